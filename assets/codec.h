@@ -1,0 +1,510 @@
+// The compact binary record form shared by save states, rewind frames and
+// recordings. A record lists its fields once, in declaration order:
+//
+//     struct Options {
+//         uint64_t mission = 1;
+//         int16_t character = 0;
+//         MORVEK_FIELDS(mission, character)
+//     };
+//
+// or, where a JSON key differs from the member's name, by hand:
+//
+//     template <class Self, class V> static void fields(Self& s, V&& v) {
+//         v("mission", s.mission);
+//         v("hero", s.character);
+//     }
+//
+// The binary writer and reader here and the JSON form (codec_json.h) are both
+// derived from that one list.
+//
+// Encoding: unsigned integers wider than 8 bits are LEB128 varints; signed
+// ones are zig-zag mapped first; u8, i8 and bool are one byte; float and
+// double are little-endian IEEE words; an option is 0, or 1 and the value; a
+// list, string or map is a varint count and its elements (maps in ascending
+// key order); fixed arrays, tuples and records are their elements with no
+// count; an enumeration or tagged union is a varint variant index and the
+// variant's fields; a shared value is the value itself.
+//
+// Extension points for a type T (found by the member names):
+//   void codec_write(codec::Writer&) const; Status codec_read(codec::Reader&);
+//     replace the derived binary form;
+//   Status validate() const;  checked after the derived read, so decoded data
+//     that the type's invariants forbid is refused with a message.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "assets/result.h"
+
+namespace morvek_assets::codec {
+
+class Writer;
+class Reader;
+
+// ---------------------------------------------------------------------------
+// Declaring fields and enumerations
+
+#define MORVEK_CODEC_EXPAND(...) __VA_ARGS__
+#define MORVEK_CODEC_FE_1(m, x) m(x)
+#define MORVEK_CODEC_FE_2(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_1(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_3(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_2(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_4(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_3(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_5(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_4(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_6(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_5(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_7(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_6(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_8(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_7(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_9(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_8(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_10(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_9(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_11(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_10(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_12(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_11(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_13(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_12(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_14(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_13(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_15(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_14(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_16(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_15(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_17(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_16(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_18(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_17(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_19(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_18(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_20(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_19(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_21(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_20(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_22(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_21(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_23(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_22(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_24(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_23(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_25(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_24(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_26(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_25(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_27(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_26(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_28(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_27(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_29(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_28(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_30(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_29(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_31(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_30(m, __VA_ARGS__))
+#define MORVEK_CODEC_FE_32(m, x, ...) m(x) MORVEK_CODEC_EXPAND(MORVEK_CODEC_FE_31(m, __VA_ARGS__))
+#define MORVEK_CODEC_PICK(_1, _2, _3, _4, _5, _6, _7, _8, _9, _10, _11, _12, _13, _14, _15, _16, _17, _18, _19, \
+                          _20, _21, _22, _23, _24, _25, _26, _27, _28, _29, _30, _31, _32, NAME, ...)          \
+    NAME
+#define MORVEK_CODEC_FOR_EACH(m, ...)                                                                          \
+    MORVEK_CODEC_EXPAND(MORVEK_CODEC_PICK(                                                                     \
+        __VA_ARGS__, MORVEK_CODEC_FE_32, MORVEK_CODEC_FE_31, MORVEK_CODEC_FE_30, MORVEK_CODEC_FE_29,           \
+        MORVEK_CODEC_FE_28, MORVEK_CODEC_FE_27, MORVEK_CODEC_FE_26, MORVEK_CODEC_FE_25, MORVEK_CODEC_FE_24,    \
+        MORVEK_CODEC_FE_23, MORVEK_CODEC_FE_22, MORVEK_CODEC_FE_21, MORVEK_CODEC_FE_20, MORVEK_CODEC_FE_19,    \
+        MORVEK_CODEC_FE_18, MORVEK_CODEC_FE_17, MORVEK_CODEC_FE_16, MORVEK_CODEC_FE_15, MORVEK_CODEC_FE_14,    \
+        MORVEK_CODEC_FE_13, MORVEK_CODEC_FE_12, MORVEK_CODEC_FE_11, MORVEK_CODEC_FE_10, MORVEK_CODEC_FE_9,     \
+        MORVEK_CODEC_FE_8, MORVEK_CODEC_FE_7, MORVEK_CODEC_FE_6, MORVEK_CODEC_FE_5, MORVEK_CODEC_FE_4,         \
+        MORVEK_CODEC_FE_3, MORVEK_CODEC_FE_2, MORVEK_CODEC_FE_1)(m, __VA_ARGS__))
+#define MORVEK_CODEC_FIELD(name) v(#name, self.name);
+
+// Declares the record's fields (up to 32; write `fields` by hand beyond that
+// or where JSON keys differ from member names).
+#define MORVEK_FIELDS(...)                                   \
+    template <class Self, class V>                           \
+    static void fields(Self& self, V&& v) {                  \
+        MORVEK_CODEC_FOR_EACH(MORVEK_CODEC_FIELD, __VA_ARGS__) \
+    }
+
+// A record without fields (a variant that carries no data).
+#define MORVEK_NO_FIELDS() \
+    template <class Self, class V> \
+    static void fields(Self&, V&&) {}
+
+// Declares the names of an enumeration whose values run 0, 1, ... in order;
+// the names are its JSON form. Place beside the enum, in its namespace.
+#define MORVEK_ENUM_NAMES(Type, ...)                                                  \
+    [[maybe_unused]] constexpr auto enum_names(Type) {                                 \
+        return std::to_array<std::string_view>({__VA_ARGS__});                         \
+    }
+
+// A tagged-union alternative names itself: static constexpr std::string_view
+// variant_name = "Standing";
+
+template <class T>
+concept Enumeration = std::is_enum_v<T> && requires(T t) { enum_names(t); };
+
+struct FieldProbe {
+    template <class F>
+    void operator()(const char*, F&) const {}
+};
+
+template <class T>
+concept Record = requires(T& t) { T::fields(t, FieldProbe{}); };
+
+template <class T>
+concept CustomBinary = requires(const T& t, T& m, Writer& w, Reader& r) {
+    t.codec_write(w);
+    { m.codec_read(r) } -> std::same_as<Status>;
+};
+
+template <class T>
+concept Validated = requires(const T& t) {
+    { t.validate() } -> std::same_as<Status>;
+};
+
+template <class T>
+struct is_vector : std::false_type {};
+template <class T, class A>
+struct is_vector<std::vector<T, A>> : std::true_type {};
+template <class T>
+struct is_array : std::false_type {};
+template <class T, size_t N>
+struct is_array<std::array<T, N>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_map : std::false_type {};
+template <class K, class V, class C, class A>
+struct is_map<std::map<K, V, C, A>> : std::true_type {};
+template <class T>
+struct is_pair : std::false_type {};
+template <class A, class B>
+struct is_pair<std::pair<A, B>> : std::true_type {};
+template <class T>
+struct is_tuple : std::false_type {};
+template <class... T>
+struct is_tuple<std::tuple<T...>> : std::true_type {};
+template <class T>
+struct is_variant : std::false_type {};
+template <class... T>
+struct is_variant<std::variant<T...>> : std::true_type {};
+template <class T>
+struct is_shared : std::false_type {};
+template <class T>
+struct is_shared<std::shared_ptr<T>> : std::true_type {};
+
+template <class T>
+constexpr std::string_view variant_name_of() {
+    if constexpr (requires { T::variant_name; })
+        return T::variant_name;
+    else
+        return "?";
+}
+
+// ---------------------------------------------------------------------------
+// Writer
+
+class Writer {
+public:
+    std::vector<uint8_t> bytes;
+
+    void byte(uint8_t b) { bytes.push_back(b); }
+    void varint(uint64_t v) {
+        while (v >= 0x80) {
+            bytes.push_back(uint8_t(v) | 0x80);
+            v >>= 7;
+        }
+        bytes.push_back(uint8_t(v));
+    }
+    void raw(std::span<const uint8_t> data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
+};
+
+template <class T>
+void write(Writer& w, const T& value);
+
+template <class U>
+constexpr std::make_unsigned_t<U> zigzag(U n) {
+    using Un = std::make_unsigned_t<U>;
+    constexpr unsigned bits = sizeof(U) * 8;
+    return static_cast<Un>(static_cast<Un>(n) << 1) ^ static_cast<Un>(n >> (bits - 1));
+}
+
+template <class U>
+constexpr U unzigzag(std::make_unsigned_t<U> z) {
+    using Un = std::make_unsigned_t<U>;
+    return static_cast<U>(static_cast<Un>(z >> 1) ^ static_cast<Un>(0u - static_cast<Un>(z & 1u)));
+}
+
+namespace detail {
+
+template <class T>
+void write_elements(Writer& w, const T& range) {
+    for (const auto& e : range) write(w, e);
+}
+
+template <class T>
+void write_value(Writer& w, const T& value) {
+    using V = std::remove_cv_t<T>;
+    if constexpr (CustomBinary<V>) {
+        value.codec_write(w);
+    } else if constexpr (std::is_same_v<V, bool>) {
+        w.byte(value ? 1 : 0);
+    } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
+        w.byte(static_cast<uint8_t>(value));
+    } else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>) {
+        w.varint(value);
+    } else if constexpr (std::is_integral_v<V>) {
+        w.varint(zigzag<V>(value));
+    } else if constexpr (std::is_same_v<V, float>) {
+        const uint32_t u = std::bit_cast<uint32_t>(value);
+        for (int i = 0; i < 4; ++i) w.byte(uint8_t(u >> (8 * i)));
+    } else if constexpr (std::is_same_v<V, double>) {
+        const uint64_t u = std::bit_cast<uint64_t>(value);
+        for (int i = 0; i < 8; ++i) w.byte(uint8_t(u >> (8 * i)));
+    } else if constexpr (Enumeration<V>) {
+        w.varint(static_cast<uint64_t>(static_cast<std::underlying_type_t<V>>(value)));
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        w.varint(value.size());
+        w.raw(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(value.data()), value.size()));
+    } else if constexpr (is_vector<V>::value) {
+        w.varint(value.size());
+        if constexpr (std::is_same_v<typename V::value_type, uint8_t>)
+            w.raw(value);
+        else
+            write_elements(w, value);
+    } else if constexpr (is_array<V>::value) {
+        write_elements(w, value);
+    } else if constexpr (is_optional<V>::value) {
+        if (value) {
+            w.byte(1);
+            write(w, *value);
+        } else {
+            w.byte(0);
+        }
+    } else if constexpr (is_map<V>::value) {
+        w.varint(value.size());
+        for (const auto& [k, e] : value) {
+            write(w, k);
+            write(w, e);
+        }
+    } else if constexpr (is_pair<V>::value) {
+        write(w, value.first);
+        write(w, value.second);
+    } else if constexpr (is_tuple<V>::value) {
+        std::apply([&](const auto&... e) { (write(w, e), ...); }, value);
+    } else if constexpr (is_shared<V>::value) {
+        // A shared value is written as the value itself; it must be present.
+        write(w, *value);
+    } else if constexpr (is_variant<V>::value) {
+        w.varint(value.index());
+        std::visit([&](const auto& alt) { write(w, alt); }, value);
+    } else if constexpr (std::is_same_v<V, std::monostate>) {
+    } else if constexpr (Record<V>) {
+        V::fields(value, [&](const char*, const auto& field) { write(w, field); });
+    } else {
+        static_assert(sizeof(V) == 0, "type has no binary form");
+    }
+}
+
+}  // namespace detail
+
+template <class T>
+void write(Writer& w, const T& value) {
+    detail::write_value(w, value);
+}
+
+template <class T>
+std::vector<uint8_t> encode(const T& value) {
+    Writer w;
+    write(w, value);
+    return std::move(w.bytes);
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t> data) : data_(data) {}
+
+    size_t position() const { return pos_; }
+    size_t remaining() const { return data_.size() - pos_; }
+    bool at_end() const { return pos_ == data_.size(); }
+
+    Result<uint8_t> byte();
+    // A varint of a `bits`-wide unsigned value; refuses over-long encodings and
+    // a last byte carrying bits beyond the width.
+    Result<uint64_t> varint(unsigned bits);
+    Result<std::span<const uint8_t>> raw(size_t n);
+
+private:
+    std::span<const uint8_t> data_;
+    size_t pos_ = 0;
+};
+
+bool utf8_valid(const std::string& s);
+
+Error ended_early();
+Error bad_byte(std::string_view what, uint8_t value);
+Error unknown_variant(uint64_t index);
+Error invalid_text();
+Error trailing_bytes(size_t count);
+
+template <class T>
+Status read(Reader& r, T& value);
+
+namespace detail {
+
+template <class V, size_t... I>
+Status read_variant(Reader& r, V& value, uint64_t index, std::index_sequence<I...>) {
+    Status status = unknown_variant(index);
+    (void)((index == I ? (status = [&]() -> Status {
+                              std::variant_alternative_t<I, V> alt{};
+                              MORVEK_TRY(read(r, alt));
+                              value.template emplace<I>(std::move(alt));
+                              return {};
+                          }(),
+                          true)
+                       : false) ||
+           ...);
+    return status;
+}
+
+template <class T>
+Status read_value(Reader& r, T& value) {
+    using V = T;
+    if constexpr (CustomBinary<V>) {
+        return value.codec_read(r);
+    } else if constexpr (std::is_same_v<V, bool>) {
+        const uint8_t b = MORVEK_TRY(r.byte());
+        if (b > 1) return bad_byte("bool", b);
+        value = b == 1;
+        return {};
+    } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
+        value = static_cast<V>(MORVEK_TRY(r.byte()));
+        return {};
+    } else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>) {
+        value = static_cast<V>(MORVEK_TRY(r.varint(sizeof(V) * 8)));
+        return {};
+    } else if constexpr (std::is_integral_v<V>) {
+        const uint64_t z = MORVEK_TRY(r.varint(sizeof(V) * 8));
+        value = unzigzag<V>(static_cast<std::make_unsigned_t<V>>(z));
+        return {};
+    } else if constexpr (std::is_same_v<V, float>) {
+        auto b = MORVEK_TRY(r.raw(4));
+        uint32_t u = 0;
+        for (int i = 0; i < 4; ++i) u |= uint32_t(b[i]) << (8 * i);
+        value = std::bit_cast<float>(u);
+        return {};
+    } else if constexpr (std::is_same_v<V, double>) {
+        auto b = MORVEK_TRY(r.raw(8));
+        uint64_t u = 0;
+        for (int i = 0; i < 8; ++i) u |= uint64_t(b[i]) << (8 * i);
+        value = std::bit_cast<double>(u);
+        return {};
+    } else if constexpr (Enumeration<V>) {
+        const uint64_t index = MORVEK_TRY(r.varint(64));
+        if (index >= enum_names(V{}).size()) return unknown_variant(index);
+        value = static_cast<V>(static_cast<std::underlying_type_t<V>>(index));
+        return {};
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        const uint64_t n = MORVEK_TRY(r.varint(64));
+        if (n > r.remaining()) return ended_early();
+        auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
+        std::string s(b.begin(), b.end());
+        if (!utf8_valid(s)) return invalid_text();
+        value = std::move(s);
+        return {};
+    } else if constexpr (is_vector<V>::value) {
+        using E = typename V::value_type;
+        const uint64_t n = MORVEK_TRY(r.varint(64));
+        V out;
+        if constexpr (std::is_same_v<E, uint8_t>) {
+            if (n > r.remaining()) return ended_early();
+            auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
+            out.assign(b.begin(), b.end());
+        } else {
+            // Never trust the count for the allocation: it may come from a file.
+            out.reserve(static_cast<size_t>(std::min<uint64_t>(n, r.remaining())));
+            for (uint64_t i = 0; i < n; ++i) {
+                E e{};
+                MORVEK_TRY(read(r, e));
+                out.push_back(std::move(e));
+            }
+        }
+        value = std::move(out);
+        return {};
+    } else if constexpr (is_array<V>::value) {
+        for (auto& e : value) MORVEK_TRY(read(r, e));
+        return {};
+    } else if constexpr (is_optional<V>::value) {
+        const uint8_t tag = MORVEK_TRY(r.byte());
+        if (tag > 1) return bad_byte("option", tag);
+        if (tag == 0) {
+            value.reset();
+            return {};
+        }
+        typename V::value_type inner{};
+        MORVEK_TRY(read(r, inner));
+        value = std::move(inner);
+        return {};
+    } else if constexpr (is_map<V>::value) {
+        const uint64_t n = MORVEK_TRY(r.varint(64));
+        V out;
+        for (uint64_t i = 0; i < n; ++i) {
+            typename V::key_type k{};
+            typename V::mapped_type e{};
+            MORVEK_TRY(read(r, k));
+            MORVEK_TRY(read(r, e));
+            out.insert_or_assign(std::move(k), std::move(e));
+        }
+        value = std::move(out);
+        return {};
+    } else if constexpr (is_pair<V>::value) {
+        MORVEK_TRY(read(r, value.first));
+        return read(r, value.second);
+    } else if constexpr (is_tuple<V>::value) {
+        Status status;
+        std::apply([&](auto&... e) { (void)((status = read(r, e), status.ok()) && ...); }, value);
+        return status;
+    } else if constexpr (is_shared<V>::value) {
+        using E = std::remove_const_t<typename V::element_type>;
+        auto fresh = std::make_shared<E>();
+        MORVEK_TRY(read(r, *fresh));
+        value = std::move(fresh);
+        return {};
+    } else if constexpr (is_variant<V>::value) {
+        const uint64_t index = MORVEK_TRY(r.varint(64));
+        return read_variant(r, value, index, std::make_index_sequence<std::variant_size_v<V>>{});
+    } else if constexpr (std::is_same_v<V, std::monostate>) {
+        return {};
+    } else if constexpr (Record<V>) {
+        Status status;
+        V::fields(value, [&](const char*, auto& field) {
+            if (status.ok()) status = read(r, field);
+        });
+        if (!status.ok()) return status;
+        if constexpr (Validated<V>) return value.validate();
+        return {};
+    } else {
+        static_assert(sizeof(V) == 0, "type has no binary form");
+    }
+}
+
+}  // namespace detail
+
+template <class T>
+Status read(Reader& r, T& value) {
+    return detail::read_value(r, value);
+}
+
+// Reads one value that must take all of `bytes`; a failure gives nothing.
+template <class T>
+Result<T> decode(std::span<const uint8_t> bytes) {
+    Reader r(bytes);
+    T value{};
+    MORVEK_TRY(read(r, value));
+    if (!r.at_end()) return trailing_bytes(r.remaining());
+    return value;
+}
+
+// Reads one value from the front of the reader's input; on failure the value
+// is left untouched.
+template <class T>
+Result<T> take(Reader& r) {
+    T value{};
+    MORVEK_TRY(read(r, value));
+    return value;
+}
+
+}  // namespace morvek_assets::codec

@@ -1,0 +1,83 @@
+#include "assets/utf8.h"
+
+#include "assets/format.h"
+
+namespace morvek_assets::utf8 {
+
+std::string Fault::description() const {
+    if (error_len) return format("invalid utf-8 sequence of {} bytes from index {}", *error_len, valid_up_to);
+    return format("incomplete utf-8 byte sequence from index {}", valid_up_to);
+}
+
+namespace {
+bool continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+}  // namespace
+
+std::optional<Fault> validate(std::span<const uint8_t> s) {
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const size_t start = i;
+        const uint8_t first = s[i];
+        if (first < 0x80) {
+            ++i;
+            continue;
+        }
+        auto incomplete = [&]() { return Fault{start, std::nullopt}; };
+        auto invalid = [&](size_t len) { return Fault{start, len}; };
+        if (first >= 0xC2 && first <= 0xDF) {
+            if (i + 1 >= n) return incomplete();
+            if (!continuation(s[i + 1])) return invalid(1);
+            i += 2;
+        } else if (first >= 0xE0 && first <= 0xEF) {
+            if (i + 1 >= n) return incomplete();
+            const uint8_t b = s[i + 1];
+            const bool ok = (first == 0xE0 && b >= 0xA0 && b <= 0xBF) ||
+                            (first >= 0xE1 && first <= 0xEC && continuation(b)) ||
+                            (first == 0xED && b >= 0x80 && b <= 0x9F) ||
+                            (first >= 0xEE && continuation(b));
+            if (!ok) return invalid(1);
+            if (i + 2 >= n) return incomplete();
+            if (!continuation(s[i + 2])) return invalid(2);
+            i += 3;
+        } else if (first >= 0xF0 && first <= 0xF4) {
+            if (i + 1 >= n) return incomplete();
+            const uint8_t b = s[i + 1];
+            const bool ok = (first == 0xF0 && b >= 0x90 && b <= 0xBF) ||
+                            (first >= 0xF1 && first <= 0xF3 && continuation(b)) ||
+                            (first == 0xF4 && b >= 0x80 && b <= 0x8F);
+            if (!ok) return invalid(1);
+            if (i + 2 >= n) return incomplete();
+            if (!continuation(s[i + 2])) return invalid(2);
+            if (i + 3 >= n) return incomplete();
+            if (!continuation(s[i + 3])) return invalid(3);
+            i += 4;
+        } else {
+            return invalid(1);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Fault> validate(std::string_view text) {
+    return validate(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+std::string lossy(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        auto fault = validate(text);
+        if (!fault) {
+            out += text;
+            break;
+        }
+        out += text.substr(0, fault->valid_up_to);
+        out += "\xEF\xBF\xBD";
+        const size_t skip = fault->error_len ? *fault->error_len : text.size() - fault->valid_up_to;
+        text.remove_prefix(fault->valid_up_to + skip);
+    }
+    return out;
+}
+
+}  // namespace morvek_assets::utf8

@@ -1,0 +1,63 @@
+// The command line: which sub-command runs, graphical versus terminal runs,
+// help and version texts.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pc/args.h"
+
+namespace morvek_pc {
+
+// The build identifier: 40 lower-case hexadecimal digits fixed at build time.
+const char* build_identifier();
+
+namespace cli {
+
+inline constexpr std::string_view kVersion = "0.35.1";
+inline constexpr std::string_view kUsage = "Usage: morvek-pc inspect DISC [ASSET] | audit DISC";
+
+using Handler = Status (*)(const Args&);
+
+struct Command {
+    std::string_view name;
+    Handler run;
+    size_t min_args;  // counting the sub-command's own name
+    size_t max_args;
+};
+
+// The sub-commands and their handlers, in help order.
+std::span<const Command> commands();
+
+struct Handlers {
+    std::span<const Command> table;
+    Handler native;   // play-m2-jp, render-m2-jp
+    Handler morvek2;  // play-m2, render-m2, inspect-m2
+};
+Handlers default_handlers();
+
+// True when the argument names an existing folder, or its last component has
+// a disc or archive extension (whether or not the file exists).
+bool disc_argument(const std::string& argument);
+
+// No arguments, a disc path first, or `play` alone.
+bool graphical(const Args& args);
+
+// The dispatcher: runs the sub-command the arguments name.
+Status run(const Args& args);
+Status run_with(const Args& args, const Handlers& handlers);
+
+std::string version_line();
+std::string help_text();
+std::string play_help();
+std::string demo_help();
+std::string benchmark_help();
+std::string native_help();
+
+// Process entry: dispatches, prints a failure to standard error (and shows it
+// in the error box for graphical runs); returns the exit status.
+int main(int argc, char** argv);
+
+}  // namespace cli
+}  // namespace morvek_pc

@@ -1,0 +1,301 @@
+#include "assets/codec.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/codec_json.h"
+
+namespace morvek_assets::codec {
+namespace {
+
+using B = std::vector<uint8_t>;
+
+template <class T>
+B bytes_of(const T& v) {
+    return encode(v);
+}
+
+// ---------------------------------------------------------------------------
+// Writing: the exact bytes of every rule.
+
+TEST(CodecWrite, UnsignedVarints) {
+    EXPECT_EQ(bytes_of(uint16_t{0}), (B{0x00}));
+    EXPECT_EQ(bytes_of(uint16_t{127}), (B{0x7F}));
+    EXPECT_EQ(bytes_of(uint16_t{128}), (B{0x80, 0x01}));
+    EXPECT_EQ(bytes_of(uint16_t{300}), (B{0xAC, 0x02}));
+    EXPECT_EQ(bytes_of(uint16_t{0xFFFF}), (B{0xFF, 0xFF, 0x03}));
+    EXPECT_EQ(bytes_of(uint32_t{0xFFFFFFFF}), (B{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+    EXPECT_EQ(bytes_of(uint64_t{~0ull}), (B{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+}
+
+TEST(CodecWrite, SignedZigZag) {
+    EXPECT_EQ(bytes_of(int16_t{0}), (B{0x00}));
+    EXPECT_EQ(bytes_of(int16_t{-1}), (B{0x01}));
+    EXPECT_EQ(bytes_of(int16_t{1}), (B{0x02}));
+    EXPECT_EQ(bytes_of(int16_t{-2}), (B{0x03}));
+    EXPECT_EQ(bytes_of(int16_t{-64}), (B{0x7F}));
+    EXPECT_EQ(bytes_of(int16_t{64}), (B{0x80, 0x01}));
+    EXPECT_EQ(bytes_of(int16_t{32767}), (B{0xFE, 0xFF, 0x03}));
+    EXPECT_EQ(bytes_of(int16_t{-32768}), (B{0xFF, 0xFF, 0x03}));
+    EXPECT_EQ(bytes_of(int32_t{INT32_MIN}), (B{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+    EXPECT_EQ(bytes_of(int64_t{INT64_MIN}), (B{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}));
+}
+
+TEST(CodecWrite, BytesBoolsAndFloats) {
+    EXPECT_EQ(bytes_of(uint8_t{0xFF}), (B{0xFF}));
+    EXPECT_EQ(bytes_of(int8_t{-1}), (B{0xFF}));
+    EXPECT_EQ(bytes_of(true), (B{0x01}));
+    EXPECT_EQ(bytes_of(false), (B{0x00}));
+    EXPECT_EQ(bytes_of(1.0f), (B{0x00, 0x00, 0x80, 0x3F}));
+    EXPECT_EQ(bytes_of(-2.0), (B{0, 0, 0, 0, 0, 0, 0x00, 0xC0}));
+}
+
+enum class Colour : uint8_t { Red, Green, Blue };
+MORVEK_ENUM_NAMES(Colour, "Red", "Green", "Blue")
+
+struct Point {
+    int16_t x = 0;
+    int16_t y = 0;
+    MORVEK_FIELDS(x, y)
+    bool operator==(const Point&) const = default;
+};
+
+struct Idle {
+    static constexpr std::string_view variant_name = "Idle";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Idle&) const = default;
+};
+struct Walk {
+    static constexpr std::string_view variant_name = "Walk";
+    uint16_t speed = 0;
+    Point to;
+    MORVEK_FIELDS(speed, to)
+    bool operator==(const Walk&) const = default;
+};
+using Action = std::variant<Idle, Walk>;
+
+TEST(CodecWrite, Containers) {
+    EXPECT_EQ(bytes_of(std::optional<uint16_t>{}), (B{0x00}));
+    EXPECT_EQ(bytes_of(std::optional<uint16_t>{300}), (B{0x01, 0xAC, 0x02}));
+    EXPECT_EQ(bytes_of(std::string("hé")), (B{0x03, 'h', 0xC3, 0xA9}));
+    EXPECT_EQ(bytes_of(std::vector<int16_t>{1, -1}), (B{0x02, 0x02, 0x01}));
+    EXPECT_EQ(bytes_of(std::vector<uint8_t>{9, 8}), (B{0x02, 9, 8}));
+    EXPECT_EQ(bytes_of(std::array<uint16_t, 3>{1, 2, 3}), (B{1, 2, 3}));
+    EXPECT_EQ(bytes_of(std::pair<uint8_t, int16_t>{5, -3}), (B{5, 5}));
+    EXPECT_EQ(bytes_of(std::tuple<bool, uint32_t>{true, 128}), (B{1, 0x80, 0x01}));
+    // Maps in ascending key order whatever the insertion order.
+    std::map<int16_t, uint8_t> m{{5, 1}, {-1, 2}};
+    EXPECT_EQ(bytes_of(m), (B{0x02, 0x01, 2, 0x0A, 1}));
+    EXPECT_EQ(bytes_of(std::make_shared<const Point>(Point{1, -1})), (B{0x02, 0x01}));
+}
+
+TEST(CodecWrite, EnumsVariantsAndRecords) {
+    EXPECT_EQ(bytes_of(Colour::Blue), (B{0x02}));
+    EXPECT_EQ(bytes_of(Point{3, -3}), (B{0x06, 0x05}));
+    EXPECT_EQ(bytes_of(Action{Idle{}}), (B{0x00}));
+    EXPECT_EQ(bytes_of(Action{Walk{200, {1, 2}}}), (B{0x01, 0xC8, 0x01, 0x02, 0x04}));
+}
+
+// ---------------------------------------------------------------------------
+// Reading: every refusal.
+
+template <class T>
+std::string refusal(const B& b) {
+    auto r = decode<T>(b);
+    return r.ok() ? std::string("accepted") : r.error();
+}
+
+TEST(CodecRead, Refusals) {
+    struct Case {
+        const char* what;
+        std::string got;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {"empty u16", refusal<uint16_t>({}), "Binary record ends early"},
+        {"continuation then end", refusal<uint32_t>({0x80}), "Binary record ends early"},
+        {"i16 third byte 4", refusal<int16_t>({0xFF, 0xFF, 0x04}), "Variable-length integer exceeds 16 bits"},
+        {"u16 four bytes", refusal<uint16_t>({0xFF, 0xFF, 0x83, 0x00}), "Variable-length integer longer than 3 bytes"},
+        {"u32 fifth byte 16", refusal<uint32_t>({0xFF, 0xFF, 0xFF, 0xFF, 0x10}),
+         "Variable-length integer exceeds 32 bits"},
+        {"u32 six bytes", refusal<uint32_t>({0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
+         "Variable-length integer longer than 5 bytes"},
+        {"u64 tenth byte 2", refusal<uint64_t>({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x02}),
+         "Variable-length integer exceeds 64 bits"},
+        {"bool 2", refusal<bool>({0x02}), "Invalid bool byte 2"},
+        {"option 2", refusal<std::optional<uint8_t>>({0x02, 0x00}), "Invalid option byte 2"},
+        {"option missing value", refusal<std::optional<uint16_t>>({0x01}), "Binary record ends early"},
+        {"enum 3", refusal<Colour>({0x03}), "Unknown variant index 3"},
+        {"variant 2", refusal<Action>({0x02}), "Unknown variant index 2"},
+        {"string shorter than count", refusal<std::string>({0x05, 'a'}), "Binary record ends early"},
+        {"string bad utf-8", refusal<std::string>({0x01, 0xFF}), "Binary record text is not valid UTF-8"},
+        {"list shorter than count", refusal<std::vector<uint16_t>>({0x03, 0x01}), "Binary record ends early"},
+        {"huge list count", refusal<std::vector<Point>>({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), "Binary record ends early"},
+        {"array short", refusal<std::array<uint8_t, 3>>({1, 2}), "Binary record ends early"},
+        {"trailing", refusal<uint8_t>({1, 2}), "Binary record has 1 unexpected trailing bytes"},
+        {"record short", refusal<Point>({0x02}), "Binary record ends early"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+TEST(CodecRead, WidthEdgesAccepted) {
+    EXPECT_EQ(*decode<int16_t>(B{0xFF, 0xFF, 0x03}), -32768);
+    EXPECT_EQ(*decode<uint32_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), 0xFFFFFFFFu);
+    EXPECT_EQ(*decode<uint64_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), ~0ull);
+    // A non-minimal but in-width encoding reads back its value.
+    EXPECT_EQ(*decode<uint16_t>(B{0x81, 0x00}), 1);
+}
+
+TEST(CodecRead, FailedReadLeavesNothingBehind) {
+    // A list of two points with data for one and a half: no partial list.
+    const B data{0x02, 0x02, 0x04, 0x06};
+    auto result = decode<std::vector<Point>>(data);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Binary record ends early");
+    // A failed take leaves the reader's caller with no value at all.
+    Reader reader(data);
+    ASSERT_TRUE(take<uint8_t>(reader).ok());
+    auto points = take<std::array<Point, 2>>(reader);
+    EXPECT_FALSE(points.ok());
+}
+
+// ---------------------------------------------------------------------------
+// A record with every field kind: write -> read -> write is the identity,
+// and the JSON form reads back the same value.
+
+struct Everything {
+    bool flag = false;
+    uint8_t u8 = 0;
+    int8_t i8 = 0;
+    uint16_t u16 = 0;
+    int16_t i16 = 0;
+    uint32_t u32 = 0;
+    int32_t i32 = 0;
+    uint64_t u64 = 0;
+    int64_t i64 = 0;
+    float f32 = 0;
+    double f64 = 0;
+    Colour colour = Colour::Red;
+    std::string name;
+    std::vector<uint8_t> raw;
+    std::vector<Point> points;
+    std::array<int16_t, 3> triple{};
+    std::optional<Point> maybe;
+    std::optional<uint32_t> absent;
+    std::map<uint16_t, std::string> names;
+    std::pair<int32_t, bool> pair{};
+    std::tuple<uint8_t, int16_t, std::string> tuple{};
+    std::vector<Action> actions;
+    std::shared_ptr<const std::vector<Point>> shared;
+    MORVEK_FIELDS(flag, u8, i8, u16, i16, u32, i32, u64, i64, f32, f64, colour, name, raw, points, triple, maybe,
+                  absent, names, pair, tuple, actions, shared)
+};
+
+Everything sample() {
+    Everything e;
+    e.flag = true;
+    e.u8 = 200;
+    e.i8 = -100;
+    e.u16 = 65535;
+    e.i16 = -32768;
+    e.u32 = 4000000000u;
+    e.i32 = INT32_MIN;
+    e.u64 = ~0ull;
+    e.i64 = INT64_MIN + 1;
+    e.f32 = 1.5f;
+    e.f64 = -0.1;
+    e.colour = Colour::Green;
+    e.name = "ナイフ";
+    e.raw = {0, 255, 7};
+    e.points = {{1, 2}, {-3, 4}};
+    e.triple = {-1, 0, 1};
+    e.maybe = Point{9, -9};
+    e.names = {{3, "three"}, {1, "one"}};
+    e.pair = {-5, true};
+    e.tuple = {7, -7, "seven"};
+    e.actions = {Idle{}, Walk{12, {5, 6}}};
+    e.shared = std::make_shared<const std::vector<Point>>(std::vector<Point>{{100, -100}});
+    return e;
+}
+
+TEST(CodecRoundTrip, EveryFieldKind) {
+    const B first = encode(sample());
+    auto back = decode<Everything>(first);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(encode(*back), first);
+    EXPECT_EQ(back->name, "ナイフ");
+    EXPECT_EQ(back->actions[1], (Action{Walk{12, {5, 6}}}));
+    ASSERT_TRUE(back->shared);
+    EXPECT_EQ((*back->shared)[0], (Point{100, -100}));
+    EXPECT_FALSE(back->absent);
+    // Every proper prefix is refused.
+    for (size_t n = 0; n < first.size(); ++n)
+        EXPECT_FALSE(decode<Everything>(std::span<const uint8_t>(first.data(), n)).ok()) << n;
+}
+
+TEST(CodecJson, FormAndRoundTrip) {
+    const Json j = to_json(sample());
+    // Declaration order of keys.
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    ASSERT_GE(keys.size(), 3u);
+    EXPECT_EQ(keys[0], "flag");
+    EXPECT_EQ(keys[1], "u8");
+    EXPECT_EQ(keys.back(), "shared");
+    EXPECT_EQ(j["colour"], "Green");
+    EXPECT_TRUE(j["absent"].is_null());
+    EXPECT_EQ(j["actions"][0], "Idle");
+    EXPECT_EQ(j["actions"][1]["Walk"]["speed"], 12);
+    EXPECT_EQ(j["names"]["3"], "three");
+
+    auto back = from_json<Everything>(j);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(encode(*back), encode(sample()));
+
+    auto text = to_json_text(sample());
+    auto parsed = parse_json<Everything>(text);
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    EXPECT_EQ(encode(*parsed), encode(sample()));
+}
+
+TEST(CodecJson, Refusals) {
+    struct Case {
+        const char* text;
+        std::string want;
+    };
+    const std::vector<Case> cases = {
+        {R"({"x": 1})", "missing field `y`"},
+        {R"({"x": 40000, "y": 0})", "x: invalid value: integer `40000`, expected a 16-bit integer"},
+        {R"({"x": "1", "y": 0})", "x: invalid type: a string, expected an integer"},
+        {R"([1, 2])", "invalid type: an array, expected an object"},
+        {R"({"x": 1, "y": 2)", "syntax error while parsing object - unexpected end of input; expected '}' at line 1 "
+                               "column 16"},
+    };
+    for (const auto& c : cases) {
+        auto r = parse_json<Point>(c.text);
+        ASSERT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(r.error(), c.want) << c.text;
+    }
+    EXPECT_EQ(parse_json<Colour>(R"("Purple")").error(), "unknown variant `Purple`");
+    EXPECT_EQ(parse_json<Action>(R"({"Run": {}})").error(), "unknown variant `Run`");
+    EXPECT_EQ(parse_json<std::optional<Point>>("null").value(), std::nullopt);
+    EXPECT_EQ(parse_json<uint16_t>("-1").error(), "invalid value: integer `-1`, expected an unsigned integer");
+}
+
+struct Validating {
+    std::vector<uint8_t> rows;
+    uint8_t count = 0;
+    MORVEK_FIELDS(rows, count)
+    Status validate() const {
+        if (rows.size() < count) return fail("Too few rows");
+        return {};
+    }
+};
+
+TEST(CodecRead, ValidateRunsAfterBothForms) {
+    EXPECT_EQ(decode<Validating>(B{0x01, 0x00, 0x02}).error(), "Too few rows");
+    EXPECT_TRUE(decode<Validating>(B{0x02, 0x00, 0x00, 0x02}).ok());
+    EXPECT_EQ(parse_json<Validating>(R"({"rows": [1], "count": 3})").error(), "Too few rows");
+}
+
+}  // namespace
+}  // namespace morvek_assets::codec
