@@ -29,7 +29,7 @@ public:
 
 private:
     static constexpr size_t kInline = 32;
-    std::array<size_t, kInline> inline_{};
+    std::array<size_t, kInline> inline_;  // filled up to size_ only
     std::vector<size_t> spill_;
     size_t size_ = 0;
 };
