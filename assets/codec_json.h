@@ -7,7 +7,13 @@
 // Reading is strict about types and ranges. A missing key is an error except
 // for options (absent) and for records that declare
 // `static constexpr bool json_defaults = true;` (the default value stays).
-// Keys the record does not know are ignored.
+// Keys the record does not know are ignored; a key of the record given twice
+// in one object is refused ("duplicate field `x`"), while in a map the later
+// value wins. A record that declares
+// `static constexpr std::string_view json_struct = "Name";` is also read from
+// an array of exactly its field values in declaration order. A record's
+// `Status json_validate() const` runs after a JSON read only (after
+// `validate`), for rules that hold for documents users exchange.
 #pragma once
 
 #include <cmath>
@@ -26,6 +32,10 @@ template <class T>
 Json to_json(const T& value);
 template <class T>
 Status from_json(const Json& json, T& value);
+
+// parse_json_text records the keys an object repeats under this member,
+// which no document uses (it starts with a NUL), as a list of the keys.
+inline constexpr std::string_view duplicate_keys_member{"\0duplicate keys", 15};
 
 template <class T>
 concept CustomJson = requires(const T& t, T& m, const Json& j) {
@@ -104,6 +114,35 @@ struct AnyField {
         *any = true;
     }
 };
+
+struct CountField {
+    size_t* count;
+    template <class F>
+    void operator()(const char*, F&) const {
+        ++*count;
+    }
+};
+
+template <class T>
+size_t field_count() {
+    size_t count = 0;
+    T sample{};
+    T::fields(sample, CountField{&count});
+    return count;
+}
+
+// The keys an object of a parsed document repeats, or null.
+inline const Json* repeated_keys(const Json& object) {
+    if (object.empty()) return nullptr;
+    const auto it = object.find(std::string(duplicate_keys_member));
+    return it == object.end() || !it->is_array() ? nullptr : &*it;
+}
+
+inline bool contains_key(const Json& keys, const char* key) {
+    for (const auto& k : keys)
+        if (k.is_string() && k.get_ref<const std::string&>() == key) return true;
+    return false;
+}
 
 template <class T>
 bool has_fields() {
@@ -265,6 +304,7 @@ Status from_json(const Json& j, T& value) {
         if (!j.is_object()) return detail::json_expected("an object", j);
         V out;
         for (auto it = j.begin(); it != j.end(); ++it) {
+            if (it.key() == duplicate_keys_member) continue;
             typename V::key_type k{};
             MORVEK_TRY(detail::json_key_read(it.key(), k));
             typename V::mapped_type e{};
@@ -301,8 +341,34 @@ Status from_json(const Json& j, T& value) {
     } else if constexpr (std::is_same_v<V, std::monostate>) {
         return {};
     } else if constexpr (Record<V>) {
+        if constexpr (requires { V::json_struct; }) {
+            if (j.is_array()) {
+                const size_t n = detail::field_count<V>();
+                if (j.size() != n)
+                    return fail(format("invalid length {}, expected struct {} with {} elements", j.size(),
+                                       V::json_struct, n));
+                Status status;
+                size_t i = 0;
+                V::fields(value, [&](const char* key, auto& field) {
+                    if (!status.ok()) return;
+                    status = from_json(j[i++], field);
+                    if (!status.ok()) status = fail(format("{}: {}", key, status.error()));
+                });
+                if (!status.ok()) return status;
+                if constexpr (Validated<V>) MORVEK_TRY(value.validate());
+                if constexpr (requires(const V& v) { v.json_validate(); }) MORVEK_TRY(value.json_validate());
+                return {};
+            }
+        }
         if (!j.is_object()) return detail::json_expected("an object", j);
         Status status;
+        if (const Json* repeated = detail::repeated_keys(j)) {
+            V::fields(value, [&](const char* key, auto&) {
+                if (status.ok() && detail::contains_key(*repeated, key))
+                    status = fail(format("duplicate field `{}`", key));
+            });
+            if (!status.ok()) return status;
+        }
         V::fields(value, [&](const char* key, auto& field) {
             if (!status.ok()) return;
             auto it = j.find(key);
@@ -320,7 +386,8 @@ Status from_json(const Json& j, T& value) {
             if (!status.ok()) status = fail(format("{}: {}", key, status.error()));
         });
         if (!status.ok()) return status;
-        if constexpr (Validated<V>) return value.validate();
+        if constexpr (Validated<V>) MORVEK_TRY(value.validate());
+        if constexpr (requires(const V& v) { v.json_validate(); }) MORVEK_TRY(value.json_validate());
         return {};
     } else {
         static_assert(sizeof(V) == 0, "type has no JSON form");
