@@ -71,7 +71,22 @@ Result<std::vector<Short3>> vector_table(ByteSpan tmd, uint64_t entry_field, uin
     return out;
 }
 
-Result<Face> primitive(ByteSpan block, uint8_t mode, uint8_t flags, const Geometry& geometry) {
+// Reads 16-bit fields of a packet's data block; when the block is known to
+// hold every field of its layout the per-read bounds test is skipped.
+struct Block {
+    ByteSpan data;
+    bool whole;
+    Result<uint16_t> u16(uint64_t at) const {
+        if (whole) return load_u16_le(data.data() + at);
+        return u16_le(data, at);
+    }
+    Result<ByteSpan> bytes(uint64_t at, uint64_t n) const {
+        if (whole) return data.subspan(static_cast<size_t>(at), static_cast<size_t>(n));
+        return slice(data, at, n);
+    }
+};
+
+Result<Face> primitive(ByteSpan data, uint8_t mode, uint8_t flags, const Geometry& geometry) {
     const bool lit = (flags & 0x01) == 0;
     const bool gouraud = (mode & 0x10) != 0;
     const bool textured = (mode & 0x04) != 0;
@@ -81,6 +96,9 @@ Result<Face> primitive(ByteSpan block, uint8_t mode, uint8_t flags, const Geomet
     const uint64_t colour_size = (textured && lit) ? 0 : (gouraud ? 4 * n : 4);
     const uint64_t index_area = uv_size + colour_size;
     const uint64_t stride = (gouraud && lit) ? 4 : 2;
+    // The last vertex index is the field that lies furthest in every layout.
+    const uint64_t vertex_base = index_area + (lit ? 2 : 0);
+    const Block block{data, data.size() >= vertex_base + (n - 1) * stride + 2};
 
     Face face;
     face.mode = mode;
@@ -88,29 +106,29 @@ Result<Face> primitive(ByteSpan block, uint8_t mode, uint8_t flags, const Geomet
     face.corners.reserve(n);
     for (uint64_t i = 0; i < n; ++i) {
         Corner corner;
-        corner.vertex = MORVEK_TRY(u16_le(block, index_area + (lit ? 2 : 0) + i * stride));
+        corner.vertex = MORVEK_TRY(block.u16(vertex_base + i * stride));
         if (corner.vertex >= geometry.vertices.size()) return fail("TMD vertex outside table");
         if (lit) {
-            const uint16_t normal = MORVEK_TRY(u16_le(block, index_area + (gouraud ? 4 * i : 0)));
+            const uint16_t normal = MORVEK_TRY(block.u16(index_area + (gouraud ? 4 * i : 0)));
             if (normal >= geometry.normals.size()) return fail("TMD normal outside table");
             corner.normal = normal;
         }
         if (textured && lit) {
             corner.colour = {128, 128, 128};
         } else {
-            const ByteSpan c = MORVEK_TRY(slice(block, uv_size + (gouraud ? 4 * i : 0), 3));
+            const ByteSpan c = MORVEK_TRY(block.bytes(uv_size + (gouraud ? 4 * i : 0), 3));
             corner.colour = {c[0], c[1], c[2]};
         }
         if (textured) {
-            const ByteSpan t = MORVEK_TRY(slice(block, 4 * i, 2));
+            const ByteSpan t = MORVEK_TRY(block.bytes(4 * i, 2));
             corner.uv = {t[0], t[1]};
         }
         face.corners.push_back(corner);
     }
     if (textured) {
         Texture texture;
-        texture.page = MORVEK_TRY(u16_le(block, 6));
-        texture.clut = MORVEK_TRY(u16_le(block, 2));
+        texture.page = MORVEK_TRY(block.u16(6));
+        texture.clut = MORVEK_TRY(block.u16(2));
         face.texture = texture;
     }
     face.double_sided = (flags & 0x02) != 0;
