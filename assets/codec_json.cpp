@@ -1,7 +1,7 @@
 #include "assets/codec_json.h"
 
-#include <algorithm>
-#include <unordered_set>
+#include <optional>
+#include <set>
 #include <vector>
 
 namespace morvek_assets::codec {
@@ -28,49 +28,39 @@ std::string reword_parse_error(const std::string& what) {
 }  // namespace
 
 Result<Json> parse_json_text(std::string_view text) {
-    // The parsed tree keeps one value per key (the later one); the keys an
-    // object repeats are noted in it so that record readers can refuse them.
-    struct Open {
-        std::unordered_set<std::string> seen;
-        std::vector<std::string> repeated;
-    };
-    std::vector<Open> open;
-    size_t depth = 0;
-    const Json::parser_callback_t note_repeats = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-            case Json::parse_event_t::object_start:
-                if (open.size() <= depth) open.emplace_back();
-                open[depth].seen.clear();
-                open[depth].repeated.clear();
-                ++depth;
-                break;
-            case Json::parse_event_t::key: {
-                Open& object = open[depth - 1];
-                const auto& key = parsed.get_ref<const std::string&>();
-                if (!object.seen.insert(key).second &&
-                    std::find(object.repeated.begin(), object.repeated.end(), key) == object.repeated.end())
-                    object.repeated.push_back(key);
-                break;
-            }
-            case Json::parse_event_t::object_end: {
-                --depth;
-                Open& object = open[depth];
-                if (!object.repeated.empty() && parsed.is_object())
-                    parsed[std::string(duplicate_keys_member)] = object.repeated;
-                break;
-            }
-            default:
-                break;
-        }
-        return true;
-    };
     try {
-        return Json::parse(text.begin(), text.end(), note_repeats);
+        return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
         return fail(reword_parse_error(e.what()));
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+}
+
+Result<Json> parse_json_text_unique(std::string_view text) {
+    std::vector<std::set<std::string>> open;
+    std::optional<std::string> duplicate;
+    auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == Json::parse_event_t::key && !open.empty()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!open.back().insert(key).second && !duplicate) duplicate = key;
+        }
+        return true;
+    };
+    Json j;
+    try {
+        j = Json::parse(text.begin(), text.end(), watch);
+    } catch (const Json::parse_error& e) {
+        return fail(reword_parse_error(e.what()));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    if (duplicate) return fail(format("duplicate field `{}`", *duplicate));
+    return j;
 }
 
 std::string pretty(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }

@@ -7,13 +7,13 @@
 // Reading is strict about types and ranges. A missing key is an error except
 // for options (absent) and for records that declare
 // `static constexpr bool json_defaults = true;` (the default value stays).
-// Keys the record does not know are ignored; a key of the record given twice
-// in one object is refused ("duplicate field `x`"), while in a map the later
-// value wins. A record that declares
-// `static constexpr std::string_view json_struct = "Name";` is also read from
-// an array of exactly its field values in declaration order. A record's
-// `Status json_validate() const` runs after a JSON read only (after
-// `validate`), for rules that hold for documents users exchange.
+// Keys the record does not know are ignored. A record that declares
+// `static constexpr bool json_sequence = true;` is also read from an array of
+// its field values in declaration order; with
+// `static constexpr std::string_view json_name = "Clip";` a wrong length
+// names it ("expected struct Clip with 7 elements"). `Status validate_json() const`, when
+// a record has it, runs after a JSON read only (limits that documents users
+// edit must meet but decoded state need not).
 #pragma once
 
 #include <cmath>
@@ -32,10 +32,6 @@ template <class T>
 Json to_json(const T& value);
 template <class T>
 Status from_json(const Json& json, T& value);
-
-// parse_json_text records the keys an object repeats under this member,
-// which no document uses (it starts with a NUL), as a list of the keys.
-inline constexpr std::string_view duplicate_keys_member{"\0duplicate keys", 15};
 
 template <class T>
 concept CustomJson = requires(const T& t, T& m, const Json& j) {
@@ -107,15 +103,7 @@ Status json_variant_read(const std::string& name, const Json* body, V& value, st
     return status;
 }
 
-struct AnyField {
-    bool* any;
-    template <class F>
-    void operator()(const char*, F&) const {
-        *any = true;
-    }
-};
-
-struct CountField {
+struct FieldCount {
     size_t* count;
     template <class F>
     void operator()(const char*, F&) const {
@@ -123,26 +111,32 @@ struct CountField {
     }
 };
 
-template <class T>
-size_t field_count() {
+template <class V>
+Status record_from_sequence(const Json& j, V& value) {
     size_t count = 0;
-    T sample{};
-    T::fields(sample, CountField{&count});
-    return count;
+    V::fields(value, FieldCount{&count});
+    if (j.size() != count) {
+        if constexpr (requires { V::json_name; })
+            return fail(format("invalid length {}, expected struct {} with {} elements", j.size(), V::json_name, count));
+        return fail(format("invalid length {}, expected an array of {} elements", j.size(), count));
+    }
+    Status status;
+    size_t i = 0;
+    V::fields(value, [&](const char* key, auto& field) {
+        if (!status.ok()) return;
+        status = from_json(j[i++], field);
+        if (!status.ok()) status = fail(format("{}: {}", key, status.error()));
+    });
+    return status;
 }
 
-// The keys an object of a parsed document repeats, or null.
-inline const Json* repeated_keys(const Json& object) {
-    if (object.empty()) return nullptr;
-    const auto it = object.find(std::string(duplicate_keys_member));
-    return it == object.end() || !it->is_array() ? nullptr : &*it;
-}
-
-inline bool contains_key(const Json& keys, const char* key) {
-    for (const auto& k : keys)
-        if (k.is_string() && k.get_ref<const std::string&>() == key) return true;
-    return false;
-}
+struct AnyField {
+    bool* any;
+    template <class F>
+    void operator()(const char*, F&) const {
+        *any = true;
+    }
+};
 
 template <class T>
 bool has_fields() {
@@ -304,7 +298,6 @@ Status from_json(const Json& j, T& value) {
         if (!j.is_object()) return detail::json_expected("an object", j);
         V out;
         for (auto it = j.begin(); it != j.end(); ++it) {
-            if (it.key() == duplicate_keys_member) continue;
             typename V::key_type k{};
             MORVEK_TRY(detail::json_key_read(it.key(), k));
             typename V::mapped_type e{};
@@ -341,34 +334,16 @@ Status from_json(const Json& j, T& value) {
     } else if constexpr (std::is_same_v<V, std::monostate>) {
         return {};
     } else if constexpr (Record<V>) {
-        if constexpr (requires { V::json_struct; }) {
+        if constexpr (requires { requires V::json_sequence; }) {
             if (j.is_array()) {
-                const size_t n = detail::field_count<V>();
-                if (j.size() != n)
-                    return fail(format("invalid length {}, expected struct {} with {} elements", j.size(),
-                                       V::json_struct, n));
-                Status status;
-                size_t i = 0;
-                V::fields(value, [&](const char* key, auto& field) {
-                    if (!status.ok()) return;
-                    status = from_json(j[i++], field);
-                    if (!status.ok()) status = fail(format("{}: {}", key, status.error()));
-                });
-                if (!status.ok()) return status;
+                MORVEK_TRY(detail::record_from_sequence(j, value));
                 if constexpr (Validated<V>) MORVEK_TRY(value.validate());
-                if constexpr (requires(const V& v) { v.json_validate(); }) MORVEK_TRY(value.json_validate());
+                if constexpr (requires { value.validate_json(); }) MORVEK_TRY(value.validate_json());
                 return {};
             }
         }
         if (!j.is_object()) return detail::json_expected("an object", j);
         Status status;
-        if (const Json* repeated = detail::repeated_keys(j)) {
-            V::fields(value, [&](const char* key, auto&) {
-                if (status.ok() && detail::contains_key(*repeated, key))
-                    status = fail(format("duplicate field `{}`", key));
-            });
-            if (!status.ok()) return status;
-        }
         V::fields(value, [&](const char* key, auto& field) {
             if (!status.ok()) return;
             auto it = j.find(key);
@@ -387,7 +362,7 @@ Status from_json(const Json& j, T& value) {
         });
         if (!status.ok()) return status;
         if constexpr (Validated<V>) MORVEK_TRY(value.validate());
-        if constexpr (requires(const V& v) { v.json_validate(); }) MORVEK_TRY(value.json_validate());
+        if constexpr (requires { value.validate_json(); }) MORVEK_TRY(value.validate_json());
         return {};
     } else {
         static_assert(sizeof(V) == 0, "type has no JSON form");
@@ -409,6 +384,16 @@ Result<Json> parse_json_text(std::string_view text);
 template <class T>
 Result<T> parse_json(std::string_view text) {
     const Json j = MORVEK_TRY(parse_json_text(text));
+    return from_json<T>(j);
+}
+
+// As parse_json_text, but an object that repeats a key is refused with
+// "duplicate field `{key}`" (the plain parser keeps the last value).
+Result<Json> parse_json_text_unique(std::string_view text);
+
+template <class T>
+Result<T> parse_json_unique(std::string_view text) {
+    const Json j = MORVEK_TRY(parse_json_text_unique(text));
     return from_json<T>(j);
 }
 

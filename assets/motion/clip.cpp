@@ -14,7 +14,7 @@ Status check_track(const std::vector<Key>& keys) {
 
 }  // namespace
 
-Status Clip::json_validate() const {
+Status Clip::validate_json() const {
     if (!root.empty() || !bones.empty()) MORVEK_TRY(check_track(root));
     for (const auto& bone : bones) MORVEK_TRY(check_track(bone));
     return {};

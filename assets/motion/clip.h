@@ -19,7 +19,8 @@ struct Key {
     int16_t time = 0;
 
     MORVEK_FIELDS(value, time)
-    static constexpr std::string_view json_struct = "Key";
+    static constexpr bool json_sequence = true;
+    static constexpr std::string_view json_name = "Key";
     bool operator==(const Key&) const = default;
 };
 
@@ -33,13 +34,14 @@ struct Clip {
     std::vector<std::vector<Key>> bones;
 
     MORVEK_FIELDS(id, duration, sweep, forward_speed, side_speed, root, bones)
-    static constexpr std::string_view json_struct = "Clip";
+    static constexpr bool json_sequence = true;
+    static constexpr std::string_view json_name = "Clip";
     bool operator==(const Clip&) const = default;
 
     // Clips that users exchange as JSON keep the shape the motion player
     // relies on: every track starts at time 0 and never goes back in time,
     // and a clip with bone tracks has keys in each of them and in its root.
-    Status json_validate() const;
+    Status validate_json() const;
 };
 
 inline constexpr uint32_t max_amd_clips = 65536;

@@ -4,18 +4,18 @@
 
 namespace morvek_test {
 
-std::vector<uint16_t> block_words(const TimBlock& block) {
+std::vector<uint16_t> block_words(const TimRect& block) {
     if (!block.words.empty()) return block.words;
     std::vector<uint16_t> words(size_t(block.width) * block.height);
     for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(block.fill + i);
     return words;
 }
 
-Bytes tim(uint32_t flags, const std::vector<TimBlock>& blocks) {
+Bytes tim(uint32_t flags, const std::vector<TimRect>& blocks) {
     Bytes out;
     push_u32(out, morvek_assets::texture::tim_id);
     push_u32(out, flags);
-    for (const TimBlock& block : blocks) {
+    for (const TimRect& block : blocks) {
         const std::vector<uint16_t> words = block_words(block);
         push_u32(out, static_cast<uint32_t>(12 + 2 * words.size()));
         push_u16(out, block.x);

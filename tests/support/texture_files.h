@@ -8,7 +8,7 @@
 
 namespace morvek_test {
 
-struct TimBlock {
+struct TimRect {
     uint16_t x = 0;  // in words
     uint16_t y = 0;  // in rows
     uint16_t width = 0;   // in words
@@ -20,10 +20,10 @@ struct TimBlock {
 
 // A TIM of the given flag word (depth in bits 0-1, bit 3 for a palette
 // block) holding the blocks in order, each with its true length.
-Bytes tim(uint32_t flags, const std::vector<TimBlock>& blocks);
+Bytes tim(uint32_t flags, const std::vector<TimRect>& blocks);
 
 // The words a block writes, row by row.
-std::vector<uint16_t> block_words(const TimBlock& block);
+std::vector<uint16_t> block_words(const TimRect& block);
 
 // The image table followed by the TIMs back to back.
 Bytes tpd(const std::vector<Bytes>& tims);

@@ -175,16 +175,16 @@ TEST(ClipRecord, JsonFormRoundTripsInBothShapes) {
     const std::string head = R"({"id":12,"duration":20,"sweep":255,"forward_speed":-1,"side_speed":-128,"root":[)";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find(R"(],"bones":[[{"value":[0,0,100],"time":0})"), std::string::npos) << text;
-    auto back = codec::parse_json<Clip>(text);
+    auto back = codec::parse_json_unique<Clip>(text);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, walk());
 
-    auto array = codec::parse_json<Clip>(R"([5, 10, 1, 2, 3, [[[1, 2, 3], 0], {"time": 10, "value": [4, 5, 6]}],
+    auto array = codec::parse_json_unique<Clip>(R"([5, 10, 1, 2, 3, [[[1, 2, 3], 0], {"time": 10, "value": [4, 5, 6]}],
                                              [[{"value": [0, 0, 0], "time": 0}]]])");
     ASSERT_TRUE(array.ok()) << array.error();
     EXPECT_EQ(*array, (Clip{5, 10, 1, 2, 3, {Key{{1, 2, 3}, 0}, Key{{4, 5, 6}, 10}}, {{Key{{0, 0, 0}, 0}}}}));
 
-    auto extra = codec::parse_json<Clip>(R"({"bones": [], "root": [], "side_speed": 0, "forward_speed": 0,
+    auto extra = codec::parse_json_unique<Clip>(R"({"bones": [], "root": [], "side_speed": 0, "forward_speed": 0,
                                              "sweep": 0, "duration": 0, "id": 1, "name": "walk"})");
     ASSERT_TRUE(extra.ok()) << extra.error();
     EXPECT_EQ(extra->id, 1);
@@ -203,7 +203,7 @@ TEST(ClipRecord, JsonRefusals) {
         {"{" + fields + R"(, "root": []})", "missing field `bones`"},
         {"{" + fields + R"(, "id": 2, "root": [], "bones": []})", "duplicate field `id`"},
         {"{" + fields + R"(, "root": [{"value": [0, 0, 0], "time": 0, "time": 1}], "bones": [[[[0, 0, 0], 0]]]})",
-         "root: duplicate field `time`"},
+         "duplicate field `time`"},
         {R"({"id": 1, "duration": 5, "sweep": 256, "forward_speed": 0, "side_speed": 0, "root": [], "bones": []})",
          "sweep: invalid value: integer `256`, expected a 8-bit integer"},
         {R"({"id": 32768, "duration": 5, "sweep": 0, "forward_speed": 0, "side_speed": 0, "root": [], "bones": []})",
@@ -217,13 +217,13 @@ TEST(ClipRecord, JsonRefusals) {
         {"{" + fields + R"(, "root": [], "bones": [[[[0, 0, 0], 0]]]})", "Empty clip track"},
     };
     for (const auto& c : cases) {
-        auto r = codec::parse_json<Clip>(c.text);
+        auto r = codec::parse_json_unique<Clip>(c.text);
         ASSERT_FALSE(r.ok()) << c.text;
         EXPECT_EQ(r.error(), c.want) << c.text;
     }
     // A clip without tracks, and one whose track passes its duration, are fine.
-    EXPECT_TRUE(codec::parse_json<Clip>("{" + fields + R"(, "root": [], "bones": []})").ok());
-    EXPECT_TRUE(codec::parse_json<Clip>("{" + fields + R"(, "root": [[[0, 0, 0], 0], [[0, 0, 0], 0]], "bones": []})").ok());
+    EXPECT_TRUE(codec::parse_json_unique<Clip>("{" + fields + R"(, "root": [], "bones": []})").ok());
+    EXPECT_TRUE(codec::parse_json_unique<Clip>("{" + fields + R"(, "root": [[[0, 0, 0], 0], [[0, 0, 0], 0]], "bones": []})").ok());
 }
 
 }  // namespace
