@@ -7,6 +7,8 @@
 
 #include "assets/encoding.h"
 #include "assets/font/glyph_table.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek_assets::font::japanese {
 namespace {
@@ -136,6 +138,21 @@ TEST(JapaneseCaption, ThreeGlyphsLeaveTheRestOfTheStripClear) {
             EXPECT_EQ(texel(strip, x, y) == white, set);
             EXPECT_EQ(texel(strip, 32 + x, y) == white, set);
         }
+}
+
+TEST(JapaneseCaption, LineAsPng) {
+    // "Nihongo no jimaku desu." in kanji, hiragana and katakana.
+    const Bytes line = {0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA, 0x82, 0xCC, 0x8E, 0x9A, 0x96, 0x8B,
+                        0x83, 0x65, 0x83, 0x4C, 0x83, 0x58, 0x83, 0x67, 0x82, 0xC5, 0x82, 0xB7, 0x81, 0x42};
+    Strip strip;
+    ASSERT_EQ(draw_line(line, {}, strip), 13u);
+    // On a blue backdrop, so that the shading shows.
+    std::vector<uint16_t> shown(strip.begin(), strip.end());
+    for (auto& t : shown)
+        if (t == transparent) t = 0x5000;
+    EXPECT_EQ(morvek_test::write_console_png(morvek_test::output_dir() / "japanese_caption.png", strip_width,
+                                             strip_height, shown),
+              "");
 }
 
 }  // namespace
