@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "assets/encoding.h"
+#include "assets/shift_jis.h"
 #include "assets/font/glyph_table.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_paths.h"
@@ -28,7 +28,7 @@ TEST(GlyphTable, EveryJisX0208CharacterInShiftJisOrder) {
         // Each code is one character of the decoder's Shift_JIS (which
         // matches python's); the counts agree, so the sets are equal.
         const uint8_t pair[2] = {uint8_t(code(i) >> 8), uint8_t(code(i))};
-        const auto decoded = encoding::shift_jis_strict(pair);
+        const auto decoded = shift_jis::decode_strict(pair);
         ASSERT_TRUE(decoded.has_value()) << std::hex << code(i);
         bool any = false;
         for (size_t r = 0; r < glyph_rows; ++r) any |= load_u16_be(table.data() + i * glyph_entry_size + 2 + 2 * r) != 0;
