@@ -51,19 +51,21 @@ Result<Image> Image::parse(ByteSpan tim) {
     Image image;
     image.width = size_t(width);
     image.height = size_t(height);
-    image.pixels.reserve(size_t(count));
+    image.palette.resize(palette_bytes.size() / 2);
+    for (size_t i = 0; i < image.palette.size(); ++i) image.palette[i] = load_u16_le(palette_bytes.data() + 2 * i);
+    image.pixels.resize(size_t(count));
     if (mode == 2) {
-        for (uint64_t i = 0; i < count; ++i) image.pixels.push_back(load_u16_le(data.data() + 2 * i));
-    } else {
-        image.indices.reserve(size_t(count));
-        for (uint64_t i = 0; i < count; ++i) {
-            const uint8_t index = mode == 1 ? data[i] : uint8_t((i % 2 == 0) ? (data[i / 2] & 0x0F) : (data[i / 2] >> 4));
-            image.indices.push_back(index);
-            image.pixels.push_back(MORVEK_TRY(u16_le(palette_bytes, uint64_t{index} * 2)));
-        }
+        for (size_t i = 0; i < count; ++i) image.pixels[i] = load_u16_le(data.data() + 2 * i);
+        return image;
     }
-    image.palette.reserve(palette_bytes.size() / 2);
-    for (size_t i = 0; i + 1 < palette_bytes.size(); i += 2) image.palette.push_back(load_u16_le(palette_bytes.data() + i));
+    image.indices.resize(size_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t index = mode == 1 ? data[i] : uint8_t((i % 2 == 0) ? (data[i / 2] & 0x0F) : (data[i / 2] >> 4));
+        // An entry past the palette bytes (an odd last byte is no entry).
+        if (index >= image.palette.size()) return u16_le(palette_bytes, uint64_t{index} * 2).take_error();
+        image.indices[i] = index;
+        image.pixels[i] = image.palette[index];
+    }
     return image;
 }
 
