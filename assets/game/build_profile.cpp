@@ -1,0 +1,58 @@
+#include "assets/game/build_profile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "assets/codec_json.h"
+
+namespace morvek_assets::game {
+
+namespace {
+
+bool lower_hex_digest(const std::optional<std::string>& digest) {
+    if (!digest) return true;
+    if (digest->size() != 64) return false;
+    for (char c : *digest)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
+}  // namespace
+
+Status BuildProfile::validate() const {
+    const struct {
+        const char* path;
+        const std::optional<std::string>& digest;
+    } digests[] = {{"MORVEK/MAIN.EXE", main_exe.sha256},
+                   {"MORVEK/DATA.VOL", data_vol.sha256},
+                   {"MORVEK/MENU.EXE", menu_exe.sha256},
+                   {"MORVEK/ENDING.EXE", ending_exe.sha256}};
+    for (const auto& d : digests)
+        if (!lower_hex_digest(d.digest))
+            return fail(std::string(d.path) + ": the digest must be 64 lower-case hexadecimal digits");
+    return {};
+}
+
+Error BuildProfile::not_configured() const { return fail("Supported-build digests are not configured: " + origin); }
+
+Result<BuildProfile> BuildProfile::parse(std::string_view json_text, std::string origin) {
+    auto profile = codec::parse_json<BuildProfile>(json_text);
+    if (!profile.ok()) return fail(origin + ": " + profile.error());
+    profile->origin = std::move(origin);
+    return profile;
+}
+
+Result<BuildProfile> BuildProfile::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(file.string() + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) return fail(file.string() + ": " + std::strerror(errno));
+    return parse(text.str(), file.string());
+}
+
+std::string BuildProfile::json_text() const { return codec::pretty(codec::to_json(*this)) + "\n"; }
+
+}  // namespace morvek_assets::game

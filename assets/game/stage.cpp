@@ -1,0 +1,64 @@
+#include "assets/game/stage.h"
+
+namespace morvek_assets::game {
+
+namespace {
+bool white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+}  // namespace
+
+std::string collapse_white_space(std::string_view text) {
+    std::string out;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && white(text[i])) ++i;
+        if (i == text.size()) break;
+        if (!out.empty()) out.push_back(' ');
+        while (i < text.size() && !white(text[i])) out.push_back(text[i++]);
+    }
+    return out;
+}
+
+std::string folder_of(std::string_view path) {
+    std::string p(path);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    while (!p.empty() && p.back() == '/') p.pop_back();
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+Result<uint64_t> main_offset(ByteSpan main, uint32_t load_address, uint32_t address) {
+    if (address < load_address) return fail("EXE address before base");
+    const uint64_t offset = uint64_t(address - load_address) + 2048;
+    if (offset >= main.size()) return fail("EXE address outside file");
+    return offset;
+}
+
+Result<std::vector<Stage>> read_stages(ByteSpan main) {
+    const uint32_t load = MORVEK_TRY(u32_le(main, 24));
+    const uint64_t table = MORVEK_TRY(main_offset(main, load, kStageTableAddress));
+    auto text_at = [&](uint32_t address) -> Result<std::string> {
+        const uint64_t at = MORVEK_TRY(main_offset(main, load, address));
+        return text(main.subspan(at));
+    };
+
+    std::vector<Stage> stages;
+    stages.reserve(kStageCount);
+    for (size_t i = 0; i < kStageCount; ++i) {
+        const uint64_t record = table + kStageRecordSize * i;
+        Stage stage;
+        stage.index = i;
+        stage.mission = static_cast<int32_t>(MORVEK_TRY(u32_le(main, record)));
+        stage.title = collapse_white_space(MORVEK_TRY(text_at(MORVEK_TRY(u32_le(main, record + 4)))));
+        stage.folder = folder_of(MORVEK_TRY(text_at(MORVEK_TRY(u32_le(main, record + 8)))));
+        for (size_t k = 0; k < 3; ++k)
+            stage.focus[k] = static_cast<int32_t>(MORVEK_TRY(u32_le(main, record + 12 + 4 * k)));
+        stage.param = static_cast<int32_t>(MORVEK_TRY(u32_le(main, record + 24)));
+        const uint64_t aux = MORVEK_TRY(main_offset(main, load, kStageAuxAddress));
+        stage.aux = static_cast<uint64_t>(int64_t(MORVEK_TRY(i16_le(main, aux + 2 * i))));
+        stages.push_back(std::move(stage));
+    }
+    return stages;
+}
+
+}  // namespace morvek_assets::game

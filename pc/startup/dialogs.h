@@ -1,0 +1,40 @@
+// The native dialogs start-up needs: a modal message box and a file-open
+// dialog. Behind an interface so that tests can answer in place of a user.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/result.h"
+
+namespace morvek_pc::startup {
+
+enum class BoxLevel { Error, Information };
+
+struct FileFilter {
+    std::string name;
+    std::vector<std::string> extensions;  // without the dot, lower case
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Returns when the user has closed the box.
+    virtual void message_box(std::string_view title, std::string_view text, BoxLevel level) = 0;
+    // The chosen path, nothing when the user cancels, or a message when no
+    // dialog can be shown.
+    virtual morvek_assets::Result<std::optional<std::filesystem::path>> open_file(std::string_view title,
+                                                                                 const FileFilter& filter) = 0;
+};
+
+// Message boxes through SDL (skipped without a display: the text has been
+// printed), the file dialog through zenity.
+Dialogs& native_dialogs();
+
+// The zenity arguments for a file dialog (after the program name).
+std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter);
+
+}  // namespace morvek_pc::startup

@@ -1,0 +1,40 @@
+#include "pc/startup/play_request.h"
+
+namespace morvek_pc::startup {
+
+Result<PlayRequest> parse_play(const Args& args) {
+    PlayRequest request;
+    size_t i = 1;
+    if (args.size() > 1 && !args[1].starts_with("--")) {
+        request.disc = std::filesystem::path(args[1]);
+        i = 2;
+    }
+    std::vector<std::string> launch;
+    bool explicit_difficulty = false;
+    while (i < args.size()) {
+        const std::string& name = args[i];
+        if (name == "--quick") {
+            request.startup.quick_launcher = true;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size()) return fail("Launch options require a value");
+        const std::string& value = args[i + 1];
+        if (name == "--morvek2") {
+            request.morvek2_discs.emplace_back(value);
+        } else if (name == "--record") {
+            if (request.record) return fail("Play accepts one --record DIRECTORY");
+            request.record = std::filesystem::path(value);
+        } else {
+            if (name == "--difficulty") explicit_difficulty = true;
+            launch.push_back(name);
+            launch.push_back(value);
+        }
+        i += 2;
+    }
+    request.options = MORVEK_TRY(session::Options::parse(launch));
+    if (explicit_difficulty) request.startup.explicit_difficulty = request.options.difficulty;
+    return request;
+}
+
+}  // namespace morvek_pc::startup

@@ -1,0 +1,115 @@
+#include "pc/startup/dialogs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::startup {
+namespace {
+
+namespace fs = std::filesystem;
+
+const FileFilter kFilter{"Disc or archive", {"cue", "iso", "tzst"}};
+
+// Replaces zenity on the search path with a script that logs its arguments
+// (one per line) and then runs `body`.
+class FakeZenity {
+public:
+    explicit FakeZenity(const std::string& body) {
+        const fs::path script = dir_ / "zenity";
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                              << (dir_ / "args").string() << "'\n"
+                              << body << "\n";
+        fs::permissions(script, fs::perms::owner_all);
+        setenv("PATH", dir_.path().c_str(), 1);
+        setenv("DISPLAY", ":97", 1);
+    }
+    ~FakeZenity() { setenv("PATH", saved_path_.c_str(), 1); }
+    std::string args() const {
+        std::ifstream in(dir_ / "args");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    const fs::path& dir() const { return dir_.path(); }
+
+private:
+    morvek_test::TempDir dir_;
+    std::string saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+};
+
+TEST(FilePicker, RunsZenityWithTitleAndFilter) {
+    FakeZenity zenity("printf '%s\\n' '/discs/my disc (1).cue'");
+    const auto chosen = native_dialogs().open_file("Pick it", kFilter).value();
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, fs::path("/discs/my disc (1).cue"));
+    EXPECT_EQ(zenity.args(),
+              "--file-selection\n--title=Pick it\n"
+              "--file-filter=Disc or archive | *.[cC][uU][eE] *.[iI][sS][oO] *.[tT][zZ][sS][tT]\n");
+}
+
+TEST(FilePicker, TitleIsOneArgumentNeverShellText) {
+    FakeZenity zenity("exit 1");
+    const std::string title = "a'; touch \"$HOME/pwned\" #";
+    EXPECT_FALSE(native_dialogs().open_file(title, kFilter).value());
+    EXPECT_NE(zenity.args().find("--title=" + title + "\n"), std::string::npos);
+}
+
+TEST(FilePicker, Answers) {
+    const struct {
+        const char* body;
+        std::optional<std::string> chosen;  // nothing: cancelled
+        std::string error;
+    } cases[] = {
+        {"exit 1", std::nullopt, ""},
+        {"exit 0", std::nullopt, ""},
+        {"printf 'x.iso'", "x.iso", ""},
+        {"printf 'Gtk-Message: noise\\n' >&2; printf '/a/b.cue\\n'", "/a/b.cue", ""},
+        {"printf 'cannot open display\\n' >&2; exit 255",
+         std::nullopt,
+         "The file picker failed: cannot open display. Pass the disc on the command line: morvek-pc play "
+         "'/path/to/game.cue'"},
+        {"exit 5", std::nullopt,
+         "The file picker failed: exit status 5. Pass the disc on the command line: morvek-pc play "
+         "'/path/to/game.cue'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        FakeZenity zenity(c.body);
+        const auto r = native_dialogs().open_file("T", kFilter);
+        if (!c.error.empty()) {
+            EXPECT_EQ(r.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(r.ok()) << r.error();
+        if (c.chosen)
+            EXPECT_EQ(r.value(), std::optional<fs::path>(*c.chosen));
+        else
+            EXPECT_FALSE(r.value());
+    }
+}
+
+TEST(FilePicker, MissingZenityOrDisplaySaysHowToPassTheDisc) {
+    {
+        FakeZenity zenity("exit 0");
+        fs::remove(zenity.dir() / "zenity");
+        EXPECT_EQ(native_dialogs().open_file("T", kFilter).error(),
+                  "No file picker is available: zenity was not found. Pass the disc on the command line: "
+                  "morvek-pc play '/path/to/game.cue'");
+    }
+    FakeZenity zenity("printf '/x.cue\\n'");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    EXPECT_EQ(native_dialogs().open_file("T", kFilter).error(),
+              "No display is available for the file picker. Pass the disc on the command line: morvek-pc play "
+              "'/path/to/game.cue'");
+    EXPECT_EQ(zenity.args(), "");  // not started
+}
+
+}  // namespace
+}  // namespace morvek_pc::startup

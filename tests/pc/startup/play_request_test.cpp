@@ -1,0 +1,62 @@
+#include "pc/startup/play_request.h"
+
+#include <gtest/gtest.h>
+
+namespace morvek_pc::startup {
+namespace {
+
+using morvek_core::ai::Difficulty;
+
+TEST(PlayRequest, OptionWalk) {
+    {
+        const PlayRequest r = parse_play({"play"}).value();
+        EXPECT_FALSE(r.disc);
+        EXPECT_FALSE(r.startup.quick_launcher);
+        EXPECT_FALSE(r.startup.explicit_difficulty);
+        EXPECT_FALSE(r.record);
+        EXPECT_FALSE(r.startup.benchmark);
+        EXPECT_EQ(r.options, session::Options{});
+    }
+    {
+        // A second argument that begins with "--" is no disc.
+        const PlayRequest r = parse_play({"play", "--quick", "--mission", "4"}).value();
+        EXPECT_FALSE(r.disc);
+        EXPECT_TRUE(r.startup.quick_launcher);
+        EXPECT_EQ(r.options.mission, 4u);
+    }
+    {
+        const PlayRequest r = parse_play({"play", "game.cue", "--morvek2", "eu.cue", "--difficulty", "hard", "--quick",
+                                          "--record", "--quick", "--morvek2", "jp.cue", "--layout", "random"})
+                                  .value();
+        EXPECT_EQ(r.disc, std::filesystem::path("game.cue"));
+        EXPECT_EQ(r.morvek2_discs, (std::vector<std::filesystem::path>{"eu.cue", "jp.cue"}));
+        EXPECT_EQ(r.record, std::filesystem::path("--quick"));  // a value is taken whatever it looks like
+        EXPECT_TRUE(r.startup.quick_launcher);
+        EXPECT_EQ(r.startup.explicit_difficulty, Difficulty::Hard);
+        EXPECT_EQ(r.options.difficulty, Difficulty::Hard);
+        EXPECT_EQ(r.options.layout, 0u);
+    }
+}
+
+TEST(PlayRequest, Refusals) {
+    const struct {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"play", "game.cue", "--mission"}, "Launch options require a value"},
+        {{"play", "--record"}, "Launch options require a value"},
+        {{"play", "--record", "a", "--record", "b"}, "Play accepts one --record DIRECTORY"},
+        // The walk ends before the launch options are checked.
+        {{"play", "--mission", "99", "--record", "a", "--record", "b"}, "Play accepts one --record DIRECTORY"},
+        {{"play", "--mission", "99"}, "Mission must be 1–10 or training"},
+        {{"play", "x.iso", "extra"}, "Launch options require a value"},
+        {{"play", "x.iso", "extra", "1"}, "Unknown launch option extra"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(parse_play(c.args).error(), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace morvek_pc::startup
