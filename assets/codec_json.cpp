@@ -1,5 +1,9 @@
 #include "assets/codec_json.h"
 
+#include <optional>
+#include <set>
+#include <vector>
+
 namespace morvek_assets::codec {
 
 namespace {
@@ -31,6 +35,32 @@ Result<Json> parse_json_text(std::string_view text) {
     } catch (const std::exception& e) {
         return fail(e.what());
     }
+}
+
+Result<Json> parse_json_text_unique(std::string_view text) {
+    std::vector<std::set<std::string>> open;
+    std::optional<std::string> duplicate;
+    auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::object_start) {
+            open.emplace_back();
+        } else if (event == Json::parse_event_t::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == Json::parse_event_t::key && !open.empty()) {
+            const std::string& key = parsed.get_ref<const std::string&>();
+            if (!open.back().insert(key).second && !duplicate) duplicate = key;
+        }
+        return true;
+    };
+    Json j;
+    try {
+        j = Json::parse(text.begin(), text.end(), watch);
+    } catch (const Json::parse_error& e) {
+        return fail(reword_parse_error(e.what()));
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    if (duplicate) return fail(format("duplicate field `{}`", *duplicate));
+    return j;
 }
 
 std::string pretty(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace); }

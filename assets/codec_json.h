@@ -7,7 +7,11 @@
 // Reading is strict about types and ranges. A missing key is an error except
 // for options (absent) and for records that declare
 // `static constexpr bool json_defaults = true;` (the default value stays).
-// Keys the record does not know are ignored.
+// Keys the record does not know are ignored. A record that declares
+// `static constexpr bool json_sequence = true;` is also read from an array of
+// its field values in declaration order. `Status validate_json() const`, when
+// a record has it, runs after a JSON read only (limits that documents users
+// edit must meet but decoded state need not).
 #pragma once
 
 #include <cmath>
@@ -94,6 +98,29 @@ Status json_variant_read(const std::string& name, const Json* body, V& value, st
                 : false) ||
            ...);
     if (!found) return fail(format("unknown variant `{}`", name));
+    return status;
+}
+
+struct FieldCount {
+    size_t* count;
+    template <class F>
+    void operator()(const char*, F&) const {
+        ++*count;
+    }
+};
+
+template <class V>
+Status record_from_sequence(const Json& j, V& value) {
+    size_t count = 0;
+    V::fields(value, FieldCount{&count});
+    if (j.size() != count) return fail(format("invalid length {}, expected an array of {} elements", j.size(), count));
+    Status status;
+    size_t i = 0;
+    V::fields(value, [&](const char* key, auto& field) {
+        if (!status.ok()) return;
+        status = from_json(j[i++], field);
+        if (!status.ok()) status = fail(format("{}: {}", key, status.error()));
+    });
     return status;
 }
 
@@ -301,6 +328,14 @@ Status from_json(const Json& j, T& value) {
     } else if constexpr (std::is_same_v<V, std::monostate>) {
         return {};
     } else if constexpr (Record<V>) {
+        if constexpr (requires { requires V::json_sequence; }) {
+            if (j.is_array()) {
+                MORVEK_TRY(detail::record_from_sequence(j, value));
+                if constexpr (Validated<V>) MORVEK_TRY(value.validate());
+                if constexpr (requires { value.validate_json(); }) MORVEK_TRY(value.validate_json());
+                return {};
+            }
+        }
         if (!j.is_object()) return detail::json_expected("an object", j);
         Status status;
         V::fields(value, [&](const char* key, auto& field) {
@@ -320,7 +355,8 @@ Status from_json(const Json& j, T& value) {
             if (!status.ok()) status = fail(format("{}: {}", key, status.error()));
         });
         if (!status.ok()) return status;
-        if constexpr (Validated<V>) return value.validate();
+        if constexpr (Validated<V>) MORVEK_TRY(value.validate());
+        if constexpr (requires { value.validate_json(); }) MORVEK_TRY(value.validate_json());
         return {};
     } else {
         static_assert(sizeof(V) == 0, "type has no JSON form");
@@ -342,6 +378,16 @@ Result<Json> parse_json_text(std::string_view text);
 template <class T>
 Result<T> parse_json(std::string_view text) {
     const Json j = MORVEK_TRY(parse_json_text(text));
+    return from_json<T>(j);
+}
+
+// As parse_json_text, but an object that repeats a key is refused with
+// "duplicate field `{key}`" (the plain parser keeps the last value).
+Result<Json> parse_json_text_unique(std::string_view text);
+
+template <class T>
+Result<T> parse_json_unique(std::string_view text) {
+    const Json j = MORVEK_TRY(parse_json_text_unique(text));
     return from_json<T>(j);
 }
 

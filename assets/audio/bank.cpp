@@ -1,0 +1,119 @@
+#include "assets/audio/bank.h"
+
+#include <algorithm>
+#include <map>
+
+namespace morvek_assets::audio::bank {
+
+namespace {
+
+constexpr size_t header_bytes = 32;
+constexpr size_t program_table = 32;
+constexpr size_t program_record = 16;
+constexpr size_t tone_table = 2080;
+constexpr size_t tone_record = 32;
+constexpr size_t tone_group = tone_record * tones_per_program;  // 512
+constexpr size_t size_table_entries = 256;
+
+}  // namespace
+
+Result<Bank> Bank::parse(ByteSpan bytes) {
+    const ByteSpan header = MORVEK_TRY(slice(bytes, 0, header_bytes));
+    if (!(header[0] == 'p' && header[1] == 'B' && header[2] == 'A' && header[3] == 'V'))
+        return fail("Invalid VAB bank magic");
+    const size_t program_count = load_u16_le(header.data() + 18);
+    const size_t sample_count = load_u16_le(header.data() + 22);
+    if (program_count > max_programs || sample_count > max_samples) return fail("Invalid VAB table sizes");
+
+    const ByteSpan programs = MORVEK_TRY(slice(bytes, program_table, max_programs * program_record));
+    const ByteSpan tones = MORVEK_TRY(slice(bytes, tone_table, tone_group * program_count));
+    const uint64_t size_at = tone_table + tone_group * program_count;
+    const ByteSpan sizes = MORVEK_TRY(slice(bytes, size_at, size_table_entries * 2));
+
+    Bank bank;
+    bank.volume = header[24];
+    bank.pan = header[25];
+
+    bank.samples.reserve(sample_count + 1);
+    bank.samples.emplace_back();
+    uint64_t position = size_at + size_table_entries * 2 + 8 * uint64_t(load_u16_le(sizes.data()));
+    for (size_t i = 1; i <= sample_count; ++i) {
+        const uint64_t length = 8 * uint64_t(load_u16_le(sizes.data() + 2 * i));
+        const ByteSpan data = MORVEK_TRY(slice(bytes, position, length));
+        bank.samples.push_back(MORVEK_TRY(adpcm::Sample::decode(data)));
+        position += length;
+    }
+
+    bank.programs.reserve(max_programs);
+    size_t used = 0;
+    for (size_t slot = 0; slot < max_programs; ++slot) {
+        const uint8_t* record = programs.data() + slot * program_record;
+        const uint8_t tone_count = record[0];
+        if (tone_count == 0) {
+            bank.programs.emplace_back();
+            continue;
+        }
+        if (tone_count > tones_per_program || used == program_count) return fail("Invalid VAB program tones");
+        Program program;
+        program.volume = record[1];
+        program.pan = record[4];
+        program.tones.reserve(tones_per_program);
+        for (size_t t = 0; t < tones_per_program; ++t) {
+            const uint8_t* r = tones.data() + used * tone_group + t * tone_record;
+            const int16_t sample = load_i16_le(r + 22);
+            if (sample < 0 || size_t(sample) > sample_count) return fail("VAB tone sample outside bank");
+            Tone tone;
+            tone.mode = r[1];
+            tone.volume = r[2];
+            tone.pan = r[3];
+            tone.center = r[4];
+            tone.fine = r[5];
+            tone.adsr = {load_u16_le(r + 16), load_u16_le(r + 18)};
+            tone.sample = size_t(sample);
+            program.tones.push_back(tone);
+        }
+        bank.programs.push_back(std::move(program));
+        ++used;
+    }
+    if (used != program_count) return fail("VAB program count mismatch");
+    return bank;
+}
+
+Result<size_t> Bank::import_program(const Bank& source, size_t index) {
+    if (index >= source.programs.size()) return fail("Invalid imported voice program");
+    const std::optional<Program>& from = source.programs[index];
+    if (!from) {
+        programs.emplace_back();
+        return programs.size() - 1;
+    }
+    // A hand-built source may name a sample it lacks; refuse before appending.
+    for (const Tone& tone : from->tones)
+        if (tone.sample >= source.samples.size()) return fail("VAB tone sample outside bank");
+
+    Program program;
+    program.pan = from->pan;
+    const unsigned divisor = volume == 0 ? 1u : volume;
+    program.volume = uint8_t(std::min(127u, unsigned(from->volume) * unsigned(source.volume) / divisor));
+    program.tones.reserve(from->tones.size());
+    std::map<size_t, size_t> copied;
+    for (Tone tone : from->tones) {
+        auto [at, fresh] = copied.try_emplace(tone.sample, samples.size());
+        if (fresh) samples.push_back(source.samples[tone.sample]);
+        tone.sample = at->second;
+        program.tones.push_back(tone);
+    }
+    programs.push_back(std::move(program));
+    return programs.size() - 1;
+}
+
+Status Bank::validate() const {
+    for (const auto& program : programs) {
+        if (!program) continue;
+        if (program->tones.size() > tones_per_program) return fail("Invalid VAB program tones");
+        for (const Tone& tone : program->tones)
+            if (tone.sample >= samples.size()) return fail("VAB tone sample outside bank");
+    }
+    return {};
+}
+
+}  // namespace morvek_assets::audio::bank

@@ -1,0 +1,153 @@
+// The text decoders against python3's own codecs on the same bytes.
+#include "assets/encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_assets::encoding {
+namespace {
+
+std::string hex(std::string_view s) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+std::string hex(const Bytes& b) { return hex(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())); }
+
+struct Reference {
+    std::string replaced;  // UTF-8 of decode(errors="replace"), as hex
+    bool strict_ok;        // whether decode(errors="strict") succeeds
+};
+
+// Decodes each input with python3's codec; one line per input.
+std::vector<Reference> python_decode(const std::string& codec, const std::vector<Bytes>& inputs) {
+    std::string input;
+    for (const auto& b : inputs) input += hex(b) + "\n";
+    const std::string script =
+        "import sys\n"
+        "codec = sys.argv[1]\n"
+        "for line in sys.stdin.read().split('\\n')[:-1]:\n"
+        "    b = bytes.fromhex(line)\n"
+        "    try:\n"
+        "        b.decode(codec); ok = 1\n"
+        "    except UnicodeDecodeError:\n"
+        "        ok = 0\n"
+        "    print(b.decode(codec, 'replace').encode('utf-8').hex(), ok)\n";
+    morvek_test::RunOptions options;
+    options.input = input;
+    options.timeout_seconds = 120;
+    auto run = morvek_test::run({"python3", "-c", script, codec}, options);
+    std::vector<Reference> out;
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const auto space = line.find(' ');
+        out.push_back({line.substr(0, space), line.substr(space + 1) == "1"});
+    }
+    EXPECT_EQ(out.size(), inputs.size());
+    return out;
+}
+
+// Hand-picked cases: well-formed text and each way a byte can be malformed.
+const std::vector<Bytes> shift_jis_cases = {
+    {},
+    {'A', 'b', '\\', '~', 0x7F, 0x00},
+    {0x82, 0xA0, 0x82, 0xA2, 0x88, 0x9F},          // hiragana and a kanji
+    {0x81, 0x40, 0x81, 0x5F, 0x81, 0x60, 0x81, 0x7C}, // blank, reverse solidus, wave dash, minus
+    {0xA1, 0xB1, 0xDF},                            // half-width katakana
+    {0xEA, 0xA3, 0xEA, 0xA4},                      // the last two characters of the set
+    {0x80}, {0xA0}, {0xFD}, {0xFF},                // bytes that start nothing
+    {0x81},                                        // lead byte cut off by the end
+    {'a', 0x82},
+    {0x81, 0x30},                                  // trail below the range: the '0' survives
+    {0x81, 0x7F}, {0x81, 0xFD},                    // trails outside the range
+    {0x85, 0x40},                                  // well formed but unassigned
+    {0xEA, 0xA5},                                  // past the end of the set
+    {0xEB, 0x40}, {0xF0, 0x40},                    // lead bytes beyond JIS X 0208
+    {0x81, 0x81, 0x40},
+    {0x82, 0x82, 0xA0},                            // a bad pair swallows only its lead byte
+};
+
+TEST(ShiftJis, MatchesPythonOnHandPickedBytes) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const auto want = python_decode("shift_jis", shift_jis_cases);
+    ASSERT_EQ(want.size(), shift_jis_cases.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const auto& in = shift_jis_cases[i];
+        EXPECT_EQ(hex(shift_jis(in)), want[i].replaced) << "bytes " << hex(in);
+        EXPECT_EQ(shift_jis_strict(in).has_value(), want[i].strict_ok) << "bytes " << hex(in);
+        if (want[i].strict_ok) {
+            EXPECT_EQ(*shift_jis_strict(in), shift_jis(in));
+        }
+    }
+}
+
+TEST(ShiftJis, EveryByteAndPairMatchesPython) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    std::vector<Bytes> inputs;
+    for (unsigned b = 0; b < 256; ++b) inputs.push_back({uint8_t(b)});
+    for (unsigned lead = 0x80; lead < 0x100; ++lead)
+        for (unsigned trail = 0x30; trail < 0x100; ++trail) inputs.push_back({uint8_t(lead), uint8_t(trail)});
+    const auto want = python_decode("shift_jis", inputs);
+    ASSERT_EQ(want.size(), inputs.size());
+    size_t assigned_pairs = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(hex(shift_jis(inputs[i])), want[i].replaced) << "bytes " << hex(inputs[i]);
+        ASSERT_EQ(shift_jis_strict(inputs[i]).has_value(), want[i].strict_ok) << "bytes " << hex(inputs[i]);
+        if (inputs[i].size() == 2 && want[i].strict_ok && inputs[i][0] >= 0x81 &&
+            !(inputs[i][0] >= 0xA1 && inputs[i][0] <= 0xDF))
+            ++assigned_pairs;
+    }
+    // Every character of JIS X 0208 (1990), no more.
+    EXPECT_EQ(assigned_pairs, 6879u);
+}
+
+TEST(Windows1252, EveryByteMatchesPython) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    std::vector<Bytes> inputs;
+    for (unsigned b = 0; b < 256; ++b) inputs.push_back({uint8_t(b)});
+    inputs.push_back({'C', 'a', 'f', 0xE9, ' ', 0x80, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x9F, 0xFF});
+    const auto want = python_decode("cp1252", inputs);
+    ASSERT_EQ(want.size(), inputs.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(hex(windows_1252(inputs[i])), want[i].replaced) << hex(inputs[i]);
+    // The five undefined bytes are the ones python refuses.
+    size_t refused = 0;
+    for (size_t i = 0; i < 256; ++i) refused += !want[i].strict_ok;
+    EXPECT_EQ(refused, 5u);
+}
+
+TEST(Utf16, MatchesPythonWithReplacement) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const std::vector<Bytes> le = {
+        {},
+        {'a', 0, 0xE9, 0},
+        {0x3D, 0xD8, 0x00, 0xDE},  // a pair
+        {0x00, 0xD8, 'a', 0},      // high surrogate without its low half
+        {0x00, 0xDC},              // lone low surrogate
+        {0x00, 0xD8},              // high surrogate at the end
+        {0x00, 0xD8, 'a'},         // ... with an odd byte after it
+        {'a', 0, 'b'},             // odd byte at the end
+        {0x00, 0xD8, 0x00, 0xD8, 0x00, 0xDC},
+    };
+    const auto want_le = python_decode("utf-16-le", le);
+    for (size_t i = 0; i < le.size(); ++i) EXPECT_EQ(hex(utf16_le(le[i])), want_le[i].replaced) << hex(le[i]);
+    std::vector<Bytes> be;
+    for (auto b : le) {
+        for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+        be.push_back(b);
+    }
+    const auto want_be = python_decode("utf-16-be", be);
+    for (size_t i = 0; i < be.size(); ++i) EXPECT_EQ(hex(utf16_be(be[i])), want_be[i].replaced) << hex(be[i]);
+}
+
+}  // namespace
+}  // namespace morvek_assets::encoding

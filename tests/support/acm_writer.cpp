@@ -1,0 +1,96 @@
+#include "tests/support/acm_writer.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace morvek_test {
+
+using morvek_assets::Bytes;
+using morvek_assets::terrain::AreaMap;
+using morvek_assets::terrain::Node;
+
+namespace {
+
+void put16(Bytes& b, size_t at, uint16_t v) {
+    b[at] = uint8_t(v);
+    b[at + 1] = uint8_t(v >> 8);
+}
+
+void put32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+}  // namespace
+
+AcmRow plain_row(uint16_t level_word, std::vector<Node> nodes) {
+    AcmRow row;
+    row.level_word = level_word;
+    row.nodes = std::move(nodes);
+    return row;
+}
+
+AcmRow indexed_row(uint16_t level_word, std::vector<Node> nodes, const std::array<uint16_t, 16>& index) {
+    AcmRow row = plain_row(level_word, std::move(nodes));
+    row.index = index;
+    return row;
+}
+
+Bytes write_acm(const std::vector<AcmRow>& rows) {
+    Bytes out((rows.size() + 1) * 16, 0);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const AcmRow& row = rows[i];
+        const size_t entry = 16 * i;
+        std::array<int16_t, 4> bounds{32767, 32767, -32768, -32768};
+        for (const Node& n : row.nodes) {
+            bounds[0] = std::min(bounds[0], n.x_min());
+            bounds[1] = std::min(bounds[1], n.z_min());
+            bounds[2] = std::max(bounds[2], n.x_max());
+            bounds[3] = std::max(bounds[3], n.z_max());
+        }
+        if (row.bounds) bounds = *row.bounds;
+        const int16_t count = row.stored_count ? *row.stored_count
+                              : row.index      ? int16_t(-int32_t(row.nodes.size()))
+                                               : int16_t(row.nodes.size());
+        put16(out, entry, row.level_word);
+        put16(out, entry + 2, uint16_t(count));
+        for (int k = 0; k < 4; ++k) put16(out, entry + 8 + 2 * k, uint16_t(bounds[k]));
+        if (row.index) {
+            const size_t record = out.size();
+            put32(out, entry + 4, uint32_t(record));
+            out.resize(record + 36);
+            put32(out, record, uint32_t(record + 36));
+            for (int c = 0; c < 16; ++c) put16(out, record + 4 + 2 * c, (*row.index)[c]);
+        } else {
+            put32(out, entry + 4, uint32_t(out.size()));
+        }
+        for (const Node& n : row.nodes) {
+            const size_t at = out.size();
+            out.resize(at + Node::size);
+            n.store(out.data() + at);
+        }
+    }
+    return out;
+}
+
+Node flat_node(int16_t x0, int16_t z0, int16_t x1, int16_t z1, int16_t y, uint16_t attributes, uint16_t division,
+               int16_t dy) {
+    Node n;
+    n.y = y;
+    n.dy = dy;
+    n.bounds = {x0, z0, x1, z1};
+    n.attributes = attributes;
+    n.division = division;
+    return n;
+}
+
+AreaMap terrain_map(const std::vector<std::pair<int16_t, std::vector<Node>>>& rows) {
+    auto map = AreaMap::from_nodes(rows);
+    if (!map.ok()) {
+        ADD_FAILURE() << "terrain map: " << map.error();
+        return {};
+    }
+    return std::move(map).value();
+}
+
+}  // namespace morvek_test

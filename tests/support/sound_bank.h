@@ -1,0 +1,57 @@
+// Builds VAB sound bank files for tests: header, program table, tone groups,
+// sample sizes and the ADPCM sample area, with every count overridable so that
+// broken banks can be made too.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace morvek_test::vab {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Tone {
+    uint8_t mode = 0;
+    uint8_t volume = 100;
+    uint8_t pan = 64;
+    uint8_t center = 60;
+    uint8_t fine = 0;
+    uint16_t adsr1 = 0x80FF;
+    uint16_t adsr2 = 0x5FC0;
+    int16_t sample = 0;
+};
+
+struct Program {
+    // The record's tone count byte; 0 marks an unused slot.
+    uint8_t tone_count = 1;
+    uint8_t volume = 127;
+    uint8_t pan = 64;
+    // Up to 16 tone records; the rest of the group is zero.
+    std::vector<Tone> tones;
+};
+
+struct Bank {
+    uint8_t volume = 127;
+    uint8_t pan = 64;
+    // Program slots (0 to 127) that hold a record.
+    std::map<int, Program> programs;
+    // Raw ADPCM bytes of samples 1, 2, ... (each a multiple of 8 bytes long).
+    std::vector<Bytes> samples;
+    // Size table entry 0: 8-byte units of padding before sample 1.
+    uint16_t lead = 0;
+    // Header counts; by default the used program slots and the samples.
+    std::optional<uint16_t> program_count;
+    std::optional<uint16_t> sample_count;
+    // Tone groups written; by default one per used program slot.
+    std::optional<size_t> tone_groups;
+};
+
+Bytes build(const Bank& bank);
+
+// One 16-byte sound block with filter 0, the given shift and flags, and every
+// code equal to `code`.
+Bytes block(uint8_t shift, uint8_t flags, uint8_t code);
+
+}  // namespace morvek_test::vab
