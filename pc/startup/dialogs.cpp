@@ -177,4 +177,11 @@ Dialogs& native_dialogs() {
     return dialogs;
 }
 
+namespace {
+Dialogs* g_replacement = nullptr;
+}  // namespace
+
+Dialogs& dialogs() { return g_replacement ? *g_replacement : native_dialogs(); }
+void set_dialogs(Dialogs* replacement) { g_replacement = replacement; }
+
 }  // namespace morvek_pc::startup
