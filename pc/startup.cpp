@@ -4,7 +4,7 @@
 
 namespace morvek_pc::startup {
 
-void show_error(const std::string& message) { native_dialogs().message_box(kErrorTitle, message, BoxLevel::Error); }
+void show_error(const std::string& message) { dialogs().message_box(kErrorTitle, message, BoxLevel::Error); }
 
 Status play(const Args&) { return not_available("play"); }
 Status verify(const Args&) { return not_available("verify"); }
