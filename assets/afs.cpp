@@ -5,7 +5,7 @@
 
 #include "assets/format.h"
 #include "assets/parse.h"
-#include "assets/encoding.h"
+#include "assets/shift_jis.h"
 
 namespace morvek_assets::afs {
 
@@ -36,7 +36,7 @@ Result<Afs> Afs::read(const ReadAt& file) {
 
         const uint8_t* name_field = record + 16;
         const size_t name_length = strnlen(reinterpret_cast<const char*>(name_field), 20);
-        const auto name = encoding::shift_jis_strict(ByteSpan(name_field, name_length));
+        const auto name = shift_jis::decode_strict(ByteSpan(name_field, name_length));
         if (!name) return fail("Invalid Shift-JIS AFS filename");
 
         std::string path;
