@@ -82,10 +82,12 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
             const Row& row = map.rows[r];
             if (!row.contains(q.x, q.z)) continue;
             const uint32_t start = MORVEK_TRY(map.first_node(row, q.x, q.z));
+            // A layer lying wholly inside the image is read without a check per record.
+            const bool whole = row.node_offset(row.count) <= map.bytes.size();
             int32_t best = no_floor;
             for (uint64_t n = start; n < row.count; ++n) {
                 const uint64_t offset = row.node_offset(n);
-                const Node record = MORVEK_TRY(map.node(offset));
+                const Node record = whole ? Node::load(map.bytes.data() + offset) : MORVEK_TRY(map.node(offset));
                 if (q.z < record.z_min()) break;
                 if (!record.contains(q.x, q.z)) continue;
                 cursor.row = r;
