@@ -170,6 +170,15 @@ TEST(TerrainLevel, CursorShortcut) {
               morvek_assets::format("Missing asset bytes {}+16, length {}", map.bytes.size() - 8, map.bytes.size()));
 }
 
+TEST(TerrainLevel, RecordsOutsideTheImageGiveTheRangeMessage) {
+    // Decoded state whose layer claims one record more than the image holds.
+    AreaMap map = terrain_map({{100, {flat_node(0, 0, 99, 99, 20)}}});
+    map.rows[0].count = 2;
+    Cursor cursor(map);
+    EXPECT_EQ(level(map, cursor, {500, 0, 500}, 0).error(),
+              morvek_assets::format("Missing asset bytes {}+16, length {}", map.bytes.size(), map.bytes.size()));
+}
+
 TEST(TerrainCursor, StartsAtTheFirstRow) {
     EXPECT_EQ(Cursor(AreaMap{}), Cursor());
     EXPECT_EQ(Cursor().key, none);
