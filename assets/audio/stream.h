@@ -1,0 +1,46 @@
+// XA audio cues and their decoded form: a cue is one channel of an
+// interleaved XA file between two sector marks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/audio/adpcm.h"
+#include "assets/codec.h"
+#include "assets/result.h"
+
+namespace morvek_assets::audio::stream {
+
+inline constexpr uint32_t full_rate = 37800;
+inline constexpr uint32_t half_rate = 18900;
+inline constexpr uint8_t max_channel = 31;
+
+struct Track {
+    // The file on the disc, "/"-separated, without a version suffix.
+    std::string path;
+    uint8_t channel = 0;
+    // Sector offsets from the file's first sector; `end` is one past the cue.
+    uint32_t start = 0;
+    uint32_t end = 0;
+    // Music loops; voice cues do not.
+    bool repeat = false;
+
+    // The range and channel rules of the cue tables.
+    Status validate() const;
+    bool operator==(const Track&) const = default;
+    MORVEK_FIELDS(path, channel, start, end, repeat)
+};
+
+// Track { path: "MORVEK/XA/M1.XA", channel: 3, start: 0, end: 150, repeat: true }
+std::string describe(const Track& track);
+
+struct Clip {
+    uint32_t rate = full_rate;
+    std::vector<adpcm::StereoFrame> frames;
+
+    bool operator==(const Clip&) const = default;
+    MORVEK_FIELDS(rate, frames)
+};
+
+}  // namespace morvek_assets::audio::stream

@@ -1,0 +1,13 @@
+#include "assets/audio/voice.h"
+
+namespace morvek_assets::audio::voice {
+
+Result<VoiceSet> VoiceSet::extract(const bank::Bank& source, size_t program, Dialect dialect) {
+    auto voices = std::make_shared<bank::Bank>();
+    voices->volume = source.volume;
+    voices->pan = source.pan;
+    MORVEK_TRY(voices->import_program(source, program));
+    return VoiceSet{std::move(voices), dialect};
+}
+
+}  // namespace morvek_assets::audio::voice

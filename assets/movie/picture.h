@@ -1,0 +1,57 @@
+// Movie pictures as the console's MDEC decoder expects them: a JPEG-like
+// macroblock code close to MPEG-1 intra frames (bitstream versions 1 to 3),
+// decoded to RGBA.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "assets/bytes.h"
+#include "assets/result.h"
+
+namespace morvek_assets::movie {
+
+inline constexpr uint32_t max_width = 640;
+inline constexpr uint32_t max_height = 480;
+
+// The 16-bit little-endian value at byte `index`, or "Truncated video header".
+Result<uint16_t> word(ByteSpan bytes, size_t index);
+
+// A reader over the coded part of a picture: 16-bit little-endian words, each
+// word's bits taken from the most significant down. A bit may only be read
+// when its whole word lies inside the data.
+class Bits {
+public:
+    explicit Bits(ByteSpan bytes) : bytes_(bytes), length_(bytes.size() & ~size_t(1)) {}
+
+    // The next 10 bits as an unsigned value.
+    Result<uint32_t> read();
+    // The next version-3 DC difference, already multiplied by 4.
+    Result<int32_t> dc(bool chroma);
+
+    // An AC code: the end of the block, or a run of zeros and a level.
+    struct Ac {
+        bool end = false;
+        uint32_t run = 0;
+        int32_t level = 0;
+    };
+    Result<Ac> ac();
+
+    uint64_t position() const { return position_; }
+
+private:
+    uint64_t available() const { return uint64_t(length_) * 8 - position_; }
+    // The next n (<= 32) bits, zero-filled past the data.
+    uint32_t peek(unsigned n) const;
+    Result<uint32_t> take(unsigned n);
+
+    ByteSpan bytes_;
+    size_t length_;
+    uint64_t position_ = 0;
+};
+
+// Decodes one picture bitstream into width * height RGBA pixels, rows top to
+// bottom, alpha 255.
+Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height);
+
+}  // namespace morvek_assets::movie
