@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "assets/cue.h"
 #include "assets/format.h"
 #include "assets/parse.h"
 #include "assets/sha256.h"
@@ -224,8 +225,16 @@ Status validate_tracks(const fs::path& sheet, const fs::path& staging) {
     const auto bytes = MORVEK_TRY(storage::read(sheet));
     const std::string text(bytes.begin(), bytes.end());
     if (auto fault = morvek_assets::utf8::validate(text)) return fail(fault->description());
-    (void)staging;
-    (void)inside;
+    MORVEK_TRY(morvek_assets::cue::data_track(text));
+    const std::vector<std::string_view> names = MORVEK_TRY(morvek_assets::cue::binary_files(text));
+    const fs::path folder = sheet.parent_path();
+    for (const std::string_view name : names) {
+        const std::string path = MORVEK_TRY(relative(name));
+        const fs::path track = fs::canonical(folder / path, ec);
+        if (ec) return fail(format("Missing CUE track {}: {}", name, ec.message()));
+        if (!inside(track, staging) || !fs::is_regular_file(track, ec))
+            return fail(format("CUE track outside disc archive: {}", name));
+    }
     return {};
 }
 

@@ -402,6 +402,62 @@ TEST_F(DiscCache, DiscInsideTheArchiveMustBeUnique) {
     EXPECT_TRUE(names_in(root()).empty());
 }
 
+TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
+    const std::string sheet =
+        "REM made by hand\r\nFILE \"Track 01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+        "FILE \"Track 02.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n";
+    const std::string image = morvek_test::tiny_image(2352 * 4);
+    struct Case {
+        const char* what;
+        std::vector<ArchiveEntry> entries;
+        std::string expected;  // the disc inside the unpack folder, or "!" + message
+    };
+    ArchiveEntry huge = morvek_test::file("disc.cue", std::string(1048577, ' '));
+    const std::vector<Case> cases = {
+        {"complete", {morvek_test::file("Game/disc.cue", sheet), morvek_test::file("Game/Track 01.bin", image),
+                      morvek_test::file("Game/Track 02.bin", image)},
+         "Game/disc.cue"},
+        {"second track missing", {morvek_test::file("disc.cue", sheet), morvek_test::file("Track 01.bin", image)},
+         "!Missing CUE track Track 02.bin: No such file or directory"},
+        {"track is a folder", {morvek_test::file("disc.cue", sheet), morvek_test::file("Track 01.bin", image),
+                               morvek_test::folder("Track 02.bin/")},
+         "!CUE track outside disc archive: Track 02.bin"},
+        {"track outside", {morvek_test::file("disc.cue", "FILE \"../x.bin\" BINARY\nTRACK 1 MODE1/2048\nINDEX 01 00:00:00\n")},
+         "!Disc archive path leaves its folder: ../x.bin"},
+        {"no data track", {morvek_test::file("disc.cue", "file \"a.bin\" binary\n"), morvek_test::file("a.bin", image)},
+         "!CUE has no supported data track with INDEX 01"},
+        {"wave file", {morvek_test::file("disc.cue", "FILE \"a.bin\" BINARY\nTRACK 1 MODE1/2048\nINDEX 01 00:00:00\n"
+                                                     "FILE \"b.wav\" WAVE\n"),
+                       morvek_test::file("a.bin", image)},
+         "!Unsupported CUE file type WAVE"},
+        {"sheet too large", {huge}, "!CUE exceeds 1 MiB"},
+        {"sheet not UTF-8", {morvek_test::file("disc.cue", "FILE \"\xff.bin\" BINARY\n")},
+         "!invalid utf-8 sequence of 1 bytes from index 6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir work;
+        morvek_test::write_zip(work / "game.zip", c.entries);
+        auto r = resolve_disc(work / "game.zip");
+        if (c.expected.starts_with("!")) {
+            ASSERT_FALSE(r.ok()) << *r;
+            EXPECT_EQ(r.error(), c.expected.substr(1));
+            // Nothing of this archive stays: no staging folder, no unpack folder.
+            for (const std::string& name : names_in(root())) EXPECT_FALSE(name.starts_with(sha(work / "game.zip")));
+        } else {
+            ASSERT_TRUE(r.ok()) << r.error();
+            const fs::path folder = fs::canonical(root()) / sha(work / "game.zip");
+            EXPECT_EQ(*r, folder / c.expected);
+            EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), c.expected);
+            // A later run honours the marker without extracting.
+            detail::forget_all();
+            Counter again;
+            ASSERT_EQ(resolve_disc(work / "game.zip", again.hooks()).value(), *r);
+            EXPECT_EQ(again.extractions, 0);
+        }
+    }
+}
+
 // Two processes resolving one archive at the same moment end with one folder.
 TEST_F(DiscCache, TwoProcessesAtOnce) {
     const fs::path archive = dir / "game.tar.gz";
