@@ -188,12 +188,13 @@ TEST_F(DiscCache, UnpacksOnceAndMarksTheFolder) {
 
 TEST_F(DiscCache, MemoKeepsTheLastEight) {
     std::vector<fs::path> archives;
+    std::vector<morvek_test::ArchiveJob> jobs;
     for (int i = 0; i < 9; ++i) {
-        const fs::path a = dir / ("game" + std::to_string(i) + ".zip");
-        morvek_test::write_zip(a, {morvek_test::file("disc.iso", "image " + std::to_string(i))});
-        archives.push_back(a);
-        ASSERT_TRUE(resolve_disc(a).ok());
+        archives.push_back(dir / ("game" + std::to_string(i) + ".zip"));
+        jobs.push_back({archives.back(), {morvek_test::file("disc.iso", "image " + std::to_string(i))}});
     }
+    morvek_test::write_archives(jobs);
+    for (const fs::path& a : archives) ASSERT_TRUE(resolve_disc(a).ok());
     const std::vector<Stamp> kept = detail::remembered();
     ASSERT_EQ(kept.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(kept[i].path, fs::canonical(archives[i + 1]));
@@ -352,15 +353,20 @@ TEST_F(DiscCache, HostileArchives) {
          "Disc archive exceeds 2 GiB or has invalid directory data"},
         {"path not UTF-8", "a.tar", {not_utf8}, "Disc archive paths must be UTF-8"},
     };
-    for (const Case& c : cases) {
+    std::vector<morvek_test::ArchiveJob> jobs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        morvek_test::ArchiveJob job;
+        job.path = dir / std::to_string(i) / cases[i].file;
+        job.entries = cases[i].entries;
+        job.deflate = cases[i].file != "b.zip";
+        fs::create_directories(job.path.parent_path());
+        jobs.push_back(std::move(job));
+    }
+    morvek_test::write_archives(jobs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.what);
-        TempDir work;
-        const fs::path archive = work / c.file;
-        if (c.file.ends_with(".zip"))
-            morvek_test::write_zip(archive, c.entries, c.file != "b.zip");
-        else
-            morvek_test::write_tar(archive, c.entries);
-        auto r = resolve_disc(archive);
+        auto r = resolve_disc(jobs[i].path);
         ASSERT_FALSE(r.ok()) << *r;
         EXPECT_EQ(r.error(), c.message);
         EXPECT_TRUE(names_in(root()).empty()) << names_in(root()).front();
@@ -434,10 +440,16 @@ TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
         {"sheet not UTF-8", {morvek_test::file("disc.cue", "FILE \"\xff.bin\" BINARY\n")},
          "!invalid utf-8 sequence of 1 bytes from index 6"},
     };
-    for (const Case& c : cases) {
+    std::vector<morvek_test::ArchiveJob> jobs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        fs::create_directories(dir / std::to_string(i));
+        jobs.push_back({dir / std::to_string(i) / "game.zip", cases[i].entries});
+    }
+    morvek_test::write_archives(jobs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.what);
-        TempDir work;
-        morvek_test::write_zip(work / "game.zip", c.entries);
+        const fs::path work = jobs[i].path.parent_path();
         auto r = resolve_disc(work / "game.zip");
         if (c.expected.starts_with("!")) {
             ASSERT_FALSE(r.ok()) << *r;

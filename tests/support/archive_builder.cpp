@@ -15,68 +15,69 @@ namespace {
 // so that any byte survives.
 constexpr const char* kScript = R"PY(
 import io, json, sys, tarfile, zipfile, zlib
-spec = json.load(sys.stdin)
 def raw(text): return text.encode('latin-1')
-if spec['kind'] == 'tar':
-    fmt = {'gnu': tarfile.GNU_FORMAT, 'pax': tarfile.PAX_FORMAT, 'ustar': tarfile.USTAR_FORMAT}[spec['format']]
-    with open(spec['path'], 'wb') as out:
-        tar = tarfile.open(fileobj=out, mode='w', format=fmt, encoding='utf-8', errors='surrogateescape')
-        for e in spec['entries']:
-            info = tarfile.TarInfo(raw(e['name']).decode('utf-8', 'surrogateescape'))
-            info.mtime = 1000000000
-            data = raw(e['data'])
-            kind = e['type']
-            if kind == 'folder': info.type = tarfile.DIRTYPE
-            elif kind == 'symlink': info.type = tarfile.SYMTYPE; info.linkname = e['link']
-            elif kind == 'hardlink': info.type = tarfile.LNKTYPE; info.linkname = e['link']
-            elif kind == 'fifo': info.type = tarfile.FIFOTYPE
-            if e.get('declared') is not None:
-                info.size = e['declared']
-                out.write(info.tobuf(fmt, 'utf-8', 'surrogateescape'))
-                sys.exit(0)
-            if kind == 'file':
-                info.size = len(data)
-                tar.addfile(info, io.BytesIO(data))
-            else:
-                tar.addfile(info)
-        tar.close()
-else:
-    method = zipfile.ZIP_DEFLATED if spec['deflate'] else zipfile.ZIP_STORED
-    patches = []
-    with zipfile.ZipFile(spec['path'], 'w', method) as z:
-        for index, e in enumerate(spec['entries']):
-            name = raw(e['name'])
-            if e['utf8']:
-                info = zipfile.ZipInfo(name.decode('utf-8', 'surrogateescape'), (2001, 1, 1, 0, 0, 0))
-            else:
-                # zipfile only writes ASCII or flagged UTF-8 names: write a
-                # placeholder of the same length and put the bytes in after.
-                holder = ('~%d~' % index).ljust(len(name), '~').encode()
-                patches.append((holder, name))
-                info = zipfile.ZipInfo(holder.decode(), (2001, 1, 1, 0, 0, 0))
-            info.compress_type = method
-            data = raw(e['data'])
-            kind = e['type']
-            if kind == 'folder':
-                info.create_system = 3
-                info.external_attr = (0o40755 << 16) | 0x10
-            elif kind == 'symlink':
-                info.create_system = 3
-                info.external_attr = 0o120777 << 16
-                data = e['link'].encode()
-            elif kind == 'fifo':
-                info.create_system = 3
-                info.external_attr = 0o10644 << 16
-            else:
-                info.create_system = 3
-                info.external_attr = 0o100644 << 16
-            z.writestr(info, data)
-            if e.get('declared') is not None: info.file_size = e['declared']
-            if e.get('crc') is not None: info.CRC = e['crc']
-    if patches:
-        blob = open(spec['path'], 'rb').read()
-        for holder, name in patches: blob = blob.replace(holder, name)
-        open(spec['path'], 'wb').write(blob)
+def build(spec):
+    if spec['kind'] == 'tar':
+        fmt = {'gnu': tarfile.GNU_FORMAT, 'pax': tarfile.PAX_FORMAT, 'ustar': tarfile.USTAR_FORMAT}[spec['format']]
+        with open(spec['path'], 'wb') as out:
+            tar = tarfile.open(fileobj=out, mode='w', format=fmt, encoding='utf-8', errors='surrogateescape')
+            for e in spec['entries']:
+                info = tarfile.TarInfo(raw(e['name']).decode('utf-8', 'surrogateescape'))
+                info.mtime = 1000000000
+                data = raw(e['data'])
+                kind = e['type']
+                if kind == 'folder': info.type = tarfile.DIRTYPE
+                elif kind == 'symlink': info.type = tarfile.SYMTYPE; info.linkname = e['link']
+                elif kind == 'hardlink': info.type = tarfile.LNKTYPE; info.linkname = e['link']
+                elif kind == 'fifo': info.type = tarfile.FIFOTYPE
+                if e.get('declared') is not None:
+                    info.size = e['declared']
+                    out.write(info.tobuf(fmt, 'utf-8', 'surrogateescape'))
+                    return
+                if kind == 'file':
+                    info.size = len(data)
+                    tar.addfile(info, io.BytesIO(data))
+                else:
+                    tar.addfile(info)
+            tar.close()
+    else:
+        method = zipfile.ZIP_DEFLATED if spec['deflate'] else zipfile.ZIP_STORED
+        patches = []
+        with zipfile.ZipFile(spec['path'], 'w', method) as z:
+            for index, e in enumerate(spec['entries']):
+                name = raw(e['name'])
+                if e['utf8']:
+                    info = zipfile.ZipInfo(name.decode('utf-8', 'surrogateescape'), (2001, 1, 1, 0, 0, 0))
+                else:
+                    # zipfile only writes ASCII or flagged UTF-8 names: write a
+                    # placeholder of the same length and put the bytes in after.
+                    holder = ('~%d~' % index).ljust(len(name), '~').encode()
+                    patches.append((holder, name))
+                    info = zipfile.ZipInfo(holder.decode(), (2001, 1, 1, 0, 0, 0))
+                info.compress_type = method
+                data = raw(e['data'])
+                kind = e['type']
+                if kind == 'folder':
+                    info.create_system = 3
+                    info.external_attr = (0o40755 << 16) | 0x10
+                elif kind == 'symlink':
+                    info.create_system = 3
+                    info.external_attr = 0o120777 << 16
+                    data = e['link'].encode()
+                elif kind == 'fifo':
+                    info.create_system = 3
+                    info.external_attr = 0o10644 << 16
+                else:
+                    info.create_system = 3
+                    info.external_attr = 0o100644 << 16
+                z.writestr(info, data)
+                if e.get('declared') is not None: info.file_size = e['declared']
+                if e.get('crc') is not None: info.CRC = e['crc']
+        if patches:
+            blob = open(spec['path'], 'rb').read()
+            for holder, name in patches: blob = blob.replace(holder, name)
+            open(spec['path'], 'wb').write(blob)
+for spec in json.load(sys.stdin): build(spec)
 )PY";
 
 std::string latin1(const std::string& bytes) {
@@ -112,22 +113,44 @@ nlohmann::json entries_json(const std::vector<ArchiveEntry>& entries) {
     return list;
 }
 
-void run_script(const nlohmann::json& spec) {
+void run_script(const nlohmann::json& jobs) {
     RunOptions options;
-    options.input = spec.dump();
+    options.input = jobs.dump();
     const RunResult r = run({"python3", "-c", kScript}, options);
     ASSERT_EQ(r.status, 0) << "python3 failed: " << r.err;
 }
 
+nlohmann::json job_json(const ArchiveJob& job) {
+    const bool zip = job.path.extension() == ".zip";
+    return {{"kind", zip ? "zip" : "tar"}, {"format", job.format}, {"deflate", job.deflate},
+            {"path", job.path.string()}, {"entries", entries_json(job.entries)}};
+}
+
 }  // namespace
+
+void write_archives(const std::vector<ArchiveJob>& jobs) {
+    nlohmann::json list = nlohmann::json::array();
+    for (const ArchiveJob& job : jobs) list.push_back(job_json(job));
+    run_script(list);
+}
 
 void write_tar(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries,
                const std::string& format) {
-    run_script({{"kind", "tar"}, {"format", format}, {"path", path.string()}, {"entries", entries_json(entries)}});
+    ArchiveJob job;
+    job.path = path;
+    job.entries = entries;
+    job.format = format;
+    run_script(nlohmann::json::array({job_json(job)}));
 }
 
 void write_zip(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries, bool deflate) {
-    run_script({{"kind", "zip"}, {"deflate", deflate}, {"path", path.string()}, {"entries", entries_json(entries)}});
+    ArchiveJob job;
+    job.path = path;
+    job.entries = entries;
+    job.deflate = deflate;
+    nlohmann::json spec = job_json(job);
+    spec["kind"] = "zip";
+    run_script(nlohmann::json::array({spec}));
 }
 
 void compress(const std::filesystem::path& in, const std::filesystem::path& out, std::vector<std::string> command) {

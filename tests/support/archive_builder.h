@@ -50,6 +50,16 @@ void write_tar(const std::filesystem::path& path, const std::vector<ArchiveEntry
 // Writes a ZIP archive, Deflate-compressed or stored.
 void write_zip(const std::filesystem::path& path, const std::vector<ArchiveEntry>& entries, bool deflate = true);
 
+// Several archives in one run of python3: a path ending in ".zip" is a ZIP
+// archive, any other a TAR archive.
+struct ArchiveJob {
+    std::filesystem::path path;
+    std::vector<ArchiveEntry> entries;
+    std::string format = "gnu";  // TAR only
+    bool deflate = true;         // ZIP only
+};
+void write_archives(const std::vector<ArchiveJob>& jobs);
+
 // Runs a compressor that writes to standard output, for example
 // {"zstd", "-c", "--check"}; the input path is appended and the output
 // saved to `out`.
