@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "assets/format.h"
 #include "assets/sha256.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/env.h"
@@ -125,7 +126,7 @@ TEST(FindDisc, LinksAreSkippedButCounted) {
     TempDir big;
     spit(big / "disc.iso", "x");
     fs::create_directory(big / "sub");
-    for (int i = 0; i < 4093; ++i) spit(big / "sub" / ("f" + std::to_string(i)), "");
+    for (int i = 0; i < 4093; ++i) spit(big / "sub" / (morvek_assets::format("f{}", i)), "");
     fs::create_symlink("disc.iso", big / "sub/link");
     r = find_disc(big.path());
     ASSERT_TRUE(r.ok()) << r.error();
@@ -190,7 +191,7 @@ TEST_F(DiscCache, MemoKeepsTheLastEight) {
     std::vector<fs::path> archives;
     std::vector<morvek_test::ArchiveJob> jobs;
     for (int i = 0; i < 9; ++i) {
-        archives.push_back(dir / ("game" + std::to_string(i) + ".zip"));
+        archives.push_back(dir / (morvek_assets::format("game{}.zip", i)));
         jobs.push_back({archives.back(), {morvek_test::file("disc.iso", "image " + std::to_string(i))}});
     }
     morvek_test::write_archives(jobs);
@@ -295,7 +296,7 @@ TEST_F(DiscCache, HostileArchives) {
     using T = ArchiveEntry::Type;
     const std::string image = morvek_test::tiny_image(3000);
     std::vector<ArchiveEntry> many;
-    for (int i = 0; i < 4097; ++i) many.push_back(morvek_test::file("f" + std::to_string(i), ""));
+    for (int i = 0; i < 4097; ++i) many.push_back(morvek_test::file(morvek_assets::format("f{}", i), ""));
     ArchiveEntry big = morvek_test::file("disc.iso", "");
     big.declared_size = 2147483649ull;
     ArchiveEntry bad_crc = morvek_test::file("disc.iso", image);

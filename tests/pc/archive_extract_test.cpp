@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "assets/format.h"
 #include "pc/source/archive_file.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/process.h"
@@ -171,7 +172,7 @@ TEST(ArchiveExtractor, EntryCountLimit) {
     TempDir dir;
     Extractor x(dir.path());
     TextStream none("");
-    for (int i = 0; i < 4096; ++i) ASSERT_TRUE(x.entry(none, "f" + std::to_string(i), 0, false).ok()) << i;
+    for (int i = 0; i < 4096; ++i) ASSERT_TRUE(x.entry(none, morvek_assets::format("f{}", i), 0, false).ok()) << i;
     EXPECT_EQ(x.entry(none, "one-more", 0, false).error(), "Duplicate or excessive disc archive entries");
     EXPECT_FALSE(fs::exists(dir / "one-more"));
 }
@@ -347,7 +348,7 @@ TEST(ArchiveExtract, TarStreamLimit) {
 TEST(ArchiveExtract, ZipEntriesListedBeyondTheLimit) {
     TempDir dir;
     std::vector<ArchiveEntry> entries;
-    for (int i = 0; i < 4096; ++i) entries.push_back(morvek_test::file("f" + std::to_string(i), ""));
+    for (int i = 0; i < 4096; ++i) entries.push_back(morvek_test::file(morvek_assets::format("f{}", i), ""));
     morvek_test::write_zip(dir / "full.zip", entries, false);
     entries.push_back(morvek_test::file("one-more", ""));
     morvek_test::write_zip(dir / "over.zip", entries, false);
