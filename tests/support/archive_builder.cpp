@@ -16,12 +16,12 @@ namespace {
 constexpr const char* kScript = R"PY(
 import io, json, sys, tarfile, zipfile, zlib
 def raw(text): return text.encode('latin-1')
-def build(spec):
-    if spec['kind'] == 'tar':
-        fmt = {'gnu': tarfile.GNU_FORMAT, 'pax': tarfile.PAX_FORMAT, 'ustar': tarfile.USTAR_FORMAT}[spec['format']]
-        with open(spec['path'], 'wb') as out:
+def build(job):
+    if job['kind'] == 'tar':
+        fmt = {'gnu': tarfile.GNU_FORMAT, 'pax': tarfile.PAX_FORMAT, 'ustar': tarfile.USTAR_FORMAT}[job['format']]
+        with open(job['path'], 'wb') as out:
             tar = tarfile.open(fileobj=out, mode='w', format=fmt, encoding='utf-8', errors='surrogateescape')
-            for e in spec['entries']:
+            for e in job['entries']:
                 info = tarfile.TarInfo(raw(e['name']).decode('utf-8', 'surrogateescape'))
                 info.mtime = 1000000000
                 data = raw(e['data'])
@@ -41,10 +41,10 @@ def build(spec):
                     tar.addfile(info)
             tar.close()
     else:
-        method = zipfile.ZIP_DEFLATED if spec['deflate'] else zipfile.ZIP_STORED
+        method = zipfile.ZIP_DEFLATED if job['deflate'] else zipfile.ZIP_STORED
         patches = []
-        with zipfile.ZipFile(spec['path'], 'w', method) as z:
-            for index, e in enumerate(spec['entries']):
+        with zipfile.ZipFile(job['path'], 'w', method) as z:
+            for index, e in enumerate(job['entries']):
                 name = raw(e['name'])
                 if e['utf8']:
                     info = zipfile.ZipInfo(name.decode('utf-8', 'surrogateescape'), (2001, 1, 1, 0, 0, 0))
@@ -74,10 +74,10 @@ def build(spec):
                 if e.get('declared') is not None: info.file_size = e['declared']
                 if e.get('crc') is not None: info.CRC = e['crc']
         if patches:
-            blob = open(spec['path'], 'rb').read()
+            blob = open(job['path'], 'rb').read()
             for holder, name in patches: blob = blob.replace(holder, name)
-            open(spec['path'], 'wb').write(blob)
-for spec in json.load(sys.stdin): build(spec)
+            open(job['path'], 'wb').write(blob)
+for job in json.load(sys.stdin): build(job)
 )PY";
 
 std::string latin1(const std::string& bytes) {
@@ -148,9 +148,9 @@ void write_zip(const std::filesystem::path& path, const std::vector<ArchiveEntry
     job.path = path;
     job.entries = entries;
     job.deflate = deflate;
-    nlohmann::json spec = job_json(job);
-    spec["kind"] = "zip";
-    run_script(nlohmann::json::array({spec}));
+    nlohmann::json zip = job_json(job);
+    zip["kind"] = "zip";
+    run_script(nlohmann::json::array({zip}));
 }
 
 void compress(const std::filesystem::path& in, const std::filesystem::path& out, std::vector<std::string> command) {
