@@ -186,14 +186,18 @@ constexpr AcTables build_ac_tables() {
 
 constexpr AcTables ac_tables = build_ac_tables();
 
-// M(n, k) = c(k) cos((2n + 1) k pi / 16), c(0) = 1 / sqrt(2).
+// M(n, k) = c(k) cos((2n + 1) k pi / 16), c(0) = 1 / sqrt(2); also kept
+// transposed for the row pass.
 struct Basis {
     float m[8][8];
+    float t[8][8];
     Basis() {
         const double pi = 3.14159265358979323846;
         for (int n = 0; n < 8; ++n)
-            for (int k = 0; k < 8; ++k)
+            for (int k = 0; k < 8; ++k) {
                 m[n][k] = float((k == 0 ? 1.0 / std::sqrt(2.0) : 1.0) * std::cos((2 * n + 1) * k * pi / 16.0));
+                t[k][n] = m[n][k];
+            }
     }
 };
 
@@ -204,40 +208,38 @@ const Basis& basis() {
 
 int32_t clamp_coefficient(int32_t v) { return v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
 
-// Rows first, then columns; out(n) = 1/2 sum_k M(n, k) in(k). The column
-// results are rounded half away from zero and not clamped.
+// Rounds half away from zero. A float plus one half is exact in double, so
+// this equals rounding the float itself.
+inline int32_t round_away(float v) { return int32_t(double(v) + (v < 0.0f ? -0.5 : 0.5)); }
+
+// Rows first, then columns; out(n) = 1/2 sum_k M(n, k) in(k), each sum taken
+// in the order k = 0..7. The loops run across the eight outputs at once, which
+// keeps every output's order of additions. The column results are rounded
+// half away from zero and not clamped.
 void inverse_transform(const int32_t (&in)[64], int32_t (&out)[64]) {
-    const auto& m = basis().m;
-    float rows[64];
+    const Basis& b = basis();
+    float rows[8][8];
     for (int y = 0; y < 8; ++y) {
-        float line[8];
-        bool zero = true;
+        float acc[8] = {};
         for (int k = 0; k < 8; ++k) {
-            line[k] = float(in[y * 8 + k]);
-            zero &= in[y * 8 + k] == 0;
+            const float v = float(in[y * 8 + k]);
+            for (int n = 0; n < 8; ++n) acc[n] += b.t[k][n] * v;
         }
-        for (int n = 0; n < 8; ++n) {
-            if (zero) {
-                rows[y * 8 + n] = 0.0f;
-                continue;
-            }
-            float s = 0.0f;
-            for (int k = 0; k < 8; ++k) s += m[n][k] * line[k];
-            rows[y * 8 + n] = 0.5f * s;
-        }
+        for (int n = 0; n < 8; ++n) rows[y][n] = 0.5f * acc[n];
     }
-    for (int x = 0; x < 8; ++x) {
-        for (int n = 0; n < 8; ++n) {
-            float s = 0.0f;
-            for (int k = 0; k < 8; ++k) s += m[n][k] * rows[k * 8 + x];
-            out[n * 8 + x] = int32_t(std::round(0.5f * s));
+    for (int n = 0; n < 8; ++n) {
+        float acc[8] = {};
+        for (int k = 0; k < 8; ++k) {
+            const float m = b.m[n][k];
+            for (int x = 0; x < 8; ++x) acc[x] += m * rows[k][x];
         }
+        for (int x = 0; x < 8; ++x) out[n * 8 + x] = round_away(0.5f * acc[x]);
     }
 }
 
 uint8_t colour_byte(float v) {
-    const float r = std::round(v);
-    return r <= 0.0f ? 0 : r >= 255.0f ? 255 : uint8_t(r);
+    const int32_t r = round_away(v);
+    return r <= 0 ? 0 : r >= 255 ? 255 : uint8_t(r);
 }
 
 }  // namespace
