@@ -9,7 +9,9 @@
 // `static constexpr bool json_defaults = true;` (the default value stays).
 // Keys the record does not know are ignored. A record that declares
 // `static constexpr bool json_sequence = true;` is also read from an array of
-// its field values in declaration order. `Status validate_json() const`, when
+// its field values in declaration order; with
+// `static constexpr std::string_view json_name = "Clip";` a wrong length
+// names it ("expected struct Clip with 7 elements"). `Status validate_json() const`, when
 // a record has it, runs after a JSON read only (limits that documents users
 // edit must meet but decoded state need not).
 #pragma once
@@ -113,7 +115,11 @@ template <class V>
 Status record_from_sequence(const Json& j, V& value) {
     size_t count = 0;
     V::fields(value, FieldCount{&count});
-    if (j.size() != count) return fail(format("invalid length {}, expected an array of {} elements", j.size(), count));
+    if (j.size() != count) {
+        if constexpr (requires { V::json_name; })
+            return fail(format("invalid length {}, expected struct {} with {} elements", j.size(), V::json_name, count));
+        return fail(format("invalid length {}, expected an array of {} elements", j.size(), count));
+    }
     Status status;
     size_t i = 0;
     V::fields(value, [&](const char* key, auto& field) {

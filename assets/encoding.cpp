@@ -1,10 +1,6 @@
 #include "assets/encoding.h"
 
-#include <iconv.h>
-
 #include <array>
-#include <cstring>
-#include <vector>
 
 namespace morvek_assets::encoding {
 
@@ -36,66 +32,6 @@ constexpr std::array<char16_t, 32> cp1252_high = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
-
-bool sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA); }
-bool sjis_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
-
-constexpr size_t trail_count = 0xFD - 0x40;
-constexpr size_t lead_count = (0x9F - 0x81 + 1) + (0xEA - 0xE0 + 1);
-
-size_t pair_index(uint8_t lead, uint8_t trail) {
-    const size_t l = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1);
-    return l * trail_count + (trail - 0x40);
-}
-
-// The double-byte half of Shift_JIS, taken once from the C library's
-// converter (JIS X 0208 as published); 0 where a pair is unassigned.
-const std::vector<char16_t>& double_byte_table() {
-    static const std::vector<char16_t> table = [] {
-        std::vector<char16_t> t(lead_count * trail_count, 0);
-        iconv_t cd = iconv_open("UTF-16LE", "SHIFT_JIS");
-        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
-        for (unsigned lead = 0x81; lead <= 0xEA; ++lead) {
-            if (!sjis_lead(uint8_t(lead))) continue;
-            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
-                if (!sjis_trail(uint8_t(trail))) continue;
-                char in[2] = {char(lead), char(trail)};
-                char out[8] = {};
-                char* pin = in;
-                char* pout = out;
-                size_t left_in = 2, left_out = sizeof out;
-                iconv(cd, nullptr, nullptr, nullptr, nullptr);
-                if (iconv(cd, &pin, &left_in, &pout, &left_out) == size_t(-1) || left_in != 0) continue;
-                // JIS X 0208 lies wholly in the basic plane: one unit.
-                if (sizeof out - left_out != 2) continue;
-                t[pair_index(uint8_t(lead), uint8_t(trail))] =
-                    char16_t(uint8_t(out[0]) | (uint8_t(out[1]) << 8));
-            }
-        }
-        iconv_close(cd);
-        return t;
-    }();
-    return table;
-}
-
-// Decodes one character at bytes[i]; returns the code point (U+FFFD for a
-// fault) and sets `used` to the bytes consumed.
-char32_t sjis_char(ByteSpan bytes, size_t i, size_t& used, bool& fault) {
-    const uint8_t c = bytes[i];
-    used = 1;
-    fault = false;
-    if (c < 0x80) return c;
-    if (c >= 0xA1 && c <= 0xDF) return 0xFEC0 + c;
-    if (sjis_lead(c) && i + 1 < bytes.size() && sjis_trail(bytes[i + 1])) {
-        const char16_t u = double_byte_table()[pair_index(c, bytes[i + 1])];
-        if (u != 0) {
-            used = 2;
-            return u;
-        }
-    }
-    fault = true;
-    return replacement;
-}
 
 char32_t utf16_unit(ByteSpan b, size_t i, bool big) {
     return big ? char32_t((b[i] << 8) | b[i + 1]) : char32_t(b[i] | (b[i + 1] << 8));
@@ -143,34 +79,6 @@ std::string windows_1252(ByteSpan bytes) {
         } else {
             append_utf8(out, b);
         }
-    }
-    return out;
-}
-
-std::string shift_jis(ByteSpan bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t used = 0;
-        bool fault = false;
-        append_utf8(out, sjis_char(bytes, i, used, fault));
-        i += used;
-    }
-    return out;
-}
-
-std::optional<std::string> shift_jis_strict(ByteSpan bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t used = 0;
-        bool fault = false;
-        const char32_t c = sjis_char(bytes, i, used, fault);
-        if (fault) return std::nullopt;
-        append_utf8(out, c);
-        i += used;
     }
     return out;
 }

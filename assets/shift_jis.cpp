@@ -2,70 +2,102 @@
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <vector>
+
+#include "assets/encoding.h"
 
 namespace morvek_assets::shift_jis {
 
 namespace {
 
-class Converter {
-public:
-    Converter() : cd_(iconv_open("UTF-8", "CP932")) {}
-    ~Converter() {
-        if (valid()) iconv_close(cd_);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+constexpr char32_t replacement = 0xFFFD;
 
-    // Appends the UTF-8 form of one run of non-ASCII bytes.
-    bool convert(ByteSpan run, std::string& out) {
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char* in = const_cast<char*>(reinterpret_cast<const char*>(run.data()));
-        size_t in_left = run.size();
-        while (in_left > 0) {
-            char buffer[256];
-            char* dst = buffer;
-            size_t dst_left = sizeof buffer;
-            const size_t r = iconv(cd_, &in, &in_left, &dst, &dst_left);
-            out.append(buffer, size_t(dst - buffer));
-            if (r == static_cast<size_t>(-1) && errno != E2BIG) return false;
+bool sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA); }
+bool sjis_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
+
+constexpr size_t trail_count = 0xFD - 0x40;
+constexpr size_t lead_count = (0x9F - 0x81 + 1) + (0xEA - 0xE0 + 1);
+
+size_t pair_index(uint8_t lead, uint8_t trail) {
+    const size_t l = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1);
+    return l * trail_count + (trail - 0x40);
+}
+
+// The double-byte half of Shift_JIS, taken once from the C library's
+// converter (JIS X 0208 as published); 0 where a pair is unassigned.
+const std::vector<char16_t>& double_byte_table() {
+    static const std::vector<char16_t> table = [] {
+        std::vector<char16_t> t(lead_count * trail_count, 0);
+        iconv_t cd = iconv_open("UTF-16LE", "SHIFT_JIS");
+        if (cd == reinterpret_cast<iconv_t>(-1)) return t;
+        for (unsigned lead = 0x81; lead <= 0xEA; ++lead) {
+            if (!sjis_lead(uint8_t(lead))) continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (!sjis_trail(uint8_t(trail))) continue;
+                char in[2] = {char(lead), char(trail)};
+                char out[8] = {};
+                char* pin = in;
+                char* pout = out;
+                size_t left_in = 2, left_out = sizeof out;
+                iconv(cd, nullptr, nullptr, nullptr, nullptr);
+                if (iconv(cd, &pin, &left_in, &pout, &left_out) == size_t(-1) || left_in != 0) continue;
+                // JIS X 0208 lies wholly in the basic plane: one unit.
+                if (sizeof out - left_out != 2) continue;
+                t[pair_index(uint8_t(lead), uint8_t(trail))] =
+                    char16_t(uint8_t(out[0]) | (uint8_t(out[1]) << 8));
+            }
         }
-        return true;
-    }
+        iconv_close(cd);
+        return t;
+    }();
+    return table;
+}
 
-private:
-    iconv_t cd_;
-};
+// Decodes one character at bytes[i]; returns the code point (U+FFFD for a
+// fault) and sets `used` to the bytes consumed.
+char32_t sjis_char(ByteSpan bytes, size_t i, size_t& used, bool& fault) {
+    const uint8_t c = bytes[i];
+    used = 1;
+    fault = false;
+    if (c < 0x80) return c;
+    if (c >= 0xA1 && c <= 0xDF) return 0xFEC0 + c;
+    if (sjis_lead(c) && i + 1 < bytes.size() && sjis_trail(bytes[i + 1])) {
+        const char16_t u = double_byte_table()[pair_index(c, bytes[i + 1])];
+        if (u != 0) {
+            used = 2;
+            return u;
+        }
+    }
+    fault = true;
+    return replacement;
+}
 
 }  // namespace
 
+std::string decode(ByteSpan bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 3 / 2);
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t used = 0;
+        bool fault = false;
+        encoding::append_utf8(out, sjis_char(bytes, i, used, fault));
+        i += used;
+    }
+    return out;
+}
+
 std::optional<std::string> decode_strict(ByteSpan bytes) {
     std::string out;
-    out.reserve(bytes.size());
+    out.reserve(bytes.size() * 3 / 2);
     size_t i = 0;
-    // ASCII is the same in both encodings; only non-ASCII runs go through iconv.
     while (i < bytes.size()) {
-        if (bytes[i] < 0x80) {
-            out.push_back(char(bytes[i++]));
-            continue;
-        }
-        if (bytes[i] == 0x80) {
-            // A lone 0x80 stands for U+0080, as the web's Shift_JIS decoder reads it.
-            out += "\xC2\x80";
-            ++i;
-            continue;
-        }
-        size_t end = i;
-        while (end < bytes.size() && bytes[end] > 0x80) {
-            const uint8_t b = bytes[end];
-            const bool lead = (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-            end += lead && end + 1 < bytes.size() ? 2 : 1;
-        }
-        if (end > bytes.size()) end = bytes.size();
-        thread_local Converter converter;
-        if (!converter.valid() || !converter.convert(bytes.subspan(i, end - i), out)) return std::nullopt;
-        i = end;
+        size_t used = 0;
+        bool fault = false;
+        const char32_t c = sjis_char(bytes, i, used, fault);
+        if (fault) return std::nullopt;
+        encoding::append_utf8(out, c);
+        i += used;
     }
     return out;
 }

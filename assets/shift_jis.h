@@ -1,5 +1,6 @@
-// Shift_JIS text as the discs store it (the Windows code page 932 form, in
-// which 0x5C is the backslash and 0x7E the tilde).
+// Shift_JIS as the discs store it: ASCII (0x5C the backslash, 0x7E the
+// tilde), the half-width katakana and the JIS X 0208 double-byte set as
+// published. Results are UTF-8.
 #pragma once
 
 #include <optional>
@@ -9,8 +10,13 @@
 
 namespace morvek_assets::shift_jis {
 
-// The text as UTF-8, or nothing when the bytes are malformed or end inside a
-// two-byte character.
+// A byte that cannot start a character, a lead byte whose pair is malformed
+// or unassigned, and a lead byte cut off by the end each become one U+FFFD;
+// decoding goes on with the byte after that lead byte.
+std::string decode(ByteSpan bytes);
+
+// The same decoding, refusing malformed input: none where `decode` would
+// put a U+FFFD.
 std::optional<std::string> decode_strict(ByteSpan bytes);
 
 }  // namespace morvek_assets::shift_jis

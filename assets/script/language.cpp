@@ -1,6 +1,7 @@
 #include "assets/script/language.h"
 
 #include "assets/encoding.h"
+#include "assets/shift_jis.h"
 #include "assets/utf8.h"
 
 namespace morvek_assets::script {
@@ -12,7 +13,7 @@ std::string decode(Language language, ByteSpan text) {
     }
     if (text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE) return encoding::utf16_le(text.subspan(2));
     if (text.size() >= 2 && text[0] == 0xFE && text[1] == 0xFF) return encoding::utf16_be(text.subspan(2));
-    return language == Language::Japanese ? encoding::shift_jis(text) : encoding::windows_1252(text);
+    return language == Language::Japanese ? shift_jis::decode(text) : encoding::windows_1252(text);
 }
 
 }  // namespace morvek_assets::script

@@ -1,10 +1,12 @@
-// The text decoders against python3's own codecs on the same bytes.
+// The text decoders (windows-1252, Shift_JIS, UTF-16) against python3's own
+// codecs on the same bytes.
 #include "assets/encoding.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "assets/shift_jis.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -83,10 +85,10 @@ TEST(ShiftJis, MatchesPythonOnHandPickedBytes) {
     ASSERT_EQ(want.size(), shift_jis_cases.size());
     for (size_t i = 0; i < want.size(); ++i) {
         const auto& in = shift_jis_cases[i];
-        EXPECT_EQ(hex(shift_jis(in)), want[i].replaced) << "bytes " << hex(in);
-        EXPECT_EQ(shift_jis_strict(in).has_value(), want[i].strict_ok) << "bytes " << hex(in);
+        EXPECT_EQ(hex(shift_jis::decode(in)), want[i].replaced) << "bytes " << hex(in);
+        EXPECT_EQ(shift_jis::decode_strict(in).has_value(), want[i].strict_ok) << "bytes " << hex(in);
         if (want[i].strict_ok) {
-            EXPECT_EQ(*shift_jis_strict(in), shift_jis(in));
+            EXPECT_EQ(*shift_jis::decode_strict(in), shift_jis::decode(in));
         }
     }
 }
@@ -101,8 +103,8 @@ TEST(ShiftJis, EveryByteAndPairMatchesPython) {
     ASSERT_EQ(want.size(), inputs.size());
     size_t assigned_pairs = 0;
     for (size_t i = 0; i < want.size(); ++i) {
-        ASSERT_EQ(hex(shift_jis(inputs[i])), want[i].replaced) << "bytes " << hex(inputs[i]);
-        ASSERT_EQ(shift_jis_strict(inputs[i]).has_value(), want[i].strict_ok) << "bytes " << hex(inputs[i]);
+        ASSERT_EQ(hex(shift_jis::decode(inputs[i])), want[i].replaced) << "bytes " << hex(inputs[i]);
+        ASSERT_EQ(shift_jis::decode_strict(inputs[i]).has_value(), want[i].strict_ok) << "bytes " << hex(inputs[i]);
         if (inputs[i].size() == 2 && want[i].strict_ok && inputs[i][0] >= 0x81 &&
             !(inputs[i][0] >= 0xA1 && inputs[i][0] <= 0xDF))
             ++assigned_pairs;

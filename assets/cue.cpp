@@ -1,0 +1,187 @@
+#include "assets/cue.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "assets/format.h"
+#include "assets/parse.h"
+
+namespace morvek_assets::cue {
+
+namespace {
+
+using disc::SectorFormat;
+
+// Decodes the code point at s[i]; 0 bytes when s[i] does not start a
+// well-formed sequence.
+char32_t decode(std::string_view s, size_t i, size_t& length) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+    const uint8_t lead = byte(i);
+    size_t count = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    length = 0;
+    if (count == 0 || i + count > s.size()) return 0;
+    char32_t c = count == 1 ? lead : lead & (0x7F >> count);
+    for (size_t k = 1; k < count; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        c = (c << 6) | (byte(i + k) & 0x3F);
+    }
+    length = count;
+    return c;
+}
+
+// Unicode White_Space.
+bool is_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Length of the white space at the start of s.
+size_t leading_space(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t length = 0;
+        const char32_t c = decode(s, i, length);
+        if (length == 0 || !is_space(c)) break;
+        i += length;
+    }
+    return i;
+}
+
+std::string_view trim(std::string_view s) {
+    s.remove_prefix(leading_space(s));
+    while (!s.empty()) {
+        size_t start = s.size() - 1;
+        while (start > 0 && s.size() - start < 4 && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80) --start;
+        size_t length = 0;
+        const char32_t c = decode(s, start, length);
+        if (length != s.size() - start || !is_space(c)) break;
+        s.remove_suffix(length);
+    }
+    return s;
+}
+
+std::vector<std::string_view> words(std::string_view s) {
+    std::vector<std::string_view> out;
+    while (true) {
+        s.remove_prefix(leading_space(s));
+        if (s.empty()) return out;
+        size_t i = 0;
+        while (i < s.size()) {
+            size_t length = 0;
+            const char32_t c = decode(s, i, length);
+            if (length != 0 && is_space(c)) break;
+            i += length == 0 ? 1 : length;
+        }
+        out.push_back(s.substr(0, i));
+        s.remove_prefix(i);
+    }
+}
+
+// Calls line(text) for every trimmed line; stops at the first failure.
+template <class F>
+Status each_line(std::string_view text, F&& line) {
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    while (text.starts_with(bom)) text.remove_prefix(bom.size());
+    while (true) {
+        const size_t newline = text.find('\n');
+        std::string_view current = text.substr(0, newline);
+        if (newline != std::string_view::npos && current.ends_with('\r')) current.remove_suffix(1);
+        MORVEK_TRY(line(trim(current)));
+        if (newline == std::string_view::npos) return {};
+        text.remove_prefix(newline + 1);
+    }
+}
+
+bool take_keyword(std::string_view& line, std::string_view keyword) {
+    if (!line.starts_with(keyword)) return false;
+    line.remove_prefix(keyword.size());
+    return true;
+}
+
+// The data layout of a TRACK mode; no layout for AUDIO.
+Result<std::optional<SectorFormat>> track_format(std::string_view mode) {
+    if (mode == "MODE1/2048") return std::optional(SectorFormat::Iso);
+    if (mode == "MODE1/2352") return std::optional(SectorFormat::Mode1);
+    if (mode == "MODE2/2352") return std::optional(SectorFormat::Mode2);
+    if (mode == "MODE2/2336") return std::optional(SectorFormat::Mode2_2336);
+    if (mode == "AUDIO") return std::optional<SectorFormat>();
+    return fail(format("Unsupported CUE track mode {}", mode));
+}
+
+Result<uint64_t> index_position(std::string_view time) {
+    std::vector<uint64_t> pieces;
+    for (size_t begin = 0;;) {
+        const size_t colon = time.find(':', begin);
+        auto value = parse_int<uint64_t>(time.substr(begin, colon == std::string_view::npos ? colon : colon - begin));
+        if (!value) return fail("Invalid CUE index time");
+        pieces.push_back(*value);
+        if (colon == std::string_view::npos) break;
+        begin = colon + 1;
+    }
+    if (pieces.size() != 3) return fail("CUE index must be minutes:seconds:frames");
+    const uint64_t minutes = pieces[0], seconds = pieces[1], frames = pieces[2];
+    if (seconds >= 60 || frames >= 75) return fail("CUE index time out of range");
+    if (minutes > (UINT64_MAX - seconds) / 60) return fail("CUE index overflow");
+    const uint64_t total_seconds = minutes * 60 + seconds;
+    if (total_seconds > (UINT64_MAX - frames) / 75) return fail("CUE index overflow");
+    return total_seconds * 75 + frames;
+}
+
+}  // namespace
+
+Result<FileEntry> file_entry(std::string_view rest) {
+    FileEntry entry;
+    if (rest.starts_with('"')) {
+        const size_t close = rest.find('"', 1);
+        if (close == std::string_view::npos) return fail("Unclosed CUE filename");
+        entry.name = rest.substr(1, close - 1);
+        entry.type = trim(rest.substr(close + 1));
+    } else {
+        const size_t space = rest.rfind(' ');
+        if (space == std::string_view::npos) return fail("Missing CUE file type");
+        entry.name = rest.substr(0, space);
+        entry.type = trim(rest.substr(space + 1));
+    }
+    if (entry.name.empty()) return fail("Empty CUE filename");
+    return entry;
+}
+
+Result<DataTrack> data_track(std::string_view text) {
+    std::optional<std::string_view> file;
+    std::optional<SectorFormat> layout;
+    std::optional<DataTrack> found;
+    MORVEK_TRY(each_line(text, [&](std::string_view line) -> Status {
+        if (found) return {};
+        if (take_keyword(line, "FILE ")) {
+            const FileEntry entry = MORVEK_TRY(file_entry(line));
+            file = entry.type == "BINARY" ? std::optional(entry.name) : std::nullopt;
+            layout.reset();
+        } else if (take_keyword(line, "TRACK ")) {
+            const auto parts = words(line);
+            if (parts.size() < 2) return fail("Missing track mode");
+            layout = MORVEK_TRY(track_format(parts[1]));
+        } else if (layout && take_keyword(line, "INDEX 01 ")) {
+            const uint64_t start = MORVEK_TRY(index_position(trim(line)));
+            if (!file) return fail("Data track has no BINARY file");
+            found = DataTrack{std::string(*file), start, *layout};
+        }
+        return {};
+    }));
+    if (!found) return fail("CUE has no supported data track with INDEX 01");
+    return std::move(*found);
+}
+
+Result<std::vector<std::string_view>> binary_files(std::string_view text) {
+    std::vector<std::string_view> files;
+    MORVEK_TRY(each_line(text, [&](std::string_view line) -> Status {
+        if (!take_keyword(line, "FILE ")) return {};
+        const FileEntry entry = MORVEK_TRY(file_entry(line));
+        if (entry.type != "BINARY") return fail(format("Unsupported CUE file type {}", entry.type));
+        if (std::find(files.begin(), files.end(), entry.name) == files.end()) files.push_back(entry.name);
+        return {};
+    }));
+    if (files.empty()) return fail("CUE has no BINARY files");
+    return files;
+}
+
+}  // namespace morvek_assets::cue

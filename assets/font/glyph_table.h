@@ -1,0 +1,21 @@
+// The built-in glyphs of Japanese captions: one entry for every character of
+// JIS X 0208, sorted by Shift_JIS code. Generated at build time from the
+// Shinonome 16-dot gothic font.
+#pragma once
+
+#include <cstddef>
+
+#include "assets/bytes.h"
+
+namespace morvek_assets::font::japanese {
+
+inline constexpr size_t glyph_count = 6879;
+// The code's two Shift_JIS bytes (first byte first), then 15 rows of 16
+// pixels as big-endian words, most significant bit leftmost.
+inline constexpr size_t glyph_entry_size = 32;
+inline constexpr size_t glyph_rows = 15;
+
+// glyph_count entries of glyph_entry_size bytes.
+ByteSpan glyph_table();
+
+}  // namespace morvek_assets::font::japanese

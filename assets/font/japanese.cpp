@@ -1,0 +1,69 @@
+#include "assets/font/japanese.h"
+
+#include "assets/font/glyph_table.h"
+
+namespace morvek_assets::font::japanese {
+
+std::optional<GlyphRows> glyph(uint16_t code) {
+    const ByteSpan table = glyph_table();
+    size_t low = 0, high = glyph_count;
+    while (low < high) {
+        const size_t mid = low + (high - low) / 2;
+        const uint8_t* entry = table.data() + mid * glyph_entry_size;
+        const uint16_t at = load_u16_be(entry);
+        if (at == code) {
+            GlyphRows rows;
+            for (size_t r = 0; r < glyph_rows; ++r) rows[r] = load_u16_be(entry + 2 + 2 * r);
+            return rows;
+        }
+        if (at < code)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    return std::nullopt;
+}
+
+bool is_japanese_line(ByteSpan text) { return text.size() >= 3 && (text[0] & 0x80) && (text[2] & 0x80); }
+
+namespace {
+
+using Cell = std::array<std::array<uint16_t, 16>, 16>;
+
+// White pixels, then the dark outline: an empty texel touching white both
+// vertically and horizontally. Only white counts, so shading never spreads.
+Cell render(const GlyphRows& rows) {
+    Cell cell{};
+    for (size_t r = 0; r < glyph_rows; ++r)
+        for (size_t c = 0; c < 16; ++c)
+            if (rows[r] & (0x8000u >> c)) cell[r][c] = white;
+    for (size_t r = 1; r <= 13; ++r) {
+        for (size_t c = 1; c <= 14; ++c) {
+            if (cell[r][c] != transparent) continue;
+            const bool vertical = cell[r - 1][c] == white || cell[r + 1][c] == white;
+            const bool horizontal = cell[r][c - 1] == white || cell[r][c + 1] == white;
+            if (vertical && horizontal) cell[r][c] = shade;
+        }
+    }
+    return cell;
+}
+
+}  // namespace
+
+std::optional<size_t> draw_line(ByteSpan text, const GlyphRows& special, Strip& strip) {
+    if (!is_japanese_line(text)) return std::nullopt;
+    strip.fill(transparent);
+    size_t drawn = 0;
+    for (size_t i = 0; i < max_glyphs && 2 * i + 1 < text.size(); ++i) {
+        const uint16_t code = uint16_t((text[2 * i] << 8) | text[2 * i + 1]);
+        std::optional<GlyphRows> rows = code == 0x8199 ? std::optional<GlyphRows>(special) : glyph(code);
+        if (!rows) continue;
+        const Cell cell = render(*rows);
+        for (size_t r = 0; r < glyph_rows; ++r)
+            for (size_t c = 0; c < 16; ++c) strip[r * strip_width + 16 * drawn + c] = cell[r][c];
+        ++drawn;
+    }
+    return drawn;
+}
+
+}  // namespace morvek_assets::font::japanese

@@ -1,0 +1,91 @@
+#include "assets/frontend/image.h"
+
+#include <algorithm>
+
+#include "assets/format.h"
+
+namespace morvek_assets::frontend {
+
+namespace {
+
+struct Block {
+    ByteSpan bytes;  // the whole block, as long as its length field says
+    uint16_t width = 0;
+    uint16_t height = 0;
+};
+
+Result<Block> block_at(ByteSpan tim, uint64_t offset) {
+    const uint32_t length = MORVEK_TRY(u32_le(tim, offset));
+    Block b;
+    b.bytes = MORVEK_TRY(slice(tim, offset, length));
+    b.width = MORVEK_TRY(u16_le(b.bytes, 8));
+    b.height = MORVEK_TRY(u16_le(b.bytes, 10));
+    return b;
+}
+
+}  // namespace
+
+Result<Image> Image::parse(ByteSpan tim) {
+    if (MORVEK_TRY(u32_le(tim, 0)) != 16) return fail("Invalid frontend TIM signature");
+    const uint32_t flags = MORVEK_TRY(u32_le(tim, 4));
+    const uint32_t mode = flags & 3;
+    if (mode == 3 || (flags & ~uint32_t{0b1011}) != 0) return fail("Unsupported frontend TIM mode");
+
+    ByteSpan palette_bytes;
+    uint64_t pixel_block = 8;
+    if (flags & 8) {
+        const Block palette = MORVEK_TRY(block_at(tim, 8));
+        palette_bytes = MORVEK_TRY(slice(palette.bytes, 12, uint64_t{palette.width} * palette.height * 2));
+        pixel_block = 8 + palette.bytes.size();
+    }
+
+    const Block block = MORVEK_TRY(block_at(tim, pixel_block));
+    const uint64_t per_unit = mode == 0 ? 4 : mode == 1 ? 2 : 1;
+    const uint64_t width = uint64_t{block.width} * per_unit;
+    const uint64_t height = block.height;
+    if (width < 1 || width > 4096 || height < 1 || height > 512) return fail("Invalid frontend image dimensions");
+    const uint64_t count = width * height;
+    const uint64_t data_length = mode == 0 ? (count + 1) / 2 : mode == 1 ? count : count * 2;
+    const ByteSpan data = MORVEK_TRY(slice(block.bytes, 12, data_length));
+
+    Image image;
+    image.width = size_t(width);
+    image.height = size_t(height);
+    image.palette.resize(palette_bytes.size() / 2);
+    for (size_t i = 0; i < image.palette.size(); ++i) image.palette[i] = load_u16_le(palette_bytes.data() + 2 * i);
+    image.pixels.resize(size_t(count));
+    if (mode == 2) {
+        for (size_t i = 0; i < count; ++i) image.pixels[i] = load_u16_le(data.data() + 2 * i);
+        return image;
+    }
+    image.indices.resize(size_t(count));
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t index = mode == 1 ? data[i] : uint8_t((i % 2 == 0) ? (data[i / 2] & 0x0F) : (data[i / 2] >> 4));
+        // An entry past the palette bytes (an odd last byte is no entry).
+        if (index >= image.palette.size()) return u16_le(palette_bytes, uint64_t{index} * 2).take_error();
+        image.indices[i] = index;
+        image.pixels[i] = image.palette[index];
+    }
+    return image;
+}
+
+Result<Image> Image::from_pixels(size_t width, size_t height, std::vector<uint16_t> pixels) {
+    size_t count = 0;
+    if (__builtin_mul_overflow(width, height, &count) || count != pixels.size())
+        return fail(format("Image of {} x {} pixels given {} colour words", width, height, pixels.size()));
+    Image image;
+    image.pixels = std::move(pixels);
+    image.width = width;
+    image.height = height;
+    return image;
+}
+
+void Image::recolor(size_t entry, uint16_t colour) {
+    if (entry >= palette.size() || palette[entry] == colour) return;
+    palette[entry] = colour;
+    const size_t n = std::min(pixels.size(), indices.size());
+    for (size_t i = 0; i < n; ++i)
+        if (indices[i] == entry) pixels[i] = colour;
+}
+
+}  // namespace morvek_assets::frontend

@@ -1,0 +1,156 @@
+#include "assets/texture/vram.h"
+
+#include "assets/checkpoint.h"
+#include "assets/format.h"
+
+namespace morvek_assets::texture {
+
+namespace {
+
+// Texels per video-memory word at a colour depth; 0 for 24-bit, which no
+// picture here has.
+constexpr uint16_t texels_per_word(unsigned depth) { return depth == 0 ? 4 : depth == 1 ? 2 : depth == 2 ? 1 : 0; }
+
+// Remainder toward negative infinity, in 0..m-1.
+int64_t floor_mod(int64_t a, int64_t m) {
+    const int64_t r = a % m;
+    return r < 0 ? r + m : r;
+}
+
+}  // namespace
+
+std::array<uint16_t, 2> TextureScroll::offset(uint32_t count) const {
+    const int64_t elapsed = count < start ? 0 : int64_t(count) - int64_t(start);
+    // A zero size is never produced; it simply stays unscrolled.
+    const auto axis = [&](int16_t speed, uint16_t size) -> uint16_t {
+        return size == 0 ? 0 : static_cast<uint16_t>(floor_mod(int64_t(speed) * elapsed, size));
+    };
+    return {axis(speed[0], image.width), axis(speed[1], image.height)};
+}
+
+Status Vram::validate() const {
+    if (pixels.size() != vram_words) return fail(format("Invalid VRAM pixel count {}", pixels.size()));
+    return {};
+}
+
+Result<Image> Vram::upload_tim(ByteSpan tim) {
+    const uint32_t id = MORVEK_TRY(u32_le(tim, 0));
+    if (id != tim_id) return fail("Invalid TIM signature");
+    const uint32_t flags = MORVEK_TRY(u32_le(tim, 4));
+    const unsigned depth = flags & 3;
+    if (depth == 3) return fail("24-bit TIM textures are not supported");
+    const bool has_palette = (flags & 0x08) != 0;
+
+    uint64_t start = 8;
+    uint16_t clut = 0;
+    for (int block_index = 0;; ++block_index) {
+        const uint32_t length = MORVEK_TRY(u32_le(tim, start));
+        const ByteSpan block = MORVEK_TRY(slice(tim, start, length));
+        const uint16_t x = MORVEK_TRY(u16_le(block, 4)) & 0x3FF;
+        const uint16_t y = MORVEK_TRY(u16_le(block, 6));
+        const uint16_t width = MORVEK_TRY(u16_le(block, 8));
+        const uint16_t height = MORVEK_TRY(u16_le(block, 10));
+        if (width > vram_width || height > vram_height) return fail("TIM block exceeds VRAM dimensions");
+        const ByteSpan data = MORVEK_TRY(slice(tim, start + 12, 2 * uint64_t(width) * height));
+
+        const uint8_t* p = data.data();
+        for (size_t r = 0; r < height; ++r) {
+            const size_t row = ((y + r) % vram_height) * vram_width;
+            for (size_t c = 0; c < width; ++c, p += 2) {
+                const size_t index = row + (x + c) % vram_width;
+                if (!authored.empty()) authored.erase(index);
+                pixels[index] = load_u16_le(p);
+            }
+        }
+
+        if (has_palette && block_index == 0) {
+            clut = static_cast<uint16_t>((y % vram_height) * 64 + x / 16);
+            start += length;
+            continue;
+        }
+
+        Image image;
+        image.page = static_cast<uint16_t>(depth * 128 + (((y / 256) & 1) ? 16 : 0) + x / 64);
+        image.clut = clut;
+        const unsigned u = depth == 0 ? (x * 4) % 256 : depth == 1 ? (x * 2) % 128 : x % 64;
+        image.uv = {static_cast<uint8_t>(u), static_cast<uint8_t>(y % 256)};
+        image.width = static_cast<uint16_t>(width * texels_per_word(depth));
+        image.height = height;
+        images.push_back(image);
+        ++revision;
+        return image;
+    }
+}
+
+Result<std::vector<Image>> Vram::upload_tpd_images(ByteSpan pack) {
+    const uint32_t signature = MORVEK_TRY(u32_le(pack, 0));
+    if (signature != tpd_signature) return fail("Invalid TPD signature");
+    const uint32_t count = MORVEK_TRY(u32_le(pack, 4));
+    if (count > max_tpd_images) return fail("Excessive TPD image count");
+    MORVEK_TRY(slice(pack, 8, 4 * uint64_t(count)));
+
+    std::vector<Image> out;
+    out.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t start = MORVEK_TRY(relative(pack, 8, 8 + 4 * uint64_t(i)));
+        out.push_back(MORVEK_TRY(upload_tim(pack.subspan(static_cast<size_t>(start)))));
+    }
+    return out;
+}
+
+Status Vram::upload_tpd(ByteSpan pack) {
+    MORVEK_TRY(upload_tpd_images(pack));
+    return {};
+}
+
+uint16_t Vram::authored_texel(uint16_t page, uint16_t clut, uint16_t u, uint16_t v) const {
+    const size_t index = texel_address(pixels, page, clut, u, v);
+    if (auto it = authored.find(index); it != authored.end()) return it->second;
+    return word_at(pixels, index);
+}
+
+Status Vram::copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t to_x, uint16_t to_y) {
+    if (size_t(x) + width > vram_width || size_t(y) + height > vram_height || size_t(to_x) + width > vram_width ||
+        size_t(to_y) + height > vram_height)
+        return fail("Texture copy outside VRAM");
+
+    std::vector<uint16_t> copy;
+    copy.reserve(size_t(width) * height);
+    for (size_t r = 0; r < height; ++r) {
+        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((y + r) * vram_width + x);
+        copy.insert(copy.end(), from, from + width);
+    }
+    for (size_t r = 0; r < height; ++r) {
+        std::copy_n(copy.begin() + static_cast<std::ptrdiff_t>(r * width), width,
+                    pixels.begin() + static_cast<std::ptrdiff_t>((to_y + r) * vram_width + to_x));
+    }
+
+    if (width != 0 && height != 0) {
+        for (ScrollingImage& shown : scrolling) {
+            const Image& image = shown.image;
+            const uint16_t per_word = texels_per_word((image.page >> 7) & 3);
+            if (per_word == 0) continue;
+            const size_t rect_x = size_t(image.page & 0xF) * 64 + image.uv[0] / per_word;
+            const size_t rect_y = ((image.page & 0x10) ? 256 : 0) + size_t(image.uv[1]);
+            const size_t rect_width = image.width / per_word;
+            if (rect_x != to_x || rect_y != to_y || rect_width != width || image.height != height) continue;
+            const uint16_t du = static_cast<uint16_t>(x - shown.origin[0]);
+            const uint16_t dv = static_cast<uint16_t>(y - shown.origin[1]);
+            shown.offset = {static_cast<uint16_t>((du % rect_width) * per_word), static_cast<uint16_t>(dv % height)};
+        }
+    }
+    ++revision;
+    return {};
+}
+
+Status Vram::capture(checkpoint::Capture& capture) const {
+    MORVEK_TRY(capture.words(pixels));
+    MORVEK_TRY(capture.value(revision));
+    MORVEK_TRY(capture.shared(images));
+    MORVEK_TRY(capture.value(scrolling));
+    MORVEK_TRY(capture.shared(scrolls));
+    MORVEK_TRY(capture.shared(authored));
+    return {};
+}
+
+}  // namespace morvek_assets::texture

@@ -1,0 +1,152 @@
+// The console's video memory as one image: 1024 words wide, 512 rows high,
+// one 16-bit texel per word (red, green, blue in 5 bits each from the low
+// bits up, semi-transparency in bit 15). Every TIM and palette is written
+// into it; faces address texels only through a texture-page word, a palette
+// word and u/v, exactly as on the console.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <span>
+#include <vector>
+
+#include "assets/bytes.h"
+#include "assets/codec.h"
+#include "assets/result.h"
+
+namespace morvek_assets::checkpoint {
+class Capture;
+}
+
+namespace morvek_assets::texture {
+
+inline constexpr size_t vram_width = 1024;
+inline constexpr size_t vram_height = 512;
+inline constexpr size_t vram_words = vram_width * vram_height;
+
+inline constexpr uint32_t tim_id = 0x10;
+inline constexpr uint32_t tpd_signature = 0x96082100;
+inline constexpr uint32_t max_tpd_images = 65536;
+
+// Where one uploaded picture sits and how faces address it.
+struct Image {
+    uint16_t page = 0;  // page X ÷ 64 in bits 0-3, page Y in bit 4, depth in bits 7-8
+    uint16_t clut = 0;  // palette X ÷ 16 in bits 0-5, palette row in bits 6-14
+    std::array<uint8_t, 2> uv{};  // top-left texel inside the page
+    uint16_t width = 0;   // in texels of the picture's depth
+    uint16_t height = 0;  // in rows
+
+    MORVEK_FIELDS(page, clut, uv, width, height)
+    bool operator==(const Image&) const = default;
+};
+
+// A displayed picture whose rectangle is refreshed by copies from an area
+// beside it; the offset tells which part of that area is showing.
+struct ScrollingImage {
+    Image image;
+    std::array<uint16_t, 2> origin{};  // x in words, y in rows
+    std::array<uint16_t, 2> offset{};  // u in texels, v in rows
+
+    MORVEK_FIELDS(image, origin, offset)
+    bool operator==(const ScrollingImage&) const = default;
+};
+
+struct TextureScroll {
+    Image image;
+    std::array<int16_t, 2> speed{};  // texels per update
+    uint32_t start = 0;              // update count at which scrolling begins
+    bool flag = false;
+
+    MORVEK_FIELDS(image, speed, start, flag)
+    bool operator==(const TextureScroll&) const = default;
+
+    // The scroll offset (u, v) at an update count, each inside the picture.
+    std::array<uint16_t, 2> offset(uint32_t count) const;
+};
+
+struct Vram {
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(vram_words);  // index = y × 1024 + x
+    uint64_t revision = 0;  // one more after every upload and copy
+    std::vector<Image> images;
+    std::vector<ScrollingImage> scrolling;
+    std::vector<TextureScroll> scrolls;
+    // Word index → the value as authored on the disc, for texels a loader
+    // changed after uploading them.
+    std::map<size_t, uint16_t> authored;
+
+    MORVEK_FIELDS(pixels, revision, images, scrolling, scrolls, authored)
+
+    // The revision first: two images of one history differ there.
+    bool operator==(const Vram& other) const {
+        return revision == other.revision && pixels == other.pixels && images == other.images &&
+               scrolling == other.scrolling && scrolls == other.scrolls && authored == other.authored;
+    }
+    // A decoded image must hold exactly the 1024 × 512 words it is sampled in.
+    Status validate() const;
+
+    // Writes one TIM (its palette block first when it has one) and returns
+    // where the picture sits. On failure the words already written stay.
+    Result<Image> upload_tim(ByteSpan tim);
+    // Every TIM of a TPD pack in table order; stops at the first failure,
+    // keeping what was uploaded before it.
+    Result<std::vector<Image>> upload_tpd_images(ByteSpan pack);
+    Status upload_tpd(ByteSpan pack);
+
+    // The word index of the colour that textured drawing fetches for (u, v)
+    // of a page, through the palette for 4- and 8-bit pages. Only the low
+    // 8 bits of u and v count; the result always lies inside the image.
+    static size_t texel_address(std::span<const uint16_t> pixels, uint16_t page, uint16_t clut, uint16_t u,
+                                uint16_t v) {
+        u &= 0xFF;
+        v &= 0xFF;
+        const size_t page_x = size_t(page & 0xF) * 64;
+        const size_t row = ((page & 0x10) ? 256 : 0) + size_t(v);
+        const size_t palette_row = size_t((clut >> 6) & 0x1FF) * vram_width;
+        const size_t palette_x = size_t(clut & 0x3F) * 16;
+        switch ((page >> 7) & 3) {
+            case 0: {
+                const uint16_t word = word_at(pixels, row * vram_width + page_x + u / 4);
+                return palette_row + palette_x + ((word >> ((u % 4) * 4)) & 0xF);
+            }
+            case 1: {
+                const uint16_t word = word_at(pixels, row * vram_width + (page_x + u / 2) % vram_width);
+                const size_t index = (u & 1) ? (word >> 8) : (word & 0xFF);
+                return palette_row + (palette_x + index) % vram_width;
+            }
+            default:
+                return row * vram_width + (page_x + u) % vram_width;
+        }
+    }
+    uint16_t texel(uint16_t page, uint16_t clut, uint16_t u, uint16_t v) const {
+        return word_at(pixels, texel_address(pixels, page, clut, u, v));
+    }
+    // The texel as authored on the disc, where a loader has changed it since.
+    uint16_t authored_texel(uint16_t page, uint16_t clut, uint16_t u, uint16_t v) const;
+
+    // Copies a rectangle (words, rows) as from a snapshot and moves the offset
+    // of every scrolling picture shown in the destination.
+    Status copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t to_x, uint16_t to_y);
+
+    // Writes the image into a rewind frame or save state: the pixels as raw
+    // words, the lists that rarely change as shared parts.
+    Status capture(checkpoint::Capture& capture) const;
+
+private:
+    // A word of a pixel list that may be short (a list handed in by a caller);
+    // a decoded Vram always holds every word.
+    static uint16_t word_at(std::span<const uint16_t> pixels, size_t index) {
+        return index < pixels.size() ? pixels[index] : 0;
+    }
+};
+
+// A texel as red, green, blue and alpha bytes. Only 0x0000 is fully
+// transparent; bit 15 gives half opacity.
+constexpr std::array<uint8_t, 4> rgba8(uint16_t texel) {
+    const auto channel = [](uint32_t c) { return static_cast<uint8_t>(c * 255 / 31); };
+    const uint8_t alpha = texel == 0 ? 0 : (texel & 0x8000) ? 128 : 255;
+    return {channel(texel & 0x1F), channel((texel >> 5) & 0x1F), channel((texel >> 10) & 0x1F), alpha};
+}
+
+}  // namespace morvek_assets::texture

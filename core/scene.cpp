@@ -1,0 +1,106 @@
+#include "core/scene.h"
+
+#include <algorithm>
+
+namespace morvek_core::scene {
+
+using morvek_assets::fail;
+
+namespace {
+
+// The walk's chain of model numbers: inline for ordinary depths, on the heap
+// only for unusually deep hierarchies.
+class Chain {
+public:
+    size_t size() const { return size_; }
+    size_t operator[](size_t i) const { return i < kInline ? inline_[i] : spill_[i - kInline]; }
+    void push(size_t n) {
+        if (size_ < kInline)
+            inline_[size_] = n;
+        else
+            spill_.push_back(n);
+        ++size_;
+    }
+    bool contains(size_t n) const {
+        const size_t head = std::min(size_, kInline);
+        if (std::find(inline_.begin(), inline_.begin() + head, n) != inline_.begin() + head) return true;
+        return std::find(spill_.begin(), spill_.end(), n) != spill_.end();
+    }
+
+private:
+    static constexpr size_t kInline = 32;
+    std::array<size_t, kInline> inline_;  // filled up to size_ only
+    std::vector<size_t> spill_;
+    size_t size_ = 0;
+};
+
+}  // namespace
+
+Scene::Scene() { models.emplace_back(); }
+
+size_t Scene::add(std::optional<size_t> parent, const Matrix& local) {
+    Model m;
+    m.parent = parent;
+    m.local = local;
+    models.push_back(m);
+    return models.size() - 1;
+}
+
+Result<Matrix> Scene::world(size_t number) {
+    Chain chain;
+    std::optional<size_t> changed;  // highest chain position whose local changed
+    size_t current = number;
+    Matrix base;
+    size_t start = 0;  // compose chain positions start-1 .. 0
+
+    for (;;) {
+        // A chain longer than the model list must repeat a model; past the
+        // inline part that bound replaces the scan, with the same verdict.
+        if (chain.size() > models.size() || (chain.size() <= 32 && chain.contains(current)))
+            return fail("Cyclic coordinate hierarchy");
+        chain.push(current);
+        const size_t p = chain.size() - 1;
+        if (current >= models.size()) return fail("Missing coordinate");
+        Model& m = models[current];
+        if (m.parent) {
+            if (m.tick == tick) {
+                base = m.world;
+                start = p;
+                break;
+            }
+            if (m.tick == 0) changed = p;
+            current = *m.parent;
+            continue;
+        }
+        if (m.tick == 0 || m.tick == tick) {
+            m.world = m.local;
+            m.tick = tick;
+            base = m.local;
+            start = p;
+            break;
+        }
+        if (changed) {
+            // Recompute below the highest changed model from its parent's
+            // cached frame, however old that frame is.
+            base = models[chain[*changed + 1]].world;
+            start = *changed + 1;
+            break;
+        }
+        return models[number].world;
+    }
+
+    for (size_t j = start; j-- > 0;) {
+        Model& m = models[chain[j]];
+        m.world = Matrix::compose(base, m.local);
+        m.tick = tick;
+        base = m.world;
+    }
+    return base;
+}
+
+Status Scene::validate() const {
+    if (tick == 0) return fail("Scene tick is 0");
+    return {};
+}
+
+}  // namespace morvek_core::scene

@@ -1,0 +1,159 @@
+#include "pc/campaign_saves.h"
+
+#include <set>
+
+#include "assets/codec_json.h"
+#include "assets/format.h"
+#include "pc/storage.h"
+
+namespace morvek_pc::campaign_saves {
+
+namespace fs = std::filesystem;
+using morvek_assets::fail;
+using morvek_assets::format;
+namespace codec = morvek_assets::codec;
+
+namespace {
+
+// Decodes one code point of valid UTF-8 at `at`, advancing it.
+char32_t next_code_point(std::string_view text, size_t& at) {
+    const auto byte = [&](size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
+    const char32_t lead = byte(at);
+    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    if (at + length > text.size()) length = 1;
+    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (byte(at + i) & 0x3F);
+    at += length;
+    return cp;
+}
+
+bool white_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+std::string_view trim(std::string_view text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    // Leading blanks.
+    while (begin < end) {
+        size_t at = begin;
+        if (!white_space(next_code_point(text, at))) break;
+        begin = at;
+    }
+    // Trailing blanks: walk back to the start of the last code point.
+    while (end > begin) {
+        size_t start = end - 1;
+        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+        size_t at = start;
+        if (!white_space(next_code_point(text, at))) break;
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// The name of the first key that an object of the document repeats.
+std::optional<std::string> repeated_key(std::string_view text) {
+    std::vector<std::set<std::string>> open;
+    std::optional<std::string> repeated;
+    codec::Json::parser_callback_t watch = [&](int, codec::Json::parse_event_t event, codec::Json& parsed) {
+        switch (event) {
+            case codec::Json::parse_event_t::object_start: open.emplace_back(); break;
+            case codec::Json::parse_event_t::object_end:
+                if (!open.empty()) open.pop_back();
+                break;
+            case codec::Json::parse_event_t::key:
+                if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get<std::string>()).second &&
+                    !repeated)
+                    repeated = parsed.get<std::string>();
+                break;
+            default: break;
+        }
+        return true;
+    };
+    try {
+        const codec::Json parsed = codec::Json::parse(text.begin(), text.end(), watch);
+        (void)parsed;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return repeated;
+}
+
+bool valid(const Index& index) {
+    if (index.version != 1 || index.slots.empty()) return false;
+    bool active = false;
+    bool zero = false;
+    for (const Slot& slot : index.slots) {
+        active = active || slot.id == index.active;
+        zero = zero || slot.id == 0;
+    }
+    if (!active || !zero) return false;
+    std::set<uint64_t> seen;
+    for (const Slot& slot : index.slots) {
+        if (slot.id >= index.next) return false;
+        if (!Catalog::name(index.slots, slot.name, slot.id).ok()) return false;
+        if (!seen.insert(slot.id).second) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Result<Catalog> Catalog::load(fs::path base) {
+    Catalog catalog;
+    catalog.dir = fs::path(base.native() + ".campaigns");
+    catalog.base = std::move(base);
+    const fs::path file = catalog.dir / "index.json";
+    auto bytes = storage::read_if_exists(file);
+    if (!bytes.ok()) return fail(format("{}: {}", file.string(), bytes.error()));
+    if (!*bytes) return catalog;
+    const std::string text((*bytes)->begin(), (*bytes)->end());
+    auto json = codec::parse_json_text(text);
+    if (!json.ok()) return fail(format("{}: {}", file.string(), json.error()));
+    if (auto key = repeated_key(text)) return fail(format("{}: duplicate field `{}`", file.string(), *key));
+    auto index = codec::from_json<Index>(*json);
+    if (!index.ok()) return fail(format("{}: {}", file.string(), index.error()));
+    if (!valid(*index)) return fail(format("{}: Invalid campaign catalog", file.string()));
+    catalog.index = std::move(index).value();
+    return catalog;
+}
+
+Result<fs::path> Catalog::path(uint64_t id) const {
+    for (const Slot& slot : index.slots) {
+        if (slot.id != id) continue;
+        if (id == 0) return base;
+        return dir / format("{}.sav", id);
+    }
+    return fail("Campaign no longer exists");
+}
+
+Result<std::string> Catalog::name(const std::vector<Slot>& slots, std::string_view candidate,
+                                  std::optional<uint64_t> except) {
+    const std::string_view trimmed = trim(candidate);
+    size_t count = 0;
+    bool visible = true;
+    for (size_t at = 0; at < trimmed.size();) {
+        const char32_t c = next_code_point(trimmed, at);
+        ++count;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) visible = false;
+    }
+    if (count < 1 || count > 64 || !visible) return fail("Use a name of 1–64 visible characters");
+    for (const Slot& slot : slots) {
+        if (except && slot.id == *except) continue;
+        if (equal_ignoring_ascii_case(slot.name, trimmed)) return fail("A campaign already has that name");
+    }
+    return std::string(trimmed);
+}
+
+}  // namespace morvek_pc::campaign_saves

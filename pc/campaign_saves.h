@@ -1,0 +1,55 @@
+// Named campaign save slots: the catalog "index.json" kept in a folder beside
+// a game's progress file, and where each slot's progress file lives.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/codec.h"
+#include "assets/result.h"
+
+namespace morvek_pc::campaign_saves {
+
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+struct Slot {
+    uint64_t id = 0;
+    std::string name;
+
+    bool operator==(const Slot&) const = default;
+    MORVEK_FIELDS(id, name)
+};
+
+struct Index {
+    uint32_t version = 1;
+    uint64_t active = 0;
+    uint64_t next = 1;
+    std::vector<Slot> slots = {Slot{0, "Campaign 1"}};
+
+    bool operator==(const Index&) const = default;
+    MORVEK_FIELDS(version, active, next, slots)
+};
+
+struct Catalog {
+    std::filesystem::path base;  // the game's progress file, also slot 0's
+    std::filesystem::path dir;   // base with ".campaigns" appended
+    Index index;
+
+    // A missing index.json gives the default catalog (nothing is written).
+    static Result<Catalog> load(std::filesystem::path base);
+
+    // The progress file of a slot: base for slot 0, dir / "{id}.sav" otherwise.
+    Result<std::filesystem::path> path(uint64_t id) const;
+
+    // Trims the candidate and checks it: 1 to 64 visible characters, and no
+    // other slot of that name ignoring ASCII case (`except` is left out).
+    static Result<std::string> name(const std::vector<Slot>& slots, std::string_view candidate,
+                                    std::optional<uint64_t> except);
+};
+
+}  // namespace morvek_pc::campaign_saves

@@ -1,0 +1,143 @@
+#include "pc/source/disc_source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "assets/cue.h"
+#include "assets/format.h"
+#include "assets/utf8.h"
+#include "pc/source/archive.h"
+
+namespace morvek_pc::source::platform {
+
+using morvek_assets::Error;
+using morvek_assets::fail;
+using morvek_assets::Result;
+using morvek_assets::Status;
+using morvek_assets::disc::Disc;
+
+namespace {
+
+std::string os_error(int code) { return std::strerror(code); }
+
+Result<std::string> read_text_file(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(path.string() + ": " + os_error(errno));
+    std::string text;
+    char chunk[16384];
+    while (true) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int code = errno;
+            ::close(fd);
+            return fail(path.string() + ": " + os_error(code));
+        }
+        if (got == 0) break;
+        text.append(chunk, size_t(got));
+    }
+    ::close(fd);
+    if (!morvek_assets::utf8::valid(text)) return fail(path.string() + ": stream did not contain valid UTF-8");
+    return text;
+}
+
+}  // namespace
+
+Status PageSet::add(uint64_t offset, uint64_t end) {
+    std::lock_guard lock(mutex_);
+    if (poisoned_) return fail("poisoned lock: another task failed inside");
+    const uint64_t last = (end + kPageSize - 1) / kPageSize;  // end <= size, far from overflowing
+    try {
+        for (uint64_t page = offset / kPageSize; page < last; ++page) pages_.insert(static_cast<uint32_t>(page));
+    } catch (const std::exception&) {
+        poisoned_ = true;
+        return fail("poisoned lock: another task failed inside");
+    }
+    return {};
+}
+
+Result<std::vector<uint32_t>> PageSet::pages() const {
+    std::lock_guard lock(mutex_);
+    if (poisoned_) return fail("poisoned lock: another task failed inside");
+    return std::vector<uint32_t>(pages_.begin(), pages_.end());
+}
+
+Result<DiscSource> DiscSource::open(const std::filesystem::path& path) {
+    // Other processes may go on reading, writing or deleting the file.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(path.string() + ": " + os_error(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return fail(os_error(code));
+    }
+    return DiscSource(fd, static_cast<uint64_t>(info.st_size));
+}
+
+DiscSource::DiscSource(DiscSource&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), recording_(std::move(other.recording_)) {}
+
+DiscSource& DiscSource::operator=(DiscSource&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+        recording_ = std::move(other.recording_);
+    }
+    return *this;
+}
+
+DiscSource::~DiscSource() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Status DiscSource::read_exact_at(uint64_t offset, std::span<uint8_t> buffer) const {
+    MORVEK_TRY(morvek_assets::check_span(offset, buffer.size(), size_));
+    if (recording_) MORVEK_TRY(recording_->add(offset, offset + buffer.size()));
+    size_t done = 0;
+    while (done < buffer.size()) {
+        // pread may return fewer bytes than asked (signals, transfers above
+        // the kernel's per-call limit); continue where it stopped.
+        const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return fail(os_error(errno));
+        if (got == 0) return fail("unexpected end of file");
+        done += size_t(got);
+    }
+    return {};
+}
+
+bool is_cue_sheet(const std::filesystem::path& path) {
+    const std::string name = path.filename().string();
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || name.size() - dot - 1 != 3) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return lower(name[dot + 1]) == 'c' && lower(name[dot + 2]) == 'u' && lower(name[dot + 3]) == 'e';
+}
+
+Result<Disc> open_disc_recording(const std::filesystem::path& path, std::shared_ptr<PageSet> pages) {
+    const std::filesystem::path resolved = MORVEK_TRY(archive::resolve_disc(path));
+    if (is_cue_sheet(resolved)) {
+        const std::string sheet = MORVEK_TRY(read_text_file(resolved));
+        const morvek_assets::cue::DataTrack track = MORVEK_TRY(morvek_assets::cue::data_track(sheet));
+        std::filesystem::path folder = resolved.parent_path();
+        if (folder.empty()) folder = ".";
+        DiscSource source = MORVEK_TRY(DiscSource::open(folder / track.file));
+        if (pages) source.record_into(std::move(pages));
+        return Disc::open(std::make_unique<DiscSource>(std::move(source)), track.format, track.start);
+    }
+    DiscSource source = MORVEK_TRY(DiscSource::open(resolved));
+    if (pages) source.record_into(std::move(pages));
+    return Disc::detect(std::make_unique<DiscSource>(std::move(source)));
+}
+
+Result<Disc> open_disc(const std::filesystem::path& path) { return open_disc_recording(path, nullptr); }
+
+}  // namespace morvek_pc::source::platform

@@ -1,0 +1,124 @@
+// Per-user files: where each one lives, and the one routine that writes any
+// of them, so that a crash or a full disk during a save never leaves a
+// half-written file in place of the old one.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "assets/bytes.h"
+#include "assets/result.h"
+#include "core/progress/save.h"
+
+namespace morvek_pc::storage {
+
+using morvek_assets::Bytes;
+using morvek_assets::ByteSpan;
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+// The project folder inside every base folder.
+inline constexpr std::string_view kProjectFolder = "morvek-kelvash-dravel-pc";
+
+class UserFile {
+public:
+    enum Entry : uint8_t {
+        ArtworkDownloads,
+        Save,
+        Settings,
+        Presets,
+        Controls,
+        Randomizer,
+        M2Randomizer,
+        Trials,
+        Studio,
+        M2Moves,
+        States,
+        LastDisc,
+        M2Config,
+        M2Save,
+    };
+    static constexpr size_t kCount = 14;
+
+    enum class Base : uint8_t { Config, Data };
+
+    constexpr UserFile(Entry entry) : entry_(entry) {}
+    constexpr Entry entry() const { return entry_; }
+    constexpr bool operator==(const UserFile&) const = default;
+
+    // The variable whose value, when set, is the whole path.
+    std::string_view variable() const;
+    Base base() const;
+    // The file or folder name inside the project folder.
+    std::string_view name() const;
+    bool folder() const;
+
+    // The entry's path; reads the environment at every call and never
+    // touches the file system. Order: the entry's variable, then
+    // XDG_CONFIG_HOME / XDG_DATA_HOME, then APPDATA, then the XDG defaults
+    // under HOME (~/.config, ~/.local/share).
+    static Result<std::filesystem::path> path(UserFile file);
+
+    static std::span<const UserFile> all();
+
+private:
+    Entry entry_;
+};
+
+// The project's cache folder (not created here): LOCALAPPDATA, APPDATA,
+// then XDG_CACHE_HOME or ~/.cache.
+Result<std::filesystem::path> cache_directory();
+
+// Writes bytes to a fresh temporary file beside the target, flushes it to
+// stable storage and renames it over the target. Missing parent folders are
+// created. On failure the target is untouched and the temporary file gone.
+Status atomic_write(const std::filesystem::path& target, ByteSpan bytes);
+
+// Renames source over target, retrying a permission-denied rename (another
+// process holding the target) up to six attempts in all. The failure is the
+// operating system's error text.
+Status replace_file(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// The whole file; the failure is the operating system's error text.
+Result<Bytes> read(const std::filesystem::path& path);
+// As read, but a file that does not exist gives nothing instead of a failure.
+Result<std::optional<Bytes>> read_if_exists(const std::filesystem::path& path);
+
+// The store of the main game's campaign progress: the progress file of the
+// campaign that was active when it was made.
+struct Storage {
+    std::filesystem::path path;
+
+    static Result<Storage> make();
+    // Empty when no progress file exists.
+    Result<std::optional<morvek_core::progress::save::Save>> load() const;
+    // Prints "Saved {path}" on success.
+    Status write(const morvek_core::progress::save::Save& save) const;
+};
+
+namespace detail {
+
+// The rename and the pause between its attempts, replaceable where a test
+// must make the operating system refuse.
+struct RenameOps {
+    // Returns 0 or the errno of the failure.
+    std::function<int(const std::filesystem::path&, const std::filesystem::path&)> rename;
+    std::function<void(std::chrono::milliseconds)> sleep;
+};
+RenameOps system_rename();
+
+Status atomic_write(const std::filesystem::path& target, ByteSpan bytes, const RenameOps& ops);
+Status replace_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                    const RenameOps& ops);
+
+// The counter value the next temporary name will use.
+uint64_t next_temporary_number();
+
+}  // namespace detail
+
+}  // namespace morvek_pc::storage

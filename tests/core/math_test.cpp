@@ -1,0 +1,385 @@
+#include "core/math/math.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/codec_json.h"
+#include "tests/support/math_tables.h"
+
+namespace morvek_core::math {
+namespace {
+
+using morvek_assets::executable::MathTables;
+using V16 = Vector3<int16_t>;
+using V32 = Vector3<int32_t>;
+
+const Math& synthetic() {
+    static const Math math = Math::create(morvek_test::synthetic_math_tables()).value();
+    return math;
+}
+
+// The synthetic tables with some entries replaced.
+Math with_entries(const std::vector<std::pair<size_t, std::array<int16_t, 2>>>& sin_cos,
+                  const std::vector<std::pair<size_t, int16_t>>& square_root = {}) {
+    MathTables t = morvek_test::synthetic_math_tables();
+    for (const auto& [k, e] : sin_cos) t.sin_cos[k] = e;
+    for (const auto& [k, e] : square_root) t.square_root[k] = e;
+    return Math::create(std::move(t)).value();
+}
+
+// ---------------------------------------------------------------------------
+// Vector3
+
+TEST(Vector3, AxesMapAndFromFn) {
+    V32 v{1, -2, 3};
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[1], -2);
+    EXPECT_EQ(v[2], 3);
+    v[1] = 7;
+    EXPECT_EQ(v, (V32{1, 7, 3}));
+
+    const V16 narrowed = V32{70000, -1, 5}.map([](int32_t c) { return int16_t(c & 0x7FFF); });
+    EXPECT_EQ(narrowed, (V16{int16_t(70000 & 0x7FFF), 0x7FFF, 5}));
+
+    std::vector<size_t> order;
+    const auto built = V32::from_fn([&](size_t axis) {
+        order.push_back(axis);
+        return int32_t(axis * 10);
+    });
+    EXPECT_EQ(built, (V32{0, 10, 20}));
+    EXPECT_EQ(order, (std::vector<size_t>{0, 1, 2}));
+}
+
+TEST(Vector3DeathTest, AxisOutsideRangeIsAProgrammingError) {
+    V32 v{};
+    EXPECT_DEATH(v[3], "Vector axis 3 outside 0..3");
+}
+
+TEST(Vector3, CodecJsonAndDebugText) {
+    const V32 v{-1, 2, INT32_MIN};
+    EXPECT_EQ(morvek_assets::codec::encode(v), (std::vector<uint8_t>{0x01, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+    EXPECT_EQ(morvek_assets::codec::to_json(v).dump(), R"({"x":-1,"y":2,"z":-2147483648})");
+    EXPECT_EQ(debug_text(V16{1, 2, 3}), "Vector3 { x: 1, y: 2, z: 3 }");
+}
+
+// ---------------------------------------------------------------------------
+// Angle lookup and rotations
+
+TEST(MathAngles, LookupByMagnitudeWithSignedSine) {
+    const Math& m = synthetic();
+    const auto& t = morvek_test::synthetic_math_tables().sin_cos;
+    struct Case {
+        int16_t angle;
+        size_t entry;
+        bool negated;
+    };
+    const Case cases[] = {
+        {0, 0, false},     {1, 1, false},      {-1, 1, true},       {1024, 1024, false}, {-1024, 1024, true},
+        {4097, 1, false},  {-4097, 1, true},   {-32768, 0, true},   {32767, 4095, false},
+        {-3000, 3000, true},
+    };
+    for (const auto& c : cases) {
+        const auto [s, co] = m.pair(c.angle);
+        EXPECT_EQ(s, c.negated ? -t[c.entry][0] : t[c.entry][0]) << c.angle;
+        EXPECT_EQ(co, t[c.entry][1]) << c.angle;
+    }
+    // Magnitude, not a & 4095: -1 is not entry 4095.
+    const Math odd = with_entries({{1, {11, 22}}, {4095, {33, 44}}});
+    EXPECT_EQ(odd.pair(-1), (std::pair<int32_t, int32_t>{-11, 22}));
+    EXPECT_EQ(odd.pair(4095), (std::pair<int32_t, int32_t>{33, 44}));
+}
+
+TEST(MathAngles, Velocity) {
+    const Math& m = synthetic();
+    EXPECT_EQ(m.velocity(0, 10, 20), (V16{20, 0, -10}));
+    EXPECT_EQ(m.velocity(1024, 10, 20), (V16{-10, 0, -20}));
+    // Shifts floor: 2896 >> 12 is 0 but -2896 >> 12 is -1.
+    EXPECT_EQ(m.velocity(512, 0, 1), (V16{0, 0, -1}));
+    // Extreme inputs wrap instead of overflowing.
+    const Math odd = with_entries({{7, {-32768, -32768}}});
+    EXPECT_EQ(odd.velocity(7, -32768, -32768), (V16{0, 0, 0}));
+}
+
+TEST(MathAngles, RotationsOfZeroAreTheIdentity) {
+    EXPECT_EQ(synthetic().rotate_xyz({0, 0, 0}), kIdentityRotation);
+    EXPECT_EQ(synthetic().rotate_yxz({0, 0, 0}), kIdentityRotation);
+}
+
+TEST(MathAngles, RotationElements) {
+    const Math& m = synthetic();
+    // A quarter turn about Y.
+    const Rotation yaw = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+    EXPECT_EQ(m.rotate_yxz({0, 1024, 0}), yaw);
+    EXPECT_EQ(m.rotate_xyz({0, 1024, 0}), yaw);
+    // An eighth turn about X: sine and cosine 2896.
+    const Rotation pitch = {{{4096, 0, 0}, {0, 2896, -2896}, {0, 2896, 2896}}};
+    EXPECT_EQ(m.rotate_xyz({512, 0, 0}), pitch);
+    EXPECT_EQ(m.rotate_yxz({512, 0, 0}), pitch);
+
+    // All three angles, with small table entries so every rounding step shows:
+    // x: (s 1000, c 4000), y: (s 2000, c 3000), z: (s 3000, c 2000).
+    const Math small = with_entries({{10, {1000, 4000}}, {20, {2000, 3000}}, {30, {3000, 2000}}});
+    const Rotation xyz = {{{1464, -2198, 2000}, {3168, 1595, -733}, {-223, 1919, 2929}}};
+    EXPECT_EQ(small.rotate_xyz({10, 20, 30}), xyz);
+    const Rotation yxz = {{{1821, -1959, 1953}, {2929, 1953, -1000}, {-440, 1821, 2929}}};
+    EXPECT_EQ(small.rotate_yxz({10, 20, 30}), yxz);
+    // Negative angles negate only the sines, and the shifts then floor the
+    // other way (-1954, not -1953).
+    const Rotation yxz_neg = {{{1106, 2436, -1954}, {-2930, 1953, 1000}, {1513, 1106, 2929}}};
+    EXPECT_EQ(small.rotate_yxz({-10, -20, -30}), yxz_neg);
+}
+
+TEST(MathAngles, XyzRoundsTheNegatedProduct) {
+    // cy·sz = 4097: (-4097) >> 12 is -2, where negating after the shift gives -1.
+    const Math m = with_entries({{5, {0, 1}}, {7, {4097, 0}}});
+    EXPECT_EQ(m.rotate_xyz({0, 5, 7})[0][1], -2);
+}
+
+// ---------------------------------------------------------------------------
+// Square roots and lengths
+
+TEST(MathLengths, TableSquareRoot) {
+    const Math& m = synthetic();
+    struct Case {
+        int32_t sum;
+        int32_t root;
+    };
+    const Case cases[] = {
+        {0, 0},       {-1, 0},          {1, 1},       {4, 2},     {25, 5},        {255, 15},
+        {256, 16},    {10000, 99},      {250000, 499}, {1 << 24, 4096},  {0x7FFFFFFF, 46160},
+    };
+    for (const auto& c : cases) EXPECT_EQ(m.square_root(c.sum), c.root) << c.sum;
+}
+
+TEST(MathLengths, WrappedSumsReadTheLowEntries) {
+    // 46341² wraps negative; its mantissa -128 reads entry 128.
+    const Math m = with_entries({}, {{128, 30000}});
+    EXPECT_EQ(m.length({46341, 0, 0}), (30000 << 15) >> 12);
+    // -2 has mantissa -128 too, at the smallest scale.
+    EXPECT_EQ(m.square_root(-2), 30000 >> 12);
+    EXPECT_EQ(m.length({0, 0, 0}), 0);
+    EXPECT_EQ(m.length({3, -4, 0}), 5);
+}
+
+TEST(MathLengths, LengthWide) {
+    const Math& m = synthetic();
+    EXPECT_EQ(m.length_wide({0, 0, 0}), 0);
+    EXPECT_EQ(m.length_wide({3, 4, 0}), 5);
+    EXPECT_EQ(m.length_wide({100, 0, 0}), 99);  // the table path, with its rounding
+    // Sums of 2^31 and above take the exact root.
+    EXPECT_EQ(m.length_wide({32768, 32768, 0}), 46340);
+    EXPECT_EQ(m.length_wide({INT32_MAX, INT32_MAX, INT32_MAX}), INT32_MAX);
+    EXPECT_EQ(m.length_wide({INT32_MIN, 0, 0}), INT32_MAX);
+    EXPECT_EQ(m.length_wide({1000000, -1000000, 0}), 1414213);
+    EXPECT_EQ(m.length_wide({-300000, 400000, 0}), 500000);
+}
+
+TEST(MathLengths, VectorDistance) {
+    const Math& m = synthetic();
+    EXPECT_EQ(m.vector_distance({4096, 0, 0}), 4096);
+    EXPECT_EQ(m.vector_distance({0, -4096, 4096}), m.length({0, -4096, 4096}));
+    // One past 4096 takes the reduced path: a multiple of 256.
+    EXPECT_EQ(m.vector_distance({4097, 0, 0}), 4096);
+    EXPECT_EQ(m.vector_distance({0, 0, -100000}) % 256, 0);
+    EXPECT_EQ(m.vector_distance({0, 0, -100000}), 99584);
+    // The wrapped |-2^31| counts as within range: the direct path.
+    EXPECT_EQ(m.vector_distance({INT32_MIN, 1000, 0}), 999);
+}
+
+TEST(MathLengths, Normalisation) {
+    const Math& m = synthetic();
+    EXPECT_EQ(m.normalized_components({4096, 0, 0}), (V32{4096, 0, 0}));
+    EXPECT_EQ(m.normalized_components({0, -1, 0}), (V32{0, -4096, 0}));
+    EXPECT_EQ(m.normalized_components({3, 4, 0}), (V32{2457, 3277, 0}));
+    EXPECT_EQ(m.normalized_components({0, 0, 0}), (V32{0, 0, 0}));
+    EXPECT_EQ(m.normalize_short({0, 0, 0}), (V16{0, 0, 0}));
+    EXPECT_EQ(m.normalize_short({-3, 0, 4}), (V16{-2458, 0, 3277}));
+    // 32-bit components are cut to their low 16 bits first.
+    EXPECT_EQ(m.normalize_vector({65536 + 3, 4, -65536}), (V32{2457, 3277, 0}));
+    // Sums that wrap stay defined.
+    EXPECT_EQ(m.normalized_components({-32768, -32768, -32768}), (V32{-4096, -4096, -4096}));
+}
+
+// ---------------------------------------------------------------------------
+// Arctangent and directions
+
+TEST(MathAtan2, TableOfCases) {
+    const Math& m = synthetic();
+    struct Case {
+        int32_t y, x;
+        int16_t angle;
+    };
+    const Case cases[] = {
+        {0, 0, 0},       {0, 5, 0},          {0, -5, 2048},      {5, 0, 1024},   {-5, 0, -1024},
+        {1, 1, 512},     {1, -1, 1536},      {-1, -1, -1536},    {1, 2, 302},    {2, 1, 722},
+        {-1, 2, -302},   {1, -2, 1746},      {-1, -2, -1746},    {1 << 21, 1 << 22, 302},
+        {INT32_MAX, INT32_MAX, 512},          {INT32_MAX, -1, 1024},
+    };
+    for (const auto& c : cases) {
+        auto a = m.atan2(c.y, c.x);
+        ASSERT_TRUE(a.ok()) << c.y << "," << c.x << ": " << a.error();
+        EXPECT_EQ(*a, c.angle) << c.y << "," << c.x;
+    }
+}
+
+TEST(MathAtan2, Overflows) {
+    const Math& m = synthetic();
+    EXPECT_EQ(m.atan2(INT32_MIN, 0).error(), "ratan2 y overflow");
+    EXPECT_EQ(m.atan2(0, INT32_MIN).error(), "ratan2 x overflow");
+    EXPECT_EQ(m.atan2(INT32_MIN, INT32_MIN).error(), "ratan2 y overflow");
+}
+
+TEST(MathAtan2, ReadsTheTableUnsigned) {
+    MathTables t = morvek_test::synthetic_math_tables();
+    t.arctangent[0] = -1;  // 0xFFFF
+    const Math m = Math::create(std::move(t)).value();
+    EXPECT_EQ(m.atan2(0, 5).value(), -1);                       // 65535 as a 16-bit angle
+    EXPECT_EQ(m.atan2(5, 0).value(), int16_t(1024 - 65535));  // 1024 - 65535, kept to 16 bits
+}
+
+TEST(MathDirection, MirrorsPastAHalfTurn) {
+    const Math& m = synthetic();
+    // (dx, dz) = (0, -5) faces angle 0, (0, 5) faces 2048.
+    struct Case {
+        int32_t dz;
+        int16_t facing;
+        int16_t turn;
+    };
+    const Case cases[] = {
+        {-5, -3000, 1096},  // d = 3000: 4096 - d
+        {-5, 3000, 1096},   // d = -3000: d + 4096
+        {-5, -2049, 2047},  {-5, -2048, 2048}, {-5, 2047, -2047}, {-5, 2048, 2048},
+        {-5, 0, 0},         {5, 100, 1948},
+        {5, -31000, -28392},  // d wraps to -32488 first
+    };
+    for (const auto& c : cases) EXPECT_EQ(m.direction(0, c.dz, c.facing).value(), c.turn) << c.facing;
+    EXPECT_EQ(m.direction(INT32_MIN, 0, 0).error(), "ratan2 y overflow");
+    EXPECT_EQ(m.direction(0, INT32_MIN, 0).error(), "ratan2 x overflow");
+}
+
+TEST(MathDirection, VectorRotation) {
+    const Math& m = synthetic();
+    EXPECT_EQ(m.vector_rotation({0, 0, 0}, {0, 0, -100}).value(), (V16{0, 0, 0}));
+    EXPECT_EQ(m.vector_rotation({10, 10, 10}, {-90, 10, 10}).value(), (V16{0, 1024, 0}));
+    // The table root of 100² is 99, so a 99-unit rise over it is exactly 45°.
+    EXPECT_EQ(m.vector_rotation({0, 0, 0}, {0, -99, -100}).value(), (V16{-512, 0, 0}));
+    EXPECT_EQ(m.vector_rotation({0, 0, 0}, {INT32_MIN, 0, 0}).error(), "ratan2 y overflow");
+    EXPECT_EQ(m.vector_rotation({1, 0, 0}, {1, INT32_MIN, 0}).error(), "ratan2 y overflow");
+}
+
+// ---------------------------------------------------------------------------
+// Matrices
+
+TEST(MatrixOps, Transform) {
+    Matrix m;
+    m.translation = {10, -20, INT32_MAX};
+    EXPECT_EQ(m.transform({1, 2, 4096}), (V32{11, -18, INT32_MIN + 4095}));
+    m.rotation = {{{2048, 0, 0}, {0, 2048, 0}, {32767, 32767, 32767}}};
+    m.translation = {};
+    // Floors: 2048·-1 >> 12 = -1.
+    EXPECT_EQ(m.transform({-1, 1, 0}), (V32{-1, 0, 0}));
+    EXPECT_EQ(m.transform({32767, 32767, 32767}), (V32{16383, 16383, 786384}));
+}
+
+TEST(MatrixOps, ApplyLargeMatchesFloorDivisionBelowTwoToThirty) {
+    EXPECT_EQ(Matrix::identity().apply_large({100000, -100000, 40000}), (V32{100000, -100000, 40000}));
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 2000; ++i) {
+        Matrix m;
+        for (auto& row : m.rotation)
+            for (auto& e : row) e = int16_t(next() >> 16);
+        V32 v;
+        for (size_t k = 0; k < 3; ++k) v[k] = int32_t(next() % 0x7FFFFFFFu) - 0x3FFFFFFF;
+        const V32 got = m.apply_large(v);
+        for (size_t r = 0; r < 3; ++r) {
+            int64_t sum = 0;
+            for (size_t k = 0; k < 3; ++k) sum += int64_t(m.rotation[r][k]) * v[k];
+            const int64_t floor = sum >= 0 ? sum / 4096 : -((-sum + 4095) / 4096);
+            ASSERT_EQ(got[r], int32_t(uint32_t(uint64_t(floor)))) << i << " row " << r;
+        }
+    }
+}
+
+TEST(MatrixOps, ApplyLargeHighPartWrapsAtTwoToThirty) {
+    EXPECT_EQ(Matrix::identity().apply_large({1 << 30, 0, 0}), (V32{-(1 << 30), 0, 0}));
+    EXPECT_EQ(Matrix::identity().apply_large({(1 << 30) - 1, 0, 0}), (V32{(1 << 30) - 1, 0, 0}));
+}
+
+TEST(MatrixOps, Compose) {
+    Matrix child;
+    child.rotation = {{{100, -200, 300}, {-400, 500, -600}, {700, -800, 900}}};
+    child.translation = {100000, -100000, 40000};
+    EXPECT_EQ(Matrix::compose(Matrix::identity(), child), child);
+
+    Matrix parent;
+    parent.rotation = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+    parent.translation = {10, 20, 30};
+    Matrix moved;
+    moved.translation = {100, 0, 0};
+    const Matrix c = Matrix::compose(parent, moved);
+    EXPECT_EQ(c.rotation, parent.rotation);
+    EXPECT_EQ(c.translation, (V32{10, 20, -70}));
+
+    // Products beyond 16 bits saturate.
+    Matrix big;
+    big.rotation = {{{32767, 32767, 0}, {-32768, -32768, 0}, {0, 0, 4096}}};
+    const Matrix s = Matrix::compose(big, big);
+    EXPECT_EQ(s.rotation[0][0], -8);  // (32767·32767 + 32767·-32768) >> 12
+    EXPECT_EQ(s.rotation[1][0], 8);
+    Matrix twice;
+    twice.rotation = {{{8192, 8192, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    EXPECT_EQ(Matrix::compose(big, twice).rotation[0][0], 32767);
+    EXPECT_EQ(Matrix::compose(big, twice).rotation[1][0], -32768);
+}
+
+TEST(MatrixOps, Dot) {
+    EXPECT_EQ(dot({32767, 32767, 32767}, {-32768, -32768, -32768}), -3LL * 32767 * 32768);
+    EXPECT_EQ(dot({1, 2, 3}, {4, -5, 6}), 12);
+}
+
+TEST(MatrixOps, BinaryJsonAndDebugForms) {
+    Matrix m;
+    m.translation = {1, -1, 0};
+    // Three rotation rows, then the translation, as zig-zag varints.
+    const std::vector<uint8_t> bytes = {0x80, 0x40, 0x00, 0x00, 0x00, 0x80, 0x40, 0x00,
+                                        0x00, 0x00, 0x80, 0x40, 0x02, 0x01, 0x00};
+    EXPECT_EQ(morvek_assets::codec::encode(m), bytes);
+    EXPECT_EQ(morvek_assets::codec::decode<Matrix>(bytes).value(), m);
+    EXPECT_EQ(morvek_assets::codec::to_json(m).dump(),
+              R"({"rotation":[[4096,0,0],[0,4096,0],[0,0,4096]],"translation":{"x":1,"y":-1,"z":0}})");
+    EXPECT_EQ(debug_text(m),
+              "Matrix { rotation: [[4096, 0, 0], [0, 4096, 0], [0, 0, 4096]], "
+              "translation: Vector3 { x: 1, y: -1, z: 0 } }");
+}
+
+// ---------------------------------------------------------------------------
+// Math itself
+
+TEST(MathTablesOwnership, BinaryFormIsThatOfTheTables) {
+    const Math& m = synthetic();
+    const auto bytes = morvek_assets::codec::encode(m);
+    EXPECT_EQ(bytes, morvek_assets::codec::encode(morvek_test::synthetic_math_tables()));
+    auto back = morvek_assets::codec::decode<Math>(bytes);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, m);
+    EXPECT_EQ(back->atan2(1, 2).value(), 302);
+
+    MathTables short_table = morvek_test::synthetic_math_tables();
+    short_table.square_root.resize(100);
+    EXPECT_EQ(morvek_assets::codec::decode<Math>(morvek_assets::codec::encode(short_table)).error(),
+              "Math table square_root has 100 entries, expected 512");
+    EXPECT_EQ(Math::create(short_table).error(), "Math table square_root has 100 entries, expected 512");
+}
+
+TEST(MathTablesOwnership, DefaultHasZeroTablesOfTheRightSize) {
+    const Math m;
+    EXPECT_TRUE(m.validate().ok());
+    EXPECT_EQ(m.length({100, 200, 300}), 0);
+    EXPECT_EQ(m.pair(-5), (std::pair<int32_t, int32_t>{0, 0}));
+    // Copies share the tables.
+    const Math copy = synthetic();
+    EXPECT_EQ(copy.shared_tables().get(), synthetic().shared_tables().get());
+}
+
+}  // namespace
+}  // namespace morvek_core::math

@@ -1,0 +1,342 @@
+#include "pc/storage.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "assets/format.h"
+#include "tests/support/env.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using morvek_assets::format;
+using morvek_test::ScopedEnv;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// Every variable the path rules look at, removed.
+Env bare_environment() {
+    Env env;
+    for (UserFile f : UserFile::all()) env[std::string(f.variable())] = std::nullopt;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "APPDATA", "LOCALAPPDATA", "HOME"})
+        env[name] = std::nullopt;
+    return env;
+}
+
+Env with(Env env, const Env& changes) {
+    for (const auto& [k, v] : changes) env[k] = v;
+    return env;
+}
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spit(const fs::path& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+morvek_assets::ByteSpan span(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+std::vector<std::string> folder_names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(UserFilePath, Rules) {
+    struct Case {
+        const char* what;
+        UserFile file;
+        Env env;
+        std::string expected;  // a path, or "!" + the message
+    };
+    const std::string p = "/morvek-kelvash-dravel-pc/";
+    const std::vector<Case> cases = {
+        {"override used as given", UserFile::Settings, {{"MORVEK_SETTINGS", "/no/such/folder/x.cfg"}, {"APPDATA", "/a"}},
+         "/no/such/folder/x.cfg"},
+        {"empty override is still the path", UserFile::Settings, {{"MORVEK_SETTINGS", ""}, {"APPDATA", "/a"}}, ""},
+        {"data entry under APPDATA", UserFile::Save, {{"APPDATA", "/a"}}, "/a" + p + "progress.sav"},
+        {"XDG data folder wins", UserFile::Save, {{"APPDATA", "/a"}, {"XDG_DATA_HOME", "/xd"}},
+         "/xd" + p + "progress.sav"},
+        {"config folder never serves data", UserFile::Save, {{"APPDATA", "/a"}, {"XDG_CONFIG_HOME", "/xc"}},
+         "/a" + p + "progress.sav"},
+        {"config entry under XDG config", UserFile::Controls, {{"APPDATA", "/a"}, {"XDG_CONFIG_HOME", "/xc"}},
+         "/xc" + p + "controls.json"},
+        {"folder entry", UserFile::States, {{"XDG_DATA_HOME", "/xd"}}, "/xd" + p + "states"},
+        {"empty XDG folder is unset", UserFile::Save, {{"XDG_DATA_HOME", ""}, {"APPDATA", "/a"}},
+         "/a" + p + "progress.sav"},
+        {"home config default", UserFile::LastDisc, {{"HOME", "/h"}}, "/h/.config" + p + "last-disc.json"},
+        {"home data default", UserFile::M2Save, {{"HOME", "/h"}}, "/h/.local/share" + p + "morvek2-jp-progress.json"},
+        {"APPDATA before HOME", UserFile::Trials, {{"HOME", "/h"}, {"APPDATA", "/a"}}, "/a" + p + "trials.json"},
+        {"nothing set", UserFile::Settings, {}, "!Set APPDATA or MORVEK_SETTINGS"},
+        {"nothing set, data entry", UserFile::ArtworkDownloads, {}, "!Set APPDATA or MORVEK_ARTWORK_DOWNLOADS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env(with(bare_environment(), c.env));
+        auto path = UserFile::path(c.file);
+        if (c.expected.starts_with("!")) {
+            ASSERT_FALSE(path.ok());
+            EXPECT_EQ(path.error(), c.expected.substr(1));
+        } else {
+            ASSERT_TRUE(path.ok()) << path.error();
+            EXPECT_EQ(path->string(), c.expected);
+        }
+    }
+}
+
+TEST(UserFilePath, EveryEntryHasItsOwnVariableAndName) {
+    std::set<std::string_view> variables, names;
+    for (UserFile f : UserFile::all()) {
+        variables.insert(f.variable());
+        names.insert(f.name());
+    }
+    EXPECT_EQ(UserFile::all().size(), 14u);
+    EXPECT_EQ(variables.size(), 14u);
+    EXPECT_EQ(names.size(), 14u);
+    EXPECT_TRUE(UserFile(UserFile::States).folder());
+    EXPECT_TRUE(UserFile(UserFile::ArtworkDownloads).folder());
+    EXPECT_FALSE(UserFile(UserFile::M2Moves).folder());
+    EXPECT_EQ(UserFile(UserFile::M2Moves).name(), "brennomar.m2moves");
+}
+
+TEST(CacheDirectory, Rules) {
+    struct Case {
+        Env env;
+        std::string expected;
+    };
+    const std::string p = "/morvek-kelvash-dravel-pc";
+    const std::string none = "!Cannot find the cache directory; use an unpacked disc/artwork folder";
+    const std::vector<Case> cases = {
+        {{{"LOCALAPPDATA", "/l"}, {"APPDATA", "/a"}, {"XDG_CACHE_HOME", "/c"}}, "/l" + p},
+        {{{"APPDATA", "/a"}, {"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}}, "/a" + p},
+        {{{"XDG_CACHE_HOME", "/c"}, {"HOME", "/h"}}, "/c" + p},
+        {{{"HOME", "/h"}}, "/h/.cache" + p},
+        {{{"XDG_DATA_HOME", "/xd"}, {"XDG_CONFIG_HOME", "/xc"}}, none},
+        {{}, none},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv env(with(bare_environment(), c.env));
+        auto dir = cache_directory();
+        if (c.expected.starts_with("!")) {
+            ASSERT_FALSE(dir.ok());
+            EXPECT_EQ(dir.error(), c.expected.substr(1));
+        } else {
+            ASSERT_TRUE(dir.ok()) << dir.error();
+            EXPECT_EQ(dir->string(), c.expected);
+        }
+    }
+}
+
+TEST(AtomicWrite, CreatesFoldersAndReplaces) {
+    morvek_test::TempDir dir;
+    const fs::path target = dir / "a/b/c/settings.json";
+    ScopedEnv env({{"MORVEK_SETTINGS", target.string()}});
+    ASSERT_EQ(UserFile::path(UserFile::Settings).value(), target);
+    ASSERT_TRUE(atomic_write(target, span("first")).ok());
+    EXPECT_EQ(slurp(target), "first");
+    ASSERT_TRUE(atomic_write(target, span("second, longer")).ok());
+    EXPECT_EQ(slurp(target), "second, longer");
+    ASSERT_TRUE(atomic_write(target, span("")).ok());
+    EXPECT_EQ(slurp(target), "");
+    EXPECT_EQ(folder_names(target.parent_path()), std::vector<std::string>{"settings.json"});
+}
+
+TEST(AtomicWrite, BareFileNameUsesCurrentFolder) {
+    morvek_test::TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.path());
+    const Status s = atomic_write("bare.json", span("{}"));
+    fs::current_path(before);
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(slurp(dir / "bare.json"), "{}");
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"bare.json"});
+}
+
+TEST(AtomicWrite, SkipsLeftoverTemporaryNames) {
+    morvek_test::TempDir dir;
+    const uint64_t n = detail::next_temporary_number();
+    const std::string pid = format("{}", uint64_t(getpid()));
+    const std::string first = format(".morvek-{}-{}.tmp", pid, n);
+    const std::string second = format(".morvek-{}-{}.tmp", pid, n + 1);
+    spit(dir / first, "left behind");
+    spit(dir / second, "left behind too");
+    ASSERT_TRUE(atomic_write(dir / "save.json", span("new")).ok());
+    EXPECT_EQ(slurp(dir / "save.json"), "new");
+    EXPECT_EQ(slurp(dir / first), "left behind");
+    EXPECT_EQ(slurp(dir / second), "left behind too");
+    EXPECT_EQ(detail::next_temporary_number(), n + 3);
+    EXPECT_EQ(folder_names(dir.path()).size(), 3u);
+}
+
+TEST(AtomicWrite, FolderFailureIsTheSystemTextAlone) {
+    morvek_test::TempDir dir;
+    spit(dir / "file", "x");
+    const Status s = atomic_write(dir / "file/sub/target", span("data"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_FALSE(s.error().starts_with("Save ")) << s.error();
+    EXPECT_FALSE(s.error().empty());
+}
+
+TEST(AtomicWrite, CreateFailureNamesTheTarget) {
+    // procfs takes no new files, whoever asks.
+    const Status s = atomic_write("/proc/self/morvek-target", span("data"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(s.error().starts_with("Save /proc/self/morvek-target: ")) << s.error();
+}
+
+TEST(AtomicWrite, FailedWriteLeavesOldFile) {
+    morvek_test::TempDir dir;
+    const fs::path target = dir / "progress.sav";
+    spit(target, "old contents");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file-size limit makes the write itself fail part-way.
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(100000, 'n');
+        const Status s = atomic_write(target, span(big));
+        const bool expected = !s.ok() && s.error() == "Save " + target.string() + ": File too large";
+        _exit(expected ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(slurp(target), "old contents");
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"progress.sav"});
+}
+
+struct FakeRename {
+    std::vector<int> results;  // errno per attempt; the last repeats
+    int calls = 0;
+    std::vector<int> sleeps;
+    detail::RenameOps ops() {
+        return detail::RenameOps{
+            [this](const fs::path& from, const fs::path& to) {
+                const int r = results[std::min<size_t>(size_t(calls), results.size() - 1)];
+                ++calls;
+                if (r == 0) fs::rename(from, to);
+                return r;
+            },
+            [this](std::chrono::milliseconds ms) { sleeps.push_back(int(ms.count())); },
+        };
+    }
+};
+
+TEST(ReplaceFile, RetriesOnlyPermissionDenied) {
+    struct Case {
+        std::vector<int> results;
+        int calls;
+        std::vector<int> sleeps;
+        std::string error;  // "" for success
+    };
+    const std::vector<Case> cases = {
+        {{EACCES}, 6, {1, 2, 4, 8, 16}, "Permission denied"},
+        {{EPERM}, 6, {1, 2, 4, 8, 16}, "Operation not permitted"},
+        {{EACCES, EACCES, 0}, 3, {1, 2}, ""},
+        {{EACCES, EACCES, EACCES, EACCES, EACCES, 0}, 6, {1, 2, 4, 8, 16}, ""},
+        {{EXDEV}, 1, {}, "Invalid cross-device link"},
+        {{EACCES, EBUSY}, 2, {1}, "Device or resource busy"},
+        {{0}, 1, {}, ""},
+    };
+    for (const Case& c : cases) {
+        morvek_test::TempDir dir;
+        spit(dir / "from", "new");
+        FakeRename fake{c.results, 0, {}};
+        const Status s = detail::replace_file(dir / "from", dir / "to", fake.ops());
+        EXPECT_EQ(fake.calls, c.calls);
+        EXPECT_EQ(fake.sleeps, c.sleeps);
+        EXPECT_EQ(s.ok() ? "" : s.error(), c.error);
+    }
+}
+
+TEST(AtomicWrite, RefusedRenameLeavesOldFileAndNoTemporary) {
+    morvek_test::TempDir dir;
+    const fs::path target = dir / "held.json";
+    spit(target, "old");
+    FakeRename fake{{EACCES}, 0, {}};
+    const Status s = detail::atomic_write(target, span("new"), fake.ops());
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "Save " + target.string() + ": Permission denied");
+    EXPECT_EQ(fake.calls, 6);
+    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"held.json"});
+}
+
+TEST(AtomicWrite, TargetThatIsAFolderFailsOnce) {
+    morvek_test::TempDir dir;
+    fs::create_directories(dir / "target/inside");
+    const Status s = atomic_write(dir / "target", span("data"));
+    ASSERT_FALSE(s.ok());
+    EXPECT_TRUE(s.error().starts_with("Save " + (dir / "target").string() + ": ")) << s.error();
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"target"});
+}
+
+TEST(AtomicWrite, ConcurrentSavesLeaveOneWholeVersion) {
+    morvek_test::TempDir dir;
+    const fs::path target = dir / "shared.json";
+    std::vector<std::string> versions;
+    for (int t = 0; t < 8; ++t) versions.push_back(std::string(20000 + t * 1000, char('a' + t)));
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 10; ++i)
+                if (!atomic_write(target, span(versions[size_t(t)])).ok()) ++failures;
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures.load(), 0);
+    const std::string result = slurp(target);
+    EXPECT_NE(std::find(versions.begin(), versions.end(), result), versions.end());
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"shared.json"});
+}
+
+TEST(AtomicWrite, KilledWriterLeavesOldOrNewNeverTorn) {
+    morvek_test::TempDir dir;
+    const fs::path target = dir / "progress.sav";
+    const std::string a(3 << 20, 'A');
+    const std::string b(3 << 20, 'B');
+    spit(target, a);
+    for (int round = 0; round < 12; ++round) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            (void)!::write(ready[1], "x", 1);
+            for (uint64_t i = 0;; ++i) (void)atomic_write(target, span(i % 2 ? a : b));
+        }
+        close(ready[1]);
+        char c;
+        (void)!::read(ready[0], &c, 1);
+        close(ready[0]);
+        usleep(useconds_t(2000 + round * 1700));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string now = slurp(target);
+        ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
+    }
+}
+
+}  // namespace
+}  // namespace morvek_pc::storage

@@ -1,0 +1,37 @@
+// A capture that writes every operation straight into the rebuilt form (the
+// compact binary serialisation a rewind frame turns back into) and logs the
+// operations, so tests can check both the bytes and which parts were shared.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/checkpoint.h"
+
+namespace morvek_test {
+
+class FlatCapture final : public morvek_assets::checkpoint::Capture {
+public:
+    morvek_assets::Status words(std::span<const uint16_t> words) override;
+
+    // The captured state in its compact binary form.
+    const morvek_assets::Bytes& bytes() const { return out_.bytes; }
+    // "value", "shared", "shared_arc" or "words", in call order.
+    const std::vector<std::string>& log() const { return log_; }
+
+    // When set, every operation after this many fails with "Capture full".
+    std::optional<size_t> fail_after;
+
+protected:
+    morvek_assets::Status append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) override;
+    morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override;
+    morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
+
+private:
+    morvek_assets::Status note(const char* operation);
+    morvek_assets::codec::Writer out_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace morvek_test

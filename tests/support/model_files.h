@@ -1,0 +1,40 @@
+// Writers of the model formats: unrelocated TMDs in every polygon layout,
+// MAD part archives and ARC offset tables.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "assets/model/model.h"
+#include "tests/support/asset_bytes.h"
+
+namespace morvek_test {
+
+// Each face is written in the packet layout its mode and flag bytes select;
+// flat faces store corner 0's colour and normal for all corners, textured lit
+// faces store no colour. Corner counts follow mode bit 3.
+Bytes tmd(const std::vector<morvek_assets::model::Geometry>& objects);
+
+// Byte offsets inside a TMD written by tmd(): the object table entry of an
+// object, and the start of its first packet.
+inline size_t tmd_object_entry(size_t object) { return 12 + 28 * object; }
+size_t tmd_first_packet(const Bytes& tmd, size_t object);
+
+struct MadPart {
+    int16_t parent = -1;
+    int16_t number = 0;
+    morvek_assets::model::Short3 offset{};
+    Bytes tmd;
+};
+
+// The part table followed by each part's TMD.
+Bytes mad(const std::vector<MadPart>& parts, uint32_t signature = morvek_assets::model::mad_signature);
+
+// The entry table followed by the entries back to back.
+Bytes arc(const std::vector<Bytes>& entries);
+
+// A geometry of one object with `faces` lit gouraud textured triangles over
+// a strip of vertices, for sizing tests and benchmarks.
+morvek_assets::model::Geometry strip_geometry(size_t faces);
+
+}  // namespace morvek_test

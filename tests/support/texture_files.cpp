@@ -1,0 +1,42 @@
+#include "tests/support/texture_files.h"
+
+#include "assets/texture/vram.h"
+
+namespace morvek_test {
+
+std::vector<uint16_t> block_words(const TimRect& block) {
+    if (!block.words.empty()) return block.words;
+    std::vector<uint16_t> words(size_t(block.width) * block.height);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(block.fill + i);
+    return words;
+}
+
+Bytes tim(uint32_t flags, const std::vector<TimRect>& blocks) {
+    Bytes out;
+    push_u32(out, morvek_assets::texture::tim_id);
+    push_u32(out, flags);
+    for (const TimRect& block : blocks) {
+        const std::vector<uint16_t> words = block_words(block);
+        push_u32(out, static_cast<uint32_t>(12 + 2 * words.size()));
+        push_u16(out, block.x);
+        push_u16(out, block.y);
+        push_u16(out, block.width);
+        push_u16(out, block.height);
+        for (uint16_t w : words) push_u16(out, w);
+    }
+    return out;
+}
+
+Bytes tpd(const std::vector<Bytes>& tims) {
+    Bytes out;
+    push_u32(out, morvek_assets::texture::tpd_signature);
+    push_u32(out, static_cast<uint32_t>(tims.size()));
+    out.resize(8 + 4 * tims.size());
+    for (size_t i = 0; i < tims.size(); ++i) {
+        put_u32(out, 8 + 4 * i, static_cast<uint32_t>(out.size() - 8));
+        out.insert(out.end(), tims[i].begin(), tims[i].end());
+    }
+    return out;
+}
+
+}  // namespace morvek_test
