@@ -1,5 +1,6 @@
 #include "assets/movie/picture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -214,15 +215,20 @@ inline int32_t round_away(float v) { return int32_t(double(v) + (v < 0.0f ? -0.5
 
 // Rows first, then columns; out(n) = 1/2 sum_k M(n, k) in(k), each sum taken
 // in the order k = 0..7. The loops run across the eight outputs at once, which
-// keeps every output's order of additions. The column results are rounded
-// half away from zero and not clamped.
+// keeps every output's order of additions; rows of zeros are skipped, since
+// adding a zero product leaves a sum as it was. The column results are
+// rounded half away from zero and not clamped.
 void inverse_transform(const int32_t (&in)[64], int32_t (&out)[64]) {
     const Basis& b = basis();
     float rows[8][8];
+    bool used[8];
     for (int y = 0; y < 8; ++y) {
+        const int32_t* line = in + y * 8;
+        used[y] = (line[0] | line[1] | line[2] | line[3] | line[4] | line[5] | line[6] | line[7]) != 0;
+        if (!used[y]) continue;
         float acc[8] = {};
         for (int k = 0; k < 8; ++k) {
-            const float v = float(in[y * 8 + k]);
+            const float v = float(line[k]);
             for (int n = 0; n < 8; ++n) acc[n] += b.t[k][n] * v;
         }
         for (int n = 0; n < 8; ++n) rows[y][n] = 0.5f * acc[n];
@@ -230,6 +236,7 @@ void inverse_transform(const int32_t (&in)[64], int32_t (&out)[64]) {
     for (int n = 0; n < 8; ++n) {
         float acc[8] = {};
         for (int k = 0; k < 8; ++k) {
+            if (!used[k]) continue;
             const float m = b.m[n][k];
             for (int x = 0; x < 8; ++x) acc[x] += m * rows[k][x];
         }
@@ -237,9 +244,38 @@ void inverse_transform(const int32_t (&in)[64], int32_t (&out)[64]) {
     }
 }
 
-uint8_t colour_byte(float v) {
-    const int32_t r = round_away(v);
-    return r <= 0 ? 0 : r >= 255 ? 255 : uint8_t(r);
+// Clamping before rounding half away from zero gives the same byte as
+// rounding first; on a non-negative value the rounding is one addition.
+inline uint8_t colour_byte(float v) {
+    const float c = std::min(255.0f, std::max(0.0f, v));
+    return uint8_t(int32_t(double(c) + 0.5));
+}
+
+// Converts one macroblock's pixels inside the picture to RGBA.
+void colour(const int32_t (&blocks)[6][64], uint8_t* pixels, uint32_t width, uint32_t height, uint32_t x0,
+            uint32_t y0) {
+    const uint32_t columns = std::min(16u, width - x0), rows = std::min(16u, height - y0);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const int32_t* chroma_cr = blocks[0] + (y / 2) * 8;
+        const int32_t* chroma_cb = blocks[1] + (y / 2) * 8;
+        const int32_t* luma_left = blocks[2 + (y / 8) * 2] + (y % 8) * 8;
+        const int32_t* luma_right = blocks[3 + (y / 8) * 2] + (y % 8) * 8;
+        float r[16], g[16], b[16];
+        for (uint32_t x = 0; x < 16; ++x) {
+            const float yy = float(x < 8 ? luma_left[x] : luma_right[x - 8]) + 128.0f;
+            const float cr = float(chroma_cr[x / 2]), cb = float(chroma_cb[x / 2]);
+            r[x] = yy + 1.402f * cr;
+            g[x] = yy - 0.3437f * cb - 0.7143f * cr;
+            b[x] = yy + 1.772f * cb;
+        }
+        uint8_t* row = pixels + (size_t(y0 + y) * width + x0) * 4;
+        for (uint32_t x = 0; x < columns; ++x) {
+            row[x * 4 + 0] = colour_byte(r[x]);
+            row[x * 4 + 1] = colour_byte(g[x]);
+            row[x * 4 + 2] = colour_byte(b[x]);
+            row[x * 4 + 3] = 255;
+        }
+    }
 }
 
 }  // namespace
@@ -369,22 +405,7 @@ Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height) {
                 }
                 inverse_transform(coefficients, blocks[b]);
             }
-            const uint32_t x0 = mx * 16, y0 = my * 16;
-            for (uint32_t y = 0; y < 16 && y0 + y < height; ++y) {
-                uint8_t* row = pixels.data() + (size_t(y0 + y) * width + x0) * 4;
-                for (uint32_t x = 0; x < 16 && x0 + x < width; ++x) {
-                    const int32_t luma = blocks[2 + (y / 8) * 2 + x / 8][(y % 8) * 8 + x % 8];
-                    const size_t c = (y / 2) * 8 + x / 2;
-                    const float cr = float(blocks[0][c]);
-                    const float cb = float(blocks[1][c]);
-                    const float yy = float(luma) + 128.0f;
-                    uint8_t* p = row + x * 4;
-                    p[0] = colour_byte(yy + 1.402f * cr);
-                    p[1] = colour_byte(yy - 0.3437f * cb - 0.7143f * cr);
-                    p[2] = colour_byte(yy + 1.772f * cb);
-                    p[3] = 255;
-                }
-            }
+            colour(blocks, pixels.data(), width, height, mx * 16, my * 16);
         }
     }
     return pixels;
