@@ -1,6 +1,7 @@
 #include "pc/startup/dialogs.h"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -44,8 +45,8 @@ struct Child {
 // shell), standard output and error captured.
 Result<Child> run_child(const std::vector<std::string>& argv) {
     int out_pipe[2], err_pipe[2];
-    if (pipe(out_pipe) != 0) return fail(std::strerror(errno));
-    if (pipe(err_pipe) != 0) {
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+    if (pipe2(err_pipe, O_CLOEXEC) != 0) {
         const int e = errno;
         close(out_pipe[0]);
         close(out_pipe[1]);
@@ -176,5 +177,12 @@ Dialogs& native_dialogs() {
     static NativeDialogs dialogs;
     return dialogs;
 }
+
+namespace {
+Dialogs* g_replacement = nullptr;
+}  // namespace
+
+Dialogs& dialogs() { return g_replacement ? *g_replacement : native_dialogs(); }
+void set_dialogs(Dialogs* replacement) { g_replacement = replacement; }
 
 }  // namespace morvek_pc::startup

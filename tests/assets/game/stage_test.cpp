@@ -4,18 +4,20 @@
 
 #include <cstring>
 
+#include "tests/support/exe_builder.h"
+
 namespace morvek_assets::game {
 namespace {
 
-// A bare PS-X image: 2048-byte header with the load address at 24, then RAM.
+constexpr uint32_t kLoad = 0x80010000;
+constexpr uint32_t kStrings = 0x80010800;  // below the table
+
+// A full table: stage i has mission i (the last one 0, the training), titles
+// and folders at kStrings + 0x100 * i.
+// A built image with its file offsets at hand.
 struct Image {
-    uint32_t load;
     Bytes bytes;
-    explicit Image(uint32_t load_address, size_t ram = 0x80000) : load(load_address), bytes(2048 + ram, 0) {
-        std::memcpy(bytes.data(), "PS-X EXE", 8);
-        put32(24, load);
-    }
-    size_t at(uint32_t address) const { return size_t(address - load) + 2048; }
+    size_t at(uint32_t address) const { return size_t(address - kLoad) + 2048; }
     void put32(size_t offset, uint32_t v) {
         for (int i = 0; i < 4; ++i) bytes.at(offset + size_t(i)) = uint8_t(v >> (8 * i));
     }
@@ -30,28 +32,24 @@ struct Image {
     }
 };
 
-constexpr uint32_t kLoad = 0x80010000;
-constexpr uint32_t kStrings = 0x80010800;  // below the table
-
-// A full table: stage i has mission i (the last one 0, the training), titles
-// and folders at kStrings + 0x100 * i.
 Image table_image() {
-    Image exe(kLoad);
+    morvek_test::ExeBuilder exe(kLoad);
     for (uint32_t i = 0; i < kStageCount; ++i) {
         const uint32_t record = kStageTableAddress + 28 * i;
         const uint32_t title = kStrings + 0x100 * i, folder = title + 0x80;
-        exe.poke32(record, i == 10 ? 0 : i + 1);
-        exe.poke32(record + 4, title);
-        exe.poke32(record + 8, folder);
-        exe.poke32(record + 12, 1000 * i);
-        exe.poke32(record + 16, uint32_t(-int32_t(i)));
-        exe.poke32(record + 20, 0x7FFFFFFF);
-        exe.poke32(record + 24, 7 + i);
-        exe.poke16(kStageAuxAddress + 2 * i, uint16_t(i * 3));
+        exe.poke_u32(record, i == 10 ? 0 : i + 1);
+        exe.poke_u32(record + 4, title);
+        exe.poke_u32(record + 8, folder);
+        exe.poke_u32(record + 12, 1000 * i);
+        exe.poke_u32(record + 16, uint32_t(-int32_t(i)));
+        exe.poke_u32(record + 20, 0x7FFFFFFF);
+        exe.poke_u32(record + 24, 7 + i);
+        exe.poke_u16(kStageAuxAddress + 2 * i, uint16_t(i * 3));
         exe.poke_text(title, "Stage " + std::to_string(i));
         exe.poke_text(folder, "\\DATA\\ST" + std::to_string(10 + i) + "\\");
     }
-    return exe;
+    exe.extend_to(kStageAuxAddress + 0x1000);
+    return Image{exe.build()};
 }
 
 TEST(StageTable, ReadsElevenRecordsInOrder) {

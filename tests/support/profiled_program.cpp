@@ -1,0 +1,21 @@
+#include "tests/support/profiled_program.h"
+
+#include <fstream>
+#include <stdexcept>
+
+namespace morvek_test {
+
+namespace fs = std::filesystem;
+
+ProfiledProgram::ProfiledProgram(const std::string& profile_json) {
+    program_ = dir_ / program().filename().string();
+    std::error_code ec;
+    fs::create_hard_link(program(), program_, ec);
+    if (ec) fs::copy_file(program(), program_);
+    fs::create_directories(dir_ / "data");
+    std::ofstream out(dir_ / "data" / "supported-build.json", std::ios::binary);
+    out << profile_json;
+    if (!out) throw std::runtime_error("cannot write the test profile");
+}
+
+}  // namespace morvek_test
