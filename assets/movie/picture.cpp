@@ -211,7 +211,10 @@ int32_t clamp_coefficient(int32_t v) { return v < -1024 ? -1024 : v > 1023 ? 102
 
 // Rounds half away from zero. A float plus one half is exact in double, so
 // this equals rounding the float itself.
-inline int32_t round_away(float v) { return int32_t(double(v) + (v < 0.0f ? -0.5 : 0.5)); }
+inline int32_t round_away(float v) {
+    const double d = double(v);
+    return int32_t(d + std::copysign(0.5, d));
+}
 
 // Rows first, then columns; out(n) = 1/2 sum_k M(n, k) in(k), each sum taken
 // in the order k = 0..7. The loops run across the eight outputs at once, which
