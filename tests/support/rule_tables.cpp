@@ -1,5 +1,6 @@
 #include "tests/support/rule_tables.h"
 
+#include "assets/misc/misc.h"
 #include "assets/shop/shop.h"
 #include "tests/support/asset_bytes.h"
 
@@ -8,6 +9,7 @@ namespace morvek_test {
 namespace exe = morvek_assets::executable;
 namespace camera = morvek_assets::camera;
 namespace hud = morvek_assets::hud;
+namespace misc = morvek_assets::misc;
 
 namespace {
 
@@ -22,6 +24,16 @@ Bytes offset_set(const camera::OffsetSet& set, uint16_t pad) {
     for (const auto& v : set) {
         push_vector(out, v);
         push_u16(out, pad);
+    }
+    return out;
+}
+
+Bytes hinged_rows(const std::vector<HingedRow>& rows, size_t count) {
+    Bytes out(count * misc::kHingedRowSize, 0);
+    for (size_t i = 0; i < rows.size() && i < count; ++i) {
+        put_u32(out, 12 * i, rows[i].first);
+        put_u32(out, 12 * i + 4, rows[i].second);
+        put_u16(out, 12 * i + 8, rows[i].value);
     }
     return out;
 }
@@ -195,6 +207,31 @@ TablePlanter& TablePlanter::shop(const std::vector<ShopRow>& rows) {
         put_u8(b, 12 * i + 9, 0xEE);  // unread
     }
     exe_.poke(morvek_assets::shop::kShopAddress, b);
+    return *this;
+}
+
+TablePlanter& TablePlanter::hinged(const std::vector<HingedRow>& rows) {
+    exe_.poke(misc::kHingedAddress, hinged_rows(rows, misc::kHingedRows));
+    return *this;
+}
+
+TablePlanter& TablePlanter::hinged_alternate(const std::vector<HingedRow>& rows) {
+    exe_.poke(misc::kHingedAlternateAddress, hinged_rows(rows, misc::kHingedAlternateRows));
+    return *this;
+}
+
+TablePlanter& TablePlanter::sprites(const std::vector<SpriteRow>& rows) {
+    Bytes b(misc::kSpriteRows * misc::kSpriteRowSize, 0);
+    for (size_t i = 0; i < rows.size() && i < misc::kSpriteRows; ++i) {
+        put_u32(b, 8 * i, rows[i].sprite);
+        put_u32(b, 8 * i + 4, static_cast<uint32_t>(rows[i].value));
+    }
+    exe_.poke(misc::kSpritesAddress, b);
+    return *this;
+}
+
+TablePlanter& TablePlanter::scrolling_image(size_t index, std::string_view name) {
+    exe_.poke_u32(static_cast<uint32_t>(misc::kScrollingNamesAddress + 4 * index), place_text(name));
     return *this;
 }
 

@@ -38,6 +38,18 @@ struct StoryRecord {
     int16_t program = 0;
 };
 
+// A row of a hinged-object table as stored; 0xFFFFFFFF names no model.
+struct HingedRow {
+    uint32_t first = 0xFFFFFFFF;
+    uint32_t second = 0xFFFFFFFF;
+    uint16_t value = 0;
+};
+
+struct SpriteRow {
+    uint32_t sprite = 0;
+    int32_t value = 0;
+};
+
 class TablePlanter {
 public:
     static constexpr uint32_t kScratch = 0x800A0000;
@@ -75,6 +87,13 @@ public:
     TablePlanter& life_styles(const morvek_assets::hud::LifeStyles& styles);
     TablePlanter& map_placement(size_t stage, const morvek_assets::hud::MapPlacement& placement);
     TablePlanter& shop(const std::vector<ShopRow>& rows);
+    // The three tables of stage props: 11 and 3 hinged rows and 2 sprite rows
+    // (missing rows are zero).
+    TablePlanter& hinged(const std::vector<HingedRow>& rows);
+    TablePlanter& hinged_alternate(const std::vector<HingedRow>& rows);
+    TablePlanter& sprites(const std::vector<SpriteRow>& rows);
+    // The file name (under IMAGE/) of a scrolling image, 0 to 6.
+    TablePlanter& scrolling_image(size_t index, std::string_view name);
 
     ExeBuilder& exe() { return exe_; }
 
