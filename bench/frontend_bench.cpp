@@ -4,7 +4,7 @@
 
 #include "assets/font/japanese.h"
 #include "assets/frontend/image.h"
-#include "tests/support/tim_builder.h"
+#include "tests/support/texture_files.h"
 
 namespace {
 
@@ -15,8 +15,9 @@ std::vector<uint8_t> largest_8bit_tim() {
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint16_t(i * 129);
     std::vector<uint8_t> pixels(4096 * 512);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
-    return morvek_test::tim_file(9, morvek_test::TimBlock{.width = 256, .height = 1, .data = morvek_test::words(palette)},
-                                 morvek_test::TimBlock{.width = 2048, .height = 512, .data = pixels});
+    return morvek_test::tim(9,
+                            {morvek_test::TimBlock{.width = 256, .height = 1, .data = morvek_test::word_bytes(palette)},
+                             morvek_test::TimBlock{.width = 2048, .height = 512, .data = pixels}});
 }
 
 void BM_ParseLargest8BitTim(benchmark::State& state) {

@@ -8,14 +8,13 @@
 
 #include "tests/support/png_writer.h"
 #include "tests/support/test_paths.h"
-#include "tests/support/tim_builder.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_assets::frontend {
 namespace {
 
-using morvek_test::tim_file;
 using morvek_test::TimBlock;
-using morvek_test::words;
+using morvek_test::word_bytes;
 
 std::vector<uint16_t> gradient(size_t n) {
     std::vector<uint16_t> out;
@@ -24,8 +23,8 @@ std::vector<uint16_t> gradient(size_t n) {
 }
 
 TEST(FrontendImage, FourBitPixelsTakeLowNibblesFirst) {
-    const auto tim = tim_file(8, TimBlock{.width = 16, .height = 1, .data = words(gradient(16))},
-                              TimBlock{.width = 1, .height = 1, .data = {0x21, 0x43}});
+    const auto tim = morvek_test::tim(8, {TimBlock{.width = 16, .height = 1, .data = word_bytes(gradient(16))},
+                                          TimBlock{.width = 1, .height = 1, .data = Bytes{0x21, 0x43}}});
     auto image = Image::parse(tim);
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->width, 4u);
@@ -38,8 +37,8 @@ TEST(FrontendImage, FourBitPixelsTakeLowNibblesFirst) {
 TEST(FrontendImage, PaletteIndicesReachIntoTheWholePaletteBlock) {
     // Two palette rows: an 8-bit picture may use entries of the second row;
     // every row is kept.
-    const auto tim = tim_file(9, TimBlock{.width = 16, .height = 2, .data = words(gradient(32))},
-                              TimBlock{.width = 1, .height = 2, .data = {0, 31, 16, 5}});
+    const auto tim = morvek_test::tim(9, {TimBlock{.width = 16, .height = 2, .data = word_bytes(gradient(32))},
+                                          TimBlock{.width = 1, .height = 2, .data = Bytes{0, 31, 16, 5}}});
     auto image = Image::parse(tim);
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->width, 2u);
@@ -49,11 +48,12 @@ TEST(FrontendImage, PaletteIndicesReachIntoTheWholePaletteBlock) {
 }
 
 TEST(FrontendImage, DirectColourKeepsAnyPaletteButNoIndices) {
-    const auto words3 = words({0x7FFF, 0x001F, 0x8000, 0x03E0});
+    const auto words3 = word_bytes({0x7FFF, 0x001F, 0x8000, 0x03E0});
     for (uint32_t flags : {2u, 0x0Au}) {
-        std::optional<TimBlock> palette;
-        if (flags & 8) palette = TimBlock{.width = 2, .height = 1, .data = words({7, 9})};
-        auto image = Image::parse(tim_file(flags, palette, TimBlock{.width = 2, .height = 2, .data = words3}));
+        std::vector<TimBlock> blocks;
+        if (flags & 8) blocks.push_back(TimBlock{.width = 2, .height = 1, .data = word_bytes({7, 9})});
+        blocks.push_back(TimBlock{.width = 2, .height = 2, .data = words3});
+        auto image = Image::parse(morvek_test::tim(flags, blocks));
         ASSERT_TRUE(image.ok()) << image.error();
         EXPECT_EQ(image->pixels, (std::vector<uint16_t>{0x7FFF, 0x001F, 0x8000, 0x03E0}));
         EXPECT_TRUE(image->indices.empty());
@@ -62,31 +62,38 @@ TEST(FrontendImage, DirectColourKeepsAnyPaletteButNoIndices) {
 }
 
 TEST(FrontendImage, Faults) {
-    const TimBlock pal16{.width = 16, .height = 1, .data = words(gradient(16))};
-    const TimBlock one{.width = 1, .height = 1, .data = {20, 0}};
+    const TimBlock pal16{.width = 16, .height = 1, .data = word_bytes(gradient(16))};
+    const TimBlock one{.width = 1, .height = 1, .data = Bytes{20, 0}};
     const struct {
         std::vector<uint8_t> tim;
         std::string message;
     } cases[] = {
-        {tim_file(9, pal16, one), "Missing asset bytes 40+2, length 32"},
-        {tim_file(1, std::nullopt, one), "Missing asset bytes 40+2, length 0"},
-        {tim_file(0, std::nullopt, {.width = 1, .height = 1, .data = {0, 0}}), "Missing asset bytes 0+2, length 0"},
-        {tim_file(2, std::nullopt, one, 0x11), "Invalid frontend TIM signature"},
-        {tim_file(3, std::nullopt, one), "Unsupported frontend TIM mode"},
-        {tim_file(4, std::nullopt, one), "Unsupported frontend TIM mode"},
-        {tim_file(0x12, std::nullopt, one), "Unsupported frontend TIM mode"},
-        {tim_file(0, std::nullopt, {.width = 1025, .height = 1}), "Invalid frontend image dimensions"},
-        {tim_file(2, std::nullopt, {.width = 4097, .height = 1}), "Invalid frontend image dimensions"},
-        {tim_file(2, std::nullopt, {.width = 1, .height = 0}), "Invalid frontend image dimensions"},
-        {tim_file(2, std::nullopt, {.width = 1, .height = 513}), "Invalid frontend image dimensions"},
-        {tim_file(2, std::nullopt, {.width = 0, .height = 1}), "Invalid frontend image dimensions"},
+        {morvek_test::tim(9, {pal16, one}), "Missing asset bytes 40+2, length 32"},
+        {morvek_test::tim(1, {one}), "Missing asset bytes 40+2, length 0"},
+        {morvek_test::tim(0, {TimBlock{.width = 1, .height = 1, .data = Bytes{0, 0}}}),
+         "Missing asset bytes 0+2, length 0"},
+        {morvek_test::tim(2, {one}, 0x11), "Invalid frontend TIM signature"},
+        {morvek_test::tim(3, {one}), "Unsupported frontend TIM mode"},
+        {morvek_test::tim(4, {one}), "Unsupported frontend TIM mode"},
+        {morvek_test::tim(0x12, {one}), "Unsupported frontend TIM mode"},
+        {morvek_test::tim(0, {TimBlock{.width = 1025, .height = 1, .data = Bytes{}}}),
+         "Invalid frontend image dimensions"},
+        {morvek_test::tim(2, {TimBlock{.width = 4097, .height = 1, .data = Bytes{}}}),
+         "Invalid frontend image dimensions"},
+        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 0, .data = Bytes{}}}),
+         "Invalid frontend image dimensions"},
+        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 513, .data = Bytes{}}}),
+         "Invalid frontend image dimensions"},
+        {morvek_test::tim(2, {TimBlock{.width = 0, .height = 1, .data = Bytes{}}}),
+         "Invalid frontend image dimensions"},
         // The data must lie inside the block, and the block inside the file.
-        {tim_file(2, std::nullopt, {.width = 2, .height = 1, .data = {1, 2, 3}}), "Missing asset bytes 12+4, length 15"},
-        {tim_file(2, std::nullopt, {.width = 1, .height = 1, .data = {1, 2}, .length = 13}),
+        {morvek_test::tim(2, {TimBlock{.width = 2, .height = 1, .data = Bytes{1, 2, 3}}}),
+         "Missing asset bytes 12+4, length 15"},
+        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 1, .data = Bytes{1, 2}, .length = 13}}),
          "Missing asset bytes 12+2, length 13"},
-        {tim_file(2, std::nullopt, {.width = 1, .height = 1, .data = {1, 2}, .length = 15}),
+        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 1, .data = Bytes{1, 2}, .length = 15}}),
          "Missing asset bytes 8+15, length 22"},
-        {tim_file(2, std::nullopt, {.width = 1, .height = 1, .data = {1, 2}, .length = 10}),
+        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 1, .data = Bytes{1, 2}, .length = 10}}),
          "Missing asset bytes 10+2, length 10"},
         {{16, 0, 0, 0, 2, 0}, "Missing asset bytes 4+4, length 6"},
         {{}, "Missing asset bytes 0+4, length 0"},
@@ -96,19 +103,22 @@ TEST(FrontendImage, Faults) {
 
 TEST(FrontendImage, LargestPictures) {
     // 1024 units of 4-bit pixels are 4096 pixels; 512 rows.
-    auto wide = Image::parse(tim_file(8, TimBlock{.width = 16, .height = 1, .data = words(gradient(16))},
-                                      TimBlock{.width = 1024, .height = 1, .data = std::vector<uint8_t>(2048, 0x10)}));
+    auto wide = Image::parse(
+        morvek_test::tim(8, {TimBlock{.width = 16, .height = 1, .data = word_bytes(gradient(16))},
+                             TimBlock{.width = 1024, .height = 1, .data = std::vector<uint8_t>(2048, 0x10)}}));
     ASSERT_TRUE(wide.ok()) << wide.error();
     EXPECT_EQ(wide->width, 4096u);
     EXPECT_EQ(wide->pixels[4095], 0x8001);
-    auto tall = Image::parse(tim_file(2, std::nullopt, {.width = 1, .height = 512, .data = std::vector<uint8_t>(1024, 1)}));
+    auto tall =
+        Image::parse(morvek_test::tim(2, {TimBlock{.width = 1, .height = 512, .data = std::vector<uint8_t>(1024, 1)}}));
     ASSERT_TRUE(tall.ok()) << tall.error();
     EXPECT_EQ(tall->height, 512u);
 }
 
 TEST(FrontendImage, RecolourRepaintsOnlyThatEntrysPixels) {
-    auto image = *Image::parse(tim_file(9, TimBlock{.width = 4, .height = 1, .data = words({10, 20, 30, 40})},
-                                        TimBlock{.width = 2, .height = 1, .data = {0, 1, 2, 1}}));
+    auto image =
+        *Image::parse(morvek_test::tim(9, {TimBlock{.width = 4, .height = 1, .data = word_bytes({10, 20, 30, 40})},
+                                           TimBlock{.width = 2, .height = 1, .data = Bytes{0, 1, 2, 1}}}));
     image.recolor(1, 99);
     EXPECT_EQ(image.palette, (std::vector<uint16_t>{10, 99, 30, 40}));
     EXPECT_EQ(image.pixels, (std::vector<uint16_t>{10, 99, 30, 99}));
@@ -162,8 +172,8 @@ TEST(FrontendImage, DecodedPicturesAsPng) {
     std::vector<uint8_t> indices;
     for (unsigned y = 0; y < 64; ++y)
         for (unsigned x = 0; x < 128; ++x) indices.push_back(uint8_t((x + 2 * y) & 0xFF));
-    auto eight = Image::parse(tim_file(9, TimBlock{.width = 256, .height = 1, .data = words(palette)},
-                                       TimBlock{.width = 64, .height = 64, .data = indices}));
+    auto eight = Image::parse(morvek_test::tim(9, {TimBlock{.width = 256, .height = 1, .data = word_bytes(palette)},
+                                                   TimBlock{.width = 64, .height = 64, .data = indices}}));
     ASSERT_TRUE(eight.ok()) << eight.error();
     write_for_review(*eight, "frontend_tim_8bit.png");
 
@@ -176,8 +186,8 @@ TEST(FrontendImage, DecodedPicturesAsPng) {
             auto v = [&](unsigned px) { return uint8_t(((px / 8 + y / 8) % 2) ? (px / 4) % 16 : 15 - (y / 4) % 16); };
             nibbles.push_back(uint8_t(v(x) | (v(x + 1) << 4)));
         }
-    auto four = Image::parse(tim_file(8, TimBlock{.width = 16, .height = 1, .data = words(greys)},
-                                      TimBlock{.width = 16, .height = 64, .data = nibbles}));
+    auto four = Image::parse(morvek_test::tim(8, {TimBlock{.width = 16, .height = 1, .data = word_bytes(greys)},
+                                                  TimBlock{.width = 16, .height = 64, .data = nibbles}}));
     ASSERT_TRUE(four.ok()) << four.error();
     write_for_review(*four, "frontend_tim_4bit.png");
 
@@ -185,7 +195,7 @@ TEST(FrontendImage, DecodedPicturesAsPng) {
     std::vector<uint16_t> direct;
     for (unsigned y = 0; y < 32; ++y)
         for (unsigned x = 0; x < 32; ++x) direct.push_back(x == 0 || y == 0 ? 0 : rgb(x, y, 8));
-    auto sixteen = Image::parse(tim_file(2, std::nullopt, TimBlock{.width = 32, .height = 32, .data = words(direct)}));
+    auto sixteen = Image::parse(morvek_test::tim(2, {TimBlock{.width = 32, .height = 32, .data = word_bytes(direct)}}));
     ASSERT_TRUE(sixteen.ok()) << sixteen.error();
     write_for_review(*sixteen, "frontend_tim_16bit.png");
 }
