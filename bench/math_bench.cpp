@@ -12,10 +12,7 @@ using namespace morvek_core;
 using math::Matrix;
 using math::Vector3;
 
-const math::Math& tables() {
-    static const math::Math m = math::Math::create(morvek_test::synthetic_math_tables()).value();
-    return m;
-}
+const math::Math& tables() { return morvek_test::synthetic_math(); }
 
 // Inputs cycle through a small ring so the loop is not one constant.
 template <class T, size_t N = 256>

@@ -32,10 +32,48 @@ Status check_table(const Collision& c) {
     return {};
 }
 
-bool overlap(int32_t a, int32_t b, int16_t ea, int16_t eb) {
+struct Box {
+    int32_t x, y, z;
+    int32_t ex, ey, ez;
+    bool live;
+};
+
+constexpr size_t kStackBoxes = 4 * kInitialSlots;
+
+// Only for slots that compute() has already checked.
+Box box_of(const scene::Scene& scene, const Slot& s) {
+    return {s.position.x, s.position.y, s.position.z, s.extent[0], s.extent[1], s.extent[2],
+            (scene.models[*s.model].flags & scene::kHasSlot) != 0};
+}
+
+// |b - a| <= ea + eb, with the 32-bit wrapping difference and absolute value.
+bool overlap(int32_t a, int32_t b, int32_t extents) {
     const int32_t d = w::sub32(b, a);
     const int32_t distance = d < 0 ? w::neg32(d) : d;
-    return distance <= int32_t(ea) + int32_t(eb);
+    return distance <= extents;
+}
+
+template <class BoxAt>
+void mark_pairs(Collision& c, scene::Scene& scene, BoxAt&& box_at) {
+    for (size_t i = 0; i < c.used; ++i) {
+        const Box& a = box_at(i);
+        if (!a.live) continue;
+        for (size_t j = i + 1; j < c.used; ++j) {
+            const Box& b = box_at(j);
+            if (!b.live) continue;
+            if (!overlap(a.y, b.y, a.ey + b.ey)) continue;
+            if (!overlap(a.z, b.z, a.ez + b.ez)) continue;
+            if (!overlap(a.x, b.x, a.ex + b.ex)) continue;
+            Slot& sa = c.slots[i];
+            Slot& sb = c.slots[j];
+            sa.contacts[j] = uint8_t(uint8_t(sb.kind) | kContact);
+            sb.contacts[i] = uint8_t(uint8_t(sa.kind) | kContact);
+            sa.contact_count = w::add32(sa.contact_count, 1);
+            sb.contact_count = w::add32(sb.contact_count, 1);
+            scene.models[*sa.model].flags |= scene::kTouched;
+            scene.models[*sb.model].flags |= scene::kTouched;
+        }
+    }
 }
 
 }  // namespace
@@ -116,24 +154,14 @@ Status Collision::compute(scene::Scene& scene) {
         }
     }
 
-    for (size_t i = 0; i < used; ++i) {
-        Slot& a = slots[i];
-        scene::Model& ma = scene.models[*a.model];
-        if (!(ma.flags & scene::kHasSlot)) continue;
-        for (size_t j = i + 1; j < used; ++j) {
-            Slot& b = slots[j];
-            scene::Model& mb = scene.models[*b.model];
-            if (!(mb.flags & scene::kHasSlot)) continue;
-            if (!overlap(a.position.y, b.position.y, a.extent[1], b.extent[1])) continue;
-            if (!overlap(a.position.z, b.position.z, a.extent[2], b.extent[2])) continue;
-            if (!overlap(a.position.x, b.position.x, a.extent[0], b.extent[0])) continue;
-            a.contacts[j] = uint8_t(uint8_t(b.kind) | kContact);
-            b.contacts[i] = uint8_t(uint8_t(a.kind) | kContact);
-            a.contact_count = w::add32(a.contact_count, 1);
-            b.contact_count = w::add32(b.contact_count, 1);
-            ma.flags |= scene::kTouched;
-            mb.flags |= scene::kTouched;
-        }
+    // The pair test reads a compact copy of the boxes; tables up to four
+    // times the initial size fit on the stack, larger ones are read in place.
+    if (used <= kStackBoxes) {
+        std::array<Box, kStackBoxes> boxes;
+        for (size_t i = 0; i < used; ++i) boxes[i] = box_of(scene, slots[i]);
+        mark_pairs(*this, scene, [&](size_t i) -> const Box& { return boxes[i]; });
+    } else {
+        mark_pairs(*this, scene, [&](size_t i) { return box_of(scene, slots[i]); });
     }
     return {};
 }

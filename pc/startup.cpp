@@ -1,13 +1,78 @@
 #include "pc/startup.h"
 
+#include <cstdio>
+
+#include "assets/format.h"
+#include "assets/utf8.h"
+#include "pc/morvek2/discs.h"
+#include "pc/source/disc_source.h"
 #include "pc/startup/dialogs.h"
+#include "pc/startup/play_request.h"
+#include "pc/startup/supported_build.h"
+#include "pc/storage.h"
+#include "pc/window/run.h"
 
 namespace morvek_pc::startup {
 
+namespace fs = std::filesystem;
+using morvek_assets::format;
+using morvek_assets::game::GameAssets;
+
 void show_error(const std::string& message) { dialogs().message_box(kErrorTitle, message, BoxLevel::Error); }
 
-Status play(const Args&) { return not_available("play"); }
-Status verify(const Args&) { return not_available("verify"); }
-Status inspect(const Args&) { return not_available("inspect"); }
+Result<GameAssets> open(const fs::path& path) {
+    auto profile = MORVEK_TRY(supported_build());
+    auto opened = [&]() -> Result<GameAssets> {
+        auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+        auto assets = MORVEK_TRY(GameAssets::open(std::move(disc), std::move(profile)));
+        MORVEK_TRY(assets.verify_contents());
+        return assets;
+    }();
+    if (!opened.ok()) return fail(explain_failure(path, opened.error()));
+    return opened;
+}
+
+Result<std::optional<Selection<GameAssets>>> select(const std::optional<fs::path>& path) {
+    SelectionParts<GameAssets> parts;
+    parts.last_disc_file = [] { return storage::UserFile::path(storage::UserFile::LastDisc); };
+    parts.open = [](const fs::path& p) { return open(p); };
+    parts.save = [](const fs::path& file, morvek_assets::ByteSpan bytes) { return storage::atomic_write(file, bytes); };
+    parts.show_error = show_error;
+    parts.dialogs = &dialogs();
+    return select_with<GameAssets>(path, parts);
+}
+
+Status play(const Args& args) {
+    PlayRequest request = MORVEK_TRY(parse_play(args));
+    for (const fs::path& disc : request.morvek2_discs) MORVEK_TRY(morvek2::discs::connect(disc));
+    auto selection = MORVEK_TRY(select(request.disc));
+    if (!selection) return {};
+    return window::run(selection->assets, request.options, selection->path, request.record, request.startup);
+}
+
+Status verify(const Args& args) {
+    MORVEK_TRY(open(fs::path(args.at(1))));
+    print_line(stdout, kVerifiedLine);
+    return {};
+}
+
+Status inspect(const Args& args) {
+    const auto profile = MORVEK_TRY(supported_build());
+    auto disc = MORVEK_TRY(source::platform::open_disc_recording(fs::path(args.at(1)), nullptr));
+    const GameAssets assets = MORVEK_TRY(GameAssets::open(std::move(disc), profile));
+    print_line(stdout, format("Morvek: Kelvash Dravel ({}), {}", morvek_assets::game::kProductCode,
+                              morvek_assets::disc::name(assets.disc.format())));
+    print_line(stdout, format("MAIN.EXE verified; {} archived assets", assets.afs.entries.size()));
+    for (const auto& stage : MORVEK_TRY(assets.stages()))
+        print_line(stdout, format("{:2}  {:12} {:24} start [{}, {}, {}]", stage.mission, stage.folder, stage.title,
+                                  stage.focus[0], stage.focus[1], stage.focus[2]));
+    if (args.size() > 2) {
+        const std::string& name = args[2];
+        if (!morvek_assets::utf8::valid(name)) return fail("Invalid asset path");
+        const auto bytes = MORVEK_TRY(assets.asset(name));
+        print_line(stdout, format("{}: {} bytes", name, bytes.size()));
+    }
+    return {};
+}
 
 }  // namespace morvek_pc::startup

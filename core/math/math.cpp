@@ -24,9 +24,9 @@ int32_t mantissa(int32_t s, int n) { return n >= 24 ? w::shl32(s, unsigned(n - 2
 int32_t abs32(int32_t v) { return v < 0 ? w::neg32(v) : v; }
 
 uint64_t isqrt64(uint64_t s) {
+    if (s == 0) return 0;
     uint64_t root = 0;
-    uint64_t bit = uint64_t{1} << 62;
-    while (bit > s) bit >>= 2;
+    uint64_t bit = uint64_t{1} << ((63 - std::countl_zero(s)) & ~1);
     while (bit != 0) {
         if (s >= root + bit) {
             s -= root + bit;

@@ -12,10 +12,7 @@ using morvek_assets::executable::MathTables;
 using V16 = Vector3<int16_t>;
 using V32 = Vector3<int32_t>;
 
-const Math& synthetic() {
-    static const Math math = Math::create(morvek_test::synthetic_math_tables()).value();
-    return math;
-}
+const Math& synthetic() { return morvek_test::synthetic_math(); }
 
 // The synthetic tables with some entries replaced.
 Math with_entries(const std::vector<std::pair<size_t, std::array<int16_t, 2>>>& sin_cos,

@@ -62,6 +62,11 @@ const exe::MathTables& synthetic_math_tables() {
     return tables;
 }
 
+const morvek_core::math::Math& synthetic_math() {
+    static const morvek_core::math::Math math = morvek_core::math::Math::create(synthetic_math_tables()).value();
+    return math;
+}
+
 void plant_math_tables(ExeBuilder& b, const exe::MathTables& t) {
     std::vector<int16_t> sin_cos;
     sin_cos.reserve(t.sin_cos.size() * 2);

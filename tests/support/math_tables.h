@@ -7,11 +7,14 @@
 #pragma once
 
 #include "assets/executable.h"
+#include "core/math/math.h"
 #include "tests/support/exe_builder.h"
 
 namespace morvek_test {
 
 const morvek_assets::executable::MathTables& synthetic_math_tables();
+// A Math over those tables (copies share them).
+const morvek_core::math::Math& synthetic_math();
 
 // Writes the tables at their RAM addresses of the main executable.
 void plant_math_tables(ExeBuilder& exe, const morvek_assets::executable::MathTables& tables);

@@ -19,9 +19,9 @@ struct RunResult {
 
 struct RunOptions {
     // Variables to set (a value) or remove (nullopt) in the child.
-    std::map<std::string, std::optional<std::string>> env;
-    std::optional<std::string> cwd;
-    std::string input;
+    std::map<std::string, std::optional<std::string>> env = {};
+    std::optional<std::string> cwd = {};
+    std::string input = {};
     int timeout_seconds = 60;
 };
 

@@ -1,0 +1,311 @@
+#include "pc/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "assets/sha256.h"
+#include "pc/cli.h"
+#include "tests/support/dravel_disc.h"
+#include "tests/support/process.h"
+#include "tests/support/profiled_program.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::startup {
+namespace {
+
+namespace fs = std::filesystem;
+using morvek_test::DravelDisc;
+using morvek_test::ProfiledProgram;
+using morvek_test::RunResult;
+using morvek_test::SectorFormat;
+using morvek_test::TempDir;
+using morvek_assets::Bytes;
+
+const std::string kExplanationText(kExplanation);
+
+// A user's world for one run of the program: a fresh HOME, the per-user
+// files under it, no display, and a search path with a fake zenity when
+// the test writes one.
+struct User {
+    TempDir home;
+    fs::path last_disc = home / "config" / "last-disc.json";
+    fs::path bin = home / "bin";
+
+    User() { fs::create_directories(bin); }
+
+    RunResult run(const fs::path& program, const std::vector<std::string>& args,
+                  std::optional<std::string> cwd = std::nullopt) const {
+        std::vector<std::string> argv = {program.string()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        morvek_test::RunOptions o;
+        o.env = {{"HOME", home.path().string()},
+                 {"XDG_CONFIG_HOME", (home / "config").string()},
+                 {"XDG_DATA_HOME", (home / "data").string()},
+                 {"APPDATA", std::nullopt},
+                 {"LOCALAPPDATA", std::nullopt},
+                 {"MORVEK_LAST_DISC", last_disc.string()},
+                 {"MORVEK_DISC_CACHE", (home / "cache").string()},
+                 {"SDL_VIDEODRIVER", "dummy"},
+                 {"DISPLAY", ":97"},
+                 {"WAYLAND_DISPLAY", std::nullopt},
+                 {"PATH", bin.string() + ":/usr/bin:/bin"}};
+        o.cwd = cwd;
+        return morvek_test::run(argv, o);
+    }
+
+    // zenity answering with a script body; it logs each start to `zenity.log`.
+    void zenity(const std::string& body) const {
+        const fs::path script = bin / "zenity";
+        std::ofstream(script) << "#!/bin/sh\necho started >> '" << (home / "zenity.log").string() << "'\n" << body << "\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    bool zenity_started() const { return fs::exists(home / "zenity.log"); }
+};
+
+std::string python_json_string(const fs::path& file) {
+    const RunResult r = morvek_test::run(
+        {"python3", "-c", "import json,sys; v=json.load(open(sys.argv[1],encoding='utf-8')); "
+                          "assert isinstance(v,str); sys.stdout.write(v)",
+         file.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+struct Fixture {
+    DravelDisc game;
+    DravelDisc::Files files = game.files();
+    TempDir discs;
+};
+
+TEST(VerifyCommand, EveryLayoutAndTheCueSheet) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    const std::string verified = std::string(kVerifiedLine) + "\n";
+    for (auto format : {SectorFormat::Iso, SectorFormat::Mode1, SectorFormat::Mode2, SectorFormat::Mode2_2336}) {
+        const std::string stem(morvek_assets::disc::name(format));
+        SCOPED_TRACE(stem);
+        const auto written = f.game.write(f.discs.path(), f.files, format, stem);
+        for (const fs::path& path : {written.image, written.cue}) {
+            const RunResult r = user.run(program.path(), {"verify", path.string()});
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, verified);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+    EXPECT_FALSE(fs::exists(user.last_disc));  // verify remembers nothing
+}
+
+TEST(VerifyCommand, OneChangedByteInEachFile) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    const auto profile = DravelDisc::profile(f.files);
+    User user;
+    const std::string advice =
+        ". Use an unmodified Kelvash Dravel VKRM-662.07 disc; put custom artwork in a replacement pack.";
+    const struct {
+        Bytes DravelDisc::Files::*file;
+        std::string message_start;
+    } cases[] = {
+        {&DravelDisc::Files::main, "Unsupported MAIN.EXE "},
+        {&DravelDisc::Files::data_vol, "MORVEK/DATA.VOL: SHA-256 mismatch: "},
+        {&DravelDisc::Files::menu, "MORVEK/MENU.EXE: SHA-256 mismatch: "},
+        {&DravelDisc::Files::ending, "MORVEK/ENDING.EXE: SHA-256 mismatch: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message_start);
+        auto changed = f.files;
+        (changed.*c.file).at(2100) ^= 0x80;
+        const auto written = f.game.write(f.discs.path(), changed, SectorFormat::Mode2, "changed");
+        const RunResult r = user.run(program.path(), {"verify", written.cue.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        const std::string digest = morvek_assets::sha256::hex_digest(changed.*c.file);
+        std::string message = c.message_start + digest;
+        if (c.file == &DravelDisc::Files::main) message += "; expected original VKRM-662.07";
+        if (c.file == &DravelDisc::Files::data_vol) message += "; expected " + *profile.data_vol.sha256 + advice;
+        if (c.file == &DravelDisc::Files::menu) message += "; expected " + *profile.menu_exe.sha256 + advice;
+        if (c.file == &DravelDisc::Files::ending) message += "; expected " + *profile.ending_exe.sha256 + advice;
+        EXPECT_EQ(r.err, written.cue.string() + ": " + message + "\n\n" + kExplanationText + "\n");
+    }
+}
+
+TEST(InspectCommand, StagesFormatAndAssetSize) {
+    Fixture f;
+    f.game.stages[10].folder_path = "DATA/A_VERY_LONG_FOLDER";
+    f.game.stages[10].title = "  The  Very\tLong Name Of A  Mission ";
+    f.game.stages[10].focus = {-1, 2147483647, -2147483647 - 1};
+    f.game.add_asset("SYSTEM/FONT.BIN", Bytes(12345, 1));
+    f.files = f.game.files();
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    const auto written = f.game.write(f.discs.path(), f.files, SectorFormat::Mode2_2336);
+    const RunResult r = user.run(program.path(), {"inspect", written.cue.string(), "system/font.bin"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "Morvek: Kelvash Dravel (VKRM-662.07), Mode2_2336\n"
+              "MAIN.EXE verified; 12 archived assets\n"
+              " 0  ST00         Training                 start [0, 0, 3000]\n"
+              " 1  ST01         Mission 1                start [1000, -250, 2990]\n"
+              " 2  ST02         Mission 2                start [2000, -500, 2980]\n"
+              " 3  ST03         Mission 3                start [3000, -750, 2970]\n"
+              " 4  ST04         Mission 4                start [4000, -1000, 2960]\n"
+              " 5  ST05         Mission 5                start [5000, -1250, 2950]\n"
+              " 6  ST06         Mission 6                start [6000, -1500, 2940]\n"
+              " 7  ST07         Mission 7                start [7000, -1750, 2930]\n"
+              " 8  ST08         Mission 8                start [8000, -2000, 2920]\n"
+              " 9  ST09         Mission 9                start [9000, -2250, 2910]\n"
+              "10  A_VERY_LONG_FOLDER The Very Long Name Of A Mission start [-1, 2147483647, -2147483648]\n"
+              "system/font.bin: 12345 bytes\n");
+}
+
+TEST(InspectCommand, DoesNotVerifyTheOtherFiles) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    auto changed = f.files;
+    changed.menu.at(2100) ^= 1;
+    const auto written = f.game.write(f.discs.path(), changed, SectorFormat::Iso);
+    User user;
+    const RunResult r = user.run(program.path(), {"inspect", written.image.string(), "STAGE/ST01/NONE"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("Morvek: Kelvash Dravel (VKRM-662.07), Iso\n", 0), 0u);
+    EXPECT_EQ(r.err, "Missing AFS asset K:/WORK/CDIMAGE/STAGE/ST01/NONE\n");
+
+    const RunResult bad = user.run(program.path(), {"inspect", written.image.string(), std::string("A\xFF")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "Invalid asset path\n");
+}
+
+TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
+    Fixture f;
+    const auto written = f.game.write(f.discs.path(), f.files, SectorFormat::Mode2);
+    const fs::path profile = morvek_test::program().parent_path() / "data" / "supported-build.json";
+    const std::string message = "Supported-build digests are not configured: " + profile.string();
+    User user;
+
+    const RunResult v = user.run(morvek_test::program(), {"verify", written.cue.string()});
+    EXPECT_EQ(v.status, 1);
+    EXPECT_EQ(v.err, written.cue.string() + ": " + message + "\n\n" + kExplanationText + "\n");
+
+    const RunResult i = user.run(morvek_test::program(), {"inspect", written.image.string()});
+    EXPECT_EQ(i.status, 1);
+    EXPECT_EQ(i.out, "");
+    EXPECT_EQ(i.err, message + "\n");
+
+    // Checks before the digest still speak first.
+    TempDir empty;
+    morvek_test::write_disc(empty.path(), morvek_test::IsoBuilder().add("README.TXT", "x").build_iso(),
+                            SectorFormat::Iso);
+    const RunResult m = user.run(morvek_test::program(), {"inspect", (empty / "disc.iso").string()});
+    EXPECT_EQ(m.err, "Missing disc file MORVEK/MAIN.EXE\n");
+}
+
+TEST(PlayCommand, PickedDiscIsRememberedAndReused) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    const auto written = f.game.write(f.discs.path(), f.files, SectorFormat::Mode2);
+    User user;
+    user.zenity("printf '%s\\n' '" + written.cue.string() + "'");
+
+    const RunResult first = user.run(program.path(), {"play"});
+    EXPECT_EQ(first.status, 1);
+    EXPECT_TRUE(user.zenity_started());
+    EXPECT_EQ(first.err, kExplanationText + "\n\nCommand line: morvek-pc play '/path/to/game.cue'\n"
+                                            "The main window is not available in this build\n");
+    EXPECT_EQ(python_json_string(user.last_disc), written.cue.string());
+
+    fs::remove(user.home / "zenity.log");
+    const RunResult second = user.run(program.path(), {"play", "--quick", "--difficulty", "hard"});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_FALSE(user.zenity_started());
+    EXPECT_EQ(second.out, "Using previous disc: " + written.cue.string() + "\n");
+    EXPECT_EQ(second.err, "The main window is not available in this build\n");
+}
+
+TEST(PlayCommand, RelativeDiscIsRememberedAbsolute) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    f.game.write(f.discs.path(), f.files, SectorFormat::Iso, "game");
+    User user;
+    const RunResult r = user.run(program.path(), {"play", "game.cue", "--mission", "3"}, f.discs.path().string());
+    EXPECT_EQ(r.err, "The main window is not available in this build\n");
+    EXPECT_EQ(python_json_string(user.last_disc), (f.discs / "game.cue").string());
+}
+
+TEST(PlayCommand, CancelledPickerExitsQuietly) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    user.zenity("exit 1");
+    const RunResult r = user.run(program.path(), {});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(user.zenity_started());
+    EXPECT_FALSE(fs::exists(user.last_disc));
+}
+
+TEST(PlayCommand, BadOptionsEndBeforeAnyDisc) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    user.zenity("exit 1");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"play", "game.cue", "--mission"}, "Launch options require a value\n"},
+        {{"play", "--record", "a", "--record", "b"}, "Play accepts one --record DIRECTORY\n"},
+        {{"play", "--mission", "11"}, "Mission must be 1–10 or training\n"},
+        {{"play", "--morvek2", "m2.cue"}, "Connecting a Morvek 2 disc is not available in this build\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const RunResult r = user.run(program.path(), c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_FALSE(user.zenity_started());
+}
+
+// Records the boxes cli::main shows.
+class BoxLog final : public Dialogs {
+public:
+    std::vector<std::string> boxes;
+    void message_box(std::string_view title, std::string_view text, BoxLevel) override {
+        boxes.push_back(std::string(title) + ": " + std::string(text));
+    }
+    Result<std::optional<fs::path>> open_file(std::string_view, const FileFilter&) override {
+        boxes.push_back("picker");
+        return std::optional<fs::path>();
+    }
+};
+
+TEST(PlayCommand, TerminalFailureIsPrintedWithoutABox) {
+    TempDir dir;
+    setenv("MORVEK_LAST_DISC", (dir / "last-disc.json").c_str(), 1);
+    BoxLog log;
+    set_dialogs(&log);
+    const std::string missing = (dir / "x.iso").string();
+    auto main_with = [&](std::vector<std::string> args) {
+        std::vector<char*> argv = {const_cast<char*>("morvek-pc")};
+        for (auto& a : args) argv.push_back(a.data());
+        testing::internal::CaptureStderr();
+        const int status = cli::main(int(argv.size()), argv.data());
+        return std::pair(status, testing::internal::GetCapturedStderr());
+    };
+    const auto [terminal, terminal_err] = main_with({"play", missing});
+    EXPECT_EQ(terminal, 1);
+    EXPECT_NE(terminal_err.find(missing + ": "), std::string::npos);
+    EXPECT_TRUE(log.boxes.empty());
+
+    const auto [graphical, graphical_err] = main_with({missing});
+    EXPECT_EQ(graphical, 1);
+    ASSERT_EQ(log.boxes.size(), 1u);
+    EXPECT_EQ(log.boxes[0], std::string(kErrorTitle) + ": " + graphical_err.substr(0, graphical_err.size() - 1));
+    set_dialogs(nullptr);
+}
+
+}  // namespace
+}  // namespace morvek_pc::startup
