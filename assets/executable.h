@@ -10,6 +10,7 @@
 
 #include "assets/bytes.h"
 #include "assets/codec.h"
+#include "assets/executable_tables.h"
 #include "assets/result.h"
 
 namespace morvek_assets::executable {
@@ -69,6 +70,23 @@ public:
     Result<std::string> string(uint32_t address) const;
     // The five math tables of the main executable.
     Result<MathTables> math_tables() const;
+
+    // The main executable's character table, and one at another address.
+    Result<std::vector<Character>> characters() const;
+    Result<std::vector<Character>> characters_at(uint32_t address) const;
+    // The motion registry at an address, and the common one.
+    Result<std::vector<MotionRegistration>> motion_registry(uint32_t address) const;
+    Result<std::vector<MotionRegistration>> common_motions() const;
+    // The actor kinds cast on a sound stage (0 to 10).
+    Result<std::vector<int16_t>> appearance(size_t sound_stage) const;
+    Result<BodyTables> body_tables() const;
+    // The actors a mission's story places (mission index from 0).
+    Result<std::vector<StoryActor>> story_actors(size_t mission) const;
+    // The six stealth death event lists, here or behind another pointer table.
+    Result<DeathEvents> death_events() const;
+    Result<DeathEvents> death_events_at(uint32_t address) const;
+    // The controller command table, in table order.
+    Result<std::vector<Command>> commands() const;
 
 private:
     Executable(ByteSpan contents, uint32_t base) : contents_(contents), base_(base) {}

@@ -13,10 +13,11 @@ using namespace morvek_assets;
 std::vector<uint8_t> largest_8bit_tim() {
     std::vector<uint16_t> palette(256);
     for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint16_t(i * 129);
-    std::vector<uint16_t> pixels(2048 * 512);
-    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint16_t(i * 0x0E07);
-    return morvek_test::tim(9, {morvek_test::TimRect{.width = 256, .height = 1, .words = palette},
-                                morvek_test::TimRect{.width = 2048, .height = 512, .words = pixels}});
+    std::vector<uint8_t> pixels(4096 * 512);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(i * 7);
+    return morvek_test::tim(9,
+                            {morvek_test::TimBlock{.width = 256, .height = 1, .data = morvek_test::word_bytes(palette)},
+                             morvek_test::TimBlock{.width = 2048, .height = 512, .data = pixels}});
 }
 
 void BM_ParseLargest8BitTim(benchmark::State& state) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
+
+#include "assets/executable.h"
+#include "assets/game/game_assets.h"
 
 namespace morvek_assets::audio::bank {
 
@@ -77,6 +81,15 @@ Result<Bank> Bank::parse(ByteSpan bytes) {
     }
     if (used != program_count) return fail("VAB program count mismatch");
     return bank;
+}
+
+Result<Bank> Bank::load(const game::GameAssets& assets, uint32_t stage, uint16_t hero, uint8_t sound_stage) {
+    const auto exe = MORVEK_TRY(executable::Executable::create(assets.main));
+    const ByteSpan pointer = MORVEK_TRY(exe.bytes(bank_prefixes + 4u * sound_stage, 4));
+    const std::string prefix = MORVEK_TRY(exe.string(load_u32_le(pointer.data())));
+    const std::string name = prefix + "STAGE" + std::to_string(uint64_t(stage) + 1) + (hero == 0 ? "V" : "Q") + ".VAB";
+    const Bytes bytes = MORVEK_TRY(assets.asset(name));
+    return parse(bytes);
 }
 
 Result<size_t> Bank::import_program(const Bank& source, size_t index) {

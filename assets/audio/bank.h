@@ -14,7 +14,14 @@
 #include "assets/codec.h"
 #include "assets/result.h"
 
+namespace morvek_assets::game {
+class GameAssets;
+}
+
 namespace morvek_assets::audio::bank {
+
+// Pointers to the bank-name prefixes of the sound stages.
+inline constexpr uint32_t bank_prefixes = 0x8008EA58;
 
 inline constexpr size_t max_programs = 128;
 inline constexpr size_t max_samples = 255;
@@ -54,6 +61,11 @@ struct Bank {
     std::vector<adpcm::Sample> samples;
 
     static Result<Bank> parse(ByteSpan bytes);
+
+    // The stage's bank from the data volume: the sound stage's name prefix,
+    // then "STAGE", the stage number plus one, "V" (hero flag 0) or "Q", and
+    // ".VAB".
+    static Result<Bank> load(const game::GameAssets& assets, uint32_t stage, uint16_t hero, uint8_t sound_stage);
 
     // Appends a copy of the source's program (and of the samples it uses);
     // returns the new program's index. A failure leaves this bank unchanged.

@@ -2,13 +2,19 @@
 // interleaved XA file between two sector marks.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "assets/audio/adpcm.h"
 #include "assets/codec.h"
 #include "assets/result.h"
+
+namespace morvek_assets::disc {
+class Disc;
+}
 
 namespace morvek_assets::audio::stream {
 
@@ -39,8 +45,31 @@ struct Clip {
     uint32_t rate = full_rate;
     std::vector<adpcm::StereoFrame> frames;
 
+    // The whole cue, decoded.
+    static Result<Clip> load(const disc::Disc& disc, const Track& track);
+
     bool operator==(const Clip&) const = default;
     MORVEK_FIELDS(rate, frames)
+};
+
+// An open cue, decoded sector by sector. Only audio sectors of file number 1
+// on the cue's channel are used; the predictors and the coding carry over
+// from sector to sector.
+class Stream {
+public:
+    static Result<Stream> open(const disc::Disc& disc, const Track& track);
+    // The next used sector of the cue as a clip, or none at the cue's end.
+    Result<std::optional<Clip>> next(const disc::Disc& disc);
+
+private:
+    Stream(uint32_t next, uint32_t end, uint8_t channel) : next_(next), end_(end), channel_(channel) {}
+
+    std::array<adpcm::Predictor, 2> predictors_{};
+    uint32_t next_;
+    uint32_t end_;
+    uint8_t channel_;
+    bool coding_seen_ = false;
+    uint8_t coding_ = 0;
 };
 
 }  // namespace morvek_assets::audio::stream

@@ -44,6 +44,8 @@ Result<Tables> Tables::read(ByteSpan menu_bytes, ByteSpan main_bytes) {
 
     MORVEK_TRY(points(menu, first_points_address, 4, t.first_points));
     MORVEK_TRY(points(menu, second_points_address, 4, t.second_points));
+    t.first_motions = MORVEK_TRY(menu.motion_registry(first_motions_address));
+    t.second_motions = MORVEK_TRY(menu.motion_registry(second_motions_address));
     return t;
 }
 

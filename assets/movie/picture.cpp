@@ -1,5 +1,6 @@
 #include "assets/movie/picture.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -186,14 +187,18 @@ constexpr AcTables build_ac_tables() {
 
 constexpr AcTables ac_tables = build_ac_tables();
 
-// M(n, k) = c(k) cos((2n + 1) k pi / 16), c(0) = 1 / sqrt(2).
+// M(n, k) = c(k) cos((2n + 1) k pi / 16), c(0) = 1 / sqrt(2); also kept
+// transposed for the row pass.
 struct Basis {
     float m[8][8];
+    float t[8][8];
     Basis() {
         const double pi = 3.14159265358979323846;
         for (int n = 0; n < 8; ++n)
-            for (int k = 0; k < 8; ++k)
+            for (int k = 0; k < 8; ++k) {
                 m[n][k] = float((k == 0 ? 1.0 / std::sqrt(2.0) : 1.0) * std::cos((2 * n + 1) * k * pi / 16.0));
+                t[k][n] = m[n][k];
+            }
     }
 };
 
@@ -204,40 +209,76 @@ const Basis& basis() {
 
 int32_t clamp_coefficient(int32_t v) { return v < -1024 ? -1024 : v > 1023 ? 1023 : v; }
 
-// Rows first, then columns; out(n) = 1/2 sum_k M(n, k) in(k). The column
-// results are rounded half away from zero and not clamped.
+// Rounds half away from zero. A float plus one half is exact in double, so
+// this equals rounding the float itself.
+inline int32_t round_away(float v) {
+    const double d = double(v);
+    return int32_t(d + std::copysign(0.5, d));
+}
+
+// Rows first, then columns; out(n) = 1/2 sum_k M(n, k) in(k), each sum taken
+// in the order k = 0..7. The loops run across the eight outputs at once, which
+// keeps every output's order of additions; rows of zeros are skipped, since
+// adding a zero product leaves a sum as it was. The column results are
+// rounded half away from zero and not clamped.
 void inverse_transform(const int32_t (&in)[64], int32_t (&out)[64]) {
-    const auto& m = basis().m;
-    float rows[64];
+    const Basis& b = basis();
+    float rows[8][8];
+    bool used[8];
     for (int y = 0; y < 8; ++y) {
-        float line[8];
-        bool zero = true;
+        const int32_t* line = in + y * 8;
+        used[y] = (line[0] | line[1] | line[2] | line[3] | line[4] | line[5] | line[6] | line[7]) != 0;
+        if (!used[y]) continue;
+        float acc[8] = {};
         for (int k = 0; k < 8; ++k) {
-            line[k] = float(in[y * 8 + k]);
-            zero &= in[y * 8 + k] == 0;
+            const float v = float(line[k]);
+            for (int n = 0; n < 8; ++n) acc[n] += b.t[k][n] * v;
         }
-        for (int n = 0; n < 8; ++n) {
-            if (zero) {
-                rows[y * 8 + n] = 0.0f;
-                continue;
-            }
-            float s = 0.0f;
-            for (int k = 0; k < 8; ++k) s += m[n][k] * line[k];
-            rows[y * 8 + n] = 0.5f * s;
-        }
+        for (int n = 0; n < 8; ++n) rows[y][n] = 0.5f * acc[n];
     }
-    for (int x = 0; x < 8; ++x) {
-        for (int n = 0; n < 8; ++n) {
-            float s = 0.0f;
-            for (int k = 0; k < 8; ++k) s += m[n][k] * rows[k * 8 + x];
-            out[n * 8 + x] = int32_t(std::round(0.5f * s));
+    for (int n = 0; n < 8; ++n) {
+        float acc[8] = {};
+        for (int k = 0; k < 8; ++k) {
+            if (!used[k]) continue;
+            const float m = b.m[n][k];
+            for (int x = 0; x < 8; ++x) acc[x] += m * rows[k][x];
         }
+        for (int x = 0; x < 8; ++x) out[n * 8 + x] = round_away(0.5f * acc[x]);
     }
 }
 
-uint8_t colour_byte(float v) {
-    const float r = std::round(v);
-    return r <= 0.0f ? 0 : r >= 255.0f ? 255 : uint8_t(r);
+// Clamping before rounding half away from zero gives the same byte as
+// rounding first; on a non-negative value the rounding is one addition.
+inline uint8_t colour_byte(float v) {
+    const float c = std::min(255.0f, std::max(0.0f, v));
+    return uint8_t(int32_t(double(c) + 0.5));
+}
+
+// Converts one macroblock's pixels inside the picture to RGBA.
+void colour(const int32_t (&blocks)[6][64], uint8_t* pixels, uint32_t width, uint32_t height, uint32_t x0,
+            uint32_t y0) {
+    const uint32_t columns = std::min(16u, width - x0), rows = std::min(16u, height - y0);
+    for (uint32_t y = 0; y < rows; ++y) {
+        const int32_t* chroma_cr = blocks[0] + (y / 2) * 8;
+        const int32_t* chroma_cb = blocks[1] + (y / 2) * 8;
+        const int32_t* luma_left = blocks[2 + (y / 8) * 2] + (y % 8) * 8;
+        const int32_t* luma_right = blocks[3 + (y / 8) * 2] + (y % 8) * 8;
+        float r[16], g[16], b[16];
+        for (uint32_t x = 0; x < 16; ++x) {
+            const float yy = float(x < 8 ? luma_left[x] : luma_right[x - 8]) + 128.0f;
+            const float cr = float(chroma_cr[x / 2]), cb = float(chroma_cb[x / 2]);
+            r[x] = yy + 1.402f * cr;
+            g[x] = yy - 0.3437f * cb - 0.7143f * cr;
+            b[x] = yy + 1.772f * cb;
+        }
+        uint8_t* row = pixels + (size_t(y0 + y) * width + x0) * 4;
+        for (uint32_t x = 0; x < columns; ++x) {
+            row[x * 4 + 0] = colour_byte(r[x]);
+            row[x * 4 + 1] = colour_byte(g[x]);
+            row[x * 4 + 2] = colour_byte(b[x]);
+            row[x * 4 + 3] = 255;
+        }
+    }
 }
 
 }  // namespace
@@ -367,22 +408,7 @@ Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height) {
                 }
                 inverse_transform(coefficients, blocks[b]);
             }
-            const uint32_t x0 = mx * 16, y0 = my * 16;
-            for (uint32_t y = 0; y < 16 && y0 + y < height; ++y) {
-                uint8_t* row = pixels.data() + (size_t(y0 + y) * width + x0) * 4;
-                for (uint32_t x = 0; x < 16 && x0 + x < width; ++x) {
-                    const int32_t luma = blocks[2 + (y / 8) * 2 + x / 8][(y % 8) * 8 + x % 8];
-                    const size_t c = (y / 2) * 8 + x / 2;
-                    const float cr = float(blocks[0][c]);
-                    const float cb = float(blocks[1][c]);
-                    const float yy = float(luma) + 128.0f;
-                    uint8_t* p = row + x * 4;
-                    p[0] = colour_byte(yy + 1.402f * cr);
-                    p[1] = colour_byte(yy - 0.3437f * cb - 0.7143f * cr);
-                    p[2] = colour_byte(yy + 1.772f * cb);
-                    p[3] = 255;
-                }
-            }
+            colour(blocks, pixels.data(), width, height, mx * 16, my * 16);
         }
     }
     return pixels;

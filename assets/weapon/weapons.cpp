@@ -4,7 +4,9 @@
 
 #include "assets/afs.h"
 #include "assets/checkpoint.h"
+#include "assets/disc.h"
 #include "assets/executable.h"
+#include "assets/game/game_assets.h"
 
 namespace morvek_assets::weapon {
 
@@ -69,6 +71,16 @@ GeometryMap grips(const GeometryMap& models) {
     GeometryMap out;
     for (auto& [number, objects] : found) out.emplace(number, std::move(objects));
     return out;
+}
+
+Result<Weapons> Weapons::load(const game::GameAssets& assets, const executable::Executable& exe) {
+    const disc::DiscFile volume_file = MORVEK_TRY(disc::DiscFile::open(assets.disc, assets.volume));
+    return load(assets.afs, volume_file, exe);
+}
+
+Result<Weapons> Weapons::load_trial(const game::GameAssets& assets, const executable::Executable& exe) {
+    const disc::DiscFile volume_file = MORVEK_TRY(disc::DiscFile::open(assets.disc, assets.volume));
+    return load_trial(assets.afs, volume_file, exe);
 }
 
 Result<Weapons> Weapons::load(const afs::Afs& volume, const ReadAt& volume_file, const executable::Executable& exe) {

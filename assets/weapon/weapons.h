@@ -26,6 +26,9 @@ class Afs;
 namespace morvek_assets::executable {
 class Executable;
 }
+namespace morvek_assets::game {
+class GameAssets;
+}
 namespace morvek_assets::checkpoint {
 class Capture;
 }
@@ -138,10 +141,14 @@ struct Weapons {
     // Shared parts compare by content.
     bool operator==(const Weapons& other) const;
 
-    // The tables of the main executable, the models under "HUMAN/WEAPON".
+    // The tables of the main executable, the models under "HUMAN/WEAPON" of
+    // the game's data volume.
+    static Result<Weapons> load(const game::GameAssets& assets, const executable::Executable& exe);
+    // The same layout in the tile-mission executable, under "TRIAL/HUMAN/WEAPON".
+    static Result<Weapons> load_trial(const game::GameAssets& assets, const executable::Executable& exe);
+    // The same two over a data volume's directory and its file.
     static Result<Weapons> load(const afs::Afs& volume, const ReadAt& volume_file,
                                 const executable::Executable& exe);
-    // The same layout in the tile-mission executable, under "TRIAL/HUMAN/WEAPON".
     static Result<Weapons> load_trial(const afs::Afs& volume, const ReadAt& volume_file,
                                       const executable::Executable& exe);
     // The common reader: the tables at `at`, each model read from

@@ -44,7 +44,7 @@ TEST(GameLoaders, FontFromTheMainExecutableAndTheDataVolume) {
     DravelDisc game;
     for (uint32_t i = 0; i < font::width_count; ++i) game.main.poke_u8(font::widths_address + i, uint8_t(i));
     game.main.poke_u8(font::special_glyph_address, 0x80);
-    game.add_asset("IMAGE/FONT.TIM", morvek_test::tim(2, {morvek_test::TimRect{.x = 960, .y = 0, .width = 4,
+    game.add_asset("IMAGE/FONT.TIM", morvek_test::tim(2, {morvek_test::TimBlock{.x = 960, .y = 0, .width = 4,
                                                                                 .height = 2, .words = {}}}));
     const auto assets = open(game);
     ASSERT_TRUE(assets.ok()) << assets.error();

@@ -105,6 +105,12 @@ BuiltIso DravelDisc::iso(const Files& f) const {
     return b.build_iso();
 }
 
+morvek_assets::Result<game::GameAssets> DravelDisc::open(const Files& files) const {
+    auto source = std::make_unique<morvek_assets::MemoryReadAt>(iso(files).image);
+    auto disc = MORVEK_TRY(morvek_assets::disc::Disc::detect(std::move(source)));
+    return game::GameAssets::open(std::move(disc), profile(files));
+}
+
 WrittenDisc DravelDisc::write(const std::filesystem::path& folder, const Files& files, SectorFormat format,
                               const std::string& stem) const {
     return write_disc(folder, iso(files), format, stem);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "assets/game/build_profile.h"
+#include "assets/game/game_assets.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/sector_builder.h"
@@ -66,6 +67,8 @@ public:
     static std::string profile_json(const Files& files);
 
     BuiltIso iso(const Files& files) const;
+    // The game opened from an in-memory ISO of the files, with their profile.
+    morvek_assets::Result<morvek_assets::game::GameAssets> open(const Files& files) const;
     // The image in the layout and a CUE sheet naming it.
     WrittenDisc write(const std::filesystem::path& folder, const Files& files, SectorFormat format,
                       const std::string& stem = "dravel") const;

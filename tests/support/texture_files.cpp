@@ -4,25 +4,31 @@
 
 namespace morvek_test {
 
-std::vector<uint16_t> block_words(const TimRect& block) {
+std::vector<uint16_t> block_words(const TimBlock& block) {
     if (!block.words.empty()) return block.words;
     std::vector<uint16_t> words(size_t(block.width) * block.height);
     for (size_t i = 0; i < words.size(); ++i) words[i] = static_cast<uint16_t>(block.fill + i);
     return words;
 }
 
-Bytes tim(uint32_t flags, const std::vector<TimRect>& blocks) {
+Bytes word_bytes(const std::vector<uint16_t>& words) {
     Bytes out;
-    push_u32(out, morvek_assets::texture::tim_id);
+    for (uint16_t w : words) push_u16(out, w);
+    return out;
+}
+
+Bytes tim(uint32_t flags, const std::vector<TimBlock>& blocks, uint32_t identifier) {
+    Bytes out;
+    push_u32(out, identifier);
     push_u32(out, flags);
-    for (const TimRect& block : blocks) {
-        const std::vector<uint16_t> words = block_words(block);
-        push_u32(out, static_cast<uint32_t>(12 + 2 * words.size()));
+    for (const TimBlock& block : blocks) {
+        const Bytes data = block.data ? *block.data : word_bytes(block_words(block));
+        push_u32(out, block.length.value_or(static_cast<uint32_t>(12 + data.size())));
         push_u16(out, block.x);
         push_u16(out, block.y);
         push_u16(out, block.width);
         push_u16(out, block.height);
-        for (uint16_t w : words) push_u16(out, w);
+        out.insert(out.end(), data.begin(), data.end());
     }
     return out;
 }

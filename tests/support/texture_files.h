@@ -2,28 +2,39 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "assets/texture/vram.h"
 #include "tests/support/asset_bytes.h"
 
 namespace morvek_test {
 
-struct TimRect {
+struct TimBlock {
     uint16_t x = 0;  // in words
     uint16_t y = 0;  // in rows
     uint16_t width = 0;   // in words
     uint16_t height = 0;  // in rows
     // Row by row; when empty, word i of the block is `fill + i`.
-    std::vector<uint16_t> words;
+    std::vector<uint16_t> words{};
     uint16_t fill = 0;
+    // The block's data bytes as given, in place of the words (of any length,
+    // for blocks that do not hold what their size says).
+    std::optional<Bytes> data{};
+    // The block length field; by default 12 + the data.
+    std::optional<uint32_t> length{};
 };
 
 // A TIM of the given flag word (depth in bits 0-1, bit 3 for a palette
-// block) holding the blocks in order, each with its true length.
-Bytes tim(uint32_t flags, const std::vector<TimRect>& blocks);
+// block) holding the blocks in order.
+Bytes tim(uint32_t flags, const std::vector<TimBlock>& blocks,
+          uint32_t identifier = morvek_assets::texture::tim_id);
 
-// The words a block writes, row by row.
-std::vector<uint16_t> block_words(const TimRect& block);
+// The words a block writes, row by row (without `data`).
+std::vector<uint16_t> block_words(const TimBlock& block);
+
+// 16-bit words as little-endian bytes.
+Bytes word_bytes(const std::vector<uint16_t>& words);
 
 // The image table followed by the TIMs back to back.
 Bytes tpd(const std::vector<Bytes>& tims);

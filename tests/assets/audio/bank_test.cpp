@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "assets/codec.h"
+#include "assets/disc.h"
+#include "assets/game/game_assets.h"
+#include "tests/support/dravel_disc.h"
 #include "tests/support/sound_bank.h"
 
 namespace morvek_assets::audio::bank {
@@ -284,6 +289,56 @@ TEST(BankCodec, RoundTripAndRefusedIndices) {
     bad = *bank;
     bad.programs[5]->tones.resize(17);
     EXPECT_EQ(codec::decode<Bank>(codec::encode(bad)).error(), "Invalid VAB program tones");
+}
+
+}  // namespace
+}  // namespace morvek_assets::audio::bank
+
+namespace morvek_assets::audio::bank {
+namespace {
+
+class BankLoad : public testing::Test {
+protected:
+    void SetUp() override {
+        game.main.poke_u32(bank_prefixes + 4 * 3, 0x800B0000);
+        game.main.poke_text(0x800B0000, "SOUND/SE");
+        vab::Bank v = sample_bank();
+        v.volume = 11;
+        game.add_asset("SOUND/SESTAGE3V.VAB", vab::build(v));
+        v.volume = 22;
+        game.add_asset("SOUND/SESTAGE3Q.VAB", vab::build(v));
+        Bytes wrong(64, 0);
+        wrong[0] = 'V';
+        game.add_asset("SOUND/SESTAGE4V.VAB", wrong);
+        const auto files = game.files();
+        auto disc = disc::Disc::detect(std::make_unique<MemoryReadAt>(game.iso(files).image));
+        ASSERT_TRUE(disc.ok()) << disc.error();
+        auto opened = game::GameAssets::open(std::move(disc).value(), morvek_test::DravelDisc::profile(files));
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        assets.emplace(std::move(opened).value());
+    }
+
+    morvek_test::DravelDisc game;
+    std::optional<game::GameAssets> assets;
+};
+
+TEST_F(BankLoad, NamesTheBankByStageAndHero) {
+    auto q = Bank::load(*assets, 2, 1, 3);
+    ASSERT_TRUE(q.ok()) << q.error();
+    EXPECT_EQ(q->volume, 22);
+    EXPECT_TRUE(q->programs[5].has_value());
+    // Any non-zero hero flag is the second hero.
+    EXPECT_EQ(Bank::load(*assets, 2, 0x8000, 3)->volume, 22);
+    auto v = Bank::load(*assets, 2, 0, 3);
+    ASSERT_TRUE(v.ok()) << v.error();
+    EXPECT_EQ(v->volume, 11);
+}
+
+TEST_F(BankLoad, Failures) {
+    EXPECT_EQ(Bank::load(*assets, 4, 1, 3).error(), assets->asset("SOUND/SESTAGE5Q.VAB").error());
+    EXPECT_EQ(Bank::load(*assets, 3, 0, 3).error(), "Invalid VAB bank magic");
+    // Sound stage 0 has no prefix pointer.
+    EXPECT_EQ(Bank::load(*assets, 2, 1, 0).error(), "EXE string before base");
 }
 
 }  // namespace

@@ -40,8 +40,8 @@ ExeBuilder main_exe() {
 
 // A 4-bit font picture at (640, 0) with its palette at (0, 480).
 Bytes font_tim() {
-    return morvek_test::tim(8, {morvek_test::TimRect{.x = 0, .y = 480, .width = 16, .height = 1, .words = {}},
-                                morvek_test::TimRect{.x = 640, .y = 0, .width = 64, .height = 128, .words = {}}});
+    return morvek_test::tim(8, {morvek_test::TimBlock{.x = 0, .y = 480, .width = 16, .height = 1, .words = {}},
+                                morvek_test::TimBlock{.x = 640, .y = 0, .width = 64, .height = 128, .words = {}}});
 }
 
 FakeGame game() {

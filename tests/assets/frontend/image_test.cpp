@@ -19,7 +19,7 @@ namespace {
 
 using morvek_test::put_u32;
 using morvek_test::tim;
-using morvek_test::TimRect;
+using morvek_test::TimBlock;
 
 std::vector<uint16_t> gradient(size_t n) {
     std::vector<uint16_t> out;
@@ -35,8 +35,8 @@ std::vector<uint16_t> packed(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-TimRect rect(uint16_t width, uint16_t height, std::vector<uint16_t> words) {
-    return TimRect{.width = width, .height = height, .words = std::move(words)};
+TimBlock rect(uint16_t width, uint16_t height, std::vector<uint16_t> words) {
+    return TimBlock{.width = width, .height = height, .words = std::move(words)};
 }
 
 TEST(FrontendImage, FourBitPixelsTakeLowNibblesFirst) {
@@ -63,7 +63,7 @@ TEST(FrontendImage, PaletteIndicesReachIntoTheWholePaletteBlock) {
 TEST(FrontendImage, DirectColourKeepsAnyPaletteButNoIndices) {
     const std::vector<uint16_t> colours = {0x7FFF, 0x001F, 0x8000, 0x03E0};
     for (uint32_t flags : {2u, 0x0Au}) {
-        std::vector<TimRect> blocks;
+        std::vector<TimBlock> blocks;
         if (flags & 8) blocks.push_back(rect(2, 1, {7, 9}));
         blocks.push_back(rect(2, 2, colours));
         auto image = Image::parse(tim(flags, blocks));
@@ -80,8 +80,8 @@ Bytes patched(Bytes bytes, size_t at, uint32_t value) {
 }
 
 TEST(FrontendImage, Faults) {
-    const TimRect pal16 = rect(16, 1, gradient(16));
-    const TimRect index20 = rect(1, 1, {20});
+    const TimBlock pal16 = rect(16, 1, gradient(16));
+    const TimBlock index20 = rect(1, 1, {20});
     const Bytes one_word = tim(2, {rect(1, 1, {7})});  // 22 bytes, block length 14
     const struct {
         Bytes tim;
@@ -147,8 +147,8 @@ TEST(FrontendImage, FromVramReadsWhatTexturedDrawingFetches) {
     texture::Vram vram;
     // A 4-bit picture of 8 x 2 pixels at word x 130 (page 2, u 8), row 260,
     // with its palette at (32, 480).
-    const Bytes file = tim(8, {TimRect{.x = 32, .y = 480, .width = 16, .height = 1, .words = gradient(16)},
-                               TimRect{.x = 130, .y = 260, .width = 2, .height = 2,
+    const Bytes file = tim(8, {TimBlock{.x = 32, .y = 480, .width = 16, .height = 1, .words = gradient(16)},
+                               TimBlock{.x = 130, .y = 260, .width = 2, .height = 2,
                                        .words = packed({0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE})}});
     const auto placed = vram.upload_tim(file);
     ASSERT_TRUE(placed.ok()) << placed.error();

@@ -28,6 +28,13 @@ void poke_menu(ExeBuilder& menu) {
         menu.poke_i16(second_points_address + 4 * i, int16_t(300 + i));
         menu.poke_i16(second_points_address + 4 * i + 2, int16_t(-300 - int(i)));
     }
+    // Three registrations for the first hero, none for the second.
+    const int16_t first[][2] = {{512, 4}, {513, 7}, {-2, 9}, {-1, 0}};
+    for (uint32_t i = 0; i < 4; ++i) {
+        menu.poke_i16(first_motions_address + 8 * i, first[i][0]);
+        menu.poke_i16(first_motions_address + 8 * i + 2, first[i][1]);
+    }
+    menu.poke_i16(second_motions_address, -1);
 }
 
 void poke_main(ExeBuilder& main) {
@@ -53,6 +60,9 @@ TEST(MenuTables, ReadsEveryTableInItsShape) {
     EXPECT_EQ(t->first_points[9], (Point{9, -9}));
     EXPECT_EQ(t->second_points[0], (Point{300, -300}));
     EXPECT_EQ(t->second_points[9], (Point{309, -309}));
+    using executable::MotionRegistration;
+    EXPECT_EQ(t->first_motions, (std::vector<MotionRegistration>{{512, 4}, {513, 7}, {-2, 9}}));
+    EXPECT_TRUE(t->second_motions.empty());
 }
 
 TEST(MenuTables, ReadsInOrderAndStopsAtTheFirstFault) {
@@ -67,6 +77,9 @@ TEST(MenuTables, ReadsInOrderAndStopsAtTheFirstFault) {
     poke_main(main);
     EXPECT_EQ(Tables::read(short_menu, main.build()).error(), "Missing asset bytes 274636+4, length 274636");
     EXPECT_EQ(Tables::read(Bytes(100, 0), main.build()).error(), "Invalid PS-X EXE header");
+    // The second hero's registry never ends.
+    for (uint32_t i = 0; i < 2048; ++i) menu.poke_i16(second_motions_address + 8 * i, 0x7FFF);
+    EXPECT_EQ(Tables::read(menu.build(), main.build()).error(), "Unterminated motion registry");
 }
 
 Result<game::GameAssets> open(const DravelDisc& game, const DravelDisc::Files& files,

@@ -13,14 +13,14 @@ namespace {
 using morvek_test::Bytes;
 using morvek_test::put_u16;
 using morvek_test::put_u32;
-using morvek_test::TimRect;
+using morvek_test::TimBlock;
 
 uint16_t word(const Vram& vram, size_t x, size_t y) { return vram.pixels[y * vram_width + x]; }
 
 TEST(TimUpload, PaletteAndImageBlocksPlaceThePicture) {
     Vram vram;
-    const TimRect palette{0, 480, 16, 1, {}, 0x1000};
-    const TimRect image{640, 256, 16, 64, {}, 0x0100};
+    const TimBlock palette{0, 480, 16, 1, {}, 0x1000};
+    const TimBlock image{640, 256, 16, 64, {}, 0x0100};
     auto r = vram.upload_tim(morvek_test::tim(0x08, {palette, image}));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, (Image{0x1A, 30720, {0, 0}, 64, 64}));

@@ -6,6 +6,7 @@
 #include "assets/codec_json.h"
 #include "assets/executable.h"
 #include "tests/support/capture.h"
+#include "tests/support/dravel_disc.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/model_files.h"
 #include "tests/support/volume_builder.h"
@@ -52,6 +53,11 @@ struct Tables {
 
     Bytes exe() const {
         morvek_test::ExeBuilder b(kLoad);
+        plant(b);
+        return b.build();
+    }
+
+    void plant(morvek_test::ExeBuilder& b) const {
         uint32_t stem = kStems;
         for (size_t i = 0; i < models.size(); ++i) {
             b.poke_u32(at.models + 12 * uint32_t(i), stem);
@@ -79,7 +85,6 @@ struct Tables {
             b.poke_i16s(at.attacks + 16 * uint32_t(i), v);
         }
         b.poke_i16s(at.arrow_frames, arrow);
-        return b.build();
     }
 
     Bytes volume() const {
@@ -135,6 +140,21 @@ TEST(WeaponsLoad, ReadsTheTablesAndOneModelPerEntry) {
     EXPECT_TRUE(w->imported_attacks.empty());
     EXPECT_TRUE(w->transitions.empty());
     EXPECT_TRUE(w->imported_models->empty());
+}
+
+TEST(WeaponsLoad, ReadsThroughTheOpenedGame) {
+    const Tables t = sample();
+    morvek_test::DravelDisc game;
+    t.plant(game.main);
+    for (const auto& [stem, tmd] : t.files) game.add_asset("HUMAN/WEAPON/" + stem + ".TMD", tmd);
+    const auto files = game.files();
+    const auto assets = game.open(files);
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    const auto exe = executable::Executable::create(assets->main).value();
+    auto w = Weapons::load(*assets, exe);
+    ASSERT_TRUE(w.ok()) << w.error();
+    EXPECT_EQ(*w, load(t).value());
+    EXPECT_EQ(Weapons::load_trial(*assets, exe).error(), "EXE string before base");
 }
 
 TEST(WeaponsLoad, TileMissionTablesAndFolder) {

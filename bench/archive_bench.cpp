@@ -1,0 +1,146 @@
+// Unpacking a 256 MiB disc archive (.tar.zst and .zip) with our extraction
+// against the system's tar and unzip on the same file. Each tool run reports
+// "vs_ours": its time divided by ours (above 1: we are faster).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "pc/source/archive_file.h"
+#include "pc/source/extract.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace morvek_pc::source::platform::archive;
+
+constexpr uint64_t kImageSize = 256ull << 20;
+
+// A disc-like image: stretches of noise between runs of repeated sectors,
+// so that it compresses about as much as a real one.
+void write_image(const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    std::vector<char> sector(2352);
+    uint32_t seed = 2463534242u;
+    auto next = [&] {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        return seed;
+    };
+    for (uint64_t written = 0; written < kImageSize; written += sector.size()) {
+        if (next() % 3 != 0) {
+            for (size_t i = 0; i < sector.size(); i += 4) {
+                const uint32_t v = next();
+                std::memcpy(&sector[i], &v, 4);
+            }
+        }
+        out.write(sector.data(), std::streamsize(std::min<uint64_t>(sector.size(), kImageSize - written)));
+    }
+}
+
+class Inputs {
+public:
+    Inputs() {
+        root_ = fs::temp_directory_path() / ("morvek-archive-bench-" + std::to_string(getpid()));
+        fs::create_directories(root_ / "src/Game");
+        write_image(root_ / "src/Game/disc.bin");
+        ok_ = morvek_test::run({"tar", "-C", (root_ / "src").string(), "--zstd", "-cf",
+                                (root_ / "game.tar.zst").string(), "Game"},
+                               options())
+                      .status == 0;
+        morvek_test::RunOptions in_src = options();
+        in_src.cwd = (root_ / "src").string();
+        ok_ = ok_ && morvek_test::run({"zip", "-q", "-r", (root_ / "game.zip").string(), "Game"}, in_src).status == 0;
+    }
+    ~Inputs() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    bool ok() const { return ok_; }
+    const fs::path& root() const { return root_; }
+
+private:
+    static morvek_test::RunOptions options() {
+        morvek_test::RunOptions o;
+        o.timeout_seconds = 600;
+        return o;
+    }
+    fs::path root_;
+    bool ok_ = false;
+};
+
+Inputs& inputs() {
+    static Inputs made;
+    return made;
+}
+
+// Seconds per unpack of our own extraction, by archive.
+std::map<std::string, double>& ours() {
+    static std::map<std::string, double> seconds;
+    return seconds;
+}
+
+void unpack_ours(benchmark::State& state, const std::string& name, Kind kind) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archives (tar, zstd, zip)");
+    const fs::path out = inputs().root() / "out";
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        auto file = ArchiveFile::open(inputs().root() / name);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const Status s = file.ok() ? extract(*file, kind, out) : Status(morvek_assets::fail(file.error()));
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!s.ok()) return state.SkipWithError(s.error().c_str());
+    }
+    ours()[name] = total / double(state.iterations());
+    state.SetBytesProcessed(int64_t(kImageSize) * state.iterations());
+    fs::remove_all(out);
+}
+
+void unpack_tool(benchmark::State& state, const std::string& name, std::vector<std::string> command) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archives (tar, zstd, zip)");
+    const fs::path out = inputs().root() / "out";
+    double total = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(out);
+        fs::create_directories(out);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        morvek_test::RunOptions in_out;
+        in_out.cwd = out.string();
+        in_out.timeout_seconds = 600;
+        const auto r = morvek_test::run(command, in_out);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r.status != 0) return state.SkipWithError(("tool failed: " + r.err).c_str());
+    }
+    const double tool = total / double(state.iterations());
+    if (ours().count(name) && ours()[name] > 0) state.counters["vs_ours"] = tool / ours()[name];
+    state.SetBytesProcessed(int64_t(kImageSize) * state.iterations());
+    fs::remove_all(out);
+}
+
+void BM_UnpackTarZst(benchmark::State& state) { unpack_ours(state, "game.tar.zst", Kind::TarZst); }
+void BM_UnpackTarZstTool(benchmark::State& state) {
+    unpack_tool(state, "game.tar.zst", {"tar", "--zstd", "-xf", (inputs().root() / "game.tar.zst").string()});
+}
+void BM_UnpackZip(benchmark::State& state) { unpack_ours(state, "game.zip", Kind::Zip); }
+void BM_UnpackZipTool(benchmark::State& state) {
+    unpack_tool(state, "game.zip", {"unzip", "-q", (inputs().root() / "game.zip").string()});
+}
+
+BENCHMARK(BM_UnpackTarZst)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UnpackTarZstTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UnpackZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UnpackZipTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

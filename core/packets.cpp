@@ -1,0 +1,215 @@
+#include "core/packets.h"
+
+#include <algorithm>
+
+namespace morvek_core::packets {
+
+using morvek_assets::fail;
+using projection::Point;
+using projection::Projected;
+namespace flag = projection::flag;
+
+namespace {
+
+// A face's corner positions; absent corners stay at the origin.
+struct Corners {
+    std::array<Vertex, 4> at{};
+    size_t count = 0;
+};
+
+// Loaded geometry always passes these checks; geometry built in code may
+// not, and must not index outside its vertices.
+Result<Corners> corners(const Geometry& g, const Face& face) {
+    if (face.corners.size() < 3 || face.corners.size() > 4) return fail("Invalid model face corner count");
+    Corners c;
+    c.count = face.corners.size();
+    for (size_t i = 0; i < c.count; ++i) {
+        const uint16_t v = face.corners[i].vertex;
+        if (v >= g.vertices.size()) return fail("Model corner vertex outside table");
+        c.at[i] = g.vertices[v];
+    }
+    return c;
+}
+
+bool cue_saturated(const Projected& p) { return p.quotient > projection::kCueLimit; }
+
+Vertex midpoint(const Vertex& p, const Vertex& q) {
+    return {int16_t((int32_t(p[0]) + q[0]) / 2), int16_t((int32_t(p[1]) + q[1]) / 2),
+            int16_t((int32_t(p[2]) + q[2]) / 2)};
+}
+
+struct Box {
+    int32_t min_x = 0x7FFFFFFF, max_x = -0x7FFFFFFF, min_y = 0x7FFFFFFF, max_y = -0x7FFFFFFF;
+
+    void add(const Point& p) {
+        min_x = std::min<int32_t>(min_x, p.screen_x());
+        max_x = std::max<int32_t>(max_x, p.screen_x());
+        min_y = std::min<int32_t>(min_y, p.screen_y());
+        max_y = std::max<int32_t>(max_y, p.screen_y());
+    }
+    // Entirely off the 320 × 240 screen centred on 0.
+    bool off_screen() const { return min_y > 120 || min_x > 160 || max_x < -160 || max_y < -120; }
+    bool reaches(const Extent& e) const { return max_x - min_x >= e.width || max_y - min_y >= e.height; }
+};
+
+}  // namespace
+
+Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
+    uint32_t total = 0;
+    for (const Face& face : g.faces) {
+        if (lit(face)) break;
+        const Corners c = MORVEK_TRY(corners(g, face));
+        const Point p0 = projection::point(m, c.at[0]);
+        const Point p1 = projection::point(m, c.at[1]);
+        const Point p2 = projection::point(m, c.at[2]);
+        if ((p0.flags | p1.flags | p2.flags) & mask::kVisible) continue;
+        if (projection::area(p0, p1, p2) <= 0) continue;
+        if (!far) {
+            const uint32_t s = uint32_t(p0.sz) + p1.sz + p2.sz;
+            const uint32_t o = (s >> 2) + (s >> 4);
+            if (o < 16 || o > 19999) continue;
+        } else {
+            if (p2.x < -8192 || p2.x > 8191) continue;
+            uint32_t t = std::max({p0.sz, p1.sz, p2.sz});
+            if (c.count == 4) t = std::max<uint32_t>(t, projection::point(m, c.at[3]).sz);
+            if (t < 2416 || t > 19999) continue;
+        }
+        total += size(kind(face));
+    }
+    return total;
+}
+
+Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {
+    uint32_t total = 0;
+    for (const Face& face : g.faces) {
+        if (lit(face)) return fail("Lit SDK geometry is not implemented yet");
+        const Corners c = MORVEK_TRY(corners(g, face));
+        const Projected a = projection::geometry(m, c.at[0]);
+        const Projected b = projection::geometry(m, c.at[1]);
+        const Projected cc = projection::geometry(m, c.at[2]);
+        if ((a.point.flags | b.point.flags | cc.point.flags) & mask::kErrors) continue;
+        if (cue_saturated(cc) || projection::area(a.point, b.point, cc.point) <= 0) continue;
+        if (c.count == 4) {
+            const Projected d = projection::geometry(m, c.at[3]);
+            if ((d.point.flags & mask::kErrors) || cue_saturated(d)) continue;
+        }
+        total += size(kind(face));
+    }
+    return total;
+}
+
+Result<uint32_t> Subdivision::count(const Geometry& g, const Matrix& m, uint8_t depth) const {
+    subdivision::Counter counter(*this, m, depth);
+    for (const Face& face : g.faces) {
+        if (lit(face)) return fail("Lit adaptive geometry is not implemented yet");
+        const Corners c = MORVEK_TRY(corners(g, face));
+        counter.root(kind(face), c.at);
+    }
+    return counter.total();
+}
+
+namespace subdivision {
+
+void Counter::root(uint8_t kind, const std::array<Vertex, 4>& v) {
+    const Projected a = projection::geometry(matrix_, v[0]);
+    const Projected b = projection::geometry(matrix_, v[1]);
+    const Projected c = projection::geometry(matrix_, v[2]);
+    const uint32_t f = a.point.flags | b.point.flags | c.point.flags;
+    const int32_t sum = int32_t(a.point.sz) + b.point.sz + c.point.sz;
+    if ((kind & 2) == 0) {
+        if (projection::area(a.point, b.point, c.point) <= 0 || (f & mask::kDepth)) return;
+        if ((f & mask::kErrors) || cue_saturated(c) || ((sum * 341) >> 12) < settings_.threshold)
+            triangle(kind, v[0], v[1], v[2], 0);
+        else
+            add(kind);
+        return;
+    }
+    const Projected d = projection::geometry(matrix_, v[3]);
+    const uint32_t g = projection::depth_cue(d.point.flags, d.quotient);
+    if (projection::area(a.point, b.point, c.point) <= 0 || (f & g & mask::kDepth)) return;
+    if ((f & mask::kErrors) || cue_saturated(c) || (g & flag::kError) ||
+        ((sum + d.point.sz) >> 4) < settings_.threshold)
+        quad(kind, v[0], v[1], v[2], v[3], 0);
+    else
+        add(kind);
+}
+
+void Counter::edge(uint8_t kind, const Vertex& p, const Vertex& q, const Vertex& r) {
+    const Projected pp = projection::geometry(matrix_, p);
+    const Projected pq = projection::geometry(matrix_, q);
+    const Projected pr = projection::geometry(matrix_, r);
+    const uint32_t flags = pp.point.flags | pq.point.flags | pr.point.flags;
+    const uint32_t e = ((flags & mask::kErrors) || cue_saturated(pr)) ? flag::kError : 0;
+    const uint32_t refuse = kind == 6 ? 0x60000u : flag::kError;
+    if (((e | flags) & refuse) == 0) add(kind & 5);
+}
+
+void Counter::triangle(uint8_t kind, const Vertex& a, const Vertex& b, const Vertex& c, uint8_t level) {
+    const Projected pa = projection::geometry(matrix_, a);
+    const Projected pb = projection::geometry(matrix_, b);
+    const Projected pc = projection::geometry(matrix_, c);
+    uint32_t flags = pa.point.flags | pb.point.flags | pc.point.flags;
+    if (cue_saturated(pc)) flags |= flag::kProductLow;
+    Box box;
+    box.add(pa.point);
+    box.add(pb.point);
+    box.add(pc.point);
+    if (box.off_screen()) return;
+    if (level >= depth_) {
+        if (!(flags & mask::kErrorsFar)) add(kind);
+        return;
+    }
+    if ((flags & mask::kErrors) || box.reaches(settings_.extent)) {
+        const Vertex ab = midpoint(a, b), ac = midpoint(a, c), bc = midpoint(b, c);
+        const uint8_t next = uint8_t(level + 1);
+        edge(kind, a, b, ab);
+        triangle(kind, a, ab, ac, next);
+        triangle(kind, bc, ab, ac, next);
+        edge(kind, b, c, bc);
+        triangle(kind, bc, ab, b, next);
+        edge(kind, c, a, ac);
+        triangle(kind, bc, c, ac, next);
+        return;
+    }
+    add(kind);
+}
+
+void Counter::quad(uint8_t kind, const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d,
+                   uint8_t level) {
+    const Projected pa = projection::geometry(matrix_, a);
+    const Projected pb = projection::geometry(matrix_, b);
+    const Projected pc = projection::geometry(matrix_, c);
+    uint32_t f = pa.point.flags | pb.point.flags | pc.point.flags;
+    if (cue_saturated(pc)) f |= flag::kProductLow;
+    const Projected pd = projection::geometry(matrix_, d);
+    const uint32_t g = projection::depth_cue(pd.point.flags, pd.quotient);
+    Box box;
+    box.add(pa.point);
+    box.add(pb.point);
+    box.add(pc.point);
+    box.add(pd.point);
+    if (box.off_screen()) return;
+    if (level >= depth_) {
+        if (!((f | g) & mask::kErrorsFar)) add(kind);
+        return;
+    }
+    if ((f & mask::kErrors) || (g & flag::kError) || box.reaches(settings_.extent)) {
+        const Vertex ab = midpoint(a, b), bd = midpoint(b, d), cd = midpoint(c, d), ac = midpoint(a, c);
+        const Vertex ad = midpoint(a, d);
+        const uint8_t next = uint8_t(level + 1);
+        edge(kind, a, b, ab);
+        quad(kind, a, ab, ac, ad, next);
+        edge(kind, b, d, bd);
+        quad(kind, b, ab, bd, ad, next);
+        edge(kind, d, c, cd);
+        quad(kind, d, cd, bd, ad, next);
+        edge(kind, c, a, ac);
+        quad(kind, c, cd, ac, ad, next);
+        return;
+    }
+    add(kind);
+}
+
+}  // namespace subdivision
+
+}  // namespace morvek_core::packets

@@ -1,0 +1,103 @@
+// How many bytes of GPU primitive packets the console renderer queued to draw
+// one model in one update. The game's rules read the per-update sum (it sets
+// how many actors stay active), so every path below reproduces one of the
+// console's three drawing paths byte for byte: the TMD path of characters,
+// items, props and far scenery, the plain library path of near scenery and
+// shadows, and adaptive subdivision of near scenery.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "assets/codec.h"
+#include "assets/model/model.h"
+#include "assets/result.h"
+#include "core/math/math.h"
+#include "core/projection.h"
+
+namespace morvek_core::packets {
+
+using morvek_assets::Result;
+using morvek_assets::model::Face;
+using morvek_assets::model::Geometry;
+using math::Matrix;
+using projection::Vertex;
+
+// Packet bytes by primitive kind, (face code >> 2) & 7: flat and gouraud
+// triangles and quadrilaterals, untextured and textured, each with its
+// 4-byte ordering-table link.
+inline constexpr std::array<uint32_t, 8> kSizes = {20, 32, 24, 40, 28, 40, 36, 52};
+
+namespace mask {
+inline constexpr uint32_t kVisible = 0x1C66000;   // bits 24, 23, 22, 18, 17, 14, 13
+inline constexpr uint32_t kErrors = 0x7F87E000;
+inline constexpr uint32_t kErrorsFar = 0x7F85E000;  // the errors without bit 17
+inline constexpr uint32_t kDepth = 0x40000;       // depth out of range
+}  // namespace mask
+
+inline constexpr uint8_t kind(const Face& face) { return (face.mode >> 2) & 7; }
+inline constexpr uint32_t size(uint8_t kind) { return kSizes[kind & 7]; }
+// Unlit faces skip the light-source calculation (flag bit 0).
+inline constexpr bool lit(const Face& face) { return (face.flags & 1) == 0; }
+
+// The TMD path. Counting stops at the first lit face. The far rule is the
+// distance-fog path.
+Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far);
+
+// The plain library path; lit faces are not modelled and fail the call.
+Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m);
+
+struct Extent {
+    int16_t width = 0;
+    int16_t height = 0;
+
+    MORVEK_FIELDS(width, height)
+    bool operator==(const Extent&) const = default;
+};
+
+// Settings of adaptive subdivision.
+struct Subdivision {
+    int32_t threshold = 0;  // average-depth value below which a polygon is split
+    Extent extent;          // screen size at or beyond which a polygon is split
+
+    // Counts with at most `depth` levels of splitting; lit faces are not
+    // modelled and fail the call.
+    Result<uint32_t> count(const Geometry& g, const Matrix& m, uint8_t depth) const;
+
+    MORVEK_FIELDS(threshold, extent)
+    bool operator==(const Subdivision&) const = default;
+};
+
+// The settings the main game uses.
+inline constexpr Subdivision kGameSubdivision{602, {512, 512}};
+
+namespace subdivision {
+
+// The running state of one Subdivision::count call.
+class Counter {
+public:
+    Counter(const Subdivision& settings, const Matrix& matrix, uint8_t depth)
+        : settings_(settings), matrix_(matrix), depth_(depth) {}
+
+    uint32_t total() const { return total_; }
+
+    // One face's corners; a triangle kind reads the first three.
+    void root(uint8_t kind, const std::array<Vertex, 4>& corners);
+    void triangle(uint8_t kind, const Vertex& a, const Vertex& b, const Vertex& c, uint8_t level);
+    void quad(uint8_t kind, const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d, uint8_t level);
+
+private:
+    // The extra triangle the console queued along a split edge p-q with
+    // midpoint r, when the edge projects cleanly.
+    void edge(uint8_t kind, const Vertex& p, const Vertex& q, const Vertex& r);
+    void add(uint8_t kind) { total_ += size(kind); }
+
+    Subdivision settings_;
+    Matrix matrix_;
+    uint8_t depth_ = 0;
+    uint32_t total_ = 0;
+};
+
+}  // namespace subdivision
+
+}  // namespace morvek_core::packets

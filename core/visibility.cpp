@@ -1,0 +1,55 @@
+#include "core/visibility.h"
+
+#include "assets/wrap.h"
+
+namespace morvek_core::visibility {
+
+namespace w = morvek_assets::wrap;
+
+namespace {
+
+int32_t row(const std::array<int16_t, 3>& r, const Vertex& v) {
+    return w::to_i32((int64_t(r[0]) * v[0] + int64_t(r[1]) * v[1] + int64_t(r[2]) * v[2]) >> 12);
+}
+
+int32_t clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
+
+}  // namespace
+
+Screen project(const Matrix& m, const Vertex& v) {
+    const int32_t x = w::add32(m.translation.x, row(m.rotation[0], v));
+    const int32_t y = w::add32(m.translation.y, row(m.rotation[1], v));
+    const int32_t z = w::add32(m.translation.z, row(m.rotation[2], v));
+    const int32_t sz = clamp(z, 0, 65535);
+    const uint32_t q = z <= 150 ? projection::kMaxQuotient : projection::quotient(uint16_t(sz));
+    const int32_t sx = clamp((int64_t(clamp(x, -32768, 32767)) * q) >> 16, -1024, 1023);
+    const int32_t sy = clamp((int64_t(clamp(y, -32768, 32767)) * q) >> 16, -1024, 1023);
+    return {uint32_t(uint16_t(sx)) | (uint32_t(uint16_t(sy)) << 16), uint32_t(sz)};
+}
+
+Visibility clip(const Matrix& m, uint16_t options, const Vertex& v) {
+    constexpr Visibility hidden{0, Class::Hidden};
+    if (options & option::kHidden) return hidden;
+    if (!(options & option::kDistanceOnly)) {
+        const Screen s = project(m, v);
+        const uint32_t e = (s.sz >> 4) & 0xFFF;
+        if ((options & option::kNotBehind) && e == 0) return hidden;
+        if ((options & option::kOnScreen) &&
+            (s.screen_x() > 240 || s.screen_x() < -240 || s.screen_y() > 180 || s.screen_y() < -180))
+            return hidden;
+        if ((options & option::kInRange) && e > 1250) return hidden;
+    }
+    const int32_t tz = m.translation.z;
+    if (tz > 20015) return hidden;
+    const uint16_t depth = tz > 0 ? uint16_t((tz >> 4) & 0xFFF) : uint16_t(0);
+    return {depth, tz > 4799 ? Class::Far : Class::Near};
+}
+
+Result<Visibility> model(scene::Scene& scene, const Matrix& camera, size_t number) {
+    const Matrix world = MORVEK_TRY(scene.world(number));
+    const Matrix m = Matrix::compose(camera, world);
+    const scene::Model& model = scene.models[number];
+    return clip(m, model.flags, model.point);
+}
+
+}  // namespace morvek_core::visibility

@@ -1,0 +1,96 @@
+#include "pc/source/archive_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+
+namespace morvek_pc::source::platform::archive {
+
+using morvek_assets::fail;
+
+namespace {
+std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
+}  // namespace
+
+Result<size_t> read_full(ByteStream& stream, std::span<uint8_t> buffer) {
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const size_t n = MORVEK_TRY(stream.read(buffer.subspan(done)));
+        if (n == 0) break;
+        done += n;
+    }
+    return done;
+}
+
+Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return fail(os_text(errno));
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(os_text(e));
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(os_text(EISDIR));
+    }
+    const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return ArchiveFile(fd, uint64_t(st.st_size), modified);
+}
+
+ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
+    : on_read(std::move(other.on_read)),
+      fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_),
+      modified_(other.modified_) {}
+
+ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+        modified_ = other.modified_;
+        on_read = std::move(other.on_read);
+    }
+    return *this;
+}
+
+ArchiveFile::~ArchiveFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<size_t> ArchiveFile::read(std::span<uint8_t> buffer) {
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_text(errno));
+        }
+        if (n > 0 && on_read) on_read(uint64_t(n));
+        return size_t(n);
+    }
+}
+
+Result<size_t> ArchiveFile::read_at(uint64_t offset, std::span<uint8_t> buffer) {
+    for (;;) {
+        const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return fail(os_text(errno));
+        }
+        if (n > 0 && on_read) on_read(uint64_t(n));
+        return size_t(n);
+    }
+}
+
+Status ArchiveFile::rewind() {
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return fail(os_text(errno));
+    return {};
+}
+
+}  // namespace morvek_pc::source::platform::archive

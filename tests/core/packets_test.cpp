@@ -1,0 +1,267 @@
+#include "core/packets.h"
+
+#include <gtest/gtest.h>
+
+namespace morvek_core::packets {
+namespace {
+
+using morvek_assets::model::Corner;
+using morvek_assets::model::Short3;
+
+constexpr uint8_t kFlatTriangle = 0, kFlatTexturedTriangle = 1, kFlatQuad = 2, kFlatTexturedQuad = 3,
+                  kGouraudTriangle = 4, kGouraudTexturedTriangle = 5, kGouraudQuad = 6, kGouraudTexturedQuad = 7;
+
+// A polygon primitive of the given kind; unlit unless asked.
+Face face(uint8_t kind, std::vector<uint16_t> corners, bool lit = false) {
+    Face f;
+    f.mode = uint8_t(0x20 | (kind << 2));
+    f.flags = lit ? 0 : 1;
+    for (uint16_t v : corners) {
+        Corner c;
+        c.vertex = v;
+        f.corners.push_back(c);
+    }
+    return f;
+}
+
+Geometry shape(std::vector<Short3> vertices, std::vector<Face> faces) {
+    Geometry g;
+    g.vertices = std::move(vertices);
+    g.faces = std::move(faces);
+    return g;
+}
+
+Matrix at(int32_t x, int32_t y, int32_t z) {
+    Matrix m;
+    m.translation = {x, y, z};
+    return m;
+}
+
+// A square facing the camera, corners in strip order (diagonal a-d).
+std::vector<Short3> square(int16_t half, std::array<int16_t, 4> z = {}) {
+    return {{int16_t(-half), int16_t(-half), z[0]},
+            {half, int16_t(-half), z[1]},
+            {int16_t(-half), half, z[2]},
+            {half, half, z[3]}};
+}
+
+struct Counts {
+    uint32_t near, far, plain, subdivided;
+    bool operator==(const Counts&) const = default;
+};
+
+void PrintTo(const Counts& c, std::ostream* os) {
+    *os << "{" << c.near << ", " << c.far << ", " << c.plain << ", " << c.subdivided << "}";
+}
+
+Counts every_path(const Geometry& g, const Matrix& m) {
+    return {draw_tmd(g, m, false).value(), draw_tmd(g, m, true).value(), sdk_plain(g, m).value(),
+            kGameSubdivision.count(g, m, 2).value()};
+}
+
+TEST(Packets, SizesByKind) {
+    const uint32_t expected[] = {20, 32, 24, 40, 28, 40, 36, 52};
+    for (uint8_t k = 0; k < 8; ++k) {
+        SCOPED_TRACE(int(k));
+        const Face f = face(k, {0, 1, 2});
+        EXPECT_EQ(kind(f), k);
+        EXPECT_EQ(size(kind(f)), expected[k]);
+    }
+    Face code;
+    code.mode = 0x1C;
+    EXPECT_EQ(kind(code), kGouraudTexturedQuad);
+}
+
+TEST(Packets, OneFaceThroughEveryPath) {
+    struct Case {
+        const char* what;
+        Geometry g;
+        Matrix m;
+        Counts expected;
+    };
+    const Face quad = face(kGouraudTexturedQuad, {0, 1, 2, 3});
+    const Face behind = face(kGouraudTexturedQuad, {0, 2, 1, 3});
+    const Face triangle = face(kFlatTriangle, {0, 1, 2});
+    const Case cases[] = {
+        {"facing quad at 3000", shape(square(1000), {quad}), at(0, 0, 3000), {52, 52, 52, 52}},
+        {"the same quad from behind", shape(square(1000), {behind}), at(0, 0, 3000), {0, 0, 0, 0}},
+        // The far rule needs a depth of at least 2416 at some corner.
+        {"quad at 2415", shape(square(1000), {quad}), at(0, 0, 2415), {52, 0, 52, 52}},
+        {"quad at 2416", shape(square(1000), {quad}), at(0, 0, 2416), {52, 52, 52, 52}},
+        {"only the fourth corner at 2416", shape(square(1000, {0, 0, 0, 1}), {quad}), at(0, 0, 2415),
+         {52, 52, 52, 52}},
+        // The plain path has no depth limit.
+        {"quad at 30000", shape(square(1000), {quad}), at(0, 0, 30000), {0, 0, 52, 52}},
+        // Near rule: o = (s >> 2) + (s >> 4) of the first three depths.
+        {"depths summing to 63999", shape(square(1000), {triangle}), at(0, 0, 21333), {20, 0, 20, 20}},
+        {"depths summing to 64000", shape(square(1000, {0, 0, 1, 0}), {triangle}), at(0, 0, 21333),
+         {0, 0, 20, 20}},
+        {"far rule tops at 19999", shape(square(1000), {triangle}), at(0, 0, 19999), {20, 20, 20, 20}},
+        {"far rule past 19999", shape(square(1000, {0, 0, 1, 0}), {triangle}), at(0, 0, 19999), {20, 0, 20, 20}},
+        // The far rule also needs the third corner's view x inside -8192..8191.
+        {"third corner at x 8191", shape({{-1000, -1000, 0}, {1000, -1000, 0}, {8191, 1000, 0}}, {triangle}),
+         at(0, 0, 3000), {20, 20, 20, 20}},
+        {"third corner at x 8192", shape({{-1000, -1000, 0}, {1000, -1000, 0}, {8192, 1000, 0}}, {triangle}),
+         at(0, 0, 3000), {20, 0, 20, 20}},
+        {"third corner at x -8193", shape({{-8193, -1000, 0}, {1000, -1000, 0}, {-8193, 1000, 0}}, {triangle}),
+         at(0, 0, 3000), {20, 0, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(every_path(c.g, c.m), c.expected);
+    }
+}
+
+TEST(Packets, TmdPathSkipsBadFacesAndStopsAtTheFirstLitOne) {
+    const std::vector<Short3> v = {{-1000, -1000, 0}, {1000, -1000, 0}, {-1000, 1000, 0},
+                                   {1000, 1000, 0},   {0, 30000, 0}};
+    const Geometry g = shape(v, {
+                                    face(kFlatTriangle, {0, 1, 2}),
+                                    face(kFlatTriangle, {0, 1, 4}),  // screen y past 1023: skipped
+                                    face(kGouraudTexturedQuad, {0, 1, 2, 3}),
+                                    face(kFlatTriangle, {0, 1, 2}, true),
+                                    face(kFlatTriangle, {0, 1, 2}),
+                                });
+    EXPECT_EQ(draw_tmd(g, at(0, 0, 3000), false).value(), 72u);
+    EXPECT_EQ(draw_tmd(g, at(0, 0, 3000), true).value(), 72u);
+}
+
+TEST(Packets, LitFacesFailTheLibraryPaths) {
+    const Geometry g = shape(square(1000), {face(kFlatTriangle, {0, 1, 2}), face(kFlatTriangle, {0, 1, 2}),
+                                            face(kFlatTriangle, {0, 1, 2}, true), face(kFlatTriangle, {0, 1, 2})});
+    const Matrix m = at(0, 0, 3000);
+    EXPECT_EQ(draw_tmd(g, m, false).value(), 40u);
+    EXPECT_EQ(sdk_plain(g, m).error(), "Lit SDK geometry is not implemented yet");
+    EXPECT_EQ(kGameSubdivision.count(g, m, 2).error(), "Lit adaptive geometry is not implemented yet");
+}
+
+TEST(Packets, BrokenFacesGiveMessages) {
+    struct Case {
+        const char* what;
+        Face f;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"corner past the vertices", face(kFlatTriangle, {0, 1, 4}), "Model corner vertex outside table"},
+        {"fourth corner past the vertices", face(kFlatQuad, {0, 1, 2, 9}), "Model corner vertex outside table"},
+        {"two corners", face(kFlatTriangle, {0, 1}), "Invalid model face corner count"},
+        {"five corners", face(kFlatQuad, {0, 1, 2, 3, 0}), "Invalid model face corner count"},
+    };
+    const Matrix m = at(0, 0, 3000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Geometry g = shape(square(1000), {c.f});
+        EXPECT_EQ(draw_tmd(g, m, false).error(), c.message);
+        EXPECT_EQ(draw_tmd(g, m, true).error(), c.message);
+        EXPECT_EQ(sdk_plain(g, m).error(), c.message);
+        EXPECT_EQ(kGameSubdivision.count(g, m, 2).error(), c.message);
+    }
+}
+
+TEST(Packets, PlainPathChecksTheThirdAndFourthQuotients) {
+    // Depth 250 saturates the depth cue (quotient 78,643) without any flag.
+    struct Case {
+        const char* what;
+        Face f;
+        std::array<int16_t, 4> z;
+        uint32_t expected;
+    };
+    const Case cases[] = {
+        {"near first corner", face(kFlatTriangle, {0, 1, 2}), {-2750, 0, 0, 0}, 20},
+        {"near third corner", face(kFlatTriangle, {0, 1, 2}), {0, 0, -2750, 0}, 0},
+        {"near fourth corner", face(kFlatQuad, {0, 1, 2, 3}), {0, 0, 0, -2750}, 0},
+        {"fourth corner nearer than 151", face(kFlatQuad, {0, 1, 2, 3}), {0, 0, 0, -2900}, 0},
+        {"all at 3000", face(kFlatQuad, {0, 1, 2, 3}), {0, 0, 0, 0}, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(sdk_plain(shape(square(100, c.z), {c.f}), at(0, 0, 3000)).value(), c.expected);
+    }
+}
+
+TEST(Subdivision, DepthZeroNeverSplits) {
+    // Screen x of the second corner is clamped (bit 14): nothing.
+    const Geometry wide = shape({{0, 0, 0}, {2000, 0, 0}, {0, 100, 0}}, {face(kFlatTriangle, {0, 1, 2})});
+    EXPECT_EQ(kGameSubdivision.count(wide, at(0, 0, 300), 0).value(), 0u);
+    // The first corner is nearer than 151 (bit 17 only): its size.
+    const Geometry close = shape({{0, 0, -200}, {50, 0, 0}, {0, 50, 0}}, {face(kFlatTriangle, {0, 1, 2})});
+    EXPECT_EQ(kGameSubdivision.count(close, at(0, 0, 300), 0).value(), 20u);
+    // The fourth corner's depth cue saturates: the quad is refused at depth 0.
+    const Geometry cue = shape(square(100, {0, 0, 0, -2750}), {face(kFlatQuad, {0, 1, 2, 3})});
+    EXPECT_EQ(kGameSubdivision.count(cue, at(0, 0, 3000), 0).value(), 0u);
+}
+
+TEST(Subdivision, RootRefusals) {
+    // Facing away.
+    const Geometry back = shape(square(400), {face(kFlatTriangle, {0, 2, 1})});
+    EXPECT_EQ(kGameSubdivision.count(back, at(0, 0, 400), 2).value(), 0u);
+    // A corner behind the eye (bit 18) ends a triangle at once.
+    const Geometry behind = shape({{-400, -300, 0}, {400, -300, 0}, {-400, 300, -500}},
+                                  {face(kFlatTriangle, {0, 1, 2})});
+    EXPECT_EQ(kGameSubdivision.count(behind, at(0, 0, 400), 2).value(), 0u);
+    // Subdivided for its depth, but entirely right of the screen.
+    const Geometry right = shape({{300, -100, 0}, {400, -100, 0}, {300, 100, 0}}, {face(kFlatTriangle, {0, 1, 2})});
+    EXPECT_EQ(kGameSubdivision.count(right, at(0, 0, 400), 2).value(), 0u);
+    EXPECT_EQ(draw_tmd(right, at(0, 0, 400), false).value(), 20u);
+}
+
+TEST(Subdivision, OneSplitAddsItsEdgeTriangles) {
+    // At depth 400 (below the threshold) the polygon spans 600 × 450 on
+    // screen: one split, whose halves span 300 and stay whole.
+    struct Case {
+        uint8_t kind;
+        uint32_t expected;  // four pieces plus one triangle per clean edge
+    };
+    const Case triangles[] = {
+        {kFlatTriangle, 4 * 20 + 3 * 20},
+        {kFlatTexturedTriangle, 4 * 32 + 3 * 32},
+        {kGouraudTriangle, 4 * 28 + 3 * 28},
+        {kGouraudTexturedTriangle, 4 * 40 + 3 * 40},
+    };
+    const Case quads[] = {
+        {kFlatQuad, 4 * 24 + 4 * 20},
+        {kFlatTexturedQuad, 4 * 40 + 4 * 32},
+        {kGouraudQuad, 4 * 36 + 4 * 28},
+        {kGouraudTexturedQuad, 4 * 52 + 4 * 40},
+    };
+    const std::vector<Short3> v = {{-400, -300, 0}, {400, -300, 0}, {-400, 300, 0}, {400, 300, 0}};
+    for (const Case& c : triangles) {
+        SCOPED_TRACE(int(c.kind));
+        EXPECT_EQ(kGameSubdivision.count(shape(v, {face(c.kind, {0, 1, 2})}), at(0, 0, 400), 2).value(), c.expected);
+        // Without the depth test the same polygon is one packet.
+        EXPECT_EQ(sdk_plain(shape(v, {face(c.kind, {0, 1, 2})}), at(0, 0, 400)).value(), size(c.kind));
+    }
+    for (const Case& c : quads) {
+        SCOPED_TRACE(int(c.kind));
+        EXPECT_EQ(kGameSubdivision.count(shape(v, {face(c.kind, {0, 1, 2, 3})}), at(0, 0, 400), 2).value(),
+                  c.expected);
+    }
+    // A smaller extent splits each half again, but never past the greatest
+    // depth.
+    const Subdivision fine{602, {200, 200}};
+    const Geometry flat = shape(v, {face(kFlatTriangle, {0, 1, 2})});
+    EXPECT_EQ(fine.count(flat, at(0, 0, 400), 2).value(), 3 * 20 + 4 * (3 * 20 + 4 * 20u));
+    EXPECT_EQ(fine.count(flat, at(0, 0, 400), 1).value(), 140u);
+}
+
+TEST(Subdivision, GouraudQuadEdgesIgnoreScreenErrors) {
+    // Corner b lies right of the screen edge (bit 14). The edges through b
+    // fail their check except for gouraud quadrilaterals, and at the last
+    // level the piece holding b adds nothing.
+    const std::vector<Short3> v = {{-400, -300, 0}, {1500, -300, 0}, {-400, 300, 0}, {400, 300, 0}};
+    EXPECT_EQ(kGameSubdivision.count(shape(v, {face(kFlatQuad, {0, 1, 2, 3})}), at(0, 0, 400), 1).value(),
+              3 * 24 + 2 * 20u);
+    EXPECT_EQ(kGameSubdivision.count(shape(v, {face(kGouraudQuad, {0, 1, 2, 3})}), at(0, 0, 400), 1).value(),
+              3 * 36 + 4 * 28u);
+}
+
+TEST(Subdivision, SumsFacesInOrder) {
+    const std::vector<Short3> v = {{-400, -300, 0}, {400, -300, 0}, {-400, 300, 0}, {400, 300, 0}};
+    const Geometry g = shape(v, {face(kFlatTriangle, {0, 1, 2}), face(kFlatQuad, {0, 1, 2, 3}),
+                                 face(kFlatTriangle, {0, 2, 1})});
+    EXPECT_EQ(kGameSubdivision.count(g, at(0, 0, 400), 2).value(), 140u + 176u);
+    EXPECT_EQ(kGameSubdivision.count(g, at(0, 0, 3000), 2).value(), 20u + 24u);
+}
+
+}  // namespace
+}  // namespace morvek_core::packets

@@ -1,0 +1,280 @@
+#include "core/projection.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/scene.h"
+#include "core/visibility.h"
+
+namespace morvek_core::projection {
+namespace {
+
+// Identity rotation: the vertex lands at translation + vertex in view space.
+Matrix at(int32_t x, int32_t y, int32_t z) {
+    Matrix m;
+    m.translation = {x, y, z};
+    return m;
+}
+
+TEST(Projection, ReciprocalTableEnds) {
+    const auto& t = reciprocal_table();
+    EXPECT_EQ(t[0], 0xFF);
+    EXPECT_EQ(t[1], 0xFD);
+    EXPECT_EQ(t[256], 0);
+}
+
+TEST(Projection, QuotientByDepth) {
+    struct Case {
+        int32_t depth;
+        uint32_t q;
+        uint16_t sz;
+        uint32_t flags;  // of geometry() at screen centre
+    };
+    const Case cases[] = {
+        {150, 0x1FFFF, 150, flag::kNear},
+        {151, 130204, 151, 0},
+        {300, 65536, 300, 0},
+        {600, 32768, 600, 0},
+        {4096, 4800, 4096, 0},
+        {32767, 600, 32767, 0},
+        {65535, 300, 65535, flag::kZRange},
+        {70000, 300, 65535, flag::kZRange | flag::kDepth},
+        {0, 0x1FFFF, 0, flag::kNear},
+        {-5, 0x1FFFF, 0, flag::kNear | flag::kDepth},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        const Projected p = geometry(at(0, 0, c.depth), {0, 0, 0});
+        EXPECT_EQ(p.quotient, c.q);
+        EXPECT_EQ(p.point.sz, c.sz);
+        EXPECT_EQ(p.point.z, c.depth);
+        EXPECT_EQ(p.point.flags, c.flags);
+        EXPECT_EQ(p.point.xy, 0u);
+    }
+}
+
+TEST(Projection, ScreenCoordinatesClampWithTheirFlags) {
+    struct Case {
+        int32_t depth, x, y;
+        int16_t sx, sy;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {300, 300, 0, 300, 0, 0},
+        {300, 1000, 0, 1000, 0, 0},
+        {300, 1100, 0, 1023, 0, flag::kScreenX},
+        {300, -1100, 0, -1024, 0, flag::kScreenX},
+        {300, -1024, 1023, -1024, 1023, 0},
+        {300, 0, 1024, 0, 1023, flag::kScreenY},
+        {600, 1000, -1000, 500, -500, 0},
+        // 32767 · 0x1FFFF overflows the 32-bit screen product.
+        {100, 32767, -32768, 1023, -1024, flag::kNear | flag::kProductHigh | flag::kProductLow |
+                                              flag::kScreenX | flag::kScreenY},
+        // View x beyond 16 bits saturates before the product.
+        {600, 40000, 0, 1023, 0, flag::kXRange | flag::kScreenX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " " << c.x << " " << c.y);
+        const Point p = geometry(at(c.x, c.y, c.depth), {0, 0, 0}).point;
+        EXPECT_EQ(p.screen_x(), c.sx);
+        EXPECT_EQ(p.screen_y(), c.sy);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.flags, c.flags);
+    }
+}
+
+TEST(Projection, AccumulatorsOverflowAt44Bits) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    struct Case {
+        const char* what;
+        math::Vector3<int32_t> translation;
+        Vertex v;
+        uint32_t accumulator_flags;  // bits 30..25
+        int32_t x, y, z;
+    };
+    const Case cases[] = {
+        // 2^43 - 4096 + 4096 = 2^43: over, then sign-extended to -2^43.
+        {"x over", {kMax, 0, 1000}, {1, 0, 0}, flag::kXHigh, kMin, 0, 1000},
+        {"x under", {kMin, 0, 1000}, {-1, 0, 0}, flag::kXLow, kMax, 0, 1000},
+        {"y over", {0, kMax, 1000}, {0, 1, 0}, flag::kYHigh, 0, kMin, 1000},
+        {"z under", {0, 0, kMin}, {0, 0, -1}, flag::kZLow, 0, 0, kMax},
+        // Exactly the limits: no flag.
+        {"x at -2^43", {kMin, 0, 1000}, {0, 0, 0}, 0, kMin, 0, 1000},
+        {"x near 2^43", {kMax, 0, 1000}, {0, 0, 0}, 0, kMax, 0, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Matrix m;
+        m.translation = c.translation;
+        const Point p = geometry(m, c.v).point;
+        EXPECT_EQ(p.flags & 0x7E000000u, c.accumulator_flags);
+        EXPECT_EQ(p.x, c.x);
+        EXPECT_EQ(p.y, c.y);
+        EXPECT_EQ(p.z, c.z);
+    }
+}
+
+TEST(Projection, AccumulatorIsCheckedAfterEachAddition) {
+    // The first product pushes the sum past 2^43 - 1, where it wraps to the
+    // negative side; the second brings it back inside the range. The flag
+    // stays, and the value is the wrapped one.
+    Matrix m;
+    m.rotation = {{{32767, 32767, 0}, {0, 4096, 0}, {0, 0, 4096}}};
+    m.translation = {2147483647, 0, 1000};
+    const Point p = geometry(m, {32767, 32767, 0}).point;
+    EXPECT_EQ(p.flags & 0x7E000000u, flag::kXHigh);
+    const int64_t first = int64_t(2147483647) * 4096 + int64_t(32767) * 32767;
+    const int64_t wrapped = first - (int64_t{1} << 44);
+    EXPECT_EQ(p.x, int32_t((wrapped + int64_t(32767) * 32767) >> 12));
+    EXPECT_LT(p.x, 0);
+}
+
+TEST(Projection, PointAddsTheDepthCueAndSummary) {
+    struct Case {
+        const char* what;
+        int32_t depth, x, y;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"cue value in range", 13000, 0, 0, 0},
+        {"cue value alone sets no summary", 3000, 0, 0, flag::kCue},
+        {"screen x", 300, 1100, 0, flag::kScreenX | flag::kCue | flag::kError},
+        {"screen y", 300, 0, -1100, flag::kScreenY | flag::kCue | flag::kError},
+        {"quotient at the cue limit", 291, 0, 0, flag::kCue},
+        {"quotient over the cue limit", 290, 0, 0, flag::kProductLow | flag::kCue | flag::kError},
+        {"too near", 150, 0, 0, flag::kNear | flag::kProductLow | flag::kCue | flag::kError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Matrix m = at(c.x, c.y, c.depth);
+        EXPECT_EQ(point(m, {0, 0, 0}).flags, c.flags);
+        // The transform alone never carries the cue or summary bits.
+        EXPECT_EQ(geometry(m, {0, 0, 0}).point.flags & (flag::kError | flag::kCue), 0u);
+    }
+}
+
+TEST(Projection, TriangleCuesOnlyTheThirdVertex) {
+    const Matrix m = at(0, 0, 3000);
+    // a lies at depth 200, whose quotient is over the cue limit; c at 3000.
+    const Triangle near_first = triangle(m, {0, 0, -2800}, {10, 0, 0}, {0, 10, 0});
+    EXPECT_EQ(near_first.flags, flag::kCue);
+    EXPECT_EQ(near_first.points[0].sz, 200);
+
+    const Triangle near_last = triangle(m, {10, 0, 0}, {0, 10, 0}, {0, 0, -2800});
+    EXPECT_EQ(near_last.flags, flag::kProductLow | flag::kCue | flag::kError);
+    // Each point keeps its own transform flags.
+    EXPECT_EQ(near_last.points[2].flags, 0u);
+
+    // An off-screen first vertex reaches the combined word and its summary.
+    const Triangle wide = triangle(at(0, 0, 300), {1100, 0, 0}, {0, 0, 0}, {0, 10, 0});
+    EXPECT_EQ(wide.flags, flag::kScreenX | flag::kCue | flag::kError);
+    EXPECT_EQ(wide.points[0].flags, flag::kScreenX);
+}
+
+TEST(Projection, AreaIsPositiveForFacingTriangles) {
+    const Matrix m = at(0, 0, 300);
+    const Point a = point(m, {0, 0, 0});
+    const Point b = point(m, {10, 0, 0});
+    const Point c = point(m, {0, 10, 0});
+    EXPECT_EQ(area(a, b, c), 100);
+    EXPECT_EQ(area(a, c, b), -100);
+    EXPECT_EQ(area(a, a, c), 0);
+}
+
+}  // namespace
+}  // namespace morvek_core::projection
+
+namespace morvek_core::visibility {
+namespace {
+
+Matrix at(int32_t x, int32_t y, int32_t z) {
+    Matrix m;
+    m.translation = {x, y, z};
+    return m;
+}
+
+TEST(Visibility, ProjectMatchesTheEngineWithoutFlags) {
+    struct Case {
+        int32_t depth, x;
+        int16_t sx;
+        uint32_t sz;
+    };
+    const Case cases[] = {
+        {300, 300, 300, 300},     {600, 1000, 500, 600},  {300, 1100, 1023, 300}, {300, -1100, -1024, 300},
+        {150, 1, 1, 150},         {150, -1, -2, 150},     {151, 1, 1, 151},       {-20, -5, -10, 0},
+        {70000, 20000, 91, 65535},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.depth << " " << c.x);
+        const Screen s = project(at(c.x, 0, c.depth), {0, 0, 0});
+        EXPECT_EQ(s.screen_x(), c.sx);
+        EXPECT_EQ(s.sz, c.sz);
+        // The same rule holds for y.
+        EXPECT_EQ(project(at(0, c.x, c.depth), {0, 0, 0}).xy, uint32_t(uint16_t(c.sx)) << 16);
+    }
+}
+
+TEST(Visibility, ClassByTranslationDepth) {
+    struct Case {
+        int32_t tz;
+        Visibility expected;
+    };
+    const Case cases[] = {
+        {4799, {299, Class::Near}},  {4800, {300, Class::Far}}, {20015, {1250, Class::Far}},
+        {20016, {0, Class::Hidden}}, {-40, {0, Class::Near}},   {0, {0, Class::Near}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tz);
+        EXPECT_EQ(clip(at(0, 0, c.tz), 0, {0, 0, 0}), c.expected);
+    }
+}
+
+TEST(Visibility, Options) {
+    struct Case {
+        const char* what;
+        Matrix m;
+        uint16_t options;
+        Vertex v;
+        Class expected;
+    };
+    const Case cases[] = {
+        {"always hidden", at(0, 0, 1000), option::kHidden, {0, 0, 0}, Class::Hidden},
+        {"behind with depth test", at(0, 0, 1000), option::kNotBehind, {0, 0, -1200}, Class::Hidden},
+        {"behind without depth test", at(0, 0, 1000), 0, {0, 0, -1200}, Class::Near},
+        {"depth test, distance only", at(0, 0, 1000), option::kNotBehind | option::kDistanceOnly, {0, 0, -1200},
+         Class::Near},
+        {"depth 15 counts as 0", at(0, 0, 1000), option::kNotBehind, {0, 0, -985}, Class::Hidden},
+        {"depth 16 is in front", at(0, 0, 1000), option::kNotBehind, {0, 0, -984}, Class::Near},
+        {"x 240 on screen", at(240, 0, 300), option::kOnScreen, {0, 0, 0}, Class::Near},
+        {"x 241 off screen", at(241, 0, 300), option::kOnScreen, {0, 0, 0}, Class::Hidden},
+        {"y -181 off screen", at(0, -181, 300), option::kOnScreen, {0, 0, 0}, Class::Hidden},
+        {"y 180 on screen", at(0, 180, 300), option::kOnScreen, {0, 0, 0}, Class::Near},
+        {"range 1250", at(0, 0, 20000), option::kInRange, {0, 0, 15}, Class::Far},
+        {"range 1251", at(0, 0, 20000), option::kInRange, {0, 0, 16}, Class::Hidden},
+        {"range without the option", at(0, 0, 20000), 0, {0, 0, 16}, Class::Far},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(clip(c.m, c.options, c.v).class_, c.expected);
+    }
+}
+
+TEST(Visibility, ModelUsesItsWorldFrameFlagsAndPoint) {
+    scene::Scene scene;
+    Matrix local = at(0, 0, 5000);
+    const size_t n = scene.add(0, local);
+    const Matrix camera = at(0, 0, -1000);
+    EXPECT_EQ(model(scene, camera, n).value(), (Visibility{250, Class::Near}));
+
+    scene.models[n].flags = option::kInRange;
+    scene.models[n].point = {0, 0, 30000};
+    EXPECT_EQ(model(scene, camera, n).value().class_, Class::Hidden);
+
+    EXPECT_EQ(model(scene, camera, 99).error(), "Missing coordinate");
+}
+
+}  // namespace
+}  // namespace morvek_core::visibility

@@ -1,0 +1,525 @@
+#include "pc/source/archive.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "assets/format.h"
+#include "assets/sha256.h"
+#include "tests/support/archive_builder.h"
+#include "tests/support/env.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::source::platform::archive {
+namespace {
+
+namespace fs = std::filesystem;
+using morvek_test::ArchiveEntry;
+using morvek_test::TempDir;
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void spit(const fs::path& path, std::string_view text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string sha(const fs::path& file) { return morvek_assets::sha256::hex_digest(slurp(file)); }
+
+// Resolutions counted: bytes read from the archive and extractions started.
+struct Counter {
+    uint64_t read = 0;
+    int extractions = 0;
+    Hooks hooks() {
+        Hooks h;
+        h.archive_read = [this](uint64_t n) { read += n; };
+        h.extracting = [this] { ++extractions; };
+        return h;
+    }
+};
+
+class DiscCache : public testing::Test {
+protected:
+    void SetUp() override { detail::forget_all(); }
+    void TearDown() override { detail::forget_all(); }
+    fs::path root() const { return dir.path() / "cache"; }
+    TempDir dir;
+    morvek_test::ScopedEnv env{{{"MORVEK_DISC_CACHE", (dir.path() / "cache").string()}}};
+};
+
+TEST(DiscArchiveKind, FromTheEnding) {
+    const std::vector<std::pair<std::string, std::optional<Kind>>> cases = {
+        {"GAME.TAR.GZ", Kind::TarGz}, {"game.tgz", Kind::TarGz},   {"game.TZST", Kind::TarZst},
+        {"game.txz", Kind::TarXz},    {"x/game.tar.xz", Kind::TarXz}, {"game.tar.zst", Kind::TarZst},
+        {"game.Zip", Kind::Zip},      {"game.tar", Kind::Tar},    {"game.gz", std::nullopt},
+        {"game.zst", std::nullopt},   {"game.xz", std::nullopt},  {"game.cue", std::nullopt},
+        {"game.tar.bz2", std::nullopt},
+    };
+    for (const auto& [name, kind] : cases) EXPECT_EQ(archive_kind(name), kind) << name;
+}
+
+TEST_F(DiscCache, PlainPathsPassThrough) {
+    for (const char* p : {"missing.cue", "game.gz", "game.xz", "nothing/here.iso"}) {
+        auto r = resolve_disc(p);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(*r, fs::path(p));
+    }
+    EXPECT_FALSE(fs::exists(root()));
+}
+
+TEST(FindDisc, Layouts) {
+    const std::string many = "More than one disc found. Choose its CUE explicitly, or use a folder/archive containing one disc";
+    const std::string none = "No CUE/BIN or ISO found in the disc folder/archive";
+    struct Case {
+        std::vector<std::string> files;
+        std::string expected;  // relative path, or "!" + message
+    };
+    const std::string eight = "1/2/3/4/5/6/7/8/";
+    const std::vector<Case> cases = {
+        {{"disc.cue", "disc.bin"}, "disc.cue"},
+        {{"disc.iso"}, "disc.iso"},
+        {{"a.cue", "b/c.cue"}, "!" + many},
+        {{"a.bin", "b.bin"}, "!" + many},
+        {{"x.cue", "a.iso", "b.iso"}, "x.cue"},
+        {{"DISC.CUE", "DISC.BIN"}, "DISC.CUE"},
+        {{".cue", "image.Iso"}, "image.Iso"},
+        {{".cue", "readme.txt", "noext"}, "!" + none},
+        {{}, "!" + none},
+        {{eight + "deep.iso"}, eight + "deep.iso"},
+        {{eight + "9/deeper.iso"}, "!" + none},
+        {{"sub/track.bin", "sub/game.cue", "other.iso"}, "sub/game.cue"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const std::string& f : c.files) spit(dir / f, "x");
+        auto r = find_disc(dir.path());
+        const std::string got = r.ok() ? r->lexically_relative(dir.path()).generic_string() : "!" + r.error();
+        EXPECT_EQ(got, c.expected) << (c.files.empty() ? "(empty)" : c.files.front());
+    }
+}
+
+TEST(FindDisc, LinksAreSkippedButCounted) {
+    TempDir dir;
+    spit(dir / "real/disc.iso", "x");
+    fs::create_directory_symlink(dir / "real", dir / "linked");
+    fs::create_symlink(dir / "real/disc.iso", dir / "other.iso");
+    auto r = find_disc(dir.path());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, dir / "real/disc.iso");
+
+    // 4096 entries in all are searched; the 4097th fails, a link included.
+    TempDir big;
+    spit(big / "disc.iso", "x");
+    fs::create_directory(big / "sub");
+    for (int i = 0; i < 4093; ++i) spit(big / "sub" / (morvek_assets::format("f{}", i)), "");
+    fs::create_symlink("disc.iso", big / "sub/link");
+    r = find_disc(big.path());
+    ASSERT_TRUE(r.ok()) << r.error();
+    fs::create_symlink("disc.iso", big / "sub/link2");
+    EXPECT_EQ(find_disc(big.path()).error(), "Disc folder exceeds 4096 entries");
+}
+
+TEST(FindDisc, UnreadableFolder) {
+    TempDir dir;
+    const fs::path missing = dir / "missing";
+    EXPECT_EQ(find_disc(missing).error(), missing.string() + ": No such file or directory");
+}
+
+TEST_F(DiscCache, FoldersAreSearchedNotUnpacked) {
+    spit(dir / "disc.zip/Game/disc.cue", "FILE \"disc.bin\" BINARY\n");
+    spit(dir / "disc.zip/Game/disc.bin", "x");
+    auto r = resolve_disc(dir / "disc.zip");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, dir / "disc.zip/Game/disc.cue");
+    EXPECT_FALSE(fs::exists(root()));
+}
+
+TEST_F(DiscCache, UnpacksOnceAndMarksTheFolder) {
+    const fs::path archive = dir / "game.tar.zst";
+    morvek_test::write_tar(dir / "game.tar", {morvek_test::folder("Game/"),
+                                              morvek_test::file("Game/disc.iso", morvek_test::tiny_image())});
+    morvek_test::compress(dir / "game.tar", archive, {"zstd", "-q", "-c"});
+    const std::string key = sha(archive);
+    const uint64_t size = fs::file_size(archive);
+
+    Counter first;
+    auto r = resolve_disc(archive, first.hooks());
+    ASSERT_TRUE(r.ok()) << r.error();
+    const fs::path folder = fs::canonical(root()) / key;
+    EXPECT_EQ(*r, folder / "Game/disc.iso");
+    EXPECT_EQ(slurp(*r), morvek_test::tiny_image());
+    EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), "Game/disc.iso");
+    EXPECT_EQ(names_in(root()), std::vector<std::string>{key});
+    EXPECT_EQ(first.extractions, 1);
+    EXPECT_EQ(first.read, 2 * size);  // hashed, then extracted
+
+    // Again in this run: neither read nor hashed.
+    Counter again;
+    r = resolve_disc(archive, again.hooks());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, folder / "Game/disc.iso");
+    EXPECT_EQ(again.read, 0u);
+    EXPECT_EQ(again.extractions, 0);
+
+    // A later run: hashed once, not extracted again, even under another name.
+    detail::forget_all();
+    fs::copy_file(archive, dir / "renamed.TZST");
+    Counter later;
+    r = resolve_disc(dir / "renamed.TZST", later.hooks());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(*r, folder / "Game/disc.iso");
+    EXPECT_EQ(later.read, size);
+    EXPECT_EQ(later.extractions, 0);
+}
+
+TEST_F(DiscCache, MemoKeepsTheLastEight) {
+    std::vector<fs::path> archives;
+    std::vector<morvek_test::ArchiveJob> jobs;
+    for (int i = 0; i < 9; ++i) {
+        archives.push_back(dir / (morvek_assets::format("game{}.zip", i)));
+        jobs.push_back({archives.back(), {morvek_test::file("disc.iso", "image " + std::to_string(i))}});
+    }
+    morvek_test::write_archives(jobs);
+    for (const fs::path& a : archives) ASSERT_TRUE(resolve_disc(a).ok());
+    const std::vector<Stamp> kept = detail::remembered();
+    ASSERT_EQ(kept.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) EXPECT_EQ(kept[i].path, fs::canonical(archives[i + 1]));
+    EXPECT_EQ(names_in(root()).size(), 9u);
+}
+
+TEST_F(DiscCache, ChangedArchiveIsHashedAgain) {
+    const fs::path archive = dir / "game.zip";
+    morvek_test::write_zip(archive, {morvek_test::file("disc.iso", "one")});
+    auto first = resolve_disc(archive);
+    ASSERT_TRUE(first.ok());
+    morvek_test::write_zip(archive, {morvek_test::file("disc.iso", "the other disc")});
+    Counter c;
+    auto second = resolve_disc(archive, c.hooks());
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_NE(*first, *second);
+    EXPECT_EQ(slurp(*second), "the other disc");
+    EXPECT_EQ(c.extractions, 1);
+}
+
+TEST_F(DiscCache, DamagedFolderIsReplaced) {
+    const fs::path archive = dir / "game.zip";
+    morvek_test::write_zip(archive, {morvek_test::file("disc.iso", "image")});
+    auto r = resolve_disc(archive);
+    ASSERT_TRUE(r.ok());
+    const fs::path folder = r->parent_path();
+    // The disc file goes missing: the folder is no longer complete.
+    fs::remove(*r);
+    Counter c;
+    r = resolve_disc(archive, c.hooks());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(c.extractions, 1);
+    EXPECT_EQ(slurp(*r), "image");
+    // The marker lost: same repair.
+    fs::remove(folder / ".morvek-disc-ready");
+    detail::forget_all();
+    r = resolve_disc(archive);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), "disc.iso");
+    EXPECT_EQ(names_in(root()), std::vector<std::string>{folder.filename().string()});
+}
+
+TEST_F(DiscCache, LeftoverStagingIsSwept) {
+    const fs::path archive = dir / "game.zip";
+    morvek_test::write_zip(archive, {morvek_test::file("disc.iso", "image")});
+    const std::string key = sha(archive);
+    // A process that no longer runs, and one that does (this test's parent).
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = key + "." + std::to_string(gone) + "-0.tmp";
+    const std::string alive = key + "." + std::to_string(getppid()) + "-3.tmp";
+    const std::string other = std::string(64, 'a') + "." + std::to_string(gone) + "-0.tmp";
+    spit(root() / dead / "disc.iso", "half");
+    spit(root() / alive / "disc.iso", "busy");
+    spit(root() / other / "disc.iso", "another archive");
+    ASSERT_TRUE(resolve_disc(archive).ok());
+    std::vector<std::string> expected = {other, key, alive};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(root()), expected);
+}
+
+TEST_F(DiscCache, ArchiveSizeLimit) {
+    // Sparse files of exactly 2 GiB and one byte more.
+    const fs::path exact = dir / "exact.tar";
+    const fs::path over = dir / "over.tar";
+    fs::resize_file((spit(exact, ""), exact), 2147483648ull);
+    fs::resize_file((spit(over, ""), over), 2147483649ull);
+    Counter c;
+    EXPECT_EQ(resolve_disc(over, c.hooks()).error(), "Disc archive exceeds 2 GiB");
+    EXPECT_EQ(c.read, 0u);
+    EXPECT_FALSE(fs::exists(root()));
+    // Exactly 2 GiB is hashed and opened (it holds no disc).
+    auto r = resolve_disc(exact, c.hooks());
+    EXPECT_EQ(r.error(), "No CUE/BIN or ISO found in the disc folder/archive");
+    EXPECT_GE(c.read, 2147483648ull);
+    EXPECT_TRUE(names_in(root()).empty());
+}
+
+TEST_F(DiscCache, MissingArchive) {
+    const fs::path missing = dir / "none.zip";
+    EXPECT_EQ(resolve_disc(missing).error(), missing.string() + ": No such file or directory");
+}
+
+TEST_F(DiscCache, CacheRootFallsBackToTheCacheFolder) {
+    morvek_test::ScopedEnv local({{"MORVEK_DISC_CACHE", std::nullopt},
+                                  {"LOCALAPPDATA", (dir.path() / "local").string()}});
+    EXPECT_EQ(cache_root().value(), dir.path() / "local/morvek-kelvash-dravel-pc/discs");
+    const fs::path archive = dir / "game.zip";
+    morvek_test::write_zip(archive, {morvek_test::file("disc.iso", "image")});
+    auto r = resolve_disc(archive);
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->string().starts_with(fs::canonical(dir.path() / "local/morvek-kelvash-dravel-pc/discs").string()));
+}
+
+// Hostile archives: each ends with its message and leaves the cache root empty.
+TEST_F(DiscCache, HostileArchives) {
+    using T = ArchiveEntry::Type;
+    const std::string image = morvek_test::tiny_image(3000);
+    std::vector<ArchiveEntry> many;
+    for (int i = 0; i < 4097; ++i) many.push_back(morvek_test::file(morvek_assets::format("f{}", i), ""));
+    ArchiveEntry big = morvek_test::file("disc.iso", "");
+    big.declared_size = 2147483649ull;
+    ArchiveEntry bad_crc = morvek_test::file("disc.iso", image);
+    bad_crc.zip_crc = 0x12345678;
+    ArchiveEntry short_size = morvek_test::file("disc.iso", image);
+    short_size.declared_size = 2999;
+    ArchiveEntry long_size = morvek_test::file("disc.iso", image);
+    long_size.declared_size = 3001;
+    ArchiveEntry not_utf8 = morvek_test::file("disc\xff.iso", image);
+
+    struct Case {
+        std::string what;
+        std::string file;  // the archive's name, which sets its kind
+        std::vector<ArchiveEntry> entries;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"dot-dot", "a.tar", {morvek_test::file("../evil.iso", image)}, "Disc archive path leaves its folder: ../evil.iso"},
+        {"dot-dot zip", "a.zip", {morvek_test::file("x/../../evil.iso", image)},
+         "Disc archive path leaves its folder: x/../../evil.iso"},
+        {"absolute", "a.tar", {morvek_test::file("/tmp/evil.iso", image)},
+         "Disc archive path leaves its folder: /tmp/evil.iso"},
+        {"absolute zip", "a.zip", {morvek_test::file("/tmp/evil.iso", image)},
+         "Disc archive path leaves its folder: /tmp/evil.iso"},
+        {"drive", "a.zip", {morvek_test::file("C:evil.iso", image)}, "Invalid disc archive path: C:evil.iso"},
+        {"backslash", "a.zip", {morvek_test::file("..\\evil.iso", image)}, "Invalid disc archive path: ..\\evil.iso"},
+        {"backslash tar", "a.tar", {morvek_test::file("a\\b.iso", image)}, "Invalid disc archive path: a\\b.iso"},
+        {"symlink", "a.tar", {morvek_test::link("disc.iso", T::Symlink, "/etc/passwd")},
+         "Disc archives cannot contain links or special files"},
+        {"harmless symlink", "a.tar", {morvek_test::file("x.iso", image), morvek_test::link("disc.iso", T::Symlink, "x.iso")},
+         "Disc archives cannot contain links or special files"},
+        {"symlink zip", "a.zip", {morvek_test::link("disc.iso", T::Symlink, "/etc/passwd")},
+         "Disc archives cannot contain links or special files"},
+        {"hard link", "a.tar", {morvek_test::file("x.iso", image), morvek_test::link("disc.iso", T::Hardlink, "x.iso")},
+         "Disc archives cannot contain links or special files"},
+        {"fifo", "a.tar", {morvek_test::link("disc.iso", T::Fifo, "")}, "Disc archives cannot contain links or special files"},
+        {"fifo zip", "a.zip", {morvek_test::link("disc.iso", T::Fifo, "")},
+         "Disc archives cannot contain links or special files"},
+        {"case twins", "a.zip", {morvek_test::file("Disc.bin", image), morvek_test::file("disc.BIN", image)},
+         "Duplicate or excessive disc archive entries"},
+        {"case twins tar", "a.tar", {morvek_test::file("Disc.bin", image), morvek_test::file("DISC.bin", image)},
+         "Duplicate or excessive disc archive entries"},
+        {"marker", "a.tar", {morvek_test::file("disc.iso", image), morvek_test::file(".morvek-disc-ready", "disc.iso")},
+         "Reserved disc archive filename"},
+        {"marker zip", "a.zip", {morvek_test::file("./.morvek-disc-ready", "x")}, "Reserved disc archive filename"},
+        {"4097 entries tar", "a.tar", many, "Duplicate or excessive disc archive entries"},
+        {"4097 entries zip", "a.zip", many, "Disc archive exceeds 4096 entries"},
+        {"declared 2 GiB + 1 tar", "a.tar", {big}, "Disc archive exceeds 2 GiB or has invalid directory data"},
+        {"declared 2 GiB + 1 zip", "a.zip", {big}, "Disc archive exceeds 2 GiB or has invalid directory data"},
+        {"bad CRC", "a.zip", {bad_crc}, "disc.iso: invalid CRC-32 checksum"},
+        {"bad CRC stored", "b.zip", {bad_crc}, "disc.iso: invalid CRC-32 checksum"},
+        {"size too small", "a.zip", {short_size}, "Disc archive size mismatch: disc.iso"},
+        {"size too large", "a.zip", {long_size}, "Disc archive size mismatch: disc.iso"},
+        {"folder with data", "a.zip", {morvek_test::file("data/", "12345")},
+         "Disc archive exceeds 2 GiB or has invalid directory data"},
+        {"path not UTF-8", "a.tar", {not_utf8}, "Disc archive paths must be UTF-8"},
+    };
+    std::vector<morvek_test::ArchiveJob> jobs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        morvek_test::ArchiveJob job;
+        job.path = dir / std::to_string(i) / cases[i].file;
+        job.entries = cases[i].entries;
+        job.deflate = cases[i].file != "b.zip";
+        fs::create_directories(job.path.parent_path());
+        jobs.push_back(std::move(job));
+    }
+    morvek_test::write_archives(jobs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        auto r = resolve_disc(jobs[i].path);
+        ASSERT_FALSE(r.ok()) << *r;
+        EXPECT_EQ(r.error(), c.message);
+        EXPECT_TRUE(names_in(root()).empty()) << names_in(root()).front();
+        EXPECT_FALSE(fs::exists("/tmp/evil.iso"));
+    }
+}
+
+// Made with the tools: trailing data, frames, truncation.
+TEST_F(DiscCache, HostileStreams) {
+    const std::string image = morvek_test::tiny_image(3000);
+    morvek_test::write_tar(dir / "game.tar", {morvek_test::file("disc.iso", image)});
+    const std::string tar = slurp(dir / "game.tar");
+    spit(dir / "junk.tar", tar + "junk");
+    spit(dir / "cut.tar", tar.substr(0, 512 + 1000));
+    morvek_test::compress(dir / "game.tar", dir / "one.zst", {"zstd", "-q", "-c"});
+    spit(dir / "two.tar.zst", slurp(dir / "one.zst") + slurp(dir / "one.zst"));
+    spit(dir / "junk2.tar", tar);
+    morvek_test::compress(dir / "junk.tar", dir / "junk.tar.gz", {"gzip", "-c"});
+    morvek_test::compress(dir / "junk.tar", dir / "junk.tar.xz", {"xz", "-c"});
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"junk.tar", "Unexpected data after disc tar entries"},
+        {"junk.tar.gz", "Unexpected data after disc tar entries"},
+        {"junk.tar.xz", "Unexpected data after disc tar entries"},
+        {"two.tar.zst", "Disc archive must contain one zstd frame"},
+        {"cut.tar", "Disc archive size mismatch: disc.iso"},
+    };
+    for (const auto& [name, message] : cases) {
+        auto r = resolve_disc(dir / name);
+        ASSERT_FALSE(r.ok()) << name;
+        EXPECT_EQ(r.error(), message) << name;
+        EXPECT_TRUE(names_in(root()).empty()) << name;
+    }
+}
+
+TEST_F(DiscCache, DiscInsideTheArchiveMustBeUnique) {
+    morvek_test::write_zip(dir / "two.zip", {morvek_test::file("a.iso", "1"), morvek_test::file("b.iso", "2")});
+    EXPECT_EQ(resolve_disc(dir / "two.zip").error(),
+              "More than one disc found. Choose its CUE explicitly, or use a folder/archive containing one disc");
+    EXPECT_TRUE(names_in(root()).empty());
+}
+
+TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
+    const std::string sheet =
+        "REM made by hand\r\nFILE \"Track 01.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n"
+        "FILE \"Track 02.bin\" BINARY\r\n  TRACK 02 AUDIO\r\n    INDEX 01 00:02:00\r\n";
+    const std::string image = morvek_test::tiny_image(2352 * 4);
+    struct Case {
+        const char* what;
+        std::vector<ArchiveEntry> entries;
+        std::string expected;  // the disc inside the unpack folder, or "!" + message
+    };
+    ArchiveEntry huge = morvek_test::file("disc.cue", std::string(1048577, ' '));
+    const std::vector<Case> cases = {
+        {"complete", {morvek_test::file("Game/disc.cue", sheet), morvek_test::file("Game/Track 01.bin", image),
+                      morvek_test::file("Game/Track 02.bin", image)},
+         "Game/disc.cue"},
+        {"second track missing", {morvek_test::file("disc.cue", sheet), morvek_test::file("Track 01.bin", image)},
+         "!Missing CUE track Track 02.bin: No such file or directory"},
+        {"track is a folder", {morvek_test::file("disc.cue", sheet), morvek_test::file("Track 01.bin", image),
+                               morvek_test::folder("Track 02.bin/")},
+         "!CUE track outside disc archive: Track 02.bin"},
+        {"track outside", {morvek_test::file("disc.cue", "FILE \"../x.bin\" BINARY\nTRACK 1 MODE1/2048\nINDEX 01 00:00:00\n")},
+         "!Disc archive path leaves its folder: ../x.bin"},
+        {"no data track", {morvek_test::file("disc.cue", "file \"a.bin\" binary\n"), morvek_test::file("a.bin", image)},
+         "!CUE has no supported data track with INDEX 01"},
+        {"wave file", {morvek_test::file("disc.cue", "FILE \"a.bin\" BINARY\nTRACK 1 MODE1/2048\nINDEX 01 00:00:00\n"
+                                                     "FILE \"b.wav\" WAVE\n"),
+                       morvek_test::file("a.bin", image)},
+         "!Unsupported CUE file type WAVE"},
+        {"sheet too large", {huge}, "!CUE exceeds 1 MiB"},
+        {"sheet not UTF-8", {morvek_test::file("disc.cue", "FILE \"\xff.bin\" BINARY\n")},
+         "!invalid utf-8 sequence of 1 bytes from index 6"},
+    };
+    std::vector<morvek_test::ArchiveJob> jobs;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        fs::create_directories(dir / std::to_string(i));
+        jobs.push_back({dir / std::to_string(i) / "game.zip", cases[i].entries});
+    }
+    morvek_test::write_archives(jobs);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const fs::path work = jobs[i].path.parent_path();
+        auto r = resolve_disc(work / "game.zip");
+        if (c.expected.starts_with("!")) {
+            ASSERT_FALSE(r.ok()) << *r;
+            EXPECT_EQ(r.error(), c.expected.substr(1));
+            // Nothing of this archive stays: no staging folder, no unpack folder.
+            for (const std::string& name : names_in(root())) EXPECT_FALSE(name.starts_with(sha(work / "game.zip")));
+        } else {
+            ASSERT_TRUE(r.ok()) << r.error();
+            const fs::path folder = fs::canonical(root()) / sha(work / "game.zip");
+            EXPECT_EQ(*r, folder / c.expected);
+            EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), c.expected);
+            // A later run honours the marker without extracting.
+            detail::forget_all();
+            Counter again;
+            ASSERT_EQ(resolve_disc(work / "game.zip", again.hooks()).value(), *r);
+            EXPECT_EQ(again.extractions, 0);
+        }
+    }
+}
+
+// Two processes resolving one archive at the same moment end with one folder.
+TEST_F(DiscCache, TwoProcessesAtOnce) {
+    const fs::path archive = dir / "game.tar.gz";
+    morvek_test::write_tar(dir / "game.tar", {morvek_test::file("Game/disc.iso", morvek_test::tiny_image(200000))});
+    morvek_test::compress(dir / "game.tar", archive, {"gzip", "-c"});
+    int ready[2], go[2], answer[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    ASSERT_EQ(pipe(answer), 0);
+    std::vector<pid_t> children;
+    for (int i = 0; i < 2; ++i) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Hooks hooks;
+            // Both have staged the whole archive before either installs it.
+            hooks.installing = [&](const fs::path&) {
+                (void)!::write(ready[1], "r", 1);
+                char c;
+                (void)!::read(go[0], &c, 1);
+            };
+            auto r = resolve_disc(archive, hooks);
+            std::string line = r.ok() ? r->string() : "!" + r.error();
+            line += "\n";
+            (void)!::write(answer[1], line.data(), line.size());
+            _exit(r.ok() ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    char c;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    close(answer[1]);
+    std::string answers;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(answer[0], buffer, sizeof buffer)) > 0;) answers.append(buffer, size_t(n));
+    const fs::path folder = fs::canonical(root()) / sha(archive);
+    const std::string expected = (folder / "Game/disc.iso").string() + "\n";
+    EXPECT_EQ(answers, expected + expected);
+    EXPECT_EQ(names_in(root()), std::vector<std::string>{folder.filename().string()});
+    EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), "Game/disc.iso");
+    EXPECT_EQ(slurp(folder / "Game/disc.iso"), morvek_test::tiny_image(200000));
+    for (int fd : {ready[0], ready[1], go[0], go[1], answer[0]}) close(fd);
+}
+
+}  // namespace
+}  // namespace morvek_pc::source::platform::archive
