@@ -66,4 +66,24 @@ std::optional<size_t> draw_line(ByteSpan text, const GlyphRows& special, Strip& 
     return drawn;
 }
 
+std::optional<texture::Image> caption(ByteSpan text, const GlyphRows& special, texture::Vram& vram) {
+    Strip strip;
+    const auto drawn = draw_line(text, special, strip);
+    if (!drawn) return std::nullopt;
+    for (unsigned y = 0; y < strip_height; ++y)
+        for (unsigned x = 0; x < strip_width; ++x) {
+            const size_t at = size_t(strip_y + y) * texture::vram_width + strip_x + x;
+            // A video memory read from a save state always holds every word.
+            if (at < vram.pixels.size()) vram.pixels[at] = strip[y * strip_width + x];
+        }
+    ++vram.revision;
+    texture::Image image;
+    image.page = 0x011C;
+    image.clut = 0;
+    image.uv = {0, 240};
+    image.width = uint16_t((16 * *drawn - 1) & 0xFF);
+    image.height = 15;
+    return image;
+}
+
 }  // namespace morvek_assets::font::japanese

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "assets/bytes.h"
+#include "assets/texture/vram.h"
 
 namespace morvek_assets::font::japanese {
 
@@ -37,5 +38,10 @@ using Strip = std::array<uint16_t, strip_width * strip_height>;
 // `special`, skipping codes the table lacks. None, with the strip untouched,
 // when the text is not a Japanese line; else the number of glyphs drawn.
 std::optional<size_t> draw_line(ByteSpan text, const GlyphRows& special, Strip& strip);
+
+// Draws a Japanese line into the caption strip of video memory and returns
+// the picture that shows it (the 15-bit page at x 768, y 256; v 240); none,
+// with nothing drawn, for any other text. The strip holds one line at a time.
+std::optional<texture::Image> caption(ByteSpan text, const GlyphRows& special, texture::Vram& vram);
 
 }  // namespace morvek_assets::font::japanese

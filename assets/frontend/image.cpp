@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "assets/format.h"
+#include "assets/model/model.h"
+#include "assets/texture/vram.h"
 
 namespace morvek_assets::frontend {
 
@@ -67,6 +69,28 @@ Result<Image> Image::parse(ByteSpan tim) {
         image.pixels[i] = image.palette[index];
     }
     return image;
+}
+
+Result<std::vector<Image>> Image::archive(ByteSpan arc) {
+    const uint16_t count = MORVEK_TRY(u16_le(arc, 0));
+    std::vector<Image> images;
+    images.reserve(count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const ByteSpan entry = MORVEK_TRY(model::arc_entry(arc, i));
+        images.push_back(MORVEK_TRY(parse(entry)));
+    }
+    return images;
+}
+
+Result<Image> Image::from_vram(const texture::Vram& vram, const SpriteRect& sprite) {
+    // The rectangle may come from a table of the disc.
+    if (sprite.width > 4096 || sprite.height > 512) return fail("Invalid frontend image dimensions");
+    std::vector<uint16_t> pixels(size_t(sprite.width) * sprite.height);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const size_t x = i % sprite.width, y = i / sprite.width;
+        pixels[i] = vram.texel(sprite.page, sprite.palette, uint16_t(sprite.u + x), uint16_t(sprite.v + y));
+    }
+    return from_pixels(sprite.width, sprite.height, std::move(pixels));
 }
 
 Result<Image> Image::from_pixels(size_t width, size_t height, std::vector<uint16_t> pixels) {

@@ -10,7 +10,21 @@
 #include "assets/bytes.h"
 #include "assets/result.h"
 
+namespace morvek_assets::texture {
+struct Vram;
+}
+
 namespace morvek_assets::frontend {
+
+// The fields of a console sprite that name a rectangle of video memory.
+struct SpriteRect {
+    uint16_t width = 0;
+    uint16_t height = 0;
+    uint16_t page = 0;     // texture-page word
+    uint16_t palette = 0;  // palette word
+    uint8_t u = 0;
+    uint8_t v = 0;
+};
 
 struct Image {
     // Row by row from the top left: red bits 0-4, green 5-9, blue 10-14, bit
@@ -27,9 +41,14 @@ struct Image {
 
     // A TIM picture of 4-bit, 8-bit or 16-bit pixels, up to 4096 x 512.
     static Result<Image> parse(ByteSpan tim);
+    // Every picture of a picture archive, in entry order.
+    static Result<std::vector<Image>> archive(ByteSpan arc);
     // Colour words of a picture of that size; their count must be
     // width x height.
     static Result<Image> from_pixels(size_t width, size_t height, std::vector<uint16_t> pixels);
+    // The colours textured drawing of the sprite would fetch, row by row; u
+    // and v wrap inside the page. At most 4096 x 512, like any picture.
+    static Result<Image> from_vram(const texture::Vram& vram, const SpriteRect& sprite);
 
     // Gives palette entry `entry` a new colour and repaints the pixels drawn
     // from it; nothing for an entry outside the palette or an unchanged

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "assets/audio/stream.h"
 #include "assets/bytes.h"
+#include "assets/codec.h"
 #include "assets/result.h"
 
 namespace morvek_assets::frontend::mission {
@@ -15,10 +17,29 @@ namespace morvek_assets::frontend::mission {
 // 0, 2 and 4 as single TIM pictures and 1 and 5 as picture archives.
 struct Screens {
     std::array<std::string, 6> names;
+    MORVEK_FIELDS(names)
     bool operator==(const Screens&) const = default;
 
     // From the main executable's bytes, for a language index.
     static Result<Screens> load(ByteSpan main, uint8_t language);
+};
+
+inline constexpr uint32_t briefing_records = 0x8008EA90;
+inline constexpr uint32_t briefing_first_values = 0x8008ECA0;
+inline constexpr uint32_t briefing_second_values = 0x8008ECF8;
+
+// A mission briefing: two page pictures and the spoken narration.
+struct Briefing {
+    std::string first_page;   // "DEMO/..." asset names
+    std::string second_page;
+    audio::stream::Track narration;
+    std::array<int16_t, 2> values{};
+    MORVEK_FIELDS(first_page, second_page, narration, values)
+    bool operator==(const Briefing&) const = default;
+
+    // The briefing of a mission (0 to 10) for a hero (0 or 1) in a language,
+    // from the main executable's bytes.
+    static Result<Briefing> load(ByteSpan main, uint8_t language, uint64_t mission, uint16_t hero);
 };
 
 }  // namespace morvek_assets::frontend::mission

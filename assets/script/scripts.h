@@ -4,13 +4,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "assets/asset_reader.h"
 #include "assets/bytes.h"
 #include "assets/codec.h"
 #include "assets/result.h"
@@ -90,8 +90,6 @@ Result<std::vector<Event>> events(ByteSpan bytes);
 // (V) or 1 (Q).
 std::string cutscene_script_name(Language language, size_t stage, uint16_t hero);
 std::string stage_events_name(size_t stage);
-
-using AssetReader = std::function<Result<Bytes>(const std::string& name)>;
 
 struct Scripts {
     Language language = Language::English;

@@ -1,11 +1,15 @@
-// Front-end TIM pictures: modes, palettes, faults, recolouring; decoded
-// pictures are also written as PNG files into the test output folder.
+// Front-end TIM pictures: modes, palettes, faults, archives, pictures read
+// back from video memory and recolouring; decoded pictures are also written
+// as PNG files into the test output folder.
 #include "assets/frontend/image.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "assets/texture/vram.h"
+#include "tests/support/asset_bytes.h"
+#include "tests/support/model_files.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/texture_files.h"
@@ -13,8 +17,9 @@
 namespace morvek_assets::frontend {
 namespace {
 
+using morvek_test::put_u32;
+using morvek_test::tim;
 using morvek_test::TimBlock;
-using morvek_test::word_bytes;
 
 std::vector<uint16_t> gradient(size_t n) {
     std::vector<uint16_t> out;
@@ -22,10 +27,20 @@ std::vector<uint16_t> gradient(size_t n) {
     return out;
 }
 
+// Bytes of 4-bit or 8-bit pixel data as the block's words.
+std::vector<uint16_t> packed(const std::vector<uint8_t>& bytes) {
+    std::vector<uint16_t> out;
+    for (size_t i = 0; i < bytes.size(); i += 2)
+        out.push_back(uint16_t(bytes[i] | ((i + 1 < bytes.size() ? bytes[i + 1] : 0) << 8)));
+    return out;
+}
+
+TimBlock rect(uint16_t width, uint16_t height, std::vector<uint16_t> words) {
+    return TimBlock{.width = width, .height = height, .words = std::move(words)};
+}
+
 TEST(FrontendImage, FourBitPixelsTakeLowNibblesFirst) {
-    const auto tim = morvek_test::tim(8, {TimBlock{.width = 16, .height = 1, .data = word_bytes(gradient(16))},
-                                          TimBlock{.width = 1, .height = 1, .data = Bytes{0x21, 0x43}}});
-    auto image = Image::parse(tim);
+    auto image = Image::parse(tim(8, {rect(16, 1, gradient(16)), rect(1, 1, packed({0x21, 0x43}))}));
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->width, 4u);
     EXPECT_EQ(image->height, 1u);
@@ -37,9 +52,7 @@ TEST(FrontendImage, FourBitPixelsTakeLowNibblesFirst) {
 TEST(FrontendImage, PaletteIndicesReachIntoTheWholePaletteBlock) {
     // Two palette rows: an 8-bit picture may use entries of the second row;
     // every row is kept.
-    const auto tim = morvek_test::tim(9, {TimBlock{.width = 16, .height = 2, .data = word_bytes(gradient(32))},
-                                          TimBlock{.width = 1, .height = 2, .data = Bytes{0, 31, 16, 5}}});
-    auto image = Image::parse(tim);
+    auto image = Image::parse(tim(9, {rect(16, 2, gradient(32)), rect(1, 2, packed({0, 31, 16, 5}))}));
     ASSERT_TRUE(image.ok()) << image.error();
     EXPECT_EQ(image->width, 2u);
     EXPECT_EQ(image->height, 2u);
@@ -48,53 +61,51 @@ TEST(FrontendImage, PaletteIndicesReachIntoTheWholePaletteBlock) {
 }
 
 TEST(FrontendImage, DirectColourKeepsAnyPaletteButNoIndices) {
-    const auto words3 = word_bytes({0x7FFF, 0x001F, 0x8000, 0x03E0});
+    const std::vector<uint16_t> colours = {0x7FFF, 0x001F, 0x8000, 0x03E0};
     for (uint32_t flags : {2u, 0x0Au}) {
         std::vector<TimBlock> blocks;
-        if (flags & 8) blocks.push_back(TimBlock{.width = 2, .height = 1, .data = word_bytes({7, 9})});
-        blocks.push_back(TimBlock{.width = 2, .height = 2, .data = words3});
-        auto image = Image::parse(morvek_test::tim(flags, blocks));
+        if (flags & 8) blocks.push_back(rect(2, 1, {7, 9}));
+        blocks.push_back(rect(2, 2, colours));
+        auto image = Image::parse(tim(flags, blocks));
         ASSERT_TRUE(image.ok()) << image.error();
-        EXPECT_EQ(image->pixels, (std::vector<uint16_t>{0x7FFF, 0x001F, 0x8000, 0x03E0}));
+        EXPECT_EQ(image->pixels, colours);
         EXPECT_TRUE(image->indices.empty());
         EXPECT_EQ(image->palette, (flags & 8 ? std::vector<uint16_t>{7, 9} : std::vector<uint16_t>{}));
     }
 }
 
+Bytes patched(Bytes bytes, size_t at, uint32_t value) {
+    put_u32(bytes, at, value);
+    return bytes;
+}
+
 TEST(FrontendImage, Faults) {
-    const TimBlock pal16{.width = 16, .height = 1, .data = word_bytes(gradient(16))};
-    const TimBlock one{.width = 1, .height = 1, .data = Bytes{20, 0}};
+    const TimBlock pal16 = rect(16, 1, gradient(16));
+    const TimBlock index20 = rect(1, 1, {20});
+    const Bytes one_word = tim(2, {rect(1, 1, {7})});  // 22 bytes, block length 14
     const struct {
-        std::vector<uint8_t> tim;
+        Bytes tim;
         std::string message;
     } cases[] = {
-        {morvek_test::tim(9, {pal16, one}), "Missing asset bytes 40+2, length 32"},
-        {morvek_test::tim(1, {one}), "Missing asset bytes 40+2, length 0"},
-        {morvek_test::tim(0, {TimBlock{.width = 1, .height = 1, .data = Bytes{0, 0}}}),
-         "Missing asset bytes 0+2, length 0"},
-        {morvek_test::tim(2, {one}, 0x11), "Invalid frontend TIM signature"},
-        {morvek_test::tim(3, {one}), "Unsupported frontend TIM mode"},
-        {morvek_test::tim(4, {one}), "Unsupported frontend TIM mode"},
-        {morvek_test::tim(0x12, {one}), "Unsupported frontend TIM mode"},
-        {morvek_test::tim(0, {TimBlock{.width = 1025, .height = 1, .data = Bytes{}}}),
-         "Invalid frontend image dimensions"},
-        {morvek_test::tim(2, {TimBlock{.width = 4097, .height = 1, .data = Bytes{}}}),
-         "Invalid frontend image dimensions"},
-        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 0, .data = Bytes{}}}),
-         "Invalid frontend image dimensions"},
-        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 513, .data = Bytes{}}}),
-         "Invalid frontend image dimensions"},
-        {morvek_test::tim(2, {TimBlock{.width = 0, .height = 1, .data = Bytes{}}}),
-         "Invalid frontend image dimensions"},
+        {tim(9, {pal16, index20}), "Missing asset bytes 40+2, length 32"},
+        {tim(1, {index20}), "Missing asset bytes 40+2, length 0"},
+        {tim(0, {rect(1, 1, {0})}), "Missing asset bytes 0+2, length 0"},
+        {patched(one_word, 0, 0x11), "Invalid frontend TIM signature"},
+        {tim(3, {index20}), "Unsupported frontend TIM mode"},
+        {tim(4, {index20}), "Unsupported frontend TIM mode"},
+        {tim(0x12, {index20}), "Unsupported frontend TIM mode"},
+        {tim(0, {rect(1025, 1, {})}), "Invalid frontend image dimensions"},
+        {tim(2, {rect(4097, 1, {})}), "Invalid frontend image dimensions"},
+        {tim(2, {rect(1, 0, {})}), "Invalid frontend image dimensions"},
+        {tim(2, {rect(1, 513, {})}), "Invalid frontend image dimensions"},
+        {tim(2, {rect(0, 1, {})}), "Invalid frontend image dimensions"},
         // The data must lie inside the block, and the block inside the file.
-        {morvek_test::tim(2, {TimBlock{.width = 2, .height = 1, .data = Bytes{1, 2, 3}}}),
-         "Missing asset bytes 12+4, length 15"},
-        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 1, .data = Bytes{1, 2}, .length = 13}}),
-         "Missing asset bytes 12+2, length 13"},
-        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 1, .data = Bytes{1, 2}, .length = 15}}),
-         "Missing asset bytes 8+15, length 22"},
-        {morvek_test::tim(2, {TimBlock{.width = 1, .height = 1, .data = Bytes{1, 2}, .length = 10}}),
-         "Missing asset bytes 10+2, length 10"},
+        {patched(tim(2, {rect(2, 1, {1, 2})}), 8, 15), "Missing asset bytes 12+4, length 15"},
+        {patched(one_word, 8, 13), "Missing asset bytes 12+2, length 13"},
+        {patched(one_word, 8, 15), "Missing asset bytes 8+15, length 22"},
+        {patched(one_word, 8, 10), "Missing asset bytes 10+2, length 10"},
+        // A palette block too short for its own entries.
+        {patched(tim(9, {pal16, index20}), 8, 40), "Missing asset bytes 12+32, length 40"},
         {{16, 0, 0, 0, 2, 0}, "Missing asset bytes 4+4, length 6"},
         {{}, "Missing asset bytes 0+4, length 0"},
     };
@@ -103,22 +114,66 @@ TEST(FrontendImage, Faults) {
 
 TEST(FrontendImage, LargestPictures) {
     // 1024 units of 4-bit pixels are 4096 pixels; 512 rows.
-    auto wide = Image::parse(
-        morvek_test::tim(8, {TimBlock{.width = 16, .height = 1, .data = word_bytes(gradient(16))},
-                             TimBlock{.width = 1024, .height = 1, .data = std::vector<uint8_t>(2048, 0x10)}}));
+    auto wide = Image::parse(tim(8, {rect(16, 1, gradient(16)), rect(1024, 1, std::vector<uint16_t>(1024, 0x1010))}));
     ASSERT_TRUE(wide.ok()) << wide.error();
     EXPECT_EQ(wide->width, 4096u);
+    EXPECT_EQ(wide->pixels[4094], 0x8000);
     EXPECT_EQ(wide->pixels[4095], 0x8001);
-    auto tall =
-        Image::parse(morvek_test::tim(2, {TimBlock{.width = 1, .height = 512, .data = std::vector<uint8_t>(1024, 1)}}));
+    auto tall = Image::parse(tim(2, {rect(1, 512, std::vector<uint16_t>(512, 1))}));
     ASSERT_TRUE(tall.ok()) << tall.error();
     EXPECT_EQ(tall->height, 512u);
 }
 
+TEST(FrontendImage, ArchivesHoldOnePicturePerEntry) {
+    const Bytes first = tim(2, {rect(1, 1, {5})});
+    const Bytes second = tim(8, {rect(16, 1, gradient(16)), rect(1, 1, packed({0x10, 0x32}))});
+    auto images = Image::archive(morvek_test::arc({first, second}));
+    ASSERT_TRUE(images.ok()) << images.error();
+    ASSERT_EQ(images->size(), 2u);
+    EXPECT_EQ((*images)[0].pixels, (std::vector<uint16_t>{5}));
+    EXPECT_EQ((*images)[1].indices, (std::vector<uint8_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(Image::archive(morvek_test::arc({}))->empty());
+
+    EXPECT_EQ(Image::archive(morvek_test::arc({first, tim(3, {rect(1, 1, {5})})})).error(),
+              "Unsupported frontend TIM mode");
+    Bytes relocated = morvek_test::arc({first});
+    relocated[2] = 1;
+    EXPECT_EQ(Image::archive(relocated).error(), "Invalid unrelocated ARC entry");
+    EXPECT_EQ(Image::archive(Bytes{2, 0, 0, 0, 8, 0, 0, 0}).error(), "Missing asset bytes 4+8, length 8");
+    EXPECT_EQ(Image::archive(Bytes{1}).error(), "Missing asset bytes 0+2, length 1");
+}
+
+TEST(FrontendImage, FromVramReadsWhatTexturedDrawingFetches) {
+    texture::Vram vram;
+    // A 4-bit picture of 8 x 2 pixels at word x 130 (page 2, u 8), row 260,
+    // with its palette at (32, 480).
+    const Bytes file = tim(8, {TimBlock{.x = 32, .y = 480, .width = 16, .height = 1, .words = gradient(16)},
+                               TimBlock{.x = 130, .y = 260, .width = 2, .height = 2,
+                                       .words = packed({0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE})}});
+    const auto placed = vram.upload_tim(file);
+    ASSERT_TRUE(placed.ok()) << placed.error();
+    auto image = Image::from_vram(vram, {8, 2, placed->page, placed->clut, placed->uv[0], placed->uv[1]});
+    ASSERT_TRUE(image.ok()) << image.error();
+    EXPECT_EQ(image->pixels, Image::parse(file)->pixels);
+    EXPECT_TRUE(image->palette.empty());
+    EXPECT_TRUE(image->indices.empty());
+
+    // Direct colour: u wraps inside the 256-texel page.
+    texture::Vram direct;
+    direct.pixels[5 * 1024 + 255] = 0x1111;
+    direct.pixels[5 * 1024 + 0] = 0x2222;
+    direct.pixels[6 * 1024 + 255] = 0x3333;
+    auto wrapped = Image::from_vram(direct, {2, 2, uint16_t(2 << 7), 0, 255, 5});
+    ASSERT_TRUE(wrapped.ok());
+    EXPECT_EQ(wrapped->pixels, (std::vector<uint16_t>{0x1111, 0x2222, 0x3333, 0}));
+
+    EXPECT_TRUE(Image::from_vram(direct, {0, 0, 0, 0, 0, 0})->pixels.empty());
+    EXPECT_EQ(Image::from_vram(direct, {4097, 1, 0, 0, 0, 0}).error(), "Invalid frontend image dimensions");
+    EXPECT_EQ(Image::from_vram(direct, {1, 513, 0, 0, 0, 0}).error(), "Invalid frontend image dimensions");
+}
+
 TEST(FrontendImage, RecolourRepaintsOnlyThatEntrysPixels) {
-    auto image =
-        *Image::parse(morvek_test::tim(9, {TimBlock{.width = 4, .height = 1, .data = word_bytes({10, 20, 30, 40})},
-                                           TimBlock{.width = 2, .height = 1, .data = Bytes{0, 1, 2, 1}}}));
+    auto image = *Image::parse(tim(9, {rect(4, 1, {10, 20, 30, 40}), rect(2, 1, packed({0, 1, 2, 1}))}));
     image.recolor(1, 99);
     EXPECT_EQ(image.palette, (std::vector<uint16_t>{10, 99, 30, 40}));
     EXPECT_EQ(image.pixels, (std::vector<uint16_t>{10, 99, 30, 99}));
@@ -172,8 +227,7 @@ TEST(FrontendImage, DecodedPicturesAsPng) {
     std::vector<uint8_t> indices;
     for (unsigned y = 0; y < 64; ++y)
         for (unsigned x = 0; x < 128; ++x) indices.push_back(uint8_t((x + 2 * y) & 0xFF));
-    auto eight = Image::parse(morvek_test::tim(9, {TimBlock{.width = 256, .height = 1, .data = word_bytes(palette)},
-                                                   TimBlock{.width = 64, .height = 64, .data = indices}}));
+    auto eight = Image::parse(tim(9, {rect(256, 1, palette), rect(64, 64, packed(indices))}));
     ASSERT_TRUE(eight.ok()) << eight.error();
     write_for_review(*eight, "frontend_tim_8bit.png");
 
@@ -186,8 +240,7 @@ TEST(FrontendImage, DecodedPicturesAsPng) {
             auto v = [&](unsigned px) { return uint8_t(((px / 8 + y / 8) % 2) ? (px / 4) % 16 : 15 - (y / 4) % 16); };
             nibbles.push_back(uint8_t(v(x) | (v(x + 1) << 4)));
         }
-    auto four = Image::parse(morvek_test::tim(8, {TimBlock{.width = 16, .height = 1, .data = word_bytes(greys)},
-                                                  TimBlock{.width = 16, .height = 64, .data = nibbles}}));
+    auto four = Image::parse(tim(8, {rect(16, 1, greys), rect(16, 64, packed(nibbles))}));
     ASSERT_TRUE(four.ok()) << four.error();
     write_for_review(*four, "frontend_tim_4bit.png");
 
@@ -195,7 +248,7 @@ TEST(FrontendImage, DecodedPicturesAsPng) {
     std::vector<uint16_t> direct;
     for (unsigned y = 0; y < 32; ++y)
         for (unsigned x = 0; x < 32; ++x) direct.push_back(x == 0 || y == 0 ? 0 : rgb(x, y, 8));
-    auto sixteen = Image::parse(morvek_test::tim(2, {TimBlock{.width = 32, .height = 32, .data = word_bytes(direct)}}));
+    auto sixteen = Image::parse(tim(2, {rect(32, 32, direct)}));
     ASSERT_TRUE(sixteen.ok()) << sixteen.error();
     write_for_review(*sixteen, "frontend_tim_16bit.png");
 }

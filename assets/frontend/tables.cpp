@@ -1,0 +1,60 @@
+#include "assets/frontend/tables.h"
+
+#include "assets/executable.h"
+#include "assets/format.h"
+#include "assets/game/game_assets.h"
+#include "assets/sha256.h"
+
+namespace morvek_assets::frontend {
+
+namespace {
+
+using executable::Executable;
+
+template <size_t N>
+Status points(const Executable& exe, uint32_t address, uint32_t stride, std::array<Point, N>& out) {
+    for (size_t i = 0; i < N; ++i) {
+        const ByteSpan at = MORVEK_TRY(exe.bytes(address + uint32_t(i) * stride, 4));
+        out[i] = {load_i16_le(at.data()), load_i16_le(at.data() + 2)};
+    }
+    return {};
+}
+
+}  // namespace
+
+Result<Tables> Tables::read(ByteSpan menu_bytes, ByteSpan main_bytes) {
+    Tables t;
+    const auto menu = MORVEK_TRY(Executable::create(menu_bytes));
+
+    const ByteSpan indices = MORVEK_TRY(menu.bytes(menu_indices_address, 2 * t.menu_indices.size()));
+    for (size_t i = 0; i < t.menu_indices.size(); ++i) t.menu_indices[i] = load_i16_le(indices.data() + 2 * i);
+
+    const ByteSpan words = MORVEK_TRY(menu.bytes(menu_words_address, 4 * t.menu_words.size()));
+    for (size_t i = 0; i < t.menu_words.size(); ++i) t.menu_words[i] = load_u32_le(words.data() + 4 * i);
+
+    const ByteSpan grid = MORVEK_TRY(menu.bytes(menu_grid_address, 2 * 32));
+    for (size_t i = 0; i < 32; ++i) t.menu_grid[i / 8][i % 8] = load_i16_le(grid.data() + 2 * i);
+
+    // Records of 16 bytes, of which the two values at the start.
+    MORVEK_TRY(points(menu, menu_points_address, 16, t.menu_points));
+
+    const auto main = MORVEK_TRY(Executable::create(main_bytes));
+    const ByteSpan rows = MORVEK_TRY(main.bytes(main_rows_address, 32));
+    for (size_t i = 0; i < 32; ++i) t.main_rows[i / 8][i % 8] = rows[i];
+
+    MORVEK_TRY(points(menu, first_points_address, 4, t.first_points));
+    MORVEK_TRY(points(menu, second_points_address, 4, t.second_points));
+    t.first_motions = MORVEK_TRY(menu.motion_registry(first_motions_address));
+    t.second_motions = MORVEK_TRY(menu.motion_registry(second_motions_address));
+    return t;
+}
+
+Result<Tables> Tables::load(const game::GameAssets& assets) {
+    const Bytes menu = MORVEK_TRY(assets.read_executable(game::kMenuPath));
+    if (!assets.profile.menu_exe.sha256) return assets.profile.not_configured();
+    if (sha256::hex_digest(menu) != *assets.profile.menu_exe.sha256)
+        return fail(format("Unsupported MENU.EXE; expected original {}", game::kProductCode));
+    return read(menu, assets.main);
+}
+
+}  // namespace morvek_assets::frontend
