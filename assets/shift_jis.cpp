@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "assets/encoding.h"
+#include "assets/utf8.h"
 
 namespace morvek_assets::shift_jis {
 
@@ -81,7 +81,7 @@ std::string decode(ByteSpan bytes) {
     while (i < bytes.size()) {
         size_t used = 0;
         bool fault = false;
-        encoding::append_utf8(out, sjis_char(bytes, i, used, fault));
+        utf8::append(out, sjis_char(bytes, i, used, fault));
         i += used;
     }
     return out;
@@ -96,7 +96,7 @@ std::optional<std::string> decode_strict(ByteSpan bytes) {
         bool fault = false;
         const char32_t c = sjis_char(bytes, i, used, fault);
         if (fault) return std::nullopt;
-        encoding::append_utf8(out, c);
+        utf8::append(out, c);
         i += used;
     }
     return out;

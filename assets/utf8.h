@@ -29,4 +29,7 @@ inline bool valid(std::string_view text) { return !validate(text); }
 // invalid prefix giving one replacement character.
 std::string lossy(std::string_view text);
 
+// Appends one code point as UTF-8.
+void append(std::string& out, char32_t code);
+
 }  // namespace morvek_assets::utf8

@@ -44,24 +44,6 @@ std::u32string code_points(std::string_view text) {
     return out;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 locale_t unicode_locale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
     return locale;
@@ -174,15 +156,15 @@ std::string lower_case(std::string_view text) {
         const char32_t c = points[i];
         if (c == 0x0130) {
             // Capital I with dot: i and a combining dot above.
-            append_utf8(out, 'i');
-            append_utf8(out, 0x0307);
+            morvek_assets::utf8::append(out, 'i');
+            morvek_assets::utf8::append(out, 0x0307);
         } else if (c == 0x03A3) {
             // Capital sigma ends a word as final sigma.
             const bool after_letter = i > 0 && cased(points[i - 1]);
             const bool before_letter = i + 1 < points.size() && cased(points[i + 1]);
-            append_utf8(out, after_letter && !before_letter ? 0x03C2 : 0x03C3);
+            morvek_assets::utf8::append(out, after_letter && !before_letter ? 0x03C2 : 0x03C3);
         } else {
-            append_utf8(out, simple_lower(c));
+            morvek_assets::utf8::append(out, simple_lower(c));
         }
     }
     return out;

@@ -122,6 +122,21 @@ TEST(Utf8, FaultDescriptions) {
     EXPECT_EQ(utf8::lossy("a\xFF" "b\xE1\x80"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
 }
 
+TEST(Utf8, AppendEncodesEachLengthAtItsBounds) {
+    const std::vector<std::pair<char32_t, std::string>> cases = {
+        {0x00, std::string(1, '\0')},  {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},            {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},       {0xFFFD, "\xEF\xBF\xBD"},
+        {0xFFFF, "\xEF\xBF\xBF"},       {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [code, want] : cases) {
+        std::string out = "x";
+        utf8::append(out, code);
+        EXPECT_EQ(out, "x" + want) << std::hex << uint32_t(code);
+    }
+}
+
 TEST(Sha256, KnownDigestsAndStreaming) {
     EXPECT_EQ(sha256::hex_digest(std::string_view("")),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

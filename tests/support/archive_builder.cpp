@@ -5,6 +5,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "assets/utf8.h"
 #include "tests/support/process.h"
 
 namespace morvek_test {
@@ -82,14 +83,7 @@ for job in json.load(sys.stdin): build(job)
 
 std::string latin1(const std::string& bytes) {
     std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned char c : bytes) morvek_assets::utf8::append(out, c);
     return out;
 }
 
