@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "assets/disc.h"
+#include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/process.h"
 #include "tests/support/sector_builder.h"
@@ -46,7 +47,7 @@ std::map<std::string, Bytes> sample_tree() {
 void write_tree(const fs::path& root, const std::map<std::string, Bytes>& files) {
     for (const auto& [path, bytes] : files) {
         fs::create_directories((root / path).parent_path());
-        morvek_test::write_file(root / path, bytes);
+        morvek_test::write_bytes(root / path, bytes);
     }
 }
 
@@ -84,7 +85,7 @@ std::vector<std::string> isoinfo_paths(const fs::path& image) {
 
 // The reader lists and reads exactly what isoinfo lists and extracts.
 void expect_same_as_isoinfo(const fs::path& image, const std::map<std::string, Bytes>& files) {
-    auto disc = Disc::detect(std::make_unique<MemoryReadAt>(morvek_test::read_file(image)));
+    auto disc = Disc::detect(std::make_unique<MemoryReadAt>(morvek_test::read_bytes(image)));
     ASSERT_TRUE(disc.ok()) << disc.error();
     EXPECT_EQ(disc->format(), SectorFormat::Iso);
     std::map<std::string, Entry> ours;
@@ -151,7 +152,7 @@ TEST(IsoTools, KitImageReadsLikeIsoinfo) {
         morvek_test::IsoBuilder builder;
         builder.xa(xa);
         for (const auto& [path, bytes] : files) builder.add(path, bytes);
-        morvek_test::write_file(dir / "kit.iso", builder.build());
+        morvek_test::write_bytes(dir / "kit.iso", builder.build());
         expect_same_as_isoinfo(dir / "kit.iso", files);
     }
 }
@@ -166,7 +167,7 @@ TEST(IsoTools, BchunkTurnsKitRawImagesBackIntoTheIso) {
         SCOPED_TRACE(std::string(name(format)));
         const auto written = morvek_test::write_disc(dir, iso, format, "kit");
         run_tool({"bchunk", written.image.string(), written.cue.string(), (dir / "back").string()});
-        const Bytes back = morvek_test::read_file(dir / "back01.iso");
+        const Bytes back = morvek_test::read_bytes(dir / "back01.iso");
         EXPECT_EQ(back.size(), iso.image.size());
         EXPECT_TRUE(back == iso.image);
         fs::remove(dir / "back01.iso");

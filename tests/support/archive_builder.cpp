@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "assets/utf8.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 
 namespace morvek_test {
@@ -153,8 +153,7 @@ void compress(const std::filesystem::path& in, const std::filesystem::path& out,
     options.timeout_seconds = 600;
     const RunResult r = run(command, options);
     ASSERT_EQ(r.status, 0) << command.front() << " failed: " << r.err;
-    std::ofstream file(out, std::ios::binary);
-    file << r.out;
+    write_text(out, r.out);
 }
 
 std::string tiny_image(size_t bytes) {

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <random>
 
 #include "assets/codec.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -281,7 +281,7 @@ std::optional<std::vector<int16_t>> ffmpeg_vag(const Bytes& data, const morvek_t
     put_be32(file, 16, 44100);
     file.insert(file.end(), data.begin(), data.end());
     const auto path = dir / "blocks.vag";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    morvek_test::write_bytes(path, file);
     auto r = morvek_test::run({"ffmpeg", "-v", "error", "-f", "vag", "-i", path.string(), "-f", "s16le", "-"});
     if (r.status != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << r.err;
