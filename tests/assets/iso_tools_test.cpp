@@ -8,6 +8,7 @@
 #include "assets/disc.h"
 #include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
+#include "tests/support/pattern.h"
 #include "tests/support/process.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/test_paths.h"
@@ -17,30 +18,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvek_test::TempDir;
+using morvek_test::pattern_bytes;
 
 #define REQUIRE_TOOL(name)                                                                      \
     if (!morvek_test::have_tool(name)) GTEST_SKIP() << name " is not installed (scripts/setup installs it)"
-
-Bytes pattern(size_t n, uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
-    }
-    return out;
-}
 
 // A tree with nested folders, a multi-sector file, an empty file and a
 // folder whose records fill more than one sector.
 std::map<std::string, Bytes> sample_tree() {
     std::map<std::string, Bytes> files = {
-        {"MORVEK/MAIN.EXE", pattern(70001, 1)},
-        {"MORVEK/DATA.VOL", pattern(4096, 2)},
+        {"MORVEK/MAIN.EXE", pattern_bytes(70001, 1)},
+        {"MORVEK/DATA.VOL", pattern_bytes(4096, 2)},
         {"MORVEK/SUB/DEEP/LEAF.TXT", Bytes{'l', 'e', 'a', 'f'}},
         {"EMPTY.DAT", Bytes{}},
         {"SYSTEM.CNF", Bytes{'B', 'O', 'O', 'T'}},
     };
-    for (int i = 0; i < 80; ++i) files["MANY/FILE" + std::to_string(i) + ".BIN"] = pattern(size_t(10 + i), uint32_t(i));
+    for (int i = 0; i < 80; ++i)
+        files["MANY/FILE" + std::to_string(i) + ".BIN"] = pattern_bytes(size_t(10 + i), uint32_t(i));
     return files;
 }
 

@@ -8,6 +8,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
+#include "tests/support/pattern.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/test_paths.h"
 
@@ -20,15 +21,7 @@ using morvek_assets::disc::Disc;
 using morvek_assets::disc::SectorFormat;
 using morvek_test::IsoBuilder;
 using morvek_test::TempDir;
-
-Bytes pattern(size_t n, uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
-    }
-    return out;
-}
+using morvek_test::pattern_bytes;
 
 std::vector<uint32_t> pages_of(const PageSet& set) {
     auto pages = set.pages();
@@ -44,7 +37,7 @@ DiscSource open_source(const fs::path& path) {
 
 TEST(DiscSource, ReadsAreCheckedAgainstTheSize) {
     TempDir dir;
-    const Bytes content = pattern(1000, 7);
+    const Bytes content = pattern_bytes(1000, 7);
     morvek_test::write_bytes(dir / "image.bin", content);
     const DiscSource source = open_source(dir / "image.bin");
     EXPECT_EQ(source.len(), 1000u);
@@ -67,7 +60,7 @@ TEST(DiscSource, OpenAndReadFailuresCarryTheSystemText) {
     EXPECT_EQ(DiscSource::open(missing).error(), missing.string() + ": No such file or directory");
 
     // The size is fixed at opening; a file that shrank fails the read.
-    morvek_test::write_bytes(dir / "shrinks.bin", pattern(5000, 1));
+    morvek_test::write_bytes(dir / "shrinks.bin", pattern_bytes(5000, 1));
     const DiscSource source = open_source(dir / "shrinks.bin");
     fs::resize_file(dir / "shrinks.bin", 100);
     EXPECT_EQ(source.len(), 5000u);
@@ -141,7 +134,7 @@ TEST(DiscSource, CueSheetsAreRecognisedByTheirExtension) {
 
 TEST(OpenDisc, EveryLayoutThroughCueAndProbing) {
     TempDir dir;
-    const Bytes main = pattern(12345, 3);
+    const Bytes main = pattern_bytes(12345, 3);
     const auto iso = IsoBuilder().add("MORVEK/MAIN.EXE", main).add("MORVEK/OTHER.BIN", "x").build_iso();
     for (SectorFormat format : {SectorFormat::Iso, SectorFormat::Mode1, SectorFormat::Mode2, SectorFormat::Mode2_2336}) {
         SCOPED_TRACE(std::string(morvek_assets::disc::name(format)));
@@ -213,7 +206,7 @@ TEST(OpenDisc, BareSheetNameResolvesAgainstTheCurrentFolder) {
 
 TEST(OpenDisc, RecordingCoversWhatWasRead) {
     TempDir dir;
-    const Bytes big = pattern(300000, 5);
+    const Bytes big = pattern_bytes(300000, 5);
     const auto iso = IsoBuilder().add("BIG.BIN", big).add("SMALL.BIN", "s").build_iso();
     const auto written = morvek_test::write_disc(dir, iso, SectorFormat::Mode2);
     auto set = std::make_shared<PageSet>();

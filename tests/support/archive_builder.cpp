@@ -6,6 +6,7 @@
 
 #include "assets/utf8.h"
 #include "tests/support/files.h"
+#include "tests/support/pattern.h"
 #include "tests/support/process.h"
 
 namespace morvek_test {
@@ -157,13 +158,8 @@ void compress(const std::filesystem::path& in, const std::filesystem::path& out,
 }
 
 std::string tiny_image(size_t bytes) {
-    std::string image(bytes, '\0');
-    uint32_t seed = 12345;
-    for (char& c : image) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 16);
-    }
-    return image;
+    const morvek_assets::Bytes image = pattern_bytes(bytes, 12345);
+    return std::string(image.begin(), image.end());
 }
 
 }  // namespace morvek_test
