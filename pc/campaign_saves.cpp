@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/format.h"
+#include "assets/utf8.h"
 #include "pc/storage.h"
 
 namespace morvek_pc::campaign_saves {
@@ -11,27 +12,11 @@ namespace morvek_pc::campaign_saves {
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::format;
+using morvek_assets::utf8::is_white_space;
+using morvek_assets::utf8::next_code_point;
 namespace codec = morvek_assets::codec;
 
 namespace {
-
-// Decodes one code point of valid UTF-8 at `at`, advancing it.
-char32_t next_code_point(std::string_view text, size_t& at) {
-    const auto byte = [&](size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
-    const char32_t lead = byte(at);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (at + length > text.size()) length = 1;
-    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (byte(at + i) & 0x3F);
-    at += length;
-    return cp;
-}
-
-bool white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 std::string_view trim(std::string_view text) {
     size_t begin = 0;
@@ -39,7 +24,7 @@ std::string_view trim(std::string_view text) {
     // Leading blanks.
     while (begin < end) {
         size_t at = begin;
-        if (!white_space(next_code_point(text, at))) break;
+        if (!is_white_space(next_code_point(text, at))) break;
         begin = at;
     }
     // Trailing blanks: walk back to the start of the last code point.
@@ -47,7 +32,7 @@ std::string_view trim(std::string_view text) {
         size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
         size_t at = start;
-        if (!white_space(next_code_point(text, at))) break;
+        if (!is_white_space(next_code_point(text, at))) break;
         end = start;
     }
     return text.substr(begin, end - begin);

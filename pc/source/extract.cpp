@@ -28,22 +28,6 @@ namespace {
 
 std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-// Decodes valid UTF-8 into code points.
-std::u32string code_points(std::string_view text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto b = [&](size_t k) { return char32_t(static_cast<unsigned char>(text[k])); };
-        const char32_t lead = b(i);
-        size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (i + n > text.size()) n = 1;
-        char32_t c = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
-        for (size_t k = 1; k < n; ++k) c = (c << 6) | (b(i + k) & 0x3F);
-        out.push_back(c);
-        i += n;
-    }
-    return out;
-}
-
 locale_t unicode_locale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
     return locale;
@@ -149,7 +133,8 @@ Status extract_tar(ArchiveFile& file, Kind kind, const fs::path& destination) {
 }  // namespace
 
 std::string lower_case(std::string_view text) {
-    const std::u32string points = code_points(text);
+    std::u32string points;
+    for (size_t at = 0; at < text.size();) points.push_back(morvek_assets::utf8::next_code_point(text, at));
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < points.size(); ++i) {

@@ -137,6 +137,32 @@ TEST(Utf8, AppendEncodesEachLengthAtItsBounds) {
     }
 }
 
+TEST(Utf8, NextCodePointAdvancesPastOneCharacter) {
+    struct Case {
+        std::string text;
+        size_t at;
+        char32_t want;
+        size_t next;
+    };
+    const std::vector<Case> cases = {
+        {"A", 0, U'A', 1},
+        {"x\xC3\xA9", 1, 0xE9, 3},
+        {"\xE2\x82\xAC!", 0, 0x20AC, 3},
+        {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
+        // Cut off by the end: the lead byte alone.
+        {"\xE2\x82", 0, 0xE2, 1},
+    };
+    for (const Case& c : cases) {
+        size_t at = c.at;
+        EXPECT_EQ(utf8::next_code_point(c.text, at), c.want) << c.text;
+        EXPECT_EQ(at, c.next) << c.text;
+    }
+    for (char32_t c : {U'\t', U'\r', U' ', char32_t(0x85), char32_t(0xA0), char32_t(0x2009), char32_t(0x3000)})
+        EXPECT_TRUE(utf8::is_white_space(c)) << uint32_t(c);
+    for (char32_t c : {U'a', char32_t(0x08), char32_t(0x200B), char32_t(0x180E), char32_t(0xFEFF)})
+        EXPECT_FALSE(utf8::is_white_space(c)) << uint32_t(c);
+}
+
 TEST(Sha256, KnownDigestsAndStreaming) {
     EXPECT_EQ(sha256::hex_digest(std::string_view("")),
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
