@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "assets/ascii.h"
 #include "assets/codec_json.h"
 #include "assets/format.h"
 #include "assets/utf8.h"
@@ -36,15 +37,6 @@ std::string_view trim(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 // The name of the first key that an object of the document repeats.
@@ -136,7 +128,7 @@ Result<std::string> Catalog::name(const std::vector<Slot>& slots, std::string_vi
     if (count < 1 || count > 64 || !visible) return fail("Use a name of 1–64 visible characters");
     for (const Slot& slot : slots) {
         if (except && slot.id == *except) continue;
-        if (equal_ignoring_ascii_case(slot.name, trimmed)) return fail("A campaign already has that name");
+        if (morvek_assets::ascii::iequal(slot.name, trimmed)) return fail("A campaign already has that name");
     }
     return std::string(trimmed);
 }

@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "assets/ascii.h"
 #include "assets/cue.h"
 #include "assets/format.h"
 #include "assets/utf8.h"
@@ -118,7 +119,7 @@ bool is_cue_sheet(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || name.size() - dot - 1 != 3) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    using morvek_assets::ascii::lower;
     return lower(name[dot + 1]) == 'c' && lower(name[dot + 2]) == 'u' && lower(name[dot + 3]) == 'e';
 }
 

@@ -2,6 +2,7 @@
 // and SHA-256.
 #include <gtest/gtest.h>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/parse.h"
 #include "assets/sha256.h"
@@ -161,6 +162,21 @@ TEST(Utf8, NextCodePointAdvancesPastOneCharacter) {
         EXPECT_TRUE(utf8::is_white_space(c)) << uint32_t(c);
     for (char32_t c : {U'a', char32_t(0x08), char32_t(0x200B), char32_t(0x180E), char32_t(0xFEFF)})
         EXPECT_FALSE(utf8::is_white_space(c)) << uint32_t(c);
+}
+
+TEST(Ascii, CaseTouchesOnlyTheAsciiLetters) {
+    EXPECT_EQ(ascii::lower("Disc.CUE @[`{ \xC3\x89"), "disc.cue @[`{ \xC3\x89");
+    EXPECT_EQ(ascii::upper('z'), 'Z');
+    EXPECT_EQ(ascii::upper('{'), '{');
+    struct Case {
+        std::string_view a, b;
+        bool equal;
+    };
+    const Case cases[] = {
+        {"MORVEK.CUE", "morvek.cue", true}, {"", "", true},   {"@", "`", false},
+        {"[", "{", false},                  {"a", "ab", false}, {"\xC3\x89", "\xC3\xA9", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ascii::iequal(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
 TEST(Sha256, KnownDigestsAndStreaming) {
