@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "assets/format.h"
 #include "assets/sha256.h"
 #include "tests/support/archive_builder.h"
@@ -18,16 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using morvek_test::ArchiveEntry;
 using morvek_test::TempDir;
+using morvek_test::folder_names;
 using morvek_test::read_text;
 using morvek_test::write_text;
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 std::string sha(const fs::path& file) { return morvek_assets::sha256::hex_digest(read_text(file)); }
 
@@ -154,7 +149,7 @@ TEST_F(DiscCache, UnpacksOnceAndMarksTheFolder) {
     EXPECT_EQ(*r, folder / "Game/disc.iso");
     EXPECT_EQ(read_text(*r), morvek_test::tiny_image());
     EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "Game/disc.iso");
-    EXPECT_EQ(names_in(root()), std::vector<std::string>{key});
+    EXPECT_EQ(folder_names(root()), std::vector<std::string>{key});
     EXPECT_EQ(first.extractions, 1);
     EXPECT_EQ(first.read, 2 * size);  // hashed, then extracted
 
@@ -189,7 +184,7 @@ TEST_F(DiscCache, MemoKeepsTheLastEight) {
     const std::vector<Stamp> kept = detail::remembered();
     ASSERT_EQ(kept.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(kept[i].path, fs::canonical(archives[i + 1]));
-    EXPECT_EQ(names_in(root()).size(), 9u);
+    EXPECT_EQ(folder_names(root()).size(), 9u);
 }
 
 TEST_F(DiscCache, ChangedArchiveIsHashedAgain) {
@@ -225,7 +220,7 @@ TEST_F(DiscCache, DamagedFolderIsReplaced) {
     r = resolve_disc(archive);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "disc.iso");
-    EXPECT_EQ(names_in(root()), std::vector<std::string>{folder.filename().string()});
+    EXPECT_EQ(folder_names(root()), std::vector<std::string>{folder.filename().string()});
 }
 
 TEST_F(DiscCache, LeftoverStagingIsSwept) {
@@ -245,7 +240,7 @@ TEST_F(DiscCache, LeftoverStagingIsSwept) {
     ASSERT_TRUE(resolve_disc(archive).ok());
     std::vector<std::string> expected = {other, key, alive};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(root()), expected);
+    EXPECT_EQ(folder_names(root()), expected);
 }
 
 TEST_F(DiscCache, ArchiveSizeLimit) {
@@ -262,7 +257,7 @@ TEST_F(DiscCache, ArchiveSizeLimit) {
     auto r = resolve_disc(exact, c.hooks());
     EXPECT_EQ(r.error(), "No CUE/BIN or ISO found in the disc folder/archive");
     EXPECT_GE(c.read, 2147483648ull);
-    EXPECT_TRUE(names_in(root()).empty());
+    EXPECT_TRUE(folder_names(root()).empty());
 }
 
 TEST_F(DiscCache, MissingArchive) {
@@ -360,7 +355,7 @@ TEST_F(DiscCache, HostileArchives) {
         auto r = resolve_disc(jobs[i].path);
         ASSERT_FALSE(r.ok()) << *r;
         EXPECT_EQ(r.error(), c.message);
-        EXPECT_TRUE(names_in(root()).empty()) << names_in(root()).front();
+        EXPECT_TRUE(folder_names(root()).empty()) << folder_names(root()).front();
         EXPECT_FALSE(fs::exists("/tmp/evil.iso"));
     }
 }
@@ -388,7 +383,7 @@ TEST_F(DiscCache, HostileStreams) {
         auto r = resolve_disc(dir / name);
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_EQ(r.error(), message) << name;
-        EXPECT_TRUE(names_in(root()).empty()) << name;
+        EXPECT_TRUE(folder_names(root()).empty()) << name;
     }
 }
 
@@ -396,7 +391,7 @@ TEST_F(DiscCache, DiscInsideTheArchiveMustBeUnique) {
     morvek_test::write_zip(dir / "two.zip", {morvek_test::file("a.iso", "1"), morvek_test::file("b.iso", "2")});
     EXPECT_EQ(resolve_disc(dir / "two.zip").error(),
               "More than one disc found. Choose its CUE explicitly, or use a folder/archive containing one disc");
-    EXPECT_TRUE(names_in(root()).empty());
+    EXPECT_TRUE(folder_names(root()).empty());
 }
 
 TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
@@ -446,7 +441,7 @@ TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
             ASSERT_FALSE(r.ok()) << *r;
             EXPECT_EQ(r.error(), c.expected.substr(1));
             // Nothing of this archive stays: no staging folder, no unpack folder.
-            for (const std::string& name : names_in(root())) EXPECT_FALSE(name.starts_with(sha(work / "game.zip")));
+            for (const std::string& name : folder_names(root())) EXPECT_FALSE(name.starts_with(sha(work / "game.zip")));
         } else {
             ASSERT_TRUE(r.ok()) << r.error();
             const fs::path folder = fs::canonical(root()) / sha(work / "game.zip");
@@ -505,7 +500,7 @@ TEST_F(DiscCache, TwoProcessesAtOnce) {
     const fs::path folder = fs::canonical(root()) / sha(archive);
     const std::string expected = (folder / "Game/disc.iso").string() + "\n";
     EXPECT_EQ(answers, expected + expected);
-    EXPECT_EQ(names_in(root()), std::vector<std::string>{folder.filename().string()});
+    EXPECT_EQ(folder_names(root()), std::vector<std::string>{folder.filename().string()});
     EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "Game/disc.iso");
     EXPECT_EQ(read_text(folder / "Game/disc.iso"), morvek_test::tiny_image(200000));
     for (int fd : {ready[0], ready[1], go[0], go[1], answer[0]}) close(fd);

@@ -20,6 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvek_assets::format;
+using morvek_test::folder_names;
 using morvek_test::read_text;
 using morvek_test::ScopedEnv;
 using morvek_test::write_text;
@@ -41,13 +42,6 @@ Env with(Env env, const Env& changes) {
 
 morvek_assets::ByteSpan span(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-std::vector<std::string> folder_names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(UserFilePath, Rules) {
