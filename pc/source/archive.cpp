@@ -18,6 +18,7 @@
 #include "assets/parse.h"
 #include "assets/sha256.h"
 #include "assets/utf8.h"
+#include "pc/os_error.h"
 #include "pc/storage.h"
 
 namespace morvek_pc::source::platform::archive {
@@ -39,8 +40,6 @@ std::deque<Remembered> g_memo;
 
 // Names staging folders (and damaged unpack folders moved aside).
 std::atomic<uint64_t> g_staging_counter{0};
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // The text after the last ".", when that dot is not the name's first
 // character; nothing when it has none or it is not UTF-8.

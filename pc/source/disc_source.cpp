@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "assets/cue.h"
 #include "assets/format.h"
 #include "assets/utf8.h"
+#include "pc/os_error.h"
 #include "pc/source/archive.h"
 
 namespace morvek_pc::source::platform {
@@ -25,11 +25,9 @@ using morvek_assets::disc::Disc;
 
 namespace {
 
-std::string os_error(int code) { return std::strerror(code); }
-
 Result<std::string> read_text_file(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(path.string() + ": " + os_error(errno));
+    if (fd < 0) return fail(path.string() + ": " + os_text(errno));
     std::string text;
     char chunk[16384];
     while (true) {
@@ -38,7 +36,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
         if (got < 0) {
             const int code = errno;
             ::close(fd);
-            return fail(path.string() + ": " + os_error(code));
+            return fail(path.string() + ": " + os_text(code));
         }
         if (got == 0) break;
         text.append(chunk, size_t(got));
@@ -72,12 +70,12 @@ Result<std::vector<uint32_t>> PageSet::pages() const {
 Result<DiscSource> DiscSource::open(const std::filesystem::path& path) {
     // Other processes may go on reading, writing or deleting the file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(path.string() + ": " + os_error(errno));
+    if (fd < 0) return fail(path.string() + ": " + os_text(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
-        return fail(os_error(code));
+        return fail(os_text(code));
     }
     return DiscSource(fd, static_cast<uint64_t>(info.st_size));
 }
@@ -108,7 +106,7 @@ Status DiscSource::read_exact_at(uint64_t offset, std::span<uint8_t> buffer) con
         // the kernel's per-call limit); continue where it stopped.
         const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(os_error(errno));
+        if (got < 0) return fail(os_text(errno));
         if (got == 0) return fail("unexpected end of file");
         done += size_t(got);
     }

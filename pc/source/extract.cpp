@@ -14,6 +14,7 @@
 
 #include "assets/format.h"
 #include "assets/utf8.h"
+#include "pc/os_error.h"
 #include "pc/source/decompress.h"
 #include "pc/source/tar_reader.h"
 #include "pc/source/zip_reader.h"
@@ -25,8 +26,6 @@ using morvek_assets::fail;
 using morvek_assets::format;
 
 namespace {
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 locale_t unicode_locale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
