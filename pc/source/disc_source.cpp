@@ -14,6 +14,7 @@
 #include "assets/utf8.h"
 #include "pc/os_error.h"
 #include "pc/source/archive.h"
+#include "pc/storage.h"
 
 namespace morvek_pc::source::platform {
 
@@ -26,22 +27,9 @@ using morvek_assets::disc::Disc;
 namespace {
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(path.string() + ": " + os_text(errno));
-    std::string text;
-    char chunk[16384];
-    while (true) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int code = errno;
-            ::close(fd);
-            return fail(path.string() + ": " + os_text(code));
-        }
-        if (got == 0) break;
-        text.append(chunk, size_t(got));
-    }
-    ::close(fd);
+    const auto bytes = storage::read(path);
+    if (!bytes.ok()) return fail(path.string() + ": " + bytes.error());
+    std::string text(bytes->begin(), bytes->end());
     if (!morvek_assets::utf8::valid(text)) return fail(path.string() + ": stream did not contain valid UTF-8");
     return text;
 }
