@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/parse.h"
 #include "assets/shift_jis.h"
@@ -11,12 +12,7 @@ namespace morvek_assets::afs {
 
 std::string normalise(std::string_view path) {
     std::string out(path);
-    for (char& c : out) {
-        if (c == '\\')
-            c = '/';
-        else if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
+    for (char& c : out) c = c == '\\' ? '/' : ascii::upper(c);
     return out;
 }
 

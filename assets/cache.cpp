@@ -15,10 +15,6 @@ constexpr std::string_view kMagic = "MRVKPAGE";
 // The length of page `page` of an image of `size` bytes.
 uint64_t page_length(uint64_t size, uint64_t page) { return std::min(size - page * kPageSize, kPageSize); }
 
-void put_u32(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
-
 }  // namespace
 
 Result<Cache> Cache::make(uint64_t size) {
@@ -86,8 +82,8 @@ Result<Bytes> Cache::bundle(const ReadAt& source, std::span<const uint32_t> page
         const uint64_t offset = uint64_t(page) * kPageSize;
         if (offset >= size) return fail(format("Read outside data: {}+1, length {}", offset, size));
         const uint64_t length = page_length(size, page);
-        put_u32(out, page);
-        put_u32(out, uint32_t(length));
+        append_u32_le(out, page);
+        append_u32_le(out, uint32_t(length));
         const Bytes data = MORVEK_TRY(source.read(offset, length));
         out.insert(out.end(), data.begin(), data.end());
     }

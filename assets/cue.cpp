@@ -5,6 +5,7 @@
 
 #include "assets/format.h"
 #include "assets/parse.h"
+#include "assets/utf8.h"
 
 namespace morvek_assets::cue {
 
@@ -29,19 +30,13 @@ char32_t decode(std::string_view s, size_t i, size_t& length) {
     return c;
 }
 
-// Unicode White_Space.
-bool is_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
-
 // Length of the white space at the start of s.
 size_t leading_space(std::string_view s) {
     size_t i = 0;
     while (i < s.size()) {
         size_t length = 0;
         const char32_t c = decode(s, i, length);
-        if (length == 0 || !is_space(c)) break;
+        if (length == 0 || !utf8::is_white_space(c)) break;
         i += length;
     }
     return i;
@@ -54,7 +49,7 @@ std::string_view trim(std::string_view s) {
         while (start > 0 && s.size() - start < 4 && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80) --start;
         size_t length = 0;
         const char32_t c = decode(s, start, length);
-        if (length != s.size() - start || !is_space(c)) break;
+        if (length != s.size() - start || !utf8::is_white_space(c)) break;
         s.remove_suffix(length);
     }
     return s;
@@ -69,7 +64,7 @@ std::vector<std::string_view> words(std::string_view s) {
         while (i < s.size()) {
             size_t length = 0;
             const char32_t c = decode(s, i, length);
-            if (length != 0 && is_space(c)) break;
+            if (length != 0 && utf8::is_white_space(c)) break;
             i += length == 0 ? 1 : length;
         }
         out.push_back(s.substr(0, i));

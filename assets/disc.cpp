@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 
 namespace morvek_assets::disc {
@@ -32,15 +33,6 @@ constexpr uint64_t kChunkSectors = 32;
 
 bool is_descriptor(ByteSpan bytes) {
     return bytes.size() >= 7 && std::memcmp(bytes.data() + 1, "CD001", 5) == 0 && bytes[6] == 1;
-}
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
-    return true;
 }
 
 }  // namespace
@@ -77,7 +69,7 @@ Result<Entry> Entry::parse(ByteSpan record, uint64_t length) {
     } else {
         std::string decoded = MORVEK_TRY(text(raw_name));
         if (const size_t semicolon = decoded.find(';'); semicolon != std::string::npos) decoded.resize(semicolon);
-        for (char& c : decoded) c = ascii_upper(c);
+        for (char& c : decoded) c = ascii::upper(c);
         entry.name = std::move(decoded);
     }
     entry.directory = (r[25] & 0x02) != 0;
@@ -232,7 +224,7 @@ Result<Entry> Disc::find(std::string_view path) const {
     for (std::string_view component : components) {
         const std::vector<Entry> listed = MORVEK_TRY(entries(current));
         auto match = std::find_if(listed.begin(), listed.end(),
-                                  [&](const Entry& entry) { return same_name(entry.name, component); });
+                                  [&](const Entry& entry) { return ascii::iequal(entry.name, component); });
         if (match == listed.end()) return fail(morvek_assets::format("Missing disc file {}", path));
         current = *match;
     }

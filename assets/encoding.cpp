@@ -2,25 +2,9 @@
 
 #include <array>
 
-namespace morvek_assets::encoding {
+#include "assets/utf8.h"
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+namespace morvek_assets::encoding {
 
 namespace {
 
@@ -50,20 +34,20 @@ std::string utf16(ByteSpan bytes, bool big) {
                 const char32_t low = utf16_unit(bytes, i, big);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     i += 2;
-                    append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                    utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 } else {
-                    append_utf8(out, replacement);
+                    utf8::append(out, replacement);
                 }
                 continue;
             }
             // A high surrogate at the end, possibly with an odd byte after
             // it, is one truncated character.
-            append_utf8(out, replacement);
+            utf8::append(out, replacement);
             return out;
         }
-        append_utf8(out, (u >= 0xDC00 && u <= 0xDFFF) ? replacement : u);
+        utf8::append(out, (u >= 0xDC00 && u <= 0xDFFF) ? replacement : u);
     }
-    if (i < n) append_utf8(out, replacement);
+    if (i < n) utf8::append(out, replacement);
     return out;
 }
 
@@ -75,9 +59,9 @@ std::string windows_1252(ByteSpan bytes) {
     for (uint8_t b : bytes) {
         if (b >= 0x80 && b <= 0x9F) {
             const char16_t u = cp1252_high[b - 0x80];
-            append_utf8(out, u ? char32_t(u) : replacement);
+            utf8::append(out, u ? char32_t(u) : replacement);
         } else {
-            append_utf8(out, b);
+            utf8::append(out, b);
         }
     }
     return out;

@@ -18,7 +18,4 @@ std::string windows_1252(ByteSpan bytes);
 std::string utf16_le(ByteSpan bytes);
 std::string utf16_be(ByteSpan bytes);
 
-// Appends one code point as UTF-8.
-void append_utf8(std::string& out, char32_t code);
-
 }  // namespace morvek_assets::encoding

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "assets/encoding.h"
+#include "assets/utf8.h"
 
 namespace morvek_assets::shift_jis {
 
@@ -72,22 +72,8 @@ char32_t sjis_char(ByteSpan bytes, size_t i, size_t& used, bool& fault) {
     return replacement;
 }
 
-}  // namespace
-
-std::string decode(ByteSpan bytes) {
-    std::string out;
-    out.reserve(bytes.size() * 3 / 2);
-    size_t i = 0;
-    while (i < bytes.size()) {
-        size_t used = 0;
-        bool fault = false;
-        encoding::append_utf8(out, sjis_char(bytes, i, used, fault));
-        i += used;
-    }
-    return out;
-}
-
-std::optional<std::string> decode_strict(ByteSpan bytes) {
+// Decodes the whole span; with `strict`, none at the first fault.
+std::optional<std::string> decode_all(ByteSpan bytes, bool strict) {
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
     size_t i = 0;
@@ -95,11 +81,17 @@ std::optional<std::string> decode_strict(ByteSpan bytes) {
         size_t used = 0;
         bool fault = false;
         const char32_t c = sjis_char(bytes, i, used, fault);
-        if (fault) return std::nullopt;
-        encoding::append_utf8(out, c);
+        if (fault && strict) return std::nullopt;
+        utf8::append(out, c);
         i += used;
     }
     return out;
 }
+
+}  // namespace
+
+std::string decode(ByteSpan bytes) { return *decode_all(bytes, false); }
+
+std::optional<std::string> decode_strict(ByteSpan bytes) { return decode_all(bytes, true); }
 
 }  // namespace morvek_assets::shift_jis

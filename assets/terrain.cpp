@@ -8,19 +8,6 @@
 
 namespace morvek_assets::terrain {
 
-namespace {
-
-void put_u16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-
-void put_u32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-
-}  // namespace
-
 Node Node::load(const uint8_t* p) {
     Node n;
     n.y = load_i16_le(p);
@@ -32,11 +19,11 @@ Node Node::load(const uint8_t* p) {
 }
 
 void Node::store(uint8_t* p) const {
-    put_u16(p, uint16_t(y));
-    put_u16(p + 2, uint16_t(dy));
-    for (int i = 0; i < 4; ++i) put_u16(p + 4 + 2 * i, uint16_t(bounds[i]));
-    put_u16(p + 12, attributes);
-    put_u16(p + 14, division);
+    store_u16_le(p, uint16_t(y));
+    store_u16_le(p + 2, uint16_t(dy));
+    for (int i = 0; i < 4; ++i) store_u16_le(p + 4 + 2 * i, uint16_t(bounds[i]));
+    store_u16_le(p + 12, attributes);
+    store_u16_le(p + 14, division);
 }
 
 std::optional<uint32_t> Grid::cell(int32_t x, int32_t z) const {
@@ -76,7 +63,7 @@ Result<AreaMap> AreaMap::parse(Bytes bytes) {
         for (int i = 0; i < 4; ++i) row.bounds[i] = load_i16_le(data.data() + entry + 8 + 2 * i);
         // The game raises every level word by 2 in place when it loads the file.
         const uint16_t level = uint16_t(load_u16_le(data.data() + entry) + 2);
-        put_u16(bytes.data() + entry, level);
+        store_u16_le(bytes.data() + entry, level);
         row.level = int16_t(level);
         map.rows.push_back(row);
         if (entry + 16 == max_table_bytes)
@@ -107,8 +94,8 @@ Result<Node> AreaMap::node(uint64_t offset) const {
 Status AreaMap::set_surface(uint64_t offset, int16_t y, uint16_t division) {
     MORVEK_TRY(slice(bytes, offset, Node::size));
     uint8_t* p = bytes.data() + offset;
-    put_u16(p, uint16_t(y));
-    put_u16(p + 14, division);
+    store_u16_le(p, uint16_t(y));
+    store_u16_le(p + 14, division);
     return {};
 }
 
@@ -120,9 +107,9 @@ Result<AreaMap> AreaMap::from_nodes(const std::vector<std::pair<int16_t, std::ve
     for (size_t i = 0; i < rows.size(); ++i) {
         const auto& [level, nodes] = rows[i];
         const size_t entry = 16 * i;
-        put_u16(image.data() + entry, uint16_t(level));
-        put_u16(image.data() + entry + 2, uint16_t(nodes.size()));
-        put_u32(image.data() + entry + 4, uint32_t(image.size()));
+        store_u16_le(image.data() + entry, uint16_t(level));
+        store_u16_le(image.data() + entry + 2, uint16_t(nodes.size()));
+        store_u32_le(image.data() + entry + 4, uint32_t(image.size()));
         std::array<int16_t, 4> bounds{32767, 32767, -32768, -32768};
         for (const Node& n : nodes) {
             const size_t at = image.size();
@@ -133,7 +120,7 @@ Result<AreaMap> AreaMap::from_nodes(const std::vector<std::pair<int16_t, std::ve
             bounds[2] = std::max(bounds[2], n.x_max());
             bounds[3] = std::max(bounds[3], n.z_max());
         }
-        for (int k = 0; k < 4; ++k) put_u16(image.data() + entry + 8 + 2 * k, uint16_t(bounds[k]));
+        for (int k = 0; k < 4; ++k) store_u16_le(image.data() + entry + 8 + 2 * k, uint16_t(bounds[k]));
     }
     return parse(std::move(image));
 }

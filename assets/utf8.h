@@ -29,4 +29,15 @@ inline bool valid(std::string_view text) { return !validate(text); }
 // invalid prefix giving one replacement character.
 std::string lossy(std::string_view text);
 
+// Appends one code point as UTF-8.
+void append(std::string& out, char32_t code);
+
+// Decodes the code point of valid UTF-8 that starts at `at`, moving `at`
+// past it. Malformed text still moves it by at least one byte: a sequence
+// cut off by the end is its lead byte alone.
+char32_t next_code_point(std::string_view text, size_t& at);
+
+// Unicode White_Space.
+bool is_white_space(char32_t c);
+
 }  // namespace morvek_assets::utf8

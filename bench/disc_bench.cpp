@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "pc/source/disc_source.h"
+#include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/process.h"
 #include "tests/support/sector_builder.h"
@@ -36,8 +37,8 @@ struct Images {
             for (size_t i = 0; i < content.size(); i += 4096) content[i] = uint8_t(seed = seed * 1103515245u + 12345u);
             image = morvek_test::IsoBuilder().add("BIG.BIN", std::move(content)).build();
         }
-        morvek_test::write_file(iso, image);
-        morvek_test::write_file(mode2, morvek_test::to_mode2(image));
+        morvek_test::write_bytes(iso, image);
+        morvek_test::write_bytes(mode2, morvek_test::to_mode2(image));
     }
 };
 

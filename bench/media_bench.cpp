@@ -12,6 +12,7 @@
 
 #include "assets/audio/adpcm.h"
 #include "assets/movie/picture.h"
+#include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/mdec_encoder.h"
 #include "tests/support/process.h"
@@ -51,7 +52,7 @@ double ffmpeg_rate(const std::vector<RawSector>& short_file, const std::vector<R
     double t[2];
     for (int i = 0; i < 2; ++i) {
         const auto path = dir / (i ? "long.str" : "short.str");
-        morvek_test::write_file(path, raw_file(i ? long_file : short_file));
+        morvek_test::write_bytes(path, raw_file(i ? long_file : short_file));
         std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-threads", "1", "-f", "psxstr", "-i", path.string()};
         argv.insert(argv.end(), output.begin(), output.end());
         double best = 1e9;

@@ -2,8 +2,10 @@
 
 #include <set>
 
+#include "assets/ascii.h"
 #include "assets/codec_json.h"
 #include "assets/format.h"
+#include "assets/utf8.h"
 #include "pc/storage.h"
 
 namespace morvek_pc::campaign_saves {
@@ -11,27 +13,11 @@ namespace morvek_pc::campaign_saves {
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::format;
+using morvek_assets::utf8::is_white_space;
+using morvek_assets::utf8::next_code_point;
 namespace codec = morvek_assets::codec;
 
 namespace {
-
-// Decodes one code point of valid UTF-8 at `at`, advancing it.
-char32_t next_code_point(std::string_view text, size_t& at) {
-    const auto byte = [&](size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
-    const char32_t lead = byte(at);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (at + length > text.size()) length = 1;
-    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (byte(at + i) & 0x3F);
-    at += length;
-    return cp;
-}
-
-bool white_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
 
 std::string_view trim(std::string_view text) {
     size_t begin = 0;
@@ -39,7 +25,7 @@ std::string_view trim(std::string_view text) {
     // Leading blanks.
     while (begin < end) {
         size_t at = begin;
-        if (!white_space(next_code_point(text, at))) break;
+        if (!is_white_space(next_code_point(text, at))) break;
         begin = at;
     }
     // Trailing blanks: walk back to the start of the last code point.
@@ -47,19 +33,10 @@ std::string_view trim(std::string_view text) {
         size_t start = end - 1;
         while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
         size_t at = start;
-        if (!white_space(next_code_point(text, at))) break;
+        if (!is_white_space(next_code_point(text, at))) break;
         end = start;
     }
     return text.substr(begin, end - begin);
-}
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
 }
 
 // The name of the first key that an object of the document repeats.
@@ -151,7 +128,7 @@ Result<std::string> Catalog::name(const std::vector<Slot>& slots, std::string_vi
     if (count < 1 || count > 64 || !visible) return fail("Use a name of 1–64 visible characters");
     for (const Slot& slot : slots) {
         if (except && slot.id == *except) continue;
-        if (equal_ignoring_ascii_case(slot.name, trimmed)) return fail("A campaign already has that name");
+        if (morvek_assets::ascii::iequal(slot.name, trimmed)) return fail("A campaign already has that name");
     }
     return std::string(trimmed);
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 #include "pc/commands.h"
 #include "pc/morvek2/command.h"
@@ -72,17 +73,6 @@ const std::array<std::string_view, 23> kUsageLines = {
     "morvek-pc prepare-web DISC DIRECTORY [--artwork]",
 };
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 bool accepts(const Command& c, const Args& args) {
     if (args.size() < c.min_args || args.size() > c.max_args) return false;
     // prepare-web takes a fourth argument only when it is --artwork.
@@ -117,7 +107,7 @@ bool disc_argument(const std::string& argument) {
     static constexpr std::array<std::string_view, 11> kExtensions = {"bin", "cue", "iso", "zip", "tar", "gz",
                                                                      "tgz", "zst", "tzst", "xz", "txz"};
     for (auto e : kExtensions)
-        if (ascii_iequal(extension, e)) return true;
+        if (morvek_assets::ascii::iequal(extension, e)) return true;
     return false;
 }
 

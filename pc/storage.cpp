@@ -16,6 +16,7 @@
 
 #include "assets/format.h"
 #include "pc/campaign_saves.h"
+#include "pc/os_error.h"
 
 namespace morvek_pc::storage {
 
@@ -63,8 +64,6 @@ std::optional<fs::path> base_variable(const char* name) {
     if (!value || !*value) return std::nullopt;
     return fs::path(value);
 }
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::atomic<uint64_t> g_temporary_counter{0};
 

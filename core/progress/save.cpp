@@ -7,6 +7,8 @@
 
 namespace morvek_core::progress::save {
 
+using morvek_assets::append_u16_le;
+using morvek_assets::append_u32_le;
 using morvek_assets::Bytes;
 using morvek_assets::ByteSpan;
 using morvek_assets::fail;
@@ -17,14 +19,6 @@ namespace {
 constexpr std::string_view kMagic = "MORVEKPC";
 constexpr uint32_t kVersion = 1;
 constexpr size_t kDigest = 32;
-
-void put_u16(Bytes& out, uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-void put_u32(Bytes& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-}
 
 // Reads the fields between the version and the digest, in file order.
 class Cursor {
@@ -72,26 +66,26 @@ Bytes Save::encode() const {
     Bytes out;
     out.reserve(kFileSize);
     out.insert(out.end(), kMagic.begin(), kMagic.end());
-    put_u32(out, kVersion);
+    append_u32_le(out, kVersion);
     out.push_back(character);
     out.push_back(mission);
     out.push_back(static_cast<uint8_t>(layout));
     out.push_back(difficulty);
     out.push_back(language);
-    put_u32(out, rng);
-    put_u32(out, progress.completed);
-    for (int16_t m : progress.mission_progress) put_u16(out, static_cast<uint16_t>(m));
+    append_u32_le(out, rng);
+    append_u32_le(out, progress.completed);
+    for (int16_t m : progress.mission_progress) append_u16_le(out, static_cast<uint16_t>(m));
     for (const Stock& stock : progress.stock) out.insert(out.end(), stock.begin(), stock.end());
     for (const CharacterRecords& character_records : progress.records)
         for (const StageRecords& stage : character_records)
             for (const game::score::Record& r : stage) {
                 out.insert(out.end(), {r.bosses, r.enemies, r.found, r.murders, r.criticals, r.friend_hits});
-                put_u32(out, static_cast<uint32_t>(r.clock));
+                append_u32_le(out, static_cast<uint32_t>(r.clock));
             }
     for (const Training& t : progress.trainings) {
         out.push_back(t.character);
         out.push_back(t.grade);
-        put_u32(out, static_cast<uint32_t>(t.clock));
+        append_u32_le(out, static_cast<uint32_t>(t.clock));
     }
     const auto digest = morvek_assets::sha256::digest(out);
     out.insert(out.end(), digest.begin(), digest.end());

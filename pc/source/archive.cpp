@@ -12,11 +12,13 @@
 #include <system_error>
 #include <utility>
 
+#include "assets/ascii.h"
 #include "assets/cue.h"
 #include "assets/format.h"
 #include "assets/parse.h"
 #include "assets/sha256.h"
 #include "assets/utf8.h"
+#include "pc/os_error.h"
 #include "pc/storage.h"
 
 namespace morvek_pc::source::platform::archive {
@@ -39,14 +41,6 @@ std::deque<Remembered> g_memo;
 // Names staging folders (and damaged unpack folders moved aside).
 std::atomic<uint64_t> g_staging_counter{0};
 
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-std::string ascii_lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return text;
-}
-
 // The text after the last ".", when that dot is not the name's first
 // character; nothing when it has none or it is not UTF-8.
 std::optional<std::string> extension(const fs::path& name) {
@@ -55,7 +49,7 @@ std::optional<std::string> extension(const fs::path& name) {
     if (dot == std::string::npos || dot == 0) return std::nullopt;
     std::string ext = text.substr(dot + 1);
     if (!morvek_assets::utf8::valid(ext)) return std::nullopt;
-    return ascii_lower(std::move(ext));
+    return morvek_assets::ascii::lower(std::move(ext));
 }
 
 fs::path staging_name(const fs::path& root, const std::string& key) {
@@ -155,7 +149,7 @@ Result<fs::path> unpack_into(ArchiveFile& file, Kind kind, const fs::path& root,
 }  // namespace
 
 std::optional<Kind> archive_kind(const fs::path& path) {
-    const std::string text = ascii_lower(morvek_assets::utf8::lossy(path.native()));
+    const std::string text = morvek_assets::ascii::lower(morvek_assets::utf8::lossy(path.native()));
     if (text.ends_with(".zip")) return Kind::Zip;
     if (text.ends_with(".tar")) return Kind::Tar;
     if (text.ends_with(".tar.gz") || text.ends_with(".tgz")) return Kind::TarGz;

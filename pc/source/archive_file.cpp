@@ -5,16 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <utility>
+
+#include "pc/os_error.h"
 
 namespace morvek_pc::source::platform::archive {
 
 using morvek_assets::fail;
-
-namespace {
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-}  // namespace
 
 Result<size_t> read_full(ByteStream& stream, std::span<uint8_t> buffer) {
     size_t done = 0;

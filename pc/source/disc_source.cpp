@@ -5,14 +5,16 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <exception>
 #include <string>
 
+#include "assets/ascii.h"
 #include "assets/cue.h"
 #include "assets/format.h"
 #include "assets/utf8.h"
+#include "pc/os_error.h"
 #include "pc/source/archive.h"
+#include "pc/storage.h"
 
 namespace morvek_pc::source::platform {
 
@@ -24,25 +26,10 @@ using morvek_assets::disc::Disc;
 
 namespace {
 
-std::string os_error(int code) { return std::strerror(code); }
-
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(path.string() + ": " + os_error(errno));
-    std::string text;
-    char chunk[16384];
-    while (true) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int code = errno;
-            ::close(fd);
-            return fail(path.string() + ": " + os_error(code));
-        }
-        if (got == 0) break;
-        text.append(chunk, size_t(got));
-    }
-    ::close(fd);
+    const auto bytes = storage::read(path);
+    if (!bytes.ok()) return fail(path.string() + ": " + bytes.error());
+    std::string text(bytes->begin(), bytes->end());
     if (!morvek_assets::utf8::valid(text)) return fail(path.string() + ": stream did not contain valid UTF-8");
     return text;
 }
@@ -71,12 +58,12 @@ Result<std::vector<uint32_t>> PageSet::pages() const {
 Result<DiscSource> DiscSource::open(const std::filesystem::path& path) {
     // Other processes may go on reading, writing or deleting the file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(path.string() + ": " + os_error(errno));
+    if (fd < 0) return fail(path.string() + ": " + os_text(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
-        return fail(os_error(code));
+        return fail(os_text(code));
     }
     return DiscSource(fd, static_cast<uint64_t>(info.st_size));
 }
@@ -107,7 +94,7 @@ Status DiscSource::read_exact_at(uint64_t offset, std::span<uint8_t> buffer) con
         // the kernel's per-call limit); continue where it stopped.
         const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(os_error(errno));
+        if (got < 0) return fail(os_text(errno));
         if (got == 0) return fail("unexpected end of file");
         done += size_t(got);
     }
@@ -118,7 +105,7 @@ bool is_cue_sheet(const std::filesystem::path& path) {
     const std::string name = path.filename().string();
     const size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0 || name.size() - dot - 1 != 3) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    using morvek_assets::ascii::lower;
     return lower(name[dot + 1]) == 'c' && lower(name[dot + 2]) == 'u' && lower(name[dot + 3]) == 'e';
 }
 

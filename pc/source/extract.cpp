@@ -14,6 +14,7 @@
 
 #include "assets/format.h"
 #include "assets/utf8.h"
+#include "pc/os_error.h"
 #include "pc/source/decompress.h"
 #include "pc/source/tar_reader.h"
 #include "pc/source/zip_reader.h"
@@ -25,42 +26,6 @@ using morvek_assets::fail;
 using morvek_assets::format;
 
 namespace {
-
-std::string os_text(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-// Decodes valid UTF-8 into code points.
-std::u32string code_points(std::string_view text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto b = [&](size_t k) { return char32_t(static_cast<unsigned char>(text[k])); };
-        const char32_t lead = b(i);
-        size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        if (i + n > text.size()) n = 1;
-        char32_t c = n == 1 ? lead : n == 2 ? lead & 0x1F : n == 3 ? lead & 0x0F : lead & 0x07;
-        for (size_t k = 1; k < n; ++k) c = (c << 6) | (b(i + k) & 0x3F);
-        out.push_back(c);
-        i += n;
-    }
-    return out;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 locale_t unicode_locale() {
     static const locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
@@ -167,22 +132,23 @@ Status extract_tar(ArchiveFile& file, Kind kind, const fs::path& destination) {
 }  // namespace
 
 std::string lower_case(std::string_view text) {
-    const std::u32string points = code_points(text);
+    std::u32string points;
+    for (size_t at = 0; at < text.size();) points.push_back(morvek_assets::utf8::next_code_point(text, at));
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < points.size(); ++i) {
         const char32_t c = points[i];
         if (c == 0x0130) {
             // Capital I with dot: i and a combining dot above.
-            append_utf8(out, 'i');
-            append_utf8(out, 0x0307);
+            morvek_assets::utf8::append(out, 'i');
+            morvek_assets::utf8::append(out, 0x0307);
         } else if (c == 0x03A3) {
             // Capital sigma ends a word as final sigma.
             const bool after_letter = i > 0 && cased(points[i - 1]);
             const bool before_letter = i + 1 < points.size() && cased(points[i + 1]);
-            append_utf8(out, after_letter && !before_letter ? 0x03C2 : 0x03C3);
+            morvek_assets::utf8::append(out, after_letter && !before_letter ? 0x03C2 : 0x03C3);
         } else {
-            append_utf8(out, simple_lower(c));
+            morvek_assets::utf8::append(out, simple_lower(c));
         }
     }
     return out;

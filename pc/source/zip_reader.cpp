@@ -47,19 +47,6 @@ constexpr std::array<char16_t, 128> kCodePage437 = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 uint64_t load_u64_le(const uint8_t* p) { return uint64_t(load_u32_le(p)) | (uint64_t(load_u32_le(p + 4)) << 32); }
 
 Status read_exactly(ArchiveFile& file, uint64_t offset, std::span<uint8_t> out) {
@@ -190,7 +177,7 @@ Result<std::string> ZipEntry::name() const {
         if (c < 0x80)
             out += char(c);
         else
-            append_utf8(out, kCodePage437[c - 0x80]);
+            morvek_assets::utf8::append(out, kCodePage437[c - 0x80]);
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/ascii.h"
 #include "assets/format.h"
 
 extern char** environ;
@@ -153,7 +154,7 @@ std::string any_case_glob(std::string_view extension) {
         if (c >= 'a' && c <= 'z') {
             out += '[';
             out += c;
-            out += char(c - 'a' + 'A');
+            out += morvek_assets::ascii::upper(c);
             out += ']';
         } else {
             out += c;

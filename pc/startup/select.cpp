@@ -1,49 +1,14 @@
 #include "pc/startup/select.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 #include "assets/codec_json.h"
 #include "assets/utf8.h"
+#include "pc/storage.h"
 
 namespace morvek_pc::startup {
 
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::Result;
-
-namespace {
-
-// The whole file, or errno (ENOENT when it does not exist).
-Result<std::string> read_whole(const fs::path& file, int& error) {
-    error = 0;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-        return fail(std::strerror(error));
-    }
-    std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, size_t(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = errno;
-            ::close(fd);
-            return fail(std::strerror(error));
-        }
-    }
-    ::close(fd);
-    return text;
-}
-
-}  // namespace
 
 void print_line(std::FILE* stream, std::string_view text) {
     std::fflush(stdout);
@@ -62,14 +27,14 @@ std::string explain_failure(const fs::path& path, std::string_view message) {
 }
 
 std::optional<fs::path> remembered_path(const fs::path& file) {
-    int error = 0;
-    const auto text = read_whole(file, error);
-    if (!text.ok()) {
-        if (error != ENOENT)
-            print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + text.error());
+    const auto bytes = storage::read_if_exists(file);
+    if (!bytes.ok()) {
+        print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + bytes.error());
         return std::nullopt;
     }
-    const auto json = morvek_assets::codec::parse_json_text(*text);
+    if (!*bytes) return std::nullopt;
+    const std::string text((*bytes)->begin(), (*bytes)->end());
+    const auto json = morvek_assets::codec::parse_json_text(text);
     std::string path;
     if (json.ok() && json->is_string()) {
         path = json->get<std::string>();

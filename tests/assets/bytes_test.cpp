@@ -40,6 +40,24 @@ TEST(FieldReaders, Values) {
     EXPECT_EQ(*u16_le(b, 0), 0x8000);
 }
 
+TEST(FieldWriters, ByteOrderAndAppend) {
+    uint8_t b[4] = {};
+    store_u32_le(b, 0x11223344);
+    EXPECT_EQ(Bytes(b, b + 4), (Bytes{0x44, 0x33, 0x22, 0x11}));
+    store_u32_be(b, 0x11223344);
+    EXPECT_EQ(Bytes(b, b + 4), (Bytes{0x11, 0x22, 0x33, 0x44}));
+    store_u16_le(b, 0xA1B2);
+    store_u16_be(b + 2, 0xA1B2);
+    EXPECT_EQ(Bytes(b, b + 4), (Bytes{0xB2, 0xA1, 0xA1, 0xB2}));
+    EXPECT_EQ(load_u16_le(b), 0xA1B2);
+    EXPECT_EQ(load_u16_be(b + 2), 0xA1B2);
+
+    Bytes out = {9};
+    append_u16_le(out, 0x0102);
+    append_u32_le(out, 0x03040506);
+    EXPECT_EQ(out, (Bytes{9, 0x02, 0x01, 0x06, 0x05, 0x04, 0x03}));
+}
+
 TEST(FieldReaders, Relative) {
     Bytes data(100, 0);
     EXPECT_EQ(relative(data, 100, 0).error(), "Missing asset bytes 100+1, length 100");

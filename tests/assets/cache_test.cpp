@@ -15,8 +15,8 @@ Bytes image(size_t size, uint8_t salt = 0) {
 
 Bytes record(uint32_t page, const Bytes& data) {
     Bytes out;
-    for (uint32_t v : {page, uint32_t(data.size())})
-        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+    append_u32_le(out, page);
+    append_u32_le(out, uint32_t(data.size()));
     out.insert(out.end(), data.begin(), data.end());
     return out;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tests/support/iso_builder.h"
+#include "tests/support/pattern.h"
 #include "tests/support/sector_builder.h"
 
 namespace morvek_assets::disc {
@@ -15,17 +16,9 @@ using morvek_test::directory_record;
 using morvek_test::IsoBuilder;
 using morvek_test::RawSector;
 using morvek_test::Subheader;
+using morvek_test::pattern_bytes;
 
 constexpr SectorFormat kAll[] = {SectorFormat::Iso, SectorFormat::Mode1, SectorFormat::Mode2, SectorFormat::Mode2_2336};
-
-Bytes pattern(size_t n, uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
-    }
-    return out;
-}
 
 std::unique_ptr<const ReadAt> memory(Bytes bytes) { return std::make_unique<MemoryReadAt>(std::move(bytes)); }
 
@@ -51,8 +44,8 @@ Bytes read_file(const Disc& disc, std::string_view path) {
 
 BuiltIso sample_iso() {
     return IsoBuilder()
-        .add("MORVEK/MAIN.EXE", pattern(9000, 1))
-        .add("MORVEK/DATA.VOL", pattern(200000, 2))
+        .add("MORVEK/MAIN.EXE", pattern_bytes(9000, 1))
+        .add("MORVEK/DATA.VOL", pattern_bytes(200000, 2))
         .add("MORVEK/SUB/DEEP.BIN", "deep")
         .add("README.TXT", "hello")
         .build_iso();
@@ -60,7 +53,7 @@ BuiltIso sample_iso() {
 
 TEST(DiscLayout, SameFileFromEveryLayout) {
     const BuiltIso iso = sample_iso();
-    const Bytes main = pattern(9000, 1);
+    const Bytes main = pattern_bytes(9000, 1);
     for (SectorFormat format : kAll) {
         SCOPED_TRACE(std::string(name(format)));
         const Disc detected = detect_ok(morvek_test::to_layout(iso, format));
@@ -117,7 +110,8 @@ TEST(DiscDetect, ProbeOrder) {
     std::memcpy(iso_first.data() + probe_offset(SectorFormat::Iso), terminator, 7);
     EXPECT_EQ(Disc::detect(memory(iso_first)).error(), "No primary ISO-9660 volume descriptor");
 
-    EXPECT_EQ(Disc::detect(memory(pattern(400000, 3))).error(), "Not a supported ISO or raw PlayStation disc image");
+    EXPECT_EQ(Disc::detect(memory(pattern_bytes(400000, 3))).error(),
+              "Not a supported ISO or raw PlayStation disc image");
     EXPECT_EQ(Disc::detect(memory(Bytes(10, 0))).error(), "Not a supported ISO or raw PlayStation disc image");
 }
 
@@ -141,11 +135,12 @@ TEST(DiscLayout, FormatNamesAndGeometry) {
 // file after it.
 BuiltIso xa_iso() {
     std::vector<RawSector> sectors = {
-        RawSector::form1(pattern(2048, 10), Subheader{1, 0, morvek_test::kSubmodeData, 0}),
-        RawSector::form2(pattern(2324, 11), Subheader{1, 2, morvek_test::kSubmodeAudio | morvek_test::kSubmodeRealTime, 5}),
-        RawSector::form1(pattern(2048, 12), Subheader{1, 0, morvek_test::kSubmodeData, 0}),
+        RawSector::form1(pattern_bytes(2048, 10), Subheader{1, 0, morvek_test::kSubmodeData, 0}),
+        RawSector::form2(pattern_bytes(2324, 11),
+                         Subheader{1, 2, morvek_test::kSubmodeAudio | morvek_test::kSubmodeRealTime, 5}),
+        RawSector::form1(pattern_bytes(2048, 12), Subheader{1, 0, morvek_test::kSubmodeData, 0}),
     };
-    return IsoBuilder().add_sectors("XA/MUSIC.XA", sectors).add("XA/PLAIN.BIN", pattern(3000, 13)).build_iso();
+    return IsoBuilder().add_sectors("XA/MUSIC.XA", sectors).add("XA/PLAIN.BIN", pattern_bytes(3000, 13)).build_iso();
 }
 
 TEST(DiscForm2, LogicalReadRefusesForm2OnXaLayoutsOnly) {
@@ -171,7 +166,7 @@ TEST(DiscForm2, LogicalReadRefusesForm2OnXaLayoutsOnly) {
                 EXPECT_TRUE(std::equal(got->begin(), got->end(), iso.image.begin() + long(file->entry().extent * 2048 + c.offset)));
             }
         }
-        EXPECT_EQ(read_file(disc, "XA/PLAIN.BIN"), pattern(3000, 13));
+        EXPECT_EQ(read_file(disc, "XA/PLAIN.BIN"), pattern_bytes(3000, 13));
     }
 }
 
@@ -188,13 +183,13 @@ TEST(DiscForm2, XaSector) {
             ASSERT_TRUE(audio.ok()) << audio.error();
             const uint8_t sub[8] = {1, 2, 0x64, 5, 1, 2, 0x64, 5};
             EXPECT_EQ(std::memcmp(audio->data(), sub, 8), 0);
-            const Bytes payload = pattern(2324, 11);
+            const Bytes payload = pattern_bytes(2324, 11);
             EXPECT_EQ(std::memcmp(audio->data() + 8, payload.data(), payload.size()), 0);
 
             auto data = disc->xa_sector(first);
             ASSERT_TRUE(data.ok());
             EXPECT_EQ((*data)[2], morvek_test::kSubmodeData);
-            const Bytes form1 = pattern(2048, 10);
+            const Bytes form1 = pattern_bytes(2048, 10);
             EXPECT_EQ(std::memcmp(data->data() + 8, form1.data(), 2048), 0);
 
             EXPECT_EQ(disc->xa_sector(blocks).error(),
@@ -466,7 +461,7 @@ TEST(DiscFile, IsAReadAtOfItsOwn) {
     }
     // The disc went out of scope; the file keeps the image open.
     EXPECT_EQ(kept->len(), 200000u);
-    const Bytes all = pattern(200000, 2);
+    const Bytes all = pattern_bytes(200000, 2);
     auto middle = kept->read(2040, 5000);
     ASSERT_TRUE(middle.ok()) << middle.error();
     EXPECT_TRUE(std::equal(middle->begin(), middle->end(), all.begin() + 2040));

@@ -6,6 +6,7 @@
 
 #include <sstream>
 
+#include "assets/sha256.h"
 #include "assets/shift_jis.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
@@ -14,15 +15,9 @@ namespace morvek_assets::encoding {
 namespace {
 
 std::string hex(std::string_view s) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : s) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+    return sha256::hex(ByteSpan(reinterpret_cast<const uint8_t*>(s.data()), s.size()));
 }
-std::string hex(const Bytes& b) { return hex(std::string_view(reinterpret_cast<const char*>(b.data()), b.size())); }
+std::string hex(const Bytes& b) { return sha256::hex(b); }
 
 struct Reference {
     std::string replaced;  // UTF-8 of decode(errors="replace"), as hex

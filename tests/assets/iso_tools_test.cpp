@@ -6,7 +6,9 @@
 #include <sstream>
 
 #include "assets/disc.h"
+#include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
+#include "tests/support/pattern.h"
 #include "tests/support/process.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/test_paths.h"
@@ -16,37 +18,30 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvek_test::TempDir;
+using morvek_test::pattern_bytes;
 
 #define REQUIRE_TOOL(name)                                                                      \
     if (!morvek_test::have_tool(name)) GTEST_SKIP() << name " is not installed (scripts/setup installs it)"
-
-Bytes pattern(size_t n, uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
-    }
-    return out;
-}
 
 // A tree with nested folders, a multi-sector file, an empty file and a
 // folder whose records fill more than one sector.
 std::map<std::string, Bytes> sample_tree() {
     std::map<std::string, Bytes> files = {
-        {"MORVEK/MAIN.EXE", pattern(70001, 1)},
-        {"MORVEK/DATA.VOL", pattern(4096, 2)},
+        {"MORVEK/MAIN.EXE", pattern_bytes(70001, 1)},
+        {"MORVEK/DATA.VOL", pattern_bytes(4096, 2)},
         {"MORVEK/SUB/DEEP/LEAF.TXT", Bytes{'l', 'e', 'a', 'f'}},
         {"EMPTY.DAT", Bytes{}},
         {"SYSTEM.CNF", Bytes{'B', 'O', 'O', 'T'}},
     };
-    for (int i = 0; i < 80; ++i) files["MANY/FILE" + std::to_string(i) + ".BIN"] = pattern(size_t(10 + i), uint32_t(i));
+    for (int i = 0; i < 80; ++i)
+        files["MANY/FILE" + std::to_string(i) + ".BIN"] = pattern_bytes(size_t(10 + i), uint32_t(i));
     return files;
 }
 
 void write_tree(const fs::path& root, const std::map<std::string, Bytes>& files) {
     for (const auto& [path, bytes] : files) {
         fs::create_directories((root / path).parent_path());
-        morvek_test::write_file(root / path, bytes);
+        morvek_test::write_bytes(root / path, bytes);
     }
 }
 
@@ -84,7 +79,7 @@ std::vector<std::string> isoinfo_paths(const fs::path& image) {
 
 // The reader lists and reads exactly what isoinfo lists and extracts.
 void expect_same_as_isoinfo(const fs::path& image, const std::map<std::string, Bytes>& files) {
-    auto disc = Disc::detect(std::make_unique<MemoryReadAt>(morvek_test::read_file(image)));
+    auto disc = Disc::detect(std::make_unique<MemoryReadAt>(morvek_test::read_bytes(image)));
     ASSERT_TRUE(disc.ok()) << disc.error();
     EXPECT_EQ(disc->format(), SectorFormat::Iso);
     std::map<std::string, Entry> ours;
@@ -151,7 +146,7 @@ TEST(IsoTools, KitImageReadsLikeIsoinfo) {
         morvek_test::IsoBuilder builder;
         builder.xa(xa);
         for (const auto& [path, bytes] : files) builder.add(path, bytes);
-        morvek_test::write_file(dir / "kit.iso", builder.build());
+        morvek_test::write_bytes(dir / "kit.iso", builder.build());
         expect_same_as_isoinfo(dir / "kit.iso", files);
     }
 }
@@ -166,7 +161,7 @@ TEST(IsoTools, BchunkTurnsKitRawImagesBackIntoTheIso) {
         SCOPED_TRACE(std::string(name(format)));
         const auto written = morvek_test::write_disc(dir, iso, format, "kit");
         run_tool({"bchunk", written.image.string(), written.cue.string(), (dir / "back").string()});
-        const Bytes back = morvek_test::read_file(dir / "back01.iso");
+        const Bytes back = morvek_test::read_bytes(dir / "back01.iso");
         EXPECT_EQ(back.size(), iso.image.size());
         EXPECT_TRUE(back == iso.image);
         fs::remove(dir / "back01.iso");

@@ -4,12 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <algorithm>
 
 #include "assets/format.h"
 #include "assets/sha256.h"
 #include "tests/support/archive_builder.h"
 #include "tests/support/env.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -19,27 +20,11 @@ namespace {
 namespace fs = std::filesystem;
 using morvek_test::ArchiveEntry;
 using morvek_test::TempDir;
+using morvek_test::folder_names;
+using morvek_test::read_text;
+using morvek_test::write_text;
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-std::string sha(const fs::path& file) { return morvek_assets::sha256::hex_digest(slurp(file)); }
+std::string sha(const fs::path& file) { return morvek_assets::sha256::hex_digest(read_text(file)); }
 
 // Resolutions counted: bytes read from the archive and extractions started.
 struct Counter {
@@ -106,7 +91,7 @@ TEST(FindDisc, Layouts) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        for (const std::string& f : c.files) spit(dir / f, "x");
+        for (const std::string& f : c.files) write_text(dir / f, "x");
         auto r = find_disc(dir.path());
         const std::string got = r.ok() ? r->lexically_relative(dir.path()).generic_string() : "!" + r.error();
         EXPECT_EQ(got, c.expected) << (c.files.empty() ? "(empty)" : c.files.front());
@@ -115,7 +100,7 @@ TEST(FindDisc, Layouts) {
 
 TEST(FindDisc, LinksAreSkippedButCounted) {
     TempDir dir;
-    spit(dir / "real/disc.iso", "x");
+    write_text(dir / "real/disc.iso", "x");
     fs::create_directory_symlink(dir / "real", dir / "linked");
     fs::create_symlink(dir / "real/disc.iso", dir / "other.iso");
     auto r = find_disc(dir.path());
@@ -124,9 +109,9 @@ TEST(FindDisc, LinksAreSkippedButCounted) {
 
     // 4096 entries in all are searched; the 4097th fails, a link included.
     TempDir big;
-    spit(big / "disc.iso", "x");
+    write_text(big / "disc.iso", "x");
     fs::create_directory(big / "sub");
-    for (int i = 0; i < 4093; ++i) spit(big / "sub" / (morvek_assets::format("f{}", i)), "");
+    for (int i = 0; i < 4093; ++i) write_text(big / "sub" / (morvek_assets::format("f{}", i)), "");
     fs::create_symlink("disc.iso", big / "sub/link");
     r = find_disc(big.path());
     ASSERT_TRUE(r.ok()) << r.error();
@@ -141,8 +126,8 @@ TEST(FindDisc, UnreadableFolder) {
 }
 
 TEST_F(DiscCache, FoldersAreSearchedNotUnpacked) {
-    spit(dir / "disc.zip/Game/disc.cue", "FILE \"disc.bin\" BINARY\n");
-    spit(dir / "disc.zip/Game/disc.bin", "x");
+    write_text(dir / "disc.zip/Game/disc.cue", "FILE \"disc.bin\" BINARY\n");
+    write_text(dir / "disc.zip/Game/disc.bin", "x");
     auto r = resolve_disc(dir / "disc.zip");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, dir / "disc.zip/Game/disc.cue");
@@ -162,9 +147,9 @@ TEST_F(DiscCache, UnpacksOnceAndMarksTheFolder) {
     ASSERT_TRUE(r.ok()) << r.error();
     const fs::path folder = fs::canonical(root()) / key;
     EXPECT_EQ(*r, folder / "Game/disc.iso");
-    EXPECT_EQ(slurp(*r), morvek_test::tiny_image());
-    EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), "Game/disc.iso");
-    EXPECT_EQ(names_in(root()), std::vector<std::string>{key});
+    EXPECT_EQ(read_text(*r), morvek_test::tiny_image());
+    EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "Game/disc.iso");
+    EXPECT_EQ(folder_names(root()), std::vector<std::string>{key});
     EXPECT_EQ(first.extractions, 1);
     EXPECT_EQ(first.read, 2 * size);  // hashed, then extracted
 
@@ -199,7 +184,7 @@ TEST_F(DiscCache, MemoKeepsTheLastEight) {
     const std::vector<Stamp> kept = detail::remembered();
     ASSERT_EQ(kept.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(kept[i].path, fs::canonical(archives[i + 1]));
-    EXPECT_EQ(names_in(root()).size(), 9u);
+    EXPECT_EQ(folder_names(root()).size(), 9u);
 }
 
 TEST_F(DiscCache, ChangedArchiveIsHashedAgain) {
@@ -212,7 +197,7 @@ TEST_F(DiscCache, ChangedArchiveIsHashedAgain) {
     auto second = resolve_disc(archive, c.hooks());
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_NE(*first, *second);
-    EXPECT_EQ(slurp(*second), "the other disc");
+    EXPECT_EQ(read_text(*second), "the other disc");
     EXPECT_EQ(c.extractions, 1);
 }
 
@@ -228,14 +213,14 @@ TEST_F(DiscCache, DamagedFolderIsReplaced) {
     r = resolve_disc(archive, c.hooks());
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(c.extractions, 1);
-    EXPECT_EQ(slurp(*r), "image");
+    EXPECT_EQ(read_text(*r), "image");
     // The marker lost: same repair.
     fs::remove(folder / ".morvek-disc-ready");
     detail::forget_all();
     r = resolve_disc(archive);
     ASSERT_TRUE(r.ok()) << r.error();
-    EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), "disc.iso");
-    EXPECT_EQ(names_in(root()), std::vector<std::string>{folder.filename().string()});
+    EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "disc.iso");
+    EXPECT_EQ(folder_names(root()), std::vector<std::string>{folder.filename().string()});
 }
 
 TEST_F(DiscCache, LeftoverStagingIsSwept) {
@@ -249,21 +234,21 @@ TEST_F(DiscCache, LeftoverStagingIsSwept) {
     const std::string dead = key + "." + std::to_string(gone) + "-0.tmp";
     const std::string alive = key + "." + std::to_string(getppid()) + "-3.tmp";
     const std::string other = std::string(64, 'a') + "." + std::to_string(gone) + "-0.tmp";
-    spit(root() / dead / "disc.iso", "half");
-    spit(root() / alive / "disc.iso", "busy");
-    spit(root() / other / "disc.iso", "another archive");
+    write_text(root() / dead / "disc.iso", "half");
+    write_text(root() / alive / "disc.iso", "busy");
+    write_text(root() / other / "disc.iso", "another archive");
     ASSERT_TRUE(resolve_disc(archive).ok());
     std::vector<std::string> expected = {other, key, alive};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names_in(root()), expected);
+    EXPECT_EQ(folder_names(root()), expected);
 }
 
 TEST_F(DiscCache, ArchiveSizeLimit) {
     // Sparse files of exactly 2 GiB and one byte more.
     const fs::path exact = dir / "exact.tar";
     const fs::path over = dir / "over.tar";
-    fs::resize_file((spit(exact, ""), exact), 2147483648ull);
-    fs::resize_file((spit(over, ""), over), 2147483649ull);
+    fs::resize_file((write_text(exact, ""), exact), 2147483648ull);
+    fs::resize_file((write_text(over, ""), over), 2147483649ull);
     Counter c;
     EXPECT_EQ(resolve_disc(over, c.hooks()).error(), "Disc archive exceeds 2 GiB");
     EXPECT_EQ(c.read, 0u);
@@ -272,7 +257,7 @@ TEST_F(DiscCache, ArchiveSizeLimit) {
     auto r = resolve_disc(exact, c.hooks());
     EXPECT_EQ(r.error(), "No CUE/BIN or ISO found in the disc folder/archive");
     EXPECT_GE(c.read, 2147483648ull);
-    EXPECT_TRUE(names_in(root()).empty());
+    EXPECT_TRUE(folder_names(root()).empty());
 }
 
 TEST_F(DiscCache, MissingArchive) {
@@ -370,7 +355,7 @@ TEST_F(DiscCache, HostileArchives) {
         auto r = resolve_disc(jobs[i].path);
         ASSERT_FALSE(r.ok()) << *r;
         EXPECT_EQ(r.error(), c.message);
-        EXPECT_TRUE(names_in(root()).empty()) << names_in(root()).front();
+        EXPECT_TRUE(folder_names(root()).empty()) << folder_names(root()).front();
         EXPECT_FALSE(fs::exists("/tmp/evil.iso"));
     }
 }
@@ -379,12 +364,12 @@ TEST_F(DiscCache, HostileArchives) {
 TEST_F(DiscCache, HostileStreams) {
     const std::string image = morvek_test::tiny_image(3000);
     morvek_test::write_tar(dir / "game.tar", {morvek_test::file("disc.iso", image)});
-    const std::string tar = slurp(dir / "game.tar");
-    spit(dir / "junk.tar", tar + "junk");
-    spit(dir / "cut.tar", tar.substr(0, 512 + 1000));
+    const std::string tar = read_text(dir / "game.tar");
+    write_text(dir / "junk.tar", tar + "junk");
+    write_text(dir / "cut.tar", tar.substr(0, 512 + 1000));
     morvek_test::compress(dir / "game.tar", dir / "one.zst", {"zstd", "-q", "-c"});
-    spit(dir / "two.tar.zst", slurp(dir / "one.zst") + slurp(dir / "one.zst"));
-    spit(dir / "junk2.tar", tar);
+    write_text(dir / "two.tar.zst", read_text(dir / "one.zst") + read_text(dir / "one.zst"));
+    write_text(dir / "junk2.tar", tar);
     morvek_test::compress(dir / "junk.tar", dir / "junk.tar.gz", {"gzip", "-c"});
     morvek_test::compress(dir / "junk.tar", dir / "junk.tar.xz", {"xz", "-c"});
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -398,7 +383,7 @@ TEST_F(DiscCache, HostileStreams) {
         auto r = resolve_disc(dir / name);
         ASSERT_FALSE(r.ok()) << name;
         EXPECT_EQ(r.error(), message) << name;
-        EXPECT_TRUE(names_in(root()).empty()) << name;
+        EXPECT_TRUE(folder_names(root()).empty()) << name;
     }
 }
 
@@ -406,7 +391,7 @@ TEST_F(DiscCache, DiscInsideTheArchiveMustBeUnique) {
     morvek_test::write_zip(dir / "two.zip", {morvek_test::file("a.iso", "1"), morvek_test::file("b.iso", "2")});
     EXPECT_EQ(resolve_disc(dir / "two.zip").error(),
               "More than one disc found. Choose its CUE explicitly, or use a folder/archive containing one disc");
-    EXPECT_TRUE(names_in(root()).empty());
+    EXPECT_TRUE(folder_names(root()).empty());
 }
 
 TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
@@ -456,12 +441,12 @@ TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
             ASSERT_FALSE(r.ok()) << *r;
             EXPECT_EQ(r.error(), c.expected.substr(1));
             // Nothing of this archive stays: no staging folder, no unpack folder.
-            for (const std::string& name : names_in(root())) EXPECT_FALSE(name.starts_with(sha(work / "game.zip")));
+            for (const std::string& name : folder_names(root())) EXPECT_FALSE(name.starts_with(sha(work / "game.zip")));
         } else {
             ASSERT_TRUE(r.ok()) << r.error();
             const fs::path folder = fs::canonical(root()) / sha(work / "game.zip");
             EXPECT_EQ(*r, folder / c.expected);
-            EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), c.expected);
+            EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), c.expected);
             // A later run honours the marker without extracting.
             detail::forget_all();
             Counter again;
@@ -515,9 +500,9 @@ TEST_F(DiscCache, TwoProcessesAtOnce) {
     const fs::path folder = fs::canonical(root()) / sha(archive);
     const std::string expected = (folder / "Game/disc.iso").string() + "\n";
     EXPECT_EQ(answers, expected + expected);
-    EXPECT_EQ(names_in(root()), std::vector<std::string>{folder.filename().string()});
-    EXPECT_EQ(slurp(folder / ".morvek-disc-ready"), "Game/disc.iso");
-    EXPECT_EQ(slurp(folder / "Game/disc.iso"), morvek_test::tiny_image(200000));
+    EXPECT_EQ(folder_names(root()), std::vector<std::string>{folder.filename().string()});
+    EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "Game/disc.iso");
+    EXPECT_EQ(read_text(folder / "Game/disc.iso"), morvek_test::tiny_image(200000));
     for (int fd : {ready[0], ready[1], go[0], go[1], answer[0]}) close(fd);
 }
 

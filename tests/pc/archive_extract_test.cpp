@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 
 #include "assets/format.h"
 #include "pc/source/archive_file.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -17,23 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 using morvek_test::ArchiveEntry;
 using morvek_test::TempDir;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using morvek_test::read_text;
+using morvek_test::write_text;
 
 // Every file below a folder with its content, paths relative and sorted.
 std::map<std::string, std::string> tree(const fs::path& root) {
     std::map<std::string, std::string> out;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         const std::string rel = e.path().lexically_relative(root).generic_string();
-        out[rel] = e.is_directory() ? "/" : slurp(e.path());
+        out[rel] = e.is_directory() ? "/" : read_text(e.path());
     }
     return out;
 }
@@ -126,8 +118,8 @@ TEST(ArchiveExtractor, EntryRules) {
     EXPECT_TRUE(x.entry(marker, "sub/.morvek-disc-ready", 3, false).ok());
     EXPECT_EQ(x.entry(none, "data/", 5, true).error(), "Disc archive exceeds 2 GiB or has invalid directory data");
     EXPECT_EQ(x.total(), 11u);  // the refused folder's size was counted before it was refused
-    EXPECT_EQ(slurp(dir / "Disc.bin"), "abc");
-    EXPECT_EQ(slurp(dir / "sub/.morvek-disc-ready"), "sub");
+    EXPECT_EQ(read_text(dir / "Disc.bin"), "abc");
+    EXPECT_EQ(read_text(dir / "sub/.morvek-disc-ready"), "sub");
     EXPECT_FALSE(fs::exists(dir / "data"));
 }
 
@@ -158,14 +150,14 @@ TEST(ArchiveExtractor, SizeMismatchAndCopyFailures) {
     EXPECT_EQ(x.entry(shorter, "short.bin", 3, false).error(), "Disc archive size mismatch: short.bin");
     TextStream longer("1234");
     EXPECT_EQ(x.entry(longer, "./long.bin", 3, false).error(), "Disc archive size mismatch: ./long.bin");
-    EXPECT_EQ(slurp(dir / "long.bin"), "1234");  // at most one byte more is copied
+    EXPECT_EQ(read_text(dir / "long.bin"), "1234");  // at most one byte more is copied
     FailingStream broken;
     EXPECT_EQ(x.entry(broken, "broken.bin", 3, false).error(), "broken.bin: broken stream");
     // Files are created new-only.
-    spit(dir / "there.bin", "old");
+    write_text(dir / "there.bin", "old");
     TextStream data("new");
     EXPECT_EQ(x.entry(data, "there.bin", 3, false).error(), "there.bin: File exists");
-    EXPECT_EQ(slurp(dir / "there.bin"), "old");
+    EXPECT_EQ(read_text(dir / "there.bin"), "old");
 }
 
 TEST(ArchiveExtractor, EntryCountLimit) {
@@ -224,8 +216,8 @@ TEST(ArchiveExtract, ArchivesMadeByTheTools) {
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is not installed";
     TempDir dir;
     fs::create_directories(dir / "src/Game");
-    spit(dir / "src/Game/disc.iso", morvek_test::tiny_image(100000));
-    spit(dir / "src/Game/track.bin", morvek_test::tiny_image(3000));
+    write_text(dir / "src/Game/disc.iso", morvek_test::tiny_image(100000));
+    write_text(dir / "src/Game/track.bin", morvek_test::tiny_image(3000));
     // "tar -C src ." begins with the folder "./".
     ASSERT_EQ(morvek_test::run({"tar", "-C", (dir / "src").string(), "-cf", (dir / "game.tar").string(), "."}).status, 0);
     ASSERT_EQ(morvek_test::run({"tar", "-C", (dir / "src").string(), "--zstd", "-cf",
@@ -254,31 +246,31 @@ TEST(ArchiveExtract, LongNamesAndCodePage437) {
     dos.zip_utf8 = false;
     morvek_test::write_zip(dir / "dos.zip", {dos, morvek_test::file("naïve.iso", "utf8")});
     ASSERT_TRUE(extract_file(dir / "gnu.tar", Kind::Tar, dir / "gnu").ok());
-    EXPECT_EQ(slurp(dir / "gnu" / deep), "gnu");
+    EXPECT_EQ(read_text(dir / "gnu" / deep), "gnu");
     ASSERT_TRUE(extract_file(dir / "pax.tar", Kind::Tar, dir / "pax").ok());
-    EXPECT_EQ(slurp(dir / "pax" / deep), "pax");
+    EXPECT_EQ(read_text(dir / "pax" / deep), "pax");
     const Status s = extract_file(dir / "dos.zip", Kind::Zip, dir / "dos");
     ASSERT_TRUE(s.ok()) << s.error();
-    EXPECT_EQ(slurp(dir / "dos/café £.bin"), "dos");
-    EXPECT_EQ(slurp(dir / "dos/naïve.iso"), "utf8");
+    EXPECT_EQ(read_text(dir / "dos/café £.bin"), "dos");
+    EXPECT_EQ(read_text(dir / "dos/naïve.iso"), "utf8");
 }
 
 TEST(ArchiveExtract, TrailingDataAndFrames) {
     TempDir dir;
     const fs::path tar = dir / "game.tar";
     morvek_test::write_tar(tar, kDiscEntries);
-    const std::string tar_bytes = slurp(tar);
-    spit(dir / "zeros.tar", tar_bytes + std::string(10240, '\0'));
-    spit(dir / "junk.tar", tar_bytes + std::string(700, '\0') + "x");
+    const std::string tar_bytes = read_text(tar);
+    write_text(dir / "zeros.tar", tar_bytes + std::string(10240, '\0'));
+    write_text(dir / "junk.tar", tar_bytes + std::string(700, '\0') + "x");
     // Two gzip members that together hold one TAR stream.
-    spit(dir / "half1", tar_bytes.substr(0, 30000));
-    spit(dir / "half2", tar_bytes.substr(30000));
+    write_text(dir / "half1", tar_bytes.substr(0, 30000));
+    write_text(dir / "half2", tar_bytes.substr(30000));
     morvek_test::compress(dir / "half1", dir / "half1.gz", {"gzip", "-c"});
     morvek_test::compress(dir / "half2", dir / "half2.gz", {"gzip", "-c"});
-    spit(dir / "two.tar.gz", slurp(dir / "half1.gz") + slurp(dir / "half2.gz"));
+    write_text(dir / "two.tar.gz", read_text(dir / "half1.gz") + read_text(dir / "half2.gz"));
     morvek_test::compress(tar, dir / "one.tar.zst", {"zstd", "-q", "-c"});
-    spit(dir / "two.tar.zst", slurp(dir / "one.tar.zst") + slurp(dir / "one.tar.zst"));
-    spit(dir / "byte.tar.zst", slurp(dir / "one.tar.zst") + "\x01");
+    write_text(dir / "two.tar.zst", read_text(dir / "one.tar.zst") + read_text(dir / "one.tar.zst"));
+    write_text(dir / "byte.tar.zst", read_text(dir / "one.tar.zst") + "\x01");
 
     EXPECT_TRUE(extract_file(dir / "zeros.tar", Kind::Tar, dir / "zeros").ok());
     EXPECT_EQ(extract_file(dir / "junk.tar", Kind::Tar, dir / "junk").error(), "Unexpected data after disc tar entries");
@@ -296,12 +288,12 @@ TEST(ArchiveExtract, ZstdChecksum) {
     const fs::path tar = dir / "game.tar";
     morvek_test::write_tar(tar, kDiscEntries);
     morvek_test::compress(tar, dir / "good.tar.zst", {"zstd", "-q", "-c", "--check"});
-    const std::string good = slurp(dir / "good.tar.zst");
+    const std::string good = read_text(dir / "good.tar.zst");
     std::string wrong = good;
     wrong[wrong.size() - 1] ^= 0x55;
-    spit(dir / "wrong.tar.zst", wrong);
-    spit(dir / "missing.tar.zst", good.substr(0, good.size() - 4));
-    spit(dir / "cut.tar.zst", good.substr(0, good.size() / 2));
+    write_text(dir / "wrong.tar.zst", wrong);
+    write_text(dir / "missing.tar.zst", good.substr(0, good.size() - 4));
+    write_text(dir / "cut.tar.zst", good.substr(0, good.size() / 2));
     EXPECT_EQ(extract_file(dir / "wrong.tar.zst", Kind::TarZst, dir / "w").error(), "Disc archive zstd checksum mismatch");
     EXPECT_EQ(extract_file(dir / "missing.tar.zst", Kind::TarZst, dir / "m").error(),
               "Disc archive zstd checksum mismatch");
@@ -312,7 +304,7 @@ TEST(ArchiveExtract, ZstdChecksum) {
 
 TEST(ArchiveExtract, DecoderLimits) {
     TempDir dir;
-    spit(dir / "game.tar", std::string(4096, '\0'));
+    write_text(dir / "game.tar", std::string(4096, '\0'));
     // A window over 64 MiB is refused by the decoder itself.
     // (From standard input, so that zstd cannot shrink the window to the size.)
     const fs::path wide_path = dir / "wide.tar.zst";
@@ -359,18 +351,18 @@ TEST(ArchiveExtract, ZipEntriesListedBeyondTheLimit) {
 
 TEST(ArchiveExtract, DamagedZip) {
     TempDir dir;
-    spit(dir / "none.zip", "not a zip at all, just text that is long enough");
+    write_text(dir / "none.zip", "not a zip at all, just text that is long enough");
     EXPECT_FALSE(extract_file(dir / "none.zip", Kind::Zip, dir / "a").ok());
     // A cut central directory.
     morvek_test::write_zip(dir / "game.zip", kDiscEntries);
-    const std::string zip = slurp(dir / "game.zip");
-    spit(dir / "cut.zip", zip.substr(0, zip.size() - 30));
+    const std::string zip = read_text(dir / "game.zip");
+    write_text(dir / "cut.zip", zip.substr(0, zip.size() - 30));
     EXPECT_FALSE(extract_file(dir / "cut.zip", Kind::Zip, dir / "b").ok());
     // Damaged Deflate data surfaces with the entry's name.
     std::string damaged = zip;
     const size_t data = damaged.find("Game/disc.iso") + 13;
     for (size_t i = data + 100; i < data + 200; ++i) damaged[i] = char(~damaged[i]);
-    spit(dir / "damaged.zip", damaged);
+    write_text(dir / "damaged.zip", damaged);
     const Status s = extract_file(dir / "damaged.zip", Kind::Zip, dir / "c");
     ASSERT_FALSE(s.ok());
     EXPECT_TRUE(s.error().starts_with("Game/disc.iso: ")) << s.error();

@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
-#include <fstream>
 #include <thread>
 
 #include "assets/sha256.h"
 #include "pc/startup.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -21,11 +21,7 @@ using morvek_test::DravelDisc;
 using morvek_test::ProfiledProgram;
 using morvek_test::RunResult;
 using morvek_test::TempDir;
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using morvek_test::read_text;
 
 struct Seen {
     int64_t root_changed = 0;  // the cache root's modification time, ns
@@ -59,7 +55,7 @@ TEST(VerifyArchive, UnpacksOnceThenReusesTheFolder) {
     const fs::path archive = work / "game.tar.zst";
     ASSERT_EQ(morvek_test::run({"tar", "-C", (work / "src").string(), "--zstd", "-cf", archive.string(), "Game"}).status,
               0);
-    const std::string key = morvek_assets::sha256::hex_digest(slurp(archive));
+    const std::string key = morvek_assets::sha256::hex_digest(read_text(archive));
 
     ProfiledProgram program(DravelDisc::profile_json(files));
     TempDir home;
@@ -68,7 +64,7 @@ TEST(VerifyArchive, UnpacksOnceThenReusesTheFolder) {
     RunResult r = verify(program.path(), home, archive);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, std::string(startup::kVerifiedLine) + "\n");
-    EXPECT_EQ(slurp(marker), "Game/dravel.cue");
+    EXPECT_EQ(read_text(marker), "Game/dravel.cue");
     const Seen first = look(root, marker);
 
     // A second run hashes the archive and finds the folder: no staging

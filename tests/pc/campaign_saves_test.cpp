@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "pc/storage.h"
 #include "tests/support/env.h"
+#include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::campaign_saves {
@@ -13,12 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvek_core::progress::save::Save;
-
-void spit(const fs::path& path, std::string_view text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
+using morvek_test::write_text;
 
 std::string index_text(uint64_t active, uint64_t next, const std::string& slots, uint32_t version = 1) {
     return "{\"version\": " + std::to_string(version) + ", \"active\": " + std::to_string(active) +
@@ -39,8 +33,8 @@ TEST(CampaignCatalog, MissingIndexGivesDefault) {
 
 TEST(CampaignCatalog, SlotFiles) {
     morvek_test::TempDir dir;
-    spit(dir / "progress.sav.campaigns/index.json",
-         index_text(3, 4, R"({"id": 0, "name": "Campaign 1"}, {"id": 3, "name": "Speed run", "extra": true})"));
+    write_text(dir / "progress.sav.campaigns/index.json",
+               index_text(3, 4, R"({"id": 0, "name": "Campaign 1"}, {"id": 3, "name": "Speed run", "extra": true})"));
     auto catalog = Catalog::load(dir / "progress.sav");
     ASSERT_TRUE(catalog.ok()) << catalog.error();
     EXPECT_EQ(catalog->index.active, 3u);
@@ -73,7 +67,7 @@ TEST(CampaignCatalog, Refusals) {
     for (const Case& c : cases) {
         morvek_test::TempDir dir;
         const fs::path index = dir / "progress.sav.campaigns/index.json";
-        spit(index, c.text);
+        write_text(index, c.text);
         auto catalog = Catalog::load(dir / "progress.sav");
         ASSERT_FALSE(catalog.ok()) << c.what;
         if (c.error.starts_with("~")) {
@@ -141,13 +135,13 @@ TEST(ProgressStorage, ActiveCampaignFile) {
     ASSERT_TRUE(store.ok()) << store.error();
     EXPECT_EQ(store->path, progress);
 
-    spit(dir / "saves/progress.sav.campaigns/index.json",
-         index_text(5, 6, R"({"id": 0, "name": "Campaign 1"}, {"id": 5, "name": "Second"})"));
+    write_text(dir / "saves/progress.sav.campaigns/index.json",
+               index_text(5, 6, R"({"id": 0, "name": "Campaign 1"}, {"id": 5, "name": "Second"})"));
     store = storage::Storage::make();
     ASSERT_TRUE(store.ok()) << store.error();
     EXPECT_EQ(store->path, dir / "saves/progress.sav.campaigns/5.sav");
 
-    spit(dir / "saves/progress.sav.campaigns/index.json", "[]");
+    write_text(dir / "saves/progress.sav.campaigns/index.json", "[]");
     store = storage::Storage::make();
     ASSERT_FALSE(store.ok());
     EXPECT_TRUE(store.error().starts_with((dir / "saves/progress.sav.campaigns/index.json").string() + ": "));
@@ -174,9 +168,9 @@ TEST(ProgressStorage, LoadAndWrite) {
     ASSERT_TRUE(back->has_value());
     EXPECT_EQ(**back, save);
 
-    spit(store.path, "");
+    write_text(store.path, "");
     EXPECT_EQ(store.load().error(), store.path.string() + ": Truncated save");
-    spit(store.path, std::string(791, 'x'));
+    write_text(store.path, std::string(791, 'x'));
     EXPECT_EQ(store.load().error(), store.path.string() + ": Save checksum mismatch");
 }
 

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
+#include "tests/support/pattern.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/test_paths.h"
 
@@ -19,15 +21,7 @@ using morvek_assets::disc::Disc;
 using morvek_assets::disc::SectorFormat;
 using morvek_test::IsoBuilder;
 using morvek_test::TempDir;
-
-Bytes pattern(size_t n, uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = uint8_t(seed >> 16);
-    }
-    return out;
-}
+using morvek_test::pattern_bytes;
 
 std::vector<uint32_t> pages_of(const PageSet& set) {
     auto pages = set.pages();
@@ -43,8 +37,8 @@ DiscSource open_source(const fs::path& path) {
 
 TEST(DiscSource, ReadsAreCheckedAgainstTheSize) {
     TempDir dir;
-    const Bytes content = pattern(1000, 7);
-    morvek_test::write_file(dir / "image.bin", content);
+    const Bytes content = pattern_bytes(1000, 7);
+    morvek_test::write_bytes(dir / "image.bin", content);
     const DiscSource source = open_source(dir / "image.bin");
     EXPECT_EQ(source.len(), 1000u);
 
@@ -66,7 +60,7 @@ TEST(DiscSource, OpenAndReadFailuresCarryTheSystemText) {
     EXPECT_EQ(DiscSource::open(missing).error(), missing.string() + ": No such file or directory");
 
     // The size is fixed at opening; a file that shrank fails the read.
-    morvek_test::write_file(dir / "shrinks.bin", pattern(5000, 1));
+    morvek_test::write_bytes(dir / "shrinks.bin", pattern_bytes(5000, 1));
     const DiscSource source = open_source(dir / "shrinks.bin");
     fs::resize_file(dir / "shrinks.bin", 100);
     EXPECT_EQ(source.len(), 5000u);
@@ -76,7 +70,7 @@ TEST(DiscSource, OpenAndReadFailuresCarryTheSystemText) {
 
 TEST(DiscSource, RecordsThePagesItReads) {
     TempDir dir;
-    morvek_test::write_file(dir / "image.bin", Bytes(300000, 0));
+    morvek_test::write_bytes(dir / "image.bin", Bytes(300000, 0));
     struct Case {
         uint64_t offset, length;
         std::vector<uint32_t> pages;
@@ -112,7 +106,7 @@ TEST(DiscSource, RecordsThePagesItReads) {
 
 TEST(DiscSource, SourcesShareOnePageSetAcrossThreads) {
     TempDir dir;
-    morvek_test::write_file(dir / "image.bin", Bytes(64 * 65536, 0));
+    morvek_test::write_bytes(dir / "image.bin", Bytes(64 * 65536, 0));
     auto set = std::make_shared<PageSet>();
     std::vector<std::thread> threads;
     for (uint32_t t = 0; t < 4; ++t) {
@@ -140,7 +134,7 @@ TEST(DiscSource, CueSheetsAreRecognisedByTheirExtension) {
 
 TEST(OpenDisc, EveryLayoutThroughCueAndProbing) {
     TempDir dir;
-    const Bytes main = pattern(12345, 3);
+    const Bytes main = pattern_bytes(12345, 3);
     const auto iso = IsoBuilder().add("MORVEK/MAIN.EXE", main).add("MORVEK/OTHER.BIN", "x").build_iso();
     for (SectorFormat format : {SectorFormat::Iso, SectorFormat::Mode1, SectorFormat::Mode2, SectorFormat::Mode2_2336}) {
         SCOPED_TRACE(std::string(morvek_assets::disc::name(format)));
@@ -167,31 +161,31 @@ TEST(OpenDisc, CueSheetPaths) {
     const auto written = morvek_test::write_disc(dir, iso, SectorFormat::Mode2, "disc");
 
     // The sheet's track file is missing: the joined path and the system text.
-    morvek_test::write_file(dir / "lost.cue", morvek_test::cue_sheet("gone.bin", SectorFormat::Mode2));
+    morvek_test::write_text(dir / "lost.cue", morvek_test::cue_sheet("gone.bin", SectorFormat::Mode2));
     EXPECT_EQ(open_disc(dir / "lost.cue").error(), (dir / "gone.bin").string() + ": No such file or directory");
 
     // An absolute track path stands by itself.
     fs::create_directories(dir / "elsewhere");
-    morvek_test::write_file(dir / "elsewhere" / "abs.cue",
+    morvek_test::write_text(dir / "elsewhere" / "abs.cue",
                             morvek_test::cue_sheet(written.image.string(), SectorFormat::Mode2));
     EXPECT_TRUE(open_disc(dir / "elsewhere" / "abs.cue").ok());
 
     // Upper-case extension: still a sheet. A sheet's failures pass through.
-    morvek_test::write_file(dir / "Disc.CUE", morvek_test::cue_sheet("disc.bin", SectorFormat::Mode2));
+    morvek_test::write_text(dir / "Disc.CUE", morvek_test::cue_sheet("disc.bin", SectorFormat::Mode2));
     EXPECT_TRUE(open_disc(dir / "Disc.CUE").ok());
-    morvek_test::write_file(dir / "audio.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+    morvek_test::write_text(dir / "audio.cue", "FILE \"disc.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
     EXPECT_EQ(open_disc(dir / "audio.cue").error(), "CUE has no supported data track with INDEX 01");
-    morvek_test::write_file(dir / "far.cue", morvek_test::cue_sheet("disc.bin", SectorFormat::Mode2, 100000));
+    morvek_test::write_text(dir / "far.cue", morvek_test::cue_sheet("disc.bin", SectorFormat::Mode2, 100000));
     EXPECT_EQ(open_disc(dir / "far.cue").error(), "CUE index outside image");
-    morvek_test::write_file(dir / "bad.cue", Bytes{'F', 0xFF});
+    morvek_test::write_bytes(dir / "bad.cue", Bytes{'F', 0xFF});
     EXPECT_EQ(open_disc(dir / "bad.cue").error(), (dir / "bad.cue").string() + ": stream did not contain valid UTF-8");
     EXPECT_EQ(open_disc(dir / "none.cue").error(), (dir / "none.cue").string() + ": No such file or directory");
 
     // Names that are not sheets are opened as images and probed.
     for (const char* name : {"disc.cue.bak", ".cue", "disc.cu"}) {
-        morvek_test::write_file(dir / name, morvek_test::read_file(written.image));
+        morvek_test::write_bytes(dir / name, morvek_test::read_bytes(written.image));
         EXPECT_TRUE(open_disc(dir / name).ok()) << name;
-        morvek_test::write_file(dir / name, morvek_test::cue_sheet("disc.bin", SectorFormat::Mode2));
+        morvek_test::write_text(dir / name, morvek_test::cue_sheet("disc.bin", SectorFormat::Mode2));
         EXPECT_EQ(open_disc(dir / name).error(), "Not a supported ISO or raw PlayStation disc image") << name;
     }
 }
@@ -212,7 +206,7 @@ TEST(OpenDisc, BareSheetNameResolvesAgainstTheCurrentFolder) {
 
 TEST(OpenDisc, RecordingCoversWhatWasRead) {
     TempDir dir;
-    const Bytes big = pattern(300000, 5);
+    const Bytes big = pattern_bytes(300000, 5);
     const auto iso = IsoBuilder().add("BIG.BIN", big).add("SMALL.BIN", "s").build_iso();
     const auto written = morvek_test::write_disc(dir, iso, SectorFormat::Mode2);
     auto set = std::make_shared<PageSet>();

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "assets/sha256.h"
 #include "pc/cli.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -58,7 +58,7 @@ struct User {
     // zenity answering with a script body; it logs each start to `zenity.log`.
     void zenity(const std::string& body) const {
         const fs::path script = bin / "zenity";
-        std::ofstream(script) << "#!/bin/sh\necho started >> '" << (home / "zenity.log").string() << "'\n" << body << "\n";
+        morvek_test::write_text(script, "#!/bin/sh\necho started >> '" + (home / "zenity.log").string() + "'\n" + body + "\n");
         fs::permissions(script, fs::perms::owner_all);
     }
     bool zenity_started() const { return fs::exists(home / "zenity.log"); }

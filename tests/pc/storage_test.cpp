@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <thread>
 
 #include "assets/format.h"
 #include "tests/support/env.h"
+#include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::storage {
@@ -20,7 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvek_assets::format;
+using morvek_test::folder_names;
+using morvek_test::read_text;
 using morvek_test::ScopedEnv;
+using morvek_test::write_text;
 using Env = std::map<std::string, std::optional<std::string>>;
 
 // Every variable the path rules look at, removed.
@@ -37,25 +40,8 @@ Env with(Env env, const Env& changes) {
     return env;
 }
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& path, std::string_view text) {
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 morvek_assets::ByteSpan span(std::string_view text) {
     return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-std::vector<std::string> folder_names(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(UserFilePath, Rules) {
@@ -149,11 +135,11 @@ TEST(AtomicWrite, CreatesFoldersAndReplaces) {
     ScopedEnv env({{"MORVEK_SETTINGS", target.string()}});
     ASSERT_EQ(UserFile::path(UserFile::Settings).value(), target);
     ASSERT_TRUE(atomic_write(target, span("first")).ok());
-    EXPECT_EQ(slurp(target), "first");
+    EXPECT_EQ(read_text(target), "first");
     ASSERT_TRUE(atomic_write(target, span("second, longer")).ok());
-    EXPECT_EQ(slurp(target), "second, longer");
+    EXPECT_EQ(read_text(target), "second, longer");
     ASSERT_TRUE(atomic_write(target, span("")).ok());
-    EXPECT_EQ(slurp(target), "");
+    EXPECT_EQ(read_text(target), "");
     EXPECT_EQ(folder_names(target.parent_path()), std::vector<std::string>{"settings.json"});
 }
 
@@ -164,7 +150,7 @@ TEST(AtomicWrite, BareFileNameUsesCurrentFolder) {
     const Status s = atomic_write("bare.json", span("{}"));
     fs::current_path(before);
     ASSERT_TRUE(s.ok()) << s.error();
-    EXPECT_EQ(slurp(dir / "bare.json"), "{}");
+    EXPECT_EQ(read_text(dir / "bare.json"), "{}");
     EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"bare.json"});
 }
 
@@ -174,19 +160,19 @@ TEST(AtomicWrite, SkipsLeftoverTemporaryNames) {
     const std::string pid = format("{}", uint64_t(getpid()));
     const std::string first = format(".morvek-{}-{}.tmp", pid, n);
     const std::string second = format(".morvek-{}-{}.tmp", pid, n + 1);
-    spit(dir / first, "left behind");
-    spit(dir / second, "left behind too");
+    write_text(dir / first, "left behind");
+    write_text(dir / second, "left behind too");
     ASSERT_TRUE(atomic_write(dir / "save.json", span("new")).ok());
-    EXPECT_EQ(slurp(dir / "save.json"), "new");
-    EXPECT_EQ(slurp(dir / first), "left behind");
-    EXPECT_EQ(slurp(dir / second), "left behind too");
+    EXPECT_EQ(read_text(dir / "save.json"), "new");
+    EXPECT_EQ(read_text(dir / first), "left behind");
+    EXPECT_EQ(read_text(dir / second), "left behind too");
     EXPECT_EQ(detail::next_temporary_number(), n + 3);
     EXPECT_EQ(folder_names(dir.path()).size(), 3u);
 }
 
 TEST(AtomicWrite, FolderFailureIsTheSystemTextAlone) {
     morvek_test::TempDir dir;
-    spit(dir / "file", "x");
+    write_text(dir / "file", "x");
     const Status s = atomic_write(dir / "file/sub/target", span("data"));
     ASSERT_FALSE(s.ok());
     EXPECT_FALSE(s.error().starts_with("Save ")) << s.error();
@@ -203,7 +189,7 @@ TEST(AtomicWrite, CreateFailureNamesTheTarget) {
 TEST(AtomicWrite, FailedWriteLeavesOldFile) {
     morvek_test::TempDir dir;
     const fs::path target = dir / "progress.sav";
-    spit(target, "old contents");
+    write_text(target, "old contents");
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -220,7 +206,7 @@ TEST(AtomicWrite, FailedWriteLeavesOldFile) {
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(slurp(target), "old contents");
+    EXPECT_EQ(read_text(target), "old contents");
     EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"progress.sav"});
 }
 
@@ -259,7 +245,7 @@ TEST(ReplaceFile, RetriesOnlyPermissionDenied) {
     };
     for (const Case& c : cases) {
         morvek_test::TempDir dir;
-        spit(dir / "from", "new");
+        write_text(dir / "from", "new");
         FakeRename fake{c.results, 0, {}};
         const Status s = detail::replace_file(dir / "from", dir / "to", fake.ops());
         EXPECT_EQ(fake.calls, c.calls);
@@ -271,13 +257,13 @@ TEST(ReplaceFile, RetriesOnlyPermissionDenied) {
 TEST(AtomicWrite, RefusedRenameLeavesOldFileAndNoTemporary) {
     morvek_test::TempDir dir;
     const fs::path target = dir / "held.json";
-    spit(target, "old");
+    write_text(target, "old");
     FakeRename fake{{EACCES}, 0, {}};
     const Status s = detail::atomic_write(target, span("new"), fake.ops());
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "Save " + target.string() + ": Permission denied");
     EXPECT_EQ(fake.calls, 6);
-    EXPECT_EQ(slurp(target), "old");
+    EXPECT_EQ(read_text(target), "old");
     EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"held.json"});
 }
 
@@ -304,7 +290,7 @@ TEST(AtomicWrite, ConcurrentSavesLeaveOneWholeVersion) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(failures.load(), 0);
-    const std::string result = slurp(target);
+    const std::string result = read_text(target);
     EXPECT_NE(std::find(versions.begin(), versions.end(), result), versions.end());
     EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"shared.json"});
 }
@@ -314,7 +300,7 @@ TEST(AtomicWrite, KilledWriterLeavesOldOrNewNeverTorn) {
     const fs::path target = dir / "progress.sav";
     const std::string a(3 << 20, 'A');
     const std::string b(3 << 20, 'B');
-    spit(target, a);
+    write_text(target, a);
     for (int round = 0; round < 12; ++round) {
         int ready[2];
         ASSERT_EQ(pipe(ready), 0);
@@ -333,7 +319,7 @@ TEST(AtomicWrite, KilledWriterLeavesOldOrNewNeverTorn) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        const std::string now = slurp(target);
+        const std::string now = read_text(target);
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     }
 }

@@ -4,24 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/asset_bytes.h"
+
 namespace morvek_test {
 
 using morvek_assets::Bytes;
 using morvek_assets::terrain::AreaMap;
 using morvek_assets::terrain::Node;
-
-namespace {
-
-void put16(Bytes& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-
-void put32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-
-}  // namespace
 
 AcmRow plain_row(uint16_t level_word, std::vector<Node> nodes) {
     AcmRow row;
@@ -52,17 +41,17 @@ Bytes write_acm(const std::vector<AcmRow>& rows) {
         const int16_t count = row.stored_count ? *row.stored_count
                               : row.index      ? int16_t(-int32_t(row.nodes.size()))
                                                : int16_t(row.nodes.size());
-        put16(out, entry, row.level_word);
-        put16(out, entry + 2, uint16_t(count));
-        for (int k = 0; k < 4; ++k) put16(out, entry + 8 + 2 * k, uint16_t(bounds[k]));
+        put_u16(out, entry, row.level_word);
+        put_u16(out, entry + 2, uint16_t(count));
+        for (int k = 0; k < 4; ++k) put_u16(out, entry + 8 + 2 * k, uint16_t(bounds[k]));
         if (row.index) {
             const size_t record = out.size();
-            put32(out, entry + 4, uint32_t(record));
+            put_u32(out, entry + 4, uint32_t(record));
             out.resize(record + 36);
-            put32(out, record, uint32_t(record + 36));
-            for (int c = 0; c < 16; ++c) put16(out, record + 4 + 2 * c, (*row.index)[c]);
+            put_u32(out, record, uint32_t(record + 36));
+            for (int c = 0; c < 16; ++c) put_u16(out, record + 4 + 2 * c, (*row.index)[c]);
         } else {
-            put32(out, entry + 4, uint32_t(out.size()));
+            put_u32(out, entry + 4, uint32_t(out.size()));
         }
         for (const Node& n : row.nodes) {
             const size_t at = out.size();

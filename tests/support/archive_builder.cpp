@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "assets/utf8.h"
+#include "tests/support/files.h"
+#include "tests/support/pattern.h"
 #include "tests/support/process.h"
 
 namespace morvek_test {
@@ -82,14 +84,7 @@ for job in json.load(sys.stdin): build(job)
 
 std::string latin1(const std::string& bytes) {
     std::string out;
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += char(c);
-        } else {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned char c : bytes) morvek_assets::utf8::append(out, c);
     return out;
 }
 
@@ -159,18 +154,12 @@ void compress(const std::filesystem::path& in, const std::filesystem::path& out,
     options.timeout_seconds = 600;
     const RunResult r = run(command, options);
     ASSERT_EQ(r.status, 0) << command.front() << " failed: " << r.err;
-    std::ofstream file(out, std::ios::binary);
-    file << r.out;
+    write_text(out, r.out);
 }
 
 std::string tiny_image(size_t bytes) {
-    std::string image(bytes, '\0');
-    uint32_t seed = 12345;
-    for (char& c : image) {
-        seed = seed * 1103515245u + 12345u;
-        c = char(seed >> 16);
-    }
-    return image;
+    const morvek_assets::Bytes image = pattern_bytes(bytes, 12345);
+    return std::string(image.begin(), image.end());
 }
 
 }  // namespace morvek_test

@@ -17,15 +17,14 @@ void put_u8(Bytes& bytes, size_t at, uint8_t value) {
 
 void put_u16(Bytes& bytes, size_t at, uint16_t value) {
     grow(bytes, at + 2);
-    bytes[at] = uint8_t(value);
-    bytes[at + 1] = uint8_t(value >> 8);
+    morvek_assets::store_u16_le(bytes.data() + at, value);
 }
 
 void put_i16(Bytes& bytes, size_t at, int16_t value) { put_u16(bytes, at, static_cast<uint16_t>(value)); }
 
 void put_u32(Bytes& bytes, size_t at, uint32_t value) {
     grow(bytes, at + 4);
-    for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
+    morvek_assets::store_u32_le(bytes.data() + at, value);
 }
 
 void push_u16(Bytes& bytes, uint16_t value) { put_u16(bytes, bytes.size(), value); }

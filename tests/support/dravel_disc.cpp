@@ -3,20 +3,11 @@
 #include "assets/game/stage.h"
 #include "assets/sha256.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/pattern.h"
 
 namespace morvek_test {
 
 namespace game = morvek_assets::game;
-
-namespace {
-
-Bytes pattern(size_t n, uint8_t seed) {
-    Bytes b(n);
-    for (size_t i = 0; i < n; ++i) b[i] = uint8_t(seed + i * 7);
-    return b;
-}
-
-}  // namespace
 
 DravelDisc::DravelDisc() {
     for (int32_t i = 0; i < int32_t(game::kStageCount); ++i) {
@@ -35,7 +26,7 @@ DravelDisc::DravelDisc() {
     volume.directory("K:/WORK/CDIMAGE");
     directories_[""] = 0;
     for (size_t i = 0; i < stages.size(); ++i)
-        add_asset("STAGE/" + game::folder_of(stages[i].folder_path) + "/TEST.BIN", pattern(100 + i, uint8_t(i)));
+        add_asset("STAGE/" + game::folder_of(stages[i].folder_path) + "/TEST.BIN", pattern_bytes(100 + i, uint32_t(i)));
 
     menu.poke_text(0x80010000, "MENU").extend_to(0x80018000);
     ending.poke_text(0x80010000, "ENDING").extend_to(0x80014000);

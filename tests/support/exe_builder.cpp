@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "tests/support/asset_bytes.h"
+
 namespace morvek_test {
 
 namespace {
 
 constexpr size_t kHeader = 2048;
 constexpr size_t kSector = 2048;
-
-void put_u32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
 
 }  // namespace
 

@@ -10,14 +10,11 @@ using namespace morvek_assets::stage;
 namespace {
 
 void put16(Bytes& b, size_t at, uint16_t v) {
-    if (at + 2 > b.size()) return;
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
+    if (at + 2 <= b.size()) morvek_assets::store_u16_le(b.data() + at, v);
 }
 
 void put32(Bytes& b, size_t at, uint32_t v) {
-    if (at + 4 > b.size()) return;
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+    if (at + 4 <= b.size()) morvek_assets::store_u32_le(b.data() + at, v);
 }
 
 void put_point(Bytes& b, size_t at, const Point& p) {

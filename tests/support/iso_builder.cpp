@@ -10,33 +10,24 @@
 
 namespace morvek_test {
 
+using morvek_assets::store_u16_be;
+using morvek_assets::store_u16_le;
+using morvek_assets::store_u32_be;
+using morvek_assets::store_u32_le;
+
 namespace {
 
 constexpr uint32_t kBlock = 2048;
 
 uint32_t blocks_for(uint64_t bytes) { return uint32_t((bytes + kBlock - 1) / kBlock); }
 
-void put_le32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
-}
-void put_be32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
-}
-void put_le16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-void put_be16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v >> 8);
-    p[1] = uint8_t(v);
-}
 void put_both32(uint8_t* p, uint32_t v) {
-    put_le32(p, v);
-    put_be32(p + 4, v);
+    store_u32_le(p, v);
+    store_u32_be(p + 4, v);
 }
 void put_both16(uint8_t* p, uint16_t v) {
-    put_le16(p, v);
-    put_be16(p + 2, v);
+    store_u16_le(p, v);
+    store_u16_be(p + 2, v);
 }
 void put_text(uint8_t* p, size_t width, std::string_view text) {
     std::memset(p, ' ', width);
@@ -74,7 +65,7 @@ Bytes make_record(std::string_view identifier, uint32_t extent, uint32_t size, b
     std::memcpy(&r[33], identifier.data(), identifier.size());
     if (xa) {
         uint8_t* x = &r[r.size() - 14];
-        put_be16(x + 4, attributes);
+        store_u16_be(x + 4, attributes);
         x[6] = 'X';
         x[7] = 'A';
         x[8] = file_number;
@@ -257,8 +248,8 @@ BuiltIso IsoBuilder::build_iso() const {
         entry[0] = uint8_t(id.size());
         std::memcpy(&entry[8], id.data(), id.size());
         Bytes l = entry, m = entry;
-        put_le16(&l[6], folder->parent->number);
-        put_be16(&m[6], folder->parent->number);
+        store_u16_le(&l[6], folder->parent->number);
+        store_u16_be(&m[6], folder->parent->number);
         path_l.insert(path_l.end(), l.begin(), l.end());
         path_m.insert(path_m.end(), m.begin(), m.end());
     }
@@ -312,8 +303,8 @@ BuiltIso IsoBuilder::build_iso() const {
         put_both16(d + 124, 1);
         put_both16(d + 128, 2048);
         put_both32(d + 132, uint32_t(path_l.size()));
-        put_le32(d + 140, path_l_block);
-        put_be32(d + 148, path_m_block);
+        store_u32_le(d + 140, path_l_block);
+        store_u32_be(d + 148, path_m_block);
         Bytes root = make_record(std::string_view("\0", 1), root_->extent, root_->size, true, false, 0, 0);
         std::memcpy(d + 156, root.data(), root.size());
         put_text(d + 190, 623, "");

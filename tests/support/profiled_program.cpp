@@ -1,6 +1,6 @@
+#include "tests/support/files.h"
 #include "tests/support/profiled_program.h"
 
-#include <fstream>
 #include <stdexcept>
 
 namespace morvek_test {
@@ -13,9 +13,7 @@ ProfiledProgram::ProfiledProgram(const std::string& profile_json) {
     fs::create_hard_link(program(), program_, ec);
     if (ec) fs::copy_file(program(), program_);
     fs::create_directories(dir_ / "data");
-    std::ofstream out(dir_ / "data" / "supported-build.json", std::ios::binary);
-    out << profile_json;
-    if (!out) throw std::runtime_error("cannot write the test profile");
+    if (!write_text(dir_ / "data" / "supported-build.json", profile_json)) throw std::runtime_error("cannot write the test profile");
 }
 
 }  // namespace morvek_test

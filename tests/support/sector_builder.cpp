@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+
+#include "tests/support/files.h"
 
 namespace morvek_test {
 
@@ -123,29 +123,13 @@ std::string cue_sheet(std::string_view file, SectorFormat format, uint64_t start
     return sheet;
 }
 
-void write_file(const std::filesystem::path& path, ByteSpan bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
-void write_file(const std::filesystem::path& path, std::string_view text) {
-    write_file(path, ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-}
-
-Bytes read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) ADD_FAILURE() << "cannot read " << path;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 WrittenDisc write_disc(const std::filesystem::path& folder, const BuiltIso& iso, SectorFormat format,
                        const std::string& stem, uint32_t pregap) {
     WrittenDisc disc;
     disc.image = folder / (stem + (format == SectorFormat::Iso ? ".iso" : ".bin"));
     disc.cue = folder / (stem + ".cue");
-    write_file(disc.image, to_layout(iso, format, pregap));
-    write_file(disc.cue, cue_sheet(disc.image.filename().string(), format, pregap));
+    write_bytes(disc.image, to_layout(iso, format, pregap));
+    write_text(disc.cue, cue_sheet(disc.image.filename().string(), format, pregap));
     return disc;
 }
 

@@ -41,10 +41,6 @@ std::string msf(uint64_t sectors);
 // A one-track sheet: FILE "{file}" BINARY, TRACK 01 {mode}, INDEX 01 {start}.
 std::string cue_sheet(std::string_view file, SectorFormat format, uint64_t start = 0);
 
-void write_file(const std::filesystem::path& path, ByteSpan bytes);
-void write_file(const std::filesystem::path& path, std::string_view text);
-Bytes read_file(const std::filesystem::path& path);
-
 struct WrittenDisc {
     std::filesystem::path image;  // "{stem}.bin" (".iso" for the Iso layout)
     std::filesystem::path cue;    // "{stem}.cue", naming the image

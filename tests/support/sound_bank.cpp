@@ -2,14 +2,9 @@
 
 #include <cstring>
 
-namespace morvek_test::vab {
+#include "tests/support/asset_bytes.h"
 
-namespace {
-void put16(Bytes& b, size_t at, uint16_t v) {
-    b[at] = uint8_t(v);
-    b[at + 1] = uint8_t(v >> 8);
-}
-}  // namespace
+namespace morvek_test::vab {
 
 Bytes build(const Bank& bank) {
     size_t used = 0;
@@ -20,8 +15,8 @@ Bytes build(const Bank& bank) {
 
     Bytes out(2080 + 512 * groups + 512, 0);
     std::memcpy(out.data(), "pBAV", 4);
-    put16(out, 18, p);
-    put16(out, 22, s);
+    put_u16(out, 18, p);
+    put_u16(out, 22, s);
     out[24] = bank.volume;
     out[25] = bank.pan;
 
@@ -40,17 +35,17 @@ Bytes build(const Bank& bank) {
             out[at + 3] = tone.pan;
             out[at + 4] = tone.center;
             out[at + 5] = tone.fine;
-            put16(out, at + 16, tone.adsr1);
-            put16(out, at + 18, tone.adsr2);
-            put16(out, at + 22, uint16_t(tone.sample));
+            put_u16(out, at + 16, tone.adsr1);
+            put_u16(out, at + 18, tone.adsr2);
+            put_u16(out, at + 22, uint16_t(tone.sample));
         }
         ++group;
     }
 
     const size_t sizes = 2080 + 512 * groups;
-    put16(out, sizes, bank.lead);
+    put_u16(out, sizes, bank.lead);
     for (size_t i = 0; i < bank.samples.size() && i < 255; ++i)
-        put16(out, sizes + 2 * (i + 1), uint16_t(bank.samples[i].size() / 8));
+        put_u16(out, sizes + 2 * (i + 1), uint16_t(bank.samples[i].size() / 8));
     out.resize(out.size() + 8 * size_t(bank.lead), 0xEE);
     for (const Bytes& sample : bank.samples) out.insert(out.end(), sample.begin(), sample.end());
     return out;

@@ -4,16 +4,13 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "assets/bytes.h"
+
 namespace morvek_test {
 
-void put_u16_be(std::span<uint8_t> at, uint16_t value) {
-    at[0] = uint8_t(value >> 8);
-    at[1] = uint8_t(value);
-}
+void put_u16_be(std::span<uint8_t> at, uint16_t value) { morvek_assets::store_u16_be(at.data(), value); }
 
-void put_u32_be(std::span<uint8_t> at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[size_t(i)] = uint8_t(value >> (24 - 8 * i));
-}
+void put_u32_be(std::span<uint8_t> at, uint32_t value) { morvek_assets::store_u32_be(at.data(), value); }
 
 size_t VolumeBuilder::directory(std::string name) {
     records_.push_back({std::move(name), 2, {}, {}});

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <random>
 
 #include "assets/codec.h"
+#include "tests/support/files.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -269,19 +269,15 @@ TEST(XaGroup, ShortGroupLeavesPredictorsAlone) {
 // ---------------------------------------------------------------------------
 // Cross-check against ffmpeg's PlayStation ADPCM decoder over VAG files.
 
-void put_be32(Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (24 - 8 * i));
-}
-
 std::optional<std::vector<int16_t>> ffmpeg_vag(const Bytes& data, const morvek_test::TempDir& dir) {
     Bytes file(48, 0);
     std::memcpy(file.data(), "VAGp", 4);
-    put_be32(file, 4, 0x20);
-    put_be32(file, 12, uint32_t(data.size()));
-    put_be32(file, 16, 44100);
+    store_u32_be(file.data() + 4, 0x20);
+    store_u32_be(file.data() + 12, uint32_t(data.size()));
+    store_u32_be(file.data() + 16, 44100);
     file.insert(file.end(), data.begin(), data.end());
     const auto path = dir / "blocks.vag";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    morvek_test::write_bytes(path, file);
     auto r = morvek_test::run({"ffmpeg", "-v", "error", "-f", "vag", "-i", path.string(), "-f", "s16le", "-"});
     if (r.status != 0) {
         ADD_FAILURE() << "ffmpeg failed: " << r.err;

@@ -3,9 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
 #include "tests/support/texture_files.h"
 
 namespace morvek_assets::font {
@@ -13,16 +12,8 @@ namespace {
 
 using morvek_test::ExeBuilder;
 
-struct FakeGame {
+struct FakeGame : morvek_test::FakeAssets {
     Bytes main;
-    std::map<std::string, Bytes> files;
-    mutable std::vector<std::string> reads;
-    Result<Bytes> asset(const std::string& name) const {
-        reads.push_back(name);
-        auto it = files.find(name);
-        if (it == files.end()) return fail("Missing AFS asset K:/WORK/CDIMAGE/" + name);
-        return it->second;
-    }
 };
 
 constexpr uint16_t special_rows[15] = {0x8001, 0x4002, 0x2004, 0x1008, 0x0810, 0x0420, 0x0240, 0x0180,

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "assets/texture/vram.h"
 #include "tests/support/asset_bytes.h"
+#include "tests/support/files.h"
 #include "tests/support/model_files.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_paths.h"
@@ -212,10 +211,7 @@ TEST(FrontendImage, FromPixelsChecksTheCount) {
 void write_for_review(const Image& image, const std::string& name) {
     const auto path = morvek_test::output_dir() / name;
     ASSERT_EQ(morvek_test::write_console_png(path, uint32_t(image.width), uint32_t(image.height), image.pixels), "");
-    std::ifstream in(path, std::ios::binary);
-    char magic[8] = {};
-    in.read(magic, 8);
-    EXPECT_EQ(std::string(magic, 8), "\x89PNG\r\n\x1A\n");
+    EXPECT_EQ(morvek_test::read_text(path).substr(0, 8), "\x89PNG\r\n\x1A\n");
 }
 
 uint16_t rgb(unsigned r, unsigned g, unsigned b) { return uint16_t(r | (g << 5) | (b << 10)); }

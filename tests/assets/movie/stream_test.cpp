@@ -7,6 +7,7 @@
 
 #include "assets/disc.h"
 #include "assets/movie/picture.h"
+#include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/mdec_encoder.h"
 #include "tests/support/process.h"
@@ -218,7 +219,7 @@ std::vector<Differences> compare_with_ffmpeg(uint16_t version, bool grey) {
     const Bytes image = morvek_test::to_layout(iso, disc::SectorFormat::Mode2);
     const size_t first = size_t(iso.at("MOVIE/OPEN.STR").extent) * 2352;
     morvek_test::TempDir dir;
-    morvek_test::write_file(dir / "open.str", ByteSpan(image).subspan(first, sectors.size() * 2352));
+    morvek_test::write_bytes(dir / "open.str", ByteSpan(image).subspan(first, sectors.size() * 2352));
     auto theirs = ffmpeg_yuv(dir / "open.str");
     if (!theirs) return {};
     const size_t plane = w * h, frame_bytes = plane * 3 / 2;

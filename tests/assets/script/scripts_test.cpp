@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
+#include "tests/support/fake_assets.h"
 #include "tests/support/script_builder.h"
 
 namespace morvek_assets::script {
 namespace {
 
 using morvek_test::CadBuilder;
+using morvek_test::FakeAssets;
 
 Cutscenes parsed(const CadBuilder& b) {
     auto r = Cutscenes::parse(b.bytes());
@@ -225,18 +225,6 @@ TEST(ScriptNames, FolderStageAndHero) {
     EXPECT_EQ(stage_events_name(0), "ANIM/STAGE1.ESD");
     EXPECT_EQ(stage_events_name(10), "ANIM/STAGE11.ESD");
 }
-
-// A data volume of named files that records what was read.
-struct FakeAssets {
-    std::map<std::string, Bytes> files;
-    mutable std::vector<std::string> reads;
-    Result<Bytes> asset(const std::string& name) const {
-        reads.push_back(name);
-        auto it = files.find(name);
-        if (it == files.end()) return fail("Missing AFS asset K:/WORK/CDIMAGE/" + name);
-        return it->second;
-    }
-};
 
 FakeAssets stage_files(size_t stage, uint16_t hero) {
     FakeAssets a;

@@ -4,9 +4,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
+#include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::startup {
@@ -22,19 +21,17 @@ class FakeZenity {
 public:
     explicit FakeZenity(const std::string& body) {
         const fs::path script = dir_ / "zenity";
-        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                              << (dir_ / "args").string() << "'\n"
-                              << body << "\n";
+        morvek_test::write_text(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                (dir_ / "args").string() + "'\n" + body + "\n");
         fs::permissions(script, fs::perms::owner_all);
         setenv("PATH", dir_.path().c_str(), 1);
         setenv("DISPLAY", ":97", 1);
     }
     ~FakeZenity() { setenv("PATH", saved_path_.c_str(), 1); }
+    // Empty when zenity never ran.
     std::string args() const {
-        std::ifstream in(dir_ / "args");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        const fs::path log = dir_ / "args";
+        return fs::exists(log) ? morvek_test::read_text(log) : "";
     }
     const fs::path& dir() const { return dir_.path(); }
 

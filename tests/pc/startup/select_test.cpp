@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <deque>
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::startup {
@@ -37,13 +36,6 @@ public:
     }
 };
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The system around selection: discs that open are those in `good`; every
 // opened path, save and error box is logged.
 struct World {
@@ -68,8 +60,7 @@ struct World {
         };
         p.save = [this](const fs::path& file, morvek_assets::ByteSpan bytes) -> Status {
             if (save_failure) return fail(*save_failure);
-            fs::create_directories(file.parent_path());
-            std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            morvek_test::write_bytes(file, bytes);
             return {};
         };
         p.show_error = [this](const std::string& m) { dialogs.log.push_back("show_error: " + m); };
@@ -78,12 +69,11 @@ struct World {
     }
     fs::path disc(const std::string& name) {
         const fs::path p = dir / name;
-        std::ofstream(p) << "disc";
+        morvek_test::write_text(p, "disc");
         return p;
     }
     void remember(const std::string& text) {
-        fs::create_directories(last_disc.parent_path());
-        std::ofstream(last_disc, std::ios::binary) << text;
+        morvek_test::write_text(last_disc, text);
     }
 };
 
@@ -114,7 +104,7 @@ TEST(DiscSelection, GivenPathIsOpenedAndRemembered) {
     ASSERT_TRUE(*o.result);
     EXPECT_EQ((*o.result)->path, disc);
     EXPECT_EQ((*o.result)->assets, "assets of " + disc.string());
-    EXPECT_EQ(read_file(w.last_disc), json_string(disc));
+    EXPECT_EQ(morvek_test::read_text(w.last_disc), json_string(disc));
     EXPECT_TRUE(w.dialogs.log.empty());
     EXPECT_EQ(o.err, "");
 }
@@ -127,7 +117,7 @@ TEST(DiscSelection, GivenPathThatFailsEndsTheSelection) {
     EXPECT_EQ(o.result.error(), explain_failure("x.iso", "Missing disc file MORVEK/MAIN.EXE"));
     EXPECT_EQ(w.opened, std::vector<std::string>{"x.iso"});  // the remembered disc is not tried
     EXPECT_TRUE(w.dialogs.log.empty());
-    EXPECT_EQ(read_file(w.last_disc), json_string(w.dir / "old.cue"));
+    EXPECT_EQ(morvek_test::read_text(w.last_disc), json_string(w.dir / "old.cue"));
 }
 
 TEST(DiscSelection, RelativePathIsRememberedAsAbsolute) {
@@ -140,7 +130,7 @@ TEST(DiscSelection, RelativePathIsRememberedAsAbsolute) {
     fs::current_path(cwd);
     ASSERT_TRUE(o.result.ok());
     EXPECT_EQ((*o.result)->path, fs::path("rel.cue"));
-    EXPECT_EQ(read_file(w.last_disc), json_string(w.dir / "rel.cue"));
+    EXPECT_EQ(morvek_test::read_text(w.last_disc), json_string(w.dir / "rel.cue"));
 }
 
 TEST(DiscSelection, RememberedDiscIsReusedAndRewritten) {
@@ -157,7 +147,7 @@ TEST(DiscSelection, RememberedDiscIsReusedAndRewritten) {
     EXPECT_EQ(o.out, "Using previous disc: " + disc.string() + "\n");
     EXPECT_EQ(o.err, "");
     EXPECT_TRUE(w.dialogs.log.empty());
-    EXPECT_EQ(read_file(w.last_disc), escaped);
+    EXPECT_EQ(morvek_test::read_text(w.last_disc), escaped);
     EXPECT_NE(fs::last_write_time(w.last_disc), before);
 }
 
@@ -186,7 +176,7 @@ TEST(DiscSelection, DamagedPickIsShownThenAskedAgain) {
     ASSERT_EQ(w.dialogs.log.size(), 4u);
     EXPECT_EQ(w.dialogs.log[2], "show_error: " + failure);
     EXPECT_EQ(w.dialogs.log[3], "picker " + std::string(kRetryPickTitle) + " [Kelvash Dravel disc or archive]");
-    EXPECT_EQ(read_file(w.last_disc), json_string(good));
+    EXPECT_EQ(morvek_test::read_text(w.last_disc), json_string(good));
 }
 
 TEST(DiscSelection, CancelAfterADamagedPick) {
