@@ -8,6 +8,7 @@ The font's cells are 16 rows high; each glyph loses one row by merging (OR)
 the two neighbouring rows that differ in the fewest pixels, the pair nearest
 the middle when several tie. Most glyphs have two equal neighbouring rows, so
 they lose nothing but one row of height; top and bottom stay where they are.
+Hiragana "a" keeps fixed rows instead (PINNED below).
 
 usage: glyph_table.py FONT.pcf[.gz] OUTPUT.cpp
 """
@@ -25,6 +26,13 @@ PCF_BDF_ACCELERATORS = 1 << 8
 
 GLYPH_COUNT = 6879
 ROWS = 15
+
+# Hiragana "a" (0x82A0) is the one entry whose image is fixed rather than
+# taken from the font: captions are checked against these rows.
+PINNED = {
+    0x82A0: [0x0000, 0x0100, 0x0100, 0x0160, 0x1F80, 0x0200, 0x0220, 0x03F8,
+             0x0624, 0x0A42, 0x1282, 0x2102, 0x2204, 0x1C08, 0x0030],
+}
 
 
 def fail(message):
@@ -184,8 +192,9 @@ def main():
         g = lookup(row + 0x20, cell + 0x20)
         if g is None:
             fail("font lacks JIS X 0208 character %02X%02X" % (row + 0x20, cell + 0x20))
-        rows = fifteen(glyph_rows(pcf, metrics[g], fmt, offsets[g], base, font_ascent))
-        entries.append((shift_jis(row, cell), rows))
+        code = shift_jis(row, cell)
+        rows = PINNED.get(code) or fifteen(glyph_rows(pcf, metrics[g], fmt, offsets[g], base, font_ascent))
+        entries.append((code, rows))
 
     codes = [code for code, _ in entries]
     if len(entries) != GLYPH_COUNT or codes != sorted(codes) or codes[0] != 0x8140 or codes[-1] != 0xEAA4:

@@ -140,6 +140,48 @@ TEST(JapaneseCaption, ThreeGlyphsLeaveTheRestOfTheStripClear) {
         }
 }
 
+// Hiragana "a" as the strip shows it: '#' white, '+' shade, '.' clear.
+constexpr const char* kDrawnA[15] = {
+    "................",
+    ".......#........",
+    ".......#........",
+    "......+#+##.....",
+    "...######+......",
+    ".....+#+........",
+    "......#+.+#+....",
+    ".....+#######+..",
+    "....+##+.+#++#+.",
+    "...+#+#.+#+..+#.",
+    "..+#+.#+#+....#.",
+    "..#+..+#+....+#.",
+    "..#+.+#+....+#+.",
+    "..+###+....+#+..",
+    "..........##....",
+};
+
+TEST(JapaneseCaption, StripWordsAndWidthOfAKnownLine) {
+    texture::Vram vram;
+    for (auto& t : vram.pixels) t = 0x4321;
+    // "a", a code the table lacks (skipped, the pen stays), "a".
+    const auto image = caption(Bytes{0x82, 0xA0, 0x85, 0x40, 0x82, 0xA0}, {}, vram);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 31);
+    EXPECT_EQ(image->height, 15);
+    EXPECT_EQ(image->page, 0x011C);
+    EXPECT_EQ(image->uv, (std::array<uint8_t, 2>{0, 240}));
+    for (unsigned y = 0; y < strip_height; ++y)
+        for (unsigned x = 0; x < strip_width; ++x) {
+            uint16_t want = transparent;
+            if (y < 15 && x < 32) {
+                const char c = kDrawnA[y][x % 16];
+                want = c == '#' ? white : c == '+' ? shade : transparent;
+            }
+            ASSERT_EQ(vram.pixels[(strip_y + y) * texture::vram_width + strip_x + x], want) << x << "," << y;
+        }
+    EXPECT_EQ(vram.pixels[(strip_y - 1) * texture::vram_width + strip_x], 0x4321);
+    EXPECT_EQ(vram.pixels[strip_y * texture::vram_width + strip_x - 1], 0x4321);
+}
+
 TEST(JapaneseCaption, LineAsPng) {
     // "Nihongo no jimaku desu." in kanji, hiragana and katakana.
     const Bytes line = {0x93, 0xFA, 0x96, 0x7B, 0x8C, 0xEA, 0x82, 0xCC, 0x8E, 0x9A, 0x96, 0x8B,
