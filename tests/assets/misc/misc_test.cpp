@@ -230,6 +230,14 @@ TEST(Misc, FifthScrollingTextureFallsOffTheBottom) {
     EXPECT_EQ(vram.scrolling.size(), 4u);
     EXPECT_EQ(vram.scrolling.back().origin, (std::array<uint16_t, 2>{832, 448}));
     EXPECT_EQ(words_at(vram, 500, 100, 2, 2), (std::vector<uint16_t>{0x500, 0x501, 0x502, 0x503}));
+    // The first four stay tiled down the column.
+    for (size_t i = 0; i < 4; ++i) {
+        const auto [x, y, w, h] = scrolling_images()[i].source;
+        const std::vector<uint16_t> picture = words_at(vram, x, y, w, h);
+        const size_t ty = 256 + 64 * i;
+        for (const auto& [dx, dy] : {std::pair{0, 0}, {w, 0}, {0, h}, {w, h}})
+            EXPECT_EQ(words_at(vram, 832 + dx, ty + dy, w, h), picture) << i << " tile " << dx << "," << dy;
+    }
 }
 
 TEST(Misc, FailuresGiveTheirMessages) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/codec_json.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/script_builder.h"
 
@@ -183,6 +184,25 @@ TEST(Language, DecodesWithTheLanguageOrAByteOrderMark) {
         {Language::English, b("\xFF"), "\u00FF"},
     };
     for (const auto& c : cases) EXPECT_EQ(decode(c.language, c.bytes), c.want);
+}
+
+TEST(Language, BinaryIndexAndJsonName) {
+    EXPECT_EQ(codec::encode(Language::Japanese), Bytes{3});
+    EXPECT_EQ(codec::decode<Language>(Bytes{1}).value(), Language::French);
+    EXPECT_FALSE(codec::decode<Language>(Bytes{4}).ok());
+    EXPECT_EQ(codec::to_json(Language::Italian), codec::Json("Italian"));
+    EXPECT_EQ(codec::from_json<Language>(codec::Json("English")).value(), Language::English);
+    EXPECT_EQ(codec::from_json<Language>(codec::Json("German")).error(), "unknown variant `German`");
+}
+
+TEST(ScriptRecords, BinaryLayouts) {
+    // Subtitles: the entry count, then per entry the zig-zag key and the list.
+    Subtitles subtitles;
+    subtitles.sequences[-1] = {{2, "a"}};
+    EXPECT_EQ(codec::encode(subtitles), (Bytes{1, 1, 1, 4, 1, 'a'}));
+    // Events: six raw bytes, then seven zig-zag values.
+    EXPECT_EQ(codec::encode(Event{1, 2, 3, 4, 255, 8, -1, {0, 1}, {-1, 2}, {0, 0}}),
+              (Bytes{1, 2, 3, 4, 255, 8, 1, 0, 2, 1, 4, 0, 0}));
 }
 
 TEST(StageEvents, ReadsRecordsToTheEndMark) {
