@@ -129,6 +129,13 @@ TEST(TerrainLevel, RowsAreSearchedFromTheKeyOn) {
     EXPECT_EQ(*level(map, cursor, {500, -10, 500}, 0), none);
     cursor.row = 3;
     EXPECT_EQ(level(map, cursor, {500, -10, 500}, 0).error(), "Invalid terrain row cursor");
+
+    // First match ends a row at its first containing record even when that
+    // record has a hole there; the search goes on in the next row.
+    const AreaMap holed = terrain_map(
+        {{0, {flat_node(0, 0, 99, 99, 5, 0, 0x0000), flat_node(0, 0, 99, 99, 0)}}, {100, {flat_node(0, 0, 99, 99, 100)}}});
+    EXPECT_EQ(query(holed, {500, -10, 500}, 0), 0);
+    EXPECT_EQ(query(holed, {500, -10, 500}, first_match), 1000);
 }
 
 TEST(TerrainLevel, CursorTracksTheLastNodeExamined) {
@@ -177,6 +184,38 @@ TEST(TerrainLevel, RecordsOutsideTheImageGiveTheRangeMessage) {
     Cursor cursor(map);
     EXPECT_EQ(level(map, cursor, {500, 0, 500}, 0).error(),
               morvek_assets::format("Missing asset bytes {}+16, length {}", map.bytes.size(), map.bytes.size()));
+}
+
+TEST(TerrainLevel, IndexedRowsStartTheScanWhereTheIndexSays) {
+    // Two full-cover nodes, the nearer floor first; the index lets only cell 0
+    // start at node 0, every other cell at node 1.
+    std::array<uint16_t, 16> index{};
+    index.fill(1);
+    index[0] = 0;
+    const auto indexed = [&](std::optional<std::array<int16_t, 4>> bounds) {
+        morvek_test::AcmRow row =
+            morvek_test::indexed_row(100, {flat_node(0, 0, 99, 99, 20), flat_node(0, 0, 99, 99, 60)}, index);
+        row.bounds = bounds;
+        auto map = AreaMap::parse(morvek_test::write_acm({row}));
+        EXPECT_TRUE(map.ok()) << map.error();
+        return std::move(map).value();
+    };
+    const AreaMap map = indexed(std::nullopt);
+    struct Case {
+        V point;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {{100, 0, 100}, 200},  // cell 0: both nodes
+        {{600, 0, 100}, 600},  // cell 2: the first node is skipped
+        {{990, 0, 990}, none},  // the far corner is cell 20: nothing to scan
+    };
+    for (const Case& c : cases) EXPECT_EQ(query(map, c.point, 0), c.expected) << c.point.x << "," << c.point.z;
+
+    // A layer of zero width cannot be indexed; the query fails with the lookup.
+    const AreaMap flat = indexed(std::array<int16_t, 4>{0, 0, 0, 99});
+    Cursor cursor(flat);
+    EXPECT_EQ(level(flat, cursor, {0, 0, 100}, 0).error(), "Zero ACM index span");
 }
 
 TEST(TerrainCursor, StartsAtTheFirstRow) {
