@@ -1,19 +1,21 @@
 #include "assets/game/stage.h"
 
-namespace morvek_assets::game {
+#include "assets/utf8.h"
 
-namespace {
-bool white(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-}  // namespace
+namespace morvek_assets::game {
 
 std::string collapse_white_space(std::string_view text) {
     std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && white(text[i])) ++i;
-        if (i == text.size()) break;
-        if (!out.empty()) out.push_back(' ');
-        while (i < text.size() && !white(text[i])) out.push_back(text[i++]);
+    bool gap = false;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        if (utf8::is_white_space(utf8::next_code_point(text, at))) {
+            gap = !out.empty();
+            continue;
+        }
+        if (gap) out.push_back(' ');
+        gap = false;
+        out.append(text.substr(start, at - start));
     }
     return out;
 }

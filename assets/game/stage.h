@@ -36,7 +36,7 @@ Result<std::vector<Stage>> read_stages(ByteSpan main);
 // a console address, which must name a byte inside the file.
 Result<uint64_t> main_offset(ByteSpan main, uint32_t load_address, uint32_t address);
 
-// White space runs become one space; none at either end.
+// Runs of Unicode white space become one space; none at either end.
 std::string collapse_white_space(std::string_view text);
 // "\" becomes "/", trailing "/" go, then the last component.
 std::string folder_of(std::string_view path);

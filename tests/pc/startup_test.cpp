@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "assets/sha256.h"
@@ -233,6 +234,23 @@ TEST(PlayCommand, RelativeDiscIsRememberedAbsolute) {
     const RunResult r = user.run(program.path(), {"play", "game.cue", "--mission", "3"}, f.discs.path().string());
     EXPECT_EQ(r.err, "The main window is not available in this build\n");
     EXPECT_EQ(python_json_string(user.last_disc), (f.discs / "game.cue").string());
+}
+
+TEST(PlayCommand, PathThatCannotBeSavedIsOnlyANote) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    const auto written = f.game.write(f.discs.path(), f.files, SectorFormat::Iso);
+    User user;
+    // last-disc.json would go into a folder that is a file.
+    morvek_test::write_text(user.last_disc.parent_path(), "not a folder");
+    const RunResult r = user.run(program.path(), {"play", written.image.string()});
+    EXPECT_EQ(r.status, 1);
+    const std::string note = "Game disc opened, but its path could not be saved: ";
+    EXPECT_EQ(r.err.rfind(note, 0), 0u) << r.err;
+    const std::string window = "\nThe main window is not available in this build\n";
+    ASSERT_GT(r.err.size(), note.size() + window.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - window.size()), window);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
 }
 
 TEST(PlayCommand, CancelledPickerExitsQuietly) {

@@ -77,6 +77,9 @@ TEST(StageTable, TextRules) {
     EXPECT_EQ(collapse_white_space(" \t "), "");
     EXPECT_EQ(collapse_white_space("a"), "a");
     EXPECT_EQ(collapse_white_space(" a \t\t b\r\nc "), "a b c");
+    // Non-ASCII white space too: ideographic, no-break and em spaces.
+    EXPECT_EQ(collapse_white_space("\u3000A\u00A0\u00A0B\u2003"), "A B");
+    EXPECT_EQ(collapse_white_space("\u00E9t\u00E9"), "\u00E9t\u00E9");
     for (const char* path : {"\\DATA\\ST01\\", "DATA/ST01", "ST01", "/ST01//", "a\\b/ST01"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(folder_of(path), "ST01");
