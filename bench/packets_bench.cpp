@@ -6,12 +6,11 @@
 #include "core/construction.h"
 #include "core/drawing.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/model_files.h"
 
 namespace {
 
 using namespace morvek_core;
-using morvek_assets::model::Corner;
-using morvek_assets::model::Face;
 using morvek_assets::model::Geometry;
 using morvek_assets::model::Part;
 using morvek_assets::stage::MissionAssets;
@@ -19,10 +18,7 @@ using morvek_assets::stage::Parts;
 using morvek_assets::stage::Placement;
 using math::Matrix;
 
-const math::Math& tables() {
-    static const math::Math m = math::Math::create(morvek_test::synthetic_math_tables()).value();
-    return m;
-}
+const math::Math& tables() { return morvek_test::synthetic_math(); }
 
 // A wall of 6 × 5 vertices, 2,000 units square, with 20 unlit faces: quads
 // and triangles of every kind.
@@ -35,18 +31,10 @@ Geometry wall(uint32_t seed) {
         for (uint16_t column = 0; column < 5; ++column) {
             const uint16_t a = uint16_t(row * 6 + column);
             const uint8_t kind = uint8_t((seed + row * 5 + column) & 7);
-            Face f;
-            f.mode = uint8_t(0x20 | (kind << 2));
-            f.flags = 1;
             const std::vector<uint16_t> corners =
                 (kind & 2) ? std::vector<uint16_t>{a, uint16_t(a + 1), uint16_t(a + 6), uint16_t(a + 7)}
                            : std::vector<uint16_t>{a, uint16_t(a + 1), uint16_t(a + 6)};
-            for (uint16_t v : corners) {
-                Corner c;
-                c.vertex = v;
-                f.corners.push_back(c);
-            }
-            g.faces.push_back(f);
+            g.faces.push_back(morvek_test::polygon_face(kind, corners));
         }
     return g;
 }
@@ -59,7 +47,8 @@ struct Stage {
     effects::Effects effects;
     int32_t counter = 0;
 
-    Stage() {
+    // Objects spread over a square `spread` units wide around the origin.
+    explicit Stage(int32_t spread = 50000) {
         Parts objects, map;
         for (uint32_t i = 0; i < 10; ++i) {
             Part p;
@@ -67,23 +56,25 @@ struct Stage {
             p.geometry = {wall(i)};
             objects.push_back(p);
         }
-        // 60 placed objects and 40 map parts, spread over about 50,000 units.
+        // 60 placed objects and 40 map parts.
         std::vector<Placement> placements;
         uint32_t s = 12345;
         auto next = [&s] {
             s = s * 1103515245u + 12345u;
             return (s >> 16) & 0x7FFF;
         };
+        auto across = [&next](int32_t width) { return int32_t(int64_t(next()) * width / 32768) - width / 2; };
         for (uint32_t i = 0; i < 60; ++i) {
-            const int32_t x = int32_t(next() % 50000) - 25000;
-            const int32_t z = int32_t(next() % 50000) - 25000;
+            const int32_t x = across(spread);
+            const int32_t z = across(spread);
             const int32_t yaw = int32_t(next() % 4096);
             placements.push_back({i % 10, i >= 10, {x, -int32_t(next() % 3000), z}, yaw});
         }
         for (uint32_t i = 0; i < 40; ++i) {
             Part p;
             p.parent = -int16_t(100 + next() % 100);
-            p.offset = {int16_t(int32_t(next() % 5000) - 2500), 0, int16_t(int32_t(next() % 5000) - 2500)};
+            // Map offsets are scaled by 10.
+            p.offset = {int16_t(across(spread / 10)), 0, int16_t(across(spread / 10))};
             p.geometry = {wall(i + 3)};
             map.push_back(p);
         }
@@ -105,14 +96,19 @@ struct Stage {
         effects.texture_moves.resize(4);
     }
 
-    // One update's budget, the camera circling the middle of the stage.
-    uint32_t update() {
+    // The camera of an update, turning and moving about the middle of the stage.
+    static camera::Camera camera_at(int32_t counter) {
         const int16_t yaw = int16_t((counter * 23) & 4095);
         camera::Camera cam;
         cam.position = {(counter * 97) % 8000 - 4000, -1500, (counter * 61) % 8000 - 4000};
         cam.view.rotation = tables().rotate_yxz({0, yaw, 0});
         cam.view.translation = cam.view.apply_large({-cam.position.x, -cam.position.y, -cam.position.z});
+        return cam;
+    }
 
+    // One update's budget.
+    uint32_t update() {
+        const camera::Camera cam = camera_at(counter);
         drawing.step = drawing::Step::Normal;
         drawing.bytes = 0;
         drawing.far = true;
@@ -126,7 +122,7 @@ struct Stage {
 };
 
 void BM_StageUpdate(benchmark::State& state) {
-    Stage stage;
+    Stage stage(int32_t(state.range(0)));
     uint64_t bytes = 0;
     uint64_t updates = 0;
     for (auto _ : state) {
@@ -135,8 +131,14 @@ void BM_StageUpdate(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(updates));
     state.counters["bytes_per_update"] = double(bytes) / double(updates ? updates : 1);
+    // How much of the stage the camera path sees, outside the timing.
+    size_t seen = 0;
+    for (int32_t i = 0; i < 256; ++i) seen += stage.construction.select(Stage::camera_at(i), stage.scene).value().size();
+    state.counters["visible_objects"] = double(seen) / 256.0;
 }
-BENCHMARK(BM_StageUpdate);
+// Spread over 50,000 units the camera sees a part of the stage; over 12,000
+// it sees most of what lies ahead.
+BENCHMARK(BM_StageUpdate)->Arg(50000)->Arg(12000);
 
 // The 100 objects of one select, all visible, counted without the far stop.
 void BM_NearestBucketCount(benchmark::State& state) {

@@ -4,11 +4,11 @@
 
 #include "assets/codec_json.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/model_files.h"
 
 namespace morvek_core::construction {
 namespace {
 
-using morvek_assets::model::Corner;
 using morvek_assets::model::Face;
 using morvek_assets::model::Part;
 using morvek_assets::model::Short3;
@@ -17,25 +17,15 @@ using morvek_assets::stage::Placement;
 using math::Matrix;
 namespace codec = morvek_assets::codec;
 
-const math::Math& tables() {
-    static const math::Math m = math::Math::create(morvek_test::synthetic_math_tables()).value();
-    return m;
-}
+const math::Math& tables() { return morvek_test::synthetic_math(); }
 
 // `count` copies of one square face of the given kind facing a camera that
 // looks along +z: 2 × half units wide.
 Geometry squares(size_t count, int16_t half, uint8_t kind = 7, bool lit = false) {
     Geometry g;
-    g.vertices = {{int16_t(-half), int16_t(-half), 0}, {half, int16_t(-half), 0}, {int16_t(-half), half, 0}, {half, half, 0}};
-    Face f;
-    f.mode = uint8_t(0x20 | (kind << 2));
-    f.flags = lit ? 0 : 1;
-    const size_t corners = (kind & 2) ? 4 : 3;
-    for (uint16_t v = 0; v < corners; ++v) {
-        Corner c;
-        c.vertex = v;
-        f.corners.push_back(c);
-    }
+    g.vertices = morvek_test::square_vertices(half);
+    const Face f = morvek_test::polygon_face(
+        kind, (kind & 2) ? std::vector<uint16_t>{0, 1, 2, 3} : std::vector<uint16_t>{0, 1, 2}, lit);
     g.faces.assign(count, f);
     return g;
 }
@@ -210,14 +200,20 @@ TEST(Construction, SelectsByDepthBucket) {
     EXPECT_TRUE(b[kBuckets].empty());
 }
 
-TEST(Construction, NearestBucketEndsAtDepth3072) {
-    for (const auto& [z, bucket] : {std::pair{3121, 0}, {3122, 1}, {3377, 1}, {3378, 2}}) {
+TEST(Construction, DepthBucketsFromTheSphereFront) {
+    // Radius 50: the nearest bucket ends where z - r reaches 3072; the
+    // deepest visible sphere (z - r = 17000) lands in bucket 55, and one unit
+    // further nothing is selected.
+    for (const auto& [z, bucket] : {std::pair{3121, 0}, {3122, 1}, {3377, 1}, {3378, 2}, {17050, 55}, {17051, -1}}) {
         SCOPED_TRACE(z);
         scene::Scene scene;
         const Construction c =
             Construction::create(mission({part({squares(1, 100)})}, {place(0, {0, 0, z})}), scene, tables()).value();
         const Buckets b = c.select(looking_ahead(), scene).value();
-        ASSERT_EQ(b[size_t(bucket)].size(), 1u);
+        ASSERT_EQ(b.size(), bucket < 0 ? 0u : 1u);
+        if (bucket >= 0) {
+            EXPECT_EQ(b[size_t(bucket)].size(), 1u);
+        }
     }
 }
 

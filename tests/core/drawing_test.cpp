@@ -5,35 +5,23 @@
 #include "assets/codec_json.h"
 #include "core/construction.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/model_files.h"
 
 namespace morvek_core::drawing {
 namespace {
 
 namespace codec = morvek_assets::codec;
-using morvek_assets::model::Corner;
-using morvek_assets::model::Face;
 using morvek_assets::model::Geometry;
 using morvek_assets::stage::NumberedModels;
 using math::Matrix;
 
-const math::Math& tables() {
-    static const math::Math m = math::Math::create(morvek_test::synthetic_math_tables()).value();
-    return m;
-}
+const math::Math& tables() { return morvek_test::synthetic_math(); }
 
 // One gouraud textured square (52 bytes) facing a camera that looks along +z.
 Geometry square(int16_t half, bool lit = false) {
     Geometry g;
-    g.vertices = {{int16_t(-half), int16_t(-half), 0}, {half, int16_t(-half), 0}, {int16_t(-half), half, 0}, {half, half, 0}};
-    Face f;
-    f.mode = 0x3C;
-    f.flags = lit ? 0 : 1;
-    for (uint16_t v = 0; v < 4; ++v) {
-        Corner c;
-        c.vertex = v;
-        f.corners.push_back(c);
-    }
-    g.faces = {f};
+    g.vertices = morvek_test::square_vertices(half);
+    g.faces = {morvek_test::polygon_face(7, {0, 1, 2, 3}, lit)};
     return g;
 }
 

@@ -2,26 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/model_files.h"
+
 namespace morvek_core::packets {
 namespace {
 
-using morvek_assets::model::Corner;
 using morvek_assets::model::Short3;
 
 constexpr uint8_t kFlatTriangle = 0, kFlatTexturedTriangle = 1, kFlatQuad = 2, kFlatTexturedQuad = 3,
                   kGouraudTriangle = 4, kGouraudTexturedTriangle = 5, kGouraudQuad = 6, kGouraudTexturedQuad = 7;
 
-// A polygon primitive of the given kind; unlit unless asked.
-Face face(uint8_t kind, std::vector<uint16_t> corners, bool lit = false) {
-    Face f;
-    f.mode = uint8_t(0x20 | (kind << 2));
-    f.flags = lit ? 0 : 1;
-    for (uint16_t v : corners) {
-        Corner c;
-        c.vertex = v;
-        f.corners.push_back(c);
-    }
-    return f;
+Face face(uint8_t kind, const std::vector<uint16_t>& corners, bool lit = false) {
+    return morvek_test::polygon_face(kind, corners, lit);
 }
 
 Geometry shape(std::vector<Short3> vertices, std::vector<Face> faces) {
@@ -37,12 +29,11 @@ Matrix at(int32_t x, int32_t y, int32_t z) {
     return m;
 }
 
-// A square facing the camera, corners in strip order (diagonal a-d).
+// The facing square with each corner moved along z.
 std::vector<Short3> square(int16_t half, std::array<int16_t, 4> z = {}) {
-    return {{int16_t(-half), int16_t(-half), z[0]},
-            {half, int16_t(-half), z[1]},
-            {int16_t(-half), half, z[2]},
-            {half, half, z[3]}};
+    std::vector<Short3> v = morvek_test::square_vertices(half);
+    for (size_t i = 0; i < 4; ++i) v[i][2] = z[i];
+    return v;
 }
 
 struct Counts {

@@ -153,4 +153,21 @@ Geometry strip_geometry(size_t faces) {
     return g;
 }
 
+Face polygon_face(uint8_t kind, const std::vector<uint16_t>& vertices, bool lit) {
+    Face face;
+    face.mode = static_cast<uint8_t>(0x20 | ((kind & 7) << 2));
+    face.flags = lit ? 0 : 1;
+    for (const uint16_t v : vertices) {
+        morvek_assets::model::Corner corner;
+        corner.vertex = v;
+        face.corners.push_back(corner);
+    }
+    return face;
+}
+
+std::vector<morvek_assets::model::Short3> square_vertices(int16_t half) {
+    const auto low = static_cast<int16_t>(-half);
+    return {{low, low, 0}, {half, low, 0}, {low, half, 0}, {half, half, 0}};
+}
+
 }  // namespace morvek_test

@@ -37,4 +37,13 @@ Bytes arc(const std::vector<Bytes>& entries);
 // a strip of vertices, for sizing tests and benchmarks.
 morvek_assets::model::Geometry strip_geometry(size_t faces);
 
+// A polygon face of packet kind `kind` ((mode >> 2) & 7: bit 0 textured, bit 1
+// four corners, bit 2 gouraud) over the given vertex numbers; unlit unless
+// asked, as the packet counters model only unlit faces.
+morvek_assets::model::Face polygon_face(uint8_t kind, const std::vector<uint16_t>& vertices, bool lit = false);
+
+// A square 2 × half wide in the z = 0 plane, corners in strip order (the
+// diagonal from the first to the last), facing a camera that looks along +z.
+std::vector<morvek_assets::model::Short3> square_vertices(int16_t half);
+
 }  // namespace morvek_test
