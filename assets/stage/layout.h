@@ -76,15 +76,4 @@ struct Layout {
 // Three little-endian i32 at offset: x, y, z.
 Result<Point> point(ByteSpan data, uint64_t offset);
 
-// Makes a layout the mission's active one: its index, bytes, enemies and
-// pickups replace the mission's `layout`, `layout_bytes`, `enemies` and
-// `pickups`; nothing else of the mission changes.
-template <class Mission>
-void select_layout(Mission& mission, Layout layout) {
-    mission.layout = layout.index;
-    mission.layout_bytes = std::move(layout.bytes);
-    mission.enemies = std::move(layout.enemies);
-    mission.pickups = std::move(layout.pickups);
-}
-
 }  // namespace morvek_assets::stage

@@ -1,5 +1,7 @@
 #include "assets/stage/mission_assets.h"
 
+#include <utility>
+
 namespace morvek_assets::stage {
 
 namespace {
@@ -23,7 +25,15 @@ const NumberedModels& MissionAssets::numbered_models() const { return or_empty(i
 
 bool MissionAssets::operator==(const MissionAssets& other) const {
     return same_content(map, other.map) && same_content(objects, other.objects) && placements == other.placements &&
-           same_content(item_models, other.item_models);
+           same_content(item_models, other.item_models) && enemies == other.enemies && pickups == other.pickups &&
+           layout_bytes == other.layout_bytes && layout == other.layout;
+}
+
+void MissionAssets::select_layout(Layout chosen) {
+    layout = chosen.index;
+    layout_bytes = std::move(chosen.bytes);
+    enemies = std::move(chosen.enemies);
+    pickups = std::move(chosen.pickups);
 }
 
 }  // namespace morvek_assets::stage

@@ -26,13 +26,22 @@ struct MissionAssets {
     std::shared_ptr<const Parts> objects = std::make_shared<const Parts>();  // OBJECTS.MAD; one part per object
     std::vector<Placement> placements;                                      // placed objects of STAGE.CON
     std::shared_ptr<const NumberedModels> item_models = std::make_shared<const NumberedModels>();
+    // The active layout: its enemies, pickups, file bytes and index.
+    std::vector<Enemy> enemies;
+    std::vector<Pickup> pickups;
+    Bytes layout_bytes;
+    uint32_t layout = 0;
 
     // The shared parts, empty when unset.
     const Parts& map_parts() const;
     const Parts& object_parts() const;
     const NumberedModels& numbered_models() const;
 
-    MORVEK_FIELDS(map, objects, placements, item_models)
+    // Makes a layout the active one: its index, bytes, enemies and pickups
+    // replace the active layout's; nothing else changes.
+    void select_layout(Layout chosen);
+
+    MORVEK_FIELDS(map, objects, placements, item_models, enemies, pickups, layout_bytes, layout)
     // Shared parts compare by content.
     bool operator==(const MissionAssets& other) const;
 };

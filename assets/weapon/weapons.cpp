@@ -74,13 +74,17 @@ GeometryMap grips(const GeometryMap& models) {
 }
 
 Result<Weapons> Weapons::load(const game::GameAssets& assets, const executable::Executable& exe) {
-    const disc::DiscFile volume_file = MORVEK_TRY(disc::DiscFile::open(assets.disc, assets.volume));
-    return load(assets.afs, volume_file, exe);
+    return load_tables(assets, exe, main_folder, main_tables);
 }
 
 Result<Weapons> Weapons::load_trial(const game::GameAssets& assets, const executable::Executable& exe) {
+    return load_tables(assets, exe, trial_folder, trial_tables);
+}
+
+Result<Weapons> Weapons::load_tables(const game::GameAssets& assets, const executable::Executable& exe,
+                                     std::string_view folder, const TableAddresses& at) {
     const disc::DiscFile volume_file = MORVEK_TRY(disc::DiscFile::open(assets.disc, assets.volume));
-    return load_trial(assets.afs, volume_file, exe);
+    return load_tables(assets.afs, volume_file, exe, folder, at);
 }
 
 Result<Weapons> Weapons::load(const afs::Afs& volume, const ReadAt& volume_file, const executable::Executable& exe) {

@@ -153,6 +153,8 @@ struct Weapons {
                                       const executable::Executable& exe);
     // The common reader: the tables at `at`, each model read from
     // "{folder}/{stem}.TMD" of the data volume.
+    static Result<Weapons> load_tables(const game::GameAssets& assets, const executable::Executable& exe,
+                                       std::string_view folder, const TableAddresses& at);
     static Result<Weapons> load_tables(const afs::Afs& volume, const ReadAt& volume_file,
                                        const executable::Executable& exe, std::string_view folder,
                                        const TableAddresses& at);

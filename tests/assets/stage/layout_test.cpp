@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/format.h"
+#include "assets/stage/mission_assets.h"
 #include "tests/support/ie_writer.h"
 
 namespace morvek_assets::stage {
@@ -91,31 +92,27 @@ TEST(StagePoint, ReadsThreeWordsWithinTheSlice) {
     EXPECT_EQ(point(b, 2).error(), "Missing asset bytes 2+12, length 13");
 }
 
-struct Mission {
-    uint32_t layout = 0;
-    Bytes layout_bytes;
-    std::vector<Enemy> enemies;
-    std::vector<Pickup> pickups;
-    std::vector<Enemy> stage_enemies;
-    std::vector<Layout> layouts;
-};
-
 TEST(SelectLayout, ReplacesOnlyTheActiveLayout) {
-    Mission mission;
+    MissionAssets mission;
     mission.enemies = {enemy(1, 1, 0)};
     mission.pickups = {{1, {0, 0, 0}}};
     mission.layout_bytes = {1, 2, 3};
-    mission.stage_enemies = {enemy(40, 2, 0)};
+    mission.placements = {Placement{2, false, {4, 5, 6}, 90}};
     auto chosen = Layout::parse(1, IeWriter().enemy(enemy(7, 5, 1)).enemy(enemy(2, 6, 0)).build());
     ASSERT_TRUE(chosen.ok());
-    mission.layouts = {*chosen};
-    select_layout(mission, *chosen);
+    MissionAssets want = mission;
+    mission.select_layout(*chosen);
     EXPECT_EQ(mission.layout, 1u);
     EXPECT_EQ(mission.layout_bytes, chosen->bytes);
     EXPECT_EQ(mission.enemies, (std::vector<Enemy>{enemy(2, 6, 0), enemy(7, 5, 1)}));
     EXPECT_TRUE(mission.pickups.empty());
-    EXPECT_EQ(mission.stage_enemies, (std::vector<Enemy>{enemy(40, 2, 0)}));
-    EXPECT_EQ(mission.layouts, (std::vector<Layout>{*chosen}));
+    // Everything outside the four active-layout fields stays.
+    want.layout = mission.layout;
+    want.layout_bytes = mission.layout_bytes;
+    want.enemies = mission.enemies;
+    want.pickups = mission.pickups;
+    EXPECT_EQ(mission, want);
+    EXPECT_EQ(mission.map, want.map);
 }
 
 TEST(LayoutCodec, BinaryRoundTripAndPatrolLimit) {

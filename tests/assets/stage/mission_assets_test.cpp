@@ -25,6 +25,14 @@ MissionAssets sample() {
     m.objects = std::make_shared<const Parts>(Parts{p, p});
     m.placements = {Placement{1, true, {5, 6, 7}, 1024}};
     m.item_models = std::make_shared<const NumberedModels>(NumberedModels{{25, {g}}, {26, {}}});
+    Enemy e;
+    e.slot = 4;
+    e.kind = 169;
+    e.patrol = {{Point{1, 2, 3}, -1}};
+    m.enemies = {e};
+    m.pickups = {Pickup{24, {7, 8, 9}}};
+    m.layout_bytes = {1, 2, 3};
+    m.layout = 2;
     return m;
 }
 
@@ -39,6 +47,9 @@ TEST(MissionAssets, BinaryFormKeepsTheSharedParts) {
 
     MissionAssets other = m;
     other.item_models = std::make_shared<const NumberedModels>();
+    EXPECT_NE(other, m);
+    other = m;
+    other.layout = 1;
     EXPECT_NE(other, m);
 }
 

@@ -155,6 +155,9 @@ TEST(WeaponsLoad, ReadsThroughTheOpenedGame) {
     ASSERT_TRUE(w.ok()) << w.error();
     EXPECT_EQ(*w, load(t).value());
     EXPECT_EQ(Weapons::load_trial(*assets, exe).error(), "EXE string before base");
+    // The common reader at the main tables but in the tile-mission folder.
+    EXPECT_EQ(Weapons::load_tables(*assets, exe, trial_folder, main_tables).error(),
+              "Missing AFS asset K:/WORK/CDIMAGE/TRIAL/HUMAN/WEAPON/KATANA.TMD");
 }
 
 TEST(WeaponsLoad, TileMissionTablesAndFolder) {
