@@ -233,8 +233,12 @@ Status run(const Args& args) { return run_with(args, default_handlers()); }
 int main(int argc, char** argv) {
     Args args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    return main_with(args, default_handlers());
+}
+
+int main_with(const Args& args, const Handlers& handlers) {
     const bool shows_box = graphical(args);
-    Status result = run(args);
+    Status result = run_with(args, handlers);
     if (result.ok()) return 0;
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", result.error().c_str());

@@ -58,6 +58,7 @@ std::string native_help();
 // Process entry: dispatches, prints a failure to standard error (and shows it
 // in the error box for graphical runs); returns the exit status.
 int main(int argc, char** argv);
+int main_with(const Args& args, const Handlers& handlers);
 
 }  // namespace cli
 }  // namespace morvek_pc

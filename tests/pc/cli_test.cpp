@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/box_log.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -13,11 +14,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A dispatch table whose handlers record what ran.
+// A dispatch table whose handlers record what ran; an argument "fails"
+// makes the handler fail.
 std::string g_ran;
 Status record_run(const Args& args) {
     g_ran = args.empty() ? "?" : args[0];
-    for (size_t i = 1; i < args.size(); ++i) g_ran += " " + args[i];
+    bool failing = false;
+    for (size_t i = 1; i < args.size(); ++i) {
+        g_ran += " " + args[i];
+        failing = failing || args[i] == "fails";
+    }
+    if (failing) return fail("the handler failed");
     return {};
 }
 
@@ -28,73 +35,139 @@ std::vector<Command> recording_table() {
 }
 
 struct Dispatch {
-    std::string ran;     // the handler's view of the arguments, or ""
-    std::string error;   // the failure, or ""
-    std::string printed; // what went to standard output
+    std::string ran;      // the handler's view of the arguments, or ""
+    int status = -1;      // the exit status
+    std::string error;    // what went to standard error
+    std::string printed;  // what went to standard output
+    std::vector<std::string> boxes;
 };
 
+// One process entry over the recording table, with the dialogs replaced.
 Dispatch dispatch(const Args& args) {
     static const std::vector<Command> table = recording_table();
     g_ran.clear();
+    morvek_test::ScopedBoxLog boxes;
     testing::internal::CaptureStdout();
-    Status s = run_with(args, Handlers{table, record_run, record_run});
-    Dispatch d{g_ran, s.ok() ? "" : s.error(), testing::internal::GetCapturedStdout()};
+    testing::internal::CaptureStderr();
+    const int status = main_with(args, Handlers{table, record_run, record_run});
+    Dispatch d;
+    d.ran = g_ran;
+    d.status = status;
+    d.error = testing::internal::GetCapturedStderr();
+    d.printed = testing::internal::GetCapturedStdout();
+    d.boxes = boxes.log.boxes;
     return d;
 }
 
 TEST(Cli, DispatchTable) {
+    enum Outcome { Ok, Usage, Failed };
     struct Case {
         Args args;
         bool graphical;
-        std::string ran;    // "" when nothing ran
-        bool usage;         // fails with the usage message
+        std::string ran;  // "" when nothing ran
+        Outcome outcome;
     };
     const std::vector<Case> cases = {
-        {{}, true, "play", false},
-        {{"game.cue", "--quick"}, true, "play game.cue --quick", false},
-        {{"play", "game.cue"}, false, "play game.cue", false},
-        {{"game.cue", "--help"}, true, "play game.cue --help", false},
-        {{"play"}, true, "play", false},
-        {{"GAME.CUE"}, true, "play GAME.CUE", false},
-        {{"image.TZST"}, true, "play image.TZST", false},
-        {{"image.tar.bz2"}, false, "", true},
-        {{"verify"}, false, "", true},
-        {{"verify", "a.iso"}, false, "verify a.iso", false},
-        {{"verify", "a.iso", "b"}, false, "", true},
-        {{"inspect", "a.iso", "X"}, false, "inspect a.iso X", false},
-        {{"inspect", "a.iso", "X", "Y"}, false, "", true},
-        {{"Verify", "a.iso"}, false, "", true},
-        {{"nonsense"}, false, "", true},
-        {{"replay", "a.iso"}, false, "", true},
-        {{"replay", "a.iso", "in.txt", "--mission", "3"}, false, "replay a.iso in.txt --mission 3", false},
-        {{"check-retail", "d", "u", "5", "x"}, false, "", true},
-        {{"prepare-retail", "d", "u", "a", "r"}, false, "prepare-retail d u a r", false},
-        {{"record-retail", "d", "r", "v"}, false, "record-retail d r v", false},
-        {{"record-retail", "d", "r", "v", "1", "2", "3"}, false, "", true},
-        {{"inspect-report", "r.json"}, false, "inspect-report r.json", false},
-        {{"import-m2-moves", "m.cue"}, false, "", true},
-        {{"export-interface", "d", "o"}, false, "export-interface d o", false},
-        {{"preview-models", "d", "o", "ids"}, false, "preview-models d o ids", false},
-        {{"preview-sprites", "d", "o"}, false, "", true},
-        {{"prepare-web", "d", "o"}, false, "prepare-web d o", false},
-        {{"prepare-web", "d", "o", "--artwork"}, false, "prepare-web d o --artwork", false},
-        {{"prepare-web", "d", "o", "--other"}, false, "", true},
-        {{"benchmark", "d"}, false, "benchmark d", false},
-        {{"demo", "--list"}, false, "demo --list", false},
-        {{"inspect-m2", "m.cue"}, false, "inspect-m2 m.cue", false},
-        {{"play-m2"}, false, "play-m2", false},
-        {{"render-m2", "a", "b", "c"}, false, "render-m2 a b c", false},
-        {{"play-m2-jp", "m.cue"}, false, "play-m2-jp m.cue", false},
-        {{"render-m2-jp", "m.cue", "o.png", "--ticks", "3"}, false, "render-m2-jp m.cue o.png --ticks 3", false},
+        {{}, true, "play", Ok},
+        {{"game.cue", "--quick"}, true, "play game.cue --quick", Ok},
+        {{"play", "game.cue"}, false, "play game.cue", Ok},
+        {{"game.cue", "--help"}, true, "play game.cue --help", Ok},
+        {{"play"}, true, "play", Ok},
+        {{"GAME.CUE"}, true, "play GAME.CUE", Ok},
+        {{"image.TZST"}, true, "play image.TZST", Ok},
+        {{"image.tar.bz2"}, false, "", Usage},
+        // The same failure shows the box only in a graphical run.
+        {{"game.cue", "fails"}, true, "play game.cue fails", Failed},
+        {{"play", "game.cue", "fails"}, false, "play game.cue fails", Failed},
+        {{"play", "fails"}, false, "play fails", Failed},
+        {{"verify"}, false, "", Usage},
+        {{"verify", "a.iso"}, false, "verify a.iso", Ok},
+        {{"verify", "fails"}, false, "verify fails", Failed},
+        {{"verify", "a.iso", "b"}, false, "", Usage},
+        {{"inspect", "a.iso", "X"}, false, "inspect a.iso X", Ok},
+        {{"inspect", "a.iso", "X", "Y"}, false, "", Usage},
+        {{"Verify", "a.iso"}, false, "", Usage},
+        {{"nonsense"}, false, "", Usage},
+        {{"--Help"}, false, "", Usage},
+        {{"replay", "a.iso"}, false, "", Usage},
+        {{"replay", "a.iso", "in.txt", "--mission", "3"}, false, "replay a.iso in.txt --mission 3", Ok},
+        {{"check-retail", "d", "u"}, false, "check-retail d u", Ok},
+        {{"check-retail", "d", "u", "5", "x"}, false, "", Usage},
+        {{"prepare-retail", "d", "u", "a"}, false, "", Usage},
+        {{"prepare-retail", "d", "u", "a", "r"}, false, "prepare-retail d u a r", Ok},
+        {{"prepare-retail", "d", "u", "a", "r", "s", "t"}, false, "", Usage},
+        {{"record-retail", "d", "r", "v"}, false, "record-retail d r v", Ok},
+        {{"record-retail", "d", "r", "v", "1", "2", "3"}, false, "", Usage},
+        {{"inspect-report", "r.json"}, false, "inspect-report r.json", Ok},
+        {{"inspect-report", "r.json", "x"}, false, "", Usage},
+        {{"import-m2-moves", "m.cue"}, false, "", Usage},
+        {{"import-m2-moves", "m.cue", "o.m2moves"}, false, "import-m2-moves m.cue o.m2moves", Ok},
+        {{"audit", "d"}, false, "audit d", Ok},
+        {{"audit", "d", "x"}, false, "", Usage},
+        {{"render", "d"}, false, "", Usage},
+        {{"render", "d", "o.png", "--mission", "2"}, false, "render d o.png --mission 2", Ok},
+        {{"export-assets", "d", "o"}, false, "export-assets d o", Ok},
+        {{"export-interface", "d", "o"}, false, "export-interface d o", Ok},
+        {{"export-interface", "d", "o", "x"}, false, "", Usage},
+        {{"preview-materials", "d", "o", "ids"}, false, "preview-materials d o ids", Ok},
+        {{"preview-models", "d", "o", "ids"}, false, "preview-models d o ids", Ok},
+        {{"preview-sprites", "d", "o"}, false, "", Usage},
+        {{"prepare-web", "d", "o"}, false, "prepare-web d o", Ok},
+        {{"prepare-web", "d", "o", "--artwork"}, false, "prepare-web d o --artwork", Ok},
+        {{"prepare-web", "d", "o", "--other"}, false, "", Usage},
+        {{"benchmark", "d"}, false, "benchmark d", Ok},
+        {{"demo", "--list"}, false, "demo --list", Ok},
+        // The second game's commands take any arguments, their name included.
+        {{"inspect-m2", "m.cue"}, false, "inspect-m2 m.cue", Ok},
+        {{"inspect-m2", "m.cue", "fails"}, false, "inspect-m2 m.cue fails", Failed},
+        {{"play-m2"}, false, "play-m2", Ok},
+        {{"render-m2", "a", "b", "c"}, false, "render-m2 a b c", Ok},
+        {{"play-m2-jp", "m.cue"}, false, "play-m2-jp m.cue", Ok},
+        {{"render-m2-jp", "m.cue", "o.png", "--ticks", "3"}, false, "render-m2-jp m.cue o.png --ticks 3", Ok},
     };
     for (const auto& c : cases) {
         std::string joined;
         for (const auto& a : c.args) joined += a + " ";
-        EXPECT_EQ(graphical(c.args), c.graphical) << joined;
+        SCOPED_TRACE(joined);
+        EXPECT_EQ(graphical(c.args), c.graphical);
         const Dispatch d = dispatch(c.args);
-        EXPECT_EQ(d.ran, c.ran) << joined;
-        EXPECT_EQ(d.error, c.usage ? std::string(kUsage) : "") << joined;
+        EXPECT_EQ(d.ran, c.ran);
+        EXPECT_EQ(d.status, c.outcome == Ok ? 0 : 1);
+        const std::string message = c.outcome == Usage ? std::string(kUsage) : "the handler failed";
+        EXPECT_EQ(d.error, c.outcome == Ok ? "" : message + "\n");
+        const bool box = c.outcome != Ok && c.graphical;
+        EXPECT_EQ(d.boxes, box ? std::vector<std::string>{"Morvek — unable to start: " + message}
+                               : std::vector<std::string>{});
     }
+}
+
+// Until their work lands, the sub-commands of later parts answer that they
+// are not available, each under its own name.
+TEST(Cli, UnbuiltSubCommandsSaySo) {
+    const std::vector<Args> cases = {
+        {"benchmark", "d"},
+        {"demo", "d"},
+        {"replay", "d", "in.txt"},
+        {"check-retail", "d", "u"},
+        {"prepare-retail", "d", "u", "a", "r"},
+        {"record-retail", "d", "r", "v"},
+        {"inspect-report", "r.json"},
+        {"import-m2-moves", "m.cue", "o.m2moves"},
+        {"audit", "d"},
+        {"render", "d", "o.png"},
+        {"export-assets", "d", "o"},
+        {"export-interface", "d", "o"},
+        {"preview-materials", "d", "o", "1"},
+        {"preview-models", "d", "o", "1"},
+        {"preview-sprites", "d", "o", "1"},
+        {"prepare-web", "d", "o"},
+        {"inspect-m2", "m.cue"},
+        {"play-m2", "d.cue", "m.cue"},
+        {"render-m2", "d.cue", "m.cue", "o.png"},
+        {"play-m2-jp", "m.cue"},
+        {"render-m2-jp", "m.cue", "o.png"},
+    };
+    for (const Args& args : cases) EXPECT_EQ(run(args).error(), args[0] + " is not available in this build");
 }
 
 TEST(Cli, HelpAndVersionRunNothing) {
@@ -122,10 +195,12 @@ TEST(Cli, HelpAndVersionRunNothing) {
         const Dispatch d = dispatch(c.args);
         EXPECT_EQ(d.ran, "") << c.args[0];
         EXPECT_EQ(d.error, "") << c.args[0];
+        EXPECT_EQ(d.status, 0) << c.args[0];
         EXPECT_EQ(d.printed.substr(0, d.printed.find('\n')), c.first_line) << c.args[0];
     }
     const Dispatch v = dispatch({"--version", "x"});
     EXPECT_EQ(v.printed, version_line() + "\n");
+    EXPECT_EQ(v.status, 0);
 }
 
 TEST(Cli, FullHelpLayout) {

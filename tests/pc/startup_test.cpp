@@ -7,6 +7,7 @@
 
 #include "assets/sha256.h"
 #include "pc/cli.h"
+#include "tests/support/box_log.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/files.h"
 #include "tests/support/process.h"
@@ -287,24 +288,11 @@ TEST(PlayCommand, BadOptionsEndBeforeAnyDisc) {
     EXPECT_FALSE(user.zenity_started());
 }
 
-// Records the boxes cli::main shows.
-class BoxLog final : public Dialogs {
-public:
-    std::vector<std::string> boxes;
-    void message_box(std::string_view title, std::string_view text, BoxLevel) override {
-        boxes.push_back(std::string(title) + ": " + std::string(text));
-    }
-    Result<std::optional<fs::path>> open_file(std::string_view, const FileFilter&) override {
-        boxes.push_back("picker");
-        return std::optional<fs::path>();
-    }
-};
-
 TEST(PlayCommand, TerminalFailureIsPrintedWithoutABox) {
     TempDir dir;
     setenv("MORVEK_LAST_DISC", (dir / "last-disc.json").c_str(), 1);
-    BoxLog log;
-    set_dialogs(&log);
+    morvek_test::ScopedBoxLog boxes;
+    const auto& log = boxes.log;
     const std::string missing = (dir / "x.iso").string();
     auto main_with = [&](std::vector<std::string> args) {
         std::vector<char*> argv = {const_cast<char*>("morvek-pc")};
@@ -322,7 +310,6 @@ TEST(PlayCommand, TerminalFailureIsPrintedWithoutABox) {
     EXPECT_EQ(graphical, 1);
     ASSERT_EQ(log.boxes.size(), 1u);
     EXPECT_EQ(log.boxes[0], std::string(kErrorTitle) + ": " + graphical_err.substr(0, graphical_err.size() - 1));
-    set_dialogs(nullptr);
 }
 
 }  // namespace
