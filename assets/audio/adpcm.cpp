@@ -12,12 +12,15 @@ constexpr int32_t k_older[5] = {0, 0, -52, -55, -60};
 
 constexpr unsigned effective_shift(unsigned shift) { return shift > 12 ? 9 : shift; }
 
-inline int16_t clamp16(int32_t v) { return v > 32767 ? int16_t(32767) : v < -32768 ? int16_t(-32768) : int16_t(v); }
+// The history is 32-bit, and a predictor read back from a saved state may hold
+// any value: the sums wrap as the console's registers do instead of
+// overflowing.
 
 // Sound processor form: each product shifted on its own, truncating.
 inline int16_t spu_step(Predictor& p, int16_t top, unsigned shift, int32_t k1, int32_t k2) {
-    const int32_t v = wrap::sar32(top, shift) + wrap::sar32(k1 * p.s1, 6) + wrap::sar32(k2 * p.s2, 6);
-    const int16_t out = clamp16(v);
+    const int32_t v = wrap::add32(wrap::add32(wrap::sar32(top, shift), wrap::sar32(wrap::mul32(k1, p.s1), 6)),
+                                  wrap::sar32(wrap::mul32(k2, p.s2), 6));
+    const int16_t out = wrap::sat16(v);
     p.s2 = p.s1;
     p.s1 = out;
     return out;
@@ -25,8 +28,9 @@ inline int16_t spu_step(Predictor& p, int16_t top, unsigned shift, int32_t k1, i
 
 // XA form: one shift of the rounded sum.
 inline int16_t xa_step(Predictor& p, int16_t top, unsigned shift, int32_t k1, int32_t k2) {
-    const int32_t v = wrap::sar32(top, shift) + wrap::sar32(k1 * p.s1 + k2 * p.s2 + 32, 6);
-    const int16_t out = clamp16(v);
+    const int32_t sum = wrap::add32(wrap::add32(wrap::mul32(k1, p.s1), wrap::mul32(k2, p.s2)), 32);
+    const int32_t v = wrap::add32(wrap::sar32(top, shift), wrap::sar32(sum, 6));
+    const int16_t out = wrap::sat16(v);
     p.s2 = p.s1;
     p.s1 = out;
     return out;

@@ -47,6 +47,9 @@ TEST(SoundBlock, HandComputedSamples) {
         {"each product truncates on its own", 0x2C, {1, 15, 3}, {-101, 77}, {-244, -358, -443}},
         {"filter 3 truncates 98 and -55 apart", 0x3C, {0, 0}, {1, -1}, {1, 0}},
         {"filter 1 decays by 60/64, truncated", 0x1C, {0, 0, 0}, {1000, 0}, {937, 878, 823}},
+        // A predictor restored from a saved state may hold any 32-bit history:
+        // the products wrap instead of overflowing.
+        {"history beyond 16 bits wraps", 0x4C, {}, {INT32_MAX, INT32_MIN}, {-2, -4}},
     };
     for (const BlockCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -241,6 +244,7 @@ TEST(XaGroup, ParameterBitsAndTheTwoRoundings) {
         {"shift 15 acts as 9", 0x0F, {}, {int16_t((3 << 12) >> 9), 0}},
         {"the group form rounds the sum", 0x3C, {1, -1}, {int16_t(3 + 2), 7}},
         {"filter 1 rounds where the block form truncates", 0x1C, {1000, 0}, {int16_t(3 + 938), 882}},
+        {"history beyond 16 bits wraps, then clamps", 0x3C, {INT32_MAX, INT32_MIN}, {32767, -32768}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

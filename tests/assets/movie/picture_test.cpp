@@ -183,7 +183,14 @@ TEST(MovieDecode, HeaderAndDimensionFailures) {
         ASSERT_FALSE(got.ok());
         EXPECT_EQ(got.error(), c.message);
     }
-    EXPECT_TRUE(decode(good, 640 > 16 ? 16 : 640, 16).ok());
+    EXPECT_TRUE(decode(good, 16, 16).ok());
+
+    // The largest picture: 40 x 30 macroblocks, every pixel written.
+    auto largest = decode(encode(2, 1, std::vector<mdec::Macroblock>(40 * 30, flat(0, 0, 100))), 640, 480);
+    ASSERT_TRUE(largest.ok()) << largest.error();
+    ASSERT_EQ(largest->size(), 640u * 480 * 4);
+    EXPECT_EQ(pixel(*largest, 640, 0, 0), (std::array<uint8_t, 4>{153, 153, 153, 255}));
+    EXPECT_EQ(pixel(*largest, 640, 639, 479), (std::array<uint8_t, 4>{153, 153, 153, 255}));
 }
 
 TEST(MovieDecode, FlatBlocksAndColour) {

@@ -55,9 +55,16 @@ disc::Disc open_disc(const std::vector<RawSector>& sectors,
     return std::move(disc).value();
 }
 
-mdec::Picture picture(uint16_t version, uint32_t width, uint32_t height, uint32_t seed, bool grey = false) {
+// Which planes of a test picture carry detail: all, luminance only (grey) or
+// chrominance only (flat luminance blocks of whole grey levels). Chrominance
+// detail uses scale 8 and positive levels, whose dequantised values are the
+// same with and without the console's rounding term.
+enum class Detail { Full, Grey, Chroma };
+
+mdec::Picture picture(uint16_t version, uint32_t width, uint32_t height, uint32_t seed,
+                      Detail detail = Detail::Full) {
     std::mt19937 rng(seed);
-    mdec::Picture p{version, 6, {}};
+    mdec::Picture p{version, uint16_t(detail == Detail::Chroma ? 8 : 6), {}};
     int32_t pred[3] = {0, 0, 0};
     const size_t count = size_t((width + 15) / 16) * ((height + 15) / 16);
     for (size_t m = 0; m < count; ++m) {
@@ -71,8 +78,14 @@ mdec::Picture picture(uint16_t version, uint32_t width, uint32_t height, uint32_
                 pred[kind] = dc;
             }
             mb[b].dc = dc;
-            if (grey && b < 2) {
+            if (detail == Detail::Grey && b < 2) {
                 mb[b].dc = 0;
+                continue;
+            }
+            if (detail == Detail::Chroma && b >= 2) {
+                // A multiple of 4 makes every pixel of the block a whole value.
+                mb[b].dc = dc & ~3;
+                if (version == 3) pred[kind] = mb[b].dc;
                 continue;
             }
             uint32_t pos = 0;
@@ -80,8 +93,10 @@ mdec::Picture picture(uint16_t version, uint32_t width, uint32_t height, uint32_
                 const uint32_t run = rng() % 5;
                 if (pos + run + 1 > 40) break;
                 pos += run + 1;
-                const int32_t level = int32_t(rng() % 5) - 2;
-                mb[b].ac.push_back({run, level == 0 ? 1 : level, rng() % 7 == 0});
+                int32_t level = int32_t(rng() % 5) - 2;
+                if (level == 0) level = 1;
+                if (detail == Detail::Chroma) level = std::abs(level);
+                mb[b].ac.push_back({run, level, rng() % 7 == 0});
             }
         }
         p.macroblocks.push_back(mb);
@@ -205,12 +220,12 @@ struct Differences {
 
 // Decodes the same STR file with ffmpeg and with the stream, and compares
 // every picture's pixels, channel by channel.
-std::vector<Differences> compare_with_ffmpeg(uint16_t version, bool grey) {
+std::vector<Differences> compare_with_ffmpeg(uint16_t version, Detail detail) {
     constexpr uint32_t w = 64, h = 48;
     std::vector<RawSector> sectors;
     std::vector<Bytes> streams;
     for (uint32_t n = 0; n < 3; ++n) {
-        streams.push_back(mdec::encode(picture(version, w, h, 40 + n + version, grey)));
+        streams.push_back(mdec::encode(picture(version, w, h, 40 + n + version, detail)));
         add_picture(sectors, streams.back(), n + 1, w, h, n == 1);
     }
     // ffmpeg reads the movie file's raw sectors alone: it would take the file
@@ -258,15 +273,19 @@ std::vector<Differences> compare_with_ffmpeg(uint16_t version, bool grey) {
 }
 
 // The two decoders' transforms and their dequantisation (the console adds 4
-// before dividing by 8, ffmpeg divides without it) put each plane at most a
-// step apart, mostly none.
-TEST(StrStreamFfmpeg, GreyPicturesMatchWithinTwo) {
+// before dividing by 8 and truncates toward zero, ffmpeg does not) put each
+// plane a step or two apart, mostly none. Grey pictures show the luminance
+// plane alone; over flat luminance, with dequantisation that agrees, a step
+// of Cr or Cb moves a channel by at most 1.772: within 2 either way.
+TEST(StrStreamFfmpeg, OnePlaneOfDetailMatchesWithinTwo) {
     if (!morvek_test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
-    for (uint16_t version : {uint16_t(2), uint16_t(3)}) {
-        const auto pictures = compare_with_ffmpeg(version, true);
-        ASSERT_EQ(pictures.size(), 3u);
-        for (const Differences& d : pictures) EXPECT_LE(d.worst, 2) << "version " << version;
-    }
+    for (Detail detail : {Detail::Grey, Detail::Chroma})
+        for (uint16_t version : {uint16_t(2), uint16_t(3)}) {
+            SCOPED_TRACE(testing::Message() << "version " << version << (detail == Detail::Grey ? " grey" : " chroma"));
+            const auto pictures = compare_with_ffmpeg(version, detail);
+            ASSERT_EQ(pictures.size(), 3u);
+            for (const Differences& d : pictures) EXPECT_LE(d.worst, 2);
+        }
 }
 
 // In colour a step of luminance and one of chrominance add up through the
@@ -274,7 +293,7 @@ TEST(StrStreamFfmpeg, GreyPicturesMatchWithinTwo) {
 TEST(StrStreamFfmpeg, ColourPicturesMatchWithinAStepPerPlane) {
     if (!morvek_test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
     for (uint16_t version : {uint16_t(2), uint16_t(3)}) {
-        const auto pictures = compare_with_ffmpeg(version, false);
+        const auto pictures = compare_with_ffmpeg(version, Detail::Full);
         ASSERT_EQ(pictures.size(), 3u);
         for (const Differences& d : pictures) {
             EXPECT_LE(d.worst, 3) << "version " << version;
