@@ -38,6 +38,10 @@ struct Remembered {
 std::mutex g_memo_lock;
 std::deque<Remembered> g_memo;
 
+// What resolve_disc without hooks of its own reports to (tests only).
+std::mutex g_observer_lock;
+Hooks g_observer;
+
 // Names staging folders (and damaged unpack folders moved aside).
 std::atomic<uint64_t> g_staging_counter{0};
 
@@ -250,7 +254,14 @@ Result<fs::path> unpack(ArchiveFile& file, Kind kind, const fs::path& root, cons
     return result;
 }
 
-Result<fs::path> resolve_disc(const fs::path& path) { return resolve_disc(path, Hooks{}); }
+Result<fs::path> resolve_disc(const fs::path& path) {
+    Hooks hooks;
+    {
+        std::lock_guard lock(g_observer_lock);
+        hooks = g_observer;
+    }
+    return resolve_disc(path, hooks);
+}
 
 Result<fs::path> resolve_disc(const fs::path& path, const Hooks& hooks) {
     std::error_code ec;
@@ -289,6 +300,11 @@ std::vector<Stamp> remembered() {
 void forget_all() {
     std::lock_guard lock(g_memo_lock);
     g_memo.clear();
+}
+
+void observe(Hooks hooks) {
+    std::lock_guard lock(g_observer_lock);
+    g_observer = std::move(hooks);
 }
 
 }  // namespace detail

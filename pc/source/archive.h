@@ -74,6 +74,9 @@ namespace detail {
 // The archives the process remembers, oldest first.
 std::vector<Stamp> remembered();
 void forget_all();
+// Observers for every resolution made without hooks of its own, so that a
+// test of a whole sub-command can count what it reads; empty hooks end it.
+void observe(Hooks hooks);
 }  // namespace detail
 
 }  // namespace morvek_pc::source::platform::archive

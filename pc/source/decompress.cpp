@@ -18,8 +18,8 @@ using morvek_assets::fail;
 Result<size_t> BufferedStream::read(std::span<uint8_t> buffer) {
     if (buffer.empty()) return size_t(0);
     if (begin_ == end_) {
-        // Large reads bypass the buffer.
-        if (buffer.size() >= sizeof buffer_) return input_.read(buffer);
+        // Large reads bypass the buffer, one buffer's worth at a time.
+        if (buffer.size() >= sizeof buffer_) return input_.read(buffer.first(sizeof buffer_));
         begin_ = 0;
         end_ = MORVEK_TRY(input_.read(buffer_));
         if (end_ == 0) return size_t(0);

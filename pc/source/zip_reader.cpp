@@ -53,7 +53,8 @@ Status read_exactly(ArchiveFile& file, uint64_t offset, std::span<uint8_t> out) 
     if (offset > file.size() || out.size() > file.size() - offset) return fail("truncated zip archive");
     size_t done = 0;
     while (done < out.size()) {
-        const size_t n = MORVEK_TRY(file.read_at(offset + done, out.subspan(done)));
+        const size_t want = std::min(out.size() - done, kReadBuffer);
+        const size_t n = MORVEK_TRY(file.read_at(offset + done, out.subspan(done, want)));
         if (n == 0) return fail("truncated zip archive");
         done += n;
     }

@@ -29,10 +29,14 @@ std::string sha(const fs::path& file) { return morvek_assets::sha256::hex_digest
 // Resolutions counted: bytes read from the archive and extractions started.
 struct Counter {
     uint64_t read = 0;
+    uint64_t largest = 0;  // the largest single read
     int extractions = 0;
     Hooks hooks() {
         Hooks h;
-        h.archive_read = [this](uint64_t n) { read += n; };
+        h.archive_read = [this](uint64_t n) {
+            read += n;
+            largest = std::max(largest, n);
+        };
         h.extracting = [this] { ++extractions; };
         return h;
     }
@@ -170,6 +174,28 @@ TEST_F(DiscCache, UnpacksOnceAndMarksTheFolder) {
     EXPECT_EQ(*r, folder / "Game/disc.iso");
     EXPECT_EQ(later.read, size);
     EXPECT_EQ(later.extractions, 0);
+}
+
+// Hashing and extraction read the archive file 8 KiB at a time, whatever
+// the kind; the disc is larger than any reader's own buffer.
+TEST_F(DiscCache, ReadsTheArchiveInEightKiBPieces) {
+    const std::string image = morvek_test::tiny_image(300000);
+    const std::vector<ArchiveEntry> entries = {morvek_test::file("Game/disc.iso", image)};
+    morvek_test::write_archives({{dir / "game.tar", entries}, {dir / "game.zip", entries},
+                                 {dir / "stored.zip", entries, "gnu", false}});
+    morvek_test::compress(dir / "game.tar", dir / "game.tgz", {"gzip", "-c", "-1"});
+    morvek_test::compress(dir / "game.tar", dir / "game.tzst", {"zstd", "-q", "-c", "-1"});
+    morvek_test::compress(dir / "game.tar", dir / "game.txz", {"xz", "-c", "-0"});
+    for (const char* name : {"game.tar", "game.zip", "stored.zip", "game.tgz", "game.tzst", "game.txz"}) {
+        SCOPED_TRACE(name);
+        Counter c;
+        auto r = resolve_disc(dir / name, c.hooks());
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(read_text(*r), image);
+        EXPECT_EQ(c.extractions, 1);
+        EXPECT_GT(c.largest, 0u);
+        EXPECT_LE(c.largest, kReadBuffer);
+    }
 }
 
 TEST_F(DiscCache, MemoKeepsTheLastEight) {
@@ -385,6 +411,23 @@ TEST_F(DiscCache, HostileStreams) {
         EXPECT_EQ(r.error(), message) << name;
         EXPECT_TRUE(folder_names(root()).empty()) << name;
     }
+}
+
+// A sparse file of 2 GiB + 1 bytes, archived by tar itself: refused at its
+// header, before any of its data is written.
+TEST_F(DiscCache, SparseFileOverTwoGiB) {
+    fs::create_directories(dir / "sparse");
+    fs::resize_file((write_text(dir / "sparse/disc.iso", ""), dir / "sparse/disc.iso"), 2147483649ull);
+    morvek_test::RunOptions slow;
+    slow.timeout_seconds = 300;
+    const morvek_test::RunResult made = morvek_test::run(
+        {"sh", "-c", "tar -C \"$0\" -cf - disc.iso | zstd -q -c -1 > \"$1\"", (dir / "sparse").string(),
+         (dir / "sparse.tar.zst").string()},
+        slow);
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::remove_all(dir / "sparse");
+    EXPECT_EQ(resolve_disc(dir / "sparse.tar.zst").error(), "Disc archive exceeds 2 GiB or has invalid directory data");
+    EXPECT_TRUE(folder_names(root()).empty());
 }
 
 TEST_F(DiscCache, DiscInsideTheArchiveMustBeUnique) {
