@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 
 namespace morvek_assets::afs {
 

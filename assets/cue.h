@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/disc.h"
 #include "assets/result.h"
 

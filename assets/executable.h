@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/executable_tables.h"
 #include "assets/result.h"
 

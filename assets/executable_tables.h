@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::executable {

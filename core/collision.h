@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "core/math/vector.h"
 #include "core/scene.h"

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/model/model.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"

@@ -13,7 +13,7 @@
 #include <iosfwd>
 #include <string_view>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
 #include "core/effects/effects.h"

@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "core/math/math.h"
 
 namespace morvek_core::projection {

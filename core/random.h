@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 
 namespace morvek_core::random {
 

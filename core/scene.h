@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "core/math/math.h"
 

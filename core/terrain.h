@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "assets/terrain.h"
 #include "core/math/math.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "core/math/math.h"
 #include "core/projection.h"

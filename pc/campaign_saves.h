@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_pc::campaign_saves {

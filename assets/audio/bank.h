@@ -11,7 +11,7 @@
 
 #include "assets/audio/adpcm.h"
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::game {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "assets/audio/bank.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::audio::voice {

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::executable {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "assets/asset_reader.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/font/japanese.h"
 #include "assets/texture/vram.h"
 

@@ -8,7 +8,7 @@
 
 #include "assets/audio/stream.h"
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::frontend::mission {

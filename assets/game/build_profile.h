@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 
 namespace morvek_assets::game {
 

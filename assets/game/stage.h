@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 
 namespace morvek_assets::game {
 

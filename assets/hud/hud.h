@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::executable {

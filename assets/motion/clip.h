@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::motion {

@@ -8,7 +8,7 @@
 #include <optional>
 #include <variant>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::script::command {

@@ -12,7 +12,7 @@
 
 #include "assets/asset_reader.h"
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "assets/script/command.h"
 #include "assets/script/language.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/model/model.h"
 #include "assets/stage/layout.h"
 

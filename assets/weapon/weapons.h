@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/model/model.h"
 #include "assets/result.h"
 #include "assets/texture/vram.h"

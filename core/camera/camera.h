@@ -3,7 +3,7 @@
 // join them in the record's field order.
 #pragma once
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "core/math/math.h"
 
 namespace morvek_core::camera {

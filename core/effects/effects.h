@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "core/effects/texture.h"
 #include "core/effects/wire.h"
 #include "core/math/vector.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 
 namespace morvek_core::effects::texture {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "core/math/math.h"
 
 namespace morvek_core::effects::wire {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 
 namespace morvek_core::game::score {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <type_traits>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/format.h"
 
 namespace morvek_core::math::vector {

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "core/game/score.h"
 
 namespace morvek_core::progress {

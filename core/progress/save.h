@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "assets/bytes.h"
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "core/progress/progress.h"
 

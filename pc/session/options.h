@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "assets/codec.h"
+#include "assets/fields.h"
 #include "assets/script/language.h"
 #include "core/ai/difficulty.h"
 

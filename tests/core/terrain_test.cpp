@@ -1,3 +1,4 @@
+#include "assets/codec.h"
 #include "core/terrain.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "assets/codec.h"
 #include "assets/audio/stream.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 // The game font's load, and Japanese captions drawn into video memory.
+#include "assets/codec.h"
 #include "assets/font/font.h"
 
 #include <gtest/gtest.h>

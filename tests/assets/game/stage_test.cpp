@@ -1,3 +1,4 @@
+#include "assets/codec.h"
 #include "assets/game/stage.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "assets/codec.h"
 #include "assets/model/model.h"
 
 #include <gtest/gtest.h>

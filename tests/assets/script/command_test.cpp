@@ -1,5 +1,6 @@
 // Cutscene records into typed commands: every opcode, every default, the two
 // faults and the binary form.
+#include "assets/codec.h"
 #include "assets/script/command.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "assets/codec.h"
 #include "assets/stage/mission_assets.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "assets/codec.h"
 #include "pc/session/options.h"
 
 #include <gtest/gtest.h>
