@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec.h"
+#include "tests/support/codec_checks.h"
 
 namespace morvek_core::actor::combat {
 namespace {
@@ -32,32 +33,19 @@ TEST(CombatRecord, StoredForm) {
 }
 
 TEST(CombatRecord, StoredFormRefusals) {
-    struct Case {
-        const char* what;
-        size_t offset;
-        uint8_t value;
-        const char* message;
-    };
-    const Case cases[] = {
+    morvek_test::expect_refused<Combat>(kNewGame, {
         {"death_voice presence 2", 0, 2, "Invalid option byte 2"},
         {"a dismemberment boolean 2", 1, 2, "Invalid bool byte 2"},
         {"head_rest 5", 11, 5, "Unknown variant index 5"},
         {"armor 2", 13, 2, "Invalid bool byte 2"},
         {"attack_assist 2", 15, 2, "Invalid bool byte 2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes bytes = kNewGame;
-        bytes[c.offset] = c.value;
-        EXPECT_EQ(codec::decode<Combat>(bytes).error(), c.message);
-    }
+    });
     // A request whose health does not fit 16 bits.
     Bytes wide = kNewGame;
     wide[12] = 1;
     wide.insert(wide.begin() + 13, {0, 0x80, 0x80, 0x04, 0});
     EXPECT_EQ(codec::decode<Combat>(wide).error(), "Variable-length integer exceeds 16 bits");
-    for (size_t n = 0; n < kNewGame.size(); ++n)
-        EXPECT_EQ(codec::decode<Combat>(std::span(kNewGame).first(n)).error(), "Binary record ends early");
+    morvek_test::expect_truncations_end_early<Combat>(kNewGame);
 }
 
 TEST(CombatRecord, RequestsForOneActorAreAllKeptInOrder) {

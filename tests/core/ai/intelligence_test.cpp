@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec.h"
+#include "tests/support/codec_checks.h"
 
 namespace morvek_core::ai {
 namespace {
@@ -77,13 +78,7 @@ TEST(Intelligence, StoredFormFollowsFieldOrder) {
 }
 
 TEST(Intelligence, StoredFormRefusals) {
-    struct Case {
-        const char* what;
-        size_t offset;
-        uint8_t value;
-        const char* message;
-    };
-    const Case cases[] = {
+    morvek_test::expect_refused<Intelligence>(kNewGame, {
         {"difficulty 3", 0, 3, "Unknown variant index 3"},
         {"a gameplay boolean 2", 2, 2, "Invalid bool byte 2"},
         {"circle_action 3", 8, 3, "Unknown variant index 3"},
@@ -92,23 +87,14 @@ TEST(Intelligence, StoredFormRefusals) {
         {"detection 5", 25, 5, "Unknown variant index 5"},
         {"action_halt 3", 30, 3, "Unknown variant index 3"},
         {"cinematic_hold 2", 31, 2, "Invalid bool byte 2"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bytes bytes = kNewGame;
-        bytes[c.offset] = c.value;
-        EXPECT_EQ(codec::decode<Intelligence>(bytes).error(), c.message);
-    }
+    });
 }
 
 TEST(Intelligence, EveryTruncationEndsEarly) {
     Intelligence in = busy();
     for (int i = 0; i < 3; ++i) in.voices.push_back({uint64_t(100 + i), int16_t(-300), {70000, -70000, 5}, {}});
     const Bytes full = codec::encode(in);
-    for (size_t n = 0; n < full.size(); ++n) {
-        SCOPED_TRACE(n);
-        EXPECT_EQ(codec::decode<Intelligence>(std::span(full).first(n)).error(), "Binary record ends early");
-    }
+    morvek_test::expect_truncations_end_early<Intelligence>(full);
     Bytes longer = full;
     longer.push_back(0);
     EXPECT_EQ(codec::decode<Intelligence>(longer).error(), "Binary record has 1 unexpected trailing bytes");
