@@ -4,7 +4,9 @@
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "tests/support/python_json.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek_core::ai::escalation {
 namespace {
@@ -39,15 +41,51 @@ TEST(Escalation, ResetIsANewActorsRecord) {
 }
 
 TEST(Escalation, WritersEmitEveryKeyOnceInFieldOrder) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
     const auto read = morvek_test::python_json_pairs({
         codec::to_json_text(Settings{}),
         codec::to_json_text(Settings{250, 1000}),
         codec::to_json_text(Encounters{300, true}),
     });
-    if (read.empty()) GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(read[0], R"([["increment",0],["maximum",100]])");
     EXPECT_EQ(read[1], R"([["increment",250],["maximum",1000]])");
     EXPECT_EQ(read[2], R"([["detections",300],["ready",true]])");
+}
+
+TEST(Escalation, JsonForm) {
+    struct Case {
+        const char* json;
+        Settings settings;
+    };
+    const Case read[] = {
+        {"{}", {0, 100}},
+        {R"({"increment": 250, "maximum": 1000})", {250, 1000}},  // clamped only when applied
+        {R"({"maximum": 0, "other": [{}]})", {0, 0}},
+        {"[25]", {25, 100}},
+        {"[25, 400]", {25, 400}},
+    };
+    for (const Case& c : read) {
+        SCOPED_TRACE(c.json);
+        const auto s = codec::read_json<Settings>(std::string_view(c.json));
+        ASSERT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(*s, c.settings);
+        EXPECT_EQ(codec::read_json<Settings>(std::string_view(codec::to_json_text(*s))).value(), *s);
+    }
+
+    struct Refusal {
+        const char* json;
+        const char* message;
+    };
+    const Refusal refused[] = {
+        {R"({"increment": 1, "increment": 1})", "duplicate field `increment` at line 1 column 28"},
+        {R"({"maximum": 65536})", "invalid value: integer `65536`, expected u16 at line 1 column 17"},
+        {"[1, 2, 3]", "trailing characters at line 1 column 8"},
+        {R"("x")", "invalid type: string \"x\", expected struct Settings at line 1 column 3"},
+    };
+    for (const Refusal& c : refused) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(codec::read_json<Settings>(std::string_view(c.json)).error(), c.message);
+    }
 }
 
 }  // namespace

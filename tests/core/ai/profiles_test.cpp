@@ -4,7 +4,9 @@
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "tests/support/python_json.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek_core::ai::profiles {
 namespace {
@@ -58,13 +60,13 @@ TEST(BehaviorProfiles, StoredFormRefusals) {
 }
 
 TEST(BehaviorProfiles, WritersEmitEveryKeyOnceInFieldOrder) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
     const auto read = morvek_test::python_json_pairs({
         codec::to_json_text(Settings{}),
         codec::to_json_text(Settings{true, Combat::Flanker, Idle::TracePlayer, false, true, 65535}),
         codec::to_json_text(Overrides{}),
         codec::to_json_text(Overrides{Combat::Flanker, Idle::Lookout}),
     });
-    if (read.empty()) GTEST_SKIP() << "python3 is not installed";
     EXPECT_EQ(read[0],
               R"([["enabled",false],["combat","mixed"],["idle","original"],["quick_turns",true],)"
               R"(["progression",false],["seed",1]])");
@@ -73,6 +75,62 @@ TEST(BehaviorProfiles, WritersEmitEveryKeyOnceInFieldOrder) {
               R"(["progression",true],["seed",65535]])");
     EXPECT_EQ(read[2], R"([["combat",null],["idle",null]])");
     EXPECT_EQ(read[3], R"([["combat","flanker"],["idle","lookout"]])");
+}
+
+TEST(BehaviorProfiles, JsonForm) {
+    struct Case {
+        const char* json;
+        Settings settings;
+    };
+    const Settings d;
+    const Case read[] = {
+        {"{}", d},
+        {"[]", d},
+        {R"({"enabled": true, "colour": 3})", {true, Combat::Mixed, Idle::Original, true, false, 1}},
+        {R"({"idle": "trace-player"})", {false, Combat::Mixed, Idle::TracePlayer, true, false, 1}},
+        {R"({"idle": {"patrol": null}, "combat": {"coward": null}})", {false, Combat::Coward, Idle::Patrol, true, false, 1}},
+        {R"({"seed": 65535, "seed_note": {"seed": [1, 2]}})", {false, Combat::Mixed, Idle::Original, true, false, 65535}},
+        {"[true]", {true, Combat::Mixed, Idle::Original, true, false, 1}},
+        {R"([true, "watchman", "lookout", false, true, 0])", {true, Combat::Watchman, Idle::Lookout, false, true, 0}},
+    };
+    for (const Case& c : read) {
+        SCOPED_TRACE(c.json);
+        const auto s = codec::read_json<Settings>(std::string_view(c.json));
+        ASSERT_TRUE(s.ok()) << s.error();
+        EXPECT_EQ(*s, c.settings);
+    }
+
+    struct Refusal {
+        const char* json;
+        const char* message;
+    };
+    const Refusal refused[] = {
+        {R"({"idle": "wander"})",
+         "unknown variant `wander`, expected one of `original`, `patrol`, `lookout`, `trace-player` at line 1 column 17"},
+        {R"({"combat": "Mixed"})",
+         "unknown variant `Mixed`, expected one of `original`, `coward`, `reckless`, `cautious`, `flanker`, "
+         "`watchman`, `mixed` at line 1 column 18"},
+        {R"({"seed": 65536})", "invalid value: integer `65536`, expected u16 at line 1 column 14"},
+        {R"({"seed": -1})", "invalid value: integer `-1`, expected u16 at line 1 column 11"},
+        {R"({"seed": 1.5})", "invalid type: floating point `1.5`, expected u16 at line 1 column 12"},
+        {R"({"seed": 1, "seed": 2})", "duplicate field `seed` at line 1 column 18"},
+        {R"({"enabled": 1})", "invalid type: integer `1`, expected a boolean at line 1 column 13"},
+        {R"([true, "mixed", "original", true, false, 1, 0])", "trailing characters at line 1 column 45"},
+        {"3", "invalid type: integer `3`, expected struct Settings at line 1 column 1"},
+        {"null", "invalid type: null, expected struct Settings at line 1 column 4"},
+    };
+    for (const Refusal& c : refused) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(codec::read_json<Settings>(std::string_view(c.json)).error(), c.message);
+    }
+}
+
+TEST(BehaviorProfiles, WrittenSettingsReadBack) {
+    for (const Settings& s : {Settings{}, Settings{true, Combat::Original, Idle::TracePlayer, false, true, 65535}}) {
+        const auto back = codec::read_json<Settings>(std::string_view(codec::to_json_text(s)));
+        ASSERT_TRUE(back.ok()) << back.error();
+        EXPECT_EQ(*back, s);
+    }
 }
 
 }  // namespace
