@@ -4,7 +4,7 @@
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
-#include "assets/json_read.h"
+#include "tests/support/json_checks.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
 
@@ -53,39 +53,19 @@ TEST(Escalation, WritersEmitEveryKeyOnceInFieldOrder) {
 }
 
 TEST(Escalation, JsonForm) {
-    struct Case {
-        const char* json;
-        Settings settings;
-    };
-    const Case read[] = {
+    morvek_test::expect_json_reads<Settings>({
         {"{}", {0, 100}},
         {R"({"increment": 250, "maximum": 1000})", {250, 1000}},  // clamped only when applied
         {R"({"maximum": 0, "other": [{}]})", {0, 0}},
         {"[25]", {25, 100}},
         {"[25, 400]", {25, 400}},
-    };
-    for (const Case& c : read) {
-        SCOPED_TRACE(c.json);
-        const auto s = codec::read_json<Settings>(std::string_view(c.json));
-        ASSERT_TRUE(s.ok()) << s.error();
-        EXPECT_EQ(*s, c.settings);
-        EXPECT_EQ(codec::read_json<Settings>(std::string_view(codec::to_json_text(*s))).value(), *s);
-    }
-
-    struct Refusal {
-        const char* json;
-        const char* message;
-    };
-    const Refusal refused[] = {
+    });
+    morvek_test::expect_json_refused<Settings>({
         {R"({"increment": 1, "increment": 1})", "duplicate field `increment` at line 1 column 28"},
         {R"({"maximum": 65536})", "invalid value: integer `65536`, expected u16 at line 1 column 17"},
         {"[1, 2, 3]", "trailing characters at line 1 column 8"},
         {R"("x")", "invalid type: string \"x\", expected struct Settings at line 1 column 3"},
-    };
-    for (const Refusal& c : refused) {
-        SCOPED_TRACE(c.json);
-        EXPECT_EQ(codec::read_json<Settings>(std::string_view(c.json)).error(), c.message);
-    }
+    });
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
-#include "assets/json_read.h"
+#include "tests/support/json_checks.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
 
@@ -78,33 +78,17 @@ TEST(BehaviorProfiles, WritersEmitEveryKeyOnceInFieldOrder) {
 }
 
 TEST(BehaviorProfiles, JsonForm) {
-    struct Case {
-        const char* json;
-        Settings settings;
-    };
-    const Settings d;
-    const Case read[] = {
-        {"{}", d},
-        {"[]", d},
+    morvek_test::expect_json_reads<Settings>({
+        {"{}", {}},
+        {"[]", {}},
         {R"({"enabled": true, "colour": 3})", {true, Combat::Mixed, Idle::Original, true, false, 1}},
         {R"({"idle": "trace-player"})", {false, Combat::Mixed, Idle::TracePlayer, true, false, 1}},
         {R"({"idle": {"patrol": null}, "combat": {"coward": null}})", {false, Combat::Coward, Idle::Patrol, true, false, 1}},
         {R"({"seed": 65535, "seed_note": {"seed": [1, 2]}})", {false, Combat::Mixed, Idle::Original, true, false, 65535}},
         {"[true]", {true, Combat::Mixed, Idle::Original, true, false, 1}},
         {R"([true, "watchman", "lookout", false, true, 0])", {true, Combat::Watchman, Idle::Lookout, false, true, 0}},
-    };
-    for (const Case& c : read) {
-        SCOPED_TRACE(c.json);
-        const auto s = codec::read_json<Settings>(std::string_view(c.json));
-        ASSERT_TRUE(s.ok()) << s.error();
-        EXPECT_EQ(*s, c.settings);
-    }
-
-    struct Refusal {
-        const char* json;
-        const char* message;
-    };
-    const Refusal refused[] = {
+    });
+    morvek_test::expect_json_refused<Settings>({
         {R"({"idle": "wander"})",
          "unknown variant `wander`, expected one of `original`, `patrol`, `lookout`, `trace-player` at line 1 column 17"},
         {R"({"combat": "Mixed"})",
@@ -118,19 +102,7 @@ TEST(BehaviorProfiles, JsonForm) {
         {R"([true, "mixed", "original", true, false, 1, 0])", "trailing characters at line 1 column 45"},
         {"3", "invalid type: integer `3`, expected struct Settings at line 1 column 1"},
         {"null", "invalid type: null, expected struct Settings at line 1 column 4"},
-    };
-    for (const Refusal& c : refused) {
-        SCOPED_TRACE(c.json);
-        EXPECT_EQ(codec::read_json<Settings>(std::string_view(c.json)).error(), c.message);
-    }
-}
-
-TEST(BehaviorProfiles, WrittenSettingsReadBack) {
-    for (const Settings& s : {Settings{}, Settings{true, Combat::Original, Idle::TracePlayer, false, true, 65535}}) {
-        const auto back = codec::read_json<Settings>(std::string_view(codec::to_json_text(s)));
-        ASSERT_TRUE(back.ok()) << back.error();
-        EXPECT_EQ(*back, s);
-    }
+    });
 }
 
 }  // namespace

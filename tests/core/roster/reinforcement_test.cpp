@@ -4,7 +4,7 @@
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
-#include "assets/json_read.h"
+#include "tests/support/json_checks.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
 
@@ -33,40 +33,20 @@ TEST(ReinforcementCall, WriterEmitsEveryKeyOnceInFieldOrder) {
 }
 
 TEST(ReinforcementCall, JsonForm) {
-    struct Case {
-        const char* json;
-        ReinforcementCall call;
-    };
-    const Case read[] = {
+    morvek_test::expect_json_reads<ReinforcementCall>({
         {"{}", {1, false, false}},
         {R"({"count": 0})", {0, false, false}},
         {R"({"witnessed_kills": true, "keep_enemies_active": true})", {1, false, true}},
         {"[5, true]", {5, true, false}},
         {"[32, false, true]", {32, false, true}},
-    };
-    for (const Case& c : read) {
-        SCOPED_TRACE(c.json);
-        const auto r = codec::read_json<ReinforcementCall>(std::string_view(c.json));
-        ASSERT_TRUE(r.ok()) << r.error();
-        EXPECT_EQ(*r, c.call);
-        EXPECT_EQ(codec::read_json<ReinforcementCall>(std::string_view(codec::to_json_text(*r))).value(), *r);
-    }
-
-    struct Refusal {
-        const char* json;
-        const char* message;
-    };
-    const Refusal refused[] = {
+    });
+    morvek_test::expect_json_refused<ReinforcementCall>({
         {"[1, false, false, true]", "trailing characters at line 1 column 19"},
         {"true", "invalid type: boolean `true`, expected struct ReinforcementCall at line 1 column 4"},
         {R"({"count": 70000})", "invalid value: integer `70000`, expected u16 at line 1 column 15"},
         {R"({"random": null})", "invalid type: null, expected a boolean at line 1 column 15"},
         {R"({"count": 1, "count": 2})", "duplicate field `count` at line 1 column 20"},
-    };
-    for (const Refusal& c : refused) {
-        SCOPED_TRACE(c.json);
-        EXPECT_EQ(codec::read_json<ReinforcementCall>(std::string_view(c.json)).error(), c.message);
-    }
+    });
 }
 
 }  // namespace
