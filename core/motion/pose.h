@@ -44,9 +44,9 @@ struct Pose {
 
     // Writes the local transforms of the parts below `count` whose mask bit
     // (part mod 32) is set into their models, marking each world matrix
-    // stale; stops at the end of `models`. Models come from stored actors, so
-    // an index past the scene or the pose is refused before anything of
-    // that part is written.
+    // stale; stops at the end of `models`. The list comes from stored
+    // actors, so an index past the scene ("Missing coordinate") or a part
+    // past the pose is refused before anything is written.
     Status publish(scene::Scene& scene, std::span<const size_t> models, const math::Math& math, uint32_t mask,
                    size_t count) const;
 
