@@ -297,18 +297,6 @@ Status read_enum(JsonPull& in, V& value) {
     return in.end_variant();
 }
 
-template <class A>
-bool unit_variant() {
-    if constexpr (PullJson<A> || !Record<A>) {
-        return false;
-    } else {
-        size_t count = 0;
-        A sample{};
-        A::fields(sample, [&](const char*, auto&) { ++count; });
-        return count == 0;
-    }
-}
-
 template <class V, size_t... I>
 Status read_variant(JsonPull& in, V& value, std::index_sequence<I...>) {
     static constexpr std::array<std::string_view, sizeof...(I)> names = {
@@ -331,7 +319,7 @@ Status read_variant(JsonPull& in, V& value, std::index_sequence<I...>) {
     (void)((index == I ? (status = [&]() -> Status {
                               using A = std::variant_alternative_t<I, V>;
                               A alt{};
-                              if (unit_variant<A>()) {
+                              if (!PullJson<A> && !has_fields<A>()) {
                                   if (tagged) MORVEK_TRY(in.null());
                               } else {
                                   if (!tagged) return in.error("invalid type: unit variant, expected struct variant");
