@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/executable.h"
+#include "assets/json_read.h"
 #include "tests/support/capture.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/exe_builder.h"
@@ -381,9 +382,9 @@ TEST(AttackJson, ObjectAndArrayForms) {
     const Attack a{0x501, 10, 4, 9, 12, 3, 5, 8};
     EXPECT_EQ(codec::to_json(a).dump(),
               R"({"clip":1281,"power":10,"start":4,"end":9,"combo":12,"steering":3,"trail_start":5,"trail_end":8})");
-    EXPECT_EQ(codec::parse_json_unique<Attack>(codec::to_json(a).dump()).value(), a);
-    EXPECT_EQ(codec::parse_json_unique<Attack>("[1281, 10, 4, 9, 12, 3, 5, 8]").value(), a);
-    auto extra = codec::parse_json_unique<Attack>(
+    EXPECT_EQ(codec::read_json<Attack>(codec::to_json(a).dump()).value(), a);
+    EXPECT_EQ(codec::read_json<Attack>("[1281, 10, 4, 9, 12, 3, 5, 8]").value(), a);
+    auto extra = codec::read_json<Attack>(
         R"({"trail_end":8,"trail_start":5,"steering":3,"combo":12,"end":9,"start":4,"power":10,"clip":1281,"x":[]})");
     ASSERT_TRUE(extra.ok()) << extra.error();
     EXPECT_EQ(*extra, a);
@@ -393,14 +394,14 @@ TEST(AttackJson, ObjectAndArrayForms) {
         std::string want;
     };
     const std::vector<Case> cases = {
-        {"[1, 2, 3, 4, 5, 6, 7]", "invalid length 7, expected struct Attack with 8 elements"},
-        {R"({"clip":1,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1})", "missing field `trail_end`"},
+        {"[1, 2, 3, 4, 5, 6, 7]", "invalid length 7, expected struct Attack with 8 elements at line 1 column 21"},
+        {R"({"clip":1,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1})", "missing field `trail_end` at line 1 column 77"},
         {R"({"clip":1,"clip":2,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1,"trail_end":1})",
-         "duplicate field `clip`"},
+         "duplicate field `clip` at line 1 column 16"},
         {R"({"clip":40000,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1,"trail_end":1})",
-         "clip: invalid value: integer `40000`, expected a 16-bit integer"},
+         "invalid value: integer `40000`, expected i16 at line 1 column 13"},
     };
-    for (const auto& c : cases) EXPECT_EQ(codec::parse_json_unique<Attack>(c.text).error(), c.want) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(codec::read_json<Attack>(c.text).error(), c.want) << c.text;
 }
 
 }  // namespace
