@@ -10,4 +10,9 @@ Result<VoiceSet> VoiceSet::extract(const bank::Bank& source, size_t program, Dia
     return VoiceSet{std::move(voices), dialect};
 }
 
+bool VoiceSet::operator==(const VoiceSet& other) const {
+    const bool same_bank = bank == other.bank || (bank && other.bank && *bank == *other.bank);
+    return same_bank && dialect == other.dialect;
+}
+
 }  // namespace morvek_assets::audio::voice
