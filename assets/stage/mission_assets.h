@@ -17,6 +17,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,8 +42,23 @@
 namespace morvek_assets::checkpoint {
 class Capture;
 }
+namespace morvek_assets::game {
+class GameAssets;
+}
 
 namespace morvek_assets::stage {
+
+// Tables the loader reads from the supported main executable.
+inline constexpr uint32_t kStageKindsAddress = 0x80089E14;      // two i16 per stage
+inline constexpr uint32_t kHeroStageKindsAddress = 0x8008E3EC;  // a byte at 2 × stage OR hero
+// The stage with a second terrain map, and the first hero's last stage,
+// with its tanka sprites.
+inline constexpr size_t kOrvanStage = 4;
+inline constexpr size_t kTankaStage = 10;
+// A character kind every mission loads.
+inline constexpr int16_t kAlwaysLoadedKind = 169;
+// The heroes' file-name words, by hero number.
+inline constexpr std::array<std::string_view, 2> kHeroWords = {"VENDARYO", "QUIRA"};
 
 using Parts = std::vector<model::Part>;
 // Body models by character model number.
@@ -119,6 +135,13 @@ struct MissionAssets {
     // Makes a layout the active one: its index, bytes, enemies and pickups
     // replace the active layout's; nothing else changes.
     void select_layout(Layout chosen);
+
+    // Loads one disc stage (number 0 to 10) for hero 0 or 1 with layout 1
+    // to 3, or 0 for all three with the first active. A non-zero outfit
+    // dresses the heroes in their alternate models. The first failing step
+    // ends the load; nothing partial is returned.
+    static Result<MissionAssets> load_equipped(const game::GameAssets& game, size_t stage, uint16_t hero,
+                                               uint32_t layout, script::Language language, int8_t outfit);
 
     // Triangles of the scenery and of every placed object (clones again):
     // per face its corner count minus 2, wrapping modulo 2^64.

@@ -41,19 +41,19 @@ public:
         bytes_.insert(bytes_.end(), record.begin(), record.end());
         return *this;
     }
-    StageObjects& terrain(const std::string& name) { return add({.kind = 0, .name = name}); }
-    StageObjects& skipped(uint16_t kind = 1) { return add({.kind = kind}); }
+    StageObjects& terrain(const std::string& name) { return add(record(0, 0, name, {}, 0)); }
+    StageObjects& skipped(uint16_t kind = 1) { return add(record(kind, 0, "", {}, 0)); }
     StageObjects& object(const std::string& name, std::array<int32_t, 3> position = {}, int32_t facing = 0) {
-        return add({.kind = 2, .name = name, .position = position, .facing = facing});
+        return add(record(2, 0, name, position, facing));
     }
     StageObjects& clone(int16_t of, std::array<int32_t, 3> position = {}, int32_t facing = 0) {
-        return add({.kind = 2, .argument = of, .position = position, .facing = facing});
+        return add(record(2, of, "", position, facing));
     }
     StageObjects& enemy(int16_t kind, std::array<int32_t, 3> position = {}, uint16_t facing = 0) {
-        return add({.kind = 3, .argument = kind, .position = position, .facing = facing});
+        return add(record(3, kind, "", position, facing));
     }
     StageObjects& pickup(int16_t kind, std::array<int32_t, 3> position = {}) {
-        return add({.kind = 4, .argument = kind, .position = position});
+        return add(record(4, kind, "", position, 0));
     }
     // Prop records (type 11 by default).
     StageObjects& props(const std::vector<ConRecord>& records) {
@@ -67,6 +67,17 @@ public:
     const Bytes& bytes() const { return bytes_; }
 
 private:
+    static StageObject record(uint16_t kind, int16_t argument, const std::string& name,
+                              std::array<int32_t, 3> position, int32_t facing) {
+        StageObject o;
+        o.kind = kind;
+        o.argument = argument;
+        o.name = name;
+        o.position = position;
+        o.facing = facing;
+        return o;
+    }
+
     Bytes bytes_;
 };
 
