@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/asset_reader.h"
 #include "assets/audio/voice.h"
 #include "assets/executable_tables.h"
 #include "assets/fields.h"
@@ -42,8 +43,8 @@
 namespace morvek_assets::checkpoint {
 class Capture;
 }
-namespace morvek_assets::game {
-class GameAssets;
+namespace morvek_assets::executable {
+class Executable;
 }
 
 namespace morvek_assets::stage {
@@ -137,11 +138,13 @@ struct MissionAssets {
     void select_layout(Layout chosen);
 
     // Loads one disc stage (number 0 to 10) for hero 0 or 1 with layout 1
-    // to 3, or 0 for all three with the first active. A non-zero outfit
-    // dresses the heroes in their alternate models. The first failing step
-    // ends the load; nothing partial is returned.
-    static Result<MissionAssets> load_equipped(const game::GameAssets& game, size_t stage, uint16_t hero,
-                                               uint32_t layout, script::Language language, int8_t outfit);
+    // to 3, or 0 for all three with the first active, from the game and its
+    // main executable. A non-zero outfit dresses the heroes in their
+    // alternate models. The first failing step ends the load; nothing
+    // partial is returned.
+    static Result<MissionAssets> load_equipped(const AssetReader& game, const executable::Executable& main,
+                                               size_t stage, uint16_t hero, uint32_t layout,
+                                               script::Language language, int8_t outfit);
 
     // Triangles of the scenery and of every placed object (clones again):
     // per face its corner count minus 2, wrapping modulo 2^64.

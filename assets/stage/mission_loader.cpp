@@ -9,7 +9,8 @@
 
 #include "assets/executable.h"
 #include "assets/format.h"
-#include "assets/game/game_assets.h"
+#include "assets/game/stage.h"
+#include "assets/model/arc.h"
 #include "assets/stage/mission_assets.h"
 
 namespace morvek_assets::stage {
@@ -95,14 +96,14 @@ int16_t resolve_story_kind(int16_t kind, uint16_t hero) {
 
 }  // namespace
 
-Result<MissionAssets> MissionAssets::load_equipped(const game::GameAssets& game, size_t stage_number, uint16_t hero,
-                                                   uint32_t layout_choice, script::Language language,
-                                                   int8_t outfit) {
+Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, const executable::Executable& exe,
+                                                   size_t stage_number, uint16_t hero, uint32_t layout_choice,
+                                                   script::Language language, int8_t outfit) {
     // 1. Arguments and the stage record.
     if (hero >= kHeroWords.size() || layout_choice >= 4) return fail("Invalid character or layout");
     MissionAssets m;
     {
-        const std::vector<game::Stage> stages = MORVEK_TRY(game.stages());
+        const std::vector<game::Stage> stages = MORVEK_TRY(game::read_stages(exe));
         const auto it = std::ranges::find(stages, uint64_t(stage_number), &game::Stage::index);
         if (it == stages.end()) return fail("Unknown stage");
         m.stage = *it;
@@ -144,8 +145,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const game::GameAssets& game,
     m.terrain = MORVEK_TRY(terrain::AreaMap::parse(MORVEK_TRY(stage_file(con.terrain))));
     if (stage_number == kOrvanStage) m.orvan_terrain = MORVEK_TRY(terrain::AreaMap::parse(MORVEK_TRY(stage_file("ORVANE.ACM"))));
 
-    // 12, 13. The executable and its character table.
-    const executable::Executable exe = MORVEK_TRY(executable::Executable::create(game.main));
+    // 12, 13. The character table of the executable (wrapped by the caller).
     m.characters = MORVEK_TRY(exe.characters_at(executable::kCharacterTableAddress));
     if (outfit != 0) {
         for (auto& row : m.characters) {
@@ -208,7 +208,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const game::GameAssets& game,
     }
 
     // 21, 22. The font, and the tanka sprites of the first hero's last stage.
-    m.font = MORVEK_TRY(font::Font::load(game, m.vram));
+    m.font = MORVEK_TRY(font::Font::load(game, exe, m.vram));
     if (hero == 0 && stage_number == kTankaStage) {
         std::vector<texture::Image> sprites = MORVEK_TRY(m.vram.upload_tpd_images(MORVEK_TRY(game.asset("ANIM/TANKA.TPD"))));
         if (sprites.size() < kTankaSprites) return fail("Missing tanka sprites");
@@ -217,7 +217,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const game::GameAssets& game,
     }
 
     // 23-26. Props, the HUD map, scripts.
-    m.misc = MORVEK_TRY(misc::Misc::load(game, m.stage_con, m.vram));
+    m.misc = MORVEK_TRY(misc::Misc::load(game, exe, m.stage_con, m.vram));
     m.map_image = MORVEK_TRY(m.vram.upload_tim(MORVEK_TRY(stage_file("CHIZU.TIM"))));
     m.map_placement = MORVEK_TRY(hud::MapPlacement::load(exe, stage_number));
     m.scripts = MORVEK_TRY(script::Scripts::load(game, stage_number, hero, language));

@@ -1,7 +1,5 @@
 #include "tests/support/weapon_tables.h"
 
-#include "tests/support/volume_builder.h"
-
 namespace morvek_test {
 
 using morvek_assets::Bytes;
@@ -44,12 +42,10 @@ Bytes WeaponTables::exe(uint32_t load) const {
     return b.build();
 }
 
-Bytes WeaponTables::volume() const {
-    VolumeBuilder v;
-    size_t parent = v.directory("K:/WORK/CDIMAGE");
-    for (const auto& name : folder) parent = v.directory("@" + std::to_string(parent) + ":" + name);
-    for (const auto& [stem, tmd] : files) v.file("@" + std::to_string(parent) + ":" + stem + ".TMD", tmd);
-    return v.build();
+FakeAssets WeaponTables::game() const {
+    FakeAssets g;
+    for (const auto& [stem, tmd] : files) g.files[path(stem)] = tmd;
+    return g;
 }
 
 std::string WeaponTables::path(const std::string& stem) const {

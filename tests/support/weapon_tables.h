@@ -17,6 +17,7 @@
 #include "assets/bytes.h"
 #include "assets/weapon/weapons.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
 
 namespace morvek_test {
 
@@ -38,8 +39,8 @@ struct WeaponTables {
     void plant(ExeBuilder& exe) const;
     // An executable at `load` holding only these tables.
     morvek_assets::Bytes exe(uint32_t load) const;
-    // A data volume holding the files under the folder.
-    morvek_assets::Bytes volume() const;
+    // A game whose data volume holds the files under the folder.
+    FakeAssets game() const;
     // The short data-volume path of a file ("HUMAN/WEAPON/KATANA.TMD").
     std::string path(const std::string& stem) const;
 };

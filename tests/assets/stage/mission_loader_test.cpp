@@ -4,9 +4,11 @@
 
 #include "assets/executable.h"
 #include "assets/game/game_assets.h"
+#include "assets/game/stage.h"
 #include "assets/stage/mission_assets.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/fake_assets.h"
 #include "tests/support/mission_disc.h"
 #include "tests/support/model_files.h"
 #include "tests/support/motion_files.h"
@@ -30,19 +32,24 @@ struct Call {
     std::optional<size_t> stage = std::nullopt;
 };
 
-// The opened game of a mission disc with these files.
-game::GameAssets opened(const MissionDisc& d, const Files& files) {
-    morvek_test::DravelDisc game;
-    d.plant(game, files);
-    auto assets = game.open(game.files());
-    EXPECT_TRUE(assets.ok()) << assets.error();
-    return std::move(assets).value();
+// The game of a mission disc with these files.
+morvek_test::FakeAssets game_of(const MissionDisc& d, const Files& files) {
+    morvek_test::DravelDisc disc;
+    d.plant_tables(disc.main);
+    morvek_test::FakeAssets game;
+    game.main = disc.files().main;
+    game.files.insert(files.begin(), files.end());
+    return game;
+}
+
+Result<MissionAssets> load(const morvek_test::FakeAssets& game, const MissionDisc& d, const Call& call = {}) {
+    const auto exe = MORVEK_TRY(executable::Executable::create(game.main));
+    return MissionAssets::load_equipped(game, exe, call.stage.value_or(d.stage), call.hero.value_or(d.hero),
+                                        call.layout, call.language, call.outfit);
 }
 
 Result<MissionAssets> load(const MissionDisc& d, const Files& files, const Call& call = {}) {
-    const game::GameAssets game = opened(d, files);
-    return MissionAssets::load_equipped(game, call.stage.value_or(d.stage), call.hero.value_or(d.hero), call.layout,
-                                        call.language, call.outfit);
+    return load(game_of(d, files), d, call);
 }
 
 Result<MissionAssets> load(const MissionDisc& d, const Call& call = {}) { return load(d, d.assets(), call); }
@@ -54,10 +61,11 @@ std::shared_ptr<const T> share(T value) {
 
 // The record a correct load gives, put together step by step from the
 // values the disc was written from.
-MissionAssets by_hand(const MissionDisc& d, const game::GameAssets& game, const Call& call) {
+MissionAssets by_hand(const MissionDisc& d, const AssetReader& game, const Call& call) {
     const Files files = d.assets();
+    const auto exe = executable::Executable::create(game.main_executable()).value();
     MissionAssets m;
-    m.stage = game.stages().value().at(d.stage);
+    m.stage = game::read_stages(exe).value().at(d.stage);
     EXPECT_TRUE(m.vram.upload_tpd_images(d.stage_pack).ok());
     EXPECT_TRUE(m.vram.upload_tpd(d.common_pack).ok());
     EXPECT_TRUE(m.vram.upload_tpd(d.hero_packs[d.hero]).ok());
@@ -104,13 +112,12 @@ MissionAssets by_hand(const MissionDisc& d, const game::GameAssets& game, const 
         for (const auto& c : d.motions.at(name)) clips.push_back(c);
     m.motions = share(clips);
     m.item_models = share(NumberedModels(d.items.begin(), d.items.end()));
-    m.font = font::Font::load(game, m.vram).value();
-    m.misc = misc::Misc::load(game, m.stage_con, m.vram).value();
+    m.font = font::Font::load(game, exe, m.vram).value();
+    m.misc = misc::Misc::load(game, exe, m.stage_con, m.vram).value();
     m.map_image = m.vram.upload_tim(d.map_picture).value();
     m.map_placement = d.map_placement;
     m.scripts = script::Scripts::load(game, d.stage, d.hero, call.language).value();
     m.registrations = d.registrations;
-    const auto exe = executable::Executable::create(game.main).value();
     m.weapons = weapon::Weapons::load_tables(game, exe, weapon::main_folder, weapon::main_tables).value();
     m.death_events = d.death_events;
     return m;
@@ -120,9 +127,9 @@ TEST(LoadEquipped, TheStageAsAssembledByHand) {
     for (const uint16_t hero : {0, 1}) {
         for (const uint32_t layout : {0u, 2u}) {
             const MissionDisc d(3, hero);
-            const game::GameAssets game = opened(d, d.assets());
+            const auto game = game_of(d, d.assets());
             const Call call{layout, Language::French};
-            const auto m = MissionAssets::load_equipped(game, 3, hero, layout, Language::French, 0);
+            const auto m = load(game, d, call);
             ASSERT_TRUE(m.ok()) << m.error();
             const MissionAssets want = by_hand(d, game, call);
             EXPECT_EQ(*m, want) << "hero " << hero << " layout " << layout;
@@ -141,12 +148,62 @@ TEST(LoadEquipped, TheStageAsAssembledByHand) {
     }
 }
 
-TEST(LoadEquipped, ArgumentsAndStage) {
+TEST(LoadEquipped, ThroughTheOpenedDisc) {
+    const MissionDisc d(5, 1);
+    morvek_test::DravelDisc disc;
+    d.plant(disc, d.assets());
+    const auto game = disc.open(disc.files());
+    ASSERT_TRUE(game.ok()) << game.error();
+    const auto exe = executable::Executable::create(game->main_executable()).value();
+    const auto m = MissionAssets::load_equipped(*game, exe, 5, 1, 2, Language::Japanese, -1);
+    ASSERT_TRUE(m.ok()) << m.error();
+    EXPECT_EQ(*m, load(d, Call{.layout = 2, .language = Language::Japanese, .outfit = -1}).value());
+}
+
+TEST(LoadEquipped, ArgumentsBeforeAnyFile) {
     const MissionDisc d;
-    EXPECT_EQ(load(d, Call{.hero = 2}).error(), "Invalid character or layout");
-    EXPECT_EQ(load(d, Call{.layout = 4}).error(), "Invalid character or layout");
+    for (const Call& call : {Call{.hero = 2}, Call{.layout = 4}}) {
+        const auto game = game_of(d, d.assets());
+        EXPECT_EQ(load(game, d, call).error(), "Invalid character or layout");
+        EXPECT_TRUE(game.reads.empty());
+    }
     EXPECT_EQ(load(d, Call{.stage = 11}).error(), "Unknown stage");
     EXPECT_TRUE(load(d, Call{.layout = 3}).ok());
+}
+
+// What stage 3 reads for hero 0, all three layouts and English, in order.
+std::vector<std::string> stage_three_reads() {
+    std::vector<std::string> r = {"STAGE/ST03/TIM.TPD", "IMAGE/COMMON.TPD", "HUMAN/VENDARYO.TPD", "IMAGE/IMAGES.ARC",
+                                  "STAGE/ST03/MAP.MAD", "STAGE/ST03/OBJECTS.MAD", "STAGE/ST03/STAGE.CON",
+                                  "STAGE/ST03/STAGE.ACM", "STAGE/ST03/IE_1", "STAGE/ST03/IE_2", "STAGE/ST03/IE_3"};
+    // The hero, 169, the stage-and-hero kind, the two stage kinds, the
+    // STAGE.CON enemy, the layouts' enemies, the story actors.
+    for (const char* body : {"VENDARYO", "KAGE", "GUARD", "ARCH", "SPEAR", "NINJA", "DOG", "BEAR", "SUMO", "MONK",
+                             "LORD", "CRAB"})
+        r.push_back(std::string("HUMAN/") + body + ".MAD");
+    for (const char* file : {"HUMAN/MOTION/COMMON.AMD", "HUMAN/MOTION/VENDARYO.AMD", "HUMAN/MOTION/STAGE4.AMD",
+                             "IMAGE/MODELS.ARC", "IMAGE/FONT.TIM", "STAGE/ST03/CHIZU.TIM", "ANIM/ENGLISH/STAGE4V.CAD",
+                             "ANIM/FRENCH/STAGE4V.CAD", "ANIM/ITALIAN/STAGE4V.CAD", "ANIM/STAGE4V.CAD",
+                             "ANIM/STAGE4.ESD", "HUMAN/WEAPON/KATANA.TMD", "HUMAN/WEAPON/YARI.TMD"})
+        r.push_back(file);
+    return r;
+}
+
+TEST(LoadEquipped, StepsReadInOrderAndEachMissingFileStopsThere) {
+    const MissionDisc d;
+    const Files files = d.assets();
+    const auto game = game_of(d, files);
+    ASSERT_TRUE(load(game, d).ok());
+    const std::vector<std::string> reads = stage_three_reads();
+    EXPECT_EQ(game.reads, reads);
+
+    for (size_t i = 0; i < reads.size(); ++i) {
+        Files missing = files;
+        missing.erase(reads[i]);
+        const auto without = game_of(d, missing);
+        EXPECT_EQ(load(without, d).error(), kVolume + reads[i]);
+        EXPECT_EQ(without.reads, std::vector<std::string>(reads.begin(), reads.begin() + long(i) + 1)) << reads[i];
+    }
 }
 
 struct ConCase {

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/afs.h"
 #include "assets/codec_json.h"
 #include "assets/executable.h"
 #include "tests/support/capture.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
 #include "tests/support/model_files.h"
 #include "tests/support/weapon_tables.h"
 
@@ -55,13 +55,12 @@ enum class Reader { Main, Trial, Tables };
 // fixture's own addresses.
 Result<Weapons> load(const Tables& t, Reader reader = Reader::Main) {
     const Bytes exe_bytes = t.exe(kLoad);
-    MemoryReadAt volume_file(t.volume());
-    const afs::Afs volume = MORVEK_TRY(afs::Afs::read(volume_file));
+    const morvek_test::FakeAssets game = t.game();
     const executable::Executable exe = MORVEK_TRY(executable::Executable::create(exe_bytes));
     switch (reader) {
-        case Reader::Main: return Weapons::load(volume, volume_file, exe);
-        case Reader::Trial: return Weapons::load_trial(volume, volume_file, exe);
-        default: return Weapons::load_tables(volume, volume_file, exe, main_folder, t.at);
+        case Reader::Main: return Weapons::load(game, exe);
+        case Reader::Trial: return Weapons::load_trial(game, exe);
+        default: return Weapons::load_tables(game, exe, main_folder, t.at);
     }
 }
 
@@ -93,7 +92,7 @@ TEST(WeaponsLoad, ReadsThroughTheOpenedGame) {
     const auto files = game.files();
     const auto assets = game.open(files);
     ASSERT_TRUE(assets.ok()) << assets.error();
-    const auto exe = executable::Executable::create(assets->main).value();
+    const auto exe = executable::Executable::create(assets->main_executable()).value();
     auto w = Weapons::load(*assets, exe);
     ASSERT_TRUE(w.ok()) << w.error();
     EXPECT_EQ(*w, load(t).value());
@@ -190,10 +189,9 @@ TEST(WeaponsLoad, EachTableEndsWithin256Records) {
 TEST(WeaponsLoad, Refusals) {
     Tables t = sample();
     const Bytes exe_bytes = t.exe(kLoad);
-    MemoryReadAt volume_file(t.volume());
-    const afs::Afs volume = afs::Afs::read(volume_file).value();
+    const morvek_test::FakeAssets game = t.game();
     const executable::Executable exe = executable::Executable::create(exe_bytes).value();
-    const auto with = [&](TableAddresses at) { return Weapons::load_tables(volume, volume_file, exe, main_folder, at); };
+    const auto with = [&](TableAddresses at) { return Weapons::load_tables(game, exe, main_folder, at); };
     const uint64_t length = exe_bytes.size();
 
     TableAddresses low = main_tables;
@@ -230,7 +228,7 @@ TEST(WeaponsLoad, Refusals) {
         b.extend_to(kStems + 0x10);
         const Bytes bytes = b.build();
         const auto e = executable::Executable::create(bytes).value();
-        return Weapons::load(volume, volume_file, e);
+        return Weapons::load(game, e);
     };
     EXPECT_EQ(with_stem(kLoad - 1, "").error(), "EXE string before base");
     EXPECT_EQ(with_stem(0x80200000, "").error(), "EXE string outside file");
