@@ -98,26 +98,21 @@ protected:
         write(frame_);
         return {};
     }
-    Status append_shared(const checkpoint::Held& value) override {
+    Status append_shared(const checkpoint::Held& value) override { return keep(value); }
+    Status append_shared_arc(const checkpoint::Held& pointer, bool) override { return keep(pointer); }
+
+private:
+    // The previous frame's entry at this place when it matches, else a copy.
+    Status keep(const checkpoint::Held& held) {
         const size_t place = current_.size();
-        if (place < previous_.size() && previous_[place]->matches(value))
+        if (place < previous_.size() && previous_[place]->matches(held))
             current_.push_back(std::move(previous_[place]));
         else
-            current_.push_back(value.keep());
-        frame_.varint(place);
-        return {};
-    }
-    Status append_shared_arc(const checkpoint::Held& pointer, bool) override {
-        const size_t place = current_.size();
-        if (place < previous_.size() && previous_[place]->matches(pointer))
-            current_.push_back(std::move(previous_[place]));
-        else
-            current_.push_back(pointer.keep());
+            current_.push_back(held.keep());
         frame_.varint(place);
         return {};
     }
 
-private:
     codec::Writer frame_;
     std::vector<std::unique_ptr<checkpoint::Held>> previous_, current_;
     std::vector<std::vector<uint16_t>> words_;

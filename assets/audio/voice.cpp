@@ -1,5 +1,7 @@
 #include "assets/audio/voice.h"
 
+#include "assets/shared.h"
+
 namespace morvek_assets::audio::voice {
 
 Result<VoiceSet> VoiceSet::extract(const bank::Bank& source, size_t program, Dialect dialect) {
@@ -11,8 +13,7 @@ Result<VoiceSet> VoiceSet::extract(const bank::Bank& source, size_t program, Dia
 }
 
 bool VoiceSet::operator==(const VoiceSet& other) const {
-    const bool same_bank = bank == other.bank || (bank && other.bank && *bank == *other.bank);
-    return same_bank && dialect == other.dialect;
+    return same_content(bank, other.bank) && dialect == other.dialect;
 }
 
 }  // namespace morvek_assets::audio::voice

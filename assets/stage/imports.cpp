@@ -3,13 +3,13 @@
 #include <bitset>
 #include <utility>
 
+#include "assets/shared.h"
 #include "assets/stage/mission_assets.h"
 
 namespace morvek_assets::stage {
 
 bool imports::Model::operator==(const Model& other) const {
-    const bool same_vram = vram == other.vram || (vram && other.vram && *vram == *other.vram);
-    return kind == other.kind && name == other.name && same_vram && motions == other.motions;
+    return kind == other.kind && name == other.name && same_content(vram, other.vram) && motions == other.motions;
 }
 
 Result<imports::Actor> MissionAssets::import_actor(executable::Character definition, Parts parts,

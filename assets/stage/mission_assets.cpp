@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "assets/checkpoint.h"
+#include "assets/shared.h"
 
 namespace morvek_assets::stage {
 
@@ -15,8 +16,9 @@ const T& or_empty(const std::shared_ptr<const T>& p) {
     return p ? *p : empty;
 }
 
+// Unset shared parts read as empty.
 template <class T>
-bool same_content(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
+bool same_parts(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
     return a == b || or_empty(a) == or_empty(b);
 }
 
@@ -25,14 +27,14 @@ bool same_voice_sets(const std::shared_ptr<const VoiceSets>& a, const std::share
     const VoiceSets& x = or_empty(a);
     const VoiceSets& y = or_empty(b);
     return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto& p, const auto& q) {
-        return p.first == q.first && (p.second == q.second || (p.second && q.second && *p.second == *q.second));
+        return p.first == q.first && same_content(p.second, q.second);
     });
 }
 
 bool same_sandbox(const std::optional<std::shared_ptr<const texture::Vram>>& a,
                   const std::optional<std::shared_ptr<const texture::Vram>>& b) {
     if (a.has_value() != b.has_value()) return false;
-    return !a || same_content(*a, *b);
+    return !a || same_parts(*a, *b);
 }
 
 // Triangles of a part's geometry: per face its corner count minus 2.
@@ -54,15 +56,15 @@ const NumberedModels& MissionAssets::numbered_models() const { return or_empty(i
 
 bool MissionAssets::operator==(const MissionAssets& other) const {
     const MissionAssets& o = other;
-    return trial_setup == o.trial_setup && misc == o.misc && stage == o.stage && same_content(map, o.map) &&
-           map_image == o.map_image && map_placement == o.map_placement && same_content(objects, o.objects) &&
+    return trial_setup == o.trial_setup && misc == o.misc && stage == o.stage && same_parts(map, o.map) &&
+           map_image == o.map_image && map_placement == o.map_placement && same_parts(objects, o.objects) &&
            object_names == o.object_names && placements == o.placements && terrain == o.terrain &&
            orvan_terrain == o.orvan_terrain && vram == o.vram && same_sandbox(sandbox_vram, o.sandbox_vram) &&
-           images == o.images && characters == o.characters && same_content(models, o.models) &&
-           same_content(imported_models, o.imported_models) && imported_voices == o.imported_voices &&
-           same_voice_sets(voice_sets, o.voice_sets) && same_content(motions, o.motions) &&
+           images == o.images && characters == o.characters && same_parts(models, o.models) &&
+           same_parts(imported_models, o.imported_models) && imported_voices == o.imported_voices &&
+           same_voice_sets(voice_sets, o.voice_sets) && same_parts(motions, o.motions) &&
            registrations == o.registrations && weapons == o.weapons && death_events == o.death_events &&
-           same_content(item_models, o.item_models) && enemies == o.enemies && stage_enemies == o.stage_enemies &&
+           same_parts(item_models, o.item_models) && enemies == o.enemies && stage_enemies == o.stage_enemies &&
            stage_pickups == o.stage_pickups && pickups == o.pickups && hero_stage_kind == o.hero_stage_kind &&
            stage_kinds == o.stage_kinds && reinforcements == o.reinforcements && story_actors == o.story_actors &&
            stage_con == o.stage_con && layout_bytes == o.layout_bytes && layout == o.layout &&

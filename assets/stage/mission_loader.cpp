@@ -77,9 +77,10 @@ Result<StageObjects> walk_stage_objects(ByteSpan con, size_t object_parts) {
     return out;
 }
 
-// The model names of the hero rows in the alternate outfit.
+// The model names of the hero rows in the alternate outfit: the first
+// hero's for any outfit, the second's for outfit −1 and for the others.
 constexpr std::string_view kOutfitFirst = "VENDARUA";
-constexpr std::string_view kOutfitSecondDark = "QUIRAS";
+constexpr std::string_view kOutfitSecondMinusOne = "QUIRAS";
 constexpr std::string_view kOutfitSecond = "QUIRAA";
 constexpr size_t kCommonImages = 62;
 constexpr uint32_t kItemModelEntries = 33;
@@ -143,14 +144,15 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
 
     // 10, 11. Terrain, and stage 4's second map.
     m.terrain = MORVEK_TRY(terrain::AreaMap::parse(MORVEK_TRY(stage_file(con.terrain))));
-    if (stage_number == kOrvanStage) m.orvan_terrain = MORVEK_TRY(terrain::AreaMap::parse(MORVEK_TRY(stage_file("ORVANE.ACM"))));
+    if (stage_number == kOrvanStage)
+        m.orvan_terrain = MORVEK_TRY(terrain::AreaMap::parse(MORVEK_TRY(stage_file("ORVANE.ACM"))));
 
     // 12, 13. The character table of the executable (wrapped by the caller).
     m.characters = MORVEK_TRY(exe.characters_at(executable::kCharacterTableAddress));
     if (outfit != 0) {
         for (auto& row : m.characters) {
             if (row.kind == 0) row.name = kOutfitFirst;
-            if (row.kind == 1) row.name = outfit == -1 ? kOutfitSecondDark : kOutfitSecond;
+            if (row.kind == 1) row.name = outfit == -1 ? kOutfitSecondMinusOne : kOutfitSecond;
         }
     }
 
@@ -210,7 +212,8 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     // 21, 22. The font, and the tanka sprites of the first hero's last stage.
     m.font = MORVEK_TRY(font::Font::load(game, exe, m.vram));
     if (hero == 0 && stage_number == kTankaStage) {
-        std::vector<texture::Image> sprites = MORVEK_TRY(m.vram.upload_tpd_images(MORVEK_TRY(game.asset("ANIM/TANKA.TPD"))));
+        const Bytes pack = MORVEK_TRY(game.asset("ANIM/TANKA.TPD"));
+        std::vector<texture::Image> sprites = MORVEK_TRY(m.vram.upload_tpd_images(pack));
         if (sprites.size() < kTankaSprites) return fail("Missing tanka sprites");
         sprites.resize(kTankaSprites);
         m.tanka_images = std::move(sprites);

@@ -97,7 +97,8 @@ MissionDisc::MissionDisc(size_t stage_number, uint16_t hero_number)
 
     layouts[0] = stage::Layout{0, {}, {enemy(0, 31, 2000)}, {stage::Pickup{3, {5, 0, 5}}}};
     layouts[1] = stage::Layout{1, {}, {enemy(2, 32, 3000), enemy(5, 30, 3500)}, {}};
-    layouts[2] = stage::Layout{2, {}, {enemy(1, 33, 6000)}, {stage::Pickup{24, {0, 0, 0}}, stage::Pickup{0, {1, 1, 1}}}};
+    layouts[2] =
+        stage::Layout{2, {}, {enemy(1, 33, 6000)}, {stage::Pickup{24, {0, 0, 0}}, stage::Pickup{0, {1, 1, 1}}}};
 
     motions["COMMON"] = {clip(0), clip(1)};
     motions["VENDARYO"] = {clip(0x10)};
@@ -127,8 +128,10 @@ MissionDisc::MissionDisc(size_t stage_number, uint16_t hero_number)
     int16_t seed = 500;
     for (const char* outfit : {"VENDARUA", "QUIRAS", "QUIRAA"}) bodies[outfit] = body(seed += 10);
     registrations = {{0x100, 0}, {0x101, 1}, {0x500, 0x10}};
-    story = {StoryRecord{int16_t(stage + 1), -1, {1, 0, 2}, 1024, 7}, StoryRecord{int16_t(stage + 2), 99, {}, 0, 0},
-             StoryRecord{int16_t(stage + 1), -2, {3, 0, 4}, 0, 0}, StoryRecord{int16_t(stage + 1), 40, {5, 0, 6}, 0, 0}};
+    // Another stage's actor (kind 99 has no row) between this stage's.
+    const auto key = int16_t(stage + 1);
+    story = {StoryRecord{key, -1, {1, 0, 2}, 1024, 7}, StoryRecord{int16_t(key + 1), 99, {}, 0, 0},
+             StoryRecord{key, -2, {3, 0, 4}, 0, 0}, StoryRecord{key, 40, {5, 0, 6}, 0, 0}};
     for (size_t l = 0; l < death_events.size(); ++l)
         death_events[l] = {exe::DeathEvent{int16_t(10 + l), 1, {int16_t(l), 0}},
                            exe::DeathEvent{int16_t(90 + l), exe::kDeathEventEnd, {0, 0}}};

@@ -167,7 +167,8 @@ TEST(ImportActor, AFailedImportChangesNothing) {
     for (int32_t n = 256; n <= 32766; ++n) bodies[int16_t(n)] = {};
     crowded.models = std::make_shared<const CharacterModels>(bodies);
     const Bytes crowded_before = codec::encode(crowded);
-    EXPECT_EQ(crowded.import_actor(definition(), {}, std::vector<Clip>{clip(1)}, image()).error(), "Too many imported actor models");
+    EXPECT_EQ(crowded.import_actor(definition(), {}, std::vector<Clip>{clip(1)}, image()).error(),
+              "Too many imported actor models");
     EXPECT_EQ(codec::encode(crowded), crowded_before);
 }
 

@@ -98,10 +98,9 @@ MissionAssets by_hand(const MissionDisc& d, const AssetReader& game, const Call&
 
     CharacterModels models;
     const std::string word(kHeroWords[d.hero]);
-    std::vector<std::pair<int16_t, std::string>> kinds = {{int16_t(d.hero), word},
-                                                          {169, "KAGE"}, {20, "GUARD"}, {21, "ARCH"},
-                                                          {22, "SPEAR"}, {30, "NINJA"}, {first, d.hero == 0 ? "MONK" : "ROAD"},
-                                                          {second, d.hero == 0 ? "LORD" : "HIME"}, {40, "CRAB"}};
+    std::vector<std::pair<int16_t, std::string>> kinds = {
+        {int16_t(d.hero), word}, {169, "KAGE"}, {20, "GUARD"}, {21, "ARCH"}, {22, "SPEAR"}, {30, "NINJA"},
+        {first, d.hero == 0 ? "MONK" : "ROAD"}, {second, d.hero == 0 ? "LORD" : "HIME"}, {40, "CRAB"}};
     if (call.layout == 0 || call.layout == 1) kinds.emplace_back(31, "DOG");
     if (call.layout == 0 || call.layout == 2) kinds.emplace_back(32, "BEAR");
     if (call.layout == 0 || call.layout == 3) kinds.emplace_back(33, "SUMO");
@@ -215,7 +214,8 @@ struct ConCase {
 
 TEST(LoadEquipped, StageObjectFile) {
     Files extra;
-    extra["STAGE/ST03/CAVE.ACM"] = morvek_test::write_acm({morvek_test::plain_row(2, {morvek_test::flat_node(0, 0, 1, 1, 9)})});
+    extra["STAGE/ST03/CAVE.ACM"] =
+        morvek_test::write_acm({morvek_test::plain_row(2, {morvek_test::flat_node(0, 0, 1, 1, 9)})});
     const std::vector<ConCase> cases = {
         {"empty", StageObjects(), "",
          [](const MissionAssets& m) {
@@ -228,8 +228,8 @@ TEST(LoadEquipped, StageObjectFile) {
              ASSERT_EQ(m.stage_enemies.size(), 1u);
              EXPECT_EQ(m.stage_enemies[0], (Enemy{2, 30, 0, {1, 2, 3}, int16_t(0xF000), {}}));
          }},
-        {"named objects in named order", StageObjects().enemy(30).object("A", {1, 1, 1}, 7).object("B").clone(1, {2, 2, 2}, -7),
-         "",
+        {"named objects in named order",
+         StageObjects().enemy(30).object("A", {1, 1, 1}, 7).object("B").clone(1, {2, 2, 2}, -7), "",
          [](const MissionAssets& m) {
              EXPECT_EQ(m.object_names, (std::vector<std::string>{"A", "B"}));
              EXPECT_EQ(m.placements, (std::vector<Placement>{{0, false, {1, 1, 1}, 7}, {1, false, {}, 0},
