@@ -95,6 +95,12 @@ actor::Actor full_actor(size_t parts) {
     a.pad = {0x0020, 0x0000, 0x0020, 1, {0x0020, 0x1000, 0, 0}, 0x0020'0005};
     a.motion.action = 0x0701;
     a.motion.clip = 36;
+    for (size_t i = 0; i < parts; ++i) {
+        a.motion.pose.translations.push_back({0, int32_t(-120 * i), 10});
+        a.motion.pose.rotations.push_back({int16_t(i), int16_t(-3 * i), 0});
+        a.motion.pose.parents.push_back(i == 0 ? std::nullopt : std::optional<size_t>(i - 1));
+    }
+    a.motion.pose.root_height = -120;
     a.hit_actor = 1;
     a.home = {1000, -3800};
     a.target_model = 2;

@@ -14,7 +14,7 @@ namespace morvek_test {
 //     morvek_core::actor::Actor a = full_actor(20);  // every optional part present
 //
 // The actor has `parts` body parts on scene coordinates 10, 11, ... with a
-// matrix each, two weapons (slots 0 and 2), two trails, a patrol of three
+// matrix and a posed motion track each, two weapons (slots 0 and 2), two trails, a patrol of three
 // waypoints, a sheathing state with two attack records, a bleeding state, a
 // severed part, a motion table whose pairs are out of motion order, and a
 // value of its own in every other field.
