@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -14,6 +15,8 @@
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
 #include "pc/settings/blood.h"
+#include "pc/settings/sky.h"
+#include "pc/settings/weather.h"
 #include "tests/support/nested_json.h"
 
 // Allocation accounting for the peak-memory counter; counts only while a
@@ -210,5 +213,39 @@ void BM_SettingsSkipNested(benchmark::State& state) {
     state.counters["peak_bytes"] = double(peak);
 }
 BENCHMARK(BM_SettingsSkipNested)->Unit(benchmark::kMillisecond);
+
+// Work done once per displayed frame: the precipitation direction and the
+// sky clock.
+void BM_WeatherDirection(benchmark::State& state) {
+    constexpr morvek_pc::settings::weather::WeatherMode kModes[] = {morvek_pc::settings::weather::WeatherMode::Rain, morvek_pc::settings::weather::WeatherMode::Snow,
+                                               morvek_pc::settings::weather::WeatherMode::Blizzard, morvek_pc::settings::weather::WeatherMode::Rainstorm};
+    std::array<morvek_pc::settings::weather::Weather, 256> groups{};
+    for (size_t i = 0; i < groups.size(); ++i) {
+        groups[i].mode = kModes[i % 4];
+        groups[i].wind = static_cast<uint16_t>(i * 37 % 101);
+        groups[i].heading = static_cast<uint16_t>(i * 71 % 360);
+    }
+    size_t at = 0;
+    for (auto _ : state) {
+        const std::array<float, 3> d = groups[at++ & 255].direction();
+        benchmark::DoNotOptimize(d);
+    }
+}
+BENCHMARK(BM_WeatherDirection);
+
+void BM_SkyClockAdvance(benchmark::State& state) {
+    morvek_pc::settings::sky::Sky group;
+    group.enabled = true;
+    group.speed = 120;
+    morvek_pc::settings::sky::Clock clock;
+    uint64_t update = 0;
+    for (auto _ : state) {
+        update += 1;
+        benchmark::DoNotOptimize(group);
+        clock.advance(group, update);
+        benchmark::DoNotOptimize(clock.minutes);
+    }
+}
+BENCHMARK(BM_SkyClockAdvance);
 
 }  // namespace
