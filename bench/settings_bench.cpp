@@ -1,10 +1,12 @@
 // The settings reader: records read from a 1 MiB document of 128
 // graphics-sized groups, and a 4 MiB nested unknown value skipped, with the
-// peak memory the skip takes.
+// peak memory the skip takes; and an artwork pack's secondary-motion section
+// (a map from model part to its rules), read once per pack load.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <map>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "pc/settings/blood.h"
 #include "pc/settings/sky.h"
 #include "pc/settings/weather.h"
+#include "pc/visuals/motion.h"
 #include "tests/support/nested_json.h"
 
 // Allocation accounting for the peak-memory counter; counts only while a
@@ -247,5 +250,33 @@ void BM_SkyClockAdvance(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SkyClockAdvance);
+// 100 model parts of three rules each, written as a pack writes them.
+std::string motion_section() {
+    std::string text = "{\n";
+    for (int part = 0; part < 100; ++part) {
+        text += format("  \"actors/{:04}/{}\": [\n", part / 4, part % 4);
+        for (int rule = 0; rule < 3; ++rule) {
+            text += format(
+                "    {{\"kind\": \"hair\", \"axis\": [0.0, -1.0, 0.0], \"start\": {}.5, \"end\": 161.25, "
+                "\"anchor\": [0.0, -155.0, 12.5], \"limit\": 8.0, \"absolute\": false, "
+                "\"materials\": [\"6302e7faed3a7db7e92b405083abe4f0\", \"bafc4375cd591e054b205aa694a2439d\"]}}{}\n",
+                100 + rule, rule == 2 ? "" : ",");
+        }
+        text += part == 99 ? "  ]\n" : "  ],\n";
+    }
+    return text + "}\n";
+}
+
+void BM_MotionRulesRead(benchmark::State& state) {
+    const std::string text = motion_section();
+    for (auto _ : state) {
+        auto rules = codec::read_json<std::map<std::string, std::vector<morvek_pc::visuals::motion::Rule>>>(text);
+        if (!rules.ok()) state.SkipWithError(rules.error().c_str());
+        benchmark::DoNotOptimize(rules);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+    state.counters["rules"] = 300;
+}
+BENCHMARK(BM_MotionRulesRead);
 
 }  // namespace
