@@ -209,7 +209,7 @@ void Effects::draw_blood(const blood::Blood& b, const View& view, bool second_la
     const auto layer = [&](bool second, uint8_t grey) {
         const BloodImage image{b.image, second, uint8_t(second_layer ? 1 : 0), airborne};
         const Colour colour{grey, grey, grey};
-        billboards.push_back({std::nullopt, image, b.position, {b.scale, b.scale}, colour, b.rotation});
+        push_billboard(image, b.position, {b.scale, b.scale}, colour, b.rotation);
         draw_standard(image, at, b.scale, colour, b.rotation);
     };
     layer(false, w::to_u8(b.shade));
@@ -223,12 +223,12 @@ Outcome Effects::update_bleed(blood::Bleed& particle, const View& view) {
         particle.velocity[1] = w::add16(particle.velocity[1], 1);  // gravity
     }
     particle.life = w::to_u8(int32_t(particle.life) - 1);
-    billboards.push_back({std::nullopt, Particle{}, particle.position, {12, 12}, particle.colour, 0});
+    push_billboard(Particle{}, particle.position, {12, 12}, particle.colour, 0);
     const View::Projection at = view.project(particle.position);
     if (at.depth4 > 36) {
         const int32_t q = int32_t(900u / at.depth4 + 1);
         const int16_t depth = int16_t(std::min<int32_t>(at.depth4 / 4, 1249));
-        drawings.push_back({std::nullopt, Particle{}, at.screen, {q, q}, particle.colour, 0, depth});
+        push_drawing(Particle{}, at.screen, {q, q}, particle.colour, 0, depth);
     }
     return keep ? Outcome::Keep : Outcome::Drop;
 }

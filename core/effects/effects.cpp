@@ -75,10 +75,14 @@ void Effects::begin_tick() {
 }
 
 size_t Effects::allocate() {
-    size_t c = cursor;
+    // A full table is searched through on every spawn, as the console does:
+    // keep the loop tight.
+    const std::optional<Effect>* slot = slots.data();
+    const size_t busy = current_slot.value_or(kEntries);
+    size_t c = cursor % kLive;
     for (size_t tries = 0; tries < kLive; ++tries) {
-        c = (c + 1) % kLive;
-        if (slots[c] || (current_slot && *current_slot == c)) continue;
+        c = c == kLive - 1 ? 0 : c + 1;
+        if (slot[c].has_value() || c == busy) continue;
         // The next search starts one slot further on: 1, 3, 5, ... in an empty table.
         cursor = c == kLive - 1 ? 0 : c + 1;
         gun_effects[c] = gun;
@@ -97,21 +101,46 @@ int16_t Effects::tag(size_t slot) const {
     return int16_t(slots[slot]->index());
 }
 
+// Written in place: building the record first and copying it in costs more
+// than the rest of a particle's step.
+void Effects::push_billboard(const Graphic& graphic, const Vector3<int32_t>& position,
+                             const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation) {
+    Billboard& b = billboards.emplace_back();
+    b.graphic = graphic;
+    b.position = position;
+    b.scale = scale;
+    b.colour = colour;
+    b.rotation = rotation;
+}
+
+void Effects::push_drawing(const Graphic& graphic, const std::array<int16_t, 2>& screen,
+                           const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation, int16_t depth) {
+    Drawing& d = drawings.emplace_back();
+    d.graphic = graphic;
+    d.screen = screen;
+    d.scale = scale;
+    d.colour = colour;
+    d.rotation = rotation;
+    d.depth = depth;
+}
+
 void Effects::sprite(const Graphic& graphic, const Vector3<int32_t>& position, uint32_t scale, uint8_t brightness,
                      int32_t rotation, const Matrix& view) {
     const Colour colour{brightness, brightness, brightness};
     const int32_t s = int32_t(scale);
-    billboards.push_back({std::nullopt, graphic, position, {s, s}, colour, rotation});
+    push_billboard(graphic, position, {s, s}, colour, rotation);
 
-    Matrix at;
-    at.translation = position;
-    const Matrix composed = Matrix::compose(view, at);
+    // The view composed with a pure translation keeps the view's rotation
+    // exactly and moves the translation.
+    const Vector3<int32_t> turned = view.apply_large(position);
+    const Matrix composed{view.rotation, {w::add32(view.translation.x, turned.x), w::add32(view.translation.y, turned.y),
+                                          w::add32(view.translation.z, turned.z)}};
     const int32_t z = composed.translation.z;
     if (z > 20015 || z < 96) return;
     const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
     const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
     const View::Projection origin = projection_of(visibility::project(composed, {0, 0, 0}));
-    drawings.push_back({std::nullopt, graphic, origin.screen, {p, p}, colour, rotation, int16_t(d)});
+    push_drawing(graphic, origin.screen, {p, p}, colour, rotation, int16_t(d));
 }
 
 void Effects::draw_standard(const Graphic& graphic, const View::Projection& at, int32_t size, const Colour& colour,
@@ -119,7 +148,7 @@ void Effects::draw_standard(const Graphic& graphic, const View::Projection& at, 
     if (at.depth4 < 37) return;
     const int32_t p = int32_t(w::to_i16(w::div32(w::mul32(size, 300), at.depth4))) + 1;
     const int16_t depth = int16_t(std::min<int32_t>(at.depth4 / 4, 1249));
-    drawings.push_back({std::nullopt, graphic, at.screen, {p, p}, colour, rotation, depth});
+    push_drawing(graphic, at.screen, {p, p}, colour, rotation, depth);
 }
 
 Result<Effects::Placement> Effects::place(std::optional<size_t> node, const Vector3<int32_t>& offset,

@@ -276,6 +276,11 @@ struct Effects {
     // 96 to 20015.
     void sprite(const Graphic& graphic, const Vector3<int32_t>& position, uint32_t scale, uint8_t brightness,
                 int32_t rotation, const Matrix& view);
+    // One record appended to `billboards` or `drawings`, link none.
+    void push_billboard(const Graphic& graphic, const Vector3<int32_t>& position, const std::array<int32_t, 2>& scale,
+                        const Colour& colour, int32_t rotation);
+    void push_drawing(const Graphic& graphic, const std::array<int16_t, 2>& screen, const std::array<int32_t, 2>& scale,
+                      const Colour& colour, int32_t rotation, int16_t depth);
     // The draw record most kinds push of a sprite of `size` (4096 = 1.0):
     // only from depth4 37 on, its scale divided by the distance.
     void draw_standard(const Graphic& graphic, const View::Projection& at, int32_t size, const Colour& colour,

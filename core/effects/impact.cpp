@@ -29,13 +29,13 @@ Result<Outcome> Effects::update_flash(impact::Flash& flash, const View& view, sc
     const Colour colour{brightness, brightness, brightness};
 
     const Placement at = MORVEK_TRY(place(flash.node, flash.offset, view, scene));
-    billboards.push_back({std::nullopt, glow, at.position, {flash.size, flash.size}, colour, 0});
+    push_billboard(glow, at.position, {flash.size, flash.size}, colour, 0);
     const uint16_t depth4 = at.at.depth4;
     if (depth4 > 36) {
         const int32_t p = int32_t(w::to_i16(w::div32(int32_t(flash.size) * 300, depth4))) + 1;
         // A glow is ordered 50 depth4 units nearer than it stands.
         const int16_t depth = int16_t(std::min<int32_t>(std::max<int32_t>(0, (int32_t(depth4) - 50) / 4), 1249));
-        drawings.push_back({std::nullopt, glow, at.at.screen, {p, p}, colour, 0, depth});
+        push_drawing(glow, at.at.screen, {p, p}, colour, 0, depth);
     }
     return outcome;
 }
@@ -54,7 +54,7 @@ Result<Outcome> Effects::update_impact(impact::Impact& impact, const View& view,
 
     const Placement at = MORVEK_TRY(place(impact.node, impact.offset, view, scene));
     const ImpactImage image{impact.image};
-    billboards.push_back({std::nullopt, image, at.position, {size, size}, colour, rotation});
+    push_billboard(image, at.position, {size, size}, colour, rotation);
     draw_standard(image, at.at, size, colour, rotation);
     // Drawn duration + 1 times, from the start values to the end values.
     const Outcome outcome = counter < duration ? Outcome::Keep : Outcome::Drop;

@@ -30,7 +30,7 @@ Result<Outcome> Effects::update_splash(splash::Splash& splash, random::Random& r
         tall = height * (duration - counter) / duration;
     else if (mode == 0)
         tall = 0;
-    billboards.push_back({std::nullopt, RingImage{}, splash.position, {mode == 2 ? width / 2 : width, tall}, kGrey, 0});
+    push_billboard(RingImage{}, splash.position, {mode == 2 ? width / 2 : width, tall}, kGrey, 0);
 
     // Out of range the ring waits: it neither opens nor throws its drops.
     const View::Projection at = view.project(splash.position);
@@ -60,7 +60,7 @@ Result<Outcome> Effects::update_splash(splash::Splash& splash, random::Random& r
         if (counter + 1 >= duration) outcome = Outcome::Drop;
     }
     const int16_t depth = int16_t(std::min<int32_t>(at.depth4 / 4, 1249));
-    drawings.push_back({std::nullopt, RingImage{}, at.screen, {dw, dh}, kGrey, 0, depth});
+    push_drawing(RingImage{}, at.screen, {dw, dh}, kGrey, 0, depth);
     return outcome;
 }
 

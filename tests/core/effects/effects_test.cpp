@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "assets/codec_json.h"
+#include "core/visibility.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/actor_world.h"
 
 namespace morvek_core::effects {
@@ -246,6 +248,35 @@ TEST(EffectSprite, BillboardAlwaysDrawRecordOnlyInRange) {
             EXPECT_TRUE(e.drawings.empty());
         }
     }
+}
+
+TEST(EffectSprite, SeenThroughATurnedMovedView) {
+    // The record is that of the view composed with the sprite's position.
+    const math::Math& math = morvek_test::synthetic_math();
+    Matrix view;
+    view.rotation = math.rotate_yxz({-200, 700, 0});
+    view.translation = {-1500, 800, 2500};
+    int drawn = 0;
+    for (const Vector3<int32_t> position : {Vector3<int32_t>{3000, -400, 1200}, {-70000, 12, 90000}, {5, 5, -4000}}) {
+        SCOPED_TRACE(testing::PrintToString(position));
+        Matrix at;
+        at.translation = position;
+        const Matrix composed = Matrix::compose(view, at);
+        Effects e;
+        e.sprite(FireImage{1}, position, 12288, 128, -9, view);
+        const int32_t z = composed.translation.z;
+        if (z < 96 || z > 20015) {
+            EXPECT_TRUE(e.drawings.empty());
+            continue;
+        }
+        const visibility::Screen s = visibility::project(composed, {0, 0, 0});
+        ASSERT_EQ(e.drawings.size(), 1u);
+        EXPECT_EQ(e.drawings[0].screen, (std::array<int16_t, 2>{s.screen_x(), s.screen_y()}));
+        EXPECT_EQ(e.drawings[0].depth, z / 16 - 5);
+        EXPECT_EQ(e.drawings[0].scale[0], int16_t(3072 * 300 / (z / 16 - 5)));  // cut to 16 bits
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, 2);
 }
 
 TEST(EffectSprite, StandardDrawRecordRule) {
