@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "core/visibility.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/actor_world.h"
@@ -400,7 +401,7 @@ TEST(EffectsStoredForm, RoundTripsEveryKindAndGraphic) {
     const auto back = codec::decode<Effects>(bytes);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, e);
-    const auto json = codec::from_json<Effects>(codec::to_json(e));
+    const auto json = codec::read_json<Effects>(codec::compact(codec::to_json(e)));
     ASSERT_TRUE(json.ok()) << json.error();
     EXPECT_EQ(*json, e);
 }
@@ -453,9 +454,9 @@ TEST(EffectsStoredForm, RefusesSlotListsOfAnotherLength) {
         const auto binary = codec::decode<Effects>(codec::encode(e));
         ASSERT_FALSE(binary.ok());
         EXPECT_EQ(binary.error(), c.message);
-        const auto json = codec::from_json<Effects>(codec::to_json(e));
+        const auto json = codec::read_json<Effects>(codec::compact(codec::to_json(e)));
         ASSERT_FALSE(json.ok());
-        EXPECT_EQ(json.error(), c.message);
+        EXPECT_EQ(json.error().substr(0, c.message.size()), c.message);
     }
 }
 
@@ -495,14 +496,14 @@ TEST(EffectsStoredForm, RefusesStoredDivisorsOfZero) {
         SCOPED_TRACE(c.what);
         const Effects e = morvek_test::effects_with({{17, c.effect}});
         const auto binary = codec::decode<Effects>(codec::encode(e));
-        const auto json = codec::from_json<Effects>(codec::to_json(e));
+        const auto json = codec::read_json<Effects>(codec::compact(codec::to_json(e)));
         if (c.message.empty()) {
             EXPECT_TRUE(binary.ok()) << binary.error();
             EXPECT_TRUE(json.ok()) << json.error();
         } else {
             EXPECT_EQ(binary.error(), c.message);
-            // The JSON reader names the field the record sits in.
-            EXPECT_EQ(json.error(), "slots: " + c.message);
+            // The JSON reader adds where it stood.
+            EXPECT_EQ(json.error().substr(0, c.message.size()), c.message);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "core/effects/effects.h"
 
 namespace morvek_core::effects {
@@ -48,8 +49,34 @@ TEST(Rumble, ActionKeysBothWays) {
         SCOPED_TRACE(kKeys[n]);
         EXPECT_EQ(rumble_key(action), kKeys[n]);
         EXPECT_EQ(codec::to_json(action), codec::Json(std::string(kKeys[n])));
-        EXPECT_EQ(codec::from_json<RumbleAction>(codec::Json(std::string(kKeys[n]))).value(), action);
+        const auto read = codec::read_json<RumbleAction>(codec::compact(codec::to_json(action)));
+        ASSERT_TRUE(read.ok()) << read.error();
+        EXPECT_EQ(*read, action);
     }
+}
+
+TEST(Rumble, ReadingAnUnknownActionListsTheKeys) {
+    std::string keys;
+    for (std::string_view k : kKeys) keys += std::string(keys.empty() ? "`" : ", `") + std::string(k) + "`";
+    struct Case {
+        const char* json;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"("Hit")", "unknown variant `Hit`, expected one of " + keys + " at line 1 column 5"},
+        {R"("weapon clash")", "unknown variant `weapon clash`, expected one of " + keys + " at line 1 column 14"},
+        {"20", "invalid type: integer `20`, expected variant identifier at line 1 column 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        EXPECT_EQ(codec::read_json<RumbleAction>(c.json).error(), c.message);
+    }
+    // As the keys of the settings' per-action map.
+    using Percentages = std::map<RumbleAction, uint16_t>;
+    EXPECT_EQ(codec::read_json<Percentages>(R"({"hit": 150, "stealth_interrupted": 0})").value(),
+              (Percentages{{RumbleAction::Hit, 150}, {RumbleAction::StealthInterrupted, 0}}));
+    EXPECT_EQ(codec::read_json<Percentages>(R"({"hit": 150, "Hit": 0})").error(),
+              "unknown variant `Hit`, expected one of " + keys + " at line 1 column 18");
 }
 
 TEST(Rumble, SettingsTexts) {
