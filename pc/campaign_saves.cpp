@@ -19,6 +19,9 @@ namespace codec = morvek_assets::codec;
 
 namespace {
 
+// A catalog of a few dozen named slots takes a few KiB.
+constexpr uint64_t kMaxIndexFile = 1 << 20;
+
 std::string_view trim(std::string_view text) {
     size_t begin = 0;
     size_t end = text.size();
@@ -92,7 +95,7 @@ Result<Catalog> Catalog::load(fs::path base) {
     catalog.dir = fs::path(base.native() + ".campaigns");
     catalog.base = std::move(base);
     const fs::path file = catalog.dir / "index.json";
-    auto bytes = storage::read_if_exists(file);
+    auto bytes = storage::read_if_exists(file, kMaxIndexFile);
     if (!bytes.ok()) return fail(format("{}: {}", file.string(), bytes.error()));
     if (!*bytes) return catalog;
     const std::string text((*bytes)->begin(), (*bytes)->end());
