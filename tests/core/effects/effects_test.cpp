@@ -5,10 +5,10 @@
 #include <functional>
 
 #include "assets/codec_json.h"
-#include "assets/json_read.h"
 #include "core/visibility.h"
-#include "tests/support/math_tables.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/json_round_trip.h"
+#include "tests/support/math_tables.h"
 
 namespace morvek_core::effects {
 namespace {
@@ -401,7 +401,7 @@ TEST(EffectsStoredForm, RoundTripsEveryKindAndGraphic) {
     const auto back = codec::decode<Effects>(bytes);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, e);
-    const auto json = codec::read_json<Effects>(codec::compact(codec::to_json(e)));
+    const auto json = morvek_test::json_round_trip(e);
     ASSERT_TRUE(json.ok()) << json.error();
     EXPECT_EQ(*json, e);
 }
@@ -454,7 +454,7 @@ TEST(EffectsStoredForm, RefusesSlotListsOfAnotherLength) {
         const auto binary = codec::decode<Effects>(codec::encode(e));
         ASSERT_FALSE(binary.ok());
         EXPECT_EQ(binary.error(), c.message);
-        const auto json = codec::read_json<Effects>(codec::compact(codec::to_json(e)));
+        const auto json = morvek_test::json_round_trip(e);
         ASSERT_FALSE(json.ok());
         EXPECT_EQ(json.error().substr(0, c.message.size()), c.message);
     }
@@ -496,7 +496,7 @@ TEST(EffectsStoredForm, RefusesStoredDivisorsOfZero) {
         SCOPED_TRACE(c.what);
         const Effects e = morvek_test::effects_with({{17, c.effect}});
         const auto binary = codec::decode<Effects>(codec::encode(e));
-        const auto json = codec::read_json<Effects>(codec::compact(codec::to_json(e)));
+        const auto json = morvek_test::json_round_trip(e);
         if (c.message.empty()) {
             EXPECT_TRUE(binary.ok()) << binary.error();
             EXPECT_TRUE(json.ok()) << json.error();

@@ -5,6 +5,7 @@
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
 #include "core/effects/effects.h"
+#include "tests/support/json_round_trip.h"
 
 namespace morvek_core::effects {
 namespace {
@@ -49,7 +50,7 @@ TEST(Rumble, ActionKeysBothWays) {
         SCOPED_TRACE(kKeys[n]);
         EXPECT_EQ(rumble_key(action), kKeys[n]);
         EXPECT_EQ(codec::to_json(action), codec::Json(std::string(kKeys[n])));
-        const auto read = codec::read_json<RumbleAction>(codec::compact(codec::to_json(action)));
+        const auto read = morvek_test::json_round_trip(action);
         ASSERT_TRUE(read.ok()) << read.error();
         EXPECT_EQ(*read, action);
     }
