@@ -297,6 +297,10 @@ Status read_value(Reader& r, T& value) {
             out.assign(b.begin(), b.end());
         } else {
             // Never trust the count for the allocation: it may come from a file.
+            // An element type that knows its smallest encoding refuses a
+            // count the remaining bytes cannot hold before reserving.
+            if constexpr (requires { E::kMinEncodedBytes; })
+                if (n > r.remaining() / E::kMinEncodedBytes) return ended_early();
             out.reserve(static_cast<size_t>(std::min<uint64_t>(n, r.remaining())));
             for (uint64_t i = 0; i < n; ++i) {
                 E e{};

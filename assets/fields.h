@@ -22,6 +22,9 @@
 //     replace the derived binary form;
 //   Status validate() const;  checked after the derived read, so decoded data
 //     that the type's invariants forbid is refused with a message.
+//   static constexpr size_t kMinEncodedBytes;  the smallest binary record of
+//     the type: a list of it whose count exceeds what the remaining bytes can
+//     hold is refused before anything is reserved.
 #pragma once
 
 #include <array>
