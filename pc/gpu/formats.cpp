@@ -96,6 +96,16 @@ Limits Limits::gl_reduced(const Limits& adapter) {
     return limits;
 }
 
+AdapterReport downlevel(AdapterReport report) {
+    report.limits = Limits::gl_reduced(report.limits);
+    report.downlevel.compute_shaders = false;
+    for (auto& flags : report.formats) {
+        flags.sample_counts = {1};
+        flags.resolvable = false;
+    }
+    return report;
+}
+
 std::optional<std::string> Limits::shortfall(const Limits& wanted) const {
     std::optional<std::string> found;
     Limits::fields(*this, [&](const char* name, const auto& have) {

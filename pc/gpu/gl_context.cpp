@@ -160,15 +160,7 @@ AdapterReport read_report(Profile profile) {
             Feature::TimestampQuery | Feature::TimestampQueryInsideEncoders | Feature::TimestampQueryInsidePasses;
     report.limits = read_limits();
     for (size_t i = 0; i < kTextureFormatCount; ++i) report.formats[i] = read_format(TextureFormat(i));
-    if (profile == Profile::Downlevel) {
-        report.limits = Limits::gl_reduced(report.limits);
-        report.downlevel.compute_shaders = false;
-        for (auto& flags : report.formats) {
-            flags.sample_counts = {1};
-            flags.resolvable = false;
-        }
-    }
-    return report;
+    return profile == Profile::Downlevel ? downlevel(std::move(report)) : report;
 }
 
 class EglContext final : public Context {

@@ -228,6 +228,10 @@ struct AdapterReport {
     std::array<FormatFlags, kTextureFormatCount> formats;
 };
 
+// The report of the downlevel test profile: the reduced OpenGL limits, no
+// compute, one sample for every format.
+AdapterReport downlevel(AdapterReport report);
+
 // ---------------------------------------------------------------------------
 // Descriptors
 

@@ -88,6 +88,12 @@ gpu::AdapterReport default_report() {
     return report;
 }
 
+gpu::AdapterReport downlevel_report() {
+    auto report = default_report();
+    report.info.backend = gpu::Backend::Gl;
+    return gpu::downlevel(std::move(report));
+}
+
 RecordingDevice::RecordingDevice(const gpu::AdapterReport& report) : recorder(gpu::recording::open(report)) {
     auto requested = recorder.adapter.request_device({"Recording device", report.features, report.limits});
     if (!requested) {

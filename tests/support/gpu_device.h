@@ -76,6 +76,9 @@ protected:
 // blendable and filterable with 1 and 4 samples, all timestamp features,
 // back end Vulkan; tests change what they need.
 morvek_pc::gpu::AdapterReport default_report();
+// The same with the reduced OpenGL limits, one sample and no compute, back
+// end Gl: what the downlevel profile reports.
+morvek_pc::gpu::AdapterReport downlevel_report();
 
 // A device of the recording backend, requested with the report's limits
 // and features.

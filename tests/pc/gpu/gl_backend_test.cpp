@@ -836,6 +836,27 @@ TEST_F(GlBackend, AdapterReportsTheContext) {
     EXPECT_THAT(refused.error(), HasSubstr("max_color_attachments"));
 }
 
+TEST_F(GlBackend, DrawsWithoutVertexBuffers) {
+    constexpr std::string_view kCorners = R"(
+#ifdef MORVEK_VERTEX
+void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.5, 1.0); }
+#endif
+)";
+    const auto shaders =
+        device().create_shader_module({"Full screen", {{"corners", std::string(kCorners)}, {"white", std::string(kWhite)}}});
+    PipelineOptions options;
+    options.buffers = {};
+    const auto full = pipeline(shaders, options);
+    Target target(device());
+    render({"Post", {target.attachment()}, std::nullopt}, [&](gpu::RenderPass& pass) {
+        pass.set_pipeline(full);
+        pass.draw(3);
+    });
+    const Pixels pixels = target.read();
+    EXPECT_TRUE(pixels.near(0, 0, kLit));
+    EXPECT_TRUE(pixels.near(63, 63, kLit));
+}
+
 class GlDownlevel : public morvek_test::DownlevelGlTest {};
 
 TEST_F(GlDownlevel, ReportsTheReducedTable) {
@@ -850,16 +871,17 @@ TEST_F(GlDownlevel, ReportsTheReducedTable) {
     EXPECT_THAT(refused.error(), HasSubstr("max_dynamic_storage_buffers_per_pipeline_layout"));
 }
 
-TEST_F(GlDownlevel, RefusesWhatItsLimitsForbid) {
+// What the reduced OpenGL limits forbid, refused through the error handler.
+void expect_downlevel_refusals(const gpu::Device& device) {
     const auto storage_layout = [&] {
-        device().create_bind_group_layout(
+        device.create_bind_group_layout(
             {"Material table",
              {{0, gpu::ShaderStage::Fragment, gpu::BufferBindingLayout{gpu::BufferBindingType::ReadOnlyStorage}}}});
     };
     const auto compute = [&] {
-        auto shaders = device().create_shader_module({"Posing", {{"posing", "void main_posing() {}\n"}}});
-        device().create_compute_pipeline(
-            {"Character posing", device().create_pipeline_layout({"Posing", {}}), shaders, "main_posing"});
+        auto shaders = device.create_shader_module({"Posing", {{"posing", "void main_posing() {}\n"}}});
+        device.create_compute_pipeline(
+            {"Character posing", device.create_pipeline_layout({"Posing", {}}), shaders, "main_posing"});
     };
     const auto multisampled = [&] {
         gpu::TextureDescriptor d;
@@ -868,14 +890,14 @@ TEST_F(GlDownlevel, RefusesWhatItsLimitsForbid) {
         d.format = gpu::TextureFormat::Depth32Float;
         d.sample_count = 4;
         d.usage = gpu::TextureUsage::RenderAttachment;
-        device().create_texture(d);
+        device.create_texture(d);
     };
     const auto fifth_attachment = [&] {
         std::vector<Target> targets;
-        for (int i = 0; i < 5; ++i) targets.emplace_back(device());
+        for (int i = 0; i < 5; ++i) targets.emplace_back(device);
         std::vector<gpu::RenderPassColorAttachment> attachments;
         for (const auto& t : targets) attachments.push_back(t.attachment());
-        auto encoder = device().create_command_encoder("Decals");
+        auto encoder = device.create_command_encoder("Decals");
         encoder.begin_render_pass({"Decal coverage", attachments, std::nullopt});
     };
     const auto wide_stride = [&] {
@@ -883,11 +905,11 @@ TEST_F(GlDownlevel, RefusesWhatItsLimitsForbid) {
         o.buffers = {{256, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Float32x3, 0, 0}}}};
         gpu::RenderPipelineDescriptor d;
         d.label = "opaque";
-        d.layout = device().create_pipeline_layout({"Scene and effects", {}});
-        auto shaders = device().create_shader_module({"Scene", {{"vertex", std::string(kPositionVertex)}}});
+        d.layout = device.create_pipeline_layout({"Scene and effects", {}});
+        auto shaders = device.create_shader_module({"Scene", {{"vertex", std::string(kPositionVertex)}}});
         d.vertex = {shaders, "vertex", o.buffers};
         d.depth_stencil = gpu::DepthStencilState{};
-        device().create_render_pipeline(d);
+        device.create_render_pipeline(d);
     };
     const std::vector<std::tuple<const char*, std::function<void()>, const char*>> cases{
         {"a storage binding", storage_layout, "storage buffers"},
@@ -897,10 +919,17 @@ TEST_F(GlDownlevel, RefusesWhatItsLimitsForbid) {
         {"a 256-byte vertex stride", wide_stride, "stride 256"},
     };
     for (const auto& [name, call, expected] : cases) {
-        morvek_test::GpuErrors errors(device());
+        morvek_test::GpuErrors errors(device);
         call();
         EXPECT_THAT(errors.messages(), ::testing::ElementsAre(HasSubstr(expected))) << name;
     }
+}
+
+TEST_F(GlDownlevel, RefusesWhatItsLimitsForbid) { expect_downlevel_refusals(device()); }
+
+TEST(RecordingDownlevel, RefusesWhatItsLimitsForbid) {
+    morvek_test::RecordingDevice recording(morvek_test::downlevel_report());
+    expect_downlevel_refusals(recording.device);
 }
 
 }  // namespace
