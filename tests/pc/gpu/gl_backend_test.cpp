@@ -136,6 +136,16 @@ void fragment() { colour = vec4(1.0); }
 #endif
 )";
 
+// Fragment entry points of one colour each.
+constexpr std::string_view kColours = R"(
+#ifdef MORVEK_FRAGMENT
+layout(location = 0) out vec4 colour;
+void red() { colour = vec4(1.0, 0.0, 0.0, 1.0); }
+void green() { colour = vec4(0.0, 1.0, 0.0, 1.0); }
+void blue() { colour = vec4(0.0, 0.0, 1.0, 1.0); }
+#endif
+)";
+
 constexpr std::array<uint8_t, 4> kLit{255, 255, 255, 255};
 constexpr std::array<uint8_t, 4> kClear{0, 0, 0, 0};
 
@@ -149,14 +159,7 @@ TEST_F(GlBackend, RowZeroIsTheTopOfThePicture) {
 }
 
 TEST_F(GlBackend, ClipDepthRunsZeroToOne) {
-    constexpr std::string_view kColour = R"(
-#ifdef MORVEK_FRAGMENT
-layout(location = 0) out vec4 colour;
-void green() { colour = vec4(0.0, 1.0, 0.0, 1.0); }
-void blue() { colour = vec4(0.0, 0.0, 1.0, 1.0); }
-#endif
-)";
-    const auto shaders = module(kColour);
+    const auto shaders = module(kColours);
     PipelineOptions options;
     options.depth = gpu::DepthStencilState{gpu::TextureFormat::Depth32Float, true, gpu::CompareFunction::Less, {}};
     options.fragment = "green";
@@ -563,13 +566,6 @@ TEST_F(GlBackend, ViewportAndScissorLimitTheDraw) {
 }
 
 TEST_F(GlBackend, DepthBiasConstantAndSlope) {
-    constexpr std::string_view kColours = R"(
-#ifdef MORVEK_FRAGMENT
-layout(location = 0) out vec4 colour;
-void red() { colour = vec4(1.0, 0.0, 0.0, 1.0); }
-void green() { colour = vec4(0.0, 1.0, 0.0, 1.0); }
-#endif
-)";
     const auto shaders = module(kColours);
     const auto flat = rectangle(-1, -1, 1, 1, 0.5f);
     // Depth 0.25 at the left edge to 0.75 at the right.
