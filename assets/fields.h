@@ -14,17 +14,15 @@
 //         v("hero", s.character);
 //     }
 //
-// The binary form (codec.h) and the JSON form (codec_json.h) are derived from
-// that one list; only the .cpp files that encode or decode include them.
+// The binary form (codec.h) and the JSON form (written by codec_json.h, read
+// by json_read.h) are derived from that one list; only the .cpp files that
+// encode or decode include them.
 //
 // Extension points for a type T (found by the member names):
 //   void codec_write(codec::Writer&) const; Status codec_read(codec::Reader&);
 //     replace the derived binary form;
 //   Status validate() const;  checked after the derived read, so decoded data
 //     that the type's invariants forbid is refused with a message.
-//   static constexpr size_t kMinEncodedBytes;  the smallest binary record of
-//     the type: a list of it whose count exceeds what the remaining bytes can
-//     hold is refused before anything is reserved.
 #pragma once
 
 #include <array>

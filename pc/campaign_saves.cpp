@@ -3,8 +3,8 @@
 #include <set>
 
 #include "assets/ascii.h"
-#include "assets/codec_json.h"
 #include "assets/format.h"
+#include "assets/json_read.h"
 #include "assets/utf8.h"
 #include "pc/storage.h"
 
@@ -18,6 +18,9 @@ using morvek_assets::utf8::next_code_point;
 namespace codec = morvek_assets::codec;
 
 namespace {
+
+// A catalog of a few dozen named slots takes a few KiB.
+constexpr uint64_t kMaxIndexFile = 1 << 20;
 
 std::string_view trim(std::string_view text) {
     size_t begin = 0;
@@ -37,34 +40,6 @@ std::string_view trim(std::string_view text) {
         end = start;
     }
     return text.substr(begin, end - begin);
-}
-
-// The name of the first key that an object of the document repeats.
-std::optional<std::string> repeated_key(std::string_view text) {
-    std::vector<std::set<std::string>> open;
-    std::optional<std::string> repeated;
-    codec::Json::parser_callback_t watch = [&](int, codec::Json::parse_event_t event, codec::Json& parsed) {
-        switch (event) {
-            case codec::Json::parse_event_t::object_start: open.emplace_back(); break;
-            case codec::Json::parse_event_t::object_end:
-                if (!open.empty()) open.pop_back();
-                break;
-            case codec::Json::parse_event_t::key:
-                if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get<std::string>()).second &&
-                    !repeated)
-                    repeated = parsed.get<std::string>();
-                break;
-            default: break;
-        }
-        return true;
-    };
-    try {
-        const codec::Json parsed = codec::Json::parse(text.begin(), text.end(), watch);
-        (void)parsed;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return repeated;
 }
 
 bool valid(const Index& index) {
@@ -92,14 +67,10 @@ Result<Catalog> Catalog::load(fs::path base) {
     catalog.dir = fs::path(base.native() + ".campaigns");
     catalog.base = std::move(base);
     const fs::path file = catalog.dir / "index.json";
-    auto bytes = storage::read_if_exists(file);
+    auto bytes = storage::read_if_exists(file, kMaxIndexFile);
     if (!bytes.ok()) return fail(format("{}: {}", file.string(), bytes.error()));
     if (!*bytes) return catalog;
-    const std::string text((*bytes)->begin(), (*bytes)->end());
-    auto json = codec::parse_json_text(text);
-    if (!json.ok()) return fail(format("{}: {}", file.string(), json.error()));
-    if (auto key = repeated_key(text)) return fail(format("{}: duplicate field `{}`", file.string(), *key));
-    auto index = codec::from_json<Index>(*json);
+    auto index = codec::read_json<Index>(**bytes);
     if (!index.ok()) return fail(format("{}: {}", file.string(), index.error()));
     if (!valid(*index)) return fail(format("{}: Invalid campaign catalog", file.string()));
     catalog.index = std::move(index).value();

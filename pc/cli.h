@@ -13,12 +13,17 @@ namespace morvek_pc {
 // The build identifier: 40 lower-case hexadecimal digits fixed at build time.
 const char* build_identifier();
 
+namespace startup {
+class Dialogs;
+}  // namespace startup
+
 namespace cli {
 
 inline constexpr std::string_view kVersion = "0.35.1";
 inline constexpr std::string_view kUsage = "Usage: morvek-pc inspect DISC [ASSET] | audit DISC";
 
 using Handler = Status (*)(const Args&);
+using PlayHandler = Status (*)(const Args&, startup::Dialogs&);
 
 struct Command {
     std::string_view name;
@@ -27,14 +32,18 @@ struct Command {
     size_t max_args;
 };
 
-// The sub-commands and their handlers, in help order.
+// The sub-commands and their handlers, in help order, play aside.
 std::span<const Command> commands();
 
 struct Handlers {
     std::span<const Command> table;
-    Handler native;   // play-m2-jp, render-m2-jp
-    Handler morvek2;  // play-m2, render-m2, inspect-m2
+    PlayHandler play;  // also a bare disc argument, or no argument at all
+    Handler native;    // play-m2-jp, render-m2-jp
+    Handler morvek2;   // play-m2, render-m2, inspect-m2
+    // The disc picker of play and the error box of graphical runs.
+    startup::Dialogs* dialogs;
 };
+// With the native dialogs.
 Handlers default_handlers();
 
 // True when the argument names an existing folder, or its last component has

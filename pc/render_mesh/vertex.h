@@ -59,9 +59,7 @@ struct Vertex {
     bool operator==(const Vertex&) const = default;
 
     // The binary record: eight floats, four varints of 1 to 5 bytes, four
-    // floats.
-    static constexpr size_t kMinEncodedBytes = 52;
-
+    // floats (52 to 68 bytes).
     MORVEK_FIELDS(position, color, uv, page, palette, flags, material, normal, opacity)
 };
 

@@ -1,7 +1,9 @@
 #include "pc/startup/select.h"
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "assets/utf8.h"
+#include "pc/source/disc_names.h"
 #include "pc/storage.h"
 
 namespace morvek_pc::startup {
@@ -9,6 +11,11 @@ namespace morvek_pc::startup {
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::Result;
+
+namespace {
+// One JSON string of one path, escaped.
+constexpr uint64_t kMaxLastDiscFile = 64 * 1024;
+}  // namespace
 
 void print_line(std::FILE* stream, std::string_view text) {
     std::fflush(stdout);
@@ -18,8 +25,8 @@ void print_line(std::FILE* stream, std::string_view text) {
 }
 
 FileFilter disc_filter() {
-    return {"Kelvash Dravel disc or archive",
-            {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz"}};
+    const auto extensions = source::platform::disc_extensions();
+    return {"Kelvash Dravel disc or archive", std::vector<std::string>(extensions.begin(), extensions.end())};
 }
 
 std::string explain_failure(const fs::path& path, std::string_view message) {
@@ -27,25 +34,18 @@ std::string explain_failure(const fs::path& path, std::string_view message) {
 }
 
 std::optional<fs::path> remembered_path(const fs::path& file) {
-    const auto bytes = storage::read_if_exists(file);
+    const auto bytes = storage::read_if_exists(file, kMaxLastDiscFile);
     if (!bytes.ok()) {
         print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + bytes.error());
         return std::nullopt;
     }
     if (!*bytes) return std::nullopt;
-    const std::string text((*bytes)->begin(), (*bytes)->end());
-    const auto json = morvek_assets::codec::parse_json_text(text);
-    std::string path;
-    if (json.ok() && json->is_string()) {
-        path = json->get<std::string>();
-    } else {
-        const std::string problem = json.ok() ? "invalid type: " + morvek_assets::codec::detail::json_kind(*json) +
-                                                    ", expected a string"
-                                              : json.error();
-        print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + problem);
+    const auto path = morvek_assets::codec::read_json<std::string>(**bytes);
+    if (!path.ok()) {
+        print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + path.error());
         return std::nullopt;
     }
-    const fs::path remembered(path);
+    const fs::path remembered(*path);
     std::error_code ec;
     if (!remembered.is_absolute() || !fs::exists(remembered, ec)) return std::nullopt;
     return remembered;
@@ -57,7 +57,7 @@ Result<std::string> remembered_text(const fs::path& path) {
     if (ec) return fail(ec.message());
     const std::string text = absolute.string();
     if (!morvek_assets::utf8::valid(text)) return fail("path contains invalid UTF-8 characters");
-    return morvek_assets::codec::Json(text).dump();
+    return morvek_assets::codec::compact(morvek_assets::codec::to_json(text));
 }
 
 }  // namespace morvek_pc::startup

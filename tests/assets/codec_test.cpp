@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
+#include "tests/support/python_json.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek_assets::codec {
 namespace {
@@ -137,6 +143,14 @@ TEST(CodecRead, Refusals) {
         {"string bad utf-8", refusal<std::string>({0x01, 0xFF}), "Binary record text is not valid UTF-8"},
         {"list shorter than count", refusal<std::vector<uint16_t>>({0x03, 0x01}), "Binary record ends early"},
         {"huge list count", refusal<std::vector<Point>>({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), "Binary record ends early"},
+        // Elements of no bytes: the count alone is bounded.
+        {"huge count of empty records",
+         refusal<std::vector<Idle>>({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+         "Binary record count 18446744073709551615 exceeds 65536 elements"},
+        {"empty records one past the limit", refusal<std::vector<std::monostate>>({0x81, 0x80, 0x04}),
+         "Binary record count 65537 exceeds 65536 elements"},
+        {"huge count of empty map entries", refusal<std::map<std::tuple<>, Idle>>({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
+         "Binary record count 4294967295 exceeds 65536 elements"},
         {"array short", refusal<std::array<uint8_t, 3>>({1, 2}), "Binary record ends early"},
         {"trailing", refusal<uint8_t>({1, 2}), "Binary record has 1 unexpected trailing bytes"},
         {"record short", refusal<Point>({0x02}), "Binary record ends early"},
@@ -145,6 +159,7 @@ TEST(CodecRead, Refusals) {
 }
 
 TEST(CodecRead, WidthEdgesAccepted) {
+    EXPECT_EQ(decode<std::vector<Idle>>(B{0x80, 0x80, 0x04}).value().size(), 65536u);
     EXPECT_EQ(*decode<int16_t>(B{0xFF, 0xFF, 0x03}), -32768);
     EXPECT_EQ(*decode<uint32_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), 0xFFFFFFFFu);
     EXPECT_EQ(*decode<uint64_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), ~0ull);
@@ -254,12 +269,12 @@ TEST(CodecJson, FormAndRoundTrip) {
     EXPECT_EQ(j["actions"][1]["Walk"]["speed"], 12);
     EXPECT_EQ(j["names"]["3"], "three");
 
-    auto back = from_json<Everything>(j);
+    auto back = read_json<Everything>(compact(j));
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(encode(*back), encode(sample()));
 
     auto text = to_json_text(sample());
-    auto parsed = parse_json<Everything>(text);
+    auto parsed = read_json<Everything>(text);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(encode(*parsed), encode(sample()));
 }
@@ -270,22 +285,24 @@ TEST(CodecJson, Refusals) {
         std::string want;
     };
     const std::vector<Case> cases = {
-        {R"({"x": 1})", "missing field `y`"},
-        {R"({"x": 40000, "y": 0})", "x: invalid value: integer `40000`, expected a 16-bit integer"},
-        {R"({"x": "1", "y": 0})", "x: invalid type: a string, expected an integer"},
-        {R"([1, 2])", "invalid type: an array, expected an object"},
-        {R"({"x": 1, "y": 2)", "syntax error while parsing object - unexpected end of input; expected '}' at line 1 "
-                               "column 16"},
+        {R"({"x": 1})", "missing field `y` at line 1 column 8"},
+        {R"({"x": 40000, "y": 0})", "invalid value: integer `40000`, expected i16 at line 1 column 11"},
+        {R"({"x": "1", "y": 0})", "invalid type: string \"1\", expected i16 at line 1 column 9"},
+        {R"([1])", "invalid length 1, expected struct Point with 2 elements at line 1 column 3"},
+        {R"({"x": 1, "y": 2)", "EOF while parsing an object at line 1 column 15"},
     };
     for (const auto& c : cases) {
-        auto r = parse_json<Point>(c.text);
+        auto r = read_json<Point>(c.text);
         ASSERT_FALSE(r.ok()) << c.text;
         EXPECT_EQ(r.error(), c.want) << c.text;
     }
-    EXPECT_EQ(parse_json<Colour>(R"("Purple")").error(), "unknown variant `Purple`");
-    EXPECT_EQ(parse_json<Action>(R"({"Run": {}})").error(), "unknown variant `Run`");
-    EXPECT_EQ(parse_json<std::optional<Point>>("null").value(), std::nullopt);
-    EXPECT_EQ(parse_json<uint16_t>("-1").error(), "invalid value: integer `-1`, expected an unsigned integer");
+    EXPECT_EQ(*read_json<Point>("[1, 2]"), (Point{1, 2}));
+    EXPECT_EQ(read_json<Colour>(R"("Purple")").error(),
+              "unknown variant `Purple`, expected one of `Red`, `Green`, `Blue` at line 1 column 8");
+    EXPECT_EQ(read_json<Action>(R"({"Run": {}})").error(),
+              "unknown variant `Run`, expected `Idle` or `Walk` at line 1 column 6");
+    EXPECT_EQ(read_json<std::optional<Point>>("null").value(), std::nullopt);
+    EXPECT_EQ(read_json<uint16_t>("-1").error(), "invalid value: integer `-1`, expected u16 at line 1 column 2");
 }
 
 struct Validating {
@@ -301,7 +318,70 @@ struct Validating {
 TEST(CodecRead, ValidateRunsAfterBothForms) {
     EXPECT_EQ(decode<Validating>(B{0x01, 0x00, 0x02}).error(), "Too few rows");
     EXPECT_TRUE(decode<Validating>(B{0x02, 0x00, 0x00, 0x02}).ok());
-    EXPECT_EQ(parse_json<Validating>(R"({"rows": [1], "count": 3})").error(), "Too few rows");
+    EXPECT_EQ(read_json<Validating>(R"({"rows": [1], "count": 3})").error(), "Too few rows at line 1 column 25");
+    EXPECT_TRUE(read_json<Validating>(R"([[1, 2], 2])").ok());
+}
+
+// ---------------------------------------------------------------------------
+// Writing JSON text.
+
+TEST(CodecJsonText, FloatsAsTheirShortestText) {
+    EXPECT_EQ(compact(to_json(0.1f)), "0.1");
+    EXPECT_EQ(compact(to_json(0.1)), "0.1");
+    EXPECT_EQ(compact(to_json(std::vector<float>{1.5f, -0.0f, 3.4028235e38f, 1e-45f, 16777216.0f})),
+              "[1.5,-0.0,3.4028235e+38,1e-45,16777216.0]");
+    // Every float of a sweep over the bit patterns, and doubles, read back
+    // bit for bit.
+    for (uint64_t bits = 0; bits < (uint64_t{1} << 32); bits += 40'009) {
+        const float f = std::bit_cast<float>(uint32_t(bits));
+        if (!std::isfinite(f)) continue;
+        const std::string text = compact(to_json(f));
+        auto back = read_json<float>(text);
+        ASSERT_TRUE(back.ok()) << text << ": " << back.error();
+        ASSERT_EQ(std::bit_cast<uint32_t>(*back), uint32_t(bits)) << text;
+    }
+    uint64_t seed = 1;
+    for (int i = 0; i < 100'000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double d = std::bit_cast<double>(seed);
+        if (!std::isfinite(d)) continue;
+        const std::string text = compact(to_json(d));
+        auto back = read_json<double>(text);
+        ASSERT_TRUE(back.ok()) << text << ": " << back.error();
+        ASSERT_EQ(std::bit_cast<uint64_t>(*back), seed) << text;
+    }
+}
+
+struct Texts {
+    std::string plain = "ナイフ \"quoted\" back\\slash \x7f";
+    std::string controls = std::string("\0\x01\b\t\n\f\r\x1f", 8);
+    std::map<std::string, uint16_t> empty_map;
+    std::vector<Point> empty_list;
+    std::optional<Point> none;
+    std::vector<double> numbers = {100.0, 1e16, 1e15, 1e-5, 0.0001, 123456789012345678.0, -0.0, 5e-324,
+                                   1.7976931348623157e308, 0.1};
+    std::vector<int64_t> integers = {INT64_MIN, 0, -1};
+    uint64_t large = UINT64_MAX;
+    std::map<std::string, std::vector<Point>> nested = {{"a", {{1, 2}}}, {"b", {}}};
+    MORVEK_FIELDS(plain, controls, empty_map, empty_list, none, numbers, integers, large, nested)
+};
+
+TEST(CodecJsonText, PrettyAndCompactAsPython3WritesThem) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const Json tree = to_json(Texts{});
+    const std::string pretty_text = pretty(tree);
+    const std::string compact_text = compact(tree);
+    EXPECT_EQ(pretty_text, morvek_test::python_json_dump(pretty_text, true));
+    EXPECT_EQ(compact_text, morvek_test::python_json_dump(pretty_text, false));
+    EXPECT_EQ(pretty_text.substr(0, 4), "{\n  ");
+    EXPECT_NE(pretty_text.find("\"empty_map\": {},\n"), std::string::npos) << pretty_text;
+    EXPECT_EQ(pretty_text.back(), '}');
+    EXPECT_EQ(compact_text.find_first_of(" \n"), compact_text.find(' '));  // spaces only inside strings
+}
+
+TEST(CodecJsonText, InvalidTextIsReplacedNotThrown) {
+    EXPECT_EQ(compact(to_json(std::string("a\xff"))), "\"a\xef\xbf\xbd\"");
+    EXPECT_EQ(pretty(to_json(std::map<std::string, int>{{"\xc3", 1}})), "{\n  \"\xef\xbf\xbd\": 1\n}");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "assets/sha256.h"
 #include "pc/source/archive.h"
 #include "pc/startup.h"
+#include "tests/support/counted_cache.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -92,7 +93,8 @@ TEST(VerifyArchive, UnpacksOnceThenReusesTheFolder) {
 
 // The same in one process, counted through the archive reads: the second
 // run hashes the archive and extracts nothing, and both stop at the game
-// check of this build's own profile, which knows no synthetic disc.
+// check (what verify runs) of this build's own profile, which knows no
+// synthetic disc.
 TEST(VerifyArchive, SecondRunOnlyHashes) {
     if (!morvek_test::have_tool("tar") || !morvek_test::have_tool("zstd")) GTEST_SKIP() << "tar and zstd are needed";
     DravelDisc game;
@@ -105,16 +107,8 @@ TEST(VerifyArchive, SecondRunOnlyHashes) {
     const uint64_t size = fs::file_size(archive);
     morvek_test::ScopedEnv env({{"MORVEK_DISC_CACHE", (work / "cache").string()}});
 
-    struct Seen {
-        uint64_t read = 0;
-        int extractions = 0;
-    } seen;
-    Hooks hooks;
-    hooks.archive_read = [&](uint64_t n) { seen.read += n; };
-    hooks.extracting = [&] { ++seen.extractions; };
-    detail::forget_all();
-    detail::observe(hooks);
-    const auto game_check = [&](const Status& s) {
+    morvek_test::CountedCache counted;
+    const auto game_check = [&](const Result<morvek_assets::game::GameAssets>& s) {
         ASSERT_FALSE(s.ok());
         EXPECT_TRUE(s.error().starts_with(archive.string() + ": ")) << s.error();
         const bool at_game_check = s.error().find("Supported-build digests are not configured") != std::string::npos ||
@@ -122,21 +116,19 @@ TEST(VerifyArchive, SecondRunOnlyHashes) {
         EXPECT_TRUE(at_game_check) << s.error();
     };
 
-    game_check(startup::verify({"verify", archive.string()}));
+    game_check(startup::open(archive, counted.cache()));
+    morvek_test::ArchiveCounts seen = counted.take();
     EXPECT_EQ(seen.extractions, 1);
     EXPECT_EQ(seen.read, 2 * size);
     const fs::path folder = fs::canonical(work / "cache") / morvek_assets::sha256::hex_digest(read_text(archive));
     EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "Game/dravel.cue");
 
     // A new run: the memo is gone, the unpack folder is not.
-    detail::forget_all();
-    seen = {};
-    game_check(startup::verify({"verify", archive.string()}));
+    counted.new_run();
+    game_check(startup::open(archive, counted.cache()));
+    seen = counted.take();
     EXPECT_EQ(seen.extractions, 0);
     EXPECT_EQ(seen.read, size);
-
-    detail::observe({});
-    detail::forget_all();
 }
 
 }  // namespace
