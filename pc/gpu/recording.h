@@ -1,0 +1,51 @@
+// A GPU backend without GL: the same objects, checks and calls as the GL
+// backend, with an adapter report given as script. It keeps the bytes of
+// buffers and textures, performs queue writes and copies on them, and logs
+// every creation, queue write and submission, so pass orders, rebuilds and
+// uploads can be tested quickly and with capability mixes no driver offers.
+// Draws and dispatches are logged, not run.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "pc/gpu/gpu.h"
+
+namespace morvek_pc::gpu::recording {
+
+struct Creation {
+    std::string kind;  // "buffer", "texture", "view", "render pipeline", ...
+    std::string label;
+    bool operator==(const Creation&) const = default;
+};
+
+struct Write {
+    std::string kind;  // "buffer" or "texture"
+    std::string label;
+    uint64_t offset = 0;  // bytes into a buffer; 0 for a texture
+    uint64_t size = 0;
+    bool operator==(const Write&) const = default;
+};
+
+struct Log {
+    std::vector<Creation> creations;
+    std::vector<Write> writes;
+    // One list of command descriptions per submitted command buffer.
+    std::vector<std::vector<std::string>> submissions;
+};
+
+struct Recorder {
+    Adapter adapter;
+    std::shared_ptr<Log> log;
+};
+
+Recorder open(const AdapterReport& report);
+
+// The bytes the backend keeps for a buffer, or for one level of a texture
+// (layers one after another, rows tightly packed).
+std::span<const uint8_t> contents(const Buffer& buffer);
+std::span<const uint8_t> contents(const Texture& texture, uint32_t mip_level = 0);
+
+}  // namespace morvek_pc::gpu::recording

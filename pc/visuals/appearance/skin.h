@@ -1,0 +1,17 @@
+// Skin weights and skinning transforms of custom bodies.
+#pragma once
+
+#include <array>
+
+namespace morvek_pc::visuals::appearance::skin {
+
+// One joint's skinning transform: a linear part (its three axis columns) and
+// a translation, with the normal matrix (three columns); identity by default.
+struct Transform {
+    std::array<std::array<float, 3>, 3> axes{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    std::array<float, 3> translation{};
+    std::array<std::array<float, 3>, 3> normal{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    bool operator==(const Transform&) const = default;
+};
+
+}  // namespace morvek_pc::visuals::appearance::skin

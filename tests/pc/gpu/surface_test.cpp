@@ -1,0 +1,124 @@
+// The window surface on SDL's off-screen video driver, which gives windows
+// an EGL context without a display server.
+#include "pc/gpu/surface.h"
+
+#include <SDL.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/support/env.h"
+#include "tests/support/gpu_device.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+
+// SDL's off-screen video driver and the GL driver under it keep a few
+// allocations they never free; the leak check ignores what they allocate
+// while setting up and swapping.
+class DriverAllocations {
+public:
+    DriverAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_disable();
+#endif
+    }
+    ~DriverAllocations() { end(); }
+    void end() {
+#if defined(__SANITIZE_ADDRESS__)
+        if (active_) __lsan_enable();
+#endif
+        active_ = false;
+    }
+
+private:
+    bool active_ = true;
+};
+
+class WindowSurface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        DriverAllocations ignored;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "No EGL display for SDL: " << SDL_GetError();
+        gpu::Instance::prepare_window();
+        window_ = SDL_CreateWindow("Morvek", 0, 0, 96, 48, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window_) GTEST_SKIP() << "No EGL display for SDL: " << SDL_GetError();
+    }
+    // The video subsystem stays up: shutting it down unloads the driver
+    // with the allocations it keeps for the process.
+    void TearDown() override {
+        if (window_) SDL_DestroyWindow(window_);
+    }
+
+    morvek_test::ScopedEnv env_{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    SDL_Window* window_ = nullptr;
+};
+
+TEST_F(WindowSurface, AcquiresTheWindowSizeAndPresents) {
+    {
+        DriverAllocations ignored;
+        auto instance = gpu::Instance::window(window_);
+        ignored.end();
+        ASSERT_TRUE(instance) << instance.error();
+        auto surface = gpu::Surface::create(*instance);
+        ASSERT_TRUE(surface) << surface.error();
+        const auto capabilities = surface->capabilities();
+        EXPECT_THAT(capabilities.formats,
+                    ::testing::ElementsAre(gpu::TextureFormat::Rgba8Unorm, gpu::TextureFormat::Rgba8UnormSrgb));
+        EXPECT_THAT(capabilities.present_modes, ::testing::ElementsAre(gpu::PresentMode::Fifo, gpu::PresentMode::Immediate));
+
+        const auto& adapter = instance->adapter();
+        auto device = adapter.request_device({"Morvek renderer", 0, gpu::Limits{}});
+        ASSERT_TRUE(device) << device.error();
+        morvek_test::fail_on_gpu_errors(*device);
+        EXPECT_FALSE(surface->acquire()) << "not configured yet";
+        surface->configure(*device, {0, 0, gpu::TextureFormat::Rgba8Unorm, gpu::PresentMode::Immediate});
+
+        auto first = surface->acquire();
+        ASSERT_TRUE(first) << first.error();
+        EXPECT_EQ(first->size().width, 96u);
+        EXPECT_EQ(first->size().height, 48u);
+        EXPECT_EQ(first->format(), gpu::TextureFormat::Rgba8Unorm);
+        auto encoder = device->create_command_encoder("Overlay");
+        encoder.begin_render_pass({"Overlay", {{first->create_view(), std::nullopt, gpu::LoadOp::Clear, {1, 0, 0, 1}}},
+                                   std::nullopt});
+        device->queue().submit(encoder.finish());
+        {
+            DriverAllocations swap;
+            surface->present();
+        }
+        auto again = surface->acquire();
+        ASSERT_TRUE(again);
+        EXPECT_EQ(*again, *first) << "the same size keeps the texture";
+
+        SDL_SetWindowSize(window_, 40, 30);
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window_, &width, &height);
+        auto resized = surface->acquire();
+        ASSERT_TRUE(resized);
+        EXPECT_EQ(resized->size().width, uint32_t(width));
+        EXPECT_EQ(resized->size().height, uint32_t(height));
+        if (width != 96) {
+            EXPECT_NE(*resized, *first);
+        }
+        {
+            DriverAllocations swap;
+            surface->present();
+        }
+        device->poll(gpu::PollMode::Wait);
+    }
+}
+
+TEST_F(WindowSurface, HeadlessInstancesHaveNoSurface) {
+    std::string why_not;
+    if (!morvek_test::gl_device(gpu::Profile::Full, &why_not)) GTEST_SKIP() << why_not;
+    auto headless = gpu::Instance::headless();
+    ASSERT_TRUE(headless) << headless.error();
+    EXPECT_FALSE(gpu::Surface::create(*headless));
+}
+
+}  // namespace
