@@ -2,6 +2,7 @@
 
 #include "assets/checkpoint.h"
 #include "assets/format.h"
+#include "assets/texture/tim.h"
 
 namespace morvek_assets::texture {
 
@@ -33,25 +34,22 @@ Status Vram::validate() const {
     return {};
 }
 
-Result<Image> Vram::upload_tim(ByteSpan tim) {
-    const uint32_t id = MORVEK_TRY(u32_le(tim, 0));
-    if (id != tim_id) return fail("Invalid TIM signature");
-    const uint32_t flags = MORVEK_TRY(u32_le(tim, 4));
-    const unsigned depth = flags & 3;
+Result<Image> Vram::upload_tim(ByteSpan file) {
+    const tim::Header header = MORVEK_TRY(tim::header(file));
+    if (header.id != tim::kId) return fail("Invalid TIM signature");
+    const unsigned depth = header.depth();
     if (depth == 3) return fail("24-bit TIM textures are not supported");
-    const bool has_palette = (flags & 0x08) != 0;
 
-    uint64_t start = 8;
+    uint64_t start = tim::kFirstBlock;
     uint16_t clut = 0;
     for (int block_index = 0;; ++block_index) {
-        const uint32_t length = MORVEK_TRY(u32_le(tim, start));
-        const ByteSpan block = MORVEK_TRY(slice(tim, start, length));
-        const uint16_t x = MORVEK_TRY(u16_le(block, 4)) & 0x3FF;
-        const uint16_t y = MORVEK_TRY(u16_le(block, 6));
-        const uint16_t width = MORVEK_TRY(u16_le(block, 8));
-        const uint16_t height = MORVEK_TRY(u16_le(block, 10));
+        const tim::Block block = MORVEK_TRY(tim::block(file, start));
+        const uint16_t x = block.x & 0x3FF;
+        const uint16_t y = block.y;
+        const uint16_t width = block.width;
+        const uint16_t height = block.height;
         if (width > vram_width || height > vram_height) return fail("TIM block exceeds VRAM dimensions");
-        const ByteSpan data = MORVEK_TRY(slice(tim, start + 12, 2 * uint64_t(width) * height));
+        const ByteSpan data = MORVEK_TRY(slice(file, start + tim::kBlockHeader, 2 * uint64_t(width) * height));
 
         const uint8_t* p = data.data();
         for (size_t r = 0; r < height; ++r) {
@@ -63,9 +61,9 @@ Result<Image> Vram::upload_tim(ByteSpan tim) {
             }
         }
 
-        if (has_palette && block_index == 0) {
+        if (header.has_palette() && block_index == 0) {
             clut = static_cast<uint16_t>((y % vram_height) * 64 + x / 16);
-            start += length;
+            start += block.bytes.size();
             continue;
         }
 

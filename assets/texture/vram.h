@@ -26,7 +26,6 @@ inline constexpr size_t vram_width = 1024;
 inline constexpr size_t vram_height = 512;
 inline constexpr size_t vram_words = vram_width * vram_height;
 
-inline constexpr uint32_t tim_id = 0x10;
 inline constexpr uint32_t tpd_signature = 0x96082100;
 inline constexpr uint32_t max_tpd_images = 65536;
 
