@@ -74,5 +74,47 @@ TEST(Utf8, NextCodePointAdvancesPastOneCharacter) {
         EXPECT_FALSE(utf8::is_white_space(c)) << uint32_t(c);
 }
 
+TEST(Utf8, BrokenSequencesDecodeToNothing) {
+    struct Case {
+        std::string text;
+        size_t at;
+        char32_t code;
+        size_t length;  // 0: no sequence starts there
+    };
+    const std::vector<Case> cases = {
+        {"A", 0, U'A', 1},
+        {"\xC3\xA9", 0, 0xE9, 2},
+        {"\xF0\x9F\x98\x80", 0, 0x1F600, 4},
+        {"\xC3 x", 0, 0, 0},          // a Latin-1 letter before a space
+        {"\x85", 0, 0, 0},            // a continuation byte alone
+        {"\xE2\x82", 0, 0, 0},        // cut off by the end
+        {"\xF8\x80\x80\x80", 0, 0, 0},  // no such lead byte
+        {"x", 1, 0, 0},                // at the end
+    };
+    for (const Case& c : cases) {
+        const utf8::Decoded d = utf8::decode(c.text, c.at);
+        EXPECT_EQ(d.length, c.length) << c.text;
+        if (c.length != 0) EXPECT_EQ(d.code, c.code) << c.text;
+    }
+    // The byte after a broken lead is read again, not swallowed.
+    size_t at = 0;
+    EXPECT_EQ(utf8::next_code_point("\xC3 x", at), 0xC3u);
+    EXPECT_EQ(at, 1u);
+    EXPECT_EQ(utf8::next_code_point("\xC3 x", at), U' ');
+}
+
+TEST(Utf8, TrimTakesWhiteSpaceCharactersOnly) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {" \t\r\n", ""},
+        {"  a b \t", "a b"},
+        {"\xE3\x80\x80x\xC2\xA0", "x"},  // ideographic and no-break spaces
+        {"x \xC2", "x \xC2"},              // a cut-off sequence is no space
+        {"\x85x\xA0", "\x85x\xA0"},          // nor are the bare bytes of U+0085 and U+00A0
+        {"\xC2\x85x", "x"},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(utf8::trim(text), want) << text;
+}
+
 }  // namespace
 }  // namespace morvek_assets
