@@ -241,12 +241,10 @@ Result<Storage> Storage::make() {
 }
 
 Result<std::optional<morvek_core::progress::save::Save>> Storage::load() const {
-    auto bytes = read_if_exists(path);
-    if (!bytes.ok()) return fail(format("{}: {}", path.string(), bytes.error()));
-    if (!*bytes) return std::optional<morvek_core::progress::save::Save>{};
-    auto save = morvek_core::progress::save::Save::decode(**bytes);
-    if (!save.ok()) return fail(format("{}: {}", path.string(), save.error()));
-    return std::optional<morvek_core::progress::save::Save>(std::move(save).value());
+    const std::string prefix = path.string() + ": ";
+    const auto bytes = MORVEK_TRY_CONTEXT(prefix, read_if_exists(path));
+    if (!bytes) return std::optional<morvek_core::progress::save::Save>{};
+    return std::optional(MORVEK_TRY_CONTEXT(prefix, morvek_core::progress::save::Save::decode(*bytes)));
 }
 
 Status Storage::write(const morvek_core::progress::save::Save& save) const {
