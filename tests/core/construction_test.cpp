@@ -5,6 +5,7 @@
 #include "assets/codec_json.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::construction {
 namespace {

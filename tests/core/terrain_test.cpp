@@ -5,6 +5,7 @@
 
 #include "tests/support/acm_writer.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::terrain {
 namespace {
