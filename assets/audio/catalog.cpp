@@ -6,7 +6,7 @@ namespace morvek_assets::audio::catalog {
 
 namespace {
 
-std::optional<Track> find(const Voices& first, const Voices& second, int32_t key) {
+std::optional<Track> voice(const Voices& first, const Voices& second, int32_t key) {
     for (const Voices* table : {&first, &second})
         for (const auto& [k, t] : *table)
             if (k == key) return t;
@@ -94,7 +94,7 @@ Result<Catalog> Catalog::load(ByteSpan main, uint8_t sound_stage) {
 }
 
 std::optional<Track> Catalog::event(int16_t number) const {
-    if (number < 100) return find(stage_voices_, shared_voices_, number);
+    if (number < 100) return voice(stage_voices_, shared_voices_, number);
     const int32_t n = number - 100;
     for (size_t i = 0; i < music_count; ++i)
         if (music_numbers_[i] == n) return i < music_.size() ? std::optional<Track>(music_[i]) : std::nullopt;
@@ -104,9 +104,9 @@ std::optional<Track> Catalog::event(int16_t number) const {
 std::optional<Track> Catalog::music(int32_t number) const {
     if (number < 0) return std::nullopt;
     if (number <= 18) return size_t(number) < music_.size() ? std::optional<Track>(music_[number]) : std::nullopt;
-    if (number <= 60) return find(low_voices_, shared_voices_, number - 18);
+    if (number <= 60) return voice(low_voices_, shared_voices_, number - 18);
     if (number < 100) return std::nullopt;
-    return find(high_voices_, shared_voices_, number - 100);
+    return voice(high_voices_, shared_voices_, number - 100);
 }
 
 std::vector<Track> Catalog::tracks() const {
