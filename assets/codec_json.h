@@ -30,6 +30,10 @@ using Json = nlohmann::ordered_json;
 
 template <class T>
 Json to_json(const T& value);
+
+// The double whose shortest text is the float's shortest text, so a written
+// f32 reads "0.1", not "0.10000000149011612".
+double json_float(float value);
 template <class T>
 Status from_json(const Json& json, T& value);
 
@@ -166,6 +170,7 @@ Json to_json(const T& value) {
             return Json(static_cast<uint64_t>(value));
     } else if constexpr (std::is_floating_point_v<V>) {
         if (!std::isfinite(value)) return Json(nullptr);
+        if constexpr (std::is_same_v<V, float>) return Json(json_float(value));
         return Json(static_cast<double>(value));
     } else if constexpr (Enumeration<V>) {
         return Json(std::string(enum_names(V{})[static_cast<size_t>(value)]));
@@ -397,8 +402,13 @@ Result<T> parse_json_unique(std::string_view text) {
     return from_json<T>(j);
 }
 
-// Pretty JSON text (two-space indent), as every user file is written.
+// The texts of a value tree, byte for byte as Python's json module writes
+// them (numbers as the shortest text that reads back the same, strings with
+// only the required escapes, invalid UTF-8 replaced): pretty with two spaces
+// per level, one member per line and ": " after keys, as every user file is
+// written; compact without any white space, as save states keep JSON.
 std::string pretty(const Json& j);
+std::string compact(const Json& j);
 
 template <class T>
 std::string to_json_text(const T& value) {

@@ -40,15 +40,23 @@ Result<Executable> Executable::create(ByteSpan contents) {
     return Executable(contents, base);
 }
 
+uint64_t Executable::file_offset(uint32_t address) const { return uint64_t(address - base_) + kHeaderSize; }
+
+Result<uint64_t> Executable::offset(uint32_t address) const {
+    if (address < base_) return fail("EXE address before base");
+    const uint64_t at = file_offset(address);
+    if (at >= contents_.size()) return fail("EXE address outside file");
+    return at;
+}
+
 Result<ByteSpan> Executable::bytes(uint32_t address, uint64_t length) const {
     if (address < base_) return fail("EXE address before base");
-    const uint64_t offset = uint64_t(address - base_) + kHeaderSize;
-    return slice(contents_, offset, length);
+    return slice(contents_, file_offset(address), length);
 }
 
 Result<std::string> Executable::string(uint32_t address) const {
     if (address < base_) return fail("EXE string before base");
-    const uint64_t offset = uint64_t(address - base_) + kHeaderSize;
+    const uint64_t offset = file_offset(address);
     if (offset > contents_.size()) return fail("EXE string outside file");
     return text(contents_.subspan(static_cast<size_t>(offset)));
 }

@@ -64,6 +64,9 @@ public:
     // Load address of the text segment: the RAM address of file offset 2048.
     uint32_t base() const { return base_; }
 
+    // The file offset of a RAM address, which must name a byte of the file:
+    // "EXE address before base", "EXE address outside file".
+    Result<uint64_t> offset(uint32_t address) const;
     // `length` bytes at a RAM address.
     Result<ByteSpan> bytes(uint32_t address, uint64_t length) const;
     // The NUL-terminated UTF-8 text at a RAM address.
@@ -90,6 +93,8 @@ public:
 
 private:
     Executable(ByteSpan contents, uint32_t base) : contents_(contents), base_(base) {}
+    // The file offset of an address at or above the base, unchecked.
+    uint64_t file_offset(uint32_t address) const;
 
     ByteSpan contents_;
     uint32_t base_ = 0;

@@ -1,6 +1,7 @@
 #include "assets/format.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
 
@@ -93,6 +94,58 @@ std::string float_text(float value) {
     char buf[128];
     auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
     return std::string(buf, r.ptr);
+}
+
+std::string json_float_text(double value, JsonFloatStyle style) {
+    if (!std::isfinite(value)) return "null";
+    if (value == 0) return std::signbit(value) ? "-0.0" : "0.0";
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+    std::string_view sci(buf, size_t(r.ptr - buf));  // "-d.ddde+XX", shortest digits
+    std::string out;
+    if (sci[0] == '-') {
+        out += '-';
+        sci.remove_prefix(1);
+    }
+    const size_t e = sci.find('e');
+    std::string digits(1, sci[0]);
+    if (e > 1) digits += sci.substr(2, e - 2);
+    int exponent = 0;
+    std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+    const int length = int(digits.size());
+    const int point = exponent + 1;  // digits before the decimal point
+    const bool fixed = style == JsonFloatStyle::Serde ? point > -5 && point <= 16 : point > -4 && point <= 16;
+    if (fixed) {
+        if (point <= 0) {
+            out += "0.";
+            out.append(size_t(-point), '0');
+            out += digits;
+        } else if (point >= length) {
+            out += digits;
+            out.append(size_t(point - length), '0');
+            out += ".0";
+        } else {
+            out += digits.substr(0, size_t(point));
+            out += '.';
+            out += digits.substr(size_t(point));
+        }
+        return out;
+    }
+    out += digits[0];
+    if (length > 1) {
+        out += '.';
+        out += digits.substr(1);
+    }
+    out += 'e';
+    if (style == JsonFloatStyle::Python) {
+        out += exponent < 0 ? '-' : '+';
+        const int magnitude = exponent < 0 ? -exponent : exponent;
+        if (magnitude < 10) out += '0';
+        out += std::to_string(magnitude);
+    } else {
+        out += std::to_string(exponent);
+    }
+    return out;
 }
 
 std::string format_args(std::string_view pattern, std::initializer_list<FormatArg> args) {

@@ -57,4 +57,11 @@ std::string format(std::string_view pattern, const Args&... args) {
 std::string float_text(double value);
 std::string float_text(float value);
 
+// The shortest text that reads back to the same double, laid out as the two
+// JSON tools this program matches print numbers: serde_json's messages
+// ("100.0", "0.00001", "1e300", "1.5e-7") or Python's json module ("100.0",
+// "1e-05", "1e+300"). Non-finite values, which JSON cannot hold, give "null".
+enum class JsonFloatStyle : uint8_t { Serde, Python };
+std::string json_float_text(double value, JsonFloatStyle style);
+
 }  // namespace morvek_assets

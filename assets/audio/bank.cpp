@@ -5,7 +5,6 @@
 #include <string>
 
 #include "assets/executable.h"
-#include "assets/game/game_assets.h"
 
 namespace morvek_assets::audio::bank {
 
@@ -83,8 +82,8 @@ Result<Bank> Bank::parse(ByteSpan bytes) {
     return bank;
 }
 
-Result<Bank> Bank::load(const game::GameAssets& assets, uint32_t stage, uint16_t hero, uint8_t sound_stage) {
-    const auto exe = MORVEK_TRY(executable::Executable::create(assets.main));
+Result<Bank> Bank::load(const AssetReader& assets, const executable::Executable& exe, uint32_t stage, uint16_t hero,
+                        uint8_t sound_stage) {
     const ByteSpan pointer = MORVEK_TRY(exe.bytes(bank_prefixes + 4u * sound_stage, 4));
     const std::string prefix = MORVEK_TRY(exe.string(load_u32_le(pointer.data())));
     const std::string name = prefix + "STAGE" + std::to_string(uint64_t(stage) + 1) + (hero == 0 ? "V" : "Q") + ".VAB";

@@ -9,13 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include "assets/asset_reader.h"
 #include "assets/audio/adpcm.h"
 #include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/result.h"
 
-namespace morvek_assets::game {
-class GameAssets;
+namespace morvek_assets::executable {
+class Executable;
 }
 
 namespace morvek_assets::audio::bank {
@@ -62,10 +63,11 @@ struct Bank {
 
     static Result<Bank> parse(ByteSpan bytes);
 
-    // The stage's bank from the data volume: the sound stage's name prefix,
-    // then "STAGE", the stage number plus one, "V" (hero flag 0) or "Q", and
-    // ".VAB".
-    static Result<Bank> load(const game::GameAssets& assets, uint32_t stage, uint16_t hero, uint8_t sound_stage);
+    // The stage's bank from the data volume: the sound stage's name prefix
+    // (a table of the main executable), then "STAGE", the stage number plus
+    // one, "V" (hero flag 0) or "Q", and ".VAB".
+    static Result<Bank> load(const AssetReader& assets, const executable::Executable& main, uint32_t stage,
+                             uint16_t hero, uint8_t sound_stage);
 
     // Appends a copy of the source's program (and of the samples it uses);
     // returns the new program's index. A failure leaves this bank unchanged.

@@ -69,9 +69,7 @@ Result<Voices> voices(const executable::Executable& exe, uint32_t address, std::
     return fail("Unterminated XA voice table");
 }
 
-Result<Catalog> Catalog::load(ByteSpan main, uint8_t sound_stage) {
-    const auto exe = MORVEK_TRY(executable::Executable::create(main));
-
+Result<Catalog> Catalog::load(const executable::Executable& exe, uint8_t sound_stage) {
     std::vector<Track> music;
     music.reserve(music_count);
     for (size_t i = 0; i < music_count; ++i) {

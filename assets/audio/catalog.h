@@ -42,7 +42,7 @@ public:
             Voices low_voices, Voices high_voices, Voices shared_voices);
 
     // Reads the cue tables of one sound stage from the main executable.
-    static Result<Catalog> load(ByteSpan main, uint8_t sound_stage);
+    static Result<Catalog> load(const executable::Executable& main, uint8_t sound_stage);
 
     // The cue a sound event plays.
     std::optional<Track> event(int16_t number) const;

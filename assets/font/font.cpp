@@ -7,13 +7,12 @@
 
 namespace morvek_assets::font {
 
-Result<Font> Font::load_from(ByteSpan main, const AssetReader& asset, texture::Vram& vram) {
-    const auto exe = MORVEK_TRY(executable::Executable::create(main));
-    const ByteSpan special = MORVEK_TRY(exe.bytes(special_glyph_address, 2 * japanese::glyph_rows));
+Result<Font> Font::load(const AssetReader& assets, const executable::Executable& main, texture::Vram& vram) {
+    const ByteSpan special = MORVEK_TRY(main.bytes(special_glyph_address, 2 * japanese::glyph_rows));
     Font font;
-    const Bytes tim = MORVEK_TRY(asset("IMAGE/FONT.TIM"));
+    const Bytes tim = MORVEK_TRY(assets.asset("IMAGE/FONT.TIM"));
     font.image = MORVEK_TRY(vram.upload_tim(tim));
-    const ByteSpan widths = MORVEK_TRY(exe.bytes(widths_address, width_count));
+    const ByteSpan widths = MORVEK_TRY(main.bytes(widths_address, width_count));
     std::copy(widths.begin(), widths.end(), font.widths.begin());
     for (size_t r = 0; r < japanese::glyph_rows; ++r) font.glyph[r] = load_u16_be(special.data() + 2 * r);
     return font;

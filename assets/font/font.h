@@ -12,6 +12,10 @@
 #include "assets/font/japanese.h"
 #include "assets/texture/vram.h"
 
+namespace morvek_assets::executable {
+class Executable;
+}
+
 namespace morvek_assets::font {
 
 inline constexpr uint32_t widths_address = 0x8008EF98;
@@ -29,14 +33,9 @@ struct Font {
     MORVEK_FIELDS(image, widths, glyph)
     bool operator==(const Font&) const = default;
 
-    // Uploads the font picture into `vram` and reads the tables; `assets`
-    // is the opened main game (its `main` executable and `asset(name)`).
-    template <class Assets>
-    static Result<Font> load(const Assets& assets, texture::Vram& vram) {
-        return load_from(
-            assets.main, [&assets](const std::string& name) -> Result<Bytes> { return assets.asset(name); }, vram);
-    }
-    static Result<Font> load_from(ByteSpan main, const AssetReader& asset, texture::Vram& vram);
+    // Uploads IMAGE/FONT.TIM into `vram` and reads the two tables of the
+    // main executable.
+    static Result<Font> load(const AssetReader& assets, const executable::Executable& main, texture::Vram& vram);
 
     // A Japanese line into the caption strip, with this font's glyph.
     std::optional<texture::Image> prepare_caption(ByteSpan text, texture::Vram& vram) const {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "assets/format.h"
-#include "assets/model/model.h"
+#include "assets/model/arc.h"
 #include "assets/texture/tim.h"
 #include "assets/texture/vram.h"
 

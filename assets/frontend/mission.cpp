@@ -19,24 +19,23 @@ Result<std::string> text_at_pointer(const executable::Executable& exe, uint32_t 
 
 }  // namespace
 
-Result<Screens> Screens::load(ByteSpan main, uint8_t language) {
-    const auto exe = MORVEK_TRY(executable::Executable::create(main));
+Result<Screens> Screens::load(const executable::Executable& exe, uint8_t language) {
     Screens screens;
     for (size_t entry = 0; entry < screen_tables.size(); ++entry)
         screens.names[entry] = MORVEK_TRY(text_at_pointer(exe, screen_tables[entry] + 4u * language));
     return screens;
 }
 
-Result<Briefing> Briefing::load(ByteSpan main, uint8_t language, uint64_t mission, uint16_t hero) {
+Result<Briefing> Briefing::load(const executable::Executable& exe, uint8_t language, uint64_t mission,
+                                uint16_t hero) {
     if (mission > 10 || hero > 1) return fail("Invalid mission briefing selection");
-    const auto exe = MORVEK_TRY(executable::Executable::create(main));
     const uint32_t row = uint32_t(uint8_t(language * 11)) + uint32_t(mission);
     const ByteSpan record = MORVEK_TRY(exe.bytes(briefing_records + 12 * row, 12));
 
     int32_t number = load_u16_le(record.data() + 8);
     // The Japanese edition's second hero hears the next cue in missions 6 and 7.
     if (language == 3 && hero == 1 && (mission == 6 || mission == 7)) ++number;
-    const auto catalog = MORVEK_TRY(audio::catalog::Catalog::load(main, language));
+    const auto catalog = MORVEK_TRY(audio::catalog::Catalog::load(exe, language));
     auto narration = catalog.music(number);
     if (!narration) return fail(format("Missing briefing narration cue {}", number));
 

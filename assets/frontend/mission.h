@@ -11,6 +11,10 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 
+namespace morvek_assets::executable {
+class Executable;
+}
+
 namespace morvek_assets::frontend::mission {
 
 // Asset names of a language's screen pictures; the front end reads entries
@@ -20,8 +24,8 @@ struct Screens {
     MORVEK_FIELDS(names)
     bool operator==(const Screens&) const = default;
 
-    // From the main executable's bytes, for a language index.
-    static Result<Screens> load(ByteSpan main, uint8_t language);
+    // From the main executable, for a language index.
+    static Result<Screens> load(const executable::Executable& main, uint8_t language);
 };
 
 inline constexpr uint32_t briefing_records = 0x8008EA90;
@@ -38,8 +42,9 @@ struct Briefing {
     bool operator==(const Briefing&) const = default;
 
     // The briefing of a mission (0 to 10) for a hero (0 or 1) in a language,
-    // from the main executable's bytes.
-    static Result<Briefing> load(ByteSpan main, uint8_t language, uint64_t mission, uint16_t hero);
+    // from the main executable.
+    static Result<Briefing> load(const executable::Executable& main, uint8_t language, uint64_t mission,
+                                 uint16_t hero);
 };
 
 }  // namespace morvek_assets::frontend::mission

@@ -1,9 +1,6 @@
 #include "assets/frontend/tables.h"
 
 #include "assets/executable.h"
-#include "assets/format.h"
-#include "assets/game/game_assets.h"
-#include "assets/sha256.h"
 
 namespace morvek_assets::frontend {
 
@@ -22,8 +19,9 @@ Status points(const Executable& exe, uint32_t address, uint32_t stride, std::arr
 
 }  // namespace
 
-Result<Tables> Tables::read(ByteSpan menu_bytes, ByteSpan main_bytes) {
+Result<Tables> Tables::load(const AssetReader& assets, const Executable& main) {
     Tables t;
+    const Bytes menu_bytes = MORVEK_TRY(assets.menu_executable());
     const auto menu = MORVEK_TRY(Executable::create(menu_bytes));
 
     const ByteSpan indices = MORVEK_TRY(menu.bytes(menu_indices_address, 2 * t.menu_indices.size()));
@@ -38,7 +36,6 @@ Result<Tables> Tables::read(ByteSpan menu_bytes, ByteSpan main_bytes) {
     // Records of 16 bytes, of which the two values at the start.
     MORVEK_TRY(points(menu, menu_points_address, 16, t.menu_points));
 
-    const auto main = MORVEK_TRY(Executable::create(main_bytes));
     const ByteSpan rows = MORVEK_TRY(main.bytes(main_rows_address, 32));
     for (size_t i = 0; i < 32; ++i) t.main_rows[i / 8][i % 8] = rows[i];
 
@@ -47,14 +44,6 @@ Result<Tables> Tables::read(ByteSpan menu_bytes, ByteSpan main_bytes) {
     t.first_motions = MORVEK_TRY(menu.motion_registry(first_motions_address));
     t.second_motions = MORVEK_TRY(menu.motion_registry(second_motions_address));
     return t;
-}
-
-Result<Tables> Tables::load(const game::GameAssets& assets) {
-    const Bytes menu = MORVEK_TRY(assets.read_executable(game::kMenuPath));
-    if (!assets.profile.menu_exe.sha256) return assets.profile.not_configured();
-    if (sha256::hex_digest(menu) != *assets.profile.menu_exe.sha256)
-        return fail(format("Unsupported MENU.EXE; expected original {}", game::kProductCode));
-    return read(menu, assets.main);
 }
 
 }  // namespace morvek_assets::frontend

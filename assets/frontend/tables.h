@@ -8,13 +8,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "assets/asset_reader.h"
 #include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/executable_tables.h"
 #include "assets/result.h"
 
-namespace morvek_assets::game {
-class GameAssets;
+namespace morvek_assets::executable {
+class Executable;
 }
 
 namespace morvek_assets::frontend {
@@ -47,10 +48,8 @@ struct Tables {
                   first_motions, second_motions)
     bool operator==(const Tables&) const = default;
 
-    // Refuses a menu executable other than the supported build's.
-    static Result<Tables> load(const game::GameAssets& assets);
-    // The tables of a menu executable already checked, and the main one.
-    static Result<Tables> read(ByteSpan menu, ByteSpan main);
+    // The tables of the game's menu executable, and the main executable's.
+    static Result<Tables> load(const AssetReader& assets, const executable::Executable& main);
 };
 
 }  // namespace morvek_assets::frontend

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "assets/executable.h"
 #include "assets/format.h"
 #include "assets/sha256.h"
 
@@ -70,8 +71,19 @@ Result<Bytes> GameAssets::asset(std::string_view name) const {
     return file.read(range.offset, range.size);
 }
 
-Result<std::vector<Stage>> GameAssets::stages() const { return read_stages(main); }
+Result<std::vector<Stage>> GameAssets::stages() const {
+    const auto exe = MORVEK_TRY(executable::Executable::create(main));
+    return read_stages(exe);
+}
 
 Result<Bytes> GameAssets::read_executable(std::string_view path) const { return read_capped(disc, path); }
+
+Result<Bytes> GameAssets::menu_executable() const {
+    Bytes menu = MORVEK_TRY(read_executable(kMenuPath));
+    if (!profile.menu_exe.sha256) return profile.not_configured();
+    if (sha256::hex_digest(menu) != *profile.menu_exe.sha256)
+        return fail(format("Unsupported MENU.EXE; expected original {}", kProductCode));
+    return menu;
+}
 
 }  // namespace morvek_assets::game

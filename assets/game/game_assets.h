@@ -1,6 +1,6 @@
 // The opened main game: its disc, the bytes of its main executable (whose
 // SHA-256 is checked when it is opened) and its data volume's directory.
-// Every main-game loader reads through it.
+// Every main-game loader reads through it, as an AssetReader.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/afs.h"
+#include "assets/asset_reader.h"
 #include "assets/bytes.h"
 #include "assets/disc.h"
 #include "assets/game/build_profile.h"
@@ -22,7 +23,7 @@ inline constexpr std::string_view kEndingPath = "MORVEK/ENDING.EXE";
 inline constexpr uint64_t kMaxExecutableSize = 4 * 1024 * 1024;
 inline constexpr size_t kVerifyChunk = 65536;
 
-class GameAssets {
+class GameAssets final : public AssetReader {
 public:
     // Proves that MAIN.EXE is the supported build's (by the profile's
     // digest), then reads the data volume's directory.
@@ -34,7 +35,10 @@ public:
 
     // A named asset of the data volume (a short name such as
     // STAGE/ST01/MAP.MAD, or a full "K:/" path).
-    Result<Bytes> asset(std::string_view name) const;
+    Result<Bytes> asset(std::string_view name) const override;
+    ByteSpan main_executable() const override { return main; }
+    // MENU.EXE after its size limit and its SHA-256 against the profile.
+    Result<Bytes> menu_executable() const override;
     // The eleven stages of MAIN.EXE.
     Result<std::vector<Stage>> stages() const;
     // A game executable other than MAIN.EXE, read whole; refused above the

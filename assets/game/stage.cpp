@@ -1,5 +1,6 @@
 #include "assets/game/stage.h"
 
+#include "assets/executable.h"
 #include "assets/utf8.h"
 
 namespace morvek_assets::game {
@@ -31,18 +32,11 @@ std::string folder_of(std::string_view path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
-Result<uint64_t> main_offset(ByteSpan main, uint32_t load_address, uint32_t address) {
-    if (address < load_address) return fail("EXE address before base");
-    const uint64_t offset = uint64_t(address - load_address) + 2048;
-    if (offset >= main.size()) return fail("EXE address outside file");
-    return offset;
-}
-
-Result<std::vector<Stage>> read_stages(ByteSpan main) {
-    const uint32_t load = MORVEK_TRY(u32_le(main, 24));
-    const uint64_t table = MORVEK_TRY(main_offset(main, load, kStageTableAddress));
+Result<std::vector<Stage>> read_stages(const executable::Executable& exe) {
+    const ByteSpan main = exe.contents();
+    const uint64_t table = MORVEK_TRY(exe.offset(kStageTableAddress));
     auto text_at = [&](uint32_t address) -> Result<std::string> {
-        const uint64_t at = MORVEK_TRY(main_offset(main, load, address));
+        const uint64_t at = MORVEK_TRY(exe.offset(address));
         return text(main.subspan(at));
     };
 
@@ -58,7 +52,7 @@ Result<std::vector<Stage>> read_stages(ByteSpan main) {
         for (size_t k = 0; k < 3; ++k)
             stage.focus[k] = static_cast<int32_t>(MORVEK_TRY(u32_le(main, record + 12 + 4 * k)));
         stage.param = static_cast<int32_t>(MORVEK_TRY(u32_le(main, record + 24)));
-        const uint64_t aux = MORVEK_TRY(main_offset(main, load, kStageAuxAddress));
+        const uint64_t aux = MORVEK_TRY(exe.offset(kStageAuxAddress));
         stage.aux = static_cast<uint64_t>(int64_t(MORVEK_TRY(i16_le(main, aux + 2 * i))));
         stages.push_back(std::move(stage));
     }

@@ -10,6 +10,10 @@
 #include "assets/bytes.h"
 #include "assets/fields.h"
 
+namespace morvek_assets::executable {
+class Executable;
+}
+
 namespace morvek_assets::game {
 
 inline constexpr uint32_t kStageTableAddress = 0x80011F18;
@@ -29,12 +33,8 @@ struct Stage {
     friend bool operator==(const Stage&, const Stage&) = default;
 };
 
-// The eleven stages of a main executable (its whole file, header included).
-Result<std::vector<Stage>> read_stages(ByteSpan main);
-
-// "EXE address before base" / "EXE address outside file": the file offset of
-// a console address, which must name a byte inside the file.
-Result<uint64_t> main_offset(ByteSpan main, uint32_t load_address, uint32_t address);
+// The eleven stages of a main executable.
+Result<std::vector<Stage>> read_stages(const executable::Executable& main);
 
 // Runs of Unicode white space become one space; none at either end.
 std::string collapse_white_space(std::string_view text);

@@ -4,7 +4,6 @@
 
 #include "assets/executable.h"
 #include "assets/format.h"
-#include "assets/game/game_assets.h"
 #include "assets/texture/vram.h"
 
 namespace morvek_assets::misc {
@@ -86,7 +85,7 @@ struct Cursor {
     }
 };
 
-Result<kind::ScrollingTexture> scrolling_texture(const game::GameAssets& assets, const executable::Executable& exe,
+Result<kind::ScrollingTexture> scrolling_texture(const AssetReader& assets, const executable::Executable& exe,
                                                  const uint8_t* record, texture::Vram& vram, Cursor& cursor) {
     const uint32_t image_index = load_u32_le(record + 8);
     if (image_index >= kScrollingImages) return fail("Invalid scrolling image index");
@@ -149,8 +148,8 @@ Status Misc::validate() const {
     return {};
 }
 
-Result<Misc> Misc::load(const game::GameAssets& assets, ByteSpan contents, texture::Vram& vram) {
-    const auto exe = MORVEK_TRY(executable::Executable::create(assets.main));
+Result<Misc> Misc::load(const AssetReader& assets, const executable::Executable& exe, ByteSpan contents,
+                        texture::Vram& vram) {
     Misc misc;
     misc.hinged = MORVEK_TRY(hinged_rows(exe, kHingedAddress, kHingedRows));
     misc.hinged_alternate = MORVEK_TRY(hinged_rows(exe, kHingedAlternateAddress, kHingedAlternateRows));

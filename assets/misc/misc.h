@@ -13,12 +13,13 @@
 #include <variant>
 #include <vector>
 
+#include "assets/asset_reader.h"
 #include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/result.h"
 
-namespace morvek_assets::game {
-class GameAssets;
+namespace morvek_assets::executable {
+class Executable;
 }
 namespace morvek_assets::texture {
 struct Vram;
@@ -147,9 +148,11 @@ struct Misc {
     // Decoded props must name models, sprites and table rows that exist.
     Status validate() const;
 
-    // Uploads and tiles the stage's scrolling textures into `vram`; what was
-    // uploaded before a failure stays there.
-    static Result<Misc> load(const game::GameAssets& assets, ByteSpan contents, texture::Vram& vram);
+    // The props of a stage's STAGE.CON `contents` with the tables of the main
+    // executable. Uploads and tiles the stage's scrolling textures into
+    // `vram`; what was uploaded before a failure stays there.
+    static Result<Misc> load(const AssetReader& assets, const executable::Executable& main, ByteSpan contents,
+                             texture::Vram& vram);
     // Whether one of the first 200 environmental records is snowfall.
     static bool has_snowfall(ByteSpan contents);
 };

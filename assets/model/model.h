@@ -1,7 +1,7 @@
 // The main game's 3-D models: unrelocated TMDs (the console's polygon-model
-// layout with every position counted from the TMD itself), MAD archives of
-// body parts and ARC offset tables. The records here are what renderers, the
-// pose builder, the weapon tables and the editors work from.
+// layout with every position counted from the TMD itself) and MAD archives of
+// body parts; ARC offset tables are in arc.h. The records here are what
+// renderers, the pose builder, the weapon tables and the editors work from.
 #pragma once
 
 #include <array>
@@ -84,9 +84,6 @@ inline constexpr uint32_t max_tmd_packets = 1000000;
 
 // The parts of a whole MAD file, in table order.
 Result<std::vector<Part>> archive(ByteSpan file);
-
-// The bytes of entry `index` of a whole ARC file.
-Result<ByteSpan> arc_entry(ByteSpan file, uint64_t index);
 
 // One geometry per object of the TMD that starts at the first byte; bytes
 // after the TMD are ignored.

@@ -114,10 +114,10 @@ std::string cutscene_script_name(Language language, size_t stage, uint16_t hero)
 
 std::string stage_events_name(size_t stage) { return format("ANIM/STAGE{}.ESD", stage + 1); }
 
-Result<Scripts> Scripts::load_from(const AssetReader& asset, size_t stage, uint16_t hero, Language language) {
+Result<Scripts> Scripts::load(const AssetReader& assets, size_t stage, uint16_t hero, Language language) {
     Scripts out;
     out.language = language;
-    Bytes script = MORVEK_TRY(asset(cutscene_script_name(language, stage, hero)));
+    Bytes script = MORVEK_TRY(assets.asset(cutscene_script_name(language, stage, hero)));
     out.cutscenes = MORVEK_TRY(Cutscenes::parse(std::move(script)));
     // Stage 11 of the first hero carries control texts among its captions.
     const bool control_texts = stage == 10 && hero == 0;
@@ -126,12 +126,12 @@ Result<Scripts> Scripts::load_from(const AssetReader& asset, size_t stage, uint1
         if (each == language) {
             table = MORVEK_TRY(Subtitles::from_script(out.cutscenes, each, control_texts));
         } else {
-            Bytes other_script = MORVEK_TRY(asset(cutscene_script_name(each, stage, hero)));
+            Bytes other_script = MORVEK_TRY(assets.asset(cutscene_script_name(each, stage, hero)));
             const Cutscenes other = MORVEK_TRY(Cutscenes::parse(std::move(other_script)));
             table = MORVEK_TRY(Subtitles::from_script(other, each, control_texts));
         }
     }
-    const Bytes event_bytes = MORVEK_TRY(asset(stage_events_name(stage)));
+    const Bytes event_bytes = MORVEK_TRY(assets.asset(stage_events_name(stage)));
     out.events = MORVEK_TRY(script::events(event_bytes));
     return out;
 }

@@ -100,14 +100,9 @@ struct Scripts {
     MORVEK_FIELDS(language, events, cutscenes, subtitles)
     bool operator==(const Scripts&) const = default;
 
-    // Reads a stage's scripts from the game's data volume (anything with
-    // `asset(name)` giving the named file's bytes).
-    template <class Assets>
-    static Result<Scripts> load(const Assets& assets, size_t stage, uint16_t hero, Language language) {
-        return load_from([&assets](const std::string& name) -> Result<Bytes> { return assets.asset(name); }, stage,
-                         hero, language);
-    }
-    static Result<Scripts> load_from(const AssetReader& asset, size_t stage, uint16_t hero, Language language);
+    // Reads a stage's scripts from the game's data volume: the chosen
+    // language's cutscene script, then every language's, then the events.
+    static Result<Scripts> load(const AssetReader& assets, size_t stage, uint16_t hero, Language language);
 };
 
 }  // namespace morvek_assets::script

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include "assets/afs.h"
 #include "assets/checkpoint.h"
-#include "assets/disc.h"
 #include "assets/executable.h"
-#include "assets/game/game_assets.h"
 
 namespace morvek_assets::weapon {
 
@@ -73,32 +70,16 @@ GeometryMap grips(const GeometryMap& models) {
     return out;
 }
 
-Result<Weapons> Weapons::load(const game::GameAssets& assets, const executable::Executable& exe) {
+Result<Weapons> Weapons::load(const AssetReader& assets, const executable::Executable& exe) {
     return load_tables(assets, exe, main_folder, main_tables);
 }
 
-Result<Weapons> Weapons::load_trial(const game::GameAssets& assets, const executable::Executable& exe) {
+Result<Weapons> Weapons::load_trial(const AssetReader& assets, const executable::Executable& exe) {
     return load_tables(assets, exe, trial_folder, trial_tables);
 }
 
-Result<Weapons> Weapons::load_tables(const game::GameAssets& assets, const executable::Executable& exe,
+Result<Weapons> Weapons::load_tables(const AssetReader& assets, const executable::Executable& exe,
                                      std::string_view folder, const TableAddresses& at) {
-    const disc::DiscFile volume_file = MORVEK_TRY(disc::DiscFile::open(assets.disc, assets.volume));
-    return load_tables(assets.afs, volume_file, exe, folder, at);
-}
-
-Result<Weapons> Weapons::load(const afs::Afs& volume, const ReadAt& volume_file, const executable::Executable& exe) {
-    return load_tables(volume, volume_file, exe, main_folder, main_tables);
-}
-
-Result<Weapons> Weapons::load_trial(const afs::Afs& volume, const ReadAt& volume_file,
-                                    const executable::Executable& exe) {
-    return load_tables(volume, volume_file, exe, trial_folder, trial_tables);
-}
-
-Result<Weapons> Weapons::load_tables(const afs::Afs& volume, const ReadAt& volume_file,
-                                     const executable::Executable& exe, std::string_view folder,
-                                     const TableAddresses& at) {
     Weapons out;
 
     GeometryMap models;
@@ -108,8 +89,7 @@ Result<Weapons> Weapons::load_tables(const afs::Afs& volume, const ReadAt& volum
         if (number == -1) break;
         const std::string stem = MORVEK_TRY(exe.string(MORVEK_TRY(u32_le(record, 0))));
         out.names[number] = stem;
-        const afs::Range range = MORVEK_TRY(volume.get(std::string(folder) + "/" + stem + ".TMD"));
-        const Bytes file = MORVEK_TRY(volume_file.read(range.offset, range.size));
+        const Bytes file = MORVEK_TRY(assets.asset(std::string(folder) + "/" + stem + ".TMD"));
         models[number] = MORVEK_TRY(model::tmd_model(file));
         if (i == 255) return fail("Unterminated weapon model table");
     }

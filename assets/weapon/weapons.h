@@ -14,20 +14,15 @@
 #include <utility>
 #include <vector>
 
+#include "assets/asset_reader.h"
 #include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/model/model.h"
 #include "assets/result.h"
 #include "assets/texture/vram.h"
 
-namespace morvek_assets::afs {
-class Afs;
-}
 namespace morvek_assets::executable {
 class Executable;
-}
-namespace morvek_assets::game {
-class GameAssets;
 }
 namespace morvek_assets::checkpoint {
 class Capture;
@@ -143,21 +138,13 @@ struct Weapons {
 
     // The tables of the main executable, the models under "HUMAN/WEAPON" of
     // the game's data volume.
-    static Result<Weapons> load(const game::GameAssets& assets, const executable::Executable& exe);
+    static Result<Weapons> load(const AssetReader& assets, const executable::Executable& exe);
     // The same layout in the tile-mission executable, under "TRIAL/HUMAN/WEAPON".
-    static Result<Weapons> load_trial(const game::GameAssets& assets, const executable::Executable& exe);
-    // The same two over a data volume's directory and its file.
-    static Result<Weapons> load(const afs::Afs& volume, const ReadAt& volume_file,
-                                const executable::Executable& exe);
-    static Result<Weapons> load_trial(const afs::Afs& volume, const ReadAt& volume_file,
-                                      const executable::Executable& exe);
+    static Result<Weapons> load_trial(const AssetReader& assets, const executable::Executable& exe);
     // The common reader: the tables at `at`, each model read from
     // "{folder}/{stem}.TMD" of the data volume.
-    static Result<Weapons> load_tables(const game::GameAssets& assets, const executable::Executable& exe,
+    static Result<Weapons> load_tables(const AssetReader& assets, const executable::Executable& exe,
                                        std::string_view folder, const TableAddresses& at);
-    static Result<Weapons> load_tables(const afs::Afs& volume, const ReadAt& volume_file,
-                                       const executable::Executable& exe, std::string_view folder,
-                                       const TableAddresses& at);
 
     // Writes the value into a rewind frame or save state: the geometry maps
     // and imported models shared, the rest by value.

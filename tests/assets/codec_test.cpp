@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
+#include "tests/support/python_json.h"
+#include "tests/support/test_paths.h"
 
 namespace morvek_assets::codec {
 namespace {
@@ -302,6 +308,68 @@ TEST(CodecRead, ValidateRunsAfterBothForms) {
     EXPECT_EQ(decode<Validating>(B{0x01, 0x00, 0x02}).error(), "Too few rows");
     EXPECT_TRUE(decode<Validating>(B{0x02, 0x00, 0x00, 0x02}).ok());
     EXPECT_EQ(parse_json<Validating>(R"({"rows": [1], "count": 3})").error(), "Too few rows");
+}
+
+// ---------------------------------------------------------------------------
+// Writing JSON text.
+
+TEST(CodecJsonText, FloatsAsTheirShortestText) {
+    EXPECT_EQ(compact(to_json(0.1f)), "0.1");
+    EXPECT_EQ(compact(to_json(0.1)), "0.1");
+    EXPECT_EQ(compact(to_json(std::vector<float>{1.5f, -0.0f, 3.4028235e38f, 1e-45f, 16777216.0f})),
+              "[1.5,-0.0,3.4028235e+38,1e-45,16777216.0]");
+    // Every float of a sweep over the bit patterns, and doubles, read back
+    // bit for bit.
+    for (uint64_t bits = 0; bits < (uint64_t{1} << 32); bits += 40'009) {
+        const float f = std::bit_cast<float>(uint32_t(bits));
+        if (!std::isfinite(f)) continue;
+        const std::string text = compact(to_json(f));
+        auto back = read_json<float>(text);
+        ASSERT_TRUE(back.ok()) << text << ": " << back.error();
+        ASSERT_EQ(std::bit_cast<uint32_t>(*back), uint32_t(bits)) << text;
+    }
+    uint64_t seed = 1;
+    for (int i = 0; i < 100'000; ++i) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        const double d = std::bit_cast<double>(seed);
+        if (!std::isfinite(d)) continue;
+        const std::string text = compact(to_json(d));
+        auto back = read_json<double>(text);
+        ASSERT_TRUE(back.ok()) << text << ": " << back.error();
+        ASSERT_EQ(std::bit_cast<uint64_t>(*back), seed) << text;
+    }
+}
+
+struct Texts {
+    std::string plain = "ナイフ \"quoted\" back\\slash \x7f";
+    std::string controls = std::string("\0\x01\b\t\n\f\r\x1f", 8);
+    std::map<std::string, uint16_t> empty_map;
+    std::vector<Point> empty_list;
+    std::optional<Point> none;
+    std::vector<double> numbers = {100.0, 1e16, 1e15, 1e-5, 0.0001, 123456789012345678.0, -0.0, 5e-324,
+                                   1.7976931348623157e308, 0.1};
+    std::vector<int64_t> integers = {INT64_MIN, 0, -1};
+    uint64_t large = UINT64_MAX;
+    std::map<std::string, std::vector<Point>> nested = {{"a", {{1, 2}}}, {"b", {}}};
+    MORVEK_FIELDS(plain, controls, empty_map, empty_list, none, numbers, integers, large, nested)
+};
+
+TEST(CodecJsonText, PrettyAndCompactAsPython3WritesThem) {
+    if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
+    const Json tree = to_json(Texts{});
+    const std::string pretty_text = pretty(tree);
+    const std::string compact_text = compact(tree);
+    EXPECT_EQ(pretty_text, morvek_test::python_json_dump(pretty_text, true));
+    EXPECT_EQ(compact_text, morvek_test::python_json_dump(pretty_text, false));
+    EXPECT_EQ(pretty_text.substr(0, 4), "{\n  ");
+    EXPECT_NE(pretty_text.find("\"empty_map\": {},\n"), std::string::npos) << pretty_text;
+    EXPECT_EQ(pretty_text.back(), '}');
+    EXPECT_EQ(compact_text.find_first_of(" \n"), compact_text.find(' '));  // spaces only inside strings
+}
+
+TEST(CodecJsonText, InvalidTextIsReplacedNotThrown) {
+    EXPECT_EQ(compact(to_json(std::string("a\xff"))), "\"a\xef\xbf\xbd\"");
+    EXPECT_EQ(pretty(to_json(std::map<std::string, int>{{"\xc3", 1}})), "{\n  \"\xef\xbf\xbd\": 1\n}");
 }
 
 }  // namespace

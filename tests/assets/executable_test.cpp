@@ -84,6 +84,16 @@ TEST(Executable, AddressesMapPastTheHeader) {
     EXPECT_EQ(exe.bytes(0x80010000, UINT64_MAX).error(), "Missing asset bytes 2048+18446744073709551615, length 4096");
 }
 
+TEST(Executable, OffsetsNameAByteOfTheFile) {
+    const Bytes b = ExeBuilder(0x80010000).poke_u8(0x800107FF, 9).build();
+    auto exe = Executable::create(b).value();
+    EXPECT_EQ(exe.offset(0x80010000).value(), 2048u);
+    EXPECT_EQ(exe.offset(0x800107FF).value(), 4095u);
+    EXPECT_EQ(exe.offset(0x80010800).error(), "EXE address outside file");
+    EXPECT_EQ(exe.offset(0xFFFFFFFF).error(), "EXE address outside file");
+    EXPECT_EQ(exe.offset(0x8000FFFF).error(), "EXE address before base");
+}
+
 TEST(Executable, Strings) {
     ExeBuilder builder(0x80010000);
     builder.poke_text(0x80010010, "STAGE01").poke_text(0x80010020, "").extend_to(0x80011000);

@@ -2,6 +2,7 @@
 // game, as the mission loader and the movie player do.
 #include <gtest/gtest.h>
 
+#include "assets/executable.h"
 #include "assets/font/font.h"
 #include "assets/game/game_assets.h"
 #include "assets/script/scripts.h"
@@ -49,7 +50,8 @@ TEST(GameLoaders, FontFromTheMainExecutableAndTheDataVolume) {
     const auto assets = open(game);
     ASSERT_TRUE(assets.ok()) << assets.error();
     texture::Vram vram;
-    auto font = font::Font::load(*assets, vram);
+    const auto main = executable::Executable::create(assets->main_executable()).value();
+    auto font = font::Font::load(*assets, main, vram);
     ASSERT_TRUE(font.ok()) << font.error();
     EXPECT_EQ(font->image.page, 0x10F);  // 15-bit, page x 960
     EXPECT_EQ(font->widths[223], 223);

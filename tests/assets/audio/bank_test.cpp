@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "assets/codec.h"
-#include "assets/disc.h"
-#include "assets/game/game_assets.h"
-#include "tests/support/dravel_disc.h"
+#include "assets/executable.h"
+#include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
 #include "tests/support/sound_bank.h"
 
 namespace morvek_assets::audio::bank {
@@ -300,45 +300,48 @@ namespace {
 class BankLoad : public testing::Test {
 protected:
     void SetUp() override {
-        game.main.poke_u32(bank_prefixes + 4 * 3, 0x800B0000);
-        game.main.poke_text(0x800B0000, "SOUND/SE");
+        morvek_test::ExeBuilder main;
+        main.poke_u32(bank_prefixes + 4 * 3, 0x800B0000);
+        main.poke_text(0x800B0000, "SOUND/SE");
         vab::Bank v = sample_bank();
         v.volume = 11;
-        game.add_asset("SOUND/SESTAGE3V.VAB", vab::build(v));
+        game.files["SOUND/SESTAGE3V.VAB"] = vab::build(v);
         v.volume = 22;
-        game.add_asset("SOUND/SESTAGE3Q.VAB", vab::build(v));
+        game.files["SOUND/SESTAGE3Q.VAB"] = vab::build(v);
         Bytes wrong(64, 0);
         wrong[0] = 'V';
-        game.add_asset("SOUND/SESTAGE4V.VAB", wrong);
-        const auto files = game.files();
-        auto disc = disc::Disc::detect(std::make_unique<MemoryReadAt>(game.iso(files).image));
-        ASSERT_TRUE(disc.ok()) << disc.error();
-        auto opened = game::GameAssets::open(std::move(disc).value(), morvek_test::DravelDisc::profile(files));
-        ASSERT_TRUE(opened.ok()) << opened.error();
-        assets.emplace(std::move(opened).value());
+        game.files["SOUND/SESTAGE4V.VAB"] = wrong;
+        game.main = main.build();
+        auto created = executable::Executable::create(game.main);
+        ASSERT_TRUE(created.ok()) << created.error();
+        exe.emplace(*created);
     }
 
-    morvek_test::DravelDisc game;
-    std::optional<game::GameAssets> assets;
+    Result<Bank> load(uint32_t stage, uint16_t hero, uint8_t sound_stage) const {
+        return Bank::load(game, *exe, stage, hero, sound_stage);
+    }
+
+    morvek_test::FakeAssets game;
+    std::optional<executable::Executable> exe;
 };
 
 TEST_F(BankLoad, NamesTheBankByStageAndHero) {
-    auto q = Bank::load(*assets, 2, 1, 3);
+    auto q = load(2, 1, 3);
     ASSERT_TRUE(q.ok()) << q.error();
     EXPECT_EQ(q->volume, 22);
     EXPECT_TRUE(q->programs[5].has_value());
     // Any non-zero hero flag is the second hero.
-    EXPECT_EQ(Bank::load(*assets, 2, 0x8000, 3)->volume, 22);
-    auto v = Bank::load(*assets, 2, 0, 3);
+    EXPECT_EQ(load(2, 0x8000, 3)->volume, 22);
+    auto v = load(2, 0, 3);
     ASSERT_TRUE(v.ok()) << v.error();
     EXPECT_EQ(v->volume, 11);
 }
 
 TEST_F(BankLoad, Failures) {
-    EXPECT_EQ(Bank::load(*assets, 4, 1, 3).error(), assets->asset("SOUND/SESTAGE5Q.VAB").error());
-    EXPECT_EQ(Bank::load(*assets, 3, 0, 3).error(), "Invalid VAB bank magic");
+    EXPECT_EQ(load(4, 1, 3).error(), game.asset("SOUND/SESTAGE5Q.VAB").error());
+    EXPECT_EQ(load(3, 0, 3).error(), "Invalid VAB bank magic");
     // Sound stage 0 has no prefix pointer.
-    EXPECT_EQ(Bank::load(*assets, 2, 1, 0).error(), "EXE string before base");
+    EXPECT_EQ(load(2, 1, 0).error(), "EXE string before base");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "assets/codec.h"
+#include "assets/executable.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/sound_catalog.h"
 
@@ -15,6 +16,12 @@ Bytes exe_of(const morvek_test::catalog::Tables& tables) {
     morvek_test::ExeBuilder exe;
     morvek_test::catalog::poke(exe, tables);
     return exe.build();
+}
+
+// The catalog of an executable's bytes.
+Result<Catalog> load(ByteSpan main, uint8_t sound_stage) {
+    const auto exe = MORVEK_TRY(executable::Executable::create(main));
+    return Catalog::load(exe, sound_stage);
 }
 
 Track cue(std::string path, uint8_t channel, uint32_t start, uint32_t end, bool repeat = false) {
@@ -75,7 +82,7 @@ TEST(CueTrack, DescribeAndCodec) {
 }
 
 TEST(CatalogLoad, ReadsEveryTable) {
-    auto catalog = Catalog::load(exe_of(morvek_test::catalog::sample()), 1);
+    auto catalog = load(exe_of(morvek_test::catalog::sample()), 1);
     ASSERT_TRUE(catalog.ok()) << catalog.error();
     ASSERT_EQ(catalog->music().size(), 19u);
     EXPECT_EQ(catalog->music()[0], cue("MORVEK/XA/M00.XA", 0, 0, 9000, true));
@@ -99,7 +106,7 @@ TEST(CatalogLoad, ReadsEveryTable) {
     EXPECT_EQ(all[22], catalog->high_voices()[0].second);
     EXPECT_EQ(all.back(), catalog->shared_voices()[2].second);
 
-    auto stage0 = Catalog::load(exe_of(morvek_test::catalog::sample()), 0);
+    auto stage0 = load(exe_of(morvek_test::catalog::sample()), 0);
     ASSERT_TRUE(stage0.ok());
     // Stage 0 takes its file name from the shared table's entry.
     EXPECT_EQ(stage0->stage_voices()[0].second, cue("/MORVEK/XA/SHARED.XA", 10, 0, 750));
@@ -108,7 +115,7 @@ TEST(CatalogLoad, ReadsEveryTable) {
 TEST(CatalogLoad, VoiceTableEnds) {
     auto tables = morvek_test::catalog::sample();
     tables.shared.clear();
-    auto empty = Catalog::load(exe_of(tables), 0);
+    auto empty = load(exe_of(tables), 0);
     ASSERT_TRUE(empty.ok()) << empty.error();
     EXPECT_TRUE(empty->shared_voices().empty());
 
@@ -121,7 +128,7 @@ TEST(CatalogLoad, VoiceTableEnds) {
     }
     exe.poke_u8(0x80012CBC + 6 * 256, 255);
     const Bytes bytes = exe.build();
-    auto unterminated = Catalog::load(bytes, 0);
+    auto unterminated = load(bytes, 0);
     ASSERT_FALSE(unterminated.ok());
     EXPECT_EQ(unterminated.error(), "Unterminated XA voice table");
 }
@@ -147,11 +154,11 @@ TEST(CatalogLoad, Failures) {
         SCOPED_TRACE(c.what);
         auto tables = morvek_test::catalog::sample();
         c.edit(tables);
-        auto catalog = Catalog::load(exe_of(tables), c.stage);
+        auto catalog = load(exe_of(tables), c.stage);
         ASSERT_FALSE(catalog.ok());
         EXPECT_EQ(catalog.error(), c.message);
     }
-    EXPECT_EQ(Catalog::load(Bytes{1, 2, 3}, 0).error(), "Missing asset bytes 0+8, length 3");
+    EXPECT_EQ(load(Bytes{1, 2, 3}, 0).error(), "Missing asset bytes 0+8, length 3");
 }
 
 Catalog lookup_catalog(size_t music_size = 19) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/executable.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/texture_files.h"
@@ -13,9 +14,7 @@ namespace {
 
 using morvek_test::ExeBuilder;
 
-struct FakeGame : morvek_test::FakeAssets {
-    Bytes main;
-};
+using FakeGame = morvek_test::FakeAssets;
 
 constexpr uint16_t special_rows[15] = {0x8001, 0x4002, 0x2004, 0x1008, 0x0810, 0x0420, 0x0240, 0x0180,
                                        0x0180, 0x0240, 0x0420, 0x0810, 0x1008, 0x2004, 0x4002};
@@ -43,10 +42,16 @@ FakeGame game() {
     return g;
 }
 
+// As the mission loader calls it: the executable made from the game's bytes.
+Result<Font> load(const FakeGame& g, texture::Vram& vram) {
+    const auto main = MORVEK_TRY(executable::Executable::create(g.main_executable()));
+    return Font::load(g, main, vram);
+}
+
 TEST(Font, UploadsThePictureAndReadsTheTables) {
     const FakeGame g = game();
     texture::Vram vram;
-    auto font = Font::load(g, vram);
+    auto font = load(g, vram);
     ASSERT_TRUE(font.ok()) << font.error();
     texture::Vram expected_vram;
     const auto expected = expected_vram.upload_tim(font_tim());
@@ -65,22 +70,22 @@ TEST(Font, TheFirstFailureEndsTheLoad) {
     texture::Vram vram;
     FakeGame bad_exe = game();
     bad_exe.main[0] = 'X';
-    EXPECT_EQ(Font::load(bad_exe, vram).error(), "Invalid PS-X EXE header");
+    EXPECT_EQ(load(bad_exe, vram).error(), "Invalid PS-X EXE header");
 
     // The special glyph is read before the picture is looked up.
     FakeGame short_exe = game();
     short_exe.main.resize(special_glyph_address - ExeBuilder::kDefaultLoad + 2048 + 20);
-    auto r = Font::load(short_exe, vram);
+    auto r = load(short_exe, vram);
     EXPECT_EQ(r.error().rfind("Missing asset bytes ", 0), 0u) << r.error();
     EXPECT_TRUE(short_exe.reads.empty());
 
     FakeGame no_font = game();
     no_font.files.clear();
-    EXPECT_EQ(Font::load(no_font, vram).error(), "Missing AFS asset K:/WORK/CDIMAGE/IMAGE/FONT.TIM");
+    EXPECT_EQ(load(no_font, vram).error(), "Missing AFS asset K:/WORK/CDIMAGE/IMAGE/FONT.TIM");
 
     FakeGame bad_tim = game();
     bad_tim.files["IMAGE/FONT.TIM"][0] = 0x11;
-    EXPECT_EQ(Font::load(bad_tim, vram).error(), "Invalid TIM signature");
+    EXPECT_EQ(load(bad_tim, vram).error(), "Invalid TIM signature");
     EXPECT_EQ(vram.revision, 0u);
 }
 
@@ -91,7 +96,7 @@ uint16_t strip_texel(const texture::Vram& vram, unsigned x, unsigned y) {
 TEST(FontCaption, DrawsIntoTheStripAndAddressesIt) {
     FakeGame g = game();
     texture::Vram vram;
-    const Font font = *Font::load(g, vram);
+    const Font font = *load(g, vram);
     // Leftovers of an earlier line and a neighbour outside the strip.
     for (auto& t : vram.pixels) t = 0x4321;
     const uint64_t revision = vram.revision;
@@ -131,7 +136,7 @@ TEST(FontCaption, DrawsIntoTheStripAndAddressesIt) {
 TEST(FontCaption, WidthFieldsAndLinesThatAreNotJapanese) {
     FakeGame g = game();
     texture::Vram vram;
-    const Font font = *Font::load(g, vram);
+    const Font font = *load(g, vram);
     const texture::Vram before = vram;
     EXPECT_EQ(font.prepare_caption(Bytes{'A', 'B', 'C'}, vram), std::nullopt);
     EXPECT_EQ(font.prepare_caption(Bytes{0x82, 0xA0}, vram), std::nullopt);

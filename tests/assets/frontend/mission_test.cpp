@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/audio/catalog.h"
+#include "assets/executable.h"
 #include "assets/format.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/sound_catalog.h"
@@ -12,6 +13,16 @@ namespace morvek_assets::frontend::mission {
 namespace {
 
 using morvek_test::ExeBuilder;
+
+// The loaders over an executable's bytes, as the front end calls them.
+Result<Screens> load_screens(ByteSpan main, uint8_t language) {
+    const auto exe = MORVEK_TRY(executable::Executable::create(main));
+    return Screens::load(exe, language);
+}
+Result<Briefing> load_briefing(ByteSpan main, uint8_t language, uint64_t mission, uint16_t hero) {
+    const auto exe = MORVEK_TRY(executable::Executable::create(main));
+    return Briefing::load(exe, language, mission, hero);
+}
 
 constexpr uint32_t screen_tables[6] = {0x8008EF28, 0x800138F8, 0x8008EF38, 0x8008EF48, 0x8008EF68, 0x8008EF58};
 
@@ -31,7 +42,7 @@ ExeBuilder with_screens() {
 TEST(MissionScreens, ReadsEachEntrysPointerForTheLanguage) {
     const Bytes main = with_screens().build();
     for (uint8_t language = 0; language < 4; ++language) {
-        auto screens = Screens::load(main, language);
+        auto screens = load_screens(main, language);
         ASSERT_TRUE(screens.ok()) << screens.error();
         for (size_t entry = 0; entry < 6; ++entry)
             EXPECT_EQ(screens->names[entry], format("SCREEN/E{}L{}.TIM", entry, language));
@@ -39,15 +50,15 @@ TEST(MissionScreens, ReadsEachEntrysPointerForTheLanguage) {
 }
 
 TEST(MissionScreens, Faults) {
-    EXPECT_EQ(Screens::load(Bytes(8, 0), 0).error(), "Invalid PS-X EXE header");
+    EXPECT_EQ(load_screens(Bytes(8, 0), 0).error(), "Invalid PS-X EXE header");
     // Entry 3's pointer leads below the executable's base.
-    EXPECT_EQ(Screens::load(with_screens().poke_u32(0x8008EF48 + 4, 0x80000000).build(), 1).error(),
+    EXPECT_EQ(load_screens(with_screens().poke_u32(0x8008EF48 + 4, 0x80000000).build(), 1).error(),
               "EXE string before base");
-    EXPECT_EQ(Screens::load(with_screens().poke_u32(0x8008EF48 + 4, 0x80200000).build(), 1).error(),
+    EXPECT_EQ(load_screens(with_screens().poke_u32(0x8008EF48 + 4, 0x80200000).build(), 1).error(),
               "EXE string outside file");
     // A language index past the tables reads whatever follows; here the end.
     const Bytes main = with_screens().build();
-    auto far = Screens::load(main, 255);
+    auto far = load_screens(main, 255);
     ASSERT_FALSE(far.ok());
     EXPECT_EQ(far.error().rfind("Missing asset bytes ", 0), 0u) << far.error();
 }
@@ -81,22 +92,22 @@ ExeBuilder with_briefings(std::vector<std::pair<uint32_t, uint16_t>> narration =
 
 TEST(MissionBriefing, ReadsTheRecordOfTheLanguageAndMission) {
     const Bytes main = with_briefings({{0, 3}}).build();
-    auto first = Briefing::load(main, 0, 0, 0);
+    auto first = load_briefing(main, 0, 0, 0);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ(first->first_page, "DEMO/BRIEF0A.TIM");
     EXPECT_EQ(first->second_page, "DEMO/BRIEF0B.TIM");
-    EXPECT_EQ(first->narration, *audio::catalog::Catalog::load(main, 0)->music(3));
+    EXPECT_EQ(first->narration, *audio::catalog::Catalog::load(executable::Executable::create(main).value(), 0)->music(3));
     EXPECT_EQ(first->narration.path, "MORVEK/XA/M03.XA");
     EXPECT_EQ(first->values, (std::array<int16_t, 2>{-200, 0}));
 
     // Language 3, mission 10: row 43, the record at 0x8008EC94.
-    auto last = Briefing::load(main, 3, 10, 1);
+    auto last = load_briefing(main, 3, 10, 1);
     ASSERT_TRUE(last.ok()) << last.error();
     EXPECT_EQ(last->first_page, "DEMO/BRIEF43A.TIM");
     EXPECT_EQ(last->values, (std::array<int16_t, 2>{230, -43}));
     EXPECT_EQ(last->narration.channel, 5);
 
-    auto again = Briefing::load(main, 2, 4, 0);
+    auto again = load_briefing(main, 2, 4, 0);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->second_page, "DEMO/BRIEF26B.TIM");
 }
@@ -117,7 +128,7 @@ TEST(MissionBriefing, TheJapaneseSecondHeroHearsTheNextCueInMissionsSixAndSeven)
         {3, 6, 0, 9}, {3, 7, 0, 9}, {2, 6, 1, 9}, {0, 7, 1, 9},
     };
     for (const auto& c : cases) {
-        auto b = Briefing::load(main, c.language, c.mission, c.hero);
+        auto b = load_briefing(main, c.language, c.mission, c.hero);
         ASSERT_TRUE(b.ok()) << b.error();
         EXPECT_EQ(b->narration.channel, c.channel) << int(c.language) << "/" << c.mission << "/" << c.hero;
     }
@@ -125,19 +136,19 @@ TEST(MissionBriefing, TheJapaneseSecondHeroHearsTheNextCueInMissionsSixAndSeven)
 
 TEST(MissionBriefing, Faults) {
     for (auto [mission, hero] : {std::pair<uint64_t, uint16_t>{11, 0}, {0, 2}, {12, 5}})
-        EXPECT_EQ(Briefing::load({}, 0, mission, hero).error(), "Invalid mission briefing selection");
-    EXPECT_EQ(Briefing::load(Bytes(64, 0), 0, 0, 0).error(), "Invalid PS-X EXE header");
+        EXPECT_EQ(load_briefing(ExeBuilder().build(), 0, mission, hero).error(), "Invalid mission briefing selection");
+    EXPECT_EQ(load_briefing(Bytes(64, 0), 0, 0, 0).error(), "Invalid PS-X EXE header");
 
     // Row 39 is language 3, mission 6; the second hero's +1 turns 60 into 61.
     const Bytes main = with_briefings({{1, 61}, {2, 99}, {3, 100}, {39, 60}}).build();
-    EXPECT_EQ(Briefing::load(main, 0, 1, 0).error(), "Missing briefing narration cue 61");
-    EXPECT_EQ(Briefing::load(main, 0, 2, 0).error(), "Missing briefing narration cue 99");
-    EXPECT_EQ(Briefing::load(main, 0, 3, 0).error(), "Missing briefing narration cue 100");
-    EXPECT_EQ(Briefing::load(main, 3, 6, 1).error(), "Missing briefing narration cue 61");
-    EXPECT_EQ(Briefing::load(main, 3, 6, 0).error(), "Missing briefing narration cue 60");
+    EXPECT_EQ(load_briefing(main, 0, 1, 0).error(), "Missing briefing narration cue 61");
+    EXPECT_EQ(load_briefing(main, 0, 2, 0).error(), "Missing briefing narration cue 99");
+    EXPECT_EQ(load_briefing(main, 0, 3, 0).error(), "Missing briefing narration cue 100");
+    EXPECT_EQ(load_briefing(main, 3, 6, 1).error(), "Missing briefing narration cue 61");
+    EXPECT_EQ(load_briefing(main, 3, 6, 0).error(), "Missing briefing narration cue 60");
 
     // A page pointer below the executable.
-    EXPECT_EQ(Briefing::load(with_briefings().poke_u32(briefing_records + 4, 0x1000).build(), 0, 0, 0).error(),
+    EXPECT_EQ(load_briefing(with_briefings().poke_u32(briefing_records + 4, 0x1000).build(), 0, 0, 0).error(),
               "EXE string before base");
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/executable.h"
 #include "assets/game/game_assets.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/fake_assets.h"
 
 namespace morvek_assets::frontend {
 namespace {
@@ -41,11 +43,25 @@ void poke_main(ExeBuilder& main) {
     for (uint32_t i = 0; i < 32; ++i) main.poke_u8(main_rows_address + i, uint8_t(0xF0 + i % 16));
 }
 
+// As the front end calls it: the main executable made from the game's bytes.
+Result<Tables> load(const AssetReader& game) {
+    const auto main = MORVEK_TRY(executable::Executable::create(game.main_executable()));
+    return Tables::load(game, main);
+}
+
+// The tables of a game with these two executables.
+Result<Tables> read(Bytes menu, Bytes main) {
+    morvek_test::FakeAssets game;
+    game.menu = std::move(menu);
+    game.main = std::move(main);
+    return load(game);
+}
+
 TEST(MenuTables, ReadsEveryTableInItsShape) {
     ExeBuilder menu, main;
     poke_menu(menu);
     poke_main(main);
-    auto t = Tables::read(menu.build(), main.build());
+    auto t = read(menu.build(), main.build());
     ASSERT_TRUE(t.ok()) << t.error();
     EXPECT_EQ(t->menu_indices[0], -1);
     EXPECT_EQ(t->menu_indices[8], 108);
@@ -73,13 +89,13 @@ TEST(MenuTables, ReadsInOrderAndStopsAtTheFirstFault) {
     Bytes short_menu = menu.build();
     short_menu.resize(first_points_address - ExeBuilder::kDefaultLoad + 2048);
     const Bytes no_rows = ExeBuilder().build();
-    EXPECT_EQ(Tables::read(short_menu, no_rows).error(), "Missing asset bytes 6672+32, length 2048");
+    EXPECT_EQ(read(short_menu, no_rows).error(), "Missing asset bytes 6672+32, length 2048");
     poke_main(main);
-    EXPECT_EQ(Tables::read(short_menu, main.build()).error(), "Missing asset bytes 274636+4, length 274636");
-    EXPECT_EQ(Tables::read(Bytes(100, 0), main.build()).error(), "Invalid PS-X EXE header");
+    EXPECT_EQ(read(short_menu, main.build()).error(), "Missing asset bytes 274636+4, length 274636");
+    EXPECT_EQ(read(Bytes(100, 0), main.build()).error(), "Invalid PS-X EXE header");
     // The second hero's registry never ends.
     for (uint32_t i = 0; i < 2048; ++i) menu.poke_i16(second_motions_address + 8 * i, 0x7FFF);
-    EXPECT_EQ(Tables::read(menu.build(), main.build()).error(), "Unterminated motion registry");
+    EXPECT_EQ(read(menu.build(), main.build()).error(), "Unterminated motion registry");
 }
 
 Result<game::GameAssets> open(const DravelDisc& game, const DravelDisc::Files& files,
@@ -97,9 +113,9 @@ TEST(MenuTables, TheMenuExecutableMustBeTheSupportedOne) {
 
     auto assets = open(game, files, profile);
     ASSERT_TRUE(assets.ok()) << assets.error();
-    auto t = Tables::load(*assets);
+    auto t = load(*assets);
     ASSERT_TRUE(t.ok()) << t.error();
-    EXPECT_EQ(*t, *Tables::read(files.menu, files.main));
+    EXPECT_EQ(*t, *read(files.menu, files.main));
 
     // One byte changed, and the tables gone: refused before any read.
     auto changed = files;
@@ -107,14 +123,14 @@ TEST(MenuTables, TheMenuExecutableMustBeTheSupportedOne) {
     changed.menu.resize(4096);
     auto other = open(game, changed, profile);
     ASSERT_TRUE(other.ok()) << other.error();
-    EXPECT_EQ(Tables::load(*other).error(), "Unsupported MENU.EXE; expected original VKRM-662.07");
+    EXPECT_EQ(load(*other).error(), "Unsupported MENU.EXE; expected original VKRM-662.07");
 
     auto unconfigured = profile;
     unconfigured.menu_exe.sha256.reset();
     unconfigured.origin = "supported-build.json";
     auto bare = open(game, files, unconfigured);
     ASSERT_TRUE(bare.ok()) << bare.error();
-    EXPECT_EQ(Tables::load(*bare).error(), "Supported-build digests are not configured: supported-build.json");
+    EXPECT_EQ(load(*bare).error(), "Supported-build digests are not configured: supported-build.json");
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST(GameAssets, AssetsAndStagesOfTheFixture) {
     EXPECT_EQ(stages[3].focus, (std::array<int32_t, 3>{3000, -750, 2970}));
     EXPECT_EQ(stages[0].aux, uint64_t(-2));
     EXPECT_EQ(assets.read_executable("MORVEK/MENU.EXE").value(), files.menu);
+    EXPECT_EQ(assets.menu_executable().value(), files.menu);
+    EXPECT_EQ(assets.main_executable().data(), assets.main.data());
 }
 
 // One file changed after the profile was taken: that file's message.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "assets/executable.h"
 #include "tests/support/exe_builder.h"
 
 namespace morvek_assets::game {
@@ -33,6 +34,12 @@ struct Image {
     }
 };
 
+// The stage table of an executable's bytes.
+Result<std::vector<Stage>> stages_of(ByteSpan main) {
+    const auto exe = MORVEK_TRY(executable::Executable::create(main));
+    return read_stages(exe);
+}
+
 Image table_image() {
     morvek_test::ExeBuilder exe(kLoad);
     for (uint32_t i = 0; i < kStageCount; ++i) {
@@ -57,7 +64,7 @@ TEST(StageTable, ReadsElevenRecordsInOrder) {
     Image exe = table_image();
     exe.poke_text(kStrings + 0x100 * 2, "  The \t  Long\n Hall  ");
     exe.poke16(kStageAuxAddress + 2 * 4, 0xFFFF);
-    const auto stages = read_stages(exe.bytes).value();
+    const auto stages = stages_of(exe.bytes).value();
     ASSERT_EQ(stages.size(), 11u);
     for (size_t i = 0; i < 11; ++i) {
         SCOPED_TRACE(i);
@@ -117,7 +124,7 @@ TEST(StageTable, Refusals) {
         SCOPED_TRACE(c.what);
         Image exe = table_image();
         c.edit(exe);
-        EXPECT_EQ(read_stages(exe.bytes).error(), c.message);
+        EXPECT_EQ(stages_of(exe.bytes).error(), c.message);
     }
 }
 
@@ -128,11 +135,11 @@ TEST(StageTable, TitleRunningToTheEndOfTheFile) {
     exe.bytes.end()[-3] = 'E';
     exe.bytes.end()[-2] = 'n';
     exe.bytes.end()[-1] = 'd';
-    EXPECT_EQ(read_stages(exe.bytes).value()[0].title, "End");
+    EXPECT_EQ(stages_of(exe.bytes).value()[0].title, "End");
 }
 
 TEST(StageTable, BinaryFormRoundTrips) {
-    const auto stages = read_stages(table_image().bytes).value();
+    const auto stages = stages_of(table_image().bytes).value();
     const auto bytes = codec::encode(stages[4]);
     EXPECT_EQ(codec::decode<Stage>(bytes).value(), stages[4]);
     // index, mission, then the title's length and bytes.

@@ -5,9 +5,10 @@
 #include <functional>
 
 #include "assets/codec_json.h"
-#include "assets/game/game_assets.h"
+#include "assets/executable.h"
 #include "assets/texture/vram.h"
-#include "tests/support/dravel_disc.h"
+#include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/stage_contents.h"
 #include "tests/support/texture_files.h"
@@ -25,8 +26,9 @@ constexpr uint32_t kNone = 0xFFFFFFFF;
 // A game whose executable holds the prop tables and whose data volume holds
 // the scrolling images.
 struct Fixture {
-    morvek_test::DravelDisc game;
-    morvek_test::TablePlanter tables{game.main};
+    morvek_test::ExeBuilder main;
+    morvek_test::TablePlanter tables{main};
+    morvek_test::FakeAssets game;
 
     Fixture() {
         std::vector<HingedRow> hinged;
@@ -38,13 +40,13 @@ struct Fixture {
 
     void image(size_t index, const std::string& name, Bytes tim) {
         tables.scrolling_image(index, name);
-        game.add_asset("IMAGE/" + name, std::move(tim));
+        game.files["IMAGE/" + name] = std::move(tim);
     }
 
     Result<Misc> load(const Bytes& contents, Vram& vram) const {
-        const auto files = game.files();
-        const auto assets = MORVEK_TRY(game.open(files));
-        return Misc::load(assets, contents, vram);
+        const Bytes main_bytes = main.build();
+        const auto exe = MORVEK_TRY(executable::Executable::create(main_bytes));
+        return Misc::load(game, exe, contents, vram);
     }
     Result<Misc> load(const Bytes& contents) const {
         Vram vram;
@@ -278,7 +280,7 @@ TEST(Misc, FailuresGiveTheirMessages) {
         {"image index 7", none, {{.kind = 5, .position = {7, 0, 0}}}, "Invalid scrolling image index"},
         {"image index -1", none, {{.kind = 5, .position = {-1, 0, 0}}}, "Invalid scrolling image index"},
         {"image name before base",
-         [](Fixture& f) { f.game.main.poke_u32(kScrollingNamesAddress + 8, 0x100); },
+         [](Fixture& f) { f.main.poke_u32(kScrollingNamesAddress + 8, 0x100); },
          {{.kind = 5, .position = {2, 0, 0}}},
          "EXE string before base"},
         {"image not on the disc",

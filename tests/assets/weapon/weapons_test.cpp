@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "assets/afs.h"
 #include "assets/codec_json.h"
 #include "assets/executable.h"
 #include "tests/support/capture.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
 #include "tests/support/model_files.h"
-#include "tests/support/volume_builder.h"
 
 namespace morvek_assets::weapon {
 namespace {
@@ -87,12 +86,13 @@ struct Tables {
         b.poke_i16s(at.arrow_frames, arrow);
     }
 
-    Bytes volume() const {
-        morvek_test::VolumeBuilder v;
-        size_t parent = v.directory("K:/WORK/CDIMAGE");
-        for (const auto& name : folder) parent = v.directory("@" + std::to_string(parent) + ":" + name);
-        for (const auto& [stem, tmd] : files) v.file("@" + std::to_string(parent) + ":" + stem + ".TMD", tmd);
-        return v.build();
+    // The game whose data volume holds the fixture's files.
+    morvek_test::FakeAssets game() const {
+        std::string path;
+        for (const auto& name : folder) path += name + "/";
+        morvek_test::FakeAssets g;
+        for (const auto& [stem, tmd] : files) g.files[path + stem + ".TMD"] = tmd;
+        return g;
     }
 };
 
@@ -112,13 +112,12 @@ enum class Reader { Main, Trial, Tables };
 // fixture's own addresses.
 Result<Weapons> load(const Tables& t, Reader reader = Reader::Main) {
     const Bytes exe_bytes = t.exe();
-    MemoryReadAt volume_file(t.volume());
-    const afs::Afs volume = MORVEK_TRY(afs::Afs::read(volume_file));
+    const morvek_test::FakeAssets game = t.game();
     const executable::Executable exe = MORVEK_TRY(executable::Executable::create(exe_bytes));
     switch (reader) {
-        case Reader::Main: return Weapons::load(volume, volume_file, exe);
-        case Reader::Trial: return Weapons::load_trial(volume, volume_file, exe);
-        default: return Weapons::load_tables(volume, volume_file, exe, main_folder, t.at);
+        case Reader::Main: return Weapons::load(game, exe);
+        case Reader::Trial: return Weapons::load_trial(game, exe);
+        default: return Weapons::load_tables(game, exe, main_folder, t.at);
     }
 }
 
@@ -150,7 +149,7 @@ TEST(WeaponsLoad, ReadsThroughTheOpenedGame) {
     const auto files = game.files();
     const auto assets = game.open(files);
     ASSERT_TRUE(assets.ok()) << assets.error();
-    const auto exe = executable::Executable::create(assets->main).value();
+    const auto exe = executable::Executable::create(assets->main_executable()).value();
     auto w = Weapons::load(*assets, exe);
     ASSERT_TRUE(w.ok()) << w.error();
     EXPECT_EQ(*w, load(t).value());
@@ -247,10 +246,9 @@ TEST(WeaponsLoad, EachTableEndsWithin256Records) {
 TEST(WeaponsLoad, Refusals) {
     Tables t = sample();
     const Bytes exe_bytes = t.exe();
-    MemoryReadAt volume_file(t.volume());
-    const afs::Afs volume = afs::Afs::read(volume_file).value();
+    const morvek_test::FakeAssets game = t.game();
     const executable::Executable exe = executable::Executable::create(exe_bytes).value();
-    const auto with = [&](TableAddresses at) { return Weapons::load_tables(volume, volume_file, exe, main_folder, at); };
+    const auto with = [&](TableAddresses at) { return Weapons::load_tables(game, exe, main_folder, at); };
     const uint64_t length = exe_bytes.size();
 
     TableAddresses low = main_tables;
@@ -287,7 +285,7 @@ TEST(WeaponsLoad, Refusals) {
         b.extend_to(kStems + 0x10);
         const Bytes bytes = b.build();
         const auto e = executable::Executable::create(bytes).value();
-        return Weapons::load(volume, volume_file, e);
+        return Weapons::load(game, e);
     };
     EXPECT_EQ(with_stem(kLoad - 1, "").error(), "EXE string before base");
     EXPECT_EQ(with_stem(0x80200000, "").error(), "EXE string outside file");
