@@ -10,11 +10,27 @@
 
 namespace morvek_assets::afs {
 
+namespace {
+
+void normalise_in_place(std::string& path) {
+    for (char& c : path) c = c == '\\' ? '/' : ascii::upper(c);
+}
+
+}  // namespace
+
 std::string normalise(std::string_view path) {
     std::string out(path);
-    for (char& c : out) c = c == '\\' ? '/' : ascii::upper(c);
+    normalise_in_place(out);
     return out;
 }
+
+namespace {
+
+Error path_too_long(uint32_t record) {
+    return fail(format("AFS path of record {} exceeds {} bytes", record, kMaxPathLength));
+}
+
+}  // namespace
 
 Result<Afs> Afs::read(const ReadAt& file) {
     const Bytes header = MORVEK_TRY(file.read(0, 20));
@@ -25,7 +41,8 @@ Result<Afs> Afs::read(const ReadAt& file) {
     const Bytes records = MORVEK_TRY(file.read(directory_offset, uint64_t(count) * kRecordSize));
 
     Afs afs;
-    std::unordered_map<uint64_t, std::string> directories;
+    // A directory's path by its record index; a record names only earlier ones.
+    std::unordered_map<uint32_t, std::string> directories;
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* record = records.data() + size_t(i) * kRecordSize;
         if (record[0] != 'I' || record[1] != 'X') return fail(format("Invalid AFS record {}", i));
@@ -42,13 +59,16 @@ Result<Afs> Afs::read(const ReadAt& file) {
             if (colon == std::string_view::npos) return fail("Invalid AFS parent reference");
             const auto index = parse_int<uint64_t>(reference.substr(0, colon));
             if (!index.ok()) return fail("Invalid AFS parent index");
-            const auto parent = directories.find(*index);
+            const auto parent = *index < i ? directories.find(uint32_t(*index)) : directories.end();
             if (parent == directories.end()) return fail("Missing AFS parent directory");
-            path = parent->second + "/" + std::string(reference.substr(colon + 1));
+            const std::string_view rest = reference.substr(colon + 1);
+            if (parent->second.size() + 1 + rest.size() > kMaxPathLength) return path_too_long(i);
+            path.reserve(parent->second.size() + 1 + rest.size());
+            path.append(parent->second).append("/").append(rest);
         } else {
             path = *name;
         }
-        path = normalise(path);
+        normalise_in_place(path);
 
         const uint16_t type = load_u16_be(record + 2);
         if (type == 2) {

@@ -17,6 +17,10 @@ namespace morvek_assets::afs {
 inline constexpr std::string_view kRoot = "K:/WORK/CDIMAGE/";
 inline constexpr uint32_t kMaxEntries = 100'000;
 inline constexpr size_t kRecordSize = 36;
+// Stored paths are about 40 bytes ("K:/WORK/CDIMAGE/STAGE/FOLDER/MAP.MAD").
+// Each record keeps at most one path, so this bounds what a directory of
+// crafted "@N:" chains can cost: kMaxEntries paths of at most this length.
+inline constexpr size_t kMaxPathLength = 255;
 
 // Where one entry's bytes lie inside the volume file.
 struct Range {
@@ -28,7 +32,8 @@ struct Range {
 
 class Afs {
 public:
-    // Reads the volume's header and directory.
+    // Reads the volume's header and directory; memory grows with the record
+    // count, each path being at most kMaxPathLength bytes.
     static Result<Afs> read(const ReadAt& file);
 
     // The entry a loader's short name (or a full "K:/" path) stands for.

@@ -10,6 +10,9 @@ Error bad_byte(std::string_view what, uint8_t value) { return fail(format("Inval
 Error unknown_variant(uint64_t index) { return fail(format("Unknown variant index {}", index)); }
 Error invalid_text() { return fail("Binary record text is not valid UTF-8"); }
 Error trailing_bytes(size_t count) { return fail(format("Binary record has {} unexpected trailing bytes", count)); }
+Error excessive_count(uint64_t count) {
+    return fail(format("Binary record count {} exceeds {} elements", count, kMaxEmptyElements));
+}
 
 bool utf8_valid(const std::string& s) { return utf8::valid(s); }
 

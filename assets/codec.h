@@ -216,16 +216,82 @@ private:
 
 bool utf8_valid(const std::string& s);
 
+// A list or map of elements that encode to no bytes at all (empty records,
+// monostate, empty arrays) can claim any count without the input growing, so
+// its count has this limit instead of the bytes remaining.
+inline constexpr uint64_t kMaxEmptyElements = 1 << 16;
+
 Error ended_early();
 Error bad_byte(std::string_view what, uint8_t value);
 Error unknown_variant(uint64_t index);
 Error invalid_text();
 Error trailing_bytes(size_t count);
+Error excessive_count(uint64_t count);
 
 template <class T>
 Status read(Reader& r, T& value);
 
 namespace detail {
+
+// The fewest bytes any value of T encodes to; 0 for a type with a binary form
+// of its own, whose size is its own business.
+template <class T>
+uint64_t min_encoded_size();
+
+template <class Tuple, size_t... I>
+uint64_t min_sum(std::index_sequence<I...>) {
+    return (uint64_t(0) + ... + min_encoded_size<std::tuple_element_t<I, Tuple>>());
+}
+
+// Found once per record type, from a default value's fields.
+template <class V>
+uint64_t min_record_size() {
+    static const uint64_t total = [] {
+        V probe{};
+        uint64_t sum = 0;
+        V::fields(probe, [&](const char*, auto& field) {
+            sum += min_encoded_size<std::remove_cvref_t<decltype(field)>>();
+        });
+        return sum;
+    }();
+    return total;
+}
+
+template <class T>
+uint64_t min_encoded_size() {
+    using V = std::remove_cv_t<T>;
+    if constexpr (CustomBinary<V>) {
+        return 0;
+    } else if constexpr (std::is_same_v<V, float>) {
+        return 4;
+    } else if constexpr (std::is_same_v<V, double>) {
+        return 8;
+    } else if constexpr (std::is_integral_v<V> || Enumeration<V> || std::is_same_v<V, std::string> ||
+                         is_vector<V>::value || is_optional<V>::value || is_map<V>::value || is_variant<V>::value) {
+        return 1;  // a byte, a varint, a count or a tag
+    } else if constexpr (is_array<V>::value) {
+        return std::tuple_size_v<V> * min_encoded_size<typename V::value_type>();
+    } else if constexpr (is_pair<V>::value || is_tuple<V>::value) {
+        return min_sum<V>(std::make_index_sequence<std::tuple_size_v<V>>{});
+    } else if constexpr (is_shared<V>::value) {
+        return min_encoded_size<typename V::element_type>();
+    } else if constexpr (std::is_same_v<V, std::monostate>) {
+        return 0;
+    } else if constexpr (Record<V>) {
+        return min_record_size<V>();
+    } else {
+        return 0;
+    }
+}
+
+// Refuses a count that the remaining input cannot hold: every element takes
+// at least `size` bytes, or, when it may take none, at most
+// kMaxEmptyElements of them.
+inline Status check_count(const Reader& r, uint64_t count, uint64_t size) {
+    if (size == 0) return count > kMaxEmptyElements ? Status(excessive_count(count)) : Status();
+    if (count > r.remaining() / size) return ended_early();
+    return {};
+}
 
 template <class V, size_t... I>
 Status read_variant(Reader& r, V& value, uint64_t index, std::index_sequence<I...>) {
@@ -296,8 +362,8 @@ Status read_value(Reader& r, T& value) {
             auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
             out.assign(b.begin(), b.end());
         } else {
-            // Never trust the count for the allocation: it may come from a file.
-            out.reserve(static_cast<size_t>(std::min<uint64_t>(n, r.remaining())));
+            MORVEK_TRY(check_count(r, n, min_encoded_size<E>()));
+            out.reserve(static_cast<size_t>(n));
             for (uint64_t i = 0; i < n; ++i) {
                 E e{};
                 MORVEK_TRY(read(r, e));
@@ -322,6 +388,8 @@ Status read_value(Reader& r, T& value) {
         return {};
     } else if constexpr (is_map<V>::value) {
         const uint64_t n = MORVEK_TRY(r.varint(64));
+        MORVEK_TRY(check_count(
+            r, n, min_encoded_size<typename V::key_type>() + min_encoded_size<typename V::mapped_type>()));
         V out;
         for (uint64_t i = 0; i < n; ++i) {
             typename V::key_type k{};

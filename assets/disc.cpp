@@ -17,12 +17,12 @@ struct Layout {
 
 Layout layout(SectorFormat format) {
     switch (format) {
-        case SectorFormat::Iso: return {2048, 0};
-        case SectorFormat::Mode1: return {2352, 16};
-        case SectorFormat::Mode2: return {2352, 24};
-        case SectorFormat::Mode2_2336: return {2336, 8};
+        case SectorFormat::Iso: return {kBlockSize, 0};
+        case SectorFormat::Mode1: return {kRawSectorSize, kSectorHeaderSize};
+        case SectorFormat::Mode2: return {kRawSectorSize, kSectorHeaderSize + kSubheaderSize};
+        case SectorFormat::Mode2_2336: return {kXaSectorSize, kSubheaderSize};
     }
-    return {2048, 0};
+    return {kBlockSize, 0};
 }
 
 bool has_subheader(SectorFormat format) { return format == SectorFormat::Mode2 || format == SectorFormat::Mode2_2336; }
@@ -174,13 +174,10 @@ Result<XaSector> Disc::xa_sector(uint32_t block) const {
     const Image& image = *image_;
     const uint64_t at = uint64_t(block) * kBlockSize;
     MORVEK_TRY(check_span(at, kBlockSize, image.len));
-    uint64_t position = 0;
-    if (image.format == SectorFormat::Mode2)
-        position = (image.start + block) * 2352 + 16;
-    else if (image.format == SectorFormat::Mode2_2336)
-        position = (image.start + block) * 2336;
-    else
-        return fail("XA audio requires a raw Mode 2 BIN/CUE image");
+    if (!has_subheader(image.format)) return fail("XA audio requires a raw Mode 2 BIN/CUE image");
+    // The whole sector from its subheader on.
+    const Layout sector_layout = layout(image.format);
+    const uint64_t position = (image.start + block) * sector_layout.raw + sector_layout.data - kSubheaderSize;
     XaSector sector{};
     MORVEK_TRY(image.source->read_exact_at(position, sector));
     if (std::memcmp(sector.data(), sector.data() + 4, 4) != 0)

@@ -31,7 +31,13 @@ uint64_t data_offset(SectorFormat format);
 uint64_t probe_offset(SectorFormat format);
 
 inline constexpr uint64_t kBlockSize = 2048;
-inline constexpr size_t kXaSectorSize = 2336;
+// A raw sector: 12 sync bytes and a 4-byte header, then for Mode 2 an 8-byte
+// subheader, then the data. A Mode2_2336 image keeps each sector without its
+// sync bytes and header.
+inline constexpr uint64_t kRawSectorSize = 2352;
+inline constexpr uint64_t kSectorHeaderSize = 16;
+inline constexpr uint64_t kSubheaderSize = 8;
+inline constexpr size_t kXaSectorSize = kRawSectorSize - kSectorHeaderSize;
 // Directories larger than this are refused before they are read.
 inline constexpr uint32_t kMaxDirectorySize = 16 * 1024 * 1024;
 

@@ -13,6 +13,9 @@ namespace morvek_assets {
 
 struct Error {
     std::string message;
+    // The operating system's errno behind the failure, 0 when there is none:
+    // a caller that must tell failures apart tests this, never the message.
+    int os_error = 0;
 };
 
 [[nodiscard]] inline Error fail(std::string message) { return Error{std::move(message)}; }
@@ -69,6 +72,8 @@ public:
         static const std::string none;
         return ok() ? none : std::get<1>(data_).message;
     }
+    // The errno of a failure that has one; 0 otherwise.
+    int os_error() const { return ok() ? 0 : std::get<1>(data_).os_error; }
     Error take_error() && { return ok() ? Error{} : std::get<1>(std::move(data_)); }
 
 private:
@@ -92,6 +97,7 @@ public:
         if (failed_) detail::bad_result_access(error_.message);
     }
     const std::string& error() const { return error_.message; }
+    int os_error() const { return error_.os_error; }
     Error take_error() && { return std::move(error_); }
 
 private:
@@ -118,6 +124,7 @@ using Status = Result<void>;
     ({                                                                                      \
         auto&& morvek_try_result_ = (__VA_ARGS__);                                          \
         if (!morvek_try_result_.ok())                                                       \
-            return ::morvek_assets::Error{std::string(prefix) + morvek_try_result_.error()}; \
+            return ::morvek_assets::Error{std::string(prefix) + morvek_try_result_.error(), \
+                                          morvek_try_result_.os_error()};                  \
         std::move(morvek_try_result_).value();                                              \
     })

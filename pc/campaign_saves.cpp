@@ -19,6 +19,9 @@ namespace codec = morvek_assets::codec;
 
 namespace {
 
+// A catalog of a few dozen named slots takes a few KiB.
+constexpr uint64_t kMaxIndexFile = 1 << 20;
+
 // The name of the first key that an object of the document repeats.
 std::optional<std::string> repeated_key(std::string_view text) {
     std::vector<std::set<std::string>> open;
@@ -73,7 +76,7 @@ Result<Catalog> Catalog::load(fs::path base) {
     catalog.base = std::move(base);
     const fs::path file = catalog.dir / "index.json";
     const std::string prefix = file.string() + ": ";
-    const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_if_exists(file));
+    const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_if_exists(file, kMaxIndexFile));
     if (!bytes) return catalog;
     const std::string text(bytes->begin(), bytes->end());
     const auto json = MORVEK_TRY_CONTEXT(prefix, codec::parse_json_text(text));

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <iostream>
 
-#include "assets/ascii.h"
 #include "assets/format.h"
 #include "pc/commands.h"
 #include "pc/morvek2/command.h"
+#include "pc/source/disc_names.h"
 #include "pc/startup.h"
+#include "pc/startup/dialogs.h"
 
 namespace morvek_pc {
 
@@ -25,7 +26,6 @@ namespace {
 constexpr size_t kAny = static_cast<size_t>(-1);
 
 const std::array kCommands = {
-    Command{"play", startup::play, 1, kAny},
     Command{"benchmark", commands::benchmark, 2, kAny},
     Command{"demo", commands::demo, 2, kAny},
     Command{"replay", commands::replay, 3, kAny},
@@ -89,7 +89,9 @@ void print(const std::string& text) {
 
 std::span<const Command> commands() { return kCommands; }
 
-Handlers default_handlers() { return Handlers{kCommands, morvek2::native_command, morvek2::command}; }
+Handlers default_handlers() {
+    return Handlers{kCommands, startup::play, morvek2::native_command, morvek2::command, &startup::native_dialogs()};
+}
 
 bool disc_argument(const std::string& argument) {
     std::string_view path = argument;
@@ -98,16 +100,10 @@ bool disc_argument(const std::string& argument) {
     struct stat st{};
     // A folder counts only as itself: a symbolic link to one does not.
     if (!path.empty() && lstat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    const size_t slash = path.rfind('/');
-    const std::string_view component = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    if (component.empty() || component == "..") return false;
-    const size_t dot = component.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return false;
-    const std::string_view extension = component.substr(dot + 1);
-    static constexpr std::array<std::string_view, 11> kExtensions = {"bin", "cue", "iso", "zip", "tar", "gz",
-                                                                     "tgz", "zst", "tzst", "xz", "txz"};
-    for (auto e : kExtensions)
-        if (morvek_assets::ascii::iequal(extension, e)) return true;
+    const auto extension = source::platform::extension(std::string(path));
+    if (!extension) return false;
+    for (std::string_view e : source::platform::disc_extensions())
+        if (*extension == e) return true;
     return false;
 }
 
@@ -220,6 +216,7 @@ Status run_with(const Args& input, const Handlers& handlers) {
         print(benchmark_help());
         return {};
     }
+    if (name == "play") return handlers.play(args, *handlers.dialogs);
     for (const Command& c : handlers.table) {
         if (c.name != name) continue;
         if (!accepts(c, args)) break;
@@ -243,7 +240,7 @@ int main_with(const Args& args, const Handlers& handlers) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s\n", result.error().c_str());
     std::fflush(stderr);
-    if (shows_box) startup::show_error(result.error());
+    if (shows_box) startup::show_error(*handlers.dialogs, result.error());
     return 1;
 }
 

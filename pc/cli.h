@@ -15,11 +15,16 @@ const char* build_identifier();
 // The program version, "major.minor.patch", fixed at build time.
 const char* program_version();
 
+namespace startup {
+class Dialogs;
+}  // namespace startup
+
 namespace cli {
 
 inline constexpr std::string_view kUsage = "Usage: morvek-pc inspect DISC [ASSET] | audit DISC";
 
 using Handler = Status (*)(const Args&);
+using PlayHandler = Status (*)(const Args&, startup::Dialogs&);
 
 struct Command {
     std::string_view name;
@@ -28,14 +33,18 @@ struct Command {
     size_t max_args;
 };
 
-// The sub-commands and their handlers, in help order.
+// The sub-commands and their handlers, in help order, play aside.
 std::span<const Command> commands();
 
 struct Handlers {
     std::span<const Command> table;
-    Handler native;   // play-m2-jp, render-m2-jp
-    Handler morvek2;  // play-m2, render-m2, inspect-m2
+    PlayHandler play;  // also a bare disc argument, or no argument at all
+    Handler native;    // play-m2-jp, render-m2-jp
+    Handler morvek2;   // play-m2, render-m2, inspect-m2
+    // The disc picker of play and the error box of graphical runs.
+    startup::Dialogs* dialogs;
 };
+// With the native dialogs.
 Handlers default_handlers();
 
 // True when the argument names an existing folder, or its last component has

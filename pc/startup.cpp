@@ -18,12 +18,14 @@ namespace fs = std::filesystem;
 using morvek_assets::format;
 using morvek_assets::game::GameAssets;
 
-void show_error(const std::string& message) { dialogs().message_box(kErrorTitle, message, BoxLevel::Error); }
+void show_error(Dialogs& dialogs, const std::string& message) {
+    dialogs.message_box(kErrorTitle, message, BoxLevel::Error);
+}
 
-Result<GameAssets> open(const fs::path& path) {
+Result<GameAssets> open(const fs::path& path, source::platform::archive::DiscCache& cache) {
     auto profile = MORVEK_TRY(supported_build());
     auto opened = [&]() -> Result<GameAssets> {
-        auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+        auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr, cache));
         auto assets = MORVEK_TRY(GameAssets::open(std::move(disc), std::move(profile)));
         MORVEK_TRY(assets.verify_contents());
         return assets;
@@ -32,20 +34,20 @@ Result<GameAssets> open(const fs::path& path) {
     return opened;
 }
 
-Result<std::optional<Selection<GameAssets>>> select(const std::optional<fs::path>& path) {
+Result<std::optional<Selection<GameAssets>>> select(const std::optional<fs::path>& path, Dialogs& dialogs) {
     SelectionParts<GameAssets> parts;
     parts.last_disc_file = [] { return storage::UserFile::path(storage::UserFile::LastDisc); };
     parts.open = [](const fs::path& p) { return open(p); };
     parts.save = [](const fs::path& file, morvek_assets::ByteSpan bytes) { return storage::atomic_write(file, bytes); };
-    parts.show_error = show_error;
-    parts.dialogs = &dialogs();
+    parts.show_error = [&dialogs](const std::string& message) { show_error(dialogs, message); };
+    parts.dialogs = &dialogs;
     return select_with<GameAssets>(path, parts);
 }
 
-Status play(const Args& args) {
+Status play(const Args& args, Dialogs& dialogs) {
     PlayRequest request = MORVEK_TRY(parse_play(args));
     for (const fs::path& disc : request.morvek2_discs) MORVEK_TRY(morvek2::discs::connect(disc));
-    auto selection = MORVEK_TRY(select(request.disc));
+    auto selection = MORVEK_TRY(select(request.disc, dialogs));
     if (!selection) return {};
     return window::run(selection->assets, request.options, selection->path, request.record, request.startup);
 }

@@ -8,6 +8,7 @@
 
 #include "assets/game/game_assets.h"
 #include "pc/args.h"
+#include "pc/source/archive.h"
 #include "pc/startup/select.h"
 
 namespace morvek_pc::startup {
@@ -18,19 +19,21 @@ inline constexpr std::string_view kVerifiedLine =
 
 // The error box of every graphical run; returns when the user closes it.
 // Without a display the box is skipped (the message has been printed).
-void show_error(const std::string& message);
+void show_error(Dialogs& dialogs, const std::string& message);
 
-// Opens one disc path and verifies all four game files against the
-// supported build; a disc failure reads "{path}: {message}", an empty line
-// and the explanation.
-Result<morvek_assets::game::GameAssets> open(const std::filesystem::path& path);
+// Opens one disc path (archives through `cache`) and verifies all four game
+// files against the supported build; a disc failure reads "{path}:
+// {message}", an empty line and the explanation.
+Result<morvek_assets::game::GameAssets> open(const std::filesystem::path& path,
+                                             source::platform::archive::DiscCache& cache =
+                                                 source::platform::archive::run_cache());
 
 // The disc the player starts with: the path given, else the remembered one,
 // else picked in the file dialog. Nothing when the user cancelled.
 Result<std::optional<Selection<morvek_assets::game::GameAssets>>> select(
-    const std::optional<std::filesystem::path>& path);
+    const std::optional<std::filesystem::path>& path, Dialogs& dialogs);
 
-Status play(const Args& args);
+Status play(const Args& args, Dialogs& dialogs);
 Status verify(const Args& args);
 Status inspect(const Args& args);
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <utility>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -15,8 +16,8 @@
 #include <thread>
 
 #include "assets/format.h"
+#include "assets/os_error.h"
 #include "pc/campaign_saves.h"
-#include "pc/os_error.h"
 
 namespace morvek_pc::storage {
 
@@ -27,43 +28,44 @@ using morvek_assets::format;
 namespace {
 
 struct Row {
+    UserFile::Entry entry;
     std::string_view variable;
     UserFile::Base base;
     std::string_view name;
     bool folder;
 };
 
-constexpr std::array<Row, UserFile::kCount> kTable = {{
-    {"MORVEK_ARTWORK_DOWNLOADS", UserFile::Base::Data, "artwork", true},
-    {"MORVEK_SAVE", UserFile::Base::Data, "progress.sav", false},
-    {"MORVEK_SETTINGS", UserFile::Base::Config, "settings.json", false},
-    {"MORVEK_PRESETS", UserFile::Base::Config, "presets.json", false},
-    {"MORVEK_CONTROLS", UserFile::Base::Config, "controls.json", false},
-    {"MORVEK_RANDOMIZER", UserFile::Base::Config, "randomizer.json", false},
-    {"MORVEK_M2_RANDOMIZER", UserFile::Base::Config, "morvek2-randomizer.json", false},
-    {"MORVEK_TRIALS", UserFile::Base::Data, "trials.json", false},
-    {"MORVEK_STUDIO", UserFile::Base::Data, "level-studio.json", false},
-    {"MORVEK_M2_MOVES", UserFile::Base::Data, "brennomar.m2moves", false},
-    {"MORVEK_STATES", UserFile::Base::Data, "states", true},
-    {"MORVEK_LAST_DISC", UserFile::Base::Config, "last-disc.json", false},
-    {"MORVEK_M2_CONFIG", UserFile::Base::Config, "morvek2-disc.json", false},
-    {"MORVEK_M2_SAVE", UserFile::Base::Data, "morvek2-jp-progress.json", false},
-}};
-
-constexpr std::array<UserFile, UserFile::kCount> kAll = {
-    UserFile::ArtworkDownloads, UserFile::Save,     UserFile::Settings, UserFile::Presets,
-    UserFile::Controls,         UserFile::Randomizer, UserFile::M2Randomizer, UserFile::Trials,
-    UserFile::Studio,           UserFile::M2Moves,  UserFile::States,   UserFile::LastDisc,
-    UserFile::M2Config,         UserFile::M2Save,
+constexpr Row kTable[] = {
+    {UserFile::ArtworkDownloads, "MORVEK_ARTWORK_DOWNLOADS", UserFile::Base::Data, "artwork", true},
+    {UserFile::Save, "MORVEK_SAVE", UserFile::Base::Data, "progress.sav", false},
+    {UserFile::Settings, "MORVEK_SETTINGS", UserFile::Base::Config, "settings.json", false},
+    {UserFile::Presets, "MORVEK_PRESETS", UserFile::Base::Config, "presets.json", false},
+    {UserFile::Controls, "MORVEK_CONTROLS", UserFile::Base::Config, "controls.json", false},
+    {UserFile::Randomizer, "MORVEK_RANDOMIZER", UserFile::Base::Config, "randomizer.json", false},
+    {UserFile::M2Randomizer, "MORVEK_M2_RANDOMIZER", UserFile::Base::Config, "morvek2-randomizer.json", false},
+    {UserFile::Trials, "MORVEK_TRIALS", UserFile::Base::Data, "trials.json", false},
+    {UserFile::Studio, "MORVEK_STUDIO", UserFile::Base::Data, "level-studio.json", false},
+    {UserFile::M2Moves, "MORVEK_M2_MOVES", UserFile::Base::Data, "brennomar.m2moves", false},
+    {UserFile::States, "MORVEK_STATES", UserFile::Base::Data, "states", true},
+    {UserFile::LastDisc, "MORVEK_LAST_DISC", UserFile::Base::Config, "last-disc.json", false},
+    {UserFile::M2Config, "MORVEK_M2_CONFIG", UserFile::Base::Config, "morvek2-disc.json", false},
+    {UserFile::M2Save, "MORVEK_M2_SAVE", UserFile::Base::Data, "morvek2-jp-progress.json", false},
 };
 
-// A base-folder variable counts only when it holds something: an empty one
-// would put the user's files under whatever the current folder happens to be.
-std::optional<fs::path> base_variable(const char* name) {
-    const char* value = std::getenv(name);
-    if (!value || !*value) return std::nullopt;
-    return fs::path(value);
+// A row forgotten, doubled or out of place does not compile.
+constexpr bool rows_in_entry_order() {
+    for (size_t i = 0; i < std::size(kTable); ++i)
+        if (size_t(kTable[i].entry) != i) return false;
+    return true;
 }
+static_assert(std::size(kTable) == UserFile::kCount, "one row per user file");
+static_assert(rows_in_entry_order(), "rows in the order of UserFile::Entry");
+
+template <size_t... I>
+constexpr std::array<UserFile, sizeof...(I)> entries_of(std::index_sequence<I...>) {
+    return {kTable[I].entry...};
+}
+constexpr auto kAll = entries_of(std::make_index_sequence<std::size(kTable)>{});
 
 std::atomic<uint64_t> g_temporary_counter{0};
 
@@ -90,22 +92,30 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-// The file's bytes, or the errno of the failure.
-int read_file(const fs::path& path, Bytes& out) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+// Reads a regular file of at most `limit` bytes. The open never waits: a FIFO
+// without a writer opens at once and is refused like every other file that is
+// not regular, so that a variable naming a FIFO or /dev/zero cannot hang the
+// program or fill its memory.
+Result<Bytes> read_file(const fs::path& path, uint64_t limit) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return morvek_assets::os_fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
-        return e;
+        return morvek_assets::os_fail(e);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd);
-        return EISDIR;
+        if (S_ISDIR(st.st_mode)) return morvek_assets::os_fail(EISDIR);
+        return fail("Not a regular file");
+    }
+    if (uint64_t(st.st_size) > limit) {
+        ::close(fd);
+        return fail(format("File exceeds {} bytes", limit));
     }
     Bytes bytes;
-    if (st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    bytes.reserve(size_t(st.st_size));
     uint8_t buffer[8192];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -113,14 +123,18 @@ int read_file(const fs::path& path, Bytes& out) {
             if (errno == EINTR) continue;
             const int e = errno;
             ::close(fd);
-            return e;
+            return morvek_assets::os_fail(e);
         }
         if (n == 0) break;
+        // The file may have grown since fstat.
+        if (uint64_t(n) > limit - bytes.size()) {
+            ::close(fd);
+            return fail(format("File exceeds {} bytes", limit));
+        }
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     ::close(fd);
-    out = std::move(bytes);
-    return 0;
+    return bytes;
 }
 
 }  // namespace
@@ -131,25 +145,30 @@ std::string_view UserFile::name() const { return kTable[entry_].name; }
 bool UserFile::folder() const { return kTable[entry_].folder; }
 std::span<const UserFile> UserFile::all() { return kAll; }
 
+std::optional<fs::path> path_variable(std::string_view name) {
+    const char* value = std::getenv(std::string(name).c_str());
+    if (!value || !*value) return std::nullopt;
+    return fs::path(value);
+}
+
 Result<fs::path> UserFile::path(UserFile file) {
-    const std::string variable(file.variable());
-    if (const char* value = std::getenv(variable.c_str())) return fs::path(value);
+    if (auto given = path_variable(file.variable())) return *given;
     const bool config = file.base() == Base::Config;
-    std::optional<fs::path> base = base_variable(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
-    if (!base) base = base_variable("APPDATA");
+    std::optional<fs::path> base = path_variable(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
+    if (!base) base = path_variable("APPDATA");
     if (!base) {
-        if (auto home = base_variable("HOME")) base = config ? *home / ".config" : *home / ".local" / "share";
+        if (auto home = path_variable("HOME")) base = config ? *home / ".config" : *home / ".local" / "share";
     }
-    if (!base) return fail(format("Set APPDATA or {}", variable));
+    if (!base) return fail(format("Set APPDATA or {}", file.variable()));
     return *base / kProjectFolder / file.name();
 }
 
 Result<fs::path> cache_directory() {
-    std::optional<fs::path> base = base_variable("LOCALAPPDATA");
-    if (!base) base = base_variable("APPDATA");
-    if (!base) base = base_variable("XDG_CACHE_HOME");
+    std::optional<fs::path> base = path_variable("LOCALAPPDATA");
+    if (!base) base = path_variable("APPDATA");
+    if (!base) base = path_variable("XDG_CACHE_HOME");
     if (!base) {
-        if (auto home = base_variable("HOME")) base = *home / ".cache";
+        if (auto home = path_variable("HOME")) base = *home / ".cache";
     }
     if (!base) return fail("Cannot find the cache directory; use an unpacked disc/artwork folder");
     return *base / kProjectFolder;
@@ -175,7 +194,7 @@ Status replace_file(const fs::path& source, const fs::path& target, const Rename
         if (error == 0) return {};
         if (error != EACCES && error != EPERM) break;
     }
-    return fail(os_text(error));
+    return morvek_assets::os_fail(error);
 }
 
 Status atomic_write(const fs::path& target, ByteSpan bytes, const RenameOps& ops) {
@@ -194,7 +213,7 @@ Status atomic_write(const fs::path& target, ByteSpan bytes, const RenameOps& ops
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) break;
         if (errno == EEXIST) continue;
-        return fail(format("Save {}: {}", target.string(), os_text(errno)));
+        return morvek_assets::os_fail(errno, format("Save {}: ", target.string()));
     }
 
     int error = write_and_sync(fd, bytes);
@@ -203,7 +222,8 @@ Status atomic_write(const fs::path& target, ByteSpan bytes, const RenameOps& ops
     if (error == 0) moved = replace_file(temporary, target, ops);
     if (error != 0 || !moved.ok()) {
         ::unlink(temporary.c_str());
-        return fail(format("Save {}: {}", target.string(), error != 0 ? os_text(error) : moved.error()));
+        if (error != 0) return morvek_assets::os_fail(error, format("Save {}: ", target.string()));
+        return morvek_assets::Error{format("Save {}: {}", target.string(), moved.error()), moved.os_error()};
     }
     sync_folder(folder);
     return {};
@@ -219,19 +239,13 @@ Status replace_file(const fs::path& source, const fs::path& target) {
     return detail::replace_file(source, target, detail::system_rename());
 }
 
-Result<Bytes> read(const fs::path& path) {
-    Bytes bytes;
-    if (const int error = read_file(path, bytes)) return fail(os_text(error));
-    return bytes;
-}
+Result<Bytes> read(const fs::path& path, uint64_t limit) { return read_file(path, limit); }
 
-Result<std::optional<Bytes>> read_if_exists(const fs::path& path) {
-    Bytes bytes;
-    if (const int error = read_file(path, bytes)) {
-        if (error == ENOENT) return std::optional<Bytes>{};
-        return fail(os_text(error));
-    }
-    return std::optional<Bytes>(std::move(bytes));
+Result<std::optional<Bytes>> read_if_exists(const fs::path& path, uint64_t limit) {
+    auto bytes = read_file(path, limit);
+    if (bytes.ok()) return std::optional<Bytes>(std::move(bytes).value());
+    if (bytes.os_error() == ENOENT) return std::optional<Bytes>{};
+    return std::move(bytes).take_error();
 }
 
 Result<Storage> Storage::make() {
@@ -241,8 +255,10 @@ Result<Storage> Storage::make() {
 }
 
 Result<std::optional<morvek_core::progress::save::Save>> Storage::load() const {
+    // Far above the fixed size, so that a wrong size is the decoder's to name.
+    constexpr uint64_t kMaxProgressFile = 64 * 1024;
     const std::string prefix = path.string() + ": ";
-    const auto bytes = MORVEK_TRY_CONTEXT(prefix, read_if_exists(path));
+    const auto bytes = MORVEK_TRY_CONTEXT(prefix, read_if_exists(path, kMaxProgressFile));
     if (!bytes) return std::optional<morvek_core::progress::save::Save>{};
     return std::optional(MORVEK_TRY_CONTEXT(prefix, morvek_core::progress::save::Save::decode(*bytes)));
 }

@@ -51,7 +51,7 @@ public:
     constexpr Entry entry() const { return entry_; }
     constexpr bool operator==(const UserFile&) const = default;
 
-    // The variable whose value, when set, is the whole path.
+    // The variable whose value, when set and not empty, is the whole path.
     std::string_view variable() const;
     Base base() const;
     // The file or folder name inside the project folder.
@@ -70,6 +70,10 @@ private:
     Entry entry_;
 };
 
+// The variable's value as a path; nothing when it is unset or empty (an
+// empty value would name whatever the current folder happens to be).
+std::optional<std::filesystem::path> path_variable(std::string_view name);
+
 // The project's cache folder (not created here): LOCALAPPDATA, APPDATA,
 // then XDG_CACHE_HOME or ~/.cache.
 Result<std::filesystem::path> cache_directory();
@@ -84,10 +88,12 @@ Status atomic_write(const std::filesystem::path& target, ByteSpan bytes);
 // operating system's error text.
 Status replace_file(const std::filesystem::path& source, const std::filesystem::path& target);
 
-// The whole file; the failure is the operating system's error text.
-Result<Bytes> read(const std::filesystem::path& path);
+// The whole of a regular file of at most `limit` bytes; the failure is the
+// operating system's error text, "Not a regular file" (a FIFO or a device is
+// refused without waiting or reading) or "File exceeds {limit} bytes".
+Result<Bytes> read(const std::filesystem::path& path, uint64_t limit);
 // As read, but a file that does not exist gives nothing instead of a failure.
-Result<std::optional<Bytes>> read_if_exists(const std::filesystem::path& path);
+Result<std::optional<Bytes>> read_if_exists(const std::filesystem::path& path, uint64_t limit);
 
 // The store of the main game's campaign progress: the progress file of the
 // campaign that was active when it was made.

@@ -1,11 +1,11 @@
 #include "assets/game/build_profile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "assets/codec_json.h"
+#include "assets/os_error.h"
 
 namespace morvek_assets::game {
 
@@ -46,10 +46,10 @@ Result<BuildProfile> BuildProfile::parse(std::string_view json_text, std::string
 
 Result<BuildProfile> BuildProfile::load(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
-    if (!in) return fail(file.string() + ": " + std::strerror(errno));
+    if (!in) return os_fail(errno, file.string() + ": ");
     std::ostringstream text;
     text << in.rdbuf();
-    if (in.bad()) return fail(file.string() + ": " + std::strerror(errno));
+    if (in.bad()) return os_fail(errno, file.string() + ": ");
     return parse(text.str(), file.string());
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "assets/fields.h"
 
@@ -9,5 +10,15 @@ namespace morvek_core::ai {
 
 enum class Difficulty : uint8_t { Easy, Normal, Hard };
 MORVEK_ENUM_NAMES(Difficulty, "Easy", "Normal", "Hard")
+
+// The form diagnostic reports write.
+constexpr std::string_view lower_name(Difficulty difficulty) {
+    switch (difficulty) {
+        case Difficulty::Easy: return "easy";
+        case Difficulty::Normal: return "normal";
+        case Difficulty::Hard: return "hard";
+    }
+    return {};
+}
 
 }  // namespace morvek_core::ai

@@ -12,13 +12,12 @@
 #include <system_error>
 #include <utility>
 
-#include "assets/ascii.h"
 #include "assets/cue.h"
 #include "assets/format.h"
+#include "assets/os_error.h"
 #include "assets/parse.h"
 #include "assets/sha256.h"
 #include "assets/utf8.h"
-#include "pc/os_error.h"
 #include "pc/storage.h"
 
 namespace morvek_pc::source::platform::archive {
@@ -26,42 +25,38 @@ namespace morvek_pc::source::platform::archive {
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::format;
+using morvek_assets::os_fail;
 
 namespace {
-
-struct Remembered {
-    Stamp stamp;
-    fs::path disc;
-};
-
-// One lock for a whole archive resolution, hashing and unpacking included.
-std::mutex g_memo_lock;
-std::deque<Remembered> g_memo;
-
-// What resolve_disc without hooks of its own reports to (tests only).
-std::mutex g_observer_lock;
-Hooks g_observer;
 
 // Names staging folders (and damaged unpack folders moved aside).
 std::atomic<uint64_t> g_staging_counter{0};
 
-// The text after the last ".", when that dot is not the name's first
-// character; nothing when it has none or it is not UTF-8.
-std::optional<std::string> extension(const fs::path& name) {
-    const std::string text = name.filename().native();
-    const size_t dot = text.rfind('.');
-    if (dot == std::string::npos || dot == 0) return std::nullopt;
-    std::string ext = text.substr(dot + 1);
-    if (!morvek_assets::utf8::valid(ext)) return std::nullopt;
-    return morvek_assets::ascii::lower(std::move(ext));
+// The lock of a name, made on first use and dropped with its last holder.
+std::shared_ptr<std::mutex> named_lock(std::mutex& guard, std::map<fs::path, std::weak_ptr<std::mutex>>& locks,
+                                       const fs::path& name) {
+    std::lock_guard lock(guard);
+    std::erase_if(locks, [](const auto& entry) { return entry.second.expired(); });
+    std::weak_ptr<std::mutex>& slot = locks[name];
+    std::shared_ptr<std::mutex> held = slot.lock();
+    if (!held) {
+        held = std::make_shared<std::mutex>();
+        slot = held;
+    }
+    return held;
 }
+
+// The unpacks of this process, by unpack folder.
+std::mutex g_unpacking_guard;
+std::map<fs::path, std::weak_ptr<std::mutex>> g_unpacking;
 
 fs::path staging_name(const fs::path& root, const std::string& key) {
     return root / format("{}.{}-{}.tmp", key, uint64_t(::getpid()), g_staging_counter.fetch_add(1));
 }
 
 // Staging folders of this archive whose process is gone: a run killed while
-// unpacking leaves one behind.
+// unpacking leaves one behind. This process's own are never touched, nor those
+// of any process still running: either may be an unpack in progress.
 void sweep_stale(const fs::path& root, const std::string& key) {
     std::error_code ec;
     const std::string prefix = key + ".";
@@ -75,16 +70,14 @@ void sweep_stale(const fs::path& root, const std::string& key) {
         auto pid = morvek_assets::parse_int<uint64_t>(middle.substr(0, dash));
         auto n = morvek_assets::parse_int<uint64_t>(middle.substr(dash + 1));
         if (!pid.ok() || !n.ok()) continue;
-        // Resolutions in this process run one at a time, so its own leftovers
-        // are stale too.
         const bool ours = *pid == uint64_t(::getpid());
         const bool gone = *pid > 0 && *pid <= uint64_t(INT32_MAX) && ::kill(pid_t(*pid), 0) != 0 && errno == ESRCH;
-        if (ours || gone) stale.push_back(it->path());
+        if (!ours && gone) stale.push_back(it->path());
     }
     for (const fs::path& p : stale) fs::remove_all(p, ec);
 }
 
-Result<std::string> hash_file(ArchiveFile& file) {
+Result<std::string> hash_file(ArchiveInput& file) {
     morvek_assets::sha256::Hasher hasher;
     uint8_t buffer[kReadBuffer];
     for (;;) {
@@ -109,15 +102,14 @@ bool inside(const fs::path& path, const fs::path& folder) {
 
 Status install(const fs::path& staging, const fs::path& folder) {
     if (::rename(staging.c_str(), folder.c_str()) == 0) return {};
-    return fail(os_text(errno));
+    return os_fail(errno);
 }
 
-Result<fs::path> unpack_into(ArchiveFile& file, Kind kind, const fs::path& root, const std::string& key,
-                             const fs::path& folder, const fs::path& staging, const Hooks& hooks) {
-    if (hooks.extracting) hooks.extracting();
-    MORVEK_TRY(extract(file, kind, staging));
+Result<fs::path> unpack_into(ArchiveInput& file, Kind kind, const fs::path& root, const std::string& key,
+                             const fs::path& folder, const fs::path& staging, const ExtractArchive& extract_into) {
+    MORVEK_TRY(extract_into(file, kind, staging));
     const fs::path disc = MORVEK_TRY(find_disc(staging));
-    if (extension(disc) == "cue") MORVEK_TRY(validate_tracks(disc, staging));
+    if (is_cue_sheet(disc)) MORVEK_TRY(validate_tracks(disc, staging));
 
     const fs::path inner = disc.lexically_relative(staging);
     const std::string relative_text = inner.generic_string();
@@ -126,13 +118,12 @@ Result<fs::path> unpack_into(ArchiveFile& file, Kind kind, const fs::path& root,
     {
         const fs::path marker = staging / std::string(kReadyMarker);
         FILE* out = std::fopen(marker.c_str(), "wbx");
-        if (!out) return fail(os_text(errno));
+        if (!out) return os_fail(errno);
         const bool written = std::fwrite(relative_text.data(), 1, relative_text.size(), out) == relative_text.size();
         const int write_error = errno;
-        if (std::fclose(out) != 0 || !written) return fail(os_text(written ? errno : write_error));
+        if (std::fclose(out) != 0 || !written) return os_fail(written ? errno : write_error);
     }
 
-    if (hooks.installing) hooks.installing(staging);
     Status installed = install(staging, folder);
     if (installed.ok()) return folder / inner;
     // Another process may have finished the same archive first.
@@ -152,18 +143,22 @@ Result<fs::path> unpack_into(ArchiveFile& file, Kind kind, const fs::path& root,
 
 }  // namespace
 
-std::optional<Kind> archive_kind(const fs::path& path) {
-    const std::string text = morvek_assets::ascii::lower(morvek_assets::utf8::lossy(path.native()));
-    if (text.ends_with(".zip")) return Kind::Zip;
-    if (text.ends_with(".tar")) return Kind::Tar;
-    if (text.ends_with(".tar.gz") || text.ends_with(".tgz")) return Kind::TarGz;
-    if (text.ends_with(".tar.zst") || text.ends_with(".tzst")) return Kind::TarZst;
-    if (text.ends_with(".tar.xz") || text.ends_with(".txz")) return Kind::TarXz;
-    return std::nullopt;
+CacheParts system_parts() {
+    return CacheParts{
+        [](const fs::path& path) -> Result<std::unique_ptr<ArchiveInput>> {
+            return std::unique_ptr<ArchiveInput>(new ArchiveFile(MORVEK_TRY(ArchiveFile::open(path))));
+        },
+        extract,
+    };
+}
+
+DiscCache& run_cache() {
+    static DiscCache cache;
+    return cache;
 }
 
 Result<fs::path> cache_root() {
-    if (const char* value = std::getenv("MORVEK_DISC_CACHE")) return fs::path(value);
+    if (auto given = storage::path_variable("MORVEK_DISC_CACHE")) return *given;
     return MORVEK_TRY(storage::cache_directory()) / "discs";
 }
 
@@ -187,10 +182,9 @@ Result<fs::path> find_disc(const fs::path& folder) {
                 if (depth < kMaxSearchDepth) stack.emplace_back(it->path(), depth + 1);
                 continue;
             }
-            const auto ext = extension(it->path());
-            if (ext == "cue")
+            if (is_cue_sheet(it->path()))
                 sheets.push_back(it->path());
-            else if (ext == "bin" || ext == "iso")
+            else if (is_disc_image(it->path()))
                 images.push_back(it->path());
         }
         if (ec) return fail(ec.message());
@@ -203,11 +197,11 @@ Result<fs::path> find_disc(const fs::path& folder) {
 }
 
 std::optional<fs::path> completed(const fs::path& folder) {
-    auto bytes = storage::read(folder / std::string(kReadyMarker));
-    if (!bytes.ok() || bytes->size() > kMaxPathBytes) return std::nullopt;
+    auto bytes = storage::read(folder / std::string(kReadyMarker), kMaxPathBytes);
+    if (!bytes.ok()) return std::nullopt;
     const std::string text(bytes->begin(), bytes->end());
     if (!morvek_assets::utf8::valid(text)) return std::nullopt;
-    auto path = relative(text);
+    auto path = contained_path(text);
     if (!path.ok()) return std::nullopt;
     fs::path disc = folder / *path;
     std::error_code ec;
@@ -220,14 +214,14 @@ Status validate_tracks(const fs::path& sheet, const fs::path& staging) {
     const uint64_t size = fs::file_size(sheet, ec);
     if (ec) return fail(ec.message());
     if (size > kMaxCueSize) return fail("CUE exceeds 1 MiB");
-    const auto bytes = MORVEK_TRY(storage::read(sheet));
+    const auto bytes = MORVEK_TRY(storage::read(sheet, kMaxCueSize));
     const std::string text(bytes.begin(), bytes.end());
     if (auto fault = morvek_assets::utf8::validate(text)) return fail(fault->description());
     MORVEK_TRY(morvek_assets::cue::data_track(text));
     const std::vector<std::string_view> names = MORVEK_TRY(morvek_assets::cue::binary_files(text));
     const fs::path folder = sheet.parent_path();
     for (const std::string_view name : names) {
-        const std::string path = MORVEK_TRY(relative(name));
+        const std::string path = MORVEK_TRY(contained_path(name));
         const fs::path track = fs::canonical(folder / path, ec);
         if (ec) return fail(format("Missing CUE track {}: {}", name, ec.message()));
         if (!inside(track, staging) || !fs::is_regular_file(track, ec))
@@ -236,34 +230,50 @@ Status validate_tracks(const fs::path& sheet, const fs::path& staging) {
     return {};
 }
 
-Result<fs::path> unpack(ArchiveFile& file, Kind kind, const fs::path& root, const std::string& key,
-                        const Hooks& hooks) {
+Result<fs::path> unpack(ArchiveInput& file, Kind kind, const fs::path& root, const std::string& key,
+                        const ExtractArchive& extract_into) {
     std::error_code ec;
     fs::create_directories(root, ec);
     if (ec) return fail(ec.message());
     const fs::path canonical_root = fs::canonical(root, ec);
     if (ec) return fail(ec.message());
     const fs::path folder = canonical_root / key;
+    const auto held = named_lock(g_unpacking_guard, g_unpacking, folder);
+    std::lock_guard one_at_a_time(*held);
     if (auto done = completed(folder)) return *done;
 
     sweep_stale(canonical_root, key);
     const fs::path staging = staging_name(canonical_root, key);
-    if (::mkdir(staging.c_str(), 0777) != 0) return fail(os_text(errno));
-    auto result = unpack_into(file, kind, canonical_root, key, folder, staging, hooks);
+    if (::mkdir(staging.c_str(), 0777) != 0) return os_fail(errno);
+    auto result = unpack_into(file, kind, canonical_root, key, folder, staging, extract_into);
     if (fs::exists(fs::symlink_status(staging, ec))) fs::remove_all(staging, ec);
     return result;
 }
 
-Result<fs::path> resolve_disc(const fs::path& path) {
-    Hooks hooks;
-    {
-        std::lock_guard lock(g_observer_lock);
-        hooks = g_observer;
+std::optional<fs::path> DiscCache::recall(const Stamp& stamp) const {
+    std::lock_guard lock(mutex_);
+    std::error_code ec;
+    for (const Remembered& r : memo_) {
+        if (r.stamp == stamp && fs::is_regular_file(r.disc, ec)) return r.disc;
     }
-    return resolve_disc(path, hooks);
+    return std::nullopt;
 }
 
-Result<fs::path> resolve_disc(const fs::path& path, const Hooks& hooks) {
+void DiscCache::remember(Stamp stamp, fs::path disc) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(memo_, [&](const Remembered& r) { return r.stamp == stamp; });
+    if (memo_.size() >= kMemoSize) memo_.pop_front();
+    memo_.push_back({std::move(stamp), std::move(disc)});
+}
+
+std::vector<Stamp> DiscCache::remembered() const {
+    std::lock_guard lock(mutex_);
+    std::vector<Stamp> out;
+    for (const Remembered& r : memo_) out.push_back(r.stamp);
+    return out;
+}
+
+Result<fs::path> DiscCache::resolve(const fs::path& path) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) return find_disc(path);
     const std::optional<Kind> kind = archive_kind(path);
@@ -271,42 +281,20 @@ Result<fs::path> resolve_disc(const fs::path& path, const Hooks& hooks) {
 
     const fs::path canonical = fs::canonical(path, ec);
     if (ec) return fail(format("{}: {}", path.string(), ec.message()));
-    ArchiveFile file = MORVEK_TRY(ArchiveFile::open(canonical));
-    if (file.size() > kMaxArchiveSize) return fail("Disc archive exceeds 2 GiB");
-    if (hooks.archive_read) file.on_read = hooks.archive_read;
+    const std::unique_ptr<ArchiveInput> file = MORVEK_TRY(parts_.open(canonical));
+    if (file->size() > kMaxArchiveSize) return fail("Disc archive exceeds 2 GiB");
 
-    std::lock_guard lock(g_memo_lock);
-    const Stamp stamp{canonical, file.size(), file.modified()};
-    for (const Remembered& r : g_memo) {
-        if (r.stamp == stamp && fs::is_regular_file(r.disc, ec)) return r.disc;
-    }
-    const std::string key = MORVEK_TRY(hash_file(file));
+    // A second resolution of this archive waits for the first and then finds
+    // its answer remembered.
+    const auto held = named_lock(mutex_, resolving_, canonical);
+    std::lock_guard one_at_a_time(*held);
+    const Stamp stamp{canonical, file->size(), file->modified()};
+    if (auto known = recall(stamp)) return *known;
+    const std::string key = MORVEK_TRY(hash_file(*file));
     const fs::path root = MORVEK_TRY(cache_root());
-    fs::path disc = MORVEK_TRY(unpack(file, *kind, root, key, hooks));
-    if (g_memo.size() >= kMemoSize) g_memo.pop_front();
-    g_memo.push_back({stamp, disc});
+    fs::path disc = MORVEK_TRY(unpack(*file, *kind, root, key, parts_.extract));
+    remember(stamp, disc);
     return disc;
 }
-
-namespace detail {
-
-std::vector<Stamp> remembered() {
-    std::lock_guard lock(g_memo_lock);
-    std::vector<Stamp> out;
-    for (const Remembered& r : g_memo) out.push_back(r.stamp);
-    return out;
-}
-
-void forget_all() {
-    std::lock_guard lock(g_memo_lock);
-    g_memo.clear();
-}
-
-void observe(Hooks hooks) {
-    std::lock_guard lock(g_observer_lock);
-    g_observer = std::move(hooks);
-}
-
-}  // namespace detail
 
 }  // namespace morvek_pc::source::platform::archive

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +26,7 @@ inline constexpr size_t kMaxSearchEntries = 4096;
 inline constexpr int kMaxSearchDepth = 8;
 // Archives larger than this are refused before they are read.
 inline constexpr uint64_t kMaxArchiveSize = 2147483648ull;
-// Resolved archives remembered by a process.
+// Resolved archives remembered by a cache.
 inline constexpr size_t kMemoSize = 8;
 inline constexpr uint64_t kMaxCueSize = 1 << 20;
 
@@ -34,31 +38,62 @@ struct Stamp {
     bool operator==(const Stamp&) const = default;
 };
 
-// Observers of a resolution, for tests: what was read and when an
-// extraction starts and is about to be installed.
-struct Hooks {
-    std::function<void(uint64_t bytes)> archive_read;
-    std::function<void()> extracting;
-    std::function<void(const std::filesystem::path& staging)> installing;
+// Opening an archive file, and unpacking an opened archive into an empty
+// folder: the parts of the system a resolution uses, replaceable where a test
+// counts what is read or holds an unpack at a chosen moment.
+using OpenArchive = std::function<Result<std::unique_ptr<ArchiveInput>>(const std::filesystem::path&)>;
+using ExtractArchive = std::function<Status(ArchiveInput&, Kind, const std::filesystem::path&)>;
+struct CacheParts {
+    OpenArchive open;
+    ExtractArchive extract;
+};
+// ArchiveFile::open and extract.
+CacheParts system_parts();
+
+// Resolves what the user gave into a disc image path, remembering the last
+// kMemoSize archives: the same archive file again (same canonical path, size
+// and modification time) is neither read nor hashed. Resolutions of one
+// archive run one at a time; those of different archives side by side.
+class DiscCache {
+public:
+    explicit DiscCache(CacheParts parts = system_parts()) : parts_(std::move(parts)) {}
+
+    // A folder or an archive becomes the path of its one CUE sheet, BIN or
+    // ISO (archives are unpacked once into the disc cache); any other path
+    // comes back unchanged.
+    Result<std::filesystem::path> resolve(const std::filesystem::path& path);
+
+    // The archives remembered, oldest first.
+    std::vector<Stamp> remembered() const;
+
+private:
+    struct Remembered {
+        Stamp stamp;
+        std::filesystem::path disc;
+    };
+    std::optional<std::filesystem::path> recall(const Stamp& stamp) const;
+    void remember(Stamp stamp, std::filesystem::path disc);
+
+    CacheParts parts_;
+    mutable std::mutex mutex_;  // guards memo_ and resolving_
+    std::deque<Remembered> memo_;
+    // One lock per archive being resolved, dropped with its last user.
+    std::map<std::filesystem::path, std::weak_ptr<std::mutex>> resolving_;
 };
 
-// The archive kind a path's ending names, if any.
-std::optional<Kind> archive_kind(const std::filesystem::path& path);
-
-// A folder or an archive becomes the path of its one CUE sheet, BIN or ISO
-// (archives are unpacked once into the disc cache); any other path comes back
-// unchanged.
-morvek_assets::Result<std::filesystem::path> resolve_disc(const std::filesystem::path& path);
-morvek_assets::Result<std::filesystem::path> resolve_disc(const std::filesystem::path& path, const Hooks& hooks);
+// The cache of this run, which opening a disc uses unless given another.
+DiscCache& run_cache();
 
 // The one disc image in a folder tree: its CUE sheet when it has one,
 // otherwise its one BIN or ISO.
 Result<std::filesystem::path> find_disc(const std::filesystem::path& folder);
 
 // Unpacks the archive into cache root / key (unless a complete folder is
-// there already) and returns the disc image inside it.
-Result<std::filesystem::path> unpack(ArchiveFile& file, Kind kind, const std::filesystem::path& root,
-                                     const std::string& key, const Hooks& hooks = {});
+// there already) and returns the disc image inside it. Unpacks of one key in
+// this process run one at a time; other processes are kept apart by the
+// rename that installs a finished folder.
+Result<std::filesystem::path> unpack(ArchiveInput& file, Kind kind, const std::filesystem::path& root,
+                                     const std::string& key, const ExtractArchive& extract_into = extract);
 
 // The disc image of a complete unpack folder: its marker names an existing
 // regular file inside it.
@@ -67,16 +102,8 @@ std::optional<std::filesystem::path> completed(const std::filesystem::path& fold
 // Every track file the sheet names exists inside the staging folder.
 Status validate_tracks(const std::filesystem::path& sheet, const std::filesystem::path& staging);
 
-// The cache root: MORVEK_DISC_CACHE as given, else the cache folder / "discs".
+// The cache root: MORVEK_DISC_CACHE as given (when not empty), else the cache
+// folder / "discs".
 Result<std::filesystem::path> cache_root();
-
-namespace detail {
-// The archives the process remembers, oldest first.
-std::vector<Stamp> remembered();
-void forget_all();
-// Observers for every resolution made without hooks of its own, so that a
-// test of a whole sub-command can count what it reads; empty hooks end it.
-void observe(Hooks hooks);
-}  // namespace detail
 
 }  // namespace morvek_pc::source::platform::archive

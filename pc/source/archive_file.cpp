@@ -7,11 +7,11 @@
 #include <cerrno>
 #include <utility>
 
-#include "pc/os_error.h"
+#include "assets/os_error.h"
 
 namespace morvek_pc::source::platform::archive {
 
-using morvek_assets::fail;
+using morvek_assets::os_fail;
 
 Result<size_t> read_full(ByteStream& stream, std::span<uint8_t> buffer) {
     size_t done = 0;
@@ -25,26 +25,23 @@ Result<size_t> read_full(ByteStream& stream, std::span<uint8_t> buffer) {
 
 Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(os_text(errno));
+    if (fd < 0) return os_fail(errno);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         const int e = errno;
         ::close(fd);
-        return fail(os_text(e));
+        return os_fail(e);
     }
     if (S_ISDIR(st.st_mode)) {
         ::close(fd);
-        return fail(os_text(EISDIR));
+        return os_fail(EISDIR);
     }
     const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     return ArchiveFile(fd, uint64_t(st.st_size), modified);
 }
 
 ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
-    : on_read(std::move(other.on_read)),
-      fd_(std::exchange(other.fd_, -1)),
-      size_(other.size_),
-      modified_(other.modified_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_(other.modified_) {}
 
 ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
     if (this != &other) {
@@ -52,7 +49,6 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         size_ = other.size_;
         modified_ = other.modified_;
-        on_read = std::move(other.on_read);
     }
     return *this;
 }
@@ -66,9 +62,8 @@ Result<size_t> ArchiveFile::read(std::span<uint8_t> buffer) {
         const ssize_t n = ::read(fd_, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(os_text(errno));
+            return os_fail(errno);
         }
-        if (n > 0 && on_read) on_read(uint64_t(n));
         return size_t(n);
     }
 }
@@ -78,15 +73,14 @@ Result<size_t> ArchiveFile::read_at(uint64_t offset, std::span<uint8_t> buffer) 
         const ssize_t n = ::pread(fd_, buffer.data(), buffer.size(), off_t(offset));
         if (n < 0) {
             if (errno == EINTR) continue;
-            return fail(os_text(errno));
+            return os_fail(errno);
         }
-        if (n > 0 && on_read) on_read(uint64_t(n));
         return size_t(n);
     }
 }
 
 Status ArchiveFile::rewind() {
-    if (::lseek(fd_, 0, SEEK_SET) != 0) return fail(os_text(errno));
+    if (::lseek(fd_, 0, SEEK_SET) != 0) return os_fail(errno);
     return {};
 }
 

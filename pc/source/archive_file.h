@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <span>
 
 #include "assets/result.h"
@@ -27,7 +26,19 @@ public:
 // Reads until the buffer is full or the stream ends; returns the count.
 Result<size_t> read_full(ByteStream& stream, std::span<uint8_t> buffer);
 
-class ArchiveFile final : public ByteStream {
+// An archive as its readers see it: sequential reads from the current
+// position, positional reads, and a rewind to the start.
+class ArchiveInput : public ByteStream {
+public:
+    virtual uint64_t size() const = 0;
+    // Last modification, nanoseconds since the epoch, as the file system has it.
+    virtual int64_t modified() const = 0;
+    // Positional reads; the current position does not move.
+    virtual Result<size_t> read_at(uint64_t offset, std::span<uint8_t> buffer) = 0;
+    virtual Status rewind() = 0;
+};
+
+class ArchiveFile final : public ArchiveInput {
 public:
     // Failures are the operating system's error text.
     static Result<ArchiveFile> open(const std::filesystem::path& path);
@@ -35,19 +46,11 @@ public:
     ArchiveFile& operator=(ArchiveFile&& other) noexcept;
     ~ArchiveFile() override;
 
-    uint64_t size() const { return size_; }
-    // Last modification, nanoseconds since the epoch, as the file system has it.
-    int64_t modified() const { return modified_; }
-
-    // Sequential reads from the current position.
+    uint64_t size() const override { return size_; }
+    int64_t modified() const override { return modified_; }
     Result<size_t> read(std::span<uint8_t> buffer) override;
-    // Positional reads; the current position does not move.
-    Result<size_t> read_at(uint64_t offset, std::span<uint8_t> buffer);
-    Status rewind();
-
-    // Told the size of every read that returned data (for tests that count
-    // what a resolution reads).
-    std::function<void(uint64_t)> on_read;
+    Result<size_t> read_at(uint64_t offset, std::span<uint8_t> buffer) override;
+    Status rewind() override;
 
 private:
     ArchiveFile(int fd, uint64_t size, int64_t modified) : fd_(fd), size_(size), modified_(modified) {}

@@ -8,11 +8,10 @@
 #include <exception>
 #include <string>
 
-#include "assets/ascii.h"
 #include "assets/cue.h"
 #include "assets/format.h"
+#include "assets/os_error.h"
 #include "assets/utf8.h"
-#include "pc/os_error.h"
 #include "pc/source/archive.h"
 #include "pc/storage.h"
 
@@ -27,7 +26,7 @@ using morvek_assets::disc::Disc;
 namespace {
 
 Result<std::string> read_text_file(const std::filesystem::path& path) {
-    const auto bytes = storage::read(path);
+    const auto bytes = storage::read(path, archive::kMaxCueSize);
     if (!bytes.ok()) return fail(path.string() + ": " + bytes.error());
     std::string text(bytes->begin(), bytes->end());
     if (!morvek_assets::utf8::valid(text)) return fail(path.string() + ": stream did not contain valid UTF-8");
@@ -39,6 +38,7 @@ Result<std::string> read_text_file(const std::filesystem::path& path) {
 Status PageSet::add(uint64_t offset, uint64_t end) {
     std::lock_guard lock(mutex_);
     if (poisoned_) return fail("poisoned lock: another task failed inside");
+    using morvek_assets::cache::kPageSize;
     const uint64_t last = (end + kPageSize - 1) / kPageSize;  // end <= size, far from overflowing
     try {
         for (uint64_t page = offset / kPageSize; page < last; ++page) pages_.insert(static_cast<uint32_t>(page));
@@ -58,12 +58,12 @@ Result<std::vector<uint32_t>> PageSet::pages() const {
 Result<DiscSource> DiscSource::open(const std::filesystem::path& path) {
     // Other processes may go on reading, writing or deleting the file.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(path.string() + ": " + os_text(errno));
+    if (fd < 0) return morvek_assets::os_fail(errno, path.string() + ": ");
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         const int code = errno;
         ::close(fd);
-        return fail(os_text(code));
+        return morvek_assets::os_fail(code, path.string() + ": ");
     }
     return DiscSource(fd, static_cast<uint64_t>(info.st_size));
 }
@@ -94,23 +94,16 @@ Status DiscSource::read_exact_at(uint64_t offset, std::span<uint8_t> buffer) con
         // the kernel's per-call limit); continue where it stopped.
         const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done, off_t(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return fail(os_text(errno));
+        if (got < 0) return morvek_assets::os_fail(errno);
         if (got == 0) return fail("unexpected end of file");
         done += size_t(got);
     }
     return {};
 }
 
-bool is_cue_sheet(const std::filesystem::path& path) {
-    const std::string name = path.filename().string();
-    const size_t dot = name.rfind('.');
-    if (dot == std::string::npos || dot == 0 || name.size() - dot - 1 != 3) return false;
-    using morvek_assets::ascii::lower;
-    return lower(name[dot + 1]) == 'c' && lower(name[dot + 2]) == 'u' && lower(name[dot + 3]) == 'e';
-}
-
-Result<Disc> open_disc_recording(const std::filesystem::path& path, std::shared_ptr<PageSet> pages) {
-    const std::filesystem::path resolved = MORVEK_TRY(archive::resolve_disc(path));
+Result<Disc> open_disc_recording(const std::filesystem::path& path, std::shared_ptr<PageSet> pages,
+                                 archive::DiscCache& cache) {
+    const std::filesystem::path resolved = MORVEK_TRY(cache.resolve(path));
     if (is_cue_sheet(resolved)) {
         const std::string sheet = MORVEK_TRY(read_text_file(resolved));
         const morvek_assets::cue::DataTrack track = MORVEK_TRY(morvek_assets::cue::data_track(sheet));
@@ -125,6 +118,8 @@ Result<Disc> open_disc_recording(const std::filesystem::path& path, std::shared_
     return Disc::detect(std::make_unique<DiscSource>(std::move(source)));
 }
 
-Result<Disc> open_disc(const std::filesystem::path& path) { return open_disc_recording(path, nullptr); }
+Result<Disc> open_disc(const std::filesystem::path& path, archive::DiscCache& cache) {
+    return open_disc_recording(path, nullptr, cache);
+}
 
 }  // namespace morvek_pc::source::platform

@@ -1,6 +1,7 @@
 // The byte source of every disc read: the one image file holding the user's
 // data track, read at absolute offsets checked against its size. A source may
-// record which 64 KiB pages of the image it reads into a shared page set.
+// record which pages of the image it reads into a shared page set (the pages
+// of the disc page cache).
 #pragma once
 
 #include <cstdint>
@@ -11,17 +12,18 @@
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/cache.h"
 #include "assets/disc.h"
 #include "assets/result.h"
+#include "pc/source/archive.h"
 
 namespace morvek_pc::source::platform {
 
-// Ordered set of the 64 KiB page numbers read from an image; shared between
-// the sources recording into it and whoever ships the pages.
+// Ordered set of the page numbers (pages of cache::kPageSize bytes) read from
+// an image; shared between the sources recording into it and whoever ships
+// the pages.
 class PageSet {
 public:
-    static constexpr uint64_t kPageSize = 65536;
-
     // Adds every page touched by the bytes offset ... end - 1 (none when
     // end == offset).
     morvek_assets::Status add(uint64_t offset, uint64_t end);
@@ -64,12 +66,12 @@ private:
 };
 
 // Opens what the user gave (folder, archive, CUE sheet or image) as a disc,
-// optionally recording the pages read into `pages`.
-morvek_assets::Result<morvek_assets::disc::Disc> open_disc_recording(const std::filesystem::path& path,
-                                                                     std::shared_ptr<PageSet> pages);
-morvek_assets::Result<morvek_assets::disc::Disc> open_disc(const std::filesystem::path& path);
-
-// Whether the last component's extension is "cue" in any case.
-bool is_cue_sheet(const std::filesystem::path& path);
+// optionally recording the pages read into `pages`; archives are resolved
+// through `cache`.
+morvek_assets::Result<morvek_assets::disc::Disc> open_disc_recording(
+    const std::filesystem::path& path, std::shared_ptr<PageSet> pages,
+    archive::DiscCache& cache = archive::run_cache());
+morvek_assets::Result<morvek_assets::disc::Disc> open_disc(const std::filesystem::path& path,
+                                                           archive::DiscCache& cache = archive::run_cache());
 
 }  // namespace morvek_pc::source::platform

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "assets/format.h"
+#include "assets/os_error.h"
 #include "assets/utf8.h"
-#include "pc/os_error.h"
 #include "pc/source/decompress.h"
 #include "pc/source/tar_reader.h"
 #include "pc/source/zip_reader.h"
@@ -24,6 +24,7 @@ namespace morvek_pc::source::platform::archive {
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::format;
+using morvek_assets::os_fail;
 
 namespace {
 
@@ -63,7 +64,7 @@ int write_all(int fd, const uint8_t* data, size_t size) {
     return 0;
 }
 
-Status extract_zip(ArchiveFile& file, const fs::path& destination) {
+Status extract_zip(ArchiveInput& file, const fs::path& destination) {
     ZipReader zip = MORVEK_TRY(ZipReader::open(file));
     if (zip.count() > kMaxEntries) return fail("Disc archive exceeds 4096 entries");
     Extractor extractor(destination);
@@ -80,7 +81,7 @@ Status extract_zip(ArchiveFile& file, const fs::path& destination) {
     return {};
 }
 
-Status extract_tar(ArchiveFile& file, Kind kind, const fs::path& destination) {
+Status extract_tar(ArchiveInput& file, Kind kind, const fs::path& destination) {
     BufferedStream buffered(file);
     std::unique_ptr<ByteStream> decoder;
     ZstdStream* zstd = nullptr;
@@ -154,7 +155,7 @@ std::string lower_case(std::string_view text) {
     return out;
 }
 
-Result<std::string> relative(std::string_view text) {
+Result<std::string> contained_path(std::string_view text) {
     if (text.size() > kMaxPathBytes || text.find_first_of(std::string_view(":\\\0", 3)) != std::string_view::npos)
         return fail(format("Invalid disc archive path: {}", text));
     if (text.starts_with("/")) return fail(format("Disc archive path leaves its folder: {}", text));
@@ -176,7 +177,7 @@ Result<std::string> relative(std::string_view text) {
 
 Status Extractor::entry(ByteStream& reader, std::string_view name, uint64_t size, bool folder) {
     if (folder && (name == "." || name == "./")) return {};
-    const std::string path = MORVEK_TRY(relative(name));
+    const std::string path = MORVEK_TRY(contained_path(name));
     if (path == kReadyMarker) return fail("Reserved disc archive filename");
     if (names_.size() >= kMaxEntries) return fail("Duplicate or excessive disc archive entries");
     if (!names_.insert(lower_case(path)).second) return fail("Duplicate or excessive disc archive entries");
@@ -195,7 +196,7 @@ Status Extractor::entry(ByteStream& reader, std::string_view name, uint64_t size
     fs::create_directories(target.parent_path(), ec);
     if (ec) return fail(ec.message());
     const int fd = create_new(target);
-    if (fd < 0) return fail(format("{}: {}", name, os_text(-fd)));
+    if (fd < 0) return os_fail(-fd, format("{}: ", name));
 
     // At most one byte more than declared, to tell a longer entry.
     std::vector<uint8_t> buffer(64 * 1024);
@@ -210,18 +211,18 @@ Status Extractor::entry(ByteStream& reader, std::string_view name, uint64_t size
         }
         if (*n == 0) break;
         if (const int error = write_all(fd, buffer.data(), *n)) {
-            status = fail(format("{}: {}", name, os_text(error)));
+            status = os_fail(error, format("{}: ", name));
             break;
         }
         copied += *n;
     }
-    if (::close(fd) != 0 && status.ok()) status = fail(format("{}: {}", name, os_text(errno)));
+    if (::close(fd) != 0 && status.ok()) status = os_fail(errno, format("{}: ", name));
     if (!status.ok()) return status;
     if (copied != size) return fail(format("Disc archive size mismatch: {}", name));
     return {};
 }
 
-Status extract(ArchiveFile& file, Kind kind, const fs::path& destination) {
+Status extract(ArchiveInput& file, Kind kind, const fs::path& destination) {
     if (kind == Kind::Zip) return extract_zip(file, destination);
     return extract_tar(file, kind, destination);
 }

@@ -12,10 +12,9 @@
 #include <string_view>
 
 #include "pc/source/archive_file.h"
+#include "pc/source/disc_names.h"
 
 namespace morvek_pc::source::platform::archive {
-
-enum class Kind : uint8_t { Zip, Tar, TarGz, TarZst, TarXz };
 
 inline constexpr size_t kMaxEntries = 4096;
 inline constexpr uint64_t kMaxTotalSize = 2147483648ull;  // 2 GiB
@@ -26,7 +25,7 @@ inline constexpr std::string_view kReadyMarker = ".morvek-disc-ready";
 
 // A path from an archive, a CUE sheet or a marker as a plain relative path
 // ("a/./b//" is "a/b"); refuses anything that could leave its folder.
-Result<std::string> relative(std::string_view text);
+Result<std::string> contained_path(std::string_view text);
 
 // The state of one extraction.
 class Extractor {
@@ -47,7 +46,7 @@ private:
 
 // Unpacks the archive, read from its start, into the existing empty folder.
 // A failure leaves what was written for the caller to remove.
-Status extract(ArchiveFile& file, Kind kind, const std::filesystem::path& destination);
+Status extract(ArchiveInput& file, Kind kind, const std::filesystem::path& destination);
 
 // Full Unicode lower case of UTF-8 text.
 std::string lower_case(std::string_view text);

@@ -49,7 +49,7 @@ constexpr std::array<char16_t, 128> kCodePage437 = {
 
 uint64_t load_u64_le(const uint8_t* p) { return uint64_t(load_u32_le(p)) | (uint64_t(load_u32_le(p + 4)) << 32); }
 
-Status read_exactly(ArchiveFile& file, uint64_t offset, std::span<uint8_t> out) {
+Status read_exactly(ArchiveInput& file, uint64_t offset, std::span<uint8_t> out) {
     if (offset > file.size() || out.size() > file.size() - offset) return fail("truncated zip archive");
     size_t done = 0;
     while (done < out.size()) {
@@ -93,7 +93,7 @@ Status apply_zip64(ZipEntry& entry, std::span<const uint8_t> extra, bool need_si
 // Entry data, read straight from the archive and checked at its end.
 class EntryStream final : public ByteStream {
 public:
-    EntryStream(ArchiveFile& file, const ZipEntry& entry, uint64_t data)
+    EntryStream(ArchiveInput& file, const ZipEntry& entry, uint64_t data)
         : file_(file), offset_(data), left_(entry.compressed), crc_expected_(entry.crc), deflate_(entry.method == 8) {
         if (deflate_) {
             std::memset(&z_, 0, sizeof z_);
@@ -153,7 +153,7 @@ private:
         }
     }
 
-    ArchiveFile& file_;
+    ArchiveInput& file_;
     uint64_t offset_;
     uint64_t left_;
     uint32_t crc_expected_;
@@ -190,7 +190,7 @@ uint32_t ZipEntry::unix_mode() const {
     return 0;
 }
 
-Result<ZipReader> ZipReader::open(ArchiveFile& file) {
+Result<ZipReader> ZipReader::open(ArchiveInput& file) {
     const uint64_t size = file.size();
     if (size < kEndSize) return fail("not a zip archive: no end of central directory");
     const uint64_t tail_size = std::min<uint64_t>(size, kEndSize + 0xFFFF);

@@ -30,7 +30,7 @@ struct ZipEntry {
 
 class ZipReader {
 public:
-    static Result<ZipReader> open(ArchiveFile& file);
+    static Result<ZipReader> open(ArchiveInput& file);
     uint64_t count() const { return count_; }
 
     // The next central-directory record; call count() times.
@@ -39,8 +39,8 @@ public:
     Result<std::unique_ptr<ByteStream>> open_entry(const ZipEntry& entry);
 
 private:
-    explicit ZipReader(ArchiveFile& file) : file_(&file) {}
-    ArchiveFile* file_;
+    explicit ZipReader(ArchiveInput& file) : file_(&file) {}
+    ArchiveInput* file_;
     uint64_t count_ = 0;
     uint64_t directory_ = 0;      // offset of the next central record
     uint64_t directory_end_ = 0;  // end of the central directory

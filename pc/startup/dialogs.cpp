@@ -9,10 +9,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "assets/ascii.h"
 #include "assets/format.h"
+#include "assets/os_error.h"
 
 extern char** environ;
 
@@ -46,12 +46,12 @@ struct Child {
 // shell), standard output and error captured.
 Result<Child> run_child(const std::vector<std::string>& argv) {
     int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0) return fail(std::strerror(errno));
+    if (pipe2(out_pipe, O_CLOEXEC) != 0) return morvek_assets::os_fail(errno);
     if (pipe2(err_pipe, O_CLOEXEC) != 0) {
         const int e = errno;
         close(out_pipe[0]);
         close(out_pipe[1]);
-        return fail(std::strerror(e));
+        return morvek_assets::os_fail(e);
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -71,7 +71,7 @@ Result<Child> run_child(const std::vector<std::string>& argv) {
     if (spawned != 0) {
         close(out_pipe[0]);
         close(err_pipe[0]);
-        return fail(std::strerror(spawned));
+        return morvek_assets::os_fail(spawned);
     }
 
     Child child;
@@ -100,7 +100,7 @@ Result<Child> run_child(const std::vector<std::string>& argv) {
         if (f.fd >= 0) close(f.fd);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return fail(std::strerror(errno));
+        if (errno != EINTR) return morvek_assets::os_fail(errno);
     }
     child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return child;
@@ -128,7 +128,7 @@ public:
         for (std::string& a : zenity_arguments(title, filter)) argv.push_back(std::move(a));
         auto child = run_child(argv);
         if (!child.ok()) {
-            if (child.error() == std::strerror(ENOENT))
+            if (child.os_error() == ENOENT)
                 return fail(morvek_assets::format("No file picker is available: zenity was not found. {}",
                                                   kCommandLineHint));
             return fail(morvek_assets::format("The file picker could not be started: {}. {}", child.error(),
@@ -178,12 +178,5 @@ Dialogs& native_dialogs() {
     static NativeDialogs dialogs;
     return dialogs;
 }
-
-namespace {
-Dialogs* g_replacement = nullptr;
-}  // namespace
-
-Dialogs& dialogs() { return g_replacement ? *g_replacement : native_dialogs(); }
-void set_dialogs(Dialogs* replacement) { g_replacement = replacement; }
 
 }  // namespace morvek_pc::startup

@@ -34,11 +34,6 @@ public:
 // printed), the file dialog through zenity.
 Dialogs& native_dialogs();
 
-// The dialogs start-up shows: the native ones unless a test has put its own
-// in their place (nullptr restores the native ones).
-Dialogs& dialogs();
-void set_dialogs(Dialogs* replacement);
-
 // The zenity arguments for a file dialog (after the program name).
 std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter);
 

@@ -2,6 +2,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/utf8.h"
+#include "pc/source/disc_names.h"
 #include "pc/storage.h"
 
 namespace morvek_pc::startup {
@@ -9,6 +10,11 @@ namespace morvek_pc::startup {
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::Result;
+
+namespace {
+// One JSON string of one path, escaped.
+constexpr uint64_t kMaxLastDiscFile = 64 * 1024;
+}  // namespace
 
 void print_line(std::FILE* stream, std::string_view text) {
     std::fflush(stdout);
@@ -18,8 +24,8 @@ void print_line(std::FILE* stream, std::string_view text) {
 }
 
 FileFilter disc_filter() {
-    return {"Kelvash Dravel disc or archive",
-            {"cue", "bin", "iso", "zip", "tar", "gz", "tgz", "zst", "tzst", "xz", "txz"}};
+    const auto extensions = source::platform::disc_extensions();
+    return {"Kelvash Dravel disc or archive", std::vector<std::string>(extensions.begin(), extensions.end())};
 }
 
 std::string explain_failure(const fs::path& path, std::string_view message) {
@@ -27,7 +33,7 @@ std::string explain_failure(const fs::path& path, std::string_view message) {
 }
 
 std::optional<fs::path> remembered_path(const fs::path& file) {
-    const auto bytes = storage::read_if_exists(file);
+    const auto bytes = storage::read_if_exists(file, kMaxLastDiscFile);
     if (!bytes.ok()) {
         print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + bytes.error());
         return std::nullopt;

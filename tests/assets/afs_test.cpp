@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/peak_memory.h"
 #include "tests/support/volume_builder.h"
 
 namespace morvek_assets::afs {
@@ -172,6 +173,49 @@ TEST(Afs, FileRangeMayEndExactlyAtTheEnd) {
     const Afs afs = read_bytes(v.build()).value();
     EXPECT_EQ(afs.get("/A/").error(), "Missing AFS asset K:/WORK/CDIMAGE/A");
     EXPECT_EQ(afs.get("K:/A").value(), (Range{4000, 132}));
+}
+
+// Directories of kMaxEntries records: a chain of "@N:" references whose paths
+// would grow without end, and the widest volume the path limit allows (every
+// file under the deepest directory). Each is refused or read within its
+// memory bound, measured in a child that is stopped long before a fault could
+// exhaust the machine.
+TEST(Afs, DirectoryAtTheRecordLimitStaysWithinItsMemoryBound) {
+    struct Case {
+        const char* what;
+        std::function<void(VolumeBuilder&)> fill;
+        std::string answer;
+    };
+    const auto chain = [](VolumeBuilder& v, uint32_t directories) {
+        v.directory("K:/D");  // paths of 4 + 2 * index bytes
+        for (uint32_t i = 1; i < directories; ++i) v.directory("@" + std::to_string(i - 1) + ":D");
+    };
+    const std::vector<Case> cases = {
+        {"chain", [&](VolumeBuilder& v) { chain(v, kMaxEntries); }, "AFS path of record 126 exceeds 255 bytes"},
+        {"widest",
+         [&](VolumeBuilder& v) {
+             chain(v, 123);  // the deepest is 248 bytes; "/F99999" makes 255
+             for (uint32_t i = 123; i < kMaxEntries; ++i) v.file("@122:F" + std::to_string(i), {});
+         },
+         "99877 files"},
+    };
+    // The paths themselves take at most kMaxEntries * kMaxPathLength bytes.
+    constexpr uint64_t kBound = 128ull << 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VolumeBuilder v;
+        c.fill(v);
+        const Bytes bytes = v.build();
+        const morvek_test::ChildPeak peak = morvek_test::peak_in_child(
+            [&] {
+                auto afs = read_bytes(bytes);
+                return afs.ok() ? std::to_string(afs->entries.size()) + " files" : afs.error();
+            },
+            1ull << 30);
+        ASSERT_TRUE(peak.finished) << (peak.over_limit ? "over 1 GiB" : "the child died");
+        EXPECT_EQ(peak.answer, c.answer);
+        EXPECT_LE(peak.growth, kBound);
+    }
 }
 
 }  // namespace

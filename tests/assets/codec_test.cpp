@@ -143,6 +143,14 @@ TEST(CodecRead, Refusals) {
         {"string bad utf-8", refusal<std::string>({0x01, 0xFF}), "Binary record text is not valid UTF-8"},
         {"list shorter than count", refusal<std::vector<uint16_t>>({0x03, 0x01}), "Binary record ends early"},
         {"huge list count", refusal<std::vector<Point>>({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), "Binary record ends early"},
+        // Elements of no bytes: the count alone is bounded.
+        {"huge count of empty records",
+         refusal<std::vector<Idle>>({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+         "Binary record count 18446744073709551615 exceeds 65536 elements"},
+        {"empty records one past the limit", refusal<std::vector<std::monostate>>({0x81, 0x80, 0x04}),
+         "Binary record count 65537 exceeds 65536 elements"},
+        {"huge count of empty map entries", refusal<std::map<std::tuple<>, Idle>>({0xFF, 0xFF, 0xFF, 0xFF, 0x0F}),
+         "Binary record count 4294967295 exceeds 65536 elements"},
         {"array short", refusal<std::array<uint8_t, 3>>({1, 2}), "Binary record ends early"},
         {"trailing", refusal<uint8_t>({1, 2}), "Binary record has 1 unexpected trailing bytes"},
         {"record short", refusal<Point>({0x02}), "Binary record ends early"},
@@ -151,6 +159,7 @@ TEST(CodecRead, Refusals) {
 }
 
 TEST(CodecRead, WidthEdgesAccepted) {
+    EXPECT_EQ(decode<std::vector<Idle>>(B{0x80, 0x80, 0x04}).value().size(), 65536u);
     EXPECT_EQ(*decode<int16_t>(B{0xFF, 0xFF, 0x03}), -32768);
     EXPECT_EQ(*decode<uint32_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), 0xFFFFFFFFu);
     EXPECT_EQ(*decode<uint64_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), ~0ull);

@@ -28,6 +28,8 @@ Status record_run(const Args& args) {
     return {};
 }
 
+Status record_play(const Args& args, startup::Dialogs&) { return record_run(args); }
+
 std::vector<Command> recording_table() {
     std::vector<Command> table;
     for (const Command& c : commands()) table.push_back({c.name, record_run, c.min_args, c.max_args});
@@ -46,16 +48,16 @@ struct Dispatch {
 Dispatch dispatch(const Args& args) {
     static const std::vector<Command> table = recording_table();
     g_ran.clear();
-    morvek_test::ScopedBoxLog boxes;
+    morvek_test::BoxLog boxes;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = main_with(args, Handlers{table, record_run, record_run});
+    const int status = main_with(args, Handlers{table, record_play, record_run, record_run, &boxes});
     Dispatch d;
     d.ran = g_ran;
     d.status = status;
     d.error = testing::internal::GetCapturedStderr();
     d.printed = testing::internal::GetCapturedStdout();
-    d.boxes = boxes.log.boxes;
+    d.boxes = boxes.boxes;
     return d;
 }
 

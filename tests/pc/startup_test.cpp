@@ -291,14 +291,13 @@ TEST(PlayCommand, BadOptionsEndBeforeAnyDisc) {
 TEST(PlayCommand, TerminalFailureIsPrintedWithoutABox) {
     TempDir dir;
     setenv("MORVEK_LAST_DISC", (dir / "last-disc.json").c_str(), 1);
-    morvek_test::ScopedBoxLog boxes;
-    const auto& log = boxes.log;
+    morvek_test::BoxLog log;
+    cli::Handlers handlers = cli::default_handlers();
+    handlers.dialogs = &log;
     const std::string missing = (dir / "x.iso").string();
     auto main_with = [&](std::vector<std::string> args) {
-        std::vector<char*> argv = {const_cast<char*>("morvek-pc")};
-        for (auto& a : args) argv.push_back(a.data());
         testing::internal::CaptureStderr();
-        const int status = cli::main(int(argv.size()), argv.data());
+        const int status = cli::main_with(args, handlers);
         return std::pair(status, testing::internal::GetCapturedStderr());
     };
     const auto [terminal, terminal_err] = main_with({"play", missing});

@@ -1,12 +1,15 @@
 #include "pc/storage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -55,7 +58,10 @@ TEST(UserFilePath, Rules) {
     const std::vector<Case> cases = {
         {"override used as given", UserFile::Settings, {{"MORVEK_SETTINGS", "/no/such/folder/x.cfg"}, {"APPDATA", "/a"}},
          "/no/such/folder/x.cfg"},
-        {"empty override is still the path", UserFile::Settings, {{"MORVEK_SETTINGS", ""}, {"APPDATA", "/a"}}, ""},
+        {"empty override is unset", UserFile::Settings, {{"MORVEK_SETTINGS", ""}, {"APPDATA", "/a"}},
+         "/a" + p + "settings.json"},
+        {"empty MORVEK_SAVE is unset", UserFile::Save, {{"MORVEK_SAVE", ""}, {"XDG_DATA_HOME", "/xd"}},
+         "/xd" + p + "progress.sav"},
         {"data entry under APPDATA", UserFile::Save, {{"APPDATA", "/a"}}, "/a" + p + "progress.sav"},
         {"XDG data folder wins", UserFile::Save, {{"APPDATA", "/a"}, {"XDG_DATA_HOME", "/xd"}},
          "/xd" + p + "progress.sav"},
@@ -322,6 +328,63 @@ TEST(AtomicWrite, KilledWriterLeavesOldOrNewNeverTorn) {
         const std::string now = read_text(target);
         ASSERT_TRUE(now == a || now == b) << "round " << round << ": " << now.size() << " bytes";
     }
+}
+
+// An empty MORVEK_SAVE leaves the progress file in the data folder: it saves
+// and loads there instead of failing on an empty path.
+TEST(StorageSave, EmptySaveVariableUsesTheDataFolder) {
+    morvek_test::TempDir dir;
+    ScopedEnv env(with(bare_environment(), {{"MORVEK_SAVE", ""}, {"XDG_DATA_HOME", dir.path().string()}}));
+    const Storage storage = Storage::make().value();
+    EXPECT_EQ(storage.path, dir / "morvek-kelvash-dravel-pc/progress.sav");
+    morvek_core::progress::save::Save save;
+    save.mission = 3;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(storage.write(save).ok());
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(storage.load().value(), save);
+}
+
+// What a user variable may name that is no regular file, and files beyond the
+// limit: each gives its message at once, without waiting for a writer or
+// reading a device without end.
+TEST(StorageRead, OnlyRegularFilesWithinTheLimit) {
+    morvek_test::TempDir dir;
+    write_text(dir / "four", "1234");
+    write_text(dir / "five", "12345");
+    fs::create_directory(dir / "folder");
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        fs::path path;
+        std::string expected;  // the text read, or "!" + the message
+    };
+    const std::vector<Case> cases = {
+        {"within the limit", dir / "four", "1234"},
+        {"over the limit", dir / "five", "!File exceeds 4 bytes"},
+        {"fifo without a writer", dir / "fifo", "!Not a regular file"},
+        {"endless device", "/dev/zero", "!Not a regular file"},
+        {"folder", dir / "folder", "!Is a directory"},
+        {"missing", dir / "missing", "!No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedEnv env({{"MORVEK_SETTINGS", c.path.string()}});
+        const fs::path path = UserFile::path(UserFile::Settings).value();
+        auto pending = std::async(std::launch::async, [&] { return read(path, 4); });
+        if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let the blocked open return before failing.
+            const int writer = ::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            FAIL() << "the read waited";
+        }
+        auto bytes = pending.get();
+        const std::string got = bytes.ok() ? std::string(bytes->begin(), bytes->end()) : "!" + bytes.error();
+        EXPECT_EQ(got, c.expected);
+    }
+    EXPECT_FALSE(read_if_exists(dir / "missing", 4).value());
+    EXPECT_EQ(read_if_exists(dir / "fifo", 4).error(), "Not a regular file");
+    EXPECT_EQ(read_if_exists(dir / "five", 4).error(), "File exceeds 4 bytes");
 }
 
 }  // namespace

@@ -24,13 +24,4 @@ public:
     }
 };
 
-// Puts a BoxLog in place of the native dialogs for one scope.
-struct ScopedBoxLog {
-    BoxLog log;
-    ScopedBoxLog() { morvek_pc::startup::set_dialogs(&log); }
-    ~ScopedBoxLog() { morvek_pc::startup::set_dialogs(nullptr); }
-    ScopedBoxLog(const ScopedBoxLog&) = delete;
-    ScopedBoxLog& operator=(const ScopedBoxLog&) = delete;
-};
-
 }  // namespace morvek_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "tests/support/process.h"
 
 namespace morvek_test {
@@ -48,6 +50,36 @@ for line in sys.stdin.read().split("\n")[:-1]:
     std::vector<bool> out;
     for (char c : run.out)
         if (c == '0' || c == '1') out.push_back(c == '1');
+    return out;
+}
+
+std::vector<std::string> python_json_pairs(const std::vector<std::string>& texts) {
+    // Texts arrive separated by NUL bytes; one line of output per text.
+    const char* script = R"(
+import json, sys
+class Duplicate(Exception):
+    pass
+def pairs(items):
+    keys = [k for k, _ in items]
+    for k in keys:
+        if keys.count(k) > 1:
+            raise Duplicate(k)
+    return [[k, v] for k, v in items]
+for text in sys.stdin.buffer.read().decode("utf-8").split("\0")[:-1]:
+    try:
+        print(json.dumps(json.loads(text, object_pairs_hook=pairs), separators=(",", ":"), ensure_ascii=False))
+    except Duplicate as e:
+        print("duplicate key `%s`" % e.args[0])
+)";
+    std::string input;
+    for (const auto& t : texts) input += t + '\0';
+    const auto run = morvek_test::run({"python3", "-c", script}, {.input = input});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> out;
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) out.push_back(line);
+    EXPECT_EQ(out.size(), texts.size());
     return out;
 }
 

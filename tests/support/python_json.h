@@ -19,4 +19,10 @@ std::string python_json_dump(std::string_view text, bool pretty);
 // given as UTF-8 bytes that must decode strictly.
 std::vector<bool> python_json_accepts(const std::vector<std::string>& texts);
 
+// Per text, python's reading with every object turned into a list of
+// [key, value] pairs in the text's order, dumped compactly
+// (`[["count",1],["random",false]]`), so that a writer's key order is seen
+// whole; a key given twice in one object reads as "duplicate key `k`".
+std::vector<std::string> python_json_pairs(const std::vector<std::string>& texts);
+
 }  // namespace morvek_test

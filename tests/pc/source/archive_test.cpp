@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "assets/format.h"
 #include "assets/sha256.h"
 #include "pc/startup.h"
 #include "tests/support/archive_builder.h"
+#include "tests/support/counted_cache.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -35,41 +38,18 @@ using morvek_test::write_text;
 
 std::string sha(const fs::path& file) { return morvek_assets::sha256::hex_digest(read_text(file)); }
 
-// Resolutions counted: bytes read from the archive and extractions started.
-struct Counter {
-    uint64_t read = 0;
-    uint64_t largest = 0;  // the largest single read
-    int extractions = 0;
-    Hooks hooks() {
-        Hooks h;
-        h.archive_read = [this](uint64_t n) {
-            read += n;
-            largest = std::max(largest, n);
-        };
-        h.extracting = [this] { ++extractions; };
-        return h;
-    }
-};
+using Counter = morvek_test::ArchiveCounts;
 
+// Resolutions through a cache that counts the bytes read from archives and
+// the extractions started.
 class DiscCache : public testing::Test {
 protected:
-    void SetUp() override { detail::forget_all(); }
-    void TearDown() override { detail::forget_all(); }
     fs::path root() const { return dir.path() / "cache"; }
+    Result<fs::path> resolve_disc(const fs::path& path) { return counted.cache().resolve(path); }
     TempDir dir;
     morvek_test::ScopedEnv env{{{"MORVEK_DISC_CACHE", (dir.path() / "cache").string()}}};
+    morvek_test::CountedCache counted;
 };
-
-TEST(DiscArchiveKind, FromTheEnding) {
-    const std::vector<std::pair<std::string, std::optional<Kind>>> cases = {
-        {"GAME.TAR.GZ", Kind::TarGz}, {"game.tgz", Kind::TarGz},   {"game.TZST", Kind::TarZst},
-        {"game.txz", Kind::TarXz},    {"x/game.tar.xz", Kind::TarXz}, {"game.tar.zst", Kind::TarZst},
-        {"game.Zip", Kind::Zip},      {"game.tar", Kind::Tar},    {"game.gz", std::nullopt},
-        {"game.zst", std::nullopt},   {"game.xz", std::nullopt},  {"game.cue", std::nullopt},
-        {"game.tar.bz2", std::nullopt},
-    };
-    for (const auto& [name, kind] : cases) EXPECT_EQ(archive_kind(name), kind) << name;
-}
 
 TEST_F(DiscCache, PlainPathsPassThrough) {
     for (const char* p : {"missing.cue", "game.gz", "game.xz", "nothing/here.iso"}) {
@@ -155,8 +135,8 @@ TEST_F(DiscCache, UnpacksOnceAndMarksTheFolder) {
     const std::string key = sha(archive);
     const uint64_t size = fs::file_size(archive);
 
-    Counter first;
-    auto r = resolve_disc(archive, first.hooks());
+    auto r = resolve_disc(archive);
+    const Counter first = counted.take();
     ASSERT_TRUE(r.ok()) << r.error();
     const fs::path folder = fs::canonical(root()) / key;
     EXPECT_EQ(*r, folder / "Game/disc.iso");
@@ -167,18 +147,18 @@ TEST_F(DiscCache, UnpacksOnceAndMarksTheFolder) {
     EXPECT_EQ(first.read, 2 * size);  // hashed, then extracted
 
     // Again in this run: neither read nor hashed.
-    Counter again;
-    r = resolve_disc(archive, again.hooks());
+    r = resolve_disc(archive);
+    const Counter again = counted.take();
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(*r, folder / "Game/disc.iso");
     EXPECT_EQ(again.read, 0u);
     EXPECT_EQ(again.extractions, 0);
 
     // A later run: hashed once, not extracted again, even under another name.
-    detail::forget_all();
+    counted.new_run();
     fs::copy_file(archive, dir / "renamed.TZST");
-    Counter later;
-    r = resolve_disc(dir / "renamed.TZST", later.hooks());
+    r = resolve_disc(dir / "renamed.TZST");
+    const Counter later = counted.take();
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(*r, folder / "Game/disc.iso");
     EXPECT_EQ(later.read, size);
@@ -197,8 +177,8 @@ TEST_F(DiscCache, ReadsTheArchiveInEightKiBPieces) {
     morvek_test::compress(dir / "game.tar", dir / "game.txz", {"xz", "-c", "-0"});
     for (const char* name : {"game.tar", "game.zip", "stored.zip", "game.tgz", "game.tzst", "game.txz"}) {
         SCOPED_TRACE(name);
-        Counter c;
-        auto r = resolve_disc(dir / name, c.hooks());
+        auto r = resolve_disc(dir / name);
+        const Counter c = counted.take();
         ASSERT_TRUE(r.ok()) << r.error();
         EXPECT_EQ(read_text(*r), image);
         EXPECT_EQ(c.extractions, 1);
@@ -216,7 +196,7 @@ TEST_F(DiscCache, MemoKeepsTheLastEight) {
     }
     morvek_test::write_archives(jobs);
     for (const fs::path& a : archives) ASSERT_TRUE(resolve_disc(a).ok());
-    const std::vector<Stamp> kept = detail::remembered();
+    const std::vector<Stamp> kept = counted.cache().remembered();
     ASSERT_EQ(kept.size(), 8u);
     for (size_t i = 0; i < 8; ++i) EXPECT_EQ(kept[i].path, fs::canonical(archives[i + 1]));
     EXPECT_EQ(folder_names(root()).size(), 9u);
@@ -228,8 +208,9 @@ TEST_F(DiscCache, ChangedArchiveIsHashedAgain) {
     auto first = resolve_disc(archive);
     ASSERT_TRUE(first.ok());
     morvek_test::write_zip(archive, {morvek_test::file("disc.iso", "the other disc")});
-    Counter c;
-    auto second = resolve_disc(archive, c.hooks());
+    counted.take();
+    auto second = resolve_disc(archive);
+    const Counter c = counted.take();
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_NE(*first, *second);
     EXPECT_EQ(read_text(*second), "the other disc");
@@ -244,14 +225,15 @@ TEST_F(DiscCache, DamagedFolderIsReplaced) {
     const fs::path folder = r->parent_path();
     // The disc file goes missing: the folder is no longer complete.
     fs::remove(*r);
-    Counter c;
-    r = resolve_disc(archive, c.hooks());
+    counted.take();
+    r = resolve_disc(archive);
+    const Counter c = counted.take();
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(c.extractions, 1);
     EXPECT_EQ(read_text(*r), "image");
     // The marker lost: same repair.
     fs::remove(folder / ".morvek-disc-ready");
-    detail::forget_all();
+    counted.new_run();
     r = resolve_disc(archive);
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "disc.iso");
@@ -284,14 +266,13 @@ TEST_F(DiscCache, ArchiveSizeLimit) {
     const fs::path over = dir / "over.tar";
     fs::resize_file((write_text(exact, ""), exact), 2147483648ull);
     fs::resize_file((write_text(over, ""), over), 2147483649ull);
-    Counter c;
-    EXPECT_EQ(resolve_disc(over, c.hooks()).error(), "Disc archive exceeds 2 GiB");
-    EXPECT_EQ(c.read, 0u);
+    EXPECT_EQ(resolve_disc(over).error(), "Disc archive exceeds 2 GiB");
+    EXPECT_EQ(counted.take().read, 0u);
     EXPECT_FALSE(fs::exists(root()));
     // Exactly 2 GiB is hashed and opened (it holds no disc).
-    auto r = resolve_disc(exact, c.hooks());
+    auto r = resolve_disc(exact);
     EXPECT_EQ(r.error(), "No CUE/BIN or ISO found in the disc folder/archive");
-    EXPECT_GE(c.read, 2147483648ull);
+    EXPECT_GE(counted.take().read, 2147483648ull);
     EXPECT_TRUE(folder_names(root()).empty());
 }
 
@@ -303,6 +284,8 @@ TEST_F(DiscCache, MissingArchive) {
 TEST_F(DiscCache, CacheRootFallsBackToTheCacheFolder) {
     morvek_test::ScopedEnv local({{"MORVEK_DISC_CACHE", std::nullopt},
                                   {"LOCALAPPDATA", (dir.path() / "local").string()}});
+    EXPECT_EQ(cache_root().value(), dir.path() / "local/morvek-kelvash-dravel-pc/discs");
+    local.set("MORVEK_DISC_CACHE", "");  // empty is unset
     EXPECT_EQ(cache_root().value(), dir.path() / "local/morvek-kelvash-dravel-pc/discs");
     const fs::path archive = dir / "game.zip";
     morvek_test::write_zip(archive, {morvek_test::file("disc.iso", "image")});
@@ -500,12 +483,52 @@ TEST_F(DiscCache, CueTracksMustBeInTheArchive) {
             EXPECT_EQ(*r, folder / c.expected);
             EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), c.expected);
             // A later run honours the marker without extracting.
-            detail::forget_all();
-            Counter again;
-            ASSERT_EQ(resolve_disc(work / "game.zip", again.hooks()).value(), *r);
-            EXPECT_EQ(again.extractions, 0);
+            counted.new_run();
+            counted.take();
+            ASSERT_EQ(resolve_disc(work / "game.zip").value(), *r);
+            EXPECT_EQ(counted.take().extractions, 0);
         }
     }
+}
+
+// Two unpacks of one archive at once in one process: the second waits for
+// the first and finds its folder complete, and neither removes the other's
+// staging folder.
+TEST_F(DiscCache, TwoUnpacksOfOneArchiveInOneProcess) {
+    const fs::path archive = dir / "game.zip";
+    const std::string image = morvek_test::tiny_image(200000);
+    morvek_test::write_zip(archive, {morvek_test::file("Game/disc.iso", image)});
+    const std::string key = sha(archive);
+    std::atomic<int> extractions{0};
+    std::promise<void> first_extracted;
+    // The first unpack lingers between extracting and installing, the moment
+    // a second one could sweep its staging folder away.
+    const ExtractArchive lingering = [&](ArchiveInput& file, Kind kind, const fs::path& staging) {
+        const Status extracted = extract(file, kind, staging);
+        if (extractions.fetch_add(1) == 0) {
+            first_extracted.set_value();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        return extracted;
+    };
+    const auto unpack_once = [&] {
+        ArchiveFile file = ArchiveFile::open(archive).value();
+        return unpack(file, Kind::Zip, root(), key, lingering);
+    };
+    auto first = std::async(std::launch::async, unpack_once);
+    first_extracted.get_future().wait();
+    auto second = std::async(std::launch::async, unpack_once);
+    const Result<fs::path> a = first.get();
+    const Result<fs::path> b = second.get();
+    ASSERT_TRUE(a.ok()) << a.error();
+    ASSERT_TRUE(b.ok()) << b.error();
+    const fs::path folder = fs::canonical(root()) / key;
+    EXPECT_EQ(*a, folder / "Game/disc.iso");
+    EXPECT_EQ(*b, *a);
+    EXPECT_EQ(extractions.load(), 1);
+    EXPECT_EQ(folder_names(root()), std::vector<std::string>{key});
+    EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "Game/disc.iso");
+    EXPECT_EQ(read_text(*a), image);
 }
 
 // Two processes resolving one archive at the same moment end with one folder.
@@ -522,14 +545,17 @@ TEST_F(DiscCache, TwoProcessesAtOnce) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            Hooks hooks;
-            // Both have staged the whole archive before either installs it.
-            hooks.installing = [&](const fs::path&) {
+            CacheParts parts = system_parts();
+            // Both have extracted the whole archive before either installs it.
+            parts.extract = [&](ArchiveInput& file, Kind kind, const fs::path& staging) {
+                const Status extracted = extract(file, kind, staging);
                 (void)!::write(ready[1], "r", 1);
                 char c;
                 (void)!::read(go[0], &c, 1);
+                return extracted;
             };
-            auto r = resolve_disc(archive, hooks);
+            archive::DiscCache cache(parts);
+            auto r = cache.resolve(archive);
             std::string line = r.ok() ? r->string() : "!" + r.error();
             line += "\n";
             (void)!::write(answer[1], line.data(), line.size());
@@ -626,7 +652,8 @@ TEST(VerifyArchive, UnpacksOnceThenReusesTheFolder) {
 
 // The same in one process, counted through the archive reads: the second
 // run hashes the archive and extracts nothing, and both stop at the game
-// check of this build's own profile, which knows no synthetic disc.
+// check (what verify runs) of this build's own profile, which knows no
+// synthetic disc.
 TEST(VerifyArchive, SecondRunOnlyHashes) {
     if (!morvek_test::have_tool("tar") || !morvek_test::have_tool("zstd")) GTEST_SKIP() << "tar and zstd are needed";
     DravelDisc game;
@@ -639,16 +666,8 @@ TEST(VerifyArchive, SecondRunOnlyHashes) {
     const uint64_t size = fs::file_size(archive);
     morvek_test::ScopedEnv env({{"MORVEK_DISC_CACHE", (work / "cache").string()}});
 
-    struct Seen {
-        uint64_t read = 0;
-        int extractions = 0;
-    } seen;
-    Hooks hooks;
-    hooks.archive_read = [&](uint64_t n) { seen.read += n; };
-    hooks.extracting = [&] { ++seen.extractions; };
-    detail::forget_all();
-    detail::observe(hooks);
-    const auto game_check = [&](const Status& s) {
+    morvek_test::CountedCache counted;
+    const auto game_check = [&](const Result<morvek_assets::game::GameAssets>& s) {
         ASSERT_FALSE(s.ok());
         EXPECT_TRUE(s.error().starts_with(archive.string() + ": ")) << s.error();
         const bool at_game_check = s.error().find("Supported-build digests are not configured") != std::string::npos ||
@@ -656,21 +675,19 @@ TEST(VerifyArchive, SecondRunOnlyHashes) {
         EXPECT_TRUE(at_game_check) << s.error();
     };
 
-    game_check(startup::verify({"verify", archive.string()}));
+    game_check(startup::open(archive, counted.cache()));
+    morvek_test::ArchiveCounts seen = counted.take();
     EXPECT_EQ(seen.extractions, 1);
     EXPECT_EQ(seen.read, 2 * size);
     const fs::path folder = fs::canonical(work / "cache") / morvek_assets::sha256::hex_digest(read_text(archive));
     EXPECT_EQ(read_text(folder / ".morvek-disc-ready"), "Game/dravel.cue");
 
     // A new run: the memo is gone, the unpack folder is not.
-    detail::forget_all();
-    seen = {};
-    game_check(startup::verify({"verify", archive.string()}));
+    counted.new_run();
+    game_check(startup::open(archive, counted.cache()));
+    seen = counted.take();
     EXPECT_EQ(seen.extractions, 0);
     EXPECT_EQ(seen.read, size);
-
-    detail::observe({});
-    detail::forget_all();
 }
 
 }  // namespace

@@ -123,15 +123,6 @@ TEST(DiscSource, SourcesShareOnePageSetAcrossThreads) {
     EXPECT_EQ(pages_of(*set), all);
 }
 
-TEST(DiscSource, CueSheetsAreRecognisedByTheirExtension) {
-    const std::pair<const char*, bool> cases[] = {
-        {"disc.cue", true},      {"Disc.CUE", true},  {"dir.x/d.Cue", true}, {"disc.cue.bak", false},
-        {".cue", false},         {"disc.cu", false},  {"disc.cuex", false},  {"disc", false},
-        {"cue", false},          {"a..cue", true},    {"disc.bin", false},
-    };
-    for (const auto& [name, cue] : cases) EXPECT_EQ(is_cue_sheet(name), cue) << name;
-}
-
 TEST(OpenDisc, EveryLayoutThroughCueAndProbing) {
     TempDir dir;
     const Bytes main = pattern_bytes(12345, 3);

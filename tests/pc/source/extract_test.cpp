@@ -57,7 +57,7 @@ Status extract_file(const fs::path& archive, Kind kind, const fs::path& destinat
     return extract(*file, kind, destination);
 }
 
-TEST(ArchivePath, Relative) {
+TEST(ArchivePath, ContainedPath) {
     struct Case {
         std::string text;
         std::string expected;  // the path, or "!" + message
@@ -85,7 +85,7 @@ TEST(ArchivePath, Relative) {
         {too_long, "!Invalid disc archive path: " + too_long},
     };
     for (const Case& c : cases) {
-        auto r = relative(c.text);
+        auto r = contained_path(c.text);
         const std::string got = r.ok() ? *r : "!" + r.error();
         EXPECT_EQ(got, c.expected) << c.text.substr(0, 40);
     }

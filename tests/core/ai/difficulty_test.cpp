@@ -1,0 +1,25 @@
+#include "core/ai/difficulty.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/codec.h"
+#include "assets/codec_json.h"
+
+namespace morvek_core::ai {
+namespace {
+
+namespace codec = morvek_assets::codec;
+using Bytes = std::vector<uint8_t>;
+
+TEST(Difficulty, NamesAndStoredForm) {
+    EXPECT_EQ(lower_name(Difficulty::Easy), "easy");
+    EXPECT_EQ(lower_name(Difficulty::Normal), "normal");
+    EXPECT_EQ(lower_name(Difficulty::Hard), "hard");
+    EXPECT_EQ(codec::to_json(Difficulty::Hard), codec::Json("Hard"));
+    EXPECT_EQ(codec::encode(Difficulty::Hard), (Bytes{2}));
+    EXPECT_EQ(codec::decode<Difficulty>(Bytes{0}).value(), Difficulty::Easy);
+    EXPECT_EQ(codec::decode<Difficulty>(Bytes{3}).error(), "Unknown variant index 3");
+}
+
+}  // namespace
+}  // namespace morvek_core::ai

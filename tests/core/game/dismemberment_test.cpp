@@ -1,0 +1,41 @@
+#include "core/game/dismemberment.h"
+
+#include <gtest/gtest.h>
+
+#include "assets/codec.h"
+
+namespace morvek_core::game::dismemberment {
+namespace {
+
+namespace codec = morvek_assets::codec;
+using Bytes = std::vector<uint8_t>;
+
+TEST(DismembermentSettings, StoredForm) {
+    EXPECT_EQ(codec::encode(Settings{}), (Bytes{0, 4, 4, 50, 50, 0, 4, 50, 50, 0, 4}));
+
+    // Chances beyond 100 are clamped when applied, never refused on reading.
+    const Settings s{true, 100, 0, 1, 2, true, 3, 65535, 5, true, HeadRest::Tumble};
+    EXPECT_EQ(codec::encode(s), (Bytes{1, 100, 0, 1, 2, 1, 3, 0xFF, 0xFF, 0x03, 5, 1, 0}));
+    EXPECT_EQ(codec::decode<Settings>(codec::encode(s)).value(), s);
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* message;
+    };
+    const Case refused[] = {
+        {"head_rest 5", {0, 4, 4, 50, 50, 0, 4, 50, 50, 0, 5}, "Unknown variant index 5"},
+        {"enabled 2", {2, 4, 4, 50, 50, 0, 4, 50, 50, 0, 4}, "Invalid bool byte 2"},
+        {"execution_scene 2", {0, 4, 4, 50, 50, 0, 4, 50, 50, 2, 4}, "Invalid bool byte 2"},
+        {"a chance of 65536", {0, 0x80, 0x80, 0x04, 4, 50, 50, 0, 4, 50, 50, 0, 4},
+         "Variable-length integer exceeds 16 bits"},
+        {"ends before head_rest", {0, 4, 4, 50, 50, 0, 4, 50, 50, 0}, "Binary record ends early"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(codec::decode<Settings>(c.bytes).error(), c.message);
+    }
+}
+
+}  // namespace
+}  // namespace morvek_core::game::dismemberment
