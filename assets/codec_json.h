@@ -316,8 +316,9 @@ Status from_json(const Json& j, T& value) {
         MORVEK_TRY(from_json(j[0], value.first));
         return from_json(j[1], value.second);
     } else if constexpr (is_tuple<V>::value) {
-        constexpr size_t n = std::tuple_size_v<V>;
-        if (!j.is_array() || j.size() != n) return detail::json_expected(format("an array of {} elements", n), j);
+        constexpr size_t kSize = std::tuple_size_v<V>;
+        if (!j.is_array() || j.size() != kSize)
+            return detail::json_expected(format("an array of {} elements", kSize), j);
         Status status;
         size_t i = 0;
         std::apply([&](auto&... e) { (void)((status = from_json(j[i++], e), status.ok()) && ...); }, value);

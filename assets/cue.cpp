@@ -30,8 +30,8 @@ std::vector<std::string_view> words(std::string_view s) {
 // Calls line(text) for every trimmed line; stops at the first failure.
 template <class F>
 Status each_line(std::string_view text, F&& line) {
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    while (text.starts_with(bom)) text.remove_prefix(bom.size());
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
     while (true) {
         const size_t newline = text.find('\n');
         std::string_view current = text.substr(0, newline);

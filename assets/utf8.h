@@ -29,6 +29,9 @@ inline bool valid(std::string_view text) { return !validate(text); }
 // invalid prefix giving one replacement character.
 std::string lossy(std::string_view text);
 
+// U+FFFD, which stands for what a decoder cannot read.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+
 // Appends one code point as UTF-8.
 void append(std::string& out, char32_t code);
 

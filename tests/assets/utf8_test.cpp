@@ -94,7 +94,9 @@ TEST(Utf8, BrokenSequencesDecodeToNothing) {
     for (const Case& c : cases) {
         const utf8::Decoded d = utf8::decode(c.text, c.at);
         EXPECT_EQ(d.length, c.length) << c.text;
-        if (c.length != 0) EXPECT_EQ(d.code, c.code) << c.text;
+        if (c.length != 0) {
+            EXPECT_EQ(d.code, c.code) << c.text;
+        }
     }
     // The byte after a broken lead is read again, not swallowed.
     size_t at = 0;
