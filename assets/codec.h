@@ -73,6 +73,32 @@ constexpr std::string_view variant_name_of() {
         return "?";
 }
 
+namespace detail {
+
+struct AnyField {
+    bool* any;
+    template <class F>
+    void operator()(const char*, F&) const {
+        *any = true;
+    }
+};
+
+// Whether T is a record with at least one field (a tagged-union variant
+// without any is written as its bare name).
+template <class T>
+bool has_fields() {
+    if constexpr (!Record<T>) {
+        return false;
+    } else {
+        bool any = false;
+        T sample{};
+        T::fields(sample, AnyField{&any});
+        return any;
+    }
+}
+
+}  // namespace detail
+
 // ---------------------------------------------------------------------------
 // Writer
 

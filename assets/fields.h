@@ -14,8 +14,9 @@
 //         v("hero", s.character);
 //     }
 //
-// The binary form (codec.h) and the JSON form (codec_json.h) are derived from
-// that one list; only the .cpp files that encode or decode include them.
+// The binary form (codec.h) and the JSON form (written by codec_json.h, read
+// by json_read.h) are derived from that one list; only the .cpp files that
+// encode or decode include them.
 //
 // Extension points for a type T (found by the member names):
 //   void codec_write(codec::Writer&) const; Status codec_read(codec::Reader&);

@@ -297,18 +297,6 @@ Status read_enum(JsonPull& in, V& value) {
     return in.end_variant();
 }
 
-template <class A>
-bool unit_variant() {
-    if constexpr (PullJson<A> || !Record<A>) {
-        return false;
-    } else {
-        size_t count = 0;
-        A sample{};
-        A::fields(sample, [&](const char*, auto&) { ++count; });
-        return count == 0;
-    }
-}
-
 template <class V, size_t... I>
 Status read_variant(JsonPull& in, V& value, std::index_sequence<I...>) {
     static constexpr std::array<std::string_view, sizeof...(I)> names = {
@@ -331,7 +319,7 @@ Status read_variant(JsonPull& in, V& value, std::index_sequence<I...>) {
     (void)((index == I ? (status = [&]() -> Status {
                               using A = std::variant_alternative_t<I, V>;
                               A alt{};
-                              if (unit_variant<A>()) {
+                              if (!PullJson<A> && !has_fields<A>()) {
                                   if (tagged) MORVEK_TRY(in.null());
                               } else {
                                   if (!tagged) return in.error("invalid type: unit variant, expected struct variant");
@@ -347,6 +335,23 @@ Status read_variant(JsonPull& in, V& value, std::index_sequence<I...>) {
     if (!tagged) return {};
     in.leave();
     return in.end_variant();
+}
+
+// An integer read into its width, or the error naming the width.
+template <class V>
+Status integer_from(JsonPull& in, const JsonNumber& n, V& value) {
+    if (n.kind == JsonNumber::Kind::Unsigned &&
+        n.unsigned_value <= static_cast<uint64_t>(std::numeric_limits<V>::max())) {
+        value = static_cast<V>(n.unsigned_value);
+        return {};
+    }
+    if constexpr (std::is_signed_v<V>) {
+        if (n.kind == JsonNumber::Kind::Negative && n.signed_value >= std::numeric_limits<V>::min()) {
+            value = static_cast<V>(n.signed_value);
+            return {};
+        }
+    }
+    return in.number_error(n, integer_name<V>());
 }
 
 template <class K>
@@ -369,18 +374,7 @@ Status read_map_key(JsonPull& in, std::string_view text, K& key) {
         auto n = text.empty() || (text[0] != '-' && (text[0] < '0' || text[0] > '9')) ? Result<JsonNumber>(Error{})
                                                                                        : digits.number();
         if (!n.ok() || !digits.finish().ok()) return in.error("invalid value: expected key to be a number in quotes");
-        if (n->kind == JsonNumber::Kind::Unsigned &&
-            n->unsigned_value <= static_cast<uint64_t>(std::numeric_limits<K>::max())) {
-            key = static_cast<K>(n->unsigned_value);
-            return {};
-        }
-        if constexpr (std::is_signed_v<K>) {
-            if (n->kind == JsonNumber::Kind::Negative && n->signed_value >= std::numeric_limits<K>::min()) {
-                key = static_cast<K>(n->signed_value);
-                return {};
-            }
-        }
-        return in.number_error(*n, integer_name<K>());
+        return integer_from(in, *n, key);
     } else {
         static_assert(sizeof(K) == 0, "map key has no JSON form");
     }
@@ -401,19 +395,7 @@ Status read_value(JsonPull& in, V& value) {
     } else if constexpr (std::is_integral_v<V>) {
         const auto p = in.peek();
         if (!p || !(*p == '-' || (*p >= '0' && *p <= '9'))) return in.invalid_type(integer_name<V>());
-        const JsonNumber n = MORVEK_TRY(in.number());
-        if (n.kind == JsonNumber::Kind::Unsigned &&
-            n.unsigned_value <= static_cast<uint64_t>(std::numeric_limits<V>::max())) {
-            value = static_cast<V>(n.unsigned_value);
-            return {};
-        }
-        if constexpr (std::is_signed_v<V>) {
-            if (n.kind == JsonNumber::Kind::Negative && n.signed_value >= std::numeric_limits<V>::min()) {
-                value = static_cast<V>(n.signed_value);
-                return {};
-            }
-        }
-        return in.number_error(n, integer_name<V>());
+        return integer_from(in, MORVEK_TRY(in.number()), value);
     } else if constexpr (std::is_floating_point_v<V>) {
         constexpr std::string_view kTypeName = std::is_same_v<V, float> ? "f32" : "f64";
         const auto p = in.peek();

@@ -27,8 +27,6 @@ struct Node {
     uint16_t division = 0;  // occupancy of the 4 x 4 subdivision, bit column + 4 * row
 
     static constexpr size_t kSize = 16;
-    // The JSON form may also be an array of the five values in field order.
-    static constexpr bool json_sequence = true;
     MORVEK_FIELDS(y, dy, bounds, attributes, division)
     bool operator==(const Node&) const = default;
 

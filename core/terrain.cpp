@@ -22,7 +22,7 @@ Point terrain_point(const Vector3<int32_t>& p, uint16_t flags) {
     return q;
 }
 
-// World floor c * 10, or no_floor when it is more than 1,000 units above the
+// World floor c * 10, or kNoFloor when it is more than 1,000 units above the
 // point (unless allowed), or the relative height.
 int32_t finish(int32_t c, const Vector3<int32_t>& point, uint16_t flags) {
     const int32_t floor = wrap::mul32(c, 10);

@@ -2,7 +2,7 @@
 // arithmetic exactly: the floor under a point, the particle variant with its
 // one-node cache, a ray marched toward the floor, the four-corner probe and
 // the stepped passage test. World coordinates become terrain coordinates by a
-// truncating division by 10; no_floor stands for "no floor here".
+// truncating division by 10; kNoFloor stands for "no floor here".
 #pragma once
 
 #include <climits>
@@ -80,12 +80,12 @@ struct GroundRay {
     bool operator==(const GroundRay&) const = default;
 };
 
-// The floor of one node at (x, z) in terrain units, or no_floor where its
+// The floor of one node at (x, z) in terrain units, or kNoFloor where its
 // 4 x 4 mask leaves that part out.
 Result<int32_t> node_level(const Node& node, int32_t x, int32_t z);
 
 // The floor under a point: floor y in world units, or with `kRelative` the
-// floor minus the point's y, or no_floor.
+// floor minus the point's y, or kNoFloor.
 Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags);
 
 namespace grid {

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "assets/ascii.h"
-#include "assets/codec_json.h"
 #include "assets/format.h"
+#include "assets/json_read.h"
 #include "assets/utf8.h"
 #include "pc/storage.h"
 
@@ -21,34 +21,6 @@ namespace {
 
 // A catalog of a few dozen named slots takes a few KiB.
 constexpr uint64_t kMaxIndexFile = 1 << 20;
-
-// The name of the first key that an object of the document repeats.
-std::optional<std::string> repeated_key(std::string_view text) {
-    std::vector<std::set<std::string>> open;
-    std::optional<std::string> repeated;
-    codec::Json::parser_callback_t watch = [&](int, codec::Json::parse_event_t event, codec::Json& parsed) {
-        switch (event) {
-            case codec::Json::parse_event_t::object_start: open.emplace_back(); break;
-            case codec::Json::parse_event_t::object_end:
-                if (!open.empty()) open.pop_back();
-                break;
-            case codec::Json::parse_event_t::key:
-                if (!open.empty() && parsed.is_string() && !open.back().insert(parsed.get<std::string>()).second &&
-                    !repeated)
-                    repeated = parsed.get<std::string>();
-                break;
-            default: break;
-        }
-        return true;
-    };
-    try {
-        const codec::Json parsed = codec::Json::parse(text.begin(), text.end(), watch);
-        (void)parsed;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    return repeated;
-}
 
 bool valid(const Index& index) {
     if (index.version != 1 || index.slots.empty()) return false;
@@ -78,10 +50,7 @@ Result<Catalog> Catalog::load(fs::path base) {
     const std::string prefix = file.string() + ": ";
     const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_if_exists(file, kMaxIndexFile));
     if (!bytes) return catalog;
-    const std::string text(bytes->begin(), bytes->end());
-    const auto json = MORVEK_TRY_CONTEXT(prefix, codec::parse_json_text(text));
-    if (auto key = repeated_key(text)) return fail(format("{}duplicate field `{}`", prefix, *key));
-    catalog.index = MORVEK_TRY_CONTEXT(prefix, codec::from_json<Index>(json));
+    catalog.index = MORVEK_TRY_CONTEXT(prefix, codec::read_json<Index>(*bytes));
     if (!valid(catalog.index)) return fail(prefix + "Invalid campaign catalog");
     return catalog;
 }

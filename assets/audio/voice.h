@@ -17,12 +17,14 @@ MORVEK_ENUM_NAMES(Dialect, "Dravel", "Morvek2")
 
 struct VoiceSet {
     // Holds exactly the extracted program, as program 0.
-    std::shared_ptr<const bank::Bank> bank;
+    std::shared_ptr<const bank::Bank> bank = std::make_shared<const bank::Bank>();
     Dialect dialect = Dialect::Dravel;
 
     static Result<VoiceSet> extract(const bank::Bank& source, size_t program, Dialect dialect);
 
     MORVEK_FIELDS(bank, dialect)
+    // The bank compares by content.
+    bool operator==(const VoiceSet& other) const;
 };
 
 }  // namespace morvek_assets::audio::voice

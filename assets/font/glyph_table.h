@@ -15,7 +15,7 @@ inline constexpr size_t kGlyphCount = 6879;
 inline constexpr size_t kGlyphEntrySize = 32;
 inline constexpr size_t kGlyphRows = 15;
 
-// glyph_count entries of glyph_entry_size bytes.
+// kGlyphCount entries of kGlyphEntrySize bytes.
 ByteSpan glyph_table();
 
 }  // namespace morvek_assets::font::japanese

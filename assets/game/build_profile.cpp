@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "assets/os_error.h"
 
 namespace morvek_assets::game {
@@ -38,7 +39,7 @@ Status BuildProfile::validate() const {
 Error BuildProfile::not_configured() const { return fail("Supported-build digests are not configured: " + origin); }
 
 Result<BuildProfile> BuildProfile::parse(std::string_view json_text, std::string origin) {
-    auto profile = codec::parse_json<BuildProfile>(json_text);
+    auto profile = codec::read_json<BuildProfile>(json_text);
     if (!profile.ok()) return fail(origin + ": " + profile.error());
     profile->origin = std::move(origin);
     return profile;

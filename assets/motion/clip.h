@@ -19,7 +19,6 @@ struct Key {
     int16_t time = 0;
 
     MORVEK_FIELDS(value, time)
-    static constexpr bool json_sequence = true;
     static constexpr std::string_view json_name = "Key";
     bool operator==(const Key&) const = default;
 };
@@ -34,7 +33,6 @@ struct Clip {
     std::vector<std::vector<Key>> bones;
 
     MORVEK_FIELDS(id, duration, sweep, forward_speed, side_speed, root, bones)
-    static constexpr bool json_sequence = true;
     static constexpr std::string_view json_name = "Clip";
     bool operator==(const Clip&) const = default;
 

@@ -32,7 +32,6 @@ struct Enemy {
     int16_t facing = 0;
     std::vector<std::pair<Point, int32_t>> patrol;  // point and the value stored beside it
 
-    static constexpr bool json_sequence = true;
     MORVEK_FIELDS(slot, kind, think, position, facing, patrol)
     bool operator==(const Enemy&) const = default;
     Status validate() const;
@@ -42,7 +41,6 @@ struct Pickup {
     uint32_t kind = 0;
     Point position{};
 
-    static constexpr bool json_sequence = true;
     MORVEK_FIELDS(kind, position)
     bool operator==(const Pickup&) const = default;
     // Documents must name a kind a layout can hold; pickups of the stage's
@@ -56,7 +54,6 @@ struct Placement {
     Point position{};
     int32_t facing = 0;
 
-    static constexpr bool json_sequence = true;
     MORVEK_FIELDS(part, cloned, position, facing)
     bool operator==(const Placement&) const = default;
 };

@@ -4,15 +4,11 @@
 
 #include "assets/checkpoint.h"
 #include "assets/executable.h"
+#include "assets/shared.h"
 
 namespace morvek_assets::weapon {
 
 namespace {
-
-template <class T>
-bool same_content(const std::shared_ptr<const T>& a, const std::shared_ptr<const T>& b) {
-    return a == b || (a && b && *a == *b);
-}
 
 // The grip models, in the order their grips are gathered.
 constexpr std::array<int16_t, 2> kGripModels = {19, 4};

@@ -58,7 +58,6 @@ struct Attack {
     int16_t trail_end = 0;
 
     MORVEK_FIELDS(clip, power, start, end, combo, steering, trail_start, trail_end)
-    static constexpr bool json_sequence = true;
     static constexpr std::string_view json_name = "Attack";
     bool operator==(const Attack&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "pc/startup/select.h"
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "assets/utf8.h"
 #include "pc/source/disc_names.h"
 #include "pc/storage.h"
@@ -39,19 +40,12 @@ std::optional<fs::path> remembered_path(const fs::path& file) {
         return std::nullopt;
     }
     if (!*bytes) return std::nullopt;
-    const std::string text((*bytes)->begin(), (*bytes)->end());
-    const auto json = morvek_assets::codec::parse_json_text(text);
-    std::string path;
-    if (json.ok() && json->is_string()) {
-        path = json->get<std::string>();
-    } else {
-        const std::string problem = json.ok() ? "invalid type: " + morvek_assets::codec::detail::json_kind(*json) +
-                                                    ", expected a string"
-                                              : json.error();
-        print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + problem);
+    const auto path = morvek_assets::codec::read_json<std::string>(**bytes);
+    if (!path.ok()) {
+        print_line(stderr, "Could not read previous disc path from " + file.string() + ": " + path.error());
         return std::nullopt;
     }
-    const fs::path remembered(path);
+    const fs::path remembered(*path);
     std::error_code ec;
     if (!remembered.is_absolute() || !fs::exists(remembered, ec)) return std::nullopt;
     return remembered;
@@ -63,7 +57,7 @@ Result<std::string> remembered_text(const fs::path& path) {
     if (ec) return fail(ec.message());
     const std::string text = absolute.string();
     if (!morvek_assets::utf8::valid(text)) return fail("path contains invalid UTF-8 characters");
-    return morvek_assets::codec::Json(text).dump();
+    return morvek_assets::codec::compact(morvek_assets::codec::to_json(text));
 }
 
 }  // namespace morvek_pc::startup

@@ -269,12 +269,12 @@ TEST(CodecJson, FormAndRoundTrip) {
     EXPECT_EQ(j["actions"][1]["Walk"]["speed"], 12);
     EXPECT_EQ(j["names"]["3"], "three");
 
-    auto back = from_json<Everything>(j);
+    auto back = read_json<Everything>(compact(j));
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(encode(*back), encode(sample()));
 
     auto text = to_json_text(sample());
-    auto parsed = parse_json<Everything>(text);
+    auto parsed = read_json<Everything>(text);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(encode(*parsed), encode(sample()));
 }
@@ -285,22 +285,24 @@ TEST(CodecJson, Refusals) {
         std::string want;
     };
     const std::vector<Case> cases = {
-        {R"({"x": 1})", "missing field `y`"},
-        {R"({"x": 40000, "y": 0})", "x: invalid value: integer `40000`, expected a 16-bit integer"},
-        {R"({"x": "1", "y": 0})", "x: invalid type: a string, expected an integer"},
-        {R"([1, 2])", "invalid type: an array, expected an object"},
-        {R"({"x": 1, "y": 2)", "syntax error while parsing object - unexpected end of input; expected '}' at line 1 "
-                               "column 16"},
+        {R"({"x": 1})", "missing field `y` at line 1 column 8"},
+        {R"({"x": 40000, "y": 0})", "invalid value: integer `40000`, expected i16 at line 1 column 11"},
+        {R"({"x": "1", "y": 0})", "invalid type: string \"1\", expected i16 at line 1 column 9"},
+        {R"([1])", "invalid length 1, expected struct Point with 2 elements at line 1 column 3"},
+        {R"({"x": 1, "y": 2)", "EOF while parsing an object at line 1 column 15"},
     };
     for (const auto& c : cases) {
-        auto r = parse_json<Point>(c.text);
+        auto r = read_json<Point>(c.text);
         ASSERT_FALSE(r.ok()) << c.text;
         EXPECT_EQ(r.error(), c.want) << c.text;
     }
-    EXPECT_EQ(parse_json<Colour>(R"("Purple")").error(), "unknown variant `Purple`");
-    EXPECT_EQ(parse_json<Action>(R"({"Run": {}})").error(), "unknown variant `Run`");
-    EXPECT_EQ(parse_json<std::optional<Point>>("null").value(), std::nullopt);
-    EXPECT_EQ(parse_json<uint16_t>("-1").error(), "invalid value: integer `-1`, expected an unsigned integer");
+    EXPECT_EQ(*read_json<Point>("[1, 2]"), (Point{1, 2}));
+    EXPECT_EQ(read_json<Colour>(R"("Purple")").error(),
+              "unknown variant `Purple`, expected one of `Red`, `Green`, `Blue` at line 1 column 8");
+    EXPECT_EQ(read_json<Action>(R"({"Run": {}})").error(),
+              "unknown variant `Run`, expected `Idle` or `Walk` at line 1 column 6");
+    EXPECT_EQ(read_json<std::optional<Point>>("null").value(), std::nullopt);
+    EXPECT_EQ(read_json<uint16_t>("-1").error(), "invalid value: integer `-1`, expected u16 at line 1 column 2");
 }
 
 struct Validating {
@@ -316,7 +318,8 @@ struct Validating {
 TEST(CodecRead, ValidateRunsAfterBothForms) {
     EXPECT_EQ(decode<Validating>(B{0x01, 0x00, 0x02}).error(), "Too few rows");
     EXPECT_TRUE(decode<Validating>(B{0x02, 0x00, 0x00, 0x02}).ok());
-    EXPECT_EQ(parse_json<Validating>(R"({"rows": [1], "count": 3})").error(), "Too few rows");
+    EXPECT_EQ(read_json<Validating>(R"({"rows": [1], "count": 3})").error(), "Too few rows at line 1 column 25");
+    EXPECT_TRUE(read_json<Validating>(R"([[1, 2], 2])").ok());
 }
 
 // ---------------------------------------------------------------------------

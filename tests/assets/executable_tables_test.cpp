@@ -7,6 +7,7 @@
 #include "assets/codec_json.h"
 #include "assets/executable.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/rule_tables.h"
 
 namespace morvek_assets::executable {
@@ -403,7 +404,7 @@ void expect_round_trip(const T& value) {
     auto back = codec::decode<T>(bytes);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, value);
-    EXPECT_EQ(codec::from_json<T>(codec::to_json(value)).value(), value);
+    EXPECT_EQ(morvek_test::json_round_trip(value).value(), value);
 }
 
 TEST(ExecutableTables, RecordsRoundTripThroughTheCodec) {

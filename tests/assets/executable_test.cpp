@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/math_tables.h"
 
 namespace morvek_assets::executable {
@@ -195,7 +196,7 @@ TEST(MathTablesCodec, RoundTripsAndRefusesWrongSizes) {
     auto back = codec::decode<MathTables>(bytes);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, t);
-    auto json = codec::from_json<MathTables>(codec::to_json(t));
+    auto json = morvek_test::json_round_trip(t);
     ASSERT_TRUE(json.ok()) << json.error();
     EXPECT_EQ(*json, t);
 
@@ -209,8 +210,11 @@ TEST(MathTablesCodec, RoundTripsAndRefusesWrongSizes) {
               "Math table sin_cos has 4097 entries, expected 4096");
     MathTables no_inverse = t;
     no_inverse.inverse_square_root.clear();
-    EXPECT_EQ(codec::from_json<MathTables>(codec::to_json(no_inverse)).error(),
-              "Math table inverse_square_root has 0 entries, expected 512");
+    // Checked once the whole record is read: the position is its end.
+    const std::string text = codec::compact(codec::to_json(no_inverse));
+    EXPECT_EQ(codec::read_json<MathTables>(text).error(),
+              "Math table inverse_square_root has 0 entries, expected 512 at line 1 column " +
+                  std::to_string(text.size()));
 }
 
 }  // namespace

@@ -334,22 +334,10 @@ struct Source {
     }
 };
 
-struct Validating {
-    std::vector<uint8_t> rows;
-    uint8_t count = 0;
-    MORVEK_FIELDS(rows, count)
-    Status validate() const {
-        if (rows.size() < count) return fail("Too few rows");
-        return {};
-    }
-};
-
 TEST(JsonRead, Hooks) {
     EXPECT_EQ(read_json<Source>(R"("a")")->name, "a");
     EXPECT_EQ(read_json<Source>(R"({"name": "b"})")->name, "b");
     EXPECT_EQ(error_of<Source>("1"), "invalid type: integer `1`, expected struct Named at line 1 column 1");
-    EXPECT_EQ(error_of<Validating>(R"({"rows": [1], "count": 3})"), "Too few rows at line 1 column 25");
-    EXPECT_EQ(error_of<Validating>(R"([[1, 2], 2])"), "accepted");
 }
 
 TEST(JsonRead, TextAndBytesReadAlike) {

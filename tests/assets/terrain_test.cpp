@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "tests/support/acm_writer.h"
 
 namespace morvek_assets::terrain {
@@ -319,13 +320,13 @@ TEST(NodeJson, ObjectAndArrayForms) {
         {R"({"y":-7,"dy":9,"bounds":[-1,2,3,4],"attributes":32769,"division":61680})", ""},
         {R"({"division":61680,"attributes":32769,"bounds":[-1,2,3,4],"dy":9,"y":-7,"note":1})", ""},
         {R"([-7,9,[-1,2,3,4],32769,61680])", ""},
-        {R"({"y":-7,"dy":9,"bounds":[-1,2,3,4],"attributes":32769})", "missing field `division`"},
-        {R"([-7,9,[-1,2,3,4],32769])", "invalid length 4, expected an array of 5 elements"},
+        {R"({"y":-7,"dy":9,"bounds":[-1,2,3,4],"attributes":32769})", "missing field `division` at line 1 column 54"},
+        {R"([-7,9,[-1,2,3,4],32769])", "invalid length 4, expected struct Node with 5 elements at line 1 column 23"},
         {R"({"y":40000,"dy":9,"bounds":[-1,2,3,4],"attributes":1,"division":1})",
-         "y: invalid value: integer `40000`, expected a 16-bit integer"},
+         "invalid value: integer `40000`, expected i16 at line 1 column 10"},
     };
     for (const Case& c : cases) {
-        auto read = codec::parse_json<Node>(c.text);
+        auto read = codec::read_json<Node>(c.text);
         if (*c.error) {
             EXPECT_EQ(read.error(), c.error) << c.text;
         } else {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "tests/support/printers.h"
 
 namespace morvek_core::collision {
@@ -346,7 +347,7 @@ TEST(Collision, SlotBinaryForm) {
 
     const auto json = morvek_assets::codec::to_json(s);
     EXPECT_EQ(json["owner"].dump(), R"("Scenery")");
-    EXPECT_EQ(morvek_assets::codec::from_json<Slot>(json).value(), s);
+    EXPECT_EQ(morvek_assets::codec::read_json<Slot>(morvek_assets::codec::compact(json)).value(), s);
     s.owner = owner::Actor{5};
     EXPECT_EQ(morvek_assets::codec::to_json(s)["owner"].dump(), R"({"Actor":{"index":5}})");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
 #include "tests/support/printers.h"
@@ -373,7 +374,7 @@ TEST(Construction, BinaryFormAndChecks) {
     const Construction c = Construction::create(assets, scene, tables()).value();
     const auto bytes = codec::encode(c);
     EXPECT_EQ(codec::decode<Construction>(bytes).value(), c);
-    EXPECT_EQ(codec::from_json<Construction>(codec::to_json(c)).value(), c);
+    EXPECT_EQ(morvek_test::json_round_trip(c).value(), c);
 
     Construction short_grid = c;
     short_grid.cells.pop_back();

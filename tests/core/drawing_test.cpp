@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "core/construction.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
 #include "tests/support/printers.h"
@@ -82,7 +83,7 @@ TEST(Drawing, BinaryForm) {
     const auto bytes = codec::encode(d);
     EXPECT_EQ(bytes, (std::vector<uint8_t>{2, 1, 0xAC, 0x02, 0x80, 0x80, 0x04, 1, 4, 5}));
     EXPECT_EQ(codec::decode<Drawing>(bytes).value(), d);
-    EXPECT_EQ(codec::from_json<Drawing>(codec::to_json(d)).value(), d);
+    EXPECT_EQ(morvek_test::json_round_trip(d).value(), d);
 
     auto bad_step = bytes;
     bad_step[0] = 3;

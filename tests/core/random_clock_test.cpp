@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "core/clock.h"
 #include "core/random.h"
 
@@ -78,7 +79,7 @@ TEST(Random, BinaryAndJsonForms) {
     r.calls = 1;
     EXPECT_EQ(morvek_assets::codec::encode(r), (std::vector<uint8_t>{0xAC, 0x02, 0x01}));
     EXPECT_EQ(morvek_assets::codec::to_json(r).dump(), R"({"seed":300,"calls":1})");
-    EXPECT_EQ(morvek_assets::codec::from_json<Random>(morvek_assets::codec::Json::parse(R"({"seed":5,"calls":9})"))
+    EXPECT_EQ(morvek_assets::codec::read_json<Random>(R"({"seed":5,"calls":9})")
                   .value(),
               ([] {
                   Random x(5);

@@ -59,9 +59,9 @@ TEST(CampaignCatalog, Refusals) {
         {"names equal but for case", index_text(0, 5, zero + R"(, {"id": 2, "name": "CAMPAIGN 1"})"),
          "Invalid campaign catalog"},
         {"blank name", index_text(0, 5, zero + R"(, {"id": 2, "name": "   "})"), "Invalid campaign catalog"},
-        {"missing key", R"({"version": 1, "active": 0, "slots": []})", "missing field `next`"},
+        {"missing key", R"({"version": 1, "active": 0, "slots": []})", "missing field `next` at line 1 column 40"},
         {"key given twice", R"({"version": 1, "active": 0, "next": 1, "next": 2, "slots": [{"id": 0, "name": "A"}]})",
-         "duplicate field `next`"},
+         "duplicate field `next` at line 1 column 45"},
         {"syntax", "{\"version\": 1,\n  oops}", "~ at line 2 column 3"},
     };
     for (const Case& c : cases) {

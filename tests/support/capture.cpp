@@ -35,4 +35,37 @@ Status FlatCapture::append_shared_arc(const morvek_assets::checkpoint::Held& poi
     return {};
 }
 
+Status FrameCapture::words(std::span<const uint16_t>) {
+    log_.emplace_back("words");
+    return {};
+}
+
+void FrameCapture::next_frame() {
+    previous_ = std::move(current_);
+    current_.clear();
+    log_.clear();
+}
+
+Status FrameCapture::append_value(const std::function<void(morvek_assets::codec::Writer&)>&) {
+    log_.emplace_back("value");
+    return {};
+}
+
+Status FrameCapture::append_shared(const morvek_assets::checkpoint::Held& value) {
+    const size_t place = current_.size();
+    const bool same = place < previous_.size() && previous_[place]->matches(value);
+    log_.emplace_back(same ? "reference" : "shared");
+    current_.push_back(value.keep());
+    return {};
+}
+
+Status FrameCapture::append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool) {
+    // The same allocation at this place or at a later one of the previous frame.
+    bool same = false;
+    for (size_t i = current_.size(); i < previous_.size() && !same; ++i) same = previous_[i]->matches(pointer);
+    log_.emplace_back(same ? "reference" : "shared");
+    current_.push_back(pointer.keep());
+    return {};
+}
+
 }  // namespace morvek_test

@@ -3,6 +3,7 @@
 // operations, so tests can check both the bytes and which parts were shared.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,34 @@ protected:
 private:
     morvek_assets::Status note(const char* operation);
     morvek_assets::codec::Writer out_;
+    std::vector<std::string> log_;
+};
+
+// A recorder that keeps the previous frame's shared entries, as the rewind
+// recorder does, and logs per operation what it wrote: "value", "words",
+// "shared" (a new shared entry) or "reference" (to the previous frame's).
+//
+//     FrameCapture frames;
+//     state.capture(frames);
+//     frames.next_frame();
+//     state.capture(frames);  // frames.log(): the second frame only
+class FrameCapture final : public morvek_assets::checkpoint::Capture {
+public:
+    morvek_assets::Status words(std::span<const uint16_t> words) override;
+
+    // Ends the frame: its shared entries become the previous frame's.
+    void next_frame();
+    const std::vector<std::string>& log() const { return log_; }
+
+protected:
+    morvek_assets::Status append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) override;
+    morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override;
+    morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
+
+private:
+    using Kept = std::unique_ptr<morvek_assets::checkpoint::Held>;
+    std::vector<Kept> previous_;
+    std::vector<Kept> current_;
     std::vector<std::string> log_;
 };
 

@@ -54,6 +54,11 @@ TEST(VoiceSetExtract, BadProgramAndCodec) {
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back->bank, *set->bank);
     EXPECT_EQ(back->dialect, Dialect::Morvek2);
+    // A read set holds its own bank and still compares equal, by content.
+    EXPECT_NE(back->bank, set->bank);
+    EXPECT_EQ(*back, *set);
+    EXPECT_FALSE(*back == *VoiceSet::extract(source(), 1, Dialect::Morvek2));
+    EXPECT_FALSE(*back == *VoiceSet::extract(source(), 2, Dialect::Dravel));
     // The dialect is the last byte; numbers other than 0 and 1 are refused.
     ASSERT_EQ(bytes.back(), 1);
     bytes.back() = 2;

@@ -5,6 +5,7 @@
 #include "assets/codec_json.h"
 #include "assets/executable.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/rule_tables.h"
 
 namespace morvek_assets::camera {
@@ -92,7 +93,7 @@ TEST(CameraTables, BinaryFormIsFixedArraysOfZigZagValues) {
     const CameraTables t = sample();
     const Bytes bytes = codec::encode(t);
     EXPECT_EQ(codec::decode<CameraTables>(bytes).value(), t);
-    EXPECT_EQ(codec::from_json<CameraTables>(codec::to_json(t)).value(), t);
+    EXPECT_EQ(morvek_test::json_round_trip(t).value(), t);
     // 15 sets of four vectors, four points and twelve values, none with a count.
     const Bytes zero = codec::encode(CameraTables{});
     EXPECT_EQ(zero, Bytes((15 * 4 + 4) * 3 + 12, 0));

@@ -49,7 +49,7 @@ TEST(BuildProfile, Refusals) {
         {R"({"MORVEK/MAIN.EXE":{},"MORVEK/DATA.VOL":{"sha256":"abc"},"MORVEK/MENU.EXE":{},"MORVEK/ENDING.EXE":{}})",
          "p.json: MORVEK/DATA.VOL: the digest must be 64 lower-case hexadecimal digits"},
         {R"({"MORVEK/MAIN.EXE":{},"MORVEK/DATA.VOL":{"size":-1},"MORVEK/MENU.EXE":{},"MORVEK/ENDING.EXE":{}})",
-         "p.json: MORVEK/DATA.VOL: size: invalid value: integer `-1`, expected an unsigned integer"},
+         "p.json: invalid value: integer `-1`, expected u64 at line 1 column 50"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

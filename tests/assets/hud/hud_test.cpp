@@ -5,6 +5,7 @@
 #include "assets/codec_json.h"
 #include "assets/executable.h"
 #include "tests/support/exe_builder.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/rule_tables.h"
 
 namespace morvek_assets::hud {
@@ -69,7 +70,7 @@ TEST(MapPlacement, Failures) {
 TEST(HudTables, BinaryForms) {
     for (const LifeStyle& style : kStyles) {
         EXPECT_EQ(codec::decode<LifeStyle>(codec::encode(style)).value(), style);
-        EXPECT_EQ(codec::from_json<LifeStyle>(codec::to_json(style)).value(), style);
+        EXPECT_EQ(morvek_test::json_round_trip(style).value(), style);
     }
     // u16 unsigned, i16 and i32 zig-zag, u8 raw; the pair without a count.
     EXPECT_EQ(codec::encode(LifeStyle{200, -1, {1, -2}, -3, 0xFE, 7}),

@@ -9,6 +9,7 @@
 #include "assets/texture/vram.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/stage_contents.h"
 #include "tests/support/texture_files.h"
@@ -321,7 +322,7 @@ TEST(Misc, BinaryFormRoundTripsAndRefusesDanglingIndices) {
                                                     {.kind = 4, .parameters = {1, 0, 0}}}))
                     .value();
     EXPECT_EQ(codec::decode<Misc>(codec::encode(misc)).value(), misc);
-    EXPECT_EQ(codec::from_json<Misc>(codec::to_json(misc)).value(), misc);
+    EXPECT_EQ(morvek_test::json_round_trip(misc).value(), misc);
 
     // The variant index first, then the payload; u8 raw, i16 zig-zag.
     EXPECT_EQ(codec::encode(Spawn{10, {1, -1, 0}, kind::Triple{255, -1, 2}}),

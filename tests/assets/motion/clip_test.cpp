@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "tests/support/motion_files.h"
 
 namespace morvek_assets::motion {
@@ -175,16 +176,16 @@ TEST(ClipRecord, JsonFormRoundTripsInBothShapes) {
     const std::string head = R"({"id":12,"duration":20,"sweep":255,"forward_speed":-1,"side_speed":-128,"root":[)";
     EXPECT_EQ(text.substr(0, head.size()), head);
     EXPECT_NE(text.find(R"(],"bones":[[{"value":[0,0,100],"time":0})"), std::string::npos) << text;
-    auto back = codec::parse_json_unique<Clip>(text);
+    auto back = codec::read_json<Clip>(text);
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, walk());
 
-    auto array = codec::parse_json_unique<Clip>(R"([5, 10, 1, 2, 3, [[[1, 2, 3], 0], {"time": 10, "value": [4, 5, 6]}],
+    auto array = codec::read_json<Clip>(R"([5, 10, 1, 2, 3, [[[1, 2, 3], 0], {"time": 10, "value": [4, 5, 6]}],
                                              [[{"value": [0, 0, 0], "time": 0}]]])");
     ASSERT_TRUE(array.ok()) << array.error();
     EXPECT_EQ(*array, (Clip{5, 10, 1, 2, 3, {Key{{1, 2, 3}, 0}, Key{{4, 5, 6}, 10}}, {{Key{{0, 0, 0}, 0}}}}));
 
-    auto extra = codec::parse_json_unique<Clip>(R"({"bones": [], "root": [], "side_speed": 0, "forward_speed": 0,
+    auto extra = codec::read_json<Clip>(R"({"bones": [], "root": [], "side_speed": 0, "forward_speed": 0,
                                              "sweep": 0, "duration": 0, "id": 1, "name": "walk"})");
     ASSERT_TRUE(extra.ok()) << extra.error();
     EXPECT_EQ(extra->id, 1);
@@ -197,33 +198,35 @@ TEST(ClipRecord, JsonRefusals) {
         std::string want;
     };
     const std::vector<Case> cases = {
-        {"[1, 2, 3]", "invalid length 3, expected struct Clip with 7 elements"},
+        {"[1, 2, 3]", "invalid length 3, expected struct Clip with 7 elements at line 1 column 9"},
         {"{" + fields + R"(, "root": [[[1, 2, 3]]], "bones": [[[[0, 0, 0], 0]]]})",
-         "root: invalid length 1, expected struct Key with 2 elements"},
-        {"{" + fields + R"(, "root": []})", "missing field `bones`"},
-        {"{" + fields + R"(, "id": 2, "root": [], "bones": []})", "duplicate field `id`"},
+         "invalid length 1, expected struct Key with 2 elements at line 1 column 94"},
+        {"{" + fields + R"(, "root": []})", "missing field `bones` at line 1 column 85"},
+        {"{" + fields + R"(, "id": 2, "root": [], "bones": []})", "duplicate field `id` at line 1 column 78"},
         {"{" + fields + R"(, "root": [{"value": [0, 0, 0], "time": 0, "time": 1}], "bones": [[[[0, 0, 0], 0]]]})",
-         "duplicate field `time`"},
+         "duplicate field `time` at line 1 column 121"},
         {R"({"id": 1, "duration": 5, "sweep": 256, "forward_speed": 0, "side_speed": 0, "root": [], "bones": []})",
-         "sweep: invalid value: integer `256`, expected a 8-bit integer"},
+         "invalid value: integer `256`, expected u8 at line 1 column 37"},
         {R"({"id": 32768, "duration": 5, "sweep": 0, "forward_speed": 0, "side_speed": 0, "root": [], "bones": []})",
-         "id: invalid value: integer `32768`, expected a 16-bit integer"},
+         "invalid value: integer `32768`, expected i16 at line 1 column 12"},
         // Exchanged clips keep the track rules of the disc's clips.
         {"{" + fields + R"(, "root": [[[0, 0, 0], 1]], "bones": [[[[0, 0, 0], 0]]]})",
-         "Clip track does not begin at zero"},
+         "Clip track does not begin at zero at line 1 column 128"},
         {"{" + fields + R"(, "root": [[[0, 0, 0], 0]], "bones": [[[[0, 0, 0], 0], [[0, 0, 0], 9], [[0, 0, 0], 8]]]})",
-         "Unordered clip key times"},
-        {"{" + fields + R"(, "root": [[[0, 0, 0], 0]], "bones": [[]]})", "Empty clip track"},
-        {"{" + fields + R"(, "root": [], "bones": [[[[0, 0, 0], 0]]]})", "Empty clip track"},
+         "Unordered clip key times at line 1 column 160"},
+        {"{" + fields + R"(, "root": [[[0, 0, 0], 0]], "bones": [[]]})",
+         "Empty clip track at line 1 column 114"},
+        {"{" + fields + R"(, "root": [], "bones": [[[[0, 0, 0], 0]]]})",
+         "Empty clip track at line 1 column 114"},
     };
     for (const auto& c : cases) {
-        auto r = codec::parse_json_unique<Clip>(c.text);
+        auto r = codec::read_json<Clip>(c.text);
         ASSERT_FALSE(r.ok()) << c.text;
         EXPECT_EQ(r.error(), c.want) << c.text;
     }
     // A clip without tracks, and one whose track passes its duration, are fine.
-    EXPECT_TRUE(codec::parse_json_unique<Clip>("{" + fields + R"(, "root": [], "bones": []})").ok());
-    EXPECT_TRUE(codec::parse_json_unique<Clip>("{" + fields + R"(, "root": [[[0, 0, 0], 0], [[0, 0, 0], 0]], "bones": []})").ok());
+    EXPECT_TRUE(codec::read_json<Clip>("{" + fields + R"(, "root": [], "bones": []})").ok());
+    EXPECT_TRUE(codec::read_json<Clip>("{" + fields + R"(, "root": [[[0, 0, 0], 0], [[0, 0, 0], 0]], "bones": []})").ok());
 }
 
 }  // namespace

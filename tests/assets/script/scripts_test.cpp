@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/script_builder.h"
 
@@ -191,8 +192,9 @@ TEST(Language, BinaryIndexAndJsonName) {
     EXPECT_EQ(codec::decode<Language>(Bytes{1}).value(), Language::French);
     EXPECT_FALSE(codec::decode<Language>(Bytes{4}).ok());
     EXPECT_EQ(codec::to_json(Language::Italian), codec::Json("Italian"));
-    EXPECT_EQ(codec::from_json<Language>(codec::Json("English")).value(), Language::English);
-    EXPECT_EQ(codec::from_json<Language>(codec::Json("German")).error(), "unknown variant `German`");
+    EXPECT_EQ(codec::read_json<Language>(R"("English")").value(), Language::English);
+    EXPECT_EQ(codec::read_json<Language>(R"("German")").error(),
+              "unknown variant `German`, expected one of `English`, `French`, `Italian`, `Japanese` at line 1 column 8");
 }
 
 TEST(ScriptRecords, BinaryLayouts) {

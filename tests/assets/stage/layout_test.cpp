@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/format.h"
+#include "assets/json_read.h"
 #include "assets/stage/mission_assets.h"
 #include "tests/support/ie_writer.h"
 
@@ -144,21 +145,21 @@ TEST(LayoutJson, ReadingFormsAndLimits) {
     struct Case {
         const char* what;
         std::string text;
-        const char* error;
+        std::string error;
     };
     const Case enemies[] = {
         {"object", R"({"slot":5,"kind":169,"think":17190,"position":[5000,-250,-70000],"facing":-1019,)"
                    R"("patrol":[[[0,0,123456],-3]],"extra":true})", ""},
         {"array", R"([5,169,17190,[5000,-250,-70000],-1019,[[[0,0,123456],-3]]])", ""},
         {"repeated key", R"({"slot":5,"kind":169,"think":17190,"position":[5000,-250,-70000],"facing":-1019,)"
-                         R"("patrol":[[[0,0,123456],-3]],"kind":2})", "duplicate field `kind`"},
+                         R"("patrol":[[[0,0,123456],-3]],"kind":2})", "duplicate field `kind` at line 1 column 115"},
         {"missing key", R"({"slot":5,"kind":169,"think":17190,"position":[5000,-250,-70000],"facing":-1019})",
-         "missing field `patrol`"},
-        {"eight points", eight_points, "Invalid patrol length"},
+         "missing field `patrol` at line 1 column 80"},
+        {"eight points", eight_points, "Invalid patrol length at line 1 column 166"},
     };
     for (const Case& c : enemies) {
-        auto read = codec::parse_json_unique<Enemy>(c.text);
-        if (*c.error) {
+        auto read = codec::read_json<Enemy>(c.text);
+        if (!c.error.empty()) {
             EXPECT_EQ(read.error(), c.error) << c.what;
         } else {
             ASSERT_TRUE(read.ok()) << c.what << ": " << read.error();
@@ -168,23 +169,25 @@ TEST(LayoutJson, ReadingFormsAndLimits) {
     const Case pickups[] = {
         {"kind 24", R"({"kind":24,"position":[1,2,3]})", ""},
         {"array", R"([24,[1,2,3]])", ""},
-        {"kind 25", R"({"kind":25,"position":[1,2,3]})", "Invalid layout item kind"},
-        {"array kind 25", R"([25,[1,2,3]])", "Invalid layout item kind"},
+        {"kind 25", R"({"kind":25,"position":[1,2,3]})", "Invalid layout item kind at line 1 column 30"},
+        {"array kind 25", R"([25,[1,2,3]])", "Invalid layout item kind at line 1 column 12"},
         {"repeated position", R"({"kind":24,"position":[1,2,3],"position":[1,2,3]})",
-         "duplicate field `position`"},
+         "duplicate field `position` at line 1 column 40"},
     };
     for (const Case& c : pickups) {
-        auto read = codec::parse_json_unique<Pickup>(c.text);
-        if (*c.error)
+        auto read = codec::read_json<Pickup>(c.text);
+        if (!c.error.empty())
             EXPECT_EQ(read.error(), c.error) << c.what;
         else
             EXPECT_EQ(read.value_or(Pickup{}), (Pickup{24, {1, 2, 3}})) << c.what << ": " << read.error();
     }
-    EXPECT_EQ(*codec::parse_json_unique<Placement>(R"([4,true,[1,2,3],-90])"), (Placement{4, true, {1, 2, 3}, -90}));
-    EXPECT_EQ(codec::parse_json_unique<Placement>(R"({"part":4,"cloned":1,"position":[1,2,3],"facing":0})").error(),
-              "cloned: invalid type: an integer, expected a boolean");
+    EXPECT_EQ(*codec::read_json<Placement>(R"([4,true,[1,2,3],-90])"), (Placement{4, true, {1, 2, 3}, -90}));
+    EXPECT_EQ(codec::read_json<Placement>(R"({"part":4,"cloned":1,"position":[1,2,3],"facing":0})").error(),
+              "invalid type: integer `1`, expected a boolean at line 1 column 20");
     // Keys repeated in different objects are not repeats.
-    EXPECT_TRUE(codec::parse_json_text_unique(R"([{"kind":1},{"kind":2,"inner":{"kind":3}}])").ok());
+    EXPECT_TRUE(codec::read_json<std::vector<Pickup>>(
+                    R"([{"kind":1,"position":[0,0,0]},{"kind":2,"position":[0,0,0],"inner":{"kind":3}}])")
+                    .ok());
 }
 
 }  // namespace

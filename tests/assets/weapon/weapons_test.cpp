@@ -4,11 +4,13 @@
 
 #include "assets/codec_json.h"
 #include "assets/executable.h"
+#include "assets/json_read.h"
 #include "tests/support/capture.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/model_files.h"
+#include "tests/support/weapon_tables.h"
 
 namespace morvek_assets::weapon {
 namespace {
@@ -18,7 +20,7 @@ using model::Face;
 using model::Geometry;
 
 constexpr uint32_t kLoad = 0x80080000;
-constexpr uint32_t kStems = 0x80098000;
+constexpr uint32_t kStems = morvek_test::WeaponTables::kStems;
 
 // A triangle over three vertices of one object.
 Face triangle(uint16_t a, uint16_t b, uint16_t c) {
@@ -36,65 +38,7 @@ Geometry blade(int16_t length) {
     return g;
 }
 
-// An executable with the weapon tables at `at` and a data volume holding
-// the named TMDs under `folder`.
-struct Tables {
-    TableAddresses at = kMainTables;
-    std::vector<std::pair<int16_t, std::string>> models;  // number, stem
-    std::vector<Hitbox> hitboxes;
-    std::vector<Attack> attacks;  // the terminator is added
-    std::array<int16_t, 4> arrow = {3, 9, 12, 20};
-    bool terminate_models = true;
-    bool terminate_hitboxes = true;
-    bool terminate_attacks = true;
-    std::vector<std::pair<std::string, Bytes>> files;  // stem, TMD
-    std::vector<std::string> folder = {"HUMAN", "WEAPON"};
-
-    Bytes exe() const {
-        morvek_test::ExeBuilder b(kLoad);
-        plant(b);
-        return b.build();
-    }
-
-    void plant(morvek_test::ExeBuilder& b) const {
-        uint32_t stem = kStems;
-        for (size_t i = 0; i < models.size(); ++i) {
-            b.poke_u32(at.models + 12 * uint32_t(i), stem);
-            b.poke_i16(at.models + 12 * uint32_t(i) + 4, models[i].first);
-            b.poke_text(stem, models[i].second);
-            stem += uint32_t(models[i].second.size() + 1);
-        }
-        if (terminate_models) b.poke_i16(at.models + 12 * uint32_t(models.size()) + 4, -1);
-        for (size_t i = 0; i < hitboxes.size(); ++i) {
-            const uint32_t r = at.hitboxes + 24 * uint32_t(i);
-            const Hitbox& h = hitboxes[i];
-            b.poke_i16s(r, h.offset);
-            b.poke_i16(r + 6, h.radius);
-            b.poke_i16s(r + 8, h.trail_from);
-            b.poke_i16s(r + 16, h.trail_to);
-            b.poke_i16(r + 22, h.model);
-        }
-        if (terminate_hitboxes) b.poke_i16(at.hitboxes + 24 * uint32_t(hitboxes.size()) + 22, -1);
-        std::vector<Attack> rows = attacks;
-        if (terminate_attacks) rows.push_back(Attack{-1, 0, 0, 0, 0, 0, 0, 0});
-        for (size_t i = 0; i < rows.size(); ++i) {
-            const Attack& a = rows[i];
-            const std::array<int16_t, 8> v = {a.clip, a.power, a.start, a.end, a.combo, a.steering, a.trail_start,
-                                              a.trail_end};
-            b.poke_i16s(at.attacks + 16 * uint32_t(i), v);
-        }
-        b.poke_i16s(at.arrow_frames, arrow);
-    }
-
-    // The game whose data volume holds the fixture's files.
-    morvek_test::FakeAssets game() const {
-        std::string path;
-        for (const auto& name : folder) path += name + "/";
-        morvek_test::FakeAssets g;
-        for (const auto& [stem, tmd] : files) g.files[path + stem + ".TMD"] = tmd;
-        return g;
-    }
-};
+using Tables = morvek_test::WeaponTables;
 
 Tables sample() {
     Tables t;
@@ -111,7 +55,7 @@ enum class Reader { Main, Trial, Tables };
 // Reads the fixture with Weapons::load, load_trial, or load_tables at the
 // fixture's own addresses.
 Result<Weapons> load(const Tables& t, Reader reader = Reader::Main) {
-    const Bytes exe_bytes = t.exe();
+    const Bytes exe_bytes = t.exe(kLoad);
     const morvek_test::FakeAssets game = t.game();
     const executable::Executable exe = MORVEK_TRY(executable::Executable::create(exe_bytes));
     switch (reader) {
@@ -245,7 +189,7 @@ TEST(WeaponsLoad, EachTableEndsWithin256Records) {
 
 TEST(WeaponsLoad, Refusals) {
     Tables t = sample();
-    const Bytes exe_bytes = t.exe();
+    const Bytes exe_bytes = t.exe(kLoad);
     const morvek_test::FakeAssets game = t.game();
     const executable::Executable exe = executable::Executable::create(exe_bytes).value();
     const auto with = [&](TableAddresses at) { return Weapons::load_tables(game, exe, kMainFolder, at); };
@@ -381,9 +325,9 @@ TEST(AttackJson, ObjectAndArrayForms) {
     const Attack a{0x501, 10, 4, 9, 12, 3, 5, 8};
     EXPECT_EQ(codec::to_json(a).dump(),
               R"({"clip":1281,"power":10,"start":4,"end":9,"combo":12,"steering":3,"trail_start":5,"trail_end":8})");
-    EXPECT_EQ(codec::parse_json_unique<Attack>(codec::to_json(a).dump()).value(), a);
-    EXPECT_EQ(codec::parse_json_unique<Attack>("[1281, 10, 4, 9, 12, 3, 5, 8]").value(), a);
-    auto extra = codec::parse_json_unique<Attack>(
+    EXPECT_EQ(codec::read_json<Attack>(codec::to_json(a).dump()).value(), a);
+    EXPECT_EQ(codec::read_json<Attack>("[1281, 10, 4, 9, 12, 3, 5, 8]").value(), a);
+    auto extra = codec::read_json<Attack>(
         R"({"trail_end":8,"trail_start":5,"steering":3,"combo":12,"end":9,"start":4,"power":10,"clip":1281,"x":[]})");
     ASSERT_TRUE(extra.ok()) << extra.error();
     EXPECT_EQ(*extra, a);
@@ -393,14 +337,14 @@ TEST(AttackJson, ObjectAndArrayForms) {
         std::string want;
     };
     const std::vector<Case> cases = {
-        {"[1, 2, 3, 4, 5, 6, 7]", "invalid length 7, expected struct Attack with 8 elements"},
-        {R"({"clip":1,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1})", "missing field `trail_end`"},
+        {"[1, 2, 3, 4, 5, 6, 7]", "invalid length 7, expected struct Attack with 8 elements at line 1 column 21"},
+        {R"({"clip":1,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1})", "missing field `trail_end` at line 1 column 77"},
         {R"({"clip":1,"clip":2,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1,"trail_end":1})",
-         "duplicate field `clip`"},
+         "duplicate field `clip` at line 1 column 16"},
         {R"({"clip":40000,"power":1,"start":1,"end":1,"combo":1,"steering":1,"trail_start":1,"trail_end":1})",
-         "clip: invalid value: integer `40000`, expected a 16-bit integer"},
+         "invalid value: integer `40000`, expected i16 at line 1 column 13"},
     };
-    for (const auto& c : cases) EXPECT_EQ(codec::parse_json_unique<Attack>(c.text).error(), c.want) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(codec::read_json<Attack>(c.text).error(), c.want) << c.text;
 }
 
 }  // namespace

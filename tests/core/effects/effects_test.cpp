@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "tests/support/json_round_trip.h"
 #include "tests/support/printers.h"
 
 namespace morvek_core::effects {
@@ -61,7 +62,7 @@ TEST(EffectDrawing, BinaryFormFollowsFieldOrder) {
     e.fades = {{5, {1, 2, 3}}};
     e.texture_moves = {texture::TextureMove{{1, 2, 3, 4}, {5, 6}}};
     EXPECT_EQ(codec::decode<Effects>(codec::encode(e)).value(), e);
-    EXPECT_EQ(codec::from_json<Effects>(codec::to_json(e)).value(), e);
+    EXPECT_EQ(morvek_test::json_round_trip(e).value(), e);
 }
 
 }  // namespace

@@ -210,10 +210,10 @@ TEST(DiscSelection, RememberedFileThatIsIgnored) {
     } cases[] = {
         {"\"relative/game.cue\"", ""},
         {"\"/no/such/disc/anywhere.cue\"", ""},
-        {"42", "invalid type: an integer, expected a string"},
-        {"[\"/x.cue\"]", "invalid type: an array, expected a string"},
-        {"\"/x.cue", "syntax error"},
-        {"", "syntax error"},
+        {"42", "invalid type: integer `42`, expected a string at line 1 column 2"},
+        {"[\"/x.cue\"]", "invalid type: sequence, expected a string at line 1 column 0"},
+        {"\"/x.cue", "EOF while parsing a string at line 1 column 7"},
+        {"", "EOF while parsing a value at line 1 column 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
