@@ -84,7 +84,7 @@ std::string quoted(std::string_view s) {
 
 }  // namespace
 
-std::optional<float> JsonNumber::f32() const {
+float JsonNumber::f32() const {
     switch (kind) {
         case Kind::Unsigned: return static_cast<float>(unsigned_value);
         case Kind::Negative: return static_cast<float>(signed_value);
@@ -94,8 +94,12 @@ std::optional<float> JsonNumber::f32() const {
     float value = 0;
     const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
     if (r.ec == std::errc::result_out_of_range) {
-        if (!underflows(text)) return std::nullopt;
-        return text[0] == '-' ? -0.0f : 0.0f;
+        // from_chars leaves the value alone here: the sign and the side of
+        // the range give the result, with no cast of an out-of-range double.
+        const bool negative = text[0] == '-';
+        if (underflows(text)) return negative ? -0.0f : 0.0f;
+        constexpr float kInfinity = std::numeric_limits<float>::infinity();
+        return negative ? -kInfinity : kInfinity;
     }
     return value;
 }

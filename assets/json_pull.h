@@ -55,8 +55,9 @@ struct JsonNumber {
     double float_value = 0;       // Float
     std::string_view text;        // as written, for reading other widths
 
-    // As an f32, read from the text; none when it is too large for one.
-    std::optional<float> f32() const;
+    // As an f32, rounded once from the text; beyond the f32 range it is
+    // infinity of its sign, as serde's narrowing gives.
+    float f32() const;
     // As serde names an unexpected number: "integer `5`", "floating point `1.5`".
     std::string describe() const;
 };

@@ -402,9 +402,7 @@ Status read_value(JsonPull& in, V& value) {
         if (!p || !(*p == '-' || (*p >= '0' && *p <= '9'))) return in.invalid_type(kTypeName);
         const JsonNumber n = MORVEK_TRY(in.number());
         if constexpr (std::is_same_v<V, float>) {
-            const auto f = n.f32();
-            if (!f) return in.error("number out of range");
-            value = *f;
+            value = n.f32();
         } else {
             value = n.kind == JsonNumber::Kind::Float      ? n.float_value
                     : n.kind == JsonNumber::Kind::Negative ? static_cast<double>(n.signed_value)

@@ -1,52 +1,27 @@
 // The settings reader: records read from a 1 MiB document of 128
 // graphics-sized groups, and a 4 MiB nested unknown value skipped, with the
-// peak memory the skip takes.
+// peak memory the skip takes; and an artwork pack's secondary-motion section
+// (a map from model part to its rules), read once per pack load.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <atomic>
+#include <map>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "assets/codec_json.h"
+#include "bench/allocations.h"
 #include "assets/json_read.h"
 #include "pc/settings/blood.h"
+#include "pc/settings/sky.h"
+#include "pc/settings/weather.h"
+#include "pc/visuals/motion.h"
 #include "tests/support/nested_json.h"
-
-// Allocation accounting for the peak-memory counter; counts only while a
-// benchmark asks for it.
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-void* counted_new(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    if (g_counting.load(std::memory_order_relaxed)) {
-        const int64_t live = g_live += int64_t(malloc_usable_size(p));
-        int64_t peak = g_peak.load(std::memory_order_relaxed);
-        while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-        }
-    }
-    return p;
-}
-
-void counted_delete(void* p) {
-    if (p && g_counting.load(std::memory_order_relaxed)) g_live -= int64_t(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t size) { return counted_new(size); }
-void* operator new[](size_t size) { return counted_new(size); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, size_t) noexcept { counted_delete(p); }
 
 namespace {
 
@@ -195,13 +170,13 @@ void BM_SettingsSkipNested(benchmark::State& state) {
     const std::string text = R"({"unknown": )" + morvek_test::nested_json(shape) + R"(, "volume": 7})";
     int64_t peak = 0;
     for (auto _ : state) {
-        g_live = 0;
-        g_peak = 0;
-        g_counting = true;
+        morvek_bench::live_bytes = 0;
+        morvek_bench::peak_bytes = 0;
+        morvek_bench::counting = true;
         auto read = codec::read_json<Volume>(text);
-        g_counting = false;
+        morvek_bench::counting = false;
         if (!read.ok() || read->volume != 7) state.SkipWithError("read failed");
-        peak = std::max<int64_t>(peak, g_peak.load());
+        peak = std::max<int64_t>(peak, morvek_bench::peak_bytes.load());
         benchmark::DoNotOptimize(read);
     }
     state.SetBytesProcessed(int64_t(text.size()) * state.iterations());
@@ -210,5 +185,67 @@ void BM_SettingsSkipNested(benchmark::State& state) {
     state.counters["peak_bytes"] = double(peak);
 }
 BENCHMARK(BM_SettingsSkipNested)->Unit(benchmark::kMillisecond);
+
+// Work done once per displayed frame: the precipitation direction and the
+// sky clock.
+void BM_WeatherDirection(benchmark::State& state) {
+    constexpr morvek_pc::settings::weather::WeatherMode kModes[] = {morvek_pc::settings::weather::WeatherMode::Rain, morvek_pc::settings::weather::WeatherMode::Snow,
+                                               morvek_pc::settings::weather::WeatherMode::Blizzard, morvek_pc::settings::weather::WeatherMode::Rainstorm};
+    std::array<morvek_pc::settings::weather::Weather, 256> groups{};
+    for (size_t i = 0; i < groups.size(); ++i) {
+        groups[i].mode = kModes[i % 4];
+        groups[i].wind = static_cast<uint16_t>(i * 37 % 101);
+        groups[i].heading = static_cast<uint16_t>(i * 71 % 360);
+    }
+    size_t at = 0;
+    for (auto _ : state) {
+        const std::array<float, 3> d = groups[at++ & 255].direction();
+        benchmark::DoNotOptimize(d);
+    }
+}
+BENCHMARK(BM_WeatherDirection);
+
+void BM_SkyClockAdvance(benchmark::State& state) {
+    morvek_pc::settings::sky::Sky group;
+    group.enabled = true;
+    group.speed = 120;
+    morvek_pc::settings::sky::Clock clock;
+    uint64_t update = 0;
+    for (auto _ : state) {
+        update += 1;
+        benchmark::DoNotOptimize(group);
+        clock.advance(group, update);
+        benchmark::DoNotOptimize(clock.minutes);
+    }
+}
+BENCHMARK(BM_SkyClockAdvance);
+// 100 model parts of three rules each, written as a pack writes them.
+std::string motion_section() {
+    std::string text = "{\n";
+    for (int part = 0; part < 100; ++part) {
+        text += format("  \"actors/{:04}/{}\": [\n", part / 4, part % 4);
+        for (int rule = 0; rule < 3; ++rule) {
+            text += format(
+                "    {{\"kind\": \"hair\", \"axis\": [0.0, -1.0, 0.0], \"start\": {}.5, \"end\": 161.25, "
+                "\"anchor\": [0.0, -155.0, 12.5], \"limit\": 8.0, \"absolute\": false, "
+                "\"materials\": [\"6302e7faed3a7db7e92b405083abe4f0\", \"bafc4375cd591e054b205aa694a2439d\"]}}{}\n",
+                100 + rule, rule == 2 ? "" : ",");
+        }
+        text += part == 99 ? "  ]\n" : "  ],\n";
+    }
+    return text + "}\n";
+}
+
+void BM_MotionRulesRead(benchmark::State& state) {
+    const std::string text = motion_section();
+    for (auto _ : state) {
+        auto rules = codec::read_json<std::map<std::string, std::vector<morvek_pc::visuals::motion::Rule>>>(text);
+        if (!rules.ok()) state.SkipWithError(rules.error().c_str());
+        benchmark::DoNotOptimize(rules);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * text.size()));
+    state.counters["rules"] = 300;
+}
+BENCHMARK(BM_MotionRulesRead);
 
 }  // namespace

@@ -9,8 +9,14 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "assets/fields.h"
 #include "assets/result.h"
+
+namespace morvek_assets::codec {
+class JsonPull;
+}
 
 namespace morvek_core::actor::state {
 
@@ -71,6 +77,10 @@ public:
     // 16-bit number; a higher index fails the read.
     void codec_write(morvek_assets::codec::Writer& w) const;
     morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
+
+    // JSON form, as for a tagged union: "Walk", or {"Unsupported": 18}.
+    nlohmann::ordered_json json_write() const;
+    morvek_assets::Status json_pull(morvek_assets::codec::JsonPull& in);
 
 private:
     uint8_t variant_ = Normal;

@@ -1,15 +1,163 @@
 #include "core/effects/effects.h"
 
+#include <algorithm>
+
+#include "assets/format.h"
 #include "assets/wrap.h"
+#include "core/visibility.h"
 
 namespace morvek_core::effects {
 
 namespace w = morvek_assets::wrap;
+using morvek_assets::fail;
+using morvek_assets::format;
 
 uint32_t Drawing::bytes() const {
     if (std::holds_alternative<Particle>(graphic) || std::holds_alternative<GunParticle>(graphic)) return 24;
     const bool unscaled = w::to_i16(scale[0]) == 4096 && w::to_i16(scale[1]) == 4096;
     return unscaled && rotation == 0 ? 24 : 40;
+}
+
+namespace {
+
+View::Projection projection_of(const visibility::Screen& s) {
+    return {{s.screen_x(), s.screen_y()}, uint16_t(s.sz / 4)};
+}
+
+projection::Vertex vertex(const Vector3<int16_t>& v) { return {v.x, v.y, v.z}; }
+
+Vector3<int16_t> cut16(const Vector3<int32_t>& v) {
+    return v.map([](int32_t c) { return w::to_i16(c); });
+}
+
+}  // namespace
+
+Vector3<int32_t> moved(const Vector3<int32_t>& position, const std::array<int16_t, 3>& velocity) {
+    return {w::add32(position.x, velocity[0]), w::add32(position.y, velocity[1]), w::add32(position.z, velocity[2])};
+}
+
+View::Projection View::project(const Vector3<int32_t>& point) const {
+    Matrix turn;
+    turn.rotation = matrix.rotation;
+    const Vector3<int32_t> d{w::sub32(point.x, eye.x), w::sub32(point.y, eye.y), w::sub32(point.z, eye.z)};
+    return projection_of(visibility::project(turn, vertex(cut16(d))));
+}
+
+Status Effects::validate() const {
+    const auto entries = [](std::string_view list, size_t n) -> Status {
+        if (n == kEntries) return {};
+        return fail(format("Effect table `{}` has {} entries instead of {}", list, n, kEntries));
+    };
+    MORVEK_TRY(entries("slots", slots.size()));
+    MORVEK_TRY(entries("links", links.size()));
+    return entries("gun_effects", gun_effects.size());
+}
+
+void Effects::reset() {
+    for (size_t i = 0; i < kLive; ++i)
+        if (slots[i] && !std::holds_alternative<texture::TextureScroll>(*slots[i])) slots[i].reset();
+}
+
+void Effects::begin_tick() {
+    drawings.clear();
+    billboards.clear();
+    bolts.clear();
+    shadows.clear();
+    wires.clear();
+    lines.clear();
+    corpse_shadows.clear();
+    sounds.clear();
+    damage_flashes.clear();
+    sound_owners.clear();
+    rumbles.clear();
+    fades.clear();
+    texture_moves.clear();
+}
+
+size_t Effects::allocate() {
+    // A full table is searched through on every spawn, as the console does:
+    // keep the loop tight.
+    const std::optional<Effect>* slot = slots.data();
+    const size_t busy = current_slot.value_or(kEntries);
+    size_t c = cursor % kLive;
+    for (size_t tries = 0; tries < kLive; ++tries) {
+        c = c == kLive - 1 ? 0 : c + 1;
+        if (slot[c].has_value() || c == busy) continue;
+        // The next search starts one slot further on: 1, 3, 5, ... in an empty table.
+        cursor = c == kLive - 1 ? 0 : c + 1;
+        gun_effects[c] = gun;
+        links[c] = link;
+        return c;
+    }
+    gun_effects[kSpare] = gun;
+    links[kSpare] = link;
+    return kSpare;
+}
+
+std::span<const std::optional<Effect>> Effects::active_slots() const { return {slots.data(), kLive}; }
+
+int16_t Effects::tag(size_t slot) const {
+    if (slot >= slots.size() || !slots[slot]) return -1;
+    return int16_t(slots[slot]->index());
+}
+
+// Written in place: building the record first and copying it in costs more
+// than the rest of a particle's step.
+void Effects::push_billboard(const Graphic& graphic, const Vector3<int32_t>& position,
+                             const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation) {
+    Billboard& b = billboards.emplace_back();
+    b.graphic = graphic;
+    b.position = position;
+    b.scale = scale;
+    b.colour = colour;
+    b.rotation = rotation;
+}
+
+void Effects::push_drawing(const Graphic& graphic, const std::array<int16_t, 2>& screen,
+                           const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation, int16_t depth) {
+    Drawing& d = drawings.emplace_back();
+    d.graphic = graphic;
+    d.screen = screen;
+    d.scale = scale;
+    d.colour = colour;
+    d.rotation = rotation;
+    d.depth = depth;
+}
+
+void Effects::sprite(const Graphic& graphic, const Vector3<int32_t>& position, uint32_t scale, uint8_t brightness,
+                     int32_t rotation, const Matrix& view) {
+    const Colour colour{brightness, brightness, brightness};
+    const int32_t s = int32_t(scale);
+    push_billboard(graphic, position, {s, s}, colour, rotation);
+
+    // The view composed with a pure translation keeps the view's rotation
+    // exactly and moves the translation.
+    const Vector3<int32_t> turned = view.apply_large(position);
+    const Matrix composed{view.rotation, {w::add32(view.translation.x, turned.x), w::add32(view.translation.y, turned.y),
+                                          w::add32(view.translation.z, turned.z)}};
+    const int32_t z = composed.translation.z;
+    if (z > 20015 || z < 96) return;
+    const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
+    const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
+    const View::Projection origin = projection_of(visibility::project(composed, {0, 0, 0}));
+    push_drawing(graphic, origin.screen, {p, p}, colour, rotation, int16_t(d));
+}
+
+void Effects::draw_standard(const Graphic& graphic, const View::Projection& at, int32_t size, const Colour& colour,
+                            int32_t rotation) {
+    if (at.depth4 < 37) return;
+    const int32_t p = int32_t(w::to_i16(w::div32(w::mul32(size, 300), at.depth4))) + 1;
+    const int16_t depth = int16_t(std::min<int32_t>(at.depth4 / 4, 1249));
+    push_drawing(graphic, at.screen, {p, p}, colour, rotation, depth);
+}
+
+Result<Effects::Placement> Effects::place(std::optional<size_t> node, const Vector3<int32_t>& offset,
+                                          const View& view, scene::Scene& scene) const {
+    if (!node) return Placement{offset, view.project(offset)};
+    const Matrix world = MORVEK_TRY(scene.world(*node));
+    const Matrix composed = Matrix::compose(view.matrix, world);
+    const Vector3<int16_t> local = cut16(offset);
+    return Placement{world.transform(local), projection_of(visibility::project(composed, vertex(local)))};
 }
 
 }  // namespace morvek_core::effects

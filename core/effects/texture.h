@@ -1,12 +1,19 @@
-// A scrolling texture's per-update copy inside video memory.
+// Scrolling textures: a moving window of a 2 x 2 tiling in video memory,
+// copied onto the texture's own place once per update.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 
 namespace morvek_core::effects::texture {
+
+// The video memory image the moves copy within: 1024 x 512 texels.
+inline constexpr uint32_t kVramWidth = 1024;
+inline constexpr uint32_t kVramHeight = 512;
 
 struct TextureMove {
     std::array<uint16_t, 4> rect{};         // x, y, width, height to copy
@@ -14,6 +21,22 @@ struct TextureMove {
 
     MORVEK_FIELDS(rect, destination)
     bool operator==(const TextureMove&) const = default;
+};
+
+struct TextureScroll {
+    static constexpr std::string_view variant_name = "TextureScroll";
+    std::array<int16_t, 2> offset{};    // sixteenths of a texel, x then y; below 16 x size
+    std::array<int16_t, 2> speed{};     // sixteenths of a texel per update
+    std::array<uint16_t, 4> texture{};  // the texture's own rectangle: x, y, width, height
+    std::array<uint16_t, 2> source{};   // top-left corner of the 2 x 2 tiling
+
+    MORVEK_FIELDS(offset, speed, texture, source)
+    bool operator==(const TextureScroll&) const = default;
+
+    // The step takes a remainder by 16 x size and copies from the tiling onto
+    // the texture: a stored scroll of size 0, or whose rectangle or tiling
+    // leaves video memory, is damaged.
+    morvek_assets::Status validate() const;
 };
 
 }  // namespace morvek_core::effects::texture

@@ -1,14 +1,17 @@
-// One rope shape of one update: the grappling rope from the hero's hand to
-// the hook, as its screen pieces, world sample points and hook frame.
+// The grappling rope: one rope shape of one update (the rope from the hero's
+// hand to the hook, as its screen pieces, world sample points and hook
+// frame), and the rope of a thrown hook flying out as an effect.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/math.h"
 
 namespace morvek_core::effects::wire {
@@ -25,6 +28,26 @@ struct Wire {
 
     MORVEK_FIELDS(segments, points, drawn_hook, hook)
     bool operator==(const Wire&) const = default;
+};
+
+struct FlyWire {
+    static constexpr std::string_view variant_name = "FlyWire";
+    math::Vector3<int32_t> from{};     // the throwing hand
+    math::Vector3<int32_t> to{};       // where the hook lands
+    math::Vector3<int32_t> control{};  // the curve's control point while flying
+    math::Vector3<int32_t> middle{};   // the midpoint of from and to
+    // Flying: the part of the rope out, 4096 = all; landed: straightening updates done.
+    int16_t progress = 0;
+    int16_t duration = 0;  // flight time in updates
+    uint8_t landed = 0;
+    int32_t sections = 0;  // rope pieces of 300 units
+    math::Rotation rotation = math::kIdentityRotation;  // the hook's orientation
+
+    MORVEK_FIELDS(from, to, control, middle, progress, duration, landed, sections, rotation)
+    bool operator==(const FlyWire&) const = default;
+
+    // The flight divides 4096 by the duration; only a damaged file holds 0.
+    morvek_assets::Status validate() const;
 };
 
 }  // namespace morvek_core::effects::wire

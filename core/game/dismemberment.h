@@ -6,7 +6,9 @@
 // interchangeable with any other value of the same probability.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "assets/fields.h"
@@ -36,6 +38,18 @@ struct Settings {
     MORVEK_FIELDS(enabled, stealth_head, dive_head, arms, right_arm, player, player_head, player_arms,
                   player_right_arm, execution_scene, head_rest)
     bool operator==(const Settings&) const = default;
+};
+
+// A body part cut off an actor. Its position is that of its own scene node.
+struct Part {
+    uint64_t index = 0;               // 2 head, 4 right arm, 6 left arm
+    std::optional<uint64_t> parent;   // the node it hung from, to put the body back together
+    std::array<int16_t, 3> velocity{};
+    std::array<int16_t, 3> rotation{};  // pitch, yaw, roll
+    bool moving = false;              // still flying or bouncing
+
+    MORVEK_FIELDS(index, parent, velocity, rotation, moving)
+    bool operator==(const Part&) const = default;
 };
 
 }  // namespace morvek_core::game::dismemberment

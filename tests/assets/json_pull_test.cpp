@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "assets/format.h"
 #include "tests/support/nested_json.h"
@@ -187,12 +188,20 @@ TEST(JsonPullNumbers, F32ReadFromTheText) {
     };
     for (const auto& [text, want] : cases) {
         JsonPull in{std::string_view(text)};
-        const auto f = in.number()->f32();
-        ASSERT_TRUE(f) << text;
-        EXPECT_EQ(*f, want) << text;
+        EXPECT_EQ(in.number()->f32(), want) << text;
     }
-    JsonPull big{std::string_view("3.5e38")};
-    EXPECT_FALSE(big.number()->f32());
+    // Past the largest float (and the half step above it that still rounds
+    // down) comes infinity of the number's sign.
+    const std::pair<const char*, float> beyond[] = {
+        {"3.5e38", std::numeric_limits<float>::infinity()},
+        {"-3.5e38", -std::numeric_limits<float>::infinity()},
+        {"340282356779733661637539395458142568448", std::numeric_limits<float>::infinity()},
+        {"340282356779733661637539395458142568447", 3.4028235e38f},
+    };
+    for (const auto& [text, want] : beyond) {
+        JsonPull in{std::string_view(text)};
+        EXPECT_EQ(in.number()->f32(), want) << text;
+    }
 }
 
 TEST(JsonPullSkip, PositionsCountLines) {

@@ -18,5 +18,13 @@ TEST(CircleAction, StoredAsIndexWrittenAsName) {
     EXPECT_EQ(codec::to_json(CircleAction::Moveset), codec::Json("Moveset"));
 }
 
+TEST(Pad, ZeroedAndStoredInOrder) {
+    EXPECT_EQ(codec::encode(Pad{}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    const Pad p{0x8000, 0x0001, 0x8000, -2, {0x8000, 0, 0x0020, 1}, 0x0020'0003};
+    const Bytes bytes = codec::encode(p);
+    EXPECT_EQ(bytes, (Bytes{0x80, 0x80, 0x02, 1, 0x80, 0x80, 0x02, 3, 0x80, 0x80, 0x02, 0, 0x20, 1, 0x83, 0x80, 0x80, 0x01}));
+    EXPECT_EQ(codec::decode<Pad>(bytes).value(), p);
+}
+
 }  // namespace
 }  // namespace morvek_core::input

@@ -37,5 +37,15 @@ TEST(DismembermentSettings, StoredForm) {
     }
 }
 
+TEST(DismembermentPart, StoredForm) {
+    const Part p{6, uint64_t(300), {-1, 2, 0}, {1024, 0, -1}, true};
+    const Bytes bytes = codec::encode(p);
+    EXPECT_EQ(bytes, (Bytes{6, 1, 0xAC, 0x02, 1, 4, 0, 0x80, 0x10, 0, 1, 1}));
+    EXPECT_EQ(codec::decode<Part>(bytes).value(), p);
+    EXPECT_EQ(codec::encode(Part{}), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(codec::decode<Part>(Bytes{0, 2, 0, 0, 0, 0, 0, 0, 0}).error(), "Invalid option byte 2");
+    EXPECT_EQ(codec::decode<Part>(Bytes{0, 0, 0, 0, 0, 0, 0, 0, 2}).error(), "Invalid bool byte 2");
+}
+
 }  // namespace
 }  // namespace morvek_core::game::dismemberment

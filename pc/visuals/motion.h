@@ -1,0 +1,38 @@
+// Secondary-motion rules: which region of a model part swings behind the
+// animated pose, driven by which point and bounded how far. Purely cosmetic;
+// rules come from the built-in table and from artwork packs, which users
+// download, so their JSON form is strict: every key known, the six that
+// describe the region required.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/fields.h"
+
+namespace morvek_pc::visuals::motion {
+
+// Which settings switch enables a rule.
+enum class Kind : uint8_t { Hair, Cloth, Equipment };
+MORVEK_ENUM_NAMES(Kind, "hair", "cloth", "equipment")
+
+struct Rule {
+    Kind kind = Kind::Hair;
+    std::array<float, 3> axis{};    // unit direction in the part's model space
+    float start = 0;                // distance along axis where the weight leaves 0
+    float end = 0;                  // where it reaches 1
+    std::array<float, 3> anchor{};  // point whose world motion drives the spring
+    float limit = 0;                // largest displacement, model units
+    bool absolute = false;          // measure the distance without its sign
+    std::vector<std::string> materials;  // texture identities moved; empty: all
+
+    MORVEK_FIELDS(kind, axis, start, end, anchor, limit, absolute, materials)
+    static constexpr size_t json_required = 6;
+    static constexpr bool json_deny_unknown = true;
+    bool operator==(const Rule&) const = default;
+};
+
+}  // namespace morvek_pc::visuals::motion

@@ -1,0 +1,239 @@
+#include "tests/support/actor_world.h"
+
+#include <array>
+
+#include "tests/support/acm_writer.h"
+#include "tests/support/math_tables.h"
+
+namespace morvek_test {
+
+namespace actor = morvek_core::actor;
+namespace effects = morvek_core::effects;
+namespace game = morvek_core::game;
+namespace ai = morvek_core::ai;
+using morvek_core::math::Matrix;
+using morvek_core::math::Vector3;
+
+// ---------------------------------------------------------------------------
+// Actor records
+
+namespace {
+
+actor::trail::Trail swung_trail(size_t model, int16_t seed) {
+    morvek_assets::weapon::Hitbox hitbox;
+    hitbox.trail_from = {seed, int16_t(-seed), 10};
+    hitbox.trail_to = {int16_t(seed + 5), -400, 120};
+    actor::trail::Trail t = actor::trail::Trail::make(model, hitbox);
+    t.count = 3;
+    t.depth = 900;
+    for (size_t i = 0; i < 3; ++i) {
+        const auto k = int16_t(seed + i);
+        t.screen[i] = {actor::trail::ScreenPoint{k, int16_t(-k)}, actor::trail::ScreenPoint{int16_t(k + 1), 7}};
+        t.world[i] = {morvek_core::math::Vector3<int32_t>{k, -1000, 3000 + k},
+                      morvek_core::math::Vector3<int32_t>{k, -1400, 3120}};
+    }
+    return t;
+}
+
+}  // namespace
+
+actor::Actor full_actor(size_t parts) {
+    actor::Actor a;
+    a.id = 3;
+    a.root_model = 9;
+    for (size_t i = 0; i < parts; ++i) {
+        a.models.push_back(10 + i);
+        Matrix m;
+        m.translation = {int32_t(i), int32_t(-100 * i), 7};
+        a.part_matrices.push_back(m);
+    }
+    a.render_mask = 0x000F'F00F;
+    a.draw_fog = true;
+    a.kind = 21;
+    a.script_kind = 40;
+    a.sound_kind = 2;
+    a.mesh_kind = 5;
+    a.drawn_mesh_kind = 4;
+    a.definition = 6;
+    a.position = {1200, -350, -4000};
+    a.previous = {1190, -350, -3990};
+    a.velocity = {-3, 0, 12};
+    a.rotation = {0, 2048, -5};
+    a.health = 80;
+    a.invulnerable = true;
+
+    game::sheathing::State sheathing;
+    sheathing.settings.enabled = true;
+    sheathing.settings.speed = 150;
+    sheathing.weapon_program = 3;
+    sheathing.motions = {31, 32, 33, 34};
+    sheathing.attacks = {{0x0700, 35, {std::nullopt, std::nullopt}}, {0x0701, 36, {size_t(8), size_t(11)}}};
+    sheathing.loaded_style = game::sheathing::UnarmedStyle::Brennomar;
+    sheathing.attack_rest_yaw = -1024;
+    sheathing.requested = true;
+    a.sheathing = sheathing;
+
+    game::bleeding::State bleeding;
+    bleeding.settings.enabled = true;
+    bleeding.bandages = 2;
+    bleeding.active = true;
+    bleeding.remaining = 250;
+    bleeding.phase = 12;
+    bleeding.random = morvek_core::random::Random(0xC0FFEE);
+    bleeding.random.calls = 5;
+    a.bleeding = bleeding;
+
+    a.severed = game::dismemberment::Part{4, size_t(12), {3, -40, 8}, {100, 0, -100}, true};
+    a.moveset_variant = true;
+    a.pose_swap = true;
+    a.motion_table = {{0x0703, 50}, {0x0100, 51}, {0x0702, 52}};
+    a.max_health = 100;
+    a.attribute = 0x0444;
+    a.status = morvek_core::actor::state::State::Attack;
+    a.scripted = true;
+    a.map.level = -350;
+    a.map.height = 12;
+    a.map.attributes = 0x0004;
+    a.map.walls = 3;
+    a.map.node = 160;
+    a.map.row = 2;
+    a.pad = {0x0020, 0x0000, 0x0020, 1, {0x0020, 0x1000, 0, 0}, 0x0020'0005};
+    a.motion.action = 0x0701;
+    a.motion.clip = 36;
+    for (size_t i = 0; i < parts; ++i) {
+        a.motion.pose.translations.push_back({0, int32_t(-120 * i), 10});
+        a.motion.pose.rotations.push_back({int16_t(i), int16_t(-3 * i), 0});
+        a.motion.pose.parents.push_back(i == 0 ? std::nullopt : std::optional<size_t>(i - 1));
+    }
+    a.motion.pose.root_height = -120;
+    a.hit_actor = 1;
+    a.home = {1000, -3800};
+    a.target_model = 2;
+    a.think = {ai::programs::Idle::Watch, ai::programs::Notice::Turn, ai::programs::Combat::Chase,
+               ai::programs::Search::Pursue};
+    a.behavior_overrides.idle = ai::profiles::Idle::Patrol;
+    a.brain = {{-500, 2500}, 2, 1, 9, 30};
+    a.attack_clock = -4;
+    a.evasion_clock = 60;
+    a.recruitment = ai::Recruitment::Requested;
+    a.heard_alert = true;
+    a.encounters = {3, false};
+    a.active_item = 11;
+    for (size_t k = 0; k < a.inventory.size(); ++k) a.inventory[k] = uint8_t(k * 3);
+    a.aiming = true;
+    a.attack = 14;
+    const std::array<std::array<int32_t, 4>, 3> waypoints = {{{0, 0, 2000, 0}, {3000, 0, 2000, 0}, {3000, 0, 0, 0}}};
+    a.patrol = actor::patrol::Patrol::make(waypoints, a.position);
+    a.patrol->next = 1;
+    a.patrol->steer_delay = -29;
+
+    actor::weapon::Weapon sword{7, 40, Matrix::identity(), actor::weapon::kAttachedGrip};
+    actor::weapon::Weapon sheath{8, 41, Matrix::identity(), 0};
+    sheath.offset.translation = {0, -120, 35};
+    a.weapons[0] = sword;
+    a.weapons[2] = sheath;
+    a.draw_style = morvek_assets::weapon::Draw::Single;
+    a.imported_moveset = true;
+    a.hitboxes = {size_t(5), size_t(6)};
+    a.trails = {swung_trail(40, 100), swung_trail(41, -200)};
+    return a;
+}
+
+// ---------------------------------------------------------------------------
+// World parts
+
+morvek_assets::terrain::AreaMap world_terrain() {
+    // One layer (key 102: points down to y 1,020 find it); terrain units are
+    // world units / 10.
+    return terrain_map({{100,
+                         {flat_node(0, 0, 199, 999, 0), flat_node(200, 0, 399, 999, 0, kWaterAttribute),
+                          flat_node(400, 0, 599, 999, kRaisedY / 10)}}});
+}
+
+EffectWorld::EffectWorld(uint32_t seed)
+    : math(synthetic_math()), terrain(world_terrain()), cursor(terrain), random(seed) {
+    Matrix part;
+    part.rotation = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+    part.translation = {0, -1000, 3000};
+    body = scene.add(0, part);
+}
+
+effects::View EffectWorld::view() const { return {camera.view, camera.position}; }
+
+effects::AdvanceContext EffectWorld::context() { return {terrain, cursor, update, player, camera_target}; }
+
+morvek_assets::Status EffectWorld::advance(bool all_kinds) {
+    return effects.advance(random, view(), scene, context(), all_kinds);
+}
+
+morvek_assets::Status EffectWorld::tick(bool all_kinds) {
+    effects.begin_tick();
+    ++update;
+    return advance(all_kinds);
+}
+
+effects::Effects effects_with(const std::vector<std::pair<size_t, effects::Effect>>& placed) {
+    effects::Effects table;
+    for (const auto& [slot, effect] : placed) table.slots.at(slot) = effect;
+    return table;
+}
+
+std::vector<effects::Effect> every_kind() {
+    effects::blood::Blood blood;
+    blood.floor = flat_node(0, 0, 199, 999, 0);
+    blood.position = {100, -200, 3000};
+    blood.velocity = {-3, -70, 12};
+    blood.scale = 9000;
+    blood.rotation = 45 * 4096;
+    blood.timer = 11;
+    blood.shade = 128;
+    blood.image = 1;
+    blood.state = 0;
+    blood.trail = 1;
+
+    effects::explosion::Explosion explosion{{-400, -50, 6000}, {1, -2, 3}, 409600, 12288, 4, 0};
+    effects::explosion::Ember ember;
+    ember.position = {400, -60, 6100};
+    ember.velocity = {5, -40, -5};
+    ember.rotation = 8192;
+    ember.scale = 5000;
+    ember.life = 20;
+    ember.phase = 1;
+
+    effects::wire::FlyWire rope;
+    rope.from = {0, -1000, 1000};
+    rope.to = {0, -3000, 4000};
+    rope.control = {-20, -2100, 2480};
+    rope.middle = {0, -2000, 2500};
+    rope.progress = 2048;
+    rope.duration = 3;
+    rope.landed = 0;
+    rope.sections = 12;
+    rope.rotation = {{{4096, 0, 0}, {0, 3547, -2048}, {0, 2048, 3547}}};
+
+    return {
+        effects::smoke::Smoke{{10, -20, 3000}, {4, -25, -6}, 8192, 30, 12, 1, 90 * 4096},
+        effects::splash::Splash{{kWaterX, 0, 3000}, 200, 80, 4, 2, 1},
+        effects::blood::Bleed{{-5, -100, 2500}, {2, -9, 1}, {127, 16, 23}, 9, 0},
+        effects::impact::Flash{1, {10, 20, 30}, 300, 5, 1},
+        blood,
+        effects::impact::Impact{std::nullopt, {0, -500, 2000}, 4096, 0, {128, 128, 128}, {255, 0, 9}, 3, 120, 7, 2,
+                                15},
+        rope,
+        explosion,
+        ember,
+        effects::fade::Fade{{255, 10, 0}, 7, 100, 105, 0},
+        effects::snow::Snow{{300, -4000, 5000}, {1, 30, -1}, 0, -12000, 3000},
+        effects::texture::TextureScroll{{16, 0}, {16, -16}, {64, 0, 64, 32}, {512, 256}},
+    };
+}
+
+std::vector<effects::Graphic> every_graphic() {
+    return {effects::Plain{55, 2},       effects::SmokeImage{1},
+            effects::FireImage{2},       effects::RingImage{},
+            effects::Particle{},         effects::GlowImage{-3},
+            effects::BloodImage{3, true, 1, false}, effects::ImpactImage{7},
+            effects::GunImpactImage{8},  effects::GunParticle{}};
+}
+
+}  // namespace morvek_test
