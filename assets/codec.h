@@ -123,8 +123,8 @@ void write(Writer& w, const T& value);
 template <class U>
 constexpr std::make_unsigned_t<U> zigzag(U n) {
     using Un = std::make_unsigned_t<U>;
-    constexpr unsigned bits = sizeof(U) * 8;
-    return static_cast<Un>(static_cast<Un>(n) << 1) ^ static_cast<Un>(n >> (bits - 1));
+    constexpr unsigned kBits = sizeof(U) * 8;
+    return static_cast<Un>(static_cast<Un>(n) << 1) ^ static_cast<Un>(n >> (kBits - 1));
 }
 
 template <class U>

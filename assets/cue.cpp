@@ -13,60 +13,15 @@ namespace {
 
 using disc::SectorFormat;
 
-// Decodes the code point at s[i]; 0 bytes when s[i] does not start a
-// well-formed sequence.
-char32_t decode(std::string_view s, size_t i, size_t& length) {
-    const auto byte = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
-    const uint8_t lead = byte(i);
-    size_t count = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    length = 0;
-    if (count == 0 || i + count > s.size()) return 0;
-    char32_t c = count == 1 ? lead : lead & (0x7F >> count);
-    for (size_t k = 1; k < count; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (byte(i + k) & 0x3F);
-    }
-    length = count;
-    return c;
-}
-
-// Length of the white space at the start of s.
-size_t leading_space(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t length = 0;
-        const char32_t c = decode(s, i, length);
-        if (length == 0 || !utf8::is_white_space(c)) break;
-        i += length;
-    }
-    return i;
-}
-
-std::string_view trim(std::string_view s) {
-    s.remove_prefix(leading_space(s));
-    while (!s.empty()) {
-        size_t start = s.size() - 1;
-        while (start > 0 && s.size() - start < 4 && (static_cast<uint8_t>(s[start]) & 0xC0) == 0x80) --start;
-        size_t length = 0;
-        const char32_t c = decode(s, start, length);
-        if (length != s.size() - start || !utf8::is_white_space(c)) break;
-        s.remove_suffix(length);
-    }
-    return s;
-}
+using utf8::trim;
 
 std::vector<std::string_view> words(std::string_view s) {
     std::vector<std::string_view> out;
     while (true) {
-        s.remove_prefix(leading_space(s));
+        s = trim(s);
         if (s.empty()) return out;
         size_t i = 0;
-        while (i < s.size()) {
-            size_t length = 0;
-            const char32_t c = decode(s, i, length);
-            if (length != 0 && utf8::is_white_space(c)) break;
-            i += length == 0 ? 1 : length;
-        }
+        while (i < s.size() && utf8::white_space_at(s, i) == 0) i += std::max<size_t>(1, utf8::decode(s, i).length);
         out.push_back(s.substr(0, i));
         s.remove_prefix(i);
     }
@@ -75,8 +30,8 @@ std::vector<std::string_view> words(std::string_view s) {
 // Calls line(text) for every trimmed line; stops at the first failure.
 template <class F>
 Status each_line(std::string_view text, F&& line) {
-    constexpr std::string_view bom = "\xEF\xBB\xBF";
-    while (text.starts_with(bom)) text.remove_prefix(bom.size());
+    constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    while (text.starts_with(kBom)) text.remove_prefix(kBom.size());
     while (true) {
         const size_t newline = text.find('\n');
         std::string_view current = text.substr(0, newline);

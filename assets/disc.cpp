@@ -157,7 +157,7 @@ Status Disc::read_raw(uint64_t offset, std::span<uint8_t> buffer) const {
         MORVEK_TRY(source.read_exact_at(read_from, scratch));
         for (uint64_t block = first; block <= last; ++block) {
             // Index in scratch of byte x of this raw sector (x >= head for the first).
-            const auto at = [&](uint64_t x) { return (block - first) * raw + x - head; };
+            const auto at = [&, raw = raw](uint64_t x) { return (block - first) * raw + x - head; };
             if (subheader && (scratch[at(data - 6)] & kSubmodeForm2) != 0)
                 return fail("XA Form 2 sector requires the audio/movie stream reader");
             const uint64_t from = block == first ? within : 0;

@@ -8,10 +8,8 @@ namespace morvek_assets::encoding {
 
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
-
 // windows-1252 0x80..0x9F; 0 marks the undefined bytes.
-constexpr std::array<char16_t, 32> cp1252_high = {
+constexpr std::array<char16_t, 32> kCp1252High = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
@@ -36,18 +34,18 @@ std::string utf16(ByteSpan bytes, bool big) {
                     i += 2;
                     utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 } else {
-                    utf8::append(out, replacement);
+                    utf8::append(out, utf8::kReplacementCharacter);
                 }
                 continue;
             }
             // A high surrogate at the end, possibly with an odd byte after
             // it, is one truncated character.
-            utf8::append(out, replacement);
+            utf8::append(out, utf8::kReplacementCharacter);
             return out;
         }
-        utf8::append(out, (u >= 0xDC00 && u <= 0xDFFF) ? replacement : u);
+        utf8::append(out, (u >= 0xDC00 && u <= 0xDFFF) ? utf8::kReplacementCharacter : u);
     }
-    if (i < n) utf8::append(out, replacement);
+    if (i < n) utf8::append(out, utf8::kReplacementCharacter);
     return out;
 }
 
@@ -58,8 +56,8 @@ std::string windows_1252(ByteSpan bytes) {
     out.reserve(bytes.size());
     for (uint8_t b : bytes) {
         if (b >= 0x80 && b <= 0x9F) {
-            const char16_t u = cp1252_high[b - 0x80];
-            utf8::append(out, u ? char32_t(u) : replacement);
+            const char16_t u = kCp1252High[b - 0x80];
+            utf8::append(out, u ? char32_t(u) : utf8::kReplacementCharacter);
         } else {
             utf8::append(out, b);
         }

@@ -115,12 +115,12 @@ constexpr std::string_view record_name() {
 
 template <class V>
 constexpr std::string_view integer_name() {
-    constexpr bool s = std::is_signed_v<V>;
+    constexpr bool kSigned = std::is_signed_v<V>;
     switch (sizeof(V)) {
-        case 1: return s ? "i8" : "u8";
-        case 2: return s ? "i16" : "u16";
-        case 4: return s ? "i32" : "u32";
-        default: return s ? "i64" : "u64";
+        case 1: return kSigned ? "i8" : "u8";
+        case 2: return kSigned ? "i16" : "u16";
+        case 4: return kSigned ? "i32" : "u32";
+        default: return kSigned ? "i64" : "u64";
     }
 }
 
@@ -397,9 +397,9 @@ Status read_value(JsonPull& in, V& value) {
         if (!p || !(*p == '-' || (*p >= '0' && *p <= '9'))) return in.invalid_type(integer_name<V>());
         return integer_from(in, MORVEK_TRY(in.number()), value);
     } else if constexpr (std::is_floating_point_v<V>) {
-        constexpr std::string_view name = std::is_same_v<V, float> ? "f32" : "f64";
+        constexpr std::string_view kTypeName = std::is_same_v<V, float> ? "f32" : "f64";
         const auto p = in.peek();
-        if (!p || !(*p == '-' || (*p >= '0' && *p <= '9'))) return in.invalid_type(name);
+        if (!p || !(*p == '-' || (*p >= '0' && *p <= '9'))) return in.invalid_type(kTypeName);
         const JsonNumber n = MORVEK_TRY(in.number());
         if constexpr (std::is_same_v<V, float>) {
             value = n.f32();
@@ -430,9 +430,9 @@ Status read_value(JsonPull& in, V& value) {
         value = std::move(out);
         return {};
     } else if constexpr (is_array<V>::value || is_pair<V>::value || is_tuple<V>::value) {
-        constexpr size_t n = std::tuple_size_v<V>;
-        const std::string expected = is_array<V>::value ? format("an array of length {}", n)
-                                                        : format("a tuple of size {}", n);
+        constexpr size_t kSize = std::tuple_size_v<V>;
+        const std::string expected = is_array<V>::value ? format("an array of length {}", kSize)
+                                                        : format("a tuple of size {}", kSize);
         if (in.peek() != '[') return in.invalid_type(expected);
         MORVEK_TRY(in.enter());
         in.bump();

@@ -10,24 +10,22 @@ namespace morvek_assets::shift_jis {
 
 namespace {
 
-constexpr char32_t replacement = 0xFFFD;
-
 bool sjis_lead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xEA); }
 bool sjis_trail(uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }
 
-constexpr size_t trail_count = 0xFD - 0x40;
-constexpr size_t lead_count = (0x9F - 0x81 + 1) + (0xEA - 0xE0 + 1);
+constexpr size_t kTrailCount = 0xFD - 0x40;
+constexpr size_t kLeadCount = (0x9F - 0x81 + 1) + (0xEA - 0xE0 + 1);
 
 size_t pair_index(uint8_t lead, uint8_t trail) {
     const size_t l = lead <= 0x9F ? lead - 0x81 : lead - 0xE0 + (0x9F - 0x81 + 1);
-    return l * trail_count + (trail - 0x40);
+    return l * kTrailCount + (trail - 0x40);
 }
 
 // The double-byte half of Shift_JIS, taken once from the C library's
 // converter (JIS X 0208 as published); 0 where a pair is unassigned.
 const std::vector<char16_t>& double_byte_table() {
     static const std::vector<char16_t> table = [] {
-        std::vector<char16_t> t(lead_count * trail_count, 0);
+        std::vector<char16_t> t(kLeadCount * kTrailCount, 0);
         iconv_t cd = iconv_open("UTF-16LE", "SHIFT_JIS");
         if (cd == reinterpret_cast<iconv_t>(-1)) return t;
         for (unsigned lead = 0x81; lead <= 0xEA; ++lead) {
@@ -69,7 +67,7 @@ char32_t sjis_char(ByteSpan bytes, size_t i, size_t& used, bool& fault) {
         }
     }
     fault = true;
-    return replacement;
+    return utf8::kReplacementCharacter;
 }
 
 // Decodes the whole span; with `strict`, none at the first fault.

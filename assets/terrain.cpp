@@ -58,15 +58,15 @@ Result<AreaMap> AreaMap::parse(Bytes bytes) {
         }
         row.count = uint32_t(stored_count < 0 ? -int32_t(stored_count) : int32_t(stored_count));
         row.offset = nodes;
-        MORVEK_TRY(slice(data, nodes, uint64_t(row.count) * Node::size));
-        if (row.index) MORVEK_TRY(slice(data, *row.index, index_record_bytes));
+        MORVEK_TRY(slice(data, nodes, uint64_t(row.count) * Node::kSize));
+        if (row.index) MORVEK_TRY(slice(data, *row.index, kIndexRecordBytes));
         for (int i = 0; i < 4; ++i) row.bounds[i] = load_i16_le(data.data() + entry + 8 + 2 * i);
         // The game raises every level word by 2 in place when it loads the file.
         const uint16_t level = uint16_t(load_u16_le(data.data() + entry) + 2);
         store_u16_le(bytes.data() + entry, level);
         row.level = int16_t(level);
         map.rows.push_back(row);
-        if (entry + 16 == max_table_bytes)
+        if (entry + 16 == kMaxTableBytes)
             return fail("Unterminated ACM row table");
     }
     map.bytes = std::move(bytes);
@@ -87,12 +87,12 @@ Result<uint32_t> AreaMap::first_node(const Row& row, int32_t x, int32_t z) const
 }
 
 Result<Node> AreaMap::node(uint64_t offset) const {
-    const ByteSpan record = MORVEK_TRY(slice(bytes, offset, Node::size));
+    const ByteSpan record = MORVEK_TRY(slice(bytes, offset, Node::kSize));
     return Node::load(record.data());
 }
 
 Status AreaMap::set_surface(uint64_t offset, int16_t y, uint16_t division) {
-    MORVEK_TRY(slice(bytes, offset, Node::size));
+    MORVEK_TRY(slice(bytes, offset, Node::kSize));
     uint8_t* p = bytes.data() + offset;
     store_u16_le(p, uint16_t(y));
     store_u16_le(p + 14, division);
@@ -101,7 +101,7 @@ Status AreaMap::set_surface(uint64_t offset, int16_t y, uint16_t division) {
 
 Result<AreaMap> AreaMap::from_nodes(const std::vector<std::pair<int16_t, std::vector<Node>>>& rows) {
     size_t total = (rows.size() + 1) * 16;
-    for (const auto& [level, nodes] : rows) total += nodes.size() * Node::size;
+    for (const auto& [level, nodes] : rows) total += nodes.size() * Node::kSize;
     Bytes image((rows.size() + 1) * 16, 0);
     image.reserve(total);
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -113,7 +113,7 @@ Result<AreaMap> AreaMap::from_nodes(const std::vector<std::pair<int16_t, std::ve
         std::array<int16_t, 4> bounds{32767, 32767, -32768, -32768};
         for (const Node& n : nodes) {
             const size_t at = image.size();
-            image.resize(at + Node::size);
+            image.resize(at + Node::kSize);
             n.store(image.data() + at);
             bounds[0] = std::min(bounds[0], n.x_min());
             bounds[1] = std::min(bounds[1], n.z_min());
@@ -130,7 +130,7 @@ Result<AreaMap> AreaMap::from_grid(const Grid& grid, const std::vector<std::vect
         cells.size() != grid.cells())
         return fail("Invalid terrain cell grid");
     for (const auto& cell : cells)
-        if (cell.size() > max_row_nodes) return fail("Excessive terrain cell");
+        if (cell.size() > kMaxRowNodes) return fail("Excessive terrain cell");
     std::vector<std::pair<int16_t, std::vector<Node>>> rows;
     rows.reserve(cells.size());
     // Every cell gets the highest key, 32765 + 2.

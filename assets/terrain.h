@@ -26,7 +26,7 @@ struct Node {
     uint16_t attributes = 0;
     uint16_t division = 0;  // occupancy of the 4 x 4 subdivision, bit column + 4 * row
 
-    static constexpr size_t size = 16;
+    static constexpr size_t kSize = 16;
     MORVEK_FIELDS(y, dy, bounds, attributes, division)
     bool operator==(const Node&) const = default;
 
@@ -59,7 +59,7 @@ struct Row {
         return bounds[0] <= x && x <= bounds[2] && bounds[1] <= z && z <= bounds[3];
     }
     // Byte offset of node number n of the layer.
-    uint64_t node_offset(uint64_t n) const { return uint64_t(offset) + Node::size * n; }
+    uint64_t node_offset(uint64_t n) const { return uint64_t(offset) + Node::kSize * n; }
 };
 
 // The cell grid of a map converted from a grid of cells: row i is cell i.
@@ -78,9 +78,9 @@ struct Grid {
 };
 
 // The row table of an ACM file must end before this offset.
-inline constexpr uint32_t max_table_bytes = 65536;
-inline constexpr uint32_t index_record_bytes = 36;
-inline constexpr uint32_t max_row_nodes = 32767;
+inline constexpr uint32_t kMaxTableBytes = 65536;
+inline constexpr uint32_t kIndexRecordBytes = 36;
+inline constexpr uint32_t kMaxRowNodes = 32767;
 
 struct AreaMap {
     Bytes bytes;  // the ACM image, level words already raised by 2

@@ -27,15 +27,33 @@ void append(std::string& out, char32_t c) {
     }
 }
 
+namespace {
+bool continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
+}  // namespace
+
+Decoded decode(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    if (at >= text.size()) return {};
+    const uint8_t lead = byte(at);
+    const size_t count = lead < 0x80                ? 1
+                         : (lead & 0xE0) == 0xC0 ? 2
+                         : (lead & 0xF0) == 0xE0 ? 3
+                         : (lead & 0xF8) == 0xF0 ? 4
+                                                 : 0;
+    if (count == 0 || count > text.size() - at) return {};
+    char32_t code = count == 1 ? lead : lead & (0x7F >> count);
+    for (size_t k = 1; k < count; ++k) {
+        if (!continuation(byte(at + k))) return {};
+        code = (code << 6) | (byte(at + k) & 0x3F);
+    }
+    return {code, count};
+}
+
 char32_t next_code_point(std::string_view text, size_t& at) {
-    const auto byte = [&](size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
-    const char32_t lead = byte(at);
-    size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    if (at + length > text.size()) length = 1;
-    char32_t cp = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (size_t i = 1; i < length; ++i) cp = (cp << 6) | (byte(at + i) & 0x3F);
-    at += length;
-    return cp;
+    const Decoded d = decode(text, at);
+    if (d.length == 0) return static_cast<uint8_t>(text[at++]);
+    at += d.length;
+    return d.code;
 }
 
 bool is_white_space(char32_t c) {
@@ -44,9 +62,23 @@ bool is_white_space(char32_t c) {
            c == 0x3000;
 }
 
-namespace {
-bool continuation(uint8_t b) { return (b & 0xC0) == 0x80; }
-}  // namespace
+size_t white_space_at(std::string_view text, size_t at) {
+    const Decoded d = decode(text, at);
+    return d.length != 0 && is_white_space(d.code) ? d.length : 0;
+}
+
+std::string_view trim(std::string_view text) {
+    while (const size_t length = white_space_at(text, 0)) text.remove_prefix(length);
+    while (!text.empty()) {
+        // The last sequence starts at most three continuation bytes back.
+        size_t start = text.size() - 1;
+        while (start > 0 && text.size() - start < 4 && continuation(static_cast<uint8_t>(text[start]))) --start;
+        const size_t length = white_space_at(text, start);
+        if (length == 0 || length != text.size() - start) break;
+        text.remove_suffix(length);
+    }
+    return text;
+}
 
 std::optional<Fault> validate(std::span<const uint8_t> s) {
     size_t i = 0;

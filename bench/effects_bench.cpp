@@ -9,10 +9,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "bench/allocation_counter.h"
+#include "bench/allocations.h"
 #include "core/effects/effects.h"
 #include "tests/support/actor_world.h"
-
 
 namespace {
 

@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "assets/codec_json.h"
-#include "bench/allocation_counter.h"
+#include "bench/allocations.h"
 #include "assets/json_read.h"
 #include "pc/settings/blood.h"
 #include "pc/settings/sky.h"
 #include "pc/settings/weather.h"
 #include "pc/visuals/motion.h"
 #include "tests/support/nested_json.h"
-
 
 namespace {
 
@@ -173,9 +172,9 @@ void BM_SettingsSkipNested(benchmark::State& state) {
     for (auto _ : state) {
         morvek_bench::live_bytes = 0;
         morvek_bench::peak_bytes = 0;
-        morvek_bench::tracking = true;
+        morvek_bench::counting = true;
         auto read = codec::read_json<Volume>(text);
-        morvek_bench::tracking = false;
+        morvek_bench::counting = false;
         if (!read.ok() || read->volume != 7) state.SkipWithError("read failed");
         peak = std::max<int64_t>(peak, morvek_bench::peak_bytes.load());
         benchmark::DoNotOptimize(read);

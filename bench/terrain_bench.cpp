@@ -71,7 +71,7 @@ void BM_TerrainLevelWalking(benchmark::State& state) {
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_TerrainLevelWalking)->Arg(0)->Arg(raised_start)->Arg(0x19);
+BENCHMARK(BM_TerrainLevelWalking)->Arg(0)->Arg(kRaisedStart)->Arg(0x19);
 
 // A fresh cursor per query at scattered points: the search walks the layers
 // from the first one.

@@ -1,4 +1,5 @@
-# Writes the build identifier source only when it changed.
+# Writes the source of the build identifier and the program version (the
+# project version) only when it changed.
 execute_process(COMMAND git -C ${SOURCE_DIR} rev-parse HEAD
   OUTPUT_VARIABLE id RESULT_VARIABLE status ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT status EQUAL 0 OR NOT id MATCHES "^[0-9a-f]+$")
@@ -8,7 +9,7 @@ string(LENGTH "${id}" length)
 if(NOT length EQUAL 40)
   set(id "0000000000000000000000000000000000000000")
 endif()
-set(text "namespace morvek_pc { const char* build_identifier() { return \"${id}\"; } }\n")
+set(text "namespace morvek_pc {\nconst char* build_identifier() { return \"${id}\"; }\nconst char* program_version() { return \"${VERSION}\"; }\n}\n")
 if(EXISTS ${OUTPUT})
   file(READ ${OUTPUT} old)
 else()

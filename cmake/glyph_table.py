@@ -208,14 +208,14 @@ def main():
     out.append("")
     out.append("namespace morvek_assets::font::japanese {")
     out.append("namespace {")
-    out.append("const uint8_t entries[glyph_count * glyph_entry_size] = {")
+    out.append("const uint8_t kEntries[kGlyphCount * kGlyphEntrySize] = {")
     for code, rows in entries:
         words = [code] + rows
         out.append("    " + " ".join("0x%02X,0x%02X," % (w >> 8, w & 0xFF) for w in words))
     out.append("};")
     out.append("}  // namespace")
     out.append("")
-    out.append("ByteSpan glyph_table() { return ByteSpan(entries, sizeof entries); }")
+    out.append("ByteSpan glyph_table() { return ByteSpan(kEntries, sizeof kEntries); }")
     out.append("")
     out.append("}  // namespace morvek_assets::font::japanese")
     with open(output + ".tmp", "w") as f:

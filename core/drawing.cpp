@@ -1,7 +1,6 @@
 #include "core/drawing.h"
 
 #include <algorithm>
-#include <ostream>
 
 #include "assets/wrap.h"
 #include "core/projection.h"
@@ -17,8 +16,6 @@ std::string_view debug_text(Step step) {
     const auto i = static_cast<size_t>(step);
     return i < names.size() ? names[i] : "?";
 }
-
-void PrintTo(Step step, std::ostream* os) { *os << debug_text(step); }
 
 namespace {
 

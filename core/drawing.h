@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <iosfwd>
 #include <string_view>
 
 #include "assets/fields.h"
@@ -33,7 +32,6 @@ enum class Step : uint8_t {
 MORVEK_ENUM_NAMES(Step, "Normal", "Skipped", "AfterLoad")
 
 std::string_view debug_text(Step step);
-void PrintTo(Step step, std::ostream* os);
 
 inline constexpr uint32_t kSampleLimit = 65536;
 inline constexpr uint32_t kSampleInterval = 30;

@@ -18,17 +18,17 @@ struct Point {
 // Terrain coordinates of a world point; t is the search key.
 Point terrain_point(const Vector3<int32_t>& p, uint16_t flags) {
     Point q{p.x / 10, p.z / 10, p.y / 10};
-    if (flags & raised_start) q.t -= 150;
+    if (flags & kRaisedStart) q.t -= 150;
     return q;
 }
 
-// World floor c * 10, or no_floor when it is more than 1,000 units above the
+// World floor c * 10, or kNoFloor when it is more than 1,000 units above the
 // point (unless allowed), or the relative height.
 int32_t finish(int32_t c, const Vector3<int32_t>& point, uint16_t flags) {
     const int32_t floor = wrap::mul32(c, 10);
     const int32_t d = wrap::sub32(floor, point.y);
-    if (!(flags & no_height_limit) && d < -1000) return no_floor;
-    return (flags & relative) ? d : floor;
+    if (!(flags & kNoHeightLimit) && d < -1000) return kNoFloor;
+    return (flags & kRelative) ? d : floor;
 }
 
 }  // namespace
@@ -48,12 +48,12 @@ Result<int32_t> node_level(const Node& node, int32_t x, int32_t z) {
     const int32_t dz = wrap::to_i16(wrap::sub32(z, node.z_min()));
     const int32_t cell = (4 * dx) / sx + 4 * ((4 * dz) / sz);
     const uint32_t bit = uint32_t(cell) & 31u;
-    if (bit >= 16 || !(node.division & (1u << bit))) return no_floor;
+    if (bit >= 16 || !(node.division & (1u << bit))) return kNoFloor;
     int32_t slope = 0;
     const uint16_t kind = node.attributes & 0xC000;
-    if (kind == attribute_slope_x)
+    if (kind == kAttributeSlopeX)
         slope = wrap::div32(int32_t(node.dy) * dx, sx);
-    else if (kind == attribute_slope_z)
+    else if (kind == kAttributeSlopeZ)
         slope = wrap::div32(int32_t(node.dy) * dz, sz);
     return int32_t(wrap::to_i16(int64_t(node.y) + slope));
 }
@@ -61,10 +61,10 @@ Result<int32_t> node_level(const Node& node, int32_t x, int32_t z) {
 Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags) {
     if (map.grid) return grid::level(map, cursor, point, flags);
     const Point q = terrain_point(point, flags);
-    cursor.attributes = no_node;
-    int32_t c = no_floor;
+    cursor.attributes = kNoNode;
+    int32_t c = kNoFloor;
 
-    if ((flags & cursor_shortcut) && q.t == cursor.key) {
+    if ((flags & kCursorShortcut) && q.t == cursor.key) {
         const Node record = MORVEK_TRY(map.node(cursor.node));
         if (record.contains(q.x, q.z)) c = MORVEK_TRY(node_level(record, q.x, q.z));
     }
@@ -77,14 +77,14 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
         while (r > 0 && q.t < map.rows[r].level) --r;
     while (r < count && map.rows[r].level < q.t) ++r;
 
-    if (c == no_floor) {
-        for (; r < count && c == no_floor; ++r) {
+    if (c == kNoFloor) {
+        for (; r < count && c == kNoFloor; ++r) {
             const Row& row = map.rows[r];
             if (!row.contains(q.x, q.z)) continue;
             const uint32_t start = MORVEK_TRY(map.first_node(row, q.x, q.z));
             // A layer lying wholly inside the image is read without a check per record.
             const bool whole = row.node_offset(row.count) <= map.bytes.size();
-            int32_t best = no_floor;
+            int32_t best = kNoFloor;
             for (uint64_t n = start; n < row.count; ++n) {
                 const uint64_t offset = row.node_offset(n);
                 const Node record = whole ? Node::load(map.bytes.data() + offset) : MORVEK_TRY(map.node(offset));
@@ -92,23 +92,23 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
                 if (!record.contains(q.x, q.z)) continue;
                 cursor.row = r;
                 cursor.node = offset;
-                if (flags & first_match) {
+                if (flags & kFirstMatch) {
                     c = record.division == 0xFFFF ? int32_t(record.y) : MORVEK_TRY(node_level(record, q.x, q.z));
                     cursor.attributes = record.attributes;
                     break;
                 }
                 const int32_t l = MORVEK_TRY(node_level(record, q.x, q.z));
-                if (q.t <= l && (best == no_floor || l < best)) {
+                if (q.t <= l && (best == kNoFloor || l < best)) {
                     best = l;
                     cursor.attributes = record.attributes;
-                    if (record.attributes & attribute_stop) break;
+                    if (record.attributes & kAttributeStop) break;
                 }
             }
-            if (!(flags & first_match)) c = best;
+            if (!(flags & kFirstMatch)) c = best;
         }
-        if (c != no_floor && (cursor.attributes & attribute_no_floor)) return no_floor;
+        if (c != kNoFloor && (cursor.attributes & kAttributeNoFloor)) return kNoFloor;
     }
-    if (c == no_floor) return no_floor;
+    if (c == kNoFloor) return kNoFloor;
     return finish(c, point, flags);
 }
 
@@ -117,23 +117,23 @@ namespace grid {
 Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags) {
     const Point q = terrain_point(point, flags);
     cursor.key = q.t;
-    cursor.attributes = no_node;
-    if (!map.grid) return no_floor;
+    cursor.attributes = kNoNode;
+    if (!map.grid) return kNoFloor;
     const std::optional<uint32_t> cell = map.grid->cell(q.x, q.z);
     // A hand-built map may hold fewer rows than cells; such a cell has no floor.
-    if (!cell || *cell >= map.rows.size()) return no_floor;
+    if (!cell || *cell >= map.rows.size()) return kNoFloor;
     const Row& row = map.rows[*cell];
     for (uint64_t n = 0; n < row.count; ++n) {
         const uint64_t offset = row.node_offset(n);
         const Node record = MORVEK_TRY(map.node(offset));
         if (!record.contains(q.x, q.z) || q.t > int32_t(record.y) + std::max<int32_t>(record.dy, 0)) continue;
-        int32_t c = no_floor;
-        if (flags & first_match) {
+        int32_t c = kNoFloor;
+        if (flags & kFirstMatch) {
             c = record.y;
         } else {
             const int32_t l = MORVEK_TRY(node_level(record, q.x, q.z));
-            if (l == no_floor) {
-                if (record.attributes & attribute_stop) break;
+            if (l == kNoFloor) {
+                if (record.attributes & kAttributeStop) break;
                 continue;
             }
             if (q.t > l) continue;
@@ -142,10 +142,10 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
         cursor.row = *cell;
         cursor.node = offset;
         cursor.attributes = record.attributes;
-        if (record.attributes & attribute_no_floor) return no_floor;
+        if (record.attributes & kAttributeNoFloor) return kNoFloor;
         return finish(c, point, flags);
     }
-    return no_floor;
+    return kNoFloor;
 }
 
 }  // namespace grid
@@ -159,7 +159,7 @@ Result<int32_t> particle_floor(const AreaMap& map, Cursor& cursor, const Vector3
         if (py <= cy && cy <= py + 200 && cache->contains(x, z)) {
             if (cache->dy == 0) return cy * 10;
             const int32_t l = MORVEK_TRY(node_level(*cache, x, z));
-            return l == no_floor ? no_floor : l * 10;
+            return l == kNoFloor ? kNoFloor : l * 10;
         }
     }
     const Vector3<int32_t> above{point.x, wrap::sub32(point.y, 300), point.z};
@@ -193,18 +193,18 @@ Result<GroundRay> ground_ray(const AreaMap& map, Cursor& cursor, const math::Mat
 Result<Probe> vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, int32_t distance,
                      uint16_t flags) {
     Probe probe;
-    probe.level = MORVEK_TRY(level(map, cursor, point, uint16_t(flags & ~cursor_shortcut)));
+    probe.level = MORVEK_TRY(level(map, cursor, point, uint16_t(flags & ~kCursorShortcut)));
     probe.row = cursor.row;
     probe.node = cursor.node;
     probe.attributes = cursor.attributes;
     const int32_t c = probe.level;
-    if (c == no_floor && !(flags & no_height_limit)) {
+    if (c == kNoFloor && !(flags & kNoHeightLimit)) {
         probe.height = 0;
-        probe.attributes = attribute_no_floor;
+        probe.attributes = kAttributeNoFloor;
         probe.walls = probe.lower = probe.higher = 0x0F;
         return probe;
     }
-    probe.height = c == no_floor ? 0 : wrap::sub32(c, point.y);
+    probe.height = c == kNoFloor ? 0 : wrap::sub32(c, point.y);
     const int32_t minus_x = wrap::sub32(point.x, distance), plus_x = wrap::add32(point.x, distance);
     const int32_t minus_z = wrap::sub32(point.z, distance), plus_z = wrap::add32(point.z, distance);
     const Vector3<int32_t> corners[4] = {
@@ -216,9 +216,9 @@ Result<Probe> vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>&
     for (int i = 0; i < 4; ++i) {
         const uint8_t bit = uint8_t(1u << i);
         const int32_t r = MORVEK_TRY(level(map, cursor, corners[i], flags));
-        if (r == no_floor)
+        if (r == kNoFloor)
             probe.walls |= bit;
-        else if (!(flags & no_height_limit) && wrap::sub32(r, point.y) < -500 &&
+        else if (!(flags & kNoHeightLimit) && wrap::sub32(r, point.y) < -500 &&
                  (cursor.attributes | probe.attributes) < 0x4000)
             probe.walls |= bit;
         else if (r > c)
@@ -236,7 +236,7 @@ Result<std::optional<Vector3<int32_t>>> passage(const AreaMap& map, Cursor& curs
     int32_t used = 0;
     Vector3<int32_t> at = point;
     for (;;) {
-        if (l == no_floor)
+        if (l == kNoFloor)
             return std::optional<Vector3<int32_t>>(
                 Vector3<int32_t>{wrap::sub32(point.x, step.x), wrap::sub32(point.y, step.y),
                                  wrap::sub32(point.z, step.z)});

@@ -2,7 +2,7 @@
 // arithmetic exactly: the floor under a point, the particle variant with its
 // one-node cache, a ray marched toward the floor, the four-corner probe and
 // the stepped passage test. World coordinates become terrain coordinates by a
-// truncating division by 10; no_floor stands for "no floor here".
+// truncating division by 10; kNoFloor stands for "no floor here".
 #pragma once
 
 #include <climits>
@@ -24,29 +24,29 @@ using morvek_assets::terrain::Node;
 using morvek_assets::terrain::Row;
 using math::Vector3;
 
-inline constexpr int32_t no_floor = INT32_MIN;
+inline constexpr int32_t kNoFloor = INT32_MIN;
 
 // Lookup flags of `level`.
-inline constexpr uint16_t raised_start = 0x01;  // floors up to 1,500 units above count
-inline constexpr uint16_t relative = 0x02;      // answer floor - point y
-inline constexpr uint16_t no_height_limit = 0x04;  // keep floors more than 1,000 units above
-inline constexpr uint16_t first_match = 0x08;   // the first node containing the point wins
-inline constexpr uint16_t cursor_shortcut = 0x10;  // try the cursor's node first
+inline constexpr uint16_t kRaisedStart = 0x01;     // floors up to 1,500 units above count
+inline constexpr uint16_t kRelative = 0x02;        // answer floor - point y
+inline constexpr uint16_t kNoHeightLimit = 0x04;   // keep floors more than 1,000 units above
+inline constexpr uint16_t kFirstMatch = 0x08;      // the first node containing the point wins
+inline constexpr uint16_t kCursorShortcut = 0x10;  // try the cursor's node first
 
 // Surface attribute bits the queries read.
-inline constexpr uint16_t attribute_no_floor = 0x0002;
-inline constexpr uint16_t attribute_stop = 0x2000;
-inline constexpr uint16_t attribute_slope_x = 0x4000;
-inline constexpr uint16_t attribute_slope_z = 0x8000;
+inline constexpr uint16_t kAttributeNoFloor = 0x0002;
+inline constexpr uint16_t kAttributeStop = 0x2000;
+inline constexpr uint16_t kAttributeSlopeX = 0x4000;
+inline constexpr uint16_t kAttributeSlopeZ = 0x8000;
 // A cursor's attributes when no node was settled on.
-inline constexpr uint16_t no_node = 0x81;
+inline constexpr uint16_t kNoNode = 0x81;
 
 // A terrain user's memory of its last lookup; saved with its owner.
 struct Cursor {
     uint64_t row = 0;   // row of the last node examined
     uint64_t node = 0;  // byte offset of the last node examined
-    int32_t key = no_floor;  // search key of the last lookup (terrain units)
-    uint16_t attributes = no_node;
+    int32_t key = kNoFloor;  // search key of the last lookup (terrain units)
+    uint16_t attributes = kNoNode;
 
     MORVEK_FIELDS(row, node, key, attributes)
     bool operator==(const Cursor&) const = default;
@@ -59,7 +59,7 @@ struct Cursor {
 // The four-corner probe around a point. Corner bits: 1 = (x - d, z - d),
 // 2 = (x + d, z - d), 4 = (x - d, z + d), 8 = (x + d, z + d).
 struct Probe {
-    int32_t level = no_floor;  // the centre floor
+    int32_t level = kNoFloor;  // the centre floor
     int32_t height = 0;        // level - point y; 0 without a centre floor
     uint16_t attributes = 0;
     uint8_t walls = 0;   // corners without floor or walled off
@@ -80,12 +80,12 @@ struct GroundRay {
     bool operator==(const GroundRay&) const = default;
 };
 
-// The floor of one node at (x, z) in terrain units, or no_floor where its
+// The floor of one node at (x, z) in terrain units, or kNoFloor where its
 // 4 x 4 mask leaves that part out.
 Result<int32_t> node_level(const Node& node, int32_t x, int32_t z);
 
-// The floor under a point: floor y in world units, or with `relative` the
-// floor minus the point's y, or no_floor.
+// The floor under a point: floor y in world units, or with `kRelative` the
+// floor minus the point's y, or kNoFloor.
 Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags);
 
 namespace grid {

@@ -28,19 +28,19 @@ Screen project(const Matrix& m, const Vertex& v) {
 }
 
 Visibility clip(const Matrix& m, uint16_t options, const Vertex& v) {
-    constexpr Visibility hidden{0, Class::Hidden};
-    if (options & option::kHidden) return hidden;
+    constexpr Visibility kHidden{0, Class::Hidden};
+    if (options & option::kHidden) return kHidden;
     if (!(options & option::kDistanceOnly)) {
         const Screen s = project(m, v);
         const uint32_t e = (s.sz >> 4) & 0xFFF;
-        if ((options & option::kNotBehind) && e == 0) return hidden;
+        if ((options & option::kNotBehind) && e == 0) return kHidden;
         if ((options & option::kOnScreen) &&
             (s.screen_x() > 240 || s.screen_x() < -240 || s.screen_y() > 180 || s.screen_y() < -180))
-            return hidden;
-        if ((options & option::kInRange) && e > 1250) return hidden;
+            return kHidden;
+        if ((options & option::kInRange) && e > 1250) return kHidden;
     }
     const int32_t tz = m.translation.z;
-    if (tz > 20015) return hidden;
+    if (tz > 20015) return kHidden;
     const uint16_t depth = tz > 0 ? uint16_t((tz >> 4) & 0xFFF) : uint16_t(0);
     return {depth, tz > 4799 ? Class::Far : Class::Near};
 }

@@ -13,34 +13,14 @@ namespace morvek_pc::campaign_saves {
 namespace fs = std::filesystem;
 using morvek_assets::fail;
 using morvek_assets::format;
-using morvek_assets::utf8::is_white_space;
 using morvek_assets::utf8::next_code_point;
+using morvek_assets::utf8::trim;
 namespace codec = morvek_assets::codec;
 
 namespace {
 
 // A catalog of a few dozen named slots takes a few KiB.
 constexpr uint64_t kMaxIndexFile = 1 << 20;
-
-std::string_view trim(std::string_view text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    // Leading blanks.
-    while (begin < end) {
-        size_t at = begin;
-        if (!is_white_space(next_code_point(text, at))) break;
-        begin = at;
-    }
-    // Trailing blanks: walk back to the start of the last code point.
-    while (end > begin) {
-        size_t start = end - 1;
-        while (start > begin && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        size_t at = start;
-        if (!is_white_space(next_code_point(text, at))) break;
-        end = start;
-    }
-    return text.substr(begin, end - begin);
-}
 
 bool valid(const Index& index) {
     if (index.version != 1 || index.slots.empty()) return false;
@@ -67,13 +47,11 @@ Result<Catalog> Catalog::load(fs::path base) {
     catalog.dir = fs::path(base.native() + ".campaigns");
     catalog.base = std::move(base);
     const fs::path file = catalog.dir / "index.json";
-    auto bytes = storage::read_if_exists(file, kMaxIndexFile);
-    if (!bytes.ok()) return fail(format("{}: {}", file.string(), bytes.error()));
-    if (!*bytes) return catalog;
-    auto index = codec::read_json<Index>(**bytes);
-    if (!index.ok()) return fail(format("{}: {}", file.string(), index.error()));
-    if (!valid(*index)) return fail(format("{}: Invalid campaign catalog", file.string()));
-    catalog.index = std::move(index).value();
+    const std::string prefix = file.string() + ": ";
+    const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_if_exists(file, kMaxIndexFile));
+    if (!bytes) return catalog;
+    catalog.index = MORVEK_TRY_CONTEXT(prefix, codec::read_json<Index>(*bytes));
+    if (!valid(catalog.index)) return fail(prefix + "Invalid campaign catalog");
     return catalog;
 }
 

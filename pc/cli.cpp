@@ -113,7 +113,7 @@ bool graphical(const Args& args) {
     return args.size() == 1 && args[0] == "play";
 }
 
-std::string version_line() { return morvek_assets::format("morvek-pc {} ({})", kVersion, build_identifier()); }
+std::string version_line() { return morvek_assets::format("morvek-pc {} ({})", program_version(), build_identifier()); }
 
 std::string help_text() {
     std::string out;

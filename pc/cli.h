@@ -12,6 +12,8 @@ namespace morvek_pc {
 
 // The build identifier: 40 lower-case hexadecimal digits fixed at build time.
 const char* build_identifier();
+// The program version, "major.minor.patch", fixed at build time.
+const char* program_version();
 
 namespace startup {
 class Dialogs;
@@ -19,7 +21,6 @@ class Dialogs;
 
 namespace cli {
 
-inline constexpr std::string_view kVersion = "0.35.1";
 inline constexpr std::string_view kUsage = "Usage: morvek-pc inspect DISC [ASSET] | audit DISC";
 
 using Handler = Status (*)(const Args&);

@@ -257,12 +257,10 @@ Result<Storage> Storage::make() {
 Result<std::optional<morvek_core::progress::save::Save>> Storage::load() const {
     // Far above the fixed size, so that a wrong size is the decoder's to name.
     constexpr uint64_t kMaxProgressFile = 64 * 1024;
-    auto bytes = read_if_exists(path, kMaxProgressFile);
-    if (!bytes.ok()) return fail(format("{}: {}", path.string(), bytes.error()));
-    if (!*bytes) return std::optional<morvek_core::progress::save::Save>{};
-    auto save = morvek_core::progress::save::Save::decode(**bytes);
-    if (!save.ok()) return fail(format("{}: {}", path.string(), save.error()));
-    return std::optional<morvek_core::progress::save::Save>(std::move(save).value());
+    const std::string prefix = path.string() + ": ";
+    const auto bytes = MORVEK_TRY_CONTEXT(prefix, read_if_exists(path, kMaxProgressFile));
+    if (!bytes) return std::optional<morvek_core::progress::save::Save>{};
+    return std::optional(MORVEK_TRY_CONTEXT(prefix, morvek_core::progress::save::Save::decode(*bytes)));
 }
 
 Status Storage::write(const morvek_core::progress::save::Save& save) const {

@@ -7,8 +7,8 @@ namespace morvek_assets::audio::adpcm {
 namespace {
 
 // Coefficients in 1/64 units: newest sample, older sample.
-constexpr int32_t k_newest[5] = {0, 60, 115, 98, 122};
-constexpr int32_t k_older[5] = {0, 0, -52, -55, -60};
+constexpr int32_t kNewest[5] = {0, 60, 115, 98, 122};
+constexpr int32_t kOlder[5] = {0, 0, -52, -55, -60};
 
 constexpr unsigned effective_shift(unsigned shift) { return shift > 12 ? 9 : shift; }
 
@@ -41,8 +41,8 @@ Status spu_block_into(Predictor& p, const uint8_t* block, int16_t* out) {
     const unsigned filter = block[0] >> 4;
     if (filter > 4) return fail("Invalid sound ADPCM filter");
     const unsigned shift = effective_shift(block[0] & 15u);
-    const int32_t k1 = k_newest[filter], k2 = k_older[filter];
-    for (size_t i = 0; i < block_samples; ++i) {
+    const int32_t k1 = kNewest[filter], k2 = kOlder[filter];
+    for (size_t i = 0; i < kBlockSamples; ++i) {
         const uint8_t byte = block[2 + i / 2];
         const unsigned code = (i & 1) ? (byte >> 4) : (byte & 15u);
         out[i] = spu_step(p, wrap::to_i16(int32_t(code << 12)), shift, k1, k2);
@@ -52,26 +52,26 @@ Status spu_block_into(Predictor& p, const uint8_t* block, int16_t* out) {
 
 }  // namespace
 
-Result<std::array<int16_t, block_samples>> Predictor::spu_block(ByteSpan block) {
-    const ByteSpan b = MORVEK_TRY(slice(block, 0, block_bytes));
-    std::array<int16_t, block_samples> out{};
+Result<std::array<int16_t, kBlockSamples>> Predictor::spu_block(ByteSpan block) {
+    const ByteSpan b = MORVEK_TRY(slice(block, 0, kBlockBytes));
+    std::array<int16_t, kBlockSamples> out{};
     MORVEK_TRY(spu_block_into(*this, b.data(), out.data()));
     return out;
 }
 
 Result<Sample> Sample::decode(ByteSpan bytes) {
-    if (bytes.size() % block_bytes != 0) return fail("Partial sound ADPCM block");
+    if (bytes.size() % kBlockBytes != 0) return fail("Partial sound ADPCM block");
     Sample sample;
-    const size_t blocks = bytes.size() / block_bytes;
-    sample.samples.reserve(blocks * block_samples);
+    const size_t blocks = bytes.size() / kBlockBytes;
+    sample.samples.reserve(blocks * kBlockSamples);
     Predictor p;
     size_t loop_candidate = 0;
     for (size_t b = 0; b < blocks; ++b) {
-        const uint8_t* block = bytes.data() + b * block_bytes;
+        const uint8_t* block = bytes.data() + b * kBlockBytes;
         const uint8_t flags = block[1];
         const size_t first = sample.samples.size();
         if (flags & 4) loop_candidate = first;
-        sample.samples.resize(first + block_samples);
+        sample.samples.resize(first + kBlockSamples);
         MORVEK_TRY(spu_block_into(p, block, sample.samples.data() + first));
         if (flags & 1) {
             if (flags & 2) sample.loop_start = loop_candidate;
@@ -88,16 +88,16 @@ Status Sample::validate() const {
 
 Status Xa::group_into(std::array<Predictor, 2>& predictors, ByteSpan group, bool stereo, bool eight_bit,
                       std::span<StereoFrame> out) {
-    const ByteSpan g = MORVEK_TRY(slice(group, 0, group_bytes));
+    const ByteSpan g = MORVEK_TRY(slice(group, 0, kGroupBytes));
     if (out.size() != frames_per_group(stereo, eight_bit)) return fail("XA group buffer of the wrong size");
     const unsigned units = eight_bit ? 4 : 8;
     for (unsigned u = 0; u < units; ++u) {
         const uint8_t param = g[4 + u];
         const unsigned filter = (param >> 4) & 3u;
         const unsigned shift = effective_shift(param & 15u);
-        const int32_t k1 = k_newest[filter], k2 = k_older[filter];
+        const int32_t k1 = kNewest[filter], k2 = kOlder[filter];
         Predictor& p = predictors[stereo ? (u & 1) : 0];
-        for (size_t i = 0; i < block_samples; ++i) {
+        for (size_t i = 0; i < kBlockSamples; ++i) {
             const uint8_t* word = g.data() + 16 + 4 * i;
             int16_t top;
             if (eight_bit) {
@@ -109,9 +109,9 @@ Status Xa::group_into(std::array<Predictor, 2>& predictors, ByteSpan group, bool
             }
             const int16_t v = xa_step(p, top, shift, k1, k2);
             if (stereo) {
-                out[(u / 2) * block_samples + i][u & 1] = v;
+                out[(u / 2) * kBlockSamples + i][u & 1] = v;
             } else {
-                StereoFrame& f = out[u * block_samples + i];
+                StereoFrame& f = out[u * kBlockSamples + i];
                 f[0] = v;
                 f[1] = v;
             }
@@ -122,7 +122,7 @@ Status Xa::group_into(std::array<Predictor, 2>& predictors, ByteSpan group, bool
 
 Result<std::vector<StereoFrame>> Xa::group(std::array<Predictor, 2>& predictors, ByteSpan group, bool stereo,
                                            bool eight_bit) {
-    MORVEK_TRY(slice(group, 0, group_bytes));
+    MORVEK_TRY(slice(group, 0, kGroupBytes));
     std::vector<StereoFrame> out(frames_per_group(stereo, eight_bit), StereoFrame{0, 0});
     MORVEK_TRY(group_into(predictors, group, stereo, eight_bit, out));
     return out;

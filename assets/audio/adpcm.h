@@ -16,9 +16,9 @@
 
 namespace morvek_assets::audio::adpcm {
 
-inline constexpr size_t block_bytes = 16;
-inline constexpr size_t block_samples = 28;
-inline constexpr size_t group_bytes = 128;
+inline constexpr size_t kBlockBytes = 16;
+inline constexpr size_t kBlockSamples = 28;
+inline constexpr size_t kGroupBytes = 128;
 
 // Left, right.
 using StereoFrame = std::array<int16_t, 2>;
@@ -30,7 +30,7 @@ struct Predictor {
 
     // Decodes one sound block (the first 16 bytes of `block`) through this
     // predictor. A bad filter leaves the predictor as it was.
-    Result<std::array<int16_t, block_samples>> spu_block(ByteSpan block);
+    Result<std::array<int16_t, kBlockSamples>> spu_block(ByteSpan block);
 
     bool operator==(const Predictor&) const = default;
     MORVEK_FIELDS(s1, s2)

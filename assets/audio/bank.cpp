@@ -10,28 +10,28 @@ namespace morvek_assets::audio::bank {
 
 namespace {
 
-constexpr size_t header_bytes = 32;
-constexpr size_t program_table = 32;
-constexpr size_t program_record = 16;
-constexpr size_t tone_table = 2080;
-constexpr size_t tone_record = 32;
-constexpr size_t tone_group = tone_record * tones_per_program;  // 512
-constexpr size_t size_table_entries = 256;
+constexpr size_t kHeaderBytes = 32;
+constexpr size_t kProgramTable = 32;
+constexpr size_t kProgramRecord = 16;
+constexpr size_t kToneTable = 2080;
+constexpr size_t kToneRecord = 32;
+constexpr size_t kToneGroup = kToneRecord * kTonesPerProgram;  // 512
+constexpr size_t kSizeTableEntries = 256;
 
 }  // namespace
 
 Result<Bank> Bank::parse(ByteSpan bytes) {
-    const ByteSpan header = MORVEK_TRY(slice(bytes, 0, header_bytes));
+    const ByteSpan header = MORVEK_TRY(slice(bytes, 0, kHeaderBytes));
     if (!(header[0] == 'p' && header[1] == 'B' && header[2] == 'A' && header[3] == 'V'))
         return fail("Invalid VAB bank magic");
     const size_t program_count = load_u16_le(header.data() + 18);
     const size_t sample_count = load_u16_le(header.data() + 22);
-    if (program_count > max_programs || sample_count > max_samples) return fail("Invalid VAB table sizes");
+    if (program_count > kMaxPrograms || sample_count > kMaxSamples) return fail("Invalid VAB table sizes");
 
-    const ByteSpan programs = MORVEK_TRY(slice(bytes, program_table, max_programs * program_record));
-    const ByteSpan tones = MORVEK_TRY(slice(bytes, tone_table, tone_group * program_count));
-    const uint64_t size_at = tone_table + tone_group * program_count;
-    const ByteSpan sizes = MORVEK_TRY(slice(bytes, size_at, size_table_entries * 2));
+    const ByteSpan programs = MORVEK_TRY(slice(bytes, kProgramTable, kMaxPrograms * kProgramRecord));
+    const ByteSpan tones = MORVEK_TRY(slice(bytes, kToneTable, kToneGroup * program_count));
+    const uint64_t size_at = kToneTable + kToneGroup * program_count;
+    const ByteSpan sizes = MORVEK_TRY(slice(bytes, size_at, kSizeTableEntries * 2));
 
     Bank bank;
     bank.volume = header[24];
@@ -39,7 +39,7 @@ Result<Bank> Bank::parse(ByteSpan bytes) {
 
     bank.samples.reserve(sample_count + 1);
     bank.samples.emplace_back();
-    uint64_t position = size_at + size_table_entries * 2 + 8 * uint64_t(load_u16_le(sizes.data()));
+    uint64_t position = size_at + kSizeTableEntries * 2 + 8 * uint64_t(load_u16_le(sizes.data()));
     for (size_t i = 1; i <= sample_count; ++i) {
         const uint64_t length = 8 * uint64_t(load_u16_le(sizes.data() + 2 * i));
         const ByteSpan data = MORVEK_TRY(slice(bytes, position, length));
@@ -47,22 +47,22 @@ Result<Bank> Bank::parse(ByteSpan bytes) {
         position += length;
     }
 
-    bank.programs.reserve(max_programs);
+    bank.programs.reserve(kMaxPrograms);
     size_t used = 0;
-    for (size_t slot = 0; slot < max_programs; ++slot) {
-        const uint8_t* record = programs.data() + slot * program_record;
+    for (size_t slot = 0; slot < kMaxPrograms; ++slot) {
+        const uint8_t* record = programs.data() + slot * kProgramRecord;
         const uint8_t tone_count = record[0];
         if (tone_count == 0) {
             bank.programs.emplace_back();
             continue;
         }
-        if (tone_count > tones_per_program || used == program_count) return fail("Invalid VAB program tones");
+        if (tone_count > kTonesPerProgram || used == program_count) return fail("Invalid VAB program tones");
         Program program;
         program.volume = record[1];
         program.pan = record[4];
-        program.tones.reserve(tones_per_program);
-        for (size_t t = 0; t < tones_per_program; ++t) {
-            const uint8_t* r = tones.data() + used * tone_group + t * tone_record;
+        program.tones.reserve(kTonesPerProgram);
+        for (size_t t = 0; t < kTonesPerProgram; ++t) {
+            const uint8_t* r = tones.data() + used * kToneGroup + t * kToneRecord;
             const int16_t sample = load_i16_le(r + 22);
             if (sample < 0 || size_t(sample) > sample_count) return fail("VAB tone sample outside bank");
             Tone tone;
@@ -84,7 +84,7 @@ Result<Bank> Bank::parse(ByteSpan bytes) {
 
 Result<Bank> Bank::load(const AssetReader& assets, const executable::Executable& exe, uint32_t stage, uint16_t hero,
                         uint8_t sound_stage) {
-    const ByteSpan pointer = MORVEK_TRY(exe.bytes(bank_prefixes + 4u * sound_stage, 4));
+    const ByteSpan pointer = MORVEK_TRY(exe.bytes(kBankPrefixes + 4u * sound_stage, 4));
     const std::string prefix = MORVEK_TRY(exe.string(load_u32_le(pointer.data())));
     const std::string name = prefix + "STAGE" + std::to_string(uint64_t(stage) + 1) + (hero == 0 ? "V" : "Q") + ".VAB";
     const Bytes bytes = MORVEK_TRY(assets.asset(name));
@@ -121,7 +121,7 @@ Result<size_t> Bank::import_program(const Bank& source, size_t index) {
 Status Bank::validate() const {
     for (const auto& program : programs) {
         if (!program) continue;
-        if (program->tones.size() > tones_per_program) return fail("Invalid VAB program tones");
+        if (program->tones.size() > kTonesPerProgram) return fail("Invalid VAB program tones");
         for (const Tone& tone : program->tones)
             if (tone.sample >= samples.size()) return fail("VAB tone sample outside bank");
     }

@@ -22,11 +22,11 @@ class Executable;
 namespace morvek_assets::audio::bank {
 
 // Pointers to the bank-name prefixes of the sound stages.
-inline constexpr uint32_t bank_prefixes = 0x8008EA58;
+inline constexpr uint32_t kBankPrefixes = 0x8008EA58;
 
-inline constexpr size_t max_programs = 128;
-inline constexpr size_t max_samples = 255;
-inline constexpr size_t tones_per_program = 16;
+inline constexpr size_t kMaxPrograms = 128;
+inline constexpr size_t kMaxSamples = 255;
+inline constexpr size_t kTonesPerProgram = 16;
 
 struct Tone {
     uint8_t mode = 0;

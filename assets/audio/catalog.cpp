@@ -6,7 +6,7 @@ namespace morvek_assets::audio::catalog {
 
 namespace {
 
-std::optional<Track> find(const Voices& first, const Voices& second, int32_t key) {
+std::optional<Track> voice(const Voices& first, const Voices& second, int32_t key) {
     for (const Voices* table : {&first, &second})
         for (const auto& [k, t] : *table)
             if (k == key) return t;
@@ -14,7 +14,7 @@ std::optional<Track> find(const Voices& first, const Voices& second, int32_t key
 }
 
 Result<std::string> file_name(const executable::Executable& exe, size_t entry) {
-    const ByteSpan pointer = MORVEK_TRY(exe.bytes(uint32_t(voice_file_names + 4 * entry), 4));
+    const ByteSpan pointer = MORVEK_TRY(exe.bytes(uint32_t(kVoiceFileNames + 4 * entry), 4));
     return exe.string(load_u32_le(pointer.data()));
 }
 
@@ -25,7 +25,7 @@ Result<Voices> voice_table(const executable::Executable& exe, uint32_t address, 
 
 }  // namespace
 
-Catalog::Catalog(std::vector<Track> music, std::array<uint8_t, music_count> music_numbers, Voices stage_voices,
+Catalog::Catalog(std::vector<Track> music, std::array<uint8_t, kMusicCount> music_numbers, Voices stage_voices,
                  Voices low_voices, Voices high_voices, Voices shared_voices)
     : music_(std::move(music)),
       music_numbers_(music_numbers),
@@ -60,7 +60,7 @@ Result<Track> track(std::string_view path, std::span<const uint8_t, 5> record, b
 
 Result<Voices> voices(const executable::Executable& exe, uint32_t address, std::string_view path) {
     Voices out;
-    for (size_t r = 0; r < max_voice_records; ++r) {
+    for (size_t r = 0; r < kMaxVoiceRecords; ++r) {
         const ByteSpan record = MORVEK_TRY(exe.bytes(uint32_t(address + 6 * r), 6));
         if (record[0] == 255) return out;
         Track t = MORVEK_TRY(track(path, record.subspan<1, 5>(), false));
@@ -71,30 +71,30 @@ Result<Voices> voices(const executable::Executable& exe, uint32_t address, std::
 
 Result<Catalog> Catalog::load(const executable::Executable& exe, uint8_t sound_stage) {
     std::vector<Track> music;
-    music.reserve(music_count);
-    for (size_t i = 0; i < music_count; ++i) {
-        const ByteSpan record = MORVEK_TRY(exe.bytes(uint32_t(music_table + 12 * i), 12));
+    music.reserve(kMusicCount);
+    for (size_t i = 0; i < kMusicCount; ++i) {
+        const ByteSpan record = MORVEK_TRY(exe.bytes(uint32_t(kMusicTable + 12 * i), 12));
         const std::string name = MORVEK_TRY(exe.string(load_u32_le(record.data())));
         music.push_back(MORVEK_TRY(track("MORVEK/XA/" + name, record.subspan<4, 5>(), true)));
     }
 
-    const ByteSpan numbers = MORVEK_TRY(exe.bytes(music_numbers_table, music_count));
-    std::array<uint8_t, music_count> music_numbers{};
+    const ByteSpan numbers = MORVEK_TRY(exe.bytes(kMusicNumbersTable, kMusicCount));
+    std::array<uint8_t, kMusicCount> music_numbers{};
     std::copy(numbers.begin(), numbers.end(), music_numbers.begin());
 
-    const ByteSpan stage_pointer = MORVEK_TRY(exe.bytes(uint32_t(stage_voice_tables + 4u * sound_stage), 4));
+    const ByteSpan stage_pointer = MORVEK_TRY(exe.bytes(uint32_t(kStageVoiceTables + 4u * sound_stage), 4));
     Voices stage = MORVEK_TRY(voice_table(exe, load_u32_le(stage_pointer.data()), 2 + size_t(sound_stage)));
-    Voices low = MORVEK_TRY(voice_table(exe, low_voice_table, 0));
-    Voices high = MORVEK_TRY(voice_table(exe, high_voice_table, 1));
-    Voices shared = MORVEK_TRY(voice_table(exe, shared_voice_table, 2));
+    Voices low = MORVEK_TRY(voice_table(exe, kLowVoiceTable, 0));
+    Voices high = MORVEK_TRY(voice_table(exe, kHighVoiceTable, 1));
+    Voices shared = MORVEK_TRY(voice_table(exe, kSharedVoiceTable, 2));
     return Catalog(std::move(music), music_numbers, std::move(stage), std::move(low), std::move(high),
                    std::move(shared));
 }
 
 std::optional<Track> Catalog::event(int16_t number) const {
-    if (number < 100) return find(stage_voices_, shared_voices_, number);
+    if (number < 100) return voice(stage_voices_, shared_voices_, number);
     const int32_t n = number - 100;
-    for (size_t i = 0; i < music_count; ++i)
+    for (size_t i = 0; i < kMusicCount; ++i)
         if (music_numbers_[i] == n) return i < music_.size() ? std::optional<Track>(music_[i]) : std::nullopt;
     return music(n);
 }
@@ -102,9 +102,9 @@ std::optional<Track> Catalog::event(int16_t number) const {
 std::optional<Track> Catalog::music(int32_t number) const {
     if (number < 0) return std::nullopt;
     if (number <= 18) return size_t(number) < music_.size() ? std::optional<Track>(music_[number]) : std::nullopt;
-    if (number <= 60) return find(low_voices_, shared_voices_, number - 18);
+    if (number <= 60) return voice(low_voices_, shared_voices_, number - 18);
     if (number < 100) return std::nullopt;
-    return find(high_voices_, shared_voices_, number - 100);
+    return voice(high_voices_, shared_voices_, number - 100);
 }
 
 std::vector<Track> Catalog::tracks() const {

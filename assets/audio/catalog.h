@@ -22,23 +22,23 @@ namespace morvek_assets::audio::catalog {
 
 using stream::Track;
 
-inline constexpr size_t music_count = 19;
-inline constexpr size_t max_voice_records = 256;
+inline constexpr size_t kMusicCount = 19;
+inline constexpr size_t kMaxVoiceRecords = 256;
 
-inline constexpr uint32_t music_table = 0x80012980;
-inline constexpr uint32_t music_numbers_table = 0x8008EA2C;
-inline constexpr uint32_t stage_voice_tables = 0x800134E0;
-inline constexpr uint32_t voice_file_names = 0x80097C98;
-inline constexpr uint32_t low_voice_table = 0x8008E82C;
-inline constexpr uint32_t high_voice_table = 0x8008E930;
-inline constexpr uint32_t shared_voice_table = 0x80012CBC;
+inline constexpr uint32_t kMusicTable = 0x80012980;
+inline constexpr uint32_t kMusicNumbersTable = 0x8008EA2C;
+inline constexpr uint32_t kStageVoiceTables = 0x800134E0;
+inline constexpr uint32_t kVoiceFileNames = 0x80097C98;
+inline constexpr uint32_t kLowVoiceTable = 0x8008E82C;
+inline constexpr uint32_t kHighVoiceTable = 0x8008E930;
+inline constexpr uint32_t kSharedVoiceTable = 0x80012CBC;
 
 // (key, cue) in table order.
 using Voices = std::vector<std::pair<uint8_t, Track>>;
 
 class Catalog {
 public:
-    Catalog(std::vector<Track> music, std::array<uint8_t, music_count> music_numbers, Voices stage_voices,
+    Catalog(std::vector<Track> music, std::array<uint8_t, kMusicCount> music_numbers, Voices stage_voices,
             Voices low_voices, Voices high_voices, Voices shared_voices);
 
     // Reads the cue tables of one sound stage from the main executable.
@@ -54,7 +54,7 @@ public:
     // Music numbers 0 to 18.
     const std::vector<Track>& music() const { return music_; }
     // Entry i: the event number (minus 100) that selects music track i.
-    const std::array<uint8_t, music_count>& music_numbers() const { return music_numbers_; }
+    const std::array<uint8_t, kMusicCount>& music_numbers() const { return music_numbers_; }
     const Voices& stage_voices() const { return stage_voices_; }
     const Voices& low_voices() const { return low_voices_; }
     const Voices& high_voices() const { return high_voices_; }
@@ -62,7 +62,7 @@ public:
 
 private:
     std::vector<Track> music_;
-    std::array<uint8_t, music_count> music_numbers_{};
+    std::array<uint8_t, kMusicCount> music_numbers_{};
     Voices stage_voices_;
     Voices low_voices_;
     Voices high_voices_;

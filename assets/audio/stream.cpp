@@ -7,17 +7,17 @@ namespace morvek_assets::audio::stream {
 
 namespace {
 
-constexpr size_t groups_per_sector = 18;
-constexpr size_t subheader_bytes = 8;
-constexpr uint8_t submode_audio = 0x04;
-constexpr uint8_t submode_form2 = 0x20;
+constexpr size_t kGroupsPerSector = 18;
+constexpr size_t kSubheaderBytes = 8;
+constexpr uint8_t kSubmodeAudio = 0x04;
+constexpr uint8_t kSubmodeForm2 = 0x20;
 // Emphasis and the reserved bits.
-constexpr uint8_t unsupported_coding = 0xEA;
+constexpr uint8_t kUnsupportedCoding = 0xEA;
 
 }  // namespace
 
 Status Track::validate() const {
-    if (end < start || (start != end && channel > max_channel)) return fail("Invalid XA cue channel or range");
+    if (end < start || (start != end && channel > kMaxChannel)) return fail("Invalid XA cue channel or range");
     return {};
 }
 
@@ -48,9 +48,10 @@ Result<std::optional<Clip>> Stream::next(const disc::Disc& disc) {
         const disc::XaSector sector = MORVEK_TRY(disc.xa_sector(next_));
         ++next_;
         const uint8_t file = sector[0], channel = sector[1], submode = sector[2], coding = sector[3];
-        if (file != 1 || channel != channel_ || (submode & (submode_audio | submode_form2)) != (submode_audio | submode_form2))
+        if (file != 1 || channel != channel_ ||
+            (submode & (kSubmodeAudio | kSubmodeForm2)) != (kSubmodeAudio | kSubmodeForm2))
             continue;
-        if (coding & unsupported_coding) return fail(format("Unsupported XA coding 0x{:02x}", coding));
+        if (coding & kUnsupportedCoding) return fail(format("Unsupported XA coding 0x{:02x}", coding));
         if (coding_seen_ && coding != coding_) return fail("XA coding changes within a cue");
         coding_seen_ = true;
         coding_ = coding;
@@ -58,10 +59,10 @@ Result<std::optional<Clip>> Stream::next(const disc::Disc& disc) {
         const bool stereo = coding & 0x01, eight_bit = coding & 0x10;
         const size_t per_group = adpcm::Xa::frames_per_group(stereo, eight_bit);
         Clip clip;
-        clip.rate = (coding & 0x04) ? half_rate : full_rate;
-        clip.frames.resize(per_group * groups_per_sector);
-        for (size_t g = 0; g < groups_per_sector; ++g) {
-            const ByteSpan group(sector.data() + subheader_bytes + g * adpcm::group_bytes, adpcm::group_bytes);
+        clip.rate = (coding & 0x04) ? kHalfRate : kFullRate;
+        clip.frames.resize(per_group * kGroupsPerSector);
+        for (size_t g = 0; g < kGroupsPerSector; ++g) {
+            const ByteSpan group(sector.data() + kSubheaderBytes + g * adpcm::kGroupBytes, adpcm::kGroupBytes);
             MORVEK_TRY(adpcm::Xa::group_into(predictors_, group, stereo, eight_bit,
                                              std::span(clip.frames).subspan(g * per_group, per_group)));
         }

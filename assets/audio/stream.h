@@ -18,9 +18,9 @@ class Disc;
 
 namespace morvek_assets::audio::stream {
 
-inline constexpr uint32_t full_rate = 37800;
-inline constexpr uint32_t half_rate = 18900;
-inline constexpr uint8_t max_channel = 31;
+inline constexpr uint32_t kFullRate = 37800;
+inline constexpr uint32_t kHalfRate = 18900;
+inline constexpr uint8_t kMaxChannel = 31;
 
 struct Track {
     // The file on the disc, "/"-separated, without a version suffix.
@@ -42,7 +42,7 @@ struct Track {
 std::string describe(const Track& track);
 
 struct Clip {
-    uint32_t rate = full_rate;
+    uint32_t rate = kFullRate;
     std::vector<adpcm::StereoFrame> frames;
 
     // The whole cue, decoded.

@@ -18,16 +18,16 @@ class Executable;
 
 namespace morvek_assets::font {
 
-inline constexpr uint32_t widths_address = 0x8008EF98;
-inline constexpr uint32_t special_glyph_address = 0x8008F078;
-inline constexpr size_t width_count = 224;
+inline constexpr uint32_t kWidthsAddress = 0x8008EF98;
+inline constexpr uint32_t kSpecialGlyphAddress = 0x8008F078;
+inline constexpr size_t kWidthCount = 224;
 
 struct Font {
     // Where IMAGE/FONT.TIM was placed.
     texture::Image image;
     // Advance widths in pixels: codes 32-191 at code - 32, 192-255 at
     // code - 96, codes below 32 at the code itself.
-    std::array<uint8_t, width_count> widths{};
+    std::array<uint8_t, kWidthCount> widths{};
     // Drawn for the two-byte code 0x81 0x99 of Japanese captions.
     japanese::GlyphRows glyph{};
     MORVEK_FIELDS(image, widths, glyph)

@@ -9,13 +9,13 @@
 
 namespace morvek_assets::font::japanese {
 
-inline constexpr size_t glyph_count = 6879;
+inline constexpr size_t kGlyphCount = 6879;
 // The code's two Shift_JIS bytes (first byte first), then 15 rows of 16
 // pixels as big-endian words, most significant bit leftmost.
-inline constexpr size_t glyph_entry_size = 32;
-inline constexpr size_t glyph_rows = 15;
+inline constexpr size_t kGlyphEntrySize = 32;
+inline constexpr size_t kGlyphRows = 15;
 
-// glyph_count entries of glyph_entry_size bytes.
+// kGlyphCount entries of kGlyphEntrySize bytes.
 ByteSpan glyph_table();
 
 }  // namespace morvek_assets::font::japanese

@@ -14,15 +14,15 @@ namespace morvek_assets::font::japanese {
 
 using GlyphRows = std::array<uint16_t, 15>;  // bit 15 is the leftmost pixel
 
-inline constexpr uint16_t transparent = 0x0000;
-inline constexpr uint16_t white = 0x7FFF;
-inline constexpr uint16_t shade = 0x1CE7;
+inline constexpr uint16_t kTransparent = 0x0000;
+inline constexpr uint16_t kWhite = 0x7FFF;
+inline constexpr uint16_t kShade = 0x1CE7;
 
-inline constexpr unsigned strip_x = 768;
-inline constexpr unsigned strip_y = 496;
-inline constexpr unsigned strip_width = 256;
-inline constexpr unsigned strip_height = 16;
-inline constexpr size_t max_glyphs = 16;
+inline constexpr unsigned kStripX = 768;
+inline constexpr unsigned kStripY = 496;
+inline constexpr unsigned kStripWidth = 256;
+inline constexpr unsigned kStripHeight = 16;
+inline constexpr size_t kMaxGlyphs = 16;
 
 // The table's rows for a Shift_JIS code (first byte high), or none.
 std::optional<GlyphRows> glyph(uint16_t code);
@@ -32,7 +32,7 @@ std::optional<GlyphRows> glyph(uint16_t code);
 bool is_japanese_line(ByteSpan text);
 
 // The strip's texels, row by row.
-using Strip = std::array<uint16_t, strip_width * strip_height>;
+using Strip = std::array<uint16_t, kStripWidth * kStripHeight>;
 
 // Clears the strip and draws the line's first 16 characters, 0x81 0x99 as
 // `special`, skipping codes the table lacks. None, with the strip untouched,

@@ -4,51 +4,34 @@
 
 #include "assets/format.h"
 #include "assets/model/arc.h"
+#include "assets/texture/tim.h"
 #include "assets/texture/vram.h"
 
 namespace morvek_assets::frontend {
 
-namespace {
-
-struct Block {
-    ByteSpan bytes;  // the whole block, as long as its length field says
-    uint16_t width = 0;
-    uint16_t height = 0;
-};
-
-Result<Block> block_at(ByteSpan tim, uint64_t offset) {
-    const uint32_t length = MORVEK_TRY(u32_le(tim, offset));
-    Block b;
-    b.bytes = MORVEK_TRY(slice(tim, offset, length));
-    b.width = MORVEK_TRY(u16_le(b.bytes, 8));
-    b.height = MORVEK_TRY(u16_le(b.bytes, 10));
-    return b;
-}
-
-}  // namespace
-
 Result<Image> Image::parse(ByteSpan tim) {
-    if (MORVEK_TRY(u32_le(tim, 0)) != 16) return fail("Invalid frontend TIM signature");
-    const uint32_t flags = MORVEK_TRY(u32_le(tim, 4));
-    const uint32_t mode = flags & 3;
-    if (mode == 3 || (flags & ~uint32_t{0b1011}) != 0) return fail("Unsupported frontend TIM mode");
+    const texture::tim::Header header = MORVEK_TRY(texture::tim::header(tim));
+    if (header.id != texture::tim::kId) return fail("Invalid frontend TIM signature");
+    const uint32_t mode = header.depth();
+    if (mode == 3 || (header.flags & ~uint32_t{0b1011}) != 0) return fail("Unsupported frontend TIM mode");
 
     ByteSpan palette_bytes;
-    uint64_t pixel_block = 8;
-    if (flags & 8) {
-        const Block palette = MORVEK_TRY(block_at(tim, 8));
-        palette_bytes = MORVEK_TRY(slice(palette.bytes, 12, uint64_t{palette.width} * palette.height * 2));
-        pixel_block = 8 + palette.bytes.size();
+    uint64_t pixel_block = texture::tim::kFirstBlock;
+    if (header.has_palette()) {
+        const texture::tim::Block palette = MORVEK_TRY(texture::tim::block(tim, texture::tim::kFirstBlock));
+        palette_bytes = MORVEK_TRY(
+            slice(palette.bytes, texture::tim::kBlockHeader, uint64_t{palette.width} * palette.height * 2));
+        pixel_block = texture::tim::kFirstBlock + palette.bytes.size();
     }
 
-    const Block block = MORVEK_TRY(block_at(tim, pixel_block));
+    const texture::tim::Block block = MORVEK_TRY(texture::tim::block(tim, pixel_block));
     const uint64_t per_unit = mode == 0 ? 4 : mode == 1 ? 2 : 1;
     const uint64_t width = uint64_t{block.width} * per_unit;
     const uint64_t height = block.height;
     if (width < 1 || width > 4096 || height < 1 || height > 512) return fail("Invalid frontend image dimensions");
     const uint64_t count = width * height;
     const uint64_t data_length = mode == 0 ? (count + 1) / 2 : mode == 1 ? count : count * 2;
-    const ByteSpan data = MORVEK_TRY(slice(block.bytes, 12, data_length));
+    const ByteSpan data = MORVEK_TRY(slice(block.bytes, texture::tim::kBlockHeader, data_length));
 
     Image image;
     image.width = size_t(width);

@@ -28,9 +28,9 @@ struct Screens {
     static Result<Screens> load(const executable::Executable& main, uint8_t language);
 };
 
-inline constexpr uint32_t briefing_records = 0x8008EA90;
-inline constexpr uint32_t briefing_first_values = 0x8008ECA0;
-inline constexpr uint32_t briefing_second_values = 0x8008ECF8;
+inline constexpr uint32_t kBriefingRecords = 0x8008EA90;
+inline constexpr uint32_t kBriefingFirstValues = 0x8008ECA0;
+inline constexpr uint32_t kBriefingSecondValues = 0x8008ECF8;
 
 // A mission briefing: two page pictures and the spoken narration.
 struct Briefing {

@@ -51,13 +51,13 @@ Result<std::vector<CaptionCommand>> movie_commands(ByteSpan bytes) {
             case 0: break;
             case 1:
                 if (p < 0) return invalid();
-                out.emplace_back(std::in_place_type<caption::Wait>, uint16_t(p));
+                out.emplace_back(caption::Wait{uint16_t(p)});
                 if (p == 0) return out;
                 break;
-            case 5: out.emplace_back(std::in_place_type<caption::Sprite>, load_u16_le(record.data() + 4)); break;
+            case 5: out.emplace_back(caption::Sprite{load_u16_le(record.data() + 4)}); break;
             case 8: {
                 if (p == -1) {
-                    out.emplace_back(std::in_place_type<caption::Clear>);
+                    out.emplace_back(caption::Clear{});
                     break;
                 }
                 if (p < 0) return invalid();
@@ -65,7 +65,7 @@ Result<std::vector<CaptionCommand>> movie_commands(ByteSpan bytes) {
                 const auto begin = bytes.begin() + p;
                 const auto end = std::find(begin, bytes.end(), uint8_t{0});
                 if (end == bytes.end()) return fail("Unterminated movie caption");
-                out.emplace_back(std::in_place_type<caption::Text>, Bytes(begin, end));
+                out.emplace_back(caption::Text{Bytes(begin, end)});
                 break;
             }
             default: return invalid();

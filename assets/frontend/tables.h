@@ -21,15 +21,15 @@ class Executable;
 namespace morvek_assets::frontend {
 
 // Menu executable addresses, then the main executable's one.
-inline constexpr uint32_t menu_indices_address = 0x800506D0;
-inline constexpr uint32_t menu_words_address = 0x800526D8;
-inline constexpr uint32_t menu_grid_address = 0x80052698;
-inline constexpr uint32_t menu_points_address = 0x80052624;
-inline constexpr uint32_t first_points_address = 0x800528CC;
-inline constexpr uint32_t second_points_address = 0x800528F4;
-inline constexpr uint32_t first_motions_address = 0x80050CE4;
-inline constexpr uint32_t second_motions_address = 0x80050D2C;
-inline constexpr uint32_t main_rows_address = 0x80011210;
+inline constexpr uint32_t kMenuIndicesAddress = 0x800506D0;
+inline constexpr uint32_t kMenuWordsAddress = 0x800526D8;
+inline constexpr uint32_t kMenuGridAddress = 0x80052698;
+inline constexpr uint32_t kMenuPointsAddress = 0x80052624;
+inline constexpr uint32_t kFirstPointsAddress = 0x800528CC;
+inline constexpr uint32_t kSecondPointsAddress = 0x800528F4;
+inline constexpr uint32_t kFirstMotionsAddress = 0x80050CE4;
+inline constexpr uint32_t kSecondMotionsAddress = 0x80050D2C;
+inline constexpr uint32_t kMainRowsAddress = 0x80011210;
 
 using Point = std::array<int16_t, 2>;
 

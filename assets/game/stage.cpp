@@ -9,13 +9,15 @@ std::string collapse_white_space(std::string_view text) {
     std::string out;
     bool gap = false;
     for (size_t at = 0; at < text.size();) {
-        const size_t start = at;
-        if (utf8::is_white_space(utf8::next_code_point(text, at))) {
+        if (const size_t space = utf8::white_space_at(text, at)) {
+            at += space;
             gap = !out.empty();
             continue;
         }
         if (gap) out.push_back(' ');
         gap = false;
+        const size_t start = at;
+        utf8::next_code_point(text, at);
         out.append(text.substr(start, at - start));
     }
     return out;

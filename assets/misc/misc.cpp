@@ -76,7 +76,7 @@ struct Cursor {
     uint32_t y = kScrollingCursorY;
 
     void advance() {
-        if (y + 64 <= texture::vram_height) {
+        if (y + 64 <= texture::kVramHeight) {
             y += 64;
         } else {
             y = kScrollingCursorY;

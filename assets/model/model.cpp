@@ -17,9 +17,9 @@ Status Geometry::validate() const {
 
 Result<std::vector<Part>> archive(ByteSpan file) {
     const uint32_t signature = MORVEK_TRY(u32_le(file, 0));
-    if (signature != mad_signature && signature != mad_signature_alt) return fail("Invalid MAD signature");
+    if (signature != kMadSignature && signature != kMadSignatureAlt) return fail("Invalid MAD signature");
     const uint16_t count = MORVEK_TRY(u16_le(file, 4));
-    if (count > max_mad_parts) return fail("Excessive MAD part count");
+    if (count > kMaxMadParts) return fail("Excessive MAD part count");
     const ByteSpan table = MORVEK_TRY(slice(file, 8, 16 * uint64_t(count)));
 
     std::vector<Part> parts;
@@ -44,7 +44,7 @@ namespace {
 Result<std::vector<Short3>> vector_table(ByteSpan tmd, uint64_t entry_field, uint32_t count) {
     std::vector<Short3> out;
     if (count == 0) return out;
-    if (count > max_tmd_vectors) return fail("Excessive TMD vector count");
+    if (count > kMaxTmdVectors) return fail("Excessive TMD vector count");
     const uint64_t start = MORVEK_TRY(relative(tmd, 12, entry_field));
     const ByteSpan table = MORVEK_TRY(slice(tmd, start, 8 * uint64_t(count)));
     out.resize(count);
@@ -124,11 +124,11 @@ Result<Face> primitive(ByteSpan data, uint8_t mode, uint8_t flags, const Geometr
 
 Result<std::vector<Geometry>> tmd_model(ByteSpan tmd) {
     const uint32_t id = MORVEK_TRY(u32_le(tmd, 0));
-    if (id != tmd_id) return fail("Expected unrelocated TMD");
+    if (id != kTmdId) return fail("Expected unrelocated TMD");
     const uint32_t flags = MORVEK_TRY(u32_le(tmd, 4));
     if (flags != 0) return fail("Expected unrelocated TMD");
     const uint32_t count = MORVEK_TRY(u32_le(tmd, 8));
-    if (count > max_tmd_objects) return fail("Excessive TMD object count");
+    if (count > kMaxTmdObjects) return fail("Excessive TMD object count");
     const ByteSpan table = MORVEK_TRY(slice(tmd, 12, 28 * uint64_t(count)));
 
     std::vector<Geometry> objects;
@@ -143,7 +143,7 @@ Result<std::vector<Geometry>> tmd_model(ByteSpan tmd) {
         geometry.normals = MORVEK_TRY(vector_table(tmd, entry + 8, load_u32_le(e + 12)));
 
         const uint32_t packets = load_u32_le(e + 20);
-        if (packets > max_tmd_packets) return fail("Excessive TMD face count");
+        if (packets > kMaxTmdPackets) return fail("Excessive TMD face count");
         if (packets != 0) {
             uint64_t position = MORVEK_TRY(relative(tmd, 12, entry + 16));
             geometry.faces.reserve(std::min<size_t>(packets, tmd.size() / 8));

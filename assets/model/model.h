@@ -74,13 +74,13 @@ struct Part {
     bool operator==(const Part&) const = default;
 };
 
-inline constexpr uint32_t mad_signature = 0x96102500;
-inline constexpr uint32_t mad_signature_alt = 0x96102900;
-inline constexpr uint32_t max_mad_parts = 4096;
-inline constexpr uint32_t tmd_id = 0x41;
-inline constexpr uint32_t max_tmd_objects = 1024;
-inline constexpr uint32_t max_tmd_vectors = 65536;
-inline constexpr uint32_t max_tmd_packets = 1000000;
+inline constexpr uint32_t kMadSignature = 0x96102500;
+inline constexpr uint32_t kMadSignatureAlt = 0x96102900;
+inline constexpr uint32_t kMaxMadParts = 4096;
+inline constexpr uint32_t kTmdId = 0x41;
+inline constexpr uint32_t kMaxTmdObjects = 1024;
+inline constexpr uint32_t kMaxTmdVectors = 65536;
+inline constexpr uint32_t kMaxTmdPackets = 1000000;
 
 // The parts of a whole MAD file, in table order.
 Result<std::vector<Part>> archive(ByteSpan file);

@@ -22,7 +22,7 @@ Status Clip::validate_json() const {
 
 Result<std::vector<Key>> track(ByteSpan file, uint64_t position, int16_t duration) {
     std::vector<Key> keys;
-    for (size_t n = 0; n < max_track_keys; ++n) {
+    for (size_t n = 0; n < kMaxTrackKeys; ++n) {
         const ByteSpan k = MORVEK_TRY(slice(file, position + 8 * uint64_t(n), 8));
         Key key;
         key.value = {load_i16_le(k.data()), load_i16_le(k.data() + 2), load_i16_le(k.data() + 4)};
@@ -41,7 +41,7 @@ Result<std::vector<Key>> track(ByteSpan file, uint64_t position, int16_t duratio
 
 Result<std::vector<Clip>> parse(ByteSpan file) {
     const uint32_t count = MORVEK_TRY(u32_le(file, 0));
-    if (count > max_amd_clips) return fail("Excessive AMD clip count");
+    if (count > kMaxAmdClips) return fail("Excessive AMD clip count");
     MORVEK_TRY(slice(file, 4, 4 * uint64_t(count)));
 
     std::vector<Clip> clips;

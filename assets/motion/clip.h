@@ -42,8 +42,8 @@ struct Clip {
     Status validate_json() const;
 };
 
-inline constexpr uint32_t max_amd_clips = 65536;
-inline constexpr size_t max_track_keys = 32768;
+inline constexpr uint32_t kMaxAmdClips = 65536;
+inline constexpr size_t kMaxTrackKeys = 32768;
 
 // The clips of a whole AMD file, in table order.
 Result<std::vector<Clip>> parse(ByteSpan file);

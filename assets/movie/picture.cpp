@@ -13,12 +13,12 @@ Error truncated() { return fail("Truncated video header"); }
 Error invalid_picture() { return fail("Invalid movie dimensions or bitstream"); }
 
 // The MPEG-1 default intra matrix in zig-zag order, its first entry 2.
-constexpr std::array<int32_t, 64> quant = {
+constexpr std::array<int32_t, 64> kQuant = {
     2,  16, 16, 19, 16, 19, 22, 22, 22, 22, 22, 22, 26, 24, 26, 27, 27, 27, 26, 26, 26, 26,
     27, 27, 27, 29, 29, 29, 34, 34, 34, 29, 29, 29, 27, 27, 29, 29, 32, 32, 34, 34, 37, 38,
     37, 35, 35, 34, 35, 38, 38, 40, 40, 40, 48, 48, 46, 46, 56, 56, 58, 69, 69, 83};
 
-constexpr std::array<uint8_t, 64> zigzag = {
+constexpr std::array<uint8_t, 64> kZigzag = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
     41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
@@ -30,7 +30,7 @@ struct AcCode {
     uint8_t run;
     uint8_t level;
 };
-constexpr AcCode ac_codes[] = {
+constexpr AcCode kAcCodes[] = {
     {"11", 0, 1},
     {"011", 1, 1},
     {"0100", 0, 2},
@@ -181,11 +181,11 @@ constexpr AcTables build_ac_tables() {
     AcTables t;
     place(t, "10", {Kind::End, 0, 0, 0});
     place(t, "000001", {Kind::Escape, 0, 0, 0});
-    for (const AcCode& c : ac_codes) place(t, c.bits, {Kind::Code, 0, c.run, c.level});
+    for (const AcCode& c : kAcCodes) place(t, c.bits, {Kind::Code, 0, c.run, c.level});
     return t;
 }
 
-constexpr AcTables ac_tables = build_ac_tables();
+constexpr AcTables kAcTables = build_ac_tables();
 
 // M(n, k) = c(k) cos((2n + 1) k pi / 16), c(0) = 1 / sqrt(2); also kept
 // transposed for the row pass.
@@ -342,7 +342,7 @@ Result<int32_t> Bits::dc(bool chroma) {
 
 Result<Bits::Ac> Bits::ac() {
     const uint32_t next = peek(16);
-    const AcEntry& e = next >= 0x0400 ? ac_tables.short_codes[next >> 8] : ac_tables.long_codes[next & 0x3FF];
+    const AcEntry& e = next >= 0x0400 ? kAcTables.short_codes[next >> 8] : kAcTables.long_codes[next & 0x3FF];
     if (e.kind == Kind::Invalid) {
         if (available() < 12) return truncated();
         return fail("Invalid video AC code");
@@ -366,7 +366,7 @@ Result<Bits::Ac> Bits::ac() {
 }
 
 Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height) {
-    if (width < 1 || width > max_width || height < 1 || height > max_height) return invalid_picture();
+    if (width < 1 || width > kMaxWidth || height < 1 || height > kMaxHeight) return invalid_picture();
     if (MORVEK_TRY(word(bitstream, 2)) != 0x3800) return invalid_picture();
     const int32_t scale = MORVEK_TRY(word(bitstream, 4));
     const uint16_t version = MORVEK_TRY(word(bitstream, 6));
@@ -400,8 +400,8 @@ Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height) {
                     position += code.run + 1;
                     if (position > 63) return fail("Video coefficient outside block");
                     if (scale != 0) {
-                        const int32_t v = (code.level * scale * quant[position] + 4) / 8;
-                        coefficients[zigzag[position]] = clamp_coefficient(v);
+                        const int32_t v = (code.level * scale * kQuant[position] + 4) / 8;
+                        coefficients[kZigzag[position]] = clamp_coefficient(v);
                     } else {
                         coefficients[position] = code.level * 2;
                     }

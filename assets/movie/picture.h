@@ -11,8 +11,8 @@
 
 namespace morvek_assets::movie {
 
-inline constexpr uint32_t max_width = 640;
-inline constexpr uint32_t max_height = 480;
+inline constexpr uint32_t kMaxWidth = 640;
+inline constexpr uint32_t kMaxHeight = 480;
 
 // The 16-bit little-endian value at byte `index`, or "Truncated video header".
 Result<uint16_t> word(ByteSpan bytes, size_t index);

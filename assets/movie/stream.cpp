@@ -7,9 +7,9 @@ namespace morvek_assets::movie {
 
 namespace {
 
-constexpr size_t subheader_bytes = 8;
-constexpr size_t chunk_header = 32;
-constexpr uint32_t video_magic = 0x80010160;
+constexpr size_t kSubheaderBytes = 8;
+constexpr size_t kChunkHeader = 32;
+constexpr uint32_t kVideoMagic = 0x80010160;
 
 }  // namespace
 
@@ -31,8 +31,8 @@ Result<std::optional<std::shared_ptr<const Frame>>> Stream::next(const disc::Dis
         }
         const disc::XaSector sector = MORVEK_TRY(disc.xa_sector(next_));
         ++next_;
-        const uint8_t* user = sector.data() + subheader_bytes;
-        if (load_u32_le(user) != video_magic) continue;
+        const uint8_t* user = sector.data() + kSubheaderBytes;
+        if (load_u32_le(user) != kVideoMagic) continue;
 
         const uint32_t chunk = load_u16_le(user + 4);
         const uint32_t count = load_u16_le(user + 6);
@@ -40,7 +40,7 @@ Result<std::optional<std::shared_ptr<const Frame>>> Stream::next(const disc::Dis
         if (chunk == 0) {
             if (received > 0) return fail("Incomplete STR frame");
             const uint32_t stated = load_u32_le(user + 12);
-            if (count < 1 || count > max_chunks || stated < 8 || stated > uint64_t(count) * chunk_payload)
+            if (count < 1 || count > kMaxChunks || stated < 8 || stated > uint64_t(count) * kChunkPayload)
                 return fail("Invalid STR frame length");
             chunks = count;
             size = stated;
@@ -48,11 +48,11 @@ Result<std::optional<std::shared_ptr<const Frame>>> Stream::next(const disc::Dis
             width = load_u16_le(user + 16);
             height = load_u16_le(user + 18);
             buffer_.clear();
-            buffer_.reserve(size_t(chunks) * chunk_payload);
+            buffer_.reserve(size_t(chunks) * kChunkPayload);
         }
         if (chunk != received || count != chunks || picture != number) return fail("STR chunks out of order");
 
-        buffer_.insert(buffer_.end(), user + chunk_header, user + chunk_header + chunk_payload);
+        buffer_.insert(buffer_.end(), user + kChunkHeader, user + kChunkHeader + kChunkPayload);
         if (++received < chunks) continue;
 
         auto frame = std::make_shared<Frame>();

@@ -17,8 +17,8 @@ class Disc;
 
 namespace morvek_assets::movie {
 
-inline constexpr uint32_t max_chunks = 512;
-inline constexpr size_t chunk_payload = 2016;
+inline constexpr uint32_t kMaxChunks = 512;
+inline constexpr size_t kChunkPayload = 2016;
 
 // One decoded picture: width * height RGBA pixels, rows top to bottom.
 struct Frame {

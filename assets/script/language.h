@@ -15,7 +15,7 @@ namespace morvek_assets::script {
 enum class Language : uint8_t { English, French, Italian, Japanese };
 MORVEK_ENUM_NAMES(Language, "English", "French", "Italian", "Japanese")
 
-inline constexpr std::array<Language, 4> languages = {Language::English, Language::French, Language::Italian,
+inline constexpr std::array<Language, 4> kLanguages = {Language::English, Language::French, Language::Italian,
                                                       Language::Japanese};
 
 constexpr size_t language_index(Language language) { return static_cast<size_t>(language); }

@@ -121,7 +121,7 @@ Result<Scripts> Scripts::load(const AssetReader& assets, size_t stage, uint16_t 
     out.cutscenes = MORVEK_TRY(Cutscenes::parse(std::move(script)));
     // Stage 11 of the first hero carries control texts among its captions.
     const bool control_texts = stage == 10 && hero == 0;
-    for (const Language each : languages) {
+    for (const Language each : kLanguages) {
         Subtitles& table = out.subtitles[language_index(each)];
         if (each == language) {
             table = MORVEK_TRY(Subtitles::from_script(out.cutscenes, each, control_texts));

@@ -3,12 +3,12 @@
 namespace morvek_assets::stage {
 
 Status Enemy::validate() const {
-    if (patrol.size() > max_patrol) return fail("Invalid patrol length");
+    if (patrol.size() > kMaxPatrol) return fail("Invalid patrol length");
     return {};
 }
 
 Status Pickup::validate_json() const {
-    if (kind >= item_kinds) return fail("Invalid layout item kind");
+    if (kind >= kItemKinds) return fail("Invalid layout item kind");
     return {};
 }
 
@@ -18,24 +18,24 @@ Result<Point> point(ByteSpan data, uint64_t offset) {
 }
 
 Result<Layout> Layout::parse(uint32_t index, Bytes bytes) {
-    MORVEK_TRY(slice(bytes, 0, layout_file_bytes));
+    MORVEK_TRY(slice(bytes, 0, kLayoutFileBytes));
     const ByteSpan data(bytes);
     Layout layout;
     layout.index = index;
     // Every pickup is checked before any enemy.
-    for (size_t s = 0; s < layout_slots; ++s) {
-        const size_t record = pickup_area + pickup_slot_bytes * s;
+    for (size_t s = 0; s < kLayoutSlots; ++s) {
+        const size_t record = kPickupArea + kPickupSlotBytes * s;
         const uint32_t kind = load_u32_le(data.data() + record);
         if (kind == 0xFFFFFFFFu) continue;
-        if (kind >= item_kinds) return fail("Invalid layout item kind");
+        if (kind >= kItemKinds) return fail("Invalid layout item kind");
         layout.pickups.push_back(Pickup{kind, MORVEK_TRY(point(data, record + 4))});
     }
-    for (size_t s = 0; s < layout_slots; ++s) {
-        const size_t record = enemy_slot_bytes * s;
+    for (size_t s = 0; s < kLayoutSlots; ++s) {
+        const size_t record = kEnemySlotBytes * s;
         const int16_t kind = load_i16_le(data.data() + record);
         if (kind == -1) continue;
         const uint16_t length = load_u16_le(data.data() + record + 4);
-        if (length > max_patrol) return fail("Invalid patrol length");
+        if (length > kMaxPatrol) return fail("Invalid patrol length");
         Enemy enemy;
         enemy.slot = uint32_t(s);
         enemy.kind = kind;

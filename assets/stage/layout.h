@@ -16,13 +16,13 @@ namespace morvek_assets::stage {
 
 using Point = std::array<int32_t, 3>;
 
-inline constexpr size_t layout_file_bytes = 7000;
-inline constexpr size_t layout_slots = 30;
-inline constexpr size_t enemy_slot_bytes = 136;
-inline constexpr size_t pickup_area = 5000;
-inline constexpr size_t pickup_slot_bytes = 20;
-inline constexpr size_t max_patrol = 7;
-inline constexpr uint32_t item_kinds = 25;
+inline constexpr size_t kLayoutFileBytes = 7000;
+inline constexpr size_t kLayoutSlots = 30;
+inline constexpr size_t kEnemySlotBytes = 136;
+inline constexpr size_t kPickupArea = 5000;
+inline constexpr size_t kPickupSlotBytes = 20;
+inline constexpr size_t kMaxPatrol = 7;
+inline constexpr uint32_t kItemKinds = 25;
 
 struct Enemy {
     uint32_t slot = 0;  // layout slot, or record number in the stage's object file

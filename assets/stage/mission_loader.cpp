@@ -233,7 +233,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
 
     // 28-30. Registry, weapons, stealth deaths.
     m.registrations = MORVEK_TRY(exe.motion_registry(executable::kCommonMotionsAddress));
-    m.weapons = MORVEK_TRY(weapon::Weapons::load_tables(game, exe, weapon::main_folder, weapon::main_tables));
+    m.weapons = MORVEK_TRY(weapon::Weapons::load_tables(game, exe, weapon::kMainFolder, weapon::kMainTables));
     m.death_events = MORVEK_TRY(exe.death_events_at(executable::kDeathEventsAddress));
 
     // 31.

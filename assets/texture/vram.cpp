@@ -2,6 +2,7 @@
 
 #include "assets/checkpoint.h"
 #include "assets/format.h"
+#include "assets/texture/tim.h"
 
 namespace morvek_assets::texture {
 
@@ -29,43 +30,40 @@ std::array<uint16_t, 2> TextureScroll::offset(uint32_t count) const {
 }
 
 Status Vram::validate() const {
-    if (pixels.size() != vram_words) return fail(format("Invalid VRAM pixel count {}", pixels.size()));
+    if (pixels.size() != kVramWords) return fail(format("Invalid VRAM pixel count {}", pixels.size()));
     return {};
 }
 
-Result<Image> Vram::upload_tim(ByteSpan tim) {
-    const uint32_t id = MORVEK_TRY(u32_le(tim, 0));
-    if (id != tim_id) return fail("Invalid TIM signature");
-    const uint32_t flags = MORVEK_TRY(u32_le(tim, 4));
-    const unsigned depth = flags & 3;
+Result<Image> Vram::upload_tim(ByteSpan file) {
+    const tim::Header header = MORVEK_TRY(tim::header(file));
+    if (header.id != tim::kId) return fail("Invalid TIM signature");
+    const unsigned depth = header.depth();
     if (depth == 3) return fail("24-bit TIM textures are not supported");
-    const bool has_palette = (flags & 0x08) != 0;
 
-    uint64_t start = 8;
+    uint64_t start = tim::kFirstBlock;
     uint16_t clut = 0;
     for (int block_index = 0;; ++block_index) {
-        const uint32_t length = MORVEK_TRY(u32_le(tim, start));
-        const ByteSpan block = MORVEK_TRY(slice(tim, start, length));
-        const uint16_t x = MORVEK_TRY(u16_le(block, 4)) & 0x3FF;
-        const uint16_t y = MORVEK_TRY(u16_le(block, 6));
-        const uint16_t width = MORVEK_TRY(u16_le(block, 8));
-        const uint16_t height = MORVEK_TRY(u16_le(block, 10));
-        if (width > vram_width || height > vram_height) return fail("TIM block exceeds VRAM dimensions");
-        const ByteSpan data = MORVEK_TRY(slice(tim, start + 12, 2 * uint64_t(width) * height));
+        const tim::Block block = MORVEK_TRY(tim::block(file, start));
+        const uint16_t x = block.x & 0x3FF;
+        const uint16_t y = block.y;
+        const uint16_t width = block.width;
+        const uint16_t height = block.height;
+        if (width > kVramWidth || height > kVramHeight) return fail("TIM block exceeds VRAM dimensions");
+        const ByteSpan data = MORVEK_TRY(slice(file, start + tim::kBlockHeader, 2 * uint64_t(width) * height));
 
         const uint8_t* p = data.data();
         for (size_t r = 0; r < height; ++r) {
-            const size_t row = ((y + r) % vram_height) * vram_width;
+            const size_t row = ((y + r) % kVramHeight) * kVramWidth;
             for (size_t c = 0; c < width; ++c, p += 2) {
-                const size_t index = row + (x + c) % vram_width;
+                const size_t index = row + (x + c) % kVramWidth;
                 if (!authored.empty()) authored.erase(index);
                 pixels[index] = load_u16_le(p);
             }
         }
 
-        if (has_palette && block_index == 0) {
-            clut = static_cast<uint16_t>((y % vram_height) * 64 + x / 16);
-            start += length;
+        if (header.has_palette() && block_index == 0) {
+            clut = static_cast<uint16_t>((y % kVramHeight) * 64 + x / 16);
+            start += block.bytes.size();
             continue;
         }
 
@@ -84,9 +82,9 @@ Result<Image> Vram::upload_tim(ByteSpan tim) {
 
 Result<std::vector<Image>> Vram::upload_tpd_images(ByteSpan pack) {
     const uint32_t signature = MORVEK_TRY(u32_le(pack, 0));
-    if (signature != tpd_signature) return fail("Invalid TPD signature");
+    if (signature != kTpdSignature) return fail("Invalid TPD signature");
     const uint32_t count = MORVEK_TRY(u32_le(pack, 4));
-    if (count > max_tpd_images) return fail("Excessive TPD image count");
+    if (count > kMaxTpdImages) return fail("Excessive TPD image count");
     MORVEK_TRY(slice(pack, 8, 4 * uint64_t(count)));
 
     std::vector<Image> out;
@@ -110,19 +108,19 @@ uint16_t Vram::authored_texel(uint16_t page, uint16_t clut, uint16_t u, uint16_t
 }
 
 Status Vram::copy_rect(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t to_x, uint16_t to_y) {
-    if (size_t(x) + width > vram_width || size_t(y) + height > vram_height || size_t(to_x) + width > vram_width ||
-        size_t(to_y) + height > vram_height)
+    if (size_t(x) + width > kVramWidth || size_t(y) + height > kVramHeight || size_t(to_x) + width > kVramWidth ||
+        size_t(to_y) + height > kVramHeight)
         return fail("Texture copy outside VRAM");
 
     std::vector<uint16_t> copy;
     copy.reserve(size_t(width) * height);
     for (size_t r = 0; r < height; ++r) {
-        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((y + r) * vram_width + x);
+        const auto from = pixels.begin() + static_cast<std::ptrdiff_t>((y + r) * kVramWidth + x);
         copy.insert(copy.end(), from, from + width);
     }
     for (size_t r = 0; r < height; ++r) {
         std::copy_n(copy.begin() + static_cast<std::ptrdiff_t>(r * width), width,
-                    pixels.begin() + static_cast<std::ptrdiff_t>((to_y + r) * vram_width + to_x));
+                    pixels.begin() + static_cast<std::ptrdiff_t>((to_y + r) * kVramWidth + to_x));
     }
 
     if (width != 0 && height != 0) {

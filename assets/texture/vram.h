@@ -22,13 +22,12 @@ class Capture;
 
 namespace morvek_assets::texture {
 
-inline constexpr size_t vram_width = 1024;
-inline constexpr size_t vram_height = 512;
-inline constexpr size_t vram_words = vram_width * vram_height;
+inline constexpr size_t kVramWidth = 1024;
+inline constexpr size_t kVramHeight = 512;
+inline constexpr size_t kVramWords = kVramWidth * kVramHeight;
 
-inline constexpr uint32_t tim_id = 0x10;
-inline constexpr uint32_t tpd_signature = 0x96082100;
-inline constexpr uint32_t max_tpd_images = 65536;
+inline constexpr uint32_t kTpdSignature = 0x96082100;
+inline constexpr uint32_t kMaxTpdImages = 65536;
 
 // Where one uploaded picture sits and how faces address it.
 struct Image {
@@ -67,7 +66,7 @@ struct TextureScroll {
 };
 
 struct Vram {
-    std::vector<uint16_t> pixels = std::vector<uint16_t>(vram_words);  // index = y × 1024 + x
+    std::vector<uint16_t> pixels = std::vector<uint16_t>(kVramWords);  // index = y × 1024 + x
     uint64_t revision = 0;  // one more after every upload and copy
     std::vector<Image> images;
     std::vector<ScrollingImage> scrolling;
@@ -103,20 +102,20 @@ struct Vram {
         v &= 0xFF;
         const size_t page_x = size_t(page & 0xF) * 64;
         const size_t row = ((page & 0x10) ? 256 : 0) + size_t(v);
-        const size_t palette_row = size_t((clut >> 6) & 0x1FF) * vram_width;
+        const size_t palette_row = size_t((clut >> 6) & 0x1FF) * kVramWidth;
         const size_t palette_x = size_t(clut & 0x3F) * 16;
         switch ((page >> 7) & 3) {
             case 0: {
-                const uint16_t word = word_at(pixels, row * vram_width + page_x + u / 4);
+                const uint16_t word = word_at(pixels, row * kVramWidth + page_x + u / 4);
                 return palette_row + palette_x + ((word >> ((u % 4) * 4)) & 0xF);
             }
             case 1: {
-                const uint16_t word = word_at(pixels, row * vram_width + (page_x + u / 2) % vram_width);
+                const uint16_t word = word_at(pixels, row * kVramWidth + (page_x + u / 2) % kVramWidth);
                 const size_t index = (u & 1) ? (word >> 8) : (word & 0xFF);
-                return palette_row + (palette_x + index) % vram_width;
+                return palette_row + (palette_x + index) % kVramWidth;
             }
             default:
-                return row * vram_width + (page_x + u) % vram_width;
+                return row * kVramWidth + (page_x + u) % kVramWidth;
         }
     }
     uint16_t texel(uint16_t page, uint16_t clut, uint16_t u, uint16_t v) const {

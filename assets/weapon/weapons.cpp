@@ -11,7 +11,7 @@ namespace morvek_assets::weapon {
 namespace {
 
 // The grip models, in the order their grips are gathered.
-constexpr std::array<int16_t, 2> grip_models = {19, 4};
+constexpr std::array<int16_t, 2> kGripModels = {19, 4};
 
 // |c| of a 16-bit coordinate taken as unsigned, so −32768 gives 32768.
 uint32_t magnitude(int16_t c) { return c < 0 ? uint32_t(-int32_t(c)) : uint32_t(c); }
@@ -37,7 +37,7 @@ bool Weapons::operator==(const Weapons& other) const {
 
 GeometryMap grips(const GeometryMap& models) {
     std::vector<std::pair<int16_t, std::vector<model::Geometry>>> found;
-    for (const int16_t number : grip_models) {
+    for (const int16_t number : kGripModels) {
         const auto it = models.find(number);
         if (it == models.end()) continue;
         std::array<uint32_t, 3> extent{};
@@ -67,11 +67,11 @@ GeometryMap grips(const GeometryMap& models) {
 }
 
 Result<Weapons> Weapons::load(const AssetReader& assets, const executable::Executable& exe) {
-    return load_tables(assets, exe, main_folder, main_tables);
+    return load_tables(assets, exe, kMainFolder, kMainTables);
 }
 
 Result<Weapons> Weapons::load_trial(const AssetReader& assets, const executable::Executable& exe) {
-    return load_tables(assets, exe, trial_folder, trial_tables);
+    return load_tables(assets, exe, kTrialFolder, kTrialTables);
 }
 
 Result<Weapons> Weapons::load_tables(const AssetReader& assets, const executable::Executable& exe,

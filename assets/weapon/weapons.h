@@ -114,10 +114,10 @@ struct TableAddresses {
     uint32_t arrow_frames = 0;  // four i16
 };
 
-inline constexpr TableAddresses main_tables{0x8008986C, 0x80089AAC, 0x800891DC, 0x80097714};
-inline constexpr TableAddresses trial_tables{0x8008ABB8, 0x8008ADF8, 0x8008A528, 0x800971CC};
-inline constexpr std::string_view main_folder = "HUMAN/WEAPON";
-inline constexpr std::string_view trial_folder = "TRIAL/HUMAN/WEAPON";
+inline constexpr TableAddresses kMainTables{0x8008986C, 0x80089AAC, 0x800891DC, 0x80097714};
+inline constexpr TableAddresses kTrialTables{0x8008ABB8, 0x8008ADF8, 0x8008A528, 0x800971CC};
+inline constexpr std::string_view kMainFolder = "HUMAN/WEAPON";
+inline constexpr std::string_view kTrialFolder = "TRIAL/HUMAN/WEAPON";
 
 struct Weapons {
     std::shared_ptr<const GeometryMap> models = std::make_shared<const GeometryMap>();

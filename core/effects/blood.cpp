@@ -137,7 +137,7 @@ Result<Outcome> Effects::update_blood(blood::Blood& b, random::Random& random, c
     const bool sheds = b.trail != 0 || (context.update & 1) != 0;
     if (b.position.y >= f) {
         b.velocity = {0, 0, 0};
-        if (f == terrain::no_floor) {
+        if (f == terrain::kNoFloor) {
             // Nothing to land on: it sinks out of sight, smaller.
             const int32_t r1 = random.next();
             b.velocity[1] = int16_t(8 + r1 % 8);

@@ -65,8 +65,8 @@ Result<Outcome> Effects::update_impact(impact::Impact& impact, const View& view,
 void Effects::impact(const Vector3<int32_t>& position, int16_t size, uint8_t image, random::Random& random) {
     const int32_t r = random.next();
     const size_t slot = allocate();
-    constexpr Colour grey{128, 128, 128};
-    slots[slot] = impact::Impact{std::nullopt, position, size, 0, grey, grey, 0, int16_t(90 + r % 90), image, 0, 15};
+    constexpr Colour kGrey{128, 128, 128};
+    slots[slot] = impact::Impact{std::nullopt, position, size, 0, kGrey, kGrey, 0, int16_t(90 + r % 90), image, 0, 15};
 }
 
 void Effects::impact_ex(const impact::Impact& impact) {

@@ -1,7 +1,6 @@
 #include "core/math/math.h"
 
 #include <bit>
-#include <ostream>
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -101,8 +100,6 @@ std::string debug_text(const Matrix& m) {
                   r[0][1], r[0][2], r[1][0], r[1][1], r[1][2], r[2][0], r[2][1], r[2][2],
                   vector::debug_text(m.translation));
 }
-
-void PrintTo(const Matrix& m, std::ostream* os) { *os << debug_text(m); }
 
 int64_t dot(const Vector3<int16_t>& a, const Vector3<int16_t>& b) {
     return int64_t(a.x) * b.x + int64_t(a.y) * b.y + int64_t(a.z) * b.z;

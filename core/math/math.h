@@ -44,7 +44,6 @@ struct Matrix {
 };
 
 std::string debug_text(const Matrix& m);
-void PrintTo(const Matrix& m, std::ostream* os);
 
 // Exact in 64 bits.
 int64_t dot(const Vector3<int16_t>& a, const Vector3<int16_t>& b);

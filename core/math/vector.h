@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iosfwd>
 #include <string>
 #include <type_traits>
 
@@ -62,12 +61,6 @@ private:
 template <class T>
 std::string debug_text(const Vector3<T>& v) {
     return morvek_assets::format("Vector3 {{ x: {}, y: {}, z: {} }}", v.x, v.y, v.z);
-}
-
-// Test frameworks print values through this.
-template <class T>
-void PrintTo(const Vector3<T>& v, std::ostream* os) {
-    *os << debug_text(v);
 }
 
 }  // namespace morvek_core::math::vector

@@ -55,7 +55,7 @@ std::vector<Reference> python_decode(const std::string& codec, const std::vector
 }
 
 // Hand-picked cases: well-formed text and each way a byte can be malformed.
-const std::vector<Bytes> shift_jis_cases = {
+const std::vector<Bytes> kShiftJisCases = {
     {},
     {'A', 'b', '\\', '~', 0x7F, 0x00},
     {0x82, 0xA0, 0x82, 0xA2, 0x88, 0x9F},          // hiragana and a kanji
@@ -76,10 +76,10 @@ const std::vector<Bytes> shift_jis_cases = {
 
 TEST(ShiftJis, MatchesPythonOnHandPickedBytes) {
     if (!morvek_test::have_tool("python3")) GTEST_SKIP() << "python3 is not installed";
-    const auto want = python_decode("shift_jis", shift_jis_cases);
-    ASSERT_EQ(want.size(), shift_jis_cases.size());
+    const auto want = python_decode("shift_jis", kShiftJisCases);
+    ASSERT_EQ(want.size(), kShiftJisCases.size());
     for (size_t i = 0; i < want.size(); ++i) {
-        const auto& in = shift_jis_cases[i];
+        const auto& in = kShiftJisCases[i];
         EXPECT_EQ(hex(shift_jis::decode(in)), want[i].replaced) << "bytes " << hex(in);
         EXPECT_EQ(shift_jis::decode_strict(in).has_value(), want[i].strict_ok) << "bytes " << hex(in);
         if (want[i].strict_ok) {

@@ -23,7 +23,7 @@ Result<game::GameAssets> open(const DravelDisc& game) {
 
 TEST(GameLoaders, ScriptsOfAStageFromTheDataVolume) {
     DravelDisc game;
-    for (script::Language l : script::languages) {
+    for (script::Language l : script::kLanguages) {
         morvek_test::CadBuilder cad;
         cad.sequence(1).wait(3).text(std::string(script::enum_names(l)[script::language_index(l)]));
         game.add_asset(script::cutscene_script_name(l, 2, 0), cad.bytes());
@@ -43,8 +43,8 @@ TEST(GameLoaders, ScriptsOfAStageFromTheDataVolume) {
 
 TEST(GameLoaders, FontFromTheMainExecutableAndTheDataVolume) {
     DravelDisc game;
-    for (uint32_t i = 0; i < font::width_count; ++i) game.main.poke_u8(font::widths_address + i, uint8_t(i));
-    game.main.poke_u8(font::special_glyph_address, 0x80);
+    for (uint32_t i = 0; i < font::kWidthCount; ++i) game.main.poke_u8(font::kWidthsAddress + i, uint8_t(i));
+    game.main.poke_u8(font::kSpecialGlyphAddress, 0x80);
     game.add_asset("IMAGE/FONT.TIM", morvek_test::tim(2, {morvek_test::TimBlock{.x = 960, .y = 0, .width = 4,
                                                                                 .height = 2, .words = {}}}));
     const auto assets = open(game);

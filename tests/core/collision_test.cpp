@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::collision {
 namespace {

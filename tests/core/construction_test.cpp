@@ -6,6 +6,7 @@
 #include "tests/support/json_round_trip.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::construction {
 namespace {

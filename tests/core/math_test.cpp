@@ -4,6 +4,7 @@
 
 #include "assets/codec_json.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::math {
 namespace {

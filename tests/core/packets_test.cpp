@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/model_files.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::packets {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "core/scene.h"
 #include "core/visibility.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::projection {
 namespace {

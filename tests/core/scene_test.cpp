@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "assets/codec_json.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::scene {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "tests/support/acm_writer.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::terrain {
 namespace {
@@ -13,7 +14,7 @@ using morvek_test::flat_node;
 using morvek_test::terrain_map;
 using V = Vector3<int32_t>;
 
-constexpr int32_t none = no_floor;
+constexpr int32_t kNone = kNoFloor;
 
 const math::Math& test_math() {
     static const math::Math m = math::Math::create(morvek_test::synthetic_math_tables()).value();
@@ -40,10 +41,10 @@ TEST(NodeLevel, MaskAndSlopes) {
     // Only cell (1, 2) of the 4 x 4 mask is present.
     const Node holed = flat_node(0, 0, 7, 7, -3, 0, uint16_t(1u << (1 + 4 * 2)));
     EXPECT_EQ(*node_level(holed, 2, 4), -3);
-    EXPECT_EQ(*node_level(holed, 0, 4), none);
-    EXPECT_EQ(*node_level(holed, 2, 6), none);
+    EXPECT_EQ(*node_level(holed, 0, 4), kNone);
+    EXPECT_EQ(*node_level(holed, 2, 6), kNone);
     // A point left of the node reaches bit 31 of the mask, which is never set.
-    EXPECT_EQ(*node_level(flat_node(0, 0, 7, 7, 5), -2, 0), none);
+    EXPECT_EQ(*node_level(flat_node(0, 0, 7, 7, 5), -2, 0), kNone);
     // The height wraps at 16 bits.
     EXPECT_EQ(*node_level(flat_node(0, 0, 0, 0, 32767, 0x4000, 0xFFFF, 100), 0, 0), 32767);
     EXPECT_EQ(*node_level(flat_node(0, 0, 1, 0, 32767, 0x4000, 0xFFFF, 100), 1, 0), -32768 + 49);
@@ -62,18 +63,18 @@ TEST(TerrainLevel, FlagsOnOneFloor) {
     };
     const Case cases[] = {
         {{500, -1040, 500}, 0, -1000},
-        {{500, -1040, 500}, relative, 40},
+        {{500, -1040, 500}, kRelative, 40},
         {{500, -1000, 500}, 0, -1000},
-        {{500, -1009, 500}, relative, 9},
-        {{500, -995, 500}, 0, none},  // y / 10 truncates to -99, below the floor
-        {{500, 0, 500}, 0, none},     // the floor is above the point
-        {{500, 0, 500}, raised_start, -1000},  // exactly 1,000 above
-        {{500, 10, 500}, raised_start, none},  // 1,010 above
-        {{500, 10, 500}, raised_start | no_height_limit, -1000},
-        {{500, 10, 500}, raised_start | no_height_limit | relative, -1010},
+        {{500, -1009, 500}, kRelative, 9},
+        {{500, -995, 500}, 0, kNone},  // y / 10 truncates to -99, below the floor
+        {{500, 0, 500}, 0, kNone},     // the floor is above the point
+        {{500, 0, 500}, kRaisedStart, -1000},  // exactly 1,000 above
+        {{500, 10, 500}, kRaisedStart, kNone},  // 1,010 above
+        {{500, 10, 500}, kRaisedStart | kNoHeightLimit, -1000},
+        {{500, 10, 500}, kRaisedStart | kNoHeightLimit | kRelative, -1010},
         {{-9, -1040, 500}, 0, -1000},   // x / 10 truncates toward zero
-        {{-10, -1040, 500}, 0, none},
-        {{1000, -1040, 500}, 0, none},  // outside the layer
+        {{-10, -1040, 500}, 0, kNone},
+        {{1000, -1040, 500}, 0, kNone},  // outside the layer
     };
     for (const Case& c : cases)
         EXPECT_EQ(query(map, c.point, c.flags), c.expected)
@@ -92,17 +93,17 @@ TEST(TerrainLevel, ChoiceOfNodeWithinARow) {
         {"nearest floor below", {flat_node(0, 0, 99, 99, 60), flat_node(0, 10, 99, 99, 20)}, 0, 200},
         {"stop bit ends the row", {flat_node(0, 0, 99, 99, 60, 0x2000), flat_node(0, 10, 99, 99, 20)}, 0, 600},
         {"floor above is passed over", {flat_node(0, 0, 99, 99, -50), flat_node(0, 10, 99, 99, 20)}, 0, 200},
-        {"first match takes it", {flat_node(0, 0, 99, 99, -50), flat_node(0, 10, 99, 99, 20)}, first_match, -500},
-        {"first match, too high", {flat_node(0, 0, 99, 99, -150), flat_node(0, 10, 99, 99, 20)}, first_match, none},
+        {"first match takes it", {flat_node(0, 0, 99, 99, -50), flat_node(0, 10, 99, 99, 20)}, kFirstMatch, -500},
+        {"first match, too high", {flat_node(0, 0, 99, 99, -150), flat_node(0, 10, 99, 99, 20)}, kFirstMatch, kNone},
         {"first match, no limit",
          {flat_node(0, 0, 99, 99, -150), flat_node(0, 10, 99, 99, 20)},
-         first_match | no_height_limit,
+         kFirstMatch | kNoHeightLimit,
          -1500},
-        {"first match, full mask ignores the slope", {flat_node(0, 0, 99, 99, 30, 0x4000, 0xFFFF, 40)}, first_match,
+        {"first match, full mask ignores the slope", {flat_node(0, 0, 99, 99, 30, 0x4000, 0xFFFF, 40)}, kFirstMatch,
          300},
-        {"first match, partial mask uses it", {flat_node(0, 0, 99, 99, 30, 0x4000, 0xFFFE, 40)}, first_match, 500},
-        {"nodes past z end the scan", {flat_node(0, 60, 99, 99, 10), flat_node(0, 0, 99, 99, 20)}, 0, none},
-        {"no-floor attribute", {flat_node(0, 0, 99, 99, 20, 0x0002)}, 0, none},
+        {"first match, partial mask uses it", {flat_node(0, 0, 99, 99, 30, 0x4000, 0xFFFE, 40)}, kFirstMatch, 500},
+        {"nodes past z end the scan", {flat_node(0, 60, 99, 99, 10), flat_node(0, 0, 99, 99, 20)}, 0, kNone},
+        {"no-floor attribute", {flat_node(0, 0, 99, 99, 20, 0x0002)}, 0, kNone},
         {"hole in the mask", {flat_node(0, 0, 99, 99, 20, 0, 0x0000), flat_node(0, 0, 99, 99, 40)}, 0, 400},
     };
     for (const Case& c : cases) {
@@ -127,7 +128,7 @@ TEST(TerrainLevel, RowsAreSearchedFromTheKeyOn) {
     EXPECT_EQ(cursor.row, 0u);
 
     cursor.row = 2;  // equal to the row count: allowed, finds nothing
-    EXPECT_EQ(*level(map, cursor, {500, -10, 500}, 0), none);
+    EXPECT_EQ(*level(map, cursor, {500, -10, 500}, 0), kNone);
     cursor.row = 3;
     EXPECT_EQ(level(map, cursor, {500, -10, 500}, 0).error(), "Invalid terrain row cursor");
 
@@ -136,7 +137,7 @@ TEST(TerrainLevel, RowsAreSearchedFromTheKeyOn) {
     const AreaMap holed = terrain_map(
         {{0, {flat_node(0, 0, 99, 99, 5, 0, 0x0000), flat_node(0, 0, 99, 99, 0)}}, {100, {flat_node(0, 0, 99, 99, 100)}}});
     EXPECT_EQ(query(holed, {500, -10, 500}, 0), 0);
-    EXPECT_EQ(query(holed, {500, -10, 500}, first_match), 1000);
+    EXPECT_EQ(query(holed, {500, -10, 500}, kFirstMatch), 1000);
 }
 
 TEST(TerrainLevel, CursorTracksTheLastNodeExamined) {
@@ -150,8 +151,8 @@ TEST(TerrainLevel, CursorTracksTheLastNodeExamined) {
     EXPECT_EQ(cursor.key, 0);
     EXPECT_EQ(cursor.attributes, 0x0010);
 
-    EXPECT_EQ(*level(map, cursor, {5000, 70, 500}, 0), none);
-    EXPECT_EQ(cursor.attributes, no_node);
+    EXPECT_EQ(*level(map, cursor, {5000, 70, 500}, 0), kNone);
+    EXPECT_EQ(cursor.attributes, kNoNode);
     EXPECT_EQ(cursor.key, 7);
 }
 
@@ -159,22 +160,22 @@ TEST(TerrainLevel, CursorShortcut) {
     // A no-floor surface: the search refuses it, the shortcut does not look.
     const AreaMap map = terrain_map({{100, {flat_node(0, 0, 99, 99, 20, 0x0002)}}});
     Cursor cursor(map);
-    const uint16_t flags = cursor_shortcut | first_match | raised_start;  // 0x19
-    EXPECT_EQ(*level(map, cursor, {500, 0, 500}, flags), none);
+    const uint16_t flags = kCursorShortcut | kFirstMatch | kRaisedStart;  // 0x19
+    EXPECT_EQ(*level(map, cursor, {500, 0, 500}, flags), kNone);
     EXPECT_EQ(cursor.attributes, 0x0002);
     EXPECT_EQ(cursor.key, -150);
     EXPECT_EQ(*level(map, cursor, {500, 0, 500}, flags), 200);
-    EXPECT_EQ(cursor.attributes, no_node);
+    EXPECT_EQ(cursor.attributes, kNoNode);
     // A new key searches again.
-    EXPECT_EQ(*level(map, cursor, {500, 10, 500}, flags), none);
+    EXPECT_EQ(*level(map, cursor, {500, 10, 500}, flags), kNone);
     // Without the flag the same key searches too.
-    EXPECT_EQ(*level(map, cursor, {500, 10, 500}, first_match | raised_start), none);
+    EXPECT_EQ(*level(map, cursor, {500, 10, 500}, kFirstMatch | kRaisedStart), kNone);
 
     // A cursor whose node lies outside the image fails on the shortcut read.
     Cursor stray(map);
     stray.key = 0;
     stray.node = map.bytes.size() - 8;
-    EXPECT_EQ(level(map, stray, {500, 0, 500}, cursor_shortcut).error(),
+    EXPECT_EQ(level(map, stray, {500, 0, 500}, kCursorShortcut).error(),
               morvek_assets::format("Missing asset bytes {}+16, length {}", map.bytes.size() - 8, map.bytes.size()));
 }
 
@@ -209,7 +210,7 @@ TEST(TerrainLevel, IndexedRowsStartTheScanWhereTheIndexSays) {
     const Case cases[] = {
         {{100, 0, 100}, 200},  // cell 0: both nodes
         {{600, 0, 100}, 600},  // cell 2: the first node is skipped
-        {{990, 0, 990}, none},  // the far corner is cell 20: nothing to scan
+        {{990, 0, 990}, kNone},  // the far corner is cell 20: nothing to scan
     };
     for (const Case& c : cases) EXPECT_EQ(query(map, c.point, 0), c.expected) << c.point.x << "," << c.point.z;
 
@@ -221,7 +222,7 @@ TEST(TerrainLevel, IndexedRowsStartTheScanWhereTheIndexSays) {
 
 TEST(TerrainCursor, StartsAtTheFirstRow) {
     EXPECT_EQ(Cursor(AreaMap{}), Cursor());
-    EXPECT_EQ(Cursor().key, none);
+    EXPECT_EQ(Cursor().key, kNone);
     EXPECT_EQ(Cursor().attributes, 0x81);
     const AreaMap plain = terrain_map({{0, {flat_node(0, 0, 1, 1, 0)}}});
     EXPECT_EQ(Cursor(plain).node, 32u);
@@ -246,32 +247,32 @@ TEST(TerrainGrid, CellRowsAreScanned) {
     };
     const Case cases[] = {
         {"flat", {flat_node(100, 100, 199, 199, 50)}, 0, 500},
-        {"floor above the point", {flat_node(100, 100, 199, 199, -5)}, 0, none},
+        {"floor above the point", {flat_node(100, 100, 199, 199, -5)}, 0, kNone},
         {"slope reaching below the point", {flat_node(100, 100, 199, 199, -10, 0x4000, 0xFFFF, 20)}, 0, 0},
-        {"first match takes y", {flat_node(100, 100, 199, 199, -10, 0x4000, 0xFFFF, 20)}, first_match, -100},
+        {"first match takes y", {flat_node(100, 100, 199, 199, -10, 0x4000, 0xFFFF, 20)}, kFirstMatch, -100},
         {"hole then floor", {flat_node(100, 100, 199, 199, 10, 0, 0), flat_node(100, 100, 199, 199, 30)}, 0, 300},
         {"hole with stop bit", {flat_node(100, 100, 199, 199, 10, 0x2000, 0), flat_node(100, 100, 199, 199, 30)}, 0,
-         none},
-        {"no-floor attribute", {flat_node(100, 100, 199, 199, 30, 0x0002)}, 0, none},
-        {"relative", {flat_node(100, 100, 199, 199, 30)}, relative, 300},
-        {"empty cell", {}, 0, none},
+         kNone},
+        {"no-floor attribute", {flat_node(100, 100, 199, 199, 30, 0x0002)}, 0, kNone},
+        {"relative", {flat_node(100, 100, 199, 199, 30)}, kRelative, 300},
+        {"empty cell", {}, 0, kNone},
     };
     for (const Case& c : cases) EXPECT_EQ(query(grid_map(c.nodes), p, c.flags), c.expected) << c.what;
 
     const AreaMap map = grid_map({flat_node(100, 100, 199, 199, 50, 0x0040)});
     Cursor cursor;
     cursor.row = 99;  // the grid variant does not walk rows
-    EXPECT_EQ(*level(map, cursor, p, cursor_shortcut), 500);
+    EXPECT_EQ(*level(map, cursor, p, kCursorShortcut), 500);
     EXPECT_EQ(cursor.row, 3u);
     EXPECT_EQ(cursor.node, map.rows[3].offset);
     EXPECT_EQ(cursor.attributes, 0x0040);
-    EXPECT_EQ(*level(map, cursor, {2500, 0, 500}, 0), none);  // off the grid
-    EXPECT_EQ(cursor.attributes, no_node);
+    EXPECT_EQ(*level(map, cursor, {2500, 0, 500}, 0), kNone);  // off the grid
+    EXPECT_EQ(cursor.attributes, kNoNode);
 
     // A map holding fewer rows than cells is never indexed past its rows.
     AreaMap short_map = map;
     short_map.rows.resize(2);
-    EXPECT_EQ(query(short_map, p, 0), none);
+    EXPECT_EQ(query(short_map, p, 0), kNone);
 }
 
 TEST(ParticleFloor, CacheHoldsFullMaskNodes) {
@@ -283,11 +284,11 @@ TEST(ParticleFloor, CacheHoldsFullMaskNodes) {
     ASSERT_TRUE(cache);
     EXPECT_EQ(*cache, flat_node(0, 0, 99, 99, 100));
     // The cached node answers without the map and without the flags.
-    EXPECT_EQ(*particle_floor(nothing, cursor, {500, 900, 500}, cache, relative), 1000);
+    EXPECT_EQ(*particle_floor(nothing, cursor, {500, 900, 500}, cache, kRelative), 1000);
     EXPECT_EQ(*particle_floor(nothing, cursor, {500, -1000, 500}, cache, 0), 1000);  // 200 above
     // Out of the cache's vertical window the map is asked.
-    EXPECT_EQ(*particle_floor(nothing, cursor, {500, -1010, 500}, cache, 0), none);
-    EXPECT_EQ(*particle_floor(nothing, cursor, {500, 1010, 500}, cache, 0), none);
+    EXPECT_EQ(*particle_floor(nothing, cursor, {500, -1010, 500}, cache, 0), kNone);
+    EXPECT_EQ(*particle_floor(nothing, cursor, {500, 1010, 500}, cache, 0), kNone);
 
     // A sample below its floor is not cached.
     std::optional<Node> below;
@@ -380,10 +381,10 @@ TEST(TerrainVector, FourCornerProbe) {
     const Case cases[] = {
         // 600 above the point, found only with the raised start.
         {"high floor not found", flat_node(30, 56, 44, 70, -60), 0, 8 | 4, 0},
-        {"high floor is a wall", flat_node(30, 56, 44, 70, -60), raised_start, 8 | 4, 0},
-        {"slope is no wall", flat_node(30, 56, 44, 70, -60, 0x4000), raised_start, 8, 4},
-        {"without height limit", flat_node(30, 56, 44, 70, -60), raised_start | no_height_limit, 8, 4},
-        {"400 above is no wall", flat_node(30, 56, 44, 70, -40), raised_start, 8, 4},
+        {"high floor is a wall", flat_node(30, 56, 44, 70, -60), kRaisedStart, 8 | 4, 0},
+        {"slope is no wall", flat_node(30, 56, 44, 70, -60, 0x4000), kRaisedStart, 8, 4},
+        {"without height limit", flat_node(30, 56, 44, 70, -60), kRaisedStart | kNoHeightLimit, 8, 4},
+        {"400 above is no wall", flat_node(30, 56, 44, 70, -40), kRaisedStart, 8, 4},
     };
     for (const Case& c : cases) {
         const AreaMap m = probe_map(c.corner4);
@@ -401,16 +402,16 @@ TEST(TerrainVector, NoFloorUnderThePoint) {
     Cursor cursor(map);
     auto probe = vector(map, cursor, {-500, 0, 500}, 10, 0);
     ASSERT_TRUE(probe.ok());
-    EXPECT_EQ(probe->level, none);
+    EXPECT_EQ(probe->level, kNone);
     EXPECT_EQ(probe->height, 0);
     EXPECT_EQ(probe->attributes, 0x0002);
     EXPECT_EQ(probe->walls, 0x0F);
     EXPECT_EQ(probe->lower, 0x0F);
     EXPECT_EQ(probe->higher, 0x0F);
     // With no height limit the corners are still classified.
-    auto open = vector(map, cursor, {-50, 0, 500}, 100, no_height_limit);
+    auto open = vector(map, cursor, {-50, 0, 500}, 100, kNoHeightLimit);
     ASSERT_TRUE(open.ok());
-    EXPECT_EQ(open->level, none);
+    EXPECT_EQ(open->level, kNone);
     EXPECT_EQ(open->height, 0);
     EXPECT_EQ(open->walls, 1 | 4);
     EXPECT_EQ(open->lower, 2 | 8);

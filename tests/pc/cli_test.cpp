@@ -226,11 +226,13 @@ TEST(Cli, FullHelpLayout) {
 }
 
 TEST(Cli, VersionLine) {
+    // The version is the project's, as the build files give it.
     const std::string line = version_line();
-    ASSERT_EQ(line.size(), std::string("morvek-pc 0.35.1 (").size() + 40 + 1);
-    EXPECT_EQ(line.rfind("morvek-pc 0.35.1 (", 0), 0u);
+    const std::string start = std::string("morvek-pc ") + MORVEK_PROJECT_VERSION + " (";
+    ASSERT_EQ(line.size(), start.size() + 40 + 1);
+    EXPECT_EQ(line.rfind(start, 0), 0u);
     EXPECT_EQ(line.back(), ')');
-    for (char c : line.substr(18, 40)) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << line;
+    for (char c : line.substr(start.size(), 40)) EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')) << line;
 }
 
 TEST(Cli, DiscArgument) {

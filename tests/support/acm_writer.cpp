@@ -55,7 +55,7 @@ Bytes write_acm(const std::vector<AcmRow>& rows) {
         }
         for (const Node& n : row.nodes) {
             const size_t at = out.size();
-            out.resize(at + Node::size);
+            out.resize(at + Node::kSize);
             n.store(out.data() + at);
         }
     }

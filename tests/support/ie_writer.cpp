@@ -54,9 +54,9 @@ IeWriter& IeWriter::size(size_t bytes) {
 }
 
 Bytes IeWriter::build() const {
-    Bytes out(std::max<size_t>(size_, layout_file_bytes), fill_);
-    for (uint32_t s = 0; s < layout_slots; ++s) {
-        const size_t record = enemy_slot_bytes * s;
+    Bytes out(std::max<size_t>(size_, kLayoutFileBytes), fill_);
+    for (uint32_t s = 0; s < kLayoutSlots; ++s) {
+        const size_t record = kEnemySlotBytes * s;
         auto it = enemies_.find(s);
         if (it == enemies_.end()) {
             put16(out, record, 0xFFFF);
@@ -67,15 +67,15 @@ Bytes IeWriter::build() const {
             put16(out, record + 4, uint16_t(e.patrol.size()));
             put_point(out, record + 8, e.position);
             put16(out, record + 20, uint16_t(e.facing));
-            for (size_t j = 0; j < e.patrol.size() && j < max_patrol; ++j) {
+            for (size_t j = 0; j < e.patrol.size() && j < kMaxPatrol; ++j) {
                 put_point(out, record + 24 + 16 * j, e.patrol[j].first);
                 put32(out, record + 36 + 16 * j, uint32_t(e.patrol[j].second));
             }
         }
         if (auto l = lengths_.find(s); l != lengths_.end()) put16(out, record + 4, l->second);
     }
-    for (uint32_t s = 0; s < layout_slots; ++s) {
-        const size_t record = pickup_area + pickup_slot_bytes * s;
+    for (uint32_t s = 0; s < kLayoutSlots; ++s) {
+        const size_t record = kPickupArea + kPickupSlotBytes * s;
         auto it = pickups_.find(s);
         if (it == pickups_.end()) {
             put32(out, record, 0xFFFFFFFFu);

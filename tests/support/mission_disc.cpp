@@ -105,7 +105,7 @@ MissionDisc::MissionDisc(size_t stage_number, uint16_t hero_number)
     motions["QUIRA"] = {clip(0x11)};
     motions["STAGE" + std::to_string(stage + 1)] = {clip(0x20), clip(0x21)};
 
-    for (const auto language : morvek_assets::script::languages)
+    for (const auto language : morvek_assets::script::kLanguages)
         scripts[morvek_assets::script::cutscene_script_name(language, stage, hero)] =
             CadBuilder().sequence(1).text("Caption").wait(30).blank().bytes();
     EventRecord event;

@@ -64,7 +64,7 @@ void put_vectors(Bytes& out, const std::vector<morvek_assets::model::Short3>& ve
 
 Bytes tmd(const std::vector<Geometry>& objects) {
     Bytes out;
-    push_u32(out, morvek_assets::model::tmd_id);
+    push_u32(out, morvek_assets::model::kTmdId);
     push_u32(out, 0);
     push_u32(out, static_cast<uint32_t>(objects.size()));
     out.resize(12 + 28 * objects.size());
@@ -130,7 +130,7 @@ Bytes arc(const std::vector<Bytes>& entries) {
 
 Geometry strip_geometry(size_t faces) {
     Geometry g;
-    const size_t vertices = std::min<size_t>(faces + 2, morvek_assets::model::max_tmd_vectors);
+    const size_t vertices = std::min<size_t>(faces + 2, morvek_assets::model::kMaxTmdVectors);
     for (size_t i = 0; i < vertices; ++i)
         g.vertices.push_back({static_cast<int16_t>(i % 1000), static_cast<int16_t>((i & 1) * 100),
                               static_cast<int16_t>(i / 1000)});

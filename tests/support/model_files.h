@@ -28,7 +28,7 @@ struct MadPart {
 };
 
 // The part table followed by each part's TMD.
-Bytes mad(const std::vector<MadPart>& parts, uint32_t signature = morvek_assets::model::mad_signature);
+Bytes mad(const std::vector<MadPart>& parts, uint32_t signature = morvek_assets::model::kMadSignature);
 
 // The entry table followed by the entries back to back.
 Bytes arc(const std::vector<Bytes>& entries);

@@ -35,7 +35,7 @@ Bytes tim(uint32_t flags, const std::vector<TimBlock>& blocks, uint32_t identifi
 
 Bytes tpd(const std::vector<Bytes>& tims) {
     Bytes out;
-    push_u32(out, morvek_assets::texture::tpd_signature);
+    push_u32(out, morvek_assets::texture::kTpdSignature);
     push_u32(out, static_cast<uint32_t>(tims.size()));
     out.resize(8 + 4 * tims.size());
     for (size_t i = 0; i < tims.size(); ++i) {

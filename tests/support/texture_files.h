@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "assets/texture/vram.h"
+#include "assets/texture/tim.h"
 #include "tests/support/asset_bytes.h"
 
 namespace morvek_test {
@@ -28,7 +28,7 @@ struct TimBlock {
 // A TIM of the given flag word (depth in bits 0-1, bit 3 for a palette
 // block) holding the blocks in order.
 Bytes tim(uint32_t flags, const std::vector<TimBlock>& blocks,
-          uint32_t identifier = morvek_assets::texture::tim_id);
+          uint32_t identifier = morvek_assets::texture::tim::kId);
 
 // The words a block writes, row by row (without `data`).
 std::vector<uint16_t> block_words(const TimBlock& block);

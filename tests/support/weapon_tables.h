@@ -25,7 +25,7 @@ struct WeaponTables {
     // Where the stems are written.
     static constexpr uint32_t kStems = 0x80098000;
 
-    morvek_assets::weapon::TableAddresses at = morvek_assets::weapon::main_tables;
+    morvek_assets::weapon::TableAddresses at = morvek_assets::weapon::kMainTables;
     std::vector<std::pair<int16_t, std::string>> models;  // number, stem
     std::vector<morvek_assets::weapon::Hitbox> hitboxes;
     std::vector<morvek_assets::weapon::Attack> attacks;  // the terminator is added

@@ -171,7 +171,7 @@ Bytes group_of(std::array<uint8_t, 8> params, Fn code, bool eight_bit) {
     return g;
 }
 
-constexpr int16_t unit_value[8] = {1, 2, 3, 4, 5, 6, 7, -8};
+constexpr int16_t kUnitValue[8] = {1, 2, 3, 4, 5, 6, 7, -8};
 
 TEST(XaGroup, FrameCountsPerMode) {
     const Bytes g = group_of({}, [](int, int) { return uint8_t(1); }, false);
@@ -190,12 +190,12 @@ TEST(XaGroup, FrameCountsPerMode) {
 TEST(XaGroup, MonoUnitsFillBothChannelsInUnitOrder) {
     // Unit u carries one code with filter 0 and shift 12: the code's value.
     const Bytes g = group_of({0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C},
-                             [](int u, int) { return uint8_t(unit_value[u] & 15); }, false);
+                             [](int u, int) { return uint8_t(kUnitValue[u] & 15); }, false);
     std::array<Predictor, 2> p{};
     auto out = Xa::group(p, g, false, false);
     ASSERT_TRUE(out.ok());
     for (size_t f = 0; f < 224; ++f) {
-        const int16_t expected = unit_value[f / 28];
+        const int16_t expected = kUnitValue[f / 28];
         EXPECT_EQ((*out)[f], (StereoFrame{expected, expected})) << f;
     }
     EXPECT_EQ(p[0].s1, -8);
@@ -204,13 +204,13 @@ TEST(XaGroup, MonoUnitsFillBothChannelsInUnitOrder) {
 
 TEST(XaGroup, StereoSplitsEvenAndOddUnits) {
     const Bytes g = group_of({0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C, 0x0C},
-                             [](int u, int) { return uint8_t(unit_value[u] & 15); }, false);
+                             [](int u, int) { return uint8_t(kUnitValue[u] & 15); }, false);
     std::array<Predictor, 2> p{};
     auto out = Xa::group(p, g, true, false);
     ASSERT_TRUE(out.ok());
     for (size_t f = 0; f < 112; ++f) {
         const int pair = int(f / 28);
-        EXPECT_EQ((*out)[f], (StereoFrame{unit_value[2 * pair], unit_value[2 * pair + 1]})) << f;
+        EXPECT_EQ((*out)[f], (StereoFrame{kUnitValue[2 * pair], kUnitValue[2 * pair + 1]})) << f;
     }
     EXPECT_EQ(p[0].s1, 7);
     EXPECT_EQ(p[1].s1, -8);

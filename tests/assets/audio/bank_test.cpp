@@ -301,7 +301,7 @@ class BankLoad : public testing::Test {
 protected:
     void SetUp() override {
         morvek_test::ExeBuilder main;
-        main.poke_u32(bank_prefixes + 4 * 3, 0x800B0000);
+        main.poke_u32(kBankPrefixes + 4 * 3, 0x800B0000);
         main.poke_text(0x800B0000, "SOUND/SE");
         vab::Bank v = sample_bank();
         v.volume = 11;

@@ -16,15 +16,15 @@ using morvek_test::ExeBuilder;
 
 using FakeGame = morvek_test::FakeAssets;
 
-constexpr uint16_t special_rows[15] = {0x8001, 0x4002, 0x2004, 0x1008, 0x0810, 0x0420, 0x0240, 0x0180,
+constexpr uint16_t kSpecialRows[15] = {0x8001, 0x4002, 0x2004, 0x1008, 0x0810, 0x0420, 0x0240, 0x0180,
                                        0x0180, 0x0240, 0x0420, 0x0810, 0x1008, 0x2004, 0x4002};
 
 ExeBuilder main_exe() {
     ExeBuilder exe;
-    for (uint32_t i = 0; i < width_count; ++i) exe.poke_u8(widths_address + i, uint8_t(i % 17 + 1));
+    for (uint32_t i = 0; i < kWidthCount; ++i) exe.poke_u8(kWidthsAddress + i, uint8_t(i % 17 + 1));
     for (uint32_t r = 0; r < 15; ++r) {
-        exe.poke_u8(special_glyph_address + 2 * r, uint8_t(special_rows[r] >> 8));
-        exe.poke_u8(special_glyph_address + 2 * r + 1, uint8_t(special_rows[r]));
+        exe.poke_u8(kSpecialGlyphAddress + 2 * r, uint8_t(kSpecialRows[r] >> 8));
+        exe.poke_u8(kSpecialGlyphAddress + 2 * r + 1, uint8_t(kSpecialRows[r]));
     }
     return exe;
 }
@@ -57,8 +57,8 @@ TEST(Font, UploadsThePictureAndReadsTheTables) {
     const auto expected = expected_vram.upload_tim(font_tim());
     EXPECT_EQ(font->image, *expected);
     EXPECT_EQ(vram, expected_vram);
-    for (size_t i = 0; i < width_count; ++i) ASSERT_EQ(font->widths[i], i % 17 + 1) << i;
-    for (size_t r = 0; r < 15; ++r) EXPECT_EQ(font->glyph[r], special_rows[r]) << r;
+    for (size_t i = 0; i < kWidthCount; ++i) ASSERT_EQ(font->widths[i], i % 17 + 1) << i;
+    for (size_t r = 0; r < 15; ++r) EXPECT_EQ(font->glyph[r], kSpecialRows[r]) << r;
     EXPECT_EQ(g.reads, std::vector<std::string>{"IMAGE/FONT.TIM"});
 
     auto back = codec::decode<Font>(codec::encode(*font));
@@ -74,7 +74,7 @@ TEST(Font, TheFirstFailureEndsTheLoad) {
 
     // The special glyph is read before the picture is looked up.
     FakeGame short_exe = game();
-    short_exe.main.resize(special_glyph_address - ExeBuilder::kDefaultLoad + 2048 + 20);
+    short_exe.main.resize(kSpecialGlyphAddress - ExeBuilder::kDefaultLoad + 2048 + 20);
     auto r = load(short_exe, vram);
     EXPECT_EQ(r.error().rfind("Missing asset bytes ", 0), 0u) << r.error();
     EXPECT_TRUE(short_exe.reads.empty());
@@ -90,7 +90,7 @@ TEST(Font, TheFirstFailureEndsTheLoad) {
 }
 
 uint16_t strip_texel(const texture::Vram& vram, unsigned x, unsigned y) {
-    return vram.pixels[(japanese::strip_y + y) * texture::vram_width + japanese::strip_x + x];
+    return vram.pixels[(japanese::kStripY + y) * texture::kVramWidth + japanese::kStripX + x];
 }
 
 TEST(FontCaption, DrawsIntoTheStripAndAddressesIt) {
@@ -117,12 +117,12 @@ TEST(FontCaption, DrawsIntoTheStripAndAddressesIt) {
         for (unsigned x = 0; x < 256; ++x) {
             ASSERT_EQ(strip_texel(vram, x, y), strip[y * 256 + x]) << x << "," << y;
             if (x >= 48 || y == 15) {
-                ASSERT_EQ(strip_texel(vram, x, y), japanese::transparent);
+                ASSERT_EQ(strip_texel(vram, x, y), japanese::kTransparent);
             }
         }
     // The second glyph is the font's own: its row 0 has the two corner pixels.
-    EXPECT_EQ(strip_texel(vram, 16, 0), japanese::white);
-    EXPECT_EQ(strip_texel(vram, 31, 0), japanese::white);
+    EXPECT_EQ(strip_texel(vram, 16, 0), japanese::kWhite);
+    EXPECT_EQ(strip_texel(vram, 31, 0), japanese::kWhite);
     // Textured drawing of the returned picture fetches the strip.
     for (unsigned y = 0; y < 15; ++y)
         for (unsigned u = 0; u < 48; ++u)

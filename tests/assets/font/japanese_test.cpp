@@ -15,13 +15,13 @@ namespace {
 
 TEST(GlyphTable, EveryJisX0208CharacterInShiftJisOrder) {
     const ByteSpan table = glyph_table();
-    ASSERT_EQ(table.size(), glyph_count * glyph_entry_size);
-    auto code = [&](size_t i) { return load_u16_be(table.data() + i * glyph_entry_size); };
+    ASSERT_EQ(table.size(), kGlyphCount * kGlyphEntrySize);
+    auto code = [&](size_t i) { return load_u16_be(table.data() + i * kGlyphEntrySize); };
     EXPECT_EQ(code(0), 0x8140);
     EXPECT_EQ(code(3439), 0x9841);
-    EXPECT_EQ(code(glyph_count - 1), 0xEAA4);
+    EXPECT_EQ(code(kGlyphCount - 1), 0xEAA4);
     size_t empty = 0;
-    for (size_t i = 0; i < glyph_count; ++i) {
+    for (size_t i = 0; i < kGlyphCount; ++i) {
         if (i > 0) {
             ASSERT_LT(code(i - 1), code(i)) << "entry " << i;
         }
@@ -31,7 +31,7 @@ TEST(GlyphTable, EveryJisX0208CharacterInShiftJisOrder) {
         const auto decoded = shift_jis::decode_strict(pair);
         ASSERT_TRUE(decoded.has_value()) << std::hex << code(i);
         bool any = false;
-        for (size_t r = 0; r < glyph_rows; ++r) any |= load_u16_be(table.data() + i * glyph_entry_size + 2 + 2 * r) != 0;
+        for (size_t r = 0; r < kGlyphRows; ++r) any |= load_u16_be(table.data() + i * kGlyphEntrySize + 2 + 2 * r) != 0;
         empty += !any;
     }
     // Only the ideographic space is blank.
@@ -49,7 +49,7 @@ GlyphRows pixels(std::initializer_list<std::pair<int, int>> at) {
     return rows;
 }
 
-uint16_t texel(const Strip& s, unsigned x, unsigned y) { return s[y * strip_width + x]; }
+uint16_t texel(const Strip& s, unsigned x, unsigned y) { return s[y * kStripWidth + x]; }
 
 Bytes repeat(std::string pair, int n) {
     Bytes out;
@@ -80,18 +80,18 @@ TEST(JapaneseCaption, DrawsAtMostSixteenGlyphsAndSkipsUnknownCodes) {
     Bytes late = repeat("\x85\x40", 16);
     late.insert(late.end(), {0x82, 0xA0});
     EXPECT_EQ(draw_line(late, {}, strip), 0u);
-    for (uint16_t t : strip) ASSERT_EQ(t, transparent);
+    for (uint16_t t : strip) ASSERT_EQ(t, kTransparent);
 }
 
 TEST(JapaneseCaption, TheSpecialCodeDrawsTheFontsGlyph) {
     Strip strip;
     const GlyphRows special = pixels({{0, 0}, {14, 15}});
     ASSERT_EQ(draw_line(Bytes{0x81, 0x99, 0x81, 0x99}, special, strip), 2u);
-    EXPECT_EQ(texel(strip, 0, 0), white);
-    EXPECT_EQ(texel(strip, 15, 14), white);
-    EXPECT_EQ(texel(strip, 16, 0), white);
+    EXPECT_EQ(texel(strip, 0, 0), kWhite);
+    EXPECT_EQ(texel(strip, 15, 14), kWhite);
+    EXPECT_EQ(texel(strip, 16, 0), kWhite);
     size_t lit = 0;
-    for (uint16_t t : strip) lit += t != transparent;
+    for (uint16_t t : strip) lit += t != kTransparent;
     EXPECT_EQ(lit, 4u);
     // The table's own entry for that code looks different.
     ASSERT_TRUE(glyph(0x8199).has_value());
@@ -101,23 +101,23 @@ TEST(JapaneseCaption, TheSpecialCodeDrawsTheFontsGlyph) {
 TEST(JapaneseCaption, ShadingNeedsWhiteVerticallyAndHorizontally) {
     Strip strip;
     ASSERT_TRUE(draw_line(Bytes{0x81, 0x99, 0x81}, pixels({{5, 5}}), strip));
-    for (size_t i = 0; i < strip.size(); ++i) ASSERT_NE(strip[i], shade) << i;
+    for (size_t i = 0; i < strip.size(); ++i) ASSERT_NE(strip[i], kShade) << i;
 
     ASSERT_TRUE(draw_line(Bytes{0x81, 0x99, 0x81}, pixels({{5, 5}, {6, 6}}), strip));
-    EXPECT_EQ(texel(strip, 6, 5), shade);
-    EXPECT_EQ(texel(strip, 5, 6), shade);
+    EXPECT_EQ(texel(strip, 6, 5), kShade);
+    EXPECT_EQ(texel(strip, 5, 6), kShade);
     size_t shaded = 0;
-    for (uint16_t t : strip) shaded += t == shade;
+    for (uint16_t t : strip) shaded += t == kShade;
     EXPECT_EQ(shaded, 2u);
 
     // Diagonal pairs at the cell's edges: of the two texels between them only
     // the one inside rows 1-13 and columns 1-14 is shaded.
     ASSERT_TRUE(draw_line(Bytes{0x81, 0x99, 0x81}, pixels({{0, 4}, {1, 5}, {5, 0}, {6, 1}, {13, 15}, {14, 14}}), strip));
-    EXPECT_EQ(texel(strip, 4, 1), shade);
-    EXPECT_EQ(texel(strip, 1, 5), shade);
-    EXPECT_EQ(texel(strip, 14, 13), shade);
+    EXPECT_EQ(texel(strip, 4, 1), kShade);
+    EXPECT_EQ(texel(strip, 1, 5), kShade);
+    EXPECT_EQ(texel(strip, 14, 13), kShade);
     shaded = 0;
-    for (uint16_t t : strip) shaded += t == shade;
+    for (uint16_t t : strip) shaded += t == kShade;
     EXPECT_EQ(shaded, 3u);
 }
 
@@ -126,17 +126,17 @@ TEST(JapaneseCaption, ThreeGlyphsLeaveTheRestOfTheStripClear) {
     strip.fill(0x5555);
     // "a", a kanji, "a"
     ASSERT_EQ(draw_line(Bytes{0x82, 0xA0, 0x88, 0x9F, 0x82, 0xA0}, {}, strip), 3u);
-    for (unsigned y = 0; y < strip_height; ++y)
-        for (unsigned x = 48; x < strip_width; ++x) ASSERT_EQ(texel(strip, x, y), transparent) << x << "," << y;
+    for (unsigned y = 0; y < kStripHeight; ++y)
+        for (unsigned x = 48; x < kStripWidth; ++x) ASSERT_EQ(texel(strip, x, y), kTransparent) << x << "," << y;
     // Row 15 of the strip stays clear under the glyphs too.
-    for (unsigned x = 0; x < 48; ++x) EXPECT_EQ(texel(strip, x, 15), transparent);
+    for (unsigned x = 0; x < 48; ++x) EXPECT_EQ(texel(strip, x, 15), kTransparent);
     // Each glyph is the table's pixels in white, the rest blank or shade.
     const GlyphRows a = *glyph(0x82A0);
     for (unsigned y = 0; y < 15; ++y)
         for (unsigned x = 0; x < 16; ++x) {
             const bool set = a[y] & (0x8000u >> x);
-            EXPECT_EQ(texel(strip, x, y) == white, set);
-            EXPECT_EQ(texel(strip, 32 + x, y) == white, set);
+            EXPECT_EQ(texel(strip, x, y) == kWhite, set);
+            EXPECT_EQ(texel(strip, 32 + x, y) == kWhite, set);
         }
 }
 
@@ -169,17 +169,17 @@ TEST(JapaneseCaption, StripWordsAndWidthOfAKnownLine) {
     EXPECT_EQ(image->height, 15);
     EXPECT_EQ(image->page, 0x011C);
     EXPECT_EQ(image->uv, (std::array<uint8_t, 2>{0, 240}));
-    for (unsigned y = 0; y < strip_height; ++y)
-        for (unsigned x = 0; x < strip_width; ++x) {
-            uint16_t want = transparent;
+    for (unsigned y = 0; y < kStripHeight; ++y)
+        for (unsigned x = 0; x < kStripWidth; ++x) {
+            uint16_t want = kTransparent;
             if (y < 15 && x < 32) {
                 const char c = kDrawnA[y][x % 16];
-                want = c == '#' ? white : c == '+' ? shade : transparent;
+                want = c == '#' ? kWhite : c == '+' ? kShade : kTransparent;
             }
-            ASSERT_EQ(vram.pixels[(strip_y + y) * texture::vram_width + strip_x + x], want) << x << "," << y;
+            ASSERT_EQ(vram.pixels[(kStripY + y) * texture::kVramWidth + kStripX + x], want) << x << "," << y;
         }
-    EXPECT_EQ(vram.pixels[(strip_y - 1) * texture::vram_width + strip_x], 0x4321);
-    EXPECT_EQ(vram.pixels[strip_y * texture::vram_width + strip_x - 1], 0x4321);
+    EXPECT_EQ(vram.pixels[(kStripY - 1) * texture::kVramWidth + kStripX], 0x4321);
+    EXPECT_EQ(vram.pixels[kStripY * texture::kVramWidth + kStripX - 1], 0x4321);
 }
 
 TEST(JapaneseCaption, LineAsPng) {
@@ -191,9 +191,9 @@ TEST(JapaneseCaption, LineAsPng) {
     // On a blue backdrop, so that the shading shows.
     std::vector<uint16_t> shown(strip.begin(), strip.end());
     for (auto& t : shown)
-        if (t == transparent) t = 0x5000;
-    EXPECT_EQ(morvek_test::write_console_png(morvek_test::output_dir() / "japanese_caption.png", strip_width,
-                                             strip_height, shown),
+        if (t == kTransparent) t = 0x5000;
+    EXPECT_EQ(morvek_test::write_console_png(morvek_test::output_dir() / "japanese_caption.png", kStripWidth,
+                                             kStripHeight, shown),
               "");
 }
 

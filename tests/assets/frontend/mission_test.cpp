@@ -24,7 +24,7 @@ Result<Briefing> load_briefing(ByteSpan main, uint8_t language, uint64_t mission
     return Briefing::load(exe, language, mission, hero);
 }
 
-constexpr uint32_t screen_tables[6] = {0x8008EF28, 0x800138F8, 0x8008EF38, 0x8008EF48, 0x8008EF68, 0x8008EF58};
+constexpr uint32_t kScreenTables[6] = {0x8008EF28, 0x800138F8, 0x8008EF38, 0x8008EF48, 0x8008EF68, 0x8008EF58};
 
 // Every entry of every language points at its own text.
 ExeBuilder with_screens() {
@@ -32,7 +32,7 @@ ExeBuilder with_screens() {
     uint32_t text = 0x80020000;
     for (uint32_t entry = 0; entry < 6; ++entry)
         for (uint32_t language = 0; language < 4; ++language) {
-            exe.poke_u32(screen_tables[entry] + 4 * language, text);
+            exe.poke_u32(kScreenTables[entry] + 4 * language, text);
             exe.poke_text(text, format("SCREEN/E{}L{}.TIM", entry, language));
             text += 32;
         }
@@ -75,7 +75,7 @@ ExeBuilder with_briefings(std::vector<std::pair<uint32_t, uint16_t>> narration =
     morvek_test::catalog::poke(exe, tables);
     uint32_t text = 0x800C0000;
     for (uint32_t row = 0; row < 44; ++row) {
-        const uint32_t record = briefing_records + 12 * row;
+        const uint32_t record = kBriefingRecords + 12 * row;
         for (uint32_t page = 0; page < 2; ++page) {
             exe.poke_u32(record + 4 * page, text);
             exe.poke_text(text, format("BRIEF{}{}.TIM", row, page == 0 ? 'A' : 'B'));
@@ -83,10 +83,10 @@ ExeBuilder with_briefings(std::vector<std::pair<uint32_t, uint16_t>> narration =
         }
         exe.poke_u16(record + 8, 5);
         exe.poke_u16(record + 10, 0xFFFF);  // not read
-        exe.poke_i16(briefing_first_values + 2 * row, int16_t(10 * row - 200));
-        exe.poke_i16(briefing_second_values + 2 * row, int16_t(-int(row)));
+        exe.poke_i16(kBriefingFirstValues + 2 * row, int16_t(10 * row - 200));
+        exe.poke_i16(kBriefingSecondValues + 2 * row, int16_t(-int(row)));
     }
-    for (auto [row, number] : narration) exe.poke_u16(briefing_records + 12 * row + 8, number);
+    for (auto [row, number] : narration) exe.poke_u16(kBriefingRecords + 12 * row + 8, number);
     return exe;
 }
 
@@ -148,7 +148,7 @@ TEST(MissionBriefing, Faults) {
     EXPECT_EQ(load_briefing(main, 3, 6, 0).error(), "Missing briefing narration cue 60");
 
     // A page pointer below the executable.
-    EXPECT_EQ(load_briefing(with_briefings().poke_u32(briefing_records + 4, 0x1000).build(), 0, 0, 0).error(),
+    EXPECT_EQ(load_briefing(with_briefings().poke_u32(kBriefingRecords + 4, 0x1000).build(), 0, 0, 0).error(),
               "EXE string before base");
 }
 

@@ -11,7 +11,7 @@ namespace {
 using script::Language;
 
 TEST(Movie, VoiceBankAndCaptionScriptNames) {
-    for (Language l : script::languages) {
+    for (Language l : script::kLanguages) {
         EXPECT_EQ(voices(Movie::Opening, l), std::nullopt);
         EXPECT_EQ(subtitles(Movie::Opening, l), std::nullopt);
     }

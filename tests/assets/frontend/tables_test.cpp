@@ -15,32 +15,32 @@ using morvek_test::DravelDisc;
 using morvek_test::ExeBuilder;
 
 void poke_menu(ExeBuilder& menu) {
-    for (uint32_t i = 0; i < 9; ++i) menu.poke_i16(menu_indices_address + 2 * i, int16_t(i == 0 ? -1 : 100 + i));
-    for (uint32_t i = 0; i < 19; ++i) menu.poke_u32(menu_words_address + 4 * i, i == 0 ? 0xFFFFFFFF : 1000 + i);
-    for (uint32_t i = 0; i < 32; ++i) menu.poke_i16(menu_grid_address + 2 * i, int16_t(i % 2 ? -int(i) : int(i)));
+    for (uint32_t i = 0; i < 9; ++i) menu.poke_i16(kMenuIndicesAddress + 2 * i, int16_t(i == 0 ? -1 : 100 + i));
+    for (uint32_t i = 0; i < 19; ++i) menu.poke_u32(kMenuWordsAddress + 4 * i, i == 0 ? 0xFFFFFFFF : 1000 + i);
+    for (uint32_t i = 0; i < 32; ++i) menu.poke_i16(kMenuGridAddress + 2 * i, int16_t(i % 2 ? -int(i) : int(i)));
     for (uint32_t i = 0; i < 8; ++i) {
-        menu.poke_i16(menu_points_address + 16 * i, int16_t(-10 * int(i)));
-        menu.poke_i16(menu_points_address + 16 * i + 2, int16_t(20 * i));
+        menu.poke_i16(kMenuPointsAddress + 16 * i, int16_t(-10 * int(i)));
+        menu.poke_i16(kMenuPointsAddress + 16 * i + 2, int16_t(20 * i));
         // Not read; the last record's rest is the start of the grid.
-        if (i < 7) menu.poke_u32(menu_points_address + 16 * i + 4, 0xDEADBEEF);
+        if (i < 7) menu.poke_u32(kMenuPointsAddress + 16 * i + 4, 0xDEADBEEF);
     }
     for (uint32_t i = 0; i < 10; ++i) {
-        menu.poke_i16(first_points_address + 4 * i, int16_t(i));
-        menu.poke_i16(first_points_address + 4 * i + 2, int16_t(-int(i)));
-        menu.poke_i16(second_points_address + 4 * i, int16_t(300 + i));
-        menu.poke_i16(second_points_address + 4 * i + 2, int16_t(-300 - int(i)));
+        menu.poke_i16(kFirstPointsAddress + 4 * i, int16_t(i));
+        menu.poke_i16(kFirstPointsAddress + 4 * i + 2, int16_t(-int(i)));
+        menu.poke_i16(kSecondPointsAddress + 4 * i, int16_t(300 + i));
+        menu.poke_i16(kSecondPointsAddress + 4 * i + 2, int16_t(-300 - int(i)));
     }
     // Three registrations for the first hero, none for the second.
     const int16_t first[][2] = {{512, 4}, {513, 7}, {-2, 9}, {-1, 0}};
     for (uint32_t i = 0; i < 4; ++i) {
-        menu.poke_i16(first_motions_address + 8 * i, first[i][0]);
-        menu.poke_i16(first_motions_address + 8 * i + 2, first[i][1]);
+        menu.poke_i16(kFirstMotionsAddress + 8 * i, first[i][0]);
+        menu.poke_i16(kFirstMotionsAddress + 8 * i + 2, first[i][1]);
     }
-    menu.poke_i16(second_motions_address, -1);
+    menu.poke_i16(kSecondMotionsAddress, -1);
 }
 
 void poke_main(ExeBuilder& main) {
-    for (uint32_t i = 0; i < 32; ++i) main.poke_u8(main_rows_address + i, uint8_t(0xF0 + i % 16));
+    for (uint32_t i = 0; i < 32; ++i) main.poke_u8(kMainRowsAddress + i, uint8_t(0xF0 + i % 16));
 }
 
 // As the front end calls it: the main executable made from the game's bytes.
@@ -87,14 +87,14 @@ TEST(MenuTables, ReadsInOrderAndStopsAtTheFirstFault) {
     // The menu executable ends before the point tables, and the main one has
     // no rows: the main rows come first.
     Bytes short_menu = menu.build();
-    short_menu.resize(first_points_address - ExeBuilder::kDefaultLoad + 2048);
+    short_menu.resize(kFirstPointsAddress - ExeBuilder::kDefaultLoad + 2048);
     const Bytes no_rows = ExeBuilder().build();
     EXPECT_EQ(read(short_menu, no_rows).error(), "Missing asset bytes 6672+32, length 2048");
     poke_main(main);
     EXPECT_EQ(read(short_menu, main.build()).error(), "Missing asset bytes 274636+4, length 274636");
     EXPECT_EQ(read(Bytes(100, 0), main.build()).error(), "Invalid PS-X EXE header");
     // The second hero's registry never ends.
-    for (uint32_t i = 0; i < 2048; ++i) menu.poke_i16(second_motions_address + 8 * i, 0x7FFF);
+    for (uint32_t i = 0; i < 2048; ++i) menu.poke_i16(kSecondMotionsAddress + 8 * i, 0x7FFF);
     EXPECT_EQ(read(menu.build(), main.build()).error(), "Unterminated motion registry");
 }
 

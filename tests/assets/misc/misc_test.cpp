@@ -164,7 +164,7 @@ TEST(Misc, SnowfallAmongTheFirst200EnvironmentalRecords) {
 std::vector<uint16_t> words_at(const Vram& vram, size_t x, size_t y, size_t w, size_t h) {
     std::vector<uint16_t> out;
     for (size_t r = 0; r < h; ++r)
-        for (size_t c = 0; c < w; ++c) out.push_back(vram.pixels[(y + r) * texture::vram_width + x + c]);
+        for (size_t c = 0; c < w; ++c) out.push_back(vram.pixels[(y + r) * texture::kVramWidth + x + c]);
     return out;
 }
 

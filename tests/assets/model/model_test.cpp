@@ -43,7 +43,7 @@ struct Layout {
     bool grey;
 };
 
-const std::vector<Layout> layouts = {
+const std::vector<Layout> kLayouts = {
     {"flat lit untextured", 0x20, 0, {-1, 0, 0}, {0, 0, 0}, {4, 0, 0}, {6, 0, 2}, false},
     {"gouraud lit untextured", 0x30, 0, {-1, 0, 0}, {0, 0, 4}, {0, 4, 4}, {2, 4, 4}, false},
     {"flat unlit untextured", 0x20, 1, {-1, 0, 0}, {0, 0, 0}, {-1, 0, 0}, {4, 0, 2}, false},
@@ -57,7 +57,7 @@ const std::vector<Layout> layouts = {
 size_t at(const std::array<int, 3>& f, size_t n, size_t i) { return size_t(f[0]) + size_t(f[1]) * n + size_t(f[2]) * i; }
 
 TEST(TmdModel, EveryLayoutReadsItsFieldsFromThePositionsOfTheTable) {
-    for (const Layout& layout : layouts) {
+    for (const Layout& layout : kLayouts) {
         for (const size_t n : {3u, 4u}) {
             SCOPED_TRACE(std::string(layout.name) + (n == 4 ? " quad" : " triangle"));
             const uint8_t mode = uint8_t(layout.mode | (n == 4 ? 0x08 : 0));
@@ -146,7 +146,7 @@ std::vector<Geometry> every_layout() {
     Geometry g;
     for (int i = 0; i < 6; ++i) g.vertices.push_back({int16_t(100 * i), int16_t(-7 * i), int16_t(i)});
     g.normals = {{0, -4096, 0}, {4096, 0, 0}, {0, 0, 4096}, {-4096, 0, 0}};
-    for (const Layout& layout : layouts) {
+    for (const Layout& layout : kLayouts) {
         for (const size_t n : {3u, 4u}) {
             Face face;
             face.mode = uint8_t(layout.mode | (n == 4 ? 0x08 : 0));
@@ -268,7 +268,7 @@ TEST(TmdModel, VectorCountLimitIsInclusive) {
 
 TEST(MadArchive, ReadsPartsInTableOrder) {
     const Bytes model = morvek_test::tmd(every_layout());
-    for (uint32_t signature : {mad_signature, mad_signature_alt}) {
+    for (uint32_t signature : {kMadSignature, kMadSignatureAlt}) {
         const Bytes file = morvek_test::mad({{-1, 0, {0, -500, 0}, model}, {0, 1, {120, 0, -3}, model}}, signature);
         auto parts = archive(file);
         ASSERT_TRUE(parts.ok()) << parts.error();

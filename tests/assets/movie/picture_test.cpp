@@ -342,11 +342,11 @@ TEST(MovieDecode, CodedDataFailures) {
 // the 2-D inverse transform straight from its formula, and the colour
 // conversion. The decoder's float arithmetic may land one step away.
 Bytes reference(const mdec::Picture& p, uint32_t width, uint32_t height) {
-    static constexpr int quant[64] = {2,  16, 16, 19, 16, 19, 22, 22, 22, 22, 22, 22, 26, 24, 26, 27,
+    static constexpr int kQuant[64] = {2,  16, 16, 19, 16, 19, 22, 22, 22, 22, 22, 22, 26, 24, 26, 27,
                                       27, 27, 26, 26, 26, 26, 27, 27, 27, 29, 29, 29, 34, 34, 34, 29,
                                       29, 29, 27, 27, 29, 29, 32, 32, 34, 34, 37, 38, 37, 35, 35, 34,
                                       35, 38, 38, 40, 40, 40, 48, 48, 46, 46, 56, 56, 58, 69, 69, 83};
-    static constexpr int zz[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+    static constexpr int kZz[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                    12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
                                    35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                                    58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
@@ -363,7 +363,7 @@ Bytes reference(const mdec::Picture& p, uint32_t width, uint32_t height) {
             for (const auto& c : blk.ac) {
                 pos += int(c.run) + 1;
                 if (p.scale)
-                    coef[zz[pos]] = clamp((c.level * p.scale * quant[pos] + 4) / 8);
+                    coef[kZz[pos]] = clamp((c.level * p.scale * kQuant[pos] + 4) / 8);
                 else
                     coef[pos] = c.level * 2;
             }

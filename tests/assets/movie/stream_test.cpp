@@ -221,12 +221,12 @@ struct Differences {
 // Decodes the same STR file with ffmpeg and with the stream, and compares
 // every picture's pixels, channel by channel.
 std::vector<Differences> compare_with_ffmpeg(uint16_t version, Detail detail) {
-    constexpr uint32_t w = 64, h = 48;
+    constexpr uint32_t kWidth = 64, kHeight = 48;
     std::vector<RawSector> sectors;
     std::vector<Bytes> streams;
     for (uint32_t n = 0; n < 3; ++n) {
-        streams.push_back(mdec::encode(picture(version, w, h, 40 + n + version, detail)));
-        add_picture(sectors, streams.back(), n + 1, w, h, n == 1);
+        streams.push_back(mdec::encode(picture(version, kWidth, kHeight, 40 + n + version, detail)));
+        add_picture(sectors, streams.back(), n + 1, kWidth, kHeight, n == 1);
     }
     // ffmpeg reads the movie file's raw sectors alone: it would take the file
     // system's data sectors for video.
@@ -237,7 +237,7 @@ std::vector<Differences> compare_with_ffmpeg(uint16_t version, Detail detail) {
     morvek_test::write_bytes(dir / "open.str", ByteSpan(image).subspan(first, sectors.size() * 2352));
     auto theirs = ffmpeg_yuv(dir / "open.str");
     if (!theirs) return {};
-    const size_t plane = w * h, frame_bytes = plane * 3 / 2;
+    const size_t plane = kWidth * kHeight, frame_bytes = plane * 3 / 2;
     EXPECT_EQ(theirs->size(), frame_bytes * streams.size());
     if (theirs->size() != frame_bytes * streams.size()) return {};
 
@@ -254,14 +254,15 @@ std::vector<Differences> compare_with_ffmpeg(uint16_t version, Detail detail) {
         const uint8_t* cb = yp + plane;
         const uint8_t* cr = cb + plane / 4;
         Differences d;
-        for (uint32_t y = 0; y < h; ++y)
-            for (uint32_t x = 0; x < w; ++x) {
-                const double Y = yp[y * w + x];
-                const double b = cb[(y / 2) * (w / 2) + x / 2] - 128.0, r = cr[(y / 2) * (w / 2) + x / 2] - 128.0;
+        for (uint32_t y = 0; y < kHeight; ++y)
+            for (uint32_t x = 0; x < kWidth; ++x) {
+                const double Y = yp[y * kWidth + x];
+                const double b = cb[(y / 2) * (kWidth / 2) + x / 2] - 128.0;
+                const double r = cr[(y / 2) * (kWidth / 2) + x / 2] - 128.0;
                 const uint8_t rgb[3] = {to_byte(Y + 1.402 * r), to_byte(Y - 0.3437 * b - 0.7143 * r),
                                         to_byte(Y + 1.772 * b)};
                 for (int c = 0; c < 3; ++c) {
-                    const int diff = std::abs(int(ours[(y * w + x) * 4 + c]) - int(rgb[c]));
+                    const int diff = std::abs(int(ours[(y * kWidth + x) * 4 + c]) - int(rgb[c]));
                     d.worst = std::max(d.worst, diff);
                     d.beyond_two += diff > 2;
                     ++d.values;

@@ -250,7 +250,7 @@ TEST(ScriptNames, FolderStageAndHero) {
 
 FakeAssets stage_files(size_t stage, uint16_t hero) {
     FakeAssets a;
-    for (Language l : languages) {
+    for (Language l : kLanguages) {
         CadBuilder b;
         std::string name(enum_names(l)[language_index(l)]);
         b.sequence(1).wait(5).text(name).wait(9).text("7 " + name);
@@ -269,7 +269,7 @@ TEST(ScriptsLoad, ReadsTheChosenScriptThenEveryLanguageThenTheEvents) {
                                                  "ANIM/STAGE3.ESD"}));
     EXPECT_EQ(s->language, Language::Italian);
     EXPECT_EQ(s->cutscenes.bytes, a.files.at("ANIM/ITALIAN/STAGE3Q.CAD"));
-    for (Language l : languages) {
+    for (Language l : kLanguages) {
         const std::string name(enum_names(l)[language_index(l)]);
         EXPECT_EQ(s->subtitles[language_index(l)].text(1, 5), name);
         EXPECT_EQ(s->subtitles[language_index(l)].text(1, 9), "7 " + name);
@@ -298,7 +298,7 @@ TEST(ScriptsLoad, ControlTextsOnlyOnTheLastStageOfTheFirstHero) {
 
 TEST(ScriptsLoad, AnEmptyScriptGivesFourEmptyTables) {
     FakeAssets a;
-    for (Language l : languages) a.files[cutscene_script_name(l, 0, 0)] = {0xFF, 0xFF};
+    for (Language l : kLanguages) a.files[cutscene_script_name(l, 0, 0)] = {0xFF, 0xFF};
     a.files[stage_events_name(0)] = {0xFF, 0xFF, 0xFF, 0xFF};
     auto s = Scripts::load(a, 0, 0, Language::Japanese);
     ASSERT_TRUE(s.ok()) << s.error();

@@ -117,7 +117,7 @@ MissionAssets by_hand(const MissionDisc& d, const AssetReader& game, const Call&
     m.map_placement = d.map_placement;
     m.scripts = script::Scripts::load(game, d.stage, d.hero, call.language).value();
     m.registrations = d.registrations;
-    m.weapons = weapon::Weapons::load_tables(game, exe, weapon::main_folder, weapon::main_tables).value();
+    m.weapons = weapon::Weapons::load_tables(game, exe, weapon::kMainFolder, weapon::kMainTables).value();
     m.death_events = d.death_events;
     return m;
 }

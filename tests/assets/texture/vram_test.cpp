@@ -15,7 +15,7 @@ using morvek_test::put_u16;
 using morvek_test::put_u32;
 using morvek_test::TimBlock;
 
-uint16_t word(const Vram& vram, size_t x, size_t y) { return vram.pixels[y * vram_width + x]; }
+uint16_t word(const Vram& vram, size_t x, size_t y) { return vram.pixels[y * kVramWidth + x]; }
 
 TEST(TimUpload, PaletteAndImageBlocksPlaceThePicture) {
     Vram vram;
@@ -119,7 +119,7 @@ TEST(TimUpload, Refusals) {
 
 TEST(TimUpload, AFailedUploadKeepsWhatItWrote) {
     Vram vram;
-    vram.authored[480 * vram_width + 3] = 0x1234;
+    vram.authored[480 * kVramWidth + 3] = 0x1234;
     auto r = vram.upload_tim(morvek_test::tim(0x08, {{0, 480, 16, 1, {}, 0x2000}}));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Missing asset bytes 52+4, length 52");
@@ -197,8 +197,8 @@ TEST(TextureReaders, EveryPrefixGivesABoundedReadMessage) {
 TEST(TexelAddress, PalettedAndDirectPages) {
     Vram vram;
     // 4-bit page 2 (x 128) with a palette at (32, 500); 8-bit page 15.
-    vram.pixels[3 * vram_width + 129] = 0xABCD;
-    vram.pixels[3 * vram_width + 960 + 2] = 0x3412;
+    vram.pixels[3 * kVramWidth + 129] = 0xABCD;
+    vram.pixels[3 * kVramWidth + 960 + 2] = 0x3412;
     const uint16_t clut = (500 << 6) | 2;
     struct Case {
         const char* name;

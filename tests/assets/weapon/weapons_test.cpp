@@ -61,13 +61,13 @@ Result<Weapons> load(const Tables& t, Reader reader = Reader::Main) {
     switch (reader) {
         case Reader::Main: return Weapons::load(game, exe);
         case Reader::Trial: return Weapons::load_trial(game, exe);
-        default: return Weapons::load_tables(game, exe, main_folder, t.at);
+        default: return Weapons::load_tables(game, exe, kMainFolder, t.at);
     }
 }
 
 // Tables far enough apart for 256 records each (the retail tables sit
 // closer together than that).
-constexpr TableAddresses spaced{0x800A0000, 0x800A2000, 0x800A4000, 0x800A6000};
+constexpr TableAddresses kSpaced{0x800A0000, 0x800A2000, 0x800A4000, 0x800A6000};
 
 TEST(WeaponsLoad, ReadsTheTablesAndOneModelPerEntry) {
     auto w = load(sample());
@@ -99,13 +99,13 @@ TEST(WeaponsLoad, ReadsThroughTheOpenedGame) {
     EXPECT_EQ(*w, load(t).value());
     EXPECT_EQ(Weapons::load_trial(*assets, exe).error(), "EXE string before base");
     // The common reader at the main tables but in the tile-mission folder.
-    EXPECT_EQ(Weapons::load_tables(*assets, exe, trial_folder, main_tables).error(),
+    EXPECT_EQ(Weapons::load_tables(*assets, exe, kTrialFolder, kMainTables).error(),
               "Missing AFS asset K:/WORK/CDIMAGE/TRIAL/HUMAN/WEAPON/KATANA.TMD");
 }
 
 TEST(WeaponsLoad, TileMissionTablesAndFolder) {
     Tables t = sample();
-    t.at = trial_tables;
+    t.at = kTrialTables;
     t.folder = {"TRIAL", "HUMAN", "WEAPON"};
     auto w = load(t, Reader::Trial);
     ASSERT_TRUE(w.ok()) << w.error();
@@ -114,7 +114,7 @@ TEST(WeaponsLoad, TileMissionTablesAndFolder) {
     // The main game's loader reads its own addresses (zero records here) and
     // its own folder.
     EXPECT_EQ(load(t).error(), "EXE string before base");
-    t.at = main_tables;
+    t.at = kMainTables;
     EXPECT_EQ(load(t).error(), "Missing AFS asset K:/WORK/CDIMAGE/HUMAN/WEAPON/KATANA.TMD");
 }
 
@@ -178,7 +178,7 @@ TEST(WeaponsLoad, EachTableEndsWithin256Records) {
     };
     for (const auto& c : cases) {
         Tables t = sample();
-        t.at = spaced;
+        t.at = kSpaced;
         c.fill(t, 255);
         EXPECT_TRUE(load(t, Reader::Tables).ok()) << c.name << ": " << load(t, Reader::Tables).error();
         c.fill(t, 256);
@@ -192,13 +192,13 @@ TEST(WeaponsLoad, Refusals) {
     const Bytes exe_bytes = t.exe(kLoad);
     const morvek_test::FakeAssets game = t.game();
     const executable::Executable exe = executable::Executable::create(exe_bytes).value();
-    const auto with = [&](TableAddresses at) { return Weapons::load_tables(game, exe, main_folder, at); };
+    const auto with = [&](TableAddresses at) { return Weapons::load_tables(game, exe, kMainFolder, at); };
     const uint64_t length = exe_bytes.size();
 
-    TableAddresses low = main_tables;
+    TableAddresses low = kMainTables;
     low.hitboxes = kLoad - 24;
     EXPECT_EQ(with(low).error(), "EXE address before base");
-    TableAddresses high = main_tables;
+    TableAddresses high = kMainTables;
     high.arrow_frames = kLoad + uint32_t(length);
     EXPECT_EQ(with(high).error(), "Missing asset bytes " + std::to_string(length + 2048) + "+4, length " +
                                       std::to_string(length));
@@ -222,9 +222,9 @@ TEST(WeaponsLoad, Refusals) {
     // Stems outside the executable and stems that are not UTF-8.
     const auto with_stem = [&](uint32_t address, std::string_view text) {
         morvek_test::ExeBuilder b(kLoad);
-        b.poke_u32(main_tables.models, address);
-        b.poke_i16(main_tables.models + 4, 19);
-        b.poke_i16(main_tables.models + 16, -1);
+        b.poke_u32(kMainTables.models, address);
+        b.poke_i16(kMainTables.models + 4, 19);
+        b.poke_i16(kMainTables.models + 16, -1);
         b.poke(kStems, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
         b.extend_to(kStems + 0x10);
         const Bytes bytes = b.build();

@@ -4,6 +4,7 @@
 
 #include "assets/codec.h"
 #include "core/visibility.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::actor::trail {
 namespace {

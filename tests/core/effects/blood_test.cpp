@@ -7,6 +7,7 @@
 #include "core/effects/effects.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::effects {
 namespace {

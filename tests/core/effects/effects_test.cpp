@@ -9,6 +9,7 @@
 #include "tests/support/actor_world.h"
 #include "tests/support/json_round_trip.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::effects {
 namespace {

@@ -5,6 +5,7 @@
 #include "assets/codec.h"
 #include "tests/support/clip_builder.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/printers.h"
 
 namespace morvek_core::motion {
 namespace {

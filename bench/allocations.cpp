@@ -1,4 +1,4 @@
-#include "bench/allocation_counter.h"
+#include "bench/allocations.h"
 
 #include <malloc.h>
 
@@ -8,7 +8,7 @@
 namespace morvek_bench {
 
 std::atomic<uint64_t> allocations{0};
-std::atomic<bool> tracking{false};
+std::atomic<bool> counting{false};
 std::atomic<int64_t> live_bytes{0};
 std::atomic<int64_t> peak_bytes{0};
 
@@ -18,7 +18,7 @@ void* counted_new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     void* p = std::malloc(size ? size : 1);
     if (!p) throw std::bad_alloc();
-    if (tracking.load(std::memory_order_relaxed)) {
+    if (counting.load(std::memory_order_relaxed)) {
         const int64_t live = live_bytes += int64_t(malloc_usable_size(p));
         int64_t peak = peak_bytes.load(std::memory_order_relaxed);
         while (live > peak && !peak_bytes.compare_exchange_weak(peak, live)) {
@@ -28,7 +28,7 @@ void* counted_new(std::size_t size) {
 }
 
 void counted_delete(void* p) {
-    if (p && tracking.load(std::memory_order_relaxed)) live_bytes -= int64_t(malloc_usable_size(p));
+    if (p && counting.load(std::memory_order_relaxed)) live_bytes -= int64_t(malloc_usable_size(p));
     std::free(p);
 }
 
