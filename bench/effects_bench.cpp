@@ -9,28 +9,10 @@
 #include <cstdlib>
 #include <new>
 
+#include "bench/allocation_counter.h"
 #include "core/effects/effects.h"
 #include "tests/support/actor_world.h"
 
-namespace {
-
-std::atomic<uint64_t> allocations{0};
-
-}  // namespace
-
-// Every allocation of the program is counted; the benchmark reads the count
-// around its updates.
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-// The replacement delete frees what the replacement new took from malloc.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -105,7 +87,7 @@ struct Busy {
 
 void BM_EffectAdvance(benchmark::State& state) {
     Busy busy(size_t(state.range(0)));
-    const uint64_t before = allocations.load();
+    const uint64_t before = morvek_bench::allocations.load();
     uint64_t updates = 0;
     size_t records = 0;
     for (auto _ : state) {
@@ -113,7 +95,7 @@ void BM_EffectAdvance(benchmark::State& state) {
         records += busy.world.effects.billboards.size();
         ++updates;
     }
-    const uint64_t allocated = allocations.load() - before;
+    const uint64_t allocated = morvek_bench::allocations.load() - before;
     state.counters["allocations_per_update"] = double(allocated) / double(updates ? updates : 1);
     state.counters["billboards_per_update"] = double(records) / double(updates ? updates : 1);
     state.counters["per_effect"] =

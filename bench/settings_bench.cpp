@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/codec_json.h"
+#include "bench/allocation_counter.h"
 #include "assets/json_read.h"
 #include "pc/settings/blood.h"
 #include "pc/settings/sky.h"
@@ -22,37 +23,6 @@
 #include "pc/visuals/motion.h"
 #include "tests/support/nested_json.h"
 
-// Allocation accounting for the peak-memory counter; counts only while a
-// benchmark asks for it.
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<int64_t> g_live{0};
-std::atomic<int64_t> g_peak{0};
-
-void* counted_new(size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (!p) throw std::bad_alloc();
-    if (g_counting.load(std::memory_order_relaxed)) {
-        const int64_t live = g_live += int64_t(malloc_usable_size(p));
-        int64_t peak = g_peak.load(std::memory_order_relaxed);
-        while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
-        }
-    }
-    return p;
-}
-
-void counted_delete(void* p) {
-    if (p && g_counting.load(std::memory_order_relaxed)) g_live -= int64_t(malloc_usable_size(p));
-    std::free(p);
-}
-}  // namespace
-
-void* operator new(size_t size) { return counted_new(size); }
-void* operator new[](size_t size) { return counted_new(size); }
-void operator delete(void* p) noexcept { counted_delete(p); }
-void operator delete[](void* p) noexcept { counted_delete(p); }
-void operator delete(void* p, size_t) noexcept { counted_delete(p); }
-void operator delete[](void* p, size_t) noexcept { counted_delete(p); }
 
 namespace {
 
@@ -201,13 +171,13 @@ void BM_SettingsSkipNested(benchmark::State& state) {
     const std::string text = R"({"unknown": )" + morvek_test::nested_json(shape) + R"(, "volume": 7})";
     int64_t peak = 0;
     for (auto _ : state) {
-        g_live = 0;
-        g_peak = 0;
-        g_counting = true;
+        morvek_bench::live_bytes = 0;
+        morvek_bench::peak_bytes = 0;
+        morvek_bench::tracking = true;
         auto read = codec::read_json<Volume>(text);
-        g_counting = false;
+        morvek_bench::tracking = false;
         if (!read.ok() || read->volume != 7) state.SkipWithError("read failed");
-        peak = std::max<int64_t>(peak, g_peak.load());
+        peak = std::max<int64_t>(peak, morvek_bench::peak_bytes.load());
         benchmark::DoNotOptimize(read);
     }
     state.SetBytesProcessed(int64_t(text.size()) * state.iterations());

@@ -68,19 +68,6 @@ nlohmann::ordered_json State::json_write() const {
     return codec::Json(std::string(kNames[variant_]));
 }
 
-morvek_assets::Status State::json_read(const nlohmann::ordered_json& j) {
-    if (j.is_string()) {
-        const auto named = named_of(j.get<std::string>());
-        if (!named) return morvek_assets::fail(morvek_assets::format("unknown state `{}`", j.get<std::string>()));
-        *this = State(*named);
-        return {};
-    }
-    UnsupportedForm form;
-    MORVEK_TRY(codec::from_json(j, form));
-    *this = unsupported(form.Unsupported);
-    return {};
-}
-
 morvek_assets::Status State::json_pull(codec::JsonPull& in) {
     if (in.peek() == uint8_t('"')) {
         const std::string_view name = MORVEK_TRY(in.string());

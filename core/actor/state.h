@@ -80,7 +80,6 @@ public:
 
     // JSON form, as for a tagged union: "Walk", or {"Unsupported": 18}.
     nlohmann::ordered_json json_write() const;
-    morvek_assets::Status json_read(const nlohmann::ordered_json& j);
     morvek_assets::Status json_pull(morvek_assets::codec::JsonPull& in);
 
 private:
