@@ -121,8 +121,7 @@ Result<Device> Adapter::request_device(const DeviceDescriptor& descriptor) const
     const auto& report = core_->report;
     const uint32_t missing = descriptor.required_features & ~report.features;
     if (missing) return morvek_assets::fail(format("The adapter lacks requested features (bits {:x})", missing));
-    if (auto shortfall = report.limits.shortfall(descriptor.required_limits))
-        return morvek_assets::fail(*shortfall);
+    if (auto shortfall = report.limits.shortfall(descriptor.required_limits)) return morvek_assets::fail(*shortfall);
     auto core = std::make_shared<detail::DeviceCore>();
     core->info = report.info;
     core->features = descriptor.required_features;
@@ -224,8 +223,8 @@ struct StageCounts {
             }};
             for (const auto& [count, limit, what] : checks)
                 if (count > limit)
-                    return format("{} {} in the {} stage exceed the device's limit of {}", count, what,
-                                  kStages[stage], limit);
+                    return format("{} {} in the {} stage exceed the device's limit of {}", count, what, kStages[stage],
+                                  limit);
         }
         if (dynamic_uniform > limits.max_dynamic_uniform_buffers_per_pipeline_layout)
             return format("{} dynamic uniform buffers exceed the device's limit of {}", dynamic_uniform,
@@ -290,8 +289,8 @@ Buffer Device::create_buffer(const BufferDescriptor& d, std::span<const uint8_t>
     if ((d.usage & BufferUsage::MapRead) && (d.usage & ~(BufferUsage::MapRead | BufferUsage::CopyDst)))
         return Buffer(refuse(buffer, format("{}: a map-read buffer may only be a copy destination besides", name)));
     if (contents.size() > d.size)
-        return Buffer(refuse(buffer, format("{}: {} bytes of contents exceed its size {}", name, contents.size(),
-                                            d.size)));
+        return Buffer(
+            refuse(buffer, format("{}: {} bytes of contents exceed its size {}", name, contents.size(), d.size)));
     core_->backend->create_buffer(*buffer, contents);
     core_->backend->created(*buffer, "buffer");
     return Buffer(buffer);
@@ -316,8 +315,8 @@ Texture Device::create_texture(const TextureDescriptor& d) const {
     if (d.mip_level_count == 0 || d.mip_level_count > max_mips(d.size.width, d.size.height, depth))
         return Texture(refuse(texture, format("{}: {} mip levels do not fit its size", name, d.mip_level_count)));
     if (!flags.allows_samples(d.sample_count))
-        return Texture(refuse(texture, format("{}: {} samples are not supported for {}", name, d.sample_count,
-                                              format_name(d.format))));
+        return Texture(refuse(
+            texture, format("{}: {} samples are not supported for {}", name, d.sample_count, format_name(d.format))));
     if (d.sample_count > 1 && (three_d || d.mip_level_count != 1 || d.size.depth_or_array_layers != 1 ||
                                !(d.usage & TextureUsage::RenderAttachment) || (d.usage & TextureUsage::StorageBinding)))
         return Texture(refuse(texture, format("{}: a multisampled texture is one 2-D render attachment level", name)));
@@ -337,28 +336,32 @@ TextureView Texture::create_view(const TextureViewDescriptor& d) const {
     const auto& t = object_->descriptor;
     const uint32_t layers = object_->layers();
     const bool three_d = t.dimension == TextureDimension::D3;
-    view->dimension = d.dimension.value_or(three_d        ? TextureViewDimension::D3
+    view->dimension = d.dimension.value_or(three_d       ? TextureViewDimension::D3
                                            : layers == 1 ? TextureViewDimension::D2
                                                          : TextureViewDimension::D2Array);
     view->base_mip = d.base_mip_level;
-    view->mip_count = d.mip_level_count.value_or(t.mip_level_count > d.base_mip_level ? t.mip_level_count - d.base_mip_level : 0);
+    view->mip_count =
+        d.mip_level_count.value_or(t.mip_level_count > d.base_mip_level ? t.mip_level_count - d.base_mip_level : 0);
     view->base_layer = d.base_array_layer;
     view->layer_count = d.array_layer_count.value_or(
-        view->dimension == TextureViewDimension::D2 ? 1 : (layers > d.base_array_layer ? layers - d.base_array_layer : 0));
+        view->dimension == TextureViewDimension::D2 ? 1
+                                                    : (layers > d.base_array_layer ? layers - d.base_array_layer : 0));
     view->width = std::max(1u, t.size.width >> std::min(view->base_mip, 31u));
     view->height = std::max(1u, t.size.height >> std::min(view->base_mip, 31u));
     const std::string name = named("Texture view", view->label);
-    if (!object_->valid) return TextureView(refuse(view, morvek_assets::format("{} is invalid", named("Texture", object_->label))));
+    if (!object_->valid)
+        return TextureView(refuse(view, morvek_assets::format("{} is invalid", named("Texture", object_->label))));
     if (view->mip_count == 0 || view->base_mip + view->mip_count > t.mip_level_count)
-        return TextureView(refuse(view, morvek_assets::format("{}: mip levels {} + {} outside the texture's {}", name, view->base_mip,
-                                               view->mip_count, t.mip_level_count)));
+        return TextureView(refuse(view, morvek_assets::format("{}: mip levels {} + {} outside the texture's {}", name,
+                                                              view->base_mip, view->mip_count, t.mip_level_count)));
     if (view->layer_count == 0 || view->base_layer + view->layer_count > layers)
-        return TextureView(refuse(view, morvek_assets::format("{}: layers {} + {} outside the texture's {}", name, view->base_layer,
-                                               view->layer_count, layers)));
+        return TextureView(refuse(view, morvek_assets::format("{}: layers {} + {} outside the texture's {}", name,
+                                                              view->base_layer, view->layer_count, layers)));
     if ((view->dimension == TextureViewDimension::D3) != three_d ||
         (view->dimension == TextureViewDimension::D2 && view->layer_count != 1) ||
         (t.sample_count > 1 && view->dimension != TextureViewDimension::D2))
-        return TextureView(refuse(view, morvek_assets::format("{}: the view dimension does not suit the texture", name)));
+        return TextureView(
+            refuse(view, morvek_assets::format("{}: the view dimension does not suit the texture", name)));
     core->backend->create_view(*view);
     core->backend->created(*view, "view");
     return TextureView(view);
@@ -391,11 +394,11 @@ BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor
         if (i > 0 && layout->entries[i - 1].binding == entry.binding)
             return BindGroupLayout(refuse(layout, format("{}: binding {} appears twice", name, entry.binding)));
         if (entry.binding >= bindings::kPerGroup || entry.binding >= limits.max_bindings_per_bind_group)
-            return BindGroupLayout(refuse(layout, format("{}: binding {} is beyond the binding table", name,
-                                                         entry.binding)));
+            return BindGroupLayout(
+                refuse(layout, format("{}: binding {} is beyond the binding table", name, entry.binding)));
         if (entry.visibility == 0 || (entry.visibility & ~7u))
-            return BindGroupLayout(refuse(layout, format("{}: binding {} has no valid visibility", name,
-                                                         entry.binding)));
+            return BindGroupLayout(
+                refuse(layout, format("{}: binding {} has no valid visibility", name, entry.binding)));
         if (const auto* texture = std::get_if<TextureBindingLayout>(&entry.type); texture && texture->sampler) {
             const BindGroupLayoutEntry* partner = nullptr;
             for (const auto& other : d.entries)
@@ -405,17 +408,18 @@ BindGroupLayout Device::create_bind_group_layout(const BindGroupLayoutDescriptor
                 return BindGroupLayout(refuse(layout, format("{}: binding {} names sampler binding {}, which is "
                                                              "no sampler",
                                                              name, entry.binding, *texture->sampler)));
-            const bool integer = texture->sample_type == TextureSampleType::Uint ||
-                                 texture->sample_type == TextureSampleType::Sint;
-            if ((sampler->type == SamplerBindingType::Comparison) != (texture->sample_type == TextureSampleType::Depth) ||
+            const bool integer =
+                texture->sample_type == TextureSampleType::Uint || texture->sample_type == TextureSampleType::Sint;
+            if ((sampler->type == SamplerBindingType::Comparison) !=
+                    (texture->sample_type == TextureSampleType::Depth) ||
                 (integer && sampler->type == SamplerBindingType::Filtering) || texture->multisampled)
                 return BindGroupLayout(refuse(layout, format("{}: binding {} cannot be sampled with binding {}", name,
                                                              entry.binding, *texture->sampler)));
         }
         if (const auto* storage = std::get_if<StorageTextureBindingLayout>(&entry.type);
             storage && !storage_format(storage->format))
-            return BindGroupLayout(refuse(layout, format("{}: {} cannot be a storage texture", name,
-                                                         format_name(storage->format))));
+            return BindGroupLayout(
+                refuse(layout, format("{}: {} cannot be a storage texture", name, format_name(storage->format))));
     }
     if (auto excess = count_stages(*layout).excess(limits))
         return BindGroupLayout(refuse(layout, format("{}: {}", name, *excess)));
@@ -440,8 +444,7 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
                 if (given) return BindGroup(refuse(group, format("{}: binding {} given twice", name, entry.binding)));
                 given = &entry;
             }
-        if (!given)
-            return BindGroup(refuse(group, format("{}: binding {} is missing", name, layout_entry.binding)));
+        if (!given) return BindGroup(refuse(group, format("{}: binding {} is missing", name, layout_entry.binding)));
         detail::BoundResource bound;
         bound.binding = layout_entry.binding;
         const std::string where = format("{}, binding {}", name, layout_entry.binding);
@@ -457,8 +460,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
                     }
                     const auto& buffer = *resource->buffer.object();
                     const bool uniform = type.type == BufferBindingType::Uniform;
-                    const uint64_t size = resource->size.value_or(
-                        resource->offset <= buffer.size ? buffer.size - resource->offset : 0);
+                    const uint64_t size =
+                        resource->size.value_or(resource->offset <= buffer.size ? buffer.size - resource->offset : 0);
                     const uint64_t alignment = uniform ? limits.min_uniform_buffer_offset_alignment
                                                        : limits.min_storage_buffer_offset_alignment;
                     const uint64_t max_size =
@@ -474,8 +477,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
                     else if (size > max_size)
                         problem = format("{} bytes exceed the device's binding limit of {}", size, max_size);
                     else if (size < type.min_binding_size)
-                        problem = format("{} bytes are fewer than the {} the layout needs", size,
-                                         type.min_binding_size);
+                        problem =
+                            format("{} bytes are fewer than the {} the layout needs", size, type.min_binding_size);
                     bound.buffer = resource->buffer.object();
                     bound.offset = resource->offset;
                     bound.size = size;
@@ -509,8 +512,8 @@ BindGroup Device::create_bind_group(const BindGroupDescriptor& d) const {
                         else if ((texture.sample_count > 1) != type.multisampled)
                             problem = "the sample count does not suit the layout";
                         else if (!sample_type_accepts(type.sample_type, texture.format, format_flags(texture.format)))
-                            problem = format("{} cannot be read as the layout's sample type",
-                                             format_name(texture.format));
+                            problem =
+                                format("{} cannot be read as the layout's sample type", format_name(texture.format));
                     } else {
                         if (!(texture.usage & TextureUsage::StorageBinding))
                             problem = format("{} lacks the storage-binding usage", named("texture", texture.label));
@@ -564,7 +567,9 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
     auto pipeline = make_object<detail::RenderPipelineObject>(core_, d.label);
     const std::string name = named("Render pipeline", d.label);
     const auto& limits = core_->limits;
-    auto no = [&](const std::string& problem) { return RenderPipeline(refuse(pipeline, format("{}: {}", name, problem))); };
+    auto no = [&](const std::string& problem) {
+        return RenderPipeline(refuse(pipeline, format("{}: {}", name, problem)));
+    };
     if (!d.layout || !d.layout.object()->valid) return no("its layout is invalid");
     if (!d.vertex.module || !d.vertex.module.object()->valid) return no("its vertex module is invalid");
     if (!is_identifier(d.vertex.entry_point)) return no(format("\"{}\" is no entry point", d.vertex.entry_point));
@@ -588,7 +593,8 @@ RenderPipeline Device::create_render_pipeline(const RenderPipelineDescriptor& d)
         uint64_t extent = 0;
         for (const auto& attribute : buffer.attributes) {
             const uint64_t end = attribute.offset + vertex_format_bytes(attribute.format);
-            if (++attributes > limits.max_vertex_attributes || attribute.shader_location >= limits.max_vertex_attributes)
+            if (++attributes > limits.max_vertex_attributes ||
+                attribute.shader_location >= limits.max_vertex_attributes)
                 return no(format("vertex attributes exceed the device's limit of {}", limits.max_vertex_attributes));
             if (locations[attribute.shader_location])
                 return no(format("vertex location {} is used twice", attribute.shader_location));
@@ -698,11 +704,11 @@ void Queue::write_buffer(const Buffer& buffer, uint64_t offset, std::span<const 
         return core_->error(format("{} cannot be written: it lacks the copy-destination usage", name));
     if (b.map_state != MapState::Unmapped) return core_->error(format("{} is written while mapped", name));
     if (offset % 4 != 0 || data.size() % 4 != 0)
-        return core_->error(format("{}: write of {} bytes at offset {} is not in whole 4-byte words", name,
-                                   data.size(), offset));
+        return core_->error(
+            format("{}: write of {} bytes at offset {} is not in whole 4-byte words", name, data.size(), offset));
     if (offset > b.size || data.size() > b.size - offset)
-        return core_->error(format("{}: write of {} bytes at offset {} runs past its {} bytes", name, data.size(),
-                                   offset, b.size));
+        return core_->error(
+            format("{}: write of {} bytes at offset {} runs past its {} bytes", name, data.size(), offset, b.size));
     if (data.empty()) return;
     core_->backend->write_buffer(b, offset, data);
 }
@@ -731,8 +737,8 @@ Result<uint64_t> check_texel_copy(const TextureObject& texture, uint32_t mip, co
     const uint64_t row = uint64_t(size.width) * texel_bytes(t.format);
     if (size.width == 0 || size.height == 0 || size.depth_or_array_layers == 0) return uint64_t(0);
     if (bytes_per_row < row || rows_per_image < size.height)
-        return morvek_assets::fail(format("{}: {} bytes per row or {} rows per image are too few", name,
-                                          bytes_per_row, rows_per_image));
+        return morvek_assets::fail(
+            format("{}: {} bytes per row or {} rows per image are too few", name, bytes_per_row, rows_per_image));
     return uint64_t(bytes_per_row) * rows_per_image * (size.depth_or_array_layers - 1) +
            uint64_t(bytes_per_row) * (size.height - 1) + row;
 }
@@ -751,15 +757,15 @@ void Queue::write_texture(const TexelCopyTexture& destination, std::span<const u
     const uint32_t rows_per_image = layout.rows_per_image.value_or(size.height);
     if (bytes_per_row % texel != 0)
         return core_->error(format("{}: {} bytes per row are not whole texels", name, bytes_per_row));
-    auto span = detail::check_texel_copy(t, destination.mip_level, destination.origin, size, bytes_per_row,
-                                         rows_per_image);
+    auto span =
+        detail::check_texel_copy(t, destination.mip_level, destination.origin, size, bytes_per_row, rows_per_image);
     if (!span) return core_->error(span.error());
     if (layout.offset > data.size() || *span > data.size() - layout.offset)
-        return core_->error(format("{}: the write needs {} bytes after offset {}, {} given", name, *span,
-                                   layout.offset, data.size()));
+        return core_->error(
+            format("{}: the write needs {} bytes after offset {}, {} given", name, *span, layout.offset, data.size()));
     if (*span == 0) return;
-    core_->backend->write_texture({&t, destination.mip_level, destination.origin, size, bytes_per_row,
-                                   rows_per_image, data.subspan(static_cast<size_t>(layout.offset))});
+    core_->backend->write_texture({&t, destination.mip_level, destination.origin, size, bytes_per_row, rows_per_image,
+                                   data.subspan(static_cast<size_t>(layout.offset))});
 }
 
 void Queue::submit(std::span<const CommandBuffer> buffers) const {

@@ -9,8 +9,8 @@
 namespace morvek_pc::gpu {
 
 using detail::named;
-using morvek_assets::format;
 using morvek_assets::float_text;
+using morvek_assets::format;
 
 namespace detail {
 
@@ -143,8 +143,8 @@ void set_bind_group(detail::EncoderState& s, uint32_t index, const BindGroup& gr
                                        ? limits.min_uniform_buffer_offset_alignment
                                        : limits.min_storage_buffer_offset_alignment;
         if (offset % alignment != 0 || r.offset + offset + r.size > r.buffer->size)
-            return s.error(format("dynamic offset {} of {} is misaligned or out of range", offset,
-                                  named("bind group", g.label)));
+            return s.error(
+                format("dynamic offset {} of {} is misaligned or out of range", offset, named("bind group", g.label)));
     }
     for (const auto& r : g.resources)
         if (r.buffer) s.use(r.buffer);
@@ -182,8 +182,7 @@ void RenderPass::set_pipeline(const RenderPipeline& pipeline) {
     const auto& p = *pipeline.object();
     std::vector<TextureFormat> formats;
     for (const auto& target : p.targets) formats.push_back(target.format);
-    const std::optional<TextureFormat> depth =
-        p.depth_stencil ? std::optional(p.depth_stencil->format) : std::nullopt;
+    const std::optional<TextureFormat> depth = p.depth_stencil ? std::optional(p.depth_stencil->format) : std::nullopt;
     if (formats != s.colors || depth != s.depth)
         return s.error(format("{} does not match the attachments of the pass", named("render pipeline", p.label)));
     if (p.multisample.count != s.samples)
@@ -198,8 +197,7 @@ void RenderPass::set_bind_group(uint32_t index, const BindGroup& group, std::spa
     gpu::set_bind_group(*state_, index, group, offsets);
 }
 
-void RenderPass::set_vertex_buffer(uint32_t slot, const Buffer& buffer, uint64_t offset,
-                                   std::optional<uint64_t> size) {
+void RenderPass::set_vertex_buffer(uint32_t slot, const Buffer& buffer, uint64_t offset, std::optional<uint64_t> size) {
     auto& s = *state_;
     if (!s.in(detail::EncoderState::Open::Render, "set_vertex_buffer")) return;
     if (slot >= s.vertex.size()) return s.error(format("vertex buffer slot {} beyond the device's limit", slot));
@@ -226,8 +224,8 @@ void RenderPass::set_index_buffer(const Buffer& buffer, IndexFormat index_format
     const uint64_t index_bytes = index_format == IndexFormat::Uint16 ? 2 : 4;
     if (!(b->usage & BufferUsage::Index)) return s.error(format("{} lacks the index usage", named("buffer", b->label)));
     if (offset % index_bytes != 0 || offset > b->size || length > b->size - offset)
-        return s.error(format("index range {} + {} of {} is misaligned or outside it", offset, length,
-                              named("buffer", b->label)));
+        return s.error(
+            format("index range {} + {} of {} is misaligned or outside it", offset, length, named("buffer", b->label)));
     s.use(b);
     s.index = {b, length};
     s.index_format = index_format;
@@ -248,8 +246,8 @@ void RenderPass::set_scissor_rect(uint32_t x, uint32_t y, uint32_t width, uint32
     auto& s = *state_;
     if (!s.in(detail::EncoderState::Open::Render, "set_scissor_rect")) return;
     if (uint64_t(x) + width > s.width || uint64_t(y) + height > s.height)
-        return s.error(format("scissor {} {} {} {} is outside the {} x {} pass", x, y, width, height, s.width,
-                              s.height));
+        return s.error(
+            format("scissor {} {} {} {} is outside the {} x {} pass", x, y, width, height, s.width, s.height));
     s.commands.push_back(detail::command::SetScissor{x, y, width, height});
 }
 
@@ -289,8 +287,8 @@ void RenderPass::draw(uint32_t vertex_count, uint32_t instance_count, uint32_t f
     s.commands.push_back(detail::command::Draw{vertex_count, instance_count, first_vertex, first_instance});
 }
 
-void RenderPass::draw_indexed(uint32_t index_count, uint32_t instance_count, uint32_t first_index,
-                              int32_t base_vertex, uint32_t first_instance) {
+void RenderPass::draw_indexed(uint32_t index_count, uint32_t instance_count, uint32_t first_index, int32_t base_vertex,
+                              uint32_t first_instance) {
     auto& s = *state_;
     if (!s.in(detail::EncoderState::Open::Render, "draw_indexed")) return;
     // Indexed vertices are not checked (the context reads out-of-range
@@ -439,8 +437,8 @@ RenderPass CommandEncoder::begin_render_pass(const RenderPassDescriptor& d) {
             if (view.samples() == 1 || resolve.samples() != 1 || resolve.format() != view.format() ||
                 resolve.width != view.width || resolve.height != view.height ||
                 !s.core->formats[size_t(view.format())].resolvable)
-                return refuse(format("{} cannot be resolved into {}", named("view", view.label),
-                                     named("view", resolve.label)));
+                return refuse(
+                    format("{} cannot be resolved into {}", named("view", view.label), named("view", resolve.label)));
             color.resolve = attachment.resolve_target->object();
         }
         colors.push_back(view.format());
@@ -483,8 +481,8 @@ void CommandEncoder::copy_buffer_to_buffer(const Buffer& source, uint64_t source
     const auto& a = *source.object();
     const auto& b = *destination.object();
     if (!(a.usage & BufferUsage::CopySrc) || !(b.usage & BufferUsage::CopyDst))
-        return s.error(format("copy from {} to {} lacks the copy usages", named("buffer", a.label),
-                              named("buffer", b.label)));
+        return s.error(
+            format("copy from {} to {} lacks the copy usages", named("buffer", a.label), named("buffer", b.label)));
     if (source_offset % 4 || destination_offset % 4 || size % 4 || source_offset > a.size ||
         size > a.size - source_offset || destination_offset > b.size || size > b.size - destination_offset)
         return s.error(format("copy of {} bytes from {} to {} is misaligned or out of range", size,
@@ -507,8 +505,8 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTexture& source, con
     const auto& b = *destination.texture.object();
     auto twin = [](TextureFormat f) { return f == TextureFormat::Rgba8UnormSrgb ? TextureFormat::Rgba8Unorm : f; };
     if (!(a.descriptor.usage & TextureUsage::CopySrc) || !(b.descriptor.usage & TextureUsage::CopyDst))
-        return s.error(format("copy from {} to {} lacks the copy usages", named("texture", a.label),
-                              named("texture", b.label)));
+        return s.error(
+            format("copy from {} to {} lacks the copy usages", named("texture", a.label), named("texture", b.label)));
     if (twin(a.descriptor.format) != twin(b.descriptor.format))
         return s.error(format("copy from {} to {} between different formats", named("texture", a.label),
                               named("texture", b.label)));
@@ -518,10 +516,10 @@ void CommandEncoder::copy_texture_to_texture(const TexelCopyTexture& source, con
         auto checked = detail::check_texel_copy(t, copy->mip_level, copy->origin, size, row, size.height);
         if (!checked) return s.error(checked.error());
     }
-    s.commands.push_back(detail::command::CopyTextureToTexture{
-        {source.texture.object(), source.mip_level, source.origin},
-        {destination.texture.object(), destination.mip_level, destination.origin},
-        size});
+    s.commands.push_back(
+        detail::command::CopyTextureToTexture{{source.texture.object(), source.mip_level, source.origin},
+                                              {destination.texture.object(), destination.mip_level, destination.origin},
+                                              size});
 }
 
 void CommandEncoder::copy_texture_to_buffer(const TexelCopyTexture& source, const TexelCopyBuffer& destination,
@@ -535,8 +533,8 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTexture& source, cons
     const auto& b = *destination.buffer.object();
     const auto& layout = destination.layout;
     if (!(t.descriptor.usage & TextureUsage::CopySrc) || !(b.usage & BufferUsage::CopyDst))
-        return s.error(format("copy from {} to {} lacks the copy usages", named("texture", t.label),
-                              named("buffer", b.label)));
+        return s.error(
+            format("copy from {} to {} lacks the copy usages", named("texture", t.label), named("buffer", b.label)));
     const uint32_t texel = texel_bytes(t.descriptor.format);
     const uint32_t bytes_per_row = layout.bytes_per_row.value_or(0);
     const uint32_t rows_per_image = layout.rows_per_image.value_or(size.height);
@@ -548,15 +546,16 @@ void CommandEncoder::copy_texture_to_buffer(const TexelCopyTexture& source, cons
     auto span = detail::check_texel_copy(t, source.mip_level, source.origin, size, bytes_per_row, rows_per_image);
     if (!span) return s.error(span.error());
     if (layout.offset > b.size || *span > b.size - layout.offset)
-        return s.error(format("copy of {} bytes at offset {} runs past {}", *span, layout.offset,
-                              named("buffer", b.label)));
+        return s.error(
+            format("copy of {} bytes at offset {} runs past {}", *span, layout.offset, named("buffer", b.label)));
     s.use(destination.buffer.object());
-    s.commands.push_back(detail::command::CopyTextureToBuffer{{source.texture.object(), source.mip_level, source.origin},
-                                                              destination.buffer.object(),
-                                                              layout.offset,
-                                                              bytes_per_row,
-                                                              rows_per_image,
-                                                              size});
+    s.commands.push_back(
+        detail::command::CopyTextureToBuffer{{source.texture.object(), source.mip_level, source.origin},
+                                             destination.buffer.object(),
+                                             layout.offset,
+                                             bytes_per_row,
+                                             rows_per_image,
+                                             size});
 }
 
 void CommandEncoder::write_timestamp(const QuerySet& set, uint32_t index) {
@@ -569,8 +568,8 @@ void CommandEncoder::write_timestamp(const QuerySet& set, uint32_t index) {
     s.commands.push_back(detail::command::WriteTimestamp{set.object(), index});
 }
 
-void CommandEncoder::resolve_query_set(const QuerySet& set, uint32_t first, uint32_t count,
-                                       const Buffer& destination, uint64_t destination_offset) {
+void CommandEncoder::resolve_query_set(const QuerySet& set, uint32_t first, uint32_t count, const Buffer& destination,
+                                       uint64_t destination_offset) {
     auto& s = *state_;
     if (!s.outside_passes("resolve_query_set")) return;
     if (!set || !set.object()->valid || !destination || !destination.object()->valid)

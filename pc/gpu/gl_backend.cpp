@@ -348,9 +348,8 @@ void Backend::create_sampler(SamplerObject& s) {
     s.native = std::move(n);
 }
 
-std::shared_ptr<Program> Backend::program(
-    const std::vector<std::pair<const ShaderModuleObject*, std::string>>& stages, bool compute,
-    const std::string& owner) {
+std::shared_ptr<Program> Backend::program(const std::vector<std::pair<const ShaderModuleObject*, std::string>>& stages,
+                                          bool compute, const std::string& owner) {
     static constexpr std::array<GLenum, 2> kRenderStages{GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
     std::string key;
     for (const auto& [module, entry] : stages) {
@@ -376,8 +375,8 @@ std::shared_ptr<Program> Backend::program(
         const GLenum stage = compute ? GL_COMPUTE_SHADER : kRenderStages[i];
         std::vector<std::string> texts;
         std::vector<std::string> names{"(header)"};
-        texts.push_back(format("#version 450 core\n#define {} 1\n#define MORVEK_ENTRY_{} 1\n", stage_define(stage),
-                               entry));
+        texts.push_back(
+            format("#version 450 core\n#define {} 1\n#define MORVEK_ENTRY_{} 1\n", stage_define(stage), entry));
         for (const auto& piece : module->pieces) {
             texts.push_back(format("#line 1 {}\n{}\n", names.size(), piece.text));
             names.push_back(piece.name);
@@ -397,8 +396,8 @@ std::shared_ptr<Program> Backend::program(
             std::string log(size_t(std::max(length, 1)), '\0');
             glGetShaderInfoLog(shader, length, nullptr, log.data());
             log.resize(std::strlen(log.c_str()));
-            core_.error(format("{}, {} entry point \"{}\" of {} does not compile:\n{}", owner, stage_name(stage),
-                               entry, named("shader module", module->label), name_pieces(log, names)));
+            core_.error(format("{}, {} entry point \"{}\" of {} does not compile:\n{}", owner, stage_name(stage), entry,
+                               named("shader module", module->label), name_pieces(log, names)));
             ok = false;
         }
         shaders.push_back(shader);
@@ -673,8 +672,7 @@ GLuint Backend::framebuffer(const std::vector<const ViewObject*>& colors, const 
         glNamedFramebufferDrawBuffers(fbo, GLsizei(buffers.size()), buffers.data());
     const GLenum status = glCheckNamedFramebufferStatus(fbo, GL_DRAW_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE)
-        core_.error(format("the attachments of {} do not form a complete framebuffer ({:x})", context_->scope,
-                           status));
+        core_.error(format("the attachments of {} do not form a complete framebuffer ({:x})", context_->scope, status));
     framebuffers_[key] = fbo;
     return fbo;
 }
@@ -802,10 +800,10 @@ public:
         if (!flush()) return;
         const bool wide = index_->format == IndexFormat::Uint32;
         const uint64_t offset = index_->offset + uint64_t(c.first_index) * (wide ? 4 : 2);
-        glDrawElementsInstancedBaseVertexBaseInstance(
-            native<RenderPipeline>(*pipeline_).mode, GLsizei(c.index_count),
-            wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT, reinterpret_cast<const void*>(uintptr_t(offset)),
-            GLsizei(c.instance_count), c.base_vertex, c.first_instance);
+        glDrawElementsInstancedBaseVertexBaseInstance(native<RenderPipeline>(*pipeline_).mode, GLsizei(c.index_count),
+                                                      wide ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                                                      reinterpret_cast<const void*>(uintptr_t(offset)),
+                                                      GLsizei(c.instance_count), c.base_vertex, c.first_instance);
     }
 
     void operator()(const detail::command::BeginComputePass&) {
@@ -838,9 +836,9 @@ public:
         const auto& d = native<Texture>(*c.destination.texture);
         glCopyImageSubData(a.name, a.target, GLint(c.source.mip_level), GLint(c.source.origin.x),
                            GLint(c.source.origin.y), GLint(c.source.origin.z), d.name, d.target,
-                           GLint(c.destination.mip_level), GLint(c.destination.origin.x),
-                           GLint(c.destination.origin.y), GLint(c.destination.origin.z), GLsizei(c.size.width),
-                           GLsizei(c.size.height), GLsizei(c.size.depth_or_array_layers));
+                           GLint(c.destination.mip_level), GLint(c.destination.origin.x), GLint(c.destination.origin.y),
+                           GLint(c.destination.origin.z), GLsizei(c.size.width), GLsizei(c.size.height),
+                           GLsizei(c.size.depth_or_array_layers));
     }
 
     void operator()(const detail::command::CopyTextureToBuffer& c) {
@@ -954,8 +952,8 @@ private:
                 const GLuint view = native<View>(*r.view).name;
                 const GLuint unit = bindings::texture_unit(g, binding);
                 GLuint sampler = b_.nearest_;
-                const bool integer = texture->sample_type == TextureSampleType::Uint ||
-                                     texture->sample_type == TextureSampleType::Sint;
+                const bool integer =
+                    texture->sample_type == TextureSampleType::Uint || texture->sample_type == TextureSampleType::Sint;
                 if (texture->sampler && !integer)
                     for (const auto& other : group.resources)
                         if (other.binding == *texture->sampler) sampler = native<Sampler>(*other.sampler).name;

@@ -158,7 +158,7 @@ public:
 private:
     class Replay;
     std::shared_ptr<Program> program(const std::vector<std::pair<const ShaderModuleObject*, std::string>>& stages,
-                                      bool compute, const std::string& owner);
+                                     bool compute, const std::string& owner);
     bool check_bindings(GLuint program, const PipelineLayoutObject& layout, const std::string& label);
 
     std::shared_ptr<Context> context_;

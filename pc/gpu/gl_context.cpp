@@ -1,9 +1,10 @@
 // GL contexts (EGL surfaceless and SDL window) with the layer's fixed
 // conventions, and the adapter report read from the context.
-#include <epoxy/gl.h>
 // epoxy before any EGL or SDL header.
-#include <SDL.h>
 #include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include <SDL.h>
 
 #include <algorithm>
 #include <cstring>
@@ -69,14 +70,14 @@ Limits read_limits() {
                                   at_least_zero(get(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS)) / (2 * bindings::kPerGroup),
                                   at_least_zero(get(GL_MAX_UNIFORM_BUFFER_BINDINGS)) / bindings::kPerGroup,
                                   at_least_zero(get(GL_MAX_SHADER_STORAGE_BUFFER_BINDINGS)) / bindings::kPerGroup});
-    const uint32_t units = at_least_zero(std::min({get(GL_MAX_TEXTURE_IMAGE_UNITS),
-                                                   get(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS),
-                                                   get(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS)}));
+    const uint32_t units =
+        at_least_zero(std::min({get(GL_MAX_TEXTURE_IMAGE_UNITS), get(GL_MAX_VERTEX_TEXTURE_IMAGE_UNITS),
+                                get(GL_MAX_COMPUTE_TEXTURE_IMAGE_UNITS)}));
     // A compared depth texture that is also loaded takes two units.
     l.max_sampled_textures_per_shader_stage = units / 2;
     l.max_samplers_per_shader_stage = units;
-    l.max_storage_buffers_per_shader_stage = at_least_zero(
-        std::min(get(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS), get(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS)));
+    l.max_storage_buffers_per_shader_stage =
+        at_least_zero(std::min(get(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS), get(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS)));
     l.max_storage_textures_per_shader_stage =
         at_least_zero(get(GL_MAX_IMAGE_UNITS)) < bindings::kBufferPoints
             ? 0
@@ -104,9 +105,9 @@ Limits read_limits() {
     l.max_compute_workgroup_size_x = at_least_zero(get_index(GL_MAX_COMPUTE_WORK_GROUP_SIZE, 0));
     l.max_compute_workgroup_size_y = at_least_zero(get_index(GL_MAX_COMPUTE_WORK_GROUP_SIZE, 1));
     l.max_compute_workgroup_size_z = at_least_zero(get_index(GL_MAX_COMPUTE_WORK_GROUP_SIZE, 2));
-    l.max_compute_workgroups_per_dimension = at_least_zero(std::min({get_index(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0),
-                                                                     get_index(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 1),
-                                                                     get_index(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 2)}));
+    l.max_compute_workgroups_per_dimension = at_least_zero(
+        std::min({get_index(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 0), get_index(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 1),
+                  get_index(GL_MAX_COMPUTE_WORK_GROUP_COUNT, 2)}));
     return l;
 }
 
@@ -267,14 +268,10 @@ Result<Instance> Instance::headless(Profile profile) {
         return fail("The EGL display offers no surfaceless contexts");
     if (!eglBindAPI(EGL_OPENGL_API)) return fail("The EGL display offers no OpenGL");
     const bool robust = epoxy_has_egl_extension(display, "EGL_EXT_create_context_robustness");
-    std::vector<EGLint> attributes{EGL_CONTEXT_MAJOR_VERSION,
-                                   4,
-                                   EGL_CONTEXT_MINOR_VERSION,
-                                   5,
-                                   EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                   EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                   EGL_CONTEXT_OPENGL_DEBUG,
-                                   EGL_TRUE};
+    std::vector<EGLint> attributes{EGL_CONTEXT_MAJOR_VERSION,       4,
+                                   EGL_CONTEXT_MINOR_VERSION,       5,
+                                   EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                   EGL_CONTEXT_OPENGL_DEBUG,        EGL_TRUE};
     // Out-of-range vertex reads give zeros instead of undefined results.
     if (robust) attributes.insert(attributes.end(), {EGL_CONTEXT_OPENGL_ROBUST_ACCESS, EGL_TRUE});
     attributes.push_back(EGL_NONE);

@@ -313,8 +313,7 @@ enum class StorageTextureAccess : uint8_t { WriteOnly, ReadOnly, ReadWrite };
 
 struct BufferBindingLayout {
     BufferBindingLayout() = default;
-    explicit BufferBindingLayout(BufferBindingType type, bool has_dynamic_offset = false,
-                                 uint64_t min_binding_size = 0)
+    explicit BufferBindingLayout(BufferBindingType type, bool has_dynamic_offset = false, uint64_t min_binding_size = 0)
         : type(type), has_dynamic_offset(has_dynamic_offset), min_binding_size(min_binding_size) {}
 
     BufferBindingType type = BufferBindingType::Uniform;
@@ -808,7 +807,7 @@ public:
     explicit operator bool() const { return core_ != nullptr; }
 
     const AdapterInfo& info() const;
-    uint32_t features() const;  // the requested ones
+    uint32_t features() const;     // the requested ones
     const Limits& limits() const;  // the requested ones
     const FormatFlags& format_flags(TextureFormat format) const;
     Queue queue() const { return Queue(core_); }

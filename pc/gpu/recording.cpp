@@ -83,8 +83,7 @@ public:
     }
 
     void write_texture(const detail::TextureWrite& w) override {
-        copy_rows(*w.texture, w.mip_level, w.origin, w.size, w.data.data(), w.bytes_per_row, w.rows_per_image,
-                  true);
+        copy_rows(*w.texture, w.mip_level, w.origin, w.size, w.data.data(), w.bytes_per_row, w.rows_per_image, true);
         log_->writes.push_back({"texture", w.texture->label, 0, w.data.size()});
     }
 
@@ -127,8 +126,8 @@ private:
 
     void run(const detail::command::CopyTextureToBuffer& c) {
         auto& to = native<BufferBytes>(*c.destination).bytes;
-        copy_rows(*c.source.texture, c.source.mip_level, c.source.origin, c.size, to.data() + c.offset,
-                  c.bytes_per_row, c.rows_per_image, false);
+        copy_rows(*c.source.texture, c.source.mip_level, c.source.origin, c.size, to.data() + c.offset, c.bytes_per_row,
+                  c.rows_per_image, false);
     }
 
     void run(const detail::command::WriteTimestamp& c) {
@@ -156,10 +155,10 @@ private:
         auto* linear = const_cast<uint8_t*>(linear_in);
         for (uint32_t z = 0; z < size.depth_or_array_layers; ++z)
             for (uint32_t y = 0; y < size.height; ++y) {
-                uint8_t* texels = n.bytes.data() + n.level_offsets[level] +
-                                  ((size_t(origin.z + z) * level_extent.height + origin.y + y) * level_extent.width +
-                                   origin.x) *
-                                      texel;
+                uint8_t* texels =
+                    n.bytes.data() + n.level_offsets[level] +
+                    ((size_t(origin.z + z) * level_extent.height + origin.y + y) * level_extent.width + origin.x) *
+                        texel;
                 uint8_t* memory = linear + (size_t(z) * rows_per_image + y) * bytes_per_row;
                 if (into)
                     std::memcpy(texels, memory, row);

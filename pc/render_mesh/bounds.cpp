@@ -48,10 +48,10 @@ Box transform_box(const Box& box, const Axes& axes, const std::array<float, 3>& 
     std::array<float, 3> magnitude{};
     for (size_t a = 0; a < 3; ++a) magnitude[a] = std::fmax(std::fabs(box.min[a]), std::fabs(box.max[a]));
     for (size_t c = 0; c < 3; ++c) {
-        const float eps = (std::fabs(low[c]) + std::fabs(high[c]) + std::fabs(translation[c]) +
-                           magnitude[0] * std::fabs(axes[0][c]) + magnitude[1] * std::fabs(axes[1][c]) +
-                           magnitude[2] * std::fabs(axes[2][c]) + 1.0f) *
-                          kMargin;
+        const float eps =
+            (std::fabs(low[c]) + std::fabs(high[c]) + std::fabs(translation[c]) + magnitude[0] * std::fabs(axes[0][c]) +
+             magnitude[1] * std::fabs(axes[1][c]) + magnitude[2] * std::fabs(axes[2][c]) + 1.0f) *
+            kMargin;
         out.min[c] = out.min[c] + low[c] - eps;
         out.max[c] = out.max[c] + high[c] + eps;
     }

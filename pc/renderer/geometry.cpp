@@ -72,8 +72,7 @@ void Buffers::upload_poses(const gpu::Queue& queue, std::span<const Vertex> vert
     queue.write_buffer(poses, first * sizeof(PoseRecord), bytes_of(records));
 }
 
-void Buffers::update_attributes(const gpu::Device& device, const gpu::Queue& queue,
-                                std::span<const Vertex> vertices) {
+void Buffers::update_attributes(const gpu::Device& device, const gpu::Queue& queue, std::span<const Vertex> vertices) {
     // Bit for bit: a NaN that stays a NaN is no change, and -0 versus 0 is.
     bool same = attributes_copy.size() == vertices.size();
     for (size_t i = 0; same && i < vertices.size(); ++i) {

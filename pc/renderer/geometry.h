@@ -58,8 +58,7 @@ struct Buffers {
 
     // The poses of vertices [first, end) at their place; nothing when
     // first >= end. `end` must not exceed the vertex count.
-    void upload_poses(const gpu::Queue& queue, std::span<const render_mesh::Vertex> vertices, size_t first,
-                      size_t end);
+    void upload_poses(const gpu::Queue& queue, std::span<const render_mesh::Vertex> vertices, size_t first, size_t end);
     // Rewrites every attribute record when any differs, bit for bit, from
     // the last written ones (or the count changed).
     void update_attributes(const gpu::Device& device, const gpu::Queue& queue,
@@ -68,8 +67,8 @@ struct Buffers {
     void update(const gpu::Device& device, const gpu::Queue& queue, std::span<const render_mesh::Vertex> vertices);
     // The poses outside the frame's parts (which the posing pass writes, so
     // the pose buffer also takes storage usage), then the attributes.
-    void update_posed(const gpu::Device& device, const gpu::Queue& queue,
-                      std::span<const render_mesh::Vertex> vertices, const visuals::posing::Frame& frame);
+    void update_posed(const gpu::Device& device, const gpu::Queue& queue, std::span<const render_mesh::Vertex> vertices,
+                      const visuals::posing::Frame& frame);
     // Poses as vertex buffer 0, attributes as 1; both must be non-empty.
     void bind(gpu::RenderPass& pass) const;
 };

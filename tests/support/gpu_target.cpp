@@ -21,8 +21,7 @@ uint32_t Pixels::word(uint32_t x, uint32_t y, uint32_t channel) const {
     return value;
 }
 
-::testing::AssertionResult Pixels::near(uint32_t x, uint32_t y, std::array<uint8_t, 4> expected,
-                                        int tolerance) const {
+::testing::AssertionResult Pixels::near(uint32_t x, uint32_t y, std::array<uint8_t, 4> expected, int tolerance) const {
     const auto got = rgba(x, y);
     for (size_t c = 0; c < 4; ++c)
         if (std::abs(int(got[c]) - int(expected[c])) > tolerance)
@@ -42,8 +41,8 @@ void Pixels::write_png(const std::string& name) const {
 Pixels read_texture(const gpu::Device& device, const gpu::Texture& texture) {
     const auto size = texture.size();
     const uint32_t texel = gpu::texel_bytes(texture.format());
-    const uint32_t row = (size.width * texel + gpu::kCopyRowAlignment - 1) / gpu::kCopyRowAlignment *
-                         gpu::kCopyRowAlignment;
+    const uint32_t row =
+        (size.width * texel + gpu::kCopyRowAlignment - 1) / gpu::kCopyRowAlignment * gpu::kCopyRowAlignment;
     auto buffer = device.create_buffer(
         {"Read back", uint64_t(row) * size.height, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
     auto encoder = device.create_command_encoder("Read back");

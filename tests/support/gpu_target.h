@@ -29,8 +29,7 @@ struct Pixels {
     std::array<uint8_t, 4> rgba(uint32_t x, uint32_t y) const;
     uint32_t word(uint32_t x, uint32_t y, uint32_t channel = 0) const;  // 32-bit channels
     // Every channel of an rgba8 texel within `tolerance` of `expected`.
-    ::testing::AssertionResult near(uint32_t x, uint32_t y, std::array<uint8_t, 4> expected,
-                                    int tolerance = 1) const;
+    ::testing::AssertionResult near(uint32_t x, uint32_t y, std::array<uint8_t, 4> expected, int tolerance = 1) const;
     // An rgba8 picture in output_dir() for a person to look at.
     void write_png(const std::string& name) const;
 };

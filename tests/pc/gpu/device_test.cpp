@@ -96,7 +96,8 @@ struct Scene {
     }
 
     gpu::BindGroup camera_group() const {
-        return device.create_bind_group({"Scene textures and camera", camera_layout, {{0, gpu::BufferBinding{camera}}}});
+        return device.create_bind_group(
+            {"Scene textures and camera", camera_layout, {{0, gpu::BufferBinding{camera}}}});
     }
 
     // A pass on the colour target, handed to `body`.
@@ -131,13 +132,19 @@ TEST(Device, RefusesCallsItCannotAccept) {
         {"a sample count the format lacks", [](Scene& s) { s.texture("Depth", gpu::TextureFormat::Depth32Float, 2); },
          "2 samples"},
         {"a view past the layers",
-         [](Scene& s) { s.colour.create_view({"Layer 1", gpu::TextureViewDimension::D2, 0, {}, 1, 1}); }, "layers 1"},
+         [](Scene& s) {
+             s.colour.create_view({"Layer 1", gpu::TextureViewDimension::D2, 0, {}, 1, 1});
+         },
+         "layers 1"},
         {"a bind group missing a binding",
-         [](Scene& s) { s.device.create_bind_group({"Scene textures and camera", s.camera_layout, {}}); },
+         [](Scene& s) {
+             s.device.create_bind_group({"Scene textures and camera", s.camera_layout, {}});
+         },
          "binding 0 is missing"},
         {"a uniform binding of a vertex buffer",
          [](Scene& s) {
-             s.device.create_bind_group({"Scene textures and camera", s.camera_layout, {{0, gpu::BufferBinding{s.poses}}}});
+             s.device.create_bind_group(
+                 {"Scene textures and camera", s.camera_layout, {{0, gpu::BufferBinding{s.poses}}}});
          },
          "lacks the uniform usage"},
         {"a uniform binding beyond its limit",
@@ -150,15 +157,15 @@ TEST(Device, RefusesCallsItCannotAccept) {
          [](Scene& s) {
              gpu::TextureBindingLayout texture;
              texture.sampler = 0;
-             s.device.create_bind_group_layout(
-                 {"Materials",
-                  {{0, gpu::ShaderStage::Fragment, gpu::BufferBindingLayout{}},
-                   {1, gpu::ShaderStage::Fragment, texture}}});
+             s.device.create_bind_group_layout({"Materials",
+                                                {{0, gpu::ShaderStage::Fragment, gpu::BufferBindingLayout{}},
+                                                 {1, gpu::ShaderStage::Fragment, texture}}});
          },
          "no sampler"},
         {"a binding beyond the table",
          [](Scene& s) {
-             s.device.create_bind_group_layout({"Wide", {{16, gpu::ShaderStage::Fragment, gpu::BufferBindingLayout{}}}});
+             s.device.create_bind_group_layout(
+                 {"Wide", {{16, gpu::ShaderStage::Fragment, gpu::BufferBindingLayout{}}}});
          },
          "binding table"},
         {"a pipeline of another sample count",
@@ -199,8 +206,8 @@ TEST(Device, RefusesCallsItCannotAccept) {
          [](Scene& s) {
              auto encoder = s.device.create_command_encoder("Lit frame");
              encoder.begin_render_pass(
-                 {"Scene", {{s.colour.create_view(),
-                             s.texture("Resolve", gpu::TextureFormat::Rgba8Unorm, 1).create_view()}},
+                 {"Scene",
+                  {{s.colour.create_view(), s.texture("Resolve", gpu::TextureFormat::Rgba8Unorm, 1).create_view()}},
                   std::nullopt});
          },
          "cannot be resolved"},

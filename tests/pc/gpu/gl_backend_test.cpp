@@ -16,10 +16,10 @@
 namespace {
 
 namespace gpu = morvek_pc::gpu;
-using ::testing::HasSubstr;
 using morvek_assets::format;
 using morvek_test::Pixels;
 using morvek_test::Target;
+using ::testing::HasSubstr;
 
 constexpr std::string_view kPositionVertex = R"(
 #ifdef MORVEK_VERTEX
@@ -96,7 +96,8 @@ protected:
         });
     }
 
-    gpu::Texture texture(const std::string& label, gpu::Extent3d size, gpu::TextureFormat format, uint32_t usage) const {
+    gpu::Texture texture(const std::string& label, gpu::Extent3d size, gpu::TextureFormat format,
+                         uint32_t usage) const {
         gpu::TextureDescriptor d;
         d.label = label;
         d.size = size;
@@ -116,8 +117,8 @@ protected:
     }
 
     std::vector<uint8_t> read_buffer(const gpu::Buffer& source) const {
-        auto staging = device().create_buffer(
-            {"Staging", source.size(), gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+        auto staging =
+            device().create_buffer({"Staging", source.size(), gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
         auto encoder = device().create_command_encoder("Read buffer");
         encoder.copy_buffer_to_buffer(source, 0, staging, 0, source.size());
         device().queue().submit(encoder.finish());
@@ -266,8 +267,7 @@ void fragment() {{ colour = uvec4(texelFetch(words, ivec2(gl_FragCoord.xy) % ive
     device().queue().write_texture({words}, {reinterpret_cast<const uint8_t*>(values.data()), 16}, {0, 8, 2},
                                    {4, 2, 1});
     auto layout = device().create_bind_group_layout(
-        {"Scene bindings",
-         {{0, gpu::ShaderStage::Fragment, gpu::TextureBindingLayout{gpu::TextureSampleType::Uint}}}});
+        {"Scene bindings", {{0, gpu::ShaderStage::Fragment, gpu::TextureBindingLayout{gpu::TextureSampleType::Uint}}}});
     auto group = device().create_bind_group({"Words", layout, {{0, words.create_view()}}});
     PipelineOptions options;
     options.targets = {{gpu::TextureFormat::R32Uint}};
@@ -456,9 +456,9 @@ void fragment() {{ colour = vec4(texelFetch(layers, ivec3(1, 2, 1), 0).r); }}
 )",
                                         gpu::bindings::image_unit(0, 0), gpu::bindings::texture_unit(0, 0));
     const auto shaders = module(kShaders, "Layers");
-    auto layers = texture("Layers", {4, 4, 2}, gpu::TextureFormat::R32Float,
-                          gpu::TextureUsage::StorageBinding | gpu::TextureUsage::TextureBinding |
-                              gpu::TextureUsage::CopySrc);
+    auto layers =
+        texture("Layers", {4, 4, 2}, gpu::TextureFormat::R32Float,
+                gpu::TextureUsage::StorageBinding | gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopySrc);
     auto write_layout = device().create_bind_group_layout(
         {"Write layers",
          {{0, gpu::ShaderStage::Compute,
@@ -477,7 +477,8 @@ void fragment() {{ colour = vec4(texelFetch(layers, ivec3(1, 2, 1), 0).r); }}
     PipelineOptions options;
     options.groups = {read_layout};
     const auto sample = pipeline(shaders, options);
-    auto readback = device().create_buffer({"Layers", 2 * 4 * 256, gpu::BufferUsage::CopyDst | gpu::BufferUsage::MapRead});
+    auto readback =
+        device().create_buffer({"Layers", 2 * 4 * 256, gpu::BufferUsage::CopyDst | gpu::BufferUsage::MapRead});
     auto positions = buffer(full_screen());
     Target target(device());
     auto encoder = device().create_command_encoder("Layers");
@@ -513,8 +514,8 @@ void fragment() {{ colour = vec4(texelFetch(layers, ivec3(1, 2, 1), 0).r); }}
 TEST_F(GlBackend, TimestampsRunForward) {
     ASSERT_EQ(device().queue().timestamp_period(), 1.0f);
     auto set = device().create_query_set({"Frame timing", 2});
-    auto resolved = device().create_buffer(
-        {"Timestamps", 256, gpu::BufferUsage::QueryResolve | gpu::BufferUsage::CopySrc});
+    auto resolved =
+        device().create_buffer({"Timestamps", 256, gpu::BufferUsage::QueryResolve | gpu::BufferUsage::CopySrc});
     const auto white = pipeline(module(kWhite), {});
     auto positions = buffer(full_screen());
     Target target(device());
@@ -629,7 +630,7 @@ void fragment() { colour = shade; }
     auto tints = buffer({1, 0, 0, 1, 0, 1, 0, 1});
     // Corners of the left half, then of the right half.
     auto corners = buffer({-1, -1, 0.5f, 0, -1, 0.5f, 0, 1, 0.5f, -1, 1, 0.5f,  //
-                           0, -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, 0, 1, 0.5f});
+                           0,  -1, 0.5f, 1, -1, 0.5f, 1, 1, 0.5f, 0,  1, 0.5f});
     const std::array<uint16_t, 6> indices{0, 1, 2, 0, 2, 3};
     auto index_buffer = device().create_buffer({"Indices", 12, gpu::BufferUsage::Index | gpu::BufferUsage::CopyDst},
                                                {reinterpret_cast<const uint8_t*>(indices.data()), 12});
@@ -669,7 +670,9 @@ void fragment() {{ colour = texelFetch(layers, ivec3(0, 0, 0), 0); }}
 )",
                                       gpu::bindings::texture_unit(0, 0));
     auto layout = device().create_bind_group_layout(
-        {"Layers", {{0, gpu::ShaderStage::Fragment, gpu::TextureBindingLayout{gpu::TextureSampleType::Float, gpu::TextureViewDimension::D2Array}}}});
+        {"Layers",
+         {{0, gpu::ShaderStage::Fragment,
+           gpu::TextureBindingLayout{gpu::TextureSampleType::Float, gpu::TextureViewDimension::D2Array}}}});
     PipelineOptions options;
     options.groups = {layout};
     const auto fetch = pipeline(module(kFetch), options);
@@ -693,11 +696,14 @@ void fragment() {{ colour = texelFetch(layers, ivec3(0, 0, 0), 0); }}
     };
     const std::vector<Case> cases{
         {"all layers", layered.create_view(), {0, 0, 0, 255}},
-        {"layers 1 and 2", layered.create_view({"Layers 1-2", gpu::TextureViewDimension::D2Array, 0, {}, 1, 2}),
+        {"layers 1 and 2",
+         layered.create_view({"Layers 1-2", gpu::TextureViewDimension::D2Array, 0, {}, 1, 2}),
          {40, 0, 0, 255}},
-        {"layer 2 as an array", layered.create_view({"Layer 2", gpu::TextureViewDimension::D2Array, 0, {}, 2, 1}),
+        {"layer 2 as an array",
+         layered.create_view({"Layer 2", gpu::TextureViewDimension::D2Array, 0, {}, 2, 1}),
          {40 * 2, 0, 0, 255}},
-        {"one layer forced to an array", single.create_view({"Forced", gpu::TextureViewDimension::D2Array}),
+        {"one layer forced to an array",
+         single.create_view({"Forced", gpu::TextureViewDimension::D2Array}),
          {0, 0, 255, 255}},
     };
     for (const auto& c : cases) {
@@ -715,7 +721,8 @@ void fragment() {{ colour = texelFetch(layers, ivec3(0, 0, 0), 0); }}
     auto layer_one = layered.create_view({"Layer 1", gpu::TextureViewDimension::D2, 0, {}, 1, 1});
     render({"Clear layer 1", {{layer_one, std::nullopt, gpu::LoadOp::Clear, {0, 1, 0, 1}}}, std::nullopt},
            [](gpu::RenderPass&) {});
-    auto readback = device().create_buffer({"Layers", 3 * 2 * 256, gpu::BufferUsage::CopyDst | gpu::BufferUsage::MapRead});
+    auto readback =
+        device().create_buffer({"Layers", 3 * 2 * 256, gpu::BufferUsage::CopyDst | gpu::BufferUsage::MapRead});
     auto encoder = device().create_command_encoder("Read layers");
     encoder.copy_texture_to_buffer({layered}, {readback, {0, 256, 2}}, {2, 2, 3});
     device().queue().submit(encoder.finish());
@@ -745,8 +752,7 @@ void fragment() {{
     auto map = texture("Sun map", {4, 4, 1}, gpu::TextureFormat::Depth32Float,
                        gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst);
     const std::vector<float> depths(16, 0.25f);
-    device().queue().write_texture({map}, {reinterpret_cast<const uint8_t*>(depths.data()), 64}, {0, 16, 4},
-                                   {4, 4, 1});
+    device().queue().write_texture({map}, {reinterpret_cast<const uint8_t*>(depths.data()), 64}, {0, 16, 4}, {4, 4, 1});
     gpu::TextureBindingLayout depth_binding{gpu::TextureSampleType::Depth};
     depth_binding.sampler = 1;
     depth_binding.loaded = true;
@@ -802,7 +808,8 @@ void fragment() {{ colour = sun; }}
 )",
                                        gpu::bindings::uniform_block(1, 0));
     pipeline(module(unbound), {}, "scenery");
-    EXPECT_THAT(errors.take(), ::testing::ElementsAre(::testing::AllOf(HasSubstr("Lighting"), HasSubstr("\"scenery\""))));
+    EXPECT_THAT(errors.take(),
+                ::testing::ElementsAre(::testing::AllOf(HasSubstr("Lighting"), HasSubstr("\"scenery\""))));
 }
 
 TEST_F(GlBackend, AdapterReportsTheContext) {
@@ -838,8 +845,8 @@ TEST_F(GlBackend, DrawsWithoutVertexBuffers) {
 void vertex() { gl_Position = vec4(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0, 0.5, 1.0); }
 #endif
 )";
-    const auto shaders =
-        device().create_shader_module({"Full screen", {{"corners", std::string(kCorners)}, {"white", std::string(kWhite)}}});
+    const auto shaders = device().create_shader_module(
+        {"Full screen", {{"corners", std::string(kCorners)}, {"white", std::string(kWhite)}}});
     PipelineOptions options;
     options.buffers = {};
     const auto full = pipeline(shaders, options);

@@ -133,8 +133,8 @@ TEST(Recording, TextureRowsLandAtTheirStride) {
         if (!c.accepted) continue;
         const auto bytes = recording::contents(buffer);
         for (uint32_t y = 0; y < kRows; ++y)
-            EXPECT_EQ(0, std::memcmp(bytes.data() + size_t(y) * c.bytes_per_row, texels.data() + size_t(y) * c.width * 4,
-                                     c.width * 4))
+            EXPECT_EQ(0, std::memcmp(bytes.data() + size_t(y) * c.bytes_per_row,
+                                     texels.data() + size_t(y) * c.width * 4, c.width * 4))
                 << "row " << y;
         if (c.bytes_per_row > c.width * 4) {
             EXPECT_EQ(bytes[c.width * 4], 0) << "the padding of row 0 stays untouched";
@@ -161,8 +161,8 @@ TEST(Recording, CopiesAndWritesActOnTheBytes) {
     EXPECT_THAT(recording::contents(target), ElementsAre(0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 0, 0, 0, 0));
     EXPECT_THAT(recording::contents(copy), ElementsAre(0, 0, 10, 0));
     EXPECT_THAT(recording::contents(layers), ElementsAre(0, 0, 0, 0, 9, 10, 11, 12));
-    EXPECT_THAT(r.log().writes, ElementsAre(recording::Write{"buffer", "Source", 8, 8},
-                                            recording::Write{"texture", "Layers", 0, 4}));
+    EXPECT_THAT(r.log().writes,
+                ElementsAre(recording::Write{"buffer", "Source", 8, 8}, recording::Write{"texture", "Layers", 0, 4}));
 }
 
 TEST(Recording, ReadMappingCompletesAtAPoll) {

@@ -69,7 +69,8 @@ TEST_F(WindowSurface, AcquiresTheWindowSizeAndPresents) {
         const auto capabilities = surface->capabilities();
         EXPECT_THAT(capabilities.formats,
                     ::testing::ElementsAre(gpu::TextureFormat::Rgba8Unorm, gpu::TextureFormat::Rgba8UnormSrgb));
-        EXPECT_THAT(capabilities.present_modes, ::testing::ElementsAre(gpu::PresentMode::Fifo, gpu::PresentMode::Immediate));
+        EXPECT_THAT(capabilities.present_modes,
+                    ::testing::ElementsAre(gpu::PresentMode::Fifo, gpu::PresentMode::Immediate));
 
         const auto& adapter = instance->adapter();
         auto device = adapter.request_device({"Morvek renderer", 0, gpu::Limits{}});
@@ -84,8 +85,8 @@ TEST_F(WindowSurface, AcquiresTheWindowSizeAndPresents) {
         EXPECT_EQ(first->size().height, 48u);
         EXPECT_EQ(first->format(), gpu::TextureFormat::Rgba8Unorm);
         auto encoder = device->create_command_encoder("Overlay");
-        encoder.begin_render_pass({"Overlay", {{first->create_view(), std::nullopt, gpu::LoadOp::Clear, {1, 0, 0, 1}}},
-                                   std::nullopt});
+        encoder.begin_render_pass(
+            {"Overlay", {{first->create_view(), std::nullopt, gpu::LoadOp::Clear, {1, 0, 0, 1}}}, std::nullopt});
         device->queue().submit(encoder.finish());
         {
             DriverAllocations swap;

@@ -13,7 +13,8 @@ using ::testing::ElementsAre;
 
 std::vector<rm::Vertex> numbered(size_t count) {
     morvek_test::VertexBuilder builder;
-    for (size_t i = 0; i < count; ++i) builder.triangle({float(3 * i), 0, 0}, {float(3 * i + 1), 0, 0}, {float(3 * i + 2), 0, 0});
+    for (size_t i = 0; i < count; ++i)
+        builder.triangle({float(3 * i), 0, 0}, {float(3 * i + 1), 0, 0}, {float(3 * i + 2), 0, 0});
     return builder.build();
 }
 

@@ -15,10 +15,10 @@ namespace rm = morvek_pc::render_mesh;
 using ::testing::HasSubstr;
 
 constexpr std::array<uint32_t, 28> kFlags{
-    rm::TEXTURED, rm::SCREEN,   rm::TRANSLUCENT, rm::SCREEN_WIDE, rm::DOUBLE_SIDED, rm::FOG,       rm::DEBUG,
-    rm::XRAY,     rm::UI,       rm::EMITTER,     rm::SCENERY,     rm::ALPHA,        rm::STAIN,     rm::SKY,
-    rm::SOFT,     rm::WATER,    rm::WATERFALL,   rm::FOLIAGE,     rm::FLUTTER,      rm::FOOTPRINT, rm::WET_CONTACT,
-    rm::UNLIT,    rm::BLOOD_HD, rm::SNOW,        rm::WEAPON_METAL, rm::WEAPON_COAT, rm::BAKED_FOG, rm::BLEND_ALL};
+    rm::TEXTURED, rm::SCREEN,   rm::TRANSLUCENT, rm::SCREEN_WIDE,  rm::DOUBLE_SIDED, rm::FOG,       rm::DEBUG,
+    rm::XRAY,     rm::UI,       rm::EMITTER,     rm::SCENERY,      rm::ALPHA,        rm::STAIN,     rm::SKY,
+    rm::SOFT,     rm::WATER,    rm::WATERFALL,   rm::FOLIAGE,      rm::FLUTTER,      rm::FOOTPRINT, rm::WET_CONTACT,
+    rm::UNLIT,    rm::BLOOD_HD, rm::SNOW,        rm::WEAPON_METAL, rm::WEAPON_COAT,  rm::BAKED_FOG, rm::BLEND_ALL};
 
 rm::Vertex sample(uint32_t flags) {
     rm::Vertex v;
@@ -68,11 +68,11 @@ TEST(Vertex, RecordLayout) {
     v.flags = rm::TEXTURED;
     v.opacity = 1.0f;
     const auto bytes = codec::encode(v);
-    std::vector<uint8_t> expected{0x00, 0x00, 0x80, 0x3F};       // position.x 1.0, little-endian
-    expected.resize(32, 0);                                       // the rest of position, colour and uv
+    std::vector<uint8_t> expected{0x00, 0x00, 0x80, 0x3F};            // position.x 1.0, little-endian
+    expected.resize(32, 0);                                           // the rest of position, colour and uv
     expected.insert(expected.end(), {0xAC, 0x02, 0x00, 0x01, 0x00});  // page 300, palette, flags, material
-    expected.resize(expected.size() + 12, 0);                     // normal
-    expected.insert(expected.end(), {0x00, 0x00, 0x80, 0x3F});    // opacity 1.0
+    expected.resize(expected.size() + 12, 0);                         // normal
+    expected.insert(expected.end(), {0x00, 0x00, 0x80, 0x3F});        // opacity 1.0
     EXPECT_EQ(bytes, expected);
 }
 

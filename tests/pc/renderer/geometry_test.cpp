@@ -60,13 +60,13 @@ TEST(GeometryBuffers, ResizeGrowsToPowersOfTwo) {
     };
     constexpr uint32_t kVertex = gpu::BufferUsage::Vertex;
     constexpr uint32_t kStorage = gpu::BufferUsage::Storage;
-    for (const auto& c : {Case{"1000 on 512", 512, kVertex, 1000, kVertex, true, 1024},
-                          Case{"1024 on 1024", 1024, kVertex, 1024, kVertex, false, 1024},
-                          Case{"storage wanted", 1024, kVertex, 1000, kVertex | kStorage, true, 1024},
-                          Case{"length 0", 0, kVertex, 0, kVertex, false, 0},
-                          Case{"length 1 on nothing", 0, 0, 1, kVertex, true, 1},
-                          Case{"length 0 on nothing", 0, 0, 0, kVertex, true, 1},
-                          Case{"1025", 1024, kVertex, 1025, kVertex, true, 2048}}) {
+    for (const auto& c :
+         {Case{"1000 on 512", 512, kVertex, 1000, kVertex, true, 1024},
+          Case{"1024 on 1024", 1024, kVertex, 1024, kVertex, false, 1024},
+          Case{"storage wanted", 1024, kVertex, 1000, kVertex | kStorage, true, 1024},
+          Case{"length 0", 0, kVertex, 0, kVertex, false, 0}, Case{"length 1 on nothing", 0, 0, 1, kVertex, true, 1},
+          Case{"length 0 on nothing", 0, 0, 0, kVertex, true, 1},
+          Case{"1025", 1024, kVertex, 1025, kVertex, true, 2048}}) {
         gpu::Buffer buffer;
         if (c.usage) buffer = device.create_buffer({"Old", c.size, c.usage});
         const gpu::Buffer before = buffer;
