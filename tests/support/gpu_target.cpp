@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/format.h"
+#include "pc/gpu/bindings.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_paths.h"
 
@@ -61,6 +63,57 @@ Pixels read_texture(const gpu::Device& device, const gpu::Texture& texture) {
                             mapped.begin() + std::ptrdiff_t(size_t(y) * row + size.width * texel));
     buffer.unmap();
     return pixels;
+}
+
+Pixels read_by_drawing(const gpu::Device& device, const gpu::Texture& texture, uint32_t layer) {
+    const auto size = texture.size();
+    const bool integer = gpu::is_integer(texture.format());
+    const std::string text = morvek_assets::format(R"(
+#if defined(MORVEK_VERTEX)
+void cover() {{
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(corner, 0.0, 1.0);
+}}
+#endif
+#if defined(MORVEK_FRAGMENT)
+layout(binding = {}) uniform {}sampler2D source;
+layout(location = 0) out {}vec4 texel;
+void copy_texels() {{ texel = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }}
+#endif
+)",
+                                                   gpu::bindings::texture_unit(0, 0), integer ? "u" : "",
+                                                   integer ? "u" : "");
+    const auto layout = device.create_bind_group_layout(
+        {"Read by drawing",
+         {{0, gpu::ShaderStage::Fragment,
+           gpu::TextureBindingLayout(integer ? gpu::TextureSampleType::Uint
+                                             : gpu::TextureSampleType::UnfilterableFloat)}}});
+    const auto module = device.create_shader_module({"Read by drawing", {{"copy", text}}});
+    gpu::RenderPipelineDescriptor d;
+    d.label = "Read by drawing";
+    d.layout = device.create_pipeline_layout({"Read by drawing", {layout}});
+    d.vertex = {module, "cover", {}};
+    d.fragment = gpu::FragmentState{module, "copy_texels", {{texture.format()}}};
+    const auto pipeline = device.create_render_pipeline(d);
+    const auto group = device.create_bind_group(
+        {"Read by drawing", layout,
+         {{0, texture.create_view({"", gpu::TextureViewDimension::D2, 0, 1, layer, 1})}}});
+    gpu::TextureDescriptor t;
+    t.label = "Read by drawing";
+    t.size = {size.width, size.height, 1};
+    t.format = texture.format();
+    t.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+    const auto target = device.create_texture(t);
+    auto encoder = device.create_command_encoder("Read by drawing");
+    {
+        auto pass = encoder.begin_render_pass({"Read by drawing", {{target.create_view()}}, std::nullopt});
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, group);
+        pass.draw(3);
+        pass.end();
+    }
+    device.queue().submit(encoder.finish());
+    return read_texture(device, target);
 }
 
 Target::Target(const gpu::Device& device, gpu::TextureFormat format, uint32_t samples) : device_(device) {

@@ -38,6 +38,12 @@ struct Pixels {
 // maps it and waits.
 Pixels read_texture(const morvek_pc::gpu::Device& device, const morvek_pc::gpu::Texture& texture);
 
+// Level 0 of one layer of a texture that is no copy source (but a texture
+// binding of an unsigned-integer or float colour format), copied texel by
+// texel by a draw into a target of its size and format, then read back.
+Pixels read_by_drawing(const morvek_pc::gpu::Device& device, const morvek_pc::gpu::Texture& texture,
+                       uint32_t layer = 0);
+
 class Target {
 public:
     static constexpr uint32_t kSize = 64;
