@@ -234,6 +234,13 @@ void emit(Fragment f) {
 }
 
 void vertex() { emit(project_vertex(vertex_input())); }
+
+// The vertex with the per-vertex source of the blood pieces.
+void emit_with_source(uint source) {
+    Fragment f = project_vertex(vertex_input());
+    f.source = source;
+    emit(f);
+}
 #endif
 
 #if defined(MORVEK_FRAGMENT)
@@ -260,19 +267,15 @@ Fragment fragment_input() {
 void opaque() { scene_color = vec4(fragment_input().color, 1.0); }
 void scenery() { scene_color = vec4(fragment_input().color, 1.0); }
 void translucent() { scene_color = vec4(fragment_input().color, 1.0); }
-void alpha() {
+// The vertex colour with the vertex opacity.
+void blend_vertex_colour() {
     Fragment f = fragment_input();
     scene_color = vec4(f.color, f.opacity);
 }
+void alpha() { blend_vertex_colour(); }
 void depth_only() {}
-void ground_blood() {
-    Fragment f = fragment_input();
-    scene_color = vec4(f.color, f.opacity);
-}
-void snow_blood() {
-    Fragment f = fragment_input();
-    scene_color = vec4(f.color, f.opacity);
-}
+void ground_blood() { blend_vertex_colour(); }
+void snow_blood() { blend_vertex_colour(); }
 void scenery_weather() { scene_color = vec4(fragment_input().color, 1.0); }
 #endif
 )");
@@ -318,11 +321,7 @@ layout(binding = @unit(3, 2)) uniform sampler2D blood_sources;
 
 #if defined(MORVEK_ENTRY_blood_vertex)
 layout(location = 9) in uint vertex_source;
-void blood_vertex() {
-    Fragment f = project_vertex(vertex_input());
-    f.source = vertex_source;
-    emit(f);
-}
+void blood_vertex() { emit_with_source(vertex_source); }
 #endif
 
 #if defined(MORVEK_ENTRY_blood_coverage)
@@ -337,14 +336,8 @@ void blood_coverage() {
 #endif
 
 #if defined(MORVEK_FRAGMENT)
-void blood_composite() {
-    Fragment f = fragment_input();
-    scene_color = vec4(f.color, f.opacity);
-}
-void snow_blood_composite() {
-    Fragment f = fragment_input();
-    scene_color = vec4(f.color, f.opacity);
-}
+void blood_composite() { blend_vertex_colour(); }
+void snow_blood_composite() { blend_vertex_colour(); }
 #endif
 )");
 }
@@ -410,22 +403,12 @@ std::string blood_cache() {
 
 #if defined(MORVEK_ENTRY_cached_blood_vertex)
 layout(location = 9) in uint vertex_mask_layer;
-void cached_blood_vertex() {
-    Fragment f = project_vertex(vertex_input());
-    f.source = vertex_mask_layer;
-    emit(f);
-}
+void cached_blood_vertex() { emit_with_source(vertex_mask_layer); }
 #endif
 
 #if defined(MORVEK_FRAGMENT)
-void cached_blood() {
-    Fragment f = fragment_input();
-    scene_color = vec4(f.color, f.opacity);
-}
-void cached_snow_blood() {
-    Fragment f = fragment_input();
-    scene_color = vec4(f.color, f.opacity);
-}
+void cached_blood() { blend_vertex_colour(); }
+void cached_snow_blood() { blend_vertex_colour(); }
 #endif
 )");
 }

@@ -273,45 +273,14 @@ std::vector<uint16_t> read_words(const Renderer& r) {
 // The 64 words of "Camera" (a uniform, no copy source), written by a draw
 // into a 16 x 1 rgba32uint target.
 std::vector<uint32_t> read_camera(const Renderer& r) {
-    const std::string text = morvek_assets::format(R"(
-#if defined(MORVEK_VERTEX)
-void cover() {{
-    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
-    gl_Position = vec4(corner, 0.0, 1.0);
-}}
-#endif
-#if defined(MORVEK_FRAGMENT)
-layout(std140, binding = {}) uniform CameraWords {{ uvec4 words[16]; }} camera;
-layout(location = 0) out uvec4 cell;
-void copy_camera() {{ cell = camera.words[int(gl_FragCoord.x)]; }}
-#endif
-)",
-                                                   gpu::bindings::uniform_block(0, 0));
-    const auto module = r.device.create_shader_module({"Camera copy", {{"copy", text}}});
-    gpu::RenderPipelineDescriptor d;
-    d.label = "Camera copy";
-    d.layout = r.scene_layout;
-    d.vertex = {module, "cover", {}};
-    d.fragment = gpu::FragmentState{module, "copy_camera", {{TextureFormat::Rgba32Uint}}};
-    const auto pipeline = r.device.create_render_pipeline(d);
-    gpu::TextureDescriptor t;
-    t.label = "Camera read back";
-    t.size = {16, 1, 1};
-    t.format = TextureFormat::Rgba32Uint;
-    t.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
-    const auto target = r.device.create_texture(t);
-    auto encoder = r.device.create_command_encoder("Camera copy");
-    {
-        auto pass = encoder.begin_render_pass({"Camera copy", {{target.create_view()}}, std::nullopt});
-        pass.set_pipeline(pipeline);
-        pass.set_bind_group(0, r.scene_bind_group);
-        pass.set_bind_group(1, r.shadows.bind_group());
-        pass.set_bind_group(2, r.materials.bind_group());
-        pass.draw(3);
-        pass.end();
-    }
-    r.queue.submit(encoder.finish());
-    const auto pixels = morvek_test::read_texture(r.device, target);
+    const std::string fragment = morvek_assets::format(
+        "layout(std140, binding = {}) uniform CameraWords {{ uvec4 words[16]; }} camera;\n"
+        "layout(location = 0) out uvec4 cell;\n"
+        "void copy_camera() {{ cell = camera.words[int(gl_FragCoord.x)]; }}",
+        gpu::bindings::uniform_block(0, 0));
+    const auto pixels = morvek_test::draw_and_read(
+        r.device, r.scene_layout, {r.scene_bind_group, r.shadows.bind_group(), r.materials.bind_group()}, fragment,
+        "copy_camera", TextureFormat::Rgba32Uint, 16, 1);
     std::vector<uint32_t> words(pixels.bytes.size() / 4);
     std::memcpy(words.data(), pixels.bytes.data(), words.size() * 4);
     return words;
