@@ -307,8 +307,8 @@ TEST_F(GlRenderer, ConstructsAtDefaultSettingsAndUploadsTheTextureMemory) {
 
 TEST_F(DownlevelGlRenderer, ConstructsOnTheReducedClass) { check_construction(adapter(), true); }
 
-TEST_F(GlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) {
-    auto made = Renderer::create(adapter(), {64, 64}, TextureFormat::Rgba8Unorm, morvek_test::patterned_vram());
+void check_camera_and_draw(const gpu::Adapter& adapter) {
+    auto made = Renderer::create(adapter, {64, 64}, TextureFormat::Rgba8Unorm, morvek_test::patterned_vram());
     ASSERT_TRUE(made.ok()) << made.error();
     Renderer& r = *made;
     morvek_test::fail_on_gpu_errors(r.device);
@@ -344,5 +344,8 @@ TEST_F(GlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) {
     const auto pixels = target.read();
     EXPECT_TRUE(pixels.near(32, 32, {255, 0, 0, 255}));
 }
+
+TEST_F(GlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) { check_camera_and_draw(adapter()); }
+TEST_F(DownlevelGlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) { check_camera_and_draw(adapter()); }
 
 }  // namespace
