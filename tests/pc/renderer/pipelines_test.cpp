@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "assets/format.h"
@@ -388,21 +389,29 @@ TEST(SceneShaderText, PassesGlslang) {
         out << limits;
     }
     Options all_on{3, 2, 2, true, true, true, true, true, true, true, true, true};
+    // Every stage text as a file named after what it holds, checked in one
+    // run (glslang names the failing file).
+    const auto folder = morvek_test::output_dir() / "scene_stages";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> command{"glslangValidator", config};
     for (const auto& variant : variants)
         for (const bool gl : {false, true})
-            for (const auto& options : {Options::startup(), all_on}) {
+            for (const auto& [look, options] : {std::pair{"startup", Options::startup()}, std::pair{"all_on", all_on}}) {
                 const auto pieces = options.source(gl, !gl, variant.piece);
                 for (const auto& [stage, flag, entries] :
                      {std::tuple{"vert", gpu::ShaderStage::Vertex, variant.vertex},
                       std::tuple{"frag", gpu::ShaderStage::Fragment, variant.fragment}})
                     for (const auto& entry : entries) {
-                        SCOPED_TRACE(format("{} {} gl={} {}", variant.name, stage, gl, entry));
-                        std::string text;
-                        for (const auto& part : gpu::stage_texts(pieces, flag, entry)) text += part;
-                        const auto run = morvek_test::run({"glslangValidator", "--stdin", "-S", stage, config}, {.input = text});
-                        EXPECT_EQ(run.status, 0) << run.out << run.err;
+                        const auto path = folder / format("{}-{}-{}-{}.{}", variant.name, gl ? "gl" : "full", look,
+                                                          entry, stage);
+                        std::ofstream out(path);
+                        for (const auto& part : gpu::stage_texts(pieces, flag, entry)) out << part;
+                        command.push_back(path.string());
                     }
             }
+    const auto run = morvek_test::run(command);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_GT(command.size(), 90u);
 }
 
 }  // namespace
