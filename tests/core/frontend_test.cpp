@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "assets/codec.h"
+
 namespace morvek_core::frontend {
 namespace {
 
@@ -169,6 +171,29 @@ TEST(Captions, ClearEmptiesTheText) {
     (void)c.frame(1);
     EXPECT_TRUE(c.text.empty());
     EXPECT_EQ(c.position, 2u);
+}
+
+// Stored mid-way and read back, both machines carry on exactly as before.
+TEST(Frontend, StoredFormContinuesTheSame) {
+    using morvek_assets::codec::decode;
+    using morvek_assets::codec::encode;
+    Title t;
+    for (int i = 0; i < 615; ++i) (void)t.tick();
+    auto title = decode<Title>(encode(t));
+    ASSERT_TRUE(title.ok()) << title.error();
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(title->tick(), t.tick()) << i;
+    EXPECT_EQ(*title, t);
+
+    Captions c = Captions::make({caption::Text{{'x', 0}}, caption::Wait{4}, caption::Sprite{9}, caption::Clear{},
+                                 caption::Wait{0}});
+    (void)c.frame(1);
+    auto captions = decode<Captions>(encode(c));
+    ASSERT_TRUE(captions.ok()) << captions.error();
+    EXPECT_EQ(*captions, c);
+    EXPECT_EQ(captions->frame(5), c.frame(5));
+    EXPECT_EQ(captions->frame(6), std::vector<uint16_t>{9});
+    EXPECT_EQ(c.frame(6), std::vector<uint16_t>{9});
+    EXPECT_EQ(*captions, c);
 }
 
 }  // namespace
