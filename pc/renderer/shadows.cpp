@@ -119,6 +119,7 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     return s;
 }
 
+// Nothing is drawn into the shadow maps yet, so nothing goes stale.
 void Shadows::invalidate() {}
 
 }  // namespace morvek_pc::renderer::shadows
