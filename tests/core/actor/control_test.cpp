@@ -284,6 +284,81 @@ TEST_F(Control, LandingsQueueTheirEffects) {
     EXPECT_EQ(a().rotation[1], int16_t(facing + 2048));
 }
 
+TEST_F(Control, ThePlayersSheatheRequest) {
+    world.player = id;
+    a().sheathing = game::sheathing::State{};
+    a().sheathing->requested = true;
+    a().motion.count = 5;
+    ASSERT_TRUE(run(0).ok());
+    EXPECT_FALSE(a().sheathing->requested);
+    EXPECT_EQ(code(a().motion.action), 0x080E);
+    EXPECT_EQ(a().status, state::State::Transition);
+
+    // Another actor's request is dropped.
+    world.player = player;
+    auto ctx = world.context();
+    ASSERT_TRUE(a().enter(ctx, 0x0000, 0).value());
+    a().sheathing->requested = true;
+    a().motion.count = 5;
+    ASSERT_TRUE(run(0).ok());
+    EXPECT_FALSE(a().sheathing->requested);
+    EXPECT_EQ(code(a().motion.action), 0x0000);
+}
+
+TEST_F(Control, HiddenActorsSampleNoPose) {
+    struct Case {
+        const char* what;
+        bool behind;  // the eye far beyond the cast
+        bool frozen;
+        bool attacking;
+        bool visible;
+        bool sampled;
+    };
+    const Case cases[] = {
+        {"in view", false, false, false, true, true},
+        {"hidden", true, false, false, false, false},
+        {"hidden, attacking", true, false, true, false, true},
+        {"frozen view", false, true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.camera.view.translation.z = c.behind ? 30000 : 0;
+        world.drawing.step = c.frozen ? drawing::Step::Skipped : drawing::Step::Normal;
+        auto ctx = world.context();
+        a().motion.action = -1;
+        ASSERT_TRUE(a().enter(ctx, 0x0000, 0).value());
+        a().status = c.attacking ? state::State::Attack : state::State::Normal;
+        a().motion.count = 5;
+        a().motion.pose.rotations[3] = {0, 0, 0};
+        const auto visible = run(0);
+        ASSERT_TRUE(visible.ok()) << visible.error();
+        EXPECT_EQ(visible.value(), c.visible);
+        EXPECT_EQ(a().motion.pose.rotations[3] != Vector3<int16_t>{}, c.sampled);
+        EXPECT_EQ(a().motion.count, 6);
+    }
+}
+
+TEST_F(Control, TheLookButtonHandsThePlayersCameraItsMode) {
+    world.player = id;
+    auto ctx = world.context();
+    a().pad.update(kL1);
+    EXPECT_EQ(a().return_normal(ctx, id).value(), 0x0000);
+    EXPECT_EQ(world.camera.mode, camera::kModeLook);
+    a().pad.update(0);
+    a().attribute |= kWeaponDrawn;
+    EXPECT_EQ(a().return_normal(ctx, id).value(), 0x0501);
+    EXPECT_EQ(world.camera.mode, camera::kModeFollow);
+    world.camera.mode = camera::kModeLook;
+    EXPECT_EQ(a().return_normal(ctx, player).value(), 0x0501) << "not the player: the camera stays";
+    EXPECT_EQ(world.camera.mode, camera::kModeLook);
+
+    // While the camera looks, voices carry its yaw offset.
+    world.camera.direction = {0, -300};
+    auto actx = world.action_context();
+    ASSERT_TRUE(actx.voice(a(), world.camera, id, 3).ok());
+    EXPECT_EQ(world.intelligence.voices.back().listener.camera, -300);
+}
+
 TEST(ActorThink, ProgramWords) {
     ActorWorld world;
     Actor a = world.actor(world.spawn(t::kGuardKind, kSpot).value());
