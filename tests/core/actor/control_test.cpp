@@ -359,6 +359,73 @@ TEST_F(Control, TheLookButtonHandsThePlayersCameraItsMode) {
     EXPECT_EQ(world.intelligence.voices.back().listener.camera, -300);
 }
 
+TEST_F(Control, ActionHandler) {
+    struct Case {
+        const char* what;
+        uint16_t action;
+        int16_t count, loops;
+        uint16_t held;
+        bool hurt;
+        Answer answer;
+        std::optional<int16_t> voice;
+    };
+    const Answer idle{0x0000, 1};
+    const Case cases[] = {
+        {"0x0101 pressed after a loop", 0x0101, 4, 1, kCross, false, idle, {}},
+        {"0x0101 pressed in the first play", 0x0101, 4, 0, kCross, false, Answer::keep(), {}},
+        {"fidget starts", 0x0104, 1, 0, 0, false, Answer::keep(), 15},
+        {"fidget ends", 0x0105, 0, 1, 0, false, idle, {}},
+        {"fidget while hurt", 0x0104, 1, 0, 0, true, idle, {}},
+        {"0x0106 starts", 0x0106, 1, 0, 0, false, Answer::keep(), 6},
+        {"0x0106 ends in a draw", 0x0106, 0, 1, 0, false, Answer{0x080E, 1}, {}},
+        {"other actions run out", 0x0102, 0, 2, 0, false, idle, {}},
+        {"other actions play", 0x0102, 3, 2, 0, false, Answer::keep(), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.intelligence.voices.clear();
+        a().motion.action = int16_t(c.action);
+        a().motion.count = c.count;
+        a().motion.loops = c.loops;
+        a().health = c.hurt ? 10 : a().max_health;
+        auto ctx = world.context();
+        auto actx = world.action_context();
+        EXPECT_EQ(a().action(ctx, actx, c.held).value(), c.answer);
+        ASSERT_EQ(world.intelligence.voices.size(), c.voice ? 1u : 0u);
+        if (c.voice) EXPECT_EQ(world.intelligence.voices[0].sound, *c.voice);
+    }
+}
+
+TEST_F(Control, ActionZeroHundredHoldsItsLastFrame) {
+    auto ctx = world.context();
+    ASSERT_TRUE(a().enter(ctx, 0x0100, 1).value());
+    a().motion.count = 0;
+    a().motion.loops = 1;
+    a().velocity = {9, 0, 9};
+    auto actx = world.action_context();
+    EXPECT_EQ(a().action(ctx, actx, 0).value(), Answer::keep());
+    EXPECT_EQ(a().motion.loops, -1);
+    EXPECT_EQ(a().motion.count, 50) << "the fidget clip's last frame, played once";
+    EXPECT_EQ(a().velocity, (std::array<int16_t, 3>{0, 0, 0}));
+    EXPECT_EQ(a().action(ctx, actx, kUp).value(), Answer::keep());
+    EXPECT_EQ(a().motion.count, -15) << "a button ends the hold";
+}
+
+TEST_F(Control, TurningInPlace) {
+    auto ctx = world.context();
+    ASSERT_TRUE(a().enter(ctx, 0x0001, 0).value());
+    a().motion.count = 1;
+    a().rotation[1] = 100;
+    auto actx = world.action_context();
+    EXPECT_EQ(a().normal(ctx, actx, kRight, 0, 0, 0).value(), Answer::keep());
+    EXPECT_EQ(a().rotation[1], 100 + t::kTurnStep);
+    ASSERT_EQ(world.intelligence.voices.size(), 1u);
+    EXPECT_EQ(world.intelligence.voices[0].sound, 16);
+    a().motion.count = 2;
+    EXPECT_EQ(a().normal(ctx, actx, kLeft, 0, 0, 0).value(), (Answer{0x0000, 1})) << "the other way stops";
+    EXPECT_EQ(a().rotation[1], 100 + t::kTurnStep);
+}
+
 TEST(ActorThink, ProgramWords) {
     ActorWorld world;
     Actor a = world.actor(world.spawn(t::kGuardKind, kSpot).value());
