@@ -88,7 +88,7 @@ Result<Actor> Actor::from_definition(size_t id, size_t definition, int16_t kind,
                                      int16_t facing, Context& ctx) {
     // 1. The definition and the body parts of the kind.
     if (definition >= ctx.assets.characters.size()) return fail("Missing actor definition");
-    const Character def = ctx.assets.characters[definition];
+    const Character& def = ctx.assets.characters[definition];
     const auto& bodies = ctx.assets.character_models();
     const auto body = bodies.find(kind);
     if (body == bodies.end()) return fail("Missing actor model");

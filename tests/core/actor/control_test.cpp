@@ -228,6 +228,36 @@ TEST_F(Control, TransitionsNotBuiltFail) {
     EXPECT_EQ(transition(0x0F03).value(), Answer::keep());
 }
 
+TEST_F(Control, TransitionsThatSettle) {
+    struct Case {
+        uint16_t action;
+        int16_t count, loops;
+        Answer answer;
+        std::optional<int16_t> voice;
+    };
+    const Case cases[] = {
+        {0x0801, 10, 0, Answer{0x0600, 1}, 19},  // half of its 20 frames
+        {0x0801, 0, 1, Answer{0x0600, 1}, 19},
+        {0x0801, 4, 0, Answer::keep(0x0600), {}},
+        {0x0810, 0, 1, Answer{0x0000, 1}, {}},
+        {0x0810, 6, 1, Answer::keep(), {}},
+        {0x080F, 0, 1, Answer{0x0000, 1}, {}},
+        {0x080F, 1, 0, Answer{0x0000, 1}, {}},  // already holstered
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        world.intelligence.voices.clear();
+        auto ctx = world.context();
+        a().motion.action = -1;
+        ASSERT_TRUE(a().enter(ctx, c.action, 0).value());
+        a().motion.count = c.count;
+        a().motion.loops = c.loops;
+        EXPECT_EQ(transition(c.action).value(), c.answer);
+        ASSERT_EQ(world.intelligence.voices.size(), c.voice ? 1u : 0u);
+        if (c.voice) EXPECT_EQ(world.intelligence.voices[0].sound, *c.voice);
+    }
+}
+
 TEST_F(Control, DrawingWithoutATransitionEntry) {
     auto ctx = world.context();
     ASSERT_TRUE(a().enter(ctx, 0x080E, 1).value());
