@@ -219,6 +219,9 @@ struct Actor {
     // True when the actor counts as visible this update.
     Result<bool> control(Context& ctx, std::span<const Command> commands, const Vector3<int32_t>& center,
                          ActionContext& actx);
+    // The answer of control step 7 while the player holds the guard stance:
+    // a stance or a step from the held direction.
+    Result<Answer> guard_stance(Context& ctx, ActionContext& actx, uint16_t held);
     Result<Answer> normal(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
     Result<Answer> action(Context& ctx, ActionContext& actx, uint16_t held);
     Result<Answer> state(Context& ctx, ActionContext& actx, uint16_t held);

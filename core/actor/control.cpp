@@ -136,45 +136,7 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
     bool run_entry = true;
     if (!answer) {
         if (guard_input(actx.player, intel)) {
-            answer = MORVEK_TRY([&]() -> Result<Answer> {
-                const uint16_t current = code(motion.action);
-                const bool drawn = (attribute & kWeaponDrawn) != 0;
-                const auto with_motion = [&](uint16_t choice) -> Result<Answer> {
-                    if (choice == current) return Answer::keep();
-                    if (MORVEK_TRY(motion_id(ctx, choice)) < 0) return Answer::keep();
-                    return Answer{choice, 1};
-                };
-                velocity[0] = 0;
-                velocity[2] = 0;
-                const auto circle = intel.circle_action;
-                if (circle == input::CircleAction::Guard ||
-                    (circle != input::CircleAction::Crouch && imported_moveset)) {
-                    if ((held & kCircle) && status == State::Crouch)
-                        return with_motion(by_direction(held, {0x0B05, 0x0B06, 0x0B08, 0x0B07}).value_or(0x0B00));
-                    uint16_t choice = 0x0506;
-                    if (current == 0x0506) {
-                        if (held & kCircle)
-                            choice = 0x0B00;
-                        else
-                            choice = by_direction(held, {0x0607, 0x0604, 0x0606, 0x0605}).value_or(0x0506);
-                    }
-                    return with_motion(choice);
-                }
-                if (pad.trigger & kAnyDirectionOrR1) {
-                    const std::array<uint16_t, 4> row =
-                        (held & kCircle) ? std::array<uint16_t, 4>{0x0B05, 0x0B06, 0x0B08, 0x0B07}
-                        : drawn          ? std::array<uint16_t, 4>{0x0607, 0x0604, 0x0606, 0x0605}
-                                         : std::array<uint16_t, 4>{0x0202, 0x0203, 0x0205, 0x0204};
-                    const auto choice = by_direction(held, row);
-                    if (!choice) return Answer::keep();
-                    if (MORVEK_TRY(motion_id(ctx, *choice)) < 0) return Answer::keep();
-                    return Answer{*choice, 1};
-                }
-                uint16_t stance = (held & kCircle) ? 0x0B00 : drawn ? 0x0501 : 0x0000;
-                if (!(held & kCircle) && !drawn && intel.guard_draw && MORVEK_TRY(motion_id(ctx, 0x080E)) >= 0)
-                    stance = 0x080E;
-                return with_motion(stance);
-            }());
+            answer = MORVEK_TRY(guard_stance(ctx, actx, held));
         } else {
             const int32_t x = center.x, z = center.z;
             const State st = status;
@@ -251,6 +213,47 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
     position.z = wrap::add32(position.z, velocity[2]);
     place_root(*this, ctx);
     return visible;
+}
+
+Result<Answer> Actor::guard_stance(Context& ctx, ActionContext& actx, uint16_t held) {
+    const ai::Intelligence& intel = actx.intelligence;
+    const uint16_t current = code(motion.action);
+    const bool drawn = (attribute & kWeaponDrawn) != 0;
+    const auto with_motion = [&](uint16_t choice) -> Result<Answer> {
+        if (choice == current) return Answer::keep();
+        if (MORVEK_TRY(motion_id(ctx, choice)) < 0) return Answer::keep();
+        return Answer{choice, 1};
+    };
+    velocity[0] = 0;
+    velocity[2] = 0;
+    const auto circle = intel.circle_action;
+    if (circle == input::CircleAction::Guard ||
+        (circle != input::CircleAction::Crouch && imported_moveset)) {
+        if ((held & kCircle) && status == State::Crouch)
+            return with_motion(by_direction(held, {0x0B05, 0x0B06, 0x0B08, 0x0B07}).value_or(0x0B00));
+        uint16_t choice = 0x0506;
+        if (current == 0x0506) {
+            if (held & kCircle)
+                choice = 0x0B00;
+            else
+                choice = by_direction(held, {0x0607, 0x0604, 0x0606, 0x0605}).value_or(0x0506);
+        }
+        return with_motion(choice);
+    }
+    if (pad.trigger & kAnyDirectionOrR1) {
+        const std::array<uint16_t, 4> row =
+            (held & kCircle) ? std::array<uint16_t, 4>{0x0B05, 0x0B06, 0x0B08, 0x0B07}
+            : drawn          ? std::array<uint16_t, 4>{0x0607, 0x0604, 0x0606, 0x0605}
+                             : std::array<uint16_t, 4>{0x0202, 0x0203, 0x0205, 0x0204};
+        const auto choice = by_direction(held, row);
+        if (!choice) return Answer::keep();
+        if (MORVEK_TRY(motion_id(ctx, *choice)) < 0) return Answer::keep();
+        return Answer{*choice, 1};
+    }
+    uint16_t stance = (held & kCircle) ? 0x0B00 : drawn ? 0x0501 : 0x0000;
+    if (!(held & kCircle) && !drawn && intel.guard_draw && MORVEK_TRY(motion_id(ctx, 0x080E)) >= 0)
+        stance = 0x080E;
+    return with_motion(stance);
 }
 
 // ---------------------------------------------------------------------------

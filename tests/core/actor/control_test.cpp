@@ -456,6 +456,46 @@ TEST_F(Control, TurningInPlace) {
     EXPECT_EQ(a().rotation[1], 100 + t::kTurnStep);
 }
 
+TEST_F(Control, GuardStance) {
+    using input::CircleAction;
+    struct Case {
+        const char* what;
+        CircleAction circle;
+        bool drawn;
+        uint16_t current;
+        uint16_t previous, held;  // pad words of the last two updates
+        bool guard_draw;
+        Answer answer;
+    };
+    const Case cases[] = {
+        {"guard button: the stance", CircleAction::Guard, false, 0x0000, 0, 0, false, {0x0506, 1}},
+        {"in the stance: a step", CircleAction::Guard, false, 0x0506, 0, kUp, false, {0x0607, 1}},
+        {"in the stance: circle", CircleAction::Guard, false, 0x0506, 0, kCircle, false, Answer::keep()},
+        {"in the stance: nothing held", CircleAction::Guard, false, 0x0506, 0, 0, false, Answer::keep()},
+        {"new press, holstered", CircleAction::Moveset, false, 0x0000, 0, kUp, false, {0x0202, 1}},
+        {"new press, no motion", CircleAction::Moveset, false, 0x0000, 0, kLeft, false, Answer::keep()},
+        {"new press, drawn", CircleAction::Moveset, true, 0x0501, 0, kUp, false, {0x0607, 1}},
+        {"held, no new press: the stance it has", CircleAction::Moveset, false, 0x0000, kUp, kUp, false, Answer::keep()},
+        {"idle, guard draw", CircleAction::Moveset, false, 0x0000, 0, 0, true, {0x080E, 1}},
+        {"drawn stance", CircleAction::Moveset, true, 0x0000, 0, 0, false, {0x0501, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        world.intelligence.circle_action = c.circle;
+        world.intelligence.guard_draw = c.guard_draw;
+        a().attribute = c.drawn ? kWeaponDrawn : 0;
+        a().motion.action = int16_t(c.current);
+        a().velocity = {7, 3, 7};
+        a().pad = {};
+        a().pad.update(c.previous);
+        a().pad.update(c.held);
+        auto ctx = world.context();
+        auto actx = world.action_context();
+        EXPECT_EQ(a().guard_stance(ctx, actx, c.held).value(), c.answer);
+        EXPECT_EQ(a().velocity, (std::array<int16_t, 3>{0, 3, 0}));
+    }
+}
+
 TEST(ActorThink, ProgramWords) {
     ActorWorld world;
     Actor a = world.actor(world.spawn(t::kGuardKind, kSpot).value());
