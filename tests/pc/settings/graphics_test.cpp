@@ -176,6 +176,15 @@ TEST(GraphicsWrite, EveryKeyInOrder) {
               (std::vector<std::string>{"intensity", "color", "azimuth", "elevation", "radius", "resolution"}));
 }
 
+void set_flags_and_modes(Graphics& g) {
+    g.fog = false;
+    g.asset_pack = false;
+    g.lighting.enabled = true;
+    g.lighting.markers = true;
+    g.weather.mode = weather::WeatherMode::Blizzard;
+    g.blood.hit = blood::Style::Off;
+}
+
 TEST(GraphicsValidate, RangesSetsAndWraps) {
     struct Case {
         const char* name;
@@ -263,23 +272,7 @@ TEST(GraphicsValidate, RangesSetsAndWraps) {
              g.effects.leaf_density = 200;
              g.post.gamma = 50;
          }},
-        {"flags and modes stay",
-         [](Graphics& g) {
-             g.fog = false;
-             g.asset_pack = false;
-             g.lighting.enabled = true;
-             g.lighting.markers = true;
-             g.weather.mode = weather::WeatherMode::Blizzard;
-             g.blood.hit = blood::Style::Off;
-         },
-         [](Graphics& g) {
-             g.fog = false;
-             g.asset_pack = false;
-             g.lighting.enabled = true;
-             g.lighting.markers = true;
-             g.weather.mode = weather::WeatherMode::Blizzard;
-             g.blood.hit = blood::Style::Off;
-         }},
+        {"flags and modes stay", set_flags_and_modes, set_flags_and_modes},
     };
     for (const Case& c : cases) {
         Graphics g;
@@ -388,11 +381,8 @@ TEST(GraphicsEquality, EveryKeyNestedIncluded) {
 }
 
 TEST(GraphicsRead, BytesAndTextAgree) {
-    const std::string text = R"({"fog": false, "lighting": {"directional": [5, 2]}, "weather": {"mode": "Snow"}})";
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    const auto from_bytes = codec::read_json<Graphics>(bytes);
-    ASSERT_TRUE(from_bytes.ok()) << from_bytes.error();
-    EXPECT_EQ(*from_bytes, *codec::read_json<Graphics>(std::string_view(text)));
+    morvek_test::expect_bytes_read_as_text<Graphics>(
+        R"({"fog": false, "lighting": {"directional": [5, 2]}, "weather": {"mode": "Snow"}})");
 }
 
 }  // namespace

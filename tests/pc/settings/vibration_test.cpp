@@ -116,11 +116,7 @@ TEST(VibrationEquality, EntryByEntry) {
 }
 
 TEST(VibrationRead, BytesAndTextAgree) {
-    const std::string text = R"({"intensity": 30, "actions": {"drowning": 7}})";
-    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-    const auto from_bytes = codec::read_json<Vibration>(bytes);
-    ASSERT_TRUE(from_bytes.ok()) << from_bytes.error();
-    EXPECT_EQ(*from_bytes, *codec::read_json<Vibration>(std::string_view(text)));
+    morvek_test::expect_bytes_read_as_text<Vibration>(R"({"intensity": 30, "actions": {"drowning": 7}})");
 }
 
 }  // namespace
