@@ -3,7 +3,16 @@
 #include "pc/gpu/surface.h"
 
 #include <SDL.h>
+// GCC names the address sanitizer with a macro; clang before 16 only
+// through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define MORVEK_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVEK_LEAK_CHECK 1
+#endif
+#endif
+#if defined(MORVEK_LEAK_CHECK)
 #include <sanitizer/lsan_interface.h>
 #endif
 #include <gmock/gmock.h>
@@ -22,13 +31,13 @@ namespace gpu = morvek_pc::gpu;
 class DriverAllocations {
 public:
     DriverAllocations() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVEK_LEAK_CHECK)
         __lsan_disable();
 #endif
     }
     ~DriverAllocations() { end(); }
     void end() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(MORVEK_LEAK_CHECK)
         if (active_) __lsan_enable();
 #endif
         active_ = false;
