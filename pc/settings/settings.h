@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "assets/script/language.h"
 #include "core/ai/escalation.h"
 #include "core/ai/profiles.h"
@@ -31,6 +33,8 @@
 #include "pc/touch.h"
 
 namespace morvek_pc::settings {
+
+class RenderingView;
 
 struct Settings {
     static constexpr bool json_defaults = true;
@@ -100,6 +104,58 @@ struct Settings {
                   player_model, model_moveset, moveset_model, weapon_model, voice_model, alternate_death_chance,
                   model_moveset_options, model_directory, frontend)
     bool operator==(const Settings&) const = default;
+
+    // Brings every value into its range, the groups through their own
+    // validation and the graphics last; never fails.
+    void validate();
+
+    // What everything that draws takes its choices from: the document itself
+    // while `retro` is off, else a copy with the retail look ("Original"
+    // without the artwork pack, no sharp text, no player model and no
+    // alternate deaths) and every other choice kept.
+    RenderingView rendering() const;
+
+    // From a second-game save state's document: the playback preferences
+    // (death waits, navigation, cutscene speed, model overrides); then
+    // validates, since the stored document came from a file.
+    void restore_playback_preferences(const Settings& stored);
+
+    // Applies built-in visual preset `number` as the preset choice does:
+    // retro off, the graphics replaced (keeping the artwork pack switch and,
+    // for the modern presets, the weather mode), sharp text for 8-12 only.
+    void set_visual_preset(uint16_t number);
+
+    // A lit player with a dark ambient and no blob shadows, for previewing
+    // model shadows.
+    void shadow_preview();
+};
+
+// A document stored in a save state or rewind frame, read and validated
+// before any of its groups is taken: it came from a file.
+morvek_assets::Result<Settings> read_recorded(std::string_view text);
+
+// The document borrowed, or an owned copy of it; copies stay valid.
+class RenderingView {
+public:
+    static RenderingView borrow(const Settings& document) {
+        RenderingView view;
+        view.borrowed_ = &document;
+        return view;
+    }
+    static RenderingView own(Settings copy) {
+        RenderingView view;
+        view.owned_ = std::move(copy);
+        return view;
+    }
+
+    const Settings& operator*() const { return owned_ ? *owned_ : *borrowed_; }
+    const Settings* operator->() const { return &**this; }
+    bool owned() const { return owned_.has_value(); }
+
+private:
+    RenderingView() = default;
+    const Settings* borrowed_ = nullptr;
+    std::optional<Settings> owned_;
 };
 
 }  // namespace morvek_pc::settings

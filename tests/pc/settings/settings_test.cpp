@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,165 @@ TEST(SettingsEquality, EveryKey) {
     EXPECT_NE(Settings{}, with([](Settings& s) { s.graphics.lighting.directional.color = 0; }));
     EXPECT_NE(Settings{}, with([](Settings& s) { s.subtitle_language = Language::English; }));
     EXPECT_NE(Settings{}, with([](Settings& s) { s.frontend.effects = 1; }));
+}
+
+TEST(SettingsValidate, EveryRangeAndTheGroups) {
+    struct Case {
+        const char* name;
+        std::function<void(Settings&)> in;
+        std::function<void(Settings&)> want;
+    };
+    const Case cases[] = {
+        {"volume 250", [](Settings& s) { s.volume = 250; }, [](Settings& s) { s.volume = 100; }},
+        {"cutscene_speed 3", [](Settings& s) { s.cutscene_speed = 3; }, [](Settings&) {}},
+        {"cutscene_speed 0", [](Settings& s) { s.cutscene_speed = 0; }, [](Settings& s) { s.cutscene_speed = 0; }},
+        {"cutscene_speed 16", [](Settings& s) { s.cutscene_speed = 16; }, [](Settings& s) { s.cutscene_speed = 16; }},
+        {"cutscene_speed 32", [](Settings& s) { s.cutscene_speed = 32; }, [](Settings&) {}},
+        {"sight_percent 0", [](Settings& s) { s.sight_percent = 0; }, [](Settings& s) { s.sight_percent = 0; }},
+        {"sight_percent 900", [](Settings& s) { s.sight_percent = 900; }, [](Settings& s) { s.sight_percent = 400; }},
+        {"rewind_speed 10", [](Settings& s) { s.rewind_speed = 10; }, [](Settings& s) { s.rewind_speed = 25; }},
+        {"rewind_speed 900", [](Settings& s) { s.rewind_speed = 900; }, [](Settings& s) { s.rewind_speed = 800; }},
+        {"rewind_seconds 31", [](Settings& s) { s.rewind_seconds = 31; }, [](Settings& s) { s.rewind_seconds = 30; }},
+        {"alternate_death_chance 101", [](Settings& s) { s.alternate_death_chance = 101; },
+         [](Settings& s) { s.alternate_death_chance = 100; }},
+        {"reinforcement_limit 1001", [](Settings& s) { s.reinforcement_limit = 1001; },
+         [](Settings& s) { s.reinforcement_limit = 1000; }},
+        {"burning_sound range 100", [](Settings& s) { s.burning_sound.range = 100; },
+         [](Settings& s) { s.burning_sound = {true, 35, 500}; }},
+        {"burning_sound volume 101, range 40000",
+         [](Settings& s) { s.burning_sound = {false, 101, 40000}; },
+         [](Settings& s) { s.burning_sound = {false, 100, 30000}; }},
+        {"reinforcement_call count 40", [](Settings& s) { s.reinforcement_call.count = 40; },
+         [](Settings& s) { s.reinforcement_call.count = 32; }},
+        {"damage_escalation 150/500", [](Settings& s) { s.damage_escalation = {150, 500}; },
+         [](Settings& s) { s.damage_escalation = {100, 400}; }},
+        {"sheathing speed 10", [](Settings& s) { s.sheathing.speed = 10; }, [](Settings& s) { s.sheathing.speed = 25; }},
+        {"bleeding chance 500", [](Settings& s) { s.bleeding.chance = 500; },
+         [](Settings& s) { s.bleeding.chance = 100; }},
+        {"dismemberment arms 500", [](Settings& s) { s.dismemberment.arms = 500; },
+         [](Settings& s) { s.dismemberment.arms = 100; }},
+        {"walking threshold 0", [](Settings& s) { s.walking.threshold = 0; },
+         [](Settings& s) { s.walking.threshold = 25; }},
+        {"navigation deadzone 50", [](Settings& s) { s.navigation.deadzone = 50; },
+         [](Settings& s) { s.navigation.deadzone = 40; }},
+        {"vibration 500", [](Settings& s) { s.vibration.overall = 500; }, [](Settings& s) { s.vibration.overall = 200; }},
+        {"graphics samples 3, exposure 0", [](Settings& s) { s.graphics.samples = 3, s.graphics.exposure = 0; },
+         [](Settings& s) { s.graphics.exposure = 25; }},
+        {"no range: touch, frontend, strings",
+         [](Settings& s) {
+             s.touch.size = 65535;
+             s.frontend.music = 255;
+             s.model_directory = "x";
+         },
+         [](Settings& s) {
+             s.touch.size = 65535;
+             s.frontend.music = 255;
+             s.model_directory = "x";
+         }},
+    };
+    for (const Case& c : cases) {
+        Settings s;
+        c.in(s);
+        s.validate();
+        Settings want;
+        c.want(want);
+        EXPECT_EQ(s, want) << c.name;
+    }
+}
+
+TEST(SettingsRendering, BorrowedOrTheRetailLook) {
+    Settings s;
+    s.set_visual_preset(9);
+    s.player_model = "npc";
+    s.alternate_death_chance = 40;
+    s.volume = 12;
+    const RenderingView borrowed = s.rendering();
+    EXPECT_FALSE(borrowed.owned());
+    EXPECT_EQ(&*borrowed, &s);
+
+    s.retro = true;
+    const RenderingView view = s.rendering();
+    ASSERT_TRUE(view.owned());
+    Graphics retail = presets::preset(0);
+    retail.asset_pack = false;
+    EXPECT_EQ(view->graphics, retail);
+    EXPECT_FALSE(view->retro || view->sharp_text);
+    EXPECT_TRUE(view->player_model.empty());
+    EXPECT_EQ(view->alternate_death_chance, 0);
+    EXPECT_EQ(view->volume, 12);
+    const RenderingView copied = view;
+    EXPECT_NE(&*copied, &*view);
+    EXPECT_EQ(*copied, *view);
+    EXPECT_TRUE(s.retro);
+    EXPECT_EQ(s.graphics, presets::preset(9));
+}
+
+TEST(SettingsPreset, KeepsThePackAndTheModernWeather) {
+    Settings s;
+    s.retro = true;
+    s.graphics.asset_pack = false;
+    s.graphics.weather.mode = weather::WeatherMode::Rain;
+    s.set_visual_preset(11);
+    EXPECT_FALSE(s.retro);
+    EXPECT_TRUE(s.sharp_text);
+    EXPECT_FALSE(s.graphics.asset_pack);
+    EXPECT_EQ(s.graphics.weather.mode, weather::WeatherMode::Rain);
+    EXPECT_EQ(s.graphics.preset(), 11);
+    s.set_visual_preset(3);
+    EXPECT_FALSE(s.sharp_text);
+    EXPECT_EQ(s.graphics.weather.mode, weather::WeatherMode::Original);
+    EXPECT_EQ(s.graphics.preset(), 3);
+}
+
+TEST(SettingsShadowPreview, LitPlayerDarkAmbient) {
+    for (const uint16_t count : {uint16_t{0}, uint16_t{5}}) {
+        Settings s;
+        s.graphics.lighting.count = count;
+        s.graphics.lighting.radius = 40;
+        s.shadow_preview();
+        Settings want;
+        Lighting& l = want.graphics.lighting;
+        l = {true, true, false, 12, 250, 25, 1024, count == 0 ? uint16_t{1} : count, 1, false, false, 0, 100, 0, 0, 0,
+             {}};
+        want.graphics.blob_shadows = false;
+        EXPECT_EQ(s, want) << count;
+    }
+}
+
+TEST(SettingsRestore, PlaybackPreferencesOnlyAndValidated) {
+    Settings stored;
+    stored.wait_after_death = stored.live_death_scene = true;
+    stored.navigation.deadzone = 0;
+    stored.cutscene_speed = 3;
+    stored.player_model = "a";
+    stored.model_moveset = true;
+    stored.moveset_model = "b";
+    stored.weapon_model = "c";
+    stored.voice_model = "d";
+    stored.model_moveset_options.no_idle_taunts = true;
+    stored.volume = 5;
+    stored.graphics.fog = false;
+    stored.keep_enemies_active = true;
+
+    Settings current;
+    current.volume = 70;
+    current.restore_playback_preferences(stored);
+    Settings want = stored;
+    want.navigation.deadzone = 5;
+    want.cutscene_speed = 1;
+    want.volume = 70;
+    want.graphics.fog = true;
+    want.keep_enemies_active = false;
+    EXPECT_EQ(current, want);
+}
+
+TEST(SettingsRead, RecordedCopiesAreValidated) {
+    const auto read = read_recorded(R"({"navigation": {"deadzone": 0}, "cutscene_speed": 3, "volume": 250})");
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->navigation.deadzone, 5);
+    EXPECT_EQ(read->cutscene_speed, 1);
+    EXPECT_EQ(read->volume, 100);
+    EXPECT_EQ(read_recorded("[").error(), "EOF while parsing a list at line 1 column 1");
 }
 
 }  // namespace

@@ -1,0 +1,14 @@
+#include "core/game/bleeding.h"
+
+#include <algorithm>
+
+namespace morvek_core::game::bleeding {
+
+void Settings::validate() {
+    chance = std::min<uint16_t>(chance, 100);
+    seconds = std::min<uint16_t>(seconds, 120);
+    damage = std::min<uint16_t>(damage, 20);
+    bandages = std::min<uint16_t>(bandages, 99);
+}
+
+}  // namespace morvek_core::game::bleeding
