@@ -60,13 +60,43 @@ Result<std::optional<fs::path>> Store::write(const Settings& document) {
     return write(document, storage::detail::system_rename());
 }
 
+namespace {
+
+// The user's value back in place of an override still in effect; an
+// override the user has edited away is dropped.
+template <class T>
+void put_back(std::optional<Override<T>>& override, T& value) {
+    if (!override) return;
+    if (value == override->in_effect)
+        value = override->user;
+    else
+        override.reset();
+}
+
+}  // namespace
+
+void Store::override_model_directory(Settings& document, std::string directory) {
+    const std::string user = overrides_.model_directory ? overrides_.model_directory->user : document.model_directory;
+    overrides_.model_directory = Override<std::string>{user, directory};
+    document.model_directory = std::move(directory);
+}
+
+void Store::override_unarmed_style(Settings& document, morvek_core::game::sheathing::UnarmedStyle style) {
+    const auto user = overrides_.unarmed_style ? overrides_.unarmed_style->user : document.sheathing.unarmed_style;
+    overrides_.unarmed_style = Override<morvek_core::game::sheathing::UnarmedStyle>{user, style};
+    document.sheathing.unarmed_style = style;
+}
+
 Result<std::optional<fs::path>> Store::write(const Settings& document, const storage::detail::RenameOps& ops) {
     std::optional<fs::path> kept;
     if (unreadable_) {
         kept = MORVEK_TRY(keep_unreadable(ops));
         unreadable_ = false;
     }
-    const std::string text = morvek_assets::codec::pretty(morvek_assets::codec::to_json(document));
+    Settings written = document;
+    put_back(overrides_.model_directory, written.model_directory);
+    put_back(overrides_.unarmed_style, written.sheathing.unarmed_style);
+    const std::string text = morvek_assets::codec::pretty(morvek_assets::codec::to_json(written));
     MORVEK_TRY(storage::detail::atomic_write(
         path_, morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops));
     return kept;

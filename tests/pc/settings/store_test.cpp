@@ -170,5 +170,36 @@ TEST(SettingsStore, AFailedKeepWritesNothing) {
     EXPECT_EQ(*store.load(), Settings{});
 }
 
+TEST(SettingsStore, RunOverridesAreNeverWrittenBack) {
+    using morvek_core::game::sheathing::UnarmedStyle;
+    morvek_test::TempDir dir;
+    Store store(dir / "settings.json");
+    ASSERT_TRUE(write_text(store.path(),
+                           R"({"model_directory": "a", "sheathing": {"unarmed_style": "Brennomar"}})"));
+    Settings document = *store.load();
+    store.override_model_directory(document, "b");
+    store.override_unarmed_style(document, UnarmedStyle::Murreth);
+    EXPECT_EQ(document.model_directory, "b");
+    EXPECT_EQ(document.sheathing.unarmed_style, UnarmedStyle::Murreth);
+
+    document.volume = 40;
+    ASSERT_TRUE(store.write(document).ok());
+    Settings written = *store.load();
+    EXPECT_EQ(written.volume, 40);
+    EXPECT_EQ(written.model_directory, "a");
+    EXPECT_EQ(written.sheathing.unarmed_style, UnarmedStyle::Brennomar);
+    EXPECT_EQ(document.model_directory, "b") << "the override stays in effect";
+
+    document.model_directory = "c";
+    ASSERT_TRUE(store.write(document).ok());
+    EXPECT_EQ(store.load()->model_directory, "c");
+    EXPECT_FALSE(store.overrides().model_directory);
+    EXPECT_TRUE(store.overrides().unarmed_style);
+    // Overriding twice keeps the user's first value.
+    store.override_unarmed_style(document, UnarmedStyle::Murreth);
+    ASSERT_TRUE(store.write(document).ok());
+    EXPECT_EQ(store.load()->sheathing.unarmed_style, UnarmedStyle::Brennomar);
+}
+
 }  // namespace
 }  // namespace morvek_pc::settings::store
