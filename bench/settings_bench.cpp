@@ -20,6 +20,7 @@
 #include "assets/json_read.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
+#include "pc/settings/settings.h"
 #include "pc/settings/vibration.h"
 #include "pc/visuals/motion.h"
 #include "tests/support/nested_json.h"
@@ -186,5 +187,50 @@ void BM_GraphicsPreset(benchmark::State& state) {
     state.counters["allocations"] = double(allocations);
 }
 BENCHMARK(BM_GraphicsPreset);
+
+// The settings document: read at start-up and on save-state load, written
+// (compact) into every save state and rewind frame, compared around edits.
+morvek_pc::settings::Settings edited_document() {
+    morvek_pc::settings::Settings s;
+    s.set_visual_preset(10);
+    s.player_model = "actors/0094";
+    s.vibration.actions[morvek_core::effects::RumbleAction::Hit] = 150;
+    s.subtitle_language = morvek_assets::script::Language::French;
+    return s;
+}
+
+void BM_SettingsDocumentRead(benchmark::State& state) {
+    const std::string text = codec::pretty(codec::to_json(edited_document()));
+    for (auto _ : state) {
+        auto read = codec::read_json<morvek_pc::settings::Settings>(text);
+        if (!read.ok()) state.SkipWithError(read.error().c_str());
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["document_bytes"] = double(text.size());
+}
+BENCHMARK(BM_SettingsDocumentRead)->Unit(benchmark::kMicrosecond);
+
+// Argument 0 the compact text of save states, 1 the pretty file.
+void BM_SettingsDocumentWrite(benchmark::State& state) {
+    const morvek_pc::settings::Settings s = edited_document();
+    const bool pretty = state.range(0) == 1;
+    for (auto _ : state) {
+        const codec::Json tree = codec::to_json(s);
+        std::string text = pretty ? codec::pretty(tree) : codec::compact(tree);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_SettingsDocumentWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsDocumentEquality(benchmark::State& state) {
+    const morvek_pc::settings::Settings a = edited_document();
+    const morvek_pc::settings::Settings b = edited_document();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        const bool same = a == b;
+        benchmark::DoNotOptimize(same);
+    }
+}
+BENCHMARK(BM_SettingsDocumentEquality);
 
 }  // namespace
