@@ -51,6 +51,9 @@ TEST(SettingsStore, MissingFileIsANewInstallation) {
         EXPECT_EQ(*loaded, want);
         EXPECT_TRUE(loaded->graphics.asset_pack);
         EXPECT_EQ(loaded->graphics.weather.mode, weather::WeatherMode::Original);
+        Settings validated = *loaded;
+        validated.validate();
+        EXPECT_EQ(validated, *loaded) << "already within range";
         EXPECT_TRUE(folder_names(dir.path()).empty());
         ASSERT_TRUE(store.write(*loaded).ok());
         EXPECT_TRUE(fs::is_regular_file(path));
