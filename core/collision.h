@@ -45,6 +45,12 @@ struct Scenery {
 
 using Owner = std::variant<owner::Actor, owner::Scenery>;
 
+// Bits of `Slot::tag`.
+// A static body that is no actor's (a prop, a door): obstacle tests take it.
+inline constexpr uint8_t kTagStatic = 0x01;
+// An attack volume that may strike many bodies; `marks` lists those it struck.
+inline constexpr uint8_t kTagMultiTarget = 0x02;
+
 struct Slot {
     std::optional<size_t> model;     // the scene model the box follows
     std::optional<Owner> owner;      // for the slot's users
@@ -52,8 +58,8 @@ struct Slot {
     std::array<int16_t, 3> offset{};  // centre in the model's frame
     std::array<int16_t, 3> extent{};  // half-sizes along x, y, z
     int16_t kind = 0;                // category bits; the low byte goes into contact rows
-    uint8_t tag = 0;
-    std::vector<size_t> marks;       // kept for the slot's user
+    uint8_t tag = 0;                 // kTag bits
+    std::vector<size_t> marks;       // bodies a kTagMultiTarget volume struck
     int32_t contact_count = 0;       // contacts of the last compute()
     std::vector<uint8_t> contacts;   // per slot k: 0, or kind_k low byte | 0x80 (+ 0x40 once reported)
 

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/acm_writer.h"
 #include "tests/support/math_tables.h"
 
@@ -161,6 +163,16 @@ EffectWorld::EffectWorld(uint32_t seed)
 effects::View EffectWorld::view() const { return {camera.view, camera.position}; }
 
 effects::AdvanceContext EffectWorld::context() { return {terrain, cursor, update, player, camera_target}; }
+
+morvek_core::camera::Context EffectWorld::camera_context() { return {terrain, cursor, math, body_tables, scene}; }
+
+uint64_t EffectWorld::floor_node(int32_t x) const {
+    // As an actor's probe finds it: the cursor's node after the lookup.
+    morvek_core::terrain::Cursor probe(terrain);
+    const auto floor = morvek_core::terrain::level(terrain, probe, {x, kRaisedY - 100, 5000}, 0);
+    EXPECT_TRUE(floor.ok() && *floor != morvek_core::terrain::kNoFloor) << "no floor at x " << x;
+    return probe.node;
+}
 
 morvek_assets::Status EffectWorld::advance(bool all_kinds) {
     return effects.advance(random, view(), scene, context(), all_kinds);

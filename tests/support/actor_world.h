@@ -67,11 +67,16 @@ struct EffectWorld {
     uint32_t update = 0;  // the game's update count
     morvek_core::math::Vector3<int32_t> player{};
     morvek_core::math::Vector3<int32_t> camera_target{};
+    morvek_assets::executable::BodyTables body_tables;  // all zero
 
     explicit EffectWorld(uint32_t seed = 0x5EED);
 
     morvek_core::effects::View view() const;
     morvek_core::effects::AdvanceContext context();
+    // The camera's probes: the terrain, the cursor, the math, the scene.
+    morvek_core::camera::Context camera_context();
+    // Byte offset of the floor node under a point of one of the floor regions.
+    uint64_t floor_node(int32_t x = kFloorX) const;
     // The advance of this update.
     morvek_assets::Status advance(bool all_kinds = true);
     // One whole update as the game runs it: begin_tick, the count up by one,
