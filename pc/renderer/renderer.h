@@ -18,6 +18,7 @@
 #include "pc/renderer/pipelines.h"
 #include "pc/renderer/shadows.h"
 #include "pc/renderer/timing.h"
+#include "pc/settings/graphics.h"
 
 namespace morvek_pc::renderer {
 
@@ -110,6 +111,9 @@ struct Renderer {
     Size size;
     std::optional<std::pair<float, float>> fog_range;
     gpu::TextureFormat surface_format = gpu::TextureFormat::Rgba8Unorm;
+    // The settings the current objects were built for: at first the
+    // defaults, whose optional components are all off, as built.
+    settings::Graphics graphics;
     uint32_t samples = 1;
     Weather weather;
     float clock = 0.0f;

@@ -200,6 +200,7 @@ TEST(Renderer, StartsAtTheStartUpState) {
     ASSERT_TRUE(made.ok()) << made.error();
     const Renderer& r = *made;
     EXPECT_EQ(r.samples, 1u);
+    EXPECT_EQ(r.graphics, morvek_pc::settings::Graphics{});
     EXPECT_THAT(r.sample_counts, ElementsAre(1, 4));
     EXPECT_FALSE(r.gl);
     EXPECT_TRUE(r.coverage_supported);
