@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/fields.h"
 #include "assets/result.h"
 #include "assets/script/language.h"
 
@@ -25,20 +26,24 @@ namespace caption {
 struct Wait {
     uint16_t frame = 0;
     bool operator==(const Wait&) const = default;
+    MORVEK_FIELDS(frame)
 };
 // A caption picture to draw in the next wait interval.
 struct Sprite {
     uint16_t number = 0;
     bool operator==(const Sprite&) const = default;
+    MORVEK_FIELDS(number)
 };
 // A caption text, undecoded.
 struct Text {
     Bytes bytes;
     bool operator==(const Text&) const = default;
+    MORVEK_FIELDS(bytes)
 };
 // Remove the caption text.
 struct Clear {
     bool operator==(const Clear&) const = default;
+    MORVEK_NO_FIELDS()
 };
 }  // namespace caption
 

@@ -30,6 +30,9 @@ struct Stage {
     int32_t param = 0;                  // carried for the mission loader
     uint64_t aux = 0;                   // the second table's i16, sign-extended
     MORVEK_FIELDS(index, mission, title, folder, focus, param, aux)
+
+    // The item slot a top grade unlocks.
+    int32_t reward_slot() const { return param; }
     friend bool operator==(const Stage&, const Stage&) = default;
 };
 
