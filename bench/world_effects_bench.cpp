@@ -76,7 +76,7 @@ void BM_MiscAdvance(benchmark::State& state) {
         }
         world.effects.begin_tick();
         ++world.update;
-        misc::World w = world.prop_world();
+        misc::World w = world.world_context();
         check(world.props.advance(int32_t(world.update), w, true));
         ++updates;
     }

@@ -137,13 +137,13 @@ Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hi
         const visibility::Visibility seen = visibility::clip(composed, model.flags, model.point);
         if (seen.class_ == visibility::Class::Hidden) continue;
         const bool far = seen.class_ == visibility::Class::Far;
-        world.drawing.far = far;
+        world.view.far = far;
         if (!row.models[k]) return fail("Leaf without its model");
         const size_t environment = size_t(*row.models[k]);
         if (environment >= parts.size())
             return fail(format("Door leaf model {} missing from the stage objects", environment));
         const auto& geometry = parts[environment].geometry;
-        if (!geometry.empty()) world.drawing.bytes += MORVEK_TRY(packets::draw_tmd(geometry.front(), composed, far));
+        if (!geometry.empty()) world.view.bytes += MORVEK_TRY(packets::draw_tmd(geometry.front(), composed, far));
         hinges.emplace_back(environment, world_frame);
     }
     return {};

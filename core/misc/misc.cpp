@@ -141,7 +141,7 @@ Status Misc::advance(int32_t update, World& world, bool full) {
     hinges.clear();
     drawings.clear();
     if (update % kActivationInterval == 0) MORVEK_TRY(activate(world, full));
-    world.drawing.far = true;
+    world.view.far = true;
 
     effects::Effects& fx = world.effects;
     random::Random& random = world.random;
@@ -202,7 +202,7 @@ Status Misc::advance(int32_t update, World& world, bool full) {
                                               w::add32(t.z, r6 % 6000 - 3000)};
                     const std::array<int16_t, 3> velocity{int16_t(r1 % 20 - 10), int16_t(r2 % 50 + 50),
                                                           int16_t(r3 % 20 - 10)};
-                    return fx.snow(at, velocity, 4096, world.terrain, world.cursor);
+                    return fx.snow(at, velocity, 4096, world.assets.terrain, world.terrain);
                 } else if constexpr (std::is_same_v<K, kind::Sprite>) {  // a lamp
                     const int32_t r = random.next();
                     const effects::Colour colour = grey(r % 60 + 98);
@@ -254,7 +254,7 @@ Status Misc::advance(int32_t update, World& world, bool full) {
         MORVEK_TRY(status);
     }
 
-    for (const effects::Drawing& d : drawings) world.drawing.bytes += d.bytes();
+    for (const effects::Drawing& d : drawings) world.view.bytes += d.bytes();
     return {};
 }
 

@@ -18,15 +18,10 @@
 #include "assets/misc/misc.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
-#include "assets/terrain.h"
-#include "core/camera/camera.h"
-#include "core/collision.h"
-#include "core/drawing.h"
+#include "core/actor/context.h"
 #include "core/effects/effects.h"
 #include "core/math/math.h"
-#include "core/random.h"
 #include "core/scene.h"
-#include "core/terrain.h"
 
 namespace morvek_core::misc {
 
@@ -46,19 +41,11 @@ using Leaves = std::array<std::optional<size_t>, 2>;
 // A leaf drawn this update: its environment model and world frame.
 using Hinge = std::pair<size_t, Matrix>;
 
-// What the props use of the update's world.
-struct World {
-    const MissionAssets& assets;
-    const math::Math& math;
-    const morvek_assets::terrain::AreaMap& terrain;
-    terrain::Cursor& cursor;
-    random::Random& random;
-    effects::Effects& effects;
-    scene::Scene& scene;
-    collision::Collision& collision;
-    const camera::Camera& camera;
-    drawing::Drawing& drawing;
-};
+// The world of the update, as actors get it: the props use the mission's
+// stage lists and object models, the math, the terrain cursor, the
+// generator, the effect table, the scene, the collision set, the camera's
+// view, eye and look-at point, and the packet count.
+using World = actor::Context;
 
 struct Object {
     Vector3<int32_t> position{};

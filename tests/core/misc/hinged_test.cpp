@@ -64,7 +64,7 @@ struct LostPartner {
         ++world.update;
         EXPECT_TRUE(world.collision.compute(world.scene).ok());
         world.scene.models[*world.props.objects[0].node].flags |= scene::kTouched;
-        World w = world.prop_world();
+        World w = world.world_context();
         return world.props.advance(int32_t(world.update), w, true);
     }
 };

@@ -23,7 +23,7 @@ using V = Vector3<int32_t>;
 // The random draws of one props advance alone.
 uint64_t prop_draws(EffectWorld& world, int32_t update, bool full = true) {
     const uint64_t before = world.random.calls;
-    World w = world.prop_world();
+    World w = world.world_context();
     EXPECT_TRUE(world.props.advance(update, w, full).ok());
     return world.random.calls - before;
 }
