@@ -1071,6 +1071,22 @@ TEST(Camera, UpdatesAreDeterministicAndStoredWhole) {
         EXPECT_EQ(codec::encode(read), bytes);
     }
     EXPECT_GE(modes.size(), 5u);
+
+    // One update from every mode, stored and read back.
+    for (uint8_t mode = 0; mode < kModes; ++mode) {
+        SCOPED_TRACE(int(mode));
+        EffectWorld world;
+        Camera cam = playing();
+        cam.mode = mode;
+        cam.origin = origin::Critical{1};
+        Focus focus = standing(world);
+        focus.status = State::Wall;
+        ASSERT_TRUE(cam.advance(focus, kRight, world.camera_context()).ok());
+        const std::vector<uint8_t> bytes = codec::encode(cam);
+        const Camera read = codec::decode<Camera>(bytes).value();
+        EXPECT_EQ(read, cam);
+        EXPECT_EQ(codec::encode(read), bytes);
+    }
 }
 
 }  // namespace
