@@ -37,6 +37,10 @@ struct State {
     bool requested = false;  // a fresh press waits for the next update
 
     MORVEK_FIELDS(settings, bandages, active, remaining, phase, random, held, requested)
+
+    // One update of the player's wound: a bandage when permitted and asked
+    // for, else the wound's damage and its time running out.
+    void tick(int16_t& health, bool bandage, bool halt, bool invulnerable);
     bool operator==(const State&) const = default;
 };
 
