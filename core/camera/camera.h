@@ -195,8 +195,8 @@ private:
     Result<uint8_t> ledge_mode(const Focus& focus, const Context& context) const;
 };
 
-// World to view for an eye looking at a point, turned by `roll` (in 360ths
-// of the angle unit). Coordinates are scaled down so that the direction
+// World to view for an eye looking at a point, rolled about the view axis by
+// -roll / 360 angle units. Coordinates are scaled down so that the direction
 // fits 16 bits; an eye on the look-at point gives the roll alone.
 Result<math::Matrix> view_matrix(const Vector3<int32_t>& eye, const Vector3<int32_t>& look_at, int32_t roll,
                                  const math::Math& math);
