@@ -623,44 +623,37 @@ TEST(Camera, FollowStepKeepsTheEyeOffTheFloor) {
     }
 }
 
-// A world of one floor record sloping down along +z, on which an actor at
-// (500, 0, 500) facing -z sees the floor rise ahead: pitch -341.
-struct SlopeWorld {
-    morvek_assets::terrain::AreaMap map =
-        morvek_test::terrain_map({{100, {morvek_test::flat_node(0, 0, 99, 99, 0, 0x8000, 0xFFFF, 265)}}});
-    terrain::Cursor cursor{map};
-    scene::Scene scene;
-    morvek_assets::executable::BodyTables body;
-    const math::Math& math = morvek_test::synthetic_math();
-
-    Context context() { return {map, cursor, math, body, scene}; }
-    Focus focus() const {
-        Focus f;
-        f.position = {500, 0, 500};
-        f.floor = map.rows[0].node_offset(0);
-        return f;
-    }
-};
+// The shared world with one floor record in place of its terrain: a slope
+// down along +z (scale 265), or a level floor (scale 0). The actor stands
+// at (500, 0, 500) on it, facing -z.
+Focus on_one_floor(EffectWorld& world, int16_t scale) {
+    world.terrain = morvek_test::terrain_map({{100, {flat_node(0, 0, 99, 99, 0, 0x8000, 0xFFFF, scale)}}});
+    world.cursor = terrain::Cursor(world.terrain);
+    Focus f;
+    f.position = {500, 0, 500};
+    f.floor = world.terrain.rows[0].node_offset(0);
+    return f;
+}
 
 TEST(Camera, FollowStepTiltsWithTheFloor) {
-    SlopeWorld slope;
-    ASSERT_EQ(terrain_pitch(slope.focus(), slope.map, slope.math).value(), -341);
+    const Pose pose{{{0, 0, 1000}, {0, 0, 1000}, {0, 0, 0}, {0, 0, 400}}};
+    EffectWorld slope;
+    const Focus focus = on_one_floor(slope, 265);
+    ASSERT_EQ(terrain_pitch(focus, slope.terrain, slope.math).value(), -341);
     Camera cam;
     cam.snap = true;
-    const Pose pose{{{0, 0, 1000}, {0, 0, 1000}, {0, 0, 0}, {0, 0, 400}}};
-    const PoseDelta step = cam.pose_delta(slope.focus(), pose, slope.context()).value();
+    const PoseDelta step = cam.pose_delta(focus, pose, slope.camera_context()).value();
     // The floor rises ahead, so behind the actor the pose sinks with it (y
     // grows downward).
     const auto [s, c] = slope.math.pair(341);
     EXPECT_EQ(step.reference, (Vector3<int32_t>{500, -1550 + ((s * 1000) >> 12), 500 + ((c * 1000) >> 12)}));
 
-    // The same step on a level floor.
-    SlopeWorld level;
-    level.map = morvek_test::terrain_map({{100, {morvek_test::flat_node(0, 0, 99, 99, 0)}}});
-    level.cursor = terrain::Cursor(level.map);
+    EffectWorld level;
+    const Focus standing_level = on_one_floor(level, 0);
     Camera flat;
     flat.snap = true;
-    EXPECT_EQ(flat.pose_delta(level.focus(), pose, level.context()).value().reference, (Vector3<int32_t>{500, -1550, 1500}));
+    EXPECT_EQ(flat.pose_delta(standing_level, pose, level.camera_context()).value().reference,
+              (Vector3<int32_t>{500, -1550, 1500}));
 }
 
 // ---------------------------------------------------------------------------
