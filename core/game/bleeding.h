@@ -24,6 +24,9 @@ struct Settings {
 
     MORVEK_FIELDS(enabled, chance, seconds, damage, bandages, medicine)
     bool operator==(const Settings&) const = default;
+
+    // Lowers chance to 100, seconds to 120, damage to 20 and bandages to 99.
+    void validate();
 };
 
 struct State {

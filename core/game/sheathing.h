@@ -33,6 +33,9 @@ struct Settings {
 
     MORVEK_FIELDS(enabled, unarmed, unarmed_style, speed, visibility, damage, one_hit, stay_sheathed)
     bool operator==(const Settings&) const = default;
+
+    // Clamps speed to 25-200, visibility to 25-100 and damage to 100-400.
+    void validate();
 };
 
 // The edit's four motions, as clips (installing) or clip indices (the state).

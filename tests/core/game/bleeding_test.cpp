@@ -52,5 +52,14 @@ TEST(BleedingState, StoredForm) {
     morvek_test::expect_truncations_end_early<State>(bytes);
 }
 
+TEST(BleedingSettings, ValidateLowersToTheLimits) {
+    Settings s{true, 101, 121, 21, 100, false};
+    s.validate();
+    EXPECT_EQ(s, (Settings{true, 100, 120, 20, 99, false}));
+    Settings kept{false, 100, 0, 20, 99, true};
+    kept.validate();
+    EXPECT_EQ(kept, (Settings{false, 100, 0, 20, 99, true}));
+}
+
 }  // namespace
 }  // namespace morvek_core::game::bleeding

@@ -50,5 +50,23 @@ TEST(SheathingState, StoredAndJsonForms) {
     EXPECT_EQ(j["loaded_style"], "Murreth");
 }
 
+TEST(SheathingSettings, ValidateClampsTheThreePercentages) {
+    struct Case {
+        uint16_t speed, visibility, damage;
+        uint16_t want_speed, want_visibility, want_damage;
+    };
+    const Case cases[] = {
+        {100, 100, 100, 100, 100, 100}, {10, 300, 50, 25, 100, 100}, {500, 0, 1000, 200, 25, 400},
+        {25, 25, 400, 25, 25, 400},
+    };
+    for (const Case& c : cases) {
+        Settings s{true, true, UnarmedStyle::Brennomar, c.speed, c.visibility, c.damage, true, true};
+        s.validate();
+        EXPECT_EQ(s, (Settings{true, true, UnarmedStyle::Brennomar, c.want_speed, c.want_visibility, c.want_damage,
+                               true, true}))
+            << c.speed << " " << c.visibility << " " << c.damage;
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::game::sheathing
