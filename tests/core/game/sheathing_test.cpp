@@ -22,10 +22,14 @@ TEST(SheathingSettings, JsonAndStoredForms) {
         {"{}", Settings{}},
         {R"({"unarmed_style": "Brennomar", "speed": 250})", brennomar},
         {R"({"unarmed_style": {"Brennomar": null}, "speed": 250})", brennomar},
+        {R"([false, false, "Brennomar", 250])", brennomar},
     });
     morvek_test::expect_json_refused<Settings>({
         {R"({"unarmed_style": "Kick"})",
          "unknown variant `Kick`, expected `Murreth` or `Brennomar` at line 1 column 24"},
+        {R"({"speed": 65536})", "invalid value: integer `65536`, expected u16 at line 1 column 15"},
+        {R"({"speed": 1, "speed": 2})", "duplicate field `speed` at line 1 column 20"},
+        {R"([false, false, "Murreth", 100, 100, 100, false, false, true])", "trailing characters at line 1 column 56"},
     });
     morvek_test::expect_refused<Settings>(codec::encode(Settings{}),
                                           {{"unarmed_style 2", 2, 2, "Unknown variant index 2"},
