@@ -32,6 +32,7 @@ TEST(BleedingSettings, JsonKeysAreOptional) {
         {R"({"chance": 70000})", "invalid value: integer `70000`, expected u16 at line 1 column 16"},
         {R"({"enabled": 1})", "invalid type: integer `1`, expected a boolean at line 1 column 13"},
         {R"({"seconds": 1, "seconds": 2})", "duplicate field `seconds` at line 1 column 24"},
+        {"[true, 1, 2, 3, 4, false, 7]", "trailing characters at line 1 column 27"},
     });
 }
 
