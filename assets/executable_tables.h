@@ -60,6 +60,11 @@ struct Character {
     MORVEK_FIELDS(kind, parameters, name, motions)
     bool operator==(const Character&) const = default;
 
+    // The weapon style (record offset 2, unsigned), the idle turning step
+    // and the health at creation.
+    uint16_t weapon() const { return uint16_t(parameters[0]); }
+    int16_t turn() const { return parameters[1]; }
+    int16_t health() const { return parameters[2]; }
     // Body size in world units (record offsets 8 and 10); the actor halves
     // both into its collision extents.
     int16_t width() const { return parameters[3]; }

@@ -40,6 +40,11 @@ Cursor::Cursor(const AreaMap& map) {
     }
 }
 
+morvek_assets::Status Probe::validate() const {
+    if (walls > 0x0F || lower > 0x0F || higher > 0x0F) return morvek_assets::fail("Invalid terrain probe corners");
+    return {};
+}
+
 Result<int32_t> node_level(const Node& node, int32_t x, int32_t z) {
     const int32_t sx = wrap::to_i16(int32_t(node.x_max()) - node.x_min() + 1);
     const int32_t sz = wrap::to_i16(int32_t(node.z_max()) - node.z_min() + 1);

@@ -70,6 +70,9 @@ struct Probe {
 
     MORVEK_FIELDS(level, height, attributes, walls, lower, higher, node, row)
     bool operator==(const Probe&) const = default;
+    // The corner bytes index 16-entry tables: a decoded probe keeps them
+    // within four bits ("Invalid terrain probe corners").
+    morvek_assets::Status validate() const;
 };
 
 struct GroundRay {

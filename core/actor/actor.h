@@ -33,7 +33,28 @@
 #include "core/motion/motion.h"
 #include "core/terrain.h"
 
+namespace morvek_assets::stage {
+struct MissionAssets;
+}
+namespace morvek_core::scene {
+class Scene;
+}
+namespace morvek_core::camera {
+struct Camera;
+}
+namespace morvek_core::ai {
+struct Intelligence;
+}
+
 namespace morvek_core::actor {
+
+struct Context;
+struct ActionContext;
+using morvek_assets::Result;
+using morvek_assets::Status;
+using morvek_assets::executable::Character;
+using morvek_assets::executable::Command;
+using morvek_assets::stage::MissionAssets;
 
 using math::Matrix;
 using math::Vector3;
@@ -43,6 +64,48 @@ using morvek_assets::weapon::Hitbox;
 
 inline constexpr size_t kInventoryKinds = 25;  // item kinds 0 to 24
 inline constexpr size_t kWeaponSlots = 5;
+
+// Behaviour bits of `attribute`.
+inline constexpr uint16_t kCombatMode = 0x0002;  // controller mode bit 1: combat or search
+inline constexpr uint16_t kSightOn = 0x0004;
+inline constexpr uint16_t kAlarm = 0x0010;
+inline constexpr uint16_t kNoFall = 0x0020;  // kinds 166 and 167 never lose the floor
+inline constexpr uint16_t kWeaponDrawn = 0x0040;
+inline constexpr uint16_t kStruck = 0x4000;
+// Contact bit of `attribute`: the actor met the floor this update.
+inline constexpr uint16_t kMetFloor = 0x0800;
+
+// Pad buttons.
+namespace button {
+inline constexpr uint16_t kL2 = 0x0001;
+inline constexpr uint16_t kR2 = 0x0002;
+inline constexpr uint16_t kL1 = 0x0004;
+inline constexpr uint16_t kR1 = 0x0008;
+inline constexpr uint16_t kTriangle = 0x0010;
+inline constexpr uint16_t kCircle = 0x0020;
+inline constexpr uint16_t kCross = 0x0040;
+inline constexpr uint16_t kSquare = 0x0080;
+inline constexpr uint16_t kUp = 0x1000;
+inline constexpr uint16_t kRight = 0x2000;
+inline constexpr uint16_t kDown = 0x4000;
+inline constexpr uint16_t kLeft = 0x8000;
+inline constexpr uint16_t kDirections = 0xF000;
+}  // namespace button
+
+// A state handler's answer: enter `action` with variant `mode` (0 or 1), or
+// keep the current action (mode 2, the action ignored).
+struct Answer {
+    static constexpr uint8_t kKeep = 2;
+    uint16_t action = 0;
+    uint8_t mode = kKeep;
+
+    static constexpr Answer keep(uint16_t action = 0) { return {action, kKeep}; }
+    constexpr bool keeps() const { return mode == kKeep; }
+    bool operator==(const Answer&) const = default;
+};
+
+// The action codes the actor logic compares as unsigned 16-bit values.
+constexpr uint16_t code(int16_t action) { return uint16_t(action); }
 
 struct Actor {
     size_t id = 0;
@@ -71,7 +134,7 @@ struct Actor {
     std::vector<std::pair<int16_t, size_t>> motion_table;  // (motion number, clip index)
     int16_t max_health = 0;
     uint16_t attribute = 0;
-    state::State status;
+    actor::state::State status;
     bool scripted = false;
     terrain::Probe map;
     input::Pad pad;
@@ -92,7 +155,7 @@ struct Actor {
     bool aiming = false;
     size_t attack = 0;
     std::optional<patrol::Patrol> patrol;
-    std::array<std::optional<weapon::Weapon>, kWeaponSlots> weapons{};
+    std::array<std::optional<actor::weapon::Weapon>, kWeaponSlots> weapons{};
     std::optional<Draw> draw_style;
     bool imported_moveset = false;
     std::array<std::optional<size_t>, 2> hitboxes{};
@@ -115,7 +178,99 @@ struct Actor {
     // The coordinates of the two contacts' parts; none for an absent contact
     // or a part past the end of `models`.
     std::array<std::optional<size_t>, 2> contact_models(const std::array<std::optional<Contact>, 2>& contacts) const;
+
+    // --- Construction and weapons ---------------------------------------
+    // An actor of the first definition of `kind` ("Missing actor definition").
+    static Result<Actor> create(size_t id, int16_t kind, const Vector3<int32_t>& position, int16_t facing,
+                                Context& ctx);
+    // An actor of one definition at a free roster slot `id`. A failure leaves
+    // the scene and the collision table as they were.
+    static Result<Actor> from_definition(size_t id, size_t definition, int16_t kind,
+                                         const Vector3<int32_t>& position, int16_t facing, Context& ctx);
+    Matrix root(const math::Math& math) const;
+    // The centre of the waist's collision slot as the last pass left it.
+    Result<Vector3<int32_t>> collision_center(const Context& ctx) const;
+    // The sheathing settings while the weapon is holstered.
+    std::optional<game::sheathing::Settings> sheathed_settings() const;
+    Status initialize_rendered(scene::Scene& scene, const math::Math& math);
+    Status setup_weapons(const MissionAssets& assets, scene::Scene& scene);
+    Status weapon(const MissionAssets& assets, scene::Scene& scene, size_t part, int16_t id, bool hitbox,
+                  size_t hand, size_t slot);
+    // Replaces the weapon set, reusing the pooled scene models; the scene
+    // never grows by more than the pool's first filling.
+    Status rebuild_weapons(Context& ctx, std::vector<size_t>& pool);
+    Status equip(Context& ctx, bool armed);
+
+    // --- Checked lookups of indices that stored data may set --------------
+    Result<const Character*> character(const MissionAssets& assets) const;
+    Result<size_t> part(size_t number) const;  // "Actor has no body part {n}"
+    Result<const morvek_assets::motion::Clip*> current_clip(const MissionAssets& assets) const;
+
+    // --- State entry ------------------------------------------------------
+    // Enters an action; false when no clip plays it. A non-zero variant
+    // recomputes the velocity from the clip.
+    Result<bool> enter(Context& ctx, uint16_t action, uint8_t variant);
+    // The clip id the action would play, -1 for none; never changes the actor.
+    Result<int16_t> motion_id(const Context& ctx, uint16_t action) const;
+    Status motion_velocity(Context& ctx);
+    Status play_pose(Context& ctx);
+
+    // --- Per-update control -----------------------------------------------
+    // True when the actor counts as visible this update.
+    Result<bool> control(Context& ctx, std::span<const Command> commands, const Vector3<int32_t>& center,
+                         ActionContext& actx);
+    // The answer of control step 7 while the player holds the guard stance:
+    // a stance or a step from the held direction.
+    Result<Answer> guard_stance(Context& ctx, ActionContext& actx, uint16_t held);
+    Result<Answer> normal(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
+    Result<Answer> action(Context& ctx, ActionContext& actx, uint16_t held);
+    Result<Answer> state(Context& ctx, ActionContext& actx, uint16_t held);
+    // The idle action (0x0501 drawn, 0x0000 holstered); the player's camera
+    // takes its look mode first.
+    Result<uint16_t> return_normal(Context& ctx, size_t player);
+    Status setup_think(uint16_t word);
+    Result<bool> enter_cinematic(Context& ctx, uint16_t action);
+
+    // --- Locomotion -------------------------------------------------------
+    Result<Answer> walk(Context& ctx, ActionContext& actx, uint16_t held, int32_t x, int32_t z);
+    Answer start_jump(Context& ctx, ActionContext& actx, uint16_t held, int32_t x, int32_t z);
+    Result<Answer> jump(Context& ctx, ActionContext& actx, uint16_t held);
+    Result<bool> hang_check(Context& ctx);
+    Result<Answer> hang(Context& ctx, uint16_t held, size_t player);
+    Result<Answer> crouch(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command);
+    Result<bool> swim_check(Context& ctx, ActionContext& actx);
+    Result<Answer> swim(Context& ctx, ActionContext& actx, uint16_t held);
+    Result<Answer> wall(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command);
+    Result<Answer> grapple_control(Context& ctx, ActionContext& actx);
+    void walking_motion(Context& ctx, ActionContext& actx);
+    bool guard_input(size_t player, const ai::Intelligence& settings) const;
+
+    // --- Melee, stance and chase ------------------------------------------
+    Result<Answer> attack_input(Context& ctx, ActionContext& actx, uint16_t held, uint16_t action, uint8_t mode);
+    // The Attack state's handler.
+    Result<Answer> attack_control(Context& ctx, ActionContext& actx, uint16_t held);
+    // Flags: bit 0 the attack volumes, bit 1 the trails.
+    Status clear_attack(Context& ctx, uint8_t flags);
+    Result<Answer> engage(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
+    Result<Answer> chase(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
+
+    // --- Damage and death -------------------------------------------------
+    // The hit pass; a transition it leaves is entered when the Attack
+    // handler keeps its action.
+    Result<std::optional<Answer>> damage_control(Context& ctx, ActionContext& actx);
+    Status recover_blade(std::span<const Character> characters, const camera::Camera& camera,
+                         ActionContext& actx);
+    Result<Answer> damaged(Context& ctx, ActionContext& actx);
+    Result<Answer> dead(Context& ctx, ActionContext& actx);
+
+    // --- Ranged weapons and tools -----------------------------------------
+    Result<Answer> shuriken_control(Context& ctx, ActionContext& actx);
+    Result<Answer> item_control(Context& ctx, ActionContext& actx);
+    Result<Answer> selected_item(Context& ctx, ActionContext& actx, uint16_t action, uint8_t mode);
 };
+
+// The idle actions: standing, turning, walking starts and the stances.
+bool is_idle_action(uint16_t action);
 
 // Element-wise mappings of the actor logic's small vectors.
 // Each component shifted right by one with its sign.

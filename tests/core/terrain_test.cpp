@@ -499,3 +499,26 @@ TEST(TerrainDeterminism, SavedCursorContinuesIdentically) {
 
 }  // namespace
 }  // namespace morvek_core::terrain
+
+namespace morvek_core::terrain {
+namespace {
+
+// The corner bytes index 16-entry tables, so a stored probe keeps them to
+// four bits.
+TEST(TerrainProbe, StoredCornersStayWithinFourBits) {
+    Probe probe;
+    probe.walls = 0x0F;
+    probe.lower = 0x03;
+    probe.higher = 0x0C;
+    const auto bytes = morvek_assets::codec::encode(probe);
+    ASSERT_EQ(morvek_assets::codec::decode<Probe>(bytes).value(), probe);
+    for (uint8_t Probe::*corner : {&Probe::walls, &Probe::lower, &Probe::higher}) {
+        Probe bad = probe;
+        bad.*corner = 0x10;
+        EXPECT_EQ(morvek_assets::codec::decode<Probe>(morvek_assets::codec::encode(bad)).error(),
+                  "Invalid terrain probe corners");
+    }
+}
+
+}  // namespace
+}  // namespace morvek_core::terrain

@@ -1,10 +1,14 @@
 #include "tests/support/actor_world.h"
 
+#include <algorithm>
 #include <array>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
+#include "assets/codec.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/clip_builder.h"
 #include "tests/support/math_tables.h"
 
 namespace morvek_test {
@@ -182,6 +186,200 @@ morvek_assets::Status EffectWorld::tick(bool all_kinds) {
     effects.begin_tick();
     ++update;
     return advance(all_kinds);
+}
+
+// ---------------------------------------------------------------------------
+// Actor world
+
+namespace {
+
+using morvek_assets::executable::Character;
+using morvek_assets::executable::MotionRegistration;
+using morvek_assets::model::Part;
+using morvek_assets::motion::Clip;
+
+// Waist, torso, head, the arms down to the hands (13 right, 14 left) and
+// the legs.
+std::vector<Part> humanoid() {
+    return {part(0, -1, {0, -900, 0}),  part(1, 0, {0, -300, 0}),   part(2, 1, {0, -400, 0}),
+            part(3, 1, {-200, -350, 0}), part(4, 3, {0, 280, 0}),    part(5, 1, {200, -350, 0}),
+            part(6, 5, {0, 280, 0}),     part(7, 0, {-120, 60, 0}),   part(8, 7, {0, 420, 0}),
+            part(9, 8, {0, 400, 0}),     part(10, 0, {120, 60, 0}),   part(11, 10, {0, 420, 0}),
+            part(12, 11, {0, 400, 0}),   part(13, 4, {0, 250, 0}),    part(14, 6, {0, 250, 0})};
+}
+
+Clip humanoid_clip(int16_t id, int16_t duration, int16_t forward = 0, size_t bones = 15) {
+    return ClipBuilder(id)
+        .duration(duration)
+        .speeds(forward, 0)
+        .root(still(duration, 0, 4096, 0))
+        .bones(bones, {key(0, 0, 0, 0), key(duration, 0, 256, 0)})
+        .build();
+}
+
+Character definition(int16_t kind, uint16_t style, int16_t width, int16_t health,
+                     std::vector<MotionRegistration> motions) {
+    Character c;
+    c.kind = kind;
+    c.parameters = {int16_t(style), kTurnStep, health, width, kHumanHeight};
+    c.name = "K" + std::to_string(kind);
+    c.motions = std::move(motions);
+    return c;
+}
+
+std::vector<MotionRegistration> human_motions() {
+    return {{0x0000, clip::kIdle},         {0x0001, clip::kTurn},         {0x0002, clip::kTurn},
+            {0x0200, clip::kRun},          {0x0803, clip::kFall},         {0x0804, clip::kLanding},
+            {0x0805, clip::kHeavyLanding}, {0x0806, clip::kFlipLanding},  {0x080E, clip::kDraw},
+            {0x080F, clip::kSheathe},      {0x0501, clip::kStance},       {0x0104, clip::kFidget},
+            {0x0105, clip::kFidget},       {0x0607, clip::kSheathedStep}, {0x0600, clip::kSheathedWalk},
+            {0x0506, clip::kGuard},        {0x0801, clip::kTransition},   {0x070B, clip::kSlash},
+            {0x1007, clip::kKnockdown},    {0x1008, clip::kKnockdown},    {0x0100, clip::kFidget},
+            {0x0101, clip::kFidget},       {0x0106, clip::kFidget},       {0x0810, clip::kTransition},
+            {0x0202, clip::kRun}};
+}
+
+}  // namespace
+
+size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id) {
+    const auto& clips = assets.clips();
+    return size_t(std::find_if(clips.begin(), clips.end(), [id](const Clip& c) { return c.id == id; }) -
+                  clips.begin());
+}
+
+morvek_assets::stage::MissionAssets mission_assets() {
+    morvek_assets::stage::MissionAssets m;
+    m.terrain = world_terrain();
+
+    const auto human = human_motions();
+    m.characters = {
+        definition(kHeroKind, 22, kHeroWidth, 100, human),
+        definition(kGuardKind, 9, 240, 60, human),
+        definition(kStoryKind, 0, 240, 40, human),
+        definition(kBossKind, 4, 320, 200, human),
+        definition(kLowKind, 0, 400, 80, human),
+        definition(kMedicKind, 0, 240, 50, human),
+        definition(kCitizenKind, 0, 240, 30, human),
+        definition(kClimberKind, 0, 240, 30, human),
+        definition(kDogKind, 1, 200, 20, {{0x0000, clip::kDogIdle}}),
+        definition(kBirdKind, 0, 100, 5, {{0x0000, clip::kBirdIdle}}),
+        definition(kNoModelKind, 0, 240, 30, human),
+        definition(kNoIdleKind, 0, 240, 30, {{0x0001, clip::kTurn}}),
+        definition(kNoPartsKind, 0, 240, 30, human),
+        definition(kNoHandKind, 9, 240, 30, {{0x0000, clip::kDogIdle}}),
+    };
+
+    morvek_assets::stage::CharacterModels models;
+    for (int16_t kind : {kHeroKind, kGuardKind, kStoryKind, kBossKind, kLowKind, kMedicKind, kCitizenKind,
+                         kClimberKind, kNoIdleKind})
+        models[kind] = humanoid();
+    models[kDogKind] = part_chain(6, {0, -100, 0});
+    models[kBirdKind] = part_chain(4, {0, -50, 0});
+    models[kNoPartsKind] = {};
+    models[kNoHandKind] = part_chain(6, {0, -100, 0});
+    m.models = std::make_shared<const morvek_assets::stage::CharacterModels>(std::move(models));
+
+    m.motions = std::make_shared<const morvek_assets::stage::Clips>(morvek_assets::stage::Clips{
+        humanoid_clip(clip::kIdle, 40),         humanoid_clip(clip::kTurn, 20),
+        humanoid_clip(clip::kRun, 24, 60),      humanoid_clip(clip::kFall, 60),
+        humanoid_clip(clip::kLanding, 12),      humanoid_clip(clip::kHeavyLanding, 16),
+        humanoid_clip(clip::kFlipLanding, 10),  humanoid_clip(clip::kDraw, 20),
+        humanoid_clip(clip::kSheathe, 20),      humanoid_clip(clip::kStance, 30),
+        humanoid_clip(clip::kFidget, 50),       humanoid_clip(clip::kSheathedStep, 24, 50),
+        humanoid_clip(clip::kKnockdown, 20),    humanoid_clip(clip::kSheathedIdle, 30),
+        humanoid_clip(clip::kSheathedWalk, 24, 40), humanoid_clip(clip::kGuard, 30),
+        humanoid_clip(clip::kTransition, 20),   humanoid_clip(clip::kPunch, 18),
+        humanoid_clip(clip::kSlash, 22),        humanoid_clip(clip::kDogIdle, 30, 0, 6),
+        humanoid_clip(clip::kBirdIdle, 16, 0, 4),
+    });
+    m.registrations = {{0x0803, clip::kFall}};
+
+    morvek_assets::weapon::GeometryMap weapons;
+    for (int16_t id : {4, 9, 22, 23, 24}) weapons[id] = {};
+    m.weapons.models = std::make_shared<const morvek_assets::weapon::GeometryMap>(std::move(weapons));
+    for (int16_t id : {4, 9, 22, 1}) {
+        morvek_assets::weapon::Hitbox h;
+        h.model = id;
+        h.radius = 80;
+        h.offset = {0, 400, 0};
+        m.weapons.hitboxes.push_back(h);
+    }
+    m.weapons.attacks = {{clip::kSlash, 12, 4, 10, 0, 0, 4, 10}, {-1, 5, 0, 0, 0, 0, 0, 0}};
+    return m;
+}
+
+morvek_assets::executable::BodyTables slope_tables() {
+    morvek_assets::executable::BodyTables t;
+    for (size_t i = 0; i < t.directions.size(); ++i) {
+        t.directions[i] = {int16_t(16 * int(i) - 120), int16_t(120 - 16 * int(i))};
+        t.angles[i] = int16_t(256 * i);
+    }
+    return t;
+}
+
+ActorWorld::ActorWorld(uint32_t seed) : EffectWorld(seed) { body_tables = slope_tables(); }
+
+actor::Context ActorWorld::context() {
+    return {assets, math, body_tables, cursor, random, effects, scene, collision, camera, drawing};
+}
+
+actor::ActionContext ActorWorld::action_context() {
+    actor::ActionContext a{std::nullopt, actor::kWalkingOff, player, items, roster, intelligence, statistics,
+                           combat};
+    a.clock = update;
+    return a;
+}
+
+morvek_assets::Result<size_t> ActorWorld::spawn(int16_t kind, const Vector3<int32_t>& position, int16_t facing) {
+    const size_t id = roster.slots.size();
+    auto ctx = context();
+    auto made = actor::Actor::create(id, kind, position, facing, ctx);
+    if (!made.ok()) return std::move(made).take_error();
+    roster.slots.push_back(std::move(made).value());
+    roster.live.push_back(id);
+    return id;
+}
+
+morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint16_t>>& masks) {
+    effects.begin_tick();
+    MORVEK_TRY(collision.compute(scene));
+    for (size_t id : roster.live) {
+        if (id >= roster.slots.size() || !roster.slots[id]) continue;
+        // The actor runs outside its slot, as the game's update takes it out.
+        actor::Actor a = std::move(*roster.slots[id]);
+        roster.slots[id].reset();
+        uint16_t mask = 0;
+        for (const auto& [who, m] : masks)
+            if (who == id) mask = m;
+        a.pad.update(mask);
+        auto ctx = context();
+        auto actx = action_context();
+        const auto center = a.collision_center(ctx);
+        auto ran = a.control(ctx, commands, center.ok() ? center.value() : Vector3<int32_t>{}, actx);
+        roster.slots[id] = std::move(a);
+        if (!ran.ok()) return std::move(ran).take_error();
+    }
+    scene.finish_tick();
+    ++update;
+    return {};
+}
+
+using WorldState = std::tuple<morvek_core::roster::Roster, morvek_core::scene::Scene,
+                              morvek_core::collision::Collision, morvek_core::random::Random,
+                              morvek_core::effects::Effects, morvek_core::terrain::Cursor,
+                              morvek_core::camera::Camera, morvek_core::drawing::Drawing,
+                              morvek_core::ai::Intelligence, actor::combat::Combat, uint32_t>;
+
+std::vector<uint8_t> ActorWorld::save() const {
+    return morvek_assets::codec::encode(WorldState{roster, scene, collision, random, effects, cursor, camera,
+                                                   drawing, intelligence, combat, update});
+}
+
+morvek_assets::Status ActorWorld::restore(const std::vector<uint8_t>& bytes) {
+    auto state = MORVEK_TRY(morvek_assets::codec::decode<WorldState>(bytes));
+    std::tie(roster, scene, collision, random, effects, cursor, camera, drawing, intelligence, combat, update) =
+        std::move(state);
+    return {};
 }
 
 effects::Effects effects_with(const std::vector<std::pair<size_t, effects::Effect>>& placed) {

@@ -7,8 +7,17 @@
 #include <utility>
 #include <vector>
 
+#include "assets/executable_tables.h"
+#include "assets/result.h"
+#include "assets/stage/mission_assets.h"
 #include "assets/terrain.h"
 #include "core/actor/actor.h"
+#include "core/actor/combat.h"
+#include "core/actor/context.h"
+#include "core/ai/intelligence.h"
+#include "core/game/setup.h"
+#include "core/items/items.h"
+#include "core/roster/roster.h"
 #include "core/camera/camera.h"
 #include "core/collision.h"
 #include "core/drawing.h"
@@ -92,6 +101,101 @@ struct EffectWorld {
 // An effect table holding the given effects in the given slots.
 morvek_core::effects::Effects effects_with(
     const std::vector<std::pair<size_t, morvek_core::effects::Effect>>& placed);
+
+// ---------------------------------------------------------------------------
+// Actor world: a mission made in code, a roster built from it and one whole
+// actor update.
+//
+//     ActorWorld world;                                    // flat floor, the cast below
+//     size_t hero = world.spawn(kHeroKind, {kFloorX, 0, 3000}).value();
+//     world.commands = {{1, {0x1000, 0x1000}}};           // forward, forward
+//     ASSERT_TRUE(world.step({{hero, 0x1000}}).ok());      // latch the pads, run control
+//
+// Every definition lists its own pairs; the common registrations hold only
+// the fall, so a definition without action 0 has no first motion.
+
+// Character kinds of the mission.
+inline constexpr int16_t kHeroKind = 0;       // style 22 (waist pair, hand blade), width 300
+inline constexpr int16_t kGuardKind = 16;     // class 0x10: hard landings hurt; style 9 (hand blade)
+inline constexpr int16_t kStoryKind = 3;      // draws by returning to idle; no weapons
+inline constexpr int16_t kBossKind = 129;     // style 4 (a blade in each hand, carried)
+inline constexpr int16_t kLowKind = 134;      // the fixed collision offset
+inline constexpr int16_t kMedicKind = 135;    // starts with one of item 3
+inline constexpr int16_t kCitizenKind = 145;  // no weapons
+inline constexpr int16_t kClimberKind = 166;  // never falls
+inline constexpr int16_t kDogKind = 50;       // six parts; style 1 (hitboxes only)
+inline constexpr int16_t kBirdKind = 51;      // four parts, no weapons
+inline constexpr int16_t kNoModelKind = 60;   // a definition without a body
+inline constexpr int16_t kNoIdleKind = 61;    // no pair for action 0
+inline constexpr int16_t kNoPartsKind = 62;   // a body without parts
+inline constexpr int16_t kNoHandKind = 63;    // style 9 on a six-part body
+inline constexpr int16_t kHeroWidth = 300;
+inline constexpr int16_t kHumanHeight = 1800;
+inline constexpr int16_t kTurnStep = 32;
+
+// Clip ids; the clip list holds them in this order.
+namespace clip {
+inline constexpr int16_t kIdle = 100;
+inline constexpr int16_t kTurn = 101;
+inline constexpr int16_t kRun = 102;           // forward speed 60
+inline constexpr int16_t kFall = 103;
+inline constexpr int16_t kLanding = 104;       // 0x0804
+inline constexpr int16_t kHeavyLanding = 105;  // 0x0805
+inline constexpr int16_t kFlipLanding = 106;   // 0x0806
+inline constexpr int16_t kDraw = 107;          // 0x080E, 20 frames
+inline constexpr int16_t kSheathe = 108;       // 0x080F, 20 frames
+inline constexpr int16_t kStance = 109;        // 0x0501
+inline constexpr int16_t kFidget = 110;        // 0x0104 and 0x0105
+inline constexpr int16_t kSheathedStep = 111;  // 0x0607, forward speed 50
+inline constexpr int16_t kKnockdown = 112;     // 0x1007 and 0x1008
+inline constexpr int16_t kSheathedIdle = 113;  // the sheathing state's clips
+inline constexpr int16_t kSheathedWalk = 114;  // 0x0600, forward speed 40
+inline constexpr int16_t kGuard = 115;         // 0x0506
+inline constexpr int16_t kTransition = 116;    // 0x0801, 20 frames
+inline constexpr int16_t kPunch = 117;         // the sheathing state's unarmed 0x0709
+inline constexpr int16_t kSlash = 118;         // the definition's 0x070B
+inline constexpr int16_t kDogIdle = 130;       // six bones
+inline constexpr int16_t kBirdIdle = 131;      // four bones
+}  // namespace clip
+
+// The index of a clip id in the mission's clip list.
+size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id);
+
+// The mission: the definitions and bodies above (the humanoid has 15 parts,
+// 13 and 14 its hands), the clips, weapons 4, 9 and 22 to 24 with a hitbox
+// row each and row 1 for the dog, one attack row for the slash, the flat
+// terrain of world_terrain().
+morvek_assets::stage::MissionAssets mission_assets();
+// Slope steps: entry i is (16 i - 120, 120 - 16 i); the actor world's
+// `body_tables`.
+morvek_assets::executable::BodyTables slope_tables();
+
+struct ActorWorld : EffectWorld {
+    morvek_assets::stage::MissionAssets assets = mission_assets();
+    morvek_core::roster::Roster roster;
+    morvek_core::items::Items items;
+    morvek_core::ai::Intelligence intelligence;
+    morvek_core::game::setup::Statistics statistics;
+    morvek_core::actor::combat::Combat combat;
+    std::vector<morvek_assets::executable::Command> commands;
+    size_t player = 0;
+
+    explicit ActorWorld(uint32_t seed = 0x5EED);
+
+    morvek_core::actor::Context context();
+    morvek_core::actor::ActionContext action_context();
+    // An actor of the kind's first definition in the next roster slot.
+    morvek_assets::Result<size_t> spawn(int16_t kind, const morvek_core::math::Vector3<int32_t>& position,
+                                        int16_t facing = 0);
+    morvek_core::actor::Actor& actor(size_t id) { return *roster.slots.at(id); }
+    // One update: the collision pass, then per live actor in roster order
+    // its pad latched with its mask (0 when none is given) and its control;
+    // the scene's next tick.
+    morvek_assets::Status step(const std::vector<std::pair<size_t, uint16_t>>& masks = {});
+    // The state the updates change, as bytes; restore() reads it back.
+    std::vector<uint8_t> save() const;
+    morvek_assets::Status restore(const std::vector<uint8_t>& bytes);
+};
 
 // One effect of every kind, in kind order, each field set to a value of its own.
 std::vector<morvek_core::effects::Effect> every_kind();

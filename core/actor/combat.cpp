@@ -1,0 +1,17 @@
+// Melee: starting attacks from the pad, the Attack state and the clearing of
+// attack volumes and trails. Until melee is built no attack starts: the
+// proposal passes unchanged and the Attack state keeps its action.
+#include "core/actor/actor.h"
+#include "core/actor/context.h"
+
+namespace morvek_core::actor {
+
+Result<Answer> Actor::attack_input(Context&, ActionContext&, uint16_t, uint16_t action, uint8_t mode) {
+    return Answer{action, mode};
+}
+
+Result<Answer> Actor::attack_control(Context&, ActionContext&, uint16_t) { return Answer::keep(); }
+
+Status Actor::clear_attack(Context&, uint8_t) { return {}; }
+
+}  // namespace morvek_core::actor
