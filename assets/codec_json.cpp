@@ -1,10 +1,34 @@
 #include "assets/codec_json.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace morvek_assets::codec {
 
 namespace {
+
+// A string as JSON text, as Python writes it with ensure_ascii off. Plain
+// printable ASCII needs no escapes and is copied; anything else goes through
+// the library, which escapes and replaces invalid UTF-8.
+void dump_string(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+template <class N>
+void dump_integer(std::string& out, N value) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, r.ptr);
+}
 
 // indent < 0: compact.
 void dump(std::string& out, const Json& j, int indent, int level) {
@@ -15,10 +39,10 @@ void dump(std::string& out, const Json& j, int indent, int level) {
     };
     switch (j.type()) {
         case Json::value_t::boolean: out += j.get<bool>() ? "true" : "false"; return;
-        case Json::value_t::number_integer: out += std::to_string(j.get<int64_t>()); return;
-        case Json::value_t::number_unsigned: out += std::to_string(j.get<uint64_t>()); return;
+        case Json::value_t::number_integer: dump_integer(out, j.get<int64_t>()); return;
+        case Json::value_t::number_unsigned: dump_integer(out, j.get<uint64_t>()); return;
         case Json::value_t::number_float: out += json_float_text(j.get<double>(), JsonFloatStyle::Python); return;
-        case Json::value_t::string: out += j.dump(-1, ' ', false, Json::error_handler_t::replace); return;
+        case Json::value_t::string: dump_string(out, j.get_ref<const std::string&>()); return;
         case Json::value_t::array:
         case Json::value_t::object: {
             const bool object = j.is_object();
@@ -29,7 +53,7 @@ void dump(std::string& out, const Json& j, int indent, int level) {
                 first = false;
                 line_break(level + 1);
                 if (object) {
-                    out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+                    dump_string(out, it.key());
                     out += indent < 0 ? ":" : ": ";
                 }
                 dump(out, *it, indent, level + 1);

@@ -1,7 +1,8 @@
-// The settings reader: records read from a 1 MiB document of 128
-// graphics-sized groups, and a 4 MiB nested unknown value skipped, with the
-// peak memory the skip takes; and an artwork pack's secondary-motion section
-// (a map from model part to its rules), read once per pack load.
+// The settings reader: a document of 128 graphics groups read, and a 4 MiB
+// nested unknown value skipped, with the peak memory the skip takes; an
+// artwork pack's secondary-motion section (a map from model part to its
+// rules), read once per pack load; the vibration gain of a rumble request
+// and the preset recognition menus ask for while they draw.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -17,9 +18,10 @@
 #include "assets/codec_json.h"
 #include "bench/allocations.h"
 #include "assets/json_read.h"
-#include "pc/settings/blood.h"
-#include "pc/settings/sky.h"
-#include "pc/settings/weather.h"
+#include "pc/settings/graphics.h"
+#include "pc/settings/presets.h"
+#include "pc/settings/settings.h"
+#include "pc/settings/vibration.h"
 #include "pc/visuals/motion.h"
 #include "tests/support/nested_json.h"
 
@@ -27,103 +29,8 @@ namespace {
 
 using namespace morvek_assets;
 
-// Stand-ins of the graphics group's shape: plain values and nested groups
-// with settings-like keys.
-struct Sky {
-    bool enabled = true;
-    uint16_t start_minutes = 720;
-    uint16_t speed = 100;
-    uint16_t latitude = 35;
-    int16_t sun_azimuth = -30;
-    uint16_t cloud_cover = 40;
-    uint16_t cloud_speed = 100;
-    bool stars = true;
-    uint16_t moon_phase = 3;
-    uint16_t horizon_haze = 20;
-    bool night_lights = false;
-    uint16_t exposure_at_night = 60;
-    uint16_t dawn_minutes = 360;
-    uint16_t dusk_minutes = 1080;
-    uint16_t fog_colour_red = 120;
-    uint16_t fog_colour_green = 130;
-    uint16_t fog_colour_blue = 150;
-    bool sun_shafts = false;
-    uint16_t sun_size = 100;
-    uint16_t moon_size = 100;
-    uint16_t wind_direction = 90;
-    uint16_t wind_strength = 30;
-    MORVEK_FIELDS(enabled, start_minutes, speed, latitude, sun_azimuth, cloud_cover, cloud_speed, stars, moon_phase,
-                  horizon_haze, night_lights, exposure_at_night, dawn_minutes, dusk_minutes, fog_colour_red,
-                  fog_colour_green, fog_colour_blue, sun_shafts, sun_size, moon_size, wind_direction, wind_strength)
-    static constexpr bool json_defaults = true;
-};
-
-struct Directional {
-    bool enabled = true;
-    uint16_t strength = 100;
-    int16_t pitch = 45;
-    int16_t yaw = 120;
-    uint16_t red = 255;
-    uint16_t green = 240;
-    uint16_t blue = 220;
-    uint16_t shadow_softness = 30;
-    uint16_t range = 4000;
-    uint16_t flicker = 0;
-    bool casts_shadows = true;
-    uint16_t shadow_bias = 5;
-    MORVEK_FIELDS(enabled, strength, pitch, yaw, red, green, blue, shadow_softness, range, flicker, casts_shadows,
-                  shadow_bias)
-    static constexpr bool json_defaults = true;
-};
-
-struct Lighting {
-    bool dynamic = true;
-    uint16_t ambient = 60;
-    uint16_t point_lights = 32;
-    uint16_t shadow_resolution = 2048;
-    bool contact_shadows = false;
-    uint16_t bloom = 20;
-    Directional sun, fill, rim, moon, lamp, torch;
-    MORVEK_FIELDS(dynamic, ambient, point_lights, shadow_resolution, contact_shadows, bloom, sun, fill, rim, moon,
-                  lamp, torch)
-    static constexpr bool json_defaults = true;
-};
-
-struct Graphics {
-    morvek_pc::settings::blood::Blood blood;
-    uint16_t weapon_reflections = 0;
-    bool shop_lighting = false;
-    Sky sky, weather, water, models, motion, effects;
-    bool interpolation = false;
-    bool fog = true;
-    uint16_t fog_distance = 100;
-    bool distant_doors = true;
-    bool textures = true;
-    bool shading = true;
-    uint16_t exposure = 100;
-    bool bilinear = false;
-    bool mipmaps = false;
-    uint16_t anisotropy = 1;
-    uint16_t magnification = 0;
-    uint16_t surface_detail = 0;
-    uint16_t surface_strength = 50;
-    bool asset_pack = true;
-    uint16_t upscale = 1;
-    bool smooth_models = false;
-    uint16_t model_detail = 0;
-    uint32_t samples = 1;
-    Lighting lighting;
-    bool blob_shadows = true;
-    Sky post;
-    MORVEK_FIELDS(blood, weapon_reflections, shop_lighting, sky, weather, water, models, motion, effects, interpolation,
-                  fog, fog_distance, distant_doors, textures, shading, exposure, bilinear, mipmaps, anisotropy,
-                  magnification, surface_detail, surface_strength, asset_pack, upscale, smooth_models, model_detail,
-                  samples, lighting, blob_shadows, post)
-    static constexpr bool json_defaults = true;
-};
-
 struct Library {
-    std::vector<Graphics> presets;
+    std::vector<morvek_pc::settings::Graphics> presets;
     MORVEK_FIELDS(presets)
     static constexpr bool json_defaults = true;
 };
@@ -133,13 +40,13 @@ constexpr size_t kPresets = 128;
 std::string library_text() {
     Library library;
     for (size_t i = 0; i < kPresets; ++i) {
-        Graphics g;
+        morvek_pc::settings::Graphics g;
         g.weapon_reflections = uint16_t(i);
         g.fog_distance = uint16_t(100 + i);
         g.samples = uint32_t(1u << (i % 4));
         g.blood.marks = uint16_t(8192 + i);
-        g.sky.start_minutes = uint16_t(i * 11 % 1440);
-        g.lighting.sun.yaw = int16_t(i * 3);
+        g.sky.time = uint16_t(i * 11 % 1440);
+        g.lighting.directional.azimuth = uint16_t(i * 3);
         library.presets.push_back(g);
     }
     return codec::pretty(codec::to_json(library));
@@ -247,5 +154,83 @@ void BM_MotionRulesRead(benchmark::State& state) {
     state.counters["rules"] = 300;
 }
 BENCHMARK(BM_MotionRulesRead);
+
+// Once per rumble request.
+void BM_VibrationGain(benchmark::State& state) {
+    using morvek_core::effects::RumbleAction;
+    morvek_pc::settings::vibration::Vibration group;
+    group.overall = 150;
+    for (size_t i = 0; i < morvek_core::effects::kRumbleActions; i += 2)
+        group.actions[static_cast<RumbleAction>(i)] = static_cast<uint16_t>(i * 9);
+    size_t at = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(group);
+        const float gain = group.gain(static_cast<RumbleAction>(at++ % morvek_core::effects::kRumbleActions));
+        benchmark::DoNotOptimize(gain);
+    }
+}
+BENCHMARK(BM_VibrationGain);
+
+// While menus draw: a "Custom" group is compared with all 13 presets.
+void BM_GraphicsPreset(benchmark::State& state) {
+    morvek_pc::settings::Graphics custom = morvek_pc::settings::presets::preset(12);
+    custom.sky.time += 1;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(custom);
+        const uint64_t before = morvek_bench::allocations.load();
+        const uint16_t number = custom.preset();
+        allocations += morvek_bench::allocations.load() - before;
+        if (number != morvek_pc::settings::presets::kCustom) state.SkipWithError("recognised a preset");
+        benchmark::DoNotOptimize(number);
+    }
+    state.counters["allocations"] = double(allocations);
+}
+BENCHMARK(BM_GraphicsPreset);
+
+// The settings document: read at start-up and on save-state load, written
+// (compact) into every save state and rewind frame, compared around edits.
+morvek_pc::settings::Settings edited_document() {
+    morvek_pc::settings::Settings s;
+    s.set_visual_preset(10);
+    s.player_model = "actors/0094";
+    s.vibration.actions[morvek_core::effects::RumbleAction::Hit] = 150;
+    s.subtitle_language = morvek_assets::script::Language::French;
+    return s;
+}
+
+void BM_SettingsDocumentRead(benchmark::State& state) {
+    const std::string text = codec::pretty(codec::to_json(edited_document()));
+    for (auto _ : state) {
+        auto read = codec::read_json<morvek_pc::settings::Settings>(text);
+        if (!read.ok()) state.SkipWithError(read.error().c_str());
+        benchmark::DoNotOptimize(read);
+    }
+    state.counters["document_bytes"] = double(text.size());
+}
+BENCHMARK(BM_SettingsDocumentRead)->Unit(benchmark::kMicrosecond);
+
+// Argument 0 the compact text of save states, 1 the pretty file.
+void BM_SettingsDocumentWrite(benchmark::State& state) {
+    const morvek_pc::settings::Settings s = edited_document();
+    const bool pretty = state.range(0) == 1;
+    for (auto _ : state) {
+        const codec::Json tree = codec::to_json(s);
+        std::string text = pretty ? codec::pretty(tree) : codec::compact(tree);
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_SettingsDocumentWrite)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsDocumentEquality(benchmark::State& state) {
+    const morvek_pc::settings::Settings a = edited_document();
+    const morvek_pc::settings::Settings b = edited_document();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        const bool same = a == b;
+        benchmark::DoNotOptimize(same);
+    }
+}
+BENCHMARK(BM_SettingsDocumentEquality);
 
 }  // namespace

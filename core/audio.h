@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "assets/fields.h"
 #include "core/math/vector.h"
@@ -33,6 +34,19 @@ struct Voice {
 
     MORVEK_FIELDS(actor, sound, position, listener)
     bool operator==(const Voice&) const = default;
+};
+
+// The user's crackle of burning bodies ("burning_sound" in settings.json).
+struct BurningSound {
+    static constexpr bool json_defaults = true;
+    static constexpr std::string_view json_name = "BurningSound";
+
+    bool spatial = true;    // fall-off with distance, pan by direction
+    uint16_t volume = 35;   // percent; above 100 acts as 100, 0 silences
+    uint16_t range = 6000;  // world units beyond which a fire is not heard; 0 acts as 1
+
+    MORVEK_FIELDS(spatial, volume, range)
+    bool operator==(const BurningSound&) const = default;
 };
 
 }  // namespace morvek_core::audio

@@ -20,6 +20,9 @@ struct Settings {
 
     MORVEK_FIELDS(increment, maximum)
     bool operator==(const Settings&) const = default;
+
+    // Lowers increment to 100 and maximum to 400.
+    void validate();
 };
 
 // One guard's count of findings. The default is a new actor's record, and

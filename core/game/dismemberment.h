@@ -38,6 +38,9 @@ struct Settings {
     MORVEK_FIELDS(enabled, stealth_head, dive_head, arms, right_arm, player, player_head, player_arms,
                   player_right_arm, execution_scene, head_rest)
     bool operator==(const Settings&) const = default;
+
+    // Lowers the seven chances to 100.
+    void validate();
 };
 
 // A body part cut off an actor. Its position is that of its own scene node.

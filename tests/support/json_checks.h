@@ -2,6 +2,7 @@
 //
 //     expect_json_reads<Settings>({{"{}", Settings{}}, {"[true]", on}});
 //     expect_json_refused<Settings>({{"3", "invalid type: integer `3`, expected struct Settings at line 1 column 1"}});
+//     expect_bytes_read_as_text<Settings>(R"({"volume": 30})");
 //
 // Each value read is also written and read back, so the reader and the
 // writer agree on every case.
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string_view>
 
 #include "assets/codec_json.h"
@@ -48,6 +51,18 @@ void expect_json_refused(std::initializer_list<JsonRefusal> cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(morvek_assets::codec::read_json<T>(std::string_view(c.text)).error(), c.message);
     }
+}
+
+// The text read from bytes gives the value it gives read as text.
+template <class T>
+void expect_bytes_read_as_text(std::string_view text) {
+    namespace codec = morvek_assets::codec;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const auto from_bytes = codec::read_json<T>(bytes);
+    ASSERT_TRUE(from_bytes.ok()) << from_bytes.error();
+    const auto from_text = codec::read_json<T>(text);
+    ASSERT_TRUE(from_text.ok()) << from_text.error();
+    EXPECT_EQ(*from_bytes, *from_text);
 }
 
 }  // namespace morvek_test

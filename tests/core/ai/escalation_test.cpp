@@ -68,5 +68,14 @@ TEST(Escalation, JsonForm) {
     });
 }
 
+TEST(Escalation, ValidateLowersToTheLimits) {
+    Settings s{150, 500};
+    s.validate();
+    EXPECT_EQ(s, (Settings{100, 400}));
+    Settings kept{100, 0};
+    kept.validate();
+    EXPECT_EQ(kept, (Settings{100, 0}));
+}
+
 }  // namespace
 }  // namespace morvek_core::ai::escalation

@@ -74,20 +74,13 @@ State bleeding_state(uint16_t seconds = 10, uint16_t damage = 1) {
     return s;
 }
 
-TEST(BleedingSettings, ValidateClampsToTheUpperLimits) {
-    Settings s;
-    s.chance = 250;
-    s.seconds = 200;
-    s.damage = 21;
-    s.bandages = 500;
+TEST(BleedingSettings, ValidateLowersToTheLimits) {
+    Settings s{true, 101, 121, 21, 100, false};
     s.validate();
-    EXPECT_EQ(s.chance, 100);
-    EXPECT_EQ(s.seconds, 120);
-    EXPECT_EQ(s.damage, 20);
-    EXPECT_EQ(s.bandages, 99);
-    Settings defaults;
-    defaults.validate();
-    EXPECT_EQ(defaults, Settings{});
+    EXPECT_EQ(s, (Settings{true, 100, 120, 20, 99, false}));
+    Settings kept{false, 100, 0, 20, 99, true};
+    kept.validate();
+    EXPECT_EQ(kept, (Settings{false, 100, 0, 20, 99, true}));
 }
 
 TEST(BleedingState, ConfigureMakesSeedsAndDropsTheState) {
@@ -95,11 +88,13 @@ TEST(BleedingState, ConfigureMakesSeedsAndDropsTheState) {
     Settings s;
     s.enabled = true;
     s.chance = 250;
+    s.seconds = 200;
     s.bandages = 500;
     std::optional<State> state;
     State::configure(state, s, game.seed);
     ASSERT_TRUE(state);
     EXPECT_EQ(s.chance, 100);  // the caller sees the clamped values
+    EXPECT_EQ(s.seconds, 120);
     EXPECT_EQ(state->settings, s);
     EXPECT_EQ(state->bandages, 99);
     EXPECT_EQ(state->random, random::Random(0x12345678u ^ 0x626c6564u));

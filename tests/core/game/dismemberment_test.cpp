@@ -47,5 +47,11 @@ TEST(DismembermentPart, StoredForm) {
     EXPECT_EQ(codec::decode<Part>(Bytes{0, 0, 0, 0, 0, 0, 0, 0, 2}).error(), "Invalid bool byte 2");
 }
 
+TEST(DismembermentSettings, ValidateLowersTheSevenChances) {
+    Settings s{true, 101, 200, 65535, 100, true, 300, 0, 1000, true, HeadRest::Left};
+    s.validate();
+    EXPECT_EQ(s, (Settings{true, 100, 100, 100, 100, true, 100, 0, 100, true, HeadRest::Left}));
+}
+
 }  // namespace
 }  // namespace morvek_core::game::dismemberment

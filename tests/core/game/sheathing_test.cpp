@@ -57,32 +57,21 @@ TEST(SheathingState, StoredAndJsonForms) {
     EXPECT_EQ(j["loaded_style"], "Murreth");
 }
 
-TEST(SheathingSettings, ValidateClampsThePercentages) {
+TEST(SheathingSettings, ValidateClampsTheThreePercentages) {
     struct Case {
         uint16_t speed, visibility, damage;
         uint16_t want_speed, want_visibility, want_damage;
     };
     const Case cases[] = {
-        {100, 100, 100, 100, 100, 100},
-        {10, 300, 50, 25, 100, 100},
-        {500, 0, 1000, 200, 25, 400},
+        {100, 100, 100, 100, 100, 100}, {10, 300, 50, 25, 100, 100}, {500, 0, 1000, 200, 25, 400},
         {25, 25, 400, 25, 25, 400},
-        {200, 100, 100, 200, 100, 100},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.speed);
-        Settings s;
-        s.enabled = true;
-        s.one_hit = true;
-        s.speed = c.speed;
-        s.visibility = c.visibility;
-        s.damage = c.damage;
+        Settings s{true, true, UnarmedStyle::Brennomar, c.speed, c.visibility, c.damage, true, true};
         s.validate();
-        EXPECT_EQ(s.speed, c.want_speed);
-        EXPECT_EQ(s.visibility, c.want_visibility);
-        EXPECT_EQ(s.damage, c.want_damage);
-        EXPECT_TRUE(s.enabled);
-        EXPECT_TRUE(s.one_hit);
+        EXPECT_EQ(s, (Settings{true, true, UnarmedStyle::Brennomar, c.want_speed, c.want_visibility, c.want_damage,
+                               true, true}))
+            << c.speed << " " << c.visibility << " " << c.damage;
     }
 }
 

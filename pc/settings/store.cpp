@@ -1,0 +1,105 @@
+#include "pc/settings/store.h"
+
+#include <cerrno>
+#include <string>
+#include <system_error>
+
+#include "assets/codec_json.h"
+#include "assets/format.h"
+#include "assets/json_read.h"
+#include "assets/os_error.h"
+
+namespace morvek_pc::settings::store {
+
+namespace fs = std::filesystem;
+using morvek_assets::Error;
+using morvek_assets::format;
+
+Settings first_run() {
+    Settings s;
+    s.set_visual_preset(11);
+    return s;
+}
+
+Result<Store> Store::make() { return Store(MORVEK_TRY(storage::UserFile::path(storage::UserFile::Settings))); }
+
+Result<Settings> Store::read_document() const {
+    const std::string prefix = path_.string() + ": ";
+    std::error_code ec;
+    if (fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) > kMaxFileBytes && !ec)
+        return Error{prefix + "Larger than 4 MiB"};
+    const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_if_exists(path_, kMaxFileBytes));
+    if (!bytes) return first_run();
+    Settings document = MORVEK_TRY_CONTEXT(prefix, morvek_assets::codec::read_json<Settings>(*bytes));
+    document.validate();
+    return document;
+}
+
+Result<Settings> Store::load() {
+    auto document = read_document();
+    unreadable_ = !document.ok();
+    return document;
+}
+
+Result<std::optional<fs::path>> Store::keep_unreadable(const storage::detail::RenameOps& ops) {
+    fs::path kept;
+    for (int n = 1;; ++n) {
+        kept = path_;
+        kept += n == 1 ? ".bad" : format(".bad-{}", n);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(kept, ec))) break;
+    }
+    if (const int error = ops.rename(path_, kept); error != 0) {
+        if (error == ENOENT) return std::optional<fs::path>{};  // gone meanwhile: nothing to keep
+        return morvek_assets::os_fail(error, format("Could not keep the unreadable file {}: ", path_.string()));
+    }
+    return std::optional<fs::path>(kept);
+}
+
+Result<std::optional<fs::path>> Store::write(const Settings& document) {
+    return write(document, storage::detail::system_rename());
+}
+
+namespace {
+
+// The user's value back in place of an override still in effect; an
+// override the user has edited away is dropped.
+template <class T>
+void put_back(std::optional<Override<T>>& override, T& value) {
+    if (!override) return;
+    if (value == override->in_effect)
+        value = override->user;
+    else
+        override.reset();
+}
+
+}  // namespace
+
+void Store::override_model_directory(Settings& document, std::string directory) {
+    const std::string user = overrides_.model_directory ? overrides_.model_directory->user : document.model_directory;
+    overrides_.model_directory = Override<std::string>{user, directory};
+    document.model_directory = std::move(directory);
+}
+
+void Store::override_unarmed_style(Settings& document, morvek_core::game::sheathing::UnarmedStyle style) {
+    const auto user = overrides_.unarmed_style ? overrides_.unarmed_style->user : document.sheathing.unarmed_style;
+    overrides_.unarmed_style = Override<morvek_core::game::sheathing::UnarmedStyle>{user, style};
+    document.sheathing.unarmed_style = style;
+}
+
+Result<std::optional<fs::path>> Store::write(const Settings& document, const storage::detail::RenameOps& ops) {
+    std::optional<fs::path> kept;
+    if (unreadable_) {
+        kept = MORVEK_TRY(keep_unreadable(ops));
+        unreadable_ = false;
+    }
+    Settings written = document;
+    put_back(overrides_.model_directory, written.model_directory);
+    put_back(overrides_.unarmed_style, written.sheathing.unarmed_style);
+    const std::string text = morvek_assets::codec::pretty(morvek_assets::codec::to_json(written));
+    MORVEK_TRY(storage::detail::atomic_write(
+        path_, morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()), ops));
+    return kept;
+}
+
+}  // namespace morvek_pc::settings::store
