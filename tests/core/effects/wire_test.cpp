@@ -57,7 +57,9 @@ TEST(EffectWire, HangingRopeShapes) {
         EXPECT_EQ(rope.segments.size(), c.segments);
         EXPECT_EQ(rope.hook.has_value(), c.hook);
         EXPECT_EQ(rope.drawn_hook.has_value(), c.status != 2);
-        if (rope.hook) EXPECT_EQ(rope.hook->translation, rope.points.back());
+        if (rope.hook) {
+            EXPECT_EQ(rope.hook->translation, rope.points.back());
+        }
         EXPECT_EQ(world.random.calls, 0u);
     }
 }
