@@ -30,7 +30,7 @@ void BM_LocomotionPatrolCast(benchmark::State& state) {
             {{x + 3000, 0, z, 0}, {x + 3000, 0, z + 3000, 0}, {x, 0, z + 3000, 0}}};
         world.actor(*id).patrol = actor::patrol::Patrol::make(points, world.actor(*id).position);
     }
-    world.player = kCast;  // no actor is the player
+    world.player = 0;  // the first guard hears the others' footsteps
     auto ctx = world.context();
     for (auto _ : state) {
         for (size_t id : world.roster.live) {
