@@ -15,29 +15,8 @@ namespace {
 using namespace morvek_core::terrain;
 using V = Vector3<int32_t>;
 
-AreaMap big_map() {
-    std::vector<morvek_test::AcmRow> rows;
-    for (int r = 0; r < 4095; ++r) {
-        const int16_t word = int16_t(r * 4 - 8000);
-        std::vector<Node> nodes;
-        std::array<uint16_t, 16> index{};
-        for (int band = 0; band < 4; ++band)
-            for (int column = 0; column < 4; ++column) {
-                index[size_t(column + 4 * band)] = uint16_t(band * 4);
-                nodes.push_back(morvek_test::flat_node(int16_t(column * 250), int16_t(band * 250),
-                                                       int16_t(column * 250 + 249), int16_t(band * 250 + 249),
-                                                       int16_t(word - 1 - column), uint16_t(r & 0x0F00),
-                                                       uint16_t(r % 5 == 0 ? 0x7BDE : 0xFFFF)));
-            }
-        rows.push_back(morvek_test::indexed_row(uint16_t(word), nodes, index));
-    }
-    auto map = AreaMap::parse(morvek_test::write_acm(rows));
-    if (!map.ok()) std::abort();
-    return std::move(map).value();
-}
-
 const AreaMap& shared_map() {
-    static const AreaMap map = big_map();
+    static const AreaMap map = morvek_test::layered_map();
     return map;
 }
 

@@ -42,6 +42,9 @@ class Scene;
 namespace morvek_core::camera {
 struct Camera;
 }
+namespace morvek_core::collision {
+class Collision;
+}
 namespace morvek_core::ai {
 struct Intelligence;
 }
@@ -244,6 +247,16 @@ struct Actor {
     Result<Answer> grapple_control(Context& ctx, ActionContext& actx);
     void walking_motion(Context& ctx, ActionContext& actx);
     bool guard_input(size_t player, const ai::Intelligence& settings) const;
+    // The floor below the point `distance` ahead along `yaw` at height y,
+    // relative to y; kNoFloor for none.
+    Result<int32_t> hang_probe(int32_t x, int32_t z, Context& ctx, int16_t yaw, int16_t distance, int32_t y) const;
+    void turn_swimmer(std::span<const Character> characters, uint16_t held, bool backward);
+    // (found, wall angle) of a wall the actor can stand flat against.
+    Result<std::pair<bool, uint16_t>> wall_check(Context& ctx);
+    // Plays an action's clip without entering it: status and counters stay.
+    Status wall_motion(const MissionAssets& assets, uint16_t action);
+    // The pad mask that walks the actor along its patrol.
+    Result<uint16_t> patrol_input(const math::Math& math, int16_t threshold);
 
     // --- Melee, stance and chase ------------------------------------------
     Result<Answer> attack_input(Context& ctx, ActionContext& actx, uint16_t held, uint16_t action, uint8_t mode);
@@ -251,6 +264,8 @@ struct Actor {
     Result<Answer> attack_control(Context& ctx, ActionContext& actx, uint16_t held);
     // Flags: bit 0 the attack volumes, bit 1 the trails.
     Status clear_attack(Context& ctx, uint8_t flags);
+    // x and z become the waist's collision centre.
+    void snap_attack(scene::Scene& scene, const collision::Collision& collision);
     Result<Answer> engage(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
     Result<Answer> chase(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
 
@@ -262,6 +277,8 @@ struct Actor {
                          ActionContext& actx);
     Result<Answer> damaged(Context& ctx, ActionContext& actx);
     Result<Answer> dead(Context& ctx, ActionContext& actx);
+    // Hides or shows the waist and the legs (parts 0 and 7 to 12).
+    void hide_body(scene::Scene& scene, bool hide);
 
     // --- Ranged weapons and tools -----------------------------------------
     Result<Answer> shuriken_control(Context& ctx, ActionContext& actx);

@@ -1,15 +1,85 @@
-// The mission's table of world items: thrown, placed, rolling and lying
-// items, and the draw lists the item code fills for the renderers. The actor
-// updates receive it to request items.
+// The mission's table of world items. Only what the actor logic already
+// reads is held so far: the kind latched for a throw from a wall hang, and
+// the requests through which actors make items.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/math/vector.h"
+
+namespace morvek_core::actor {
+struct Actor;
+struct Context;
+}  // namespace morvek_core::actor
+namespace morvek_core::roster {
+struct Roster;
+}
 
 namespace morvek_core::items {
 
+namespace kind {
+
+// The item kinds; the number is also the kind's entry in an inventory.
+enum class Kind : uint8_t {
+    Grapple = 0,
+    Shuriken = 1,
+    Caltrops = 2,
+    Medicine = 3,
+    Grenade = 4,
+    SmokeBomb = 5,
+    Mine = 6,
+    PoisonedFood = 7,
+    ColoredRice = 8,
+    SleepingGas = 9,
+    Resurrection = 10,
+    Disguise = 11,
+    ProtectionCharm = 12,
+    SpeedScroll = 13,
+    Decoy = 14,
+    Darts = 15,
+    Dog = 16,
+    FireBreath = 17,
+    Flute = 18,
+    Armor = 19,
+    Gun = 20,
+    Arrow = 21,
+    Napalm = 22,
+    Lightning = 23,
+    Teleport = 24,
+};
+MORVEK_ENUM_NAMES(Kind, "Grapple", "Shuriken", "Caltrops", "Medicine", "Grenade", "SmokeBomb", "Mine",
+                  "PoisonedFood", "ColoredRice", "SleepingGas", "Resurrection", "Disguise", "ProtectionCharm",
+                  "SpeedScroll", "Decoy", "Darts", "Dog", "FireBreath", "Flute", "Armor", "Gun", "Arrow", "Napalm",
+                  "Lightning", "Teleport")
+
+inline constexpr size_t kKinds = 25;
+
+}  // namespace kind
+
+// A wish to use an item: where it is made, where it is aimed (callers
+// without an aim pass the position again) and its kind.
+struct ItemRequest {
+    math::Vector3<int32_t> position{};
+    math::Vector3<int32_t> target{};
+    kind::Kind kind = kind::Kind::Grapple;
+};
+
 struct Items {
-    MORVEK_NO_FIELDS()
+    // The kind a throw from a wall hang releases; none once taken.
+    std::optional<kind::Kind> wall_kind = kind::Kind::Grapple;
+
+    MORVEK_FIELDS(wall_kind)
     bool operator==(const Items&) const = default;
+
+    // Takes the item from the requester and makes it.
+    morvek_assets::Status request(const ItemRequest& request, actor::Actor& requester, size_t player,
+                                  roster::Roster& roster, actor::Context& ctx);
+    // Throws `kind` from a wall hang, from `position` along `yaw`.
+    morvek_assets::Status wall_throw(kind::Kind kind, actor::Actor& thrower, const math::Vector3<int32_t>& position,
+                                     int16_t yaw, roster::Roster& roster, actor::Context& ctx);
 };
 
 }  // namespace morvek_core::items

@@ -1,6 +1,7 @@
 #include "tests/support/acm_writer.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,27 @@ AreaMap terrain_map(const std::vector<std::pair<int16_t, std::vector<Node>>>& ro
         ADD_FAILURE() << "terrain map: " << map.error();
         return {};
     }
+    return std::move(map).value();
+}
+
+morvek_assets::terrain::AreaMap layered_map() {
+    using morvek_assets::terrain::Node;
+    std::vector<AcmRow> rows;
+    for (int r = 0; r < 4095; ++r) {
+        const int16_t word = int16_t(r * 4 - 8000);
+        std::vector<Node> nodes;
+        std::array<uint16_t, 16> index{};
+        for (int band = 0; band < 4; ++band)
+            for (int column = 0; column < 4; ++column) {
+                index[size_t(column + 4 * band)] = uint16_t(band * 4);
+                nodes.push_back(flat_node(int16_t(column * 250), int16_t(band * 250), int16_t(column * 250 + 249),
+                                          int16_t(band * 250 + 249), int16_t(word - 1 - column),
+                                          uint16_t(r & 0x0F00), uint16_t(r % 5 == 0 ? 0x7BDE : 0xFFFF)));
+            }
+        rows.push_back(indexed_row(uint16_t(word), nodes, index));
+    }
+    auto map = morvek_assets::terrain::AreaMap::parse(write_acm(rows));
+    if (!map.ok()) std::abort();
     return std::move(map).value();
 }
 

@@ -38,4 +38,9 @@ morvek_assets::terrain::Node flat_node(int16_t x0, int16_t z0, int16_t x1, int16
 morvek_assets::terrain::AreaMap terrain_map(
     const std::vector<std::pair<int16_t, std::vector<morvek_assets::terrain::Node>>>& rows);
 
+// A synthetic 4,095-row area map: every row an indexed layer of 4 x 4
+// surfaces over the same 1,000 x 1,000 terrain units, one layer every 4
+// height units from -8,000 up, so a query crosses a few layers.
+morvek_assets::terrain::AreaMap layered_map();
+
 }  // namespace morvek_test

@@ -296,7 +296,19 @@ std::vector<MotionRegistration> human_motions() {
             {0x0506, clip::kGuard},        {0x0801, clip::kTransition},   {0x070B, clip::kSlash},
             {0x1007, clip::kKnockdown},    {0x1008, clip::kKnockdown},    {0x0100, clip::kFidget},
             {0x0101, clip::kFidget},       {0x0106, clip::kFidget},       {0x0810, clip::kTransition},
-            {0x0202, clip::kRun}};
+            {0x0202, clip::kRun},          {0x0201, clip::kRun},          {0x0900, clip::kJump},
+            {0x0902, clip::kJump},         {0x0903, clip::kJump},         {0x0904, clip::kJump},
+            {0x0905, clip::kJump},         {0x0901, clip::kJump},         {0x0906, clip::kRunningJump},
+            {0x0907, clip::kRunningJump},  {0x0A00, clip::kHang},         {0x0A01, clip::kHang},
+            {0x0A02, clip::kHang},         {0x0A03, clip::kHang},         {0x0A04, clip::kHang},
+            {0x0B00, clip::kCrouch},       {0x0B01, clip::kCrouch},       {0x0B02, clip::kCrouch},
+            {0x0B03, clip::kCrouch},       {0x0B04, clip::kCrouch},       {0x0B05, clip::kCrouch},
+            {0x0B06, clip::kCrouch},       {0x0B07, clip::kCrouch},       {0x0B08, clip::kCrouch},
+            {0x0B09, clip::kCrouch},       {0x0300, clip::kSwim},         {0x0301, clip::kSwim},
+            {0x0302, clip::kSwim},         {0x0C00, clip::kWall},         {0x0C01, clip::kWall},
+            {0x0C02, clip::kWall},         {0x0C03, clip::kWall},         {0x0C04, clip::kWall},
+            {0x0400, clip::kHook},         {0x0401, clip::kHook},         {0x0402, clip::kHook},
+            {0x1108, clip::kKnockdown}};
 }
 
 }  // namespace
@@ -351,6 +363,10 @@ morvek_assets::stage::MissionAssets mission_assets() {
         humanoid_clip(clip::kTransition, 20),   humanoid_clip(clip::kPunch, 18),
         humanoid_clip(clip::kSlash, 22),        humanoid_clip(clip::kDogIdle, 30, 0, 6),
         humanoid_clip(clip::kBirdIdle, 16, 0, 4),
+        humanoid_clip(clip::kJump, 20),         humanoid_clip(clip::kRunningJump, 24),
+        humanoid_clip(clip::kHang, 10),         humanoid_clip(clip::kCrouch, 10, 20),
+        humanoid_clip(clip::kSwim, 16),         humanoid_clip(clip::kWall, 8),
+        humanoid_clip(clip::kHook, 12),
     });
     m.registrations = {{0x0803, clip::kFall}};
 
@@ -375,6 +391,26 @@ morvek_assets::executable::BodyTables slope_tables() {
         t.angles[i] = int16_t(256 * i);
     }
     return t;
+}
+
+morvek_assets::terrain::AreaMap ledge_terrain(int32_t ledge_y) {
+    const auto top = int16_t(ledge_y / 10);
+    return terrain_map({{3000,
+                         {flat_node(0, 0, 99, 999, top), flat_node(100, 0, 199, 499, top),
+                          flat_node(100, 500, 199, 999, 0)}}});
+}
+
+morvek_assets::terrain::AreaMap release_terrain() {
+    std::vector<std::pair<int16_t, std::vector<morvek_assets::terrain::Node>>> rows;
+    for (int32_t y = -9300; y <= 32000; y += 30)
+        rows.push_back({int16_t(y), {flat_node(0, 0, 99, 999, int16_t(y)), flat_node(100, 0, 199, 999, 32700)}});
+    return terrain_map(rows);
+}
+
+void ActorWorld::use_terrain(morvek_assets::terrain::AreaMap map) {
+    terrain = map;
+    assets.terrain = std::move(map);
+    cursor = morvek_core::terrain::Cursor(terrain);
 }
 
 ActorWorld::ActorWorld(uint32_t seed) : EffectWorld(seed) {
@@ -429,16 +465,18 @@ using WorldState = std::tuple<morvek_core::roster::Roster, morvek_core::scene::S
                               morvek_core::collision::Collision, morvek_core::random::Random,
                               morvek_core::effects::Effects, morvek_core::terrain::Cursor,
                               morvek_core::camera::Camera, morvek_core::drawing::Drawing,
-                              morvek_core::ai::Intelligence, actor::combat::Combat, uint32_t>;
+                              morvek_core::ai::Intelligence, actor::combat::Combat, morvek_core::items::Items,
+                              uint32_t>;
 
 std::vector<uint8_t> ActorWorld::save() const {
     return morvek_assets::codec::encode(WorldState{roster, scene, collision, random, effects, cursor, camera,
-                                                   drawing, intelligence, combat, update});
+                                                   drawing, intelligence, combat, items, update});
 }
 
 morvek_assets::Status ActorWorld::restore(const std::vector<uint8_t>& bytes) {
     auto state = MORVEK_TRY(morvek_assets::codec::decode<WorldState>(bytes));
-    std::tie(roster, scene, collision, random, effects, cursor, camera, drawing, intelligence, combat, update) =
+    std::tie(roster, scene, collision, random, effects, cursor, camera, drawing, intelligence, combat, items,
+             update) =
         std::move(state);
     return {};
 }

@@ -183,7 +183,7 @@ inline constexpr int16_t kSheathe = 108;       // 0x080F, 20 frames
 inline constexpr int16_t kStance = 109;        // 0x0501
 inline constexpr int16_t kFidget = 110;        // 0x0104 and 0x0105
 inline constexpr int16_t kSheathedStep = 111;  // 0x0607, forward speed 50
-inline constexpr int16_t kKnockdown = 112;     // 0x1007 and 0x1008
+inline constexpr int16_t kKnockdown = 112;     // 0x1007, 0x1008 and 0x1108
 inline constexpr int16_t kSheathedIdle = 113;  // the sheathing state's clips
 inline constexpr int16_t kSheathedWalk = 114;  // 0x0600, forward speed 40
 inline constexpr int16_t kGuard = 115;         // 0x0506
@@ -192,6 +192,13 @@ inline constexpr int16_t kPunch = 117;         // the sheathing state's unarmed 
 inline constexpr int16_t kSlash = 118;         // the definition's 0x070B
 inline constexpr int16_t kDogIdle = 130;       // six bones
 inline constexpr int16_t kBirdIdle = 131;      // four bones
+inline constexpr int16_t kJump = 119;          // 0x0900 and 0x0902 to 0x0905, 20 frames
+inline constexpr int16_t kRunningJump = 120;   // 0x0906 and 0x0907, 24 frames
+inline constexpr int16_t kHang = 121;          // 0x0A00 to 0x0A04, 10 frames
+inline constexpr int16_t kCrouch = 122;        // 0x0B00 to 0x0B09, 10 frames, forward speed 20
+inline constexpr int16_t kSwim = 123;          // 0x0300 to 0x0302, 16 frames
+inline constexpr int16_t kWall = 124;          // 0x0C00 to 0x0C04, 8 frames
+inline constexpr int16_t kHook = 125;          // 0x0400 to 0x0402, 12 frames
 }  // namespace clip
 
 // The index of a clip id in the mission's clip list.
@@ -202,6 +209,16 @@ size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id)
 // row each and row 1 for the dog, one attack row for the slash, the flat
 // terrain of world_terrain().
 morvek_assets::stage::MissionAssets mission_assets();
+// Ledges: a ground at y 0 where x >= 1000 and z >= 5000 (world units, x up
+// to 1999, z up to 9999), and a block whose top is at `ledge_y` where
+// x < 1000 or z < 5000. An actor at (1200, y, 5200) has the block ahead of
+// it facing 0 (along -z) and facing 0x0400 (along -x).
+morvek_assets::terrain::AreaMap ledge_terrain(int32_t ledge_y);
+// Ledges every 300 units from y -93,000 down to y 320,000 where x < 1000,
+// one layer each, and under every layer a floor at y 327,000 where
+// x >= 1000: an actor hanging at (1200, -90000, 5200) facing 0x0400 finds a
+// ledge at every height of a release.
+morvek_assets::terrain::AreaMap release_terrain();
 // Slope steps: entry i is (16 i - 120, 120 - 16 i); the actor world's
 // `body_tables`.
 morvek_assets::executable::BodyTables slope_tables();
@@ -228,6 +245,8 @@ struct ActorWorld : EffectWorld {
     // its pad latched with its mask (0 when none is given) and its control;
     // the scene's next tick.
     morvek_assets::Status step(const std::vector<std::pair<size_t, uint16_t>>& masks = {});
+    // Replaces the mission's terrain; the cursor starts afresh.
+    void use_terrain(morvek_assets::terrain::AreaMap map);
     // The state the updates change, as bytes; restore() reads it back.
     std::vector<uint8_t> save() const;
     morvek_assets::Status restore(const std::vector<uint8_t>& bytes);

@@ -516,7 +516,7 @@ TEST_F(Control, GuardStance) {
     const Case cases[] = {
         {"guard button: the stance", CircleAction::Guard, false, 0x0000, 0, 0, false, {0x0506, 1}},
         {"in the stance: a step", CircleAction::Guard, false, 0x0506, 0, kUp, false, {0x0607, 1}},
-        {"in the stance: circle", CircleAction::Guard, false, 0x0506, 0, kCircle, false, Answer::keep()},
+        {"in the stance: circle", CircleAction::Guard, false, 0x0506, 0, kCircle, false, {0x0B00, 1}},
         {"in the stance: nothing held", CircleAction::Guard, false, 0x0506, 0, 0, false, Answer::keep()},
         {"new press, holstered", CircleAction::Moveset, false, 0x0000, 0, kUp, false, {0x0202, 1}},
         {"new press, no motion", CircleAction::Moveset, false, 0x0000, 0, kLeft, false, Answer::keep()},

@@ -135,9 +135,9 @@ TEST_F(Entry, AFinishedDeathRefusesEverything) {
 
 TEST_F(Entry, MotionIdsAndTheImportedMap) {
     EXPECT_EQ(a.motion_id(ctx, 0x0200).value(), clip::kRun);
-    world.assets.registrations.push_back({0x0A00, clip::kIdle});
-    EXPECT_EQ(a.motion_id(ctx, 0x0A00).value(), -1) << "registrations do not answer";
-    EXPECT_TRUE(a.enter(ctx, 0x0A00, 0).value()) << "though they play";
+    world.assets.registrations.push_back({0x0D00, clip::kIdle});
+    EXPECT_EQ(a.motion_id(ctx, 0x0D00).value(), -1) << "registrations do not answer";
+    EXPECT_TRUE(a.enter(ctx, 0x0D00, 0).value()) << "though they play";
     EXPECT_EQ(a.motion_id(ctx, 0x0999).value(), -1);
 
     auto& def = world.assets.characters[a.definition];

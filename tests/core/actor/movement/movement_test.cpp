@@ -1,0 +1,534 @@
+#include <gtest/gtest.h>
+
+#include "assets/codec.h"
+#include "core/actor/actor.h"
+#include "core/actor/context.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/printers.h"
+
+namespace morvek_core::actor {
+namespace {
+
+using morvek_test::ActorWorld;
+namespace t = morvek_test;
+namespace clip = morvek_test::clip;
+using namespace button;
+using state::State;
+
+// The hero is the player, alone in slot 0, standing on the flat floor.
+struct Locomotion : ::testing::Test {
+    ActorWorld world;
+    size_t id = world.spawn(t::kHeroKind, {t::kFloorX, 0, 3000}).value();
+
+    Actor& a() { return world.actor(id); }
+    // Enters an action directly, as control would.
+    void SetUp() override {
+        // Holstered, standing.
+        a().attribute &= uint16_t(~kWeaponDrawn);
+        enter(0x0000);
+    }
+    void enter(uint16_t action, uint8_t variant = 1) {
+        auto ctx = world.context();
+        ASSERT_TRUE(a().enter(ctx, action, variant).value());
+    }
+    // Latches the pad; handlers read the trigger from it.
+    void press(uint16_t mask) { a().pad.update(mask); }
+};
+
+// ---------------------------------------------------------------------------
+// Walking
+
+TEST_F(Locomotion, BackingOffWithoutOwnClipTurnsLeftUntilRightIsHeld) {
+    ASSERT_TRUE(world.step({{id, kDown}}).ok());
+    EXPECT_EQ(code(a().motion.action), 0x0201);
+    const int16_t start = a().rotation[1];
+    ASSERT_TRUE(world.step({{id, kDown}}).ok());
+    ASSERT_TRUE(world.step({{id, kDown}}).ok());
+    EXPECT_EQ(a().rotation[1], start - 2 * t::kTurnStep);
+    ASSERT_TRUE(world.step({{id, kDown | kRight}}).ok());
+    EXPECT_EQ(a().rotation[1], start - t::kTurnStep);
+    ASSERT_TRUE(world.step({}).ok());
+    EXPECT_EQ(code(a().motion.action), 0x0000);
+}
+
+TEST_F(Locomotion, RunningIntoAnEdgeTestsTheLedgeHigherAndRestoresTheHeight) {
+    enter(0x0200);
+    a().attribute |= 0x0400;
+    a().map.height = 0;
+    const int32_t y = a().position.y;
+    press(kUp);
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    const auto answer = a().walk(ctx, actx, kUp, 0, 0);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_TRUE(answer->keeps());
+    EXPECT_EQ(a().position.y, y);
+    EXPECT_EQ(a().map.height, 0);
+}
+
+TEST_F(Locomotion, RunTurnsByTheFullStepAndHalfWithAnOwnClip) {
+    for (const bool own : {false, true}) {
+        enter(0x0200);
+        a().imported_moveset = own;
+        a().motion_table = own ? std::vector<std::pair<int16_t, size_t>>{{0x0200, 0}}
+                               : std::vector<std::pair<int16_t, size_t>>{};
+        a().rotation[1] = 0;
+        press(kUp | kRight);
+        auto ctx = world.context();
+        auto actx = world.action_context();
+        ASSERT_TRUE(a().walk(ctx, actx, kUp | kRight, 0, 0).ok());
+        EXPECT_EQ(a().rotation[1], own ? t::kTurnStep / 2 : t::kTurnStep) << own;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Jumps
+
+TEST_F(Locomotion, JumpForwardStartsAtTheCollisionCentreAndArcs) {
+    a().rotation[1] = 0;
+    a().velocity = {7, 9, 11};
+    press(kUp | kCross);
+    const uint64_t before = world.random.calls;
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    const Answer answer = a().start_jump(ctx, actx, kUp, 1234, 2345);
+    EXPECT_EQ(answer, (Answer{0x0902, 0}));
+    // smoke_burst of 8 puffs with a spread: four draws each.
+    EXPECT_EQ(world.random.calls - before, 32u);
+    EXPECT_EQ(a().position.x, 1234);
+    EXPECT_EQ(a().position.z, 2345);
+    EXPECT_EQ(a().velocity[1], 0);
+    const auto forward = world.math.velocity(0, 100, 0);
+    EXPECT_EQ(a().velocity[0], forward.x);
+    EXPECT_EQ(a().velocity[2], forward.z);
+
+    enter(0x0902, 0);
+    a().attribute = 0;
+    press(0);
+    for (const auto& [count, vy] : std::vector<std::pair<int16_t, int16_t>>{{1, -180}, {10, 0}, {15, 100}}) {
+        a().motion.count = count;
+        ASSERT_TRUE(a().jump(ctx, actx, 0).ok());
+        EXPECT_EQ(a().velocity[1], vy) << count;
+    }
+}
+
+TEST_F(Locomotion, AirControlDiscardsAStepThatWouldPassOneHundred) {
+    enter(0x0902, 0);
+    a().attribute = 0;
+    a().rotation[1] = 0;
+    a().motion.count = 3;
+    press(kUp);
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    const int16_t step = world.math.velocity(0, 10, 0).z;
+    ASSERT_EQ(step, -10);
+    a().velocity = {0, 0, -91};
+    ASSERT_TRUE(a().jump(ctx, actx, kUp).ok());
+    EXPECT_EQ(a().velocity[2], -91) << "a step to -101 is discarded whole";
+    a().velocity = {0, 0, -90};
+    ASSERT_TRUE(a().jump(ctx, actx, kUp).ok());
+    EXPECT_EQ(a().velocity[2], -100);
+}
+
+TEST_F(Locomotion, RunningJumpOnlyWithinTheDashWindowUnlessLong) {
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    for (const auto& [count, circle, jumps] :
+         std::vector<std::tuple<int16_t, input::CircleAction, bool>>{{10, input::CircleAction::Crouch, true},
+                                                                     {11, input::CircleAction::Crouch, false},
+                                                                     {11, input::CircleAction::Guard, true}}) {
+        enter(0x0607);
+        a().motion.count = count;
+        world.intelligence.circle_action = circle;
+        const Answer answer = a().start_jump(ctx, actx, 0, 0, 0);
+        EXPECT_EQ(!answer.keeps(), jumps) << count;
+        if (jumps) {
+            EXPECT_EQ(answer, (Answer{0x0906, 0}));
+            const int32_t speed = circle == input::CircleAction::Guard ? 150 : 127;
+            EXPECT_EQ(a().velocity[2], int16_t((world.math.pair(a().rotation[1]).second * -speed) >> 12));
+        }
+    }
+}
+
+TEST_F(Locomotion, LandingOnTheFloorOrFallingFurther) {
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    enter(0x0902, 0);
+    a().attribute = kMetFloor;
+    a().motion.count = 5;
+    a().position.y = 0;  // the floor is at 0
+    EXPECT_EQ(a().jump(ctx, actx, 0).value(), (Answer{0x0804, 0}));
+    a().position.y = -500;
+    EXPECT_TRUE(a().jump(ctx, actx, 0).value().keeps());
+    EXPECT_EQ(code(a().motion.action), 0x0803);
+    ASSERT_FALSE(world.effects.rumbles.empty());
+    EXPECT_EQ(world.effects.rumbles.back().action, effects::RumbleAction::JumpCollision);
+}
+
+// ---------------------------------------------------------------------------
+// Ledges
+
+struct Ledges : Locomotion {
+    void SetUp() override {
+        Locomotion::SetUp();
+        world.use_terrain(t::ledge_terrain(-2000));
+        a().position = {1200, 0, 5200};
+        a().rotation[1] = 0;
+        a().map.height = 1;
+    }
+};
+
+TEST_F(Ledges, ProbeTellsALedgeUpToFourHundred) {
+    auto ctx = world.context();
+    // The probe point is 2,200 above the feet: H = 200 - y over the block.
+    for (const auto& [y, ledge] :
+         std::vector<std::pair<int32_t, bool>>{{-200, true}, {-201, false}, {300, false}}) {
+        const int32_t h = a().hang_probe(1200, 5200, ctx, 0, 450, y - 2200).value();
+        if (y == 300) EXPECT_EQ(h, terrain::kNoFloor);
+        if (y == -200) EXPECT_EQ(h, 400);
+        if (y == -201) EXPECT_EQ(h, 401);
+        a().position.y = y;
+        a().status = State::Jump;
+        a().motion.action = 0x0902;
+        EXPECT_EQ(a().hang_check(ctx).value(), ledge) << y;
+        if (ledge) EXPECT_EQ(code(a().motion.action), 0x0A01);
+        a().position = {1200, 0, 5200};
+    }
+}
+
+TEST_F(Ledges, GrabSnapsTheYawToAQuarterUnlessItsLowByteIsZero) {
+    for (const auto& [yaw, snapped] :
+         std::vector<std::pair<int16_t, int16_t>>{{0x0100, 0x0100}, {0x0180, 0x0000}, {0x0280, 0x0400}}) {
+        a().position = {1200, -150, 5200};
+        a().rotation[1] = yaw;
+        a().status = State::Jump;
+        a().motion.action = 0x0902;
+        auto ctx = world.context();
+        ASSERT_TRUE(a().hang_check(ctx).value()) << yaw;
+        EXPECT_EQ(a().rotation[1], snapped) << yaw;
+        EXPECT_EQ(world.effects.sounds.back().second, 27);
+    }
+}
+
+TEST_F(Ledges, LettingGoDropsFromTheFirstHeightWithoutALedge) {
+    a().position = {1200, -150, 5200};
+    a().status = State::Jump;
+    a().motion.action = 0x0902;
+    auto ctx = world.context();
+    ASSERT_TRUE(a().hang_check(ctx).value());
+    enter(0x0A00);
+    const int32_t y0 = a().position.y;
+    press(kDown);
+    const auto answer = a().hang(ctx, kDown, world.player);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(*answer, (Answer{0x0803, 0}));
+    // Hanging, the feet are below the ground beside the block: the first
+    // step down already finds no ledge.
+    EXPECT_EQ(a().position.y, y0 + 100);
+    EXPECT_EQ(a().velocity[1], 0);
+}
+
+TEST_F(Ledges, ReleaseFailsAfterFourThousandAndNinetySixLedges) {
+    world.use_terrain(t::release_terrain());
+    a().position = {1200, -90000, 5200};
+    a().rotation[1] = 0x0400;
+    enter(0x0A00);
+    a().map.height = 1;
+    auto ctx = world.context();
+    const auto answer = a().hang(ctx, kDown, world.player);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "Ledge release exceeded map bounds");
+    // The last try stood 409,600 below the start; the grab moved it by less
+    // than a step.
+    EXPECT_LT(std::abs(a().position.y - (-90000 + 409600)), 200);
+}
+
+// ---------------------------------------------------------------------------
+// Water
+
+TEST_F(Locomotion, EnteringWaterSetsTheAlertByDifficultyAndDrownsTheHelpless) {
+    struct Case {
+        ai::Difficulty difficulty;
+        bool ignore;
+        int16_t health;
+        int32_t alert;
+        uint16_t action;
+    };
+    for (const Case& c : std::vector<Case>{{ai::Difficulty::Hard, false, 100, 600, 0x0300},
+                                           {ai::Difficulty::Normal, false, 100, 300, 0x0300},
+                                           {ai::Difficulty::Hard, true, 100, 0, 0x0300},
+                                           {ai::Difficulty::Normal, false, 0, 300, 0x1108}}) {
+        ActorWorld w;
+        const size_t hero = w.spawn(t::kHeroKind, {t::kWaterX, 0, 3000}).value();
+        Actor& h = w.actor(hero);
+        h.map.height = 0;
+        h.map.attributes = t::kWaterAttribute;
+        h.health = c.health;
+        w.intelligence.difficulty = c.difficulty;
+        w.intelligence.ignore_player = c.ignore;
+        w.intelligence.action_halt = ai::Halt::Nearby;
+        const uint64_t before = w.random.calls;
+        auto ctx = w.context();
+        auto actx = w.action_context();
+        ASSERT_TRUE(h.swim_check(ctx, actx).value());
+        EXPECT_EQ(w.random.calls - before, 80u);
+        EXPECT_EQ(w.intelligence.alert, c.alert);
+        EXPECT_EQ(w.intelligence.action_halt, ai::Halt::Off);
+        EXPECT_EQ(code(h.motion.action), c.action);
+        EXPECT_EQ(w.camera.mode, 8);
+        EXPECT_EQ(w.effects.sounds.back().second, 22);
+        size_t splashes = 0;
+        for (const auto& slot : w.effects.slots)
+            if (slot && std::holds_alternative<effects::splash::Splash>(*slot)) ++splashes;
+        EXPECT_EQ(splashes, 20u);
+    }
+}
+
+TEST_F(Locomotion, AnActorWithoutATreadingClipDrowns) {
+    const size_t bird = world.spawn(t::kBirdKind, {t::kWaterX, 0, 3000}).value();
+    Actor& b = world.actor(bird);
+    b.map.height = 0;
+    b.map.attributes = t::kWaterAttribute;
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    ASSERT_TRUE(b.swim_check(ctx, actx).value());
+    EXPECT_EQ(b.health, 0);
+}
+
+TEST_F(Locomotion, SwimmingBackIntoAnEdgeUndoesTheMove) {
+    enter(0x0302);
+    a().map.height = 0;
+    a().map.attributes = t::kWaterAttribute;
+    a().map.higher = 3;
+    a().status = State::Swim;
+    a().velocity = {12, 0, -7};
+    const auto at = a().position;
+    press(kDown);
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    ASSERT_TRUE(a().swim(ctx, actx, kDown).value().keeps());
+    EXPECT_EQ(a().position.x, at.x - 12);
+    EXPECT_EQ(a().position.z, at.z + 7);
+    EXPECT_EQ(a().velocity, (std::array<int16_t, 3>{0, 0, 0}));
+}
+
+// ---------------------------------------------------------------------------
+// Walls
+
+struct Corner : Locomotion {
+    void SetUp() override {
+        Locomotion::SetUp();
+        enter(0x0C00);
+        a().motion.count = 3;
+        a().motion.loops = -1;
+        a().motion.pose.rotations[0].y = 0x0800;  // q = 2
+    }
+    Answer throw_with(uint8_t item, uint8_t camera) {
+        auto actx = world.action_context();
+        actx.selected_item = item;
+        world.camera.mode = camera;
+        a().pad.held = kCircle;
+        a().pad.trigger = kTriangle;
+        auto ctx = world.context();
+        return a().wall(ctx, actx, kCircle, 0).value();
+    }
+};
+
+TEST_F(Corner, ThrowStartsOnlyWithItsItemsAndCameraStates) {
+    for (const uint8_t item : {2, 4, 5, 7}) {
+        EXPECT_EQ(throw_with(item, 6), (Answer{0x0C03, 1})) << int(item);
+        EXPECT_EQ(throw_with(item, 7), (Answer{0x0C04, 1})) << int(item);
+    }
+    for (const uint8_t item : {0, 1, 3, 6, 8}) {
+        world.effects.sounds.clear();
+        EXPECT_TRUE(throw_with(item, 6).keeps()) << int(item);
+        ASSERT_EQ(world.effects.sounds.size(), 1u);
+        EXPECT_EQ(world.effects.sounds[0].second, 12);
+    }
+    // Camera state 9 needs the wall on the other side.
+    world.effects.sounds.clear();
+    EXPECT_TRUE(throw_with(2, 9).keeps());
+}
+
+TEST_F(Corner, FinishedThrowTakesTheLatchedItemAfterTheThrow) {
+    ASSERT_EQ(throw_with(4, 6), (Answer{0x0C03, 1}));
+    enter(0x0C03);
+    a().inventory[4] = 3;
+    a().motion.count = 0;
+    a().motion.loops = 1;
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    EXPECT_EQ(a().wall(ctx, actx, kCircle, 0).value(), (Answer{0x0C00, 1}));
+    EXPECT_EQ(a().inventory[4], 2);
+
+    world.items.wall_kind.reset();
+    const auto missing = a().wall(ctx, actx, kCircle, 0);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "Missing latched wall item");
+    EXPECT_EQ(a().inventory[4], 2);
+}
+
+TEST(ItemTable, StoredWallKindIsRefusedPastTheInventory) {
+    items::Items table;
+    auto bytes = morvek_assets::codec::encode(table);
+    ASSERT_TRUE(morvek_assets::codec::decode<items::Items>(bytes).ok());
+    bytes.back() = 25;
+    EXPECT_FALSE(morvek_assets::codec::decode<items::Items>(bytes).ok());
+}
+
+// ---------------------------------------------------------------------------
+// The hook
+
+TEST_F(Locomotion, RopeRideEndsOnContactWithAQuarterSnappedYaw) {
+    enter(0x0402);
+    a().attribute = 0;
+    world.camera.target = {a().position.x + 5000, a().position.y - 3000, a().position.z};
+    a().rotation[1] = 0x0100;
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    ASSERT_TRUE(a().grapple_control(ctx, actx).ok());
+    EXPECT_EQ(code(a().motion.action), 0x0402);
+    EXPECT_NE(a().velocity, (std::array<int16_t, 3>{0, 0, 0}));
+    for (const int16_t v : a().velocity) EXPECT_LE(std::abs(v), 400);
+
+    a().attribute |= 0x0200;
+    ASSERT_TRUE(a().grapple_control(ctx, actx).ok());
+    EXPECT_EQ(code(a().motion.action), 0x0803);
+    EXPECT_EQ(a().rotation[1] & 0x03FF, 0);
+    EXPECT_EQ(a().velocity, (std::array<int16_t, 3>{0, 0, 0}));
+}
+
+TEST_F(Locomotion, ThrowingTheHookNeedsTheHand) {
+    const size_t dog = world.spawn(t::kDogKind, {t::kFloorX, 0, 4000}).value();
+    Actor& d = world.actor(dog);
+    d.motion.action = 0x0401;
+    d.status = State::Grapple;
+    d.motion.loops = 1;
+    d.motion.count = 0;
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    const auto answer = d.grapple_control(ctx, actx);
+    ASSERT_FALSE(answer.ok());
+    EXPECT_EQ(answer.error(), "Actor has no body part 14");
+}
+
+// ---------------------------------------------------------------------------
+// Patrols
+
+TEST_F(Locomotion, PatrolWrapsAtTheEndMarkerAndRefusesAnUnterminatedRoute) {
+    Actor& g = a();
+    g.position = {0, 0, 0};
+    g.patrol = patrol::Patrol{{{{100, 0}, 1500, 0}, {{0, 0}, 0, patrol::kClosing}}, 0, 0};
+    EXPECT_EQ(g.patrol_input(world.math, 200).value(), 0xF000);
+    EXPECT_EQ(g.patrol->next, 0u);
+
+    g.patrol = patrol::Patrol{{{{100, 0}, 1500, 0x0010}, {{0, 0}, 1500, 0x0020}}, 0, 0};
+    EXPECT_EQ(g.patrol_input(world.math, 200).value(), kUp | 0x0020);
+    const auto unterminated = g.patrol_input(world.math, 200);
+    ASSERT_FALSE(unterminated.ok());
+    EXPECT_EQ(unterminated.error(), "Unterminated patrol route");
+
+    g.patrol->next = 5;
+    EXPECT_EQ(g.patrol_input(world.math, 200).error(), "Patrol index outside route");
+    g.patrol.reset();
+    EXPECT_EQ(g.patrol_input(world.math, 200).value(), 0);
+}
+
+TEST_F(Locomotion, PatrolDifferencesPastHalfATurnFoldToTheRight) {
+    Actor& g = a();
+    g.position = {0, 0, 0};
+    // The point straight ahead (-z) is at angle 0.
+    for (const int16_t yaw : {int16_t(-3000), int16_t(3000)}) {
+        g.rotation[1] = yaw;
+        g.patrol = patrol::Patrol{{{{0, -100000}, 10, 0}, {{0, 0}, 0, patrol::kClosing}}, 0, 1};
+        EXPECT_EQ(g.patrol_input(world.math, 200).value(), kRight) << yaw;
+    }
+    g.attribute |= 0x0400;
+    EXPECT_EQ(g.patrol_input(world.math, 200).value(), kUp);
+    EXPECT_EQ(g.patrol->steer_delay, -29);
+}
+
+// ---------------------------------------------------------------------------
+// Walking clip and guard stance
+
+TEST_F(Locomotion, WalkingClipReplacesTheRunWhileUpAloneIsHeld) {
+    enter(0x0600);
+    const size_t run = *a().motion.clip;
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    actx.walking_clip = t::clip_index(world.assets, clip::kSheathedStep);
+    actx.walking_mode = 1;
+    a().map.height = 0;
+    a().pad.held = kUp;
+    a().walking_motion(ctx, actx);
+    EXPECT_EQ(a().motion.clip, actx.walking_clip);
+    EXPECT_EQ(a().motion.loops, 0);
+    a().pad.held = kUp | kCircle;
+    a().walking_motion(ctx, actx);
+    EXPECT_EQ(a().motion.clip, run);
+}
+
+TEST_F(Locomotion, GuardPredicate) {
+    ai::Intelligence settings;
+    settings.circle_action = input::CircleAction::Guard;
+    enter(0x0000);
+    a().map.height = 0;
+    a().pad.held = kR1;
+    EXPECT_TRUE(a().guard_input(world.player, settings));
+    EXPECT_FALSE(a().guard_input(world.player + 1, settings));
+    a().pad.held = kR1 | kL1;
+    EXPECT_FALSE(a().guard_input(world.player, settings));
+    a().pad.held = kR1;
+    a().pad.trigger = kSquare;
+    EXPECT_FALSE(a().guard_input(world.player, settings));
+    settings.circle_action = input::CircleAction::Crouch;
+    EXPECT_FALSE(a().guard_input(world.player, settings));
+    settings.guard_controls = true;
+    EXPECT_TRUE(a().guard_input(world.player, settings));
+}
+
+// ---------------------------------------------------------------------------
+// Determinism
+
+// Run, jump, crouch, back off, turn: the same pads give the same bytes, and
+// a restored middle continues the same.
+std::vector<std::pair<uint16_t, int>> course() {
+    return {{kUp, 12}, {kUp | kCross, 1}, {kUp, 25}, {0, 10}, {kCircle, 6}, {kCircle | kUp, 8},
+            {kCircle | kCross, 1}, {0, 15}, {kDown, 10}, {kUp | kLeft, 20}, {kCross, 1}, {0, 30}};
+}
+
+std::vector<uint16_t> unrolled() {
+    std::vector<uint16_t> pads;
+    for (const auto& [mask, n] : course())
+        for (int i = 0; i < n; ++i) pads.push_back(mask);
+    return pads;
+}
+
+TEST(LocomotionCourse, RunsTheSameTwiceAndAcrossSaveAndRestore) {
+    const auto pads = unrolled();
+    const auto run = [&](ActorWorld& w, size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) ASSERT_TRUE(w.step({{0, pads[i]}}).ok()) << i;
+    };
+    ActorWorld first, second, resumed;
+    for (ActorWorld* w : {&first, &second, &resumed}) {
+        ASSERT_TRUE(w->spawn(t::kHeroKind, {t::kFloorX, 0, 3000}).ok());
+        Actor& hero = w->actor(0);
+        hero.attribute &= uint16_t(~kWeaponDrawn);
+        auto ctx = w->context();
+        ASSERT_TRUE(hero.enter(ctx, 0x0000, 1).ok());
+    }
+    run(first, 0, pads.size());
+    run(second, 0, pads.size() / 2);
+    const auto middle = second.save();
+    run(second, pads.size() / 2, pads.size());
+    EXPECT_EQ(first.save(), second.save());
+    ASSERT_TRUE(resumed.restore(middle).ok());
+    run(resumed, pads.size() / 2, pads.size());
+    EXPECT_EQ(resumed.save(), first.save());
+    EXPECT_EQ(resumed.random, first.random);
+    EXPECT_GT(first.random.calls, 0u);
+}
+
+}  // namespace
+}  // namespace morvek_core::actor
