@@ -236,7 +236,14 @@ std::vector<MotionRegistration> human_motions() {
             {0x0506, clip::kGuard},        {0x0801, clip::kTransition},   {0x070B, clip::kSlash},
             {0x1007, clip::kKnockdown},    {0x1008, clip::kKnockdown},    {0x0100, clip::kFidget},
             {0x0101, clip::kFidget},       {0x0106, clip::kFidget},       {0x0810, clip::kTransition},
-            {0x0202, clip::kRun}};
+            {0x0202, clip::kRun},          {0x0700, clip::kCut},          {0x0701, clip::kSlash},
+            {0x0500, clip::kStance},       {0x0504, clip::kTurn},         {0x0505, clip::kTurn},
+            {0x0602, clip::kSheathedWalk}, {0x0713, clip::kFidget},       {0x070F, clip::kCut},
+            {0x0710, clip::kCut},          {0x0714, clip::kCut},          {0x0715, clip::kCut},
+            {0x0716, clip::kCut},          {0x0717, clip::kCut},          {0x0718, clip::kCut},
+            {0x0719, clip::kCut},          {0x1109, clip::kKnockdown},    {0x110A, clip::kKnockdown},
+            {0x110B, clip::kKnockdown},    {0x110C, clip::kKnockdown},    {0x110D, clip::kKnockdown},
+            {0x110E, clip::kKnockdown}};
 }
 
 }  // namespace
@@ -290,7 +297,7 @@ morvek_assets::stage::MissionAssets mission_assets() {
         humanoid_clip(clip::kSheathedWalk, 24, 40), humanoid_clip(clip::kGuard, 30),
         humanoid_clip(clip::kTransition, 20),   humanoid_clip(clip::kPunch, 18),
         humanoid_clip(clip::kSlash, 22),        humanoid_clip(clip::kDogIdle, 30, 0, 6),
-        humanoid_clip(clip::kBirdIdle, 16, 0, 4),
+        humanoid_clip(clip::kBirdIdle, 16, 0, 4),  humanoid_clip(clip::kCut, 24),
     });
     m.registrations = {{0x0803, clip::kFall}};
 
@@ -304,7 +311,9 @@ morvek_assets::stage::MissionAssets mission_assets() {
         h.offset = {0, 400, 0};
         m.weapons.hitboxes.push_back(h);
     }
-    m.weapons.attacks = {{clip::kSlash, 12, 4, 10, 0, 0, 4, 10}, {-1, 5, 0, 0, 0, 0, 0, 0}};
+    m.weapons.attacks = {{clip::kSlash, 12, 4, 10, 0, 0, 4, 10},
+                         {clip::kCut, 30, 3, 8, 12, 6, 5, 7},
+                         {-1, 5, 0, 0, 0, 0, 0, 0}};
     return m;
 }
 

@@ -156,6 +156,7 @@ inline constexpr int16_t kPunch = 117;         // the sheathing state's unarmed 
 inline constexpr int16_t kSlash = 118;         // the definition's 0x070B
 inline constexpr int16_t kDogIdle = 130;       // six bones
 inline constexpr int16_t kBirdIdle = 131;      // four bones
+inline constexpr int16_t kCut = 132;           // the humanoid's attacks 0x0700, 0x070F, 0x0710, stealth kills
 }  // namespace clip
 
 // The index of a clip id in the mission's clip list.
@@ -163,8 +164,9 @@ size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id)
 
 // The mission: the definitions and bodies above (the humanoid has 15 parts,
 // 13 and 14 its hands), the clips, weapons 4, 9 and 22 to 24 with a hitbox
-// row each and row 1 for the dog, one attack row for the slash, the flat
-// terrain of world_terrain().
+// row each and row 1 for the dog, attack rows for the slash and the cut
+// (power 30, volumes 3 to 8, combo frame 12, steering 6, trail 5 to 7), the
+// flat terrain of world_terrain().
 morvek_assets::stage::MissionAssets mission_assets();
 // Slope steps: entry i is (16 i - 120, 120 - 16 i); the actor world's
 // `body_tables`.
