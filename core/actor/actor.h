@@ -48,6 +48,12 @@ class Collision;
 namespace morvek_core::ai {
 struct Intelligence;
 }
+namespace morvek_core::roster {
+struct Roster;
+}
+namespace morvek_core::collision {
+class Collision;
+}
 
 namespace morvek_core::actor {
 
@@ -109,6 +115,19 @@ struct Answer {
 
 // The action codes the actor logic compares as unsigned 16-bit values.
 constexpr uint16_t code(int16_t action) { return uint16_t(action); }
+
+// A melee candidate: its root scene model, its distance and the folded
+// turn toward it.
+struct MeleeTarget {
+    size_t model = 0;
+    int32_t distance = 0;
+    int16_t angle = 0;
+    bool operator==(const MeleeTarget&) const = default;
+};
+
+// The velocity (forward, side) at a yaw in the shift form: both products
+// shifted arithmetically by 12.
+std::array<int16_t, 2> shift_velocity(const math::Math& math, int16_t yaw, int16_t forward, int16_t side);
 
 struct Actor {
     size_t id = 0;
@@ -264,8 +283,24 @@ struct Actor {
     Result<Answer> attack_control(Context& ctx, ActionContext& actx, uint16_t held);
     // Flags: bit 0 the attack volumes, bit 1 the trails.
     Status clear_attack(Context& ctx, uint8_t flags);
-    // x and z become the waist's collision centre.
-    void snap_attack(scene::Scene& scene, const collision::Collision& collision);
+    // The attack row an action plays: its clip's row, else the terminating row.
+    Result<size_t> attack_id(const Context& ctx, uint16_t action) const;
+    // A candidate in reach, in front and in sight at chest height.
+    Result<std::optional<MeleeTarget>> melee_target(Context& ctx, const Actor& candidate) const;
+    // The best candidate of the roster; with `keep` the current target wins
+    // whenever it still qualifies.
+    Result<std::optional<size_t>> select_melee_target(Context& ctx, const roster::Roster& roster, bool keep) const;
+    // True when attack assistance may steer the action.
+    Result<bool> assisted_melee(const Context& ctx, uint16_t action) const;
+    // The scene models carrying the two attack volumes.
+    Result<std::array<std::optional<size_t>, 2>> hands(const MissionAssets& assets) const;
+    std::array<std::optional<Hitbox>, 2> attack_hitboxes(const MissionAssets& assets) const;
+    // The position the last collision pass resolved for the waist.
+    void snap_attack(const scene::Scene& scene, const collision::Collision& collision);
+    // The swap of the carried and the held blade on the two frames.
+    Status twin_blade(const camera::Camera& camera, ActionContext& actx, int16_t a, int16_t b);
+    // True while one of the sheathing state's unarmed attacks plays.
+    bool unarmed_attack() const;
     Result<Answer> engage(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
     Result<Answer> chase(Context& ctx, ActionContext& actx, uint16_t held, uint16_t command, int32_t x, int32_t z);
 
@@ -284,6 +319,10 @@ struct Actor {
     Result<Answer> shuriken_control(Context& ctx, ActionContext& actx);
     Result<Answer> item_control(Context& ctx, ActionContext& actx);
     Result<Answer> selected_item(Context& ctx, ActionContext& actx, uint16_t action, uint8_t mode);
+    Status bow_control(Context& ctx, ActionContext& actx, uint8_t bow_action);
+    Status gun_control(Context& ctx, ActionContext& actx, int16_t item, int16_t range);
+    Status fire_control(Context& ctx, ActionContext& actx);
+    Status lightning_control(Context& ctx, ActionContext& actx);
 };
 
 // The idle actions: standing, turning, walking starts and the stances.

@@ -249,11 +249,7 @@ Result<int16_t> Math::atan2(int32_t y, int32_t x) const {
 
 Result<int16_t> Math::direction(int32_t dx, int32_t dz, int16_t facing) const {
     const int16_t t = MORVEK_TRY(atan2(w::neg32(dx), w::neg32(dz)));
-    const int16_t d = w::sub16(t, facing);
-    // Past a half turn the retail code mirrors (4096 - d) rather than wrapping.
-    if (d >= 2049) return w::to_i16(4096 - int32_t(d));
-    if (d <= -2048) return w::to_i16(int32_t(d) + 4096);
-    return d;
+    return fold(w::sub16(t, facing));
 }
 
 Result<Vector3<int16_t>> Math::vector_rotation(const Vector3<int32_t>& from, const Vector3<int32_t>& to) const {

@@ -51,6 +51,14 @@ int64_t dot(const Vector3<int16_t>& a, const Vector3<int16_t>& b);
 // The lookup tables behind the math. Built once per mission or tool from the
 // executable's tables and shared, never changed; its binary form is exactly
 // that of its MathTables.
+// The folded turn of an angle difference: past a half turn the retail code
+// mirrors (4096 - d) rather than wrapping, so the sign flips there.
+constexpr int16_t fold(int16_t d) {
+    if (d >= 2049) return int16_t(4096 - int32_t(d));
+    if (d <= -2048) return int16_t(int32_t(d) + 4096);
+    return d;
+}
+
 class Math {
 public:
     // All-zero tables of the right sizes (a placeholder until real ones come).

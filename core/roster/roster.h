@@ -27,6 +27,13 @@ struct Roster {
     // decoded index may name either).
     const actor::Actor* get(size_t index) const;
     actor::Actor* get_mut(size_t index);
+
+    // The length of an offset: the wide length while every actor is kept
+    // active, else the table square root of the 32-bit sum of squares.
+    int32_t distance(const math::Math& math, const math::Vector3<int32_t>& offset) const;
+    // The nearest other actor that may be fought, horizontally closer than
+    // `limit`; none while the asking actor is off the floor.
+    std::optional<size_t> nearest(const actor::Actor& asking, int16_t limit, const math::Math& math) const;
 };
 
 }  // namespace morvek_core::roster

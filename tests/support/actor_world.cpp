@@ -308,7 +308,15 @@ std::vector<MotionRegistration> human_motions() {
             {0x0302, clip::kSwim},         {0x0C00, clip::kWall},         {0x0C01, clip::kWall},
             {0x0C02, clip::kWall},         {0x0C03, clip::kWall},         {0x0C04, clip::kWall},
             {0x0400, clip::kHook},         {0x0401, clip::kHook},         {0x0402, clip::kHook},
-            {0x1108, clip::kKnockdown}};
+            {0x1108, clip::kKnockdown},
+            {0x0700, clip::kCut},          {0x0701, clip::kSlash},
+            {0x0500, clip::kStance},       {0x0504, clip::kTurn},         {0x0505, clip::kTurn},
+            {0x0602, clip::kSheathedWalk}, {0x0713, clip::kFidget},       {0x070F, clip::kCut},
+            {0x0710, clip::kCut},          {0x0714, clip::kCut},          {0x0715, clip::kCut},
+            {0x0716, clip::kCut},          {0x0717, clip::kCut},          {0x0718, clip::kCut},
+            {0x0719, clip::kCut},          {0x1109, clip::kKnockdown},    {0x110A, clip::kKnockdown},
+            {0x110B, clip::kKnockdown},    {0x110C, clip::kKnockdown},    {0x110D, clip::kKnockdown},
+            {0x110E, clip::kKnockdown}};
 }
 
 }  // namespace
@@ -366,7 +374,7 @@ morvek_assets::stage::MissionAssets mission_assets() {
         humanoid_clip(clip::kJump, 20),         humanoid_clip(clip::kRunningJump, 24),
         humanoid_clip(clip::kHang, 10),         humanoid_clip(clip::kCrouch, 10, 20),
         humanoid_clip(clip::kSwim, 16),         humanoid_clip(clip::kWall, 8),
-        humanoid_clip(clip::kHook, 12),
+        humanoid_clip(clip::kHook, 12),         humanoid_clip(clip::kCut, 24),
     });
     m.registrations = {{0x0803, clip::kFall}};
 
@@ -380,7 +388,9 @@ morvek_assets::stage::MissionAssets mission_assets() {
         h.offset = {0, 400, 0};
         m.weapons.hitboxes.push_back(h);
     }
-    m.weapons.attacks = {{clip::kSlash, 12, 4, 10, 0, 0, 4, 10}, {-1, 5, 0, 0, 0, 0, 0, 0}};
+    m.weapons.attacks = {{clip::kSlash, 12, 4, 10, 0, 0, 4, 10},
+                         {clip::kCut, 30, 3, 8, 12, 6, 5, 7},
+                         {-1, 5, 0, 0, 0, 0, 0, 0}};
     return m;
 }
 

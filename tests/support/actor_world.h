@@ -199,6 +199,7 @@ inline constexpr int16_t kCrouch = 122;        // 0x0B00 to 0x0B09, 10 frames, f
 inline constexpr int16_t kSwim = 123;          // 0x0300 to 0x0302, 16 frames
 inline constexpr int16_t kWall = 124;          // 0x0C00 to 0x0C04, 8 frames
 inline constexpr int16_t kHook = 125;          // 0x0400 to 0x0402, 12 frames
+inline constexpr int16_t kCut = 132;           // the humanoid's attacks 0x0700, 0x070F, 0x0710, stealth kills
 }  // namespace clip
 
 // The index of a clip id in the mission's clip list.
@@ -206,8 +207,9 @@ size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id)
 
 // The mission: the definitions and bodies above (the humanoid has 15 parts,
 // 13 and 14 its hands), the clips, weapons 4, 9 and 22 to 24 with a hitbox
-// row each and row 1 for the dog, one attack row for the slash, the flat
-// terrain of world_terrain().
+// row each and row 1 for the dog, attack rows for the slash and the cut
+// (power 30, volumes 3 to 8, combo frame 12, steering 6, trail 5 to 7), the
+// flat terrain of world_terrain().
 morvek_assets::stage::MissionAssets mission_assets();
 // Ledges: a ground at y 0 where x >= 1000 and z >= 5000 (world units, x up
 // to 1999, z up to 9999), and a block whose top is at `ledge_y` where

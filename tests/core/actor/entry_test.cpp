@@ -163,7 +163,7 @@ TEST_F(Entry, ImportedAttacksNameTheirRow) {
     ASSERT_TRUE(a.enter(ctx, 0x070B, 0).value());
     EXPECT_EQ(a.attack, 0u);
     ASSERT_TRUE(a.enter(ctx, 0x0200, 0).value());
-    EXPECT_EQ(a.attack, 1u) << "the terminator";
+    EXPECT_EQ(a.attack, world.assets.weapons.attacks.size() - 1) << "the terminator";
 }
 
 TEST_F(Entry, HeldPosesSwapInsideTheWindow) {
