@@ -284,8 +284,8 @@ TEST_F(Stance, BackStepTurnsFourHalfTurns) {
 TEST_F(Stance, ClassicForwardDash) {
     enter(0x0607);
     g().motion.count = 3;
-    // The jump's answer replaces the attack (no jump clip: it keeps).
-    EXPECT_EQ(chase(0, kSquare | kCross).value(), Answer::keep());
+    // The jump's answer replaces the attack: the running jump.
+    EXPECT_EQ(chase(0, kSquare | kCross).value(), (Answer{0x0906, 0}));
     EXPECT_EQ(chase(0, kSquare).value(), (Answer{0x0700, 1}));
     g().motion.count = 0;
     g().motion.loops = 1;
