@@ -73,6 +73,18 @@ bool FormatFlags::allows_samples(uint32_t count) const {
     return std::find(sample_counts.begin(), sample_counts.end(), count) != sample_counts.end();
 }
 
+std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint32_t stage, std::string_view entry) {
+    const char* define = stage == ShaderStage::Vertex     ? "MORVEK_VERTEX"
+                         : stage == ShaderStage::Fragment ? "MORVEK_FRAGMENT"
+                                                          : "MORVEK_COMPUTE";
+    std::vector<std::string> texts;
+    texts.push_back(morvek_assets::format("#version 450 core\n#define {} 1\n#define MORVEK_ENTRY_{} 1\n", define, entry));
+    for (size_t i = 0; i < pieces.size(); ++i)
+        texts.push_back(morvek_assets::format("#line 1 {}\n{}\n", i + 1, pieces[i].text));
+    texts.push_back(morvek_assets::format("#line 1 {}\nvoid main() {{ {}(); }}\n", pieces.size() + 1, entry));
+    return texts;
+}
+
 Limits Limits::gl_reduced(const Limits& adapter) {
     Limits limits;
     limits.max_texture_dimension_1d = adapter.max_texture_dimension_1d;

@@ -154,14 +154,6 @@ std::string stage_name(GLenum stage) {
     }
 }
 
-std::string stage_define(GLenum stage) {
-    switch (stage) {
-        case GL_VERTEX_SHADER: return "MORVEK_VERTEX";
-        case GL_FRAGMENT_SHADER: return "MORVEK_FRAGMENT";
-        default: return "MORVEK_COMPUTE";
-    }
-}
-
 enum class UniformKind : uint8_t { Other, Sampler, Image };
 
 UniformKind uniform_kind(GLenum type) {
@@ -373,15 +365,12 @@ std::shared_ptr<Program> Backend::program(const std::vector<std::pair<const Shad
     for (size_t i = 0; i < stages.size() && ok; ++i) {
         const auto& [module, entry] = stages[i];
         const GLenum stage = compute ? GL_COMPUTE_SHADER : kRenderStages[i];
-        std::vector<std::string> texts;
+        const uint32_t bit = compute                       ? ShaderStage::Compute
+                             : stage == GL_VERTEX_SHADER ? ShaderStage::Vertex
+                                                         : ShaderStage::Fragment;
+        const std::vector<std::string> texts = stage_texts(module->pieces, bit, entry);
         std::vector<std::string> names{"(header)"};
-        texts.push_back(
-            format("#version 450 core\n#define {} 1\n#define MORVEK_ENTRY_{} 1\n", stage_define(stage), entry));
-        for (const auto& piece : module->pieces) {
-            texts.push_back(format("#line 1 {}\n{}\n", names.size(), piece.text));
-            names.push_back(piece.name);
-        }
-        texts.push_back(format("#line 1 {}\nvoid main() {{ {}(); }}\n", names.size(), entry));
+        for (const auto& piece : module->pieces) names.push_back(piece.name);
         names.push_back("(entry point)");
         std::vector<const GLchar*> strings;
         for (const auto& text : texts) strings.push_back(text.c_str());

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "assets/format.h"
+#include "pc/gpu/bindings.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_paths.h"
 
@@ -61,6 +63,61 @@ Pixels read_texture(const gpu::Device& device, const gpu::Texture& texture) {
                             mapped.begin() + std::ptrdiff_t(size_t(y) * row + size.width * texel));
     buffer.unmap();
     return pixels;
+}
+
+Pixels draw_and_read(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                     const std::vector<gpu::BindGroup>& groups, const std::string& fragment, const std::string& entry,
+                     gpu::TextureFormat format, uint32_t width, uint32_t height) {
+    const std::string text = "#if defined(MORVEK_VERTEX)\n"
+                             "void cover() {\n"
+                             "    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;\n"
+                             "    gl_Position = vec4(corner, 0.0, 1.0);\n"
+                             "}\n"
+                             "#endif\n"
+                             "#if defined(MORVEK_FRAGMENT)\n" +
+                             fragment + "\n#endif\n";
+    const auto module = device.create_shader_module({"Draw and read", {{"draw", text}}});
+    gpu::RenderPipelineDescriptor d;
+    d.label = "Draw and read";
+    d.layout = layout;
+    d.vertex = {module, "cover", {}};
+    d.fragment = gpu::FragmentState{module, entry, {{format}}};
+    const auto pipeline = device.create_render_pipeline(d);
+    gpu::TextureDescriptor t;
+    t.label = "Draw and read";
+    t.size = {width, height, 1};
+    t.format = format;
+    t.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+    const auto target = device.create_texture(t);
+    auto encoder = device.create_command_encoder("Draw and read");
+    {
+        auto pass = encoder.begin_render_pass({"Draw and read", {{target.create_view()}}, std::nullopt});
+        pass.set_pipeline(pipeline);
+        for (size_t i = 0; i < groups.size(); ++i) pass.set_bind_group(uint32_t(i), groups[i]);
+        pass.draw(3);
+        pass.end();
+    }
+    device.queue().submit(encoder.finish());
+    return read_texture(device, target);
+}
+
+Pixels read_by_drawing(const gpu::Device& device, const gpu::Texture& texture, uint32_t layer) {
+    const auto size = texture.size();
+    const bool integer = gpu::is_integer(texture.format());
+    const std::string fragment = morvek_assets::format(
+        "layout(binding = {}) uniform {}sampler2D source;\n"
+        "layout(location = 0) out {}vec4 texel;\n"
+        "void copy_texels() {{ texel = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }}",
+        gpu::bindings::texture_unit(0, 0), integer ? "u" : "", integer ? "u" : "");
+    const auto layout = device.create_bind_group_layout(
+        {"Read by drawing",
+         {{0, gpu::ShaderStage::Fragment,
+           gpu::TextureBindingLayout(integer ? gpu::TextureSampleType::Uint
+                                             : gpu::TextureSampleType::UnfilterableFloat)}}});
+    const auto group = device.create_bind_group(
+        {"Read by drawing", layout, {{0, texture.create_view({"", gpu::TextureViewDimension::D2, 0, 1, layer, 1})}}});
+    return draw_and_read(device, device.create_pipeline_layout({"Read by drawing", {layout}}), {group}, fragment,
+                         "copy_texels", texture.format(), size.width, size.height);
 }
 
 Target::Target(const gpu::Device& device, gpu::TextureFormat format, uint32_t samples) : device_(device) {

@@ -38,6 +38,24 @@ struct Pixels {
 // maps it and waits.
 Pixels read_texture(const morvek_pc::gpu::Device& device, const morvek_pc::gpu::Texture& texture);
 
+// A new copy-source target of the given size and format, covered by one
+// triangle whose fragments run `entry` of `fragment` (GLSL for the fragment
+// stage: declarations and `void <entry>()` writing location 0) with the
+// bind groups in order, then read back:
+//
+//     draw_and_read(device, layout, {group}, "layout(location = 0) out vec4 c; void fill() { c = vec4(1); }",
+//                   "fill", TextureFormat::Rgba8Unorm, 4, 4);
+Pixels draw_and_read(const morvek_pc::gpu::Device& device, const morvek_pc::gpu::PipelineLayout& layout,
+                     const std::vector<morvek_pc::gpu::BindGroup>& groups, const std::string& fragment,
+                     const std::string& entry, morvek_pc::gpu::TextureFormat format, uint32_t width,
+                     uint32_t height);
+
+// Level 0 of one layer of a texture that is no copy source (but a texture
+// binding of an unsigned-integer or float colour format), copied texel by
+// texel by a draw into a target of its size and format, then read back.
+Pixels read_by_drawing(const morvek_pc::gpu::Device& device, const morvek_pc::gpu::Texture& texture,
+                       uint32_t layer = 0);
+
 class Target {
 public:
     static constexpr uint32_t kSize = 64;

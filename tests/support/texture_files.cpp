@@ -1,5 +1,7 @@
 #include "tests/support/texture_files.h"
 
+#include <gtest/gtest.h>
+
 #include "assets/texture/vram.h"
 
 namespace morvek_test {
@@ -43,6 +45,23 @@ Bytes tpd(const std::vector<Bytes>& tims) {
         out.insert(out.end(), tims[i].begin(), tims[i].end());
     }
     return out;
+}
+
+morvek_assets::texture::Vram vram_with(const std::vector<TimBlock>& blocks) {
+    morvek_assets::texture::Vram vram;
+    for (const auto& block : blocks) {
+        const auto uploaded = vram.upload_tim(tim(2, {block}));
+        EXPECT_TRUE(uploaded.ok()) << uploaded.error();
+    }
+    return vram;
+}
+
+morvek_assets::texture::Vram patterned_vram() {
+    TimBlock block{.x = 0, .y = 0, .width = 1024, .height = 512};
+    block.words.resize(size_t(1024) * 512);
+    for (uint32_t y = 0; y < 512; ++y)
+        for (uint32_t x = 0; x < 1024; ++x) block.words[size_t(y) * 1024 + x] = uint16_t((x + 1024 * y) ^ (0x9E3 * y));
+    return vram_with({block});
 }
 
 }  // namespace morvek_test

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/texture/tim.h"
+#include "assets/texture/vram.h"
 #include "tests/support/asset_bytes.h"
 
 namespace morvek_test {
@@ -38,5 +39,13 @@ Bytes word_bytes(const std::vector<uint16_t>& words);
 
 // The image table followed by the TIMs back to back.
 Bytes tpd(const std::vector<Bytes>& tims);
+
+// A texture memory with each block uploaded as a 16-bit TIM, in order:
+//
+//     auto vram = vram_with({{.x = 64, .y = 0, .width = 16, .height = 16, .fill = 0x1234}});
+morvek_assets::texture::Vram vram_with(const std::vector<TimBlock>& blocks);
+// A texture memory whose every word differs from its neighbours and from
+// the words 64 rows away: word (x, y) = (x + 1024 y) ^ (0x9E3 y), mod 2^16.
+morvek_assets::texture::Vram patterned_vram();
 
 }  // namespace morvek_test

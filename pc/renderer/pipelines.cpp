@@ -1,0 +1,171 @@
+#include "pc/renderer/pipelines.h"
+
+#include <utility>
+
+#include "assets/format.h"
+#include "pc/renderer/geometry.h"
+#include "pc/renderer/materials/data.h"
+#include "pc/renderer/scene_program.h"
+
+namespace morvek_pc::renderer::pipelines {
+
+using morvek_assets::format;
+
+Options Options::startup() {
+    Options options;
+    options.adaptive_shadows = true;
+    return options;
+}
+
+std::string Options::constants(bool gl) const {
+    std::string text = format("const bool COARSE_SHADOWS = {}; const uint SHADOW_BOUND_TILE = 32u;\n",
+                              coarse_shadows && !gl);
+    const std::pair<const char*, bool> switches[] = {
+        {"CACHED_RAIN", !gl},
+        {"FLAME_MOTION", flame_motion},
+        {"ADAPTIVE_SHADOWS", adaptive_shadows},
+        {"FILTER_MATERIALS", magnification != 0 || filtering != 0},
+        {"LIGHTING_ENABLED", lighting},
+        {"SURFACE_DETAIL", detail != 0},
+        {"PARALLAX_ENABLED", detail == 2},
+        {"HDR_ENABLED", hdr},
+        {"WEATHER_ENABLED", weather},
+        {"RAIN_ENABLED", rain},
+        {"WATER_ENABLED", water},
+    };
+    bool first = true;
+    for (const auto& [name, value] : switches) {
+        text += format("{}const bool {} = {};", first ? "" : " ", name, value);
+        first = false;
+    }
+    text += '\n';
+    text += format(
+        "const uint MAX_SCENE_LIGHTS = 256u; const uint MAX_LIGHTS = 16u; const uint SHADOW_FACES = 49u; "
+        "const uint SHADOW_FILTER_SAMPLES = 32u; const uint SHADOW_FILTER_TAPS = {}u; "
+        "const uint SHADOW_FILTER_GROUP = 8u; const uint MAX_MIPS = 13u; const float SHADOW_NEAR = 20; "
+        "const float RELIEF_GRADIENT_RANGE = 32; const float MATERIAL_MAGNIFICATION = {}.0; "
+        "const float MATERIAL_FILTERING = {}.0;\n",
+        adaptive_shadows ? 16 : 32, magnification, filtering);
+    return text;
+}
+
+std::vector<gpu::ShaderSource> Options::source(bool gl, bool storage, const gpu::ShaderSource& piece) const {
+    std::string program = scene_program::head();
+    program += materials::data::shader(storage);
+    program += scene_program::material_functions();
+    program += scene_program::tail();
+    program += scene_program::point_depths(gl);
+    return {
+        {"scene constants", constants(gl)},
+        {"scene program", std::move(program)},
+        {piece.name, "\n" + piece.text},
+        {"coarse shadows", "\n" + scene_program::coarse_shadows()},
+    };
+}
+
+std::string text(const std::vector<gpu::ShaderSource>& pieces) {
+    std::string out;
+    for (const auto& piece : pieces) out += piece.text;
+    return out;
+}
+
+gpu::ShaderModule Options::module(const gpu::Device& device, bool gl, const gpu::ShaderSource& piece) const {
+    return device.create_shader_module({kModuleLabel, source(gl, materials::data::storage_form(device), piece)});
+}
+
+gpu::ShaderModule Options::shader(const gpu::Device& device, bool gl) const {
+    return module(device, gl, {"blood composite", scene_program::blood_composite()});
+}
+
+gpu::ShaderModule Options::wet_shader(const gpu::Device& device, bool gl, bool screen_shadows) const {
+    return module(device, gl, {"wet lighting", scene_program::wet_lighting(screen_shadows)});
+}
+
+gpu::ShaderModule Options::blood_cache_shader(const gpu::Device& device, bool gl) const {
+    return module(device, gl, {"blood cache", scene_program::blood_cache()});
+}
+
+namespace {
+
+using gpu::BlendFactor;
+using gpu::BlendOperation;
+
+struct Variant {
+    const char* entry;
+    std::optional<gpu::BlendState> blend;
+};
+
+constexpr gpu::BlendComponent kAlphaKept{BlendFactor::One, BlendFactor::Zero, BlendOperation::Add};
+constexpr gpu::BlendState kAlphaBlend{{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha, BlendOperation::Add},
+                                      {BlendFactor::One, BlendFactor::OneMinusSrcAlpha, BlendOperation::Add}};
+
+// Background/2 + foreground/2, background + foreground, background −
+// foreground, background + foreground/4 (the constant is set per draw),
+// then ordinary alpha.
+const std::array<Variant, 6>& variants() {
+    static const std::array<Variant, 6> kVariants{{
+        {"opaque", std::nullopt},
+        {"translucent", gpu::BlendState{{BlendFactor::Constant, BlendFactor::Constant, BlendOperation::Add}, kAlphaKept}},
+        {"translucent", gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
+        {"translucent",
+         gpu::BlendState{{BlendFactor::One, BlendFactor::One, BlendOperation::ReverseSubtract}, kAlphaKept}},
+        {"translucent", gpu::BlendState{{BlendFactor::Constant, BlendFactor::One, BlendOperation::Add}, kAlphaKept}},
+        {"alpha", kAlphaBlend},
+    }};
+    return kVariants;
+}
+
+struct Builder {
+    const gpu::Device& device;
+    gpu::TextureFormat format;
+    const gpu::PipelineLayout& layout;
+    const gpu::ShaderModule& module;
+    uint32_t samples;
+
+    gpu::RenderPipeline build(const char* entry, std::optional<gpu::BlendState> blend, gpu::CompareFunction compare,
+                              bool write, int32_t bias, bool colour = true) const {
+        gpu::RenderPipelineDescriptor d;
+        d.label = entry;
+        d.layout = layout;
+        d.vertex = {module, "vertex", geometry::vertex_layouts()};
+        d.topology = gpu::PrimitiveTopology::TriangleList;
+        d.depth_stencil = gpu::DepthStencilState{gpu::TextureFormat::Depth32Float, write, compare, {bias, 0.0f}};
+        d.multisample = {samples, ~0u};
+        gpu::FragmentState fragment{module, entry, {}};
+        if (colour) fragment.targets.emplace_back(format, blend);
+        d.fragment = std::move(fragment);
+        return device.create_render_pipeline(d);
+    }
+
+    // Flag 0 the layered set, 1 the overlay set; only member 0 of the
+    // layered set writes depth.
+    BlendSet blend_set(bool overlay) const {
+        BlendSet set;
+        for (size_t i = 0; i < set.size(); ++i) {
+            const auto& variant = variants()[i];
+            set[i] = overlay ? build(variant.entry, variant.blend, gpu::CompareFunction::Always, false, 0)
+                             : build(variant.entry, variant.blend, gpu::CompareFunction::LessEqual, i == 0, -2);
+        }
+        return set;
+    }
+};
+
+}  // namespace
+
+Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
+                 const gpu::ShaderModule& module, uint32_t samples, bool weather) {
+    using gpu::CompareFunction;
+    const Builder b{device, format, layout, module, samples};
+    Pipelines p;
+    p.opaque = b.build("opaque", std::nullopt, CompareFunction::Less, true, 0);
+    if (weather) p.scenery_weather = b.build("scenery_weather", std::nullopt, CompareFunction::Less, true, 0);
+    p.scenery = b.build("scenery", std::nullopt, CompareFunction::Less, true, 0);
+    p.layered = b.blend_set(false);
+    p.overlay = b.blend_set(true);
+    p.depth_only = b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
+    p.snow_blood = b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
+    p.ground_blood = b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
+    return p;
+}
+
+}  // namespace morvek_pc::renderer::pipelines

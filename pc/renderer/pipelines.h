@@ -1,0 +1,79 @@
+// The scene shader modules, assembled as GLSL text at run time from a block
+// of constants (one per graphics option, so the compiler removes what is
+// off), the scene program, the material table in the device's form, the
+// back end's depth-read block and one appended piece; and the scene's set
+// of render pipelines.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/gpu/gpu.h"
+
+namespace morvek_pc::renderer::pipelines {
+
+inline constexpr const char* kModuleLabel = "Scene materials and lighting";
+
+struct Options {
+    uint16_t magnification = 0;  // 0 off, 1 sharp-edged, 3 nearest texel, else bicubic
+    uint16_t detail = 0;         // 0 off, 1 relief normals, 2 with parallax
+    uint8_t filtering = 0;       // 0 nearest, 1 bilinear, 2 anisotropic
+    bool lighting = false;
+    bool hdr = false;
+    bool weather = false;
+    bool rain = false;
+    bool water = false;
+    bool coarse_shadows = false;
+    bool weather_pipeline = false;
+    bool adaptive_shadows = false;
+    bool flame_motion = false;
+
+    bool operator==(const Options&) const = default;
+
+    // Before any configuration: all off except adaptive shadows.
+    static Options startup();
+
+    // The constant lines: COARSE_SHADOWS and SHADOW_BOUND_TILE, then the
+    // switches, then the sizes and filter values.
+    std::string constants(bool gl) const;
+    // The module's pieces in order; `storage` chooses the table's form.
+    std::vector<gpu::ShaderSource> source(bool gl, bool storage, const gpu::ShaderSource& piece) const;
+
+    // A module "Scene materials and lighting" with `piece` appended.
+    gpu::ShaderModule module(const gpu::Device& device, bool gl, const gpu::ShaderSource& piece) const;
+    // With the blood composition: the scene module of every scene pipeline.
+    gpu::ShaderModule shader(const gpu::Device& device, bool gl) const;
+    // With the deferred wet lighting.
+    gpu::ShaderModule wet_shader(const gpu::Device& device, bool gl, bool screen_shadows) const;
+    // With the retained blood cache.
+    gpu::ShaderModule blood_cache_shader(const gpu::Device& device, bool gl) const;
+};
+static_assert(sizeof(Options) == 14);
+
+// The pieces joined as one text (as the module holds them).
+std::string text(const std::vector<gpu::ShaderSource>& pieces);
+
+// Indexed by a batch's blend mode: 0 opaque, 1 to 4 the console's four
+// semi-transparency modes, 5 alpha.
+using BlendSet = std::array<gpu::RenderPipeline, 6>;
+
+struct Pipelines {
+    gpu::RenderPipeline opaque;
+    gpu::RenderPipeline scenery;
+    BlendSet layered;
+    BlendSet overlay;
+    gpu::RenderPipeline depth_only;
+    gpu::RenderPipeline ground_blood;
+    gpu::RenderPipeline snow_blood;
+    std::optional<gpu::RenderPipeline> scenery_weather;
+};
+
+// In the order opaque, scenery_weather (when asked), scenery, layered,
+// overlay, depth_only, snow_blood, ground_blood.
+Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
+                 const gpu::ShaderModule& module, uint32_t samples, bool weather);
+
+}  // namespace morvek_pc::renderer::pipelines

@@ -1,0 +1,164 @@
+#include "pc/renderer/renderer.h"
+
+#include <span>
+
+#include "pc/renderer/camera.h"
+
+namespace morvek_pc::renderer {
+
+using gpu::TextureFormat;
+
+namespace {
+
+// What the standard guarantees of a format without adapter-specific format
+// features: the renderable float and normalised formats blend, filter,
+// resolve and take 4 samples; depth takes 4 samples.
+gpu::FormatFlags guaranteed(TextureFormat format) {
+    switch (format) {
+        case TextureFormat::R8Unorm:
+        case TextureFormat::R16Float:
+        case TextureFormat::Rgba8Unorm:
+        case TextureFormat::Rgba8UnormSrgb:
+        case TextureFormat::Rgba16Float: return {true, true, true, true, {1, 4}};
+        case TextureFormat::R32Float:
+        case TextureFormat::R16Uint:
+        case TextureFormat::R32Uint:
+        case TextureFormat::Depth32Float: return {true, false, false, false, {1, 4}};
+        case TextureFormat::Rgba32Uint: return {true, false, false, false, {1}};
+    }
+    return {};
+}
+
+}  // namespace
+
+Capabilities capabilities(const gpu::AdapterReport& report, TextureFormat surface_format) {
+    Capabilities c;
+    // 1. Features: timestamps only together with timestamps in encoders,
+    // and in passes only then.
+    const uint32_t offered = report.features;
+    c.features = offered & gpu::Feature::TextureAdapterSpecificFormatFeatures;
+    constexpr uint32_t kTimestamps = gpu::Feature::TimestampQuery | gpu::Feature::TimestampQueryInsideEncoders;
+    if ((offered & kTimestamps) == kTimestamps) {
+        c.features |= kTimestamps;
+        c.features |= offered & gpu::Feature::TimestampQueryInsidePasses;
+    }
+    c.gl = report.limits == gpu::Limits::gl_reduced(report.limits);
+
+    // 2. The formats the renderer relies on.
+    const bool ask = c.features & gpu::Feature::TextureAdapterSpecificFormatFeatures;
+    auto flags = [&](TextureFormat format) {
+        return ask ? report.formats[static_cast<size_t>(format)] : guaranteed(format);
+    };
+    const auto surface = flags(surface_format);
+    const auto hdr = flags(TextureFormat::Rgba16Float);
+    const auto depth = flags(TextureFormat::Depth32Float);
+    c.coverage_supported = report.downlevel.independent_blend && hdr.blendable && flags(TextureFormat::R16Float).blendable;
+    if (!c.gl)
+        for (const uint32_t count : {2u, 4u, 8u, 16u})
+            if (surface.allows_samples(count) && hdr.allows_samples(count) && depth.allows_samples(count) &&
+                surface.resolvable && hdr.resolvable)
+                c.sample_counts.push_back(count);
+
+    // 3. The limits to request.
+    c.limits = c.gl ? gpu::Limits::gl_reduced(report.limits) : gpu::Limits{};
+    return c;
+}
+
+gpu::BindGroupLayout scene_bindings(const gpu::Device& device) {
+    return device.create_bind_group_layout(
+        {"Scene bindings",
+         {{0, gpu::ShaderStage::Vertex | gpu::ShaderStage::Fragment,
+           gpu::BufferBindingLayout(gpu::BufferBindingType::Uniform)},
+          {1, gpu::ShaderStage::Fragment, gpu::TextureBindingLayout(gpu::TextureSampleType::Uint)}}});
+}
+
+gpu::TextureView Renderer::attachment(const gpu::Device& device, Size size, TextureFormat format, uint32_t samples) {
+    gpu::TextureDescriptor d;
+    d.label = "Depth";
+    d.size = {size.width, size.height, 1};
+    d.sample_count = samples;
+    d.format = format;
+    d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding;
+    return device.create_texture(d).create_view();
+}
+
+Result<Renderer> Renderer::create(const gpu::Adapter& adapter, Size size, TextureFormat surface_format,
+                                  const Vram& vram) {
+    // An image of the wrong size could not be uploaded whole.
+    if (auto valid = vram.validate(); !valid) return std::move(valid).take_error();
+    // 1 to 3.
+    const Capabilities c = capabilities(adapter.report(), surface_format);
+    // 4. Nothing is made before the device exists.
+    auto requested = adapter.request_device({kDeviceLabel, c.features, c.limits});
+    if (!requested) return std::move(requested).take_error();
+
+    Renderer r;
+    r.device = *requested;
+    r.queue = r.device.queue();
+    r.sample_counts = c.sample_counts;
+    r.coverage_supported = c.coverage_supported;
+    r.gl = c.gl;
+    r.size = size;
+    r.surface_format = surface_format;
+    const auto& device = r.device;
+
+    // 5.
+    r.scene_module = pipelines::Options::startup().shader(device, r.gl);
+    // 6.
+    const auto group0 = scene_bindings(device);
+    // 7.
+    r.camera_buffer =
+        device.create_buffer({"Camera", kCameraBytes, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+    gpu::TextureDescriptor words;
+    words.label = "Texture words";
+    words.size = {uint32_t(morvek_assets::texture::kVramWidth), uint32_t(morvek_assets::texture::kVramHeight), 1};
+    words.format = TextureFormat::R16Uint;
+    words.usage = gpu::TextureUsage::CopyDst | gpu::TextureUsage::TextureBinding;
+    r.vram_texture = device.create_texture(words);
+    // 8.
+    r.materials = materials::Materials::create(device, r.queue, vram);
+    r.shadows = shadows::Shadows::create(device, r.vram_texture, r.materials.layout(), r.gl);
+    // 9.
+    r.scene_layout = device.create_pipeline_layout(
+        {"Scene and effects", {group0, r.shadows.layout(), r.materials.layout()}});
+    // 10.
+    r.pipelines = pipelines::create(device, surface_format, r.scene_layout, r.scene_module, 1, false);
+    r.surface_layered = r.pipelines.layered;
+    // 11.
+    r.scene_bind_group = device.create_bind_group({"Scene textures and camera",
+                                                   group0,
+                                                   {{0, gpu::BufferBinding(r.camera_buffer)},
+                                                    {1, r.vram_texture.create_view()}}});
+    // 12.
+    r.depth_view = attachment(device, size, TextureFormat::Depth32Float, 1);
+    // 13.
+    r.timer = timing::Timer::create(device, r.queue);
+    // 14: the start-up state is the fields' defaults.
+    // 15.
+    r.materials.update(vram);
+    const auto* first = reinterpret_cast<const uint8_t*>(vram.pixels.data());
+    r.queue.write_texture({r.vram_texture}, std::span<const uint8_t>(first, vram.pixels.size() * 2),
+                          {0, uint32_t(morvek_assets::texture::kVramWidth * 2),
+                           uint32_t(morvek_assets::texture::kVramHeight)},
+                          words.size);
+    return r;
+}
+
+Renderer::~Renderer() {
+    device = {};
+    queue = {};
+    pipelines = {};
+    surface_layered = {};
+    scene_bind_group = {};
+    camera_buffer = {};
+    depth_view = {};
+    vram_texture = {};
+    scene_layout = {};
+    scene_module = {};
+    timer.reset();
+    msaa_view.reset();
+    shadows = {};
+    materials = {};
+}
+
+}  // namespace morvek_pc::renderer

@@ -1,0 +1,125 @@
+// The one object that owns a GPU device and everything the 3-D view keeps
+// on it: the scene module and pipelines, the scene bindings (camera uniform
+// and the console texture memory as raw 16-bit words), the depth
+// attachment, the shadow maps and the materials. It is built at a fixed
+// start-up configuration; the caller then applies its graphics settings.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "assets/result.h"
+#include "assets/texture/vram.h"
+#include "pc/gpu/gpu.h"
+#include "pc/renderer/materials.h"
+#include "pc/renderer/pipelines.h"
+#include "pc/renderer/shadows.h"
+#include "pc/renderer/timing.h"
+#include "pc/settings/graphics.h"
+
+namespace morvek_pc::renderer {
+
+using morvek_assets::Result;
+using morvek_assets::texture::Vram;
+
+inline constexpr const char* kDeviceLabel = "Morvek renderer";
+inline constexpr uint64_t kCameraBytes = 256;
+
+struct Size {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    bool operator==(const Size&) const = default;
+};
+
+// What the renderer requests of an adapter and may use, decided once from
+// its report.
+struct Capabilities {
+    uint32_t features = 0;  // to request
+    gpu::Limits limits;     // to request
+    // Usable multisample counts, ascending, starting with 1.
+    std::vector<uint32_t> sample_counts{1};
+    // Several blended colour targets at once (the blood composition).
+    bool coverage_supported = false;
+    // The adapter reports the reduced OpenGL-class limits: no storage
+    // buffers, compute or multisampling.
+    bool gl = false;
+};
+
+Capabilities capabilities(const gpu::AdapterReport& report, gpu::TextureFormat surface_format);
+
+// The layout "Scene bindings" (group 0 of the scene): binding 0 the camera
+// uniform, binding 1 the texture memory as an unsigned-integer texture.
+gpu::BindGroupLayout scene_bindings(const gpu::Device& device);
+
+// The frame-feedback request for the next frame; mode 0xFF is none.
+struct FeedbackRequest {
+    uint64_t frame = 0;
+    uint32_t scene = 0;
+    uint8_t mode = 0xFF;
+};
+
+// The frame's weather sample.
+struct Weather {
+    std::array<float, 4> values{};
+    uint32_t mode = 0;
+};
+
+struct Renderer {
+    // Requests the device and builds everything at the start-up
+    // configuration; on failure the GPU layer's description of the refused
+    // request, and nothing remains of the attempt.
+    static Result<Renderer> create(const gpu::Adapter& adapter, Size size, gpu::TextureFormat surface_format,
+                                   const Vram& vram);
+
+    // A full-size target labelled "Depth" (whatever its format): render
+    // attachment and texture binding; its default view.
+    static gpu::TextureView attachment(const gpu::Device& device, Size size, gpu::TextureFormat format,
+                                       uint32_t samples);
+
+    Renderer() = default;
+    Renderer(Renderer&&) = default;
+    Renderer& operator=(Renderer&&) = default;
+    // Releases the GPU objects in the order of the fields.
+    ~Renderer();
+
+    // GPU objects, in the order they are released.
+    gpu::Device device;
+    gpu::Queue queue;
+    pipelines::Pipelines pipelines;
+    // The layered set built at construction (one sample, surface format,
+    // start-up options), kept across rebuilds for single-sample effects.
+    pipelines::BlendSet surface_layered;
+    gpu::BindGroup scene_bind_group;
+    gpu::Buffer camera_buffer;
+    gpu::TextureView depth_view;
+    gpu::Texture vram_texture;
+    gpu::PipelineLayout scene_layout;
+    gpu::ShaderModule scene_module;
+    std::vector<uint32_t> sample_counts{1};
+    std::optional<timing::Timer> timer;
+    std::optional<gpu::TextureView> msaa_view;
+    shadows::Shadows shadows;
+    materials::Materials materials;
+
+    // Plain values; the per-frame ones are set by the callers before
+    // drawing.
+    FeedbackRequest feedback_request;
+    std::optional<float> frame_delta;
+    Size size;
+    std::optional<std::pair<float, float>> fog_range;
+    gpu::TextureFormat surface_format = gpu::TextureFormat::Rgba8Unorm;
+    // The settings the current objects were built for: at first the
+    // defaults, whose optional components are all off, as built.
+    settings::Graphics graphics;
+    uint32_t samples = 1;
+    Weather weather;
+    float clock = 0.0f;
+    bool coverage_supported = false;
+    bool gl = false;
+    bool timing = false;
+};
+
+}  // namespace morvek_pc::renderer

@@ -1,0 +1,40 @@
+// The GLSL text of the scene program and of the pieces appended to it. The
+// surfaces are drawn in their vertex colours for now: every entry point,
+// record and binding exists, so every pipeline builds and draws, and the
+// shading itself lands here without changing the assembly around it.
+//
+// Binding numbers come from the GPU layer's binding table: the texts write
+// them as @block(g, b) (a uniform block), @storage(g, b) (a storage block),
+// @unit(g, b) (a sampled texture) and @loaded(g, b) (the second unit of a
+// depth texture read texel by texel), which `bind` replaces.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace morvek_pc::renderer::scene_program {
+
+// Replaces the binding tokens by the table's numbers.
+std::string bind(std::string_view text);
+
+// The records, bindings and entry points up to `scenery_weather`.
+std::string head();
+// The material sampling functions, after the table's declarations.
+std::string material_functions();
+// Surface detail, water, weapon finish and foliage wind.
+std::string tail();
+// `point_depth` and `shelter_depth`: direct texel loads of the depth
+// arrays, or on the OpenGL class reads of their float copies.
+std::string point_depths(bool gl);
+// `coarse_shadows` (group 1, binding 9), `coarse_visibility` and
+// `coarse_box_visibility`.
+std::string coarse_shadows();
+
+// Appended pieces: the blood composition of the scene module, the deferred
+// wet lighting (opening with SCREEN_SHADOWS and SCREEN_SHADOW_STEP) and the
+// retained blood cache.
+std::string blood_composite();
+std::string wet_lighting(bool screen_shadows);
+std::string blood_cache();
+
+}  // namespace morvek_pc::renderer::scene_program

@@ -1,0 +1,417 @@
+// Scene shader assembly and the scene pipelines.
+#include "pc/renderer/pipelines.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "assets/format.h"
+#include "pc/gpu/backend.h"
+#include "pc/gpu/bindings.h"
+#include "pc/renderer/geometry.h"
+#include "pc/renderer/materials/data.h"
+#include "pc/renderer/renderer.h"
+#include "pc/renderer/scene_program.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/texture_files.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace pipelines = morvek_pc::renderer::pipelines;
+namespace data = morvek_pc::renderer::materials::data;
+namespace recording = morvek_pc::gpu::recording;
+using morvek_assets::format;
+using pipelines::Options;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// The line of the text that declares `name`.
+std::string line_of(const std::string& text, const std::string& name) {
+    const size_t at = text.find(" " + name + " = ");
+    if (at == std::string::npos) return "";
+    const size_t start = text.rfind('\n', at) + 1;
+    return text.substr(start, text.find('\n', at) - start);
+}
+
+// The value `name` is declared with.
+std::string value_of(const std::string& text, const std::string& name) {
+    const std::string key = " " + name + " = ";
+    const size_t at = text.find(key);
+    if (at == std::string::npos) return "(absent)";
+    const size_t start = at + key.size();
+    return text.substr(start, text.find(';', start) - start);
+}
+
+TEST(SceneConstants, StartUpLines) {
+    EXPECT_EQ(Options::startup().constants(false),
+              "const bool COARSE_SHADOWS = false; const uint SHADOW_BOUND_TILE = 32u;\n"
+              "const bool CACHED_RAIN = true; const bool FLAME_MOTION = false; const bool ADAPTIVE_SHADOWS = true; "
+              "const bool FILTER_MATERIALS = false; const bool LIGHTING_ENABLED = false; "
+              "const bool SURFACE_DETAIL = false; const bool PARALLAX_ENABLED = false; const bool HDR_ENABLED = false; "
+              "const bool WEATHER_ENABLED = false; const bool RAIN_ENABLED = false; const bool WATER_ENABLED = false;\n"
+              "const uint MAX_SCENE_LIGHTS = 256u; const uint MAX_LIGHTS = 16u; const uint SHADOW_FACES = 49u; "
+              "const uint SHADOW_FILTER_SAMPLES = 32u; const uint SHADOW_FILTER_TAPS = 16u; "
+              "const uint SHADOW_FILTER_GROUP = 8u; const uint MAX_MIPS = 13u; const float SHADOW_NEAR = 20; "
+              "const float RELIEF_GRADIENT_RANGE = 32; const float MATERIAL_MAGNIFICATION = 0.0; "
+              "const float MATERIAL_FILTERING = 0.0;\n");
+}
+
+TEST(SceneConstants, FollowTheOptions) {
+    struct Case {
+        const char* name;
+        Options options;
+        bool gl;
+        std::vector<std::pair<std::string, std::string>> values;
+    };
+    auto with = [](auto change) {
+        Options o = Options::startup();
+        change(o);
+        return o;
+    };
+    const Case cases[] = {
+        {"detail 1", with([](Options& o) { o.detail = 1; }), false,
+         {{"SURFACE_DETAIL", "true"}, {"PARALLAX_ENABLED", "false"}}},
+        {"detail 2", with([](Options& o) { o.detail = 2; }), false,
+         {{"SURFACE_DETAIL", "true"}, {"PARALLAX_ENABLED", "true"}}},
+        {"detail 3", with([](Options& o) { o.detail = 3; }), false,
+         {{"SURFACE_DETAIL", "true"}, {"PARALLAX_ENABLED", "false"}}},
+        {"no filtering", with([](Options& o) { o.magnification = 0, o.filtering = 0; }), false,
+         {{"FILTER_MATERIALS", "false"}, {"MATERIAL_MAGNIFICATION", "0.0"}, {"MATERIAL_FILTERING", "0.0"}}},
+        {"magnification only", with([](Options& o) { o.magnification = 3; }), false,
+         {{"FILTER_MATERIALS", "true"}, {"MATERIAL_MAGNIFICATION", "3.0"}}},
+        {"filtering only", with([](Options& o) { o.filtering = 2; }), false,
+         {{"FILTER_MATERIALS", "true"}, {"MATERIAL_FILTERING", "2.0"}}},
+        {"fixed shadows", with([](Options& o) { o.adaptive_shadows = false; }), false,
+         {{"ADAPTIVE_SHADOWS", "false"}, {"SHADOW_FILTER_TAPS", "32u"}}},
+        {"coarse shadows", with([](Options& o) { o.coarse_shadows = true; }), false,
+         {{"COARSE_SHADOWS", "true"}, {"CACHED_RAIN", "true"}}},
+        {"reduced class", with([](Options& o) { o.coarse_shadows = true; }), true,
+         {{"COARSE_SHADOWS", "false"}, {"CACHED_RAIN", "false"}}},
+        {"switches",
+         with([](Options& o) {
+             o.lighting = o.hdr = o.weather = o.rain = o.water = o.flame_motion = true;
+         }),
+         false,
+         {{"LIGHTING_ENABLED", "true"},
+          {"HDR_ENABLED", "true"},
+          {"WEATHER_ENABLED", "true"},
+          {"RAIN_ENABLED", "true"},
+          {"WATER_ENABLED", "true"},
+          {"FLAME_MOTION", "true"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto text = c.options.constants(c.gl);
+        for (const auto& [name, value] : c.values) EXPECT_EQ(value_of(text, name), value) << name;
+    }
+}
+
+TEST(SceneAssembly, PiecesInTheirOrder) {
+    const auto pieces = Options::startup().source(false, true, {"caller", "void caller_piece() {}\n"});
+    ASSERT_EQ(pieces.size(), 4u);
+    EXPECT_EQ(pieces[0].name, "scene constants");
+    EXPECT_EQ(pieces[0].text, Options::startup().constants(false));
+    EXPECT_EQ(pieces[2].name, "caller");
+    EXPECT_EQ(pieces[2].text, "\nvoid caller_piece() {}\n");
+    EXPECT_EQ(pieces[3].text.substr(0, 1), "\n");
+    const auto text = pipelines::text(pieces);
+    const std::vector<std::string> order{
+        "COARSE_SHADOWS = ",      "CACHED_RAIN = ",         "MAX_SCENE_LIGHTS = ",    "uniform CameraBlock",
+        "uniform LightingBlock",  "void vertex()",          "void scenery_weather()", "Material materials[];",
+        "bool has_material(",     "Surface detail",         "float point_depth(",     "void caller_piece()",
+        "coarse_box_visibility(",
+    };
+    size_t at = 0;
+    for (const auto& marker : order) {
+        const size_t found = text.find(marker, at);
+        ASSERT_NE(found, std::string::npos) << marker << " after position " << at;
+        at = found;
+    }
+}
+
+TEST(SceneAssembly, ReducedClassReadsDepthCopiesAndTheTableTexture) {
+    const auto unit = [](uint32_t group, uint32_t binding) { return gpu::bindings::texture_unit(group, binding); };
+    const auto gl = pipelines::text(Options::startup().source(true, false, {"none", ""}));
+    EXPECT_THAT(gl, HasSubstr(format("layout(binding = {}) uniform sampler2DArray point_depths;", unit(1, 5))));
+    EXPECT_THAT(gl, HasSubstr(format("layout(binding = {}) uniform sampler2DArray shelter_depths;", unit(1, 6))));
+    EXPECT_THAT(gl, HasSubstr(format("layout(binding = {}) uniform usampler2D material_data;", unit(2, 2))));
+    EXPECT_THAT(gl, Not(HasSubstr("shadow_map_texels")));
+    EXPECT_THAT(gl, Not(HasSubstr("materials[")));
+    EXPECT_EQ(value_of(gl, "CACHED_RAIN"), "false");
+    const auto full = pipelines::text(Options::startup().source(false, true, {"none", ""}));
+    EXPECT_THAT(full, Not(HasSubstr("point_depths")));
+    EXPECT_THAT(full, HasSubstr(format("layout(binding = {}) uniform sampler2DArray shadow_map_texels;",
+                                       gpu::bindings::loaded_texture_unit(1, 1))));
+    EXPECT_THAT(full, HasSubstr(format("layout(std430, binding = {}) readonly buffer MaterialTable",
+                                       gpu::bindings::storage_block(2, 2))));
+    EXPECT_THAT(full, HasSubstr(format("layout(binding = {}) uniform sampler2DArray coarse_shadows;", unit(1, 9))));
+}
+
+TEST(SceneAssembly, ModuleFormFollowsTheDevice) {
+    morvek_test::RecordingDevice reduced(morvek_test::downlevel_report());
+    const auto module = Options::startup().shader(reduced.device, true);
+    EXPECT_EQ(module.label(), "Scene materials and lighting");
+    const auto text = pipelines::text(module.object()->pieces);
+    EXPECT_THAT(text, HasSubstr("material_data"));
+    EXPECT_THAT(text, HasSubstr("void blood_coverage()"));
+    const auto wet = pipelines::text(Options::startup().wet_shader(reduced.device, true, true).object()->pieces);
+    EXPECT_THAT(wet, HasSubstr("\nconst bool SCREEN_SHADOWS = true; const int SCREEN_SHADOW_STEP = 4;\n"));
+    const auto dry = pipelines::text(Options::startup().wet_shader(reduced.device, true, false).object()->pieces);
+    EXPECT_THAT(dry, HasSubstr("\nconst bool SCREEN_SHADOWS = false; const int SCREEN_SHADOW_STEP = 4;\n"));
+    const auto cache = pipelines::text(Options::startup().blood_cache_shader(reduced.device, true).object()->pieces);
+    EXPECT_THAT(cache, HasSubstr("void cached_snow_blood()"));
+}
+
+// A scene layout on a recording device, as the renderer makes it.
+struct RecordedScene {
+    morvek_test::RecordingDevice r;
+    morvek_pc::renderer::Renderer renderer;
+    RecordedScene() {
+        auto made = morvek_pc::renderer::Renderer::create(r.recorder.adapter, {64, 64},
+                                                          gpu::TextureFormat::Rgba8Unorm, {});
+        EXPECT_TRUE(made.ok()) << made.error();
+        if (made) renderer = std::move(*made);
+    }
+};
+
+std::vector<std::string> pipeline_labels(const recording::Log& log, size_t from) {
+    std::vector<std::string> out;
+    for (size_t i = from; i < log.creations.size(); ++i)
+        if (log.creations[i].kind == "render pipeline") out.push_back(log.creations[i].label);
+    return out;
+}
+
+TEST(ScenePipelines, CreatedInOrderWithTheirLabels) {
+    RecordedScene scene;
+    const auto& r = scene.renderer;
+    for (const bool weather : {false, true}) {
+        SCOPED_TRACE(weather);
+        const size_t from = scene.r.log().creations.size();
+        const auto set = pipelines::create(r.device, gpu::TextureFormat::Rgba8Unorm, r.scene_layout, r.scene_module,
+                                           1, weather);
+        std::vector<std::string> expected{"opaque"};
+        if (weather) expected.push_back("scenery_weather");
+        for (const char* label : {"scenery", "opaque", "translucent", "translucent", "translucent", "translucent",
+                                  "alpha", "opaque", "translucent", "translucent", "translucent", "translucent",
+                                  "alpha", "depth_only", "snow_blood", "ground_blood"})
+            expected.push_back(label);
+        EXPECT_EQ(pipeline_labels(scene.r.log(), from), expected);
+        EXPECT_EQ(set.scenery_weather.has_value(), weather);
+    }
+}
+
+TEST(ScenePipelines, States) {
+    RecordedScene scene;
+    const auto& r = scene.renderer;
+    const auto set = pipelines::create(r.device, gpu::TextureFormat::Rgba16Float, r.scene_layout, r.scene_module, 4,
+                                       true);
+    using gpu::BlendFactor;
+    using gpu::BlendOperation;
+    using gpu::CompareFunction;
+    struct Expected {
+        const char* name;
+        const gpu::RenderPipeline* pipeline;
+        std::string entry;
+        CompareFunction compare;
+        bool write;
+        int32_t bias;
+        std::optional<std::pair<BlendFactor, BlendFactor>> colour;
+        BlendOperation operation = BlendOperation::Add;
+    };
+    const std::pair kHalf{BlendFactor::Constant, BlendFactor::Constant};
+    const std::pair kAdd{BlendFactor::One, BlendFactor::One};
+    const std::pair kQuarter{BlendFactor::Constant, BlendFactor::One};
+    const std::pair kAlpha{BlendFactor::SrcAlpha, BlendFactor::OneMinusSrcAlpha};
+    std::vector<Expected> table{
+        {"opaque", &set.opaque, "opaque", CompareFunction::Less, true, 0, std::nullopt},
+        {"scenery", &set.scenery, "scenery", CompareFunction::Less, true, 0, std::nullopt},
+        {"scenery_weather", &*set.scenery_weather, "scenery_weather", CompareFunction::Less, true, 0, std::nullopt},
+        {"depth_only", &set.depth_only, "depth_only", CompareFunction::Less, true, 1, std::nullopt},
+        {"ground_blood", &set.ground_blood, "ground_blood", CompareFunction::LessEqual, false, -2, kAlpha},
+        {"snow_blood", &set.snow_blood, "snow_blood", CompareFunction::LessEqual, false, -2, kAlpha},
+        {"layered 0", &set.layered[0], "opaque", CompareFunction::LessEqual, true, -2, std::nullopt},
+        {"layered 1", &set.layered[1], "translucent", CompareFunction::LessEqual, false, -2, kHalf},
+        {"layered 2", &set.layered[2], "translucent", CompareFunction::LessEqual, false, -2, kAdd},
+        {"layered 3", &set.layered[3], "translucent", CompareFunction::LessEqual, false, -2, kAdd,
+         BlendOperation::ReverseSubtract},
+        {"layered 4", &set.layered[4], "translucent", CompareFunction::LessEqual, false, -2, kQuarter},
+        {"layered 5", &set.layered[5], "alpha", CompareFunction::LessEqual, false, -2, kAlpha},
+        {"overlay 0", &set.overlay[0], "opaque", CompareFunction::Always, false, 0, std::nullopt},
+        {"overlay 1", &set.overlay[1], "translucent", CompareFunction::Always, false, 0, kHalf},
+        {"overlay 3", &set.overlay[3], "translucent", CompareFunction::Always, false, 0, kAdd,
+         BlendOperation::ReverseSubtract},
+        {"overlay 5", &set.overlay[5], "alpha", CompareFunction::Always, false, 0, kAlpha},
+    };
+    const auto layouts = morvek_pc::renderer::geometry::vertex_layouts();
+    for (const auto& e : table) {
+        SCOPED_TRACE(e.name);
+        const auto& p = *e.pipeline->object();
+        ASSERT_TRUE(p.valid);
+        EXPECT_EQ(p.vertex_entry, "vertex");
+        EXPECT_EQ(p.fragment_entry, e.entry);
+        EXPECT_EQ(p.topology, gpu::PrimitiveTopology::TriangleList);
+        EXPECT_EQ(p.multisample.count, 4u);
+        EXPECT_EQ(p.multisample.mask, ~0u);
+        ASSERT_TRUE(p.depth_stencil.has_value());
+        EXPECT_EQ(p.depth_stencil->format, gpu::TextureFormat::Depth32Float);
+        EXPECT_EQ(p.depth_stencil->depth_compare, e.compare);
+        EXPECT_EQ(p.depth_stencil->depth_write_enabled, e.write);
+        EXPECT_EQ(p.depth_stencil->bias.constant, e.bias);
+        EXPECT_EQ(p.depth_stencil->bias.slope_scale, 0.0f);
+        ASSERT_EQ(p.buffers.size(), 2u);
+        EXPECT_EQ(p.buffers[0].array_stride, 24u);
+        EXPECT_EQ(p.buffers[1].array_stride, 40u);
+        EXPECT_EQ(p.buffers[1].attributes.size(), layouts[1].attributes.size());
+        if (e.entry == "depth_only") {
+            EXPECT_TRUE(p.targets.empty());
+            continue;
+        }
+        ASSERT_EQ(p.targets.size(), 1u);
+        EXPECT_EQ(p.targets[0].format, gpu::TextureFormat::Rgba16Float);
+        EXPECT_EQ(p.targets[0].write_mask, gpu::ColorWrite::All);
+        ASSERT_EQ(p.targets[0].blend.has_value(), e.colour.has_value());
+        if (!e.colour) continue;
+        const auto& blend = *p.targets[0].blend;
+        EXPECT_EQ(blend.color.src_factor, e.colour->first);
+        EXPECT_EQ(blend.color.dst_factor, e.colour->second);
+        EXPECT_EQ(blend.color.operation, e.operation);
+        EXPECT_EQ(blend.alpha.src_factor, BlendFactor::One);
+        EXPECT_EQ(blend.alpha.dst_factor,
+                  e.colour == kAlpha ? BlendFactor::OneMinusSrcAlpha : BlendFactor::Zero);
+        EXPECT_EQ(blend.alpha.operation, BlendOperation::Add);
+    }
+}
+
+// Every module variant's pipelines, as their owners build them.
+void build_every_variant(const morvek_pc::renderer::Renderer& r) {
+    const auto& device = r.device;
+    for (const bool weather : {false, true}) {
+        const auto set = pipelines::create(device, gpu::TextureFormat::Rgba8Unorm, r.scene_layout, r.scene_module, 1,
+                                           weather);
+        EXPECT_TRUE(set.opaque.valid());
+        if (weather) EXPECT_TRUE(set.scenery_weather->valid());
+    }
+    auto streams = morvek_pc::renderer::geometry::vertex_layouts();
+    auto with_location_9 = streams;
+    with_location_9.push_back({4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Uint32, 0, 9}}});
+    auto build = [&](const gpu::ShaderModule& module, const std::string& vertex, const std::string& fragment,
+                     std::vector<gpu::TextureFormat> targets, std::vector<gpu::VertexBufferLayout> buffers,
+                     bool depth) {
+        SCOPED_TRACE(vertex + " / " + fragment);
+        gpu::RenderPipelineDescriptor d;
+        d.label = fragment;
+        d.layout = r.scene_layout;
+        d.vertex = {module, vertex, std::move(buffers)};
+        gpu::FragmentState state{module, fragment, {}};
+        for (const auto format : targets) state.targets.emplace_back(format);
+        d.fragment = std::move(state);
+        if (depth)
+            d.depth_stencil = gpu::DepthStencilState{gpu::TextureFormat::Depth32Float, true, gpu::CompareFunction::Less, {}};
+        EXPECT_TRUE(device.create_render_pipeline(d).valid());
+    };
+    using F = gpu::TextureFormat;
+    const std::vector<F> prepared{F::Rgba16Float, F::Rgba32Uint, F::Rgba16Float};
+    build(r.scene_module, "blood_vertex", "blood_coverage", {F::R16Float, F::R32Uint, F::Rgba16Float}, with_location_9,
+          false);
+    build(r.scene_module, "blood_vertex", "blood_composite", {F::Rgba8Unorm}, with_location_9, true);
+    build(r.scene_module, "blood_vertex", "snow_blood_composite", {F::Rgba8Unorm}, with_location_9, true);
+    for (const bool screen_shadows : {false, true}) {
+        const auto wet = pipelines::Options::startup().wet_shader(device, r.gl, screen_shadows);
+        build(wet, "deferred_vertex", "prepare_screen_shadows", {F::Rgba8Unorm, F::Rgba8Unorm}, {}, false);
+        build(wet, "vertex", "deferred_sky", prepared, streams, true);
+        build(wet, "vertex", "deferred_material", prepared, streams, true);
+        build(wet, "vertex", "deferred_fallback", prepared, streams, true);
+        build(wet, "deferred_vertex", "deferred_light", {F::Rgba16Float}, {}, false);
+    }
+    const auto cache = pipelines::Options::startup().blood_cache_shader(device, r.gl);
+    build(cache, "cached_blood_vertex", "cached_blood", {F::Rgba8Unorm}, with_location_9, true);
+    build(cache, "cached_blood_vertex", "cached_snow_blood", {F::Rgba8Unorm}, with_location_9, true);
+}
+
+class GlPipelines : public morvek_test::GlTest {};
+class DownlevelGlPipelines : public morvek_test::DownlevelGlTest {};
+
+TEST_F(GlPipelines, EveryVariantLinks) {
+    auto made = morvek_pc::renderer::Renderer::create(adapter(), {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    morvek_test::fail_on_gpu_errors(made->device);
+    EXPECT_FALSE(made->gl);
+    build_every_variant(*made);
+}
+
+TEST_F(DownlevelGlPipelines, EveryVariantLinks) {
+    auto made = morvek_pc::renderer::Renderer::create(adapter(), {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    morvek_test::fail_on_gpu_errors(made->device);
+    EXPECT_TRUE(made->gl);
+    build_every_variant(*made);
+}
+
+// glslangValidator is stricter than Mesa about what GLSL 4.50 allows.
+TEST(SceneShaderText, PassesGlslang) {
+    struct Variant {
+        const char* name;
+        gpu::ShaderSource piece;
+        std::vector<std::string> vertex;
+        std::vector<std::string> fragment;
+    };
+    namespace program = morvek_pc::renderer::scene_program;
+    const std::vector<std::string> scene_fragments{
+        "opaque",      "scenery",         "translucent",    "alpha",           "depth_only",
+        "ground_blood", "snow_blood",     "scenery_weather", "blood_coverage", "blood_composite",
+        "snow_blood_composite"};
+    const std::vector<std::string> wet_fragments{"prepare_screen_shadows", "deferred_material", "deferred_fallback",
+                                                 "deferred_sky", "deferred_light"};
+    const Variant variants[] = {
+        {"scene", {"blood composite", program::blood_composite()}, {"vertex", "blood_vertex"}, scene_fragments},
+        {"wet", {"wet lighting", program::wet_lighting(true)}, {"vertex", "deferred_vertex"}, wet_fragments},
+        {"dry", {"wet lighting", program::wet_lighting(false)}, {"deferred_vertex"}, {"deferred_light"}},
+        {"cache", {"blood cache", program::blood_cache()}, {"cached_blood_vertex"}, {"cached_blood", "cached_snow_blood"}},
+    };
+    // The GL layer asks a context for 128 texture units (two per binding of
+    // every group); glslang's defaults allow 80.
+    const auto defaults = morvek_test::run({"glslangValidator", "-c"});
+    ASSERT_EQ(defaults.status, 0) << defaults.err;
+    std::string limits = defaults.out;
+    const std::string units = "MaxCombinedTextureImageUnits 80";
+    ASSERT_NE(limits.find(units), std::string::npos);
+    limits.replace(limits.find(units), units.size(),
+                   format("MaxCombinedTextureImageUnits {}", gpu::bindings::kTextureUnits));
+    const auto config = (morvek_test::output_dir() / "gl_layer_limits.conf").string();
+    {
+        std::ofstream out(config);
+        out << limits;
+    }
+    Options all_on{3, 2, 2, true, true, true, true, true, true, true, true, true};
+    // Every stage text as a file named after what it holds, checked in one
+    // run (glslang names the failing file).
+    const auto folder = morvek_test::output_dir() / "scene_stages";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> command{"glslangValidator", config};
+    for (const auto& variant : variants)
+        for (const bool gl : {false, true})
+            for (const auto& [look, options] : {std::pair{"startup", Options::startup()}, std::pair{"all_on", all_on}}) {
+                const auto pieces = options.source(gl, !gl, variant.piece);
+                for (const auto& [stage, flag, entries] :
+                     {std::tuple{"vert", gpu::ShaderStage::Vertex, variant.vertex},
+                      std::tuple{"frag", gpu::ShaderStage::Fragment, variant.fragment}})
+                    for (const auto& entry : entries) {
+                        const auto path = folder / format("{}-{}-{}-{}.{}", variant.name, gl ? "gl" : "full", look,
+                                                          entry, stage);
+                        std::ofstream out(path);
+                        for (const auto& part : gpu::stage_texts(pieces, flag, entry)) out << part;
+                        command.push_back(path.string());
+                    }
+            }
+    const auto run = morvek_test::run(command);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_GT(command.size(), 90u);
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+// The renderer's capabilities, construction and attachments.
+#include "pc/renderer/renderer.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "assets/format.h"
+#include "pc/gpu/bindings.h"
+#include "pc/renderer/geometry.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/gpu_target.h"
+#include "tests/support/texture_files.h"
+#include "tests/support/vertex_builder.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace recording = morvek_pc::gpu::recording;
+namespace renderer = morvek_pc::renderer;
+using gpu::Feature;
+using gpu::TextureFormat;
+using renderer::Renderer;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+constexpr uint32_t kAllTimestamps =
+    Feature::TimestampQuery | Feature::TimestampQueryInsideEncoders | Feature::TimestampQueryInsidePasses;
+
+struct CapabilityCase {
+    const char* name;
+    gpu::AdapterReport report;
+    uint32_t features;
+    std::vector<uint32_t> sample_counts;
+    bool gl;
+    bool coverage;
+};
+
+gpu::AdapterReport with_features(uint32_t features) {
+    auto report = morvek_test::default_report();
+    report.features = features;
+    return report;
+}
+
+gpu::AdapterReport without_resolve() {
+    auto report = morvek_test::default_report();
+    for (auto& flags : report.formats) flags.resolvable = false;
+    return report;
+}
+
+gpu::AdapterReport gl_with_samples() {
+    auto report = morvek_test::downlevel_report();
+    for (auto& flags : report.formats) {
+        flags.sample_counts = {1, 4};
+        flags.resolvable = true;
+    }
+    return report;
+}
+
+gpu::AdapterReport without_independent_blend() {
+    auto report = morvek_test::default_report();
+    report.downlevel.independent_blend = false;
+    return report;
+}
+
+gpu::AdapterReport eight_samples(bool adapter_specific) {
+    auto report = morvek_test::default_report();
+    if (!adapter_specific) report.features &= ~Feature::TextureAdapterSpecificFormatFeatures;
+    for (auto& flags : report.formats) flags.sample_counts = {1, 2, 4, 8};
+    return report;
+}
+
+TEST(Capabilities, FollowTheAdapterReport) {
+    constexpr uint32_t kFormats = Feature::TextureAdapterSpecificFormatFeatures;
+    const CapabilityCase cases[] = {
+        {"everything", morvek_test::default_report(), kFormats | kAllTimestamps, {1, 4}, false, true},
+        {"timestamps without encoders", with_features(kFormats | Feature::TimestampQuery), kFormats, {1, 4}, false,
+         true},
+        {"timestamps in encoders but not passes",
+         with_features(kFormats | Feature::TimestampQuery | Feature::TimestampQueryInsideEncoders),
+         kFormats | Feature::TimestampQuery | Feature::TimestampQueryInsideEncoders, {1, 4}, false, true},
+        {"passes without encoders", with_features(kFormats | Feature::TimestampQuery | Feature::TimestampQueryInsidePasses),
+         kFormats, {1, 4}, false, true},
+        {"4 samples without resolve", without_resolve(), kFormats | kAllTimestamps, {1}, false, true},
+        {"reduced limits allow no multisampling", gl_with_samples(), kFormats | kAllTimestamps, {1}, true, true},
+        {"no independent blending", without_independent_blend(), kFormats | kAllTimestamps, {1, 4}, false, false},
+        {"adapter's own counts", eight_samples(true), kFormats | kAllTimestamps, {1, 2, 4, 8}, false, true},
+        // Without adapter-specific format features only the standard's
+        // guarantees count: 1 and 4 samples.
+        {"guaranteed counts", eight_samples(false), kAllTimestamps, {1, 4}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto capabilities = renderer::capabilities(c.report, TextureFormat::Rgba8Unorm);
+        EXPECT_EQ(capabilities.features, c.features);
+        EXPECT_EQ(capabilities.sample_counts, c.sample_counts);
+        EXPECT_EQ(capabilities.gl, c.gl);
+        EXPECT_EQ(capabilities.coverage_supported, c.coverage);
+    }
+}
+
+TEST(Capabilities, SurfaceFormatMustAllowTheCount) {
+    auto report = morvek_test::default_report();
+    report.formats[size_t(TextureFormat::Rgba8UnormSrgb)].sample_counts = {1};
+    EXPECT_THAT(renderer::capabilities(report, TextureFormat::Rgba8UnormSrgb).sample_counts, ElementsAre(1));
+    EXPECT_THAT(renderer::capabilities(report, TextureFormat::Rgba8Unorm).sample_counts, ElementsAre(1, 4));
+}
+
+TEST(Capabilities, LimitsAreTheDefaultsOrTheReducedSetWithTheAdaptersDimensions) {
+    auto full = morvek_test::default_report();
+    full.limits.max_texture_dimension_2d = 16384;
+    EXPECT_EQ(renderer::capabilities(full, TextureFormat::Rgba8Unorm).limits, gpu::Limits{});
+
+    auto reduced = full;
+    reduced.limits.max_texture_dimension_1d = 4096;
+    reduced.limits.max_texture_dimension_3d = 1024;
+    reduced = gpu::downlevel(reduced);
+    const auto limits = renderer::capabilities(reduced, TextureFormat::Rgba8Unorm).limits;
+    EXPECT_EQ(limits.max_texture_dimension_1d, 4096u);
+    EXPECT_EQ(limits.max_texture_dimension_2d, 16384u);
+    EXPECT_EQ(limits.max_texture_dimension_3d, 1024u);
+    EXPECT_EQ(limits.max_storage_buffers_per_shader_stage, 0u);
+    EXPECT_EQ(limits.max_uniform_buffer_binding_size, 16384u);
+    EXPECT_EQ(limits.max_color_attachments, 4u);
+    EXPECT_EQ(limits.max_compute_invocations_per_workgroup, 0u);
+}
+
+TEST(Renderer, RefusedRequestGivesTheTextAndLeavesNothing) {
+    auto report = morvek_test::default_report();
+    report.limits.max_texture_dimension_2d = 4096;  // short of the default 8192
+    auto recorder = recording::open(report);
+    auto made = Renderer::create(recorder.adapter, {64, 64}, TextureFormat::Rgba8Unorm, morvek_test::patterned_vram());
+    ASSERT_FALSE(made.ok());
+    EXPECT_THAT(made.error(), HasSubstr("max_texture_dimension_2d"));
+    EXPECT_TRUE(recorder.log->creations.empty());
+    EXPECT_TRUE(recorder.log->writes.empty());
+}
+
+TEST(Renderer, RefusesATextureMemoryOfTheWrongSize) {
+    auto recorder = recording::open(morvek_test::default_report());
+    renderer::Vram vram;
+    vram.pixels.resize(100);
+    auto made = Renderer::create(recorder.adapter, {64, 64}, TextureFormat::Rgba8Unorm, vram);
+    EXPECT_FALSE(made.ok());
+    EXPECT_TRUE(recorder.log->creations.empty());
+}
+
+// The position of the first creation of this kind and label at or after
+// `from`, or the log's size.
+size_t find(const recording::Log& log, const recording::Creation& wanted, size_t from = 0) {
+    const auto& all = log.creations;
+    return size_t(std::find(all.begin() + std::ptrdiff_t(from), all.end(), wanted) - all.begin());
+}
+
+TEST(Renderer, BuildsInTheConstructionOrder) {
+    auto recorder = recording::open(morvek_test::default_report());
+    const auto vram = morvek_test::patterned_vram();
+    auto made = Renderer::create(recorder.adapter, {64, 48}, TextureFormat::Rgba8Unorm, vram);
+    ASSERT_TRUE(made.ok()) << made.error();
+    const auto& log = *recorder.log;
+    const recording::Creation steps[] = {
+        {"shader module", "Scene materials and lighting"},
+        {"bind group layout", "Scene bindings"},
+        {"buffer", "Camera"},
+        {"texture", "Texture words"},
+        {"bind group layout", "Decoded materials"},
+        {"texture", "Isolated opaque and semi-transparent mip chains"},
+        {"buffer", "Material source regions and mip rectangles"},
+        {"bind group", "Decoded material bindings"},
+        {"bind group layout", "Point lights and shadow maps"},
+        {"buffer", "Lighting uniform"},
+        {"sampler", "Shadow comparison filter"},
+        {"texture", "Directional shadow"},
+        {"bind group", "Lighting textures"},
+        {"pipeline layout", "Scene and effects"},
+        {"render pipeline", "opaque"},
+        {"render pipeline", "ground_blood"},
+        {"bind group", "Scene textures and camera"},
+        {"texture", "Depth"},
+    };
+    size_t at = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.kind + " " + step.label);
+        const size_t next = find(log, step, at);
+        ASSERT_LT(next, log.creations.size());
+        at = next + 1;
+    }
+    // The upload is the last thing: the whole image, 2 bytes a word.
+    ASSERT_FALSE(log.writes.empty());
+    EXPECT_EQ(log.writes.back(), (recording::Write{"texture", "Texture words", 0, 1024 * 512 * 2}));
+    EXPECT_TRUE(log.submissions.empty());
+}
+
+TEST(Renderer, StartsAtTheStartUpState) {
+    auto recorder = recording::open(morvek_test::default_report());
+    const auto vram = morvek_test::patterned_vram();
+    auto made = Renderer::create(recorder.adapter, {64, 48}, TextureFormat::Rgba8Unorm, vram);
+    ASSERT_TRUE(made.ok()) << made.error();
+    const Renderer& r = *made;
+    EXPECT_EQ(r.samples, 1u);
+    EXPECT_EQ(r.graphics, morvek_pc::settings::Graphics{});
+    EXPECT_THAT(r.sample_counts, ElementsAre(1, 4));
+    EXPECT_FALSE(r.gl);
+    EXPECT_TRUE(r.coverage_supported);
+    EXPECT_FALSE(r.timing);
+    EXPECT_FALSE(r.timer.has_value());
+    EXPECT_FALSE(r.msaa_view.has_value());
+    EXPECT_EQ(r.feedback_request.mode, 0xFF);
+    EXPECT_FALSE(r.frame_delta.has_value());
+    EXPECT_FALSE(r.fog_range.has_value());
+    EXPECT_EQ(r.weather.values, (std::array<float, 4>{}));
+    EXPECT_EQ(r.clock, 0.0f);
+    EXPECT_EQ(r.size, (renderer::Size{64, 48}));
+    EXPECT_EQ(r.device.limits(), gpu::Limits{});
+
+    EXPECT_FALSE(r.pipelines.scenery_weather.has_value());
+    for (size_t i = 0; i < 6; ++i) EXPECT_EQ(r.surface_layered[i], r.pipelines.layered[i]);
+    const auto camera = recording::contents(r.camera_buffer);
+    ASSERT_EQ(camera.size(), 256u);
+    EXPECT_TRUE(std::all_of(camera.begin(), camera.end(), [](uint8_t b) { return b == 0; }));
+    const auto words = recording::contents(r.vram_texture);
+    ASSERT_EQ(words.size(), vram.pixels.size() * 2);
+    EXPECT_EQ(std::memcmp(words.data(), vram.pixels.data(), words.size()), 0);
+    EXPECT_EQ(r.materials.vram(), vram);
+    const auto depth = r.depth_view.texture();
+    EXPECT_EQ(depth.label(), "Depth");
+    EXPECT_EQ(depth.format(), TextureFormat::Depth32Float);
+    EXPECT_EQ(depth.size().width, 64u);
+    EXPECT_EQ(depth.size().height, 48u);
+    EXPECT_EQ(depth.sample_count(), 1u);
+}
+
+TEST(Renderer, AttachmentIsLabelledDepthWhateverItsFormat) {
+    morvek_test::RecordingDevice r;
+    for (const auto format : {TextureFormat::Depth32Float, TextureFormat::Rgba16Float}) {
+        const auto view = Renderer::attachment(r.device, {32, 16}, format, 4);
+        const auto texture = view.texture();
+        EXPECT_EQ(texture.label(), "Depth");
+        EXPECT_EQ(texture.format(), format);
+        EXPECT_EQ(texture.sample_count(), 4u);
+        EXPECT_EQ(texture.size().width, 32u);
+        EXPECT_EQ(texture.size().height, 16u);
+        EXPECT_EQ(texture.descriptor().mip_level_count, 1u);
+        EXPECT_EQ(texture.descriptor().usage,
+                  gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding);
+    }
+}
+
+class GlRenderer : public morvek_test::GlTest {};
+class DownlevelGlRenderer : public morvek_test::DownlevelGlTest {};
+
+TEST_F(GlRenderer, MesaReportAllowsFourSamplesAndIsNotTheReducedClass) {
+    const auto capabilities = renderer::capabilities(adapter().report(), TextureFormat::Rgba8Unorm);
+    EXPECT_THAT(capabilities.sample_counts, ElementsAre(1, 4));
+    EXPECT_FALSE(capabilities.gl);
+}
+
+TEST_F(DownlevelGlRenderer, DownlevelProfileIsTheReducedClass) {
+    const auto capabilities = renderer::capabilities(adapter().report(), TextureFormat::Rgba8Unorm);
+    EXPECT_THAT(capabilities.sample_counts, ElementsAre(1));
+    EXPECT_TRUE(capabilities.gl);
+    EXPECT_EQ(capabilities.limits.max_texture_dimension_2d, adapter().limits().max_texture_dimension_2d);
+}
+
+std::vector<uint16_t> read_words(const Renderer& r) {
+    const auto pixels = morvek_test::read_by_drawing(r.device, r.vram_texture);
+    std::vector<uint16_t> words(pixels.bytes.size() / 2);
+    std::memcpy(words.data(), pixels.bytes.data(), words.size() * 2);
+    return words;
+}
+
+// The 64 words of "Camera" (a uniform, no copy source), written by a draw
+// into a 16 x 1 rgba32uint target.
+std::vector<uint32_t> read_camera(const Renderer& r) {
+    const std::string fragment = morvek_assets::format(
+        "layout(std140, binding = {}) uniform CameraWords {{ uvec4 words[16]; }} camera;\n"
+        "layout(location = 0) out uvec4 cell;\n"
+        "void copy_camera() {{ cell = camera.words[int(gl_FragCoord.x)]; }}",
+        gpu::bindings::uniform_block(0, 0));
+    const auto pixels = morvek_test::draw_and_read(
+        r.device, r.scene_layout, {r.scene_bind_group, r.shadows.bind_group(), r.materials.bind_group()}, fragment,
+        "copy_camera", TextureFormat::Rgba32Uint, 16, 1);
+    std::vector<uint32_t> words(pixels.bytes.size() / 4);
+    std::memcpy(words.data(), pixels.bytes.data(), words.size() * 4);
+    return words;
+}
+
+void check_construction(const gpu::Adapter& adapter, bool gl) {
+    const auto vram = morvek_test::patterned_vram();
+    auto made = Renderer::create(adapter, {64, 64}, TextureFormat::Rgba8Unorm, vram);
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    morvek_test::fail_on_gpu_errors(r.device);
+    EXPECT_EQ(r.gl, gl);
+    EXPECT_EQ(r.samples, 1u);
+    EXPECT_TRUE(r.pipelines.opaque.valid());
+    EXPECT_TRUE(r.pipelines.depth_only.valid());
+    EXPECT_TRUE(r.scene_bind_group.valid());
+    EXPECT_EQ(read_words(r), vram.pixels);
+    r.device.poll(gpu::PollMode::Wait);
+}
+
+TEST_F(GlRenderer, ConstructsAtDefaultSettingsAndUploadsTheTextureMemory) {
+    check_construction(adapter(), false);
+}
+
+TEST_F(DownlevelGlRenderer, ConstructsOnTheReducedClass) { check_construction(adapter(), true); }
+
+void check_camera_and_draw(const gpu::Adapter& adapter) {
+    auto made = Renderer::create(adapter, {64, 64}, TextureFormat::Rgba8Unorm, morvek_test::patterned_vram());
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    morvek_test::fail_on_gpu_errors(r.device);
+
+    const auto camera = read_camera(r);
+    ASSERT_EQ(camera.size(), 64u);
+    EXPECT_TRUE(std::all_of(camera.begin(), camera.end(), [](uint32_t word) { return word == 0; }));
+
+    // An identity view-projection: the triangle covers the target's centre.
+    std::array<float, 64> record{};
+    for (size_t i = 0; i < 4; ++i) record[i * 5] = 1.0f;
+    r.queue.write_buffer(r.camera_buffer, 0, {reinterpret_cast<const uint8_t*>(record.data()), 256});
+    morvek_test::VertexBuilder builder;
+    builder.color({1, 0, 0});
+    builder.triangle({-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f});
+    const auto vertices = builder.build();
+    const auto buffers = morvek_pc::renderer::geometry::Buffers::create(r.device, vertices);
+    morvek_test::Target target(r.device);
+    const auto depth = Renderer::attachment(r.device, {morvek_test::Target::kSize, morvek_test::Target::kSize},
+                                            TextureFormat::Depth32Float, 1);
+    auto draw = r.device.create_command_encoder("Lit frame");
+    {
+        auto pass = draw.begin_render_pass({"Scene", {target.attachment({0, 0, 1, 1})}, {{depth}}});
+        pass.set_pipeline(r.pipelines.opaque);
+        pass.set_bind_group(0, r.scene_bind_group);
+        pass.set_bind_group(1, r.shadows.bind_group());
+        pass.set_bind_group(2, r.materials.bind_group());
+        buffers.bind(pass);
+        pass.draw(uint32_t(vertices.size()));
+        pass.end();
+    }
+    r.queue.submit(draw.finish());
+    const auto pixels = target.read();
+    EXPECT_TRUE(pixels.near(32, 32, {255, 0, 0, 255}));
+}
+
+TEST_F(GlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) { check_camera_and_draw(adapter()); }
+TEST_F(DownlevelGlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) { check_camera_and_draw(adapter()); }
+
+}  // namespace
