@@ -3,8 +3,9 @@
 // with the field names as keys in declaration order; an enumeration as its
 // name; a tagged-union variant that carries data as an object with one key,
 // the variant's name, and one without data as its name; an absent option as
-// null. Reading is json_read.h's, the one reading path. Include only from
-// source files: it pulls in nlohmann/json.
+// null, or left out of a record with the policy json_omit_absent = true.
+// Reading is json_read.h's, the one reading path. Include only from source
+// files: it pulls in nlohmann/json.
 #pragma once
 
 #include <cmath>
@@ -103,7 +104,12 @@ Json to_json(const T& value) {
         return Json(nullptr);
     } else if constexpr (Record<V>) {
         Json out = Json::object();
-        V::fields(value, [&](const char* key, const auto& field) { out[key] = to_json(field); });
+        V::fields(value, [&](const char* key, const auto& field) {
+            if constexpr (requires { requires V::json_omit_absent; } &&
+                          is_optional<std::remove_cvref_t<decltype(field)>>::value)
+                if (!field) return;
+            out[key] = to_json(field);
+        });
         return out;
     } else {
         static_assert(sizeof(V) == 0, "type has no JSON form");

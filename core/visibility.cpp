@@ -30,7 +30,9 @@ Screen project(const Matrix& m, const Vertex& v) {
 Visibility clip(const Matrix& m, uint16_t options, const Vertex& v) {
     constexpr Visibility kHidden{0, Class::Hidden};
     if (options & option::kHidden) return kHidden;
-    if (!(options & option::kDistanceOnly)) {
+    // Without a screen test the projection would go unused.
+    constexpr uint16_t kScreenTests = option::kNotBehind | option::kOnScreen | option::kInRange;
+    if (!(options & option::kDistanceOnly) && (options & kScreenTests)) {
         const Screen s = project(m, v);
         const uint32_t e = (s.sz >> 4) & 0xFFF;
         if ((options & option::kNotBehind) && e == 0) return kHidden;

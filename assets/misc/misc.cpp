@@ -148,6 +148,22 @@ Status Misc::validate() const {
     return {};
 }
 
+Status Misc::check_models(size_t objects) const {
+    const auto check = [&](std::string_view what, const std::vector<Hinged>& rows, uint64_t index) -> Status {
+        if (index >= rows.size()) return {};  // validate() reports it
+        for (const auto& model : rows[index].models)
+            if (model && *model >= objects)
+                return fail(format("{} row {} names object model {}, which the stage lacks", what, index, *model));
+        return {};
+    };
+    for (const Spawn& spawn : spawns) {
+        if (const auto* door = std::get_if<kind::HingedPrimary>(&spawn.kind)) MORVEK_TRY(check("Door", hinged, door->index));
+        if (const auto* gate = std::get_if<kind::HingedAlternate>(&spawn.kind))
+            MORVEK_TRY(check("Gate", hinged_alternate, gate->index));
+    }
+    return {};
+}
+
 Result<Misc> Misc::load(const AssetReader& assets, const executable::Executable& exe, ByteSpan contents,
                         texture::Vram& vram) {
     Misc misc;

@@ -147,6 +147,9 @@ struct Misc {
     bool operator==(const Misc&) const = default;
     // Decoded props must name models, sprites and table rows that exist.
     Status validate() const;
+    // Every leaf model that a placed door or gate names must be one of the
+    // stage's `objects` object models; rows no spawn uses are not checked.
+    Status check_models(size_t objects) const;
 
     // The props of a stage's STAGE.CON `contents` with the tables of the main
     // executable. Uploads and tiles the stage's scrolling textures into

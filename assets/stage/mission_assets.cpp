@@ -75,7 +75,7 @@ Status MissionAssets::validate() const {
     const size_t parts = object_parts().size();
     for (const auto& placement : placements)
         if (placement.part >= parts) return fail("CON object outside MAD archive");
-    return {};
+    return misc.check_models(parts);
 }
 
 void MissionAssets::select_layout(Layout chosen) {

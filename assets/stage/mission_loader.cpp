@@ -228,6 +228,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
     // 27. The large parts shared.
     m.map = std::make_shared<const Parts>(std::move(map));
     m.objects = std::make_shared<const Parts>(std::move(objects));
+    MORVEK_TRY(m.misc.check_models(m.object_parts().size()));
     m.models = std::make_shared<const CharacterModels>(std::move(bodies));
     m.motions = std::make_shared<const Clips>(std::move(clips));
 

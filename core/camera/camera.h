@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <variant>
@@ -48,6 +49,7 @@ inline constexpr uint8_t kModeLook = 1;
 inline constexpr uint8_t kModeSlowLook = 3;  // a request: look mode entered slowly
 inline constexpr uint8_t kModeCritical = 4;
 inline constexpr uint8_t kModeFrozen = 13;
+inline constexpr uint8_t kModeLookAt = 14;  // the look-at point on the actor, the eye still
 inline constexpr uint8_t kModeCentredLook = 15;  // a request: look mode, offsets zeroed
 // The pad bit that holds the camera in look mode.
 inline constexpr uint16_t kLookButton = 0x0004;
@@ -85,6 +87,9 @@ struct Critical {
 
 using Origin = std::variant<origin::Initial, origin::Look, origin::CentredLook, origin::SlowLook, origin::Critical>;
 
+// A length of a vector, as a smoother measures its distances.
+using Length = std::function<int32_t(const Vector3<int32_t>&)>;
+
 // A rate-limited step toward a goal: one for the look-at point, one for the eye.
 struct Smooth {
     int16_t shift = 0;  // only the low 5 bits count
@@ -94,6 +99,14 @@ struct Smooth {
 
     MORVEK_FIELDS(shift, acceleration, speed, before)
     bool operator==(const Smooth&) const = default;
+
+    // This update's step from `from` toward `to`: a fraction of the distance,
+    // growing by `acceleration` per update while the direction holds and
+    // starting again from it after a turn. A zero distance changes nothing.
+    Result<Vector3<int32_t>> delta(const Vector3<int32_t>& from, const Vector3<int32_t>& to, const math::Math& math);
+    // The same with another length; its last divisions refuse to wrap.
+    Result<Vector3<int32_t>> delta_with_length(const Vector3<int32_t>& from, const Vector3<int32_t>& to,
+                                               const Length& length);
 };
 
 // Pitch and yaw of a direction, 4096 to the turn.
@@ -126,6 +139,15 @@ struct Context {
     scene::Scene& scene;
 };
 
+// One follow step: how far the look-at point and the eye move, and how far
+// the pose's ray got before the floor stopped it (4096 = all the way).
+struct PoseDelta {
+    Vector3<int32_t> reference{};
+    Vector3<int32_t> position{};
+    int32_t free = 0;
+    bool operator==(const PoseDelta&) const = default;
+};
+
 struct Camera {
     Vector3<int32_t> position{};   // the eye, world units
     Vector3<int32_t> reference{};  // the look-at point
@@ -153,10 +175,34 @@ struct Camera {
     // walk from the eye stops within 100 steps, or `point` when none does.
     Status snap_target(const Vector3<int32_t>& point, const Context& context);
 
+    // One update: looks around with the direction buttons of `pad` in look
+    // mode, or follows the actor with the pose its mode and state choose,
+    // then rebuilds `view`. On an error the points already moved stay moved.
+    Status advance(const Focus& focus, uint16_t pad, const Context& context);
+    const std::array<Smooth, 2>& smoothing_state() const { return smoothing; }
+    // The follow step toward `pose` placed around the actor, with the eye
+    // kept off the floor; jumps the whole way (and clears `snap`) when
+    // `snap` is set, else moves through the smoothers.
+    Result<PoseDelta> pose_delta(const Focus& focus, const morvek_assets::camera::OffsetSet& pose,
+                                 const Context& context);
+
 private:
     // Enters look mode's offsets from the current eye and look-at point.
     Status look_offsets(const Focus& focus, const math::Math& math);
+    Status look_around(const Focus& focus, uint16_t pad, const Context& context);
+    Status follow(const Focus& focus, const Context& context);
+    // The mode of an actor on a wall, from which sides of it have no floor.
+    Result<uint8_t> ledge_mode(const Focus& focus, const Context& context) const;
 };
+
+// World to view for an eye looking at a point, rolled about the view axis by
+// -roll / 360 angle units. Coordinates are scaled down so that the direction
+// fits 16 bits; an eye on the look-at point gives the roll alone.
+Result<math::Matrix> view_matrix(const Vector3<int32_t>& eye, const Vector3<int32_t>& look_at, int32_t roll,
+                                 const math::Math& math);
+
+// A 16-bit offset turned by the angles (y, then x, then z), saturated to 16 bits.
+Vector3<int16_t> rotate_short(const math::Math& math, const Vector3<int16_t>& angles, const Vector3<int16_t>& v);
 
 // (pitch, yaw) looking from `from` to `to`.
 Result<Angles> angles(const Vector3<int32_t>& from, const Vector3<int32_t>& to, const math::Math& math);

@@ -115,13 +115,36 @@ void Effects::push_billboard(const Graphic& graphic, const Vector3<int32_t>& pos
 
 void Effects::push_drawing(const Graphic& graphic, const std::array<int16_t, 2>& screen,
                            const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation, int16_t depth) {
-    Drawing& d = drawings.emplace_back();
+    append_drawing(drawings, graphic, screen, scale, colour, rotation, depth);
+}
+
+void append_drawing(std::vector<Drawing>& out, const Graphic& graphic, const std::array<int16_t, 2>& screen,
+                    const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation, int16_t depth) {
+    Drawing& d = out.emplace_back();
     d.graphic = graphic;
     d.screen = screen;
     d.scale = scale;
     d.colour = colour;
     d.rotation = rotation;
     d.depth = depth;
+}
+
+void append_sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matrix& composed, uint32_t scale,
+                   const Colour& colour, int32_t rotation) {
+    const int32_t z = composed.translation.z;
+    if (z > 20015 || z < 96) return;
+    const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
+    const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
+    const View::Projection origin = projection_of(visibility::project(composed, {0, 0, 0}));
+    append_drawing(out, graphic, origin.screen, {p, p}, colour, rotation, int16_t(d));
+}
+
+void append_standard(std::vector<Drawing>& out, const Graphic& graphic, const View::Projection& at, int32_t size,
+                     const Colour& colour, int32_t rotation) {
+    if (at.depth4 < 37) return;
+    const int32_t p = int32_t(w::to_i16(w::div32(w::mul32(size, 300), at.depth4))) + 1;
+    const int16_t depth = int16_t(std::min<int32_t>(at.depth4 / 4, 1249));
+    append_drawing(out, graphic, at.screen, {p, p}, colour, rotation, depth);
 }
 
 void Effects::sprite(const Graphic& graphic, const Vector3<int32_t>& position, uint32_t scale, uint8_t brightness,
@@ -135,20 +158,12 @@ void Effects::sprite(const Graphic& graphic, const Vector3<int32_t>& position, u
     const Vector3<int32_t> turned = view.apply_large(position);
     const Matrix composed{view.rotation, {w::add32(view.translation.x, turned.x), w::add32(view.translation.y, turned.y),
                                           w::add32(view.translation.z, turned.z)}};
-    const int32_t z = composed.translation.z;
-    if (z > 20015 || z < 96) return;
-    const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
-    const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
-    const View::Projection origin = projection_of(visibility::project(composed, {0, 0, 0}));
-    push_drawing(graphic, origin.screen, {p, p}, colour, rotation, int16_t(d));
+    append_sprite(drawings, graphic, composed, scale, colour, rotation);
 }
 
 void Effects::draw_standard(const Graphic& graphic, const View::Projection& at, int32_t size, const Colour& colour,
                             int32_t rotation) {
-    if (at.depth4 < 37) return;
-    const int32_t p = int32_t(w::to_i16(w::div32(w::mul32(size, 300), at.depth4))) + 1;
-    const int16_t depth = int16_t(std::min<int32_t>(at.depth4 / 4, 1249));
-    push_drawing(graphic, at.screen, {p, p}, colour, rotation, depth);
+    append_standard(drawings, graphic, at, size, colour, rotation);
 }
 
 Result<Effects::Placement> Effects::place(std::optional<size_t> node, const Vector3<int32_t>& offset,

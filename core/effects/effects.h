@@ -40,6 +40,10 @@
 #include "core/scene.h"
 #include "core/terrain.h"
 
+namespace morvek_assets::texture {
+struct Vram;
+}
+
 namespace morvek_core::effects {
 
 using morvek_assets::Result;
@@ -207,6 +211,20 @@ struct View {
     Projection project(const Vector3<int32_t>& point) const;
 };
 
+// Draw records appended to a list of them, link none (the stage props keep a
+// list of their own).
+void append_drawing(std::vector<Drawing>& out, const Graphic& graphic, const std::array<int16_t, 2>& screen,
+                    const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation, int16_t depth);
+// A sprite seen through `composed` (the view composed with the sprite's
+// frame): drawn only within view depth 96 to 20015, its scale divided by
+// the distance.
+void append_sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matrix& composed, uint32_t scale,
+                   const Colour& colour, int32_t rotation);
+// The draw record most kinds push of a sprite of `size` (4096 = 1.0): only
+// from depth4 37 on, its scale divided by the distance.
+void append_standard(std::vector<Drawing>& out, const Graphic& graphic, const View::Projection& at, int32_t size,
+                     const Colour& colour, int32_t rotation);
+
 // What the advance needs of the update besides the generator, the view and
 // the scene; built by the caller for each call.
 struct AdvanceContext {
@@ -352,6 +370,28 @@ struct Effects {
     void splash(const Vector3<int32_t>& position, int16_t width, int16_t height, uint8_t duration);
     void flash(std::optional<size_t> node, const Vector3<int32_t>& offset, int16_t size, int16_t timer);
     void fade(const Colour& colour, int32_t value, int32_t start);
+
+    // -- Rope, snow, lightning and texture moves --------------------------
+
+    // The hanging rope between hand and hook for this update: 0 the hook is
+    // drawn near, 1 far, 2 not drawn; or the angle's error.
+    Result<uint8_t> wire(const Vector3<int32_t>& from, const Vector3<int32_t>& to, const math::Math& math,
+                         const View& view);
+    // A thrown rope flying out: its flight time plus 5 updates, 0 when it is
+    // too short to fly; or the angle's error. The slot is taken first in
+    // every case.
+    Result<int16_t> fly_wire(const Vector3<int32_t>& from, const Vector3<int32_t>& to, const math::Math& math,
+                             random::Random& random);
+    // One snowflake, its ground probed 8000 units above it.
+    Status snow(const Vector3<int32_t>& position, const std::array<int16_t, 3>& velocity, int32_t scale,
+                const terrain::AreaMap& terrain, terrain::Cursor& row_cursor);
+    // One jagged bolt for this update, `colour` red, green and blue from the
+    // low byte up; the console packet bytes of its lines.
+    uint32_t lightning(const Vector3<int32_t>& from, const Vector3<int32_t>& to, uint32_t colour,
+                       const math::Math& math, const View& view, random::Random& random);
+    // Takes every texture move out of the list and copies them within video
+    // memory, the last first; the list is empty afterwards, even on an error.
+    Status apply_texture_moves(morvek_assets::texture::Vram& vram);
 
     // -- Rumble -----------------------------------------------------------
 

@@ -1,10 +1,13 @@
 #include "core/effects/texture.h"
 
 #include "assets/format.h"
+#include "assets/texture/vram.h"
+#include "assets/wrap.h"
 #include "core/effects/effects.h"
 
 namespace morvek_core::effects {
 
+namespace w = morvek_assets::wrap;
 using morvek_assets::fail;
 using morvek_assets::format;
 
@@ -19,7 +22,39 @@ Status texture::TextureScroll::validate() const {
     return {};
 }
 
-// Placeholder until texture scrolling is built: the scroll stays as it is.
-Outcome Effects::update_scroll(texture::TextureScroll&) { return Outcome::Keep; }
+namespace {
+
+// The next offset along one axis: the sum taken unsigned before the
+// remainder, so a negative speed wraps exactly only for power-of-two sizes.
+int16_t scrolled(int16_t offset, int16_t speed, uint16_t size) {
+    const uint32_t sum = uint32_t(int32_t(offset) + int32_t(speed));
+    return w::to_i16(w::remu32(sum, 16u * size));
+}
+
+}  // namespace
+
+Outcome Effects::update_scroll(texture::TextureScroll& scroll) {
+    const uint16_t width = scroll.texture[2], height = scroll.texture[3];
+    scroll.offset[0] = scrolled(scroll.offset[0], scroll.speed[0], width);
+    scroll.offset[1] = scrolled(scroll.offset[1], scroll.speed[1], height);
+    texture::TextureMove& move = texture_moves.emplace_back();
+    move.rect = {w::to_u16(scroll.source[0] + scroll.offset[0] / 16), w::to_u16(scroll.source[1] + scroll.offset[1] / 16),
+                 width, height};
+    move.destination = {scroll.texture[0], scroll.texture[1]};
+    return Outcome::Keep;
+}
+
+Status Effects::apply_texture_moves(morvek_assets::texture::Vram& vram) {
+    std::vector<texture::TextureMove> moves = std::move(texture_moves);
+    texture_moves.clear();
+    Status status;
+    for (auto it = moves.rbegin(); it != moves.rend() && status.ok(); ++it)
+        status = vram.copy_rect(it->rect[0], it->rect[1], it->rect[2], it->rect[3], it->destination[0],
+                                it->destination[1]);
+    // The storage goes back to the list, so a steady update allocates nothing.
+    moves.clear();
+    texture_moves = std::move(moves);
+    return status;
+}
 
 }  // namespace morvek_core::effects

@@ -14,6 +14,10 @@
 #include "assets/result.h"
 #include "core/math/math.h"
 
+namespace morvek_core::effects {
+struct View;
+}
+
 namespace morvek_core::effects::wire {
 
 using ScreenPoint = std::array<int16_t, 2>;
@@ -49,5 +53,16 @@ struct FlyWire {
     // The flight divides 4096 by the duration; only a damaged file holds 0.
     morvek_assets::Status validate() const;
 };
+
+// Rope pieces are 300 world units long; a rope shorter than 1000 never flies.
+inline constexpr int32_t kSection = 300;
+inline constexpr int32_t kFlightUnit = 1000;
+
+// The rope as a quadratic curve from `from` through `control` toward `to`,
+// sampled every 1 / `sections` of the way over the `extent` (4096 = all) of
+// it, with the hook at the last sample turned by `rotation`.
+Wire sample(const math::Vector3<int32_t>& from, const math::Vector3<int32_t>& to,
+            const math::Vector3<int32_t>& control, int32_t sections, int16_t extent, const math::Rotation& rotation,
+            const View& view);
 
 }  // namespace morvek_core::effects::wire

@@ -4,12 +4,24 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/random.h"
 
 namespace morvek_core::game::bleeding {
+
+inline constexpr uint16_t kMaxChance = 100;
+inline constexpr uint16_t kMaxSeconds = 120;
+inline constexpr uint16_t kMaxDamage = 20;
+inline constexpr uint16_t kMaxBandages = 99;
+inline constexpr uint32_t kUpdatesPerSecond = 30;
+inline constexpr uint32_t kMaxRemaining = kMaxSeconds * kUpdatesPerSecond;
+// "bled" read as a big-endian number: keeps the wound's draws apart from the
+// game's while both start from one seed.
+inline constexpr uint32_t kSeedSalt = 0x626c6564;
 
 struct Settings {
     static constexpr bool json_defaults = true;
@@ -25,7 +37,7 @@ struct Settings {
     MORVEK_FIELDS(enabled, chance, seconds, damage, bandages, medicine)
     bool operator==(const Settings&) const = default;
 
-    // Lowers chance to 100, seconds to 120, damage to 20 and bandages to 99.
+    // Clamps the four numbers to their upper limits.
     void validate();
 };
 
@@ -40,11 +52,40 @@ struct State {
     bool requested = false;  // a fresh press waits for the next update
 
     MORVEK_FIELDS(settings, bandages, active, remaining, phase, random, held, requested)
-
-    // One update of the player's wound: a bandage when permitted and asked
-    // for, else the wound's damage and its time running out.
-    void tick(int16_t& health, bool bandage, bool halt, bool invulnerable);
     bool operator==(const State&) const = default;
+
+    // Applies the settings to an actor's optional state: clamps them (the
+    // caller sees the clamped values), drops the state when the rule is off,
+    // makes one seeded from `seed` when there is none. A running wound keeps
+    // its stock, generator and course; a new `seconds` restarts its countdown.
+    static void configure(std::optional<State>& state, Settings& settings, uint32_t seed);
+
+    // One update of the player's wound, first thing in the player's update:
+    // a bandage when the player may treat and asked for it, else the
+    // wound's damage (never below 1 health) and its time running out.
+    void tick(int16_t& health, bool can_treat, bool halted, bool invulnerable);
+    // The chance draw after a qualifying hit: opens the wound or restarts its
+    // countdown. Nothing is drawn at chance 0.
+    void hit();
+    // The Medicine tool's part: it stops the wound when the settings say so.
+    void apply_medicine();
+
+    // The invariants a state read from elsewhere must keep.
+    bool valid() const;
+    morvek_assets::Status validate() const;
+
+    // What the status line and the HUD show.
+    uint32_t remaining_seconds() const { return (remaining + kUpdatesPerSecond - 1) / kUpdatesPerSecond; }
+    bool until_treated() const { return settings.seconds == 0; }
+    bool shows_bandages() const { return bandages > 0; }
+
+    // The host's bandage control before each update: one press makes one
+    // request, however long the control is held; nothing is latched while
+    // the game is not played live.
+    void latch(bool live, bool pressed);
 };
+
+// The tool menu's treat action: asks for a bandage at the next update.
+morvek_assets::Status treat(std::optional<State>& state);
 
 }  // namespace morvek_core::game::bleeding

@@ -18,6 +18,16 @@ namespace morvek_core::game::sheathing {
 enum class UnarmedStyle : uint8_t { Murreth, Brennomar };
 MORVEK_ENUM_NAMES(UnarmedStyle, "Murreth", "Brennomar")
 
+// What the settings overlay's choice shows for each style, in index order.
+constexpr std::array<std::string_view, 2> style_labels() { return {"Murreth (Dravel)", "Brennomar (Morvek 2)"}; }
+
+inline constexpr uint16_t kMinSpeed = 25;
+inline constexpr uint16_t kMaxSpeed = 200;
+inline constexpr uint16_t kMinVisibility = 25;
+inline constexpr uint16_t kMaxVisibility = 100;
+inline constexpr uint16_t kMinDamage = 100;
+inline constexpr uint16_t kMaxDamage = 400;
+
 struct Settings {
     static constexpr bool json_defaults = true;
     static constexpr std::string_view json_name = "Settings";
@@ -34,7 +44,8 @@ struct Settings {
     MORVEK_FIELDS(enabled, unarmed, unarmed_style, speed, visibility, damage, one_hit, stay_sheathed)
     bool operator==(const Settings&) const = default;
 
-    // Clamps speed to 25-200, visibility to 25-100 and damage to 100-400.
+    // Brings the percentages into their ranges; a sheathed player is never
+    // easier to hurt than an armed one.
     void validate();
 };
 
@@ -73,6 +84,19 @@ struct State {
 
     MORVEK_FIELDS(settings, weapon_program, motions, attacks, loaded_style, attack_rest_yaw, held, requested)
     bool operator==(const State&) const = default;
+
+    // The clip that plays for a requested unarmed action: the loaded style
+    // folds some actions onto the one its moves serve them with.
+    std::optional<size_t> unarmed_clip(int16_t action) const;
+    // Whether the clip is that of an installed attack.
+    bool contains_attack(std::optional<size_t> clip) const;
+    // The striking limbs of the first installed attack with this clip; none
+    // when that attack strikes with the ordinary hit volumes.
+    std::optional<std::array<std::optional<size_t>, 2>> contact(std::optional<size_t> clip) const;
+
+    // Written by the host before each update: one press makes one request;
+    // an update without gameplay input clears both.
+    void latch(bool live, bool down);
 };
 
 }  // namespace morvek_core::game::sheathing

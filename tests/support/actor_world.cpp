@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,30 @@ actor::Actor full_actor(size_t parts) {
 // ---------------------------------------------------------------------------
 // World parts
 
+namespace stage_misc = morvek_assets::misc;
+
+StageProps& StageProps::spawn(const std::array<int32_t, 3>& position, const stage_misc::Kind& kind) {
+    misc.spawns.push_back({misc.spawns.size(), position, kind});
+    return *this;
+}
+
+StageProps& StageProps::door(const std::array<int32_t, 3>& position, int16_t yaw, uint16_t width) {
+    const uint64_t first = 2 * (misc.hinged.size() + misc.hinged_alternate.size());
+    misc.hinged.push_back({{first, first + 1}, width});
+    return spawn(position, stage_misc::kind::HingedPrimary{yaw, misc.hinged.size() - 1});
+}
+
+StageProps& StageProps::gate(const std::array<int32_t, 3>& position, int16_t yaw, uint16_t width) {
+    const uint64_t first = 2 * (misc.hinged.size() + misc.hinged_alternate.size());
+    misc.hinged_alternate.push_back({{first, first + 1}, width});
+    return spawn(position, stage_misc::kind::HingedAlternate{yaw, misc.hinged_alternate.size() - 1});
+}
+
+StageProps& StageProps::lamp(const std::array<int32_t, 3>& position, uint8_t image, int32_t scale) {
+    misc.sprites.emplace_back(image, scale);
+    return spawn(position, stage_misc::kind::Sprite{misc.sprites.size() - 1});
+}
+
 morvek_assets::terrain::AreaMap world_terrain() {
     // One layer (key 102: points down to y 1,020 find it); terrain units are
     // world units / 10.
@@ -162,6 +187,7 @@ EffectWorld::EffectWorld(uint32_t seed)
     part.rotation = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
     part.translation = {0, -1000, 3000};
     body = scene.add(0, part);
+    assets.terrain = terrain;
 }
 
 effects::View EffectWorld::view() const { return {camera.view, camera.position}; }
@@ -180,6 +206,40 @@ uint64_t EffectWorld::floor_node(int32_t x) const {
 
 morvek_assets::Status EffectWorld::advance(bool all_kinds) {
     return effects.advance(random, view(), scene, context(), all_kinds);
+}
+
+int32_t exact_span(int32_t length) {
+    for (int32_t d = std::max(1, length - 64); d <= length + 64; ++d)
+        if (synthetic_math().vector_distance({0, 0, d}) == length) return d;
+    return -1;
+}
+
+actor::Context EffectWorld::world_context() {
+    return {assets, math, body_tables, cursor, random, effects, scene, collision, camera, drawing};
+}
+
+void EffectWorld::place(const morvek_assets::misc::Misc& stage) {
+    assets.misc = stage;
+    uint64_t leaves = 0;
+    for (const auto* rows : {&stage.hinged, &stage.hinged_alternate})
+        for (const auto& row : *rows)
+            for (const auto& model : row.models)
+                if (model) leaves = std::max(leaves, *model + 1);
+    assets.objects = std::make_shared<const morvek_assets::stage::Parts>(size_t(leaves));
+    props = morvek_core::misc::Misc::make(assets.misc, scene);
+    actor::Context w = world_context();
+    for (const auto& spawn : stage.spawns) props.spawn(spawn, w);
+}
+
+morvek_assets::Status EffectWorld::run_update(bool full) {
+    effects.begin_tick();
+    ++update;
+    MORVEK_TRY(collision.compute(scene));
+    MORVEK_TRY(advance(true));
+    actor::Context w = world_context();
+    MORVEK_TRY(props.advance(int32_t(update), w, full));
+    scene.finish_tick();
+    return {};
 }
 
 morvek_assets::Status EffectWorld::tick(bool all_kinds) {
@@ -317,11 +377,12 @@ morvek_assets::executable::BodyTables slope_tables() {
     return t;
 }
 
-ActorWorld::ActorWorld(uint32_t seed) : EffectWorld(seed) { body_tables = slope_tables(); }
-
-actor::Context ActorWorld::context() {
-    return {assets, math, body_tables, cursor, random, effects, scene, collision, camera, drawing};
+ActorWorld::ActorWorld(uint32_t seed) : EffectWorld(seed) {
+    body_tables = slope_tables();
+    assets = mission_assets();
 }
+
+actor::Context ActorWorld::context() { return world_context(); }
 
 actor::ActionContext ActorWorld::action_context() {
     actor::ActionContext a{std::nullopt, actor::kWalkingOff, player, items, roster, intelligence, statistics,

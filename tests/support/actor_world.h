@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "assets/executable_tables.h"
+#include "assets/misc/misc.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
 #include "assets/terrain.h"
@@ -23,6 +24,7 @@
 #include "core/drawing.h"
 #include "core/effects/effects.h"
 #include "core/math/math.h"
+#include "core/misc/misc.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "core/terrain.h"
@@ -60,6 +62,22 @@ inline constexpr uint16_t kWaterAttribute = 0x0004;
 // The four floor regions above as an area map.
 morvek_assets::terrain::AreaMap world_terrain();
 
+// Stage props as the stage loader gives them: spawn records with the door,
+// gate and lamp rows they use, leaf models k and k + 1 of a row numbered by
+// the row count so far.
+//
+//     EffectWorld world;
+//     world.place(StageProps().door({kFloorX, 0, 3000}, 0, 600).lamp({0, -800, 5000}, 9, 4096).misc);
+//     ASSERT_TRUE(world.run_update().ok());  // collisions, effects, props
+struct StageProps {
+    morvek_assets::misc::Misc misc;
+
+    StageProps& spawn(const std::array<int32_t, 3>& position, const morvek_assets::misc::Kind& kind);
+    StageProps& door(const std::array<int32_t, 3>& position, int16_t yaw, uint16_t width);
+    StageProps& gate(const std::array<int32_t, 3>& position, int16_t yaw, uint16_t width);
+    StageProps& lamp(const std::array<int32_t, 3>& position, uint8_t image, int32_t scale);
+};
+
 struct EffectWorld {
     const morvek_core::math::Math& math;
     morvek_assets::terrain::AreaMap terrain;
@@ -77,8 +95,21 @@ struct EffectWorld {
     morvek_core::math::Vector3<int32_t> player{};
     morvek_core::math::Vector3<int32_t> camera_target{};
     morvek_assets::executable::BodyTables body_tables;  // all zero
+    // The stage the props come from (its object models are the door and
+    // gate leaves) and the props table.
+    morvek_assets::stage::MissionAssets assets;
+    morvek_core::misc::Misc props;
 
     explicit EffectWorld(uint32_t seed = 0x5EED);
+
+    // The world of an update as actors and props get it.
+    morvek_core::actor::Context world_context();
+    // Takes the stage's props: the table built and every spawn placed. The
+    // stage gets as many leaf models (each without geometry) as its rows name.
+    void place(const morvek_assets::misc::Misc& stage);
+    // One update as the game runs these parts: begin_tick, the count up by
+    // one, the collision pass, the effect advance and the props' advance.
+    morvek_assets::Status run_update(bool full = true);
 
     morvek_core::effects::View view() const;
     morvek_core::effects::AdvanceContext context();
@@ -97,6 +128,11 @@ struct EffectWorld {
         return {x, y, z};
     }
 };
+
+// A distance along one axis that the synthetic tables measure as exactly
+// `length` (Math::vector_distance is a table square root, off by a unit or
+// two); -1 when there is none nearby.
+int32_t exact_span(int32_t length);
 
 // An effect table holding the given effects in the given slots.
 morvek_core::effects::Effects effects_with(
@@ -170,8 +206,8 @@ morvek_assets::stage::MissionAssets mission_assets();
 // `body_tables`.
 morvek_assets::executable::BodyTables slope_tables();
 
+// The mission is the world's `assets`.
 struct ActorWorld : EffectWorld {
-    morvek_assets::stage::MissionAssets assets = mission_assets();
     morvek_core::roster::Roster roster;
     morvek_core::items::Items items;
     morvek_core::ai::Intelligence intelligence;

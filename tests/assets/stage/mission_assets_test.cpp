@@ -229,6 +229,21 @@ TEST(MissionAssetsRecord, DecodedPlacementsMustNameAnObject) {
     EXPECT_EQ(MissionAssets{}.validate().ok(), true);
 }
 
+TEST(MissionAssetsRecord, PlacedDoorsAndGatesMustNameObjectModels) {
+    MissionAssets m = sample();  // two objects
+    m.misc.hinged = {{{0, 1}, 600}, {{std::nullopt, 2}, 300}};
+    m.misc.hinged_alternate = {{{2, std::nullopt}, 300}};
+    // Rows no spawn uses are not checked.
+    EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(m)).ok());
+    m.misc.spawns = {{0, {}, misc::kind::HingedPrimary{0, 0}}};
+    EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(m)).ok());
+    m.misc.spawns.push_back({1, {}, misc::kind::HingedPrimary{0, 1}});
+    EXPECT_EQ(codec::decode<MissionAssets>(codec::encode(m)).error(),
+              "Door row 1 names object model 2, which the stage lacks");
+    m.misc.spawns.back().kind = misc::kind::HingedAlternate{0, 0};
+    EXPECT_EQ(m.validate().error(), "Gate row 0 names object model 2, which the stage lacks");
+}
+
 TEST(MissionAssetsRecord, TriangleCount) {
     struct Case {
         const char* name;

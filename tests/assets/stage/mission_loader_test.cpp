@@ -276,6 +276,20 @@ TEST(LoadEquipped, StageObjectFile) {
     EXPECT_EQ(load(d, files).error(), "Partial CON record");
 }
 
+TEST(LoadEquipped, PlacedDoorsMustNameObjectModels) {
+    // The executable's door rows here name object model 0 for both leaves.
+    MissionDisc d;
+    d.objects.clear();
+    // Rows no door or gate uses are not checked.
+    d.con = StageObjects().props({{.kind = 3}});
+    const auto snowy = load(d, d.assets());
+    ASSERT_TRUE(snowy.ok()) << snowy.error();
+    d.con = StageObjects().props({{.kind = 1}});
+    EXPECT_EQ(load(d, d.assets()).error(), "Door row 0 names object model 0, which the stage lacks");
+    d.con = StageObjects().props({{.kind = 3}, {.kind = 2}});
+    EXPECT_EQ(load(d, d.assets()).error(), "Gate row 0 names object model 0, which the stage lacks");
+}
+
 TEST(LoadEquipped, AlternateOutfit) {
     struct Case {
         int8_t outfit;

@@ -335,6 +335,52 @@ TEST_F(Control, ThePlayersSheatheRequest) {
     EXPECT_EQ(code(a().motion.action), 0x0000);
 }
 
+// The wound runs first thing in the player's update, on the player's health.
+TEST_F(Control, ThePlayersWound) {
+    const auto wound = [] {
+        game::bleeding::State s;
+        s.settings.enabled = true;
+        s.settings.damage = 3;
+        s.bandages = 2;
+        s.active = true;
+        s.remaining = 100;
+        s.phase = 29;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        bool is_player;
+        bool requested;
+        ai::Halt halt;
+        int16_t health;
+        bool active;
+        uint16_t bandages;
+    };
+    const Case cases[] = {
+        {"a damage step", true, false, ai::Halt::Off, 47, true, 2},
+        {"a bandage while standing", true, true, ai::Halt::Off, 50, false, 1},
+        {"halted", true, true, ai::Halt::Nearby, 50, true, 2},
+        {"not the player", false, false, ai::Halt::Off, 50, true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ctx = world.context();
+        ASSERT_TRUE(a().enter(ctx, 0x0000, 0).value());
+        world.player = c.is_player ? id : player;
+        world.intelligence.action_halt = c.halt;
+        a().health = 50;
+        a().bleeding = wound();
+        a().bleeding->requested = c.requested;
+        a().motion.count = 5;
+        ASSERT_TRUE(run(0).ok());
+        EXPECT_EQ(a().health, c.health);
+        EXPECT_EQ(a().bleeding->active, c.active);
+        EXPECT_EQ(a().bleeding->bandages, c.bandages);
+        EXPECT_EQ(a().bleeding->requested, c.requested && !c.is_player);
+        EXPECT_EQ(a().bleeding->random.calls, 0u);
+    }
+}
+
 TEST_F(Control, HiddenActorsSampleNoPose) {
     struct Case {
         const char* what;

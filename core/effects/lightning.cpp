@@ -1,0 +1,59 @@
+#include "core/effects/lightning.h"
+
+#include <algorithm>
+
+#include "assets/wrap.h"
+#include "core/effects/effects.h"
+
+namespace morvek_core::effects {
+
+namespace w = morvek_assets::wrap;
+
+namespace {
+
+// A bolt bends every 200 units once it is 400 long; corners stray up to 80
+// units from the straight line on each axis.
+constexpr int32_t kShortest = 400;
+constexpr int32_t kPiece = 200;
+constexpr int32_t kJitter = 160;
+// Console packet bytes of one line.
+constexpr uint32_t kLineBytes = 20;
+
+}  // namespace
+
+uint32_t Effects::lightning(const Vector3<int32_t>& from, const Vector3<int32_t>& to, uint32_t colour,
+                            const math::Math& math, const View& view, random::Random& random) {
+    const Colour rgb{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
+    const Vector3<int32_t> span{w::sub32(to.x, from.x), w::sub32(to.y, from.y), w::sub32(to.z, from.z)};
+    const int32_t length = math.vector_distance({w::neg32(span.x), w::neg32(span.y), w::neg32(span.z)});
+
+    lightning::Bolt bolt{from, to, {from}, rgb};
+    View::Projection prev = view.project(from);
+    uint32_t bytes = 0;
+    if (length >= kShortest) {
+        const int32_t n = length / kPiece;
+        const int32_t corners = n >= 3 ? n - 1 : 1;
+        for (int32_t i = 1; i <= corners; ++i) {
+            const int32_t jx = random.next() % kJitter;
+            const int32_t jy = random.next() % kJitter;
+            const int32_t jz = random.next() % kJitter;
+            random.next();  // drawn and not used
+            const Vector3<int32_t> jitter{jx, jy, jz};
+            const Vector3<int32_t> p = Vector3<int32_t>::from_fn([&](size_t k) {
+                const int32_t along = w::div32(w::mul32(i, span[k]), n);
+                return w::add32(w::add32(w::sub32(from[k], kJitter / 2), jitter[k]), along);
+            });
+            bolt.points.push_back(p);
+            const View::Projection cur = view.project(p);
+            if (prev.depth4 != 0 && cur.depth4 != 0) {
+                lines.push_back({{prev.screen, cur.screen}, int16_t(std::min<int32_t>(cur.depth4 / 4, 1249)), rgb});
+                bytes += kLineBytes;
+            }
+            prev = cur;
+        }
+    }
+    bolts.push_back(std::move(bolt));
+    return bytes;
+}
+
+}  // namespace morvek_core::effects
