@@ -51,6 +51,10 @@ inline constexpr uint8_t kTagStatic = 0x01;
 // An attack volume that may strike many bodies; `marks` lists those it struck.
 inline constexpr uint8_t kTagMultiTarget = 0x02;
 
+// Bits of `Slot::kind`, the body's class.
+inline constexpr int16_t kKindAttack = 0x0001;      // an attack volume
+inline constexpr int16_t kKindNoObstacle = 0x0008;  // not a body obstacle
+
 struct Slot {
     std::optional<size_t> model;     // the scene model the box follows
     std::optional<Owner> owner;      // for the slot's users

@@ -80,6 +80,7 @@ inline constexpr uint16_t kSightOn = 0x0004;
 inline constexpr uint16_t kAlarm = 0x0010;
 inline constexpr uint16_t kNoFall = 0x0020;  // kinds 166 and 167 never lose the floor
 inline constexpr uint16_t kWeaponDrawn = 0x0040;
+inline constexpr uint16_t kDormant = 0x0080;  // not updated, not found by searches
 inline constexpr uint16_t kStruck = 0x4000;
 // Contact bit of `attribute`: the actor met the floor this update.
 inline constexpr uint16_t kMetFloor = 0x0800;

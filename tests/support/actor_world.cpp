@@ -438,23 +438,20 @@ actor::ActionContext ActorWorld::action_context() {
 }
 
 morvek_assets::Result<size_t> ActorWorld::spawn(int16_t kind, const Vector3<int32_t>& position, int16_t facing) {
-    const size_t id = roster.slots.size();
     auto ctx = context();
-    auto made = actor::Actor::create(id, kind, position, facing, ctx);
-    if (!made.ok()) return std::move(made).take_error();
-    roster.slots.push_back(std::move(made).value());
-    roster.live.push_back(id);
-    return id;
+    return roster.spawn(kind, position, facing, ctx);
 }
 
 morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint16_t>>& masks) {
     effects.begin_tick();
+    roster.begin_tick();
     MORVEK_TRY(collision.compute(scene));
-    for (size_t id : roster.live) {
-        if (id >= roster.slots.size() || !roster.slots[id]) continue;
-        // The actor runs outside its slot, as the game's update takes it out.
-        actor::Actor a = std::move(*roster.slots[id]);
-        roster.slots[id].reset();
+    // By position, re-reading the length: an update may spawn or remove.
+    for (size_t k = 0; k < roster.live.size(); ++k) {
+        const size_t id = roster.live[k];
+        const actor::Actor* listed = roster.get(id);
+        if (!listed || (listed->attribute & actor::kDormant)) continue;
+        actor::Actor a = MORVEK_TRY(roster.take(id));
         uint16_t mask = 0;
         for (const auto& [who, m] : masks)
             if (who == id) mask = m;
@@ -463,7 +460,7 @@ morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint1
         auto actx = action_context();
         const auto center = a.collision_center(ctx);
         auto ran = a.control(ctx, commands, center.ok() ? center.value() : Vector3<int32_t>{}, actx);
-        roster.slots[id] = std::move(a);
+        MORVEK_TRY(roster.restore(std::move(a)));
         if (!ran.ok()) return std::move(ran).take_error();
     }
     scene.finish_tick();

@@ -239,13 +239,14 @@ struct ActorWorld : EffectWorld {
 
     morvek_core::actor::Context context();
     morvek_core::actor::ActionContext action_context();
-    // An actor of the kind's first definition in the next roster slot.
+    // An actor of the kind's first definition in the roster's free slot.
     morvek_assets::Result<size_t> spawn(int16_t kind, const morvek_core::math::Vector3<int32_t>& position,
                                         int16_t facing = 0);
     morvek_core::actor::Actor& actor(size_t id) { return *roster.slots.at(id); }
-    // One update: the collision pass, then per live actor in roster order
-    // its pad latched with its mask (0 when none is given) and its control;
-    // the scene's next tick.
+    // One update: the retired slots emptied, the collision pass, then per
+    // live actor that is not dormant, taken out of the roster in update
+    // order, its pad latched with its mask (0 when none is given) and its
+    // control; the scene's next tick.
     morvek_assets::Status step(const std::vector<std::pair<size_t, uint16_t>>& masks = {});
     // Replaces the mission's terrain; the cursor starts afresh.
     void use_terrain(morvek_assets::terrain::AreaMap map);
