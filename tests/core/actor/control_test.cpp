@@ -254,7 +254,9 @@ TEST_F(Control, TransitionsThatSettle) {
         a().motion.loops = c.loops;
         EXPECT_EQ(transition(c.action).value(), c.answer);
         ASSERT_EQ(world.intelligence.voices.size(), c.voice ? 1u : 0u);
-        if (c.voice) EXPECT_EQ(world.intelligence.voices[0].sound, *c.voice);
+        if (c.voice) {
+            EXPECT_EQ(world.intelligence.voices[0].sound, *c.voice);
+        }
     }
 }
 
@@ -468,7 +470,9 @@ TEST_F(Control, ActionHandler) {
         auto actx = world.action_context();
         EXPECT_EQ(a().action(ctx, actx, c.held).value(), c.answer);
         ASSERT_EQ(world.intelligence.voices.size(), c.voice ? 1u : 0u);
-        if (c.voice) EXPECT_EQ(world.intelligence.voices[0].sound, *c.voice);
+        if (c.voice) {
+            EXPECT_EQ(world.intelligence.voices[0].sound, *c.voice);
+        }
     }
 }
 

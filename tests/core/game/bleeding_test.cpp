@@ -186,9 +186,15 @@ TEST(BleedingState, AWoundCostsLifeOncePerSecond) {
     int16_t health = 100;
     for (int update = 1; update <= 300; ++update) {
         s.tick(health, false, false, false);
-        if (update == 29) EXPECT_EQ(health, 100);
-        if (update == 30) EXPECT_EQ(health, 99);
-        if (update == 299) EXPECT_TRUE(s.active);
+        if (update == 29) {
+            EXPECT_EQ(health, 100);
+        }
+        if (update == 30) {
+            EXPECT_EQ(health, 99);
+        }
+        if (update == 299) {
+            EXPECT_TRUE(s.active);
+        }
     }
     EXPECT_EQ(health, 90);
     EXPECT_FALSE(s.active);
