@@ -9,6 +9,7 @@
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
+#include "core/actor/steps.h"
 
 namespace morvek_core::actor {
 
@@ -48,8 +49,6 @@ constexpr std::array<size_t, 6> kSheathedParts = {8, 9, 11, 12, 13, 14};
 constexpr uint16_t kStealthKill = 0x0714;
 constexpr uint16_t kStealthDeath = 0x1109;
 
-bool finished(const morvek_core::motion::Motion& m) { return m.count == 0 && m.loops != 0; }
-
 Result<const Attack*> attack_row(const MissionAssets& assets, size_t index) {
     if (index >= assets.weapons.attacks.size()) return fail("Attack index outside the attack table");
     return &assets.weapons.attacks[index];
@@ -82,12 +81,6 @@ const game::sheathing::AttackMotion* unarmed_entry(const Actor& a) {
         if (entry.clip == *a.motion.clip) return &entry;
     return nullptr;
 }
-
-Status cue(Actor& a, Context& ctx, ActionContext& actx, int16_t number) {
-    return actx.voice(a, ctx.camera, a.id, number);
-}
-
-Status look(Actor& a, Context& ctx) { return ctx.camera.normal(camera::Focus::of(a), ctx.math); }
 
 camera::Context camera_context(Context& ctx) {
     return {ctx.assets.terrain, ctx.terrain, ctx.math, ctx.directions, ctx.scene};

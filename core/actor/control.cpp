@@ -11,6 +11,7 @@
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
+#include "core/actor/steps.h"
 #include "core/motion/sampling.h"
 #include "core/visibility.h"
 
@@ -33,10 +34,6 @@ constexpr uint16_t kAnyDirectionOrR1 = 0xF008;
 // Bit 16 of the generator's seed: the coin some draws read instead.
 constexpr uint32_t kCoinBit = 0x10000;
 constexpr uint16_t kFalling = 0x0803;
-
-bool finished(const morvek_core::motion::Motion& m) { return m.count == 0 && m.loops != 0; }
-
-uint16_t idle_of(const Actor& a) { return (a.attribute & kWeaponDrawn) ? 0x0501 : 0x0000; }
 
 bool halted(const ai::Intelligence& intel) { return intel.cinematic_hold || intel.action_halt != ai::Halt::Off; }
 

@@ -8,6 +8,7 @@
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
+#include "core/actor/steps.h"
 
 namespace morvek_core::actor {
 
@@ -25,16 +26,6 @@ constexpr int16_t kStumbleRestart = 13;
 constexpr int16_t kFlipSpeed = 120;
 constexpr int16_t kStumbleSpeed = 35;
 constexpr int32_t kIdleChance = 20;
-
-bool finished(const morvek_core::motion::Motion& m) { return m.count == 0 && m.loops != 0; }
-
-uint16_t idle_of(const Actor& a) { return (a.attribute & kWeaponDrawn) ? 0x0501 : 0x0000; }
-
-Status cue(Actor& a, Context& ctx, ActionContext& actx, int16_t number) {
-    return actx.voice(a, ctx.camera, a.id, number);
-}
-
-Status look(Actor& a, Context& ctx) { return ctx.camera.normal(camera::Focus::of(a), ctx.math); }
 
 // The recoil slows each axis by 4; a small value flips its sign instead.
 int16_t recoil(int16_t v) {

@@ -9,6 +9,7 @@
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
+#include "core/actor/steps.h"
 #include "core/actor/movement/wall.h"
 
 namespace morvek_core::actor {
@@ -31,10 +32,6 @@ constexpr uint32_t kMaskNormal = 0x7FFF;
 constexpr uint32_t kMaskEased = 0xFFFFFFFEu;  // -2: the root is eased in
 constexpr int32_t kLedgeHeight = 400;
 constexpr int32_t kReleaseTries = 4096;
-
-bool finished(const motion::Motion& m) { return m.count == 0 && m.loops != 0; }
-
-uint16_t idle_of(const Actor& a) { return (a.attribute & kWeaponDrawn) ? 0x0501 : 0x0000; }
 
 bool is_ledge(int32_t h) { return h != terrain::kNoFloor && h <= kLedgeHeight; }
 
