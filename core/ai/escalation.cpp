@@ -10,3 +10,10 @@ void Settings::validate() {
 }
 
 }  // namespace morvek_core::ai::escalation
+
+namespace morvek_core::ai::escalation {
+
+// Encounters do not raise damage yet.
+int16_t Encounters::damage(uint16_t, int16_t amount, uint16_t, uint16_t) { return amount; }
+
+}  // namespace morvek_core::ai::escalation

@@ -33,6 +33,10 @@ struct Encounters {
 
     void reset() { *this = Encounters{}; }
 
+    // A blow's amount raised by `count` encounters at `step` percent each,
+    // up to `maximum` percent.
+    static int16_t damage(uint16_t count, int16_t amount, uint16_t step, uint16_t maximum);
+
     MORVEK_FIELDS(detections, ready)
     bool operator==(const Encounters&) const = default;
 };
