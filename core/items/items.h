@@ -3,6 +3,7 @@
 // the requests through which actors make items.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,10 @@ struct Context;
 }  // namespace morvek_core::actor
 namespace morvek_core::roster {
 struct Roster;
+struct Actors;
+}  // namespace morvek_core::roster
+namespace morvek_core::scene {
+struct Scene;
 }
 
 namespace morvek_core::items {
@@ -70,8 +75,9 @@ struct ItemRequest {
 struct Items {
     // The kind a throw from a wall hang releases; none once taken.
     std::optional<kind::Kind> wall_kind = kind::Kind::Grapple;
+    std::optional<size_t> summoned_dog;  // the animal's slot, kept from the stage setup on
 
-    MORVEK_FIELDS(wall_kind)
+    MORVEK_FIELDS(wall_kind, summoned_dog)
     bool operator==(const Items&) const = default;
 
     // Takes the item from the requester and makes it.
@@ -80,6 +86,33 @@ struct Items {
     // Throws `kind` from a wall hang, from `position` along `yaw`.
     morvek_assets::Status wall_throw(kind::Kind kind, actor::Actor& thrower, const math::Vector3<int32_t>& position,
                                      int16_t yaw, roster::Roster& roster, actor::Context& ctx);
+
+    // The first slot, free ones included, whose model holds the collision
+    // slot; its kind is Grapple when there is none.
+    std::optional<size_t> item_for_contact(const scene::Scene& scene, size_t collision) const;
+    kind::Kind kind_for_contact(const scene::Scene& scene, size_t collision) const;
+
+    // A pickup of `kind` at `position`; false when none was made.
+    morvek_assets::Result<bool> drop(kind::Kind kind, std::optional<size_t> owner,
+                                     const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& velocity,
+                                     roster::Actors& actors, actor::Context& ctx);
+    // Rebuilds the mission's layout pickups.
+    morvek_assets::Status restore_layout(roster::Actors& actors, actor::Context& ctx);
+    // Turns everything the actor carries into pickups.
+    morvek_assets::Status spill_inventory(size_t actor, roster::Actors& actors, actor::Context& ctx);
+    // Keeps the player's and the model actor's looks for the disguise.
+    morvek_assets::Status capture_disguises(const actor::Actor& player, const actor::Actor& model,
+                                            scene::Scene& scene);
 };
+
+namespace use_item {
+
+// A local vector turned into the world by the actor's facing, or by the
+// first-person camera for the player.
+morvek_assets::Result<math::Vector3<int32_t>> throw_vector(const actor::Actor& actor, size_t player,
+                                                           const math::Vector3<int32_t>& local,
+                                                           actor::Context& ctx);
+
+}  // namespace use_item
 
 }  // namespace morvek_core::items
