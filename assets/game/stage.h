@@ -31,6 +31,8 @@ struct Stage {
     uint64_t aux = 0;                   // the second table's i16, sign-extended
     MORVEK_FIELDS(index, mission, title, folder, focus, param, aux)
 
+    // The player's start facing: the low 16 bits of the second table's value.
+    uint16_t start_facing() const { return static_cast<uint16_t>(aux & 0xFFFF); }
     // The item slot a top grade unlocks.
     int32_t reward_slot() const { return param; }
     friend bool operator==(const Stage&, const Stage&) = default;

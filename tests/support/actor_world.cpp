@@ -251,8 +251,6 @@ morvek_assets::Status EffectWorld::tick(bool all_kinds) {
 // ---------------------------------------------------------------------------
 // Actor world
 
-namespace {
-
 using morvek_assets::executable::Character;
 using morvek_assets::executable::MotionRegistration;
 using morvek_assets::model::Part;
@@ -260,7 +258,7 @@ using morvek_assets::motion::Clip;
 
 // Waist, torso, head, the arms down to the hands (13 right, 14 left) and
 // the legs.
-std::vector<Part> humanoid() {
+std::vector<Part> humanoid_body() {
     return {part(0, -1, {0, -900, 0}),  part(1, 0, {0, -300, 0}),   part(2, 1, {0, -400, 0}),
             part(3, 1, {-200, -350, 0}), part(4, 3, {0, 280, 0}),    part(5, 1, {200, -350, 0}),
             part(6, 5, {0, 280, 0}),     part(7, 0, {-120, 60, 0}),   part(8, 7, {0, 420, 0}),
@@ -268,7 +266,7 @@ std::vector<Part> humanoid() {
             part(12, 11, {0, 400, 0}),   part(13, 4, {0, 250, 0}),    part(14, 6, {0, 250, 0})};
 }
 
-Clip humanoid_clip(int16_t id, int16_t duration, int16_t forward = 0, size_t bones = 15) {
+Clip humanoid_clip(int16_t id, int16_t duration, int16_t forward, size_t bones) {
     return ClipBuilder(id)
         .duration(duration)
         .speeds(forward, 0)
@@ -277,7 +275,7 @@ Clip humanoid_clip(int16_t id, int16_t duration, int16_t forward = 0, size_t bon
         .build();
 }
 
-Character definition(int16_t kind, uint16_t style, int16_t width, int16_t health,
+Character character_definition(int16_t kind, uint16_t style, int16_t width, int16_t health,
                      std::vector<MotionRegistration> motions) {
     Character c;
     c.kind = kind;
@@ -319,8 +317,6 @@ std::vector<MotionRegistration> human_motions() {
             {0x110E, clip::kKnockdown}};
 }
 
-}  // namespace
-
 size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id) {
     const auto& clips = assets.clips();
     return size_t(std::find_if(clips.begin(), clips.end(), [id](const Clip& c) { return c.id == id; }) -
@@ -333,26 +329,26 @@ morvek_assets::stage::MissionAssets mission_assets() {
 
     const auto human = human_motions();
     m.characters = {
-        definition(kHeroKind, 22, kHeroWidth, 100, human),
-        definition(kGuardKind, 9, 240, 60, human),
-        definition(kStoryKind, 0, 240, 40, human),
-        definition(kBossKind, 4, 320, 200, human),
-        definition(kLowKind, 0, 400, 80, human),
-        definition(kMedicKind, 0, 240, 50, human),
-        definition(kCitizenKind, 0, 240, 30, human),
-        definition(kClimberKind, 0, 240, 30, human),
-        definition(kDogKind, 1, 200, 20, {{0x0000, clip::kDogIdle}}),
-        definition(kBirdKind, 0, 100, 5, {{0x0000, clip::kBirdIdle}}),
-        definition(kNoModelKind, 0, 240, 30, human),
-        definition(kNoIdleKind, 0, 240, 30, {{0x0001, clip::kTurn}}),
-        definition(kNoPartsKind, 0, 240, 30, human),
-        definition(kNoHandKind, 9, 240, 30, {{0x0000, clip::kDogIdle}}),
+        character_definition(kHeroKind, 22, kHeroWidth, 100, human),
+        character_definition(kGuardKind, 9, 240, 60, human),
+        character_definition(kStoryKind, 0, 240, 40, human),
+        character_definition(kBossKind, 4, 320, 200, human),
+        character_definition(kLowKind, 0, 400, 80, human),
+        character_definition(kMedicKind, 0, 240, 50, human),
+        character_definition(kCitizenKind, 0, 240, 30, human),
+        character_definition(kClimberKind, 0, 240, 30, human),
+        character_definition(kDogKind, 1, 200, 20, {{0x0000, clip::kDogIdle}}),
+        character_definition(kBirdKind, 0, 100, 5, {{0x0000, clip::kBirdIdle}}),
+        character_definition(kNoModelKind, 0, 240, 30, human),
+        character_definition(kNoIdleKind, 0, 240, 30, {{0x0001, clip::kTurn}}),
+        character_definition(kNoPartsKind, 0, 240, 30, human),
+        character_definition(kNoHandKind, 9, 240, 30, {{0x0000, clip::kDogIdle}}),
     };
 
     morvek_assets::stage::CharacterModels models;
     for (int16_t kind : {kHeroKind, kGuardKind, kStoryKind, kBossKind, kLowKind, kMedicKind, kCitizenKind,
                          kClimberKind, kNoIdleKind})
-        models[kind] = humanoid();
+        models[kind] = humanoid_body();
     models[kDogKind] = part_chain(6, {0, -100, 0});
     models[kBirdKind] = part_chain(4, {0, -50, 0});
     models[kNoPartsKind] = {};

@@ -202,6 +202,19 @@ inline constexpr int16_t kHook = 125;          // 0x0400 to 0x0402, 12 frames
 inline constexpr int16_t kCut = 132;           // the humanoid's attacks 0x0700, 0x070F, 0x0710, stealth kills
 }  // namespace clip
 
+// The 15-part humanoid body: waist first, torso, head 2, the arms down to
+// the hands (4 and 6 the arms, 13 right hand, 14 left hand) and the legs.
+std::vector<morvek_assets::model::Part> humanoid_body();
+// A clip of `bones` tracks turning over `duration` frames.
+morvek_assets::motion::Clip humanoid_clip(int16_t id, int16_t duration, int16_t forward = 0, size_t bones = 15);
+// A definition named "K{kind}" with parameters (style, kTurnStep, health,
+// width, kHumanHeight).
+morvek_assets::executable::Character character_definition(
+    int16_t kind, uint16_t style, int16_t width, int16_t health,
+    std::vector<morvek_assets::executable::MotionRegistration> motions);
+// The humanoid's registrations of the clips above.
+std::vector<morvek_assets::executable::MotionRegistration> human_motions();
+
 // The index of a clip id in the mission's clip list.
 size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id);
 

@@ -1,0 +1,201 @@
+#include "tests/support/mission_kit.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "assets/script/scripts.h"
+#include "core/misc/misc.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/rule_tables.h"
+#include "tests/support/script_builder.h"
+
+namespace morvek_test {
+
+namespace exe = morvek_assets::executable;
+namespace stage = morvek_assets::stage;
+using morvek_assets::Bytes;
+using morvek_assets::Result;
+
+namespace {
+
+// Definition rows: kind, model name, weapon style, width, health.
+struct Row {
+    int16_t kind;
+    const char* name;
+    uint16_t style;
+    int16_t width;
+    int16_t health;
+};
+constexpr Row kRows[] = {
+    {kHeroKind, "VENDARYO", 22, kHeroWidth, 100}, {1, "QUIRA", 22, kHeroWidth, 100},
+    {kGuardKind, "GUARD", 9, 240, 60},           {kBossKind, "LORD", 4, 320, 200},
+    {kCitizenKind, "TOWN", 0, 240, 30},          {kHiddenKind, "KAGE", 0, 240, 30},
+    {kDisguiseKind, "ROAD", 0, 240, 60},
+};
+// The heroes' alternate outfits.
+constexpr const char* kOutfits[] = {"VENDARUA", "QUIRAS", "QUIRAA"};
+
+std::vector<exe::MotionRegistration> kit_motions() {
+    auto motions = human_motions();
+    motions.push_back({0x1000, clip::kKnockdown});
+    motions.push_back({0x1100, clip::kKnockdown});
+    return motions;
+}
+
+stage::Enemy guard(uint32_t slot, int32_t x, int32_t z) {
+    stage::Enemy e;
+    e.slot = slot;
+    e.kind = kGuardKind;
+    e.think = kGuardProgram;
+    e.position = {x, 0, z};
+    e.facing = 1024;
+    e.patrol = {{stage::Point{x + 3000, 0, z}, 30}, {stage::Point{x, 0, z - 3000}, 0}};
+    return e;
+}
+
+}  // namespace
+
+MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
+    // Bodies and definitions.
+    disc.characters.clear();
+    disc.bodies.clear();
+    const auto motions = kit_motions();
+    for (const Row& row : kRows) {
+        auto definition = character_definition(row.kind, row.style, row.width, row.health, motions);
+        definition.name = row.name;
+        disc.characters.push_back(std::move(definition));
+        disc.bodies[row.name] = humanoid_body();
+    }
+    for (const char* outfit : kOutfits) disc.bodies[outfit] = humanoid_body();
+    disc.stage_kinds = {kGuardKind, kGuardKind};
+    disc.hero_stage_kind = uint8_t(kDisguiseKind);
+
+    // The actor world's clips, all in the common file.
+    const stage::MissionAssets actors = morvek_test::mission_assets();
+    disc.motions.clear();
+    disc.motions["COMMON"] = actors.clips();
+    disc.motions["VENDARYO"] = {};
+    disc.motions["QUIRA"] = {};
+    disc.motions["STAGE" + std::to_string(kKitStage + 1)] = {};
+    disc.registrations = actors.registrations;
+    const auto& file = disc.weapons.files.front().first;
+    disc.weapons.models = {{4, file}, {9, file}, {22, file}, {23, file}, {24, file}};
+    disc.weapons.hitboxes = actors.weapons.hitboxes;
+    disc.weapons.attacks = actors.weapons.attacks;
+
+    // The floor, and the block cut out of its strip nearest z 0 (terrain
+    // units are tenths).
+    const auto t = [](int32_t world) { return int16_t(world / 10); };
+    disc.terrain = {plain_row(100, {flat_node(0, t(kKitFloorZ), t(kKitFloorX) - 1, t(kBlockZ) - 1, 0),
+                                    flat_node(0, t(kBlockZ), t(kBlockX) - 1, 0, 0),
+                                    flat_node(t(kBlockX), t(kBlockZ), t(kBlockX + 2000) - 1, 0, t(kBlockY)),
+                                    flat_node(t(kBlockX + 2000), t(kBlockZ), t(kKitFloorX) - 1, 0, 0)})};
+
+    // STAGE.CON: two objects, a clone and a pickup.
+    disc.con = StageObjects()
+                   .object("GATE", {5000, 0, -5000}, 1024)
+                   .skipped(1)
+                   .object("TREE", {8000, 0, -6000}, -2048)
+                   .clone(0, {9000, 0, -9000}, 3072)
+                   .pickup(5, {6000, 0, -4000});
+
+    // Layouts: a patrolling guard and a pickup each.
+    for (uint32_t l = 0; l < 3; ++l) {
+        stage::Layout& layout = disc.layouts[l];
+        layout = stage::Layout{l, {}, {}, {stage::Pickup{kLayoutPickupKind + l, {15000, 0, int32_t(-15000 - 500 * l)}}}};
+        const size_t count = full_cast ? stage::kLayoutSlots : 1;
+        for (uint32_t s = 0; s < count; ++s)
+            layout.enemies.push_back(
+                guard(s, kLayoutGuardX + 1500 * int32_t(s % 10), kLayoutGuardZ - 1000 * int32_t(l) - 5000 * int32_t(s / 10)));
+    }
+
+    // Story actors (positions in thousands): a citizen and a boss.
+    const auto key = int16_t(kKitStage + 1);
+    disc.story = {StoryRecord{key, kCitizenKind, {12, 0, -12}, 1024, 0}, StoryRecord{key, kBossKind, {40, 0, -40}, 2048, 0}};
+
+    // Stage events: the start, an area-triggered end, the two deaths.
+    EventRecord start;
+    start.id = 0;
+    start.actor = 255;
+    EventRecord end;
+    end.id = 1;
+    end.actor = 255;
+    end.mode = 1;
+    end.bounds = {48, 52, -5, 5, -52, -48};
+    EventRecord death;
+    death.id = 2;
+    death.actor = 255;
+    EventRecord boss_death;
+    boss_death.id = 3;
+    boss_death.actor = uint8_t(kBossKind);
+    disc.scripts.clear();
+    disc.scripts[morvek_assets::script::stage_events_name(kKitStage)] = event_file({start, end, death, boss_death});
+    // One sequence: place the citizen, play its run, a caption, waits.
+    const Bytes cutscene = CadBuilder()
+                               .sequence(1)
+                               .record(2, 0, {12, 0, -12}, 1024)
+                               .record(3, 0, {0x0200, 0, 0})
+                               .text("Caption")
+                               .wait(30)
+                               .blank()
+                               .wait(60)
+                               .bytes();
+    for (const auto language : morvek_assets::script::kLanguages)
+        for (uint16_t hero : {0, 1})
+            disc.scripts[morvek_assets::script::cutscene_script_name(language, kKitStage, hero)] = cutscene;
+}
+
+std::map<std::string, Bytes> MissionKit::files() const {
+    MissionDisc written = disc;
+    if (stage_enemy) written.con.enemy(kGuardKind, {7000, 0, -7000}, 0);
+    return written.assets();
+}
+
+DravelDisc MissionKit::dravel() const {
+    DravelDisc game;
+    disc.plant(game, files());
+    // The disguise kind for the second hero too.
+    game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(kKitStage) | 1), uint8_t(kDisguiseKind));
+    std::vector<int16_t> kinds;
+    for (const Row& row : kRows) kinds.push_back(row.kind);
+    TablePlanter(game.main, TablePlanter::kScratch + 0x8000)
+        .appearance(kKitStage, kinds)
+        .body_tables(slope_tables())
+        .commands({{1, {0x1000, 0x1000}}, {2, {0x0040}}})
+        .camera({})
+        .life_styles({});
+    DravelStage& s = game.stages.at(kKitStage);
+    s.focus = {10000, 0, -10000};
+    s.aux = 1024;
+    return game;
+}
+
+Result<morvek_assets::game::GameAssets> MissionKit::game_assets() const {
+    const DravelDisc game = dravel();
+    return game.open(game.files());
+}
+
+Result<exe::Executable> MissionKit::executable() const {
+    const DravelDisc game = dravel();
+    return exe::Executable::create(game.files().main);
+}
+
+Result<stage::MissionAssets> MissionKit::mission_assets(uint16_t hero, uint32_t layout) const {
+    const auto game = MORVEK_TRY(game_assets());
+    const auto main = MORVEK_TRY(exe::Executable::create(game.main_executable()));
+    auto assets = MORVEK_TRY(stage::MissionAssets::load_equipped(game, main, kKitStage, hero, layout,
+                                                                 morvek_assets::script::Language::English, 0));
+    if (assets.layouts && assets.layouts->size() > layouts) assets.layouts->resize(layouts);
+    if (missing_definition)
+        std::erase_if(assets.characters, [&](const exe::Character& c) { return c.kind == *missing_definition; });
+    return assets;
+}
+
+void MissionKit::install(ActorWorld& world, stage::MissionAssets assets) {
+    world.assets = std::move(assets);
+    world.use_terrain(world.assets.terrain);
+    world.props = morvek_core::misc::Misc::make(world.assets.misc, world.scene);
+}
+
+}  // namespace morvek_test

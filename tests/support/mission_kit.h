@@ -1,0 +1,85 @@
+// One retail-shaped main-game mission made in code, the mission every game
+// test plays: the files and executable tables of one stage on a DravelDisc,
+// kept as the values they are written from so that a test edits them first.
+//
+//     MissionKit kit;                                  // stage 3, both heroes, three layouts
+//     kit.disc.layouts[1].pickups.clear();             // edit before it is written
+//     kit.stage_enemy = true;                          // a fault switch
+//     auto assets = kit.mission_assets(0).value();     // through the real loader
+//     ActorWorld world;
+//     MissionKit::install(world, std::move(assets));   // the actor world plays it
+//
+// Contents: mission number 3 (stage 3, folder ST03); a flat floor at y 0 over
+// x 0 to 64,000 and z -64,000 to 0 with one raised block (kBlock*); both
+// heroes, the guard, boss and citizen kinds of the actor world, kind 169 and
+// the disguise kind, each with the 15-part humanoid body and the actor
+// world's clips (attack 0x0700 with a hit timing; 0x1000 and 0x1100 added);
+// three layouts, each with a patrolling guard and a pickup; STAGE.CON with
+// two objects, a clone and a pickup; a story citizen and a story boss; the
+// appearance table, body tables, commands, camera tables, life styles and
+// map placement; stage events (start 0, an area-triggered end 1, deaths 2
+// and 3) and a cutscene of one sequence (place, play, caption, waits).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "assets/executable.h"
+#include "assets/game/game_assets.h"
+#include "assets/result.h"
+#include "assets/stage/mission_assets.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/dravel_disc.h"
+#include "tests/support/mission_disc.h"
+
+namespace morvek_test {
+
+inline constexpr size_t kKitStage = 3;
+inline constexpr int16_t kDisguiseKind = 20;  // the stage's `hero_stage_kind` for both heroes
+inline constexpr int16_t kHiddenKind = 169;
+// The floor (world units).
+inline constexpr int32_t kKitFloorX = 64000;   // x 0 to 63,999
+inline constexpr int32_t kKitFloorZ = -64000;  // z -64,000 to -1
+// The raised block, 1,000 units high, for wall and ledge probes.
+inline constexpr int32_t kBlockX = 30000;  // x 30,000 to 31,999
+inline constexpr int32_t kBlockZ = -2000;  // z -2,000 to -1
+inline constexpr int32_t kBlockY = -1000;
+// The layouts' guards: layout l has its guard at (kLayoutGuardX, 0,
+// kLayoutGuardZ - 1000 l), program word kGuardProgram, a patrol of two points.
+inline constexpr int32_t kLayoutGuardX = 20000;
+inline constexpr int32_t kLayoutGuardZ = -20000;
+inline constexpr int16_t kGuardProgram = 0x1234;
+// Layout l's pickup: item kind 3 + l.
+inline constexpr uint32_t kLayoutPickupKind = 3;
+
+struct MissionKit {
+    // `full_cast`: every layout fills all 30 slots with guards.
+    explicit MissionKit(bool full_cast = false);
+
+    MissionDisc disc;  // every value the files are written from (hero 0's)
+
+    // Fault switches.
+    bool stage_enemy = false;  // STAGE.CON gets a guard's enemy record
+    size_t layouts = 3;        // the loaded mission keeps this many of its layouts
+    std::optional<int16_t> missing_definition;  // the loaded mission loses this kind's definitions
+
+    // Every file, by short path.
+    std::map<std::string, morvek_assets::Bytes> files() const;
+    // The disc with the tables and files planted.
+    DravelDisc dravel() const;
+    morvek_assets::Result<morvek_assets::game::GameAssets> game_assets() const;
+    morvek_assets::Result<morvek_assets::executable::Executable> executable() const;
+    // The stage for a hero through the mission loader; layout 0 keeps all
+    // three for the setup to draw from.
+    morvek_assets::Result<morvek_assets::stage::MissionAssets> mission_assets(uint16_t hero = 0,
+                                                                              uint32_t layout = 0) const;
+
+    // The actor world takes the mission: its assets, terrain and the props
+    // table of its stage.
+    static void install(ActorWorld& world, morvek_assets::stage::MissionAssets assets);
+};
+
+}  // namespace morvek_test
