@@ -152,9 +152,9 @@ Result<Cast> construct(roster::Roster& roster, items::Items& items, misc::Misc& 
     // 6. One of the stage's layouts, drawn once; the list is taken, so a
     // later setup over the same assets keeps this choice.
     if (assets.layouts) {
+        if (assets.layouts->size() < kLayoutChoices) return fail("Stage layout list holds fewer than three layouts");
         std::vector<stage::Layout> layouts = std::move(*assets.layouts);
         assets.layouts.reset();
-        if (layouts.size() < kLayoutChoices) return fail("Stage layout list holds fewer than three layouts");
         const int32_t draw = world.random.next();
         const auto index = size_t(draw % int32_t(kLayoutChoices));
         assets.select_layout(std::move(layouts[index]));

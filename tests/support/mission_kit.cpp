@@ -102,26 +102,32 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
 
     // Layouts: a patrolling guard and a pickup each.
     for (uint32_t l = 0; l < 3; ++l) {
+        const auto row = int32_t(l);
         stage::Layout& layout = disc.layouts[l];
-        layout = stage::Layout{l, {}, {}, {stage::Pickup{kLayoutPickupKind + l, {15000, 0, int32_t(-15000 - 500 * l)}}}};
+        layout = stage::Layout{l, {}, {}, {stage::Pickup{kLayoutPickupKind + l, {15000, 0, -15000 - 500 * row}}}};
         const size_t count = full_cast ? stage::kLayoutSlots : 1;
-        for (uint32_t s = 0; s < count; ++s)
+        for (uint32_t s = 0; s < count; ++s) {
+            const auto column = int32_t(s % 10);
+            const auto rank = int32_t(s / 10);
             layout.enemies.push_back(
-                guard(s, kLayoutGuardX + 1500 * int32_t(s % 10), kLayoutGuardZ - 1000 * int32_t(l) - 5000 * int32_t(s / 10)));
+                guard(s, kLayoutGuardX + 1500 * column, kLayoutGuardZ - 1000 * row - 5000 * rank));
+        }
     }
 
     // Story actors (positions in thousands): a citizen and a boss.
     const auto key = int16_t(kKitStage + 1);
-    disc.story = {StoryRecord{key, kCitizenKind, {12, 0, -12}, 1024, 0}, StoryRecord{key, kBossKind, {40, 0, -40}, 2048, 0}};
+    disc.story = {StoryRecord{key, kCitizenKind, {12, 0, -12}, 1024, 0},
+                  StoryRecord{key, kBossKind, {40, 0, -40}, 2048, 0}};
 
     // Stage events: the start, an area-triggered end, the two deaths.
     EventRecord start;
     start.id = 0;
+    start.next_first = 1;  // arms the end
     start.actor = 255;
     EventRecord end;
     end.id = 1;
     end.actor = 255;
-    end.mode = 1;
+    end.mode = 1;  // the player inside the bounds
     end.bounds = {48, 52, -5, 5, -52, -48};
     EventRecord death;
     death.id = 2;

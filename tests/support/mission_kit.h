@@ -47,8 +47,10 @@ inline constexpr int32_t kKitFloorZ = -64000;  // z -64,000 to -1
 inline constexpr int32_t kBlockX = 30000;  // x 30,000 to 31,999
 inline constexpr int32_t kBlockZ = -2000;  // z -2,000 to -1
 inline constexpr int32_t kBlockY = -1000;
-// The layouts' guards: layout l has its guard at (kLayoutGuardX, 0,
-// kLayoutGuardZ - 1000 l), program word kGuardProgram, a patrol of two points.
+// The layouts' guards: guard s of layout l (s is 0 but in the full cast)
+// stands at (kLayoutGuardX + 1500 (s mod 10), 0, kLayoutGuardZ - 1000 l -
+// 5000 (s / 10)) facing 1024, with program word kGuardProgram and a patrol
+// of two points.
 inline constexpr int32_t kLayoutGuardX = 20000;
 inline constexpr int32_t kLayoutGuardZ = -20000;
 inline constexpr int16_t kGuardProgram = 0x1234;
