@@ -157,6 +157,31 @@ Status Camera::validate() const {
     return {};
 }
 
+namespace {
+
+Smooth initial_smooth(const std::array<int16_t, 6>& words) {
+    return {words[0], words[1], words[2], {words[3], words[4], words[5]}};
+}
+
+}  // namespace
+
+Result<Camera> Camera::create(const CameraTables& tables, const Vector3<int32_t>& focus, const math::Math& math) {
+    Camera camera;
+    camera.position = {focus.x, w::sub32(focus.y, 10000), focus.z};
+    camera.reference = focus;
+    camera.view = MORVEK_TRY(view_matrix(camera.position, camera.reference, 0, math));
+    camera.smoothing = {initial_smooth(tables.initial_a), initial_smooth(tables.initial_b)};
+    camera.tables = tables;
+    return camera;
+}
+
+Status Camera::set_view(const Vector3<int32_t>& eye, const Vector3<int32_t>& look_at, const math::Math& math) {
+    position = eye;
+    reference = look_at;
+    view = MORVEK_TRY(view_matrix(eye, look_at, 0, math));
+    return {};
+}
+
 Result<Angles> angles(const Vector3<int32_t>& from, const Vector3<int32_t>& to, const math::Math& math) {
     const Vector3<int16_t> r = MORVEK_TRY(math.vector_rotation(from, to));
     return Angles{r.x, r.y};

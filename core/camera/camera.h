@@ -165,6 +165,13 @@ struct Camera {
     bool operator==(const Camera&) const = default;
     Status validate() const;
 
+    // A camera 10,000 units above the focus, looking down at it, with the
+    // tables' initial smoothers.
+    static Result<Camera> create(const CameraTables& tables, const Vector3<int32_t>& focus, const math::Math& math);
+    // Moves the eye and the look-at point (the user's orbit view,
+    // teleports); on a view-matrix error `view` keeps its value.
+    Status set_view(const Vector3<int32_t>& eye, const Vector3<int32_t>& look_at, const math::Math& math);
+
     // Back to following when the actor regains normal control: `set_mode` 0.
     Status normal(const Focus& focus, const math::Math& math);
     // Switches to a requested mode 0 to 17. Mode 4 draws once from `random`

@@ -1,12 +1,23 @@
-// The HUD's screen sprites: positions in pixels from the centre of a
-// 320 x 240 screen, x to the right, y downward.
+// The HUD: the screen sprites of the player's gauge, the requested gauges,
+// the item panel and the strain indicator, and the minimap. Positions are
+// pixels from the centre of a 320 x 240 screen, x to the right, y downward.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "assets/fields.h"
+#include "assets/hud/hud.h"
+#include "assets/result.h"
 #include "assets/texture/vram.h"
+#include "core/items/items.h"
+
+namespace morvek_assets::executable {
+class Executable;
+}
 
 namespace morvek_core::hud {
 
@@ -31,6 +42,60 @@ struct Sprite {
         sprite.position = position;
         return sprite;
     }
+};
+
+// A gauge shown for another actor.
+struct LifeRequest {
+    size_t id = 0;  // the actor's roster index
+    int16_t value = 0;
+    int16_t max = 0;
+    int16_t timer = 0;  // updates left; 0 frees the slot
+
+    MORVEK_FIELDS(id, value, max, timer)
+    bool operator==(const LifeRequest&) const = default;
+};
+
+inline constexpr size_t kLifeRequests = 5;
+
+namespace map {
+
+struct Line {
+    std::array<int16_t, 2> from{};
+    std::array<int16_t, 2> to{};
+    std::array<uint8_t, 3> color{};
+
+    MORVEK_FIELDS(from, to, color)
+    bool operator==(const Line&) const = default;
+};
+
+// The minimap, which slides in while the map control is held.
+struct Map {
+    uint8_t state = 0;                // 0 closed, 1 opening, 2 open
+    int32_t offset = 0;               // the map image's x
+    std::optional<uint8_t> shade;     // absent while the map is not shown
+    std::vector<Line> lines;
+
+    MORVEK_FIELDS(state, offset, shade, lines)
+    bool operator==(const Map&) const = default;
+};
+
+}  // namespace map
+
+struct Hud {
+    hud::map::Map map;
+    std::optional<items::kind::Kind> selected = items::kind::Kind::Grapple;  // drawn under the cursor
+    size_t cursor = 0;  // item panel slot 0 to 26
+    int32_t spin = 0;   // the cursor highlight's rotation
+    uint16_t strain_phase = 0;
+    std::array<LifeRequest, kLifeRequests> requests{};
+    std::vector<Sprite> sprites;  // this update's, rebuilt by every step
+    morvek_assets::hud::LifeStyles styles{};
+
+    MORVEK_FIELDS(map, selected, cursor, spin, strain_phase, requests, sprites, styles)
+    bool operator==(const Hud&) const = default;
+
+    // An empty HUD with the executable's two gauge styles.
+    static morvek_assets::Result<Hud> create(const morvek_assets::executable::Executable& exe);
 };
 
 }  // namespace morvek_core::hud

@@ -1,7 +1,14 @@
 #include "pc/session/options.h"
 
+#include <algorithm>
+#include <utility>
+
+#include "assets/executable.h"
+#include "assets/game/game_assets.h"
 #include "assets/parse.h"
+#include "assets/stage/mission_assets.h"
 #include "assets/utf8.h"
+#include "core/game/game.h"
 
 namespace morvek_pc::session {
 
@@ -80,6 +87,32 @@ Result<Options> Options::parse(std::span<const std::string> arguments) {
         MORVEK_TRY(apply(options, arguments[i], value));
     }
     return options;
+}
+
+Result<morvek_core::game::Game> Options::load_equipped(const morvek_assets::game::GameAssets& assets, uint32_t seed,
+                                                       Equipment& equipment) const {
+    using morvek_assets::stage::MissionAssets;
+    const auto stages = MORVEK_TRY(assets.stages());
+    const auto stage = std::find_if(stages.begin(), stages.end(),
+                                    [&](const auto& s) { return uint32_t(s.mission) == uint32_t(mission); });
+    if (stage == stages.end()) return fail("Unknown campaign mission");
+    const auto executable = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    const auto outfit = static_cast<int8_t>(equipment[kOutfitByte]);
+    auto mission_assets = MORVEK_TRY(MissionAssets::load_equipped(
+        assets, executable, stage->index, uint16_t(character), uint32_t(layout),
+        language.value_or(morvek_assets::script::Language::English), outfit));
+    auto game =
+        MORVEK_TRY(morvek_core::game::Game::create(std::move(mission_assets), executable, uint16_t(character), seed));
+    game.intelligence.difficulty = difficulty;
+    // The loader has dressed the hero already.
+    equipment[kOutfitByte] = 0;
+    std::copy(equipment.begin(), equipment.end(), game.player_actor().inventory.begin());
+    return game;
+}
+
+Result<morvek_core::game::Game> Options::load(const morvek_assets::game::GameAssets& assets) const {
+    Equipment equipment = kDefaultEquipment;
+    return load_equipped(assets, kDefaultSeed, equipment);
 }
 
 }  // namespace morvek_pc::session

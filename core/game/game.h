@@ -1,0 +1,149 @@
+// One running mission of the main game: every actor, item, effect and prop,
+// the camera, the HUD, the stage events, the cinematic, the optional
+// tile-mission runtime, the generator and the clocks. Nothing of a mission
+// lives outside it. The parts are declared in the order of the game's
+// binary form; a save state is that form, so the order is a contract.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "assets/executable_tables.h"
+#include "assets/fields.h"
+#include "assets/result.h"
+#include "assets/stage/mission_assets.h"
+#include "core/actor/actor.h"
+#include "core/actor/combat.h"
+#include "core/ai/intelligence.h"
+#include "core/camera/camera.h"
+#include "core/collision.h"
+#include "core/construction.h"
+#include "core/drawing.h"
+#include "core/effects/effects.h"
+#include "core/game/activation.h"
+#include "core/game/cinematic.h"
+#include "core/game/events.h"
+#include "core/game/hud.h"
+#include "core/game/moveset.h"
+#include "core/game/navigation.h"
+#include "core/game/score.h"
+#include "core/game/setup.h"
+#include "core/game/trial/state.h"
+#include "core/game/walking.h"
+#include "core/items/items.h"
+#include "core/math/math.h"
+#include "core/misc/misc.h"
+#include "core/random.h"
+#include "core/roster/roster.h"
+#include "core/scene.h"
+#include "core/terrain.h"
+
+namespace morvek_assets::executable {
+class Executable;
+}
+
+namespace morvek_core::game {
+
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+// The mission clock's ceiling in a result: one hour less one second.
+inline constexpr int32_t kRecordClockLimit = 107970;
+
+struct Game {
+    std::optional<trial::State> trial;  // present exactly for a tile mission
+    morvek_assets::stage::MissionAssets assets;
+    math::Math math;
+    roster::Roster roster;
+    size_t player = 0;  // the player's roster index; never removed
+    setup::Statistics statistics;
+    random::Random random;
+    effects::Effects effects;
+    items::Items items;
+    misc::Misc misc;
+    hud::Hud hud;
+    uint64_t tick = 0;   // updates begun
+    int32_t clock = 0;   // the mission clock, 30 per second
+    uint16_t input = 0;  // the pad word of the last update begun outside a cinematic
+    math::Matrix view;   // the camera's view at the end of the last update
+    cinematic::Cinematic cinematic;
+    events::Events events;
+    // Music requests of this update: a stream to start, or none to stop the
+    // scripted one.
+    std::vector<std::optional<int16_t>> stream_requests;
+    scene::Scene scene;
+    collision::Collision collision;
+    camera::Camera camera;
+    ai::Intelligence intelligence;
+    actor::combat::Combat combat;
+    std::vector<size_t> visible_actors;  // drawn this update, in the order found
+    activation::Activation activation;
+    drawing::Drawing drawing;
+    construction::Construction construction;
+    moveset::State moveset;
+    navigation::Navigation navigation;
+    std::optional<walking::State> walking;
+    morvek_assets::executable::BodyTables body_tables;
+    std::vector<morvek_assets::executable::Command> commands;
+    terrain::Cursor cursor;  // the game's own, for camera and placement probes
+    std::vector<int16_t> appearance;
+
+    MORVEK_FIELDS(trial, assets, math, roster, player, statistics, random, effects, items, misc, hud, tick, clock,
+                  input, view, cinematic, events, stream_requests, scene, collision, camera, intelligence, combat,
+                  visible_actors, activation, drawing, construction, moveset, navigation, walking, body_tables,
+                  commands, cursor, appearance)
+    bool operator==(const Game&) const = default;
+
+    // --- Construction ----------------------------------------------------
+    // A new mission of the assets (consumed in every case) for the hero of
+    // `player_kind`; the first error is returned and nothing is kept.
+    static Result<Game> with_random(morvek_assets::stage::MissionAssets assets,
+                                    const morvek_assets::executable::Executable& executable, uint16_t player_kind,
+                                    random::Random random);
+    // The same with the generator at `seed` and no calls.
+    static Result<Game> create(morvek_assets::stage::MissionAssets assets,
+                               const morvek_assets::executable::Executable& executable, uint16_t player_kind,
+                               uint32_t seed);
+
+    // --- Queries ---------------------------------------------------------
+    // The player actor; a missing one breaks the game's invariant.
+    const actor::Actor& player_actor() const;
+    actor::Actor& player_actor();
+    // Whether the user may turn the camera around the player now.
+    bool player_can_orbit() const;
+    // Whether analogue steering may turn the player now.
+    bool player_can_steer() const;
+    // The mission's result as the campaign records it.
+    score::Record record() const;
+
+    // --- The update -------------------------------------------------------
+    // The first half: requests, stage events, camera, every actor, effects,
+    // items, HUD, props, drawing. True when the world moved and the second
+    // half must follow.
+    Result<bool> begin_update(uint16_t pad, drawing::Step step, bool cinematic_only);
+    // The second half: the scene's revision (only for a presented frame),
+    // the tile-mission rules, the running cinematic.
+    Status finish_recorded_update(bool presented);
+    // One ordinary update.
+    Status step(uint16_t pad);
+    // An update that moves the world only while a cinematic plays; true when
+    // one was playing or the world moved.
+    Result<bool> step_cinematic(uint16_t pad);
+    // The first half with a recorded drawing step.
+    Result<bool> begin_recorded_update(uint16_t pad, drawing::Step step);
+    // Turns the player toward `facing` when steering is allowed.
+    void steer_player(int16_t facing);
+    // Updates left before the defeat, once the death sequence has run.
+    std::optional<int32_t> death_wait_ticks() const;
+    // One update after the player's death with the stage events held back.
+    Status observe_death();
+
+    // --- Tile missions ----------------------------------------------------
+    // The tile-mission activation: at construction (`first`) and every 30th
+    // update.
+    Status activate_trial(bool first);
+};
+
+}  // namespace morvek_core::game
