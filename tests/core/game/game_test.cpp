@@ -12,6 +12,7 @@
 #include "assets/executable.h"
 #include "assets/hud/hud.h"
 #include "assets/json_read.h"
+#include "assets/trial/setup.h"
 #include "core/camera/camera.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/math_tables.h"
@@ -140,6 +141,17 @@ TEST(GameConstruction, ErrorsOfEachStepPassThrough) {
         ASSERT_FALSE(game.ok()) << c.name;
         EXPECT_EQ(game.error(), c.message) << c.name;
     }
+}
+
+TEST(GameConstruction, CastWithoutItsPlayerIsRefused) {
+    // A tile mission without placements casts nobody.
+    auto assets = MissionKit().mission_assets(0, 1).value();
+    assets.trial_setup = morvek_assets::trial::setup::Setup{};
+    const morvek_assets::Bytes main = MissionKit().main_executable();
+    const auto executable = exe::Executable::create(main).value();
+    const auto game = Game::create(std::move(assets), executable, 0, kSeed);
+    ASSERT_FALSE(game.ok());
+    EXPECT_EQ(game.error(), "The stage setup cast no player");
 }
 
 TEST(GameQueries, OrbitFollowsTheCameraModeMask) {
