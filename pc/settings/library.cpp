@@ -119,9 +119,10 @@ Result<Library> read(std::span<const uint8_t> bytes) {
 // ---------------------------------------------------------------------------
 // Manager
 
-Manager Manager::make(fs::path path) {
+Manager Manager::make(fs::path path, storage::detail::RenameOps ops) {
     Manager manager;
     manager.path = std::move(path);
+    manager.ops_ = std::move(ops);
     auto loaded = [&]() -> Result<Library> {
         const auto bytes = MORVEK_TRY(storage::read_document(manager.path, kMaxFileMiB));
         if (!bytes) return Library{};

@@ -174,8 +174,10 @@ public:
     bool open = false;       // whether the window is shown
 
     // Never fails: a missing file is an empty library, any other problem an
-    // empty library and the message in `status`.
-    static Manager make(std::filesystem::path path);
+    // empty library and the message in `status`. Every save renames through
+    // `ops`.
+    static Manager make(std::filesystem::path path,
+                        storage::detail::RenameOps ops = storage::detail::system_rename());
 
     // Validates, writes, then adopts the library; nothing changes on
     // failure. The first save after a failed load first moves the unreadable
@@ -202,13 +204,10 @@ public:
     void rename_selected();
     void remove_selected();
 
-    // Where tests make the file system refuse a rename.
-    void use_rename_ops(storage::detail::RenameOps ops) { ops_ = std::move(ops); }
-
 private:
     void succeeded(std::string_view what);
 
-    storage::detail::RenameOps ops_ = storage::detail::system_rename();
+    storage::detail::RenameOps ops_;
     bool unreadable_ = false;  // an existing file failed to load and has not been moved yet
     std::string kept_;         // the note of the last replace that moved it
 };

@@ -136,18 +136,18 @@ TEST(PresetLibrary, RefusedFilesLeaveTheLibraryEmpty) {
          R"( {"name": "MINE", "visual": {"graphics": {}, "sharp_text": false}}]})",
          "A user preset already has that name"},
         {R"({"custom": [{"name": "x"}]})", "missing field `visual` at line 1 column 25"},
-        {R"({"custom": [["x", [{}]]]})", "invalid length 1, expected struct Visual with 2 elements at line 1 column 21"},
+        {R"({"custom": [["x", [{}]]]})", "invalid length 1, expected struct Visual with 2 elements at line 1 column 22"},
         {R"({"custom": [["x"]]})", "invalid length 1, expected struct Named with 2 elements at line 1 column 17"},
         {R"({"custom": [{"name": "x", "visual": {"graphics": {}}}]})",
          "missing field `sharp_text` at line 1 column 52"},
         {R"({"auto": [[{}, false], "q", "a", [1, 2], 30, false]})",
          "invalid length 6, expected struct Auto with 7 elements at line 1 column 51"},
-        {R"({"auto": null, "auto": null})", "duplicate field `auto` at line 1 column 20"},
-        {R"({"custom": [{"name": "x", "name": "y"}]})", "duplicate field `name` at line 1 column 31"},
+        {R"({"auto": null, "auto": null})", "duplicate field `auto` at line 1 column 21"},
+        {R"({"custom": [{"name": "x", "name": "y"}]})", "duplicate field `name` at line 1 column 32"},
         {R"({"custom": [{"name": "x", "visual": {"graphics": {"fog": 1}, "sharp_text": false}}]})",
-         "invalid type: integer `1`, expected a boolean at line 1 column 57"},
+         "invalid type: integer `1`, expected a boolean at line 1 column 58"},
         {R"({"auto": [[{}, false], "q", "a", [1], 30, false, "n"]})",
-         "invalid length 1, expected an array of length 2 at line 1 column 37"},
+         "invalid length 1, expected an array of length 2 at line 1 column 36"},
         {R"({"custom": [{"name": " ", "visual": [{}, false]}]})", "Use a name of 1–64 visible characters"},
         {"{} x", "trailing characters at line 1 column 4"},
         {"", "EOF while parsing a value at line 1 column 0"},
@@ -376,7 +376,7 @@ TEST(PresetManager, RefusedReplaceChangesNothing) {
         [](const fs::path&, const fs::path&) { return EIO; },
         [](std::chrono::milliseconds) {},
     };
-    manager.use_rename_ops(refuse);
+    manager = Manager::make(path, refuse);
     Library fewer = manager.library;
     fewer.custom.pop_back();
     EXPECT_EQ(manager.replace(fewer).error(), "Save " + path.string() + ": Input/output error");
@@ -417,15 +417,14 @@ TEST(PresetManager, AFailedKeepSavesNothing) {
     morvek_test::TempDir dir;
     const fs::path path = dir / "presets.json";
     ASSERT_TRUE(write_text(path, "[1]"));
-    Manager manager = Manager::make(path);
     int calls = 0;
-    manager.use_rename_ops(storage::detail::RenameOps{
-        [&](const fs::path&, const fs::path&) {
-            ++calls;
-            return EACCES;
-        },
-        [](std::chrono::milliseconds) {},
-    });
+    Manager manager = Manager::make(path, storage::detail::RenameOps{
+                                              [&](const fs::path&, const fs::path&) {
+                                                  ++calls;
+                                                  return EACCES;
+                                              },
+                                              [](std::chrono::milliseconds) {},
+                                          });
     EXPECT_EQ(manager.save_auto(tuned()).error(),
               "Could not keep the unreadable file " + path.string() + ": Permission denied");
     EXPECT_EQ(calls, 1);

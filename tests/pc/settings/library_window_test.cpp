@@ -172,8 +172,8 @@ TEST(PresetWindow, ApplyAndOverwriteOfAVanishedPreset) {
 
 TEST(PresetWindow, AFailedWriteLeavesEverything) {
     morvek_test::TempDir dir;
-    Manager m = with_presets(dir, 2);
-    m.use_rename_ops(refusing());
+    with_presets(dir, 2);
+    Manager m = Manager::make(dir / "presets.json", refusing());
     const std::string text = read_text(dir / "presets.json");
     const std::string message = "Save " + (dir / "presets.json").string() + ": Read-only file system";
 
@@ -246,14 +246,15 @@ public:
 
     ImGuiID id(const char* label) { return ImHashStr(label, 0, window()->ID); }
 
-    // Where each enabled widget of the window first reacts to the mouse,
-    // and whether the mouse passed over a disabled one.
-    struct Sweep {
-        std::map<ImGuiID, ImVec2> items;
-        bool disabled = false;
+    // Where each widget of the window first reacts to the mouse, and
+    // whether it is enabled there (ImGui marks a disabled widget hovered too).
+    struct Item {
+        ImVec2 at;
+        bool enabled = false;
     };
+    using Sweep = std::map<ImGuiID, Item>;
     Sweep sweep(Manager& m, const Settings& s) {
-        frame(m, s);
+        for (int i = 0; i < 3; ++i) frame(m, s);  // a new window fits its contents first
         const ImGuiWindow* w = window();
         Sweep out;
         const float right = std::min(w->Pos.x + w->Size.x, io_().DisplaySize.x);
@@ -261,12 +262,37 @@ public:
         for (float y = w->Pos.y + 1; y < bottom; y += 4) {
             for (float x = w->Pos.x + 1; x < right; x += 8) {
                 frame(m, s, ImVec2(x, y));
-                if (context_->HoveredId != 0) out.items.emplace(context_->HoveredId, ImVec2(x, y));
-                out.disabled |= context_->HoveredIdDisabled && context_->HoveredId == 0;
+                if (context_->HoveredId != 0)
+                    out.emplace(context_->HoveredId, Item{ImVec2(x, y), !context_->HoveredIdDisabled});
             }
         }
         frame(m, s);
         return out;
+    }
+
+    // What one frame writes, through ImGui's text log, which the end of the
+    // window hands to the clipboard.
+    std::string text(Manager& m, const Settings& s) {
+        ImGui::SetCurrentContext(context_);
+        std::string out;
+        io_().SetClipboardTextFn = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
+        io_().ClipboardUserData = &out;
+        io_().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+        io_().MouseDown[0] = false;
+        ImGui::NewFrame();
+        ImGui::LogToClipboard();
+        m.show(*context_, s);
+        ImGui::LogFinish();
+        ImGui::Render();
+        io_().SetClipboardTextFn = nullptr;
+        // The log's blank lines follow the layout's vertical gaps.
+        std::string lines;
+        for (size_t at = 0; at < out.size();) {
+            const size_t end = std::min(out.find('\n', at), out.size());
+            if (end > at) lines += out.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        return lines;
     }
 
     ImGuiContext* context() { return context_; }
@@ -304,6 +330,47 @@ TEST(PresetWindowDrawing, SizeOnFirstUseAndOnASmallScreen) {
     }
 }
 
+TEST(PresetWindowDrawing, Texts) {
+    const std::string head =
+        "Visual presets\n"
+        "Presets change graphics and HUD text. Gameplay, controls, audio and window preferences are kept.\n"
+        "[ Low ] [ Medium ] [ High ] [ Ultra ]\n"
+        "Quality tiers preserve the selected weather. Ultra enables the visual enhancements; it does not force "
+        "rain, snow or a day cycle.\n"
+        "--------------------------------\n";
+    const std::string tail = "Built-in and Auto-optimised presets cannot be overwritten, renamed or deleted here.\n";
+
+    morvek_test::TempDir dir;
+    Manager m = with_presets(dir, 2);
+    m.open = true;
+    // A window opened anew, once it has fitted its contents.
+    auto opened = [&] {
+        Gui gui(1280, 1000);
+        for (int i = 0; i < 3; ++i) gui.frame(m, Settings{});
+        return gui.text(m, Settings{});
+    };
+    EXPECT_EQ(opened(), head +
+                            "Save current graphics as\n"
+                            "{ New preset… }\n"
+                            "{ Preset name }\n"
+                            "[ Save new preset ] [ Apply ] [ Rename ] [ Delete ]\n" +
+                            tail);
+    m.library.automatic = Auto{preset_look(60), "High, 4x MSAA", "Test GPU", {2560, 1440}, 144, false,
+                               "Lowered the shadow maps"};
+    m.choose(1);
+    m.status = "Could not read " + std::string(300, 'x') + " with a long message after it";
+    EXPECT_EQ(opened(), head +
+                            "[ Auto-optimised ]\n"
+                            "Test GPU · 2560×1440 · target 144 FPS · High, 4x MSAA\n"
+                            "Lowered the shadow maps\n"
+                            "--------------------------------\n"
+                            "Save current graphics as\n"
+                            "{ Preset 2 }\n"
+                            "{ Preset 2 }\n"
+                            "[ Overwrite graphics ] [ Apply ] [ Rename ] [ Delete ]\n" +
+                            tail + m.status + "\n");
+}
+
 TEST(PresetWindowDrawing, WidgetsInEachState) {
     morvek_test::TempDir dir;
     Manager m = with_presets(dir, 2);
@@ -312,26 +379,28 @@ TEST(PresetWindowDrawing, WidgetsInEachState) {
     Gui gui(1280, 1000);
 
     const auto none = gui.sweep(m, s);
-    const ImGuiID tiers[] = {gui.id("Low"), gui.id("Medium"), gui.id("High"), gui.id("Ultra")};
-    for (const ImGuiID id : tiers) EXPECT_TRUE(none.items.count(id));
-    EXPECT_TRUE(none.items.count(gui.id("##save-preset-target")));
-    EXPECT_TRUE(none.items.count(gui.id("##preset-name")));
-    EXPECT_TRUE(none.items.count(gui.id("Save new preset")));
-    EXPECT_FALSE(none.items.count(gui.id("Overwrite graphics")));
-    EXPECT_FALSE(none.items.count(gui.id("Auto-optimised")));
-    for (const char* name : {"Apply", "Rename", "Delete"}) EXPECT_FALSE(none.items.count(gui.id(name))) << name;
-    EXPECT_TRUE(none.disabled);
+    auto enabled = [&](const Gui::Sweep& sweep, const char* label) -> std::optional<bool> {
+        const auto found = sweep.find(gui.id(label));
+        if (found == sweep.end()) return std::nullopt;
+        return found->second.enabled;
+    };
+    for (const char* label : {"Low", "Medium", "High", "Ultra", "##save-preset-target", "##preset-name",
+                              "Save new preset"})
+        EXPECT_EQ(enabled(none, label), true) << label;
+    EXPECT_EQ(enabled(none, "Overwrite graphics"), std::nullopt);
+    EXPECT_EQ(enabled(none, "Auto-optimised"), std::nullopt);
+    for (const char* label : {"Apply", "Rename", "Delete"}) EXPECT_EQ(enabled(none, label), false) << label;
 
     // "Low" returns its built-in preset and writes nothing.
     const std::string text = read_text(dir / "presets.json");
     Settings rain = s;
     rain.graphics.weather.mode = weather::WeatherMode::Rain;
-    EXPECT_EQ(gui.click(m, rain, none.items.at(tiers[0])), (Choice{Choice::BuiltIn{11}}));
-    EXPECT_EQ(gui.click(m, rain, none.items.at(tiers[3])), (Choice{Choice::BuiltIn{9}}));
+    EXPECT_EQ(gui.click(m, rain, none.at(gui.id("Low")).at), (Choice{Choice::BuiltIn{11}}));
+    EXPECT_EQ(gui.click(m, rain, none.at(gui.id("Ultra")).at), (Choice{Choice::BuiltIn{9}}));
     EXPECT_EQ(read_text(dir / "presets.json"), text);
 
     // Typing into the field: at most 64 characters, counted as characters.
-    gui.click(m, s, none.items.at(gui.id("##preset-name")));
+    gui.click(m, s, none.at(gui.id("##preset-name")).at);
     std::string typed;
     for (int i = 0; i < 70; ++i) typed += "é";
     gui.context()->IO.AddInputCharactersUTF8(typed.c_str());
@@ -340,35 +409,36 @@ TEST(PresetWindowDrawing, WidgetsInEachState) {
     std::string want;
     for (int i = 0; i < 64; ++i) want += "é";
     EXPECT_EQ(m.name_input, want);
-    gui.click(m, s, none.items.at(gui.id("Save new preset")));
+    gui.click(m, s, none.at(gui.id("Save new preset")).at);
     EXPECT_EQ(m.status, "Saved");
     EXPECT_EQ(m.selected, 2u);
 
-    // A selection: the first button overwrites, the others are enabled.
+    // A selection, and an automatic preset: a window opened now shows both.
     m.library.automatic = Auto{preset_look(60), "Q", "GPU", {800, 600}, 30, false, "note"};
-    const auto chosen = gui.sweep(m, s);
-    EXPECT_TRUE(chosen.items.count(gui.id("Overwrite graphics")));
-    EXPECT_FALSE(chosen.items.count(gui.id("Save new preset")));
-    for (const char* name : {"Apply", "Rename", "Delete"}) EXPECT_TRUE(chosen.items.count(gui.id(name))) << name;
-    ASSERT_TRUE(chosen.items.count(gui.id("Auto-optimised")));
-    EXPECT_EQ(gui.click(m, s, chosen.items.at(gui.id("Auto-optimised"))), (Choice{Choice::Auto{}}));
-    EXPECT_EQ(gui.click(m, s, chosen.items.at(gui.id("Apply"))), (Choice{Choice::User{2}}));
-    gui.click(m, s, chosen.items.at(gui.id("Delete")));
+    Gui again(1280, 1000);
+    const auto chosen = again.sweep(m, s);
+    EXPECT_EQ(enabled(chosen, "Overwrite graphics"), true);
+    EXPECT_EQ(enabled(chosen, "Save new preset"), std::nullopt);
+    for (const char* label : {"Apply", "Rename", "Delete", "Auto-optimised"})
+        EXPECT_EQ(enabled(chosen, label), true) << label;
+    EXPECT_EQ(again.click(m, s, chosen.at(gui.id("Auto-optimised")).at), (Choice{Choice::Auto{}}));
+    EXPECT_EQ(again.click(m, s, chosen.at(gui.id("Apply")).at), (Choice{Choice::User{2}}));
+    again.click(m, s, chosen.at(gui.id("Delete")).at);
     EXPECT_EQ(m.status, "Deleted");
     EXPECT_FALSE(m.selected);
 
     // Closing keeps the selection, the field and the message.
     m.choose(1);
     m.status = "last words";
-    const ImGuiWindow* w = gui.window();
+    const ImGuiWindow* w = again.window();
     const ImVec2 close(w->Pos.x + w->Size.x - ImGui::GetFrameHeight() / 2 - 2, w->Pos.y + ImGui::GetFrameHeight() / 2);
-    EXPECT_EQ(gui.click(m, s, close), std::nullopt);
+    EXPECT_EQ(again.click(m, s, close), std::nullopt);
     EXPECT_FALSE(m.open);
     EXPECT_EQ(m.selected, 1u);
     EXPECT_EQ(m.name_input, "Preset 2");
     EXPECT_EQ(m.status, "last words");
     m.open = true;
-    gui.frame(m, s);
+    again.frame(m, s);
     EXPECT_EQ(m.selected, 1u);
     EXPECT_EQ(m.name_input, "Preset 2");
 }
