@@ -1,5 +1,7 @@
 #include "pc/settings/library.h"
 
+#include <system_error>
+
 #include "assets/ascii.h"
 #include "assets/codec_json.h"
 #include "assets/format.h"
@@ -132,7 +134,10 @@ Manager Manager::make(fs::path path, storage::detail::RenameOps ops) {
         manager.library = std::move(loaded).value();
     } else {
         manager.status = format("Could not read {}: {}", manager.path.string(), loaded.error());
-        manager.unreadable_ = true;
+        // Only a file can hold presets worth keeping; a device or a pipe is
+        // never moved.
+        std::error_code ec;
+        manager.unreadable_ = fs::is_regular_file(manager.path, ec);
     }
     return manager;
 }

@@ -454,6 +454,15 @@ TEST(PresetManager, PipesAndHugeFilesAreRefusedAtOnce) {
         EXPECT_EQ(manager.library, Library{});
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    // The next save keeps the file aside, but never moves the pipe.
+    for (const fs::path& file : {fifo, huge}) {
+        Manager manager = Manager::make(file);
+        ASSERT_TRUE(manager.save_auto(tuned()).ok());
+        EXPECT_EQ(Manager::make(file).library.automatic, tuned());
+    }
+    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"fifo.json", "huge.json", "huge.json.bad"}));
+    EXPECT_EQ(fs::file_size(dir / "huge.json.bad"), uint64_t{33} << 20);
 }
 
 }  // namespace
