@@ -236,16 +236,20 @@ void BM_SettingsDocumentEquality(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsDocumentEquality);
 
-}  // namespace
-
 // The user's preset library at its 128-preset limit: the settings window
 // marks the current preset every frame it draws (a look equal to none, the
-// worst case: every user preset compared, then the built-in ones), and the
-// file is read at start-up and written at every save.
+// worst case: every user preset compared to its end, then the built-in
+// ones), and the file is read at start-up and written at every save.
 void BM_LibraryCurrent(benchmark::State& state) {
-    const morvek_pc::settings::library::Library library = morvek_test::preset_library(128);
     morvek_pc::settings::Settings s;
-    s.graphics = morvek_test::preset_look(1000).graphics;
+    s.set_visual_preset(12);
+    s.graphics.sky.time += 1;
+    // Every user look equals the settings up to the last group it compares.
+    morvek_pc::settings::library::Library library = morvek_test::preset_library(128);
+    for (size_t i = 0; i < library.custom.size(); ++i) {
+        library.custom[i].visual = {s.graphics, s.sharp_text};
+        library.custom[i].visual.graphics.post.vignette = uint16_t(1 + i % 100);
+    }
     for (auto _ : state) {
         benchmark::DoNotOptimize(s);
         const auto current = library.current(s);
@@ -275,3 +279,5 @@ void BM_LibraryText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LibraryText)->Unit(benchmark::kMillisecond);
+
+}  // namespace

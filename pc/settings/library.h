@@ -157,13 +157,6 @@ struct Library {
 // presets.json read through the one JSON reader and validated.
 Result<Library> read(std::span<const uint8_t> bytes);
 
-// The four quality-tier buttons and the built-in presets they apply.
-struct Tier {
-    std::string_view label;
-    uint16_t preset;
-};
-inline constexpr std::array<Tier, 4> kTiers = {{{"Low", 11}, {"Medium", 12}, {"High", 8}, {"Ultra", 9}}};
-
 class Manager {
 public:
     std::optional<size_t> selected;  // the user preset chosen in the window

@@ -5,6 +5,7 @@
 #include <imgui_stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 
 #include "assets/format.h"
@@ -17,6 +18,13 @@ namespace {
 
 constexpr float kWidth = 460;
 constexpr float kScreenMargin = 32;
+
+// The modern quality tiers and the built-in presets they apply.
+struct Tier {
+    const char* label;
+    uint16_t preset;
+};
+constexpr std::array<Tier, 4> kTiers = {{{"Low", 11}, {"Medium", 12}, {"High", 8}, {"Ultra", 9}}};
 
 // ImGui's own limit counts bytes; the name field's counts characters, so
 // whatever an edit puts beyond the 64th is cut off again.
@@ -69,7 +77,7 @@ std::optional<Choice> Manager::show(ImGuiContext& context, const Settings& setti
         label("Presets change graphics and HUD text. Gameplay, controls, audio and window preferences are kept.");
         for (size_t i = 0; i < kTiers.size(); ++i) {
             if (i > 0) ImGui::SameLine();
-            if (ImGui::Button(std::string(kTiers[i].label).c_str())) offer(Choice{Choice::BuiltIn{kTiers[i].preset}});
+            if (ImGui::Button(kTiers[i].label)) offer(Choice{Choice::BuiltIn{kTiers[i].preset}});
         }
         weak("Quality tiers preserve the selected weather. Ultra enables the visual enhancements; it does not force "
              "rain, snow or a day cycle.");

@@ -391,12 +391,12 @@ TEST(PresetWindowDrawing, WidgetsInEachState) {
     EXPECT_EQ(enabled(none, "Auto-optimised"), std::nullopt);
     for (const char* label : {"Apply", "Rename", "Delete"}) EXPECT_EQ(enabled(none, label), false) << label;
 
-    // "Low" returns its built-in preset and writes nothing.
+    // The tiers return their built-in presets and write nothing.
     const std::string text = read_text(dir / "presets.json");
     Settings rain = s;
     rain.graphics.weather.mode = weather::WeatherMode::Rain;
-    EXPECT_EQ(gui.click(m, rain, none.at(gui.id("Low")).at), (Choice{Choice::BuiltIn{11}}));
-    EXPECT_EQ(gui.click(m, rain, none.at(gui.id("Ultra")).at), (Choice{Choice::BuiltIn{9}}));
+    for (const auto& [tier, preset] : {std::pair{"Low", 11}, {"Medium", 12}, {"High", 8}, {"Ultra", 9}})
+        EXPECT_EQ(gui.click(m, rain, none.at(gui.id(tier)).at), (Choice{Choice::BuiltIn{uint16_t(preset)}})) << tier;
     EXPECT_EQ(read_text(dir / "presets.json"), text);
 
     // Typing into the field: at most 64 characters, counted as characters.
