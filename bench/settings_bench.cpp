@@ -2,7 +2,8 @@
 // nested unknown value skipped, with the peak memory the skip takes; an
 // artwork pack's secondary-motion section (a map from model part to its
 // rules), read once per pack load; the vibration gain of a rumble request
-// and the preset recognition menus ask for while they draw.
+// and the preset recognition menus ask for while they draw; the user's
+// preset library.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -19,11 +20,13 @@
 #include "bench/allocations.h"
 #include "assets/json_read.h"
 #include "pc/settings/graphics.h"
+#include "pc/settings/library.h"
 #include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/vibration.h"
 #include "pc/visuals/motion.h"
 #include "tests/support/nested_json.h"
+#include "tests/support/preset_library.h"
 
 namespace {
 
@@ -232,5 +235,49 @@ void BM_SettingsDocumentEquality(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SettingsDocumentEquality);
+
+// The user's preset library at its 128-preset limit: the settings window
+// marks the current preset every frame it draws (a look equal to none, the
+// worst case: every user preset compared to its end, then the built-in
+// ones), and the file is read at start-up and written at every save.
+void BM_LibraryCurrent(benchmark::State& state) {
+    morvek_pc::settings::Settings s;
+    s.set_visual_preset(12);
+    s.graphics.sky.time += 1;
+    // Every user look equals the settings up to the last group it compares.
+    morvek_pc::settings::library::Library library = morvek_test::preset_library(128);
+    for (size_t i = 0; i < library.custom.size(); ++i) {
+        library.custom[i].visual = {s.graphics, s.sharp_text};
+        library.custom[i].visual.graphics.post.vignette = uint16_t(1 + i % 100);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s);
+        const auto current = library.current(s);
+        if (current) state.SkipWithError("recognised a preset");
+        benchmark::DoNotOptimize(current);
+    }
+}
+BENCHMARK(BM_LibraryCurrent)->Unit(benchmark::kMicrosecond);
+
+void BM_LibraryRead(benchmark::State& state) {
+    const std::string text = morvek_test::presets_json(128);
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    for (auto _ : state) {
+        auto library = morvek_pc::settings::library::read(bytes);
+        if (!library.ok() || library->custom.size() != 128) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(library);
+    }
+    state.counters["bytes"] = double(text.size());
+}
+BENCHMARK(BM_LibraryRead)->Unit(benchmark::kMillisecond);
+
+void BM_LibraryText(benchmark::State& state) {
+    const morvek_pc::settings::library::Library library = morvek_test::preset_library(128);
+    for (auto _ : state) {
+        std::string text = library.text();
+        benchmark::DoNotOptimize(text);
+    }
+}
+BENCHMARK(BM_LibraryText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -248,6 +248,29 @@ Result<std::optional<Bytes>> read_if_exists(const fs::path& path, uint64_t limit
     return std::move(bytes).take_error();
 }
 
+Result<std::optional<Bytes>> read_document(const fs::path& path, uint64_t limit_mib) {
+    const uint64_t limit = limit_mib << 20;
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) > limit && !ec)
+        return fail(format("Larger than {} MiB", limit_mib));
+    return read_if_exists(path, limit);
+}
+
+Result<std::optional<fs::path>> keep_unreadable(const fs::path& path, const detail::RenameOps& ops) {
+    fs::path kept;
+    for (int n = 1;; ++n) {
+        kept = path;
+        kept += n == 1 ? ".bad" : format(".bad-{}", n);
+        std::error_code ec;
+        if (!fs::exists(fs::symlink_status(kept, ec))) break;
+    }
+    if (const int error = ops.rename(path, kept); error != 0) {
+        if (error == ENOENT) return std::optional<fs::path>{};  // gone meanwhile: nothing to keep
+        return morvek_assets::os_fail(error, format("Could not keep the unreadable file {}: ", path.string()));
+    }
+    return std::optional<fs::path>(kept);
+}
+
 Result<Storage> Storage::make() {
     const fs::path progress = MORVEK_TRY(UserFile::path(UserFile::Save));
     const campaign_saves::Catalog catalog = MORVEK_TRY(campaign_saves::Catalog::load(progress));

@@ -95,6 +95,13 @@ Result<Bytes> read(const std::filesystem::path& path, uint64_t limit);
 // As read, but a file that does not exist gives nothing instead of a failure.
 Result<std::optional<Bytes>> read_if_exists(const std::filesystem::path& path, uint64_t limit);
 
+// A document the user may edit by hand (settings.json, presets.json):
+// nothing when it does not exist, else the whole of a regular file of at
+// most `limit_mib` MiB. Failures: "Not a regular file", "Larger than {n}
+// MiB" (told from the size, before anything is read) or the operating
+// system's error text.
+Result<std::optional<Bytes>> read_document(const std::filesystem::path& path, uint64_t limit_mib);
+
 // The store of the main game's campaign progress: the progress file of the
 // campaign that was active when it was made.
 struct Storage {
@@ -126,5 +133,12 @@ Status replace_file(const std::filesystem::path& source, const std::filesystem::
 uint64_t next_temporary_number();
 
 }  // namespace detail
+
+// An existing file that could not be loaded, moved to the first free name
+// of {path}.bad, {path}.bad-2, ... so that the next save does not destroy
+// it; the name used, or nothing when the file has gone meanwhile. The
+// failure is "Could not keep the unreadable file {path}: {text}".
+Result<std::optional<std::filesystem::path>> keep_unreadable(const std::filesystem::path& path,
+                                                             const detail::RenameOps& ops);
 
 }  // namespace morvek_pc::storage

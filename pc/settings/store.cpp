@@ -25,10 +25,7 @@ Result<Store> Store::make() { return Store(MORVEK_TRY(storage::UserFile::path(st
 
 Result<Settings> Store::read_document() const {
     const std::string prefix = path_.string() + ": ";
-    std::error_code ec;
-    if (fs::is_regular_file(path_, ec) && fs::file_size(path_, ec) > kMaxFileBytes && !ec)
-        return Error{prefix + "Larger than 4 MiB"};
-    const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_if_exists(path_, kMaxFileBytes));
+    const auto bytes = MORVEK_TRY_CONTEXT(prefix, storage::read_document(path_, kMaxFileBytes >> 20));
     if (!bytes) return first_run();
     Settings document = MORVEK_TRY_CONTEXT(prefix, morvek_assets::codec::read_json<Settings>(*bytes));
     document.validate();
@@ -39,21 +36,6 @@ Result<Settings> Store::load() {
     auto document = read_document();
     unreadable_ = !document.ok();
     return document;
-}
-
-Result<std::optional<fs::path>> Store::keep_unreadable(const storage::detail::RenameOps& ops) {
-    fs::path kept;
-    for (int n = 1;; ++n) {
-        kept = path_;
-        kept += n == 1 ? ".bad" : format(".bad-{}", n);
-        std::error_code ec;
-        if (!fs::exists(fs::symlink_status(kept, ec))) break;
-    }
-    if (const int error = ops.rename(path_, kept); error != 0) {
-        if (error == ENOENT) return std::optional<fs::path>{};  // gone meanwhile: nothing to keep
-        return morvek_assets::os_fail(error, format("Could not keep the unreadable file {}: ", path_.string()));
-    }
-    return std::optional<fs::path>(kept);
 }
 
 Result<std::optional<fs::path>> Store::write(const Settings& document) {
@@ -90,7 +72,7 @@ void Store::override_unarmed_style(Settings& document, morvek_core::game::sheath
 Result<std::optional<fs::path>> Store::write(const Settings& document, const storage::detail::RenameOps& ops) {
     std::optional<fs::path> kept;
     if (unreadable_) {
-        kept = MORVEK_TRY(keep_unreadable(ops));
+        kept = MORVEK_TRY(storage::keep_unreadable(path_, ops));
         unreadable_ = false;
     }
     Settings written = document;

@@ -73,7 +73,6 @@ public:
 
 private:
     Result<Settings> read_document() const;
-    Result<std::optional<std::filesystem::path>> keep_unreadable(const storage::detail::RenameOps& ops);
 
     std::filesystem::path path_;
     RunOverrides overrides_;
