@@ -383,8 +383,11 @@ morvek_assets::stage::MissionAssets mission_assets() {
         humanoid_clip(clip::kHit, 12),          humanoid_clip(clip::kLaunch, 16),
         humanoid_clip(clip::kLie, 10),          humanoid_clip(clip::kDeath, 30),
     });
+    morvek_assets::model::Geometry pool = strip_geometry(2);
+    for (auto& v : pool.vertices) v = {int16_t(v[0] * 300), int16_t(v[1] * 10), v[2]};
+    for (auto& f : pool.faces) f.flags |= 1;  // unlit, as the pool is drawn
     m.item_models = std::make_shared<const morvek_assets::stage::NumberedModels>(
-        morvek_assets::stage::NumberedModels{{kPoolModel, {strip_geometry(2)}}});
+        morvek_assets::stage::NumberedModels{{kPoolModel, {pool}}});
     m.registrations = {{0x0803, clip::kFall}};
 
     morvek_assets::weapon::GeometryMap weapons;

@@ -226,7 +226,8 @@ std::vector<morvek_assets::executable::MotionRegistration> human_motions();
 // The index of a clip id in the mission's clip list.
 size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id);
 
-// The blood pool's geometry, entry 31 of the mission's item models.
+// The blood pool's geometry, entry 31 of the mission's item models: two
+// triangles facing the view, 900 wide and 1000 high.
 inline constexpr uint32_t kPoolModel = 31;
 
 // The mission: the definitions and bodies above (the humanoid has 15 parts,

@@ -165,12 +165,12 @@ TEST(Damage, DrawCounts) {
             SCOPED_TRACE(testing::Message() << "difficulty " << int(level) << " seed " << seed);
             Fight f;
             f.world.intelligence.difficulty = level;
-            f.world.random = random::Random(seed);
             random::Random copy(seed);
             const int32_t r = copy.next();
             const bool blocks = r % (level == ai::Difficulty::Normal ? 3 : 2) != 0;
             const size_t v = f.guard(500, kFacingHero, true);
             f.strike(v, f.hero);
+            f.world.random = random::Random(seed);
             ASSERT_TRUE(f.hit(v).ok());
             EXPECT_EQ(f.world.random.calls, blocks ? 43u : 38u);
             EXPECT_EQ(code(f.a(v).motion.action), blocks ? 0x0500 : 0x1000);
@@ -189,8 +189,9 @@ TEST(Damage, TheWoundRollsOnTheBleedingStatesOwnGenerator) {
         f.h().bleeding = wound;
         const size_t g = f.guard(500, kFacingHero, true);
         f.strike(f.hero, g);
+        const uint64_t before = f.world.random.calls;
         ASSERT_TRUE(f.hit(f.hero).ok());
-        EXPECT_EQ(f.world.random.calls, 37u);
+        EXPECT_EQ(f.world.random.calls - before, 37u);
         EXPECT_EQ(f.h().bleeding->random.calls, chance ? 1u : 0u);
         EXPECT_EQ(f.h().bleeding->active, chance != 0);
     }

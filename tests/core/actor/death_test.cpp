@@ -67,7 +67,7 @@ TEST(Death, PercentageTest) {
         bool hit;
     } cases[] = {
         {25, 4, true}, {3, 4, false}, {50, 4, true}, {7, 50, true}, {8, 50, false}, {49, 60, true},
-        {60, 60, false}, {160, 60, true}, {0, 0, false}, {99, 100, true},
+        {60, 60, false}, {150, 60, true}, {0, 0, false}, {99, 100, true},
     };
     for (const auto& c : cases) EXPECT_EQ(cut::percentage(c.draw, c.chance), c.hit) << c.draw << " " << c.chance;
 }
