@@ -178,6 +178,63 @@ TEST(Damage, DrawCounts) {
     }
 }
 
+TEST(Damage, BlocksAgainstMarksmenDrawOnceMore) {
+    // With a zero first draw, a striker of kind 0x8A is blocked on a set coin.
+    int zero_draws = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        random::Random copy(seed);
+        const int32_t r = copy.next();
+        if (r % 3 != 0) continue;
+        ++zero_draws;
+        SCOPED_TRACE(seed);
+        (void)copy.next();
+        const bool coin = (copy.seed & 0x10000u) != 0;
+        Fight f;
+        f.world.intelligence.difficulty = ai::Difficulty::Normal;
+        const size_t m = f.guard(1000, 0, true, t::kMarksmanKind);
+        const size_t v = f.guard(500, kFacingHero, true);
+        f.a(m).position = f.h().position;
+        f.strike(v, m);
+        f.world.random = random::Random(seed);
+        ASSERT_TRUE(f.hit(v).ok());
+        EXPECT_EQ(f.world.random.calls, coin ? 44u : 39u);
+        EXPECT_EQ(code(f.a(v).motion.action), coin ? 0x0500 : 0x1000);
+    }
+    EXPECT_GT(zero_draws, 0);
+}
+
+TEST(Damage, StrikerAndVictimKinds) {
+    {
+        // A boss heeds only the player's blows.
+        Fight f;
+        const size_t boss = f.guard(500, kFacingHero, true, t::kBossKind);
+        const size_t g = f.guard(1000, 0, true);
+        f.a(g).position = f.h().position;
+        const size_t slot = f.strike(boss, g);
+        EXPECT_EQ(f.hit(boss).value(), std::nullopt);
+        EXPECT_EQ(f.a(boss).health, 200);
+        EXPECT_TRUE(f.slot_kept(slot));
+    }
+    {
+        // Kind 0xA9 strikes six-fold: the terminating row's 5 becomes 30.
+        Fight f;
+        const size_t brute = f.guard(500, kFacingHero, true, t::kBruteKind);
+        f.strike(f.hero, brute);
+        ASSERT_TRUE(f.hit(f.hero).ok());
+        EXPECT_EQ(f.h().health, 70);
+    }
+    {
+        // Armour takes 7/10 of what reaches the player.
+        Fight f;
+        f.world.combat.armor = true;
+        f.world.assets.weapons.attacks[2].power = 30;
+        const size_t g = f.guard(500, kFacingHero, true);
+        f.strike(f.hero, g);
+        ASSERT_TRUE(f.hit(f.hero).ok());
+        EXPECT_EQ(f.h().health, 79);
+    }
+}
+
 TEST(Damage, TheWoundRollsOnTheBleedingStatesOwnGenerator) {
     for (const uint16_t chance : {uint16_t(100), uint16_t(0)}) {
         SCOPED_TRACE(chance);

@@ -298,6 +298,26 @@ TEST(Death, TheDeathMotionEndsAsACorpse) {
     EXPECT_EQ(d.a(g), before);
 }
 
+TEST(Death, DrowningBubblesNeedAWidth) {
+    int failed = 0;
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        Deaths d;
+        const size_t g = d.dying(0x1108, 3);
+        d.world.assets.characters[d.a(g).definition].parameters[3] = 0;
+        d.world.random = random::Random(seed);
+        random::Random copy(seed);
+        (void)copy.next();
+        const bool bubbles = (copy.next() & 0x5) == 0;
+        const auto r = d.dead(g);
+        EXPECT_EQ(r.ok(), !bubbles) << seed;
+        if (!r.ok()) {
+            EXPECT_EQ(r.error(), "Drowning actor has zero width");
+            ++failed;
+        }
+    }
+    EXPECT_GT(failed, 0);
+}
+
 TEST(Death, ForceDeath) {
     Deaths d;
     const size_t g = d.guard(500);
