@@ -96,6 +96,42 @@ TEST(Death, ScoreByKind) {
     }
 }
 
+TEST(Death, AWitnessIsCalledToTheBody) {
+    struct Case {
+        const char* name;
+        uint64_t stage;
+        bool witnessed_kills;
+        bool called;
+    } cases[] = {
+        {"witnessed kills on", 0, true, true},
+        {"witnessed kills off", 0, false, false},
+        {"stage 8", 8, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Deaths d;
+        d.world.roster.keep_all_active = true;
+        d.world.roster.reinforcement_call.witnessed_kills = c.witnessed_kills;
+        d.world.assets.stage.index = c.stage;
+        const size_t body = d.guard(2000);
+        const size_t near = d.guard(500, 0);   // facing the body
+        const size_t away = d.guard(1000, 2048);  // nearer, facing away
+        for (const size_t g : {near, away}) d.a(g).attribute = kSightOn;
+        auto ctx = d.world.context();
+        auto actx = d.world.action_context();
+        ASSERT_TRUE(d.a(body).score_death(ctx, actx).ok());
+        const Actor& w = d.a(near);
+        EXPECT_EQ(w.recruitment == ai::Recruitment::Requested, c.called);
+        EXPECT_EQ(d.a(away).recruitment, ai::Recruitment::Available);
+        if (!c.called) continue;
+        EXPECT_EQ(code(w.motion.action), 0x0501);
+        EXPECT_EQ(w.target_model, d.a(d.hero).root_model);
+        EXPECT_EQ(w.attribute & 0x0013, 0x0011);
+        EXPECT_EQ(w.brain.timer, 2);
+        EXPECT_EQ(d.world.intelligence.voices.back().sound, 14);
+    }
+}
+
 TEST(Death, CombatKillTestsFollowTheDismembermentRules) {
     const auto dm = [](Deaths& d) -> game::dismemberment::Settings& { return d.world.combat.dismemberment; };
     {
