@@ -411,12 +411,15 @@ TEST(Damaged, DyingWhereItLies) {
     const size_t g = f.guard(500, kFacingHero, true);
     f.enter(g, 0x1009);
     f.a(g).health = 0;
+    f.a(g).inventory[1] = 3;
     auto ctx = f.world.context();
     auto actx = f.world.action_context();
     EXPECT_TRUE(f.a(g).damaged(ctx, actx).value().keeps());
     EXPECT_EQ(f.a(g).status, State::Dead);
     EXPECT_EQ(f.a(g).motion.loops, -2);
     EXPECT_FALSE(f.world.scene.models[f.a(g).models[0]].slot.has_value());
+    // The spill makes no pickups until the item table can.
+    EXPECT_EQ(f.a(g).inventory[1], 3);
 }
 
 }  // namespace
