@@ -25,6 +25,7 @@
 #include "core/ai/profiles.h"
 #include "core/ai/programs.h"
 #include "core/ai/recruitment.h"
+#include "core/effects/rumble.h"
 #include "core/game/bleeding.h"
 #include "core/game/dismemberment.h"
 #include "core/game/sheathing.h"
@@ -47,6 +48,9 @@ class Collision;
 }
 namespace morvek_core::ai {
 struct Intelligence;
+}
+namespace morvek_core::effects {
+struct Effects;
 }
 namespace morvek_core::roster {
 struct Roster;
@@ -311,8 +315,51 @@ struct Actor {
     Result<std::optional<Answer>> damage_control(Context& ctx, ActionContext& actx);
     Status recover_blade(std::span<const Character> characters, const camera::Camera& camera,
                          ActionContext& actx);
+    // The hit pass's two kinds of hit: a blow of an actor's attack, and any
+    // hit on a kind of class 0xA0.
+    Result<std::optional<Answer>> melee_hit(Context& ctx, ActionContext& actx, size_t slot, size_t striker);
+    Status target_hit(Context& ctx, ActionContext& actx, size_t slot);
     Result<Answer> damaged(Context& ctx, ActionContext& actx);
+    // The damage the player really takes from an attacker: raised by the
+    // attacker's encounters, then by the sheathing rule. Any other victim
+    // takes the amount as it is.
+    int16_t damage_from(int16_t amount, bool melee, std::optional<size_t> attacker,
+                        const ActionContext& actx) const;
+    // A hit by an item's collision slot.
+    Result<Answer> item_damage(Context& ctx, ActionContext& actx, size_t slot);
+    // The tail of every damage: the resurrection item, swimmers, the entry
+    // of the reaction. Always keeps.
+    Result<Answer> finish_damage(Context& ctx, ActionContext& actx, uint16_t reaction, uint8_t mode);
+    // Marks the slot's hit as used: a multi-target volume lists the waist,
+    // any other active slot goes.
+    Status consume_hit(scene::Scene& scene, collision::Collision& collision, size_t slot) const;
+    // The striker's hit-stop and rumble while it attacks; the striker is the
+    // rumble's actor.
+    Status recoil_source(ActionContext& actx, effects::Effects& effects, int16_t amount,
+                         const effects::Rumble& rumble);
+    // The player's wound roll after a melee hit by someone else.
+    void bleeding_hit(int16_t previous, bool melee, std::optional<size_t> attacker, size_t player);
+    // The standard blood spray of a hit.
+    Status blood(Context& ctx, const Vector3<int32_t>& point) const;
+    // The rumble and the life report of a hit.
+    Status feedback(ActionContext& actx, effects::Effects& effects, size_t source, effects::RumbleAction action,
+                    uint16_t value) const;
+    // A flash and a spray on one body part chosen at random.
+    Status damage_flash(Context& ctx);
     Result<Answer> dead(Context& ctx, ActionContext& actx);
+    // The Dead state's steps: gore from a body part (a non-zero low byte of
+    // `spurt` aims it), the cut of a part and the flight of the cut part.
+    Status gore(Context& ctx, int32_t part_index, uint16_t spurt);
+    Status sever(Context& ctx, ActionContext& actx, size_t part_index);
+    Status fly_part(Context& ctx, ActionContext& actx);
+    // The corpse of a dead guard: discovery by one watcher, the blood pool.
+    Status corpse(Context& ctx, ActionContext& actx);
+    // True when the watcher sees this corpse.
+    Result<bool> found_by(Context& ctx, const ActionContext& actx, const Actor& watcher) const;
+    // The editor's kill.
+    Status force_death(Context& ctx, ActionContext& actx);
+    // The mission counters of a death and the witness it calls in.
+    Status score_death(Context& ctx, ActionContext& actx);
     // Hides or shows the waist and the legs (parts 0 and 7 to 12).
     void hide_body(scene::Scene& scene, bool hide);
 

@@ -18,6 +18,17 @@ inline Status cue(Actor& a, Context& ctx, ActionContext& actx, int16_t number) {
     return actx.voice(a, ctx.camera, a.id, number);
 }
 
+// The mission-wide alert after a hit or a found body.
+inline void raise_alert(ai::Intelligence& intel) {
+    intel.alert = intel.ignore_player ? 0 : intel.difficulty == ai::Difficulty::Hard ? 600 : 300;
+}
+
+// Bit 16 of the seed after one more step: the coin some draws read.
+inline bool coin(random::Random& random) {
+    (void)random.next();
+    return (random.seed & 0x10000u) != 0;
+}
+
 // The camera back behind the actor.
 inline Status look(Actor& a, Context& ctx) { return ctx.camera.normal(camera::Focus::of(a), ctx.math); }
 

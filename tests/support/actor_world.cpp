@@ -11,6 +11,7 @@
 #include "tests/support/acm_writer.h"
 #include "tests/support/clip_builder.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/model_files.h"
 
 namespace morvek_test {
 
@@ -314,7 +315,11 @@ std::vector<MotionRegistration> human_motions() {
             {0x0716, clip::kCut},          {0x0717, clip::kCut},          {0x0718, clip::kCut},
             {0x0719, clip::kCut},          {0x1109, clip::kKnockdown},    {0x110A, clip::kKnockdown},
             {0x110B, clip::kKnockdown},    {0x110C, clip::kKnockdown},    {0x110D, clip::kKnockdown},
-            {0x110E, clip::kKnockdown}};
+            {0x110E, clip::kKnockdown},    {0x1000, clip::kHit},          {0x1001, clip::kHit},
+            {0x1002, clip::kHit},          {0x1003, clip::kHit},          {0x1004, clip::kHit},
+            {0x100A, clip::kHit},          {0x100B, clip::kHit},          {0x100C, clip::kHit},
+            {0x1005, clip::kLaunch},       {0x1006, clip::kLaunch},       {0x1009, clip::kLie},
+            {0x1100, clip::kDeath},        {0x1101, clip::kDeath}};
 }
 
 size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id) {
@@ -343,11 +348,15 @@ morvek_assets::stage::MissionAssets mission_assets() {
         character_definition(kNoIdleKind, 0, 240, 30, {{0x0001, clip::kTurn}}),
         character_definition(kNoPartsKind, 0, 240, 30, human),
         character_definition(kNoHandKind, 9, 240, 30, {{0x0000, clip::kDogIdle}}),
+        character_definition(kMarksmanKind, 9, 240, 60, human),
+        character_definition(kExecutedKind, 0, 240, 30, human),
+        character_definition(kTargetKind, 9, 240, 40, human),
+        character_definition(kBruteKind, 9, 240, 80, human),
     };
 
     morvek_assets::stage::CharacterModels models;
     for (int16_t kind : {kHeroKind, kGuardKind, kStoryKind, kBossKind, kLowKind, kMedicKind, kCitizenKind,
-                         kClimberKind, kNoIdleKind})
+                         kClimberKind, kNoIdleKind, kMarksmanKind, kExecutedKind, kTargetKind, kBruteKind})
         models[kind] = humanoid_body();
     models[kDogKind] = part_chain(6, {0, -100, 0});
     models[kBirdKind] = part_chain(4, {0, -50, 0});
@@ -371,7 +380,14 @@ morvek_assets::stage::MissionAssets mission_assets() {
         humanoid_clip(clip::kHang, 10),         humanoid_clip(clip::kCrouch, 10, 20),
         humanoid_clip(clip::kSwim, 16),         humanoid_clip(clip::kWall, 8),
         humanoid_clip(clip::kHook, 12),         humanoid_clip(clip::kCut, 24),
+        humanoid_clip(clip::kHit, 12),          humanoid_clip(clip::kLaunch, 16),
+        humanoid_clip(clip::kLie, 10),          humanoid_clip(clip::kDeath, 30),
     });
+    morvek_assets::model::Geometry pool = strip_geometry(2);
+    for (auto& v : pool.vertices) v = {int16_t(v[0] * 300), int16_t(v[1] * 10), v[2]};
+    for (auto& f : pool.faces) f.flags |= 1;  // unlit, as the pool is drawn
+    m.item_models = std::make_shared<const morvek_assets::stage::NumberedModels>(
+        morvek_assets::stage::NumberedModels{{kPoolModel, {pool}}});
     m.registrations = {{0x0803, clip::kFall}};
 
     morvek_assets::weapon::GeometryMap weapons;
@@ -454,6 +470,14 @@ morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint1
         a.pad.update(mask);
         auto ctx = context();
         auto actx = action_context();
+        if (id != player && a.status == morvek_core::actor::state::State::Dead && !a.models.empty() &&
+            a.models[0] < scene.models.size() && !scene.models[a.models[0]].slot) {
+            auto found = a.corpse(ctx, actx);
+            if (!found.ok()) {
+                MORVEK_TRY(roster.restore(std::move(a)));
+                return std::move(found).take_error();
+            }
+        }
         const auto center = a.collision_center(ctx);
         auto ran = a.control(ctx, commands, center.ok() ? center.value() : Vector3<int32_t>{}, actx);
         MORVEK_TRY(roster.restore(std::move(a)));

@@ -165,6 +165,10 @@ inline constexpr int16_t kNoModelKind = 60;   // a definition without a body
 inline constexpr int16_t kNoIdleKind = 61;    // no pair for action 0
 inline constexpr int16_t kNoPartsKind = 62;   // a body without parts
 inline constexpr int16_t kNoHandKind = 63;    // style 9 on a six-part body
+inline constexpr int16_t kMarksmanKind = 138;  // 0x8A: catches shuriken; its guards' blocks draw once more
+inline constexpr int16_t kExecutedKind = 143;  // 0x8F: loses its head on the first frame of its death
+inline constexpr int16_t kTargetKind = 161;    // class 0xA0: hits take a path of their own
+inline constexpr int16_t kBruteKind = 169;     // 0xA9: six-fold melee damage, kills not scored
 inline constexpr int16_t kHeroWidth = 300;
 inline constexpr int16_t kHumanHeight = 1800;
 inline constexpr int16_t kTurnStep = 32;
@@ -200,6 +204,10 @@ inline constexpr int16_t kSwim = 123;          // 0x0300 to 0x0302, 16 frames
 inline constexpr int16_t kWall = 124;          // 0x0C00 to 0x0C04, 8 frames
 inline constexpr int16_t kHook = 125;          // 0x0400 to 0x0402, 12 frames
 inline constexpr int16_t kCut = 132;           // the humanoid's attacks 0x0700, 0x070F, 0x0710, stealth kills
+inline constexpr int16_t kHit = 133;           // 0x1000 to 0x1004 and 0x100A to 0x100C, 12 frames
+inline constexpr int16_t kLaunch = 134;        // 0x1005 and 0x1006, 16 frames
+inline constexpr int16_t kLie = 135;           // 0x1009, 10 frames
+inline constexpr int16_t kDeath = 136;         // 0x1100 and 0x1101, 30 frames
 }  // namespace clip
 
 // The 15-part humanoid body: waist first, torso, head 2, the arms down to
@@ -217,6 +225,10 @@ std::vector<morvek_assets::executable::MotionRegistration> human_motions();
 
 // The index of a clip id in the mission's clip list.
 size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id);
+
+// The blood pool's geometry, entry 31 of the mission's item models: two
+// triangles facing the view, 900 wide and 1000 high.
+inline constexpr uint32_t kPoolModel = 31;
 
 // The mission: the definitions and bodies above (the humanoid has 15 parts,
 // 13 and 14 its hands), the clips, weapons 4, 9 and 22 to 24 with a hitbox
@@ -258,7 +270,8 @@ struct ActorWorld : EffectWorld {
     morvek_core::actor::Actor& actor(size_t id) { return *roster.slots.at(id); }
     // One update: the retired slots emptied, the collision pass, then per
     // live actor that is not dormant, taken out of the roster in update
-    // order, its pad latched with its mask (0 when none is given) and its
+    // order, its pad latched with its mask (0 when none is given), the
+    // corpse step of a dead guard whose waist lost its slot, and its
     // control; the scene's next tick.
     morvek_assets::Status step(const std::vector<std::pair<size_t, uint16_t>>& masks = {});
     // Replaces the mission's terrain; the cursor starts afresh.
