@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "assets/codec.h"
 #include "assets/codec_json.h"
+#include "core/actor/actor.h"
+#include "core/scene.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/actor_world.h"
 
 namespace morvek_core::actor::sight {
 namespace {
@@ -23,6 +29,334 @@ TEST(SightRecords, StoredForms) {
     // An angle of 32768 does not fit 16 bits.
     EXPECT_EQ(codec::decode<Sight>(Bytes{0, 0x80, 0x80, 0x04}).error(), "Variable-length integer exceeds 16 bits");
     EXPECT_EQ(codec::decode<Sight>(Bytes{0x80}).error(), "Binary record ends early");
+}
+
+using morvek_test::kHumanHeight;
+using state::State;
+
+// A floor at y 0 two hundred thousand units around the origin.
+morvek_assets::terrain::AreaMap open_floor() {
+    return morvek_test::terrain_map({{0, {morvek_test::flat_node(-20000, -20000, 20000, 20000, 0)}}});
+}
+
+// The same floor cut by a wall: a block whose top stands 3,000 units up,
+// 2,000 to 3,000 units in front of the origin (along -z).
+morvek_assets::terrain::AreaMap walled_floor() {
+    using morvek_test::flat_node;
+    return morvek_test::terrain_map({{-300, {flat_node(-20000, -300, 20000, -201, -300)}},
+                                     {0,
+                                      {flat_node(-20000, -20000, 20000, -301, 0),
+                                       flat_node(-20000, -200, 20000, 20000, 0)}}});
+}
+
+// A guard at the origin facing along -z; its searches run on updates where
+// its body's collision slot lets it test.
+struct Lookout {
+    morvek_test::ActorWorld world;
+    size_t guard = 0;
+    Sight sight;
+
+    explicit Lookout(morvek_assets::terrain::AreaMap map = open_floor()) {
+        world.use_terrain(std::move(map));
+        guard = world.spawn(morvek_test::kGuardKind, {0, 0, 0}).value();
+    }
+
+    Actor& observer() { return world.actor(guard); }
+    // The first update on which the guard tests.
+    uint32_t testing_tick() {
+        const auto& slot = world.scene.models.at(observer().models.at(0)).slot;
+        const uint32_t s = slot ? uint32_t(*slot) : 31;
+        return (32 - (s & 31)) & 31;
+    }
+    // The depth straight ahead at which the console length of (0, dy, -z)
+    // is exactly `distance`.
+    int32_t ahead(int32_t distance, int32_t dy = 0) const {
+        const auto around = int32_t(std::sqrt(double(distance) * distance - double(dy) * dy));
+        for (int32_t z = std::max(0, around - 64); z <= around + 64; ++z)
+            if (world.math.length({0, dy, -z}) == distance) return z;
+        ADD_FAILURE() << "no depth measures " << distance;
+        return distance;
+    }
+    Query query(const Vector3<int32_t>& target, State status = State::Normal) {
+        return Query{.active = true,
+                     .target = target,
+                     .target_height = kHumanHeight,
+                     .target_status = status,
+                     .observer = observer(),
+                     .tick = testing_tick()};
+    }
+    Result<Detection> search(const Query& q) {
+        World w{world.assets, world.math, world.scene, world.cursor};
+        const uint64_t draws = world.random.calls;
+        auto answer = sight.search(q, w);
+        EXPECT_EQ(world.random.calls, draws) << "the search draws nothing";
+        return answer;
+    }
+    // A target `distance` away straight ahead, `dy` below (negative: above).
+    Detection look(int32_t distance, State status = State::Normal, int32_t dy = 0, uint16_t percent = 100,
+                   int32_t alert = 0) {
+        Query q = query({0, dy, -ahead(distance, dy)}, status);
+        q.range_percent = percent;
+        q.alert = alert;
+        auto answer = search(q);
+        EXPECT_TRUE(answer.ok()) << answer.error();
+        return answer.value_or(Detection::None);
+    }
+};
+
+TEST(SightProfile, RangesByPostureAndPercent) {
+    EXPECT_EQ(profile(false, 100), (Profile{16000, 10000, 20000, 900}));
+    EXPECT_EQ(profile(true, 100), (Profile{12000, 7000, 16000, 450}));
+    EXPECT_EQ(profile(false, 50), (Profile{8000, 5000, 10000, 900}));
+    EXPECT_EQ(profile(true, 3), (Profile{360, 210, 480, 450}));
+    EXPECT_EQ(profile(false, 400), (Profile{64000, 40000, 80000, 900}));
+    EXPECT_EQ(profile(false, 1000), profile(false, 400));
+    EXPECT_EQ(profile(true, 65535), profile(true, 400));
+    EXPECT_EQ(profile(false, 0), (Profile{0, 0, 0, 900}));
+}
+
+TEST(SightSearch, InactiveQueryChangesNothing) {
+    Lookout l;
+    l.sight = {1234, -56};
+    Query q = l.query({0, 0, -5000});
+    q.active = false;
+    EXPECT_EQ(l.search(q).value(), Detection::None);
+    EXPECT_EQ(l.sight, (Sight{1234, -56}));
+}
+
+TEST(SightSearch, RangesStraightAhead) {
+    struct Case {
+        int32_t distance;
+        State status;
+        uint16_t percent;
+        Detection expected;
+    };
+    const Case cases[] = {
+        {19999, State::Normal, 100, Detection::Unseen},  // beyond the view range 16000
+        {20000, State::Normal, 100, Detection::Gone},
+        {16000, State::Normal, 100, Detection::Unseen},
+        {15999, State::Normal, 100, Detection::Glimpse},
+        {12000, State::Normal, 100, Detection::Glimpse},
+        {10000, State::Normal, 100, Detection::Glimpse},
+        {9999, State::Normal, 100, Detection::Seen},
+        {9999, State::Normal, 50, Detection::Unseen},  // view range 8000
+        {4999, State::Normal, 50, Detection::Seen},
+        {39999, State::Normal, 1000, Detection::Seen},
+        {45000, State::Normal, 1000, Detection::Glimpse},  // near range 40000, as at 400
+        {45000, State::Normal, 400, Detection::Glimpse},
+        {45000, State::Normal, 300, Detection::Unseen},
+        {6999, State::Crouch, 100, Detection::Seen},
+        {7000, State::Crouch, 100, Detection::Glimpse},
+        {10000, State::Crouch, 100, Detection::Glimpse},
+        {12000, State::Crouch, 100, Detection::Unseen},
+        {16000, State::Crouch, 100, Detection::Gone},
+        {6999, State::Wall, 100, Detection::Seen},
+        {12000, State::Wall, 100, Detection::Unseen},
+        {16000, State::Wall, 100, Detection::Gone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.distance << " " << c.status.name() << " at " << c.percent);
+        Lookout l;
+        EXPECT_EQ(l.look(c.distance, c.status, 0, c.percent), c.expected);
+        EXPECT_EQ(l.sight.distance, c.distance);
+        EXPECT_EQ(l.sight.angle, 0);
+    }
+}
+
+TEST(SightSearch, WideLengthReachesPastTheConsoleLength) {
+    Lookout l;
+    Query q = l.query({0, 0, -60000});
+    q.range_percent = 400;
+    q.wide = true;
+    EXPECT_EQ(l.search(q).value(), Detection::Glimpse);
+    EXPECT_EQ(l.sight.distance, 60000);
+    q.target.z = -70000;  // beyond the view range 64000
+    EXPECT_EQ(l.search(q).value(), Detection::Unseen);
+    q.target.z = -80000;
+    EXPECT_EQ(l.search(q).value(), Detection::Gone);
+}
+
+TEST(SightSearch, FieldOfView) {
+    // The target stays straight ahead; the facing turns it away.
+    struct Case {
+        int16_t facing;
+        State status;
+        Detection expected;
+    };
+    const Case cases[] = {
+        {-899, State::Normal, Detection::Seen},   {-900, State::Normal, Detection::Unseen},
+        {899, State::Normal, Detection::Seen},    {900, State::Normal, Detection::Unseen},
+        {-449, State::Crouch, Detection::Seen},   {-450, State::Crouch, Detection::Unseen},
+        {450, State::Wall, Detection::Unseen},    {2048, State::Normal, Detection::Unseen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.facing << " " << c.status.name());
+        Lookout l;
+        l.observer().rotation[1] = c.facing;
+        EXPECT_EQ(l.look(5000, c.status), c.expected);
+        EXPECT_EQ(std::abs(l.sight.angle), std::abs(int32_t(c.facing)));
+    }
+}
+
+TEST(SightSearch, StoredAngleFoldsPastAHalfTurn) {
+    // The heading straight ahead is 0, so the difference is minus the facing.
+    struct Case {
+        int16_t facing;
+        int16_t angle;
+    };
+    const Case cases[] = {{-3000, 1096}, {-1000, 1000}, {2900, 1196}, {1000, -1000}, {-2048, 2048}, {2048, 2048}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.facing);
+        Lookout l;
+        l.observer().rotation[1] = c.facing;
+        Query q = l.query({0, 0, -5000});
+        q.tick += 1;  // an update without the test measures all the same
+        EXPECT_EQ(l.search(q).value(), Detection::None);
+        EXPECT_EQ(l.sight.angle, c.angle);
+    }
+    // A heading of its own: the target along +x lies at -1024.
+    Lookout l;
+    EXPECT_EQ(l.search(l.query({5000, 0, 0})).value(), Detection::Unseen);
+    EXPECT_EQ(l.sight.angle, -1024);
+}
+
+TEST(SightSearch, HeightRules) {
+    struct Case {
+        const char* what;
+        State status;
+        int32_t dy;
+        int32_t distance;
+        int32_t alert;
+        Detection expected;
+    };
+    const Case cases[] = {
+        {"3000 above", State::Normal, -3000, 5000, 0, Detection::Gone},
+        {"3000 below", State::Normal, 3000, 5000, 0, Detection::Gone},
+        {"2999 above", State::Normal, -2999, 5000, 0, Detection::Seen},
+        {"alerted, 3000 above at 4000", State::Normal, -3000, 4000, 1, Detection::Seen},
+        {"alerted, 3000 above at 3999", State::Normal, -3000, 3999, 1, Detection::Gone},
+        {"hanging level", State::Hang, 0, 5000, 1, Detection::Gone},
+        {"hanging below", State::Hang, 500, 5000, 1, Detection::Gone},
+        {"hanging just above", State::Hang, -1, 5000, 0, Detection::Seen},
+        {"hanging 3001 above at 3999", State::Hang, -3001, 3999, 1, Detection::Gone},
+        {"hanging 3001 above at 4000", State::Hang, -3001, 4000, 0, Detection::Gone},
+        {"alerted, hanging 3001 above at 4000", State::Hang, -3001, 4000, 1, Detection::Seen},
+        {"hanging 2000 above at 2500", State::Hang, -2000, 2500, 0, Detection::Seen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Lookout l;
+        EXPECT_EQ(l.look(c.distance, c.status, c.dy, 100, c.alert), c.expected);
+    }
+}
+
+TEST(SightSearch, EachGuardTestsOnceEvery32Updates) {
+    Lookout l;
+    const uint32_t first = l.testing_tick();
+    std::vector<uint32_t> tested;
+    for (uint32_t tick = 0; tick < 96; ++tick) {
+        Query q = l.query({0, 0, -int32_t(5000 + tick)});
+        q.tick = tick;
+        l.sight = {};
+        const Detection d = l.search(q).value();
+        if (d != Detection::None) tested.push_back(tick);
+        // Distance and angle are measured on every update.
+        EXPECT_EQ(l.sight.distance, l.world.math.length({0, 0, -int32_t(5000 + tick)}));
+    }
+    EXPECT_EQ(tested, (std::vector<uint32_t>{first, first + 32, first + 64}));
+
+    // A body without a collision slot counts as slot 31.
+    l.world.scene.models.at(l.observer().models.at(0)).slot.reset();
+    tested.clear();
+    for (uint32_t tick : {0u, 1u, 2u, 31u, 32u, 33u, 0xFFFFFFE1u}) {
+        Query q = l.query({0, 0, -5000});
+        q.tick = tick;
+        if (l.search(q).value() != Detection::None) tested.push_back(tick);
+    }
+    EXPECT_EQ(tested, (std::vector<uint32_t>{1, 33, 0xFFFFFFE1u}));
+}
+
+TEST(SightSearch, RayHalvesUntilWithinTheStepLimit) {
+    struct Case {
+        Vector3<int32_t> vector;
+        int32_t limit;
+        Ray expected;
+    };
+    const Case cases[] = {
+        {{1200, 0, 0}, 300, {{300, 0, 0}, 4}},
+        {{1200, 0, 0}, 500, {{300, 0, 0}, 4}},  // 1200 and 600 both exceed 500
+        {{400, 0, 0}, 500, {{400, 0, 0}, 1}},
+        {{400, 0, 0}, 300, {{200, 0, 0}, 2}},
+        {{0, 0, 0}, 500, {{0, 0, 0}, 1}},
+        {{500, -500, 500}, 500, {{500, -500, 500}, 1}},
+        {{-1201, 7, 0}, 500, {{-301, 1, 0}, 4}},  // the shift rounds toward minus infinity
+        {{0, 0, -501}, 500, {{0, 0, -251}, 2}},
+        {{INT32_MIN, INT32_MAX, 0}, 500, {{-256, 255, 0}, 1u << 23}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vector.x << "," << c.vector.y << "," << c.vector.z << " / " << c.limit);
+        EXPECT_EQ(ray(c.vector, c.limit), c.expected);
+    }
+}
+
+TEST(SightSearch, WallBlocksTheLineOfSight) {
+    Lookout clear;
+    EXPECT_EQ(clear.look(5000), Detection::Seen);
+    Lookout walled(walled_floor());
+    EXPECT_EQ(walled.look(5000), Detection::Gone);
+    EXPECT_EQ(walled.look(5000, State::Crouch), Detection::Gone);
+    // In front of the wall the view is clear.
+    EXPECT_EQ(walled.look(1500), Detection::Seen);
+}
+
+TEST(SightSearch, WrappedLengthOfAVeryDistantTarget) {
+    // 2^24 ahead: its square wraps to 0, so the console length is 0 and the
+    // ray needs 65,536 steps, which 16 bits keep as 0: the walk takes its
+    // default 100 steps.
+    const Vector3<int32_t> target{0, 0, -(1 << 24)};
+    EXPECT_EQ(ray({0, -300, target.z}, 500).count, 65536u);
+    Lookout l;
+    EXPECT_EQ(l.search(l.query(target)).value(), Detection::Seen);
+    EXPECT_EQ(l.sight.distance, 0);
+}
+
+TEST(SightSearch, Errors) {
+    {
+        // The heading of an offset of -2^31 overflows; the distance is kept.
+        Lookout l;
+        const Vector3<int32_t> target{INT32_MIN, 0, -100};
+        auto answer = l.search(l.query(target));
+        EXPECT_EQ(answer.error(), "ratan2 y overflow");
+        EXPECT_EQ(l.sight.distance, l.world.math.length(target));
+    }
+    {
+        Lookout l;
+        l.sight = {7, 8};
+        l.observer().models.clear();
+        EXPECT_EQ(l.search(l.query({0, 0, -5000})).error(), "Actor has no body part 0");
+        EXPECT_EQ(l.sight, (Sight{7, 8}));
+    }
+    {
+        Lookout l;
+        l.observer().models[0] = l.world.scene.models.size();
+        EXPECT_EQ(l.search(l.query({0, 0, -5000})).error(), "Missing coordinate");
+    }
+    {
+        Lookout l;
+        l.observer().definition = l.world.assets.characters.size();
+        EXPECT_EQ(l.search(l.query({0, 0, -5000})).error(), "Missing actor definition");
+    }
+}
+
+TEST(SightSearch, SameInputsSameAnswers) {
+    auto run = [] {
+        Lookout l;
+        std::vector<Detection> answers;
+        for (int32_t d : {3000, 9000, 14000, 18000, 25000}) answers.push_back(l.look(d));
+        answers.push_back(l.look(5000, State::Hang, -2000));
+        return std::pair{answers, l.world.save()};
+    };
+    EXPECT_EQ(run(), run());
 }
 
 }  // namespace
