@@ -24,7 +24,7 @@ constexpr size_t kStoryActors = 16;
 // Guards in six columns of five facing along -z toward a target 12,000 units
 // ahead of the first row, so every full test walks the line of sight.
 std::vector<size_t> post_guards(t::ActorWorld& world) {
-    world.use_terrain(t::terrain_map({{0, {t::flat_node(-20000, -20000, 20000, 20000, 0)}}}));
+    world.use_terrain(t::terrain_map({{100, {t::flat_node(-16000, -16000, 16000, 16000, 0)}}}));
     std::vector<size_t> guards;
     for (size_t i = 0; i < kGuards; ++i) {
         const auto id = world.spawn(t::kGuardKind, {int32_t(i % 6) * 1000 - 2500, 0, -int32_t(i / 6) * 1000});

@@ -34,19 +34,20 @@ TEST(SightRecords, StoredForms) {
 using morvek_test::kHumanHeight;
 using state::State;
 
-// A floor at y 0 two hundred thousand units around the origin.
+// A floor at y 0 160,000 units around the origin, in one layer
+// that points down to y 1,020 find.
 morvek_assets::terrain::AreaMap open_floor() {
-    return morvek_test::terrain_map({{0, {morvek_test::flat_node(-20000, -20000, 20000, 20000, 0)}}});
+    return morvek_test::terrain_map({{100, {morvek_test::flat_node(-16000, -16000, 16000, 16000, 0)}}});
 }
 
 // The same floor cut by a wall: a block whose top stands 3,000 units up,
 // 2,000 to 3,000 units in front of the origin (along -z).
 morvek_assets::terrain::AreaMap walled_floor() {
     using morvek_test::flat_node;
-    return morvek_test::terrain_map({{-300, {flat_node(-20000, -300, 20000, -201, -300)}},
-                                     {0,
-                                      {flat_node(-20000, -20000, 20000, -301, 0),
-                                       flat_node(-20000, -200, 20000, 20000, 0)}}});
+    return morvek_test::terrain_map({{100,
+                                      {flat_node(-16000, -16000, 16000, -301, 0),
+                                       flat_node(-16000, -300, 16000, -201, -300),
+                                       flat_node(-16000, -200, 16000, 16000, 0)}}});
 }
 
 // A guard at the origin facing along -z; its searches run on updates where
@@ -64,16 +65,21 @@ struct Lookout {
     Actor& observer() { return world.actor(guard); }
     // The first update on which the guard tests.
     uint32_t testing_tick() {
-        const auto& slot = world.scene.models.at(observer().models.at(0)).slot;
+        const auto& models = observer().models;
+        if (models.empty() || models[0] >= world.scene.models.size()) return 0;
+        const auto& slot = world.scene.models[models[0]].slot;
         const uint32_t s = slot ? uint32_t(*slot) : 31;
         return (32 - (s & 31)) & 31;
     }
-    // The depth straight ahead at which the console length of (0, dy, -z)
-    // is exactly `distance`.
-    int32_t ahead(int32_t distance, int32_t dy = 0) const {
+    // The depth straight ahead at which the distance of (0, dy, -z) measures
+    // exactly `distance`. The table square root is coarse: only some
+    // distances are measured at all.
+    int32_t ahead(int32_t distance, int32_t dy = 0, bool wide = false) const {
         const auto around = int32_t(std::sqrt(double(distance) * distance - double(dy) * dy));
-        for (int32_t z = std::max(0, around - 64); z <= around + 64; ++z)
-            if (world.math.length({0, dy, -z}) == distance) return z;
+        for (int32_t z = std::max(0, around - 400); z <= around + 400; ++z) {
+            const Vector3<int32_t> v{0, dy, -z};
+            if ((wide ? world.math.length_wide(v) : world.math.length(v)) == distance) return z;
+        }
         ADD_FAILURE() << "no depth measures " << distance;
         return distance;
     }
@@ -94,10 +100,11 @@ struct Lookout {
     }
     // A target `distance` away straight ahead, `dy` below (negative: above).
     Detection look(int32_t distance, State status = State::Normal, int32_t dy = 0, uint16_t percent = 100,
-                   int32_t alert = 0) {
-        Query q = query({0, dy, -ahead(distance, dy)}, status);
+                   int32_t alert = 0, bool wide = false) {
+        Query q = query({0, dy, -ahead(distance, dy, wide)}, status);
         q.range_percent = percent;
         q.alert = alert;
+        q.wide = wide;
         auto answer = search(q);
         EXPECT_TRUE(answer.ok()) << answer.error();
         return answer.value_or(Detection::None);
@@ -125,55 +132,79 @@ TEST(SightSearch, InactiveQueryChangesNothing) {
 }
 
 TEST(SightSearch, RangesStraightAhead) {
+    // Distances as measured. The console length reaches only some of them,
+    // so a range is tested from the measured values on either side of it;
+    // the wide length is exact beyond 46,340 and meets the ranges of the
+    // higher percentages exactly.
     struct Case {
         int32_t distance;
         State status;
         uint16_t percent;
+        bool wide;
         Detection expected;
     };
     const Case cases[] = {
-        {19999, State::Normal, 100, Detection::Unseen},  // beyond the view range 16000
-        {20000, State::Normal, 100, Detection::Gone},
-        {16000, State::Normal, 100, Detection::Unseen},
-        {15999, State::Normal, 100, Detection::Glimpse},
-        {12000, State::Normal, 100, Detection::Glimpse},
-        {10000, State::Normal, 100, Detection::Glimpse},
-        {9999, State::Normal, 100, Detection::Seen},
-        {9999, State::Normal, 50, Detection::Unseen},  // view range 8000
-        {4999, State::Normal, 50, Detection::Seen},
-        {39999, State::Normal, 1000, Detection::Seen},
-        {45000, State::Normal, 1000, Detection::Glimpse},  // near range 40000, as at 400
-        {45000, State::Normal, 400, Detection::Glimpse},
-        {45000, State::Normal, 300, Detection::Unseen},
-        {6999, State::Crouch, 100, Detection::Seen},
-        {7000, State::Crouch, 100, Detection::Glimpse},
-        {10000, State::Crouch, 100, Detection::Glimpse},
-        {12000, State::Crouch, 100, Detection::Unseen},
-        {16000, State::Crouch, 100, Detection::Gone},
-        {6999, State::Wall, 100, Detection::Seen},
-        {12000, State::Wall, 100, Detection::Unseen},
-        {16000, State::Wall, 100, Detection::Gone},
+        {19960, State::Normal, 100, false, Detection::Unseen},  // beyond the view range 16000
+        {20068, State::Normal, 100, false, Detection::Gone},    // beyond the far range 20000
+        {16028, State::Normal, 100, false, Detection::Unseen},
+        {15996, State::Normal, 100, false, Detection::Glimpse},
+        {12030, State::Normal, 100, false, Detection::Glimpse},
+        {10034, State::Normal, 100, false, Detection::Glimpse},
+        {9980, State::Normal, 100, false, Detection::Seen},
+        {12500, State::Normal, 125, false, Detection::Glimpse},  // exactly the near range
+        {12458, State::Normal, 125, false, Detection::Seen},
+        {9980, State::Normal, 50, false, Detection::Unseen},  // view range 8000
+        {8014, State::Normal, 50, false, Detection::Unseen},
+        {7998, State::Normal, 50, false, Detection::Glimpse},
+        {4990, State::Normal, 50, false, Detection::Seen},
+        {80000, State::Normal, 400, true, Detection::Gone},
+        {79999, State::Normal, 400, true, Detection::Unseen},
+        {64000, State::Normal, 400, true, Detection::Unseen},
+        {63999, State::Normal, 400, true, Detection::Glimpse},
+        {64000, State::Normal, 1000, true, Detection::Unseen},  // as at 400
+        {63999, State::Normal, 1000, true, Detection::Glimpse},
+        {79999, State::Normal, 65535, true, Detection::Unseen},
+        {39920, State::Normal, 1000, false, Detection::Seen},
+        {45056, State::Normal, 1000, false, Detection::Glimpse},
+        {6983, State::Crouch, 100, false, Detection::Seen},
+        {7001, State::Crouch, 100, false, Detection::Glimpse},  // below the view range 12000
+        {11986, State::Crouch, 100, false, Detection::Glimpse},
+        {12030, State::Crouch, 100, false, Detection::Unseen},
+        {15996, State::Crouch, 100, false, Detection::Unseen},
+        {16028, State::Crouch, 100, false, Detection::Gone},
+        {3500, State::Crouch, 50, false, Detection::Glimpse},  // exactly the near range
+        {3491, State::Crouch, 50, false, Detection::Seen},
+        {64000, State::Crouch, 400, true, Detection::Gone},
+        {63999, State::Crouch, 400, true, Detection::Unseen},
+        {48000, State::Crouch, 400, true, Detection::Unseen},
+        {47999, State::Crouch, 400, true, Detection::Glimpse},
+        {6983, State::Wall, 100, false, Detection::Seen},
+        {12030, State::Wall, 100, false, Detection::Unseen},
+        {16028, State::Wall, 100, false, Detection::Gone},
+        {48000, State::Wall, 400, true, Detection::Unseen},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.distance << " " << c.status.name() << " at " << c.percent);
+        SCOPED_TRACE(testing::Message() << c.distance << " " << c.status.name() << " at " << c.percent
+                                        << (c.wide ? " wide" : ""));
         Lookout l;
-        EXPECT_EQ(l.look(c.distance, c.status, 0, c.percent), c.expected);
+        EXPECT_EQ(l.look(c.distance, c.status, 0, c.percent, 0, c.wide), c.expected);
         EXPECT_EQ(l.sight.distance, c.distance);
         EXPECT_EQ(l.sight.angle, 0);
     }
 }
 
-TEST(SightSearch, WideLengthReachesPastTheConsoleLength) {
+TEST(SightSearch, ConsoleLengthWrapsWhereTheWideOneDoesNot) {
+    // 50,000 ahead: the square exceeds 32 bits.
     Lookout l;
-    Query q = l.query({0, 0, -60000});
+    Query q = l.query({0, 0, -50000});
     q.range_percent = 400;
     q.wide = true;
     EXPECT_EQ(l.search(q).value(), Detection::Glimpse);
-    EXPECT_EQ(l.sight.distance, 60000);
-    q.target.z = -70000;  // beyond the view range 64000
-    EXPECT_EQ(l.search(q).value(), Detection::Unseen);
-    q.target.z = -80000;
-    EXPECT_EQ(l.search(q).value(), Detection::Gone);
+    EXPECT_EQ(l.sight.distance, 50000);
+    q.wide = false;
+    (void)l.search(q);
+    EXPECT_EQ(l.sight.distance, l.world.math.length({0, 0, -50000}));
+    EXPECT_NE(l.sight.distance, 50000);
 }
 
 TEST(SightSearch, FieldOfView) {
@@ -193,7 +224,7 @@ TEST(SightSearch, FieldOfView) {
         SCOPED_TRACE(testing::Message() << c.facing << " " << c.status.name());
         Lookout l;
         l.observer().rotation[1] = c.facing;
-        EXPECT_EQ(l.look(5000, c.status), c.expected);
+        EXPECT_EQ(l.look(4990, c.status), c.expected);
         EXPECT_EQ(std::abs(l.sight.angle), std::abs(int32_t(c.facing)));
     }
 }
@@ -221,6 +252,7 @@ TEST(SightSearch, StoredAngleFoldsPastAHalfTurn) {
 }
 
 TEST(SightSearch, HeightRules) {
+    // 3999 and 4007 are the measured distances on either side of 4000.
     struct Case {
         const char* what;
         State status;
@@ -230,18 +262,21 @@ TEST(SightSearch, HeightRules) {
         Detection expected;
     };
     const Case cases[] = {
-        {"3000 above", State::Normal, -3000, 5000, 0, Detection::Gone},
-        {"3000 below", State::Normal, 3000, 5000, 0, Detection::Gone},
-        {"2999 above", State::Normal, -2999, 5000, 0, Detection::Seen},
-        {"alerted, 3000 above at 4000", State::Normal, -3000, 4000, 1, Detection::Seen},
+        {"3000 above", State::Normal, -3000, 4990, 0, Detection::Gone},
+        {"3000 below", State::Normal, 3000, 4990, 0, Detection::Gone},
+        {"2999 above", State::Normal, -2999, 4990, 0, Detection::Seen},
+        {"alerted, 3000 above at 4007", State::Normal, -3000, 4007, 1, Detection::Seen},
         {"alerted, 3000 above at 3999", State::Normal, -3000, 3999, 1, Detection::Gone},
-        {"hanging level", State::Hang, 0, 5000, 1, Detection::Gone},
-        {"hanging below", State::Hang, 500, 5000, 1, Detection::Gone},
-        {"hanging just above", State::Hang, -1, 5000, 0, Detection::Seen},
+        {"alert -1, 3000 above at 4007", State::Normal, -3000, 4007, -1, Detection::Seen},
+        {"hanging level", State::Hang, 0, 4990, 1, Detection::Gone},
+        {"hanging below", State::Hang, 500, 4990, 1, Detection::Gone},
+        {"hanging just above", State::Hang, -1, 4990, 0, Detection::Seen},
         {"hanging 3001 above at 3999", State::Hang, -3001, 3999, 1, Detection::Gone},
-        {"hanging 3001 above at 4000", State::Hang, -3001, 4000, 0, Detection::Gone},
-        {"alerted, hanging 3001 above at 4000", State::Hang, -3001, 4000, 1, Detection::Seen},
-        {"hanging 2000 above at 2500", State::Hang, -2000, 2500, 0, Detection::Seen},
+        {"hanging 3001 above at 4007", State::Hang, -3001, 4007, 0, Detection::Gone},
+        {"alerted, hanging 3001 above at 4007", State::Hang, -3001, 4007, 1, Detection::Seen},
+        {"hanging 3000 above at 3999", State::Hang, -3000, 3999, 0, Detection::Gone},
+        {"hanging 2000 above at 2508", State::Hang, -2000, 2508, 0, Detection::Seen},
+        {"alerted, hanging 2999 above at 3999", State::Hang, -2999, 3999, 1, Detection::Seen},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,6 +287,7 @@ TEST(SightSearch, HeightRules) {
 
 TEST(SightSearch, EachGuardTestsOnceEvery32Updates) {
     Lookout l;
+    ASSERT_TRUE(l.world.scene.models.at(l.observer().models.at(0)).slot);
     const uint32_t first = l.testing_tick();
     std::vector<uint32_t> tested;
     for (uint32_t tick = 0; tick < 96; ++tick) {
@@ -301,12 +337,12 @@ TEST(SightSearch, RayHalvesUntilWithinTheStepLimit) {
 
 TEST(SightSearch, WallBlocksTheLineOfSight) {
     Lookout clear;
-    EXPECT_EQ(clear.look(5000), Detection::Seen);
+    EXPECT_EQ(clear.look(4990), Detection::Seen);
     Lookout walled(walled_floor());
-    EXPECT_EQ(walled.look(5000), Detection::Gone);
-    EXPECT_EQ(walled.look(5000, State::Crouch), Detection::Gone);
+    EXPECT_EQ(walled.look(4990), Detection::Gone);
+    EXPECT_EQ(walled.look(4990, State::Crouch), Detection::Gone);
     // In front of the wall the view is clear.
-    EXPECT_EQ(walled.look(1500), Detection::Seen);
+    EXPECT_EQ(walled.look(1498), Detection::Seen);
 }
 
 TEST(SightSearch, WrappedLengthOfAVeryDistantTarget) {
@@ -352,8 +388,11 @@ TEST(SightSearch, SameInputsSameAnswers) {
     auto run = [] {
         Lookout l;
         std::vector<Detection> answers;
-        for (int32_t d : {3000, 9000, 14000, 18000, 25000}) answers.push_back(l.look(d));
-        answers.push_back(l.look(5000, State::Hang, -2000));
+        for (int32_t z : {3000, 9000, 14000, 18000, 25000}) {
+            Query q = l.query({0, 0, -z});
+            answers.push_back(l.search(q).value());
+        }
+        answers.push_back(l.look(2508, State::Hang, -2000));
         return std::pair{answers, l.world.save()};
     };
     EXPECT_EQ(run(), run());
