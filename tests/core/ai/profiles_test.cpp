@@ -385,6 +385,7 @@ TEST(BehaviorProfiles, EditingOneGuard) {
     const size_t g = 1;
     {
         Garrison p;
+        ASSERT_EQ(p.guards.front(), g);
         const auto before = p.world.save();
         EXPECT_EQ(p.edit(g, flanker, true).error(), "Wait for the cutscene to finish before editing guard behavior");
         EXPECT_EQ(p.edit(99, flanker, true).error(), "Wait for the cutscene to finish before editing guard behavior");
@@ -417,8 +418,10 @@ TEST(BehaviorProfiles, EditingOneGuard) {
             EXPECT_EQ(p.edit(g, flanker).error(), refused);
             EXPECT_EQ(p.world.save(), before);
         }
+        // A guard the player controls.
         Garrison p;
-        EXPECT_EQ(p.edit(p.world.player, flanker).error(), refused);
+        p.world.player = g;
+        EXPECT_EQ(p.edit(g, flanker).error(), refused);
     }
     {
         // Profiles off: stored, the guard keeps going.
