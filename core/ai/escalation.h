@@ -8,7 +8,18 @@
 
 #include "assets/fields.h"
 
+namespace morvek_core::roster {
+struct Roster;
+}
+namespace morvek_core::ai {
+struct Intelligence;
+}
+
 namespace morvek_core::ai::escalation {
+
+// No bonus exceeds this, whatever the settings say.
+inline constexpr uint16_t kMaxBonus = 400;
+inline constexpr uint16_t kMaxIncrement = 100;
 
 // Active when both values are above 0.
 struct Settings {
@@ -23,6 +34,7 @@ struct Settings {
 
     // Lowers increment to 100 and maximum to 400.
     void validate();
+    bool active() const { return increment > 0 && maximum > 0; }
 };
 
 // One guard's count of findings. The default is a new actor's record, and
@@ -32,13 +44,29 @@ struct Encounters {
     bool ready = true;        // the next finding counts
 
     void reset() { *this = Encounters{}; }
+    // One more finding of the player: the count saturates, and the next
+    // finding waits until the alert is over.
+    void count();
 
-    // A blow's amount raised by `count` encounters at `step` percent each,
-    // up to `maximum` percent.
+    // The extra damage in percent: nothing for the first finding, then the
+    // increment per finding, capped by the maximum and by 400.
+    uint16_t bonus(const Settings& settings) const;
+    // A blow's amount raised by this guard's bonus.
+    int16_t damage(int16_t amount, const Settings& settings) const;
+    // The same for `count` encounters at `step` percent each, up to
+    // `maximum` percent.
     static int16_t damage(uint16_t count, int16_t amount, uint16_t step, uint16_t maximum);
 
     MORVEK_FIELDS(detections, ready)
     bool operator==(const Encounters&) const = default;
 };
+
+// A positive damage raised by the bonus (at most 400 percent), rounded down
+// and kept within 16 bits; 0 or less unchanged.
+int16_t scale_damage(int16_t damage, uint16_t bonus);
+
+// New settings for a running game: when escalation turns on or off every
+// occupied slot's count starts afresh; the values are stored clamped.
+void apply(Intelligence& intelligence, roster::Roster& roster, Settings settings);
 
 }  // namespace morvek_core::ai::escalation

@@ -4,6 +4,9 @@
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
+#include "core/ai/intelligence.h"
+#include "core/roster/roster.h"
+#include "tests/support/actor_world.h"
 #include "tests/support/json_checks.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
@@ -75,6 +78,125 @@ TEST(Escalation, ValidateLowersToTheLimits) {
     Settings kept{100, 0};
     kept.validate();
     EXPECT_EQ(kept, (Settings{100, 0}));
+}
+
+TEST(Escalation, Activity) {
+    EXPECT_FALSE(Settings{}.active());
+    EXPECT_FALSE((Settings{25, 0}.active()));
+    EXPECT_TRUE((Settings{1, 1}.active()));
+}
+
+TEST(Escalation, BonusGrowsFromTheSecondFinding) {
+    struct Case {
+        Settings settings;
+        uint16_t detections;
+        uint16_t bonus;
+    };
+    const Case cases[] = {
+        {{25, 100}, 0, 0},     {{25, 100}, 1, 0},     {{25, 100}, 2, 25},   {{25, 100}, 3, 50},
+        {{25, 100}, 5, 100},   {{25, 100}, 9, 100},   {{100, 400}, 6, 400}, {{100, 400}, 700, 400},
+        {{100, 400}, 3, 200},  {{250, 1000}, 3, 200},  // the increment counts as 100 unvalidated
+        {{100, 1000}, 9, 400},  {{100, 65535}, 65535, 400},
+        {{100, 400}, 657, 400},  // 65,600 saturates; wrapped it would be 64
+        {{0, 400}, 50, 0},     {{50, 0}, 50, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.settings.increment << "/" << c.settings.maximum << " after "
+                                        << c.detections);
+        EXPECT_EQ((Encounters{c.detections, true}.bonus(c.settings)), c.bonus);
+    }
+}
+
+TEST(Escalation, ScaledDamage) {
+    struct Case {
+        int16_t damage;
+        uint16_t bonus;
+        int16_t scaled;
+    };
+    const Case cases[] = {
+        {10, 25, 12},  {7, 50, 10},         {0, 400, 0},          {0, 0, 0},        {-5, 400, -5},
+        {-5, 0, -5},   {30000, 400, 32767}, {10, 1000, 50},        {10, 400, 50},    {10, 0, 10},
+        {1, 99, 1},    {32767, 0, 32767},   {INT16_MIN, 65535, INT16_MIN}, {6553, 400, 32765}, {6554, 400, 32767},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.damage << " + " << c.bonus << "%");
+        EXPECT_EQ(scale_damage(c.damage, c.bonus), c.scaled);
+    }
+}
+
+TEST(Escalation, DamageOfAGuardsFindings) {
+    const Settings s{25, 100};
+    EXPECT_EQ((Encounters{3, false}.damage(10, s)), 15);
+    EXPECT_EQ((Encounters{1, true}.damage(10, s)), 10);
+    EXPECT_EQ((Encounters{9, true}.damage(-3, s)), -3);
+    // The form the damage code calls gives the same arithmetic.
+    for (uint16_t count : {0, 1, 2, 5, 65535})
+        for (int16_t amount : {-7, 0, 10, 30000})
+            EXPECT_EQ(Encounters::damage(count, amount, 25, 100), (Encounters{count, true}.damage(amount, s)));
+}
+
+TEST(Escalation, CountingSaturatesAndWaits) {
+    Encounters e;
+    e.count();
+    EXPECT_EQ(e, (Encounters{1, false}));
+    e.count();
+    EXPECT_EQ(e, (Encounters{2, false}));
+    Encounters full{65535, true};
+    full.count();
+    EXPECT_EQ(full, (Encounters{65535, false}));
+}
+
+// Three guards in the roster, one slot between them emptied.
+struct Guards {
+    morvek_test::ActorWorld world;
+    std::vector<size_t> ids;
+
+    Guards() {
+        for (int32_t x : {0, 1000, 2000, 3000})
+            ids.push_back(world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 1000 + x}).value());
+        world.roster.slots[ids[2]].reset();
+        for (size_t k : {0, 1, 3}) world.actor(ids[k]).encounters = {uint16_t(4 + k), false};
+    }
+    std::vector<Encounters> counts() {
+        std::vector<Encounters> all;
+        for (size_t k : {0, 1, 3}) all.push_back(world.actor(ids[k]).encounters);
+        return all;
+    }
+    void apply(Settings s) {
+        const uint64_t draws = world.random.calls;
+        escalation::apply(world.intelligence, world.roster, s);
+        EXPECT_EQ(world.random.calls, draws);
+    }
+};
+
+TEST(Escalation, ApplyingSettingsToARunningGame) {
+    const std::vector<Encounters> counted{{4, false}, {5, false}, {7, false}};
+    const std::vector<Encounters> fresh(3, Encounters{});
+    {
+        // Off to on resets, and the stored values are clamped.
+        Guards g;
+        g.apply({250, 1000});
+        EXPECT_EQ(g.world.intelligence.damage_escalation, (Settings{100, 400}));
+        EXPECT_EQ(g.counts(), fresh);
+    }
+    {
+        Guards g;
+        g.world.intelligence.damage_escalation = {25, 100};
+        g.apply({25, 200});  // stays active: counts kept
+        EXPECT_EQ(g.counts(), counted);
+        EXPECT_EQ(g.world.intelligence.damage_escalation, (Settings{25, 200}));
+        g.apply({0, 200});  // switched off
+        EXPECT_EQ(g.counts(), fresh);
+        EXPECT_EQ(g.world.intelligence.damage_escalation, (Settings{0, 200}));
+    }
+    {
+        // Off stays off: nothing reset.
+        Guards g;
+        g.apply({0, 300});
+        g.apply({40, 0});
+        EXPECT_EQ(g.counts(), counted);
+        EXPECT_EQ(g.world.intelligence.damage_escalation, (Settings{40, 0}));
+    }
 }
 
 }  // namespace
