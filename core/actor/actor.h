@@ -56,6 +56,7 @@ class Collision;
 }
 namespace morvek_core::items {
 struct Items;
+struct ItemRequest;
 namespace kind {
 enum class Kind : uint8_t;
 }
@@ -335,7 +336,11 @@ struct Actor {
     // `origin` for the player ("Ranged actor has no target").
     Result<Vector3<int32_t>> ranged_target(const math::Math& math, scene::Scene& scene, size_t player,
                                            const Vector3<int32_t>& origin) const;
-    // Asks the item table for a projectile from `origin` along the facing.
+    // The shot from `origin`: along the facing as far as the target, at its
+    // height; an arrow draws once to miss high.
+    Result<items::ItemRequest> aim(Context& ctx, ActionContext& actx, items::kind::Kind kind,
+                                   const Vector3<int32_t>& origin) const;
+    // Asks the item table for the shot `aim` gives.
     Status shoot(Context& ctx, ActionContext& actx, items::kind::Kind kind, const Vector3<int32_t>& origin);
     // `window` picks the frames of the arrow on the string.
     Status bow_control(Context& ctx, ActionContext& actx, uint8_t window);

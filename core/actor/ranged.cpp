@@ -75,18 +75,23 @@ Result<Vector3<int32_t>> Actor::ranged_target(const math::Math& math, scene::Sce
                             wrap::add32(origin.z, wrap::mul32(-c, 192000) >> 16)};
 }
 
-Status Actor::shoot(Context& ctx, ActionContext& actx, Kind kind, const Vector3<int32_t>& origin) {
+Result<ItemRequest> Actor::aim(Context& ctx, ActionContext& actx, Kind kind, const Vector3<int32_t>& origin) const {
     const Vector3<int32_t> t = MORVEK_TRY(ranged_target(ctx.math, ctx.scene, actx.player, origin));
     const int32_t dx = wrap::sub32(t.x, position.x), dz = wrap::sub32(t.z, position.z);
     const int32_t h = ctx.math.square_root(wrap::add32(wrap::mul32(dx, dx), wrap::mul32(dz, dz)));
-    Vector3<int32_t> aim = along_facing(ctx.math, rotation[1], origin, t.y, std::max(h, int32_t(1000)));
+    Vector3<int32_t> point = along_facing(ctx.math, rotation[1], origin, t.y, std::max(h, int32_t(1000)));
     if (kind == Kind::Arrow) {
         // Archers hit one time in 4, 3 or 2 by difficulty.
         const int32_t roll = ctx.random.next();
         const int32_t odds = 4 - int32_t(actx.intelligence.difficulty);
-        if (roll % odds != 0) aim.y = wrap::sub32(aim.y, 1000);
+        if (roll % odds != 0) point.y = wrap::sub32(point.y, 1000);
     }
-    return request(*this, ctx, actx, kind, origin, aim);
+    return ItemRequest{origin, point, kind};
+}
+
+Status Actor::shoot(Context& ctx, ActionContext& actx, Kind kind, const Vector3<int32_t>& origin) {
+    const ItemRequest shot = MORVEK_TRY(aim(ctx, actx, kind, origin));
+    return actx.items.request(shot, *this, actx.player, actx.roster, ctx);
 }
 
 Status Actor::bow_control(Context& ctx, ActionContext& actx, uint8_t window) {
@@ -132,10 +137,10 @@ Status Actor::fire_control(Context& ctx, ActionContext& actx) {
     if (count == 36) MORVEK_TRY(cue(*this, ctx, actx, 40));
     const Vector3<int32_t> origin = MORVEK_TRY(part_world(*this, ctx, kLaunch)).transform({0, -100, -300});
     const auto [s, c] = ctx.math.pair(rotation[1]);
-    const Vector3<int32_t> aim{wrap::add32(origin.x, wrap::mul32(-s, 1600) >> 16), origin.y,
-                               wrap::add32(origin.z, wrap::mul32(-c, 1600) >> 16)};
+    const Vector3<int32_t> toward{wrap::add32(origin.x, wrap::mul32(-s, 1600) >> 16), origin.y,
+                                  wrap::add32(origin.z, wrap::mul32(-c, 1600) >> 16)};
     roster::Actors actors{actx.roster, this};
-    return actx.items.request_napalm(id, origin, aim, uint8_t(actx.clock), actors, ctx);
+    return actx.items.request_napalm(id, origin, toward, uint8_t(actx.clock), actors, ctx);
 }
 
 Status Actor::lightning_control(Context& ctx, ActionContext& actx) {
@@ -144,8 +149,8 @@ Status Actor::lightning_control(Context& ctx, ActionContext& actx) {
     const Vector3<int32_t> origin = MORVEK_TRY(part_world(*this, ctx, kHand)).transform({0, 0, -700});
     const int32_t roll = ctx.random.next();
     const Vector3<int32_t> t = MORVEK_TRY(ranged_target(ctx.math, ctx.scene, actx.player, position));
-    const Vector3<int32_t> aim = along_facing(ctx.math, rotation[1], origin, t.y, 4000 + 1000 * (roll % 5));
-    return request(*this, ctx, actx, Kind::Lightning, origin, aim);
+    const Vector3<int32_t> toward = along_facing(ctx.math, rotation[1], origin, t.y, 4000 + 1000 * (roll % 5));
+    return request(*this, ctx, actx, Kind::Lightning, origin, toward);
 }
 
 Result<Answer> Actor::shuriken_control(Context& ctx, ActionContext& actx) {
