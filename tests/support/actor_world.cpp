@@ -324,6 +324,19 @@ size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id)
                   clips.begin());
 }
 
+namespace {
+
+// A square of unlit faces counted from either side: a triangle in each
+// winding and a quad.
+morvek_assets::model::Geometry square_geometry(int16_t half) {
+    morvek_assets::model::Geometry g;
+    g.vertices = square_vertices(half);
+    g.faces = {polygon_face(0, {0, 1, 2}), polygon_face(0, {2, 1, 0}), polygon_face(2, {0, 1, 2, 3})};
+    return g;
+}
+
+}  // namespace
+
 morvek_assets::stage::MissionAssets mission_assets() {
     morvek_assets::stage::MissionAssets m;
     m.terrain = world_terrain();
@@ -345,7 +358,7 @@ morvek_assets::stage::MissionAssets mission_assets() {
         character_definition(kNoPartsKind, 0, 240, 30, human),
         character_definition(kNoHandKind, 9, 240, 30, {{0x0000, clip::kDogIdle}}),
     };
-    for (const auto [kind, attack] : std::array<std::pair<int16_t, int16_t>, 4>{
+    for (const auto& [kind, attack] : std::array<std::pair<int16_t, int16_t>, 4>{
              {{kArcherKind, clip::kBow}, {kGunnerKind, clip::kGun}, {kSorcererKind, clip::kLightning},
               {kDragonKind, clip::kFire}}}) {
         auto motions = human;
@@ -364,7 +377,8 @@ morvek_assets::stage::MissionAssets mission_assets() {
     models[kNoHandKind] = part_chain(6, {0, -100, 0});
     for (int16_t kind : {kArcherKind, kGunnerKind, kSorcererKind, kDragonKind}) models[kind] = humanoid_body();
     auto drawn = humanoid_body();
-    for (size_t i = 0; i < drawn.size(); ++i) drawn[i].geometry = {strip_geometry(2 + i), strip_geometry(1)};
+    for (size_t i = 0; i < drawn.size(); ++i)
+        drawn[i].geometry = {square_geometry(int16_t(40 + 10 * i)), square_geometry(5)};
     models[kDrawnKind] = std::move(drawn);
     m.models = std::make_shared<const morvek_assets::stage::CharacterModels>(std::move(models));
 
@@ -391,7 +405,7 @@ morvek_assets::stage::MissionAssets mission_assets() {
 
     morvek_assets::weapon::GeometryMap weapons;
     for (int16_t id : {4, 9, 22, 23, 24}) weapons[id] = {};
-    weapons[kArrowModel] = {strip_geometry(3)};
+    weapons[kArrowModel] = {square_geometry(60)};
     m.weapons.models = std::make_shared<const morvek_assets::weapon::GeometryMap>(std::move(weapons));
     for (int16_t id : {4, 9, 22, 1}) {
         morvek_assets::weapon::Hitbox h;
@@ -550,7 +564,8 @@ BusyStage::BusyStage() {
     for (int i = 0; i < 27; ++i) {
         const int32_t x = 300 + (i % 6) * 600;  // up to x 3300: the later columns stand in water
         const int32_t z = 1200 + (i / 6) * 1700;
-        guards.push_back(world.spawn(kGuardKind, {x, 0, z}, int16_t(i * 455)).value());
+        const int16_t kind = i % 3 == 0 ? kDrawnKind : kGuardKind;
+        guards.push_back(world.spawn(kind, {x, 0, z}, int16_t(i * 455)).value());
     }
     archer = world.spawn(kArcherKind, {kFloorX, 0, 9600}).value();
     actor::Actor& a = world.actor(archer);

@@ -300,8 +300,9 @@ struct ActorWorld : EffectWorld {
 
 // A busy stage: 30 actors on world_terrain() run through the stage's actor
 // pass. The player runs up the floor and turns; 27 guards walk their own
-// loops, some into the water and against the raised floor; an archer at the
-// far end shoots at the player every 90 updates.
+// loops (every third one with a drawn body), some into the water and against
+// the raised floor; an archer at the far end shoots at the player every 90
+// updates.
 //
 //     BusyStage stage;
 //     for (int i = 0; i < 1800; ++i) ASSERT_TRUE(stage.step().ok());

@@ -100,7 +100,7 @@ TEST(Ranged, ShotsGoAlongTheFacingAsFarAsTheTargetAtItsHeight) {
 }
 
 TEST(Ranged, ArrowsMissHighUnlessTheirDrawDividesByFourLessTheDifficulty) {
-    for (const auto [difficulty, odds] : {std::pair{ai::Difficulty::Easy, 4}, std::pair{ai::Difficulty::Normal, 3},
+    for (const auto& [difficulty, odds] : {std::pair{ai::Difficulty::Easy, 4}, std::pair{ai::Difficulty::Normal, 3},
                                           std::pair{ai::Difficulty::Hard, 2}}) {
         int hits = 0, misses = 0;
         for (uint32_t seed = 1; seed <= 40; ++seed) {
@@ -297,7 +297,9 @@ TEST(Ranged, ShurikenAiming) {
                                 return x.shuriken_control(ctx, actx);
                             }).value();
         EXPECT_EQ(got.mode, c.answer.mode) << c.name;
-        if (!c.answer.keeps()) EXPECT_EQ(got.action, c.answer.action) << c.name;
+        if (!c.answer.keeps()) {
+            EXPECT_EQ(got.action, c.answer.action) << c.name;
+        }
         EXPECT_EQ(r.sounds(), c.sounds) << c.name;
         EXPECT_EQ(r.a(id).motion.loops, c.loops_after) << c.name;
         EXPECT_EQ(r.a(id).aiming, c.aiming_after) << c.name;
