@@ -1,7 +1,8 @@
 // The actor pass of a busy stage (30 actors: the player, guards on their
 // loops, an archer) per update, and its parts: the contact steps (terrain,
-// body, shadow) for the whole cast, the draw preparation of one visible
-// 15-part actor with packet counting, and one blade trail.
+// body, shadow) for the whole cast and the draw preparation of one visible
+// 15-part actor with packet counting. A blade trail's own draw is measured
+// with the trail record (BM_TrailDraw).
 #include <benchmark/benchmark.h>
 
 #include "core/actor/actor.h"
@@ -86,19 +87,5 @@ void BM_PrepareDrawVisible15Parts(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PrepareDrawVisible15Parts);
-
-void BM_TrailDraw(benchmark::State& state) {
-    t::ActorWorld w;
-    const size_t id = w.spawn(t::kHeroKind, {t::kFloorX, 0, 5000}).value();
-    morvek_assets::weapon::Hitbox blade;
-    blade.trail_from = {0, 0, 0};
-    blade.trail_to = {0, 400, 0};
-    auto trail = actor::trail::Trail::make(w.actor(id).models.at(13), blade);
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(trail.draw(w.scene, w.camera.view, true).value());
-        w.scene.finish_tick();
-    }
-}
-BENCHMARK(BM_TrailDraw);
 
 }  // namespace
