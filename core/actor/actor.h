@@ -58,6 +58,16 @@ struct Roster;
 namespace morvek_core::collision {
 class Collision;
 }
+namespace morvek_core::items {
+struct Items;
+struct ItemRequest;
+namespace kind {
+enum class Kind : uint8_t;
+}
+}  // namespace morvek_core::items
+namespace morvek_core::drawing {
+struct Drawing;
+}
 
 namespace morvek_core::actor {
 
@@ -367,10 +377,42 @@ struct Actor {
     Result<Answer> shuriken_control(Context& ctx, ActionContext& actx);
     Result<Answer> item_control(Context& ctx, ActionContext& actx);
     Result<Answer> selected_item(Context& ctx, ActionContext& actx, uint16_t action, uint8_t mode);
-    Status bow_control(Context& ctx, ActionContext& actx, uint8_t bow_action);
-    Status gun_control(Context& ctx, ActionContext& actx, int16_t item, int16_t range);
+    // The point a shot goes toward: the target model, or far ahead of
+    // `origin` for the player ("Ranged actor has no target").
+    Result<Vector3<int32_t>> ranged_target(const math::Math& math, scene::Scene& scene, size_t player,
+                                           const Vector3<int32_t>& origin) const;
+    // The shot from `origin`: along the facing as far as the target, at its
+    // height; an arrow draws once to miss high.
+    Result<items::ItemRequest> aim(Context& ctx, ActionContext& actx, items::kind::Kind kind,
+                                   const Vector3<int32_t>& origin) const;
+    // Asks the item table for the shot `aim` gives.
+    Status shoot(Context& ctx, ActionContext& actx, items::kind::Kind kind, const Vector3<int32_t>& origin);
+    // `window` picks the frames of the arrow on the string.
+    Status bow_control(Context& ctx, ActionContext& actx, uint8_t window);
+    // Fires on frame `frame` from `muzzle` units along the hand.
+    Status gun_control(Context& ctx, ActionContext& actx, int16_t frame, int16_t muzzle);
     Status fire_control(Context& ctx, ActionContext& actx);
     Status lightning_control(Context& ctx, ActionContext& actx);
+
+    // --- Contacts, shadow, head turning and drawing --------------------------
+    // The floor, gravity, deadly floors, walls and edges under the centre
+    // `center` of the waist's collision slot.
+    Status terrain_contact(Context& ctx, const Vector3<int32_t>& center, bool is_player);
+    // The contacts the last collision pass found for the waist.
+    Status body_contact(Context& ctx, const Vector3<int32_t>& center);
+    // The ground shadow, or a wading splash, or the burning ground's harm.
+    Status shadow(Context& ctx, items::Items& items, roster::Roster& roster, uint32_t clock);
+    // The player's head follows the camera's look.
+    Status look_at_camera(Context& ctx);
+    // The head turns toward the target model; `player_model` is the
+    // player's root model.
+    Status look_at_target(size_t player_model, Context& ctx);
+    // The parts' matrices and the packet bytes of the body, the weapons in
+    // hand and the trails.
+    Status prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
+                        const MissionAssets& assets);
+    // The enemies' sight against this actor, scaled while it goes sheathed.
+    uint16_t sight_percent(uint16_t percent) const;
 };
 
 // The idle actions: standing, turning, walking starts and the stances.

@@ -1,10 +1,15 @@
-// Until the item table is built, requests, drops and spills make nothing and
-// succeed, and no contact belongs to an item.
+// Until the item table is built, requests (napalm too), drops and spills make
+// nothing and succeed, and no contact belongs to an item.
 #include "core/items/items.h"
 
 namespace morvek_core::items {
 
 morvek_assets::Status Items::request(const ItemRequest&, actor::Actor&, size_t, roster::Roster&, actor::Context&) {
+    return {};
+}
+
+morvek_assets::Status Items::request_napalm(size_t, const math::Vector3<int32_t>&, const math::Vector3<int32_t>&,
+                                           uint8_t, roster::Actors&, actor::Context&) {
     return {};
 }
 

@@ -1,14 +1,18 @@
 // The mission's table of world items. Only what the actor logic already
-// reads is held so far: the kind latched for a throw from a wall hang, and
-// the requests through which actors make items.
+// reads is held so far: the kind latched for a throw from a wall hang, the
+// bow ornaments drawn this update, and the requests through which actors
+// make items.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
 
 namespace morvek_core::actor {
@@ -75,14 +79,23 @@ struct ItemRequest {
 struct Items {
     // The kind a throw from a wall hang releases; none once taken.
     std::optional<kind::Kind> wall_kind = kind::Kind::Grapple;
+    // (weapon model, world matrix) of the arrows archers hold on the string
+    // this update; the item drawing draws them.
+    std::vector<std::pair<int16_t, math::Matrix>> bow_models;
     std::optional<size_t> summoned_dog;  // the animal's slot, kept from the stage setup on
 
-    MORVEK_FIELDS(wall_kind, summoned_dog)
+    MORVEK_FIELDS(wall_kind, bow_models, summoned_dog)
     bool operator==(const Items&) const = default;
 
     // Takes the item from the requester and makes it.
     morvek_assets::Status request(const ItemRequest& request, actor::Actor& requester, size_t player,
                                   roster::Roster& roster, actor::Context& ctx);
+    // One element of a napalm stream of `owner` from `position` toward
+    // `target`; a slot is taken in every case, the flame made only when
+    // `create` is non-zero.
+    morvek_assets::Status request_napalm(size_t owner, const math::Vector3<int32_t>& position,
+                                         const math::Vector3<int32_t>& target, uint8_t create,
+                                         roster::Actors& actors, actor::Context& ctx);
     // Throws `kind` from a wall hang, from `position` along `yaw`.
     morvek_assets::Status wall_throw(kind::Kind kind, actor::Actor& thrower, const math::Vector3<int32_t>& position,
                                      int16_t yaw, roster::Roster& roster, actor::Context& ctx);

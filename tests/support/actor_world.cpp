@@ -328,6 +328,19 @@ size_t clip_index(const morvek_assets::stage::MissionAssets& assets, int16_t id)
                   clips.begin());
 }
 
+namespace {
+
+// A square of unlit faces counted from either side: a triangle in each
+// winding and a quad.
+morvek_assets::model::Geometry square_geometry(int16_t half) {
+    morvek_assets::model::Geometry g;
+    g.vertices = square_vertices(half);
+    g.faces = {polygon_face(0, {0, 1, 2}), polygon_face(0, {2, 1, 0}), polygon_face(2, {0, 1, 2, 3})};
+    return g;
+}
+
+}  // namespace
+
 morvek_assets::stage::MissionAssets mission_assets() {
     morvek_assets::stage::MissionAssets m;
     m.terrain = world_terrain();
@@ -353,6 +366,14 @@ morvek_assets::stage::MissionAssets mission_assets() {
         character_definition(kTargetKind, 9, 240, 40, human),
         character_definition(kBruteKind, 9, 240, 80, human),
     };
+    for (const auto& [kind, attack] : std::array<std::pair<int16_t, int16_t>, 4>{
+             {{kArcherKind, clip::kBow}, {kGunnerKind, clip::kGun}, {kSorcererKind, clip::kLightning},
+              {kDragonKind, clip::kFire}}}) {
+        auto motions = human;
+        motions.insert(motions.begin(), {0x0700, attack});
+        m.characters.push_back(character_definition(kind, 0, 240, 60, std::move(motions)));
+    }
+    m.characters.push_back(character_definition(kDrawnKind, 0, 240, 60, human));
 
     morvek_assets::stage::CharacterModels models;
     for (int16_t kind : {kHeroKind, kGuardKind, kStoryKind, kBossKind, kLowKind, kMedicKind, kCitizenKind,
@@ -362,6 +383,11 @@ morvek_assets::stage::MissionAssets mission_assets() {
     models[kBirdKind] = part_chain(4, {0, -50, 0});
     models[kNoPartsKind] = {};
     models[kNoHandKind] = part_chain(6, {0, -100, 0});
+    for (int16_t kind : {kArcherKind, kGunnerKind, kSorcererKind, kDragonKind}) models[kind] = humanoid_body();
+    auto drawn = humanoid_body();
+    for (size_t i = 0; i < drawn.size(); ++i)
+        drawn[i].geometry = {square_geometry(int16_t(40 + 10 * i)), square_geometry(5)};
+    models[kDrawnKind] = std::move(drawn);
     m.models = std::make_shared<const morvek_assets::stage::CharacterModels>(std::move(models));
 
     m.motions = std::make_shared<const morvek_assets::stage::Clips>(morvek_assets::stage::Clips{
@@ -382,6 +408,8 @@ morvek_assets::stage::MissionAssets mission_assets() {
         humanoid_clip(clip::kHook, 12),         humanoid_clip(clip::kCut, 24),
         humanoid_clip(clip::kHit, 12),          humanoid_clip(clip::kLaunch, 16),
         humanoid_clip(clip::kLie, 10),          humanoid_clip(clip::kDeath, 30),
+        humanoid_clip(clip::kBow, 40),          humanoid_clip(clip::kGun, 30),
+        humanoid_clip(clip::kLightning, 30),    humanoid_clip(clip::kFire, 80),
     });
     morvek_assets::model::Geometry pool = strip_geometry(2);
     for (auto& v : pool.vertices) v = {int16_t(v[0] * 300), int16_t(v[1] * 10), v[2]};
@@ -392,6 +420,7 @@ morvek_assets::stage::MissionAssets mission_assets() {
 
     morvek_assets::weapon::GeometryMap weapons;
     for (int16_t id : {4, 9, 22, 23, 24}) weapons[id] = {};
+    weapons[kArrowModel] = {square_geometry(60)};
     m.weapons.models = std::make_shared<const morvek_assets::weapon::GeometryMap>(std::move(weapons));
     for (int16_t id : {4, 9, 22, 1}) {
         morvek_assets::weapon::Hitbox h;
@@ -403,6 +432,7 @@ morvek_assets::stage::MissionAssets mission_assets() {
     m.weapons.attacks = {{clip::kSlash, 12, 4, 10, 0, 0, 4, 10},
                          {clip::kCut, 30, 3, 8, 12, 6, 5, 7},
                          {-1, 5, 0, 0, 0, 0, 0, 0}};
+    m.weapons.arrow_frames = {{{10, 20}, {15, 15}}};
     return m;
 }
 
@@ -413,6 +443,12 @@ morvek_assets::executable::BodyTables slope_tables() {
         t.angles[i] = int16_t(256 * i);
     }
     return t;
+}
+
+morvek_assets::terrain::AreaMap contact_terrain() {
+    return terrain_map({{100,
+                         {flat_node(0, 0, 199, 999, 0), flat_node(200, 0, 399, 999, 10),
+                          flat_node(400, 0, 599, 999, 0, 0x0200), flat_node(600, 0, 799, 999, 0, 0x0100)}}});
 }
 
 morvek_assets::terrain::AreaMap ledge_terrain(int32_t ledge_y) {
@@ -486,6 +522,102 @@ morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint1
     scene.finish_tick();
     ++update;
     return {};
+}
+
+morvek_assets::Status ActorWorld::stage_step(const std::vector<std::pair<size_t, uint16_t>>& masks) {
+    effects.begin_tick();
+    roster.begin_tick();
+    items.bow_models.clear();
+    drawing.bytes = 0;
+    MORVEK_TRY(collision.compute(scene));
+    std::vector<size_t> drawn;
+    const actor::Actor* hero = roster.get(player);
+    const std::optional<size_t> hero_model = hero ? std::optional<size_t>(hero->root_model) : std::nullopt;
+    for (size_t k = 0; k < roster.live.size(); ++k) {
+        const size_t id = roster.live[k];
+        const actor::Actor* listed = roster.get(id);
+        if (!listed || (listed->attribute & actor::kDormant)) continue;
+        actor::Actor a = MORVEK_TRY(roster.take(id));
+        uint16_t mask = 0;
+        for (const auto& [who, m] : masks)
+            if (who == id) mask = m;
+        a.pad.update(mask);
+        auto ctx = context();
+        auto actx = action_context();
+        auto ran = [&]() -> morvek_assets::Status {
+            Vector3<int32_t> center{};
+            const bool slot =
+                !a.models.empty() && a.models[0] < scene.models.size() && scene.models[a.models[0]].slot;
+            if (slot) {
+                center = MORVEK_TRY(a.collision_center(ctx));
+                MORVEK_TRY(a.terrain_contact(ctx, center, id == player));
+                MORVEK_TRY(a.body_contact(ctx, center));
+                if (a.root_model < scene.models.size()) {
+                    Matrix local = scene.models[a.root_model].local;
+                    local.translation = a.position;
+                    scene.models[a.root_model].set_local(local);
+                }
+                MORVEK_TRY(a.shadow(ctx, items, roster, update));
+            }
+            const bool visible = MORVEK_TRY(a.control(ctx, commands, center, actx));
+            if (!visible) return {};
+            drawn.push_back(id);
+            if (id == player)
+                MORVEK_TRY(a.look_at_camera(ctx));
+            else if (hero_model)
+                MORVEK_TRY(a.look_at_target(*hero_model, ctx));
+            return {};
+        }();
+        MORVEK_TRY(roster.restore(std::move(a)));
+        if (!ran.ok()) return std::move(ran).take_error();
+    }
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        actor::Actor* a = roster.get_mut(drawn[i]);
+        if (!a) continue;
+        MORVEK_TRY(a->prepare_draw(scene, camera.view, i == 0, drawing, assets));
+    }
+    scene.finish_tick();
+    ++update;
+    return {};
+}
+
+BusyStage::BusyStage() {
+    world.roster.slots.reserve(32);
+    hero = world.spawn(kHeroKind, {kFloorX, 0, 300}, 2048).value();
+    for (int i = 0; i < 27; ++i) {
+        const int32_t x = 300 + (i % 6) * 600;  // up to x 3300: the later columns stand in water
+        const int32_t z = 1200 + (i / 6) * 1700;
+        const int16_t kind = i % 3 == 0 ? kDrawnKind : kGuardKind;
+        guards.push_back(world.spawn(kind, {x, 0, z}, int16_t(i * 455)).value());
+    }
+    archer = world.spawn(kArcherKind, {kFloorX, 0, 9600}).value();
+    actor::Actor& a = world.actor(archer);
+    const size_t model = world.scene.add(a.models.at(13), Matrix::identity());
+    a.weapons[2] = actor::weapon::Weapon{kArrowModel, model, Matrix::identity(), 0};
+    a.target_model = world.actor(hero).root_model;
+    world.actor(archer).attribute |= actor::kWeaponDrawn;
+}
+
+std::vector<std::pair<size_t, uint16_t>> BusyStage::masks() const {
+    using namespace actor::button;
+    const uint32_t u = world.update;
+    std::vector<std::pair<size_t, uint16_t>> out;
+    out.emplace_back(hero, uint16_t(kUp | ((u / 150) % 3 == 1 ? kLeft : 0)));
+    for (size_t i = 0; i < guards.size(); ++i) {
+        const uint32_t phase = (u + 37 * uint32_t(i)) % 240;
+        const uint16_t mask = phase < 150 ? kUp : phase < 180 ? uint16_t(kUp | kRight) : 0;
+        out.emplace_back(guards[i], mask);
+    }
+    return out;
+}
+
+morvek_assets::Status BusyStage::step() {
+    actor::Actor& a = world.actor(archer);
+    if (world.update % 90 == 0 && a.status != actor::state::State::Attack) {
+        auto ctx = world.context();
+        (void)MORVEK_TRY(a.enter(ctx, 0x0700, 1));
+    }
+    return world.stage_step(masks());
 }
 
 using WorldState = std::tuple<morvek_core::roster::Roster, morvek_core::scene::Scene,

@@ -169,6 +169,14 @@ inline constexpr int16_t kMarksmanKind = 138;  // 0x8A: catches shuriken; its gu
 inline constexpr int16_t kExecutedKind = 143;  // 0x8F: loses its head on the first frame of its death
 inline constexpr int16_t kTargetKind = 161;    // class 0xA0: hits take a path of their own
 inline constexpr int16_t kBruteKind = 169;     // 0xA9: six-fold melee damage, kills not scored
+// Ranged styles: their 0x0700 plays the clip whose id picks the weapon.
+inline constexpr int16_t kArcherKind = 70;    // the bow
+inline constexpr int16_t kGunnerKind = 71;    // the gun, fired on frame 20
+inline constexpr int16_t kSorcererKind = 72;  // lightning
+inline constexpr int16_t kDragonKind = 73;    // fire breath
+inline constexpr int16_t kDrawnKind = 74;     // the humanoid with a geometry on every part
+// A weapon model with a geometry (the others have none): the arrow ornament.
+inline constexpr int16_t kArrowModel = 25;
 inline constexpr int16_t kHeroWidth = 300;
 inline constexpr int16_t kHumanHeight = 1800;
 inline constexpr int16_t kTurnStep = 32;
@@ -208,6 +216,10 @@ inline constexpr int16_t kHit = 133;           // 0x1000 to 0x1004 and 0x100A to
 inline constexpr int16_t kLaunch = 134;        // 0x1005 and 0x1006, 16 frames
 inline constexpr int16_t kLie = 135;           // 0x1009, 10 frames
 inline constexpr int16_t kDeath = 136;         // 0x1100 and 0x1101, 30 frames
+inline constexpr int16_t kBow = 170;           // 40 frames; arrow windows (10, 20) and (15, 15)
+inline constexpr int16_t kGun = 171;           // 30 frames
+inline constexpr int16_t kLightning = 233;     // 30 frames
+inline constexpr int16_t kFire = 245;          // 80 frames
 }  // namespace clip
 
 // The 15-part humanoid body: waist first, torso, head 2, the arms down to
@@ -246,6 +258,15 @@ morvek_assets::terrain::AreaMap ledge_terrain(int32_t ledge_y);
 // x >= 1000: an actor hanging at (1200, -90000, 5200) facing 0x0400 finds a
 // ledge at every height of a release.
 morvek_assets::terrain::AreaMap release_terrain();
+// Floors for the contact steps, each region spanning world z 0 to 9999: a
+// floor at y 0 (x 0..1999), a step 100 units lower (x 2000..3999: a probe
+// near x 2000 meets a wall indicator, no edge), a deadly floor (x
+// 4000..5999), burning ground (x 6000..7999) and no floor from x 8000 on.
+inline constexpr int32_t kStepX = 2000;
+inline constexpr int32_t kDeadlyX = 5000;
+inline constexpr int32_t kBurningX = 7000;
+inline constexpr int32_t kVoidX = 8000;
+morvek_assets::terrain::AreaMap contact_terrain();
 // Slope steps: entry i is (16 i - 120, 120 - 16 i); the actor world's
 // `body_tables`.
 morvek_assets::executable::BodyTables slope_tables();
@@ -274,11 +295,40 @@ struct ActorWorld : EffectWorld {
     // corpse step of a dead guard whose waist lost its slot, and its
     // control; the scene's next tick.
     morvek_assets::Status step(const std::vector<std::pair<size_t, uint16_t>>& masks = {});
+    // One update of the stage as the game runs the actor steps: the draw
+    // lists and counters emptied, the collision pass, then per live actor
+    // that is not dormant, in roster order, its pad latched; with a waist
+    // slot the terrain and body contact, the root placed at the position
+    // and the shadow before control with the slot's centre, else control
+    // with a zero centre. Visible actors turn their heads; after all of
+    // them each is prepared for drawing in that order, the first with the
+    // visibility test. The enemy controller and corpses are not run.
+    morvek_assets::Status stage_step(const std::vector<std::pair<size_t, uint16_t>>& masks = {});
     // Replaces the mission's terrain; the cursor starts afresh.
     void use_terrain(morvek_assets::terrain::AreaMap map);
     // The state the updates change, as bytes; restore() reads it back.
     std::vector<uint8_t> save() const;
     morvek_assets::Status restore(const std::vector<uint8_t>& bytes);
+};
+
+// A busy stage: 30 actors on world_terrain() run through the stage's actor
+// pass. The player runs up the floor and turns; 27 guards walk their own
+// loops (every third one with a drawn body), some into the water and against
+// the raised floor; an archer at the far end shoots at the player every 90
+// updates.
+//
+//     BusyStage stage;
+//     for (int i = 0; i < 1800; ++i) ASSERT_TRUE(stage.step().ok());
+struct BusyStage {
+    ActorWorld world;
+    size_t hero = 0;
+    size_t archer = 0;
+    std::vector<size_t> guards;
+
+    BusyStage();
+    // The pad words of this update.
+    std::vector<std::pair<size_t, uint16_t>> masks() const;
+    morvek_assets::Status step();
 };
 
 // One effect of every kind, in kind order, each field set to a value of its own.

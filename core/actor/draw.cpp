@@ -1,0 +1,84 @@
+// Draw preparation of a drawn actor: the world matrices of its parts and of
+// the weapons in its hands, and the packet bytes the console would build for
+// them and for its blade trails. Also the enemies' sight scaled by the
+// player's sheathing settings.
+#include <algorithm>
+
+#include "assets/stage/mission_assets.h"
+#include "core/actor/actor.h"
+#include "core/drawing.h"
+#include "core/packets.h"
+#include "core/visibility.h"
+
+namespace morvek_core::actor {
+
+using morvek_assets::fail;
+
+namespace {
+
+// The weapon slots in hand; 2 and 3 are carried and not drawn.
+constexpr std::array<size_t, 3> kDrawnWeapons = {0, 1, 4};
+constexpr uint32_t kMaskBits = 32;
+
+}  // namespace
+
+Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
+                           const MissionAssets& assets) {
+    bool fog = draw_fog;
+    record.far = fog;
+    bool body = true;
+    if (check) {
+        const auto seen = MORVEK_TRY(visibility::model(scene, view, root_model));
+        if (seen.class_ == visibility::Class::Hidden) {
+            render_mask = 0;
+            drawn_mesh_kind = mesh_kind;
+            body = false;
+        } else {
+            fog = seen.class_ == visibility::Class::Far;
+            record.far = fog;
+        }
+    }
+
+    if (body) {
+        render_mask = 0;
+        drawn_mesh_kind = mesh_kind;
+        const auto& bodies = assets.character_models();
+        const auto found = bodies.find(mesh_kind);
+        if (found == bodies.end()) return fail("Missing actor model");
+        const auto& parts = found->second;
+        if (part_matrices.size() < models.size()) part_matrices.resize(models.size());
+        for (size_t i = 0; i < models.size(); ++i) {
+            const size_t m = models[i];
+            if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
+            const Matrix world = MORVEK_TRY(scene.world(m));
+            part_matrices[i] = world;
+            if (i < kMaskBits) render_mask |= 1u << i;
+            if (i < parts.size() && !parts[i].geometry.empty())
+                record.bytes +=
+                    MORVEK_TRY(packets::draw_tmd(parts[i].geometry.front(), Matrix::compose(view, world), fog));
+        }
+    }
+
+    const auto& weapon_models = *assets.weapons.models;
+    for (const size_t slot : kDrawnWeapons) {
+        auto& held = weapons[slot];
+        if (!held) continue;
+        held->offset = MORVEK_TRY(scene.world(held->model));
+        const auto geometry = weapon_models.find(held->number);
+        if (geometry == weapon_models.end() || geometry->second.empty()) continue;
+        record.bytes +=
+            MORVEK_TRY(packets::draw_tmd(geometry->second.front(), Matrix::compose(view, held->offset), fog));
+    }
+
+    for (auto& trail : trails)
+        if (trail) record.bytes += MORVEK_TRY(trail->draw(scene, view, true));
+    return {};
+}
+
+uint16_t Actor::sight_percent(uint16_t percent) const {
+    const auto settings = sheathed_settings();
+    if (!settings) return percent;
+    return uint16_t(std::min<uint32_t>(uint32_t(percent) * settings->visibility / 100, 400));
+}
+
+}  // namespace morvek_core::actor
