@@ -21,6 +21,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/stage/mission_assets.h"
 #include "core/actor/trail.h"
 #include "core/effects/effects.h"
 #include "core/game/hud.h"
@@ -53,9 +54,6 @@ class Scene;
 namespace morvek_core::collision {
 class Collision;
 }
-namespace morvek_assets::stage {
-struct MissionAssets;
-}
 namespace morvek_core::drawing {
 struct Drawing;
 }
@@ -69,9 +67,9 @@ inline constexpr int32_t kIconSize = 12288;
 // The icon models' culling flags: hidden at depth 0, off screen and far.
 inline constexpr uint16_t kIconFlags = 28;
 // The mission models the four draw slots draw.
-inline constexpr std::array<uint32_t, 4> kDrawModels = {20, 21, 27, 28};
+inline constexpr std::array<uint32_t, 4> kDrawModels = morvek_assets::stage::kItemModels;
 // The image of the aiming sight in the mission's picture table.
-inline constexpr size_t kSightImage = 52;
+inline constexpr size_t kSightImage = morvek_assets::stage::kSightPicture;
 // Every 10th update the bodies far from the camera leave the collision set.
 inline constexpr uint32_t kParkInterval = 10;
 inline constexpr int32_t kParkDistance = 15000;
