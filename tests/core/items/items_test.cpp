@@ -178,6 +178,7 @@ TEST(ItemTable, DisposalCleanUps) {
              item.breath.player = w.hero;
              Actor& hero = w.actor(w.hero);
              hero.motion.action = 0x0F04;
+             hero.attribute &= uint16_t(~actor::kWeaponDrawn);
              hero.pad.held = camera::kLookButton;
              w.camera.mode = camera::kModeSlowLook;
          },

@@ -152,9 +152,9 @@ TEST(ItemBehavior, WithPhaseKeepsTheOwner) {
     const Used<state::Dog> thrown{4, state::dog::Thrown{15, 0}};
     const Used<state::Dog> summoned = thrown.with_phase(state::dog::Summoned{9, 1800, 0});
     EXPECT_EQ(summoned.owner, 4u);
-    EXPECT_EQ(summoned.phase, state::Dog(state::dog::Summoned{9, 1800, 0}));
-    EXPECT_EQ(Used<state::Mine>{2, state::Mine::Phase0}.with_phase(state::Mine::Phase2),
-              (Used<state::Mine>{2, state::Mine::Phase2}));
+    EXPECT_EQ(summoned.phase, (state::Dog{state::dog::Summoned{9, 1800, 0}}));
+    const Used<state::Mine> armed{2, state::Mine::Phase0};
+    EXPECT_EQ(armed.with_phase(state::Mine::Phase2), (Used<state::Mine>{2, state::Mine::Phase2}));
 }
 
 TEST(ItemBehavior, ReadingRefusesNumbersPastTheLast) {
