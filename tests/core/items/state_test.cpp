@@ -7,6 +7,7 @@
 
 #include "assets/codec.h"
 #include "core/items/items.h"
+#include "tests/support/json_round_trip.h"
 
 namespace morvek_core::items {
 namespace {
@@ -104,6 +105,16 @@ TEST(ItemBehavior, EveryVariantAndPhaseRoundTrips) {
         seen[b.value.index()] = true;
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 27);
+}
+
+TEST(ItemBehavior, JsonFormRoundTrips) {
+    Items table;
+    for (size_t i = 0; i < table.items.size(); ++i) table.items[i].behavior = every_phase()[i];
+    table.items[2].flight.value = flight::Arc{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, 2, 9};
+    table.items[3].collision = {8, true, 250, -40};
+    table.disguise.snapshots.emplace();
+    EXPECT_EQ(morvek_test::json_round_trip(table).value(), table);
+    for (const Behavior& b : every_phase()) EXPECT_EQ(morvek_test::json_round_trip(b).value(), b);
 }
 
 TEST(ItemBehavior, OwnerPhaseAndProcessor) {
