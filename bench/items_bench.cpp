@@ -47,6 +47,36 @@ void BM_ItemsDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsDraw);
 
+// The two halves apart: 30 models, then 30 sprites.
+void BM_ItemsDrawModels(benchmark::State& state) {
+    ItemWorld world;
+    fill(world);
+    for (auto _ : state) {
+        world.items.begin_tick();
+        world.drawing.bytes = 0;
+        auto ctx = world.context();
+        for (size_t s = 0; s < items::kSlots; ++s) check(world.items.draw_model(s, s % 4, ctx));
+        benchmark::DoNotOptimize(world.drawing.bytes);
+    }
+}
+BENCHMARK(BM_ItemsDrawModels);
+
+void BM_ItemsDrawSprites(benchmark::State& state) {
+    ItemWorld world;
+    fill(world);
+    const items::SpriteLook look{effects::Plain{14, 0}, 12288, 0, 128};
+    for (auto _ : state) {
+        world.items.begin_tick();
+        world.effects.begin_tick();
+        auto ctx = world.context();
+        for (size_t s = 0; s < items::kSlots; ++s)
+            check(world.items.draw_sprite(world.items.items[s].model, world.items.icon_models[s % items::kIcons],
+                                          look, ctx));
+        benchmark::DoNotOptimize(world.items.drawings.data());
+    }
+}
+BENCHMARK(BM_ItemsDrawSprites);
+
 void BM_ItemsAllocateFull(benchmark::State& state) {
     ItemWorld world;
     fill(world);

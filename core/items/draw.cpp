@@ -26,12 +26,15 @@ Status Items::common_view(size_t source, size_t target, actor::Context& ctx, mat
                           math::Matrix& view) {
     auto& models = ctx.scene.models;
     if (source >= models.size() || target >= models.size()) return fail("Missing coordinate");
-    const scene::Model from = models[source];
+    // Field by field: the flags and the collision slot stay the target's.
+    const scene::Model& from = models[source];
     scene::Model& to = models[target];
-    to.parent = from.parent;
-    to.local = from.local;
-    to.world = from.world;
-    to.tick = from.tick;
+    if (&from != &to) {
+        to.parent = from.parent;
+        to.local = from.local;
+        to.world = from.world;
+        to.tick = from.tick;
+    }
     world = MORVEK_TRY(ctx.scene.world(target));
     view = math::Matrix::compose(ctx.camera.view, world);
     return {};
