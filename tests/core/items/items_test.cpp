@@ -60,6 +60,17 @@ TEST(ItemTable, StoredTableNamesOnlyItsThirtySlots) {
     EXPECT_EQ(codec::decode<Items>(codec::encode(table)).error(), "Worn disguise slot 30 outside the table");
     table.disguise.active = 29;
     EXPECT_TRUE(codec::decode<Items>(codec::encode(table)).ok());
+
+    // A stored model index outside the scene is a message where it is used.
+    world.occupy(0, shuriken(world.hero));
+    world.items.items[0].model = world.scene.models.size();
+    auto ctx = world.context();
+    EXPECT_EQ(world.items.step(ctx, world.roster, world.intelligence, world.hero, 10).error(), "Missing coordinate");
+    EXPECT_EQ(world.items.draw_model(0, 0, ctx).error(), "Missing coordinate");
+    EXPECT_EQ(world.items.update_coordinate(0, world.math, world.scene).error(), "Missing coordinate");
+    EXPECT_EQ(world.items.initialize(0, shuriken(world.hero), kind::Kind::Shuriken, {}, world.math, world.scene)
+                  .error(),
+              "Missing coordinate");
 }
 
 TEST(ItemTable, Allocation) {
@@ -335,6 +346,23 @@ TEST(ItemTable, RemovedOwnerEndsItsItemUntouched) {
     EXPECT_EQ(world.items.disguise.active, std::nullopt);
 }
 
+TEST(ItemTable, DisposalWritesIntoTheActorHeldApart) {
+    ItemWorld world;
+    world.occupy(2, Behavior{Used<state::Charm>{world.guard, state::charm::Protecting{9}}});
+    world.occupy(3, Behavior{state::behavior::SightShot{world.guard}});
+    actor::Actor held = world.roster.take(world.guard).value();
+    held.active_item = 12;
+    held.aiming = true;
+    auto actors = world.actors(&held);
+    auto ctx = world.context();
+    ASSERT_TRUE(world.items.dispose(2, actors, ctx).ok());
+    ASSERT_TRUE(world.items.dispose(3, actors, ctx).ok());
+    EXPECT_EQ(held.active_item, 0);
+    EXPECT_FALSE(held.aiming);
+    EXPECT_FALSE(world.roster.slots[world.guard].has_value());
+    ASSERT_TRUE(world.roster.restore(std::move(held)).ok());
+}
+
 TEST(ItemTable, FailedDogAndDisguiseDisposalsFreeTheSlotOnce) {
     struct Case {
         const char* what;
@@ -430,6 +458,30 @@ TEST(ItemTable, CollisionParking) {
             EXPECT_EQ(body.kind, 1);
         }
     }
+}
+
+TEST(ItemTable, ParkingContinuesAlikeAfterRestore) {
+    const auto run = [](ItemWorld& w, uint32_t tick, int32_t eye_x) {
+        w.camera.position.x = eye_x;
+        auto ctx = w.context();
+        ASSERT_TRUE(w.items.step(ctx, w.roster, w.intelligence, w.hero, tick).ok());
+    };
+    ItemWorld first;
+    for (size_t s = 0; s < 6; ++s) {
+        first.occupy(s, shuriken(first.hero), kind::Kind::Shuriken, {int32_t(s) * 6000, 0, 0});
+        ASSERT_TRUE(first.items.contact(s, int16_t(100 + s), 1, first.scene, first.collision).ok());
+    }
+    run(first, 10, 0);
+    const std::vector<uint8_t> saved = first.save();
+    ItemWorld second;
+    ASSERT_TRUE(second.restore(saved).ok());
+    for (ItemWorld* w : {&first, &second}) {
+        run(*w, 20, 30000);
+        run(*w, 25, 0);
+        run(*w, 30, 0);
+    }
+    EXPECT_EQ(first.save(), second.save());
+    EXPECT_NE(first.save(), saved);
 }
 
 TEST(ItemTable, ContactsNameTheirSlot) {
