@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "assets/checkpoint.h"
+#include "assets/format.h"
 #include "assets/shared.h"
 
 namespace morvek_assets::stage {
@@ -75,7 +76,16 @@ Status MissionAssets::validate() const {
     const size_t parts = object_parts().size();
     for (const auto& placement : placements)
         if (placement.part >= parts) return fail("CON object outside MAD archive");
+    MORVEK_TRY(check_items());
     return misc.check_models(parts);
+}
+
+Status MissionAssets::check_items() const {
+    for (const uint32_t number : kItemModels)
+        if (!numbered_models().contains(number)) return fail(format("Mission lacks item model {}", number));
+    if (images.size() <= kSightPicture)
+        return fail(format("Mission holds {} pictures, fewer than the aiming sight's 53", images.size()));
+    return {};
 }
 
 void MissionAssets::select_layout(Layout chosen) {

@@ -67,6 +67,10 @@ using CharacterModels = std::map<int16_t, Parts>;
 using Clips = std::vector<motion::Clip>;
 using ImportedModels = std::map<int16_t, imports::Model>;
 using VoiceSets = std::map<int16_t, std::shared_ptr<const audio::voice::VoiceSet>>;
+// The item drawing's models of IMAGE/MODELS.ARC, and the common pictures up
+// to the aiming sight's, entry 52: every mission holds them.
+inline constexpr std::array<uint32_t, 4> kItemModels = {20, 21, 27, 28};
+inline constexpr size_t kSightPicture = 52;
 // Models of IMAGE/MODELS.ARC by entry number; 25 is the shadow model, 26 the
 // grappling hook.
 using NumberedModels = std::map<uint32_t, std::vector<model::Geometry>>;
@@ -122,8 +126,11 @@ struct MissionAssets {
                   story_actors, stage_con, layout_bytes, layout, layouts, scripts, font, tanka_images)
     // Shared parts compare by content.
     bool operator==(const MissionAssets& other) const;
-    // A decoded record places only objects it holds.
+    // A decoded record places only objects it holds and has what the items
+    // draw.
     Status validate() const;
+    // The item models and the sight's picture are there.
+    Status check_items() const;
 
     // The shared parts, empty when unset.
     const Parts& map_parts() const;

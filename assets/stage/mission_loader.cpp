@@ -239,6 +239,7 @@ Result<MissionAssets> MissionAssets::load_equipped(const AssetReader& game, cons
 
     // 31.
     m.item_models = std::make_shared<const NumberedModels>(std::move(items));
+    MORVEK_TRY(m.check_items());
     return m;
 }
 

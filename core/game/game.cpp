@@ -64,7 +64,7 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
     game.cursor = terrain::Cursor(game.assets.terrain);
     // 6, 7: the effect table, the scene and the drawing record start empty.
     // 8: the item table's models go into the scene before the scenery's.
-    game.items = items::Items{};
+    game.items = items::Items::make(game.scene);
     // 9.
     game.construction = MORVEK_TRY(construction::Construction::create(game.assets, game.scene, game.math));
     // 10.

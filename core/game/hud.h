@@ -13,7 +13,7 @@
 #include "assets/hud/hud.h"
 #include "assets/result.h"
 #include "assets/texture/vram.h"
-#include "core/items/items.h"
+#include "core/items/kind.h"
 
 namespace morvek_assets::executable {
 class Executable;

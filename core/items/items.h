@@ -1,17 +1,39 @@
-// The mission's table of world items. Only what the actor logic already
-// reads is held so far: the kind latched for a throw from a wall hang, the
-// bow ornaments drawn this update, and the requests through which actors
-// make items.
+// The mission's table of world items: every thrown, placed, rolling,
+// summoned or lying item lives in one of 30 fixed slots, each with a scene
+// model of its own for the table's whole life. The table also holds the
+// per-update draw lists the item code fills for the renderers, the scene
+// models it draws through, the disguise's looks, the summoned dog and the
+// number of live decoys.
+//
+// A slot's fields carry over from one use to the next: only `behavior`,
+// `kind` and the model's placement change when a slot is taken, exactly as
+// the retail table behaves. Items name actors by roster index; every such
+// index is looked up, and an item whose actor is gone ends.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/stage/mission_assets.h"
+#include "core/actor/trail.h"
+#include "core/effects/effects.h"
+#include "core/game/hud.h"
+#include "core/items/decoy.h"
+#include "core/items/disguise.h"
+#include "core/items/flight.h"
+#include "core/items/kind.h"
+#include "core/items/lightning.h"
+#include "core/items/napalm.h"
+#include "core/items/poison.h"
+#include "core/items/rolling.h"
+#include "core/items/state.h"
 #include "core/math/math.h"
 #include "core/math/vector.h"
 
@@ -19,54 +41,40 @@ namespace morvek_core::actor {
 struct Actor;
 struct Context;
 }  // namespace morvek_core::actor
+namespace morvek_core::ai {
+struct Intelligence;
+}
 namespace morvek_core::roster {
 struct Roster;
 struct Actors;
 }  // namespace morvek_core::roster
 namespace morvek_core::scene {
-struct Scene;
+class Scene;
+}
+namespace morvek_core::collision {
+class Collision;
+}
+namespace morvek_core::drawing {
+struct Drawing;
 }
 
 namespace morvek_core::items {
 
-namespace kind {
-
-// The item kinds; the number is also the kind's entry in an inventory.
-enum class Kind : uint8_t {
-    Grapple = 0,
-    Shuriken = 1,
-    Caltrops = 2,
-    Medicine = 3,
-    Grenade = 4,
-    SmokeBomb = 5,
-    Mine = 6,
-    PoisonedFood = 7,
-    ColoredRice = 8,
-    SleepingGas = 9,
-    Resurrection = 10,
-    Disguise = 11,
-    ProtectionCharm = 12,
-    SpeedScroll = 13,
-    Decoy = 14,
-    Darts = 15,
-    Dog = 16,
-    FireBreath = 17,
-    Flute = 18,
-    Armor = 19,
-    Gun = 20,
-    Arrow = 21,
-    Napalm = 22,
-    Lightning = 23,
-    Teleport = 24,
-};
-MORVEK_ENUM_NAMES(Kind, "Grapple", "Shuriken", "Caltrops", "Medicine", "Grenade", "SmokeBomb", "Mine",
-                  "PoisonedFood", "ColoredRice", "SleepingGas", "Resurrection", "Disguise", "ProtectionCharm",
-                  "SpeedScroll", "Decoy", "Darts", "Dog", "FireBreath", "Flute", "Armor", "Gun", "Arrow", "Napalm",
-                  "Lightning", "Teleport")
-
-inline constexpr size_t kKinds = 25;
-
-}  // namespace kind
+inline constexpr size_t kSlots = 30;
+// Pickup icons, one per kind number; the last has no kind.
+inline constexpr size_t kIcons = 26;
+inline constexpr int32_t kIconSize = 12288;
+// The icon models' culling flags: hidden at depth 0, off screen and far.
+inline constexpr uint16_t kIconFlags = 28;
+// The mission models the four draw slots draw.
+inline constexpr std::array<uint32_t, 4> kDrawModels = morvek_assets::stage::kItemModels;
+// The image of the aiming sight in the mission's picture table.
+inline constexpr size_t kSightImage = morvek_assets::stage::kSightPicture;
+// Every 10th update the bodies far from the camera leave the collision set.
+inline constexpr uint32_t kParkInterval = 10;
+inline constexpr int32_t kParkDistance = 15000;
+// Where a dismissed dog waits.
+inline constexpr int32_t kParkedDog = 999000;
 
 // A wish to use an item: where it is made, where it is aimed (callers
 // without an aim pass the position again) and its kind.
@@ -76,17 +84,156 @@ struct ItemRequest {
     kind::Kind kind = kind::Kind::Grapple;
 };
 
+// An item's collision body as the slot remembers it.
+struct Body {
+    int16_t class_ = 0;   // written into the body's class
+    bool paused = false;  // out of the collision set while far from the camera
+    int16_t size = 0;     // extent on all three axes; 0 means no body
+    int16_t offset_y = 0;
+
+    template <class Self, class V>
+    static void fields(Self& self, V&& v) {
+        v("class", self.class_);
+        v("paused", self.paused);
+        v("size", self.size);
+        v("offset_y", self.offset_y);
+    }
+    bool operator==(const Body&) const = default;
+};
+
+namespace breath {
+struct Breath {
+    math::Vector3<int32_t> origin{};  // where the request was made
+    uint8_t timer = 0;
+    size_t player = 0;  // the player's roster index at request time
+
+    MORVEK_FIELDS(origin, timer, player)
+    bool operator==(const Breath&) const = default;
+};
+}  // namespace breath
+
+// One slot.
+struct Item {
+    size_t model = 0;  // the slot's own scene model
+    kind::Kind kind = kind::Kind::Grapple;
+    state::Behavior behavior;  // Empty: the slot is free
+    Body collision;
+    rolling::Rolling rolling;
+    uint8_t count = 0;  // a per-kind counter or timer
+    decoy::Decoy decoy;
+    lightning::Lightning lightning;
+    flight::Flight flight;
+    std::optional<actor::trail::Trail> trail;  // a thrown dart's blade trail
+    std::array<int16_t, 3> rotation{};        // x, y, z angles of the model
+    poison::Poison poison;
+    napalm::Napalm napalm;
+    breath::Breath breath;
+
+    MORVEK_FIELDS(model, kind, behavior, collision, rolling, count, decoy, lightning, flight, trail, rotation, poison,
+                  napalm, breath)
+    bool operator==(const Item&) const = default;
+
+    std::optional<Processor> processor() const { return behavior.processor(); }
+    std::optional<size_t> owner() const { return behavior.owner(); }
+    // The phase number the retail comparison reads.
+    uint16_t source_mode() const { return behavior.phase(); }
+};
+
+// How an item sprite looks.
+struct SpriteLook {
+    effects::Graphic graphic;
+    int32_t size = 0;  // width and height
+    int32_t rotation = 0;
+    uint8_t brightness = 0;  // all three colour channels
+};
+
 struct Items {
     // The kind a throw from a wall hang releases; none once taken.
     std::optional<kind::Kind> wall_kind = kind::Kind::Grapple;
-    // (weapon model, world matrix) of the arrows archers hold on the string
-    // this update; the item drawing draws them.
-    std::vector<std::pair<int16_t, math::Matrix>> bow_models;
+    std::vector<Item> items = std::vector<Item>(kSlots);
+    // The draw lists of this update, emptied at its start.
+    std::vector<effects::Drawing> drawings;
+    std::vector<std::pair<size_t, math::Matrix>> models;       // (model number, view matrix)
+    std::vector<std::pair<int16_t, math::Matrix>> bow_models;  // pushed by the actors' bow control
+    std::vector<actor::trail::Trail> trails;
+    std::vector<hud::Sprite> sprites;
+    std::array<size_t, 4> draw_models{};  // scene models that draw mission models 20, 21, 27 and 28
+    std::array<size_t, 2> napalm_models{};
+    size_t gas_model = 0;
+    size_t cursor = 0;  // the slot allocated last
+    std::array<size_t, kIcons> icon_models{};
+    std::array<int32_t, kIcons> icon_sizes = filled_sizes();
+    uint8_t decoys = 0;  // live decoys
+    disguise::Disguise disguise;
     std::optional<size_t> summoned_dog;  // the animal's slot, kept from the stage setup on
 
-    MORVEK_FIELDS(wall_kind, bow_models, summoned_dog)
+    MORVEK_FIELDS(wall_kind, items, drawings, models, bow_models, trails, sprites, draw_models, napalm_models,
+                  gas_model, cursor, icon_models, icon_sizes, decoys, disguise, summoned_dog)
     bool operator==(const Items&) const = default;
+    // The pass, allocation and disposal index slots 0 to 29: a stored table
+    // holds exactly 30, and its cursor and worn disguise name one of them.
+    morvek_assets::Status validate() const;
 
+    // The table with its 63 scene models appended under the root: 4 draw
+    // models, one per slot, 26 icons, the two napalm flames and the gas.
+    static Items make(scene::Scene& scene);
+
+    // --- Slots ------------------------------------------------------------
+    // A slot for a new item: the first free one of the 29 after the cursor,
+    // else the one before the cursor, disposed.
+    morvek_assets::Result<size_t> allocate(roster::Actors& actors, actor::Context& ctx);
+    // Takes a slot for a behaviour and places its model; everything else the
+    // slot's last use left stays.
+    morvek_assets::Status initialize(size_t slot, const state::Behavior& behavior, kind::Kind kind,
+                                     const math::Vector3<int32_t>& position, const math::Math& math,
+                                     scene::Scene& scene);
+    // Frees a slot after its behaviour's clean-up; a free slot succeeds.
+    morvek_assets::Status dispose(size_t slot, roster::Actors& actors, actor::Context& ctx);
+    // Empties the five draw lists, keeping their storage.
+    void begin_tick();
+    // One update: the collision parking every 10th tick, then every slot's
+    // processing; the first error ends the pass.
+    morvek_assets::Status step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence& intelligence,
+                               size_t player, uint32_t tick);
+    // One slot's update.
+    morvek_assets::Status process(size_t slot, roster::Actors& actors, ai::Intelligence& intelligence, size_t player,
+                                  uint32_t tick, actor::Context& ctx);
+
+    // --- Collision bodies ---------------------------------------------------
+    // A fresh body of `size` and `class_` on the slot's model.
+    morvek_assets::Status contact(size_t slot, int16_t size, int16_t class_, scene::Scene& scene,
+                                  collision::Collision& collision);
+    // The model's rotation rebuilt from the slot's angles.
+    morvek_assets::Status update_coordinate(size_t slot, const math::Math& math, scene::Scene& scene);
+    // The first slot, free ones included, whose model holds the collision
+    // slot; its kind is Grapple when there is none.
+    std::optional<size_t> item_for_contact(const scene::Scene& scene, size_t collision) const;
+    kind::Kind kind_for_contact(const scene::Scene& scene, size_t collision) const;
+
+    // --- Records of single kinds -------------------------------------------
+    // Gives the guard a poisoned food lured its idle program and target back
+    // and forgets it.
+    void restore_poison_target(size_t slot, size_t owner, roster::Actors& actors);
+    // Every entry times `scale` in 32 wrapping bits, shifted right by 12 and
+    // cut to 16 bits: the decoy growing out of the ground.
+    static math::Rotation decoy(const math::Rotation& rotation, int32_t scale);
+    // Keeps the player's and the model actor's looks for the disguise.
+    morvek_assets::Status capture_disguises(const actor::Actor& player, const actor::Actor& model,
+                                            scene::Scene& scene);
+
+    // --- Drawing ------------------------------------------------------------
+    // The slot's model drawn through draw slot 0 to 3.
+    morvek_assets::Status draw_model(size_t slot, size_t draw_slot, actor::Context& ctx);
+    // A billboard of the source model's frame, and its console draw record
+    // when the sprite model passes its culling within view depth 96 to 20015.
+    morvek_assets::Status draw_sprite(size_t source, size_t sprite, const SpriteLook& look, actor::Context& ctx);
+    morvek_assets::Status draw_trail(size_t slot, actor::Context& ctx);
+    // The aiming sight on screen.
+    morvek_assets::Status draw_sight(const morvek_assets::stage::MissionAssets& assets, drawing::Drawing& view);
+    // Puts an item user into an item-use motion.
+    static morvek_assets::Status item_motion(actor::Actor& actor, uint16_t action, actor::Context& ctx);
+
+    // --- Requests and pickups -------------------------------------------------
     // Takes the item from the requester and makes it.
     morvek_assets::Status request(const ItemRequest& request, actor::Actor& requester, size_t player,
                                   roster::Roster& roster, actor::Context& ctx);
@@ -99,12 +246,6 @@ struct Items {
     // Throws `kind` from a wall hang, from `position` along `yaw`.
     morvek_assets::Status wall_throw(kind::Kind kind, actor::Actor& thrower, const math::Vector3<int32_t>& position,
                                      int16_t yaw, roster::Roster& roster, actor::Context& ctx);
-
-    // The first slot, free ones included, whose model holds the collision
-    // slot; its kind is Grapple when there is none.
-    std::optional<size_t> item_for_contact(const scene::Scene& scene, size_t collision) const;
-    kind::Kind kind_for_contact(const scene::Scene& scene, size_t collision) const;
-
     // A pickup of `kind` at `position`; false when none was made.
     morvek_assets::Result<bool> drop(kind::Kind kind, std::optional<size_t> owner,
                                      const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& velocity,
@@ -113,9 +254,19 @@ struct Items {
     morvek_assets::Status restore_layout(roster::Actors& actors, actor::Context& ctx);
     // Turns everything the actor carries into pickups.
     morvek_assets::Status spill_inventory(size_t actor, roster::Actors& actors, actor::Context& ctx);
-    // Keeps the player's and the model actor's looks for the disguise.
-    morvek_assets::Status capture_disguises(const actor::Actor& player, const actor::Actor& model,
-                                            scene::Scene& scene);
+
+private:
+    static constexpr std::array<int32_t, kIcons> filled_sizes() {
+        std::array<int32_t, kIcons> sizes{};
+        sizes.fill(kIconSize);
+        return sizes;
+    }
+    // The clean-up of a busy slot's behaviour. A message in the result is
+    // reported after the slot is freed; a failure keeps the slot busy.
+    morvek_assets::Result<std::optional<std::string>> clean_up(size_t slot, roster::Actors& actors,
+                                                               actor::Context& ctx);
+    morvek_assets::Status common_view(size_t source, size_t target, actor::Context& ctx, math::Matrix& world,
+                                      math::Matrix& view);
 };
 
 namespace use_item {

@@ -640,6 +640,56 @@ morvek_assets::Status ActorWorld::restore(const std::vector<uint8_t>& bytes) {
     return {};
 }
 
+morvek_assets::stage::MissionAssets item_assets() {
+    morvek_assets::stage::MissionAssets m = mission_assets();
+    std::vector<Character> characters = m.characters;
+    for (Character& c : characters)
+        if (c.kind == kHeroKind || c.kind == kGuardKind) {
+            c.motions.push_back({0x0F02, kUseItemClip});
+            c.motions.push_back({0x0F04, kUseItemClip});
+            c.motions.push_back({0x1003, clip::kKnockdown});
+        }
+    // Kind 169 is the summoned dog here: its six-part body replaces the brute's.
+    std::erase_if(characters, [](const Character& c) { return c.kind == kAnimalKind; });
+    characters.push_back(
+        character_definition(kAnimalKind, 1, 200, 20, {{0x0000, clip::kDogIdle}, {0x0501, clip::kDogIdle}}));
+    m.characters = std::move(characters);
+
+    morvek_assets::stage::CharacterModels models = m.character_models();
+    models[kAnimalKind] = part_chain(6, {0, -100, 0});
+    m.models = std::make_shared<const morvek_assets::stage::CharacterModels>(std::move(models));
+
+    morvek_assets::stage::Clips clips = m.clips();
+    clips.push_back(humanoid_clip(kUseItemClip, 16, 30));
+    m.motions = std::make_shared<const morvek_assets::stage::Clips>(std::move(clips));
+
+    morvek_assets::stage::NumberedModels numbered;
+    for (uint32_t n : morvek_core::items::kDrawModels) numbered[n] = {strip_geometry(4)};
+    m.item_models = std::make_shared<const morvek_assets::stage::NumberedModels>(std::move(numbered));
+
+    m.images.resize(62);
+    for (size_t i = 0; i < m.images.size(); ++i) m.images[i].width = uint16_t(8 + i);
+    m.images[morvek_core::items::kSightImage].width = kSightWidth;
+    m.images[morvek_core::items::kSightImage].height = kSightHeight;
+    return m;
+}
+
+ItemWorld::ItemWorld(uint32_t seed) : ActorWorld(seed) {
+    assets = item_assets();
+    items = morvek_core::items::Items::make(scene);
+    hero = spawn(kHeroKind, {kFloorX, 0, 3000}).value();
+    guard = spawn(kGuardKind, {kFloorX, 0, 5000}).value();
+    second_guard = spawn(kGuardKind, {kFloorX, 0, 7000}).value();
+    dog = spawn(kAnimalKind, {kFloorX, 0, 4000}).value();
+    actor(dog).attribute |= actor::kDormant;
+    player = hero;
+}
+
+void ItemWorld::occupy(size_t slot, const morvek_core::items::state::Behavior& behavior,
+                       morvek_core::items::kind::Kind kind, const Vector3<int32_t>& position) {
+    ASSERT_TRUE(items.initialize(slot, behavior, kind, position, math, scene).ok());
+}
+
 effects::Effects effects_with(const std::vector<std::pair<size_t, effects::Effect>>& placed) {
     effects::Effects table;
     for (const auto& [slot, effect] : placed) table.slots.at(slot) = effect;

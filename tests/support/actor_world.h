@@ -331,6 +331,44 @@ struct BusyStage {
     morvek_assets::Status step();
 };
 
+// ---------------------------------------------------------------------------
+// Item world: the actor world's mission with the four item models, the 62
+// pictures and the item-use clips, the item table made over its scene, and
+// a cast.
+//
+//     ItemWorld world;                                   // hero, two guards, a dog of kind 169
+//     auto actors = world.actors();
+//     auto ctx = world.context();
+//     size_t slot = world.items.allocate(actors, ctx).value();
+
+inline constexpr int16_t kAnimalKind = 169;  // six parts, the summoned dog
+inline constexpr int16_t kUseItemClip = 137;  // 0x0F02 and 0x0F04, 16 frames, forward speed 30
+// The sight's picture, entry 52 of the mission's pictures.
+inline constexpr uint16_t kSightWidth = 24;
+inline constexpr uint16_t kSightHeight = 16;
+
+// The mission of the actor world with the item models 20, 21, 27 and 28
+// (strips of 4 faces), 62 pictures and the definition of kind 169.
+morvek_assets::stage::MissionAssets item_assets();
+
+struct ItemWorld : ActorWorld {
+    size_t hero = 0;  // the player, at (kFloorX, 0, 3000)
+    size_t guard = 0;
+    size_t second_guard = 0;
+    size_t dog = 0;  // dormant, as the stage setup leaves it
+
+    explicit ItemWorld(uint32_t seed = 0x5EED);
+
+    // The roster, with `current` held apart when given.
+    morvek_core::roster::Actors actors(morvek_core::actor::Actor* current = nullptr) {
+        return morvek_core::roster::Actors{roster, current};
+    }
+    // Slot `slot` made busy with `behavior` at `position`.
+    void occupy(size_t slot, const morvek_core::items::state::Behavior& behavior,
+                morvek_core::items::kind::Kind kind = morvek_core::items::kind::Kind::Shuriken,
+                const morvek_core::math::Vector3<int32_t>& position = {kFloorX, 0, 3000});
+};
+
 // One effect of every kind, in kind order, each field set to a value of its own.
 std::vector<morvek_core::effects::Effect> every_kind();
 // One graphic of every variant, in variant order.

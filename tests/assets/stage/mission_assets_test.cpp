@@ -56,6 +56,7 @@ MissionAssets sample() {
     m.vram.revision = 3;
     m.vram.images = {texture::Image{1, 2, {3, 4}, 5, 6}};
     m.images = {texture::Image{0x10, 0, {0, 0}, 32, 32}, texture::Image{0x11, 0x40, {8, 8}, 16, 16}};
+    m.images.resize(62);
     m.characters = {executable::Character{0, {1, 2, 3, 400, 1800}, "VENDARYO", {{0x100, 7}}},
                     executable::Character{169, {0, 0, 0, 300, 300}, "KAGE", {}}};
     m.models = share(CharacterModels{{0, {part({faces({3})})}}, {169, {part({}), part({}, 1)}}});
@@ -71,7 +72,7 @@ MissionAssets sample() {
     m.weapons.names = {{19, "KATANA"}};
     m.weapons.attacks = {weapon::Attack{-1, 0, 0, 0, 0, 0, 0, 0}};
     m.death_events[2] = {executable::DeathEvent{3, 4, {1, 2}}};
-    m.item_models = share(NumberedModels{{25, {faces({3})}}, {26, {}}});
+    m.item_models = share(NumberedModels{{20, {}}, {21, {}}, {25, {faces({3})}}, {26, {}}, {27, {}}, {28, {}}});
     Enemy e;
     e.slot = 4;
     e.kind = 169;
@@ -226,7 +227,25 @@ TEST(MissionAssetsRecord, DecodedPlacementsMustNameAnObject) {
     EXPECT_EQ(codec::decode<MissionAssets>(codec::encode(m)).error(), "CON object outside MAD archive");
     m.placements.back().part = 1;
     EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(m)).ok());
-    EXPECT_EQ(MissionAssets{}.validate().ok(), true);
+}
+
+TEST(MissionAssetsRecord, DecodedRecordHoldsWhatTheItemsDraw) {
+    const MissionAssets m = sample();
+    for (const uint32_t number : kItemModels) {
+        MissionAssets without = m;
+        NumberedModels models = m.numbered_models();
+        models.erase(number);
+        without.item_models = share(models);
+        EXPECT_EQ(codec::decode<MissionAssets>(codec::encode(without)).error(),
+                  "Mission lacks item model " + std::to_string(number));
+    }
+    MissionAssets few = m;
+    few.images.resize(53);
+    EXPECT_TRUE(codec::decode<MissionAssets>(codec::encode(few)).ok());
+    few.images.resize(52);
+    EXPECT_EQ(codec::decode<MissionAssets>(codec::encode(few)).error(),
+              "Mission holds 52 pictures, fewer than the aiming sight's 53");
+    EXPECT_EQ(MissionAssets{}.validate().error(), "Mission lacks item model 20");
 }
 
 TEST(MissionAssetsRecord, PlacedDoorsAndGatesMustNameObjectModels) {
@@ -289,7 +308,9 @@ MissionAssets layout_sample() {
     m.map = std::make_shared<const Parts>(Parts{p});
     m.objects = std::make_shared<const Parts>(Parts{p, p});
     m.placements = {Placement{1, true, {5, 6, 7}, 1024}};
-    m.item_models = std::make_shared<const NumberedModels>(NumberedModels{{25, {g}}, {26, {}}});
+    m.item_models = std::make_shared<const NumberedModels>(
+        NumberedModels{{20, {g}}, {21, {g}}, {25, {g}}, {26, {}}, {27, {g}}, {28, {g}}});
+    m.images.resize(53);
     Enemy e;
     e.slot = 4;
     e.kind = 169;

@@ -365,6 +365,14 @@ TEST(LoadEquipped, ItemModelsSkipThreeEntries) {
     EXPECT_TRUE(m->numbered_models().contains(32));
 }
 
+// Every read entry of the item archive must be a model, so a mission without
+// model 27 stops at its entry.
+TEST(LoadEquipped, AMissionWithoutAnItemModelIsRefused) {
+    MissionDisc d;
+    d.items.erase(27);
+    EXPECT_EQ(load(d).error(), "Missing asset bytes 0+4, length 2");
+}
+
 TEST(LoadEquipped, ReaderMessages) {
     struct Case {
         const char* name;

@@ -1,0 +1,105 @@
+// Items draw through scene models of their own: each draw copies the item's
+// frame onto the drawing model, whose culling flags decide what is drawn,
+// and counts what the console would have spent on it.
+#include "assets/format.h"
+#include "core/actor/context.h"
+#include "core/items/items.h"
+#include "core/packets.h"
+#include "core/visibility.h"
+
+namespace morvek_core::items {
+
+using morvek_assets::fail;
+using morvek_assets::format;
+using morvek_assets::Status;
+
+namespace {
+
+// Sprites nearer than this are not drawn on the console.
+constexpr int32_t kNearestSprite = 96;
+constexpr uint32_t kSightBytes = 24;
+constexpr uint8_t kSightBlend = 2;
+
+}  // namespace
+
+Status Items::common_view(size_t source, size_t target, actor::Context& ctx, math::Matrix& world,
+                          math::Matrix& view) {
+    auto& models = ctx.scene.models;
+    if (source >= models.size() || target >= models.size()) return fail("Missing coordinate");
+    // Field by field: the flags and the collision slot stay the target's.
+    const scene::Model& from = models[source];
+    scene::Model& to = models[target];
+    if (&from != &to) {
+        to.parent = from.parent;
+        to.local = from.local;
+        to.world = from.world;
+        to.tick = from.tick;
+    }
+    world = MORVEK_TRY(ctx.scene.world(target));
+    view = math::Matrix::compose(ctx.camera.view, world);
+    return {};
+}
+
+Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
+    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (draw_slot >= draw_models.size()) return fail(format("Item draw slot {} outside 0 to 3", draw_slot));
+    math::Matrix world;
+    math::Matrix view;
+    MORVEK_TRY(common_view(items[slot].model, draw_models[draw_slot], ctx, world, view));
+    const scene::Model& drawn = ctx.scene.models[draw_models[draw_slot]];
+    // The origin's projection, the flags and the farthest depth, 20015.
+    const visibility::Visibility seen = visibility::clip(view, drawn.flags, {0, 0, 0});
+    if (seen.class_ == visibility::Class::Hidden) return {};
+    ctx.view.far = seen.class_ == visibility::Class::Far;
+    const uint32_t number = kDrawModels[draw_slot];
+    const auto& numbered = ctx.assets.numbered_models();
+    const auto found = numbered.find(number);
+    if (found == numbered.end()) return fail(format("Missing item model {}", number));
+    if (!found->second.empty())
+        ctx.view.bytes += MORVEK_TRY(packets::draw_tmd(found->second.front(), view, ctx.view.far));
+    models.emplace_back(number, view);
+    return {};
+}
+
+Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, actor::Context& ctx) {
+    math::Matrix world;
+    math::Matrix view;
+    MORVEK_TRY(common_view(source, sprite, ctx, world, view));
+    const effects::Colour colour{look.brightness, look.brightness, look.brightness};
+    // The modern renderer's billboard comes before any culling.
+    ctx.effects.push_billboard(look.graphic, world.translation, {look.size, look.size}, colour, look.rotation);
+    const scene::Model& drawn = ctx.scene.models[sprite];
+    const visibility::Visibility seen = visibility::clip(view, drawn.flags, {0, 0, 0});
+    if (seen.class_ == visibility::Class::Hidden || view.translation.z < kNearestSprite) return {};
+    effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation);
+    ctx.view.bytes += drawings.back().bytes();
+    return {};
+}
+
+Status Items::draw_trail(size_t slot, actor::Context& ctx) {
+    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    std::optional<actor::trail::Trail>& trail = items[slot].trail;
+    if (!trail) return {};
+    ctx.view.bytes += MORVEK_TRY(trail->draw(ctx.scene, ctx.camera.view, true));
+    trails.push_back(*trail);
+    return {};
+}
+
+Status Items::draw_sight(const morvek_assets::stage::MissionAssets& assets, drawing::Drawing& view) {
+    if (assets.images.size() <= kSightImage) return fail("Mission images lack the aiming sight");
+    const morvek_assets::texture::Image& image = assets.images[kSightImage];
+    hud::Sprite sight = hud::Sprite::make(image, {int16_t(image.width / 2), int16_t(image.height / 2)});
+    sight.blend = kSightBlend;
+    sprites.push_back(sight);
+    view.bytes += kSightBytes;
+    return {};
+}
+
+Status Items::item_motion(actor::Actor& actor, uint16_t action, actor::Context& ctx) {
+    const auto* definition = MORVEK_TRY(actor.character(ctx.assets));
+    (void)actor.motion.change(int16_t(action), definition->motions, ctx.assets.registrations, ctx.assets.clips());
+    actor.status = (action >> 8) == 0x10 ? actor::state::State::Damaged : actor::state::State::UseItem;
+    return actor.motion_velocity(ctx);
+}
+
+}  // namespace morvek_core::items

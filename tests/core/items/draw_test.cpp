@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include "core/actor/context.h"
+#include "core/items/items.h"
+#include "core/packets.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/model_files.h"
+
+namespace morvek_core::items {
+namespace {
+
+using morvek_test::ItemWorld;
+using state::Behavior;
+
+// A world whose view is the identity at the origin: a point's view depth is
+// its z. Slot 0 is busy at the point.
+struct Drawn : ItemWorld {
+    explicit Drawn(const math::Vector3<int32_t>& at) {
+        occupy(0, Behavior{state::behavior::Shuriken{hero}}, kind::Kind::Shuriken, at);
+    }
+    size_t model() const { return items.items[0].model; }
+};
+
+SpriteLook icon(int32_t size, int32_t rotation) { return {effects::Plain{14, 0}, size, rotation, 100}; }
+
+TEST(ItemDrawing, SpriteDepths) {
+    struct Case {
+        const char* what;
+        int32_t z;
+        uint16_t flags;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"nearer than 96: the billboard only", 95, 0, false},
+        {"at 96: both", 96, 0, true},
+        {"at 20015: both", 20015, 0, true},
+        {"past 20015: the billboard only", 20016, 0, false},
+        {"never drawn: the billboard only", 3000, 0x0001, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Drawn world({0, 0, c.z});
+        world.scene.models[world.items.gas_model].flags = c.flags;
+        auto ctx = world.context();
+        ASSERT_TRUE(world.items.draw_sprite(world.model(), world.items.gas_model, icon(8192, 0), ctx).ok());
+        ASSERT_EQ(world.effects.billboards.size(), 1u);
+        const effects::Billboard& b = world.effects.billboards[0];
+        EXPECT_EQ(b.position, (math::Vector3<int32_t>{0, 0, c.z}));
+        EXPECT_EQ(b.scale, (std::array<int32_t, 2>{8192, 8192}));
+        EXPECT_EQ(b.colour, (effects::Colour{100, 100, 100}));
+        EXPECT_EQ(world.items.drawings.size(), c.drawn ? 1u : 0u);
+        EXPECT_EQ(world.drawing.bytes, c.drawn ? 40u : 0u);
+        // The sprite model took over the item's frame.
+        EXPECT_EQ(world.scene.models[world.items.gas_model].local, world.scene.models[world.model()].local);
+    }
+}
+
+TEST(ItemDrawing, IconCost) {
+    // View depth 4880: dz 300, so a size of 16384 projects to exactly 4096.
+    struct Case {
+        int32_t size;
+        int32_t rotation;
+        uint32_t bytes;
+    };
+    const Case cases[] = {{16384, 0, 24}, {16384, 1, 40}, {16388, 0, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size + c.rotation);
+        Drawn world({0, 0, 4880});
+        const size_t sprite = world.items.icon_models[3];
+        auto ctx = world.context();
+        ASSERT_TRUE(world.items.draw_sprite(world.model(), sprite, icon(c.size, c.rotation), ctx).ok());
+        ASSERT_EQ(world.items.drawings.size(), 1u);
+        const effects::Drawing& d = world.items.drawings[0];
+        EXPECT_EQ(d.depth, 300);
+        EXPECT_EQ(d.link, std::nullopt);
+        EXPECT_EQ(d.rotation, c.rotation);
+        EXPECT_EQ(world.drawing.bytes, c.bytes);
+    }
+    // The icon flags cull one off screen.
+    Drawn aside({4880, 0, 4880});
+    auto ctx = aside.context();
+    ASSERT_TRUE(aside.items.draw_sprite(aside.model(), aside.items.icon_models[3], icon(16384, 0), ctx).ok());
+    EXPECT_TRUE(aside.items.drawings.empty());
+    EXPECT_EQ(aside.effects.billboards.size(), 1u);
+}
+
+TEST(ItemDrawing, Models) {
+    struct Case {
+        const char* what;
+        math::Vector3<int32_t> at;
+        uint16_t flags;
+        bool drawn;
+        bool far;
+    };
+    const Case cases[] = {
+        {"near", {0, 0, 4799}, 0, true, false},
+        {"far from 4800", {0, 0, 4800}, 0, true, true},
+        {"at 20015", {0, 0, 20015}, 0, true, true},
+        {"past 20015", {0, 0, 20016}, 0, false, false},
+        {"off screen, tested", {100000, 0, 1000}, 0x0008, false, false},
+        {"off screen, screen tests skipped", {100000, 0, 1000}, 0x000A, true, false},
+        {"never drawn", {0, 0, 1000}, 0x0001, false, false},
+    };
+    for (size_t k = 0; k < 4; ++k)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(k);
+            Drawn world(c.at);
+            world.scene.models[world.items.draw_models[k]].flags = c.flags;
+            world.drawing.far = !c.far;
+            auto ctx = world.context();
+            ASSERT_TRUE(world.items.draw_model(0, k, ctx).ok());
+            if (!c.drawn) {
+                EXPECT_TRUE(world.items.models.empty());
+                EXPECT_EQ(world.drawing.bytes, 0u);
+                continue;
+            }
+            ASSERT_EQ(world.items.models.size(), 1u);
+            const math::Matrix view{math::kIdentityRotation, c.at};
+            EXPECT_EQ(world.items.models[0], (std::pair<size_t, math::Matrix>{kDrawModels[k], view}));
+            EXPECT_EQ(world.drawing.far, c.far);
+            EXPECT_EQ(world.drawing.bytes, packets::draw_tmd(morvek_test::strip_geometry(4), view, c.far).value());
+        }
+}
+
+TEST(ItemDrawing, MissingModelsAndSlots) {
+    Drawn world({0, 0, 3000});
+    auto numbered = world.assets.numbered_models();
+    numbered.erase(27);
+    world.assets.item_models = std::make_shared<const morvek_assets::stage::NumberedModels>(numbered);
+    auto ctx = world.context();
+    EXPECT_TRUE(world.items.draw_model(0, 1, ctx).ok());
+    EXPECT_EQ(world.items.draw_model(0, 2, ctx).error(), "Missing item model 27");
+    EXPECT_EQ(world.items.draw_model(0, 4, ctx).error(), "Item draw slot 4 outside 0 to 3");
+    EXPECT_EQ(world.items.draw_model(30, 0, ctx).error(), "Item slot 30 outside the table");
+    EXPECT_EQ(world.items.draw_sprite(world.model(), world.scene.models.size(), icon(1, 0), ctx).error(),
+              "Missing coordinate");
+}
+
+TEST(ItemDrawing, Sight) {
+    ItemWorld world;
+    world.drawing.bytes = 100;
+    ASSERT_TRUE(world.items.draw_sight(world.assets, world.drawing).ok());
+    EXPECT_EQ(world.drawing.bytes, 124u);
+    ASSERT_EQ(world.items.sprites.size(), 1u);
+    const hud::Sprite& s = world.items.sprites[0];
+    EXPECT_EQ(s.image, world.assets.images[kSightImage]);
+    EXPECT_EQ(s.pivot, (std::array<uint16_t, 2>{morvek_test::kSightWidth / 2, morvek_test::kSightHeight / 2}));
+    EXPECT_EQ(s.position, (std::array<int16_t, 2>{morvek_test::kSightWidth / 2, morvek_test::kSightHeight / 2}));
+    EXPECT_EQ(s.scale, (std::array<int16_t, 2>{4096, 4096}));
+    EXPECT_EQ(s.rotation, 0);
+    EXPECT_EQ(s.color, (std::array<uint8_t, 3>{128, 128, 128}));
+    EXPECT_EQ(s.blend, 2);
+    EXPECT_EQ(s.depth, 0);
+
+    world.assets.images.resize(52);
+    EXPECT_EQ(world.items.draw_sight(world.assets, world.drawing).error(), "Mission images lack the aiming sight");
+    EXPECT_EQ(world.items.sprites.size(), 1u);
+}
+
+TEST(ItemDrawing, Trail) {
+    Drawn world({0, 0, 3000});
+    auto ctx = world.context();
+    ASSERT_TRUE(world.items.draw_trail(0, ctx).ok());
+    EXPECT_TRUE(world.items.trails.empty());
+    actor::trail::Trail trail;
+    trail.model = world.model();
+    trail.ends = {{{0, 0, 0}, {0, -300, 0}}};
+    world.items.items[0].trail = trail;
+    ASSERT_TRUE(world.items.draw_trail(0, ctx).ok());
+    ASSERT_TRUE(world.items.draw_trail(0, ctx).ok());
+    EXPECT_EQ(world.drawing.bytes, actor::trail::kSegmentBytes);
+    ASSERT_EQ(world.items.trails.size(), 2u);
+    EXPECT_EQ(world.items.trails[1], *world.items.items[0].trail);
+    EXPECT_EQ(world.items.items[0].trail->count, 2u);
+}
+
+TEST(ItemDrawing, ItemMotion) {
+    struct Case {
+        uint16_t action;
+        actor::state::State status;
+    };
+    const Case cases[] = {{0x1003, actor::state::State::Damaged},
+                          {0x0F02, actor::state::State::UseItem},
+                          {0x0F04, actor::state::State::UseItem}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        ItemWorld world;
+        actor::Actor& hero = world.actor(world.hero);
+        auto ctx = world.context();
+        ASSERT_TRUE(Items::item_motion(hero, c.action, ctx).ok());
+        EXPECT_EQ(hero.motion.action, int16_t(c.action));
+        EXPECT_EQ(hero.status, c.status);
+        const bool moves = c.action != 0x1003;  // the use clip walks forward
+        EXPECT_EQ(hero.velocity != (std::array<int16_t, 3>{}), moves);
+    }
+}
+
+}  // namespace
+}  // namespace morvek_core::items
