@@ -54,6 +54,12 @@ struct Roster;
 namespace morvek_core::collision {
 class Collision;
 }
+namespace morvek_core::items {
+struct Items;
+}
+namespace morvek_core::drawing {
+struct Drawing;
+}
 
 namespace morvek_core::actor {
 
@@ -315,6 +321,9 @@ struct Actor {
     Result<Answer> dead(Context& ctx, ActionContext& actx);
     // Hides or shows the waist and the legs (parts 0 and 7 to 12).
     void hide_body(scene::Scene& scene, bool hide);
+    // A dead actor's update before its control once its body has left the
+    // collision set: discovery by a watcher and the blood pool.
+    Status corpse(Context& ctx, ActionContext& actx);
 
     // --- Ranged weapons and tools -----------------------------------------
     Result<Answer> shuriken_control(Context& ctx, ActionContext& actx);
@@ -324,6 +333,19 @@ struct Actor {
     Status gun_control(Context& ctx, ActionContext& actx, int16_t item, int16_t range);
     Status fire_control(Context& ctx, ActionContext& actx);
     Status lightning_control(Context& ctx, ActionContext& actx);
+
+    // --- Contacts, shadow, head turning and drawing --------------------------
+    // The floor, gravity, walls and edges under the collision centre.
+    Status terrain_contact(Context& ctx, const Vector3<int32_t>& center, bool is_player);
+    // Push-out, standing on objects, attack volumes and bumps.
+    Status body_contact(Context& ctx, const Vector3<int32_t>& center);
+    Status shadow(Context& ctx, items::Items& items, roster::Roster& roster, uint32_t clock);
+    Status look_at_camera(Context& ctx);
+    Status look_at_target(size_t player_model, Context& ctx);
+    // The parts', weapons' and trails' packets of this update; `check` asks
+    // for the visibility test.
+    Status prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& drawing,
+                        const MissionAssets& assets);
 };
 
 // The idle actions: standing, turning, walking starts and the stances.

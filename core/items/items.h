@@ -22,6 +22,9 @@ struct Actors;
 namespace morvek_core::scene {
 struct Scene;
 }
+namespace morvek_core::ai {
+struct Intelligence;
+}
 
 namespace morvek_core::items {
 
@@ -103,6 +106,13 @@ struct Items {
     // Keeps the player's and the model actor's looks for the disguise.
     morvek_assets::Status capture_disguises(const actor::Actor& player, const actor::Actor& model,
                                             scene::Scene& scene);
+
+    // --- The update -------------------------------------------------------
+    // Empties this update's draw lists, keeping their storage.
+    void begin_tick();
+    // Every item's update.
+    morvek_assets::Status step(roster::Roster& roster, actor::Context& ctx, ai::Intelligence& intelligence,
+                               size_t player, int32_t clock);
 };
 
 namespace use_item {
