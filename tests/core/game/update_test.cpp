@@ -29,8 +29,14 @@ const Game& kit_game() {
         auto made = []() -> morvek_assets::Result<Game> {
             const MissionKit kit;
             auto assets = MORVEK_TRY(kit.mission_assets());
-            const auto executable = MORVEK_TRY(kit.executable());
-            return Game::with_random(std::move(assets), executable, 0, random::Random(kSeed));
+            const auto disc = MORVEK_TRY(kit.game_assets());
+            const auto executable = MORVEK_TRY(morvek_assets::executable::Executable::create(disc.main_executable()));
+            Game game = MORVEK_TRY(Game::with_random(std::move(assets), executable, 0, random::Random(kSeed)));
+            const morvek_assets::camera::OffsetSet behind{{{0, 0, 0}, {0, 0, 100}, {0, -1000, 0}, {0, -1000, 4000}}};
+            game.camera.tables.base_offsets = behind;
+            for (auto& set : game.camera.tables.random_offsets) set = behind;
+            for (auto& set : game.camera.tables.mode_offsets) set = behind;
+            return game;
         }();
         EXPECT_TRUE(made.ok()) << made.error();
         return std::move(made).value();
@@ -38,7 +44,12 @@ const Game& kit_game() {
     return built;
 }
 
-// A live actor that is not the player.
+testing::AssertionResult ran(const morvek_assets::Status& status) {
+    if (status.ok()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << status.error();
+}
+
+// The layout's guard, which the setup leaves dormant.
 size_t guard_of(const Game& game) {
     for (size_t id : game.roster.live)
         if (id != game.player && game.roster.get(id)->kind == morvek_test::kGuardKind) return id;
@@ -46,8 +57,17 @@ size_t guard_of(const Game& game) {
     return game.player;
 }
 
+// The guard woken as the activation wakes an actor.
+size_t awake_guard(Game& game) {
+    const size_t id = guard_of(game);
+    actor::Actor& guard = *game.roster.get_mut(id);
+    guard.attribute &= uint16_t(~actor::kDormant);
+    game.scene.models.at(guard.models.front()).flags |= scene::kHasSlot;
+    return id;
+}
+
 void steps(Game& game, size_t n, uint16_t pad = 0) {
-    for (size_t i = 0; i < n; ++i) ASSERT_TRUE(game.step(pad).ok());
+    for (size_t i = 0; i < n; ++i) ASSERT_TRUE(ran(game.step(pad)));
 }
 
 // ---------------------------------------------------------------------------
@@ -55,18 +75,18 @@ void steps(Game& game, size_t n, uint16_t pad = 0) {
 
 TEST(Update, CinematicPlaysItsLatchedPadAndKeepsInput) {
     Game game = kit_game();
-    ASSERT_TRUE(game.step(button::kCircle).ok());
+    ASSERT_TRUE(ran(game.step(button::kCircle)));
     EXPECT_EQ(game.input, button::kCircle);
 
     game.cinematic.active = true;
     game.cinematic.pad = button::kUp;
-    ASSERT_TRUE(game.step(button::kCross).ok());
+    ASSERT_TRUE(ran(game.step(button::kCross)));
     EXPECT_EQ(game.input, button::kCircle);
     EXPECT_EQ(game.player_actor().pad.held, button::kUp);
     EXPECT_TRUE(game.cinematic.was_active);
 
     game.cinematic.active = false;
-    ASSERT_TRUE(game.step(button::kCross).ok());
+    ASSERT_TRUE(ran(game.step(button::kCross)));
     EXPECT_EQ(game.input, button::kCross);
     EXPECT_EQ(game.player_actor().pad.held, button::kCross);
     EXPECT_FALSE(game.cinematic.was_active);
@@ -79,7 +99,7 @@ TEST(Update, OrbitRequestBecomesTheClampedLookPitch) {
         Game game = kit_game();
         game.camera.look_pitch = 77;  // an earlier request's
         game.navigation.orbit = request;
-        ASSERT_TRUE(game.step(0).ok());
+        ASSERT_TRUE(ran(game.step(0)));
         EXPECT_EQ(game.camera.look_pitch, pitch) << request.value_or(0);
         EXPECT_FALSE(game.navigation.orbit);
     }
@@ -90,7 +110,7 @@ TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
     {
         Game game = kit_game();
         game.navigation.view = wanted;
-        ASSERT_TRUE(game.step(0).ok());
+        ASSERT_TRUE(ran(game.step(0)));
         EXPECT_EQ(game.camera.position, wanted.eye);
         EXPECT_EQ(game.camera.reference, wanted.look_at);
         EXPECT_EQ(game.view, game.camera.view);
@@ -98,7 +118,7 @@ TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
     }
     // Refused: the camera is as an update without the request leaves it.
     const std::pair<const char*, void (*)(Game&)> refusals[] = {
-        {"look mode", [](Game& g) { g.camera.mode = camera::kModeLook; }},
+        {"aiming player", [](Game& g) { g.player_actor().status = State::AimShuriken; }},
         {"scripted player", [](Game& g) { g.player_actor().scripted = true; }},
         {"cinematic", [](Game& g) { g.cinematic.active = true; }},
     };
@@ -107,8 +127,8 @@ TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
         refuse(asked);
         Game plain = asked;
         asked.navigation.view = wanted;
-        ASSERT_TRUE(asked.step(0).ok());
-        ASSERT_TRUE(plain.step(0).ok());
+        ASSERT_TRUE(ran(asked.step(0)));
+        ASSERT_TRUE(ran(plain.step(0)));
         EXPECT_EQ(asked.camera, plain.camera) << name;
         EXPECT_FALSE(asked.navigation.view) << name;
     }
@@ -119,7 +139,6 @@ TEST(Update, DrawingStepDecidesSceneryAndSample) {
     steps(base, 29);
     ASSERT_EQ(base.clock, 29);
     base.drawing.sampled = 12345;
-    base.drawing.far = false;
 
     Game normal = base, skipped = base, after_load = base;
     ASSERT_TRUE(normal.begin_update(0, drawing::Step::Normal, false).ok());
@@ -139,13 +158,11 @@ TEST(Update, DrawingStepDecidesSceneryAndSample) {
     EXPECT_EQ(normal.drawing.sampled, std::min(normal.drawing.bytes, drawing::kSampleLimit));
     EXPECT_EQ(skipped.drawing.sampled, 12345u);
     EXPECT_EQ(after_load.drawing.sampled, 12345u);
-    EXPECT_TRUE(normal.drawing.far);
-    EXPECT_FALSE(skipped.drawing.far);
     EXPECT_EQ(skipped.drawing.step, drawing::Step::Skipped);
 
     // Off the second nothing is sampled.
     Game later = normal;
-    ASSERT_TRUE(later.step(0).ok());
+    ASSERT_TRUE(ran(later.step(0)));
     EXPECT_EQ(later.drawing.sampled, normal.drawing.sampled);
 }
 
@@ -161,7 +178,7 @@ TEST(Update, DecidedMissionCountsAndResetsButDoesNotMove) {
         game.drawing.bytes = 999;
         const Game before = game;
 
-        ASSERT_TRUE(game.step(button::kUp).ok());
+        ASSERT_TRUE(ran(game.step(button::kUp)));
         EXPECT_EQ(game.tick, before.tick + 1);
         EXPECT_EQ(game.clock, before.clock);
         EXPECT_EQ(game.input, button::kUp);
@@ -199,12 +216,12 @@ TEST(Update, SecondHalfCountsOnlyPresentedFrames) {
     Game game = kit_game();
     ASSERT_TRUE(game.begin_recorded_update(0, drawing::Step::Normal).value());
     const uint32_t tick = game.scene.tick;
-    ASSERT_TRUE(game.finish_recorded_update(false).ok());
+    ASSERT_TRUE(ran(game.finish_recorded_update(false)));
     EXPECT_EQ(game.scene.tick, tick);
-    ASSERT_TRUE(game.finish_recorded_update(true).ok());
+    ASSERT_TRUE(ran(game.finish_recorded_update(true)));
     EXPECT_EQ(game.scene.tick, tick + 1);
     game.scene.tick = 0xFFFFFFFFu;
-    ASSERT_TRUE(game.finish_recorded_update(true).ok());
+    ASSERT_TRUE(ran(game.finish_recorded_update(true)));
     EXPECT_EQ(game.scene.tick, 1u);
 }
 
@@ -233,7 +250,7 @@ TEST(Update, TailFreezesTheSceneAfterTheTextureMoves) {
     EXPECT_EQ(game.roster, before.roster);
     EXPECT_EQ(game.clock, before.clock);
 
-    ASSERT_TRUE(game.step(0).ok());
+    ASSERT_TRUE(ran(game.step(0)));
     EXPECT_EQ(game.cinematic.tail, 0);
     EXPECT_FALSE(game.cinematic.active);
     EXPECT_EQ(game.stream_requests, (std::vector<std::optional<int16_t>>{std::nullopt}));
@@ -247,7 +264,7 @@ TEST(Update, ResetsAndDrainsTheUpdateLists) {
     game.statistics.enemies = 32767;
     game.statistics.citizens = 4;
     game.intelligence.population_delta = {2, -3};
-    ASSERT_TRUE(game.step(0).ok());
+    ASSERT_TRUE(ran(game.step(0)));
     EXPECT_TRUE(game.combat.life_requests.empty());
     EXPECT_EQ(game.statistics.enemies, -32767);
     EXPECT_EQ(game.statistics.citizens, 1);
@@ -262,19 +279,19 @@ TEST(Update, ResetsAndDrainsTheUpdateLists) {
 
 TEST(Update, FailingActorGoesBackWithTheStageTerrain) {
     Game game = kit_game();
-    const size_t id = guard_of(game);
+    const size_t id = awake_guard(game);
     actor::Actor& guard = *game.roster.get_mut(id);
     guard.kind = 133;  // runs on the alternate terrain
-    guard.definition = 9999;
+    guard.status = State::unsupported(18);
     game.assets.orvan_terrain = morvek_test::world_terrain();
     const auto terrain = game.assets.terrain;
     const auto orvan = *game.assets.orvan_terrain;
 
     const auto ran = game.step(0);
     ASSERT_FALSE(ran.ok());
-    EXPECT_EQ(ran.error(), "Missing actor definition");
+    EXPECT_EQ(ran.error(), "Actor state 0x12, motion 0x0 is not implemented yet");
     ASSERT_TRUE(game.roster.get(id));
-    EXPECT_EQ(game.roster.get(id)->definition, 9999u);
+    EXPECT_EQ(game.roster.get(id)->kind, 133);
     EXPECT_FALSE(game.roster.reserved);
     EXPECT_EQ(game.assets.terrain, terrain);
     EXPECT_EQ(game.assets.orvan_terrain, orvan);
@@ -284,8 +301,8 @@ TEST(Update, StateIndicesAreCheckedNotTrusted) {
     const std::pair<const char*, void (*)(Game&)> cases[] = {
         {"player slot", [](Game& g) { g.player = 500; }},
         {"live entry", [](Game& g) { g.roster.live.push_back(500); }},
-        {"body model", [](Game& g) { g.roster.get_mut(guard_of(g))->models.front() = 1u << 20; }},
-        {"drawn actor", [](Game& g) { g.roster.get_mut(guard_of(g))->models.clear(); }},
+        {"body model", [](Game& g) { g.roster.get_mut(awake_guard(g))->models.front() = 1u << 20; }},
+        {"no body", [](Game& g) { g.roster.get_mut(awake_guard(g))->models.clear(); }},
     };
     for (const auto& [name, corrupt] : cases) {
         Game game = kit_game();
@@ -301,11 +318,11 @@ TEST(Update, StateIndicesAreCheckedNotTrusted) {
 
 TEST(Pad, EveryActorLatchesOnceAnUpdate) {
     Game game = kit_game();
-    const size_t id = guard_of(game);
+    const size_t id = awake_guard(game);
     const int16_t time = game.roster.get(id)->pad.time;
     ASSERT_LT(time, 5);
 
-    ASSERT_TRUE(game.step(button::kUp).ok());
+    ASSERT_TRUE(ran(game.step(button::kUp)));
     const input::Pad& hero = game.player_actor().pad;
     EXPECT_EQ(hero.held, button::kUp);
     EXPECT_EQ(hero.trigger, button::kUp);
@@ -313,7 +330,7 @@ TEST(Pad, EveryActorLatchesOnceAnUpdate) {
     EXPECT_EQ(game.roster.get(id)->pad.held, 0);
     EXPECT_EQ(game.roster.get(id)->pad.time, time + 1);
 
-    ASSERT_TRUE(game.step(button::kUp).ok());
+    ASSERT_TRUE(ran(game.step(button::kUp)));
     EXPECT_EQ(game.player_actor().pad.previous, button::kUp);
     EXPECT_EQ(game.player_actor().pad.trigger, 0);
     EXPECT_EQ(game.roster.get(id)->pad.time, time + 2);
@@ -321,7 +338,7 @@ TEST(Pad, EveryActorLatchesOnceAnUpdate) {
     // A dormant actor is left out of the pass.
     game.roster.get_mut(id)->attribute |= actor::kDormant;
     const input::Pad resting = game.roster.get(id)->pad;
-    ASSERT_TRUE(game.step(button::kUp).ok());
+    ASSERT_TRUE(ran(game.step(button::kUp)));
     EXPECT_EQ(game.roster.get(id)->pad, resting);
 }
 
@@ -392,7 +409,7 @@ TEST(Steering, TurnsTheVelocityWithTheFacing) {
 TEST(Steering, RequestTurnsThePlayerInTheUpdate) {
     Game game = kit_game();
     game.navigation.steer = 700;
-    ASSERT_TRUE(game.step(0).ok());
+    ASSERT_TRUE(ran(game.step(0)));
     EXPECT_EQ(game.player_actor().rotation[1], 700);
     EXPECT_FALSE(game.navigation.steer);
 }
@@ -474,7 +491,7 @@ TEST(DeathWait, ObservationRunsOnlyAtTheLastUpdateAndRepeats) {
     ASSERT_TRUE(game.scene.models.at(body).flags & scene::kHasSlot);
     for (int i = 0; i < 3; ++i) {
         const uint64_t tick = game.tick;
-        ASSERT_TRUE(game.observe_death().ok()) << i;
+        ASSERT_TRUE(ran(game.observe_death())) << i;
         EXPECT_EQ(game.tick, tick + 1);
         EXPECT_EQ(game.death_wait_ticks(), std::optional<int32_t>(1));
         EXPECT_TRUE(game.events.enabled);
@@ -490,10 +507,10 @@ TEST(DeathWait, ObservationRestoresTheHeldValuesWhenTheUpdateFails) {
     game.events.enabled = true;
     game.intelligence.action_halt = ai::Halt::Nearby;
     game.intelligence.ignore_player = false;
-    game.roster.get_mut(guard_of(game))->definition = 9999;
+    game.roster.get_mut(awake_guard(game))->status = State::unsupported(18);
     const auto ran = game.observe_death();
     ASSERT_FALSE(ran.ok());
-    EXPECT_EQ(ran.error(), "Missing actor definition");
+    EXPECT_EQ(ran.error(), "Actor state 0x12, motion 0x0 is not implemented yet");
     EXPECT_TRUE(game.events.enabled);
     EXPECT_EQ(game.intelligence.action_halt, ai::Halt::Nearby);
     EXPECT_FALSE(game.intelligence.ignore_player);
@@ -522,8 +539,19 @@ Trace play(Game& game, size_t from, size_t to) {
     return trace;
 }
 
+// The kit's mission with its whole cast awake.
+Game awake_cast() {
+    Game game = kit_game();
+    for (size_t id : game.roster.live) {
+        actor::Actor& a = *game.roster.get_mut(id);
+        a.attribute &= uint16_t(~actor::kDormant);
+        game.scene.models.at(a.models.front()).flags |= scene::kHasSlot;
+    }
+    return game;
+}
+
 TEST(Determinism, KitMissionReplaysAndRestoresExactly) {
-    Game first = kit_game(), second = kit_game();
+    Game first = awake_cast(), second = awake_cast();
     const Trace a = play(first, 0, 2000);
     const Trace b = play(second, 0, 2000);
     ASSERT_EQ(a.size(), 2000u);
@@ -531,7 +559,7 @@ TEST(Determinism, KitMissionReplaysAndRestoresExactly) {
     EXPECT_NE(std::get<3>(a.front()), std::get<3>(a.back()));  // the hero went somewhere
 
     // Saved halfway, read back and continued: the same bytes.
-    Game straight = kit_game();
+    Game straight = awake_cast();
     play(straight, 0, 1000);
     auto restored = codec::decode<Game>(codec::encode(straight));
     ASSERT_TRUE(restored.ok()) << restored.error();
