@@ -1,6 +1,8 @@
 #include "core/game/game.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "assets/camera/tables.h"
@@ -79,7 +81,9 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
         MORVEK_TRY(setup::construct(game.roster, game.items, game.misc, player_kind, world));
     game.player = cast.player;
     game.statistics = cast.statistics;
-    // 14.
+    // 14. A cast without its player (a tile mission's placements can lack
+    // one) is refused here rather than breaking the game's invariant.
+    if (game.roster.get(game.player) == nullptr) return morvek_assets::fail("The stage setup cast no player");
     MORVEK_TRY(game.player_actor().initialize_rendered(game.scene, game.math));
     // 15.
     game.events = events::Events::make(game.assets.scripts.events, game.roster, game.player);
@@ -102,11 +106,16 @@ Result<Game> Game::create(morvek_assets::stage::MissionAssets assets,
 }
 
 const actor::Actor& Game::player_actor() const {
-    return *roster.slots.at(player);
+    const actor::Actor* actor = roster.get(player);
+    if (actor == nullptr) {
+        std::fprintf(stderr, "morvek: the player is not in the roster\n");
+        std::abort();
+    }
+    return *actor;
 }
 
 actor::Actor& Game::player_actor() {
-    return *roster.slots.at(player);
+    return const_cast<actor::Actor&>(std::as_const(*this).player_actor());
 }
 
 bool Game::player_can_orbit() const {

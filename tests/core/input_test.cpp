@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "assets/executable_tables.h"
 
 namespace morvek_core::input {
@@ -36,6 +38,34 @@ TEST(CircleAction, CyclesBothWays) {
     EXPECT_EQ(cycle(CircleAction::Moveset, -1), CircleAction::Guard);
     EXPECT_EQ(cycle(CircleAction::Crouch, 4), CircleAction::Guard);
     EXPECT_EQ(cycle(CircleAction::Crouch, -7), CircleAction::Moveset);
+}
+
+TEST(CircleAction, ReadFromJsonByName) {
+    struct Case {
+        const char* text;
+        std::optional<CircleAction> value;
+        std::string error;  // the message or its start
+    };
+    const std::vector<Case> cases = {
+        {R"("Moveset")", CircleAction::Moveset, ""},
+        {R"("Crouch")", CircleAction::Crouch, ""},
+        {R"("Guard")", CircleAction::Guard, ""},
+        {R"({"Guard": null})", CircleAction::Guard, ""},
+        {R"("Jump")", std::nullopt, "unknown variant `Jump`, expected one of `Moveset`, `Crouch`, `Guard`"},
+        {R"("guard")", std::nullopt, "unknown variant `guard`, expected one of"},
+        {"2", std::nullopt, "invalid type: integer `2`, expected variant identifier at line 1 column 1"},
+        {R"({"Guard": 1})", std::nullopt, "invalid type: integer `1`, expected unit at line 1 column 11"},
+    };
+    for (const Case& c : cases) {
+        const auto read = codec::read_json<CircleAction>(std::string_view(c.text));
+        if (c.value) {
+            ASSERT_TRUE(read.ok()) << c.text << ": " << read.error();
+            EXPECT_EQ(*read, *c.value) << c.text;
+        } else {
+            ASSERT_FALSE(read.ok()) << c.text;
+            EXPECT_EQ(read.error().substr(0, c.error.size()), c.error) << c.text;
+        }
+    }
 }
 
 constexpr uint16_t kA = 0x0020, kB = 0x0040, kC = 0x0080;

@@ -6,6 +6,7 @@
 
 #include "assets/script/scripts.h"
 #include "core/misc/misc.h"
+#include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/script_builder.h"
@@ -163,12 +164,13 @@ DravelDisc MissionKit::dravel() const {
     disc.plant(game, files());
     // The disguise kind for the second hero too.
     game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(kKitStage) | 1), uint8_t(kDisguiseKind));
-    std::vector<int16_t> kinds;
-    for (const Row& row : kRows) kinds.push_back(row.kind);
+    std::vector<int16_t> kinds = appearance;
+    if (kinds.empty())
+        for (const Row& row : kRows) kinds.push_back(row.kind);
     TablePlanter(game.main, TablePlanter::kScratch + 0x8000)
         .appearance(kKitStage, kinds)
         .body_tables(slope_tables())
-        .commands({{1, {0x1000, 0x1000}}, {2, {0x0040}}})
+        .commands(commands)
         .camera({})
         .life_styles({});
     DravelStage& s = game.stages.at(kKitStage);
@@ -182,9 +184,9 @@ Result<morvek_assets::game::GameAssets> MissionKit::game_assets() const {
     return game.open(game.files());
 }
 
-Result<exe::Executable> MissionKit::executable() const {
+Bytes MissionKit::main_executable() const {
     const DravelDisc game = dravel();
-    return exe::Executable::create(game.files().main);
+    return game.files().main;
 }
 
 Result<stage::MissionAssets> MissionKit::mission_assets(uint16_t hero, uint32_t layout) const {
@@ -196,6 +198,16 @@ Result<stage::MissionAssets> MissionKit::mission_assets(uint16_t hero, uint32_t 
     if (missing_definition)
         std::erase_if(assets.characters, [&](const exe::Character& c) { return c.kind == *missing_definition; });
     return assets;
+}
+
+Result<morvek_core::game::Game> MissionKit::game(uint32_t seed, uint16_t hero, uint64_t layout) const {
+    const auto opened = MORVEK_TRY(game_assets());
+    morvek_pc::session::Options options;
+    options.mission = kMission;
+    options.character = int16_t(hero);
+    options.layout = layout;
+    morvek_pc::session::Equipment equipment = morvek_pc::session::kDefaultEquipment;
+    return options.load_equipped(opened, seed, equipment);
 }
 
 void MissionKit::install(ActorWorld& world, stage::MissionAssets assets) {

@@ -26,11 +26,13 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assets/executable.h"
 #include "assets/game/game_assets.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/mission_disc.h"
@@ -63,7 +65,12 @@ struct MissionKit {
 
     MissionDisc disc;  // every value the files are written from (hero 0's)
 
-    // Fault switches.
+    // Executable tables: the controller commands and the stage's appearance
+    // table (every kind of the kit when empty).
+    std::vector<morvek_assets::executable::Command> commands = {{1, {0x1000, 0x1000}}, {2, {0x0040}}};
+    std::vector<int16_t> appearance;
+
+    // Fault switches (the last two apply to `mission_assets` only).
     bool stage_enemy = false;  // STAGE.CON gets a guard's enemy record
     size_t layouts = 3;        // the loaded mission keeps this many of its layouts
     std::optional<int16_t> missing_definition;  // the loaded mission loses this kind's definitions
@@ -73,11 +80,19 @@ struct MissionKit {
     // The disc with the tables and files planted.
     DravelDisc dravel() const;
     morvek_assets::Result<morvek_assets::game::GameAssets> game_assets() const;
-    morvek_assets::Result<morvek_assets::executable::Executable> executable() const;
+    // MAIN.EXE with the tables planted; an Executable borrows these bytes.
+    morvek_assets::Bytes main_executable() const;
     // The stage for a hero through the mission loader; layout 0 keeps all
     // three for the setup to draw from.
     morvek_assets::Result<morvek_assets::stage::MissionAssets> mission_assets(uint16_t hero = 0,
                                                                               uint32_t layout = 0) const;
+
+    // The kit's mission number, which the launch options select it by.
+    static constexpr uint64_t kMission = kKitStage;
+    // A new game of the mission through the launch options, with the
+    // default equipment.
+    morvek_assets::Result<morvek_core::game::Game> game(uint32_t seed = 1, uint16_t hero = 0,
+                                                        uint64_t layout = 0) const;
 
     // The actor world takes the mission: its assets, terrain and the props
     // table of its stage.

@@ -1,0 +1,72 @@
+// A whole mission: building the kit's full-cast game (30 layout guards) from
+// its loaded assets, and stepping it with a scripted pad. The assets are
+// copied outside the timed part, since the game consumes them.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "assets/executable.h"
+#include "core/game/game.h"
+#include "tests/support/mission_kit.h"
+
+namespace {
+
+using namespace morvek_core;
+namespace t = morvek_test;
+
+constexpr uint32_t kSeed = 0x5EED;
+
+// The scripted pad: forward for a second, a turn, a second idle.
+uint16_t scripted_pad(uint64_t update) {
+    switch ((update / 30) % 4) {
+    case 0: return 0x1000;
+    case 1: return 0x1000 | 0x2000;
+    case 2: return 0x0000;
+    default: return 0x4000;
+    }
+}
+
+void BM_GameWithRandom(benchmark::State& state) {
+    const t::MissionKit kit(true);
+    const auto assets = kit.mission_assets();
+    const morvek_assets::Bytes main = kit.main_executable();
+    const auto executable = morvek_assets::executable::Executable::create(main);
+    if (!assets.ok() || !executable.ok()) {
+        state.SkipWithError("the kit mission does not load");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = *assets;
+        state.ResumeTiming();
+        auto game = game::Game::with_random(std::move(copy), *executable, 0, random::Random(kSeed));
+        if (!game.ok()) {
+            state.SkipWithError(game.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(game->player);
+    }
+}
+BENCHMARK(BM_GameWithRandom)->Unit(benchmark::kMicrosecond);
+
+void BM_GameStep(benchmark::State& state) {
+    const t::MissionKit kit(true);
+    auto game = kit.game(kSeed);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    uint64_t update = 0;
+    for (auto _ : state) {
+        auto stepped = game->step(scripted_pad(update++));
+        if (!stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
+            return;
+        }
+    }
+    state.counters["updates"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GameStep);
+
+}  // namespace
