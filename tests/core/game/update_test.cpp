@@ -26,18 +26,7 @@ constexpr uint32_t kSeed = 0x5EED;
 // The kit's mission, built once; every test plays its own copy.
 const Game& kit_game() {
     static const Game built = [] {
-        auto made = []() -> morvek_assets::Result<Game> {
-            const MissionKit kit;
-            auto assets = MORVEK_TRY(kit.mission_assets());
-            const auto disc = MORVEK_TRY(kit.game_assets());
-            const auto executable = MORVEK_TRY(morvek_assets::executable::Executable::create(disc.main_executable()));
-            Game game = MORVEK_TRY(Game::with_random(std::move(assets), executable, 0, random::Random(kSeed)));
-            const morvek_assets::camera::OffsetSet behind{{{0, 0, 0}, {0, 0, 100}, {0, -1000, 0}, {0, -1000, 4000}}};
-            game.camera.tables.base_offsets = behind;
-            for (auto& set : game.camera.tables.random_offsets) set = behind;
-            for (auto& set : game.camera.tables.mode_offsets) set = behind;
-            return game;
-        }();
+        auto made = MissionKit().game(kSeed);
         EXPECT_TRUE(made.ok()) << made.error();
         return std::move(made).value();
     }();
