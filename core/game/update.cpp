@@ -217,7 +217,11 @@ Status Game::actor_pass(uint16_t pad) {
         const actor::Actor* listed = MORVEK_TRY(actor_at(roster, id));
         if (listed->attribute & actor::kDormant) continue;
 
-        actor::Actor a = MORVEK_TRY(roster.take(id));
+        // Worked on where the take left it: an actor is a large record,
+        // and every move of it costs the whole pass.
+        Result<actor::Actor> taken = roster.take(id);
+        if (!taken.ok()) return std::move(taken).take_error();
+        actor::Actor& a = *taken;
         // The actor goes back, and the stage's own terrain with it, before
         // any error is returned.
         const bool orvan = a.kind == kOrvanKind && assets.orvan_terrain.has_value();

@@ -266,24 +266,39 @@ TEST(Update, ResetsAndDrainsTheUpdateLists) {
     EXPECT_EQ(game.visible_actors, in_order);
 }
 
-TEST(Update, FailingActorGoesBackWithTheStageTerrain) {
+TEST(Update, OrvanActorRunsOnTheAlternateTerrainAndGivesItBack) {
     Game game = kit_game();
     const size_t id = awake_guard(game);
-    actor::Actor& guard = *game.roster.get_mut(id);
-    guard.kind = 133;  // runs on the alternate terrain
-    guard.status = State::unsupported(18);
+    game.roster.get_mut(id)->kind = 133;
     game.assets.orvan_terrain = morvek_test::world_terrain();
     const auto terrain = game.assets.terrain;
     const auto orvan = *game.assets.orvan_terrain;
+    ASSERT_NE(terrain, orvan);
 
-    const auto ran = game.step(0);
-    ASSERT_FALSE(ran.ok());
-    EXPECT_EQ(ran.error(), "Actor state 0x12, motion 0x0 is not implemented yet");
+    ASSERT_TRUE(ran(game.step(0)));
+    EXPECT_EQ(game.assets.terrain, terrain);
+    EXPECT_EQ(game.assets.orvan_terrain, orvan);
+
+    // An error of the actor's own steps: the actor and the terrain go back.
+    game.roster.get_mut(id)->status = State::unsupported(18);
+    auto failed = game.step(0);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Actor state 0x12, motion 0x0 is not implemented yet");
     ASSERT_TRUE(game.roster.get(id));
-    EXPECT_EQ(game.roster.get(id)->kind, 133);
+    EXPECT_EQ(game.roster.get(id)->status, State::unsupported(18));
     EXPECT_FALSE(game.roster.reserved);
     EXPECT_EQ(game.assets.terrain, terrain);
     EXPECT_EQ(game.assets.orvan_terrain, orvan);
+
+    // An alternate terrain without areas cannot be swapped in.
+    game.roster.get_mut(id)->status = State::Normal;
+    game.assets.orvan_terrain = morvek_assets::terrain::AreaMap{};
+    failed = game.step(0);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Empty Orvan terrain");
+    EXPECT_TRUE(game.roster.get(id));
+    EXPECT_FALSE(game.roster.reserved);
+    EXPECT_EQ(game.assets.terrain, terrain);
 }
 
 TEST(Update, StateIndicesAreCheckedNotTrusted) {
