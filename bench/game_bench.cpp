@@ -31,8 +31,7 @@ uint16_t scripted_pad(uint64_t update) {
 void BM_GameWithRandom(benchmark::State& state) {
     const t::MissionKit kit(true);
     const auto assets = kit.mission_assets();
-    const morvek_assets::Bytes main = kit.main_executable();
-    const auto executable = morvek_assets::executable::Executable::create(main);
+    const auto executable = kit.executable();
     if (!assets.ok() || !executable.ok()) {
         state.SkipWithError("the kit mission does not load");
         return;

@@ -195,9 +195,10 @@ Result<morvek_assets::game::GameAssets> MissionKit::game_assets() const {
     return game.open(game.files());
 }
 
-Bytes MissionKit::main_executable() const {
+Result<exe::Executable> MissionKit::executable() const {
     const DravelDisc game = dravel();
-    return game.files().main;
+    executables_.push_back(game.files().main);
+    return exe::Executable::create(executables_.back());
 }
 
 Result<stage::MissionAssets> MissionKit::mission_assets(uint16_t hero, uint32_t layout) const {

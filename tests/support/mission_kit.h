@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,8 +81,9 @@ struct MissionKit {
     // The disc with the tables and files planted.
     DravelDisc dravel() const;
     morvek_assets::Result<morvek_assets::game::GameAssets> game_assets() const;
-    // MAIN.EXE with the tables planted; an Executable borrows these bytes.
-    morvek_assets::Bytes main_executable() const;
+    // MAIN.EXE with the tables planted. The executable borrows bytes the kit
+    // keeps, so it stays valid while the kit lives.
+    morvek_assets::Result<morvek_assets::executable::Executable> executable() const;
     // The stage for a hero through the mission loader; layout 0 keeps all
     // three for the setup to draw from.
     morvek_assets::Result<morvek_assets::stage::MissionAssets> mission_assets(uint16_t hero = 0,
@@ -97,6 +99,9 @@ struct MissionKit {
     // The actor world takes the mission: its assets, terrain and the props
     // table of its stage.
     static void install(ActorWorld& world, morvek_assets::stage::MissionAssets assets);
+
+private:
+    mutable std::list<morvek_assets::Bytes> executables_;  // every file `executable` was made from
 };
 
 }  // namespace morvek_test

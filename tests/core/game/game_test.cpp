@@ -32,8 +32,7 @@ constexpr uint32_t kSeed = 0x5EED;
 // chosen layout so the setup draws nothing.
 Result<Game> built(const MissionKit& kit = MissionKit(), uint32_t layout = 1, uint32_t seed = kSeed) {
     auto assets = MORVEK_TRY(kit.mission_assets(0, layout));
-    const morvek_assets::Bytes main = kit.main_executable();
-    const auto executable = MORVEK_TRY(exe::Executable::create(main));
+    const auto executable = MORVEK_TRY(kit.executable());
     return Game::create(std::move(assets), executable, uint16_t(morvek_test::kHeroKind), seed);
 }
 
@@ -62,8 +61,8 @@ TEST(GameConstruction, NewGameStartsAtRest) {
     EXPECT_EQ(game.drawing, drawing::Drawing{});
     EXPECT_EQ(game.drawing.subdivision, packets::kGameSubdivision);
     // The executable's tables, copied.
-    const morvek_assets::Bytes main = MissionKit().main_executable();
-    const auto executable = exe::Executable::create(main).value();
+    const MissionKit kit;
+    const auto executable = kit.executable().value();
     EXPECT_EQ(game.commands, executable.commands().value());
     EXPECT_EQ(game.body_tables, executable.body_tables().value());
     EXPECT_EQ(game.appearance, executable.appearance(morvek_test::kKitStage).value());
@@ -145,10 +144,10 @@ TEST(GameConstruction, ErrorsOfEachStepPassThrough) {
 
 TEST(GameConstruction, CastWithoutItsPlayerIsRefused) {
     // A tile mission without placements casts nobody.
-    auto assets = MissionKit().mission_assets(0, 1).value();
+    const MissionKit kit;
+    auto assets = kit.mission_assets(0, 1).value();
     assets.trial_setup = morvek_assets::trial::setup::Setup{};
-    const morvek_assets::Bytes main = MissionKit().main_executable();
-    const auto executable = exe::Executable::create(main).value();
+    const auto executable = kit.executable().value();
     const auto game = Game::create(std::move(assets), executable, 0, kSeed);
     ASSERT_FALSE(game.ok());
     EXPECT_EQ(game.error(), "The stage setup cast no player");
