@@ -155,6 +155,19 @@ TEST(Update, DrawingStepDecidesSceneryAndSample) {
     EXPECT_EQ(later.drawing.sampled, normal.drawing.sampled);
 }
 
+TEST(Update, EffectsAreCountedFromThisUpdatesAdvance) {
+    // A fade's record, made by the advance after the lists were emptied,
+    // adds its 32 bytes in the same update.
+    Game plain = kit_game();
+    steps(plain, 2);
+    Game faded = plain;
+    faded.effects.fade({255, 0, 0}, 0, faded.clock);
+    ASSERT_TRUE(ran(plain.step(0)));
+    ASSERT_TRUE(ran(faded.step(0)));
+    ASSERT_EQ(faded.effects.fades.size(), 1u);
+    EXPECT_EQ(faded.drawing.bytes, plain.drawing.bytes + 32);
+}
+
 TEST(Update, DecidedMissionCountsAndResetsButDoesNotMove) {
     for (const auto outcome : {events::Outcome::Complete, events::Outcome::GameOver}) {
         Game game = kit_game();
