@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "assets/executable.h"
+#include "bench/allocations.h"
 #include "core/game/game.h"
 #include "tests/support/mission_kit.h"
 
@@ -49,6 +50,11 @@ void BM_GameWithRandom(benchmark::State& state) {
 }
 BENCHMARK(BM_GameWithRandom)->Unit(benchmark::kMicrosecond);
 
+// The update of the full-cast mission. With the argument 1 every actor is
+// woken as the activation wakes those near the player, so the whole cast
+// runs the actor pass; 0 steps the game as the stage setup leaves it. The
+// heap allocations of the steady state, after a warm-up that grows the
+// lists, are counted and must be none.
 void BM_GameStep(benchmark::State& state) {
     const t::MissionKit kit(true);
     auto game = kit.game(kSeed);
@@ -56,7 +62,22 @@ void BM_GameStep(benchmark::State& state) {
         state.SkipWithError(game.error().c_str());
         return;
     }
+    if (state.range(0) == 1) {
+        for (size_t id : game->roster.live) {
+            actor::Actor& a = *game->roster.get_mut(id);
+            a.attribute &= uint16_t(~actor::kDormant);
+            game->scene.models.at(a.models.front()).flags |= scene::kHasSlot;
+        }
+    }
     uint64_t update = 0;
+    for (; update < 300; ++update) {
+        if (auto stepped = game->step(scripted_pad(update)); !stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
+            return;
+        }
+    }
+    const uint64_t before = morvek_bench::allocations.load();
+    const uint64_t first = update;
     for (auto _ : state) {
         auto stepped = game->step(scripted_pad(update++));
         if (!stepped.ok()) {
@@ -64,8 +85,10 @@ void BM_GameStep(benchmark::State& state) {
             return;
         }
     }
+    const uint64_t allocated = morvek_bench::allocations.load() - before;
     state.counters["updates"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
 }
-BENCHMARK(BM_GameStep);
+BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
 
 }  // namespace

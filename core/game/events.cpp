@@ -1,5 +1,6 @@
 #include "core/game/events.h"
 
+#include "core/game/game.h"
 #include "core/roster/roster.h"
 
 namespace morvek_core::game::events {
@@ -40,3 +41,10 @@ Events Events::make(const std::vector<morvek_assets::script::Event>& events, con
 }
 
 }  // namespace morvek_core::game::events
+
+namespace morvek_core::game {
+
+// The events are armed but never handed off yet: the mission runs on.
+Status Game::stage_events() { return {}; }
+
+}  // namespace morvek_core::game

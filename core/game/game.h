@@ -16,6 +16,7 @@
 #include "assets/stage/mission_assets.h"
 #include "core/actor/actor.h"
 #include "core/actor/combat.h"
+#include "core/actor/context.h"
 #include "core/ai/intelligence.h"
 #include "core/camera/camera.h"
 #include "core/collision.h"
@@ -144,6 +145,42 @@ struct Game {
     // The tile-mission activation: at construction (`first`) and every 30th
     // update.
     Status activate_trial(bool first);
+    // The tile mission's own HUD sprites, after the HUD's.
+    void draw_trial_hud();
+    // The traps and crumbling floors, after the actors' draw preparation.
+    Status trial_traps();
+    // The tile mission's second half: its clock, penalties and result.
+    Status trial_finish();
+
+    // --- Stage events and activation ----------------------------------------
+    // Hands off and re-arms the stage events before the world moves; may
+    // start a cinematic or decide the mission.
+    Status stage_events();
+    // Wakes and lays to rest the actors by distance and the packet budget.
+    Status activate();
+
+    // --- Cinematics ----------------------------------------------------------
+    // Moves the camera along the running cinematic's pan instead of the
+    // gameplay camera.
+    Status cinematic_camera(uint16_t pad);
+    // Lays out the running cinematic's caption sprites.
+    void cinematic_text();
+    // The running cinematic's second half: its actors, its clock, the next
+    // command batch and its end.
+    Status cinematic_step();
+
+    // --- What an update builds on --------------------------------------------
+    // The world the actors, items and props of this update are given.
+    actor::Context context();
+    // The rules of this update as the actors' steps read them.
+    actor::ActionContext action_context();
+
+private:
+    // Every active actor in roster order, each taken out for its steps.
+    Status actor_pass(uint16_t pad);
+    Status update_actor(actor::Actor& actor, uint16_t pad);
+    // The closing tail after a cinematic: the scene stands still.
+    void cinematic_tail();
 };
 
 }  // namespace morvek_core::game

@@ -18,6 +18,24 @@
 namespace morvek_assets::executable {
 class Executable;
 }
+namespace morvek_assets::stage {
+struct MissionAssets;
+}
+namespace morvek_core::actor {
+struct Actor;
+}
+namespace morvek_core::effects {
+struct Effects;
+}
+namespace morvek_core::math {
+class Math;
+}
+namespace morvek_core::items {
+struct Items;
+}
+namespace morvek_core::scene {
+class Scene;
+}
 
 namespace morvek_core::hud {
 
@@ -57,6 +75,16 @@ struct LifeRequest {
 
 inline constexpr size_t kLifeRequests = 5;
 
+// What the HUD and the minimap draw from and add to in an update: the
+// mission's HUD pictures, map image and placement, the sound requests, the
+// math tables and the update's packet bytes.
+struct Context {
+    const morvek_assets::stage::MissionAssets& assets;
+    effects::Effects& effects;
+    const math::Math& math;
+    uint32_t& bytes;
+};
+
 namespace map {
 
 struct Line {
@@ -77,6 +105,10 @@ struct Map {
 
     MORVEK_FIELDS(state, offset, shade, lines)
     bool operator==(const Map&) const = default;
+
+    // Slides the map in or out and appends its sprites and lines.
+    morvek_assets::Status step(bool shown, const actor::Actor& focus, const items::Items& items,
+                               scene::Scene& scene, std::vector<Sprite>& sprites, const Context& context);
 };
 
 }  // namespace map
@@ -96,6 +128,11 @@ struct Hud {
 
     // An empty HUD with the executable's two gauge styles.
     static morvek_assets::Result<Hud> create(const morvek_assets::executable::Executable& exe);
+
+    // Shows a gauge for another actor.
+    void request_life(size_t id, int16_t value, int16_t max);
+    // Rebuilds `sprites` for the focus actor.
+    morvek_assets::Status step(const actor::Actor& focus, int32_t strain, int32_t clock, const Context& context);
 };
 
 }  // namespace morvek_core::hud

@@ -1,17 +1,336 @@
+// One update of a mission, split in two halves so that recording and
+// comparison hosts can look at the game between them. The order of the
+// calls is the retail order; every called operation keeps its own.
+#include <algorithm>
+#include <utility>
+#include <variant>
+
+#include "assets/format.h"
+#include "assets/wrap.h"
+#include "core/ai/controller.h"
 #include "core/game/game.h"
 
 namespace morvek_core::game {
 
-Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic_only) {
-    (void)pad;
-    (void)step;
-    (void)cinematic_only;
-    tick += 1;
-    return false;
+namespace w = morvek_assets::wrap;
+using morvek_assets::fail;
+
+namespace {
+
+constexpr int16_t kOrbitLimit = 910;
+constexpr int16_t kOrvanKind = 133;
+constexpr uint16_t kMapButton = 0x0100;  // held to show the minimap
+constexpr uint32_t kPeriod = 30;  // updates per second
+
+bool on_second(int32_t clock) { return w::rem32(clock, int32_t(kPeriod)) == 0; }
+
+// An index the state holds: an empty slot or one past the list is a
+// message, never a dangling reference.
+Result<actor::Actor*> actor_at(roster::Roster& roster, size_t index) {
+    actor::Actor* a = roster.get_mut(index);
+    if (!a) return fail("Actor no longer exists");
+    return a;
 }
 
+// The body is the scene model of the first part.
+Result<bool> holds_collision_slot(const actor::Actor& a, const scene::Scene& scene) {
+    if (a.models.empty()) return fail("Actor model has no waist");
+    if (a.models.front() >= scene.models.size()) return fail("Missing coordinate");
+    return (scene.models[a.models.front()].flags & scene::kHasSlot) != 0;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The first half
+
+Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic_only) {
+    // 1. Each request acts in exactly one update.
+    const std::optional<int16_t> steer = std::exchange(navigation.steer, std::nullopt);
+    const std::optional<navigation::Viewpoint> user_view = std::exchange(navigation.view, std::nullopt);
+    const std::optional<int16_t> orbit = std::exchange(navigation.orbit, std::nullopt);
+    camera.look_pitch.reset();
+    if (orbit) camera.look_pitch = std::clamp(*orbit, int16_t(-kOrbitLimit), kOrbitLimit);
+
+    // 2.
+    drawing.step = step;
+    tick += 1;
+    stream_requests.clear();
+
+    // 3.
+    MORVEK_TRY(effects.apply_texture_moves(assets.vram));
+
+    // 4. A closing tail freezes the scene.
+    if (cinematic.tail != 0) {
+        cinematic_tail();
+        return false;
+    }
+
+    // 5.
+    if (!cinematic.active) input = pad;
+
+    // 6.
+    roster.begin_tick();
+
+    // 7.
+    intelligence.voices.clear();
+    effects.begin_tick();
+    items.begin_tick();
+    drawing.bytes = 0;
+
+    // 8.
+    if (trial) {
+        if (on_second(clock)) MORVEK_TRY(activate_trial(false));
+    } else if (events.enabled && !cinematic.active && events.outcome == events::Outcome::Running) {
+        MORVEK_TRY(stage_events());
+    }
+
+    // 9. A decided mission does not move any more.
+    if (events.outcome != events::Outcome::Running) return false;
+
+    // 10.
+    if (cinematic_only && !cinematic.active) return false;
+
+    // 11.
+    visible_actors.clear();
+    cinematic.was_active = cinematic.active;
+
+    // 12.
+    if (steer) steer_player(*steer);
+
+    // 13. A cinematic plays the pad word latched when it started.
+    const uint16_t p = cinematic.active ? cinematic.pad : pad;
+
+    // 14.
+    MORVEK_TRY(collision.compute(scene));
+
+    // 15. A tile mission's clock advances in the second half.
+    if (!trial) clock = w::add32(clock, 1);
+    if (cinematic.active) {
+        MORVEK_TRY(cinematic_camera(p));
+    } else {
+        size_t focus = player;
+        if (trial && trial->focus) focus = *trial->focus;
+        const actor::Actor* followed = MORVEK_TRY(actor_at(roster, focus));
+        MORVEK_TRY(camera.advance(camera::Focus::of(*followed), p,
+                                  camera::Context{assets.terrain, cursor, math, body_tables, scene}));
+    }
+
+    // 16.
+    if (!cinematic.active && user_view) {
+        MORVEK_TRY(actor_at(roster, player));
+        if (player_can_orbit()) MORVEK_TRY(camera.set_view(user_view->eye, user_view->look_at, math));
+    }
+
+    // 17.
+    MORVEK_TRY(actor_pass(p));
+
+    // 18. Crosswise: the delta lists enemies first.
+    statistics.citizens = w::add16(statistics.citizens, intelligence.population_delta[1]);
+    statistics.enemies = w::add16(statistics.enemies, intelligence.population_delta[0]);
+    intelligence.population_delta = {0, 0};
+
+    // 19.
+    if (!cinematic.active && !trial) MORVEK_TRY(activate());
+
+    // 20.
+    if (step != drawing::Step::Skipped) {
+        drawing.far = true;
+        const uint32_t scenery = MORVEK_TRY(construction.packets(assets, scene, camera, drawing.subdivision));
+        drawing.bytes += scenery;
+    }
+
+    // 21.
+    {
+        const actor::Actor* p_actor = MORVEK_TRY(actor_at(roster, player));
+        const effects::View eye{camera.view, camera.position};
+        const effects::AdvanceContext around{assets.terrain, cursor, uint32_t(clock), p_actor->position,
+                                             camera.reference};
+        MORVEK_TRY(effects.advance(random, eye, scene, around, true));
+    }
+
+    // 22.
+    MORVEK_TRY(drawing.effects(effects, assets, math, camera.view));
+
+    // 23.
+    {
+        actor::Context world = context();
+        MORVEK_TRY(items.step(world, roster, intelligence, player, clock));
+    }
+
+    // 24.
+    for (const actor::combat::LifeRequest& r : combat.life_requests) hud.request_life(r.id, r.health, r.max_health);
+    combat.life_requests.clear();
+
+    // 25.
+    const bool trial_running = !trial || std::holds_alternative<trial::phase::Running>(trial->phase);
+    if (cinematic.active || !trial_running) {
+        hud.sprites.clear();
+        hud.map.lines.clear();
+        hud.map.shade.reset();
+    } else {
+        cinematic.sprites.clear();
+        const actor::Actor* focus = MORVEK_TRY(actor_at(roster, player));
+        const hud::Context shown_on{assets, effects, math, drawing.bytes};
+        MORVEK_TRY(hud.step(*focus, intelligence.strain, clock, shown_on));
+        const bool map_shown = !trial && (input & kMapButton) != 0;
+        MORVEK_TRY(hud.map.step(map_shown, *focus, items, scene, hud.sprites, shown_on));
+    }
+
+    // 26.
+    if (trial) draw_trial_hud();
+
+    // 27.
+    {
+        actor::Context world = context();
+        MORVEK_TRY(misc.advance(clock, world, true));
+    }
+
+    // 28.
+    if (cinematic.active) cinematic_text();
+
+    // 29. Only the first drawn actor asks for the visibility test.
+    for (size_t k = 0; k < visible_actors.size(); ++k) {
+        actor::Actor* drawn = MORVEK_TRY(actor_at(roster, visible_actors[k]));
+        MORVEK_TRY(drawn->prepare_draw(scene, camera.view, k == 0, drawing, assets));
+    }
+
+    // 30.
+    if (trial) MORVEK_TRY(trial_traps());
+
+    // 31.
+    drawing.finish(clock);
+
+    // 32.
+    view = camera.view;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The actor pass
+
+Status Game::actor_pass(uint16_t pad) {
+    // By position, re-reading the length: an actor spawned during the pass
+    // runs in it.
+    for (size_t k = 0; k < roster.live.size(); ++k) {
+        const size_t id = roster.live[k];
+        const actor::Actor* listed = MORVEK_TRY(actor_at(roster, id));
+        if (listed->attribute & actor::kDormant) continue;
+
+        // Worked on where the take left it: an actor is a large record,
+        // and every move of it costs the whole pass.
+        Result<actor::Actor> taken = roster.take(id);
+        if (!taken.ok()) return std::move(taken).take_error();
+        actor::Actor& a = *taken;
+        // The actor goes back, and the stage's own terrain with it, before
+        // any error is returned.
+        const bool orvan = a.kind == kOrvanKind && assets.orvan_terrain.has_value();
+        Status ran;
+        if (orvan) ran = context().swap_orvan_terrain();
+        if (ran.ok()) {
+            ran = update_actor(a, pad);
+            if (orvan) {
+                Status back = context().swap_orvan_terrain();
+                if (ran.ok()) ran = std::move(back);
+            }
+        }
+        MORVEK_TRY(roster.restore(std::move(a)));
+        MORVEK_TRY(std::move(ran));
+    }
+    return {};
+}
+
+Status Game::update_actor(actor::Actor& a, uint16_t pad) {
+    actor::Context world = context();
+    actor::ActionContext rules = action_context();
+    const bool is_player = a.id == player;
+    // The player may be the actor taken out.
+    const actor::Actor* the_player = is_player ? &a : roster.get(player);
+    if (!the_player) return fail("Actor no longer exists");
+
+    math::Vector3<int32_t> center{};
+    if (MORVEK_TRY(holds_collision_slot(a, scene))) {
+        center = MORVEK_TRY(a.collision_center(world));
+        MORVEK_TRY(a.terrain_contact(world, center, is_player));
+        MORVEK_TRY(a.body_contact(world, center));
+        if (a.root_model >= scene.models.size()) return fail("Missing coordinate");
+        math::Matrix root = scene.models[a.root_model].local;
+        root.translation = a.position;
+        scene.models[a.root_model].set_local(root);
+
+        const auto* definition = MORVEK_TRY(the_player->character(assets));
+        ai::Controller controller{std::nullopt,
+                                  player,
+                                  the_player->root_model,
+                                  the_player->position,
+                                  the_player->rotation[1],
+                                  actor::code(the_player->motion.action),
+                                  definition->height(),
+                                  the_player->active_item,
+                                  the_player->status,
+                                  a,
+                                  roster,
+                                  items,
+                                  intelligence,
+                                  commands,
+                                  world,
+                                  clock,
+                                  pad,
+                                  a.attribute};
+        MORVEK_TRY(controller.update());
+        MORVEK_TRY(a.shadow(world, items, roster, uint32_t(clock)));
+    } else if (a.status == actor::state::State::Dead && !is_player) {
+        MORVEK_TRY(a.corpse(world, rules));
+    }
+
+    const bool visible = MORVEK_TRY(a.control(world, commands, center, rules));
+    if (!visible) return {};
+    visible_actors.push_back(a.id);
+    if (intelligence.action_halt != ai::Halt::Off) return {};
+    if (is_player) return a.look_at_camera(world);
+    const actor::Actor* target = is_player ? &a : roster.get(player);
+    if (!target) return fail("Actor no longer exists");
+    return a.look_at_target(target->root_model, world);
+}
+
+actor::Context Game::context() {
+    return actor::Context{assets, math, body_tables, cursor, random, effects, scene, collision, camera, drawing};
+}
+
+actor::ActionContext Game::action_context() {
+    actor::ActionContext rules{std::nullopt, actor::kWalkingOff, player, items, roster, intelligence, statistics,
+                               combat};
+    if (walking) {
+        rules.walking_clip = walking->clip;
+        rules.walking_mode = walking->held ? 1 : 0;
+    }
+    rules.clock = uint32_t(clock);
+    rules.selected_item = hud.selected ? uint8_t(*hud.selected) : actor::kNoItem;
+    rules.bandage_selected = hud.cursor == actor::kBandageEntry;
+    return rules;
+}
+
+// The closing tail after a cinematic that started a music stream.
+void Game::cinematic_tail() {
+    cinematic.tail -= 1;
+    intelligence.voices.clear();
+    effects.sounds.clear();
+    effects.sound_owners.clear();
+    effects.damage_flashes.clear();
+    if (cinematic.tail == 0) {
+        cinematic.active = false;
+        stream_requests.push_back(std::nullopt);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The second half and the whole update
+
 Status Game::finish_recorded_update(bool presented) {
-    (void)presented;
+    // Counts displayed frames only.
+    if (presented) scene.finish_tick();
+    if (trial) return trial_finish();
+    if (cinematic.active) return cinematic_step();
     return {};
 }
 
@@ -31,16 +350,72 @@ Result<bool> Game::begin_recorded_update(uint16_t pad, drawing::Step step) {
     return begin_update(pad, step, false);
 }
 
+// ---------------------------------------------------------------------------
+// Steering, the wait for defeat and the observation after it
+
 void Game::steer_player(int16_t facing) {
-    (void)facing;
+    if (!roster.get(player) || !player_can_steer()) return;
+    actor::Actor& p = player_actor();
+    const int16_t now = p.rotation[1];
+    if (facing == now) return;
+    const int16_t d = w::sub16(facing, now);
+
+    int16_t vx = p.velocity[0];
+    int16_t vz = p.velocity[2];
+    const uint16_t action = actor::code(p.motion.action);
+    const bool running = action == 0x0200 || action == 0x0600 || action == 0x0B01;
+    const morvek_assets::motion::Clip* clip = nullptr;
+    if (p.motion.clip && *p.motion.clip < assets.clips().size()) clip = &assets.clips()[*p.motion.clip];
+    if ((vx != 0 || vz != 0) && running && clip) {
+        // Rebuilt from the clip's speeds for the new facing.
+        const math::Vector3<int16_t> v = math.velocity(facing, clip->forward_speed, clip->side_speed);
+        vx = v.x;
+        vz = v.z;
+    } else {
+        const auto [s, c] = math.pair(d);
+        const int32_t x = w::add32(w::mul32(vx, c), w::mul32(vz, s));
+        const int32_t z = w::sub32(w::mul32(vz, c), w::mul32(vx, s));
+        vx = w::to_i16(x >> 12);
+        vz = w::to_i16(z >> 12);
+    }
+    p.velocity[0] = vx;
+    p.velocity[2] = vz;
+    p.rotation[1] = facing;
+    if (p.root_model < scene.models.size()) scene.models[p.root_model].set_local(p.root(math));
 }
 
 std::optional<int32_t> Game::death_wait_ticks() const {
-    return std::nullopt;
+    if (events.outcome != events::Outcome::Running || cinematic.active) return std::nullopt;
+    const actor::Actor* p = roster.get(player);
+    if (!p || p->health != 0) return std::nullopt;
+    if (events.dying && events.pending && events.pending->event < assets.scripts.events.size()) {
+        const uint8_t kind = assets.scripts.events[events.pending->event].id;
+        if (kind >= 1 && kind <= 3) return 1;
+    }
+    if (events.time >= 0 || events.slots[0] || events.slots[1]) return std::nullopt;
+    if (p->status != actor::state::State::Dead || p->motion.loops >= 0) return std::nullopt;
+    if (p->velocity[1] != 0) return std::nullopt;
+    return -events.time;
 }
 
 Status Game::observe_death() {
-    return morvek_assets::fail("Post-death observation requires a finished death sequence");
+    if (death_wait_ticks() != std::optional<int32_t>(1) || trial)
+        return fail("Post-death observation requires a finished death sequence");
+    actor::Actor& p = player_actor();
+    if (p.status == actor::state::State::Dead && p.motion.loops < 0 && p.velocity[1] == 0 && !p.models.empty())
+        MORVEK_TRY(collision.remove(scene, p.models.front()));
+
+    const bool enabled = events.enabled;
+    const ai::Halt halt = intelligence.action_halt;
+    const bool ignoring = intelligence.ignore_player;
+    events.enabled = false;
+    intelligence.action_halt = ai::Halt::Off;
+    intelligence.ignore_player = true;
+    Status ran = step(0);
+    events.enabled = enabled;
+    intelligence.action_halt = halt;
+    intelligence.ignore_player = ignoring;
+    return ran;
 }
 
 }  // namespace morvek_core::game

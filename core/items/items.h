@@ -57,6 +57,9 @@ class Collision;
 namespace morvek_core::drawing {
 struct Drawing;
 }
+namespace morvek_core::ai {
+struct Intelligence;
+}
 
 namespace morvek_core::items {
 

@@ -67,12 +67,13 @@ Result<Actor> Roster::take(size_t slot) {
     if (reserved) return fail("assertion failed: self.reserved.is_none()");
     if (slot >= slots.size() || !slots[slot]) return fail("Actor no longer exists");
     reserved = slot;
-    Actor taken = std::move(*slots[slot]);
+    // Moved once, straight into the result.
+    Result<Actor> taken(std::move(*slots[slot]));
     slots[slot].reset();
     return taken;
 }
 
-Status Roster::restore(Actor actor) {
+Status Roster::restore(Actor&& actor) {
     if (reserved != actor.id) return fail(format("Actor {} was not taken out of the roster", actor.id));
     reserved.reset();
     // Taken out twice in one update, a retired slot is still listed once.

@@ -59,7 +59,7 @@ struct Roster {
     Result<actor::Actor> take(size_t slot);
     // Puts the taken-out actor back; its slot retires when the actor left
     // `live` meanwhile.
-    Status restore(actor::Actor actor);
+    Status restore(actor::Actor&& actor);
     // Empties the retired slots.
     void begin_tick();
 

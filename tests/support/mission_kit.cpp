@@ -44,6 +44,17 @@ std::vector<exe::MotionRegistration> kit_motions() {
     return motions;
 }
 
+// Every pose of the camera tables: the eye 4,000 behind the actor and 1,000
+// above its feet, the look-at point on it, clear of the kit's floor.
+morvek_assets::camera::CameraTables follow_camera() {
+    const morvek_assets::camera::OffsetSet behind{{{0, 0, 0}, {0, 0, 100}, {0, -1000, 0}, {0, -1000, 4000}}};
+    morvek_assets::camera::CameraTables tables;
+    tables.base_offsets = behind;
+    tables.random_offsets.fill(behind);
+    tables.mode_offsets.fill(behind);
+    return tables;
+}
+
 stage::Enemy guard(uint32_t slot, int32_t x, int32_t z) {
     stage::Enemy e;
     e.slot = slot;
@@ -171,7 +182,7 @@ DravelDisc MissionKit::dravel() const {
         .appearance(kKitStage, kinds)
         .body_tables(slope_tables())
         .commands(commands)
-        .camera({})
+        .camera(follow_camera())
         .life_styles({});
     DravelStage& s = game.stages.at(kKitStage);
     s.focus = {10000, 0, -10000};

@@ -8,4 +8,11 @@ Status Game::activate_trial(bool first) {
     return {};
 }
 
+// The tile mission's HUD, traps and second half: nothing runs yet.
+void Game::draw_trial_hud() {}
+
+Status Game::trial_traps() { return {}; }
+
+Status Game::trial_finish() { return {}; }
+
 }  // namespace morvek_core::game

@@ -1,0 +1,590 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "assets/codec.h"
+#include "core/game/game.h"
+#include "tests/support/actor_world.h"
+#include "tests/support/mission_kit.h"
+
+namespace morvek_core::game {
+namespace {
+
+namespace codec = morvek_assets::codec;
+namespace button = actor::button;
+using actor::state::State;
+using morvek_test::MissionKit;
+
+constexpr uint32_t kSeed = 0x5EED;
+
+// The kit's mission, built once; every test plays its own copy.
+const Game& kit_game() {
+    static const Game built = [] {
+        auto made = MissionKit().game(kSeed);
+        EXPECT_TRUE(made.ok()) << made.error();
+        return std::move(made).value();
+    }();
+    return built;
+}
+
+testing::AssertionResult ran(const morvek_assets::Status& status) {
+    if (status.ok()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << status.error();
+}
+
+// The layout's guard, which the setup leaves dormant.
+size_t guard_of(const Game& game) {
+    for (size_t id : game.roster.live)
+        if (id != game.player && game.roster.get(id)->kind == morvek_test::kGuardKind) return id;
+    ADD_FAILURE() << "no guard";
+    return game.player;
+}
+
+// The guard woken as the activation wakes an actor.
+size_t awake_guard(Game& game) {
+    const size_t id = guard_of(game);
+    actor::Actor& guard = *game.roster.get_mut(id);
+    guard.attribute &= uint16_t(~actor::kDormant);
+    game.scene.models.at(guard.models.front()).flags |= scene::kHasSlot;
+    return id;
+}
+
+void steps(Game& game, size_t n, uint16_t pad = 0) {
+    for (size_t i = 0; i < n; ++i) ASSERT_TRUE(ran(game.step(pad)));
+}
+
+// ---------------------------------------------------------------------------
+// The update
+
+TEST(Update, CinematicPlaysItsLatchedPadAndKeepsInput) {
+    Game game = kit_game();
+    ASSERT_TRUE(ran(game.step(button::kCircle)));
+    EXPECT_EQ(game.input, button::kCircle);
+
+    game.cinematic.active = true;
+    game.cinematic.pad = button::kUp;
+    ASSERT_TRUE(ran(game.step(button::kCross)));
+    EXPECT_EQ(game.input, button::kCircle);
+    EXPECT_EQ(game.player_actor().pad.held, button::kUp);
+    EXPECT_TRUE(game.cinematic.was_active);
+
+    game.cinematic.active = false;
+    ASSERT_TRUE(ran(game.step(button::kCross)));
+    EXPECT_EQ(game.input, button::kCross);
+    EXPECT_EQ(game.player_actor().pad.held, button::kCross);
+    EXPECT_FALSE(game.cinematic.was_active);
+}
+
+TEST(Update, OrbitRequestBecomesTheClampedLookPitch) {
+    const std::pair<std::optional<int16_t>, std::optional<int16_t>> cases[] = {
+        {2000, 910}, {-2000, -910}, {910, 910}, {-455, -455}, {std::nullopt, std::nullopt}};
+    for (const auto& [request, pitch] : cases) {
+        Game game = kit_game();
+        game.camera.look_pitch = 77;  // an earlier request's
+        game.navigation.orbit = request;
+        ASSERT_TRUE(ran(game.step(0)));
+        EXPECT_EQ(game.camera.look_pitch, pitch) << request.value_or(0);
+        EXPECT_FALSE(game.navigation.orbit);
+    }
+}
+
+TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
+    const navigation::Viewpoint wanted{{1000, -3000, -1000}, {1200, -900, -4000}};
+    {
+        Game game = kit_game();
+        game.navigation.view = wanted;
+        ASSERT_TRUE(ran(game.step(0)));
+        EXPECT_EQ(game.camera.position, wanted.eye);
+        EXPECT_EQ(game.camera.reference, wanted.look_at);
+        EXPECT_EQ(game.view, game.camera.view);
+        EXPECT_FALSE(game.navigation.view);
+    }
+    // Refused: the camera is as an update without the request leaves it.
+    const std::pair<const char*, void (*)(Game&)> refusals[] = {
+        {"aiming player", [](Game& g) { g.player_actor().status = State::AimShuriken; }},
+        {"scripted player", [](Game& g) { g.player_actor().scripted = true; }},
+        {"cinematic", [](Game& g) { g.cinematic.active = true; }},
+    };
+    for (const auto& [name, refuse] : refusals) {
+        Game asked = kit_game();
+        refuse(asked);
+        Game plain = asked;
+        asked.navigation.view = wanted;
+        ASSERT_TRUE(ran(asked.step(0)));
+        ASSERT_TRUE(ran(plain.step(0)));
+        EXPECT_EQ(asked.camera, plain.camera) << name;
+        EXPECT_FALSE(asked.navigation.view) << name;
+    }
+}
+
+TEST(Update, DrawingStepDecidesSceneryAndSample) {
+    Game base = kit_game();
+    steps(base, 29);
+    ASSERT_EQ(base.clock, 29);
+    base.drawing.sampled = 12345;
+
+    Game normal = base, skipped = base, after_load = base;
+    ASSERT_TRUE(normal.begin_update(0, drawing::Step::Normal, false).ok());
+    ASSERT_TRUE(skipped.begin_update(0, drawing::Step::Skipped, false).ok());
+    ASSERT_TRUE(after_load.begin_update(0, drawing::Step::AfterLoad, false).ok());
+    ASSERT_EQ(normal.clock, 30);
+
+    // The scenery's own count, built again from where the update left it.
+    Game counted = normal;
+    const uint32_t scenery = counted.construction
+                                 .packets(counted.assets, counted.scene, counted.camera, counted.drawing.subdivision)
+                                 .value();
+    ASSERT_GT(scenery, 0u);
+    EXPECT_EQ(normal.drawing.bytes - skipped.drawing.bytes, scenery);
+    EXPECT_EQ(after_load.drawing.bytes, normal.drawing.bytes);
+
+    EXPECT_EQ(normal.drawing.sampled, std::min(normal.drawing.bytes, drawing::kSampleLimit));
+    EXPECT_EQ(skipped.drawing.sampled, 12345u);
+    EXPECT_EQ(after_load.drawing.sampled, 12345u);
+    EXPECT_EQ(skipped.drawing.step, drawing::Step::Skipped);
+
+    // Off the second nothing is sampled.
+    Game later = normal;
+    ASSERT_TRUE(ran(later.step(0)));
+    EXPECT_EQ(later.drawing.sampled, normal.drawing.sampled);
+}
+
+TEST(Update, EffectsAreCountedFromThisUpdatesAdvance) {
+    // A fade's record, made by the advance after the lists were emptied,
+    // adds its 32 bytes in the same update.
+    Game plain = kit_game();
+    steps(plain, 2);
+    Game faded = plain;
+    faded.effects.fade({255, 0, 0}, 0, faded.clock);
+    ASSERT_TRUE(ran(plain.step(0)));
+    ASSERT_TRUE(ran(faded.step(0)));
+    ASSERT_EQ(faded.effects.fades.size(), 1u);
+    EXPECT_EQ(faded.drawing.bytes, plain.drawing.bytes + 32);
+}
+
+TEST(Update, DecidedMissionCountsAndResetsButDoesNotMove) {
+    for (const auto outcome : {events::Outcome::Complete, events::Outcome::GameOver}) {
+        Game game = kit_game();
+        steps(game, 3, button::kUp);
+        game.events.outcome = outcome;
+        game.navigation = {100, navigation::Viewpoint{{1, 2, 3}, {4, 5, 6}}, 300};
+        game.stream_requests = {7};
+        game.intelligence.voices.push_back({});
+        game.effects.sounds.push_back({{1, 2, 3}, 4});
+        game.drawing.bytes = 999;
+        const Game before = game;
+
+        ASSERT_TRUE(ran(game.step(button::kUp)));
+        EXPECT_EQ(game.tick, before.tick + 1);
+        EXPECT_EQ(game.clock, before.clock);
+        EXPECT_EQ(game.input, button::kUp);
+        EXPECT_EQ(game.navigation, navigation::Navigation{});
+        EXPECT_TRUE(game.stream_requests.empty());
+        EXPECT_TRUE(game.intelligence.voices.empty());
+        EXPECT_TRUE(game.effects.sounds.empty());
+        EXPECT_EQ(game.drawing.bytes, 0u);
+        EXPECT_EQ(game.roster, before.roster);
+        EXPECT_EQ(game.scene, before.scene);
+        EXPECT_EQ(game.random, before.random);
+        EXPECT_EQ(game.visible_actors, before.visible_actors);
+        EXPECT_EQ(game.camera.position, before.camera.position);
+        EXPECT_EQ(game.camera.look_pitch, std::optional<int16_t>(300));
+        EXPECT_EQ(game.view, before.view);
+    }
+}
+
+TEST(Update, CinematicOnlyStepsMoveOnlyWhileACinematicPlays) {
+    Game game = kit_game();
+    const Game before = game;
+    EXPECT_FALSE(game.step_cinematic(0).value());
+    EXPECT_EQ(game.tick, 1u);
+    EXPECT_EQ(game.clock, 0);
+    EXPECT_EQ(game.scene, before.scene);
+
+    game.cinematic.active = true;
+    EXPECT_TRUE(game.step_cinematic(0).value());
+    EXPECT_EQ(game.clock, 1);
+    // The second half ran: the scene counts the presented frame.
+    EXPECT_NE(game.scene.tick, before.scene.tick);
+}
+
+TEST(Update, SecondHalfCountsOnlyPresentedFrames) {
+    Game game = kit_game();
+    ASSERT_TRUE(game.begin_recorded_update(0, drawing::Step::Normal).value());
+    const uint32_t tick = game.scene.tick;
+    ASSERT_TRUE(ran(game.finish_recorded_update(false)));
+    EXPECT_EQ(game.scene.tick, tick);
+    ASSERT_TRUE(ran(game.finish_recorded_update(true)));
+    EXPECT_EQ(game.scene.tick, tick + 1);
+    game.scene.tick = 0xFFFFFFFFu;
+    ASSERT_TRUE(ran(game.finish_recorded_update(true)));
+    EXPECT_EQ(game.scene.tick, 1u);
+}
+
+TEST(Update, TailFreezesTheSceneAfterTheTextureMoves) {
+    Game game = kit_game();
+    game.cinematic.active = true;
+    game.cinematic.tail = 2;
+    game.stream_requests = {5};
+    game.intelligence.voices.push_back({});
+    game.effects.sounds.push_back({{1, 2, 3}, 4});
+    game.effects.damage_flashes.push_back({5, 6, 7});
+    // One texel block moved within video memory.
+    game.assets.vram.pixels.at(0) = 0x1234;
+    game.effects.texture_moves.push_back({{0, 0, 1, 1}, {16, 0}});
+    const Game before = game;
+
+    ASSERT_FALSE(game.begin_update(0, drawing::Step::Normal, false).value());
+    EXPECT_EQ(game.assets.vram.pixels.at(16), 0x1234);
+    EXPECT_TRUE(game.effects.texture_moves.empty());
+    EXPECT_EQ(game.cinematic.tail, 1);
+    EXPECT_TRUE(game.cinematic.active);
+    EXPECT_TRUE(game.stream_requests.empty());
+    EXPECT_TRUE(game.intelligence.voices.empty());
+    EXPECT_TRUE(game.effects.sounds.empty());
+    EXPECT_TRUE(game.effects.damage_flashes.empty());
+    EXPECT_EQ(game.roster, before.roster);
+    EXPECT_EQ(game.clock, before.clock);
+
+    ASSERT_TRUE(ran(game.step(0)));
+    EXPECT_EQ(game.cinematic.tail, 0);
+    EXPECT_FALSE(game.cinematic.active);
+    EXPECT_EQ(game.stream_requests, (std::vector<std::optional<int16_t>>{std::nullopt}));
+    EXPECT_EQ(game.clock, before.clock);
+}
+
+TEST(Update, ResetsAndDrainsTheUpdateLists) {
+    Game game = kit_game();
+    game.visible_actors = {99};
+    game.combat.request_life(game.player, 10, 20);
+    game.statistics.enemies = 32767;
+    game.statistics.citizens = 4;
+    game.intelligence.population_delta = {2, -3};
+    ASSERT_TRUE(ran(game.step(0)));
+    EXPECT_TRUE(game.combat.life_requests.empty());
+    EXPECT_EQ(game.statistics.enemies, -32767);
+    EXPECT_EQ(game.statistics.citizens, 1);
+    EXPECT_EQ(game.intelligence.population_delta, (std::array<int16_t, 2>{0, 0}));
+    // Refilled with what this update draws, in roster order.
+    EXPECT_EQ(std::count(game.visible_actors.begin(), game.visible_actors.end(), 99u), 0);
+    std::vector<size_t> in_order;
+    for (size_t id : game.roster.live)
+        if (std::count(game.visible_actors.begin(), game.visible_actors.end(), id)) in_order.push_back(id);
+    EXPECT_EQ(game.visible_actors, in_order);
+}
+
+TEST(Update, OrvanActorRunsOnTheAlternateTerrainAndGivesItBack) {
+    Game game = kit_game();
+    const size_t id = awake_guard(game);
+    game.roster.get_mut(id)->kind = 133;
+    game.assets.orvan_terrain = morvek_test::world_terrain();
+    const auto terrain = game.assets.terrain;
+    const auto orvan = *game.assets.orvan_terrain;
+    ASSERT_NE(terrain, orvan);
+
+    ASSERT_TRUE(ran(game.step(0)));
+    EXPECT_EQ(game.assets.terrain, terrain);
+    EXPECT_EQ(game.assets.orvan_terrain, orvan);
+
+    // An error of the actor's own steps: the actor and the terrain go back.
+    game.roster.get_mut(id)->status = State::unsupported(18);
+    auto failed = game.step(0);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Actor state 0x12, motion 0x0 is not implemented yet");
+    ASSERT_TRUE(game.roster.get(id));
+    EXPECT_EQ(game.roster.get(id)->status, State::unsupported(18));
+    EXPECT_FALSE(game.roster.reserved);
+    EXPECT_EQ(game.assets.terrain, terrain);
+    EXPECT_EQ(game.assets.orvan_terrain, orvan);
+
+    // An alternate terrain without areas cannot be swapped in.
+    game.roster.get_mut(id)->status = State::Normal;
+    game.assets.orvan_terrain = morvek_assets::terrain::AreaMap{};
+    failed = game.step(0);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Empty Orvan terrain");
+    EXPECT_TRUE(game.roster.get(id));
+    EXPECT_FALSE(game.roster.reserved);
+    EXPECT_EQ(game.assets.terrain, terrain);
+}
+
+TEST(Update, StateIndicesAreCheckedNotTrusted) {
+    const std::pair<const char*, void (*)(Game&)> cases[] = {
+        {"player slot", [](Game& g) { g.player = 500; }},
+        {"live entry", [](Game& g) { g.roster.live.push_back(500); }},
+        {"body model", [](Game& g) { g.roster.get_mut(awake_guard(g))->models.front() = 1u << 20; }},
+        {"no body", [](Game& g) { g.roster.get_mut(awake_guard(g))->models.clear(); }},
+    };
+    for (const auto& [name, corrupt] : cases) {
+        Game game = kit_game();
+        corrupt(game);
+        const auto ran = game.step(0);
+        EXPECT_FALSE(ran.ok()) << name;
+        EXPECT_FALSE(game.roster.reserved) << name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pad
+
+TEST(Pad, EveryActorLatchesOnceAnUpdate) {
+    Game game = kit_game();
+    const size_t id = awake_guard(game);
+    const int16_t time = game.roster.get(id)->pad.time;
+    ASSERT_LT(time, 5);
+
+    ASSERT_TRUE(ran(game.step(button::kUp)));
+    const input::Pad& hero = game.player_actor().pad;
+    EXPECT_EQ(hero.held, button::kUp);
+    EXPECT_EQ(hero.trigger, button::kUp);
+    EXPECT_EQ(hero.stream[0], button::kUp);
+    EXPECT_EQ(game.roster.get(id)->pad.held, 0);
+    EXPECT_EQ(game.roster.get(id)->pad.time, time + 1);
+
+    ASSERT_TRUE(ran(game.step(button::kUp)));
+    EXPECT_EQ(game.player_actor().pad.previous, button::kUp);
+    EXPECT_EQ(game.player_actor().pad.trigger, 0);
+    EXPECT_EQ(game.roster.get(id)->pad.time, time + 2);
+
+    // A dormant actor is left out of the pass.
+    game.roster.get_mut(id)->attribute |= actor::kDormant;
+    const input::Pad resting = game.roster.get(id)->pad;
+    ASSERT_TRUE(ran(game.step(button::kUp)));
+    EXPECT_EQ(game.roster.get(id)->pad, resting);
+}
+
+// ---------------------------------------------------------------------------
+// Steering
+
+TEST(Steering, EqualFacingOrAForbiddenTurnChangesNothing) {
+    const std::pair<const char*, void (*)(Game&)> cases[] = {
+        {"same facing", [](Game&) {}},
+        {"scripted", [](Game& g) { g.player_actor().scripted = true; }},
+        {"cinematic", [](Game& g) { g.cinematic.active = true; }},
+        {"no health", [](Game& g) { g.player_actor().health = 0; }},
+        {"struck", [](Game& g) { g.player_actor().attribute |= actor::kStruck; }},
+        {"attacking", [](Game& g) { g.player_actor().motion.action = 0x0700; }},
+    };
+    for (const auto& [name, set] : cases) {
+        Game game = kit_game();
+        set(game);
+        game.player_actor().velocity = {300, 0, -200};
+        const Game before = game;
+        const int16_t facing = game.player_actor().rotation[1];
+        game.steer_player(std::string_view(name) == "same facing" ? facing : int16_t(facing + 1024));
+        EXPECT_EQ(game, before) << name;
+    }
+}
+
+TEST(Steering, TurnsTheVelocityWithTheFacing) {
+    struct Case {
+        uint16_t action;
+        std::array<int16_t, 3> velocity;
+        int16_t facing;  // from 0
+        std::array<int16_t, 3> want;
+    };
+    // Sine and cosine of 512 are both 2896 in the tables; of 1024, 4096
+    // and 0. Products are 32-bit, shifted arithmetically, cut to 16 bits.
+    const Case cases[] = {
+        // Turned by d = 512: x = 1000 * 2896 >> 12 = 707, z = -2896000 >> 12 = -708.
+        {0x0000, {1000, 5, 0}, 512, {707, 5, -708}},
+        // A quarter turn: z = (0 + 32768 * 4096) >> 12 = 32768, cut to -32768.
+        {0x0000, {-32768, 0, 100}, 1024, {100, 0, -32768}},
+        {0x0000, {-32768, 0, 100}, -1024, {-100, 0, -32768}},
+        // Running: rebuilt from the clip's speeds (forward 60, side 0):
+        // x = (0 * 0 - 60 * 4096) >> 12 = -60, z = (-(0 * 4096) - 60 * 0) >> 12 = 0.
+        {0x0600, {3, 0, 4}, 1024, {-60, 0, 0}},
+        // Standing still in the running action: rotated (nothing to rotate).
+        {0x0600, {0, 7, 0}, 1024, {0, 7, 0}},
+    };
+    for (const Case& c : cases) {
+        Game game = kit_game();
+        ASSERT_EQ(game.math.pair(512), (std::pair<int32_t, int32_t>{2896, 2896}));
+        actor::Actor& hero = game.player_actor();
+        hero.rotation = {0, 0, 0};
+        hero.motion.action = c.action;
+        hero.motion.clip = morvek_test::clip_index(game.assets, morvek_test::clip::kRun);
+        hero.velocity = c.velocity;
+        game.scene.models.at(hero.root_model).tick = 9;
+        game.steer_player(c.facing);
+
+        EXPECT_EQ(hero.velocity, c.want) << c.action << " " << c.facing;
+        EXPECT_EQ(hero.rotation[1], c.facing);
+        const scene::Model& root = game.scene.models.at(hero.root_model);
+        EXPECT_EQ(root.local.rotation, game.math.rotate_yxz({0, c.facing, 0}));
+        EXPECT_EQ(root.local.translation, hero.position);
+        EXPECT_EQ(root.tick, 0u);
+    }
+}
+
+TEST(Steering, RequestTurnsThePlayerInTheUpdate) {
+    Game game = kit_game();
+    game.navigation.steer = 700;
+    ASSERT_TRUE(ran(game.step(0)));
+    EXPECT_EQ(game.player_actor().rotation[1], 700);
+    EXPECT_FALSE(game.navigation.steer);
+}
+
+// ---------------------------------------------------------------------------
+// Death wait and observation
+
+// The player dead, its death motion over, the death events used up.
+Game dead_player(int32_t time = -100) {
+    Game game = kit_game();
+    actor::Actor& hero = game.player_actor();
+    hero.health = 0;
+    hero.status = State::Dead;
+    hero.motion.loops = -1;
+    hero.velocity = {0, 0, 0};
+    game.events.slots = {};
+    game.events.pending.reset();
+    game.events.dying = false;
+    game.events.time = time;
+    return game;
+}
+
+TEST(DeathWait, CountsTheDefeatDown) {
+    const std::pair<int32_t, std::optional<int32_t>> times[] = {
+        {-100, 100}, {-37, 37}, {-1, 1}, {0, std::nullopt}, {5, std::nullopt}};
+    for (const auto& [time, want] : times) EXPECT_EQ(dead_player(time).death_wait_ticks(), want) << time;
+
+    const std::pair<const char*, void (*)(Game&)> absent[] = {
+        {"decided", [](Game& g) { g.events.outcome = events::Outcome::GameOver; }},
+        {"cinematic", [](Game& g) { g.cinematic.active = true; }},
+        {"alive", [](Game& g) { g.player_actor().health = 1; }},
+        {"armed slot", [](Game& g) { g.events.slots[1] = events::Slot{0, g.player}; }},
+        {"not dead", [](Game& g) { g.player_actor().status = State::Damaged; }},
+        {"motion playing", [](Game& g) { g.player_actor().motion.loops = 0; }},
+        {"falling", [](Game& g) { g.player_actor().velocity[1] = 20; }},
+    };
+    for (const auto& [name, set] : absent) {
+        Game game = dead_player();
+        set(game);
+        EXPECT_EQ(game.death_wait_ticks(), std::nullopt) << name;
+    }
+}
+
+TEST(DeathWait, PendingDeathEventIsOneUpdateAway) {
+    // A pending hand-off of an event of kind 1, 2 or 3 while dying; the
+    // kit's events are start 0, end 1, deaths 2 and 3.
+    const auto& events = kit_game().assets.scripts.events;
+    for (size_t e = 0; e < events.size(); ++e) {
+        Game game = dead_player(0);
+        game.player_actor().status = State::Normal;
+        game.events.dying = true;
+        game.events.pending = events::Pending{e, 0, 0};
+        const uint8_t kind = events[e].id;
+        const bool soon = kind >= 1 && kind <= 3;
+        EXPECT_EQ(game.death_wait_ticks(), soon ? std::optional<int32_t>(1) : std::nullopt) << int(kind);
+    }
+}
+
+TEST(DeathWait, ObservationRunsOnlyAtTheLastUpdateAndRepeats) {
+    for (const int32_t time : {-2, -100}) {
+        Game game = dead_player(time);
+        const Game before = game;
+        const auto refused = game.observe_death();
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), "Post-death observation requires a finished death sequence");
+        EXPECT_EQ(game, before);
+    }
+    {
+        Game game = dead_player(-1);
+        game.trial = trial::State{};
+        EXPECT_EQ(game.observe_death().error(), "Post-death observation requires a finished death sequence");
+    }
+
+    Game game = dead_player(-1);
+    game.events.enabled = true;
+    game.intelligence.action_halt = ai::Halt::All;
+    game.intelligence.ignore_player = false;
+    const size_t body = game.player_actor().models.front();
+    ASSERT_TRUE(game.scene.models.at(body).flags & scene::kHasSlot);
+    for (int i = 0; i < 3; ++i) {
+        const uint64_t tick = game.tick;
+        ASSERT_TRUE(ran(game.observe_death())) << i;
+        EXPECT_EQ(game.tick, tick + 1);
+        EXPECT_EQ(game.death_wait_ticks(), std::optional<int32_t>(1));
+        EXPECT_TRUE(game.events.enabled);
+        EXPECT_EQ(game.intelligence.action_halt, ai::Halt::All);
+        EXPECT_FALSE(game.intelligence.ignore_player);
+    }
+    // The body left the collision set.
+    EXPECT_FALSE(game.scene.models.at(body).flags & scene::kHasSlot);
+}
+
+TEST(DeathWait, ObservationRestoresTheHeldValuesWhenTheUpdateFails) {
+    Game game = dead_player(-1);
+    game.events.enabled = true;
+    game.intelligence.action_halt = ai::Halt::Nearby;
+    game.intelligence.ignore_player = false;
+    game.roster.get_mut(awake_guard(game))->status = State::unsupported(18);
+    const auto ran = game.observe_death();
+    ASSERT_FALSE(ran.ok());
+    EXPECT_EQ(ran.error(), "Actor state 0x12, motion 0x0 is not implemented yet");
+    EXPECT_TRUE(game.events.enabled);
+    EXPECT_EQ(game.intelligence.action_halt, ai::Halt::Nearby);
+    EXPECT_FALSE(game.intelligence.ignore_player);
+}
+
+// ---------------------------------------------------------------------------
+// Determinism
+
+// A scripted pad: walks, turns, jumps, attacks and rests in turn.
+uint16_t scripted_pad(size_t update) {
+    constexpr uint16_t kScript[] = {button::kUp, button::kUp | button::kRight, 0, button::kCross,
+                                    button::kUp | button::kLeft, button::kSquare, button::kDown, 0};
+    return kScript[(update / 23) % std::size(kScript)];
+}
+
+using Trace = std::vector<std::tuple<uint64_t, uint32_t, uint64_t, math::Vector3<int32_t>>>;
+
+Trace play(Game& game, size_t from, size_t to) {
+    Trace trace;
+    for (size_t i = from; i < to; ++i) {
+        const auto ran = game.step(scripted_pad(i));
+        EXPECT_TRUE(ran.ok()) << i << ": " << ran.error();
+        if (!ran.ok()) break;
+        trace.emplace_back(game.tick, game.random.seed, game.random.calls, game.player_actor().position);
+    }
+    return trace;
+}
+
+// The kit's mission with its whole cast awake.
+Game awake_cast() {
+    Game game = kit_game();
+    for (size_t id : game.roster.live) {
+        actor::Actor& a = *game.roster.get_mut(id);
+        a.attribute &= uint16_t(~actor::kDormant);
+        game.scene.models.at(a.models.front()).flags |= scene::kHasSlot;
+    }
+    return game;
+}
+
+TEST(Determinism, KitMissionReplaysAndRestoresExactly) {
+    Game first = awake_cast(), second = awake_cast();
+    const Trace a = play(first, 0, 2000);
+    const Trace b = play(second, 0, 2000);
+    ASSERT_EQ(a.size(), 2000u);
+    EXPECT_EQ(a, b);
+    EXPECT_NE(std::get<3>(a.front()), std::get<3>(a.back()));  // the hero went somewhere
+
+    // Saved halfway, read back and continued: the same bytes.
+    Game straight = awake_cast();
+    play(straight, 0, 1000);
+    auto restored = codec::decode<Game>(codec::encode(straight));
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    Game resumed = std::move(restored).value();
+    play(straight, 1000, 1300);
+    play(resumed, 1000, 1300);
+    EXPECT_EQ(codec::encode(resumed), codec::encode(straight));
+}
+
+}  // namespace
+}  // namespace morvek_core::game
