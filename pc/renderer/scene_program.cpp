@@ -2130,7 +2130,7 @@ std::string head() {
     text += kVertexStage;
     text += kLighting;
     text += kSurface;
-    return bind(text);
+    return scene_program::bind(text);
 }
 
 std::string material_functions() { return bind(kMaterials); }
@@ -2158,7 +2158,7 @@ std::string blood_composite() { return bind(kBloodComposite); }
 std::string wet_lighting(bool screen_shadows) {
     std::string text = std::string("const bool SCREEN_SHADOWS = ") + (screen_shadows ? "true" : "false") +
                        "; const int SCREEN_SHADOW_STEP = 4;\n";
-    return text + bind(kWetLighting);
+    return text + scene_program::bind(kWetLighting);
 }
 
 std::string blood_cache() { return bind(kBloodCache); }

@@ -1,0 +1,480 @@
+// The scene shading program drawn on Mesa: retail texels, the passes'
+// translucency classes, faces, lighting, shadows, weather, fog and sky, and
+// formula probes against C++ references of the same formulas.
+#include "pc/renderer/scene_program.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <functional>
+
+#include "assets/texture/vram.h"
+#include "pc/render_mesh/vertex.h"
+#include "pc/renderer/pipelines.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/scene_harness.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace mesh = morvek_pc::render_mesh;
+using morvek_assets::texture::Vram;
+using morvek_pc::renderer::pipelines::Options;
+using morvek_test::Mat4;
+using morvek_test::Pixels;
+using morvek_test::ScenePass;
+using morvek_test::SceneHarness;
+using Vertices = std::vector<mesh::Vertex>;
+
+class SceneProgram : public morvek_test::GlTest {};
+
+// Two triangles from corner a to corner c in screen units (320 × 240,
+// centred), uv from uv_a to uv_c over them.
+Vertices screen_quad(uint32_t flags, std::array<float, 2> uv_a, std::array<float, 2> uv_c,
+                     std::array<float, 3> color = {1, 1, 1}, uint32_t page = 0, uint32_t palette = 0) {
+    mesh::Vertex v;
+    v.flags = flags | mesh::SCREEN | mesh::SCREEN_WIDE;
+    v.color = color;
+    v.page = page;
+    v.palette = palette;
+    Vertices out;
+    auto corner = [&](float x, float y, float u, float w) {
+        v.position = {x, y, 0.5f};
+        v.uv = {u, w};
+        out.push_back(v);
+    };
+    const float l = -160, r = 160, t = -120, b = 120;
+    corner(l, t, uv_a[0], uv_a[1]);
+    corner(r, t, uv_c[0], uv_a[1]);
+    corner(r, b, uv_c[0], uv_c[1]);
+    corner(l, t, uv_a[0], uv_a[1]);
+    corner(r, b, uv_c[0], uv_c[1]);
+    corner(l, b, uv_a[0], uv_c[1]);
+    return out;
+}
+
+// A camera looking along +z whose clip w is the world z, world y down.
+Mat4 facing_camera() { return {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0}; }
+// A camera looking down (+y) whose clip w is the world y.
+Mat4 looking_down() { return {1, 0, 0, 0, 0, 0, 0.5f, 1, 0, 1, 0, 0, 0, 0, 0, 0}; }
+
+// A wall at depth d filling the view of `facing_camera`, normals zero,
+// double-sided.
+Vertices wall(float d, uint32_t flags, std::array<float, 3> color) {
+    mesh::Vertex v;
+    v.flags = flags | mesh::DOUBLE_SIDED;
+    v.color = color;
+    Vertices out;
+    for (const auto& [x, y] : std::vector<std::pair<float, float>>{{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}}) {
+        v.position = {x * d, y * d, d};
+        out.push_back(v);
+    }
+    return out;
+}
+
+// Level ground at height d filling the view of `looking_down`.
+Vertices ground(float d, uint32_t flags, std::array<float, 3> color) {
+    Vertices out = wall(d, flags, color);
+    for (auto& v : out) v.position = {v.position[0], d, v.position[1]};
+    return out;
+}
+
+uint8_t byte(float value) { return uint8_t(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f)); }
+float encode(float c) { return std::pow(std::max(c, 0.0f), 1.0f / 2.2f); }
+float decode(float c) { return std::pow(std::max(c, 0.0f), 2.2f); }
+
+float channel(const Pixels& p, uint32_t x, uint32_t y, uint32_t c) { return std::bit_cast<float>(p.word(x, y, c)); }
+
+bool drawn(const Pixels& p, uint32_t x, uint32_t y) { return p.rgba(x, y)[3] != 0; }
+
+size_t drawn_count(const Pixels& p) {
+    size_t n = 0;
+    for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) n += drawn(p, x, y);
+    return n;
+}
+
+// Texture memory with a 4-bit, an 8-bit and a 16-bit page, palettes at
+// several rows and columns.
+struct RetailPage {
+    const char* name;
+    uint16_t page;
+    uint16_t palette;
+};
+constexpr RetailPage kPages[] = {
+    {"4-bit, palette row 480 column 0", 0x0001, uint16_t(480 << 6)},
+    {"4-bit, palette row 300 column 5", 0x0012, uint16_t((300 << 6) | 5)},
+    {"8-bit, palette row 490 column 2", 0x0082, uint16_t((490 << 6) | 2)},
+    {"16-bit page 5, lower half", 0x0115, 0},
+};
+
+Vram retail_vram() {
+    Vram vram;
+    auto& words = vram.pixels;
+    for (size_t i = 0; i < words.size(); ++i) {
+        // Every word a different colour, none of them 0.
+        const uint32_t x = uint32_t(i % 1024), y = uint32_t(i / 1024);
+        words[i] = uint16_t(((x * 7 + y * 13) & 0x7FFF) | 1);
+    }
+    return vram;
+}
+
+TEST_F(SceneProgram, RetailTexelsThroughEveryDepthAndPalette) {
+    const Vram vram = retail_vram();
+    SceneHarness scene(adapter(), Options::startup(), vram);
+    const std::array<float, 3> tint{1.0f, 0.5f, 0.75f};
+    for (const auto& page : kPages) {
+        SCOPED_TRACE(page.name);
+        // Texels 10..73 across and 20..83 down, one per pixel.
+        const auto pixels = scene.draw(ScenePass::Opaque,
+                                       screen_quad(mesh::TEXTURED, {10, 20}, {74, 84}, tint, page.page, page.palette));
+        for (const auto& [x, y] : std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {17, 40}, {33, 5}, {62, 62}}) {
+            const uint16_t word = vram.texel(page.page, page.palette, uint16_t(10 + x), uint16_t(20 + y));
+            const std::array<float, 3> c{float(word & 31) / 31, float((word >> 5) & 31) / 31,
+                                         float((word >> 10) & 31) / 31};
+            EXPECT_TRUE(pixels.near(x, y, {byte(c[0] * tint[0]), byte(c[1] * tint[1]), byte(c[2] * tint[2]), 255}));
+        }
+    }
+}
+
+TEST_F(SceneProgram, TranslucencyClassesOfThePasses) {
+    Vram vram;
+    // A 16-bit page at the origin: column 0 transparent, 1 semi black (bit
+    // 15 alone), 2 opaque red, 3 semi green.
+    for (uint32_t y = 0; y < 256; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            const uint16_t words[4] = {0, 0x8000, 0x001F, 0x8000 | (31 << 5)};
+            vram.pixels[y * 1024 + x] = words[x];
+        }
+    }
+    SceneHarness scene(adapter(), Options::startup(), vram);
+    // Four texel columns over the target, 16 pixels each.
+    auto columns = [&](uint32_t flags) { return screen_quad(mesh::TEXTURED | flags, {0, 0}, {4, 4}, {1, 1, 1}, 0x100, 0); };
+    const gpu::Color clear{0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        ScenePass pass;
+        std::array<bool, 4> shown;
+    };
+    const Case cases[] = {
+        {"opaque face", 0, ScenePass::Opaque, {false, true, true, true}},
+        {"translucent face, opaque pass", mesh::TRANSLUCENT, ScenePass::Opaque, {false, false, true, false}},
+        {"translucent face, translucent pass", mesh::TRANSLUCENT, ScenePass::Translucent, {false, true, false, true}},
+        {"blend all, opaque pass", mesh::TRANSLUCENT | mesh::BLEND_ALL, ScenePass::Opaque, {false, false, false, false}},
+        {"blend all, translucent pass", mesh::TRANSLUCENT | mesh::BLEND_ALL, ScenePass::Translucent,
+         {false, true, true, true}},
+        {"opaque face, translucent pass", 0, ScenePass::Translucent, {false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto pixels = scene.draw(c.pass, columns(c.flags), clear);
+        for (uint32_t column = 0; column < 4; ++column) EXPECT_EQ(drawn(pixels, column * 16 + 8, 30), c.shown[column]) << column;
+    }
+    // The semi black texel of an opaque face is black, not transparent.
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, columns(0), {0, 0, 1, 0}).near(24, 30, {0, 0, 0, 255}));
+}
+
+TEST_F(SceneProgram, FoliageWeightIsNotHdBlood) {
+    SceneHarness scene(adapter(), Options::startup());
+    // Untextured HD blood fades out at |uv|² ≥ 0.92; the weight byte of a
+    // foliage face with bit 0 set reads like BLOOD_HD but is not.
+    const uint32_t stain = mesh::STAIN | mesh::ALPHA;
+    const auto blood = scene.draw(ScenePass::Alpha, screen_quad(stain | mesh::BLOOD_HD, {1, 1}, {1, 1}, {1, 0, 0}), {0, 0, 0, 0});
+    EXPECT_EQ(drawn_count(blood), 0u);
+    const auto leaves = scene.draw(ScenePass::Alpha, screen_quad(stain | mesh::FOLIAGE | (1u << 24), {1, 1}, {1, 1}, {1, 0, 0}),
+                                   {0, 0, 0, 0});
+    EXPECT_TRUE(leaves.near(32, 32, {255, 0, 0, 255}));
+}
+
+TEST_F(SceneProgram, BackFacesNeedDoubleSided) {
+    SceneHarness scene(adapter(), Options::startup());
+    scene.camera().matrix = facing_camera();
+    auto triangle = [](uint32_t flags, bool reversed) {
+        Vertices v = wall(100, 0, {1, 1, 1});
+        v.resize(3);
+        for (auto& corner : v) corner.flags = flags;
+        if (reversed) std::swap(v[1], v[2]);
+        return v;
+    };
+    const size_t one_way = drawn_count(scene.draw(ScenePass::Opaque, triangle(0, false)));
+    const size_t other_way = drawn_count(scene.draw(ScenePass::Opaque, triangle(0, true)));
+    EXPECT_TRUE((one_way == 0) != (other_way == 0)) << one_way << " / " << other_way;
+    EXPECT_GT(drawn_count(scene.draw(ScenePass::Opaque, triangle(mesh::DOUBLE_SIDED, false))), 1000u);
+    EXPECT_GT(drawn_count(scene.draw(ScenePass::Opaque, triangle(mesh::DOUBLE_SIDED, true))), 1000u);
+}
+
+Options lit() {
+    Options o = Options::startup();
+    o.lighting = true;
+    return o;
+}
+
+// The tone curve of linear lighting below the highlight knee.
+uint8_t lit_byte(float linear) { return byte(encode(linear)); }
+
+TEST_F(SceneProgram, FlatFaceLitAlongItsFaceNormal) {
+    SceneHarness scene(adapter(), lit());
+    scene.camera().matrix = facing_camera();
+    // Toward the sun is toward the camera: the face normal of the wall.
+    scene.lighting().options({0, 1, 0, 1}).sun_direction({0, 0, -1, 1}).sun_color({1, 1, 1, 0});
+    const auto pixels = scene.draw(ScenePass::Opaque, wall(100, mesh::DOUBLE_SIDED, {0.5f, 0.5f, 0.5f}));
+    EXPECT_TRUE(pixels.near(32, 32, {lit_byte(decode(0.5f)), lit_byte(decode(0.5f)), lit_byte(decode(0.5f)), 255}));
+    // Inactive lighting leaves the vertex colour whatever the lights.
+    scene.lighting().options({0, 1, 0, 0});
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, wall(100, 0, {0.5f, 0.25f, 1})).near(32, 32, {128, 64, 255, 255}));
+}
+
+TEST_F(SceneProgram, GridLightFalloffAndTheGridEdge) {
+    SceneHarness scene(adapter(), lit());
+    scene.camera().matrix = facing_camera();
+    // One cell of 4000 units holding light 1 in its first texel.
+    scene.set_light_cells(4, 1, {1, 0, 0, 0});
+    const float radius = 300;
+    scene.lighting()
+        .options({0, 1, 16, 1})
+        .grid({-2000, -2000, -2000, 1.0f / 4000})
+        .grid_size({1, 1, 1, 0})
+        .light(0, {0, 0, 0, radius}, {1, 1, 1, 0});
+    const float d = 200;
+    const auto pixels = scene.draw(ScenePass::Opaque, wall(d, 0, {1, 1, 1}));
+    // Pixel (32, 32) looks at ndc (1/64, -1/64): world (d/64, d/64, d).
+    for (const auto& [px, py] : std::vector<std::pair<uint32_t, uint32_t>>{{32, 32}, {10, 50}}) {
+        const float x = (float(px) + 0.5f) / 32 - 1, y = 1 - (float(py) + 0.5f) / 32;
+        const float wx = x * d, wy = -y * d;
+        const float distance = std::sqrt(wx * wx + wy * wy + d * d);
+        const float t = distance / radius;
+        const float falloff = 1 - t * t * (3 - 2 * t);
+        const float facing = d / distance;  // the face normal is -z, toward the light
+        const float light = falloff * falloff * facing;
+        EXPECT_TRUE(pixels.near(px, py, {lit_byte(light), lit_byte(light), lit_byte(light), 255}, 2)) << px;
+    }
+    // Outside the grid no point light reaches the receiver.
+    scene.lighting().grid({5000, 5000, 5000, 1.0f / 4000});
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, wall(d, 0, {1, 1, 1})).near(32, 32, {0, 0, 0, 255}));
+}
+
+TEST_F(SceneProgram, ShadowCodesWithoutStrengthAreUnshadowed) {
+    SceneHarness scene(adapter(), lit());
+    scene.camera().matrix = facing_camera();
+    scene.set_light_cells(4, 1, {1, 0, 0, 0});
+    // Every point-shadow texel would block.
+    scene.clear_depths(1, 0, 1);
+    scene.lighting().options({0, 1, 16, 2}).grid({-2000, -2000, -2000, 1.0f / 4000}).grid_size({1, 1, 1, 0});
+    std::vector<Pixels> shown;
+    for (const float code : {0.0f, 1.0f}) {
+        scene.lighting().light(0, {0, 0, 0, 300}, {1, 1, 1, code});
+        shown.push_back(scene.draw(ScenePass::Opaque, wall(200, 0, {1, 1, 1})));
+    }
+    EXPECT_GT(shown[0].rgba(32, 32)[0], 100);
+    EXPECT_EQ(shown[0].bytes, shown[1].bytes);
+}
+
+TEST_F(SceneProgram, SunShadowInsideOutsideAndNearTheBorder) {
+    SceneHarness scene(adapter(), lit());
+    scene.camera().matrix = facing_camera();
+    scene.clear_depths(0, 1, 1);  // every sun texel blocks
+    auto sun_over = [](float half) {
+        // World x, y of ±half to the map's edges, depth 0.5.
+        return Mat4{1 / half, 0, 0, 0, 0, 1 / half, 0, 0, 0, 0, 0, 0, 0, 0, 0.5f, 1};
+    };
+    scene.lighting().options({0, 1, 0, 1}).sun_direction({0, 0, -1, 1}).sun_color({1, 1, 1, 1});
+    const uint8_t lit_value = lit_byte(decode(0.5f));
+    const auto& vertices = wall(100, 0, {0.5f, 0.5f, 0.5f});
+    scene.lighting().matrix(48, sun_over(400));
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, vertices).near(32, 32, {0, 0, 0, 255}));
+    scene.lighting().matrix(48, sun_over(1));
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, vertices).near(32, 32, {lit_value, lit_value, lit_value, 255}));
+    // Pixel 60 looks at world x = 100 × (60.5 / 32 − 1) = 89.0625: with the
+    // map's half width 96.25 it sits at 0.925 of the way to the edge.
+    scene.lighting().matrix(48, sun_over(89.0625f / 0.925f));
+    const auto border = scene.draw(ScenePass::Opaque, vertices);
+    const float half = decode(0.5f) * 0.5f;
+    EXPECT_TRUE(border.near(60, 32, {lit_byte(half), lit_byte(half), lit_byte(half), 255}, 3));
+}
+
+Options weathered() {
+    Options o = Options::startup();
+    o.weather = true;
+    return o;
+}
+
+// The shelter layers over world x, z of ±5000, depth growing downwards.
+void shelter_over_the_ground(morvek_test::LightingRecord& lighting, std::array<float, 3> precipitation) {
+    const Mat4 layer{1.0f / 5000, 0, 0, 0, 0, 0, 0.0001f, 0, 0, -1.0f / 5000, 0, 0, 0, 0, 0.5f, 1};
+    const Mat4 inverse{5000, 0, 0, 0, 0, 0, -5000, 0, 0, 10000, 0, 0, 0, -5000, 0, 1};
+    lighting.weather_matrix(0, layer).weather_matrix(1, layer);
+    lighting.weather_inverse(0, inverse).weather_inverse(1, inverse);
+    lighting.precipitation({precipitation[0], precipitation[1], precipitation[2], 0});
+    lighting.weather_span(0, {10000, 10000, 0, 0}).weather_span(1, {10000, 10000, 0, 0});
+}
+
+TEST_F(SceneProgram, PrecipitationShelterAndIncidence) {
+    SceneHarness scene(adapter(), weathered());
+    scene.lighting().weather({1, 0, 0, 0});
+    shelter_over_the_ground(scene.lighting(), {0, 1, 0});
+    const uint32_t scenery = mesh::SCENERY | mesh::DOUBLE_SIDED;
+    scene.camera().matrix = looking_down();
+    const auto open = scene.draw(ScenePass::Opaque, ground(100, scenery, {1, 1, 1}));
+    const int wet = open.rgba(32, 32)[0];
+    // Wet level ground darkens by 0.24 to 0.32 of its colour.
+    EXPECT_GE(wet, 170);
+    EXPECT_LE(wet, 195);
+    scene.clear_depths(1, 1, 0);
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, ground(100, scenery, {1, 1, 1})).near(32, 32, {255, 255, 255, 255}));
+    // A wall facing away from the wind stays dry.
+    scene.clear_depths(1, 1, 1);
+    scene.camera().matrix = facing_camera();
+    shelter_over_the_ground(scene.lighting(), {0, 0.8f, -0.6f});
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, wall(100, scenery, {1, 1, 1})).near(32, 32, {255, 255, 255, 255}));
+    shelter_over_the_ground(scene.lighting(), {0, 0.8f, 0.6f});
+    EXPECT_LT(scene.draw(ScenePass::Opaque, wall(100, scenery, {1, 1, 1})).rgba(32, 32)[0], 250);
+}
+
+TEST_F(SceneProgram, DenseRainHazeStopsShortOfOpaque) {
+    Options o = weathered();
+    o.rain = true;
+    SceneHarness scene(adapter(), o);
+    scene.camera().matrix = facing_camera();
+    shelter_over_the_ground(scene.lighting(), {0, 1, 0});
+    scene.lighting().rain({0, 1000, 0, 0});
+    const auto pixels = scene.draw(ScenePass::Opaque, wall(4000, 0, {0, 0, 0}));
+    const std::array<float, 3> rain{0.025f, 0.04f, 0.065f};
+    EXPECT_TRUE(pixels.near(32, 32, {byte(0.94f * encode(rain[0])), byte(0.94f * encode(rain[1])),
+                                     byte(0.94f * encode(rain[2])), 255}));
+}
+
+TEST_F(SceneProgram, RetailAndLinearFog) {
+    SceneHarness scene(adapter(), Options::startup());
+    scene.camera().matrix = facing_camera();
+    scene.camera().fog_color = {0, 0, 1, 0};
+    // fog_distance 100: fog starts near depth 12,922 and is whole at 19,558.
+    scene.camera().fog = {-38085.94f, 2.947309f, 0, 0};
+    const uint32_t fog = mesh::FOG;
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, wall(12922, fog, {1, 0, 0})).near(32, 32, {255, 0, 0, 255}));
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, wall(19558, fog, {1, 0, 0})).near(32, 32, {0, 0, 255, 255}));
+    // Linear: start 1000, 1 / range 0.001.
+    scene.camera().fog = {0, 0, 1000, 0.001f};
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, wall(1250, fog, {1, 0, 0})).near(32, 32, {191, 0, 64, 255}));
+}
+
+TEST_F(SceneProgram, ScreenGeometryIsNeitherLitFoggedNorBrightened) {
+    Options o = lit();
+    o.weather = true;
+    o.rain = true;
+    SceneHarness scene(adapter(), o);
+    scene.camera().fog = {0, 1, 0, 0};
+    scene.camera().fog_color = {0, 0, 1, 0};
+    scene.camera().options = {3, 1, 1, 0};
+    scene.lighting().options({0.1f, 1, 0, 1}).rain({0, 1000, 0, 0});
+    const auto pixels = scene.draw(ScenePass::Opaque, screen_quad(mesh::FOG, {0, 0}, {1, 1}, {0.5f, 0.25f, 0}));
+    EXPECT_TRUE(pixels.near(32, 32, {128, 64, 0, 255}));
+}
+
+TEST_F(SceneProgram, SkyGradient) {
+    SceneHarness scene(adapter(), Options::startup());
+    scene.camera().fog_color = {0.3f, 0.2f, 0.1f, 0};
+    scene.camera().detail = {0, 0, 0, 1};  // daylight
+    auto sky = screen_quad(mesh::SKY, {0, 0}, {1, 1});
+    const std::array<float, 3> ray{0, -0.6f, 0.8f};
+    for (auto& v : sky) v.normal = ray;
+    const auto pixels = scene.draw(ScenePass::Opaque, sky);
+    const float height = 0.6f;
+    const std::array<float, 3> top{0.018f, 0.08f, 0.23f}, fog{0.3f, 0.2f, 0.1f};
+    std::array<uint8_t, 4> expected{0, 0, 0, 255};
+    for (int c = 0; c < 3; ++c) expected[c] = byte(encode(fog[c] + (top[c] - fog[c]) * std::pow(height, 0.45f)));
+    EXPECT_TRUE(pixels.near(32, 32, expected));
+}
+
+// Formula probes: the caller's piece writes a function's value for the
+// pixel's inputs; the C++ reference computes the same formula.
+void expect_probe(SceneHarness& scene, const std::string& body, const std::function<std::array<float, 4>(float, float)>& reference,
+                  const std::string& extra = "") {
+    const std::string piece = extra + "\n#if defined(MORVEK_FRAGMENT)\nvoid probe() {\n    vec2 p = (gl_FragCoord.xy - 32.0) / 16.0;\n" +
+                              body + "\n}\n#endif\n";
+    const auto pixels = scene.probe(piece, "probe");
+    for (uint32_t y = 1; y < 64; y += 9)
+        for (uint32_t x = 2; x < 64; x += 7) {
+            const float px = (float(x) + 0.5f - 32) / 16, py = (float(y) + 0.5f - 32) / 16;
+            const auto want = reference(px, py);
+            for (uint32_t c = 0; c < 4; ++c) {
+                const float got = channel(pixels, x, y, c);
+                EXPECT_NEAR(got, want[c], 1e-5f * std::max(1.0f, std::fabs(want[c]))) << x << ", " << y << " channel " << c;
+            }
+        }
+}
+
+float smoothstep(float a, float b, float x) {
+    const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+TEST_F(SceneProgram, FormulasAgreeWithTheirReferences) {
+    SceneHarness scene(adapter(), Options::startup());
+    {
+        SCOPED_TRACE("blood_mask");
+        expect_probe(scene, "scene_color = vec4(blood_mask(p), 0.0, 0.0, 0.0);", [](float x, float y) {
+            const float ripple = std::sin(11 * x + std::sin(9 * y)) * std::sin(13 * y - 3 * x);
+            const float radius = std::sqrt(x * x + y * y) + 0.045f * ripple;
+            return std::array<float, 4>{1 - smoothstep(0.52f, 0.82f, radius), 0, 0, 0};
+        });
+    }
+    {
+        SCOPED_TRACE("weapon_blood");
+        expect_probe(scene, "scene_color = vec4(weapon_blood(vec3(p, 0.5), 0.6), 0.0, 0.0, 0.0);", [](float x, float y) {
+            const float amount = 0.6f;
+            const float threshold = 0.48f + 0.22f * std::sin(3.7f * y + std::sin(2.1f * x)) +
+                                    0.14f * std::sin(8 * x + std::sin(0.9f * y)) +
+                                    0.06f * std::sin(19 * x + 13 * y) * std::sin(21 * y);
+            const float base = 0.94f * smoothstep(threshold - 0.08f, threshold + 0.08f, amount);
+            const float strands = smoothstep(0.4f, 0.9f, std::sin(8 * x + 0.4f * std::sin(1.7f * y))) *
+                                  smoothstep(-0.5f, 0.8f, std::sin(4.1f * y + 0.5f * std::sin(x)));
+            const float wet = std::max(0.78f * base, strands * std::min(1.4f * amount, 0.97f));
+            return std::array<float, 4>{base + (wet - base) * 0.5f, 0, 0, 0};
+        });
+    }
+    {
+        SCOPED_TRACE("ripple wave and fog curve");
+        scene.camera().fog = {-38085.94f, 2.947309f, 0, 0};
+        expect_probe(scene, "scene_color = vec4(ripple_wave(p.x * 0.1), distance_fog(13000.0 + 500.0 * p.y), 0.0, 0.0);",
+                     [](float x, float y) {
+                         const float ring = x * 0.1f;
+                         const float depth = 13000 + 500 * y;
+                         return std::array<float, 4>{std::sin(60 * ring) * std::exp(-110 * ring * ring),
+                                                     std::clamp(-38085.94f / depth + 2.947309f, 0.0f, 1.0f), 0, 0};
+                     });
+    }
+    {
+        SCOPED_TRACE("octahedral normals");
+        // Packed as two signed normalised 16-bit values, folded below z = 0.
+        const std::string extra = morvek_pc::renderer::scene_program::wet_lighting(false);
+        expect_probe(scene,
+                     "vec3 n = normalize(vec3(p, p.x * p.y - 0.5));\n"
+                     "    scene_color = vec4(oct_unpack(oct_pack(n)), 0.0);",
+                     [](float x, float y) {
+                         float n[3] = {x, y, x * y - 0.5f};
+                         const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+                         for (float& c : n) c /= length;
+                         const float sum = std::fabs(n[0]) + std::fabs(n[1]) + std::fabs(n[2]);
+                         float a = n[0] / sum, b = n[1] / sum;
+                         auto sign = [](float v) { return v >= 0 ? 1.0f : -1.0f; };
+                         if (n[2] / sum < 0) {
+                             const float fa = (1 - std::fabs(b)) * sign(a), fb = (1 - std::fabs(a)) * sign(b);
+                             a = fa, b = fb;
+                         }
+                         auto snorm = [](float v) { return std::clamp(std::round(std::clamp(v, -1.0f, 1.0f) * 32767.0f) / 32767.0f, -1.0f, 1.0f); };
+                         a = snorm(a), b = snorm(b);
+                         float m[3] = {a, b, 1 - std::fabs(a) - std::fabs(b)};
+                         if (m[2] < 0) {
+                             const float fa = (1 - std::fabs(b)) * sign(a), fb = (1 - std::fabs(a)) * sign(b);
+                             m[0] = fa, m[1] = fb;
+                         }
+                         const float ml = std::sqrt(m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+                         return std::array<float, 4>{m[0] / ml, m[1] / ml, m[2] / ml, 0};
+                     },
+                     extra);
+    }
+}
+
+}  // namespace
