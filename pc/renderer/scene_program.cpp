@@ -410,7 +410,12 @@ LightList local_lights(vec3 position) {
 uint next_light(inout LightList list) {
     if (list.at >= list.count) return 0u;
     uint index = list.first + list.at / 4u;
-    uint width = uint(max(textureSize(light_cells, 0).x, 1));
+    uvec2 size = uvec2(max(textureSize(light_cells, 0), ivec2(1)));
+    uint width = size.x;
+    if (index / width >= size.y) {
+        list.at = list.count;
+        return 0u;
+    }
     uint light = texelFetch(light_cells, ivec2(int(index % width), int(index / width)), 0)[list.at % 4u];
     list.at = (light == 0u || light > MAX_SCENE_LIGHTS) ? list.count : list.at + 1u;
     return light > MAX_SCENE_LIGHTS ? 0u : light;
@@ -668,10 +673,13 @@ vec3 wet_reflection(vec3 position, vec3 normal, vec3 face_normal, float puddle) 
 }
 
 // Noise of the weather: a hash per lattice point, smoothly interpolated.
+// `precise`: no fused operations, so every device draws the same pattern.
 float weather_hash(vec3 cell) {
-    vec3 h = fract(cell * 0.1031);
-    h += dot(h, h.yzx + 33.33);
-    return fract((h.x + h.y) * h.z);
+    precise vec3 h = fract(cell * 0.1031);
+    precise float spread = h.x * (h.y + 33.33) + h.y * (h.z + 33.33) + h.z * (h.x + 33.33);
+    h += spread;
+    precise float hash = fract((h.x + h.y) * h.z);
+    return hash;
 }
 
 float weather_noise(vec3 p) {
@@ -838,9 +846,10 @@ vec3 rain_ripples(vec3 position, float footprint, bool rain) {
     for (int j = -1; j <= 1; ++j) {
         for (int i = -1; i <= 1; ++i) {
             vec2 c = cell + vec2(i, j);
-            vec3 h = fract(vec3(c.x, c.y, c.x) * 0.1031);
-            h += dot(h, h.yzx + 33.33);
-            vec2 seed = fract(vec2(h.x + h.y, h.x + h.z) * vec2(h.z, h.y));
+            precise vec3 h = fract(vec3(c.x, c.y, c.x) * 0.1031);
+            precise float spread = h.x * (h.y + 33.33) + h.y * (h.z + 33.33) + h.z * (h.x + 33.33);
+            h += spread;
+            precise vec2 seed = fract(vec2(h.x + h.y, h.x + h.z) * vec2(h.z, h.y));
             float age = fract(0.85 * lighting.weather.z + seed.x);
             vec2 d = p - (c + seed);
             float l = length(d);
@@ -1150,8 +1159,9 @@ SurfaceMaterial prepare_material(Fragment f, bool front_facing, bool translucent
                           ((replaced || MATERIAL_MAGNIFICATION != 0.0) && MATERIAL_FILTERING != 0.0));
     bool hd_material = hd_blood && replaced_material;
     vec2 region = material_region(index, uv);
-    vec2 region_dx = uv_dx / max(material_source(index).zw, vec2(0.000001));
-    vec2 region_dy = uv_dy / max(material_source(index).zw, vec2(0.000001));
+    vec2 region_size = has_material(index) ? max(material_source(index).zw, vec2(0.000001)) : vec2(1.0);
+    vec2 region_dx = uv_dx / region_size;
+    vec2 region_dy = uv_dy / region_size;
     if (textured) {
         if (hd_material) {
             // Retail uvs address texel boundaries, materials their centres.

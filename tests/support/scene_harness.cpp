@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "pc/renderer/camera.h"
 #include "pc/renderer/geometry.h"
 #include "tests/support/gpu_device.h"
 
@@ -54,12 +55,6 @@ std::vector<uint8_t> SceneCamera::bytes() const {
     return out;
 }
 
-template <size_t N>
-LightingRecord& LightingRecord::put(size_t offset, const std::array<float, N>& values) {
-    std::memcpy(bytes_.data() + offset, values.data(), 4 * N);
-    return *this;
-}
-
 LightingRecord& LightingRecord::light(size_t index, Vec4 position, Vec4 color) {
     put(32 * index, position);
     return put(32 * index + 16, color);
@@ -81,9 +76,9 @@ SceneHarness::SceneHarness(const gpu::Adapter& adapter, const renderer::pipeline
     module_ = options.shader(d, renderer_.gl);
     uniform_ = d.create_buffer({"Lighting uniform", renderer::shadows::kUniformSize,
                                 gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-    const uint32_t point_layers = renderer::array_layers(d, kPointLayers);
-    const uint32_t two = renderer::array_layers(d, 2);
-    const uint32_t one = renderer::array_layers(d, 1);
+    const uint32_t point_layers = morvek_pc::renderer::array_layers(d, kPointLayers);
+    const uint32_t two = morvek_pc::renderer::array_layers(d, 2);
+    const uint32_t one = morvek_pc::renderer::array_layers(d, 1);
     cells_ = texture(d, "World light cells", {1, 1, 1}, gpu::TextureFormat::Rgba32Uint,
                      gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst);
     sun_ = texture(d, "Sun shadow", {kSide, kSide, 1}, gpu::TextureFormat::Depth32Float, kDepthUsage);
@@ -154,8 +149,6 @@ void SceneHarness::use_materials(std::vector<renderer::materials::data::Material
     for (size_t layer = 0; layer < layer_texels.size(); ++layer)
         renderer_.queue.write_texture({atlas_->colour(), 0, {0, 0, uint32_t(layer)}}, layer_texels[layer],
                                       {0, side * 4, side}, {side, side, 1});
-    std::vector<uint8_t> coverage(size_t(side) * side, 255);
-    renderer_.queue.write_texture({atlas_->coverage()}, coverage, {0, side, side}, {side, side, 1});
     materials_ = atlas_->bindings(device(), renderer_.materials.layout());
 }
 
@@ -236,7 +229,7 @@ Pixels SceneHarness::probe(const std::string& piece, const std::string& entry) {
     desc.label = "Probe";
     desc.layout = renderer_.scene_layout;
     desc.vertex = {module, "vertex", renderer::geometry::vertex_layouts()};
-    desc.fragment = gpu::FragmentState{module, entry, {{gpu::TextureFormat::Rgba32Float}}};
+    desc.fragment = gpu::FragmentState{module, entry, {{gpu::TextureFormat::Rgba8Unorm}}};
     const auto pipeline = d.create_render_pipeline(desc);
     // Two screen-space triangles over the whole target.
     morvek_pc::render_mesh::Vertex v;
@@ -247,7 +240,7 @@ Pixels SceneHarness::probe(const std::string& piece, const std::string& entry) {
         v.position = {x, y, 0.5f};
         quad.push_back(v);
     }
-    Target target(d, gpu::TextureFormat::Rgba32Float);
+    Target target(d, gpu::TextureFormat::Rgba8Unorm);
     const auto buffers = renderer::geometry::Buffers::create(d, quad);
     const auto lighting = lighting_group();
     auto encoder = d.create_command_encoder("Probe");

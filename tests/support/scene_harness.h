@@ -18,6 +18,7 @@
 #include <optional>
 #include <utility>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,12 @@ private:
     std::vector<uint8_t> bytes_ = std::vector<uint8_t>(12480);
 };
 
+template <size_t N>
+LightingRecord& LightingRecord::put(size_t offset, const std::array<float, N>& values) {
+    std::memcpy(bytes_.data() + offset, values.data(), 4 * N);
+    return *this;
+}
+
 enum class ScenePass { Opaque, Scenery, Translucent, Alpha, GroundBlood, DepthThenOpaque };
 
 class SceneHarness {
@@ -103,7 +110,7 @@ public:
     void clear_depths(float sun, float point, float shelter);
     // A table of these records and an atlas of side `side` with 2 layers per
     // page (3 with `relief`); `layer_texels` gives each layer's rgba8 texels
-    // (side × side × 4 bytes each, layer order), `coverage` the first page's.
+    // (side × side × 4 bytes each, layer order); coverage stays zero.
     void use_materials(std::vector<morvek_pc::renderer::materials::data::Material> records, uint32_t side,
                        bool relief, const std::vector<std::vector<uint8_t>>& layer_texels);
 
@@ -113,9 +120,9 @@ public:
     Pixels draw(ScenePass pass, const std::vector<morvek_pc::render_mesh::Vertex>& vertices,
                 morvek_pc::gpu::Color clear = {},
                 morvek_pc::gpu::TextureFormat format = morvek_pc::gpu::TextureFormat::Rgba8Unorm);
-    // Covers the target with a module whose caller's piece is `piece` and
-    // runs its fragment entry point `entry` (writing `scene_color`) into an
-    // rgba32float target.
+    // Covers the 64 × 64 target with a module whose caller's piece is
+    // `piece` and runs its fragment entry point `entry` (writing
+    // `scene_color`) into an rgba8unorm target.
     Pixels probe(const std::string& piece, const std::string& entry);
 
 private:

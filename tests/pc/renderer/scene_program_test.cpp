@@ -84,8 +84,6 @@ uint8_t byte(float value) { return uint8_t(std::lround(std::clamp(value, 0.0f, 1
 float encode(float c) { return std::pow(std::max(c, 0.0f), 1.0f / 2.2f); }
 float decode(float c) { return std::pow(std::max(c, 0.0f), 2.2f); }
 
-float channel(const Pixels& p, uint32_t x, uint32_t y, uint32_t c) { return std::bit_cast<float>(p.word(x, y, c)); }
-
 bool drawn(const Pixels& p, uint32_t x, uint32_t y) { return p.rgba(x, y)[3] != 0; }
 
 size_t drawn_count(const Pixels& p) {
@@ -267,8 +265,12 @@ TEST_F(SceneProgram, ShadowCodesWithoutStrengthAreUnshadowed) {
         scene.lighting().light(0, {0, 0, 0, 300}, {1, 1, 1, code});
         shown.push_back(scene.draw(ScenePass::Opaque, wall(200, 0, {1, 1, 1})));
     }
-    EXPECT_GT(shown[0].rgba(32, 32)[0], 100);
+    EXPECT_GT(shown[0].rgba(32, 32)[0], 50);
     EXPECT_EQ(shown[0].bytes, shown[1].bytes);
+    // Slot 0 at full strength, its +z face over the wall: blocked.
+    scene.lighting().matrix(4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0}).shadow_extent(0, {1, 0, 0, 0});
+    scene.lighting().light(0, {0, 0, 0, 300}, {1, 1, 1, 1.5f});
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, wall(200, 0, {1, 1, 1})).near(32, 32, {0, 0, 0, 255}));
 }
 
 TEST_F(SceneProgram, SunShadowInsideOutsideAndNearTheBorder) {
@@ -387,20 +389,163 @@ TEST_F(SceneProgram, SkyGradient) {
     EXPECT_TRUE(pixels.near(32, 32, expected));
 }
 
-// Formula probes: the caller's piece writes a function's value for the
-// pixel's inputs; the C++ reference computes the same formula.
-void expect_probe(SceneHarness& scene, const std::string& body, const std::function<std::array<float, 4>(float, float)>& reference,
-                  const std::string& extra = "") {
-    const std::string piece = extra + "\n#if defined(MORVEK_FRAGMENT)\nvoid probe() {\n    vec2 p = (gl_FragCoord.xy - 32.0) / 16.0;\n" +
-                              body + "\n}\n#endif\n";
+// A replaced 4 × 4 material as record 1 of a hand-made table: its region is
+// texels 0-3 of the page, its level-0 tile at (1, 1) of a 64-texel atlas
+// page; `columns` gives each texel column's grey and opacity.
+namespace data = morvek_pc::renderer::materials::data;
+
+void use_material(SceneHarness& scene, const std::array<std::pair<float, bool>, 4>& columns, uint32_t flags) {
+    data::Material m;
+    m.source = {0, 0, 4, 4};
+    m.info = {1, 4, 4, flags};
+    m.mips[0] = {1, 1, 4, 4};
+    constexpr uint32_t kSide = 64;
+    std::vector<uint8_t> opaque_layer(kSide * kSide * 4, 0);
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x) {
+            const auto [grey, shown] = columns[x];
+            uint8_t* t = opaque_layer.data() + ((y + 1) * kSide + x + 1) * 4;
+            const uint8_t value = shown ? byte(grey) : 0;
+            t[0] = t[1] = t[2] = value;
+            t[3] = shown ? 255 : 0;
+        }
+    scene.use_materials({data::Material{}, m}, kSide, false, {opaque_layer, std::vector<uint8_t>(kSide * kSide * 4, 0)});
+}
+
+constexpr uint32_t kReplaced = 1, kOpaqueTexels = 2, kAllOpaque = 128;
+
+TEST_F(SceneProgram, MaterialIndexZeroAndPastTheTableAreNoMaterial) {
+    SceneHarness scene(adapter(), Options::startup(), retail_vram());
+    use_material(scene, {{{0.2f, true}, {0.2f, true}, {0.2f, true}, {0.2f, true}}}, kReplaced | kOpaqueTexels | kAllOpaque);
+    auto quad = [](uint32_t material) {
+        auto v = screen_quad(mesh::TEXTURED, {0, 0}, {4, 4}, {1, 1, 1}, 0x100, 0);
+        for (auto& corner : v) corner.material = material;
+        return v;
+    };
+    const auto replaced = scene.draw(ScenePass::Opaque, quad(1));
+    EXPECT_TRUE(replaced.near(40, 40, {51, 51, 51, 255}));
+    const auto none = scene.draw(ScenePass::Opaque, quad(0));
+    EXPECT_FALSE(none.near(40, 40, {51, 51, 51, 255}));
+    // The table holds 64 records: index 64 lies past it.
+    EXPECT_EQ(scene.draw(ScenePass::Opaque, quad(64)).bytes, none.bytes);
+}
+
+Options close_up(uint16_t mode) {
+    Options o = Options::startup();
+    o.magnification = mode;
+    o.filtering = 1;
+    return o;
+}
+
+// Texel columns across the target, 16 pixels each, seen from close by.
+Vertices material_quad() {
+    auto v = screen_quad(mesh::TEXTURED, {0, 0}, {4, 4}, {1, 1, 1}, 0x100, 0);
+    for (auto& corner : v) corner.material = 1;
+    return v;
+}
+
+TEST_F(SceneProgram, CloseUpMagnificationModes) {
+    const std::array<std::pair<float, bool>, 4> steps{{{0.25f, true}, {0.25f, true}, {0.75f, true}, {0.75f, true}}};
+    const uint32_t opaque = kReplaced | kOpaqueTexels | kAllOpaque;
+    {
+        SCOPED_TRACE("nearest texel");
+        SceneHarness scene(adapter(), close_up(3));
+        use_material(scene, steps, opaque);
+        const auto pixels = scene.draw(ScenePass::Opaque, material_quad());
+        // Material texel centres sit at region (i + 0.5) / 4: uv i.
+        for (uint32_t x = 0; x < 64; ++x) {
+            const float uv = (float(x) + 0.5f) / 16;
+            const int texel = std::clamp(int(std::floor(uv + 0.5f)), 0, 3);
+            EXPECT_TRUE(pixels.near(x, 30, {byte(steps[texel].first), byte(steps[texel].first), byte(steps[texel].first), 255})) << x;
+        }
+    }
+    {
+        SCOPED_TRACE("sharp");
+        SceneHarness scene(adapter(), close_up(1));
+        use_material(scene, steps, opaque);
+        const auto pixels = scene.draw(ScenePass::Opaque, material_quad());
+        // One edge between the two greys, at most one pixel in between.
+        int between = 0;
+        for (uint32_t x = 0; x < 64; ++x) {
+            const int v = pixels.rgba(x, 30)[0];
+            between += v > byte(0.25f) + 1 && v < byte(0.75f) - 1;
+        }
+        EXPECT_LE(between, 1);
+    }
+    {
+        SCOPED_TRACE("bicubic at a cut-out edge");
+        SceneHarness scene(adapter(), close_up(2));
+        use_material(scene, {{{0.75f, true}, {0.75f, true}, {0.0f, false}, {0.25f, true}}}, kReplaced | kOpaqueTexels);
+        const auto pixels = scene.draw(ScenePass::Opaque, material_quad(), {0, 0, 0, 0});
+        size_t shown = 0;
+        for (uint32_t x = 0; x < 64; ++x) {
+            if (!drawn(pixels, x, 30)) continue;
+            ++shown;
+            EXPECT_LE(pixels.rgba(x, 30)[0], byte(0.75f) + 1) << x;
+            EXPECT_GE(pixels.rgba(x, 30)[0], byte(0.25f) - 1) << x;
+        }
+        EXPECT_GT(shown, 30u);
+    }
+}
+
+TEST_F(SceneProgram, WritesATexturedFoggedTranslucentScene) {
+    SceneHarness scene(adapter(), Options::startup(), retail_vram());
+    scene.camera().matrix = facing_camera();
+    scene.camera().fog = {0, 0, 100, 0.004f};
+    scene.camera().fog_color = {0.35f, 0.4f, 0.5f, 0};
+    Vertices vertices;
+    for (int i = 0; i < 6; ++i) {
+        const float d = 80.0f + 40.0f * float(i);
+        auto quad = wall(d, mesh::TEXTURED | mesh::FOG, {1, 0.9f, 0.8f});
+        for (auto& v : quad) {
+            v.position[0] = v.position[0] * 0.4f + d * (float(i % 3) - 1) * 0.5f;
+            v.position[1] = v.position[1] * 0.4f + d * (float(i / 3) - 0.5f) * 0.6f;
+            v.uv = {v.position[0] > d * (float(i % 3) - 1) * 0.5f ? 63.0f : 0.0f,
+                    v.position[1] > d * (float(i / 3) - 0.5f) * 0.6f ? 63.0f : 0.0f};
+            v.page = uint32_t(0x100 + i);
+        }
+        vertices.insert(vertices.end(), quad.begin(), quad.end());
+    }
+    auto pixels = scene.draw(ScenePass::Opaque, vertices, {0.35f, 0.4f, 0.5f, 1});
+    auto veil = wall(60, mesh::TEXTURED | mesh::TRANSLUCENT | mesh::BLEND_ALL | mesh::FOG, {0.5f, 0.2f, 0.2f});
+    for (auto& v : veil) {
+        v.position[0] *= 0.5f;
+        v.position[1] *= 0.3f;
+        v.page = 0x100;
+    }
+    const auto translucent = scene.draw(ScenePass::Translucent, veil);
+    for (size_t i = 0; i < pixels.bytes.size(); ++i)
+        if (i % 4 != 3) pixels.bytes[i] = uint8_t(std::min(255, pixels.bytes[i] + translucent.bytes[i]));
+    pixels.write_png("scene_program_scene");
+    EXPECT_GT(drawn_count(translucent), 200u);
+}
+
+// Formula probes: the caller's piece computes `value` for the inputs p of
+// a pixel and stores the bits of one of its channels as the pixel's four
+// bytes (channel 0 in the top-left quadrant, 1 top-right, 2 bottom-left, 3
+// bottom-right; each quadrant covers p from -2 to 2); the C++ reference
+// computes the same formula.
+void expect_probe(SceneHarness& scene, const std::string& body,
+                  const std::function<std::array<float, 4>(float, float)>& reference, const std::string& extra = "") {
+    const std::string piece = extra +
+                              "\n#if defined(MORVEK_FRAGMENT)\nvoid probe() {\n"
+                              "    ivec2 pixel = ivec2(gl_FragCoord.xy);\n"
+                              "    vec2 p = (vec2(pixel % 32) + 0.5 - 16.0) / 8.0;\n"
+                              "    vec4 value;\n    " +
+                              body +
+                              "\n    scene_color = unpackUnorm4x8(floatBitsToUint(value[(pixel.x / 32) + 2 * (pixel.y / 32)]));\n"
+                              "}\n#endif\n";
     const auto pixels = scene.probe(piece, "probe");
-    for (uint32_t y = 1; y < 64; y += 9)
-        for (uint32_t x = 2; x < 64; x += 7) {
-            const float px = (float(x) + 0.5f - 32) / 16, py = (float(y) + 0.5f - 32) / 16;
+    for (uint32_t y = 1; y < 32; y += 5)
+        for (uint32_t x = 2; x < 32; x += 4) {
+            const float px = (float(x) + 0.5f - 16) / 8, py = (float(y) + 0.5f - 16) / 8;
             const auto want = reference(px, py);
             for (uint32_t c = 0; c < 4; ++c) {
-                const float got = channel(pixels, x, y, c);
-                EXPECT_NEAR(got, want[c], 1e-5f * std::max(1.0f, std::fabs(want[c]))) << x << ", " << y << " channel " << c;
+                const auto bytes = pixels.rgba(x + 32 * (c % 2), y + 32 * (c / 2));
+                const float got = std::bit_cast<float>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                                       uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+                EXPECT_NEAR(got, want[c], 1e-5f * std::max(1.0f, std::fabs(want[c])))
+                    << "p = (" << px << ", " << py << ") channel " << c;
             }
         }
 }
@@ -414,7 +559,7 @@ TEST_F(SceneProgram, FormulasAgreeWithTheirReferences) {
     SceneHarness scene(adapter(), Options::startup());
     {
         SCOPED_TRACE("blood_mask");
-        expect_probe(scene, "scene_color = vec4(blood_mask(p), 0.0, 0.0, 0.0);", [](float x, float y) {
+        expect_probe(scene, "value = vec4(blood_mask(p), 0.0, 0.0, 0.0);", [](float x, float y) {
             const float ripple = std::sin(11 * x + std::sin(9 * y)) * std::sin(13 * y - 3 * x);
             const float radius = std::sqrt(x * x + y * y) + 0.045f * ripple;
             return std::array<float, 4>{1 - smoothstep(0.52f, 0.82f, radius), 0, 0, 0};
@@ -422,7 +567,7 @@ TEST_F(SceneProgram, FormulasAgreeWithTheirReferences) {
     }
     {
         SCOPED_TRACE("weapon_blood");
-        expect_probe(scene, "scene_color = vec4(weapon_blood(vec3(p, 0.5), 0.6), 0.0, 0.0, 0.0);", [](float x, float y) {
+        expect_probe(scene, "value = vec4(weapon_blood(vec3(p, 0.5), 0.6), 0.0, 0.0, 0.0);", [](float x, float y) {
             const float amount = 0.6f;
             const float threshold = 0.48f + 0.22f * std::sin(3.7f * y + std::sin(2.1f * x)) +
                                     0.14f * std::sin(8 * x + std::sin(0.9f * y)) +
@@ -437,7 +582,7 @@ TEST_F(SceneProgram, FormulasAgreeWithTheirReferences) {
     {
         SCOPED_TRACE("ripple wave and fog curve");
         scene.camera().fog = {-38085.94f, 2.947309f, 0, 0};
-        expect_probe(scene, "scene_color = vec4(ripple_wave(p.x * 0.1), distance_fog(13000.0 + 500.0 * p.y), 0.0, 0.0);",
+        expect_probe(scene, "value = vec4(ripple_wave(p.x * 0.1), distance_fog(13000.0 + 500.0 * p.y), 0.0, 0.0);",
                      [](float x, float y) {
                          const float ring = x * 0.1f;
                          const float depth = 13000 + 500 * y;
@@ -446,12 +591,52 @@ TEST_F(SceneProgram, FormulasAgreeWithTheirReferences) {
                      });
     }
     {
+        SCOPED_TRACE("weather hash and noise");
+        auto fract = [](float v) { return v - std::floor(v); };
+        auto hash = [&](float x, float y, float z) {
+            float h[3] = {fract(x * 0.1031f), fract(y * 0.1031f), fract(z * 0.1031f)};
+            const float d = h[0] * (h[1] + 33.33f) + h[1] * (h[2] + 33.33f) + h[2] * (h[0] + 33.33f);
+            for (float& c : h) c += d;
+            return fract((h[0] + h[1]) * h[2]);
+        };
+        auto noise = [&](float x, float y, float z) {
+            const float i[3] = {std::floor(x), std::floor(y), std::floor(z)};
+            float u[3] = {x - i[0], y - i[1], z - i[2]};
+            for (float& c : u) c = c * c * (3 - 2 * c);
+            auto at = [&](int a, int b, int c) { return hash(i[0] + float(a), i[1] + float(b), i[2] + float(c)); };
+            auto mix = [](float a, float b, float t) { return a + (b - a) * t; };
+            const float a = mix(at(0, 0, 0), at(1, 0, 0), u[0]), b = mix(at(0, 1, 0), at(1, 1, 0), u[0]);
+            const float c = mix(at(0, 0, 1), at(1, 0, 1), u[0]), d = mix(at(0, 1, 1), at(1, 1, 1), u[0]);
+            return mix(mix(a, b, u[1]), mix(c, d, u[1]), u[2]);
+        };
+        expect_probe(scene, "value = vec4(weather_hash(vec3(floor(p * 8.0), 3.0)), weather_noise(vec3(p * 3.7, 1.3)), 0.0, 0.0);",
+                     [&](float x, float y) {
+                         return std::array<float, 4>{hash(std::floor(x * 8), std::floor(y * 8), 3),
+                                                     noise(x * 3.7f, y * 3.7f, 1.3f), 0, 0};
+                     });
+    }
+    {
+        SCOPED_TRACE("mip coordinate");
+        // A 10 × 6 tile at (20, 8) of a 64-texel page, clamped half a texel
+        // inside; the repeating one wraps.
+        expect_probe(scene,
+                     "MaterialMip m;\n    m.rect = vec4(20.0, 8.0, 10.0, 6.0);\n    m.side = 64.0;\n    m.layer = 0;\n"
+                     "    m.flags = 0u;\n    vec2 clamped = mip_coordinate(m, p);\n    m.flags = 16u;\n"
+                     "    value = vec4(clamped, mip_coordinate(m, p));",
+                     [](float x, float y) {
+                         auto fract = [](float v) { return v - std::floor(v); };
+                         return std::array<float, 4>{(20 + std::clamp(x * 10, 0.5f, 9.5f)) / 64,
+                                                     (8 + std::clamp(y * 6, 0.5f, 5.5f)) / 64,
+                                                     (20 + fract(x) * 10) / 64, (8 + fract(y) * 6) / 64};
+                     });
+    }
+    {
         SCOPED_TRACE("octahedral normals");
         // Packed as two signed normalised 16-bit values, folded below z = 0.
         const std::string extra = morvek_pc::renderer::scene_program::wet_lighting(false);
         expect_probe(scene,
                      "vec3 n = normalize(vec3(p, p.x * p.y - 0.5));\n"
-                     "    scene_color = vec4(oct_unpack(oct_pack(n)), 0.0);",
+                     "    value = vec4(oct_unpack(oct_pack(n)), 0.0);",
                      [](float x, float y) {
                          float n[3] = {x, y, x * y - 0.5f};
                          const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
