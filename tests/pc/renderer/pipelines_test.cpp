@@ -316,11 +316,13 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
     using gpu::TextureBindingLayout;
     using gpu::TextureSampleType;
     constexpr uint32_t kFragment = gpu::ShaderStage::Fragment;
-    auto with_group_3 = [&](std::vector<gpu::BindGroupLayoutEntry> entries) {
+    // The deferred lighting passes read no materials: their group 2 is
+    // empty, which keeps the reduced class within its 16 textures.
+    auto with_group_3 = [&](std::vector<gpu::BindGroupLayoutEntry> entries, bool materials = true) {
         const auto third = device.create_bind_group_layout({"Appended piece", std::move(entries)});
+        const auto second = materials ? r.materials.layout() : device.create_bind_group_layout({"No materials", {}});
         return device.create_pipeline_layout(
-            {"Scene and appended piece", {morvek_pc::renderer::scene_bindings(device), r.shadows.layout(),
-                                          r.materials.layout(), third}});
+            {"Scene and appended piece", {morvek_pc::renderer::scene_bindings(device), r.shadows.layout(), second, third}});
     };
     const auto unfiltered = TextureBindingLayout(TextureSampleType::UnfilterableFloat);
     const auto composite_layout = with_group_3({{0, kFragment, unfiltered},
@@ -330,7 +332,8 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
                                           {1, kFragment, TextureBindingLayout(TextureSampleType::Uint)},
                                           {2, kFragment, unfiltered},
                                           {3, kFragment, unfiltered},
-                                          {4, kFragment, unfiltered}});
+                                          {4, kFragment, unfiltered}},
+                                         false);
     const auto cache_layout = with_group_3(
         {{0, kFragment, TextureBindingLayout(TextureSampleType::Float, gpu::TextureViewDimension::D2Array, false, 1)},
          {1, kFragment, gpu::SamplerBindingLayout{}}});
@@ -356,14 +359,15 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
           false);
     build(scene_module, "blood_vertex", "blood_composite", {F::Rgba8Unorm}, with_location_9, true);
     build(scene_module, "blood_vertex", "snow_blood_composite", {F::Rgba8Unorm}, with_location_9, true);
-    layout = &wet_layout;
     for (const bool screen_shadows : {false, true}) {
         const auto wet = options.wet_shader(device, r.gl, screen_shadows);
+        layout = &wet_layout;
         build(wet, "deferred_vertex", "prepare_screen_shadows", {F::Rgba8Unorm, F::Rgba8Unorm}, {}, false);
+        build(wet, "deferred_vertex", "deferred_light", {F::Rgba16Float}, {}, false);
+        layout = &r.scene_layout;
         build(wet, "vertex", "deferred_sky", prepared, streams, true);
         build(wet, "vertex", "deferred_material", prepared, streams, true);
         build(wet, "vertex", "deferred_fallback", prepared, streams, true);
-        build(wet, "deferred_vertex", "deferred_light", {F::Rgba16Float}, {}, false);
     }
     layout = &cache_layout;
     const auto cache = options.blood_cache_shader(device, r.gl);
@@ -430,10 +434,11 @@ TEST(SceneShaderText, PassesGlslang) {
     const auto folder = morvek_test::output_dir() / "scene_stages";
     std::filesystem::create_directories(folder);
     std::vector<std::string> command{"glslangValidator", config};
+    const auto covering = covering_options();
     for (const auto& variant : variants)
         for (const bool gl : {false, true})
-            for (size_t look = 0; look < covering_options().size(); ++look) {
-                const auto& options = covering_options()[look];
+            for (size_t look = 0; look < covering.size(); ++look) {
+                const auto& options = covering[look];
                 const auto pieces = options.source(gl, !gl, variant.piece);
                 for (const auto& [stage, flag, entries] :
                      {std::tuple{"vert", gpu::ShaderStage::Vertex, variant.vertex},
