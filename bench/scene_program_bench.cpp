@@ -69,6 +69,8 @@ void BM_SceneFrame(benchmark::State& state) {
             l.light(i, {float(int(i % 4) - 2) * 60, float(int(i / 4) - 2) * 60, 150, 400}, {0.6f, 0.5f, 0.4f, 0});
     }
     const auto vertices = triangles();
+    // The first draw compiles and links the pipelines.
+    benchmark::DoNotOptimize(scene.draw(morvek_test::ScenePass::Opaque, vertices).bytes.data());
     for (auto _ : state) {
         const auto pixels = scene.draw(morvek_test::ScenePass::Opaque, vertices);
         benchmark::DoNotOptimize(pixels.bytes.data());

@@ -316,8 +316,8 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
     using gpu::TextureBindingLayout;
     using gpu::TextureSampleType;
     constexpr uint32_t kFragment = gpu::ShaderStage::Fragment;
-    // The deferred lighting passes read no materials: their group 2 is
-    // empty, which keeps the reduced class within its 16 textures.
+    // On the reduced class the deferred lighting passes, which read no
+    // materials, get an empty group 2 to stay within its 16 textures.
     auto with_group_3 = [&](std::vector<gpu::BindGroupLayoutEntry> entries, bool materials = true) {
         const auto third = device.create_bind_group_layout({"Appended piece", std::move(entries)});
         const auto second = materials ? r.materials.layout() : device.create_bind_group_layout({"No materials", {}});
@@ -333,7 +333,7 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
                                           {2, kFragment, unfiltered},
                                           {3, kFragment, unfiltered},
                                           {4, kFragment, unfiltered}},
-                                         false);
+                                         !r.gl);
     const auto cache_layout = with_group_3(
         {{0, kFragment, TextureBindingLayout(TextureSampleType::Float, gpu::TextureViewDimension::D2Array, false, 1)},
          {1, kFragment, gpu::SamplerBindingLayout{}}});

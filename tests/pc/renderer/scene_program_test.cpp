@@ -286,6 +286,9 @@ TEST_F(SceneProgram, SunShadowInsideOutsideAndNearTheBorder) {
     const auto& vertices = wall(100, 0, {0.5f, 0.5f, 0.5f});
     scene.lighting().matrix(48, sun_over(400));
     EXPECT_TRUE(scene.draw(ScenePass::Opaque, vertices).near(32, 32, {0, 0, 0, 255}));
+    // Beyond the map's depth range, lit too.
+    scene.lighting().matrix(48, Mat4{1.0f / 400, 0, 0, 0, 0, 1.0f / 400, 0, 0, 0, 0, 0, 0, 0, 0, 1.5f, 1});
+    EXPECT_TRUE(scene.draw(ScenePass::Opaque, vertices).near(32, 32, {lit_value, lit_value, lit_value, 255}));
     scene.lighting().matrix(48, sun_over(1));
     EXPECT_TRUE(scene.draw(ScenePass::Opaque, vertices).near(32, 32, {lit_value, lit_value, lit_value, 255}));
     // Pixel 60 looks at world x = 100 × (60.5 / 32 − 1) = 89.0625: with the
