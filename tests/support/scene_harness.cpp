@@ -108,6 +108,10 @@ SceneHarness::SceneHarness(const gpu::Adapter& adapter, const renderer::pipeline
     clear_depths(1.0f, 1.0f, 1.0f);
 }
 
+SceneHarness::~SceneHarness() {
+    if (renderer_.device) renderer_.device.poll(gpu::PollMode::Wait);
+}
+
 void SceneHarness::set_light_cells(uint32_t width, uint32_t height, const std::vector<uint32_t>& indices) {
     cells_ = texture(device(), "World light cells", {width, height, 1}, gpu::TextureFormat::Rgba32Uint,
                      gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst);

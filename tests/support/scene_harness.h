@@ -96,6 +96,10 @@ class SceneHarness {
 public:
     SceneHarness(const morvek_pc::gpu::Adapter& adapter, const morvek_pc::renderer::pipelines::Options& options,
                  const morvek_assets::texture::Vram& vram = {});
+    // Waits for the device, so that no work is in flight when the test ends.
+    ~SceneHarness();
+    SceneHarness(const SceneHarness&) = delete;
+    SceneHarness& operator=(const SceneHarness&) = delete;
 
     const morvek_pc::gpu::Device& device() const { return renderer_.device; }
     // The side of the targets `draw` renders into (64 at first).

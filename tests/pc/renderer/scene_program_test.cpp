@@ -418,7 +418,10 @@ void use_material(SceneHarness& scene, const std::array<std::pair<float, bool>, 
 constexpr uint32_t kReplaced = 1, kOpaqueTexels = 2, kAllOpaque = 128;
 
 TEST_F(SceneProgram, MaterialIndexZeroAndPastTheTableAreNoMaterial) {
-    SceneHarness scene(adapter(), Options::startup(), retail_vram());
+    Vram vram;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < 8; ++x) vram.pixels[y * 1024 + x] = 16;  // red 16 / 31
+    SceneHarness scene(adapter(), Options::startup(), vram);
     use_material(scene, {{{0.2f, true}, {0.2f, true}, {0.2f, true}, {0.2f, true}}}, kReplaced | kOpaqueTexels | kAllOpaque);
     auto quad = [](uint32_t material) {
         auto v = screen_quad(mesh::TEXTURED, {0, 0}, {4, 4}, {1, 1, 1}, 0x100, 0);
@@ -428,7 +431,7 @@ TEST_F(SceneProgram, MaterialIndexZeroAndPastTheTableAreNoMaterial) {
     const auto replaced = scene.draw(ScenePass::Opaque, quad(1));
     EXPECT_TRUE(replaced.near(40, 40, {51, 51, 51, 255}));
     const auto none = scene.draw(ScenePass::Opaque, quad(0));
-    EXPECT_FALSE(none.near(40, 40, {51, 51, 51, 255}));
+    EXPECT_TRUE(none.near(40, 40, {132, 0, 0, 255}));
     // The table holds 64 records: index 64 lies past it.
     EXPECT_EQ(scene.draw(ScenePass::Opaque, quad(64)).bytes, none.bytes);
 }
