@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstring>
 #include <cmath>
 #include <functional>
 
 #include "assets/texture/vram.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/renderer/geometry.h"
 #include "pc/renderer/pipelines.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/scene_harness.h"
@@ -524,6 +526,65 @@ TEST_F(SceneProgram, WritesATexturedFoggedTranslucentScene) {
         if (i % 4 != 3) pixels.bytes[i] = uint8_t(std::min(255, pixels.bytes[i] + translucent.bytes[i]));
     pixels.write_png("scene_program_scene");
     EXPECT_GT(drawn_count(translucent), 200u);
+}
+
+// The coverage pass of the blood composition: each triangle's identity is
+// the first instance plus the triangles before it, and the surface tag
+// splits the source id.
+TEST_F(SceneProgram, BloodCoverageIdentitiesAndSourceTags) {
+    SceneHarness scene(adapter(), Options::startup());
+    const auto& r = scene.renderer();
+    const auto& d = scene.device();
+    using F = gpu::TextureFormat;
+    // Two triangles over the target, of one stain whose source id is 5000.
+    Vertices quad = screen_quad(mesh::DOUBLE_SIDED, {0, 0}, {1, 1}, {0, 0, 0});
+    for (auto& v : quad) v.opacity = 1;
+    const std::vector<uint32_t> sources(6, 5000);
+    auto streams = morvek_pc::renderer::geometry::vertex_layouts();
+    streams.push_back({4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Uint32, 0, 9}}});
+    gpu::RenderPipelineDescriptor desc;
+    desc.label = "blood_coverage";
+    desc.layout = r.scene_layout;
+    desc.vertex = {r.scene_module, "blood_vertex", streams};
+    desc.fragment = gpu::FragmentState{r.scene_module, "blood_coverage", {{F::R16Float}, {F::R32Uint}, {F::Rgba16Float}}};
+    const auto pipeline = d.create_render_pipeline(desc);
+    std::vector<morvek_test::Target> targets;
+    for (const auto format : {F::R16Float, F::R32Uint, F::Rgba16Float}) targets.emplace_back(d, format);
+    const auto buffers = morvek_pc::renderer::geometry::Buffers::create(d, quad);
+    const auto source_buffer = d.create_buffer(
+        {"Stain sources", 24, gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst},
+        {reinterpret_cast<const uint8_t*>(sources.data()), 24});
+    auto encoder = d.create_command_encoder("Blood coverage");
+    {
+        auto pass = encoder.begin_render_pass(
+            {"Blood coverage", {targets[0].attachment(), targets[1].attachment(), targets[2].attachment()}, std::nullopt});
+        pass.set_pipeline(pipeline);
+        pass.set_bind_group(0, r.scene_bind_group);
+        pass.set_bind_group(1, r.shadows.bind_group());
+        pass.set_bind_group(2, r.materials.bind_group());
+        buffers.bind(pass);
+        pass.set_vertex_buffer(2, source_buffer);
+        pass.draw(6, 1, 0, 7);
+        pass.end();
+    }
+    d.queue().submit(encoder.finish());
+    const auto identities = targets[1].read();
+    // The first triangle, (l, t), (r, t), (r, b), is the upper right half.
+    EXPECT_EQ(identities.word(60, 4), 7u);
+    EXPECT_EQ(identities.word(4, 60), 8u);
+    const auto tags = targets[2].read();
+    // Half floats: 5000 is 904 + 2 × 2048; the tag is (904, 2, 1143, 2045).
+    auto half = [](const Pixels& p, uint32_t x, uint32_t y, uint32_t c) {
+        uint16_t h = 0;
+        std::memcpy(&h, p.at(x, y) + 2 * c, 2);
+        const int exponent = (h >> 10) & 31;
+        const float mantissa = float(h & 1023);
+        return exponent == 0 ? mantissa / 16777216.0f : std::ldexp(1 + mantissa / 1024, exponent - 15);
+    };
+    EXPECT_EQ(half(tags, 60, 4, 0), 904.0f);
+    EXPECT_EQ(half(tags, 60, 4, 1), 2.0f);
+    EXPECT_EQ(half(tags, 60, 4, 2), 1143.0f);
+    EXPECT_EQ(half(tags, 60, 4, 3), 2045.0f);
 }
 
 // Formula probes: the caller's piece computes `value` for the inputs p of
