@@ -78,7 +78,9 @@ std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint3
                          : stage == ShaderStage::Fragment ? "MORVEK_FRAGMENT"
                                                           : "MORVEK_COMPUTE";
     std::vector<std::string> texts;
-    texts.push_back(morvek_assets::format("#version 450 core\n#define {} 1\n#define MORVEK_ENTRY_{} 1\n", define, entry));
+    texts.push_back(morvek_assets::format(
+        "#version 450 core\n#extension GL_ARB_shader_draw_parameters : enable\n#define {} 1\n#define MORVEK_ENTRY_{} 1\n",
+        define, entry));
     for (size_t i = 0; i < pieces.size(); ++i)
         texts.push_back(morvek_assets::format("#line 1 {}\n{}\n", i + 1, pieces[i].text));
     texts.push_back(morvek_assets::format("#line 1 {}\nvoid main() {{ {}(); }}\n", pieces.size() + 1, entry));

@@ -16,7 +16,8 @@
 //   program. Messages name the objects by their labels.
 //
 // Shader modules hold GLSL 4.50 text in named pieces. Each stage is compiled
-// from "#version 450 core", the defines MORVEK_VERTEX, MORVEK_FRAGMENT or
+// from "#version 450 core" (with the draw parameters, so gl_BaseInstanceARB
+// is WGSL's first instance), the defines MORVEK_VERTEX, MORVEK_FRAGMENT or
 // MORVEK_COMPUTE and MORVEK_ENTRY_<entry point>, the pieces in order, and
 // "void main() { <entry point>(); }"; the text guards stage-specific
 // declarations with those defines. Resources take their `layout(binding = …)`

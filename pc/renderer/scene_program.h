@@ -1,7 +1,8 @@
-// The GLSL text of the scene program and of the pieces appended to it. The
-// surfaces are drawn in their vertex colours for now: every entry point,
-// record and binding exists, so every pipeline builds and draws, and the
-// shading itself lands here without changing the assembly around it.
+// The GLSL text of the scene program and of the pieces appended to it:
+// retail texels and materials, surface detail, water, weapons, blood, sky
+// and fog, the lighting with its shadows, and the weather. Fragment-stage
+// code sits under MORVEK_FRAGMENT; functions defined in a later piece are
+// declared ahead of their first use.
 //
 // Binding numbers come from the GPU layer's binding table: the texts write
 // them as @block(g, b) (a uniform block), @storage(g, b) (a storage block),
@@ -27,7 +28,7 @@ std::string tail();
 // arrays, or on the OpenGL class reads of their float copies.
 std::string point_depths(bool gl);
 // `coarse_shadows` (group 1, binding 9), `coarse_visibility` and
-// `coarse_box_visibility`.
+// `coarse_box_visibility` (a box of corner offsets around the receiver).
 std::string coarse_shadows();
 
 // Appended pieces: the blood composition of the scene module, the deferred

@@ -288,11 +288,23 @@ TEST(ScenePipelines, States) {
     }
 }
 
+// Options that set every constant both ways, with the three close-up
+// modes and every detail level.
+std::vector<Options> covering_options() {
+    return {
+        Options::startup(),
+        Options{3, 2, 2, true, true, true, true, true, true, true, true, true},
+        Options{1, 1, 1, true, false, true, false, true, false, true, false, true},
+        Options{2, 0, 2, false, true, false, true, false, true, false, true, false},
+    };
+}
+
 // Every module variant's pipelines, as their owners build them.
-void build_every_variant(const morvek_pc::renderer::Renderer& r) {
+void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& options) {
     const auto& device = r.device;
+    const auto scene_module = options.shader(device, r.gl);
     for (const bool weather : {false, true}) {
-        const auto set = pipelines::create(device, gpu::TextureFormat::Rgba8Unorm, r.scene_layout, r.scene_module, 1,
+        const auto set = pipelines::create(device, gpu::TextureFormat::Rgba8Unorm, r.scene_layout, scene_module, 1,
                                            weather);
         EXPECT_TRUE(set.opaque.valid());
         if (weather) EXPECT_TRUE(set.scenery_weather->valid());
@@ -300,13 +312,39 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r) {
     auto streams = morvek_pc::renderer::geometry::vertex_layouts();
     auto with_location_9 = streams;
     with_location_9.push_back({4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Uint32, 0, 9}}});
+    // Group 3 of each appended piece, as its owner lays it out.
+    using gpu::TextureBindingLayout;
+    using gpu::TextureSampleType;
+    constexpr uint32_t kFragment = gpu::ShaderStage::Fragment;
+    // On the reduced class the deferred lighting passes, which read no
+    // materials, get an empty group 2 to stay within its 16 textures.
+    auto with_group_3 = [&](std::vector<gpu::BindGroupLayoutEntry> entries, bool materials = true) {
+        const auto third = device.create_bind_group_layout({"Appended piece", std::move(entries)});
+        const auto second = materials ? r.materials.layout() : device.create_bind_group_layout({"No materials", {}});
+        return device.create_pipeline_layout(
+            {"Scene and appended piece", {morvek_pc::renderer::scene_bindings(device), r.shadows.layout(), second, third}});
+    };
+    const auto unfiltered = TextureBindingLayout(TextureSampleType::UnfilterableFloat);
+    const auto composite_layout = with_group_3({{0, kFragment, unfiltered},
+                                                {1, kFragment, TextureBindingLayout(TextureSampleType::Uint)},
+                                                {2, kFragment, unfiltered}});
+    const auto wet_layout = with_group_3({{0, kFragment, unfiltered},
+                                          {1, kFragment, TextureBindingLayout(TextureSampleType::Uint)},
+                                          {2, kFragment, unfiltered},
+                                          {3, kFragment, unfiltered},
+                                          {4, kFragment, unfiltered}},
+                                         !r.gl);
+    const auto cache_layout = with_group_3(
+        {{0, kFragment, TextureBindingLayout(TextureSampleType::Float, gpu::TextureViewDimension::D2Array, false, 1)},
+         {1, kFragment, gpu::SamplerBindingLayout{}}});
+    const gpu::PipelineLayout* layout = &composite_layout;
     auto build = [&](const gpu::ShaderModule& module, const std::string& vertex, const std::string& fragment,
                      std::vector<gpu::TextureFormat> targets, std::vector<gpu::VertexBufferLayout> buffers,
                      bool depth) {
         SCOPED_TRACE(vertex + " / " + fragment);
         gpu::RenderPipelineDescriptor d;
         d.label = fragment;
-        d.layout = r.scene_layout;
+        d.layout = *layout;
         d.vertex = {module, vertex, std::move(buffers)};
         gpu::FragmentState state{module, fragment, {}};
         for (const auto format : targets) state.targets.emplace_back(format);
@@ -317,19 +355,22 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r) {
     };
     using F = gpu::TextureFormat;
     const std::vector<F> prepared{F::Rgba16Float, F::Rgba32Uint, F::Rgba16Float};
-    build(r.scene_module, "blood_vertex", "blood_coverage", {F::R16Float, F::R32Uint, F::Rgba16Float}, with_location_9,
+    build(scene_module, "blood_vertex", "blood_coverage", {F::R16Float, F::R32Uint, F::Rgba16Float}, with_location_9,
           false);
-    build(r.scene_module, "blood_vertex", "blood_composite", {F::Rgba8Unorm}, with_location_9, true);
-    build(r.scene_module, "blood_vertex", "snow_blood_composite", {F::Rgba8Unorm}, with_location_9, true);
+    build(scene_module, "blood_vertex", "blood_composite", {F::Rgba8Unorm}, with_location_9, true);
+    build(scene_module, "blood_vertex", "snow_blood_composite", {F::Rgba8Unorm}, with_location_9, true);
     for (const bool screen_shadows : {false, true}) {
-        const auto wet = pipelines::Options::startup().wet_shader(device, r.gl, screen_shadows);
+        const auto wet = options.wet_shader(device, r.gl, screen_shadows);
+        layout = &wet_layout;
         build(wet, "deferred_vertex", "prepare_screen_shadows", {F::Rgba8Unorm, F::Rgba8Unorm}, {}, false);
+        build(wet, "deferred_vertex", "deferred_light", {F::Rgba16Float}, {}, false);
+        layout = &r.scene_layout;
         build(wet, "vertex", "deferred_sky", prepared, streams, true);
         build(wet, "vertex", "deferred_material", prepared, streams, true);
         build(wet, "vertex", "deferred_fallback", prepared, streams, true);
-        build(wet, "deferred_vertex", "deferred_light", {F::Rgba16Float}, {}, false);
     }
-    const auto cache = pipelines::Options::startup().blood_cache_shader(device, r.gl);
+    layout = &cache_layout;
+    const auto cache = options.blood_cache_shader(device, r.gl);
     build(cache, "cached_blood_vertex", "cached_blood", {F::Rgba8Unorm}, with_location_9, true);
     build(cache, "cached_blood_vertex", "cached_snow_blood", {F::Rgba8Unorm}, with_location_9, true);
 }
@@ -342,7 +383,7 @@ TEST_F(GlPipelines, EveryVariantLinks) {
     ASSERT_TRUE(made.ok()) << made.error();
     morvek_test::fail_on_gpu_errors(made->device);
     EXPECT_FALSE(made->gl);
-    build_every_variant(*made);
+    for (const auto& options : covering_options()) build_every_variant(*made, options);
 }
 
 TEST_F(DownlevelGlPipelines, EveryVariantLinks) {
@@ -350,7 +391,7 @@ TEST_F(DownlevelGlPipelines, EveryVariantLinks) {
     ASSERT_TRUE(made.ok()) << made.error();
     morvek_test::fail_on_gpu_errors(made->device);
     EXPECT_TRUE(made->gl);
-    build_every_variant(*made);
+    for (const auto& options : covering_options()) build_every_variant(*made, options);
 }
 
 // glslangValidator is stricter than Mesa about what GLSL 4.50 allows.
@@ -388,21 +429,22 @@ TEST(SceneShaderText, PassesGlslang) {
         std::ofstream out(config);
         out << limits;
     }
-    Options all_on{3, 2, 2, true, true, true, true, true, true, true, true, true};
     // Every stage text as a file named after what it holds, checked in one
     // run (glslang names the failing file).
     const auto folder = morvek_test::output_dir() / "scene_stages";
     std::filesystem::create_directories(folder);
     std::vector<std::string> command{"glslangValidator", config};
+    const auto covering = covering_options();
     for (const auto& variant : variants)
         for (const bool gl : {false, true})
-            for (const auto& [look, options] : {std::pair{"startup", Options::startup()}, std::pair{"all_on", all_on}}) {
+            for (size_t look = 0; look < covering.size(); ++look) {
+                const auto& options = covering[look];
                 const auto pieces = options.source(gl, !gl, variant.piece);
                 for (const auto& [stage, flag, entries] :
                      {std::tuple{"vert", gpu::ShaderStage::Vertex, variant.vertex},
                       std::tuple{"frag", gpu::ShaderStage::Fragment, variant.fragment}})
                     for (const auto& entry : entries) {
-                        const auto path = folder / format("{}-{}-{}-{}.{}", variant.name, gl ? "gl" : "full", look,
+                        const auto path = folder / format("{}-{}-options{}-{}.{}", variant.name, gl ? "gl" : "full", look,
                                                           entry, stage);
                         std::ofstream out(path);
                         for (const auto& part : gpu::stage_texts(pieces, flag, entry)) out << part;
@@ -411,7 +453,7 @@ TEST(SceneShaderText, PassesGlslang) {
             }
     const auto run = morvek_test::run(command);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_GT(command.size(), 90u);
+    EXPECT_GT(command.size(), 180u);
 }
 
 }  // namespace

@@ -318,12 +318,14 @@ void check_camera_and_draw(const gpu::Adapter& adapter) {
     ASSERT_EQ(camera.size(), 64u);
     EXPECT_TRUE(std::all_of(camera.begin(), camera.end(), [](uint32_t word) { return word == 0; }));
 
-    // An identity view-projection: the triangle covers the target's centre.
+    // An identity view-projection: the triangle covers the target's centre;
+    // brightness 1 with textures and vertex colours applied.
     std::array<float, 64> record{};
     for (size_t i = 0; i < 4; ++i) record[i * 5] = 1.0f;
+    record[24] = record[25] = record[26] = 1.0f;
     r.queue.write_buffer(r.camera_buffer, 0, {reinterpret_cast<const uint8_t*>(record.data()), 256});
     morvek_test::VertexBuilder builder;
-    builder.color({1, 0, 0});
+    builder.color({1, 0, 0}).flags(morvek_pc::render_mesh::DOUBLE_SIDED);
     builder.triangle({-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f});
     const auto vertices = builder.build();
     const auto buffers = morvek_pc::renderer::geometry::Buffers::create(r.device, vertices);
