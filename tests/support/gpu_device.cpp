@@ -38,6 +38,10 @@ const GlDevice* gl_device(gpu::Profile profile, std::string* why_not) {
     if (fresh) {
         // The same pixels on every machine: Mesa's software rasterizer.
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        // No on-disk shader cache: its writer thread, still busy as the
+        // program exits, crashes LeakSanitizer's exit check, and a test
+        // should not depend on what earlier runs left in the cache.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         auto instance = gpu::Instance::headless(profile);
         if (!instance) {
             slot.error = instance.error();
