@@ -146,4 +146,6 @@ score::Record Game::record() const {
     return r;
 }
 
+score::Breakdown Game::score() const { return record().score(assets.stage.index); }
+
 }  // namespace morvek_core::game

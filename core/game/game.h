@@ -118,6 +118,8 @@ struct Game {
     bool player_can_steer() const;
     // The mission's result as the campaign records it.
     score::Record record() const;
+    // The mission's score and grade, the record scored on the stage's number.
+    score::Breakdown score() const;
 
     // --- The update -------------------------------------------------------
     // The first half: requests, stage events, camera, every actor, effects,

@@ -1,8 +1,11 @@
 #include "pc/settings/settings.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
 #include "assets/json_read.h"
+#include "core/game/game.h"
 #include "pc/settings/presets.h"
 
 namespace morvek_pc::settings {
@@ -47,17 +50,67 @@ RenderingView Settings::rendering() const {
     return RenderingView::own(std::move(copy));
 }
 
+namespace {
+
+void take_playback_preferences(Settings& s, const Settings& stored) {
+    s.wait_after_death = stored.wait_after_death;
+    s.live_death_scene = stored.live_death_scene;
+    s.navigation = stored.navigation;
+    s.cutscene_speed = stored.cutscene_speed;
+    s.player_model = stored.player_model;
+    s.model_moveset = stored.model_moveset;
+    s.moveset_model = stored.moveset_model;
+    s.weapon_model = stored.weapon_model;
+    s.voice_model = stored.voice_model;
+    s.model_moveset_options = stored.model_moveset_options;
+}
+
+}  // namespace
+
+void Settings::restore_gameplay(const Settings& stored, const morvek_core::game::Game& game) {
+    take_playback_preferences(*this, stored);
+
+    const auto& roster = game.roster;
+    keep_enemies_active = roster.keep_all_active;
+    reinforcement_limit = uint16_t(std::min<size_t>(roster.reinforcement_limit.value_or(0), UINT16_MAX));
+    reinforcement_call = roster.reinforcement_call;
+    const auto& ai = game.intelligence;
+    independent_attacks = ai.independent_attacks;
+    quick_shuriken_dodge = ai.quick_shuriken_dodge;
+    strict_corpse_sight = ai.strict_corpse_sight;
+    guard_controls = ai.guard_controls;
+    guard_draw = ai.guard_draw;
+    circle_action = ai.circle_action;
+    dismemberment = game.combat.dismemberment;
+    damage_escalation = ai.damage_escalation;
+    multi_target_attacks = game.combat.multi_target_attacks;
+    attack_assist = game.combat.attack_assist;
+    behavior_profiles = ai.behavior_profiles;
+    sight_percent = ai.sight_percent;
+
+    // A damaged or foreign state may name no actor as the player: such a
+    // player carries neither state.
+    const morvek_core::actor::Actor* player = roster.get(game.player);
+    if (player && player->sheathing) {
+        sheathing = player->sheathing->settings;
+    } else {
+        sheathing = stored.sheathing;
+        sheathing.enabled = false;
+    }
+    if (player && player->bleeding) {
+        bleeding = player->bleeding->settings;
+    } else {
+        bleeding = stored.bleeding;
+        bleeding.enabled = false;
+    }
+
+    walking.threshold = stored.walking.threshold;
+    walking.enabled = game.walking.has_value();
+    validate();
+}
+
 void Settings::restore_playback_preferences(const Settings& stored) {
-    wait_after_death = stored.wait_after_death;
-    live_death_scene = stored.live_death_scene;
-    navigation = stored.navigation;
-    cutscene_speed = stored.cutscene_speed;
-    player_model = stored.player_model;
-    model_moveset = stored.model_moveset;
-    moveset_model = stored.moveset_model;
-    weapon_model = stored.weapon_model;
-    voice_model = stored.voice_model;
-    model_moveset_options = stored.model_moveset_options;
+    take_playback_preferences(*this, stored);
     validate();
 }
 

@@ -32,6 +32,10 @@
 #include "pc/settings/walking.h"
 #include "pc/touch.h"
 
+namespace morvek_core::game {
+struct Game;
+}
+
 namespace morvek_pc::settings {
 
 class RenderingView;
@@ -114,6 +118,13 @@ struct Settings {
     // without the artwork pack, no sharp text, no player model and no
     // alternate deaths) and every other choice kept.
     RenderingView rendering() const;
+
+    // From a main-game save state: the stored document's playback
+    // preferences, the rules the restored game runs with, the player's
+    // sheathing and bleeding (the stored ones, switched off, when the player
+    // carries none) and whether it walks; every other choice stays. Then
+    // validates, since both came from a file.
+    void restore_gameplay(const Settings& stored, const morvek_core::game::Game& game);
 
     // From a second-game save state's document: the playback preferences
     // (death waits, navigation, cutscene speed, model overrides); then

@@ -207,6 +207,34 @@ TEST(GameQueries, RecordTakesLowBytesAndCapsTheClock) {
     EXPECT_EQ(game.record().clock, 1234);
 }
 
+TEST(GameQueries, ScoreIsTheRecordScoredOnTheStagesNumber) {
+    using morvek_test::kKitStage;
+    struct Case {
+        const char* name;
+        setup::Statistics statistics;  // citizens, enemies, bosses, criticals, murders, friend hits
+        int16_t found;
+        uint64_t stage;
+        score::Breakdown want;
+    };
+    const std::vector<Case> cases = {
+        {"unseen", {0, 5, 0, 3, 4, 1}, 0, kKitStage, {60, 20, -30, 400, 450, 4}},
+        {"found twice", {0, 5, 0, 3, 4, 1}, 2, kKitStage, {60, 20, -30, 260, 310, 3}},
+        {"found twice on the harsh stage", {0, 5, 0, 3, 4, 1}, 2, 8, {60, 20, -30, 220, 270, 2}},
+        // Only the low bytes reach the record.
+        {"counters past a byte", {0, 5, 0, 0x0103, 0x0104, 0x0101}, 0x0102, kKitStage, {60, 20, -30, 260, 310, 3}},
+        {"bosses alone fill the record", {0, 0, 1, 0, 0, 0}, 0, kKitStage, {0, 0, 0, 400, 400, 4}},
+        {"no enemies nor bosses", {9, 0x0100, 0x0200, 3, 4, 1}, 2, kKitStage, {}},
+    };
+    for (const Case& c : cases) {
+        Game game = ready();
+        game.statistics = c.statistics;
+        game.intelligence.found = c.found;
+        game.assets.stage.index = c.stage;
+        game.clock = 200000;
+        EXPECT_EQ(game.score(), c.want) << c.name;
+    }
+}
+
 TEST(GameCamera, NewCameraLooksDownAtTheFocus) {
     const auto& math = morvek_test::synthetic_math();
     camera::CameraTables tables;

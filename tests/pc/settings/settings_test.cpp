@@ -4,12 +4,15 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "core/game/game.h"
 #include "pc/settings/presets.h"
 #include "tests/support/json_checks.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
 
@@ -356,6 +359,181 @@ TEST(SettingsRestore, PlaybackPreferencesOnlyAndValidated) {
     want.graphics.fog = true;
     want.keep_enemies_active = false;
     EXPECT_EQ(current, want);
+}
+
+namespace game = morvek_core::game;
+
+game::Game kit_game() {
+    auto made = morvek_test::MissionKit().game();
+    EXPECT_TRUE(made.ok()) << made.error();
+    return std::move(made).value();
+}
+
+TEST(SettingsRestore, GameplayRulesFromTheRestoredGame) {
+    game::Game g = kit_game();
+    g.roster.keep_all_active = true;
+    g.roster.reinforcement_limit = 12;
+    g.roster.reinforcement_call = {3, true, true};
+    auto& ai = g.intelligence;
+    ai.independent_attacks = ai.quick_shuriken_dodge = ai.strict_corpse_sight = true;
+    ai.guard_controls = ai.guard_draw = true;
+    ai.circle_action = morvek_core::input::CircleAction::Guard;
+    ai.behavior_profiles.enabled = true;
+    ai.behavior_profiles.combat = morvek_core::ai::profiles::Combat::Flanker;
+    ai.damage_escalation = {30, 200};
+    ai.sight_percent = 250;
+    g.combat.dismemberment.enabled = true;
+    g.combat.dismemberment.arms = 70;
+    g.combat.multi_target_attacks = g.combat.attack_assist = true;
+    g.walking = game::walking::State{};
+    auto& player = g.player_actor();
+    player.sheathing = game::sheathing::State{};
+    player.sheathing->settings.enabled = true;
+    player.sheathing->settings.speed = 150;
+    player.sheathing->settings.unarmed_style = game::sheathing::UnarmedStyle::Brennomar;
+    player.bleeding = game::bleeding::State{};
+    player.bleeding->settings.enabled = true;
+    player.bleeding->settings.chance = 60;
+
+    // The saving session's document: its own rules differ from the game's.
+    Settings stored;
+    stored.wait_after_death = stored.live_death_scene = true;
+    stored.navigation.distance = 50;
+    stored.cutscene_speed = 4;
+    stored.player_model = "a";
+    stored.model_moveset = true;
+    stored.moveset_model = "b";
+    stored.weapon_model = "c";
+    stored.voice_model = "d";
+    stored.model_moveset_options.player_movement = true;
+    stored.walking.threshold = 40;
+    stored.sheathing.speed = 50;
+    stored.bleeding.chance = 5;
+    stored.sight_percent = 20;
+    stored.reinforcement_limit = 900;
+    stored.volume = 5;
+    stored.graphics.fog = false;
+    stored.frontend.music = 1;
+    stored.subtitle_language = Language::French;
+
+    Settings current;
+    current.volume = 70;
+    current.walking.threshold = 80;
+    current.restore_gameplay(stored, g);
+
+    Settings want;
+    want.volume = 70;
+    want.wait_after_death = want.live_death_scene = true;
+    want.navigation.distance = 50;
+    want.cutscene_speed = 4;
+    want.player_model = "a";
+    want.model_moveset = true;
+    want.moveset_model = "b";
+    want.weapon_model = "c";
+    want.voice_model = "d";
+    want.model_moveset_options.player_movement = true;
+    want.keep_enemies_active = true;
+    want.reinforcement_limit = 12;
+    want.reinforcement_call = {3, true, true};
+    want.independent_attacks = want.quick_shuriken_dodge = want.strict_corpse_sight = true;
+    want.guard_controls = want.guard_draw = true;
+    want.circle_action = morvek_core::input::CircleAction::Guard;
+    want.dismemberment = g.combat.dismemberment;
+    want.damage_escalation = {30, 200};
+    want.multi_target_attacks = want.attack_assist = true;
+    want.behavior_profiles = ai.behavior_profiles;
+    want.sight_percent = 250;
+    want.sheathing = player.sheathing->settings;
+    want.bleeding = player.bleeding->settings;
+    want.walking = {true, 40};
+    EXPECT_EQ(current, want);
+
+    // No limit in the game is none in the document; walking off is off.
+    g.roster.reinforcement_limit.reset();
+    g.walking.reset();
+    current.restore_gameplay(stored, g);
+    EXPECT_EQ(current.reinforcement_limit, 0);
+    EXPECT_FALSE(current.walking.enabled);
+}
+
+TEST(SettingsRestore, PlayerWithoutStatesTakesTheStoredOnesSwitchedOff) {
+    Settings stored;
+    stored.sheathing.enabled = true;
+    stored.sheathing.speed = 50;
+    stored.bleeding.enabled = true;
+    stored.bleeding.chance = 5;
+    game::sheathing::Settings stored_off = stored.sheathing;
+    stored_off.enabled = false;
+    game::bleeding::Settings bleeding_off = stored.bleeding;
+    bleeding_off.enabled = false;
+    game::sheathing::Settings carried;
+    carried.enabled = true;
+    carried.speed = 150;
+    game::bleeding::Settings carried_bleeding;
+    carried_bleeding.enabled = true;
+    carried_bleeding.chance = 60;
+
+    struct Case {
+        const char* name;
+        std::function<void(game::Game&)> edit;
+        game::sheathing::Settings sheathing;
+        game::bleeding::Settings bleeding;
+    };
+    const std::vector<Case> cases = {
+        {"no states", [](game::Game&) {}, stored_off, bleeding_off},
+        {"sheathing alone",
+         [&](game::Game& g) {
+             g.player_actor().sheathing = game::sheathing::State{};
+             g.player_actor().sheathing->settings = carried;
+         },
+         carried, bleeding_off},
+        {"bleeding alone",
+         [&](game::Game& g) {
+             g.player_actor().bleeding = game::bleeding::State{};
+             g.player_actor().bleeding->settings = carried_bleeding;
+         },
+         stored_off, carried_bleeding},
+        // A damaged state: the player index names an empty slot, or none.
+        {"player slot empty",
+         [&](game::Game& g) {
+             g.player_actor().sheathing = game::sheathing::State{};
+             g.player_actor().bleeding = game::bleeding::State{};
+             g.roster.slots.emplace_back();
+             g.player = g.roster.slots.size() - 1;
+         },
+         stored_off, bleeding_off},
+        {"player past the roster", [](game::Game& g) { g.player = g.roster.slots.size() + 7; }, stored_off,
+         bleeding_off},
+    };
+    for (const Case& c : cases) {
+        game::Game g = kit_game();
+        g.player_actor().sheathing.reset();
+        g.player_actor().bleeding.reset();
+        c.edit(g);
+        Settings current;
+        current.restore_gameplay(stored, g);
+        EXPECT_EQ(current.sheathing, c.sheathing) << c.name;
+        EXPECT_EQ(current.bleeding, c.bleeding) << c.name;
+    }
+}
+
+TEST(SettingsRestore, GameplayRestoreIsValidated) {
+    game::Game g = kit_game();
+    g.roster.reinforcement_limit = 70000;
+    g.intelligence.sight_percent = 900;
+    g.intelligence.damage_escalation = {150, 500};
+    Settings stored;
+    stored.navigation.deadzone = 0;
+    stored.cutscene_speed = 3;
+    stored.walking.threshold = 0;
+    Settings current;
+    current.restore_gameplay(stored, g);
+    EXPECT_EQ(current.navigation.deadzone, 5);
+    EXPECT_EQ(current.cutscene_speed, 1);
+    EXPECT_EQ(current.walking.threshold, 25);
+    EXPECT_EQ(current.reinforcement_limit, 1000);
+    EXPECT_EQ(current.sight_percent, 400);
+    EXPECT_EQ(current.damage_escalation, (morvek_core::ai::escalation::Settings{100, 400}));
 }
 
 TEST(SettingsRead, RecordedCopiesAreValidated) {
