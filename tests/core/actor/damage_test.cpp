@@ -354,7 +354,9 @@ TEST(Damage, EscalatedMeleeHits) {
         ASSERT_TRUE(f.hit(f.hero).ok());
         EXPECT_EQ(f.h().health, c.health);
         // The bonus draws nothing: the plain hit's count.
-        if (c.health > 0) EXPECT_EQ(f.world.random.calls - before, 37u);
+        if (c.health > 0) {
+            EXPECT_EQ(f.world.random.calls - before, 37u);
+        }
     }
 
     // Blows between guards are never escalated.
