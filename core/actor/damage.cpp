@@ -326,11 +326,11 @@ Result<Answer> Actor::item_damage(Context& ctx, ActionContext& actx, size_t slot
     (void)MORVEK_TRY(ctx.collision.result(ctx.scene, models[0], true, slot));
     const bool player = id == actx.player;
 
-    // 3. The item, its damage and its reaction. The owner comes with the
-    // item's record; a contact no item holds has none.
+    // 3. The item, its damage and its reaction. A contact no item holds has
+    // no owner and deals nothing.
     const std::optional<size_t> item = actx.items.item_for_contact(ctx.scene, slot);
-    const Kind thrown = item ? actx.items.kind_for_contact(ctx.scene, slot) : Kind::Grapple;
-    const std::optional<size_t> owner;
+    const Kind thrown = actx.items.kind_for_contact(ctx.scene, slot);
+    const std::optional<size_t> owner = item ? actx.items.items[*item].owner() : std::nullopt;
     int16_t amount = 0;
     uint16_t reaction = code(motion.action);
     bool bleeds = false, launch = false;
@@ -381,8 +381,9 @@ Result<Answer> Actor::item_damage(Context& ctx, ActionContext& actx, size_t slot
     const int16_t before = health;
     if (player && actx.combat.armor) amount = wrap::to_i16((int32_t(amount) * 7) / 10);
     if (!invulnerable) {
-        const bool by_other = owner && *owner != actx.player;
-        health = wrap::sub16(health, player ? damage_from(amount, by_other, owner, actx) : amount);
+        // Another actor's item escalates like that actor's blows.
+        const bool escalates = owner && *owner != actx.player;
+        health = wrap::sub16(health, player ? damage_from(amount, escalates, owner, actx) : amount);
     }
     const bool wounding =
         thrown == Kind::Shuriken || thrown == Kind::Darts || thrown == Kind::Gun || thrown == Kind::Arrow;

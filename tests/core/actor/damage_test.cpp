@@ -329,6 +329,194 @@ TEST(Damage, ItemHitsWithoutAnItemDealNothing) {
     EXPECT_EQ(f.world.combat.life_requests.back().health, 60);
 }
 
+TEST(Damage, EscalatedMeleeHits) {
+    // The guard's blow of 30 on the player, raised by what its findings give.
+    struct Case {
+        const char* name;
+        uint16_t increment, maximum, detections;
+        int16_t health;  // the player's afterwards, of 100
+    } cases[] = {
+        {"the first finding gives no bonus", 50, 400, 1, 70},
+        {"one finding after the first at 25 percent", 25, 100, 2, 63},
+        {"two after the first at 50 percent", 50, 400, 3, 40},
+        {"capped by the maximum", 25, 100, 9, 40},
+        {"capped at 400 percent", 100, 400, 700, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fight f;
+        f.world.assets.weapons.attacks[2].power = 30;
+        f.world.intelligence.damage_escalation = {c.increment, c.maximum};
+        const size_t g = f.guard(500, kFacingHero, true);
+        f.a(g).encounters.detections = c.detections;
+        f.strike(f.hero, g);
+        const uint64_t before = f.world.random.calls;
+        ASSERT_TRUE(f.hit(f.hero).ok());
+        EXPECT_EQ(f.h().health, c.health);
+        // The bonus draws nothing: the plain hit's count.
+        if (c.health > 0) {
+            EXPECT_EQ(f.world.random.calls - before, 37u);
+        }
+    }
+
+    // Blows between guards are never escalated.
+    Fight f;
+    f.world.assets.weapons.attacks[2].power = 30;
+    f.world.intelligence.damage_escalation = {100, 400};
+    const size_t striker = f.guard(1000, 0, true);
+    const size_t victim = f.guard(500, kFacingHero, true);
+    f.a(striker).position = f.h().position;
+    f.a(striker).encounters.detections = 5;
+    f.strike(victim, striker);
+    ASSERT_TRUE(f.hit(victim).ok());
+    EXPECT_EQ(f.a(victim).health, 60 - 10);
+}
+
+// The item world with item slot 0 of a kind, thrown by an owner or by no
+// one, whose body struck a victim.
+struct ItemHit {
+    t::ItemWorld world;
+
+    ItemHit() { world.intelligence.difficulty = ai::Difficulty::Easy; }
+    Actor& a(size_t id) { return world.actor(id); }
+    // The item `ahead` units in front of the victim (along -z).
+    void strike(size_t victim, items::kind::Kind kind, std::optional<size_t> owner, int32_t ahead = 200) {
+        items::state::Behavior thrown;
+        if (owner)
+            thrown.value = items::state::behavior::Shuriken{*owner};
+        else
+            thrown.value = items::state::behavior::Pickup{};
+        const Vector3<int32_t> at = a(victim).position;
+        const Vector3<int32_t> spot{at.x, at.y, at.z - ahead};
+        world.occupy(0, thrown, kind, spot);
+        ASSERT_TRUE(world.items.contact(0, 100, 1, world.scene, world.collision).ok());
+        const size_t body = world.scene.models[world.items.items[0].model].slot.value();
+        const size_t waist = world.scene.models[a(victim).models[0]].slot.value();
+        world.collision.slots[body].position = spot;
+        world.collision.slots[waist].position = at;
+        world.collision.slots[waist].contacts[body] = 1;
+        a(victim).hit_actor = body;
+        a(victim).attribute |= kStruck;
+    }
+    Result<std::optional<Answer>> hit(size_t victim) {
+        auto ctx = world.context();
+        auto actx = world.action_context();
+        return a(victim).damage_control(ctx, actx);
+    }
+    int32_t kills() const {
+        const auto& s = world.statistics;
+        return s.criticals + s.murders + s.friend_hits;
+    }
+};
+
+TEST(Damage, ItemHitsByKind) {
+    using items::kind::Kind;
+    constexpr uint16_t kCurrent = 0xFFFF;   // the victim keeps its action
+    constexpr uint16_t kNapalmed = 0xFFFE;  // 0x1001 or 0x1003 by a coin
+    struct Case {
+        Kind kind;
+        int16_t health, after;
+        uint16_t reaction;
+        bool scored;
+        uint64_t draws;  // blood of five drops, the cry's coin
+    } cases[] = {
+        {Kind::Shuriken, 60, 40, 0x1000, false, 36},
+        {Kind::Darts, 60, 30, 0x1000, false, 36},
+        {Kind::Gun, 60, 40, 0x1000, false, 36},
+        {Kind::Arrow, 60, 50, 0x1000, false, 36},
+        {Kind::Caltrops, 60, 57, 0x100A, false, 1},
+        {Kind::Grenade, 60, 30, 0x1005, false, 1},
+        {Kind::Lightning, 60, 30, 0x1005, false, 1},
+        {Kind::Mine, 60, 15, 0x1005, false, 1},
+        {Kind::Napalm, 60, 35, kNapalmed, false, 2},
+        {Kind::SmokeBomb, 60, 60, kCurrent, false, 1},
+        {Kind::Shuriken, 10, 0, 0x1100, true, 35},
+        {Kind::Gun, 10, 0, 0x1100, false, 35},
+        {Kind::Arrow, 10, 0, 0x1100, false, 35},
+        {Kind::Lightning, 10, 0, 0x1005, false, 0},
+        {Kind::Mine, 10, 0, 0x1005, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << enum_names(c.kind)[size_t(c.kind)] << " on health " << c.health);
+        ItemHit h;
+        const size_t g = h.world.guard;
+        h.a(g).health = c.health;
+        const uint16_t was = code(h.a(g).motion.action);
+        h.strike(g, c.kind, h.world.hero);
+        const uint64_t before = h.world.random.calls;
+        ASSERT_TRUE(h.hit(g).ok());
+        EXPECT_EQ(h.a(g).health, c.after);
+        const uint16_t now = code(h.a(g).motion.action);
+        if (c.reaction == kCurrent)
+            EXPECT_EQ(now, was);
+        else if (c.reaction == kNapalmed)
+            EXPECT_TRUE(now == 0x1001 || now == 0x1003) << std::hex << now;
+        else
+            EXPECT_EQ(now, c.reaction) << std::hex << now;
+        EXPECT_EQ(h.kills(), c.scored ? 1 : 0);
+        EXPECT_EQ(h.world.random.calls - before, c.draws);
+        EXPECT_EQ(h.world.combat.life_requests.back().health, c.after);
+        if (c.reaction == 0x1005) {
+            // Blown away from the item ahead of it.
+            EXPECT_EQ(h.a(g).map.height, 1);
+            EXPECT_GT(h.a(g).velocity[2], 0);
+        }
+    }
+
+    // A marksman catches the shuriken that hits it.
+    ItemHit h;
+    const size_t m = h.world.spawn(t::kMarksmanKind, {t::kFloorX, 0, 6000}).value();
+    const uint8_t carried = h.a(m).inventory[size_t(Kind::Shuriken)];
+    h.strike(m, Kind::Shuriken, h.world.hero);
+    ASSERT_TRUE(h.hit(m).ok());
+    EXPECT_EQ(h.a(m).inventory[size_t(Kind::Shuriken)], carried + 1);
+}
+
+TEST(Damage, ItemOwnersOnThePlayer) {
+    using items::kind::Kind;
+    enum class Owner { Guard, Player, None, Gone };
+    struct Case {
+        const char* name;
+        Kind kind;
+        Owner owner;
+        bool armor, invulnerable;
+        int16_t health;  // afterwards, of 100
+        bool wound;
+    } cases[] = {
+        {"a guard's shuriken is escalated and wounds", Kind::Shuriken, Owner::Guard, false, false, 60, true},
+        {"a guard's darts", Kind::Darts, Owner::Guard, false, false, 40, true},
+        {"the player's own shuriken", Kind::Shuriken, Owner::Player, false, false, 80, false},
+        {"a layout pickup has no owner", Kind::Shuriken, Owner::None, false, false, 80, false},
+        {"an owner no longer in the roster", Kind::Shuriken, Owner::Gone, false, false, 80, true},
+        {"a guard's caltrops: escalated, no wound", Kind::Caltrops, Owner::Guard, false, false, 94, false},
+        {"armour before the bonus", Kind::Shuriken, Owner::Guard, true, false, 72, true},
+        {"invulnerable", Kind::Shuriken, Owner::Guard, false, true, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ItemHit h;
+        const size_t hero = h.world.hero;
+        const size_t g = h.world.guard;
+        h.world.intelligence.damage_escalation = {50, 400};
+        h.a(g).encounters.detections = 3;  // a bonus of 100 percent
+        h.world.combat.armor = c.armor;
+        h.a(hero).invulnerable = c.invulnerable;
+        game::bleeding::State wound;
+        wound.settings.chance = 100;
+        h.a(hero).bleeding = wound;
+        const std::optional<size_t> owner = c.owner == Owner::Guard    ? std::optional(g)
+                                            : c.owner == Owner::Player ? std::optional(hero)
+                                            : c.owner == Owner::Gone   ? std::optional<size_t>(29)
+                                                                       : std::nullopt;
+        h.strike(hero, c.kind, owner);
+        ASSERT_TRUE(h.hit(hero).ok());
+        EXPECT_EQ(h.a(hero).health, c.health);
+        EXPECT_EQ(h.a(hero).bleeding->active, c.wound);
+        EXPECT_EQ(h.a(hero).bleeding->random.calls, c.wound ? 1u : 0u);
+        EXPECT_EQ(h.world.effects.rumbles.back().action, RumbleAction::ItemDamage);
+    }
+}
+
 TEST(Damage, Malformed) {
     {
         Fight f;

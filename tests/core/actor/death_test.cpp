@@ -319,6 +319,48 @@ TEST(Corpse, ThePoolGrowsOnlyAfterTheDeathMotion) {
     EXPECT_EQ(d.corpse(body).error(), "Missing actor model");
 }
 
+TEST(Corpse, StrictSightLooksForTheWaist) {
+    // The body lies on the floor with its waist moved out over the hole: the
+    // ground line is clear, the line from the eyes is not.
+    for (const bool strict : {false, true}) {
+        SCOPED_TRACE(strict);
+        Deaths d;
+        d.world.intelligence.difficulty = ai::Difficulty::Normal;
+        d.world.intelligence.strict_corpse_sight = strict;
+        const size_t body = d.settled(2000);
+        const size_t watcher = d.guard(500, 0);
+        d.world.intelligence.death_index = 1;
+        auto& waist = d.world.scene.models[d.a(body).models[0]];
+        waist.set_local({waist.local.rotation, {t::kHoleX - t::kFloorX, 0, 0}});
+        ASSERT_TRUE(d.corpse(body).ok());
+        EXPECT_EQ(bool(d.a(body).attribute & kAlarm), !strict);
+        EXPECT_EQ(code(d.a(watcher).motion.action) == 0x080E, !strict);
+        EXPECT_EQ(d.world.intelligence.voices.empty(), strict);
+    }
+}
+
+TEST(Corpse, BurningGroundFlashesEverySixteenthUpdate) {
+    Deaths d;
+    d.world.intelligence.difficulty = ai::Difficulty::Easy;  // no discovery
+    const size_t body = d.settled(2000);
+    d.a(body).map.attributes = 0x0100;
+    d.a(body).brain.chase[0] = 0;
+    for (const uint32_t update : {16u, 17u, 31u, 32u}) {
+        SCOPED_TRACE(update);
+        d.world.update = update;
+        const size_t flashes = d.world.effects.damage_flashes.size();
+        const uint64_t draws = d.world.random.calls;
+        ASSERT_TRUE(d.corpse(body).ok());
+        const bool flashed = update % 16 == 0;
+        EXPECT_EQ(d.world.effects.damage_flashes.size(), flashes + (flashed ? 1 : 0));
+        EXPECT_EQ(d.world.random.calls > draws, flashed);
+        // No pool grows in the flames.
+        EXPECT_EQ(d.a(body).brain.chase[0], 0);
+        EXPECT_TRUE(d.world.effects.corpse_shadows.empty());
+    }
+    EXPECT_EQ(d.world.effects.damage_flashes.back(), d.a(body).position);
+}
+
 TEST(Death, TheDeathMotionEndsAsACorpse) {
     Deaths d;
     const size_t g = d.dying(0x1100, 0);
