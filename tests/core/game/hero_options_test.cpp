@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +60,13 @@ void sheathe_on(Game& game, uint16_t speed = 100) {
     sheathing::Settings s = on(speed);
     const auto r = game.set_player_sheathing(s, sheathing_motions());
     ASSERT_TRUE(r.ok()) << r.error();
+}
+
+std::map<int16_t, std::vector<morvek_assets::model::Geometry>>& writable_models(Game& game) {
+    auto own = std::make_shared<morvek_assets::weapon::GeometryMap>(*game.assets.weapons.models);
+    auto& out = *own;
+    game.assets.weapons.models = std::move(own);
+    return out;
 }
 
 void expect_refused(Game& game, const Status& result, const std::string& message, const Bytes& before) {
@@ -337,6 +348,284 @@ TEST(PlayerWalk, RemovalWithoutARunningClipIsRefused) {
     ASSERT_TRUE(p.motion.select_clip(game.walking->clip, *game.assets.motions).ok());
     const Bytes before = codec::encode(game);
     expect_refused(game, game.set_player_walk(std::nullopt), "Player running motion is missing", before);
+}
+
+// --- Movesets and imported weapons --------------------------------------------
+
+namespace exe = morvek_assets::executable;
+namespace weapon = morvek_assets::weapon;
+
+const exe::Character& definition_of(const Game& game, int16_t kind) {
+    for (const auto& c : game.assets.characters)
+        if (c.kind == kind) return c;
+    ADD_FAILURE() << "no definition of kind " << kind;
+    return game.assets.characters.front();
+}
+
+std::optional<int16_t> registered(const exe::Character& c, uint16_t action) {
+    for (const auto& r : c.motions)
+        if (uint16_t(r.action) == action) return r.clip;
+    return std::nullopt;
+}
+
+const exe::Character& installed(const Game& game) { return game.assets.characters[game.player_actor().definition]; }
+
+// The guard's definition with its own run, attack and parameters, the clips
+// made here.
+struct Source {
+    exe::Character character;
+    std::vector<Clip> clips;
+};
+
+Source guard_source(const Game& game, bool with_attack = true) {
+    Source s{definition_of(game, morvek_test::kGuardKind), {fresh(950, 20, 80), fresh(951, 20), fresh(952, 20)}};
+    s.character.parameters[0] = 33;
+    s.character.parameters[1] = 77;
+    s.character.motions = {{0x0600, 950}, {0x0700, with_attack ? int16_t(951) : int16_t(959)}, {0x0000, 952}};
+    return s;
+}
+
+Status install_source(Game& game, const Source& s, bool player_movement = false, bool no_idle_taunts = false) {
+    return game.set_player_moveset(s.character, s.clips, player_movement, no_idle_taunts);
+}
+
+TEST(PlayerMoveset, TheSameRequestTwiceAndTheNativeRestoreTouchNothing) {
+    Game game = kit_game();
+    const Bytes native = codec::encode(game);
+    EXPECT_TRUE(game.set_player_moveset(std::nullopt, {}, false, false).ok());
+    EXPECT_EQ(codec::encode(game), native);
+
+    const Source s = guard_source(game);
+    ASSERT_TRUE(install_source(game, s).ok());
+    EXPECT_EQ(game.moveset.key, morvek_test::kGuardKind);
+    const Bytes swapped = codec::encode(game);
+    ASSERT_TRUE(install_source(game, s).ok());
+    EXPECT_EQ(codec::encode(game), swapped);
+
+    ASSERT_TRUE(install_source(game, s, false, true).ok());
+    EXPECT_TRUE(game.moveset.no_idle_taunts);
+    EXPECT_TRUE(game.player_actor().moveset_variant);
+}
+
+TEST(PlayerMoveset, PlayerMovementKeepsTheOwnRun) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep);
+        Game game = kit_game();
+        const exe::Character own = installed(game);
+        const Source s = guard_source(game);
+        const size_t clips = game.assets.motions->size();
+        ASSERT_TRUE(install_source(game, s, keep).ok());
+        const exe::Character& built = installed(game);
+        EXPECT_EQ(registered(built, 0x0600), keep ? registered(own, 0x0600) : std::optional<int16_t>(950));
+        EXPECT_EQ(built.parameters[1], keep ? own.parameters[1] : 77);
+        // The source's attack replaces every attack registration of the player.
+        EXPECT_EQ(registered(built, 0x0700), 951);
+        EXPECT_FALSE(registered(built, 0x070B));
+        EXPECT_EQ(registered(built, 0x070F), registered(own, 0x070F));
+        EXPECT_EQ(built.parameters[0], 33);
+        // Clips join the shared list by id, each once.
+        EXPECT_EQ(game.assets.motions->size(), clips + (keep ? 2 : 3));
+        EXPECT_EQ(game.moveset.player_movement, keep);
+    }
+}
+
+TEST(PlayerMoveset, AnAttackClipNotGivenKeepsThePlayersAttacks) {
+    Game game = kit_game();
+    const exe::Character own = installed(game);
+    ASSERT_TRUE(install_source(game, guard_source(game, false)).ok());
+    const exe::Character& built = installed(game);
+    EXPECT_EQ(registered(built, 0x0700), registered(own, 0x0700));
+    EXPECT_EQ(registered(built, 0x070B), registered(own, 0x070B));
+    EXPECT_EQ(built.parameters[0], own.parameters[0]);
+}
+
+TEST(PlayerMoveset, SwapsReuseOneSlotAndRestoreTheOwnDefinition) {
+    Game game = kit_game();
+    const size_t own = game.player_actor().definition;
+    const size_t rows = game.assets.characters.size();
+    Source boss = guard_source(game);
+    boss.character.kind = morvek_test::kBossKind;
+    ASSERT_TRUE(install_source(game, guard_source(game)).ok());
+    ASSERT_TRUE(install_source(game, boss).ok());
+    ASSERT_TRUE(install_source(game, guard_source(game)).ok());
+    EXPECT_EQ(game.assets.characters.size(), rows + 1);
+    EXPECT_EQ(game.moveset.moveset_character, rows);
+    EXPECT_EQ(game.player_actor().definition, rows);
+    EXPECT_EQ(game.moveset.native_character, own);
+    // The guard's idle (action 0, key not 0 or 1) overrides the player's.
+    const auto& table = game.player_actor().motion_table;
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].first, 0);
+    EXPECT_EQ((*game.assets.motions)[table[0].second].id, 952);
+
+    ASSERT_TRUE(game.set_player_moveset(std::nullopt, {}, false, false).ok());
+    EXPECT_EQ(game.player_actor().definition, own);
+    EXPECT_FALSE(game.moveset.key);
+    EXPECT_TRUE(game.player_actor().motion_table.empty());
+    EXPECT_EQ(game.moveset.moveset_character, rows);
+}
+
+TEST(PlayerMoveset, RefusedOutsideLivingControl) {
+    for (const int c : {0, 1, 2}) {
+        Game game = kit_game();
+        if (c == 0) game.player_actor().health = 0;
+        if (c == 1) game.player_actor().scripted = true;
+        if (c == 2) game.cinematic.active = true;
+        const Bytes before = codec::encode(game);
+        expect_refused(game, install_source(game, guard_source(game)),
+                       "Change movesets with a living player outside a cutscene", before);
+    }
+}
+
+TEST(PlayerMoveset, AMissingModelIsRefused) {
+    Game game = kit_game();
+    game.player_actor().mesh_kind = 999;
+    const auto r = install_source(game, guard_source(game));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Missing actor model");
+    EXPECT_FALSE(game.moveset.key);  // the same request runs again
+}
+
+std::shared_ptr<const weapon::ImportedModel> model_named(const std::string& name) {
+    auto m = std::make_shared<weapon::ImportedModel>();
+    m->key = "k/" + name;
+    m->name = name;
+    m->geometry.resize(1);
+    return m;
+}
+
+weapon::Equipment::Entry entry(const std::string& name, size_t slot, size_t attachment = 13) {
+    weapon::Equipment::Entry e;
+    e.model = model_named(name);
+    e.attachment = attachment;
+    e.slot = slot;
+    e.offset = {1, 2, 3};
+    e.grip = 1;
+    return e;
+}
+
+// A game whose player has its weapon parts reserved by a first swap.
+Game armed_game() {
+    Game game = kit_game();
+    EXPECT_TRUE(install_source(game, guard_source(game)).ok());
+    EXPECT_EQ(game.moveset.weapon_parts.size(), 5u);
+    return game;
+}
+
+TEST(ImportWeapons, OneKeyPerModelNameFromTheBottomOfTheRange) {
+    Game game = armed_game();
+    game.player_actor().attribute &= uint16_t(~actor::kWeaponDrawn);
+    weapon::Equipment eq;
+    eq.entries = {entry("blade", 0), entry("blade", 1, 14), entry("bow", 4)};
+    eq.draw = weapon::Draw::Single;
+    ASSERT_TRUE(game.import_player_weapons(eq).ok());
+    const actor::Actor& p = game.player_actor();
+    ASSERT_TRUE(p.weapons[0] && p.weapons[1] && p.weapons[4]);
+    EXPECT_FALSE(p.weapons[2]);
+    EXPECT_EQ(p.weapons[0]->number, -32768);
+    EXPECT_EQ(p.weapons[1]->number, -32768);
+    EXPECT_EQ(p.weapons[4]->number, -32767);
+    EXPECT_EQ(p.weapons[4]->grip, 1);
+    EXPECT_EQ(p.weapons[4]->offset, math::Matrix::identity());
+    EXPECT_EQ(p.draw_style, weapon::Draw::Single);
+    const scene::Model& m = game.scene.models[game.moveset.weapon_parts[1]];
+    EXPECT_EQ(m.parent, p.models[14]);
+    EXPECT_EQ(m.local.translation, (math::Vector3<int32_t>{1, 2, 3}));
+    EXPECT_EQ(m.local.rotation, math::Matrix::identity().rotation);
+    EXPECT_EQ(game.assets.weapons.names.at(-32767), "bow");
+    EXPECT_EQ(game.assets.weapons.imported_models->at(-32768)->name, "blade");
+
+    // A later import finds the name's key again.
+    weapon::Equipment again;
+    again.entries = {entry("bow", 2)};
+    ASSERT_TRUE(game.import_player_weapons(again).ok());
+    EXPECT_EQ(game.player_actor().weapons[2]->number, -32767);
+    EXPECT_FALSE(game.player_actor().weapons[0]);
+}
+
+TEST(ImportWeapons, DrawnWeaponsSitWhereTheDrawPutsThem) {
+    Game game = armed_game();
+    ASSERT_NE(game.player_actor().attribute & actor::kWeaponDrawn, 0);
+    weapon::Equipment eq;
+    eq.entries = {entry("blade", 0), entry("dagger", 1)};
+    eq.draw = weapon::Draw::Twin;
+    ASSERT_TRUE(game.import_player_weapons(eq).ok());
+    const actor::Actor& p = game.player_actor();
+    EXPECT_FALSE(p.weapons[0] || p.weapons[1]);
+    ASSERT_TRUE(p.weapons[2] && p.weapons[3]);
+    EXPECT_EQ(p.weapons[2]->model, game.moveset.weapon_parts[0]);
+    EXPECT_EQ(p.weapons[3]->model, game.moveset.weapon_parts[1]);
+}
+
+TEST(ImportWeapons, ABadEntryAnywhereRefusesTheWholeImport) {
+    Game game = armed_game();
+    const Bytes before = codec::encode(game);
+    struct Case {
+        weapon::Equipment::Entry bad;
+        std::string message;
+    };
+    for (const Case& c : {Case{entry("axe", 5), "Invalid imported weapon slot"},
+                          Case{entry("axe", 2, 15), "Missing imported weapon attachment"}}) {
+        weapon::Equipment eq;
+        eq.entries = {entry("blade", 0), entry("dagger", 1), c.bad};
+        expect_refused(game, game.import_player_weapons(eq), c.message, before);
+    }
+    // Before any swap no weapon parts are reserved.
+    Game bare = kit_game();
+    const Bytes unarmed = codec::encode(bare);
+    weapon::Equipment one;
+    one.entries = {entry("blade", 0)};
+    expect_refused(bare, bare.import_player_weapons(one), "Invalid imported weapon slot", unarmed);
+}
+
+TEST(ImportWeapons, RefusedWhenEveryKeyIsUsed) {
+    Game game = armed_game();
+    {
+        auto& models = writable_models(game);
+        for (int32_t k = -32768; k < 0; ++k) models[int16_t(k)];
+    }
+    const Bytes before = codec::encode(game);
+    weapon::Equipment eq;
+    eq.entries = {entry("blade", 0)};
+    expect_refused(game, game.import_player_weapons(eq), "Too many imported weapons", before);
+}
+
+TEST(ImportedMoveset, InstallsTransitionsAttacksWeaponsAndVoice) {
+    Game game = kit_game();
+    const Source s = guard_source(game);
+    moveset::Imported m;
+    m.character = s.character;
+    m.character.kind = 300;
+    m.clips = s.clips;
+    m.transitions = {{0x0700, {5, true}}};
+    moveset::Attack replaced;
+    replaced.timing = {clip::kCut, 99, 1, 2, 3, 4, 5, 6};
+    moveset::Attack added;
+    added.timing = {951, 40, 3, 9, 0, 0, 3, 9};
+    added.data.align_yaw = true;
+    m.attacks = {replaced, added};
+    m.weapons.entries = {entry("staff", 0)};
+    m.voice = std::make_shared<const morvek_assets::audio::voice::VoiceSet>();
+    const size_t rows = game.assets.weapons.attacks.size();
+
+    ASSERT_TRUE(game.set_imported_player_moveset(m, false, false).ok());
+    EXPECT_EQ(game.moveset.key, 300);
+    EXPECT_TRUE(game.player_actor().imported_moveset);
+    EXPECT_EQ(game.assets.weapons.transitions.at(0x0700), (weapon::WeaponTransition{5, true}));
+    EXPECT_EQ(game.assets.weapons.attacks.size(), rows + 1);
+    const auto& rows_after = game.assets.weapons.attacks;
+    EXPECT_NE(std::find(rows_after.begin(), rows_after.end(), replaced.timing), rows_after.end());
+    EXPECT_EQ(game.assets.weapons.attacks.back(), added.timing);
+    EXPECT_TRUE(game.assets.weapons.imported_attacks.at(951).align_yaw);
+    EXPECT_EQ(game.player_actor().weapons[0]->number, -32768);
+    EXPECT_TRUE(game.assets.voice_sets->contains(300));
+
+    // A plain moveset clears the second-game flag and the voice override.
+    const Bytes imported = codec::encode(game);
+    ASSERT_TRUE(game.set_imported_player_moveset(m, false, false).ok());
+    EXPECT_EQ(codec::encode(game), imported);
+    ASSERT_TRUE(install_source(game, s).ok());
+    EXPECT_FALSE(game.player_actor().imported_moveset);
 }
 
 }  // namespace
