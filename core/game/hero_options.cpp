@@ -79,8 +79,10 @@ morvek_assets::executable::Character build_character(morvek_assets::executable::
     // 4.1.
     if (!player_movement) built.parameters[1] = source.parameters[1];
     // 4.2.
-    const auto attack = first_registration(source.motions, 0x0700);
-    if (attack && has_clip(clips, *attack)) {
+    const bool attacks = std::any_of(source.motions.begin(), source.motions.end(), [&clips](const auto& r) {
+        return uint16_t(r.action) == 0x0700 && has_clip(clips, r.clip);
+    });
+    if (attacks) {
         built.parameters[0] = source.parameters[0];
         std::erase_if(own, [](const auto& r) { return attack_registration(uint16_t(r.action)); });
     }

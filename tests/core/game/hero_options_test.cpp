@@ -628,5 +628,44 @@ TEST(ImportedMoveset, InstallsTransitionsAttacksWeaponsAndVoice) {
     EXPECT_FALSE(game.player_actor().imported_moveset);
 }
 
+// --- What the actor logic makes of the installed options ---------------------
+
+TEST(OptionContracts, ThePressSheathesAndDrawsWithTheStatesClips) {
+    Game game = kit_game();
+    sheathe_on(game);
+    const sheathing::Motions<size_t> clips = game.player_actor().sheathing->motions;
+    const auto press = [&game] {
+        auto& s = *game.player_actor().sheathing;
+        s.latch(true, false);
+        s.latch(true, true);
+        const auto r = game.step(0);
+        ASSERT_TRUE(r.ok()) << r.error();
+    };
+    press();
+    EXPECT_EQ(uint16_t(game.player_actor().motion.action), 0x080F);
+    EXPECT_EQ(game.player_actor().motion.clip, clips.sheathe);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(game.step(0).ok());
+    EXPECT_EQ(game.player_actor().attribute & actor::kWeaponDrawn, 0);
+    ASSERT_TRUE(game.player_actor().sheathed_settings());
+    press();
+    EXPECT_EQ(uint16_t(game.player_actor().motion.action), 0x080E);
+    EXPECT_EQ(game.player_actor().motion.clip, clips.draw);
+}
+
+TEST(OptionContracts, AHeldWalkSwapsTheRunningClip) {
+    Game game = kit_game();
+    ASSERT_TRUE(game.set_player_walk(fresh(906, 24, 30)).ok());
+    const size_t walk = game.walking->clip;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(game.step(0x1000).ok());
+    ASSERT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
+    EXPECT_NE(game.player_actor().motion.clip, walk);
+    game.walking->latch(true, true);
+    ASSERT_TRUE(game.step(0x1000).ok());
+    EXPECT_EQ(game.player_actor().motion.clip, walk);
+    game.walking->latch(true, false);
+    ASSERT_TRUE(game.step(0x1000).ok());
+    EXPECT_EQ(game.player_actor().motion.clip, morvek_test::clip_index(game.assets, kRunClip));
+}
+
 }  // namespace
 }  // namespace morvek_core::game
