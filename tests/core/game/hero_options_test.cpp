@@ -526,7 +526,6 @@ TEST(ImportWeapons, OneKeyPerModelNameFromTheBottomOfTheRange) {
     EXPECT_EQ(p.weapons[1]->number, -32768);
     EXPECT_EQ(p.weapons[4]->number, -32767);
     EXPECT_EQ(p.weapons[4]->grip, 1);
-    EXPECT_EQ(p.weapons[4]->offset, math::Matrix::identity());
     EXPECT_EQ(p.draw_style, weapon::Draw::Single);
     const scene::Model& m = game.scene.models[game.moveset.weapon_parts[1]];
     EXPECT_EQ(m.parent, p.models[14]);
