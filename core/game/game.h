@@ -8,10 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "assets/executable_tables.h"
 #include "assets/fields.h"
+#include "assets/morvek2/moves.h"
+#include "assets/motion/clip.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
 #include "core/actor/actor.h"
@@ -31,6 +34,7 @@
 #include "core/game/navigation.h"
 #include "core/game/score.h"
 #include "core/game/setup.h"
+#include "core/game/sheathing.h"
 #include "core/game/trial/state.h"
 #include "core/game/walking.h"
 #include "core/items/items.h"
@@ -170,6 +174,37 @@ struct Game {
     // The running cinematic's second half: its actors, its clock, the next
     // command batch and its end.
     Status cinematic_step();
+
+    // --- The hero's gameplay options ------------------------------------------
+    // Each installer checks everything first and refuses with a message,
+    // leaving the game as it was, except where noted.
+    // Moves the player with another character's moveset built from the
+    // player's own definition; none restores the native one. A failure
+    // after the attack was ended keeps what was installed so far.
+    Status set_player_moveset(const std::optional<morvek_assets::executable::Character>& source,
+                              const std::vector<morvek_assets::motion::Clip>& clips, bool player_movement,
+                              bool no_idle_taunts);
+    // The same for a second-game moveset, with its transitions, attacks,
+    // weapons and voice.
+    Status set_imported_player_moveset(const moveset::Imported& moveset, bool player_movement, bool no_idle_taunts);
+    // Puts weapon models into the player's hands; every entry is checked
+    // before the slots change.
+    Status import_player_weapons(const morvek_assets::weapon::Equipment& equipment);
+    // The index of an equal clip in the shared clip list, else of an
+    // appended copy; the list is never shared with another game after.
+    size_t import_clip(const morvek_assets::motion::Clip& clip);
+    // Turns the draw / sheathe edit on or off, or swaps its settings
+    // (clamped in place). Switching off during an unarmed attack ends it
+    // and draws the weapon.
+    Status set_player_sheathing(sheathing::Settings& settings,
+                                const std::optional<sheathing::Motions<morvek_assets::motion::Clip>>& motions);
+    // Installs the boss's unarmed attacks: (action, clip) pairs.
+    Status set_player_unarmed(const std::vector<std::pair<int16_t, morvek_assets::motion::Clip>>& attacks);
+    // Installs the third hero's imported moves as unarmed attacks.
+    Status set_player_brennomar(const morvek_assets::morvek2::Moves& moves);
+    // Installs or replaces the walking clip; none removes the edit,
+    // putting a walking player back to running.
+    Status set_player_walk(const std::optional<morvek_assets::motion::Clip>& clip);
 
     // --- What an update builds on --------------------------------------------
     // The world the actors, items and props of this update are given.
