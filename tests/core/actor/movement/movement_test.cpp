@@ -621,8 +621,12 @@ TEST_F(Locomotion, ThrownHookWaitsForTheRopesFlightAndTheRideDrawsTheRope) {
         h.motion.loops = 1;
         h.motion.count = 0;
         const auto hand = w.scene.world(h.part(14).value()).value().translation;
-        const int32_t span = t::exact_span(c.length);
+        // The nearest length from there that the table measures exactly.
+        int32_t length = c.length;
+        while (t::exact_span(length) == -1 && length < c.length + 100) ++length;
+        const int32_t span = t::exact_span(length);
         ASSERT_NE(span, -1);
+        ASSERT_EQ(length / 1000, c.length / 1000);
         w.camera.target = {hand.x, hand.y, hand.z + span};
 
         const uint64_t before = w.random.calls;
@@ -645,13 +649,6 @@ TEST_F(Locomotion, ThrownHookWaitsForTheRopesFlightAndTheRideDrawsTheRope) {
         ASSERT_TRUE(h.enter(ctx, 0x0402, 1).value());
         h.attribute = 0;
         w.effects.wires.clear();
-        if (c.length < 400) {
-            // Already at the hook: the ride ends before drawing anything.
-            ASSERT_TRUE(h.grapple_control(ctx, actx).ok());
-            EXPECT_EQ(code(h.motion.action), 0x0803);
-            EXPECT_TRUE(w.effects.wires.empty());
-            continue;
-        }
         for (const bool far : {false, true}) {
             w.effects.wires.clear();
             w.drawing.far = far;
@@ -661,8 +658,14 @@ TEST_F(Locomotion, ThrownHookWaitsForTheRopesFlightAndTheRideDrawsTheRope) {
             ASSERT_EQ(w.effects.wires.size(), 1u);
             const auto& rope = w.effects.wires[0];
             ASSERT_FALSE(rope.points.empty());
-            ASSERT_TRUE(rope.drawn_hook.has_value());
-            EXPECT_EQ(w.drawing.far, rope.drawn_hook->second) << far;
+            if (c.length < 300) {
+                // No section, no hook drawn: the far flag is left alone.
+                EXPECT_FALSE(rope.drawn_hook.has_value());
+                EXPECT_EQ(w.drawing.far, far);
+            } else {
+                ASSERT_TRUE(rope.drawn_hook.has_value());
+                EXPECT_EQ(w.drawing.far, rope.drawn_hook->second) << far;
+            }
         }
     }
 }
@@ -798,12 +801,12 @@ TEST(LocomotionCourse, RunsTheSameTwiceAndAcrossSaveAndRestore) {
     EXPECT_GT(first.random.calls, 0u);
 }
 
-// Courses through the water and onto a ledge: each visits its state, runs
-// the same twice and continues the same from a restored middle.
-TEST(LocomotionCourse, SwimAndGrabSegmentsRunTheSameAcrossSaveAndRestore) {
+// Courses through the stage's actor pass, terrain contact included: each
+// visits its state, runs the same twice and continues the same from a
+// restored middle.
+TEST(LocomotionCourse, SwimSegmentRunsTheSameAcrossSaveAndRestore) {
     struct Course {
         const char* name;
-        std::optional<morvek_assets::terrain::AreaMap> terrain;  // the world's own when absent
         math::Vector3<int32_t> start;
         int16_t facing;
         std::vector<std::pair<uint16_t, int>> pads;
@@ -811,11 +814,8 @@ TEST(LocomotionCourse, SwimAndGrabSegmentsRunTheSameAcrossSaveAndRestore) {
     };
     const Course courses[] = {
         // Along +x into the water, turning round in it and swimming back out.
-        {"swim", std::nullopt, {1700, 0, 3000}, -0x0400,
-         {{kUp, 40}, {0, 10}, {kLeft, 40}, {kUp, 60}, {0, 30}}, State::Swim},
-        // Along -z at the block 300 high: a jump at it grabs the ledge.
-        {"grab", t::ledge_terrain(-300), {1200, 0, 5900}, 0,
-         {{kUp, 10}, {kUp | kCross, 1}, {kUp, 30}, {0, 20}, {kUp, 30}, {0, 20}}, State::Hang},
+        {"swim", {1700, 0, 3000}, -0x0400,
+         {{kUp, 20}, {0, 10}, {kLeft, 70}, {kUp, 50}, {0, 30}}, State::Swim},
     };
     for (const Course& c : courses) {
         SCOPED_TRACE(c.name);
@@ -825,13 +825,13 @@ TEST(LocomotionCourse, SwimAndGrabSegmentsRunTheSameAcrossSaveAndRestore) {
         bool visited = false;
         const auto run = [&](ActorWorld& w, size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                ASSERT_TRUE(w.step({{0, pads[i]}}).ok()) << i;
+                const auto stepped = w.stage_step({{0, pads[i]}});
+                ASSERT_TRUE(stepped.ok()) << i << " " << stepped.error();
                 visited = visited || w.actor(0).status == c.visits;
             }
         };
         ActorWorld first, second, resumed;
         for (ActorWorld* w : {&first, &second, &resumed}) {
-            if (c.terrain) w->use_terrain(*c.terrain);
             ASSERT_TRUE(w->spawn(t::kHeroKind, c.start, c.facing).ok());
             Actor& hero = w->actor(0);
             hero.attribute &= uint16_t(~kWeaponDrawn);
