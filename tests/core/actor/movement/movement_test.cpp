@@ -608,7 +608,7 @@ TEST_F(Locomotion, ThrownHookWaitsForTheRopesFlightAndTheRideDrawsTheRope) {
     const Case cases[] = {
         {10, 0, 1, false},    // too short to throw: no draws, strikes at once
         {600, 3, 1, false},   // thrown but too short to fly
-        {5000, 3, 11, true},  // five updates of flight and five more: 5 + 5 + 1
+        {5500, 3, 11, true},  // five updates of flight and five more: 5 + 5 + 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
@@ -621,13 +621,13 @@ TEST_F(Locomotion, ThrownHookWaitsForTheRopesFlightAndTheRideDrawsTheRope) {
         h.motion.loops = 1;
         h.motion.count = 0;
         const auto hand = w.scene.world(h.part(14).value()).value().translation;
-        // The nearest length from there that the table measures exactly.
-        int32_t length = c.length;
-        while (t::exact_span(length) == -1 && length < c.length + 100) ++length;
-        const int32_t span = t::exact_span(length);
-        ASSERT_NE(span, -1);
-        ASSERT_EQ(length / 1000, c.length / 1000);
-        w.camera.target = {hand.x, hand.y, hand.z + span};
+        // The table's square root is coarse: the measured length stays on
+        // the same side of each threshold.
+        const int32_t measured = w.math.vector_distance({0, 0, c.length});
+        ASSERT_EQ(measured / 1000, c.length / 1000);
+        ASSERT_EQ(measured >= 16, c.length >= 16);
+        ASSERT_EQ(measured >= 300, c.length >= 300);
+        w.camera.target = {hand.x, hand.y, hand.z + c.length};
 
         const uint64_t before = w.random.calls;
         for (int i = 1; i < c.updates; ++i) {
