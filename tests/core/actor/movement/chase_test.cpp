@@ -316,5 +316,53 @@ TEST_F(Stance, GuardSchemeDashesEndIntoTheGuard) {
     EXPECT_EQ(chase(0, kSquare).value(), (Answer{0x0700, 1}));
 }
 
+TEST_F(Stance, CrossInADashJumpsByTheScheme) {
+    struct Case {
+        input::CircleAction scheme;  // Guard: the guard scheme for the player
+        uint16_t action;
+        uint16_t held;
+        int16_t loops;
+        std::optional<Answer> answer;  // nothing: keeps
+    };
+    const Case cases[] = {
+        // The forward dash jumps in with the long running jump, even past
+        // the classic window.
+        {input::CircleAction::Guard, 0x0607, 0, 0, Answer{0x0906, 0}},
+        // The back dash starts a normal jump, which also outlasts the dash.
+        {input::CircleAction::Guard, 0x0604, kUp, 0, Answer{0x0902, 0}},
+        {input::CircleAction::Guard, 0x0604, 0, 0, Answer{0x0900, 0}},
+        {input::CircleAction::Guard, 0x0604, kUp, 1, Answer{0x0902, 0}},
+        // The side dashes ignore Cross.
+        {input::CircleAction::Guard, 0x0605, kUp, 0, {}},
+        {input::CircleAction::Guard, 0x0606, 0, 1, Answer{0x0501, 1}},
+        // The classic scheme jumps only from the forward dash, within its window.
+        {input::CircleAction::Crouch, 0x0604, kUp, 0, {}},
+        {input::CircleAction::Crouch, 0x0607, 0, 0, {}},
+    };
+    world.player = id;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.action << " " << c.held << " " << c.loops);
+        world.intelligence.circle_action = c.scheme;
+        {
+            auto ctx = world.context();
+            ASSERT_TRUE(g().enter(ctx, 0x0501, 1).ok());
+        }
+        enter(0x0607);
+        g().motion.action = int16_t(c.action);  // the other dashes have no clip here
+        g().motion.count = 11;
+        g().motion.loops = c.loops;
+        g().rotation[1] = 0;
+        g().velocity = {0, 0, 0};
+        const auto answer = chase(c.held, kCross);
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        if (c.answer)
+            EXPECT_EQ(*answer, *c.answer);
+        else
+            EXPECT_TRUE(answer->keeps());
+        const int16_t forward = c.answer == Answer{0x0906, 0} ? -150 : c.answer == Answer{0x0902, 0} ? -100 : 0;
+        EXPECT_EQ(g().velocity[2], forward);
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::actor

@@ -141,14 +141,40 @@ TEST_F(Locomotion, RunningJumpOnlyWithinTheDashWindowUnlessLong) {
         enter(0x0607);
         a().motion.count = count;
         world.intelligence.circle_action = circle;
+        world.intelligence.voices.clear();
         const Answer answer = a().start_jump(ctx, actx, 0, 0, 0);
         EXPECT_EQ(!answer.keeps(), jumps) << count;
+        std::vector<int16_t> voices;
+        for (const auto& v : world.intelligence.voices) voices.push_back(v.sound);
         if (jumps) {
             EXPECT_EQ(answer, (Answer{0x0906, 0}));
             const int32_t speed = circle == input::CircleAction::Guard ? 150 : 127;
             EXPECT_EQ(a().velocity[2], int16_t((world.math.pair(a().rotation[1]).second * -speed) >> 12));
+            // The player's own cue first, then the one every actor gets.
+            EXPECT_EQ(voices, (std::vector<int16_t>{72, 23})) << count;
+        } else {
+            EXPECT_TRUE(voices.empty()) << count;
         }
     }
+}
+
+TEST_F(Locomotion, RunningJumpOfAnotherActorIsShortAndCuesOnlyItsJump) {
+    const size_t guard = world.spawn(t::kGuardKind, {t::kFloorX, 0, 6000}).value();
+    Actor& g = world.actor(guard);
+    auto ctx = world.context();
+    auto actx = world.action_context();
+    world.intelligence.circle_action = input::CircleAction::Guard;
+    ASSERT_TRUE(g.enter(ctx, 0x0607, 1).value());
+    world.intelligence.voices.clear();
+    g.motion.count = 11;
+    EXPECT_TRUE(g.start_jump(ctx, actx, 0, 0, 0).keeps()) << "the long form is the player's";
+    g.motion.count = 4;
+    g.rotation[1] = 0x0400;
+    EXPECT_EQ(g.start_jump(ctx, actx, 0, 0, 0), (Answer{0x0906, 0}));
+    EXPECT_EQ(g.velocity[0], int16_t((world.math.pair(0x0400).first * -127) >> 12));
+    ASSERT_EQ(world.intelligence.voices.size(), 1u);
+    EXPECT_EQ(world.intelligence.voices[0].sound, 23);
+    EXPECT_EQ(world.intelligence.voices[0].actor, guard);
 }
 
 TEST_F(Locomotion, LandingOnTheFloorOrFallingFurther) {
@@ -369,6 +395,179 @@ TEST_F(Corner, FinishedThrowTakesTheLatchedItemAfterTheThrow) {
     EXPECT_EQ(a().inventory[4], 2);
 }
 
+// The hero at a wall on its -x side: the block of ledge_terrain west of
+// x 1000. Beside it the probe walls off the two -x corners (wall angle
+// 0x0500 in the world's tables); from z 5400 down the block also runs across
+// the -z corners, so the wall bends there.
+struct AtWall : Locomotion {
+    static constexpr int32_t kAlong = 7000;
+    static constexpr int32_t kBend = 5300;
+    static constexpr uint16_t kAngle = 0x0500;
+    void SetUp() override {
+        Locomotion::SetUp();
+        world.use_terrain(t::ledge_terrain(-2000));
+        place(kAlong);
+    }
+    void place(int32_t z) {
+        a().position = {1200, 0, z};
+        a().map.attributes = 0;
+        a().map.height = 0;
+    }
+    // A slide under way along the wall: yaw + root yaw is the wall angle and
+    // the wall's quadrant q is 2.
+    // Enters `action` afresh, whatever plays now.
+    void restart(uint16_t action) {
+        auto ctx = world.context();
+        ASSERT_TRUE(a().enter(ctx, 0x0000, 1).ok());
+        ASSERT_TRUE(a().enter(ctx, action, 1).value());
+    }
+    void slide(uint16_t action) {
+        restart(action);
+        a().rotation[1] = -0x0300;
+        a().motion.pose.rotations[0].y = 0x0800;
+        a().motion.count = 3;
+        a().motion.loops = 0;
+    }
+    Result<Answer> wall(uint16_t held) {
+        a().pad.held = held;
+        a().pad.trigger = 0;
+        auto ctx = world.context();
+        auto actx = world.action_context();
+        return a().wall(ctx, actx, held, 0);
+    }
+};
+
+TEST_F(AtWall, SlidingStepsAlongTheWallInTheHeldDirection) {
+    struct Case {
+        uint16_t action;
+        uint16_t held;
+        std::optional<Answer> answer;  // nothing: keeps
+        uint16_t after;
+        std::array<int16_t, 2> step;  // (forward, side) at the yaw
+    };
+    const Case cases[] = {
+        {0x0C01, kCircle | kRight, {}, 0x0C01, {0, -30}},
+        {0x0C01, kCircle | kLeft, {}, 0x0C02, {0, 30}},   // the other slide replaces it
+        {0x0C02, kCircle | kDown, {}, 0x0C02, {-30, 0}},
+        {0x0C01, kCircle | kUp, {}, 0x0C01, {0, 0}},      // into the wall: nothing
+        {0x0C01, kCircle, Answer{0x0C00, 1}, 0x0C01, {0, 0}},
+        {0x0C01, kRight, Answer{0x0000, 1}, 0x0C01, {0, -30}},  // Circle released
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::hex << c.action << " " << c.held);
+        place(kAlong);
+        slide(c.action);
+        a().velocity = {5, 0, 5};
+        const auto answer = wall(c.held);
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        if (c.answer)
+            EXPECT_EQ(*answer, *c.answer);
+        else
+            EXPECT_TRUE(answer->keeps());
+        EXPECT_EQ(code(a().motion.action), c.after);
+        const auto v = world.math.velocity(-0x0300, c.step[0], c.step[1]);
+        EXPECT_EQ(a().position.x, 1200 + v.x);
+        EXPECT_EQ(a().position.z, kAlong + v.z);
+        if (c.step != std::array<int16_t, 2>{0, 0}) {
+            EXPECT_NE(v.x | v.z, 0);
+            EXPECT_EQ(a().velocity, (std::array<int16_t, 3>{0, 0, 0})) << "the step was applied directly";
+        }
+    }
+}
+
+TEST_F(AtWall, AtABendTheSlideStepsBackOrLetsGoAlongTheQuadrant) {
+    // Right (u 1) is not the wall's quadrant: the step is undone and the
+    // actor stands at the wall.
+    place(kBend);
+    slide(0x0C01);
+    a().motion.mask = 0;
+    ASSERT_TRUE(wall(kCircle | kRight).value().keeps());
+    EXPECT_EQ(a().position.x, 1200);
+    EXPECT_EQ(a().position.z, kBend);
+    EXPECT_EQ(code(a().motion.action), 0x0C00);
+    EXPECT_EQ(a().motion.loops, -1);
+    EXPECT_EQ(a().motion.mask, 0x7FFFu);
+
+    // Down (u 2) is the quadrant: the actor lets go although Circle is held,
+    // keeping the step.
+    place(kBend);
+    slide(0x0C02);
+    EXPECT_EQ(wall(kCircle | kDown).value(), (Answer{0x0000, 1}));
+    const auto v = world.math.velocity(-0x0300, -30, 0);
+    EXPECT_EQ(a().position.x, 1200 + v.x);
+    EXPECT_EQ(a().position.z, kBend + v.z);
+    EXPECT_EQ(a().motion.mask, 0x7FFFu);
+}
+
+TEST_F(AtWall, TurningInWritesTheWantedFirstKeysIntoAnOwnCopyOfTheClips) {
+    struct Case {
+        int16_t yaw;
+        int16_t turn;   // the wanted root turn e
+        int16_t twist;  // bone 2's wanted Y
+        int16_t after;  // the yaw after this update
+    };
+    // Three updates of turning in left (c = -4): the yaw closes a quarter of
+    // its gap to the snapped yaw s.
+    const Case cases[] = {
+        {0x0100, 0x0500, -0x0500, 0x00C0},  // s 0, d 0x0500 has bit 0x0400
+        {0x0C00, -0x0700, 0, 0x0C00},       // s 0x0C00, d -0x0700 lacks it
+        {0x0E80, 0x0500, -0x0500, 0x0EE0},  // s 0x1000, d -0x0B00 wraps by a turn
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.yaw);
+        ActorWorld& w = world;
+        w.assets.motions = t::mission_assets().motions;
+        restart(0x0C00);
+        a().motion.count = -4;
+        a().rotation[1] = c.yaw;
+        const auto shared = w.assets.motions;
+        const size_t playing = *a().motion.clip;
+        ASSERT_EQ(playing, t::clip_index(w.assets, clip::kWall));
+        const auto answer = wall(kCircle);
+        ASSERT_TRUE(answer.ok()) << answer.error();
+        EXPECT_TRUE(answer->keeps());
+        EXPECT_EQ(a().rotation[1], c.after);
+        const auto v = w.math.velocity(c.turn, -300, 0);
+        ASSERT_NE(w.assets.motions, shared) << "written into a copy";
+        const auto& own = (*w.assets.motions)[playing];
+        EXPECT_EQ(own.bones[0][0].value[1], c.turn);
+        EXPECT_EQ(own.bones[2][0].value[1], c.twist);
+        EXPECT_EQ(own.root[0].value[0], v.x);
+        EXPECT_EQ(own.root[0].value[2], v.z);
+        // The shared list the other users hold is untouched.
+        EXPECT_EQ((*shared)[playing], t::mission_assets().clips()[playing]);
+        // Once the clip carries the wanted values it is not copied again.
+        const auto written = w.assets.motions;
+        ASSERT_TRUE(wall(kCircle).ok());
+        EXPECT_EQ(w.assets.motions, written);
+    }
+}
+
+TEST_F(AtWall, TurningInWithoutAWallStandsUpInACrouch) {
+    world.body_tables.angles[5] = -1;
+    enter(0x0C00);
+    a().motion.count = -4;
+    a().motion.mask = 0;
+    EXPECT_EQ(wall(kCircle).value(), (Answer{0x0B00, 1}));
+    EXPECT_EQ(a().motion.mask, 0x7FFFu);
+}
+
+TEST_F(AtWall, TurningInNeedsAClipWithARootKeyAndThreeBoneTracks) {
+    enter(0x0C00);
+    a().motion.count = -4;
+    a().motion.clip.reset();
+    EXPECT_EQ(wall(kCircle).error(), "Missing wall motion");
+
+    auto clips = world.assets.clips();
+    const size_t at = t::clip_index(world.assets, clip::kWall);
+    clips[at] = t::humanoid_clip(clip::kWall, 8, 0, 2);
+    world.assets.motions = std::make_shared<const morvek_assets::stage::Clips>(clips);
+    restart(0x0C00);
+    a().motion.count = -4;
+    a().motion.clip = at;
+    EXPECT_EQ(wall(kCircle).error(), "Missing wall motion");
+}
+
 TEST(ItemTable, StoredWallKindIsRefusedPastTheInventory) {
     items::Items table;
     auto bytes = morvek_assets::codec::encode(table);
@@ -397,6 +596,78 @@ TEST_F(Locomotion, RopeRideEndsOnContactWithAQuarterSnappedYaw) {
     EXPECT_EQ(code(a().motion.action), 0x0803);
     EXPECT_EQ(a().rotation[1] & 0x03FF, 0);
     EXPECT_EQ(a().velocity, (std::array<int16_t, 3>{0, 0, 0}));
+}
+
+TEST_F(Locomotion, ThrownHookWaitsForTheRopesFlightAndTheRideDrawsTheRope) {
+    struct Case {
+        int32_t length;  // from the hand to the hook's target
+        uint64_t draws;
+        int updates;  // until the hook strikes, the striking one included
+        bool flies;   // a flying rope takes an effect slot
+    };
+    const Case cases[] = {
+        {10, 0, 1, false},    // too short to throw: no draws, strikes at once
+        {600, 3, 1, false},   // thrown but too short to fly
+        {5500, 3, 11, true},  // five updates of flight and five more: 5 + 5 + 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        ActorWorld w;
+        const size_t hero = w.spawn(t::kHeroKind, {t::kFloorX, 0, 3000}).value();
+        Actor& h = w.actor(hero);
+        auto ctx = w.context();
+        auto actx = w.action_context();
+        ASSERT_TRUE(h.enter(ctx, 0x0401, 1).value());
+        h.motion.loops = 1;
+        h.motion.count = 0;
+        const auto hand = w.scene.world(h.part(14).value()).value().translation;
+        // The table's square root is coarse: the measured length stays on
+        // the same side of each threshold.
+        const int32_t measured = w.math.vector_distance({0, 0, c.length});
+        ASSERT_EQ(measured / 1000, c.length / 1000);
+        ASSERT_EQ(measured >= 16, c.length >= 16);
+        ASSERT_EQ(measured >= 300, c.length >= 300);
+        w.camera.target = {hand.x, hand.y, hand.z + c.length};
+
+        const uint64_t before = w.random.calls;
+        for (int i = 1; i < c.updates; ++i) {
+            const auto waiting = h.grapple_control(ctx, actx);
+            ASSERT_TRUE(waiting.ok()) << waiting.error();
+            ASSERT_TRUE(waiting->keeps()) << i;
+        }
+        const auto strike = h.grapple_control(ctx, actx);
+        ASSERT_TRUE(strike.ok()) << strike.error();
+        EXPECT_EQ(*strike, (Answer{0x0402, 1}));
+        EXPECT_EQ(w.random.calls - before, c.draws);
+        EXPECT_EQ(w.effects.sounds.back().second, 24);
+        size_t flying = 0;
+        for (const auto& slot : w.effects.slots)
+            if (slot && std::holds_alternative<effects::wire::FlyWire>(*slot)) ++flying;
+        EXPECT_EQ(flying, c.flies ? 1u : 0u);
+
+        // The ride draws the rope from the hand to the hook every update.
+        ASSERT_TRUE(h.enter(ctx, 0x0402, 1).value());
+        h.attribute = 0;
+        w.effects.wires.clear();
+        for (const bool far : {false, true}) {
+            w.effects.wires.clear();
+            w.drawing.far = far;
+            const auto ride = h.grapple_control(ctx, actx);
+            ASSERT_TRUE(ride.ok()) << ride.error();
+            EXPECT_TRUE(ride->keeps());
+            ASSERT_EQ(w.effects.wires.size(), 1u);
+            const auto& rope = w.effects.wires[0];
+            ASSERT_FALSE(rope.points.empty());
+            if (c.length < 300) {
+                // No section, no hook drawn: the far flag is left alone.
+                EXPECT_FALSE(rope.drawn_hook.has_value());
+                EXPECT_EQ(w.drawing.far, far);
+            } else {
+                ASSERT_TRUE(rope.drawn_hook.has_value());
+                EXPECT_EQ(w.drawing.far, rope.drawn_hook->second) << far;
+            }
+        }
+    }
 }
 
 TEST_F(Locomotion, ThrowingTheHookNeedsTheHand) {
@@ -528,6 +799,56 @@ TEST(LocomotionCourse, RunsTheSameTwiceAndAcrossSaveAndRestore) {
     EXPECT_EQ(resumed.save(), first.save());
     EXPECT_EQ(resumed.random, first.random);
     EXPECT_GT(first.random.calls, 0u);
+}
+
+// Courses through the stage's actor pass, terrain contact included: each
+// visits its state, runs the same twice and continues the same from a
+// restored middle.
+TEST(LocomotionCourse, SwimSegmentRunsTheSameAcrossSaveAndRestore) {
+    struct Course {
+        const char* name;
+        math::Vector3<int32_t> start;
+        int16_t facing;
+        std::vector<std::pair<uint16_t, int>> pads;
+        State visits;
+    };
+    const Course courses[] = {
+        // Along +x into the water, turning round in it and swimming back out.
+        {"swim", {1700, 0, 3000}, -0x0400,
+         {{kUp, 20}, {0, 10}, {kLeft, 70}, {kUp, 50}, {0, 30}}, State::Swim},
+    };
+    for (const Course& c : courses) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint16_t> pads;
+        for (const auto& [mask, n] : c.pads)
+            for (int i = 0; i < n; ++i) pads.push_back(mask);
+        bool visited = false;
+        const auto run = [&](ActorWorld& w, size_t from, size_t to) {
+            for (size_t i = from; i < to; ++i) {
+                const auto stepped = w.stage_step({{0, pads[i]}});
+                ASSERT_TRUE(stepped.ok()) << i << " " << stepped.error();
+                visited = visited || w.actor(0).status == c.visits;
+            }
+        };
+        ActorWorld first, second, resumed;
+        for (ActorWorld* w : {&first, &second, &resumed}) {
+            ASSERT_TRUE(w->spawn(t::kHeroKind, c.start, c.facing).ok());
+            Actor& hero = w->actor(0);
+            hero.attribute &= uint16_t(~kWeaponDrawn);
+            auto ctx = w->context();
+            ASSERT_TRUE(hero.enter(ctx, 0x0000, 1).ok());
+        }
+        run(first, 0, pads.size());
+        EXPECT_TRUE(visited);
+        run(second, 0, pads.size() / 2);
+        const auto middle = second.save();
+        run(second, pads.size() / 2, pads.size());
+        EXPECT_EQ(first.save(), second.save());
+        ASSERT_TRUE(resumed.restore(middle).ok());
+        run(resumed, pads.size() / 2, pads.size());
+        EXPECT_EQ(resumed.save(), first.save());
+        EXPECT_EQ(resumed.random, first.random);
+    }
 }
 
 }  // namespace
