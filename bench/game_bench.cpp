@@ -91,4 +91,38 @@ void BM_GameStep(benchmark::State& state) {
 }
 BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
 
+// The activation pass of the full-cast mission, once a second: the 30
+// guards awake around the player, 3,000 to 16,500 away, the budget at its
+// lowest, so every rule runs and the far ones are counted against it.
+void BM_GameActivate(benchmark::State& state) {
+    const t::MissionKit kit(true);
+    auto game = kit.game(kSeed);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    const math::Vector3<int32_t> at = game->player_actor().position;
+    int32_t offset = 3000;
+    for (size_t id : game->roster.live) {
+        if (id == game->player) continue;
+        actor::Actor& a = *game->roster.get_mut(id);
+        a.attribute &= uint16_t(~actor::kDormant);
+        game->scene.models.at(a.models.front()).flags |= scene::kHasSlot;
+        if (a.kind != t::kGuardKind) continue;
+        a.position = {at[0] + offset, at[1], at[2]};
+        offset += 450;
+    }
+    game->drawing.step = drawing::Step::Normal;
+    game->drawing.sampled = 65536;
+    for (auto _ : state) {
+        game->clock = 60;
+        if (auto passed = game->activate(); !passed.ok()) {
+            state.SkipWithError(passed.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(game->activation.count);
+    }
+}
+BENCHMARK(BM_GameActivate);
+
 }  // namespace
