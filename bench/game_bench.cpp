@@ -52,7 +52,9 @@ BENCHMARK(BM_GameWithRandom)->Unit(benchmark::kMicrosecond);
 
 // The update of the full-cast mission. With the argument 1 every actor is
 // woken as the activation wakes those near the player, so the whole cast
-// runs the actor pass; 0 steps the game as the stage setup leaves it. The
+// runs the actor pass until the first activation pass (clock 30) lays those
+// beyond its distances to rest again, within the warm-up; 0 steps the game
+// as the stage setup leaves it. The
 // heap allocations of the steady state, after a warm-up that grows the
 // lists, are counted and must be none.
 void BM_GameStep(benchmark::State& state) {
