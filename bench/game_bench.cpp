@@ -52,7 +52,9 @@ BENCHMARK(BM_GameWithRandom)->Unit(benchmark::kMicrosecond);
 
 // The update of the full-cast mission. With the argument 1 every actor is
 // woken as the activation wakes those near the player, so the whole cast
-// runs the actor pass; 0 steps the game as the stage setup leaves it. The
+// runs the actor pass until the first activation pass (clock 30) lays those
+// beyond its distances to rest again, within the warm-up; 0 steps the game
+// as the stage setup leaves it. The
 // heap allocations of the steady state, after a warm-up that grows the
 // lists, are counted and must be none.
 void BM_GameStep(benchmark::State& state) {
@@ -90,5 +92,39 @@ void BM_GameStep(benchmark::State& state) {
     state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
 }
 BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
+
+// The activation pass of the full-cast mission, once a second: the 30
+// guards awake around the player, 3,000 to 16,500 away, the budget at its
+// lowest, so every rule runs and the far ones are counted against it.
+void BM_GameActivate(benchmark::State& state) {
+    const t::MissionKit kit(true);
+    auto game = kit.game(kSeed);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    const math::Vector3<int32_t> at = game->player_actor().position;
+    int32_t offset = 3000;
+    for (size_t id : game->roster.live) {
+        if (id == game->player) continue;
+        actor::Actor& a = *game->roster.get_mut(id);
+        a.attribute &= uint16_t(~actor::kDormant);
+        game->scene.models.at(a.models.front()).flags |= scene::kHasSlot;
+        if (a.kind != t::kGuardKind) continue;
+        a.position = {at[0] + offset, at[1], at[2]};
+        offset += 450;
+    }
+    game->drawing.step = drawing::Step::Normal;
+    game->drawing.sampled = 65536;
+    for (auto _ : state) {
+        game->clock = 60;
+        if (auto passed = game->activate(); !passed.ok()) {
+            state.SkipWithError(passed.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(game->activation.count);
+    }
+}
+BENCHMARK(BM_GameActivate);
 
 }  // namespace

@@ -15,6 +15,10 @@ struct Activation {
 
     MORVEK_FIELDS(raw_budget, budget, count)
     bool operator==(const Activation&) const = default;
+
+    // A new pass from the packet bytes the last sampling update built: a
+    // smaller budget for more bytes, one less a pass above the last step.
+    void update_budget(int32_t sampled_bytes);
 };
 
 }  // namespace morvek_core::game::activation

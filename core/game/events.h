@@ -12,6 +12,9 @@
 #include "assets/fields.h"
 #include "assets/script/scripts.h"
 
+namespace morvek_core::actor {
+struct Actor;
+}
 namespace morvek_core::roster {
 struct Roster;
 }
@@ -22,6 +25,12 @@ namespace morvek_core::game::events {
 inline constexpr uint8_t kPlayerTarget = 255;
 // The kind of the event armed when the mission starts.
 inline constexpr uint8_t kStartKind = 0;
+// The kind of the mission-ending event and of the two death events.
+inline constexpr uint8_t kEndKind = 1;
+inline constexpr uint8_t kDeathKind = 2;
+inline constexpr uint8_t kLastDeathKind = 3;
+// A follow-up kind or a sequence that names nothing.
+inline constexpr uint8_t kNone = 255;
 
 enum class Outcome : uint8_t { Running, Complete, GameOver };
 MORVEK_ENUM_NAMES(Outcome, "Running", "Complete", "GameOver")
@@ -59,7 +68,16 @@ struct Events {
     // Slot 0 armed with the starting event when it can be, nothing else.
     static Events make(const std::vector<morvek_assets::script::Event>& events, const roster::Roster& roster,
                        size_t player);
+    // Empties slot `slot` (0 or 1) and arms it with the event of `kind`;
+    // a death kind also needs its actor's health above 0.
+    void update(size_t slot, uint8_t kind, const std::vector<morvek_assets::script::Event>& events,
+                const roster::Roster& roster, size_t player);
 };
+
+// Whether the event's trigger holds for its actor, the player and the
+// event time.
+bool triggered(const morvek_assets::script::Event& event, const actor::Actor& target, const actor::Actor& player,
+               int32_t time);
 
 // The first event of the kind and the actor it watches, when both exist and
 // the actor is not gone (dead with its death motion ended).

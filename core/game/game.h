@@ -162,10 +162,16 @@ struct Game {
     // Hands off and re-arms the stage events before the world moves; may
     // start a cinematic or decide the mission.
     Status stage_events();
+    // The hand-off of a triggered event: the clock it triggered at, its
+    // follow-ups armed; true when it decided the mission.
+    Result<bool> event_handoff(const events::Pending& pending);
     // Wakes and lays to rest the actors by distance and the packet budget.
     Status activate();
 
     // --- Cinematics ----------------------------------------------------------
+    // Starts the scene of `sequence` for a triggered event; false when it
+    // does not begin.
+    Result<bool> start_cinematic(uint8_t sequence);
     // Moves the camera along the running cinematic's pan instead of the
     // gameplay camera.
     Status cinematic_camera(uint16_t pad);

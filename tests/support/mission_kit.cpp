@@ -1,6 +1,9 @@
 #include "tests/support/mission_kit.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -131,7 +134,8 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     disc.story = {StoryRecord{key, kCitizenKind, {12, 0, -12}, 1024, 0},
                   StoryRecord{key, kBossKind, {40, 0, -40}, 2048, 0}};
 
-    // Stage events: the start, an area-triggered end, the two deaths.
+    // Stage events: the start, an area-triggered end, the two deaths. None
+    // plays a cinematic.
     EventRecord start;
     start.id = 0;
     start.next_first = 1;  // arms the end
@@ -140,13 +144,21 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     end.id = 1;
     end.actor = 255;
     end.mode = 1;  // the player inside the bounds
-    end.bounds = {48, 52, -5, 5, -52, -48};
+    end.bounds = {kEndArea[0], kEndArea[1], -5, 5, kEndArea[2], kEndArea[3]};
     EventRecord death;
     death.id = 2;
     death.actor = 255;
+    death.mode = 1;  // the player died inside the bounds
+    death.bounds = {kDeathArea[0], kDeathArea[1], -5, 5, kDeathArea[2], kDeathArea[3]};
     EventRecord boss_death;
     boss_death.id = 3;
     boss_death.actor = uint8_t(kBossKind);
+    boss_death.mode = 5;  // the boss's health at most 0
+    for (EventRecord* e : {&start, &end, &death, &boss_death}) {
+        e->param = 255;
+        if (e != &start) e->next_first = 255;
+        e->next_second = 255;
+    }
     disc.scripts.clear();
     disc.scripts[morvek_assets::script::stage_events_name(kKitStage)] = event_file({start, end, death, boss_death});
     // One sequence: place the citizen, play its run, a caption, waits.
@@ -226,6 +238,18 @@ void MissionKit::install(ActorWorld& world, stage::MissionAssets assets) {
     world.assets = std::move(assets);
     world.use_terrain(world.assets.terrain);
     world.props = morvek_core::misc::Misc::make(world.assets.misc, world.scene);
+}
+
+const morvek_core::game::Game& MissionKit::shared(bool full_cast, uint32_t seed) {
+    static std::map<std::pair<bool, uint32_t>, morvek_core::game::Game> built;
+    const auto key = std::make_pair(full_cast, seed);
+    if (auto found = built.find(key); found != built.end()) return found->second;
+    auto made = MissionKit(full_cast).game(seed);
+    if (!made.ok()) {
+        std::fprintf(stderr, "the kit mission does not build: %s\n", made.error().c_str());
+        std::abort();
+    }
+    return built.emplace(key, std::move(made).value()).first->second;
 }
 
 }  // namespace morvek_test

@@ -18,9 +18,11 @@
 // two objects, a clone and a pickup; a story citizen and a story boss; the
 // appearance table, body tables, commands, camera tables, life styles and
 // map placement; stage events (start 0, an area-triggered end 1, deaths 2
-// and 3) and a cutscene of one sequence (place, play, caption, waits).
+// (an area) and 3 (the boss's health)) and a cutscene of one sequence
+// (place, play, caption, waits).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -59,6 +61,11 @@ inline constexpr int32_t kLayoutGuardZ = -20000;
 inline constexpr int16_t kGuardProgram = 0x1234;
 // Layout l's pickup: item kind 3 + l.
 inline constexpr uint32_t kLayoutPickupKind = 3;
+// The stage events' areas (x min, x max, z min, z max, in thousands): the
+// player entering the first ends the mission, dying in the second answers
+// the death events.
+inline constexpr std::array<int16_t, 4> kEndArea = {48, 52, -52, -48};
+inline constexpr std::array<int16_t, 4> kDeathArea = {60, 63, -63, -60};
 
 struct MissionKit {
     // `full_cast`: every layout fills all 30 slots with guards.
@@ -95,6 +102,10 @@ struct MissionKit {
     // default equipment.
     morvek_assets::Result<morvek_core::game::Game> game(uint32_t seed = 1, uint16_t hero = 0,
                                                         uint64_t layout = 0) const;
+
+    // The kit's game built once per process for each cast and seed; tests
+    // play copies of it. A kit that does not build stops the tests.
+    static const morvek_core::game::Game& shared(bool full_cast = false, uint32_t seed = 0x5EED);
 
     // The actor world takes the mission: its assets, terrain and the props
     // table of its stage.
