@@ -86,7 +86,6 @@ void BM_CorpseUpdate(benchmark::State& state) {
         auto actx = w.action_context();
         if (!run(state, b.corpse(ctx, actx))) return;
         w.effects.corpse_shadows.clear();
-        ++actx.clock;
     }
     if (b.attribute & actor::kAlarm) state.SkipWithError("the body was found");
 }

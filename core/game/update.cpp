@@ -288,7 +288,8 @@ Status Game::update_actor(actor::Actor& a, uint16_t pad) {
     visible_actors.push_back(a.id);
     if (intelligence.action_halt != ai::Halt::Off) return {};
     if (is_player) return a.look_at_camera(world);
-    const actor::Actor* target = is_player ? &a : roster.get(player);
+    // Looked up again: the control step may have grown the roster.
+    const actor::Actor* target = roster.get(player);
     if (!target) return fail("Actor no longer exists");
     return a.look_at_target(target->root_model, world);
 }
