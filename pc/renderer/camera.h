@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include <glm/mat4x4.hpp>
+
+#include "core/math/math.h"
 #include "pc/gpu/gpu.h"
 
 namespace morvek_pc::renderer {
@@ -13,5 +16,11 @@ namespace morvek_pc::renderer {
 // one more for a multiple of 6, so that no array there has the layer count
 // of a cube map (0 gives 3, 1 gives 2, 6 gives 7).
 uint32_t array_layers(const gpu::Device& device, uint32_t layers);
+
+// The game's camera transform (camera space x right, y down, z forward) as a
+// right-handed view matrix looking down -z: the y and z rows negated, the
+// rotation scaled from 4.12, the translation kept in world units.
+// Column-major, for column vectors.
+glm::mat4 view_matrix(const morvek_core::math::Matrix& camera);
 
 }  // namespace morvek_pc::renderer
