@@ -23,4 +23,9 @@ uint32_t array_layers(const gpu::Device& device, uint32_t layers);
 // Column-major, for column vectors.
 glm::mat4 view_matrix(const morvek_core::math::Matrix& camera);
 
+// The main game's view-projection for a target of width / height `aspect`:
+// the view matrix above under a perspective of about 43.6 degrees vertical
+// field of view, depth 0 at 50 world units and 1 at 250,000.
+glm::mat4 game_camera(const morvek_core::math::Matrix& camera, float aspect);
+
 }  // namespace morvek_pc::renderer

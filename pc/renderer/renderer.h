@@ -19,6 +19,7 @@
 #include "pc/renderer/shadows.h"
 #include "pc/renderer/timing.h"
 #include "pc/settings/graphics.h"
+#include "pc/visuals/sky.h"
 
 namespace morvek_pc::renderer {
 
@@ -110,6 +111,9 @@ struct Renderer {
     std::optional<float> frame_delta;
     Size size;
     std::optional<std::pair<float, float>> fog_range;
+    // The sky cycle's light of this frame; the game view stores one while
+    // the cycle is enabled.
+    std::optional<visuals::sky::Daylight> daylight;
     gpu::TextureFormat surface_format = gpu::TextureFormat::Rgba8Unorm;
     // The settings the current objects were built for: at first the
     // defaults, whose optional components are all off, as built.

@@ -1,0 +1,25 @@
+// The sun and moon cycle's light at a time of day, as the game view hands it
+// to the renderer once per drawn frame.
+#pragma once
+
+#include <array>
+
+#include "assets/fields.h"
+
+namespace morvek_pc::visuals::sky {
+
+struct Daylight {
+    std::array<float, 3> direction{};  // unit, from the scene toward the sun or moon; negative y up
+    std::array<float, 3> color{};      // of the sun or moon light
+    float intensity = 0;
+    float ambient = 0;
+    float shade = 0;  // 0.65 at night, 0.15 in full daylight
+    float day = 0;    // 0 night, 1 day, smooth through twilight
+    std::array<float, 3> sky{};  // sky colour, also the fog colour
+    float relight = 0;           // share of the baked night shading to fade
+
+    MORVEK_FIELDS(direction, color, intensity, ambient, shade, day, sky, relight)
+    bool operator==(const Daylight&) const = default;
+};
+
+}  // namespace morvek_pc::visuals::sky
