@@ -6,11 +6,15 @@
 
 #include <cstdlib>
 
+#include "pc/renderer/camera.h"
+#include "pc/renderer/frame_camera.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/pipelines.h"
 #include "pc/renderer/renderer.h"
 #include "pc/renderer/scene_program.h"
 #include "pc/renderer/shadows.h"
+#include "pc/renderer/sky.h"
+#include "pc/renderer/sun.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/texture_files.h"
 
@@ -82,5 +86,32 @@ void BM_SceneCompileAndLink(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SceneCompileAndLink)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One displayed frame's camera work on the CPU: the view-projection, the
+// camera record with both inversions (rain haze asks for the rays), its
+// float list, the sun's projection and the sky quad.
+void BM_FrameCameraWork(benchmark::State& state) {
+    morvek_pc::settings::Graphics graphics;
+    graphics.sky.enabled = true;
+    graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+    morvek_pc::visuals::sky::Daylight daylight;
+    daylight.direction = {0.3f, -0.8f, 0.52f};
+    morvek_core::math::Matrix camera;
+    camera.rotation = {{{3547, 0, -2048}, {0, 4096, 0}, {2048, 0, 3547}}};
+    camera.translation = {-1500, 800, 12000};
+    const glm::vec3 light(-daylight.direction[0], -daylight.direction[1], -daylight.direction[2]);
+    for (auto _ : state) {
+        const glm::mat4 matrix = renderer::game_camera(camera, 16.0f / 9.0f);
+        const auto record = renderer::Camera::make(
+            matrix, {graphics, {1920, 1080}, true, std::nullopt, &daylight, 1.5f, false, false});
+        auto values = record.values();
+        const glm::mat4 sun = renderer::sun::matrix(graphics.lighting.directional, matrix, light);
+        const auto sky = renderer::sky::geometry(matrix);
+        benchmark::DoNotOptimize(values);
+        benchmark::DoNotOptimize(sun);
+        benchmark::DoNotOptimize(sky);
+    }
+}
+BENCHMARK(BM_FrameCameraWork)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -95,6 +95,10 @@ Camera Camera::make(const glm::mat4& view_projection, const CameraSources& sourc
     c.options = {sources.post ? 1.0f : percent(g.exposure), flag(g.textures), flag(g.shading),
                  g.mipmaps ? 2.0f : (g.bilinear ? 1.0f : 0.0f)};
 
+    // From the day-light sample: the fog colour is its sky colour, the
+    // daylight factor its day factor, and the scenery flattening (mixing
+    // textured scenery toward white) the share of baked night shading it
+    // fades.
     glm::vec3 fog_color(0.0f);
     if (daylight)
         fog_color = {daylight->sky[0], daylight->sky[1], daylight->sky[2]};
