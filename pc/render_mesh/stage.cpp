@@ -69,20 +69,20 @@ void append_face(std::vector<Vertex>& out, const Geometry& geometry, const Face&
     if (face.double_sided) flags |= DOUBLE_SIDED;
     if (fog) flags |= FOG;
 
-    constexpr std::array<size_t, 6> kOrder = {0, 1, 2, 1, 3, 2};
-    const size_t emitted = count == 4 ? 6 : 3;
-    for (size_t k = 0; k < emitted; ++k) {
-        const size_t i = kOrder[k];
+    // Each corner's vertex once; a quad's shared corners are copied.
+    std::array<Vertex, 4> corners;
+    for (size_t i = 0; i < count; ++i) {
         const auto& corner = face.corners[i];
-        Vertex v;
+        Vertex& v = corners[i];
         v.position = p[i];
         v.color = {float(corner.colour[0]) / scale, float(corner.colour[1]) / scale, float(corner.colour[2]) / scale};
         v.uv = {float(corner.uv[0]), float(corner.uv[1])};
         v.page = textured ? face.texture->page : 0;
         v.palette = textured ? face.texture->clut : 0;
         v.flags = flags;
-        out.push_back(v);
     }
+    out.insert(out.end(), {corners[0], corners[1], corners[2]});
+    if (count == 4) out.insert(out.end(), {corners[1], corners[3], corners[2]});
 }
 
 std::span<const Face> draw_tmd_faces(const Geometry& geometry) {
