@@ -234,6 +234,18 @@ TEST(VisitHingedParts, ANegativeSwingTurnsTheLeavesTheOtherWay) {
     }
 }
 
+TEST(VisitHingedParts, MissingRowsModelsAndPlacementsSkip) {
+    Game g = morvek_test::posed_game();
+    g.assets.trial_setup->marked = {1, 40};  // no placement 40
+    g.assets.placements[1].part = 77;        // no object model 77
+    std::get<morvek_assets::misc::kind::HingedAlternate>(g.misc.objects[2].kind).index = 9;  // no gate row 9
+    g.assets.misc.hinged[0].models[1] = 50;  // no object model 50
+    std::vector<Visit> out;
+    rm::visit_hinged_parts(g, recorder(out));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].key, (Part{part::Hinged{0, 0, 0}}));
+}
+
 TEST(VisitStage, TheWalkOfTheStaticStage) {
     const Game g = morvek_test::posed_game();
     std::vector<std::pair<const Geometry*, Matrix>> out;
