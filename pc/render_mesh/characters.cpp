@@ -28,7 +28,15 @@ void append_character(std::vector<Vertex>& out, Geometries geometries, const Mat
 }
 
 std::vector<Vertex> characters(const Game& game, const ModelSet* models) {
+    // The disc faces' vertices first, so that the new list is allocated once.
+    size_t expected = 0;
+    visuals::appearance::visit_parts(game, false, models, nullptr, [&](const Part&, Geometries geometries, const Matrix&) {
+        for (const auto& geometry : geometries)
+            for (const Face& face : draw_tmd_faces(geometry))
+                if (!face.translucent) expected += face.corners.size() == 4 ? 6 : 3;
+    });
     std::vector<Vertex> out;
+    out.reserve(expected);
     visuals::appearance::visit_parts(game, false, models, nullptr,
                                      [&](const Part& key, Geometries geometries, const Matrix& matrix) {
                                          append_character(out, geometries, matrix, models, key, false, false);
