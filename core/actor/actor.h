@@ -229,7 +229,7 @@ struct Actor {
     Result<Vector3<int32_t>> collision_center(const Context& ctx) const;
     // The sheathing settings while the weapon is holstered.
     std::optional<game::sheathing::Settings> sheathed_settings() const;
-    Status initialize_rendered(scene::Scene& scene, const math::Math& math);
+    Status initialize_rendered(const scene::Scene& scene, const math::Math& math);
     Status setup_weapons(const MissionAssets& assets, scene::Scene& scene);
     Status weapon(const MissionAssets& assets, scene::Scene& scene, size_t part, int16_t id, bool hitbox,
                   size_t hand, size_t slot);

@@ -52,6 +52,11 @@ Result<scene::Model*> scene_model(scene::Scene& scene, size_t index) {
     return &scene.models[index];
 }
 
+Result<const scene::Model*> scene_model(const scene::Scene& scene, size_t index) {
+    if (index >= scene.models.size()) return fail("Missing coordinate");
+    return &scene.models[index];
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -199,7 +204,7 @@ std::optional<game::sheathing::Settings> Actor::sheathed_settings() const {
     return sheathing->settings;
 }
 
-Status Actor::initialize_rendered(scene::Scene& scene, const math::Math& math) {
+Status Actor::initialize_rendered(const scene::Scene& scene, const math::Math& math) {
     drawn_mesh_kind = mesh_kind;
     const Matrix base = root(math);
     part_matrices = motion.pose.matrices(math, base);

@@ -11,6 +11,7 @@
 #include "core/misc/misc.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/model_files.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/script_builder.h"
 
@@ -250,6 +251,130 @@ const morvek_core::game::Game& MissionKit::shared(bool full_cast, uint32_t seed)
         std::abort();
     }
     return built.emplace(key, std::move(made).value()).first->second;
+}
+
+morvek_assets::model::Geometry kit_geometry(int16_t tag) {
+    morvek_assets::model::Geometry g;
+    g.vertices = {{tag, 0, 0}, {0, tag, 0}, {0, 0, tag}, {tag, tag, 0}};
+    g.faces.push_back(polygon_face(0, {0, 1, 2}));
+    auto translucent = polygon_face(0, {1, 3, 2});
+    translucent.translucent = true;
+    g.faces.push_back(translucent);
+    return g;
+}
+
+morvek_core::game::Game posed_game() {
+    using morvek_core::math::Matrix;
+    namespace kind = morvek_assets::misc::kind;
+    morvek_core::game::Game g = MissionKit::shared();
+    auto& assets = g.assets;
+
+    auto bodies = std::make_shared<morvek_assets::stage::CharacterModels>(assets.character_models());
+    for (size_t m = 0; m < 2; ++m) {
+        morvek_assets::stage::Parts parts(5);
+        for (size_t k = 0; k < 5; ++k) parts[k].geometry = {kit_geometry(int16_t(100 * (m + 1) + k))};
+        (*bodies)[kPosedModels[m]] = parts;
+    }
+    assets.models = bodies;
+    auto held = std::make_shared<morvek_assets::weapon::GeometryMap>();
+    for (size_t i = 0; i < kPosedItems.size(); ++i) (*held)[kPosedItems[i]] = {kit_geometry(int16_t(300 + i))};
+    assets.weapons.models = held;
+    auto sheathed = std::make_shared<morvek_assets::weapon::GeometryMap>();
+    (*sheathed)[4] = {kit_geometry(404)};
+    (*sheathed)[19] = {kit_geometry(419)};
+    (*sheathed)[5] = {kit_geometry(405)};
+    assets.weapons.grips = sheathed;
+
+    const auto root = [&] {
+        g.scene.models.push_back(morvek_core::scene::Model{});
+        return g.scene.models.size() - 1;
+    };
+    const auto weapon = [&](int16_t number) {
+        morvek_core::actor::weapon::Weapon w;
+        w.number = number;
+        w.model = root();
+        w.offset = Matrix{morvek_core::math::kIdentityRotation, {number, 7, int32_t(w.model)}};
+        return w;
+    };
+
+    const size_t player = g.player;
+    morvek_core::actor::Actor first = g.player_actor().clone();
+    for (auto& slot : g.roster.slots) slot.reset();
+    const size_t second_slot = std::max<size_t>(player + 1, 2);
+    const size_t third_slot = second_slot + 1;
+    if (g.roster.slots.size() <= third_slot) g.roster.slots.resize(third_slot + 1);
+
+    const auto pose = [&](morvek_core::actor::Actor& a, size_t id, size_t m) {
+        a.id = id;
+        a.kind = int16_t(m);
+        a.mesh_kind = a.drawn_mesh_kind = kPosedModels[m];
+        a.attribute = 0;
+        a.models.clear();
+        a.part_matrices.clear();
+        for (size_t k = 0; k < 5; ++k) {
+            a.models.push_back(root());
+            a.part_matrices.push_back(Matrix{morvek_core::math::kIdentityRotation,
+                                             {int32_t(1000 * (m + 1) + 10 * k), int32_t(k), 0}});
+        }
+        a.render_mask = 0x1F;
+        a.weapons = {};
+        a.sheathing = morvek_core::game::sheathing::State{};
+    };
+    pose(first, player, 0);
+    first.render_mask = 0x17;
+    first.weapons[0] = weapon(kPosedItems[0]);
+    first.weapons[2] = weapon(4);
+    first.weapons[3] = weapon(19);
+    first.weapons[4] = weapon(kPosedItems[1]);
+    morvek_core::actor::Actor second = first.clone();
+    pose(second, second_slot, 1);
+    second.weapons[1] = weapon(kPosedItems[2]);
+    second.weapons[2] = weapon(19);
+    second.weapons[3] = weapon(4);
+    morvek_core::actor::Actor third = second.clone();
+    pose(third, third_slot, 1);
+    third.attribute = 0x80;
+
+    g.roster.slots[player] = std::move(first);
+    g.roster.slots[second_slot] = std::move(second);
+    g.roster.slots[third_slot] = std::move(third);
+    g.roster.live = {player, second_slot, third_slot};
+    g.visible_actors = {second_slot, player};
+    g.drawing.step = morvek_core::drawing::Step::Normal;
+
+    morvek_assets::model::Part map_part;
+    map_part.offset = {1, -2, 3};
+    map_part.geometry = {kit_geometry(500)};
+    assets.map = std::make_shared<const morvek_assets::stage::Parts>(morvek_assets::stage::Parts{map_part});
+    morvek_assets::stage::Parts objects(4);
+    for (size_t i = 0; i < objects.size(); ++i) objects[i].geometry = {kit_geometry(int16_t(600 + i))};
+    assets.objects = std::make_shared<const morvek_assets::stage::Parts>(objects);
+    assets.placements.clear();
+    for (uint32_t i = 0; i < 4; ++i) {
+        morvek_assets::stage::Placement p;
+        p.part = i;
+        p.position = {int32_t(10000 + i), i == 2 ? 1000000 : -int32_t(i), int32_t(i)};
+        p.facing = int32_t(256 * i);
+        assets.placements.push_back(p);
+    }
+    assets.trial_setup = morvek_assets::trial::setup::Setup{};
+    assets.trial_setup->marked = {1, 2};
+
+    assets.misc.hinged = {morvek_assets::misc::Hinged{{0, 1}, 1000}};
+    assets.misc.hinged_alternate = {morvek_assets::misc::Hinged{{2, std::nullopt}, 500}};
+    g.misc.objects.clear();
+    morvek_core::misc::Object door;
+    door.position = {2000, -100, -3000};
+    door.kind = kind::HingedPrimary{512, 0};
+    door.angle = 1024;
+    morvek_core::misc::Object plain;
+    plain.kind = kind::Plain{};
+    morvek_core::misc::Object gate;
+    gate.position = {4000, 0, -5000};
+    gate.kind = kind::HingedAlternate{-256, 0};
+    gate.angle = 512;
+    g.misc.objects = {door, plain, gate};
+    return g;
 }
 
 }  // namespace morvek_test

@@ -115,4 +115,27 @@ private:
     mutable std::list<morvek_assets::Bytes> executables_;  // every file `executable` was made from
 };
 
+// The kit's game posed for the render walks, every id in the 900s:
+// - the player (kind 0, model kPosedModels[0]) and a second actor (kind 1,
+//   model kPosedModels[1]) of five body parts each, on scene nodes of
+//   their own (roots appended to the scene) with distinct part matrices;
+//   the player's visible-part mask lacks part 3;
+// - held items kPosedItems in slots 0 and 4 (player) and 1 (second);
+//   sheathed swords (models 4 and 19) in slots 2 and 3 of both, both with a
+//   sheathing set-up; every slot on a scene root of its own;
+// - a third actor with attribute 0x80 (left out of the presented walk);
+// - roster order (player, second, third), shown list (second, player);
+// - every geometry one opaque and one semi-transparent triangle whose
+//   vertices carry a tag of its own (kit_geometry);
+// - a map part at offset (1, -2, 3); object models 0 to 3; placements of
+//   models 0 to 3 with placements 1 and 2 moving in a tile mission's set-up
+//   and placement 2 parked at y 1,000,000;
+// - a door (object 0; hinge row 0: leaves of models 0 and 1, D = 1000,
+//   E = 1024), a plain prop (object 1) and a gate (object 2; row 0 of the
+//   gate list: leaf 0 of model 2, D = 500, E = 512).
+inline constexpr std::array<int16_t, 2> kPosedModels = {900, 901};
+inline constexpr std::array<int16_t, 3> kPosedItems = {910, 911, 912};
+morvek_assets::model::Geometry kit_geometry(int16_t tag);
+morvek_core::game::Game posed_game();
+
 }  // namespace morvek_test

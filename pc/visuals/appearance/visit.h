@@ -1,0 +1,17 @@
+// The one road by which the consumers of the main game's character geometry
+// see the drawn actors: every drawn part with its key, geometry and matrix,
+// the matrix taken from the interpolation frame where it holds the key.
+#pragma once
+
+#include "core/game/game.h"
+#include "pc/render_mesh/model_set.h"
+#include "pc/render_mesh/visitors.h"
+#include "pc/visuals/interpolation.h"
+
+namespace morvek_pc::visuals::appearance {
+
+// `models` and `frame` may be null.
+void visit_parts(const morvek_core::game::Game& game, bool presented, const render_mesh::ModelSet* models,
+                 const interpolation::Frame* frame, const render_mesh::PartCallback& visitor);
+
+}  // namespace morvek_pc::visuals::appearance
