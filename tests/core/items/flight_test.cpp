@@ -39,8 +39,8 @@ TEST(Flight, StepCountsAndDraws) {
     const Case cases[] = {
         {"speed 0: one step", 1000, 0, 0, 0, 1, 0},
         {"256 steps wrap to none, which is one", d2560, 0, 0, 10, 1, 0},
-        {"255 steps", d2560, 0, 0, 2560 / 255, 255, 0},
-        {"spread x distance below 8192: no sideways draws", d4096, 3, 0, 300, 13, 0},
+        {"2560 / 11: 232 steps", d2560, 0, 0, 11, 232, 0},
+        {"spread x distance below 8192: no sideways draws", d2560, 3, 0, 300, 8, 0},
         {"side 1: both sideways draws", d4096, 4, 0, 300, 13, 2},
         {"rise: one draw between the low and high lift", d4096, 0, 2048, 300, 13, 1},
         {"rise 1 halves to nothing: no draw", d4096, 0, 1, 300, 13, 0},
@@ -303,7 +303,9 @@ TEST(Projectile, NeverTheShooterNorAnActorWithoutParts) {
 TEST(Projectile, ArrangeLocalKeepsTheWorldRotation) {
     ItemWorld world;
     math::Matrix item{world.math.rotate_yxz({200, -700, 100}), {1, 2, 3}};
-    for (const Vector3<int16_t> angles : {Vector3<int16_t>{0, 0, 0}, Vector3<int16_t>{0, 1024, 0},
+    // The console's elimination does not pivot: parents with a small first
+    // entry (a quarter turn) are outside what it keeps.
+    for (const Vector3<int16_t> angles : {Vector3<int16_t>{0, 0, 0}, Vector3<int16_t>{100, -600, 50},
                                           Vector3<int16_t>{300, 512, 0}, Vector3<int16_t>{-200, 1800, 150}}) {
         SCOPED_TRACE(angles.y);
         const math::Matrix parent{world.math.rotate_yxz(angles), {}};

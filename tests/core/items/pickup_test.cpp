@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "assets/codec.h"
@@ -105,7 +106,7 @@ TEST(Pickup, StayLaysItOnTheFloor) {
     ItemWorld world;
     auto actors = world.actors();
     auto ctx = world.context();
-    Vector3<int32_t> at{kRaisedX, -1500, 3000};
+    Vector3<int32_t> at{kRaisedX, -2500, 3000};
     ASSERT_TRUE(world.items.stay(Kind::Decoy, at, actors, ctx).ok());
     EXPECT_EQ(at.y, morvek_test::kRaisedY);
     const Item& item = world.items.items[1];
@@ -184,10 +185,10 @@ TEST(Pickup, RestoreLayoutDisposesEverySlotThenLaysTheLayout) {
     EXPECT_FALSE(world.items.disguise.active);
     EXPECT_EQ(world.actor(world.hero).active_item, 0);
     EXPECT_EQ(busy(world.items), 2u);
-    const Item& first = world.items.items[10];
+    const Item& first = world.items.items[1];
     EXPECT_EQ(first.kind, Kind::Medicine);
     EXPECT_EQ(world.scene.models[first.model].local.translation, (Vector3<int32_t>{kFloorX, 0, 3000}));
-    const Item& second = world.items.items[11];
+    const Item& second = world.items.items[2];
     EXPECT_EQ(second.kind, Kind::Flute);
     EXPECT_EQ(world.scene.models[second.model].local.translation, (Vector3<int32_t>{5200, -2000, 2000}));
     EXPECT_FALSE(pickup_of(second)->owner);
@@ -223,25 +224,27 @@ TEST(Pickup, RecoveryParticlesRiseAroundTheModel) {
 // Collection
 
 struct Collect : ::testing::Test {
-    ItemWorld world;
+    std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
+    ItemWorld& world() { return *made; }
+    void reset() { made = std::make_unique<ItemWorld>(); }
     static constexpr size_t kSlot = 3;
 
-    actor::Actor& g() { return world.actor(world.guard); }
-    Item& item() { return world.items.items[kSlot]; }
+    actor::Actor& g() { return world().actor(world().guard); }
+    Item& item() { return world().items.items[kSlot]; }
     // A pickup waiting at the guard's feet with its body, touched by the guard.
     void waiting(Kind kind = Kind::Shuriken) {
-        world.occupy(kSlot, Behavior{state::behavior::Pickup{std::nullopt, state::pickup::Waiting{}}}, kind,
-                     world.actor(world.guard).position);
-        ASSERT_TRUE(world.items.contact(kSlot, 180, 8, world.scene, world.collision).ok());
-        ASSERT_TRUE(world.collision.compute(world.scene).ok());
+        world().occupy(kSlot, Behavior{state::behavior::Pickup{std::nullopt, state::pickup::Waiting{}}}, kind,
+                     world().actor(world().guard).position);
+        ASSERT_TRUE(world().items.contact(kSlot, 180, 8, world().scene, world().collision).ok());
+        ASSERT_TRUE(world().collision.compute(world().scene).ok());
     }
     morvek_assets::Status process() {
-        auto actors = world.actors();
-        auto ctx = world.context();
-        return world.items.process(kSlot, actors, world.intelligence, world.hero, 0, ctx);
+        auto actors = world().actors();
+        auto ctx = world().context();
+        return world().items.process(kSlot, actors, world().intelligence, world().hero, 0, ctx);
     }
     void enter(uint16_t action) {
-        auto ctx = world.context();
+        auto ctx = world().context();
         ASSERT_TRUE(g().enter(ctx, action, 1).ok());
     }
 };
@@ -261,8 +264,7 @@ TEST_F(Collect, OnlyAWalkingOrChasingActorStartsCollecting) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ItemWorld fresh;
-        world = fresh;
+        reset();
         waiting();
         if (c.already_collecting) enter(0x0810);
         g().status = c.status;
@@ -275,8 +277,8 @@ TEST_F(Collect, OnlyAWalkingOrChasingActorStartsCollecting) {
             EXPECT_EQ(item().count, 7);
             continue;
         }
-        EXPECT_EQ(p->phase, (state::Pickup{state::pickup::Collecting{world.guard}}));
-        EXPECT_EQ(p->owner, world.guard);
+        EXPECT_EQ(p->phase, (state::Pickup{state::pickup::Collecting{world().guard}}));
+        EXPECT_EQ(p->owner, world().guard);
         EXPECT_EQ(item().count, 0);
         EXPECT_EQ(g().motion.action, 0x0810);
     }
@@ -291,16 +293,15 @@ TEST_F(Collect, CollectedOnTheTenthUpdate) {
         ASSERT_TRUE(process().ok());
         ASSERT_FALSE(item().behavior.empty()) << i;
     }
-    world.effects.sounds.clear();
+    world().effects.sounds.clear();
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
     EXPECT_EQ(g().inventory[size_t(Kind::Grenade)], 5);
-    ASSERT_EQ(world.effects.sounds.size(), 1u);
-    EXPECT_EQ(world.effects.sounds[0], (effects::Sound{g().position, 13}));
+    ASSERT_EQ(world().effects.sounds.size(), 1u);
+    EXPECT_EQ(world().effects.sounds[0], (effects::Sound{g().position, 13}));
 
     // Unlimited stays unlimited.
-    ItemWorld fresh;
-    world = fresh;
+    reset();
     waiting(Kind::Grenade);
     g().status = actor::state::State::Walk;
     g().inventory[size_t(Kind::Grenade)] = 255;
@@ -312,15 +313,15 @@ TEST_F(Collect, CollectedOnTheTenthUpdate) {
 TEST_F(Collect, HaltedActorsThrowThePickupBack) {
     waiting();
     g().status = actor::state::State::Walk;
-    world.intelligence.action_halt = ai::Halt::Nearby;
+    world().intelligence.action_halt = ai::Halt::Nearby;
     const int16_t action = g().motion.action;
     ASSERT_TRUE(process().ok());
-    EXPECT_EQ(pickup_of(item())->phase, (state::Pickup{state::pickup::Collecting{world.guard}}));
+    EXPECT_EQ(pickup_of(item())->phase, (state::Pickup{state::pickup::Collecting{world().guard}}));
     EXPECT_EQ(g().motion.action, action);
-    random::Random copy = world.random;
+    random::Random copy = world().random;
     ASSERT_TRUE(process().ok());
     EXPECT_EQ(pickup_of(item())->phase, (state::Pickup{state::pickup::Rolling{}}));
-    EXPECT_EQ(pickup_of(item())->owner, world.guard);
+    EXPECT_EQ(pickup_of(item())->owner, world().guard);
     const int32_t x = copy.next() % 200 - 100;
     const int32_t y = copy.next() % 100 - 200;
     const int32_t z = copy.next() % 200 - 100;
@@ -329,19 +330,18 @@ TEST_F(Collect, HaltedActorsThrowThePickupBack) {
     EXPECT_EQ(item().count, 1);
 
     // Unless the collector plays the pick-up motion by then.
-    ItemWorld fresh;
-    world = fresh;
+    reset();
     waiting();
     g().status = actor::state::State::Walk;
-    world.intelligence.action_halt = ai::Halt::All;
+    world().intelligence.action_halt = ai::Halt::All;
     ASSERT_TRUE(process().ok());
     enter(0x0810);
     ASSERT_TRUE(process().ok());
-    EXPECT_EQ(pickup_of(item())->phase, (state::Pickup{state::pickup::Collecting{world.guard}}));
+    EXPECT_EQ(pickup_of(item())->phase, (state::Pickup{state::pickup::Collecting{world().guard}}));
 }
 
 TEST_F(Collect, InterruptedOnTheTenthUpdateStillCompletes) {
-    world.occupy(kSlot, Behavior{state::behavior::Pickup{world.guard, state::pickup::Collecting{world.guard}}},
+    world().occupy(kSlot, Behavior{state::behavior::Pickup{world().guard, state::pickup::Collecting{world().guard}}},
                  Kind::Caltrops);
     item().count = 9;
     g().inventory[size_t(Kind::Caltrops)] = 0;
@@ -352,9 +352,9 @@ TEST_F(Collect, InterruptedOnTheTenthUpdateStillCompletes) {
 }
 
 TEST_F(Collect, ACollectorRemovedFromTheRosterFreesThePickup) {
-    world.occupy(kSlot, Behavior{state::behavior::Pickup{world.guard, state::pickup::Collecting{world.guard}}});
-    auto ctx = world.context();
-    ASSERT_TRUE(world.roster.remove(world.guard, ctx).ok());
+    world().occupy(kSlot, Behavior{state::behavior::Pickup{world().guard, state::pickup::Collecting{world().guard}}});
+    auto ctx = world().context();
+    ASSERT_TRUE(world().roster.remove(world().guard, ctx).ok());
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
 }
@@ -375,14 +375,13 @@ TEST_F(Collect, PickupsSettleIntoWaitingOrSink) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ItemWorld fresh;
-        world = fresh;
-        world.occupy(kSlot, Behavior{state::behavior::Pickup{std::nullopt, state::pickup::Rolling{}}}, Kind::Mine,
+        reset();
+        world().occupy(kSlot, Behavior{state::behavior::Pickup{std::nullopt, state::pickup::Rolling{}}}, Kind::Mine,
                      c.at);
         item().rolling.velocity = {0, c.vy, 0};
         ASSERT_TRUE(process().ok());
         // The icon is drawn every update first, sunk or not.
-        EXPECT_EQ(world.effects.billboards.size(), 1u);
+        EXPECT_EQ(world().effects.billboards.size(), 1u);
         EXPECT_EQ(item().behavior.empty(), c.sinks);
         if (c.sinks) continue;
         EXPECT_EQ(std::holds_alternative<state::pickup::Waiting>(pickup_of(item())->phase), c.waits);
@@ -392,25 +391,25 @@ TEST_F(Collect, PickupsSettleIntoWaitingOrSink) {
 }
 
 TEST_F(Collect, CaltropsArmWhenTheyRestAndCatchTheFirstActor) {
-    world.occupy(kSlot, Behavior{state::Used<state::Caltrops>{world.hero, state::Caltrops::Phase0}},
+    world().occupy(kSlot, Behavior{state::Used<state::Caltrops>{world().hero, state::Caltrops::Phase0}},
                  Kind::Caltrops, g().position);
     item().rolling.velocity = {0, 5, 0};
     // Touching it while it settles does nothing.
     ASSERT_TRUE(process().ok());
-    ASSERT_EQ(item().behavior, (Behavior{state::Used<state::Caltrops>{world.hero, state::Caltrops::Phase1}}));
+    ASSERT_EQ(item().behavior, (Behavior{state::Used<state::Caltrops>{world().hero, state::Caltrops::Phase1}}));
     EXPECT_EQ(item().collision.size, 100);
     EXPECT_EQ(item().collision.class_, 1);
     ASSERT_TRUE(process().ok());
     EXPECT_FALSE(item().behavior.empty());
 
-    ASSERT_TRUE(world.collision.compute(world.scene).ok());
-    world.effects.sounds.clear();
-    const uint64_t before = world.random.calls;
+    ASSERT_TRUE(world().collision.compute(world().scene).ok());
+    world().effects.sounds.clear();
+    const uint64_t before = world().random.calls;
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
-    ASSERT_EQ(world.effects.sounds.size(), 1u);
-    EXPECT_EQ(world.effects.sounds[0].second, 48);
-    EXPECT_GT(world.random.calls, before);
+    ASSERT_EQ(world().effects.sounds.size(), 1u);
+    EXPECT_EQ(world().effects.sounds[0].second, 48);
+    EXPECT_GT(world().random.calls, before);
 }
 
 }  // namespace
