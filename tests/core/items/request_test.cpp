@@ -179,6 +179,19 @@ TEST(Request, PlayerShurikenAimsThroughTheSight) {
     EXPECT_EQ(blade.trail->ends, (std::array<actor::trail::Point, 2>{{{20, 0, 0}, {-20, 0, 0}}}));
 }
 
+TEST(Request, GrappleAimsThroughTheCamera) {
+    for (const std::optional<int16_t> stored : {std::optional<int16_t>(), std::optional<int16_t>(200)}) {
+        Request r(true);
+        r.world.camera.look_pitch = stored;
+        r.world.camera.direction = {55, 66};
+        ASSERT_TRUE(r.ask(Kind::Grapple).ok());
+        EXPECT_EQ(r.world.items.items[1].behavior, (Behavior{state::behavior::Grapple{r.id}}));
+        EXPECT_TRUE(r.a().aiming);
+        EXPECT_EQ(r.world.camera.mode, camera::kModeLook);
+        EXPECT_EQ(r.world.camera.direction, (std::array<int16_t, 2>{stored.value_or(-341), 0}));
+    }
+}
+
 TEST(Request, CaltropsScatterBehind) {
     Request r;
     random::Random copy = r.world.random;
