@@ -198,14 +198,26 @@ TEST(Rolling, WaterSplashesFrom21) {
 }
 
 TEST(Rolling, WallPushesBackAlongTheSlopeStep) {
-    // Over the water, 1,200 above it, into the raised floor's side: the far
-    // corners are walled off (code 2 | 8 = 10: entry (40, -40)).
-    Roll roll({3900, -1200, 3000}, {200, 0, 40});
-    roll.step();
-    EXPECT_EQ(roll.r.status, Status::Rebound);
-    EXPECT_EQ(roll.p, (Vector3<int32_t>{3900, -1200, 3000}));
-    EXPECT_EQ(roll.r.velocity, (std::array<int16_t, 3>{50 * 40, 0, 10 * -40}));
-    EXPECT_EQ(roll.world.random.calls, 0u);
+    // Over the water into the raised floor's side: the far corners are
+    // walled off (code 2 | 8 = 10: entry (40, -40)). A wall needs the floor
+    // under the item 501 or more below it; nearer, the item meets the water.
+    for (const int32_t y : {-1200, -501, -500}) {
+        SCOPED_TRACE(y);
+        Roll roll({3900, y, 3000}, {200, 0, 40});
+        random::Random copy = roll.world.random;
+        roll.step();
+        EXPECT_EQ(roll.p, (Vector3<int32_t>{3900, y, 3000}));
+        if (y <= -501) {
+            EXPECT_EQ(roll.r.status, Status::Rebound);
+            EXPECT_EQ(roll.r.velocity, (std::array<int16_t, 3>{50 * 40, 0, 10 * -40}));
+            EXPECT_EQ(roll.world.random.calls, 0u);
+        } else {
+            const int32_t x = copy.next() % 20 - 10;
+            const int32_t z = copy.next() % 20 - 10;
+            EXPECT_EQ(roll.r.status, Status::Airborne);
+            EXPECT_EQ(roll.r.velocity, (std::array<int16_t, 3>{int16_t(x), 0, int16_t(z)}));
+        }
+    }
 }
 
 TEST(Rolling, LostWithoutAnyFloor) {
