@@ -1,5 +1,6 @@
 // The item table's per-update drawing (30 items, each drawn as a model and
-// as a sprite) and an allocation on a full table, which disposes a slot.
+// as a sprite), an allocation on a full table, which disposes a slot, the
+// per-update dispatch over a full table and the projectile aim.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "core/actor/context.h"
 #include "core/items/items.h"
+#include "core/items/projectile.h"
 #include "tests/support/actor_world.h"
 
 namespace {
@@ -91,5 +93,59 @@ void BM_ItemsAllocateFull(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ItemsAllocateFull);
+
+// A full table in the update with 10 actors on the roster: 10 pickups
+// rolling over the hole (every update a ground step, three draws and the
+// icon), 10 pickups waiting on the floor and 10 armed caltrops (a contact
+// query and the icon each).
+void BM_ItemsStep(benchmark::State& state) {
+    ItemWorld world;
+    for (int i = 0; i < 6; ++i) (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 8000 + 200 * i});
+    using namespace items::state;
+    for (size_t s = 0; s < items::kSlots; ++s) {
+        const int32_t z = 2000 + int32_t(s) * 250;
+        if (s < 10) {
+            world.occupy(s, Behavior{behavior::Pickup{std::nullopt, pickup::Rolling{}}}, items::kind::Kind::Mine,
+                         {morvek_test::kHoleX, -300, z});
+        } else if (s < 20) {
+            world.occupy(s, Behavior{behavior::Pickup{std::nullopt, pickup::Waiting{}}}, items::kind::Kind::Medicine,
+                         {morvek_test::kFloorX - 600, 0, z});
+            check(world.items.contact(s, 180, 8, world.scene, world.collision));
+        } else {
+            world.occupy(s, Behavior{Used<Caltrops>{world.hero, Caltrops::Phase1}}, items::kind::Kind::Caltrops,
+                         {morvek_test::kFloorX + 600, 0, z});
+            check(world.items.contact(s, 100, 1, world.scene, world.collision));
+        }
+    }
+    check(world.collision.compute(world.scene));
+    uint32_t tick = 1;
+    for (auto _ : state) {
+        world.items.begin_tick();
+        world.effects.begin_tick();
+        world.drawing.bytes = 0;
+        auto ctx = world.context();
+        check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
+        benchmark::DoNotOptimize(world.items.drawings.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(items::kSlots));
+}
+BENCHMARK(BM_ItemsStep);
+
+// The aim of one shot over 30 actors, all in the roster's list.
+void BM_ProjectileTarget(benchmark::State& state) {
+    ItemWorld world;
+    while (world.roster.live.size() < 30) {
+        const int32_t k = int32_t(world.roster.live.size());
+        (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX - 900 + 60 * k, 0, 500 + 300 * k});
+    }
+    for (auto _ : state) {
+        auto actors = world.actors();
+        auto ctx = world.context();
+        const auto aimed = items::projectile::target(world.hero, {0, 2048, 0}, {morvek_test::kFloorX, -1000, 1000},
+                                                     actors, ctx);
+        benchmark::DoNotOptimize(aimed.value().aim);
+    }
+}
+BENCHMARK(BM_ProjectileTarget);
 
 }  // namespace

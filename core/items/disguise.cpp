@@ -2,6 +2,7 @@
 
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
+#include "core/items/items.h"
 #include "core/scene.h"
 
 namespace morvek_core::items::disguise {
@@ -44,3 +45,12 @@ Status Snapshot::apply(actor::Actor& actor, scene::Scene& scene) const {
 }
 
 }  // namespace morvek_core::items::disguise
+
+namespace morvek_core::items {
+
+using morvek_assets::Status;
+
+// Until its routine is built a worn disguise stays as it is.
+Status Items::process_disguise(size_t, Pass&) { return {}; }
+
+}  // namespace morvek_core::items

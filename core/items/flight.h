@@ -10,6 +10,19 @@
 #include "assets/result.h"
 #include "core/math/vector.h"
 
+namespace morvek_core::math {
+class Math;
+}
+namespace morvek_core::random {
+struct Random;
+}
+namespace morvek_core::actor {
+struct Context;
+}
+namespace morvek_core::items::rolling {
+struct Rolling;
+}
+
 namespace morvek_core::items::flight {
 
 struct Arc {
@@ -39,6 +52,16 @@ struct Flight {
     bool operator==(const Flight&) const = default;
 
     bool is_rolling() const { return std::holds_alternative<Ground>(value); }
+
+    // An arc from `start` to `end` in (distance / speed) mod 256 steps, at
+    // least one, rising by up to `rise` and bending sideways by up to
+    // `spread` (4096ths of the distance); up to three draws.
+    static Flight make(const math::Vector3<int32_t>& start, const math::Vector3<int32_t>& end, int32_t spread,
+                       int32_t rise, int32_t speed, const math::Math& math, random::Random& random);
+    // One update: the next point of the arc, the last one onto `end` and
+    // over to the ground motion with that step's velocity; on the ground
+    // the rolling record's step.
+    morvek_assets::Status step(math::Vector3<int32_t>& position, rolling::Rolling& rolling, actor::Context& ctx);
 };
 
 }  // namespace morvek_core::items::flight

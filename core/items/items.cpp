@@ -291,39 +291,4 @@ Status Items::capture_disguises(const actor::Actor& player, const actor::Actor& 
     return {};
 }
 
-// ---------------------------------------------------------------------------
-// Built by the request, pickup and behaviour code: until then requests,
-// drops and spills make nothing and succeed, and no slot is processed.
-
-Status Items::process(size_t, roster::Actors&, ai::Intelligence&, size_t, uint32_t, actor::Context&) { return {}; }
-
-Status Items::request(const ItemRequest&, actor::Actor&, size_t, roster::Roster&, actor::Context&) { return {}; }
-
-Status Items::request_napalm(size_t, const Vector3<int32_t>&, const Vector3<int32_t>&, uint8_t, roster::Actors&,
-                             actor::Context&) {
-    return {};
-}
-
-Status Items::wall_throw(kind::Kind, actor::Actor&, const Vector3<int32_t>&, int16_t, roster::Roster&,
-                         actor::Context&) {
-    return {};
-}
-
-Result<bool> Items::drop(kind::Kind, std::optional<size_t>, const Vector3<int32_t>&, const Vector3<int32_t>&,
-                         roster::Actors&, actor::Context&) {
-    return false;
-}
-
-Status Items::restore_layout(roster::Actors&, actor::Context&) { return {}; }
-
-Status Items::spill_inventory(size_t, roster::Actors&, actor::Context&) { return {}; }
-
-namespace use_item {
-
-Result<Vector3<int32_t>> throw_vector(const actor::Actor&, size_t, const Vector3<int32_t>&, actor::Context&) {
-    return Vector3<int32_t>{};
-}
-
-}  // namespace use_item
-
 }  // namespace morvek_core::items

@@ -22,6 +22,7 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
+#include "core/actor/state.h"
 #include "core/actor/trail.h"
 #include "core/effects/effects.h"
 #include "core/game/hud.h"
@@ -56,6 +57,12 @@ class Collision;
 }
 namespace morvek_core::drawing {
 struct Drawing;
+}
+namespace morvek_core::random {
+struct Random;
+}
+namespace morvek_core::terrain {
+struct Cursor;
 }
 namespace morvek_core::ai {
 struct Intelligence;
@@ -142,6 +149,23 @@ struct Item {
     uint16_t source_mode() const { return behavior.phase(); }
 };
 
+// The actor an item's body touched, and the collision slot of the contact.
+struct Hit {
+    size_t actor = 0;
+    size_t contact = 0;
+};
+
+// What one slot's update is given besides the slot: the roster with the
+// actor held apart, the controller's record, the player's roster index, the
+// update count and the world of the update.
+struct Pass {
+    roster::Actors& actors;
+    ai::Intelligence& intelligence;
+    size_t player = 0;
+    uint32_t tick = 0;
+    actor::Context& ctx;
+};
+
 // How an item sprite looks.
 struct SpriteLook {
     effects::Graphic graphic;
@@ -198,9 +222,72 @@ struct Items {
     // processing; the first error ends the pass.
     morvek_assets::Status step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence& intelligence,
                                size_t player, uint32_t tick);
-    // One slot's update.
+    // One slot's update: the routine of its behaviour.
     morvek_assets::Status process(size_t slot, roster::Actors& actors, ai::Intelligence& intelligence, size_t player,
                                   uint32_t tick, actor::Context& ctx);
+
+    // --- Behaviour routines, one per busy variant ---------------------------
+    morvek_assets::Status process_pickup(size_t slot, Pass& pass);
+    morvek_assets::Status process_arrow(size_t slot, Pass& pass);
+    morvek_assets::Status process_gun(size_t slot, Pass& pass);
+    morvek_assets::Status process_medicine(size_t slot, Pass& pass);
+    morvek_assets::Status process_caltrops(size_t slot, Pass& pass);
+    morvek_assets::Status process_smoke(size_t slot, Pass& pass);
+    morvek_assets::Status process_fire(size_t slot, Pass& pass);
+    morvek_assets::Status process_mine(size_t slot, Pass& pass);
+    morvek_assets::Status process_poison(size_t slot, Pass& pass);
+    morvek_assets::Status process_napalm(size_t slot, Pass& pass);
+    morvek_assets::Status process_breath(size_t slot, Pass& pass);
+    morvek_assets::Status process_sleep(size_t slot, Pass& pass);
+    morvek_assets::Status process_flute(size_t slot, Pass& pass);
+    morvek_assets::Status process_resurrection(size_t slot, Pass& pass);
+    morvek_assets::Status process_rice(size_t slot, Pass& pass);
+    morvek_assets::Status process_speed(size_t slot, Pass& pass);
+    morvek_assets::Status process_charm(size_t slot, Pass& pass);
+    morvek_assets::Status process_decoy(size_t slot, Pass& pass);
+    morvek_assets::Status process_disguise(size_t slot, Pass& pass);
+    morvek_assets::Status process_dog(size_t slot, Pass& pass);
+    morvek_assets::Status process_lightning(size_t slot, Pass& pass);
+    morvek_assets::Status process_shuriken(size_t slot, Pass& pass);
+    morvek_assets::Status process_sight_shot(size_t slot, Pass& pass);
+    morvek_assets::Status process_grapple(size_t slot, Pass& pass);
+    morvek_assets::Status process_darts(size_t slot, Pass& pass);
+    morvek_assets::Status process_teleport(size_t slot, Pass& pass);
+
+    // --- Steps the routines share --------------------------------------------
+    // The actor a routine needs. One that has left the roster (the editing
+    // tools remove actors) ends the item: the slot is disposed and none is
+    // given back.
+    morvek_assets::Result<actor::Actor*> needed_actor(size_t slot, size_t id, Pass& pass);
+    // The slot's kind icon drawn over its model.
+    morvek_assets::Status draw_icon(size_t slot, actor::Context& ctx);
+    // Acts on an actor through its motion when nothing halts the actors and
+    // it lives: its attack cleared, the action played, the status set and its
+    // velocity taken from the clip.
+    static morvek_assets::Status act(actor::Actor& actor, uint16_t action, actor::state::State status, Pass& pass);
+    // One more of `kind` in the actor's inventory, unless unlimited.
+    static void refund(actor::Actor& actor, kind::Kind kind);
+    // The throw-out velocity of an item dropped as a pickup: three draws.
+    static math::Vector3<int32_t> scatter(random::Random& random);
+    // Bits 4 to 7 of the actor's kind.
+    static int32_t kind_class(const actor::Actor& actor);
+
+    // --- Flight ----------------------------------------------------------------
+    // One update of a thrown item's motion; the body of size 300 appears
+    // when `count` runs down to 0.
+    morvek_assets::Status fly(size_t slot, actor::Context& ctx);
+    // The actor whose body the slot's body touched in the last pass, if any.
+    morvek_assets::Result<std::optional<Hit>> hit(size_t slot, scene::Scene& scene, collision::Collision& collision,
+                                                  const roster::Roster& roster);
+    // True once a flying arrow has landed (it lies there, phase 1) or sunk.
+    morvek_assets::Result<bool> arrow_ground(size_t slot, size_t owner, roster::Actors& actors, actor::Context& ctx);
+    // A pickup's ground motion and icon; none once it sank and was disposed.
+    morvek_assets::Result<std::optional<math::Vector3<int32_t>>> roll_icon(size_t slot, roster::Actors& actors,
+                                                                           actor::Context& ctx);
+    static morvek_assets::Status explosion(const math::Vector3<int32_t>& position, bool large, random::Random& random,
+                                           effects::Effects& effects);
+    // Sets the actor the slot's body touched on fire; false when none.
+    morvek_assets::Result<bool> burn_contact(size_t slot, bool strong, roster::Actors& actors, actor::Context& ctx);
 
     // --- Collision bodies ---------------------------------------------------
     // A fresh body of `size` and `class_` on the slot's model.
@@ -240,6 +327,18 @@ struct Items {
     // Takes the item from the requester and makes it.
     morvek_assets::Status request(const ItemRequest& request, actor::Actor& requester, size_t player,
                                   roster::Roster& roster, actor::Context& ctx);
+    // A request from 1200 above the actor, aimed 100 ahead along its throw.
+    morvek_assets::Status request_default(kind::Kind kind, actor::Actor& requester, size_t player,
+                                          roster::Roster& roster, actor::Context& ctx);
+    // One item of a rolling kind sent along the ground from `position`.
+    morvek_assets::Status throw_rolling(kind::Kind kind, size_t owner, const math::Vector3<int32_t>& position,
+                                        const math::Vector3<int32_t>& velocity, roster::Actors& actors,
+                                        actor::Context& ctx);
+    // A shuriken, gunshot or arrow from `start` toward `end`.
+    morvek_assets::Status launch(kind::Kind kind, size_t owner, const math::Vector3<int32_t>& start,
+                                 const math::Vector3<int32_t>& end, roster::Actors& actors, actor::Context& ctx);
+    // A busy item turned back into a pickup of its kind where it is.
+    morvek_assets::Status refund_cast(size_t slot, roster::Actors& actors, actor::Context& ctx);
     // One element of a napalm stream of `owner` from `position` toward
     // `target`; a slot is taken in every case, the flame made only when
     // `create` is non-zero.
@@ -253,10 +352,18 @@ struct Items {
     morvek_assets::Result<bool> drop(kind::Kind kind, std::optional<size_t> owner,
                                      const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& velocity,
                                      roster::Actors& actors, actor::Context& ctx);
+    // A motionless pickup on the floor under `position`, whose y becomes
+    // that floor's.
+    morvek_assets::Status stay(kind::Kind kind, math::Vector3<int32_t>& position, roster::Actors& actors,
+                               actor::Context& ctx);
     // Rebuilds the mission's layout pickups.
     morvek_assets::Status restore_layout(roster::Actors& actors, actor::Context& ctx);
     // Turns everything the actor carries into pickups.
     morvek_assets::Status spill_inventory(size_t actor, roster::Actors& actors, actor::Context& ctx);
+    morvek_assets::Status drop_inventory(actor::Actor& actor, roster::Roster& roster, actor::Context& ctx);
+    // The healing sparkle: twenty sparks rising around the model, colour
+    // 0xBBGGRR; "Missing coordinate" for a model the scene lacks.
+    static morvek_assets::Status recovery_particles(size_t model, uint32_t colour, actor::Context& ctx);
 
 private:
     static constexpr std::array<int32_t, kIcons> filled_sizes() {
@@ -279,7 +386,18 @@ namespace use_item {
 morvek_assets::Result<math::Vector3<int32_t>> throw_vector(const actor::Actor& actor, size_t player,
                                                            const math::Vector3<int32_t>& local,
                                                            actor::Context& ctx);
+// The game camera switched to `mode` around the actor.
+morvek_assets::Status camera(uint8_t mode, const actor::Actor& actor, actor::Context& ctx);
 
 }  // namespace use_item
+
+namespace pickup {
+
+// Where a layout pickup lies: the floor under the point or under one of the
+// four points 1000 away diagonally, the first within 999 of its height.
+morvek_assets::Result<std::optional<math::Vector3<int32_t>>> layout_position(
+    const morvek_assets::terrain::AreaMap& terrain, terrain::Cursor& cursor, const math::Vector3<int32_t>& point);
+
+}  // namespace pickup
 
 }  // namespace morvek_core::items

@@ -6,7 +6,13 @@
 #include <optional>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "assets/terrain.h"
+#include "core/math/vector.h"
+
+namespace morvek_core::actor {
+struct Context;
+}
 
 namespace morvek_core::items::rolling {
 
@@ -27,6 +33,10 @@ struct Rolling {
 
     MORVEK_FIELDS(node, velocity, status)
     bool operator==(const Rolling&) const = default;
+
+    // One update of the ground motion at `position`: gravity while above the
+    // floor; against it a slope push, a splash, a bounce, rest or a fall on.
+    morvek_assets::Status step(math::Vector3<int32_t>& position, actor::Context& ctx);
 };
 
 }  // namespace morvek_core::items::rolling

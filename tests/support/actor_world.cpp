@@ -474,6 +474,8 @@ void ActorWorld::use_terrain(morvek_assets::terrain::AreaMap map) {
 ActorWorld::ActorWorld(uint32_t seed) : EffectWorld(seed) {
     body_tables = slope_tables();
     assets = mission_assets();
+    // Items the actors request are made over models of their own.
+    items = morvek_core::items::Items::make(scene);
 }
 
 actor::Context ActorWorld::context() { return world_context(); }
@@ -676,7 +678,6 @@ morvek_assets::stage::MissionAssets item_assets() {
 
 ItemWorld::ItemWorld(uint32_t seed) : ActorWorld(seed) {
     assets = item_assets();
-    items = morvek_core::items::Items::make(scene);
     hero = spawn(kHeroKind, {kFloorX, 0, 3000}).value();
     guard = spawn(kGuardKind, {kFloorX, 0, 5000}).value();
     second_guard = spawn(kGuardKind, {kFloorX, 0, 7000}).value();

@@ -271,7 +271,8 @@ morvek_assets::terrain::AreaMap contact_terrain();
 // `body_tables`.
 morvek_assets::executable::BodyTables slope_tables();
 
-// The mission is the world's `assets`.
+// The mission is the world's `assets`; the item table is made over the
+// scene, before any actor.
 struct ActorWorld : EffectWorld {
     morvek_core::roster::Roster roster;
     morvek_core::items::Items items;

@@ -483,6 +483,30 @@ TEST(Shadow, BurningGroundCastsNoShadow) {
         }
 }
 
+TEST(Shadow, BurningGroundLightsANapalmFlameEverySixtyFourthUpdate) {
+    for (const uint32_t clock : {1u, 2u, 64u, 65u, 129u}) {
+        SCOPED_TRACE(clock);
+        Ground g({t::kBurningX, 0, 3000});
+        g.h().map.attributes = 0x0100;
+        g.h().map.height = 0;
+        g.h().velocity = {30, 0, -20};
+        g.h().inventory[size_t(items::kind::Kind::Napalm)] = 5;
+        ASSERT_TRUE(g.shadow(clock).ok());
+        const bool lit = (clock & 63) == 1;
+        const items::Item& flame = g.world.items.items[1];
+        EXPECT_EQ(g.world.items.cursor, lit ? 1u : 0u);
+        EXPECT_EQ(flame.behavior.empty(), !lit);
+        EXPECT_EQ(g.h().inventory[size_t(items::kind::Kind::Napalm)], lit ? 4 : 5);
+        if (!lit) continue;
+        EXPECT_EQ(flame.kind, items::kind::Kind::Napalm);
+        EXPECT_EQ(flame.owner(), g.hero);
+        EXPECT_EQ(flame.napalm.velocity, (std::array<int16_t, 3>{30, -15, -20}));
+        const auto root = g.world.scene.world(g.h().root_model).value().translation;
+        EXPECT_EQ(g.world.scene.models[flame.model].local.translation,
+                  (Vector3<int32_t>{root.x, root.y - 100, root.z}));
+    }
+}
+
 TEST(Shadow, RecordOnTheGround) {
     struct Case {
         int32_t height;

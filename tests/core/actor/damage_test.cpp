@@ -264,8 +264,12 @@ TEST(Damage, ResurrectionStandsTheVictimUp) {
     ASSERT_TRUE(f.hit(f.hero).ok());
     EXPECT_EQ(f.h().health, f.h().max_health);
     EXPECT_EQ(code(f.h().motion.action), 0x1002);
-    // The item stays until the request makes it.
-    EXPECT_EQ(f.h().inventory[size_t(items::kind::Kind::Resurrection)], 1);
+    // The item is used: thrown from 1,200 above the victim.
+    EXPECT_EQ(f.h().inventory[size_t(items::kind::Kind::Resurrection)], 0);
+    const items::Item& used = f.world.items.items[1];
+    EXPECT_EQ(used.behavior, (items::state::Behavior{items::state::Used<items::state::Resurrection>{f.hero, {}}}));
+    EXPECT_EQ(f.world.scene.models[used.model].local.translation,
+              (Vector3<int32_t>{f.h().position.x, f.h().position.y - 1200, f.h().position.z}));
 }
 
 TEST(Damage, PlayerDamageRules) {
@@ -599,15 +603,27 @@ TEST(Damaged, DyingWhereItLies) {
     const size_t g = f.guard(500, kFacingHero, true);
     f.enter(g, 0x1009);
     f.a(g).health = 0;
+    f.a(g).inventory.fill(0);
     f.a(g).inventory[1] = 3;
+    const Vector3<int32_t> waist = f.world.scene.world(f.a(g).models[0]).value().translation;
     auto ctx = f.world.context();
     auto actx = f.world.action_context();
     EXPECT_TRUE(f.a(g).damaged(ctx, actx).value().keeps());
     EXPECT_EQ(f.a(g).status, State::Dead);
     EXPECT_EQ(f.a(g).motion.loops, -2);
     EXPECT_FALSE(f.world.scene.models[f.a(g).models[0]].slot.has_value());
-    // The spill makes no pickups until the item table can.
-    EXPECT_EQ(f.a(g).inventory[1], 3);
+    // What it carried lies where its waist was, as pickups it owned.
+    EXPECT_EQ(f.a(g).inventory[1], 0);
+    size_t spilled = 0;
+    for (const items::Item& item : f.world.items.items) {
+        const auto* p = item.behavior.get<items::state::behavior::Pickup>();
+        if (!p) continue;
+        ++spilled;
+        EXPECT_EQ(p->owner, g);
+        EXPECT_EQ(item.kind, items::kind::Kind::Shuriken);
+        EXPECT_EQ(f.world.scene.models[item.model].local.translation, waist);
+    }
+    EXPECT_EQ(spilled, 3u);
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ TEST(Ranged, BowDrawsTheArrowOverItsWindowAndShootsAtItsEnd) {
                      }).ok());
         const bool in_window = count >= 10 && count < 20;
         EXPECT_EQ(r.world.items.bow_models.size(), drawn + (in_window ? 1 : 0)) << count;
-        EXPECT_EQ(r.world.random.calls, calls + (count == 20 ? 1 : 0)) << count;  // the arrow's draw
+        // The aim's draw and the arrow's rise.
+        EXPECT_EQ(r.world.random.calls, calls + (count == 20 ? 2 : 0)) << count;
         EXPECT_EQ(r.world.intelligence.voices.size(), voices + (count == 1 || count == 20 ? 1 : 0)) << count;
         if (in_window) {
             const auto& [number, world] = r.world.items.bow_models.back();
@@ -164,8 +165,13 @@ TEST(Ranged, BowWindowWhoseFirstFrameIsItsEndShootsWithoutDrawing) {
                  }).ok());
     EXPECT_TRUE(r.world.items.bow_models.empty());
     EXPECT_EQ(r.world.drawing.bytes, 0u);
-    EXPECT_EQ(r.world.random.calls, 1u);
+    EXPECT_EQ(r.world.random.calls, 2u);
     EXPECT_EQ(r.voices(), std::vector<int16_t>{3});
+    // The arrow flies from the bow toward the aim.
+    size_t arrows = 0;
+    for (const auto& item : r.world.items.items)
+        arrows += item.behavior.get<items::state::Used<items::state::Arrow>>() != nullptr;
+    EXPECT_EQ(arrows, 1u);
 }
 
 TEST(Ranged, BowWithoutAUsableArrowOrnamentIsRefused) {

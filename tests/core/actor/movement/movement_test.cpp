@@ -395,6 +395,48 @@ TEST_F(Corner, FinishedThrowTakesTheLatchedItemAfterTheThrow) {
     EXPECT_EQ(a().inventory[4], 2);
 }
 
+TEST_F(Corner, ThrowOfAKindThatCannotRollKeepsTheItem) {
+    enter(0x0C04);
+    a().motion.count = 0;
+    a().motion.loops = 1;
+    struct Case {
+        items::kind::Kind kind;
+        const char* error;  // none: thrown
+        uint8_t left;
+        size_t made;
+    };
+    const Case cases[] = {
+        {items::kind::Kind::Medicine, "Rolling item Medicine is not implemented yet", 3, 0},
+        {items::kind::Kind::Shuriken, "Rolling item Shuriken is not implemented yet", 3, 0},
+        {items::kind::Kind::SmokeBomb, nullptr, 2, 1},
+        {items::kind::Kind::Caltrops, nullptr, 2, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        const items::Items before = world.items;
+        world.items.wall_kind = c.kind;
+        a().inventory[size_t(c.kind)] = 3;
+        auto ctx = world.context();
+        auto actx = world.action_context();
+        const auto thrown = a().wall(ctx, actx, kCircle, 0);
+        if (c.error) {
+            ASSERT_FALSE(thrown.ok());
+            EXPECT_EQ(thrown.error(), c.error);
+            EXPECT_EQ(world.items.items, before.items);
+        } else {
+            ASSERT_TRUE(thrown.ok());
+            size_t made = 0;
+            for (size_t s = 0; s < items::kSlots; ++s)
+                made += world.items.items[s].behavior != before.items[s].behavior;
+            EXPECT_EQ(made, c.made);
+            enter(0x0C04);
+            a().motion.count = 0;
+            a().motion.loops = 1;
+        }
+        EXPECT_EQ(a().inventory[size_t(c.kind)], c.left);
+    }
+}
+
 // The hero at a wall on its -x side: the block of ledge_terrain west of
 // x 1000. Beside it the probe walls off the two -x corners (wall angle
 // 0x0500 in the world's tables); from z 5400 down the block also runs across

@@ -1,0 +1,12 @@
+// Gunshots and lightning bolts.
+#include "core/items/items.h"
+
+namespace morvek_core::items {
+
+using morvek_assets::Status;
+
+// Until their routines are built these items stay as they are.
+Status Items::process_gun(size_t, Pass&) { return {}; }
+Status Items::process_lightning(size_t, Pass&) { return {}; }
+
+}  // namespace morvek_core::items

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "assets/codec.h"
+#include "core/actor/context.h"
+#include "core/items/items.h"
+#include "tests/support/actor_world.h"
+
+namespace morvek_core::items {
+namespace {
+
+namespace codec = morvek_assets::codec;
+using kind::Kind;
+using math::Vector3;
+using morvek_test::ItemWorld;
+using morvek_test::kFloorX;
+using state::Behavior;
+
+Behavior rolling_pickup() { return Behavior{state::behavior::Pickup{std::nullopt, state::pickup::Rolling{}}}; }
+
+TEST(Process, AFreeSlotChangesNothing) {
+    ItemWorld world;
+    const auto before = codec::encode(world.items);
+    const random::Random seed = world.random;
+    auto actors = world.actors();
+    auto ctx = world.context();
+    for (size_t s = 0; s < kSlots; ++s)
+        ASSERT_TRUE(world.items.process(s, actors, world.intelligence, world.hero, 0, ctx).ok());
+    EXPECT_EQ(codec::encode(world.items), before);
+    EXPECT_EQ(world.random, seed);
+    EXPECT_TRUE(world.effects.billboards.empty());
+    EXPECT_EQ(world.items.process(30, actors, world.intelligence, world.hero, 0, ctx).error(),
+              "Item slot 30 outside the table");
+}
+
+TEST(Process, AnErrorEndsThePassAtItsSlot) {
+    ItemWorld world;
+    for (const size_t s : {4, 5, 6}) world.occupy(s, rolling_pickup(), Kind::Mine, {kFloorX, -800, 3000});
+    world.items.items[5].model = world.scene.models.size();
+    auto ctx = world.context();
+    EXPECT_EQ(world.items.step(ctx, world.roster, world.intelligence, world.hero, 1).error(), "Missing coordinate");
+    EXPECT_EQ(world.items.items[4].rolling.velocity[1], 15);
+    EXPECT_EQ(world.items.items[6].rolling.velocity[1], 0);
+    // Without the broken slot every busy slot runs, in slot order.
+    world.items.items[5].model = world.items.items[4].model + 1;
+    ASSERT_TRUE(world.items.step(ctx, world.roster, world.intelligence, world.hero, 2).ok());
+    EXPECT_EQ(world.items.items[4].rolling.velocity[1], 30);
+    EXPECT_EQ(world.items.items[5].rolling.velocity[1], 15);
+    EXPECT_EQ(world.items.items[6].rolling.velocity[1], 15);
+}
+
+TEST(Process, RoutinesStillToBeBuiltLeaveTheirSlotsAsTheyAre) {
+    ItemWorld world;
+    const Behavior waiting[] = {
+        Behavior{state::Used<state::Arrow>{world.hero, state::Arrow::Phase0}},
+        Behavior{state::Used<state::Fire>{world.hero, state::Fire::Phase0}},
+        Behavior{state::behavior::Darts{world.hero}},
+        Behavior{state::Used<state::Decoy>{world.hero, state::Decoy::Phase0}},
+    };
+    for (size_t s = 0; s < std::size(waiting); ++s) world.occupy(s, waiting[s]);
+    const auto before = codec::encode(world.items);
+    auto ctx = world.context();
+    ASSERT_TRUE(world.items.step(ctx, world.roster, world.intelligence, world.hero, 1).ok());
+    EXPECT_EQ(codec::encode(world.items), before);
+}
+
+TEST(Thrown, FlyGivesTheBodyWhenTheCountRunsOut) {
+    ItemWorld world;
+    auto ctx = world.context();
+    world.occupy(2, Behavior{state::behavior::Shuriken{world.guard}}, Kind::Shuriken, {kFloorX, -1000, 3000});
+    Item& item = world.items.items[2];
+    item.flight = flight::Flight{flight::Arc{{kFloorX, -1000, 3000}, {kFloorX, -1000, 2000}, {kFloorX, -1000, 2500}, 2, 3}};
+    item.count = 2;
+    ASSERT_TRUE(world.items.fly(2, ctx).ok());
+    EXPECT_EQ(item.count, 1);
+    EXPECT_FALSE(world.scene.models[item.model].slot);
+    ASSERT_TRUE(world.items.fly(2, ctx).ok());
+    EXPECT_EQ(item.count, 0);
+    EXPECT_TRUE(world.scene.models[item.model].slot);
+    EXPECT_EQ(item.collision, (Body{1, false, 300, 0}));
+    // From 0 the count wraps to 255 and no new body is made.
+    ASSERT_TRUE(world.collision.remove(world.scene, item.model).ok());
+    ASSERT_TRUE(world.items.fly(2, ctx).ok());
+    EXPECT_EQ(item.count, 255);
+    EXPECT_FALSE(world.scene.models[item.model].slot);
+    EXPECT_EQ(world.scene.models[item.model].local.translation, (Vector3<int32_t>{kFloorX, -1000, 2000}));
+}
+
+TEST(Thrown, ArrowComesDown) {
+    struct Case {
+        const char* what;
+        bool arc;
+        rolling::Status status;
+        bool done;
+        bool disposed;
+    };
+    const Case cases[] = {
+        {"in flight", true, rolling::Status::Rest, false, false},
+        {"falling", false, rolling::Status::Airborne, false, false},
+        {"into water", false, rolling::Status::Splash, true, true},
+        {"landed", false, rolling::Status::Bounce, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemWorld world;
+        world.occupy(2, Behavior{state::Used<state::Arrow>{world.guard, state::Arrow::Phase0}}, Kind::Arrow);
+        Item& item = world.items.items[2];
+        if (c.arc) item.flight.value = flight::Arc{};
+        item.rolling.status = c.status;
+        auto actors = world.actors();
+        auto ctx = world.context();
+        ASSERT_TRUE(world.items.contact(2, 300, 1, world.scene, world.collision).ok());
+        EXPECT_EQ(world.items.arrow_ground(2, world.hero, actors, ctx).value(), c.done);
+        EXPECT_EQ(item.behavior.empty(), c.disposed);
+        if (!c.done || c.disposed) continue;
+        EXPECT_EQ(item.behavior, (Behavior{state::Used<state::Arrow>{world.hero, state::Arrow::Phase1}}));
+        EXPECT_EQ(item.count, 30);
+        EXPECT_FALSE(world.scene.models[item.model].slot);
+        EXPECT_EQ(world.effects.sounds.back(), (effects::Sound{{kFloorX, 0, 3000}, 49}));
+        EXPECT_GT(world.random.calls, 0u);
+    }
+}
+
+TEST(Thrown, ExplosionEffects) {
+    for (const bool large : {false, true}) {
+        ItemWorld world;
+        ASSERT_TRUE(Items::explosion({kFloorX, -100, 3000}, large, world.random, world.effects).ok());
+        size_t embers = 0, smokes = 0, blasts = 0;
+        for (const auto& slot : world.effects.slots) {
+            if (!slot) continue;
+            embers += std::holds_alternative<effects::explosion::Ember>(*slot);
+            smokes += std::holds_alternative<effects::smoke::Smoke>(*slot);
+            blasts += std::holds_alternative<effects::explosion::Explosion>(*slot);
+        }
+        EXPECT_EQ(blasts, 1u);
+        EXPECT_EQ(embers, large ? 10u : 8u);
+        EXPECT_EQ(smokes, 20u);
+        EXPECT_EQ(world.effects.sounds.back(), (effects::Sound{{kFloorX, -100, 3000}, 37}));
+    }
+}
+
+TEST(Thrown, BurnContactFlashesOnTheTouchedActor) {
+    for (const bool strong : {false, true}) {
+        SCOPED_TRACE(strong);
+        ItemWorld world;
+        world.occupy(2, Behavior{state::Used<state::Napalm>{world.hero, state::Napalm::Phase0}}, Kind::Napalm,
+                     world.actor(world.guard).position);
+        ASSERT_TRUE(world.items.contact(2, 300, 1, world.scene, world.collision).ok());
+        auto actors = world.actors();
+        auto ctx = world.context();
+        // No collision pass yet: nothing touched.
+        EXPECT_FALSE(world.items.burn_contact(2, strong, actors, ctx).value());
+        ASSERT_TRUE(world.collision.compute(world.scene).ok());
+        const uint64_t before = world.random.calls;
+        EXPECT_TRUE(world.items.burn_contact(2, strong, actors, ctx).value());
+        EXPECT_EQ(world.random.calls - before, strong ? 50u : 4u);
+        size_t flashes = 0;
+        for (const auto& slot : world.effects.slots)
+            if (slot && std::holds_alternative<effects::impact::Flash>(*slot)) {
+                ++flashes;
+                if (!strong) EXPECT_EQ(std::get<effects::impact::Flash>(*slot).timer, 120);
+            }
+        EXPECT_EQ(flashes, strong ? 10u : 1u);
+    }
+    // A stored actor without part models cannot burn.
+    ItemWorld world;
+    world.occupy(2, Behavior{state::Used<state::Napalm>{world.hero, state::Napalm::Phase0}}, Kind::Napalm,
+                 world.actor(world.guard).position);
+    ASSERT_TRUE(world.items.contact(2, 300, 1, world.scene, world.collision).ok());
+    ASSERT_TRUE(world.collision.compute(world.scene).ok());
+    world.actor(world.guard).models.clear();
+    world.actor(world.second_guard).models.clear();
+    world.actor(world.hero).models.clear();
+    auto actors = world.actors();
+    auto ctx = world.context();
+    EXPECT_EQ(world.items.burn_contact(2, false, actors, ctx).error(), "Actor has no body part 0");
+}
+
+// ---------------------------------------------------------------------------
+// Determinism
+
+// Guards walking over thrown, rolling and spilled items for 600 updates.
+struct Busy {
+    ItemWorld world;
+    Busy() {
+        for (const size_t g : {world.guard, world.second_guard}) {
+            world.actor(g).inventory.fill(0);
+            world.actor(g).inventory[size_t(Kind::Caltrops)] = 255;
+            world.actor(g).inventory[size_t(Kind::Grenade)] = 255;
+        }
+        world.actor(world.second_guard).inventory[size_t(Kind::Shuriken)] = 4;
+    }
+    morvek_assets::Status step() {
+        world.items.begin_tick();
+        const uint32_t u = world.update;
+        MORVEK_TRY(world.step({{world.guard, u % 200 < 100 ? 0x1000 : 0x4000},
+                               {world.second_guard, u % 150 < 75 ? 0x4000 : 0x1000}}));
+        auto ctx = world.context();
+        if (u % 40 == 5) {
+            actor::Actor& g = world.actor(world.guard);
+            const Vector3<int32_t> hand{g.position.x, g.position.y - 1200, g.position.z};
+            MORVEK_TRY(world.items.request({hand, hand, Kind::Caltrops}, g, world.hero, world.roster, ctx));
+        }
+        if (u % 70 == 9) {
+            actor::Actor& g = world.actor(world.second_guard);
+            const Vector3<int32_t> hand{g.position.x, g.position.y - 1200, g.position.z};
+            MORVEK_TRY(world.items.request({hand, hand, Kind::Shuriken}, g, world.hero, world.roster, ctx));
+        }
+        if (u == 120) {
+            auto actors = world.actors();
+            MORVEK_TRY(world.items.spill_inventory(world.second_guard, actors, ctx));
+        }
+        return world.items.step(ctx, world.roster, world.intelligence, world.hero, world.update);
+    }
+};
+
+TEST(Process, ItemsUnderWalkingGuardsAreDeterministic) {
+    Busy a, b;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(a.step().ok()) << i;
+        ASSERT_TRUE(b.step().ok()) << i;
+    }
+    const std::vector<uint8_t> saved = a.world.save();
+    Busy c;
+    ASSERT_TRUE(c.world.restore(saved).ok());
+    for (int i = 300; i < 600; ++i) {
+        ASSERT_TRUE(a.step().ok()) << i;
+        ASSERT_TRUE(b.step().ok()) << i;
+        ASSERT_TRUE(c.step().ok()) << i;
+    }
+    EXPECT_EQ(codec::encode(a.world.items), codec::encode(b.world.items));
+    EXPECT_EQ(codec::encode(a.world.effects), codec::encode(b.world.effects));
+    EXPECT_EQ(a.world.random, b.world.random);
+    EXPECT_EQ(a.world.save(), b.world.save());
+    EXPECT_EQ(c.world.save(), a.world.save());
+    // Something happened: items were made, thrown and collected.
+    EXPECT_GT(a.world.random.calls, 100u);
+}
+
+}  // namespace
+}  // namespace morvek_core::items
