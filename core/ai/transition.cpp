@@ -102,10 +102,8 @@ Result<uint16_t> idle_mode(Step& s) {
         c.attribute = uint16_t(s.h | kNoticeMode);
         c.voice(kNoticeVoice);
     } else if (intel.detection == Detection::Seen) {
-        if (!MORVEK_TRY(c.actor.enter(c.context, kDraw, 0))) {
-            (void)MORVEK_TRY(c.actor.enter(c.context, kStartle, 0));
-            c.voice(kCombatVoice);
-        }
+        (void)MORVEK_TRY(c.actor.enter(c.context, kDraw, 0));
+        if (!MORVEK_TRY(c.actor.enter(c.context, kStartle, 0))) c.voice(kCombatVoice);
         c.attribute = uint16_t(s.h | kCombatMode);
         c.actor.brain.chase = {0, 0};
         found(s, c.actor.kind);
@@ -195,9 +193,8 @@ Result<uint16_t> combat_mode(Step& s) {
         const auto blocked = [&](size_t k) {
             return (intel.probe_attribute[k] & kBlocking) || intel.probe[k] >= kDeepDrop;
         };
-        if ((m & button::kDown) && blocked(1))
-            c.actor.pad.hold_counter = kHoldUp;
-        else if ((m & button::kUp) && blocked(0))
+        if ((m & button::kDown) && blocked(1)) c.actor.pad.hold_counter = kHoldUp;
+        if ((m & button::kUp) && blocked(0))
             m = MORVEK_TRY(c.go_to(0, 0)) & kTurns;
     }
 
@@ -219,11 +216,9 @@ Result<uint16_t> search_mode(Step& s) {
         c.actor.pad.hold_counter = c.intelligence.sight.angle > 0 ? kHoldRight8 : kHoldLeft8;
     if (mode(c.attribute) == kCombatMode) {
         c.voice(kCombatVoice);
-        if (c.actor.health > 0) {
-            c.alert();
-            if (!(c.attribute & actor::kAlarm) && c.actor.kind <= kLowestCountedKind && s.aims_player)
-                c.intelligence.found = wrap::add16(c.intelligence.found, 1);
-        }
+        c.alert();
+        if (!(c.attribute & actor::kAlarm) && c.actor.kind <= kLowestCountedKind && s.aims_player)
+            c.intelligence.found = wrap::add16(c.intelligence.found, 1);
     }
     return m;
 }
