@@ -102,8 +102,11 @@ Result<uint16_t> idle_mode(Step& s) {
         c.attribute = uint16_t(s.h | kNoticeMode);
         c.voice(kNoticeVoice);
     } else if (intel.detection == Detection::Seen) {
-        (void)MORVEK_TRY(c.actor.enter(c.context, kDraw, 0));
-        if (!MORVEK_TRY(c.actor.enter(c.context, kStartle, 0))) c.voice(kCombatVoice);
+        // One that cannot draw (a dog) starts and cries out instead.
+        if (!MORVEK_TRY(c.actor.enter(c.context, kDraw, 0))) {
+            (void)MORVEK_TRY(c.actor.enter(c.context, kStartle, 0));
+            c.voice(kCombatVoice);
+        }
         c.attribute = uint16_t(s.h | kCombatMode);
         c.actor.brain.chase = {0, 0};
         found(s, c.actor.kind);

@@ -651,11 +651,13 @@ actor::patrol::Patrol patrol_route(const Vector3<int32_t>& start) {
 
 GuardPost::GuardPost(uint16_t word, int16_t kind) {
     world.intelligence.sight_percent = kControllerSight;
-    hero = world.spawn(kHeroKind, sight_point(actor::sight::Detection::Gone)).value();
+    // Spawned on the floor, then moved: a spawn off the floor has no height.
+    hero = world.spawn(kHeroKind, sight_point(actor::sight::Detection::Seen)).value();
     world.player = hero;
     actor::Actor& h = world.actor(hero);
     h.think = ai::programs::Programs::decode(0x1111).value();
     h.attribute &= uint16_t(~actor::kSightOn);
+    place(actor::sight::Detection::Gone);
     guard = add_guard(word, kind, kGuardPost);
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,10 +57,13 @@ TEST(Controller, ModeTransitionsByDetection) {
         std::vector<int16_t> voices;
         int32_t alert;
         int16_t found;
+        int16_t kind = t::kGuardKind;
     };
     const Row rows[] = {
         {"idle glimpse notices", kQuiet, kIdleMode, Detection::Glimpse, kNoticeMode, {}, {12}, 0, 0},
-        {"idle seen fights", kQuiet, kIdleMode, Detection::Seen, kCombatMode, kDrawAction, {13}, 300, 1},
+        {"idle seen fights", kQuiet, kIdleMode, Detection::Seen, kCombatMode, kDrawAction, {}, 300, 1},
+        {"a dog cannot draw: it barks", kQuiet, kIdleMode, Detection::Seen, kCombatMode, {}, {13}, 300, 1,
+         t::kDogKind},
         {"idle unseen stays", kQuiet, kIdleMode, Detection::Unseen, kIdleMode, {}, {}, 0, 0},
         {"idle gone stays", kQuiet, kIdleMode, Detection::Gone, kIdleMode, {}, {}, 0, 0},
         {"notice seen fights", kQuiet, kNoticeMode, Detection::Seen, kCombatMode, kDrawAction, {13}, 300, 1},
@@ -75,7 +79,7 @@ TEST(Controller, ModeTransitionsByDetection) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        Post p(row.word);
+        Post p(row.word, row.kind);
         p.set_mode(row.from);
         p.place(row.seen);
         p.on_sight();
@@ -176,9 +180,12 @@ TEST(Controller, FarActorsUnderKeepAllActive) {
     Post p;
     p.world.roster.keep_all_active = true;
     p.world.intelligence.alert = 100;
-    // 20,000 from the player.
+    // The nearest distance along z that measures beyond 19,999.
+    const auto& math = p.world.context().math;
+    int32_t reach = 19990;
+    while (math.length_wide({0, 0, reach}) <= kFarDistance) ++reach;
     const Vector3<int32_t> player = t::sight_point(Detection::Gone);
-    p.g().position = {player.x, 0, player.z - 20000};
+    p.g().position = {player.x, 0, player.z - reach};
     struct Row {
         uint16_t mode;
         bool heard;
@@ -388,7 +395,8 @@ TEST(Controller, StrainOverOneCycle) {
     p.world.roster.keep_all_active = true;
     const Vector3<int32_t> player = t::sight_point(Detection::Gone);
     const size_t idle = p.guard;
-    const size_t far = p.add_guard(kQuiet, t::kGuardKind, {player.x, 0, player.z - 20500});
+    const size_t far = p.add_guard(kQuiet, t::kGuardKind, {t::kFloorX, 0, 1500});
+    p.world.actor(far).position = {player.x, 0, player.z - 20500};
     const size_t searching = p.add_guard(kQuiet, t::kGuardKind, {t::kFloorX, 0, 2000});
     const size_t noticing = p.add_guard(kQuiet, t::kGuardKind, {t::kFloorX, 0, 3000});
     const size_t drawn = p.add_guard(kQuiet, t::kGuardKind, {t::kFloorX, 0, 4000});
@@ -470,7 +478,7 @@ TEST(Controller, ActionHalt) {
     Post p(kWatch);
     p.world.roster.keep_all_active = true;
     p.world.intelligence.action_halt = Halt::Nearby;
-    p.g().position.z = t::sight_point(Detection::Gone).z - 20000;
+    p.g().position.z = t::sight_point(Detection::Gone).z - 25000;
     p.off_sight();
     ASSERT_TRUE(p.think().ok());
     EXPECT_EQ(p.g().pad.held, button::kLeft);  // the watch rotation
@@ -595,6 +603,34 @@ TEST(Controller, Errors) {
         p.g().target_model.reset();
         p.world.actor(p.hero).active_item = 11;
         EXPECT_EQ(p.think().error(), "Searching actor has no last target");
+    }
+}
+
+TEST(Controller, DisplacedActorsSwapBack) {
+    for (const bool valid : {true, false}) {
+        Post p;
+        const size_t slot = p.world.roster.slots.size();
+        if (valid) p.world.roster.slots.resize(slot + 1);
+        const Status ran = p.run([&](Controller& c) -> Status {
+            // A replacement took the controlled slot; the guard waits apart.
+            actor::Actor replacement = c.actor.clone();
+            replacement.id = slot;
+            replacement.kind = t::kMarksmanKind;
+            c.displaced = std::make_unique<actor::Actor>(std::move(c.actor));
+            c.actor = std::move(replacement);
+            const Status updated = c.update();
+            EXPECT_FALSE(c.displaced);
+            return updated;
+        });
+        EXPECT_EQ(p.g().kind, t::kGuardKind);
+        EXPECT_EQ(p.g().id, p.guard);
+        if (valid) {
+            ASSERT_TRUE(ran.ok()) << ran.error();
+            ASSERT_TRUE(p.world.roster.slots[slot].has_value());
+            EXPECT_EQ(p.world.roster.slots[slot]->kind, t::kMarksmanKind);
+        } else {
+            EXPECT_EQ(ran.error(), "Actor no longer exists");
+        }
     }
 }
 

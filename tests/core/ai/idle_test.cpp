@@ -185,14 +185,17 @@ TEST(Steering, NinjaStepJumpsGapsAndLedges) {
 // ---------------------------------------------------------------------------
 // Idle programs
 
-TEST(IdlePrograms, WatchTurnsTwelveOfEvery128Updates) {
+TEST(IdlePrograms, WatchTurnsTwelveUpdatesPerCycle) {
+    // The count stands still while the actor turns: 12 turning updates, then
+    // 127 more to the next multiple of 128.
+    constexpr int kCycle = 12 + 127;
     Post p(kWatch);
     auto ctx = p.world.context();
     random::Random expected = p.world.random;
     uint8_t flag = 0;
     for (int cycle = 0; cycle < 3; ++cycle) {
         int turning = 0;
-        for (int i = 0; i < 128; ++i) {
+        for (int i = 0; i < kCycle; ++i) {
             const uint16_t m = Controller::watch(p.g(), ctx);
             if (i < 12) {
                 EXPECT_EQ(m, flag ? button::kRight : button::kLeft) << cycle << " " << i;

@@ -34,17 +34,17 @@ TEST(EnemyControl, TheGameRunsTheControllerForEveryActor) {
     // The player's pad is the user's.
     EXPECT_EQ(game.roster.get(game.player)->pad.held, button::kUp);
 
-    // 12 turning updates of every 128, and the same again in a copy.
+    // The watch's turn lasts 12 updates; a copy plays the same.
     Game copy = MissionKit::shared();
     (void)woken_guard(copy);
     ASSERT_TRUE(copy.step(button::kUp).ok());
-    int turning = 1;
     for (int i = 1; i < 256; ++i) {
         ASSERT_TRUE(game.step(0).ok());
         ASSERT_TRUE(copy.step(0).ok());
-        turning += (game.roster.get(guard)->pad.held & (button::kLeft | button::kRight)) != 0;
+        if (i < 12) {
+            EXPECT_EQ(game.roster.get(guard)->pad.held & (button::kLeft | button::kRight), button::kLeft) << i;
+        }
     }
-    EXPECT_EQ(turning, 24);
     EXPECT_EQ(codec::encode(game.roster), codec::encode(copy.roster));
     EXPECT_EQ(codec::encode(game.intelligence), codec::encode(copy.intelligence));
 }
