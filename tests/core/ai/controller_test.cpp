@@ -362,6 +362,21 @@ TEST(Controller, CalledGuardsBecomeAvailableAfterTheAlert) {
     ASSERT_TRUE(p.think().ok());
     EXPECT_EQ(p.g().recruitment, Recruitment::Available);
     EXPECT_EQ(p.g().brain.timer, 0);
+    // With a call to answer it runs the alarm, which presses the pad.
+    p.world.roster.keep_all_active = true;
+    p.world.roster.reinforcement_call.witnessed_kills = true;
+    p.g().recruitment = Recruitment::Requested;
+    p.g().brain.timer = 9;
+    p.g().pad.held = button::kUp;
+    ASSERT_TRUE(p.think().ok());
+    EXPECT_EQ(p.g().recruitment, Recruitment::Requested);
+    EXPECT_EQ(p.g().brain.timer, 9);
+    EXPECT_EQ(p.g().pad.previous, button::kUp);
+    EXPECT_EQ(p.g().pad.held, 0);
+    // Not when the population has reached its limit.
+    p.world.roster.reinforcement_limit = p.world.roster.live.size();
+    ASSERT_TRUE(p.think().ok());
+    EXPECT_EQ(p.g().recruitment, Recruitment::Available);
 }
 
 TEST(Controller, ThrowingPlayerIsSidestepped) {
