@@ -259,7 +259,7 @@ Status Game::update_actor(actor::Actor& a, uint16_t pad) {
         scene.models[a.root_model].set_local(root);
 
         const auto* definition = MORVEK_TRY(the_player->character(assets));
-        ai::Controller controller{std::nullopt,
+        ai::Controller controller{nullptr,
                                   player,
                                   the_player->root_model,
                                   the_player->position,

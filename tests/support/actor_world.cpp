@@ -583,6 +583,140 @@ morvek_assets::Status ActorWorld::stage_step(const std::vector<std::pair<size_t,
     return {};
 }
 
+morvek_assets::Status ActorWorld::think(size_t id, uint16_t pad) {
+    return with_controller(id, pad, [](ai::Controller& c) { return c.update(); });
+}
+
+morvek_assets::Status ActorWorld::controlled_step(uint16_t pad) {
+    effects.begin_tick();
+    roster.begin_tick();
+    MORVEK_TRY(collision.compute(scene));
+    for (size_t k = 0; k < roster.live.size(); ++k) {
+        const size_t id = roster.live[k];
+        const actor::Actor* listed = roster.get(id);
+        if (!listed || (listed->attribute & actor::kDormant)) continue;
+        Vector3<int32_t> center{};
+        const bool slot = !listed->models.empty() && listed->models[0] < scene.models.size() &&
+                          scene.models[listed->models[0]].slot;
+        if (slot) {
+            actor::Actor* a = roster.get_mut(id);
+            auto ctx = context();
+            center = MORVEK_TRY(a->collision_center(ctx));
+            MORVEK_TRY(a->terrain_contact(ctx, center, id == player));
+            MORVEK_TRY(a->body_contact(ctx, center));
+            if (a->root_model < scene.models.size()) {
+                Matrix local = scene.models[a->root_model].local;
+                local.translation = a->position;
+                scene.models[a->root_model].set_local(local);
+            }
+            MORVEK_TRY(think(id, pad));
+        }
+        actor::Actor a = MORVEK_TRY(roster.take(id));
+        auto ctx = context();
+        auto actx = action_context();
+        auto ran = a.control(ctx, commands, center, actx);
+        MORVEK_TRY(roster.restore(std::move(a)));
+        if (!ran.ok()) return std::move(ran).take_error();
+    }
+    scene.finish_tick();
+    ++update;
+    return {};
+}
+
+Vector3<int32_t> sight_point(actor::sight::Detection detection) {
+    using actor::sight::Detection;
+    const int32_t z = kGuardPost.z;
+    switch (detection) {
+        case Detection::Seen: return {kFloorX, 0, z + 3000};
+        case Detection::Glimpse: return {kFloorX, 0, z + 6500};
+        case Detection::Unseen: return {kFloorX, 0, z + 9000};
+        default: return {kFloorX, 0, z + 10500};
+    }
+}
+
+int32_t sight_clock(const ActorWorld& world, size_t id, int32_t from) {
+    const actor::Actor* a = world.roster.get(id);
+    uint32_t slot = 31;
+    if (a && !a->models.empty() && a->models[0] < world.scene.models.size()) {
+        const auto& model = world.scene.models[a->models[0]];
+        if (model.slot) slot = uint32_t(*model.slot & 31);
+    }
+    int32_t clock = from;
+    while (((slot + uint32_t(clock)) & 31) != 0) ++clock;
+    return clock;
+}
+
+actor::patrol::Patrol patrol_route(const Vector3<int32_t>& start) {
+    const std::array<std::array<int32_t, 4>, 3> points{{{kFloorX, 0, 8000, 0}, {1800, 0, 5000, 0}, {200, 0, 2000, 0}}};
+    return actor::patrol::Patrol::make(points, start);
+}
+
+GuardPost::GuardPost(uint16_t word, int16_t kind) {
+    world.intelligence.sight_percent = kControllerSight;
+    // Spawned on the floor, then moved: a spawn off the floor has no height.
+    hero = world.spawn(kHeroKind, sight_point(actor::sight::Detection::Seen)).value();
+    world.player = hero;
+    actor::Actor& h = world.actor(hero);
+    h.think = ai::programs::Programs::decode(0x1111).value();
+    h.attribute &= uint16_t(~actor::kSightOn);
+    place(actor::sight::Detection::Gone);
+    guard = add_guard(word, kind, kGuardPost);
+}
+
+size_t GuardPost::add_guard(uint16_t word, int16_t kind, const Vector3<int32_t>& at, int16_t facing) {
+    const size_t id = world.spawn(kind, at, facing).value();
+    actor::Actor& g = world.actor(id);
+    EXPECT_TRUE(g.setup_think(word).ok());
+    g.target_model = world.actor(hero).root_model;
+    return id;
+}
+
+void GuardPost::place_player(const Vector3<int32_t>& p) {
+    actor::Actor& h = world.actor(hero);
+    h.position = p;
+    Matrix local = world.scene.models[h.root_model].local;
+    local.translation = p;
+    world.scene.models[h.root_model].set_local(local);
+}
+
+std::vector<int16_t> GuardPost::voices() const {
+    std::vector<int16_t> v;
+    for (const auto& voice : world.intelligence.voices) v.push_back(voice.sound);
+    return v;
+}
+
+GuardStage::GuardStage(size_t count, uint32_t seed) : world(seed) {
+    world.intelligence.sight_percent = kControllerSight;
+    world.roster.slots.reserve(count + 2);
+    hero = world.spawn(kHeroKind, {600, 0, 5000}, kFacingPlusZ).value();
+    world.player = hero;
+    actor::Actor& h = world.actor(hero);
+    h.think = ai::programs::Programs::decode(0x1111).value();
+    h.attribute &= uint16_t(~actor::kSightOn);
+    // Patrol, lookout, wander, sleep, hunt and follow.
+    constexpr std::array<uint16_t, 6> kWords{0x4443, 0x4444, 0x4445, 0x4447, 0x4448, 0x4449};
+    for (size_t i = 0; i < count; ++i) {
+        const Vector3<int32_t> at{300 + int32_t(i % 3) * 700, 0, 1000 + int32_t(i / 3) * 900};
+        const size_t id = world.spawn(kGuardKind, at, int16_t(i * 700)).value();
+        actor::Actor& g = world.actor(id);
+        EXPECT_TRUE(g.setup_think(kWords[i % 6]).ok());
+        g.target_model = world.actor(hero).root_model;
+        if (i % 6 == 0) {
+            g.attribute |= ai::kPatrols;
+            g.patrol = patrol_route(at);
+        }
+        if (i % 6 == 5) g.target_model = g.root_model;  // following nobody yet
+        guards.push_back(id);
+    }
+}
+
+uint16_t GuardStage::pad() const {
+    // Forward for 20 updates, then a quarter turn right: a square.
+    return world.update % 52 < 20 ? actor::button::kUp : actor::button::kRight;
+}
+
+morvek_assets::Status GuardStage::step() { return world.controlled_step(pad()); }
+
 BusyStage::BusyStage() {
     world.roster.slots.reserve(32);
     hero = world.spawn(kHeroKind, {kFloorX, 0, 300}, 2048).value();

@@ -15,6 +15,8 @@
 #include "core/actor/actor.h"
 #include "core/actor/combat.h"
 #include "core/actor/context.h"
+#include "core/actor/sight.h"
+#include "core/ai/controller.h"
 #include "core/ai/intelligence.h"
 #include "core/game/setup.h"
 #include "core/items/items.h"
@@ -305,11 +307,104 @@ struct ActorWorld : EffectWorld {
     // them each is prepared for drawing in that order, the first with the
     // visibility test. The enemy controller and corpses are not run.
     morvek_assets::Status stage_step(const std::vector<std::pair<size_t, uint16_t>>& masks = {});
+    // Runs `f` on the enemy controller of one actor, built as the game's
+    // actor pass builds it: the actor taken out of the roster, the player's
+    // facts read from the actor itself or from the player's slot, the clock
+    // the update count; the actor goes back whatever `f` answers.
+    //
+    //     ASSERT_TRUE(world.think(guard).ok());  // the controller's update
+    //     auto m = world.with_controller(guard, 0, [](morvek_core::ai::Controller& c) { return c.wander(); });
+    template <class F>
+    auto with_controller(size_t id, uint16_t pad, F&& f) -> decltype(f(std::declval<morvek_core::ai::Controller&>()));
+    morvek_assets::Status think(size_t id, uint16_t pad = 0);
+    // One update of the stage as the game runs its actor pass with the enemy
+    // controller: the retired slots emptied, the collision pass, then per
+    // live actor that is not dormant, in roster order, with a waist slot
+    // the terrain and body contact and the root placed at the position, the
+    // controller with the user's pad, and control; the scene's next tick.
+    morvek_assets::Status controlled_step(uint16_t pad = 0);
     // Replaces the mission's terrain; the cursor starts afresh.
     void use_terrain(morvek_assets::terrain::AreaMap map);
     // The state the updates change, as bytes; restore() reads it back.
     std::vector<uint8_t> save() const;
     morvek_assets::Status restore(const std::vector<uint8_t>& bytes);
+};
+
+// The enemy controller's stage on world_terrain(): a guard posted at
+// kGuardPost facing +z, sight at 50 percent (near range 5000, view 8000,
+// far 10000). The player at sight_point(d) gives the guard's full sight test
+// the detection d; the test runs on the clocks sight_clock gives.
+inline constexpr morvek_core::math::Vector3<int32_t> kGuardPost{kFloorX, 0, 500};
+inline constexpr int16_t kFacingPlusZ = 2048;
+inline constexpr uint16_t kControllerSight = 50;
+morvek_core::math::Vector3<int32_t> sight_point(morvek_core::actor::sight::Detection detection);
+// The first clock from `from` on which the actor's staggered sight test runs.
+int32_t sight_clock(const ActorWorld& world, size_t id, int32_t from = 0);
+// A roof edge: the raised floor ends at x 5999 over the hole, and at z 9999.
+// A guard at kRoofCorner facing +x (kFacingPlusX) has no floor ahead, none
+// on its right (+z) and floor on its left.
+inline constexpr morvek_core::math::Vector3<int32_t> kRoofCorner{5800, kRaisedY, 9800};
+inline constexpr int16_t kFacingPlusX = -1024;
+// A patrol route of three points on the floor region, closed at its start.
+morvek_core::actor::patrol::Patrol patrol_route(const morvek_core::math::Vector3<int32_t>& start);
+
+// The controller's stage with its cast: the player (the Player programs,
+// sight off) at sight_point(Gone) and a guard of a program word at
+// kGuardPost facing +z, aiming at the player.
+//
+//     GuardPost post(0x4444);                      // Watch, Contact, Chase, Investigate
+//     post.place(Detection::Seen);                  // the player where the guard sees it
+//     post.on_sight();                              // the clock of its next sight test
+//     ASSERT_TRUE(post.think().ok());               // the controller's update
+//     auto m = post.run([](morvek_core::ai::Controller& c) { return c.go_to(0, 0); });
+struct GuardPost {
+    ActorWorld world;
+    size_t hero = 0;
+    size_t guard = 0;
+
+    explicit GuardPost(uint16_t word = 0x4440, int16_t kind = kGuardKind);
+    // Another guard of the word, aiming at the player.
+    size_t add_guard(uint16_t word, int16_t kind, const morvek_core::math::Vector3<int32_t>& at,
+                     int16_t facing = kFacingPlusZ);
+    morvek_core::actor::Actor& g() { return world.actor(guard); }
+    // The player and its root model moved.
+    void place_player(const morvek_core::math::Vector3<int32_t>& p);
+    void place(morvek_core::actor::sight::Detection d) { place_player(sight_point(d)); }
+    // The clock of the guard's next full sight test, or the one after it.
+    void on_sight() { world.update = uint32_t(sight_clock(world, guard, int32_t(world.update))); }
+    void off_sight() {
+        on_sight();
+        world.update += 1;
+    }
+    morvek_assets::Status think(uint16_t pad = 0) { return world.think(guard, pad); }
+    uint16_t mode() { return g().attribute & morvek_core::ai::kModeBits; }
+    void set_mode(uint16_t m) { g().attribute = uint16_t((g().attribute & ~morvek_core::ai::kModeBits) | m); }
+    // Runs f on the guard's controller.
+    template <class F>
+    auto run(F&& f) {
+        return world.with_controller(guard, 0, std::forward<F>(f));
+    }
+    // The sounds of the voices queued so far.
+    std::vector<int16_t> voices() const;
+};
+
+// The controller's stage of guards on world_terrain(): the player walks a
+// square through it, and the guards, in rows across the floor, patrol a
+// route (Trace), look out (Watch), wander, sleep, hunt and follow, the six
+// programs repeated for every further six.
+//
+//     GuardStage stage(6);
+//     for (int i = 0; i < 3000; ++i) ASSERT_TRUE(stage.step().ok());
+struct GuardStage {
+    ActorWorld world;
+    size_t hero = 0;
+    std::vector<size_t> guards;
+
+    explicit GuardStage(size_t count = 6, uint32_t seed = 0x5EED);
+    // The player's pad of this update.
+    uint16_t pad() const;
+    // One update with the controller: controlled_step(pad()).
+    morvek_assets::Status step();
 };
 
 // A busy stage: 30 actors on world_terrain() run through the stage's actor
@@ -374,5 +469,41 @@ struct ItemWorld : ActorWorld {
 std::vector<morvek_core::effects::Effect> every_kind();
 // One graphic of every variant, in variant order.
 std::vector<morvek_core::effects::Graphic> every_graphic();
+
+template <class F>
+auto ActorWorld::with_controller(size_t id, uint16_t pad, F&& f)
+    -> decltype(f(std::declval<morvek_core::ai::Controller&>())) {
+    auto taken = roster.take(id);
+    if (!taken.ok()) return std::move(taken).take_error();
+    morvek_core::actor::Actor a = std::move(*taken);
+    auto ctx = context();
+    const morvek_core::actor::Actor* p = a.id == player ? &a : roster.get(player);
+    auto ran = [&]() -> decltype(f(std::declval<morvek_core::ai::Controller&>())) {
+        if (!p) return morvek_assets::fail("Actor no longer exists");
+        const auto* definition = MORVEK_TRY(p->character(assets));
+        morvek_core::ai::Controller controller{nullptr,
+                                               player,
+                                               p->root_model,
+                                               p->position,
+                                               p->rotation[1],
+                                               morvek_core::actor::code(p->motion.action),
+                                               definition->height(),
+                                               p->active_item,
+                                               p->status,
+                                               a,
+                                               roster,
+                                               items,
+                                               intelligence,
+                                               commands,
+                                               ctx,
+                                               int32_t(update),
+                                               pad,
+                                               a.attribute};
+        return f(controller);
+    }();
+    auto back = roster.restore(std::move(a));
+    if (!back.ok()) return std::move(back).take_error();
+    return ran;
+}
 
 }  // namespace morvek_test

@@ -21,5 +21,20 @@ TEST(Difficulty, NamesAndStoredForm) {
     EXPECT_EQ(codec::decode<Difficulty>(Bytes{3}).error(), "Unknown variant index 3");
 }
 
+TEST(Difficulty, CyclesBothWays) {
+    struct Case {
+        Difficulty from;
+        int32_t step;
+        Difficulty to;
+    };
+    const Case cases[] = {
+        {Difficulty::Easy, -1, Difficulty::Hard},   {Difficulty::Normal, 4, Difficulty::Hard},
+        {Difficulty::Hard, 1, Difficulty::Easy},    {Difficulty::Normal, 0, Difficulty::Normal},
+        {Difficulty::Easy, -7, Difficulty::Hard},   {Difficulty::Hard, INT32_MIN, Difficulty::Easy},
+        {Difficulty::Easy, INT32_MAX, Difficulty::Normal},
+    };
+    for (const Case& c : cases) EXPECT_EQ(cycle(c.from, c.step), c.to) << int(c.from) << " by " << c.step;
+}
+
 }  // namespace
 }  // namespace morvek_core::ai

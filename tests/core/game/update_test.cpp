@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "assets/format.h"
 #include "core/game/game.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/mission_kit.h"
@@ -294,9 +295,12 @@ TEST(Update, OrvanActorRunsOnTheAlternateTerrainAndGivesItBack) {
 
     // An error of the actor's own steps: the actor and the terrain go back.
     game.roster.get_mut(id)->status = State::unsupported(18);
+    // The guard's watch turned it: its motion is the turn's.
+    const uint16_t motion = actor::code(game.roster.get(id)->motion.action);
     auto failed = game.step(0);
     ASSERT_FALSE(failed.ok());
-    EXPECT_EQ(failed.error(), "Actor state 0x12, motion 0x0 is not implemented yet");
+    EXPECT_EQ(failed.error(),
+              morvek_assets::format("Actor state 0x12, motion 0x{:x} is not implemented yet", motion));
     ASSERT_TRUE(game.roster.get(id));
     EXPECT_EQ(game.roster.get(id)->status, State::unsupported(18));
     EXPECT_FALSE(game.roster.reserved);
@@ -344,13 +348,15 @@ TEST(Pad, EveryActorLatchesOnceAnUpdate) {
     EXPECT_EQ(hero.held, button::kUp);
     EXPECT_EQ(hero.trigger, button::kUp);
     EXPECT_EQ(hero.stream[0], button::kUp);
-    EXPECT_EQ(game.roster.get(id)->pad.held, 0);
-    EXPECT_EQ(game.roster.get(id)->pad.time, time + 1);
+    // The guard's watch turns it left: a new press.
+    EXPECT_EQ(game.roster.get(id)->pad.held, button::kLeft);
+    EXPECT_EQ(game.roster.get(id)->pad.time, 0);
 
     ASSERT_TRUE(ran(game.step(button::kUp)));
     EXPECT_EQ(game.player_actor().pad.previous, button::kUp);
     EXPECT_EQ(game.player_actor().pad.trigger, 0);
-    EXPECT_EQ(game.roster.get(id)->pad.time, time + 2);
+    EXPECT_EQ(game.roster.get(id)->pad.previous, button::kLeft);
+    EXPECT_EQ(game.roster.get(id)->pad.time, 1);
 
     // A dormant actor is left out of the pass.
     game.roster.get_mut(id)->attribute |= actor::kDormant;
