@@ -240,6 +240,11 @@ void MissionKit::install(ActorWorld& world, stage::MissionAssets assets) {
     world.props = morvek_core::misc::Misc::make(world.assets.misc, world.scene);
 }
 
+morvek_assets::Status MissionKit::use_cutscene(morvek_core::game::Game& game, const Bytes& script) {
+    game.assets.scripts.cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(script));
+    return {};
+}
+
 const morvek_core::game::Game& MissionKit::shared(bool full_cast, uint32_t seed) {
     static std::map<std::pair<bool, uint32_t>, morvek_core::game::Game> built;
     const auto key = std::make_pair(full_cast, seed);

@@ -107,6 +107,9 @@ struct MissionKit {
     // play copies of it. A kit that does not build stops the tests.
     static const morvek_core::game::Game& shared(bool full_cast = false, uint32_t seed = 0x5EED);
 
+    // The game plays `script` (CadBuilder bytes) as its stage's cutscenes.
+    static morvek_assets::Status use_cutscene(morvek_core::game::Game& game, const morvek_assets::Bytes& script);
+
     // The actor world takes the mission: its assets, terrain and the props
     // table of its stage.
     static void install(ActorWorld& world, morvek_assets::stage::MissionAssets assets);
