@@ -38,13 +38,15 @@ Game with_script(const CadBuilder& script, bool full_cast = false) {
     return game;
 }
 
-// Live actors other than the player get identities 41, 42, ... in roster
-// order; their ids in the same order.
-std::vector<size_t> cast(Game& game, size_t count) {
+// Live actors other than the player (of `kind` when given) get identities
+// `first`, `first` + 1, ... in roster order; their ids in the same order.
+std::vector<size_t> cast(Game& game, size_t count, std::optional<int16_t> kind = std::nullopt,
+                         int16_t first = kCastBase) {
     std::vector<size_t> ids;
     for (size_t id : game.roster.live) {
         if (id == game.player || ids.size() == count) continue;
-        game.roster.get_mut(id)->script_kind = int16_t(kCastBase + ids.size());
+        if (kind && game.roster.get(id)->kind != *kind) continue;
+        game.roster.get_mut(id)->script_kind = int16_t(first + ids.size());
         ids.push_back(id);
     }
     EXPECT_EQ(ids.size(), count);
@@ -56,8 +58,8 @@ V3 head(const actor::Actor& a) { return {a.position.x, a.position.y - kHeadRise,
 // ---------------------------------------------------------------------------
 // Starting and running
 
-TEST(Cinematic, FirstWaitOfZeroNeverStartsAndDisarmsItsEvent) {
-    Game game = with_script(CadBuilder().sequence(1).wait(0));
+// One stage event: the start, on the player, playing sequence 1.
+void starts_scene(Game& game) {
     morvek_assets::script::Event start;
     start.id = 0;
     start.actor = 255;
@@ -65,6 +67,11 @@ TEST(Cinematic, FirstWaitOfZeroNeverStartsAndDisarmsItsEvent) {
     start.next_first = start.next_second = 255;
     game.assets.scripts.events = {start};
     game.events = events::Events::make(game.assets.scripts.events, game.roster, game.player);
+}
+
+TEST(Cinematic, FirstWaitOfZeroNeverStartsAndDisarmsItsEvent) {
+    Game game = with_script(CadBuilder().sequence(1).wait(0));
+    starts_scene(game);
     ASSERT_TRUE(game.events.slots[0]);
     ASSERT_TRUE(ran(game.step(0)));
     EXPECT_FALSE(game.cinematic.active);
@@ -75,13 +82,7 @@ TEST(Cinematic, FirstWaitOfZeroNeverStartsAndDisarmsItsEvent) {
 
 TEST(Cinematic, EventStartsTheSceneAndRecordsItsHandOff) {
     Game game = with_script(CadBuilder().sequence(1, 12).wait(40));
-    morvek_assets::script::Event start;
-    start.id = 0;
-    start.actor = 255;
-    start.param = 1;
-    start.next_first = start.next_second = 255;
-    game.assets.scripts.events = {start};
-    game.events = events::Events::make(game.assets.scripts.events, game.roster, game.player);
+    starts_scene(game);
     game.intelligence.action_halt = ai::Halt::Off;
     game.player_actor().target_model = 3;
     ASSERT_TRUE(ran(game.step(0)));
@@ -236,14 +237,17 @@ TEST(Cinematic, FollowUpsAtTheLoopCount) {
     Game game = with_script(CadBuilder()
                                 .sequence(1)
                                 .record(3, kCastBase, {0x0200, 2, -1})
-                                .record(3, kCastBase + 1, {0x0200, 2, 0x0000})
+                                .record(3, kCastBase + 1, {0x0200, 2, 0x0104})
                                 .wait(3)
                                 .wait(0));
-    const auto ids = cast(game, 2);
+    // The story citizen, who carries no weapon, and a guard.
+    const std::vector<size_t> ids = {cast(game, 1, morvek_test::kCitizenKind)[0],
+                                     cast(game, 1, morvek_test::kGuardKind, kCastBase + 1)[0]};
     ASSERT_TRUE(game.start_cinematic(1).value());
     actor::Actor& stops = *game.roster.get_mut(ids[0]);
     actor::Actor& turns = *game.roster.get_mut(ids[1]);
 
+    ASSERT_EQ(stops.kind, morvek_test::kCitizenKind);
     stops.motion.loops = 1;
     turns.motion.loops = 1;
     ASSERT_TRUE(ran(game.cinematic_step()));
@@ -260,7 +264,7 @@ TEST(Cinematic, FollowUpsAtTheLoopCount) {
     ASSERT_TRUE(game.cinematic.controlled[0]);
     EXPECT_TRUE(stops.scripted);
     // Any other follow-up enters its motion and frees the slot.
-    EXPECT_EQ(turns.motion.action, 0x0000);
+    EXPECT_EQ(turns.motion.action, 0x0104);
     EXPECT_FALSE(turns.scripted);
     EXPECT_FALSE(game.cinematic.controlled[1]);
 
@@ -287,7 +291,7 @@ TEST(Cinematic, EndOfSceneMotionsByWeaponAndKind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Game game = with_script(CadBuilder().sequence(1).record(3, kCastBase, {0x0200, 0, 0}).wait(1).wait(0));
-        const size_t id = cast(game, 1)[0];
+        const size_t id = cast(game, 1, morvek_test::kCitizenKind)[0];
         ASSERT_TRUE(game.start_cinematic(1).value());
         actor::Actor& a = *game.roster.get_mut(id);
         a.attribute &= uint16_t(~actor::kWeaponDrawn);
@@ -468,18 +472,21 @@ TEST(Cinematic, PansMoveTheEyeEveryUpdate) {
     // The eye 2,000 south of the look-at point (z grows to the south).
     const V3 look{1000, -100, -1000};
     const V3 eye{1000, -500, 1000};
+    // The tables' square root of 2,000².
+    const int32_t d = MissionKit::shared().math.square_root(2000 * 2000);
+    ASSERT_NEAR(d, 2000, 2);
     struct Case {
         PanValue pan;
         int16_t speed;
         V3 eye, look;
     };
     const Case cases[] = {
-        {PanValue::P2, 1024, {3000, -500, -1000}, look},  // a quarter turn
-        {PanValue::P3, 1024, {-1000, -500, -1000}, look},
+        {PanValue::P2, 1024, {1000 + d, -500, -1000}, look},  // a quarter turn
+        {PanValue::P3, 1024, {1000 - d, -500, -1000}, look},
         {PanValue::P4, 20, {1000, -520, 1000}, look},
         {PanValue::P5, 20, {1000, -480, 1000}, look},
-        {PanValue::P6, 500, {1000, -500, 500}, look},
-        {PanValue::P7, 500, {1000, -500, 1500}, look},
+        {PanValue::P6, 500, {1000, -500, -1000 + d - 500}, look},
+        {PanValue::P7, 500, {1000, -500, -1000 + d + 500}, look},
         {PanValue::P9, 500, eye, look},
     };
     for (const Case& c : cases) {

@@ -8,6 +8,7 @@
 #include "core/game/game.h"
 #include "tests/support/json_checks.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/status_checks.h"
 
 namespace morvek_core::game::dismemberment {
 namespace {
@@ -77,8 +78,8 @@ TEST(DismembermentSettings, JsonForm) {
     morvek_test::expect_json_refused<Settings>({
         {R"({"head_rest": "Sideways"})",
          "unknown variant `Sideways`, expected one of `Tumble`, `FaceUp`, `Left`, `Right`, `Varied` at line 1 "
-         "column 25"},
-        {R"([true, 1, 2, 3, 4, true, 5, 6, 7, true, "FaceUp", 8])", "trailing characters at line 1 column 52"},
+         "column 24"},
+        {R"([true, 1, 2, 3, 4, true, 5, 6, 7, true, "FaceUp", 8])", "trailing characters at line 1 column 51"},
         {R"({"arms": 65536})", "invalid value: integer `65536`, expected u16 at line 1 column 14"},
         {R"({"arms": 1, "arms": 2})", "duplicate field `arms` at line 1 column 18"},
     });
@@ -121,7 +122,8 @@ TEST(DismembermentSettings, ValidateLowersTheSevenChances) {
 struct KitDeath {
     Game game = morvek_test::MissionKit::shared();
     size_t victim = spawn();
-    random::Random hand = game.random;
+    random::Random hand = game.random;  // stepped by the test
+    uint64_t start = game.random.calls;
 
     actor::Actor& a(size_t id) { return *game.roster.get_mut(id); }
     Settings& rules() { return game.combat.dismemberment; }
@@ -143,6 +145,7 @@ struct KitDeath {
         v.health = 0;
         v.motion.count = count;
         hand = game.random;
+        start = game.random.calls;
     }
     morvek_assets::Status dead(std::optional<size_t> id = std::nullopt) {
         actor::Context ctx = game.context();
@@ -151,7 +154,7 @@ struct KitDeath {
         if (!answered.ok()) return morvek_assets::fail(answered.error());
         return {};
     }
-    uint64_t drawn() const { return game.random.calls - hand.calls; }
+    uint64_t drawn() const { return game.random.calls - start; }
 };
 
 constexpr uint64_t kGoreDraws = 6;  // two spurts on frame 5
@@ -172,8 +175,8 @@ TEST(DismembermentRules, DefaultStealthHeadIsAMultipleOf25) {
             if (cut) {
                 const auto& part = *d.a(d.victim).severed;
                 EXPECT_EQ(part.index, 2u);
-                // Facing 2048 (towards -z): 100 along it, and up.
-                EXPECT_EQ(part.velocity, (std::array<int16_t, 3>{0, -100, -100}));
+                // Facing 2048 (towards +z): 100 along it, and up.
+                EXPECT_EQ(part.velocity, (std::array<int16_t, 3>{0, -100, 100}));
                 EXPECT_EQ(part.rotation, (std::array<int16_t, 3>{0, 2048, 0}));
                 EXPECT_TRUE(part.moving);
             }
@@ -222,6 +225,8 @@ TEST(DismembermentRules, WhoMayBeCutAndHowManyDraws) {
         {"chance 100 cuts and draws the side", [](KitDeath&) {}, true, 2 + 2},
         {"chance 0 still draws", [](KitDeath& d) { d.rules().arms = 0; }, false, 1},
         {"rule off: no draw", [](KitDeath& d) { d.rules().enabled = false; }, false, 0},
+        {"another pending victim: no draw", [](KitDeath& d) { d.game.combat.death_voice = d.game.player; }, false,
+         0},
         {"kind 0x80 never", [](KitDeath& d) { d.a(d.victim).kind = 0x80; }, false, 2},
         {"kind 0x8E never", [](KitDeath& d) { d.a(d.victim).kind = 0x8E; }, false, 2},
         {"kind 0x8F may be", [](KitDeath& d) { d.a(d.victim).kind = 0x8F; }, true, 2 + 2},
@@ -245,9 +250,9 @@ TEST(DismembermentRules, WhoMayBeCutAndHowManyDraws) {
         SCOPED_TRACE(c.name);
         KitDeath d;
         d.rules() = {true, 100, 100, 100, 100, false, 100, 100, 100, false, HeadRest::Varied};
+        d.game.combat.death_voice = d.victim;
         c.edit(d);
         d.dying(0x1100, 5);
-        d.game.combat.death_voice = d.victim;
         ASSERT_TRUE(morvek_test::ran(d.dead()));
         EXPECT_EQ(d.a(d.victim).severed.has_value(), c.cut);
         const uint64_t gore = d.a(d.victim).kind == 0xA3 ? 0 : kGoreDraws;
@@ -300,7 +305,8 @@ TEST(DismembermentRules, LandingSpeedsBounceOrStop) {
         actor::Actor& v = d.a(d.victim);
         const size_t node = v.models[4];
         d.game.scene.models[node].parent = 0;
-        d.game.scene.models[node].set_local({math::Matrix{}.rotation, {v.position.x, 50, v.position.z}});
+        // Just above the floor at 0, where it rests (2 above): at its ground.
+        d.game.scene.models[node].set_local({math::Matrix{}.rotation, {v.position.x, -1, v.position.z}});
         v.severed = Part{4, uint64_t(3), {9, c.fall, -7}, {0, 0, 0}, true};
         ASSERT_TRUE(morvek_test::ran(d.dead()));
         const Part& p = *v.severed;
