@@ -23,7 +23,7 @@ namespace {
 
 constexpr uint64_t kEndingStage = 8;  // sequence 0 plays one of five endings by grade
 constexpr int16_t kEndingBase = 5;
-constexpr uint64_t kTankaStage = 10;
+using morvek_assets::stage::kTankaStage;  // also the execution scene's
 constexpr int16_t kExecutionSequences[] = {20, 100};
 constexpr uint16_t kArmedIdle = 0x0501;
 constexpr uint16_t kDrawWeapon = 0x080E;
