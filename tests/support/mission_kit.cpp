@@ -161,7 +161,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     }
     disc.scripts.clear();
     disc.scripts[morvek_assets::script::stage_events_name(kKitStage)] = event_file({start, end, death, boss_death});
-    // One sequence: place the citizen, play its run, a caption, waits.
+    // One sequence: place the hero, play its run, a caption, waits, the end.
     const Bytes cutscene = CadBuilder()
                                .sequence(1)
                                .record(2, 0, {12, 0, -12}, 1024)
@@ -170,6 +170,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
                                .wait(30)
                                .blank()
                                .wait(60)
+                               .wait(0)
                                .bytes();
     for (const auto language : morvek_assets::script::kLanguages)
         for (uint16_t hero : {0, 1})

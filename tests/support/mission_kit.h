@@ -19,7 +19,7 @@
 // appearance table, body tables, commands, camera tables, life styles and
 // map placement; stage events (start 0, an area-triggered end 1, deaths 2
 // (an area) and 3 (the boss's health)) and a cutscene of one sequence
-// (place, play, caption, waits).
+// (place and play the hero, caption, waits, the end at 60).
 #pragma once
 
 #include <array>

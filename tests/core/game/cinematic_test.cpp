@@ -102,6 +102,37 @@ TEST(Cinematic, EventStartsTheSceneAndRecordsItsHandOff) {
     EXPECT_EQ(game.events.pending->event, 0u);
 }
 
+TEST(Cinematic, KitScenePlaysFromItsEventToItsEnd) {
+    Game game = MissionKit::shared();
+    starts_scene(game);
+    ASSERT_TRUE(ran(game.step(0)));
+    ASSERT_TRUE(game.cinematic.active);
+    const actor::Actor& hero = game.player_actor();
+    EXPECT_EQ(hero.home, (std::array<int32_t, 2>{12000, -12000}));
+    EXPECT_EQ(game.cinematic.controlled[0], (cinematic::Controlled{game.player, 0x7FFF, 0x0501}));
+    EXPECT_TRUE(hero.scripted);
+    EXPECT_EQ(hero.motion.action, 0x0200);
+    // "Caption" in the stage font.
+    EXPECT_EQ(game.cinematic.sprites.size(), 7u);
+    EXPECT_TRUE(game.hud.sprites.empty());
+    for (int update = 2; update < 60; ++update) {
+        ASSERT_TRUE(ran(game.step(0)));
+        ASSERT_TRUE(game.cinematic.active) << update;
+        // The blank at 30 shows from the next update on.
+        EXPECT_EQ(game.cinematic.sprites.empty(), update > 30) << update;
+    }
+    game.stream_requests.clear();
+    ASSERT_TRUE(ran(game.step(0)));
+    EXPECT_FALSE(game.cinematic.active);
+    EXPECT_EQ(game.stream_requests, Streams{std::nullopt});
+    EXPECT_FALSE(hero.scripted);
+    EXPECT_FALSE(game.intelligence.cinematic_hold);
+    EXPECT_EQ(game.intelligence.action_halt, ai::Halt::Off);
+    // Control is back: the update after moves the player by the pad.
+    ASSERT_TRUE(ran(game.step(actor::button::kUp)));
+    EXPECT_EQ(game.input, actor::button::kUp);
+}
+
 TEST(Cinematic, StartLatchesThePadAndStopsTheCast) {
     Game game = with_script(CadBuilder().sequence(1).wait(40));
     game.input = actor::button::kUp;
