@@ -711,6 +711,18 @@ TEST(Cinematic, TankaFadeInAndStayLit) {
     EXPECT_EQ(game.cinematic.sprites[0].color, (std::array<uint8_t, 3>{128, 128, 128}));
 }
 
+TEST(Cinematic, SixTankaInTheirPlaces) {
+    Game game = MissionKit::shared();
+    for (uint16_t k = 0; k < 7; ++k) game.assets.tanka_images.push_back({0x10, 0x20, {0, 0}, 20, 20});
+    game.cinematic.tanka.fill(true);
+    game.drawing.bytes = 0;
+    game.cinematic_text();
+    std::vector<std::array<int16_t, 2>> at;
+    for (const hud::Sprite& s : game.cinematic.sprites) at.push_back(s.position);
+    EXPECT_EQ(at, (std::vector<std::array<int16_t, 2>>{{50, -4}, {30, 4}, {10, 12}, {-10, -4}, {-30, 4}, {-58, 40}}));
+    EXPECT_EQ(game.drawing.bytes, 48u + 6 * 24);
+}
+
 TEST(Cinematic, DigitCaptionsAreTextOutsideStageTen) {
     Game game = with_script(CadBuilder().sequence(1).text("3rd").wait(2));
     ASSERT_TRUE(game.start_cinematic(1).value());
