@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "assets/executable.h"
 #include "bench/allocations.h"
 #include "core/game/game.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/script_builder.h"
 
 namespace {
 
@@ -126,5 +128,56 @@ void BM_GameActivate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameActivate);
+
+// An update of a running scene on stage 10: a 60-byte caption (argument 0
+// in the stage font, 1 in Japanese), all six tanka shown, the camera
+// turning. A Japanese caption is drawn into video memory when it first
+// shows; the check is that later updates never draw it again.
+void BM_CinematicUpdate(benchmark::State& state) {
+    const bool japanese = state.range(0) == 1;
+    std::string caption;
+    if (japanese) {
+        for (int k = 0; k < 30; ++k) caption += "\x82\xA0";
+    } else {
+        caption = "The lord of the castle waits in the keep; go quietly, ninja!";
+    }
+    const t::MissionKit kit;
+    auto game = kit.game(kSeed);
+    if (!game.ok() || caption.size() != 60) {
+        state.SkipWithError(game.ok() ? "the caption is not 60 bytes" : game.error().c_str());
+        return;
+    }
+    game->assets.stage.index = 10;
+    game->assets.tanka_images.assign(6, morvek_assets::texture::Image{0x10, 0x7A40, {0, 0}, 48, 120});
+    const auto script = t::CadBuilder().sequence(1).record(6, 2, {}, 8).text(caption).wait(32000).bytes();
+    if (auto used = t::MissionKit::use_cutscene(*game, script); !used.ok()) {
+        state.SkipWithError(used.error().c_str());
+        return;
+    }
+    auto started = game->start_cinematic(1);
+    if (!started.ok() || !*started) {
+        state.SkipWithError("the scene does not start");
+        return;
+    }
+    game->cinematic.tanka.fill(true);
+    for (int n = 0; n < 30; ++n) {
+        if (auto stepped = game->step(0); !stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
+            return;
+        }
+    }
+    const uint64_t revision = game->assets.vram.revision;
+    for (auto _ : state) {
+        game->cinematic.elapsed = 1;
+        auto stepped = game->step(0);
+        if (!stepped.ok()) {
+            state.SkipWithError(stepped.error().c_str());
+            return;
+        }
+    }
+    if (game->assets.vram.revision != revision) state.SkipWithError("the caption was drawn again");
+    state.counters["sprites"] = double(game->cinematic.sprites.size());
+}
+BENCHMARK(BM_CinematicUpdate)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "assets/bytes.h"
@@ -57,5 +58,14 @@ struct Cinematic {
                   tanka_levels, sprites, position, controlled, focus, pan, wait, pan_speed, commands)
     bool operator==(const Cinematic&) const = default;
 };
+
+namespace execution {
+
+// The stage table rewritten for the execution version of stage 10's scenes
+// (sequences 20 and 100): the victim placed off the wall, extra shots
+// around the beheading and the caption that follows it.
+std::vector<morvek_assets::script::Command> commands(std::span<const morvek_assets::script::Command> table);
+
+}  // namespace execution
 
 }  // namespace morvek_core::game::cinematic

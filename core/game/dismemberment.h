@@ -19,6 +19,11 @@ namespace morvek_core::game::dismemberment {
 enum class HeadRest : uint8_t { Tumble, FaceUp, Left, Right, Varied };
 MORVEK_ENUM_NAMES(HeadRest, "Tumble", "FaceUp", "Left", "Right", "Varied")
 
+// What the settings menu shows for each resting pose, in index order.
+constexpr std::array<std::string_view, 5> head_rest_labels() {
+    return {"Tumbled pose", "Face up", "Left side", "Right side", "Varied natural poses"};
+}
+
 struct Settings {
     static constexpr bool json_defaults = true;
     static constexpr std::string_view json_name = "Settings";

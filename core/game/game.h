@@ -180,6 +180,13 @@ struct Game {
     // The running cinematic's second half: its actors, its clock, the next
     // command batch and its end.
     Status cinematic_step();
+    // Runs the active table from `position` to the next wait: true when the
+    // scene goes on, false when it is over (or does not begin).
+    Result<bool> cinematic_commands();
+    // One actor command of a batch; false ends the scene.
+    Result<bool> cinematic_actor(const morvek_assets::script::command::Actor& command);
+    // One camera command of a batch; false ends the scene.
+    Result<bool> cinematic_camera_command(const morvek_assets::script::command::CameraAction& framing);
 
     // --- The hero's gameplay options ------------------------------------------
     // Each installer checks everything first and refuses with a message,
@@ -224,6 +231,8 @@ private:
     Status update_actor(actor::Actor& actor, uint16_t pad);
     // The closing tail after a cinematic: the scene stands still.
     void cinematic_tail();
+    // The end of a scene: control and the camera back to the player.
+    Status end_cinematic();
 };
 
 }  // namespace morvek_core::game

@@ -162,7 +162,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     }
     disc.scripts.clear();
     disc.scripts[morvek_assets::script::stage_events_name(kKitStage)] = event_file({start, end, death, boss_death});
-    // One sequence: place the citizen, play its run, a caption, waits.
+    // One sequence: place the hero, play its run, a caption, waits, the end.
     const Bytes cutscene = CadBuilder()
                                .sequence(1)
                                .record(2, 0, {12, 0, -12}, 1024)
@@ -171,6 +171,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
                                .wait(30)
                                .blank()
                                .wait(60)
+                               .wait(0)
                                .bytes();
     for (const auto language : morvek_assets::script::kLanguages)
         for (uint16_t hero : {0, 1})
@@ -239,6 +240,11 @@ void MissionKit::install(ActorWorld& world, stage::MissionAssets assets) {
     world.assets = std::move(assets);
     world.use_terrain(world.assets.terrain);
     world.props = morvek_core::misc::Misc::make(world.assets.misc, world.scene);
+}
+
+morvek_assets::Status MissionKit::use_cutscene(morvek_core::game::Game& game, const Bytes& script) {
+    game.assets.scripts.cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(script));
+    return {};
 }
 
 const morvek_core::game::Game& MissionKit::shared(bool full_cast, uint32_t seed) {

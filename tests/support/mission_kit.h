@@ -19,7 +19,7 @@
 // appearance table, body tables, commands, camera tables, life styles and
 // map placement; stage events (start 0, an area-triggered end 1, deaths 2
 // (an area) and 3 (the boss's health)) and a cutscene of one sequence
-// (place, play, caption, waits).
+// (place and play the hero, caption, waits, the end at 60).
 #pragma once
 
 #include <array>
@@ -106,6 +106,9 @@ struct MissionKit {
     // The kit's game built once per process for each cast and seed; tests
     // play copies of it. A kit that does not build stops the tests.
     static const morvek_core::game::Game& shared(bool full_cast = false, uint32_t seed = 0x5EED);
+
+    // The game plays `script` (CadBuilder bytes) as its stage's cutscenes.
+    static morvek_assets::Status use_cutscene(morvek_core::game::Game& game, const morvek_assets::Bytes& script);
 
     // The actor world takes the mission: its assets, terrain and the props
     // table of its stage.

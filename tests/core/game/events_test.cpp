@@ -303,10 +303,11 @@ TEST(StageEvents, TimedEventCountsEveryPass) {
 }
 
 TEST(StageEvents, ChainWithoutCinematicsResolvesInOneUpdate) {
-    // Kind 4 arms two: 5 would play a cinematic, which does not begin, so
-    // its slot is emptied and slot 1 is looked at; 6 asks for stream 12.
+    // Kind 4 arms two: 5 would play a cinematic, which does not begin (no
+    // sequence 7), so its slot is emptied and slot 1 is looked at; 6 asks
+    // for stream 12.
     Event scene = link(5, 0, 0, 1);
-    scene.param = 1;
+    scene.param = 7;
     Game game = with_events({link(0, 0, 0, 4), link(4, 0, 0, 5, 6), scene, link(6, 8, 12, 1), link(1, 0, 0, kNone)});
     ASSERT_TRUE(ran(game.step(0)));
     EXPECT_EQ(game.events.outcome, Outcome::Complete);
