@@ -256,7 +256,7 @@ morvek_assets::Status Hud::step(const actor::Actor& focus, int32_t strain, int32
     // 7.
     for (const Sprite& s : sprites) {
         context.bytes += kSpriteBytes;
-        if (s.scale != std::array<int16_t, 2>{4096, 4096} || s.rotation != 0) context.bytes += kTransformBytes;
+        if (s.scale[0] != 4096 || s.scale[1] != 4096 || s.rotation != 0) context.bytes += kTransformBytes;
     }
     return {};
 }

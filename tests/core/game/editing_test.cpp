@@ -81,6 +81,7 @@ TEST(Teleport, MovesThePlayerAndTheCameraByTheDisplacement) {
     actor::Actor& p = game.player_actor();
     p.velocity = {5, 6, 7};
     p.pad.held = 0x1000;
+    p.attribute |= actor::kWeaponDrawn | 0x0100;
     game.effects.wires.emplace_back();
     const V3 from = p.position;
     const V3 eye = game.camera.position;
@@ -92,6 +93,9 @@ TEST(Teleport, MovesThePlayerAndTheCameraByTheDisplacement) {
     EXPECT_EQ(q.previous, q.position);
     EXPECT_EQ(q.velocity, (std::array<int16_t, 3>{0, 0, 0}));
     EXPECT_EQ(q.pad, input::Pad{});
+    EXPECT_EQ(q.attribute & 0xFF00, 0);
+    EXPECT_EQ(q.motion.action, 0x0501);  // the drawn weapon's stance
+    EXPECT_EQ(game.camera.mode, 0);
     EXPECT_EQ(game.camera.position, (V3{eye.x + d.x, eye.y + d.y, eye.z + d.z}));
     EXPECT_EQ(game.camera.reference, (V3{look.x + d.x, look.y + d.y, look.z + d.z}));
     EXPECT_EQ(game.camera.target, q.position);
