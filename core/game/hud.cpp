@@ -113,6 +113,7 @@ void Hud::request_life(size_t id, int16_t value, int16_t max) {
 
 morvek_assets::Status Hud::life(const Images& images, Point position, int16_t value, int16_t max, size_t style,
                                 int32_t clock) {
+    if (style >= styles.size()) return morvek_assets::fail("Missing life gauge style");
     const morvek_assets::hud::LifeStyle& s = styles[style];
     const Image* strip = MORVEK_TRY(picture(images, kDigitImage));
     const Image* frame = MORVEK_TRY(picture(images, s.frame_image));

@@ -113,8 +113,24 @@ TEST(MoveActor, APatrollingGuardStopsItsRoute) {
     ASSERT_TRUE(g.patrol);
     g.think.idle = Idle::Trace;
     g.attribute |= 0x0100;
+    // A cut head and a ground shadow of the guard's.
+    const size_t head = g.models.at(2);
+    const auto parent = game.scene.models.at(head).parent;
+    ASSERT_TRUE(parent);
+    g.severed = dismemberment::Part{2, *parent, {}, {}, true};
+    game.scene.models.at(head).parent = 0;
+    game.scene.models.at(head).flags |= 0x0002;
+    g.motion.mask = 0;
+    game.effects.shadows.push_back({g.root_model, g.position, {}, 4096});
+    game.effects.shadows.push_back({game.player_actor().root_model, {}, {}, 4096});
     ASSERT_TRUE(ran(game.move_actor(id, {kOpen.x, -5000, kOpen.z}, 512, true)));
     const actor::Actor& m = *game.roster.get(id);
+    EXPECT_FALSE(m.severed);
+    EXPECT_EQ(game.scene.models.at(head).parent, parent);
+    EXPECT_EQ(game.scene.models.at(head).flags & 0x0002, 0);
+    EXPECT_EQ(m.motion.mask & 0x6004u, 0x6004u);
+    ASSERT_EQ(game.effects.shadows.size(), 1u);
+    EXPECT_EQ(game.effects.shadows[0].node, game.player_actor().root_model);
     EXPECT_FALSE(m.patrol);
     EXPECT_EQ(m.think.idle, Idle::Watch);
     EXPECT_EQ(m.position, (V3{kOpen.x, 0, kOpen.z}));
@@ -202,6 +218,25 @@ TEST(ReplaceActor, OnlyBeforeTheFirstUpdate) {
     EXPECT_EQ(game.replace_actor(game.roster.slots.size() + 3, definition, 0, 0).error(), "Actor no longer exists");
     ASSERT_TRUE(ran(game.step(0)));
     EXPECT_EQ(game.replace_actor(story, definition, morvek_test::kCitizenKind, 0).error(), early);
+}
+
+TEST(SetActorBehavior, AnOrdinaryGuardKeepsItsOverrides) {
+    Game game = MissionKit::shared();
+    const size_t id = guard_of(game);
+    actor::Actor& g = *game.roster.get_mut(id);
+    g.think.combat = ai::programs::Combat::Chase;
+    g.pad.held = 0x1000;
+    const ai::profiles::Overrides overrides{ai::profiles::Combat::Coward, std::nullopt};
+    ASSERT_TRUE(ran(game.set_actor_behavior(id, overrides)));
+    EXPECT_EQ(game.roster.get(id)->behavior_overrides, overrides);
+    // Profiles off: the guard's pad is left alone.
+    EXPECT_EQ(game.roster.get(id)->pad.held, 0x1000);
+
+    ai::profiles::Settings on;
+    on.enabled = true;
+    game.set_behavior_profiles(on);
+    EXPECT_EQ(game.intelligence.behavior_profiles, on);
+    EXPECT_EQ(game.roster.get(id)->pad.held, 0);
 }
 
 TEST(SetInventory, EquipmentSlotsAndTheSelection) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/codec.h"
 #include "core/game/game.h"
 #include "core/game/hud.h"
 #include "tests/support/mission_kit.h"
@@ -233,6 +234,12 @@ TEST(HudLife, GaugeNumberFrameAndFlashingBar) {
         EXPECT_EQ(bar.blend, 2);
         EXPECT_EQ(bar.depth, 0);
     }
+}
+
+TEST(HudLife, OnlyTwoStyles) {
+    Panel p;
+    EXPECT_EQ(p.game.hud.life(p.game.assets.images, {0, 0}, 1, 1, 2, 0).error(), "Missing life gauge style");
+    EXPECT_TRUE(p.game.hud.sprites.empty());
 }
 
 TEST(HudLife, StepDrawsThePlayerThenTheRequestedGauges) {
@@ -489,6 +496,40 @@ TEST(HudUpdate, TheKitMissionDrawsThePanelAndTheMap) {
     EXPECT_EQ(game.hud.map.state, 0);
     EXPECT_TRUE(game.hud.map.lines.empty());
     EXPECT_NE(game.hud.sprites.back().image, game.assets.map_image);
+}
+
+// A pad script over the panel and the map: cursor steps both ways, the map
+// held for a while, let go and opened again.
+uint16_t panel_pad(size_t update) {
+    const uint16_t map = (update / 40) % 2 == 0 ? 0x0100 : 0;
+    const uint16_t step = update % 7 == 0 ? 0x0001 : update % 11 == 0 ? 0x0002 : 0;
+    return uint16_t(map | step);
+}
+
+TEST(HudUpdate, ReplaysAndRestoresExactly) {
+    const auto play = [](game::Game& game, size_t from, size_t to) {
+        for (size_t u = from; u < to; ++u) ASSERT_TRUE(ran(game.step(panel_pad(u))));
+    };
+    const auto stocked = [] {
+        game::Game game = MissionKit::shared();
+        for (size_t k : {0, 3, 8, 15}) game.player_actor().inventory[k] = uint8_t(2 + k);
+        return game;
+    };
+    game::Game first = stocked(), second = stocked();
+    play(first, 0, 300);
+    play(second, 0, 300);
+    EXPECT_EQ(morvek_assets::codec::encode(first), morvek_assets::codec::encode(second));
+    EXPECT_NE(first.hud.spin, 0);
+
+    game::Game straight = stocked();
+    play(straight, 0, 150);
+    auto restored = morvek_assets::codec::decode<game::Game>(morvek_assets::codec::encode(straight));
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    game::Game resumed = std::move(restored).value();
+    play(straight, 150, 300);
+    play(resumed, 150, 300);
+    EXPECT_EQ(morvek_assets::codec::encode(resumed), morvek_assets::codec::encode(straight));
+    EXPECT_EQ(resumed.hud, first.hud);
 }
 
 }  // namespace
