@@ -266,9 +266,11 @@ namespace map {
 
 namespace {
 
+// The model's own matrix places it: actors' and items' models hang from
+// the root, so no cached world frame is read or stamped.
 morvek_assets::Result<math::Vector3<int32_t>> model_position(const scene::Scene& scene, size_t model) {
     if (model >= scene.models.size()) return morvek_assets::fail("Missing coordinate");
-    return scene.models[model].world.translation;
+    return scene.models[model].local.translation;
 }
 
 }  // namespace

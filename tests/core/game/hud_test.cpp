@@ -422,11 +422,11 @@ TEST(Minimap, SlidesInOverFiveUpdatesThenMarks) {
     }
 
     // Open: the player's marker, and the marker of the player's rice only.
-    r.p.game.scene.models.at(r.p.player.root_model).world.translation = {12000, -300, -8000};
+    r.p.game.scene.models.at(r.p.player.root_model).local.translation = {12000, -300, -8000};
     items::Item& rice = r.p.game.items.items.at(3);
     rice.kind = items::kind::Kind::ColoredRice;
     rice.behavior.value = items::state::Used<items::state::Rice>{r.p.player.id, {}};
-    r.p.game.scene.models.at(rice.model).world.translation = {4000, 0, -2000};
+    r.p.game.scene.models.at(rice.model).local.translation = {4000, 0, -2000};
     items::Item& other = r.p.game.items.items.at(4);
     other = rice;
     other.behavior.value = items::state::Used<items::state::Rice>{r.p.player.id + 1, {}};
