@@ -180,4 +180,93 @@ void BM_CinematicUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_CinematicUpdate)->Arg(0)->Arg(1);
 
+// The HUD and the open minimap of the full-cast mission, as the update's
+// step 25 runs them: a stocked item panel, bandages, the player's gauge,
+// five requested gauges and the strain indicator; the map with the
+// player's marker. Allocations after the warm-up must be none.
+void BM_GameHud(benchmark::State& state) {
+    const t::MissionKit kit(true);
+    auto game = kit.game(kSeed);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    actor::Actor& player = game->player_actor();
+    for (size_t k = 0; k < 12; ++k) player.inventory[k] = uint8_t(3 + 20 * k);
+    player.bleeding.emplace();
+    player.bleeding->settings.enabled = true;
+    player.bleeding->bandages = 12;
+    const auto once = [&](int32_t clock) {
+        for (size_t id = 1; id <= 5; ++id) game->hud.request_life(id, 40, 100);
+        const hud::Context shown{game->assets, game->effects, game->math, game->drawing.bytes};
+        game->effects.sounds.clear();
+        game->drawing.bytes = 0;
+        if (auto s = game->hud.step(player, 12000 - clock % 24000, clock, shown); !s.ok()) return s;
+        return game->hud.map.step(true, player, game->items, game->scene, game->hud.sprites, shown);
+    };
+    int32_t clock = 0;
+    for (; clock < 30; ++clock)
+        if (auto s = once(clock); !s.ok()) {
+            state.SkipWithError(s.error().c_str());
+            return;
+        }
+    const uint64_t before = morvek_bench::allocations.load();
+    for (auto _ : state) {
+        if (auto s = once(clock++); !s.ok()) {
+            state.SkipWithError(s.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(game->hud.sprites.data());
+    }
+    state.counters["sprites"] = double(game->hud.sprites.size());
+    state.counters["allocations_per_update"] =
+        double(morvek_bench::allocations.load() - before) / double(state.iterations() ? state.iterations() : 1);
+}
+BENCHMARK(BM_GameHud);
+
+// The update's sound cues: 30 voice requests of the awake cast around the
+// player, a few extra sounds and a fire, into the host's reused list.
+void BM_GameAudio(benchmark::State& state) {
+    const t::MissionKit kit(true);
+    auto game = kit.game(kSeed);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    const actor::Actor& player = game->player_actor();
+    const audio::Listener ears{player.position, player.rotation[1], std::nullopt};
+    game->intelligence.voices.clear();
+    int32_t offset = 500;
+    for (size_t id : game->roster.live) {
+        actor::Actor& a = *game->roster.get_mut(id);
+        a.attribute &= uint16_t(~actor::kDormant);
+        const math::Vector3<int32_t> at{player.position.x + offset, player.position.y, player.position.z - offset};
+        offset += 400;
+        game->intelligence.voices.push_back({id, int16_t(id % 16), at, ears});
+    }
+    while (game->intelligence.voices.size() < 30) game->intelligence.voices.push_back(game->intelligence.voices.back());
+    game->intelligence.voices.resize(30);
+    const std::vector<effects::Sound> extra = {
+        {player.position, 11}, {{player.position.x + 3000, 0, player.position.z}, 27}, {player.position, 39}};
+    game->effects.damage_flashes = {{player.position.x, player.position.y, player.position.z - 2500}};
+    const audio::BurningSound burning;
+    std::vector<audio::SourcedSound> out;
+    if (auto s = game->audio(out, std::nullopt, extra, burning); !s.ok()) {
+        state.SkipWithError(s.error().c_str());
+        return;
+    }
+    const uint64_t before = morvek_bench::allocations.load();
+    for (auto _ : state) {
+        if (auto s = game->audio(out, std::nullopt, extra, burning); !s.ok()) {
+            state.SkipWithError(s.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["sounds"] = double(out.size());
+    state.counters["allocations_per_update"] =
+        double(morvek_bench::allocations.load() - before) / double(state.iterations() ? state.iterations() : 1);
+}
+BENCHMARK(BM_GameAudio);
+
 }  // namespace

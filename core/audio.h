@@ -4,13 +4,43 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
 
+namespace morvek_assets::audio::voice {
+struct VoiceSet;
+}
+namespace morvek_core::math {
+class Math;
+}
+
 namespace morvek_core::audio {
+
+// A sound ready to mix: program number / 16, tone number mod 16 of its bank.
+struct Sound {
+    uint16_t number = 0;
+    uint8_t volume = 0;  // 0 to 127
+    uint8_t pan = 64;    // 0 to 127, 64 the centre
+
+    MORVEK_FIELDS(number, volume, pan)
+    bool operator==(const Sound&) const = default;
+};
+
+// A sound with the imported voice set whose bank plays it; none means the
+// game's own bank.
+struct SourcedSound {
+    Sound sound;
+    std::shared_ptr<const morvek_assets::audio::voice::VoiceSet> voice;
+
+    bool operator==(const SourcedSound&) const = default;
+};
+
+inline constexpr int16_t kBurningSound = 57;
 
 // The ears: the player's position and facing, and the camera's look-around
 // yaw offset while the camera is in its first-person mode.
@@ -21,6 +51,13 @@ struct Listener {
 
     MORVEK_FIELDS(position, heading, camera)
     bool operator==(const Listener&) const = default;
+
+    // How a sound from `source` (none: the listener's own, unplaced) is
+    // heard: full level in the near zone, falling off with horizontal
+    // distance and height, panned by direction; none beyond hearing.
+    morvek_assets::Result<std::optional<Sound>> sound(const math::Math& math,
+                                                      const std::optional<math::Vector3<int32_t>>& source,
+                                                      int16_t number) const;
 };
 
 // One voice request.
@@ -47,6 +84,11 @@ struct BurningSound {
 
     MORVEK_FIELDS(spatial, volume, range)
     bool operator==(const BurningSound&) const = default;
+
+    // A fire's crackle (sound 57): squared falloff over `range` when
+    // spatial, else centred at any distance.
+    morvek_assets::Result<std::optional<Sound>> sound(const Listener& listener, const math::Math& math,
+                                                      const math::Vector3<int32_t>& fire) const;
 };
 
 }  // namespace morvek_core::audio

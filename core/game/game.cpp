@@ -91,6 +91,7 @@ Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
     if (game.assets.trial_setup) game.trial = trial::State{};
     // 17.
     game.hud = MORVEK_TRY(hud::Hud::create(executable));
+    MORVEK_TRY(game.hud.check(game.assets.images));
     // 18: the other parts keep their initial values.
     game.view = game.camera.view;
     game.visible_actors = {game.player};

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -219,6 +220,60 @@ struct Game {
     // putting a walking player back to running.
     Status set_player_walk(const std::optional<morvek_assets::motion::Clip>& clip);
 
+    // --- Editing -----------------------------------------------------------------
+    // The host's tools, between updates. Each checks first and refuses with
+    // a message, changing nothing; an inner step's error comes back after
+    // what was changed before it.
+    // An actor the tools may move or remove: not the player, the disguise's
+    // hidden actor, a scripted one, a story actor or an objective.
+    Status editable_actor(size_t index) const;
+    // The destination within ±320000, snapped onto the floor found from 1000
+    // above it, with the terrain contact for a body of `radius`.
+    Result<std::pair<math::Vector3<int32_t>, terrain::Probe>> edit_destination(math::Vector3<int32_t>& point,
+                                                                               int16_t radius, bool snap) const;
+    // Puts the player down at the destination standing, the camera moved
+    // along by the same displacement.
+    Status teleport_player(math::Vector3<int32_t> destination, bool snap);
+    Status move_actor(size_t index, math::Vector3<int32_t> destination, int16_t facing, bool snap);
+    // A new actor of a definition, targeting the player; its roster index.
+    Result<size_t> place_actor(size_t definition, uint16_t kind, ai::programs::Programs program,
+                               math::Vector3<int32_t> destination, int16_t facing, bool snap);
+    Status remove_actor(size_t index);
+    Status kill_actor(size_t index);
+    // Before the first update only: another character in the actor's slot
+    // under its old identity, route and standing.
+    Status replace_actor(size_t index, size_t definition, uint16_t kind, uint16_t program);
+    // One of the player's 19 equipment counts; the HUD's selection moves to
+    // the lowest stocked slot when its own runs out.
+    Status set_inventory(size_t slot, uint8_t count);
+    Status set_actor_behavior(size_t index, const ai::profiles::Overrides& overrides);
+    void set_behavior_profiles(const ai::profiles::Settings& settings);
+    // Limits 100 and 400; switching escalation on or off starts every actor's
+    // encounters afresh.
+    void set_damage_escalation(uint16_t increment, uint16_t maximum);
+    // Clamps the settings in place.
+    void set_bleeding(bleeding::Settings& settings);
+    // The player's weapons as an equipment to share, in the sheathed
+    // layout; models the mission drew itself get `image`.
+    Result<morvek_assets::weapon::Equipment> player_equipment(
+        const std::shared_ptr<const morvek_assets::texture::Vram>& image) const;
+    // Installs an equipment of another identity with its voice; false when
+    // that identity is already installed.
+    Result<bool> set_player_equipment(const morvek_assets::Bytes& identity,
+                                      const std::optional<morvek_assets::weapon::Equipment>& equipment,
+                                      const std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>& voice);
+
+    // --- Sound cues ------------------------------------------------------------
+    // The update's sounds, ready to mix: the voice requests, then the extra
+    // positioned sounds, then the burning fires, each heard by `listener`
+    // when given, else at the player. The first error drops them all.
+    Result<std::vector<audio::SourcedSound>> audio(const std::optional<audio::Listener>& listener,
+                                                   std::span<const effects::Sound> extra,
+                                                   const std::optional<audio::BurningSound>& burning) const;
+    // The same into a list the host keeps, emptied first.
+    Status audio(std::vector<audio::SourcedSound>& out, const std::optional<audio::Listener>& listener,
+                 std::span<const effects::Sound> extra, const std::optional<audio::BurningSound>& burning) const;
+
     // --- What an update builds on --------------------------------------------
     // The world the actors, items and props of this update are given.
     actor::Context context();
@@ -233,6 +288,12 @@ private:
     void cinematic_tail();
     // The end of a scene: control and the camera back to the player.
     Status end_cinematic();
+    // No cinematic, a living player outside script control, and with the
+    // camera rule not in the stealth-kill camera.
+    bool player_can_edit(bool camera_rule) const;
+    // The three phases of `audio`, appending.
+    Status gather(std::vector<audio::SourcedSound>& out, const std::optional<audio::Listener>& listener,
+                  std::span<const effects::Sound> extra, const std::optional<audio::BurningSound>& burning) const;
 };
 
 }  // namespace morvek_core::game

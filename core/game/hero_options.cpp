@@ -7,6 +7,9 @@
 #include <span>
 #include <utility>
 
+#include "assets/audio/voice.h"
+#include "assets/format.h"
+#include "assets/wrap.h"
 #include "core/game/game.h"
 
 namespace morvek_core::game {
@@ -433,6 +436,108 @@ Status Game::import_player_weapons(const morvek_assets::weapon::Equipment& equip
     }
     // 4.
     return p.initialize_rendered(scene, math);
+}
+
+}  // namespace morvek_core::game
+
+namespace morvek_core::game {
+
+namespace {
+
+namespace w = morvek_assets::wrap;
+
+// The draw a weapon type implies when no import recorded one.
+morvek_assets::weapon::Draw draw_of_type(uint16_t type) {
+    switch (type) {
+    case 12:
+    case 19:
+    case 20:
+    case 22:
+    case 25:
+    case 28:
+        return morvek_assets::weapon::Draw::Single;
+    case 4:
+    case 5:
+    case 7:
+    case 31:
+        return morvek_assets::weapon::Draw::Twin;
+    default:
+        return morvek_assets::weapon::Draw::Fixed;
+    }
+}
+
+}  // namespace
+
+Result<morvek_assets::weapon::Equipment> Game::player_equipment(
+    const std::shared_ptr<const morvek_assets::texture::Vram>& image) const {
+    using morvek_assets::weapon::Draw;
+    const actor::Actor& p = player_actor();
+    morvek_assets::weapon::Equipment out;
+    // 1.
+    if (p.draw_style) {
+        out.draw = *p.draw_style;
+    } else {
+        const auto* definition = MORVEK_TRY(p.character(assets));
+        out.draw = draw_of_type(definition->weapon());
+    }
+    // 2. The sheathed layout goes out.
+    auto slots = p.weapons;
+    if (out.draw != Draw::Fixed && (p.attribute & actor::kWeaponDrawn) != 0) {
+        std::swap(slots[0], slots[2]);
+        if (out.draw == Draw::Twin) std::swap(slots[1], slots[3]);
+    }
+    // 3.
+    const auto refs = actor::hitboxes_of(p.hitboxes, assets.weapons.hitboxes);
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i]) continue;
+        const actor::weapon::Weapon& w = *slots[i];
+        if (w.model >= scene.models.size()) return fail("Missing coordinate");
+        const scene::Model& node = scene.models[w.model];
+        const auto part = node.parent ? std::find(p.models.begin(), p.models.end(), *node.parent) : p.models.end();
+        if (part == p.models.end()) return fail("Missing weapon attachment");
+        morvek_assets::weapon::Equipment::Entry entry;
+        entry.attachment = size_t(part - p.models.begin());
+        entry.slot = i;
+        const auto& t = node.local.translation;
+        entry.offset = {w::to_i16(t.x), w::to_i16(t.y), w::to_i16(t.z)};
+        entry.grip = w.grip;
+        if (w.grip == actor::weapon::kAttachedGrip) {
+            const bool held = (refs[0] && refs[0]->model == w.number) || (refs[1] && refs[1]->model == w.number);
+            entry.grip = held ? 1 : 0;
+        }
+        const auto& imported = *assets.weapons.imported_models;
+        if (const auto found = imported.find(w.number); found != imported.end() && found->second) {
+            entry.model = found->second;
+        } else {
+            const auto geometry = assets.weapons.models->find(w.number);
+            if (geometry == assets.weapons.models->end()) return fail("Missing weapon geometry");
+            morvek_assets::weapon::ImportedModel model;
+            model.name = morvek_assets::format("dravel:weapons/{}", w.number);
+            model.key = morvek_assets::format("weapons/{:04x}", uint16_t(w.number));
+            model.geometry = geometry->second;
+            model.vram = image;
+            entry.model = std::make_shared<const morvek_assets::weapon::ImportedModel>(std::move(model));
+        }
+        out.entries.push_back(std::move(entry));
+    }
+    return out;
+}
+
+Result<bool> Game::set_player_equipment(const morvek_assets::Bytes& identity,
+                                        const std::optional<morvek_assets::weapon::Equipment>& equipment,
+                                        const std::shared_ptr<const morvek_assets::audio::voice::VoiceSet>& voice) {
+    if (identity == moveset.equipment) return false;
+    actor::Actor& p = player_actor();
+    if (cinematic.active || p.scripted || p.health <= 0)
+        return fail("Change equipment with a living player outside a cutscene");
+    actor::Context ctx = context();
+    MORVEK_TRY(p.clear_attack(ctx, kClearAll));
+    MORVEK_TRY(p.rebuild_weapons(ctx, moveset.weapon_parts));
+    if (equipment) MORVEK_TRY(import_player_weapons(*equipment));
+    moveset.equipment = identity;
+    if (assets.voice_sets->contains(-1)) writable(assets.voice_sets).erase(-1);
+    if (!identity.empty() && voice) writable(assets.voice_sets)[-1] = voice;
+    return true;
 }
 
 }  // namespace morvek_core::game

@@ -74,6 +74,18 @@ struct LifeRequest {
 };
 
 inline constexpr size_t kLifeRequests = 5;
+// The HUD pictures: the item icons, the strain indicator's four states, the
+// cursor highlight and the digit strip (ten glyphs 4 texels wide).
+inline constexpr size_t kHighIconImage = 15;  // kinds 20 to 24
+inline constexpr size_t kIconImage = 20;      // + kind, for kinds below 20
+inline constexpr size_t kStrainImage = 46;    // 46 to 49
+inline constexpr size_t kHighlightImage = 50;
+inline constexpr size_t kDigitImage = 51;
+inline constexpr size_t kHudImages = 52;
+// Panel sounds, placed at the origin.
+inline constexpr int16_t kCursorSound = 11;
+inline constexpr int16_t kStrainSound = 14;
+inline constexpr int16_t kMapSound = 39;
 
 // What the HUD and the minimap draw from and add to in an update: the
 // mission's HUD pictures, map image and placement, the sound requests, the
@@ -128,11 +140,23 @@ struct Hud {
 
     // An empty HUD with the executable's two gauge styles.
     static morvek_assets::Result<Hud> create(const morvek_assets::executable::Executable& exe);
+    // "Incomplete HUD image table" unless the table holds the panel's
+    // pictures and both gauge styles' frame and bar.
+    morvek_assets::Status check(const std::vector<morvek_assets::texture::Image>& images) const;
 
-    // Shows a gauge for another actor.
+    // Shows a gauge for another actor: its own slot again, else the first
+    // free one; ignored while five others show.
     void request_life(size_t id, int16_t value, int16_t max);
     // Rebuilds `sprites` for the focus actor.
     morvek_assets::Status step(const actor::Actor& focus, int32_t strain, int32_t clock, const Context& context);
+    // Appends one gauge: the number, the frame and the bar, which flashes
+    // on odd updates at a quarter of the maximum or below.
+    morvek_assets::Status life(const std::vector<morvek_assets::texture::Image>& images,
+                               std::array<int16_t, 2> position, int16_t value, int16_t max, size_t style,
+                               int32_t clock);
+    // Where the bandage count sits: after the last item icon; none while
+    // the actor has no bandages to show.
+    static std::optional<std::array<int16_t, 2>> bandage_position(const actor::Actor& focus);
 };
 
 }  // namespace morvek_core::hud
