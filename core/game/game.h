@@ -48,6 +48,9 @@
 namespace morvek_assets::executable {
 class Executable;
 }
+namespace morvek_assets::checkpoint {
+class Capture;
+}
 
 namespace morvek_core::game {
 
@@ -211,6 +214,20 @@ struct Game {
     // Installs or replaces the walking clip; none removes the edit,
     // putting a walking player back to running.
     Status set_player_walk(const std::optional<morvek_assets::motion::Clip>& clip);
+
+    // --- Saved state ---------------------------------------------------------
+    // The invariants the update, the events, the cinematics, the tile
+    // missions and the tools rely on; run after every read, so a foreign
+    // state is refused before it is stepped. The message names the first
+    // broken one.
+    Status validate() const;
+    // Writes the game into a rewind frame: the assets' large parts and the
+    // math tables shared, everything else as values, in the binary form's
+    // order.
+    Status capture(morvek_assets::checkpoint::Capture& capture) const;
+    // Whether two games play the same mission on the same shared assets, so
+    // that what a host built from one's assets serves the other.
+    static bool same_scene(const Game& a, const Game& b);
 
     // --- What an update builds on --------------------------------------------
     // The world the actors, items and props of this update are given.
