@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "assets/codec.h"
@@ -153,14 +154,24 @@ TEST(GameState, MalformedFormsAreRefused) {
 }
 
 TEST(GameState, TruncatedFormsAreRefused) {
-    // Every tenth byte over the game's own parts; across the mission assets,
-    // whose own tests sweep them, every 4096th.
-    const Game& game = MissionKit::shared();
+    Game game = awake_cast();
+    play(game, 0, 30);
+    // Every part after the assets (whose own tests sweep them) cut at every
+    // tenth byte through its own reader, which the game's read runs.
+    Game::fields(game, [&](const char* name, const auto& part) {
+        if (std::string_view(name) == "assets") return;
+        using Part = std::remove_cvref_t<decltype(part)>;
+        const Bytes bytes = codec::encode(part);
+        for (size_t n = 0; n < bytes.size(); n += 10)
+            EXPECT_FALSE(codec::decode<Part>(std::span(bytes).first(n)).ok()) << name << " " << n;
+    });
+    // The whole form cut inside every part and one byte short of its end.
     const Bytes bytes = codec::encode(game);
-    const size_t own = offset_of(game, "math");
-    for (size_t n = 0; n < bytes.size(); n += n < own ? 4096 : 10) {
-        const auto read = codec::decode<Game>(std::span(bytes).first(n));
-        ASSERT_FALSE(read.ok()) << n;
+    std::vector<size_t> cuts = {bytes.size() - 1};
+    Game::fields(game, [&](const char* name, const auto&) { cuts.push_back(offset_of(game, name) + 1); });
+    for (size_t n : cuts) {
+        if (n >= bytes.size()) continue;
+        EXPECT_FALSE(codec::decode<Game>(std::span(bytes).first(n)).ok()) << n;
     }
 }
 
@@ -229,7 +240,7 @@ TEST(GameState, ReservedSlotWithinAnUpdateIsStillTheRostersOwnRule) {
     game.roster.reserved = game.player;
     const auto read = codec::decode<Game>(codec::encode(game));
     ASSERT_FALSE(read.ok());
-    EXPECT_EQ(read.error(), "Saved game breaks its roster");
+    EXPECT_EQ(read.error(), "Reserved roster slot " + std::to_string(game.player) + " holds an actor");
 }
 
 // ---------------------------------------------------------------------------
@@ -251,7 +262,7 @@ TEST(GameCapture, SharesTheMathAndTheAssetsLargeParts) {
     frames.next_frame();
     ASSERT_TRUE(ran(game.step(button::kUp)));
     ASSERT_TRUE(ran(game.capture(frames)));
-    const std::vector<std::string> second(frames.log().begin() + first.size(), frames.log().end());
+    const auto second = frames.log();
     ASSERT_EQ(second.size(), first.size());
     // The second frame stores nothing anew: every shared entry refers back.
     EXPECT_EQ(std::count(second.begin(), second.end(), "shared"), 0);
@@ -270,7 +281,7 @@ TEST(GameCapture, SharesTheMathAndTheAssetsLargeParts) {
     game.math = math::Math::create(tables).value();
     frames.next_frame();
     ASSERT_TRUE(ran(game.capture(frames)));
-    const std::vector<std::string> third(frames.log().begin() + 2 * first.size(), frames.log().end());
+    const auto third = frames.log();
     EXPECT_EQ(third.at(math), "shared");
     EXPECT_EQ(std::count(third.begin(), third.end(), "shared"), 1);
 }

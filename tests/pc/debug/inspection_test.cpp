@@ -16,13 +16,13 @@ using morvek_test::MissionKit;
 
 TEST(Inspection, ActorSummariesFollowTheRoster) {
     Game game = MissionKit::shared(true);
+    game.roster.slots.emplace_back();  // an empty slot at the end
     auto& player = game.player_actor();
     player.position = {1200, -30, -4500};
     player.rotation[1] = 1024;
     player.health = 77;
     const size_t guard = game.roster.live.back();
     game.roster.get_mut(guard)->attribute |= morvek_core::actor::kDormant;
-    game.roster.slots.emplace_back();  // an empty slot at the end
     const GameScene scene(game);
 
     const auto summary = scene.actor(game.player);
