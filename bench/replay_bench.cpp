@@ -6,8 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
+#include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
@@ -66,8 +70,73 @@ Game running_game() {
     return game;
 }
 
+// A recorder as a rewind history keeps frames: values written into the
+// frame, shared parts kept once and referred to while they match. Video
+// memory words are the history's own store and are only counted here.
+class FrameRecorder final : public morvek_assets::checkpoint::Capture {
+public:
+    morvek_assets::Status words(std::span<const uint16_t> words) override {
+        words_ += words.size();
+        return {};
+    }
+    void next_frame() {
+        previous_ = std::move(current_);
+        current_.clear();
+        frame_.bytes.clear();
+    }
+    size_t frame_bytes() const { return frame_.bytes.size(); }
+
+protected:
+    morvek_assets::Status append_value(const std::function<void(codec::Writer&)>& write) override {
+        write(frame_);
+        return {};
+    }
+    morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override {
+        return append(value);
+    }
+    morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool) override {
+        return append(pointer);
+    }
+
+private:
+    morvek_assets::Status append(const morvek_assets::checkpoint::Held& held) {
+        const size_t place = current_.size();
+        if (place < previous_.size() && previous_[place] && previous_[place]->matches(held)) {
+            current_.push_back(std::move(previous_[place]));
+        } else {
+            current_.push_back(held.keep());
+            frame_.raw(held.encode());
+        }
+        return {};
+    }
+    std::vector<std::unique_ptr<morvek_assets::checkpoint::Held>> previous_, current_;
+    codec::Writer frame_;
+    size_t words_ = 0;
+};
+
 // Every frame after the first refers to the unchanged assets and math.
 void BM_GameCapture(benchmark::State& state) {
+    Game game = running_game();
+    FrameRecorder frames;
+    if (!game.capture(frames).ok()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    for (auto _ : state) {
+        frames.next_frame();
+        const auto status = game.capture(frames);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+    }
+    state.counters["frame_bytes"] = double(frames.frame_bytes());
+}
+BENCHMARK(BM_GameCapture)->Unit(benchmark::kMicrosecond);
+
+// The same into the tests' logging recorder, which copies every shared
+// part it keeps.
+void BM_GameCaptureLogged(benchmark::State& state) {
     Game game = running_game();
     morvek_test::FrameCapture frames;
     if (!game.capture(frames).ok()) {
@@ -83,7 +152,7 @@ void BM_GameCapture(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_GameCapture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameCaptureLogged)->Unit(benchmark::kMicrosecond);
 
 // One update of the same game, for the capture's share of it.
 void BM_GameStepForCapture(benchmark::State& state) {
