@@ -1,10 +1,40 @@
 #include "pc/commands.h"
 
+#include <filesystem>
+#include <iostream>
+#include <optional>
+
+#include "assets/game/game_assets.h"
+#include "core/game/game.h"
+#include "pc/session/replay.h"
+#include "pc/source/disc_source.h"
+#include "pc/startup/supported_build.h"
+
 namespace morvek_pc::commands {
 
 Status demo(const Args&) { return not_available("demo"); }
 Status benchmark(const Args&) { return not_available("benchmark"); }
-Status replay(const Args&) { return not_available("replay"); }
+Status replay(const Args& args) {
+    std::optional<std::filesystem::path> capture;
+    std::vector<std::string> launch;
+    for (size_t i = 3; i < args.size(); i += 2) {
+        if (args[i] == "--capture") {
+            if (capture || i + 1 >= args.size()) return fail("Replay accepts one --capture OUTPUT.png");
+            capture = args[i + 1];
+            continue;
+        }
+        launch.push_back(args[i]);
+        if (i + 1 < args.size()) launch.push_back(args[i + 1]);
+    }
+    const auto options = MORVEK_TRY(session::Options::parse(launch));
+    auto profile = MORVEK_TRY(startup::supported_build());
+    auto disc = MORVEK_TRY(source::platform::open_disc_recording(std::filesystem::path(args.at(1)), nullptr));
+    const auto assets = MORVEK_TRY(morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile)));
+    MORVEK_TRY(session::replay(assets, options, std::filesystem::path(args.at(2)), !launch.empty(), std::cout));
+    // The frame capture comes with the capture tools.
+    if (capture) return fail("Frame capture is not available in this build");
+    return {};
+}
 Status audit(const Args&) { return not_available("audit"); }
 Status inspect_report(const Args&) { return not_available("inspect-report"); }
 Status import_m2_moves(const Args&) { return not_available("import-m2-moves"); }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 
 namespace morvek_assets::trial::mission {
 
@@ -85,6 +86,8 @@ struct Mission {
     MORVEK_FIELDS(limits, title, author, password, theme, objective, stealth, map, placements, records,
                   preserved_checksum_bit)
     bool operator==(const Mission&) const = default;
+    // The rules every playable mission keeps.
+    Status validate() const;
 };
 
 }  // namespace morvek_assets::trial::mission

@@ -49,6 +49,9 @@
 namespace morvek_assets::executable {
 class Executable;
 }
+namespace morvek_assets::checkpoint {
+class Capture;
+}
 
 namespace morvek_core::game {
 
@@ -273,6 +276,19 @@ struct Game {
     // The same into a list the host keeps, emptied first.
     Status audio(std::vector<audio::SourcedSound>& out, const std::optional<audio::Listener>& listener,
                  std::span<const effects::Sound> extra, const std::optional<audio::BurningSound>& burning) const;
+    // --- Saved state ---------------------------------------------------------
+    // The invariants the update, the events, the cinematics, the tile
+    // missions and the tools rely on; run after every read, so a foreign
+    // state is refused before it is stepped. The message names the first
+    // broken one.
+    Status validate() const;
+    // Writes the game into a rewind frame: the assets' large parts and the
+    // math tables shared, everything else as values, in the binary form's
+    // order.
+    Status capture(morvek_assets::checkpoint::Capture& capture) const;
+    // Whether two games play the same mission on the same shared assets, so
+    // that what a host built from one's assets serves the other.
+    static bool same_scene(const Game& a, const Game& b);
 
     // --- What an update builds on --------------------------------------------
     // The world the actors, items and props of this update are given.

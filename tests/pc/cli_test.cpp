@@ -149,7 +149,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
     const std::vector<Args> cases = {
         {"benchmark", "d"},
         {"demo", "d"},
-        {"replay", "d", "in.txt"},
         {"check-retail", "d", "u"},
         {"prepare-retail", "d", "u", "a", "r"},
         {"record-retail", "d", "r", "v"},

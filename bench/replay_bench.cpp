@@ -1,0 +1,199 @@
+// The headless replay and the game's saved forms on the kit's full-cast
+// mission: a 30,000-update replay with its trace written to memory, a
+// rewind capture of the running game, and writing and reading its binary
+// form.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <span>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "assets/checkpoint.h"
+#include "assets/codec.h"
+#include "core/game/game.h"
+#include "pc/session/replay.h"
+#include "tests/support/capture.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+using morvek_core::game::Game;
+namespace codec = morvek_assets::codec;
+
+constexpr uint32_t kTicks = 30000;
+
+// A second forward, a turn, a rest and a step back, over and over.
+std::string inputs() {
+    std::string text;
+    for (uint32_t t = 0; t < kTicks; t += 120) text += "30 1000\n30 3000\n30 0\n30 4000\n";
+    return text;
+}
+
+void BM_Replay(benchmark::State& state) {
+    const morvek_test::MissionKit kit(true);
+    const auto assets = kit.game_assets();
+    if (!assets.ok()) {
+        state.SkipWithError(assets.error().c_str());
+        return;
+    }
+    const morvek_test::TempDir dir;
+    const auto input = dir / "run.txt";
+    std::ofstream(input, std::ios::binary) << inputs();
+    morvek_pc::session::Options options;
+    options.mission = morvek_test::MissionKit::kMission;
+    for (auto _ : state) {
+        std::ostringstream trace;
+        auto game = morvek_pc::session::replay(*assets, options, input, true, trace);
+        if (!game.ok()) {
+            state.SkipWithError(game.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(trace.str().size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kTicks);
+    state.counters["ticks_per_second"] =
+        benchmark::Counter(double(kTicks) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Replay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A game a few hundred updates in, as a rewind history captures it.
+Game running_game() {
+    Game game = morvek_test::MissionKit::shared(true);
+    for (uint32_t i = 0; i < 300; ++i)
+        if (!game.step(i % 90 < 60 ? 0x1000 : 0x3000).ok()) break;
+    return game;
+}
+
+// A recorder as a rewind history keeps frames: values written into the
+// frame, shared parts kept once and referred to while they match. Video
+// memory words are the history's own store and are only counted here.
+class FrameRecorder final : public morvek_assets::checkpoint::Capture {
+public:
+    morvek_assets::Status words(std::span<const uint16_t> words) override {
+        words_ += words.size();
+        return {};
+    }
+    void next_frame() {
+        previous_ = std::move(current_);
+        current_.clear();
+        frame_.bytes.clear();
+    }
+    size_t frame_bytes() const { return frame_.bytes.size(); }
+
+protected:
+    morvek_assets::Status append_value(const std::function<void(codec::Writer&)>& write) override {
+        write(frame_);
+        return {};
+    }
+    morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override {
+        return append(value);
+    }
+    morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool) override {
+        return append(pointer);
+    }
+
+private:
+    morvek_assets::Status append(const morvek_assets::checkpoint::Held& held) {
+        const size_t place = current_.size();
+        if (place < previous_.size() && previous_[place] && previous_[place]->matches(held)) {
+            current_.push_back(std::move(previous_[place]));
+        } else {
+            current_.push_back(held.keep());
+            frame_.raw(held.encode());
+        }
+        return {};
+    }
+    std::vector<std::unique_ptr<morvek_assets::checkpoint::Held>> previous_, current_;
+    codec::Writer frame_;
+    size_t words_ = 0;
+};
+
+// Every frame after the first refers to the unchanged assets and math.
+void BM_GameCapture(benchmark::State& state) {
+    Game game = running_game();
+    FrameRecorder frames;
+    if (!game.capture(frames).ok()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    for (auto _ : state) {
+        frames.next_frame();
+        const auto status = game.capture(frames);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+    }
+    state.counters["frame_bytes"] = double(frames.frame_bytes());
+}
+BENCHMARK(BM_GameCapture)->Unit(benchmark::kMicrosecond);
+
+// The same into the tests' logging recorder, which copies every shared
+// part it keeps.
+void BM_GameCaptureLogged(benchmark::State& state) {
+    Game game = running_game();
+    morvek_test::FrameCapture frames;
+    if (!game.capture(frames).ok()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    for (auto _ : state) {
+        frames.next_frame();
+        const auto status = game.capture(frames);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_GameCaptureLogged)->Unit(benchmark::kMicrosecond);
+
+// One update of the same game, for the capture's share of it.
+void BM_GameStepForCapture(benchmark::State& state) {
+    Game game = running_game();
+    uint32_t i = 0;
+    for (auto _ : state) {
+        const auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+    }
+}
+BENCHMARK(BM_GameStepForCapture)->Unit(benchmark::kMicrosecond);
+
+void BM_GameWrite(benchmark::State& state) {
+    const Game game = running_game();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const auto written = codec::encode(game);
+        bytes = written.size();
+        benchmark::DoNotOptimize(written.data());
+    }
+    state.counters["bytes"] = double(bytes);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_GameWrite)->Unit(benchmark::kMicrosecond);
+
+void BM_GameRead(benchmark::State& state) {
+    const auto written = codec::encode(running_game());
+    for (auto _ : state) {
+        auto read = codec::decode<Game>(written);
+        if (!read.ok()) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(read->tick);
+    }
+    state.counters["bytes"] = double(written.size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(written.size()));
+}
+BENCHMARK(BM_GameRead)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "pc/session/replay.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "assets/format.h"
+#include "assets/os_error.h"
+#include "assets/parse.h"
+#include "assets/utf8.h"
+#include "core/game/game.h"
+#include "pc/recording/recording.h"
+
+namespace morvek_pc::session {
+
+namespace {
+
+using morvek_assets::fail;
+using morvek_assets::format;
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+// The trace goes out in pieces of about this size.
+constexpr size_t kTraceBuffer = 64 * 1024;
+
+std::optional<uint16_t> parse_buttons(std::string_view text) {
+    while (text.starts_with("0x")) text.remove_prefix(2);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    uint32_t value = 0;
+    for (char c : text) {
+        uint32_t digit;
+        if (c >= '0' && c <= '9')
+            digit = uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            digit = uint32_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            digit = uint32_t(c - 'A' + 10);
+        else
+            return std::nullopt;
+        value = value * 16 + digit;
+        if (value > 0xFFFF) return std::nullopt;
+    }
+    return uint16_t(value);
+}
+
+Result<std::string> read_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return morvek_assets::os_fail(errno);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return morvek_assets::os_fail(errno);
+    if (!morvek_assets::utf8::valid(text)) return morvek_assets::os_fail(EILSEQ);
+    return text;
+}
+
+// Text that reaches the stream in large pieces, and whatever is left when
+// the replay ends, however it ends.
+class TraceOut {
+public:
+    explicit TraceOut(std::ostream& out) : out_(out) { buffer_.reserve(kTraceBuffer); }
+    ~TraceOut() { flush(); }
+    void write(std::string_view text) {
+        buffer_ += text;
+        if (buffer_.size() >= kTraceBuffer) flush();
+    }
+    void flush() {
+        out_.write(buffer_.data(), std::streamsize(buffer_.size()));
+        out_.flush();
+        buffer_.clear();
+    }
+
+private:
+    std::ostream& out_;
+    std::string buffer_;
+};
+
+}  // namespace
+
+Result<std::vector<InputRun>> parse_inputs(std::string_view text) {
+    std::vector<InputRun> runs;
+    const auto all = recording::lines(text);
+    for (size_t i = 0; i < all.size(); ++i) {
+        std::string_view line = all[i];
+        line = line.substr(0, line.find('#'));
+        line = morvek_assets::utf8::trim(line);
+        if (line.empty()) continue;
+        const auto fields = recording::words(line);
+        const auto refused = [&] { return fail(format("{}: expected tick count and hexadecimal buttons", i + 1)); };
+        if (fields.size() != 2) return refused();
+        const auto ticks = morvek_assets::parse_int<uint32_t>(fields[0]);
+        const auto buttons = parse_buttons(fields[1]);
+        if (!ticks.ok() || !buttons) return refused();
+        runs.push_back({*ticks, *buttons});
+    }
+    return runs;
+}
+
+std::string trace_row(const morvek_core::game::Game& game, uint16_t buttons) {
+    const auto& p = game.player_actor();
+    char row[320];
+    std::snprintf(row, sizeof row,
+                  "%llu,%04x,%d,%d,%d,%d,%d,%d,%d,%04x,%d,%d,%04x,%08x,%llu,%d,%d,%d,", (unsigned long long)game.tick,
+                  unsigned(buttons), int(p.position.x), int(p.position.y), int(p.position.z), int(p.velocity[0]),
+                  int(p.velocity[1]), int(p.velocity[2]), int(p.rotation[1]), unsigned(uint16_t(p.motion.action)),
+                  int(p.motion.count), int(p.motion.loops), unsigned(p.attribute), unsigned(game.random.seed),
+                  (unsigned long long)game.random.calls, int(p.health), int(game.clock), game.cinematic.active ? 1 : 0);
+    std::string out = row;
+    out += enum_names(game.events.outcome)[size_t(game.events.outcome)];
+    out += '\n';
+    return out;
+}
+
+Status play(morvek_core::game::Game& game, std::span<const InputRun> runs, std::ostream& trace) {
+    TraceOut out(trace);
+    const auto failed = [&](const std::string& message) { return fail(format("Tick {}: {}", game.tick, message)); };
+    for (const InputRun& run : runs) {
+        for (uint32_t i = 0; i < run.ticks; ++i) {
+            const auto moved = game.begin_update(run.buttons, morvek_core::drawing::Step::Normal, false);
+            if (!moved.ok()) return failed(moved.error());
+            if (*moved) {
+                const Status finished = game.finish_recorded_update(true);
+                if (!finished.ok()) return failed(finished.error());
+            }
+            out.write(trace_row(game, run.buttons));
+        }
+    }
+    return {};
+}
+
+Result<morvek_core::game::Game> replay(const morvek_assets::game::GameAssets& assets, const Options& options,
+                                       const std::filesystem::path& input, bool explicit_options,
+                                       std::ostream& trace) {
+    const std::string text = MORVEK_TRY(read_text(input));
+    const auto start = MORVEK_TRY(recording::Start::parse(text));
+    std::optional<morvek_core::game::Game> built;
+    if (!start) {
+        Equipment equipment = kDefaultEquipment;
+        built = MORVEK_TRY(options.load_equipped(assets, kDefaultSeed, equipment));
+    } else if (explicit_options) {
+        return fail("Recorded sessions supply their own launch options");
+    } else {
+        Equipment equipment = start->inventory;
+        built = MORVEK_TRY(start->options.load_equipped(assets, start->seed, equipment));
+    }
+    morvek_core::game::Game& game = *built;
+    const auto runs = parse_inputs(text);
+    if (!runs.ok()) return fail(input.string() + ":" + runs.error());
+
+    trace << kTraceHeader << '\n';
+    MORVEK_TRY(play(game, *runs, trace));
+    return std::move(*built);
+}
+
+}  // namespace morvek_pc::session

@@ -1,0 +1,31 @@
+// The mission kit as a disc on the file system, for runs of the built
+// program: the image with its CUE sheet, the supported-build profile that
+// verifies it and a sample input file. The kit_disc tool writes the same
+// files for runs from a shell.
+//
+//     const KitReplayFiles files = write_kit_replay(temp.path());
+//     ProfiledProgram program(files.profile_json);
+//     run({program.path(), "replay", files.cue, files.inputs, "--mission", "3"});
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace morvek_test {
+
+// Pad runs of a short walk through the full-cast mission: forward, a turn,
+// a jump, an attack, a rest.
+extern const char* const kKitSampleInputs;
+
+struct KitReplayFiles {
+    std::filesystem::path cue;      // "dravel.cue", naming "dravel.bin"
+    std::filesystem::path profile;  // "supported-build.json"
+    std::filesystem::path inputs;   // "run.txt"
+    std::string profile_json;
+};
+
+// Writes the full-cast kit's disc (Mode 2), its profile and the sample
+// inputs into the folder.
+KitReplayFiles write_kit_replay(const std::filesystem::path& folder);
+
+}  // namespace morvek_test
