@@ -97,7 +97,7 @@ TEST(Configure, MipmapsBuildAModuleAndAPipelineSetOnly) {
     g.mipmaps = true;
     t.renderer.configure(g);
     EXPECT_EQ(t.built("shader module", kModule), 1u);
-    EXPECT_EQ(t.built("render pipeline", "opaque"), 1u);
+    EXPECT_EQ(t.built("render pipeline", "depth_only"), 1u);
     EXPECT_EQ(t.built("texture", "Depth"), 0u);
     EXPECT_NE(t.renderer.scene_module, old_module);
     EXPECT_EQ(t.renderer.depth_view, old_depth);
@@ -135,7 +135,7 @@ TEST(Configure, UnusableSampleCountFallsBackToOne) {
     t.mark();
     t.renderer.configure(g);
     EXPECT_EQ(t.built("shader module"), 0u);
-    EXPECT_EQ(t.built("render pipeline", "opaque"), 1u);
+    EXPECT_EQ(t.built("render pipeline", "depth_only"), 1u);
     EXPECT_EQ(t.built("texture", "Depth"), 2u);  // depth and multisampled colour
     EXPECT_EQ(t.renderer.samples, 4u);
     ASSERT_TRUE(t.renderer.msaa_view.has_value());
@@ -161,7 +161,7 @@ TEST(Configure, PostProcessingSwitchesTheColourTargetOnceAvailable) {
     t.mark();
     t.renderer.configure(Graphics{});
     EXPECT_EQ(t.colour_target(), TF::Rgba8Unorm);
-    EXPECT_EQ(t.built("render pipeline", "opaque"), 1u);
+    EXPECT_EQ(t.built("render pipeline", "depth_only"), 1u);
     EXPECT_EQ(t.built("texture", "Depth"), 1u);
 }
 

@@ -178,13 +178,14 @@ TEST(Preparation, RefinedAlphaFollowsTheWeightOfItsTaps) {
     // Flat colour stays exact.
     materials::Image flat{2, 2, std::vector<uint8_t>(16, 200)};
     for (size_t i = 3; i < 16; i += 4) flat.pixels[i] = 255;
-    EXPECT_EQ(pixel(materials::refine(flat), 100, 300), (std::vector<uint8_t>{200, 200, 200, 255}));
+    EXPECT_EQ(pixel(materials::refine(flat), 10, 13), (std::vector<uint8_t>{200, 200, 200, 255}));
     // A hole: left column opaque, the rest transparent.
     materials::Image holed{4, 1, std::vector<uint8_t>(16, 0)};
     holed.pixels[0] = holed.pixels[3] = 255;
     const auto out = materials::refine(holed);
-    EXPECT_EQ(pixel(out, 0, 0)[3], 255);
-    EXPECT_EQ(pixel(out, 4 * 128 - 1, 0), (std::vector<uint8_t>{0, 0, 0, 0}));
+    ASSERT_EQ(out.width, 32u);
+    EXPECT_EQ(pixel(out, 3, 4)[3], 255);
+    EXPECT_EQ(pixel(out, 31, 4), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST(Preparation, PackUpscaleAndOwnImagesSetTheFlags) {
