@@ -418,28 +418,30 @@ void Materials::update(const Vram& vram) {
     vram_ = vram;
 }
 
+std::array<float, 4> Entry::source_rect() const {
+    if (!is_region) return {-offset[0], -offset[1], 1.0f, 1.0f};
+    const std::array<float, 2> size{float(region.width), float(region.height)};
+    std::array<float, 4> source{float(region.u), float(region.v), size[0], size[1]};
+    const std::array<float, 2> shift =
+        region_scroll ? std::array<float, 2>{float((*region_scroll)[0]), float((*region_scroll)[1])}
+                      : std::array<float, 2>{};
+    if (world_mode != 0) {
+        for (int a = 0; a < 2; ++a) source[a] = size[a] == 0.0f ? 0.0f : -shift[a] / size[a];
+    } else if (wraps || repeats) {
+        for (int a = 0; a < 2; ++a) {
+            const float inner = std::max(1.0f, size[a] - 1.0f);
+            source[a] += 0.5f - (size[a] == 0.0f ? 0.0f : shift[a] * inner / size[a]);
+            source[2 + a] = inner;
+        }
+    }
+    return source;
+}
+
 data::Material Materials::material(const Entry& entry, std::span<const atlas::Rect> rects) const {
     data::Material m;
     const auto& image = entry.prepared;
     const bool world = entry.world_mode != 0;
-    if (!entry.is_region) {
-        m.source = {-entry.offset[0], -entry.offset[1], 1.0f, 1.0f};
-    } else {
-        const std::array<float, 2> size{float(entry.region.width), float(entry.region.height)};
-        m.source = {float(entry.region.u), float(entry.region.v), size[0], size[1]};
-        const std::array<float, 2> offset =
-            entry.region_scroll ? std::array<float, 2>{float((*entry.region_scroll)[0]), float((*entry.region_scroll)[1])}
-                                : std::array<float, 2>{};
-        if (world) {
-            for (int a = 0; a < 2; ++a) m.source[a] = size[a] == 0.0f ? 0.0f : -offset[a] / size[a];
-        } else if (entry.wraps || entry.repeats) {
-            for (int a = 0; a < 2; ++a) {
-                const float inner = std::max(1.0f, size[a] - 1.0f);
-                m.source[a] += 0.5f - (size[a] == 0.0f ? 0.0f : offset[a] * inner / size[a]);
-                m.source[2 + a] = inner;
-            }
-        }
-    }
+    m.source = entry.source_rect();
 
     bool opaque = false, translucent = false, all_opaque = true, hole = false;
     for (size_t i = 3; i < image.pixels.size(); i += 4) {
@@ -576,7 +578,7 @@ Result<bool> Materials::append(const gpu::Device& device, const gpu::Queue& queu
             }
             shadows |= entry.casts_shadows;
         } else {
-            const auto source = material(entry, {}).source;
+            const auto source = entry.source_rect();
             if (source != record.source) {
                 record.source = source;
                 atlas_.table().write(queue, uint32_t(i + 1), {&record, 1});

@@ -94,6 +94,9 @@ struct Entry {
     std::array<float, 2> world_tile{};
 
     void prepare(const Preparation& with);
+    // The record's `source`: the negated scroll of own images, else the
+    // region's rectangle as the shader addresses it.
+    std::array<float, 4> source_rect() const;
     // Own images, wrapping or repeating regions and world-mapped entries
     // repeat their texels past the edges.
     bool repeating() const { return !is_region || wraps || repeats || world_mode != 0; }

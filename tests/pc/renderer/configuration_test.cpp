@@ -350,9 +350,10 @@ std::vector<Graphics> compile_matrix() {
     return looks;
 }
 
-// Links the scene set, the wet lighting and the blood cache of every
-// distinct option set of the matrix; equal option sets are linked once.
-// (Mesa's on-disk cache stays off, as everywhere in the tests.)
+// Links the scene module of every distinct option set of the matrix, and
+// its wet-lighting and blood-cache modules where the key builds them; equal
+// option sets are linked once. (Mesa's on-disk cache stays off, as
+// everywhere in the tests.)
 void link_matrix(const gpu::Adapter& adapter) {
     auto made = Renderer::create(adapter, {64, 64}, TF::Rgba8Unorm, {});
     ASSERT_TRUE(made.ok()) << made.error();
@@ -373,7 +374,8 @@ void link_matrix(const gpu::Adapter& adapter) {
     auto with_location_9 = streams;
     with_location_9.push_back({4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Uint32, 0, 9}}});
     const auto link = [&](const gpu::PipelineLayout& layout, const gpu::ShaderModule& module, const char* vertex,
-                          const char* fragment, std::vector<TF> targets, std::vector<gpu::VertexBufferLayout> buffers) {
+                          const char* fragment, std::vector<TF> targets, std::vector<gpu::VertexBufferLayout> buffers,
+                          uint32_t samples = 1) {
         gpu::RenderPipelineDescriptor d;
         d.label = fragment;
         d.layout = layout;
@@ -382,34 +384,46 @@ void link_matrix(const gpu::Adapter& adapter) {
         for (const auto format : targets) state.targets.emplace_back(format);
         d.fragment = std::move(state);
         d.depth_stencil = gpu::DepthStencilState{TF::Depth32Float, true, gpu::CompareFunction::Less, {}};
+        d.multisample = {samples, ~0u};
         EXPECT_TRUE(device.create_render_pipeline(d).valid()) << fragment;
     };
 
     std::vector<Key> linked;
+    size_t wet = 0;
+    size_t cache = 0;
     for (const auto& look : compile_matrix()) {
         const Key key = Key::derive(facts, look, {64, 64});
-        if (std::find_if(linked.begin(), linked.end(), [&](const Key& k) {
-                return k.options == key.options && k.samples == key.samples &&
-                       k.post_processing == key.post_processing;
-            }) != linked.end())
+        if (std::find_if(linked.begin(), linked.end(), [&](const Key& k) { return k.options == key.options; }) !=
+            linked.end())
             continue;
         linked.push_back(key);
         SCOPED_TRACE(linked.size());
+        // The scene module through its opaque pipeline (and the forward
+        // weather one where the key asks for it), at the key's target.
         const auto module = key.options.shader(device, r.gl);
-        const auto set = morvek_pc::renderer::pipelines::create(
-            device, configuration::colour_format(key, r.surface_format), r.scene_layout, module, key.samples,
-            key.options.weather_pipeline && !r.gl);
-        EXPECT_TRUE(set.opaque.valid());
-        EXPECT_EQ(set.scenery_weather.has_value(), key.options.weather_pipeline && !r.gl);
-        const auto wet = key.options.wet_shader(device, r.gl, key.options.coarse_shadows);
-        link(r.scene_layout, wet, "vertex", "deferred_material", {TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float},
-             streams);
-        const auto cache = key.options.blood_cache_shader(device, r.gl);
-        link(cache_layout, cache, "cached_blood_vertex", "cached_blood", {TF::Rgba8Unorm}, with_location_9);
+        const TF target = configuration::colour_format(key, r.surface_format);
+        link(r.scene_layout, module, "vertex", "opaque", {target}, streams, key.samples);
+        if (key.options.weather_pipeline && !r.gl)
+            link(r.scene_layout, module, "vertex", "scenery_weather", {target}, streams, key.samples);
+        // The wet-lighting and blood-cache modules where the key builds them.
+        if (key.wet_lighting) {
+            ++wet;
+            const auto module = key.options.wet_shader(device, r.gl, key.options.coarse_shadows);
+            link(r.scene_layout, module, "vertex", "deferred_material",
+                 {TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float}, streams);
+        }
+        if (key.blood_cache) {
+            ++cache;
+            const auto module = key.options.blood_cache_shader(device, r.gl);
+            link(cache_layout, module, "cached_blood_vertex", "cached_blood", {TF::Rgba8Unorm}, with_location_9);
+        }
         r.device.poll(gpu::PollMode::Wait);
     }
-    std::cout << "[ linked   ] " << linked.size() << " distinct option sets\n";
+    std::cout << "[ linked   ] " << linked.size() << " scene, " << wet << " wet and " << cache
+              << " blood-cache modules\n";
     EXPECT_GT(linked.size(), 13u);
+    EXPECT_EQ(wet > 0, !r.gl);
+    EXPECT_EQ(cache > 0, !r.gl);
 }
 
 TEST_F(GlConfigure, CompileMatrixLinks) { link_matrix(adapter()); }
