@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/mesa.h"
 #include "pc/renderer/configuration.h"
 #include "pc/renderer/materials.h"
 #include "pc/settings/presets.h"
@@ -126,10 +127,7 @@ void BM_ConfigureUnchanged(benchmark::State& state) {
 BENCHMARK(BM_ConfigureUnchanged);
 
 const gpu::Adapter* mesa(benchmark::State& state) {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    std::string why_not;
-    const auto* gl = morvek_test::gl_device(gpu::Profile::Full, &why_not);
-    if (!gl) state.SkipWithError(("no GL device: " + why_not).c_str());
+    const auto* gl = morvek_bench::mesa(state);
     return gl ? &gl->adapter : nullptr;
 }
 

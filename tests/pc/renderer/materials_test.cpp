@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -117,6 +118,23 @@ TEST(Materials, FirstFlushWithAnEntryLaysTheAtlasOutAfresh) {
     const size_t writes = t.r.log().writes.size();
     ASSERT_TRUE(t.flush().ok());
     EXPECT_EQ(t.r.log().writes.size(), writes);
+}
+
+TEST(Materials, TextureFormTableTakesTheSameRecords) {
+    Manager t(morvek_test::downlevel_report());
+    ASSERT_FALSE(materials::data::storage_form(t.r.device));
+    t.m.bind(morvek_test::own_material("a", morvek_test::image(8, 8)));
+    t.m.bind(morvek_test::own_material("b", morvek_test::image(4, 4, Alpha::Semi)));
+    ASSERT_TRUE(t.flush().ok());
+    const auto* table = t.m.atlas().table().texture();
+    ASSERT_NE(table, nullptr);
+    const auto rows = recording::contents(*table);
+    ASSERT_GE(rows.size(), 3 * sizeof(materials::data::Material));
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::memcmp(rows.data() + i * sizeof(materials::data::Material), &t.record(i),
+                              sizeof(materials::data::Material)),
+                  0)
+            << i;
 }
 
 TEST(Materials, RegionStylesAreTwoEntries) {
