@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "bench/mesa.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/frame_camera.h"
 #include "pc/renderer/materials.h"
@@ -25,10 +26,7 @@ namespace renderer = morvek_pc::renderer;
 using renderer::pipelines::Options;
 
 const gpu::Adapter* mesa(benchmark::State& state) {
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-    std::string why_not;
-    const auto* gl = morvek_test::gl_device(gpu::Profile::Full, &why_not);
-    if (!gl) state.SkipWithError(("no GL device: " + why_not).c_str());
+    const auto* gl = morvek_bench::mesa(state);
     return gl ? &gl->adapter : nullptr;
 }
 

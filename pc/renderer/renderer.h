@@ -86,6 +86,11 @@ struct Renderer {
     // Releases the GPU objects in the order of the fields.
     ~Renderer();
 
+    // Rebuilds exactly the objects whose inputs changed, for the current
+    // size or for the recorded settings at a new size.
+    void configure(const settings::Graphics& graphics);
+    void resize(Size size);
+
     // GPU objects, in the order they are released.
     gpu::Device device;
     gpu::Queue queue;
@@ -124,6 +129,9 @@ struct Renderer {
     bool coverage_supported = false;
     bool gl = false;
     bool timing = false;
+    // The post-processing chain can be drawn into; until it can, the
+    // settings' post-processing reads as off.
+    bool post_processing_available = false;
 };
 
 }  // namespace morvek_pc::renderer

@@ -146,6 +146,13 @@ void SceneHarness::clear_depths(float sun, float point, float shelter) {
     device().queue().submit(encoder.finish());
 }
 
+void SceneHarness::flush_materials(float time) {
+    const auto flushed = renderer_.materials.flush(device(), renderer_.queue, time);
+    EXPECT_TRUE(flushed.ok()) << flushed.error();
+    atlas_.reset();
+    materials_ = renderer_.materials.bind_group();
+}
+
 void SceneHarness::use_materials(std::vector<renderer::materials::data::Material> records, uint32_t side, bool relief,
                                  const std::vector<std::vector<uint8_t>>& layer_texels) {
     const uint32_t layers = relief ? 3 : 2;

@@ -118,6 +118,11 @@ public:
     void use_materials(std::vector<morvek_pc::renderer::materials::data::Material> records, uint32_t side,
                        bool relief, const std::vector<std::vector<uint8_t>>& layer_texels);
 
+    // The renderer's own material manager: after `flush_materials` draws
+    // use its atlas and table.
+    morvek_pc::renderer::materials::Materials& materials() { return renderer_.materials; }
+    void flush_materials(float time);
+
     // Draws the vertices with one pipeline of the scene module (the
     // translucent pass with additive blending, so over a black clear it
     // shows what the pass writes) and reads the target back.

@@ -1,0 +1,152 @@
+#include "pc/renderer/configuration.h"
+
+#include <algorithm>
+
+namespace morvek_pc::renderer::configuration {
+
+using settings::blood::Style;
+using settings::weather::WeatherMode;
+
+namespace {
+
+// The optional components whose builders come with the post-processing
+// chain, the blood decals and wet lighting: each step keeps what the
+// renderer has until its component exists.
+void build_post(const Context&, bool /*attachments_built*/, Prepared&) {}
+void build_blood_composite(const Context&, bool /*pipelines_built*/, Prepared&) {}
+void build_blood_cache(const Context&, bool /*pipelines_built*/, Prepared&) {}
+void build_wet_lighting(const Context&, bool /*pipelines_built*/, Prepared&) {}
+
+}  // namespace
+
+Facts Facts::of(const Renderer& renderer) {
+    return {renderer.sample_counts, renderer.coverage_supported, renderer.gl, renderer.post_processing_available};
+}
+
+Key Key::create(const Renderer& renderer, const settings::Graphics& graphics, Size size) {
+    return derive(Facts::of(renderer), graphics, size);
+}
+
+Key Key::derive(const Facts& facts, const settings::Graphics& g, Size size) {
+    Key k;
+    k.size = size;
+    const auto& counts = facts.sample_counts;
+    k.samples = std::find(counts.begin(), counts.end(), g.samples) != counts.end() ? g.samples : 1;
+    const bool post = g.post.enabled && facts.post_processing_available;
+    const auto mode = g.weather.mode;
+    const bool weather = mode != WeatherMode::Original;
+    const bool rain = mode == WeatherMode::Rain || mode == WeatherMode::Rainstorm;
+    const bool lit = g.lighting.enabled || g.sky.enabled;
+    const bool modern_blood = g.blood.death == Style::Modern || g.blood.ground == Style::Modern;
+
+    auto& o = k.options;
+    o.magnification = g.magnification;
+    o.detail = g.surface_detail;
+    o.filtering = g.mipmaps ? 2 : g.bilinear ? 1 : 0;
+    o.lighting = lit;
+    o.hdr = post;
+    o.weather = weather;
+    o.rain = rain;
+    o.water = g.water.enabled;
+    o.coarse_shadows = weather && k.samples == 1 && post && g.lighting.enabled && g.lighting.source_size != 0 &&
+                       g.lighting.shadows;
+    o.weather_pipeline = k.samples >= 2 && post && rain && lit;
+    o.adaptive_shadows = true;
+    o.flame_motion = g.lighting.enabled && g.lighting.flame_motion != 0;
+
+    k.post_processing = post;
+    k.occlusion = post && g.post.occlusion != 0;
+    k.heat_shimmer = post && g.lighting.enabled && g.lighting.count != 0 && g.lighting.heat_shimmer != 0;
+    k.blood_composite = facts.coverage_supported && k.samples == 1 && post &&
+                        (weather || g.lighting.enabled || g.sky.enabled) && modern_blood;
+    k.blood_cache = facts.coverage_supported && !facts.gl && post && modern_blood;
+    k.wet_lighting = o.coarse_shadows && !facts.gl;
+    return k;
+}
+
+gpu::TextureFormat colour_format(const Key& key, gpu::TextureFormat surface_format) {
+    return key.post_processing ? gpu::TextureFormat::Rgba16Float : surface_format;
+}
+
+Context Context::create(const Renderer& renderer, const settings::Graphics& graphics, Size size) {
+    Context c;
+    c.device = renderer.device;
+    c.scene_layout = renderer.scene_layout;
+    c.lighting_layout = renderer.shadows.layout();
+    c.materials_layout = renderer.materials.layout();
+    c.module = renderer.scene_module;
+    c.depth_view = renderer.depth_view;
+    c.graphics = graphics;
+    c.key = Key::create(renderer, graphics, size);
+    c.old_key = Key::create(renderer, renderer.graphics, renderer.size);
+    c.samples = c.key.samples;
+    c.surface_format = renderer.surface_format;
+    c.gl = renderer.gl;
+    return c;
+}
+
+Prepared Context::build() && {
+    Prepared p;
+    const Key& now = key;
+    const Key& was = old_key;
+    // 1. Scene module.
+    if (now.options != was.options) {
+        module = now.options.shader(device, gl);
+        p.module = module;
+    }
+    // 2. Pipeline set.
+    const gpu::TextureFormat format = colour_format(now, surface_format);
+    if (p.module || now.samples != was.samples || now.post_processing != was.post_processing)
+        p.pipelines = pipelines::create(device, format, scene_layout, module, now.samples,
+                                        now.options.weather_pipeline && !gl);
+    // 3. Attachments.
+    if (now.size != was.size || now.samples != was.samples || now.post_processing != was.post_processing) {
+        Attachments a;
+        a.depth = Renderer::attachment(device, now.size, gpu::TextureFormat::Depth32Float, now.samples);
+        if (now.samples >= 2) a.msaa = Renderer::attachment(device, now.size, format, now.samples);
+        depth_view = a.depth;
+        p.attachments = std::move(a);
+    }
+    // 4 to 7.
+    build_post(*this, p.attachments.has_value(), p);
+    build_blood_composite(*this, p.pipelines.has_value(), p);
+    build_blood_cache(*this, p.pipelines.has_value(), p);
+    build_wet_lighting(*this, p.pipelines.has_value(), p);
+    return p;
+}
+
+void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Size size) {
+    // 1.
+    if (module) renderer.scene_module = std::move(*module);
+    if (pipelines) renderer.pipelines = std::move(*pipelines);
+    // 2. (No blood composite holds size-dependent targets yet.)
+    if (attachments) {
+        renderer.depth_view = std::move(attachments->depth);
+        renderer.msaa_view = std::move(attachments->msaa);
+    }
+    // 3. Post-processing, blood composite and cache and wet lighting are
+    // kept: nothing builds them yet.
+    // 4.
+    const Key key = Key::create(renderer, graphics, size);
+    renderer.samples = key.samples;
+    renderer.size = size;
+    // 5.
+    renderer.materials.configure(graphics);
+    // 6.
+    renderer.graphics = graphics;
+}
+
+}  // namespace morvek_pc::renderer::configuration
+
+namespace morvek_pc::renderer {
+
+void Renderer::configure(const settings::Graphics& graphics) {
+    configuration::Context::create(*this, graphics, size).build().apply(*this, graphics, size);
+}
+
+void Renderer::resize(Size new_size) {
+    const settings::Graphics current = graphics;
+    configuration::Context::create(*this, current, new_size).build().apply(*this, current, new_size);
+}
+
+}  // namespace morvek_pc::renderer

@@ -1,0 +1,432 @@
+// The configuration key and the rebuild of exactly what it says changed.
+#include "pc/renderer/configuration.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <set>
+
+#include "pc/gpu/backend.h"
+#include "pc/renderer/geometry.h"
+#include "pc/settings/presets.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/material_builder.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace configuration = morvek_pc::renderer::configuration;
+namespace settings = morvek_pc::settings;
+namespace recording = morvek_pc::gpu::recording;
+using configuration::Facts;
+using configuration::Key;
+using morvek_pc::renderer::Renderer;
+using morvek_pc::renderer::Size;
+using settings::Graphics;
+using settings::blood::Style;
+using settings::weather::WeatherMode;
+using TF = gpu::TextureFormat;
+
+constexpr const char* kModule = "Scene materials and lighting";
+
+struct Rig {
+    explicit Rig(const gpu::AdapterReport& report = morvek_test::default_report(), bool post = false)
+        : recorder(recording::open(report)) {
+        auto made = Renderer::create(recorder.adapter, {64, 48}, TF::Rgba8Unorm, {});
+        EXPECT_TRUE(made.ok()) << made.error();
+        renderer = std::move(*made);
+        renderer.post_processing_available = post;
+        mark();
+    }
+    void mark() { from = recorder.log->creations.size(); }
+    // Creations since the last mark with this kind and label.
+    size_t built(const std::string& kind, const std::string& label = "") const {
+        size_t n = 0;
+        const auto& all = recorder.log->creations;
+        for (size_t i = from; i < all.size(); ++i)
+            n += all[i].kind == kind && (label.empty() || all[i].label == label);
+        return n;
+    }
+    size_t built_any() const { return recorder.log->creations.size() - from; }
+    TF colour_target() const { return renderer.pipelines.opaque.object()->targets[0].format; }
+
+    recording::Recorder recorder;
+    Renderer renderer;
+    size_t from = 0;
+};
+
+gpu::AdapterReport with_sample_counts(std::vector<uint32_t> counts) {
+    auto report = morvek_test::default_report();
+    for (auto& flags : report.formats) flags.sample_counts = counts;
+    return report;
+}
+
+// A look that turns every optional component on.
+Graphics everything() {
+    Graphics g;
+    g.post.enabled = true;
+    g.weather.mode = WeatherMode::Rain;
+    g.lighting.enabled = true;
+    g.lighting.heat_shimmer = 50;
+    g.blood.death = Style::Modern;
+    return g;
+}
+
+const Facts kFull{{1, 2, 4}, true, false, true};
+
+TEST(Configure, SettingsInForceOrFogBuildNothing) {
+    Rig t;
+    t.renderer.configure(Graphics{});
+    EXPECT_EQ(t.built_any(), 0u);
+    Graphics fog;
+    fog.fog_distance = 40;
+    fog.exposure = 120;
+    fog.textures = false;
+    t.renderer.configure(fog);
+    EXPECT_EQ(t.built_any(), 0u);
+    EXPECT_EQ(t.renderer.graphics, fog);
+}
+
+TEST(Configure, MipmapsBuildAModuleAndAPipelineSetOnly) {
+    Rig t;
+    const auto old_module = t.renderer.scene_module;
+    const auto old_depth = t.renderer.depth_view;
+    Graphics g;
+    g.mipmaps = true;
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built("shader module", kModule), 1u);
+    EXPECT_EQ(t.built("render pipeline", "depth_only"), 1u);
+    EXPECT_EQ(t.built("texture", "Depth"), 0u);
+    EXPECT_NE(t.renderer.scene_module, old_module);
+    EXPECT_EQ(t.renderer.depth_view, old_depth);
+    EXPECT_EQ(t.renderer.pipelines.opaque.object()->fragment_module, t.renderer.scene_module.object());
+    t.mark();
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built_any(), 0u);
+}
+
+TEST(Configure, ResizeBuildsTheDepthAttachmentOnly) {
+    Rig t;
+    t.renderer.resize({128, 96});
+    EXPECT_EQ(t.built("texture", "Depth"), 1u);
+    EXPECT_EQ(t.built("shader module"), 0u);
+    EXPECT_EQ(t.built("render pipeline"), 0u);
+    EXPECT_EQ(t.renderer.size, (Size{128, 96}));
+    EXPECT_EQ(t.renderer.depth_view.texture().size().width, 128u);
+    EXPECT_FALSE(t.renderer.msaa_view.has_value());
+}
+
+TEST(Configure, UnusableSampleCountFallsBackToOne) {
+    Rig t(with_sample_counts({1, 2, 4}));
+    ASSERT_THAT(t.renderer.sample_counts, ::testing::ElementsAre(1, 2, 4));
+    Graphics g;
+    g.samples = 8;
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built_any(), 0u);
+    EXPECT_EQ(t.renderer.samples, 1u);
+    EXPECT_EQ(t.renderer.graphics.samples, 8u);
+    t.renderer.resize({32, 32});
+    EXPECT_EQ(t.renderer.depth_view.texture().sample_count(), 1u);
+    EXPECT_FALSE(t.renderer.msaa_view.has_value());
+
+    g.samples = 4;
+    t.mark();
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built("shader module"), 0u);
+    EXPECT_EQ(t.built("render pipeline", "depth_only"), 1u);
+    EXPECT_EQ(t.built("texture", "Depth"), 2u);  // depth and multisampled colour
+    EXPECT_EQ(t.renderer.samples, 4u);
+    ASSERT_TRUE(t.renderer.msaa_view.has_value());
+    EXPECT_EQ(t.renderer.msaa_view->texture().sample_count(), 4u);
+    EXPECT_EQ(t.renderer.msaa_view->texture().format(), TF::Rgba8Unorm);
+    EXPECT_EQ(t.renderer.pipelines.opaque.object()->multisample.count, 4u);
+}
+
+TEST(Configure, PostProcessingSwitchesTheColourTargetOnceAvailable) {
+    // Not yet available: the switch changes nothing.
+    Rig off;
+    Graphics g;
+    g.post.enabled = true;
+    off.renderer.configure(g);
+    EXPECT_EQ(off.built_any(), 0u);
+    EXPECT_EQ(off.colour_target(), TF::Rgba8Unorm);
+
+    Rig t(morvek_test::default_report(), true);
+    t.renderer.configure(g);
+    EXPECT_EQ(t.colour_target(), TF::Rgba16Float);
+    EXPECT_EQ(t.built("shader module"), 1u);  // hdr is an option
+    EXPECT_EQ(t.built("texture", "Depth"), 1u);
+    t.mark();
+    t.renderer.configure(Graphics{});
+    EXPECT_EQ(t.colour_target(), TF::Rgba8Unorm);
+    EXPECT_EQ(t.built("render pipeline", "depth_only"), 1u);
+    EXPECT_EQ(t.built("texture", "Depth"), 1u);
+}
+
+TEST(Configure, ReducedClassBuildsNoForwardWeatherPipeline) {
+    auto report = morvek_test::downlevel_report();
+    Rig t(report, true);
+    ASSERT_TRUE(t.renderer.gl);
+    Graphics g = everything();
+    g.samples = 4;
+    t.renderer.configure(g);
+    EXPECT_FALSE(t.renderer.pipelines.scenery_weather.has_value());
+    const Key key = Key::create(t.renderer, g, t.renderer.size);
+    EXPECT_FALSE(key.blood_cache);
+    EXPECT_FALSE(key.wet_lighting);
+    EXPECT_EQ(key.samples, 1u);
+
+    // With several samples on a full device the forward-weather pipeline is there.
+    Rig full(with_sample_counts({1, 4}), true);
+    full.renderer.configure(g);
+    EXPECT_TRUE(full.renderer.pipelines.scenery_weather.has_value());
+}
+
+TEST(Configure, MaterialsFollowSurfaceDetailPackAndUpscale) {
+    Rig t;
+    auto& materials = t.renderer.materials;
+    materials.bind(morvek_test::own_material("a", morvek_test::image(4, 4)));
+    ASSERT_TRUE(materials.flush(t.renderer.device, t.renderer.queue, 0).ok());
+    Graphics g;
+    g.surface_detail = 2;
+    t.renderer.configure(g);
+    EXPECT_EQ(materials.layers_per_page(), 3u);
+    EXPECT_TRUE(materials.relayout_needed());
+    g.upscale = 4;
+    g.asset_pack = false;
+    t.renderer.configure(g);
+    EXPECT_EQ(materials.upscale(), 4u);
+    EXPECT_FALSE(materials.use_pack());
+}
+
+TEST(Key, FollowsTheSettingsMemberByMember) {
+    const Key base = Key::derive(kFull, everything(), {8, 8});
+    EXPECT_TRUE(base.post_processing);
+    EXPECT_TRUE(base.occlusion);
+    EXPECT_TRUE(base.heat_shimmer);
+    EXPECT_TRUE(base.blood_composite);
+    EXPECT_TRUE(base.blood_cache);
+    EXPECT_TRUE(base.wet_lighting);
+    EXPECT_TRUE(base.options.hdr);
+    EXPECT_TRUE(base.options.weather);
+    EXPECT_TRUE(base.options.rain);
+    EXPECT_TRUE(base.options.coarse_shadows);
+    EXPECT_FALSE(base.options.weather_pipeline);  // one sample
+    EXPECT_TRUE(base.options.adaptive_shadows);
+
+    Graphics g;
+    const Key plain = Key::derive(kFull, g, {8, 8});
+    EXPECT_EQ(plain.options, morvek_pc::renderer::pipelines::Options::startup());
+    g.bilinear = true;
+    EXPECT_EQ(Key::derive(kFull, g, {8, 8}).options.filtering, 1);
+    g.mipmaps = true;
+    EXPECT_EQ(Key::derive(kFull, g, {8, 8}).options.filtering, 2);
+    g.sky.enabled = true;
+    EXPECT_TRUE(Key::derive(kFull, g, {8, 8}).options.lighting);
+    EXPECT_FALSE(Key::derive(kFull, g, {8, 8}).options.flame_motion);
+
+    Graphics four = everything();
+    four.samples = 4;
+    const Key sampled = Key::derive(kFull, four, {8, 8});
+    EXPECT_TRUE(sampled.options.weather_pipeline);
+    EXPECT_FALSE(sampled.options.coarse_shadows);
+    EXPECT_FALSE(sampled.wet_lighting);
+    EXPECT_FALSE(sampled.blood_composite);
+    EXPECT_TRUE(sampled.blood_cache);
+
+    // Not available yet: post-processing and all that rests on it read off.
+    Facts before = kFull;
+    before.post_processing_available = false;
+    const Key unavailable = Key::derive(before, everything(), {8, 8});
+    EXPECT_FALSE(unavailable.post_processing || unavailable.occlusion || unavailable.heat_shimmer ||
+                 unavailable.blood_composite || unavailable.blood_cache || unavailable.wet_lighting ||
+                 unavailable.options.hdr || unavailable.options.coarse_shadows);
+}
+
+TEST(Key, BloodCompositeNeedsEveryCondition) {
+    const struct {
+        const char* name;
+        void (*change)(Graphics&, Facts&);
+    } cases[] = {
+        {"no coverage", [](Graphics&, Facts& f) { f.coverage_supported = false; }},
+        {"four samples", [](Graphics& g, Facts&) { g.samples = 4; }},
+        {"no post-processing", [](Graphics& g, Facts&) { g.post.enabled = false; }},
+        {"original weather, no lights, no sky",
+         [](Graphics& g, Facts&) {
+             g.weather.mode = WeatherMode::Original;
+             g.lighting.enabled = false;
+             g.sky.enabled = false;
+         }},
+        {"no modern blood", [](Graphics& g, Facts&) { g.blood.death = Style::OriginalHd; }},
+    };
+    Graphics g = everything();
+    Facts f = kFull;
+    ASSERT_TRUE(Key::derive(f, g, {8, 8}).blood_composite);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graphics changed = g;
+        Facts facts = f;
+        c.change(changed, facts);
+        EXPECT_FALSE(Key::derive(facts, changed, {8, 8}).blood_composite);
+    }
+    // Any one of weather, lights and sky is enough; so is modern ground blood.
+    for (int which = 0; which < 3; ++which) {
+        Graphics one = g;
+        one.weather.mode = which == 0 ? WeatherMode::Snow : WeatherMode::Original;
+        one.lighting.enabled = which == 1;
+        one.sky.enabled = which == 2;
+        EXPECT_TRUE(Key::derive(f, one, {8, 8}).blood_composite) << which;
+    }
+    Graphics ground = g;
+    ground.blood.death = Style::Original;
+    ground.blood.ground = Style::Modern;
+    EXPECT_TRUE(Key::derive(f, ground, {8, 8}).blood_composite);
+}
+
+class GlConfigure : public morvek_test::GlTest {};
+class DownlevelGlConfigure : public morvek_test::DownlevelGlTest {};
+
+TEST_F(GlConfigure, FourSamplesGiveAMultisampleViewAndTwoFallBack) {
+    auto made = Renderer::create(adapter(), {64, 64}, TF::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    morvek_test::fail_on_gpu_errors(r.device);
+    Graphics g;
+    g.samples = 4;
+    r.configure(g);
+    EXPECT_EQ(r.samples, 4u);
+    ASSERT_TRUE(r.msaa_view.has_value());
+    EXPECT_EQ(r.msaa_view->texture().sample_count(), 4u);
+    EXPECT_EQ(r.depth_view.texture().sample_count(), 4u);
+    EXPECT_TRUE(r.pipelines.opaque.valid());
+    g.samples = 2;
+    r.configure(g);
+    EXPECT_EQ(r.samples, 1u);
+    EXPECT_FALSE(r.msaa_view.has_value());
+    EXPECT_EQ(r.depth_view.texture().sample_count(), 1u);
+    r.device.poll(gpu::PollMode::Wait);
+}
+
+// Every built-in preset and toggles over it.
+std::vector<Graphics> compile_matrix() {
+    std::vector<Graphics> looks;
+    for (uint16_t p = 0; p < settings::presets::kBuiltins; ++p) {
+        const Graphics base = settings::presets::preset(p);
+        looks.push_back(base);
+        for (const auto mode : {WeatherMode::Rain, WeatherMode::Rainstorm, WeatherMode::Snow}) {
+            Graphics g = base;
+            g.weather.mode = mode;
+            looks.push_back(g);
+        }
+        Graphics g = base;
+        g.samples = 4;
+        looks.push_back(g);
+        g = base;
+        g.post.enabled = !base.post.enabled;
+        looks.push_back(g);
+        g = base;
+        g.lighting.enabled = true;
+        g.lighting.shadows = true;
+        g.lighting.source_size = 100;
+        looks.push_back(g);
+        g = base;
+        g.surface_detail = 2;
+        looks.push_back(g);
+        for (uint16_t mode = 1; mode <= 3; ++mode) {
+            g = base;
+            g.magnification = mode;
+            looks.push_back(g);
+        }
+        g = base;
+        g.water.enabled = true;
+        looks.push_back(g);
+        g = base;
+        g.lighting.enabled = true;
+        g.lighting.flame_motion = 50;
+        looks.push_back(g);
+    }
+    return looks;
+}
+
+// Links the scene module of every distinct option set of the matrix, and
+// its wet-lighting and blood-cache modules where the key builds them; equal
+// option sets are linked once. (Mesa's on-disk cache stays off, as
+// everywhere in the tests.)
+void link_matrix(const gpu::Adapter& adapter) {
+    auto made = Renderer::create(adapter, {64, 64}, TF::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    Renderer& r = *made;
+    morvek_test::fail_on_gpu_errors(r.device);
+    Facts facts = Facts::of(r);
+    facts.post_processing_available = true;
+    const auto& device = r.device;
+    const auto group3 = device.create_bind_group_layout(
+        {"Appended piece",
+         {{0, gpu::ShaderStage::Fragment,
+           gpu::TextureBindingLayout(gpu::TextureSampleType::Float, gpu::TextureViewDimension::D2Array, false, 1)},
+          {1, gpu::ShaderStage::Fragment, gpu::SamplerBindingLayout{}}}});
+    const auto cache_layout = device.create_pipeline_layout(
+        {"Scene and appended piece",
+         {morvek_pc::renderer::scene_bindings(device), r.shadows.layout(), r.materials.layout(), group3}});
+    auto streams = morvek_pc::renderer::geometry::vertex_layouts();
+    auto with_location_9 = streams;
+    with_location_9.push_back({4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Uint32, 0, 9}}});
+    const auto link = [&](const gpu::PipelineLayout& layout, const gpu::ShaderModule& module, const char* vertex,
+                          const char* fragment, std::vector<TF> targets, std::vector<gpu::VertexBufferLayout> buffers,
+                          uint32_t samples = 1) {
+        gpu::RenderPipelineDescriptor d;
+        d.label = fragment;
+        d.layout = layout;
+        d.vertex = {module, vertex, std::move(buffers)};
+        gpu::FragmentState state{module, fragment, {}};
+        for (const auto format : targets) state.targets.emplace_back(format);
+        d.fragment = std::move(state);
+        d.depth_stencil = gpu::DepthStencilState{TF::Depth32Float, true, gpu::CompareFunction::Less, {}};
+        d.multisample = {samples, ~0u};
+        EXPECT_TRUE(device.create_render_pipeline(d).valid()) << fragment;
+    };
+
+    std::vector<Key> linked;
+    size_t wet = 0;
+    size_t cache = 0;
+    for (const auto& look : compile_matrix()) {
+        const Key key = Key::derive(facts, look, {64, 64});
+        if (std::find_if(linked.begin(), linked.end(), [&](const Key& k) { return k.options == key.options; }) !=
+            linked.end())
+            continue;
+        linked.push_back(key);
+        SCOPED_TRACE(linked.size());
+        // The scene module through its opaque pipeline (and the forward
+        // weather one where the key asks for it), at the key's target.
+        const auto module = key.options.shader(device, r.gl);
+        const TF target = configuration::colour_format(key, r.surface_format);
+        link(r.scene_layout, module, "vertex", "opaque", {target}, streams, key.samples);
+        if (key.options.weather_pipeline && !r.gl)
+            link(r.scene_layout, module, "vertex", "scenery_weather", {target}, streams, key.samples);
+        // The wet-lighting and blood-cache modules where the key builds them.
+        if (key.wet_lighting) {
+            ++wet;
+            const auto module = key.options.wet_shader(device, r.gl, key.options.coarse_shadows);
+            link(r.scene_layout, module, "vertex", "deferred_material",
+                 {TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float}, streams);
+        }
+        if (key.blood_cache) {
+            ++cache;
+            const auto module = key.options.blood_cache_shader(device, r.gl);
+            link(cache_layout, module, "cached_blood_vertex", "cached_blood", {TF::Rgba8Unorm}, with_location_9);
+        }
+        r.device.poll(gpu::PollMode::Wait);
+    }
+    std::cout << "[ linked   ] " << linked.size() << " scene, " << wet << " wet and " << cache
+              << " blood-cache modules\n";
+    EXPECT_GT(linked.size(), 13u);
+    EXPECT_EQ(wet > 0, !r.gl);
+    EXPECT_EQ(cache > 0, !r.gl);
+}
+
+TEST_F(GlConfigure, CompileMatrixLinks) { link_matrix(adapter()); }
+TEST_F(DownlevelGlConfigure, CompileMatrixLinks) { link_matrix(adapter()); }
+
+}  // namespace
