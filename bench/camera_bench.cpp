@@ -73,6 +73,9 @@ void BM_CameraAdvanceMission(benchmark::State& state) {
         state.SkipWithError(game.error().c_str());
         return;
     }
+    // The kit's tables leave the smoothers at rest: give them the speeds of
+    // the follow benchmark above, so the camera moves.
+    game->camera.smoothing = {camera::Smooth{2, 60, 0, {}}, camera::Smooth{3, 40, 0, {}}};
     for (uint64_t update = 0; update < 300; ++update)
         if (!game->step(update % 120 < 90 ? 0x1000 : 0x2000).ok()) std::abort();
     camera::Focus focus = camera::Focus::of(game->player_actor());
