@@ -8,7 +8,9 @@
 
 #include "bench/allocations.h"
 #include "core/camera/camera.h"
+#include "core/game/game.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/mission_kit.h"
 
 namespace {
 
@@ -58,5 +60,50 @@ void BM_CameraFollow(benchmark::State& state) {
     if (allocated != 0) state.SkipWithError("the steady state allocates");
 }
 BENCHMARK(BM_CameraFollow);
+
+// The camera's step on the kit's full-cast mission: its terrain, scene and
+// camera tables, after 300 updates of the mission with the player running
+// and turning. The player then walks back and forth from where it stands,
+// turning as it goes, and only the camera steps. The steady state must not
+// allocate.
+void BM_CameraAdvanceMission(benchmark::State& state) {
+    const morvek_test::MissionKit kit(true);
+    auto game = kit.game(0x5EED);
+    if (!game.ok()) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    // The kit's tables leave the smoothers at rest: give them the speeds of
+    // the follow benchmark above, so the camera moves.
+    game->camera.smoothing = {camera::Smooth{2, 60, 0, {}}, camera::Smooth{3, 40, 0, {}}};
+    for (uint64_t update = 0; update < 300; ++update)
+        if (!game->step(update % 120 < 90 ? 0x1000 : 0x2000).ok()) std::abort();
+    camera::Focus focus = camera::Focus::of(game->player_actor());
+    const camera::Context context{game->assets.terrain, game->cursor, game->math, game->body_tables, game->scene};
+    int step = 0;
+    const auto advance = [&] {
+        ++step;
+        focus.position.z += step % 200 < 100 ? -20 : 20;
+        focus.rotation[1] = int16_t((step * 7) % 512 - 256);
+        return game->camera.advance(focus, 0, context);
+    };
+    for (int k = 0; k < 100; ++k)
+        if (!advance().ok()) std::abort();
+    const uint64_t before = morvek_bench::allocations.load();
+    uint64_t updates = 0;
+    for (auto _ : state) {
+        const auto status = advance();
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(game->camera.view);
+        ++updates;
+    }
+    const uint64_t allocated = morvek_bench::allocations.load() - before;
+    state.counters["allocations_per_update"] = double(allocated) / double(updates ? updates : 1);
+    if (allocated != 0) state.SkipWithError("the steady state allocates");
+}
+BENCHMARK(BM_CameraAdvanceMission);
 
 }  // namespace

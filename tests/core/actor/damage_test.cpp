@@ -285,6 +285,8 @@ TEST(Damage, PlayerDamageRules) {
         {"detections 0 or 1 give no bonus", 50, 400, std::nullopt, 100, 30, 30},
         {"holstered, half damage", 0, 0, false, 50, 30, 15},
         {"holstered, one hit", 0, 0, true, 100, 30, 100},
+        {"holstered, one hit keeps a larger blow", 0, 0, true, 100, 300, 300},
+        {"holstered, quadruple damage capped", 0, 0, false, 400, 10000, 32767},
         {"nothing stays nothing", 0, 0, true, 100, 0, 0},
     };
     for (const auto& c : cases) {
@@ -521,6 +523,36 @@ TEST(Damage, ItemOwnersOnThePlayer) {
     }
 }
 
+TEST(Damage, AKillingBlowOpensNoWound) {
+    game::bleeding::State wound;
+    wound.settings.chance = 100;
+    {
+        SCOPED_TRACE("a guard's blade");
+        Fight f;
+        f.world.assets.weapons.attacks[2].power = 30;
+        f.h().health = 10;
+        f.h().bleeding = wound;
+        const size_t g = f.guard(500, kFacingHero, true);
+        f.strike(f.hero, g);
+        ASSERT_TRUE(f.hit(f.hero).ok());
+        EXPECT_EQ(f.h().health, 0);
+        EXPECT_FALSE(f.h().bleeding->active);
+        EXPECT_EQ(f.h().bleeding->random.calls, 0u);
+    }
+    {
+        SCOPED_TRACE("a guard's shuriken");
+        ItemHit h;
+        const size_t hero = h.world.hero;
+        h.a(hero).health = 10;
+        h.a(hero).bleeding = wound;
+        h.strike(hero, items::kind::Kind::Shuriken, h.world.guard);
+        ASSERT_TRUE(h.hit(hero).ok());
+        EXPECT_EQ(h.a(hero).health, 0);
+        EXPECT_FALSE(h.a(hero).bleeding->active);
+        EXPECT_EQ(h.a(hero).bleeding->random.calls, 0u);
+    }
+}
+
 TEST(Damage, Malformed) {
     {
         Fight f;
@@ -596,6 +628,40 @@ TEST(Damaged, LyingTimeGrowsWithLostHealth) {
         }
     }
     EXPECT_EQ(updates, 9);
+}
+
+TEST(Damaged, AStruckSheathedPlayerDrawsUnlessToldToStaySheathed) {
+    struct Case {
+        const char* name;
+        bool sheathing, drawn, stay_sheathed;
+        Answer leaves;
+        uint16_t attribute;  // of the starting 0x0043 bits
+    } cases[] = {
+        {"drawn weapon: back to the stance", true, true, true, {0x0501, 1}, kWeaponDrawn | kCombatMode},
+        {"sheathed: the draw", true, false, false, {0x080E, 1}, 0x0003},
+        {"sheathed, stay sheathed: standing", true, false, true, {0x0000, 1}, 0},
+        {"no sheathing state: the draw", false, false, false, {0x080E, 1}, 0x0003},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fight f;
+        if (c.sheathing) {
+            f.h().sheathing = game::sheathing::State{};
+            f.h().sheathing->settings.enabled = true;
+            f.h().sheathing->settings.stay_sheathed = c.stay_sheathed;
+        }
+        f.enter(f.hero, 0x1000);
+        f.h().attribute = uint16_t((f.h().attribute & ~0x0043) | 0x0003 | (c.drawn ? kWeaponDrawn : 0));
+        // The reaction's clip has played its last frame.
+        f.h().motion.count = 0;
+        f.h().motion.loops = 1;
+        auto ctx = f.world.context();
+        auto actx = f.world.action_context();
+        const auto left = f.h().damaged(ctx, actx);
+        ASSERT_TRUE(left.ok()) << left.error();
+        EXPECT_EQ(*left, c.leaves);
+        EXPECT_EQ(f.h().attribute & 0x0043, c.attribute);
+    }
 }
 
 TEST(Damaged, DyingWhereItLies) {

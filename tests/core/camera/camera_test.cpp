@@ -10,6 +10,7 @@
 
 #include "assets/codec.h"
 #include "assets/format.h"
+#include "core/game/game.h"
 #include "core/random.h"
 #include "core/terrain.h"
 #include "tests/support/acm_writer.h"
@@ -17,6 +18,7 @@
 #include "tests/support/codec_checks.h"
 #include "tests/support/json_checks.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/printers.h"
 
 namespace morvek_core::camera {
@@ -1080,6 +1082,70 @@ TEST(Camera, UpdatesAreDeterministicAndStoredWhole) {
         EXPECT_EQ(read, cam);
         EXPECT_EQ(codec::encode(read), bytes);
     }
+}
+
+// ---------------------------------------------------------------------------
+// On the kit's mission, through the game's update
+
+TEST(CameraOnTheMission, FollowsLooksAroundAndSnaps) {
+    // The kit's pose puts the eye 3,500 behind the hero and 2,550 up; its
+    // tables leave the smoothers at rest, so they are given speeds here.
+    const auto mission = [] {
+        game::Game game = morvek_test::MissionKit::shared();
+        game.camera.smoothing = {Smooth{2, 60, 0, {}}, Smooth{3, 40, 0, {}}};
+        return game;
+    };
+    const auto step = [](game::Game& game, uint16_t pad, int updates = 1) {
+        for (int i = 0; i < updates; ++i) {
+            const auto r = game.step(pad);
+            ASSERT_TRUE(r.ok()) << r.error();
+        }
+    };
+    const auto near = [](const Vector3<int32_t>& a, const Vector3<int32_t>& b, int32_t within) {
+        return std::abs(a.x - b.x) <= within && std::abs(a.y - b.y) <= within && std::abs(a.z - b.z) <= within;
+    };
+
+    // Snap: the first update lands on the follow pose at once; smoothing
+    // only approaches it.
+    game::Game snapped = mission();
+    game::Game smooth = snapped;
+    const Vector3<int32_t> start = smooth.camera.position;
+    snapped.camera.snap = true;
+    step(snapped, 0);
+    step(smooth, 0);
+    EXPECT_FALSE(snapped.camera.snap);
+    const Vector3<int32_t> hero = snapped.player_actor().position;
+    EXPECT_EQ(snapped.camera.position, (Vector3<int32_t>{hero.x + 3500, -2550, hero.z}));
+    EXPECT_EQ(snapped.camera.reference, (Vector3<int32_t>{hero.x + 100, -1550, hero.z}));
+    EXPECT_TRUE(near(smooth.camera.position, start, 100));
+    step(smooth, 0, 60);
+    EXPECT_TRUE(near(smooth.camera.position, snapped.camera.position, 50));
+    EXPECT_TRUE(near(smooth.camera.reference, snapped.camera.reference, 50));
+
+    // Follow: the camera goes with the running hero and stays behind it.
+    game::Game& game = smooth;
+    const int32_t was = game.camera.reference.x;
+    step(game, 0x1000, 45);
+    const Vector3<int32_t> ran = game.player_actor().position;
+    ASSERT_LT(ran.x, hero.x - 1000);
+    EXPECT_LT(game.camera.reference.x, was - 1000);
+    EXPECT_GT(game.camera.position.x - ran.x, 3000);
+    EXPECT_LT(game.camera.position.x - ran.x, 4000);
+    EXPECT_EQ(game.camera.mode, kModeFollow);
+
+    // Look: the button takes over on the next update, each push turns 45,
+    // and the release goes back to following after one more update.
+    step(game, 0, 120);
+    step(game, kLookButton, 2);
+    ASSERT_EQ(game.camera.mode, kModeLook);
+    const std::array<int16_t, 2> looking = game.camera.direction;
+    step(game, kLookButton | 0x2000, 3);
+    EXPECT_EQ(game.camera.direction, (std::array<int16_t, 2>{looking[0], int16_t(looking[1] + 135)}));
+    EXPECT_EQ(game.player_actor().position, ran);
+    step(game, 0);
+    EXPECT_EQ(game.camera.mode, kModeLook);
+    step(game, 0);
+    EXPECT_EQ(game.camera.mode, kModeFollow);
 }
 
 }  // namespace

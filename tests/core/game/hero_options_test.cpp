@@ -666,5 +666,97 @@ TEST(OptionContracts, AHeldWalkSwapsTheRunningClip) {
     EXPECT_EQ(game.player_actor().motion.clip, morvek_test::clip_index(game.assets, kRunClip));
 }
 
+TEST(OptionContracts, OnlyALoneForwardPushWalks) {
+    // Up (0x1000) with R1 0x0008 runs; other directions do not matter. (L1
+    // 0x0004 and Circle 0x0020, also in the mask, leave the run in the same
+    // update, for the guard stance and the crouch, so it never sees them.)
+    struct Case {
+        uint16_t pad;
+        bool walks;
+    };
+    for (const Case c : {Case{0x1000, true}, Case{0x9000, true}, Case{0x3000, true}, Case{0x1008, false}}) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.pad);
+        Game game = kit_game();
+        ASSERT_TRUE(game.set_player_walk(fresh(906, 24, 30)).ok());
+        const size_t walk = game.walking->clip;
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(game.step(0x1000).ok());
+        ASSERT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
+        game.walking->latch(true, true);
+        ASSERT_TRUE(game.step(c.pad).ok());
+        ASSERT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
+        EXPECT_EQ(game.player_actor().motion.clip == walk, c.walks);
+    }
+}
+
+TEST(OptionContracts, SheathedSightAndDamageFollowTheInstalledSettings) {
+    Game game = kit_game();
+    sheathing::Settings s = on();
+    s.visibility = 50;
+    s.damage = 400;
+    ASSERT_TRUE(game.set_player_sheathing(s, sheathing_motions()).ok());
+    // Armed, the settings do nothing.
+    const auto checks = [&game](uint16_t sight300, uint16_t sight900, int16_t damage) {
+        const actor::Actor& p = game.player_actor();
+        EXPECT_EQ(p.sight_percent(300), sight300);
+        EXPECT_EQ(p.sight_percent(900), sight900);
+        auto actx = game.action_context();
+        EXPECT_EQ(p.damage_from(10000, true, std::nullopt, actx), damage);
+    };
+    ASSERT_NE(game.player_actor().attribute & actor::kWeaponDrawn, 0);
+    checks(300, 900, 10000);
+
+    auto& state = *game.player_actor().sheathing;
+    state.latch(true, false);
+    state.latch(true, true);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(game.step(0).ok());
+    ASSERT_EQ(game.player_actor().attribute & actor::kWeaponDrawn, 0);
+    checks(150, 400, 32767);
+
+    // One hit: any blow takes at least what is left.
+    s.one_hit = true;
+    ASSERT_TRUE(game.set_player_sheathing(s, sheathing_motions()).ok());
+    auto actx = game.action_context();
+    const actor::Actor& p = game.player_actor();
+    EXPECT_EQ(p.damage_from(1, true, std::nullopt, actx), p.health);
+    EXPECT_EQ(p.damage_from(0, true, std::nullopt, actx), 0);
+}
+
+TEST(OptionContracts, BleedingConfiguredFromTheGamesSeedCostsLifeOnTheMission) {
+    Game game = kit_game();
+    const Bytes before = codec::encode(game);
+    bleeding::Settings settings;
+    settings.enabled = true;
+    settings.chance = 500;
+    settings.seconds = 10;
+    settings.damage = 1;
+    bleeding::State::configure(game.player_actor().bleeding, settings, game.random.seed);
+    EXPECT_EQ(settings.chance, 100);
+    ASSERT_TRUE(game.player_actor().bleeding);
+    const bleeding::State made = *game.player_actor().bleeding;
+    EXPECT_EQ(made.settings, settings);
+    EXPECT_EQ(made.bandages, 3);
+    EXPECT_EQ(made.random, random::Random(game.random.seed ^ 0x626c6564));
+    // Nothing else changed, the game's own generator included.
+    game.player_actor().bleeding.reset();
+    EXPECT_EQ(codec::encode(game), before);
+    game.player_actor().bleeding = made;
+
+    game.player_actor().bleeding->hit();
+    ASSERT_TRUE(game.player_actor().bleeding->active);
+    const int16_t health = game.player_actor().health;
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(game.step(0).ok());
+    const actor::Actor& p = game.player_actor();
+    EXPECT_EQ(p.health, health - 10);
+    EXPECT_FALSE(p.bleeding->active);
+    EXPECT_EQ(p.bleeding->random.calls, 1u);
+    for (int i = 0; i < 60; ++i) ASSERT_TRUE(game.step(0).ok());
+    EXPECT_EQ(game.player_actor().health, health - 10);
+
+    // Switched off, the state goes.
+    settings.enabled = false;
+    bleeding::State::configure(game.player_actor().bleeding, settings, game.random.seed);
+    EXPECT_FALSE(game.player_actor().bleeding);
+}
+
 }  // namespace
 }  // namespace morvek_core::game
