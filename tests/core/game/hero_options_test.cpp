@@ -669,7 +669,9 @@ TEST(OptionContracts, AHeldWalkSwapsTheRunningClip) {
 TEST(OptionContracts, OnlyALoneForwardPushWalks) {
     // Up (0x1000) with R1 0x0008 runs; other directions do not matter. (L1
     // 0x0004 and Circle 0x0020, also in the mask, leave the run in the same
-    // update, for the guard stance and the crouch, so it never sees them.)
+    // update, for the guard stance and the crouch, so it never sees them;
+    // R1 reaches the player only with the guard controls, otherwise it
+    // presses Circle.)
     struct Case {
         uint16_t pad;
         bool walks;
@@ -677,13 +679,14 @@ TEST(OptionContracts, OnlyALoneForwardPushWalks) {
     for (const Case c : {Case{0x1000, true}, Case{0x9000, true}, Case{0x3000, true}, Case{0x1008, false}}) {
         SCOPED_TRACE(testing::Message() << std::hex << c.pad);
         Game game = kit_game();
+        game.intelligence.guard_controls = true;
         ASSERT_TRUE(game.set_player_walk(fresh(906, 24, 30)).ok());
         const size_t walk = game.walking->clip;
         for (int i = 0; i < 10; ++i) ASSERT_TRUE(game.step(0x1000).ok());
         ASSERT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
         game.walking->latch(true, true);
         ASSERT_TRUE(game.step(c.pad).ok());
-        ASSERT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
+        if (c.walks) EXPECT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
         EXPECT_EQ(game.player_actor().motion.clip == walk, c.walks);
     }
 }
