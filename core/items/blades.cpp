@@ -90,13 +90,16 @@ Status Items::process_darts(size_t slot, Pass& pass) {
     MORVEK_TRY(draw_trail(slot, ctx));
     // 4.
     const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
+    // The contact of the last pass still counts after a disposal, which
+    // takes the body away: it is read first.
+    const std::optional<Hit> touched = MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster));
     if (item.flight.is_rolling() && item.rolling.status != rolling::Status::Airborne) {
         ctx.effects.scatter_bleeds(p, kSparkSpeed, kSparks, ctx.random);
         ctx.effects.sounds.emplace_back(p, kSparkSound);
         MORVEK_TRY(dispose(slot, pass.actors, ctx));
     }
-    // 5. The body's contact of the last pass still counts after the disposal.
-    if (MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster))) {
+    // 5.
+    if (touched) {
         ctx.effects.impact(p, kHitSize, kHitImage, ctx.random);
         ctx.effects.sounds.emplace_back(p, kHitSound);
         MORVEK_TRY(ctx.collision.remove(ctx.scene, item.model));

@@ -103,8 +103,9 @@ Status Items::process_fire(size_t slot, Pass& pass) {
         raise_alert(pass.intelligence);
         return {};
     case state::Fire::Phase2:
-        if (item.count == 0) MORVEK_TRY(dispose(slot, pass.actors, ctx));
+        // The last update burns too: before the disposal takes the body away.
         (void)MORVEK_TRY(burn_contact(slot, false, pass.actors, ctx));
+        if (item.count == 0) return dispose(slot, pass.actors, ctx);
         return {};
     }
     return {};
