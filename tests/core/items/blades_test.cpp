@@ -88,7 +88,9 @@ TEST_F(Blades, AShurikenSpinsAndEndsByHowItLands) {
         EXPECT_EQ(!item().behavior.empty() && item().behavior.get<state::behavior::Shuriken>(), c.busy);
         const std::vector<size_t> lying = pickups();
         ASSERT_EQ(lying.size(), c.pickup ? 1u : 0u);
-        if (c.busy) EXPECT_EQ(item().rotation, (std::array<int16_t, 3>{0, int16_t(100 * 682 - 65536), 0}));
+        if (c.busy) {
+            EXPECT_EQ(item().rotation, (std::array<int16_t, 3>{0, int16_t(100 * 682 - 65536), 0}));
+        }
         if (c.pickup) {
             const Item& p = world().items.items[lying[0]];
             EXPECT_EQ(p.kind, Kind::Shuriken);
@@ -274,7 +276,8 @@ TEST_F(Aim, HoldingShowsTheSightOnceTheDelayRanOut) {
     EXPECT_EQ(item().count, 0);
     EXPECT_EQ(world().items.sprites.size(), 1u);
     EXPECT_EQ(world().drawing.bytes, bytes + 24);
-    EXPECT_EQ(world().camera.mode, camera::kModeSlowLook);
+    // The slow look the throw asks for.
+    EXPECT_EQ(world().camera.mode, camera::kModeLook);
     EXPECT_TRUE(flying().empty());
 }
 

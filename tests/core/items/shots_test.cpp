@@ -66,9 +66,11 @@ TEST_F(Shots, AGunshotTakesThreeUpdatesAndHitsOrMisses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         made = std::make_unique<ItemWorld>();
-        const Vector3<int32_t> muzzle{kFloorX, -1000, 3500};
+        // Both shots along -z: the guard 1,000 ahead of one muzzle, nobody
+        // but the shooter ahead of the other.
         const Vector3<int32_t> body = world().scene.world(guard().models[0]).value().translation;
-        const Vector3<int32_t> target = c.at_guard ? body : Vector3<int32_t>{kFloorX, -1000, 1000};
+        const Vector3<int32_t> muzzle{body.x, body.y, c.at_guard ? body.z + 1000 : 3500};
+        const Vector3<int32_t> target = c.at_guard ? body : Vector3<int32_t>{body.x, body.y, 1000};
         world().occupy(kSlot, Behavior{Used<state::Gun>{world().hero, state::gun::Aimed<0>{target}}}, Kind::Gun,
                        muzzle);
         ASSERT_TRUE(process().ok());
@@ -84,7 +86,9 @@ TEST_F(Shots, AGunshotTakesThreeUpdatesAndHitsOrMisses) {
         EXPECT_FALSE(world().effects.gun);
         EXPECT_EQ(item().collision.size, 100);
         const Vector3<int32_t> point = world().scene.models[item().model].local.translation;
-        if (c.at_guard) EXPECT_EQ(point, body);
+        if (c.at_guard) {
+            EXPECT_EQ(point, body);
+        }
         // The spray flies along the shooter's facing, coloured by the outcome.
         size_t spray = 0;
         for (size_t s = 0; s < world().effects.slots.size(); ++s) {
@@ -136,12 +140,17 @@ TEST_F(Shots, ALightningBoltLivesSixteenUpdatesAndReaimsEveryThird) {
         // Phase 1 aims, phase 2 waits for a tick divisible by 3.
         for (size_t i = 1; i < phases.size(); ++i) {
             const uint32_t previous_tick = uint32_t(i);
-            if (phases[i - 1] == 1) EXPECT_EQ(phases[i], 2);
-            if (phases[i - 1] == 2) EXPECT_EQ(phases[i], previous_tick % 3 == 0 ? 1 : 2) << i;
+            if (phases[i - 1] == 1) {
+                EXPECT_EQ(phases[i], 2);
+            } else if (phases[i - 1] == 2) {
+                EXPECT_EQ(phases[i], previous_tick % 3 == 0 ? 1 : 2) << i;
+            }
         }
         const std::vector<int16_t> expected = c.player ? std::vector<int16_t>{57} : std::vector<int16_t>{};
         EXPECT_EQ(sounds(), expected);
-        if (c.player) EXPECT_EQ(world().effects.sounds[0].first, (Vector3<int32_t>{0, 0, 0}));
+        if (c.player) {
+            EXPECT_EQ(world().effects.sounds[0].first, (Vector3<int32_t>{0, 0, 0}));
+        }
     }
 }
 
