@@ -131,6 +131,59 @@ void BM_ItemsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsStep);
 
+// A full table of thrown, fired and placed items next to 10 actors: blades,
+// darts and arrows in flight, gunshots, bolts, fuses and blasts, mines,
+// smoke and napalm. A slot whose item ended is armed again in the same
+// update, which the figure includes.
+void arm(ItemWorld& world, size_t s) {
+    using namespace items::state;
+    using items::kind::Kind;
+    const size_t owner = world.hero;
+    const int32_t z = 2000 + int32_t(s) * 250;
+    const morvek_core::math::Vector3<int32_t> high{morvek_test::kFloorX, -2500, z};
+    const morvek_core::math::Vector3<int32_t> low{morvek_test::kFloorX, 0, z};
+    items::Item& item = world.items.items[s];
+    switch (s % 10) {
+    case 0: world.occupy(s, Behavior{behavior::Shuriken{owner}}, Kind::Shuriken, high); break;
+    case 1: world.occupy(s, Behavior{behavior::Darts{owner}}, Kind::Darts, high); break;
+    case 2: world.occupy(s, Behavior{Used<Arrow>{owner, Arrow::Phase0}}, Kind::Arrow, high); break;
+    case 3: world.occupy(s, Behavior{Used<Gun>{owner, gun::Aimed<0>{{morvek_test::kFloorX, -1000, 9000}}}}, Kind::Gun, high); break;
+    case 4:
+        world.occupy(s, Behavior{Used<Lightning>{owner, Lightning::Phase0}}, Kind::Lightning, high);
+        item.lightning = {high, {-1024, 0, 0}};
+        break;
+    case 5: world.occupy(s, Behavior{Used<Fire>{owner, Fire::Phase0}}, Kind::Grenade, low); item.count = 40; break;
+    case 6: world.occupy(s, Behavior{Used<Mine>{owner, Mine::Phase2}}, Kind::Mine, low); break;
+    case 7: world.occupy(s, Behavior{Used<Smoke>{owner, Smoke::Phase0}}, Kind::SmokeBomb, low); item.count = 2; break;
+    case 8: world.occupy(s, Behavior{Used<Napalm>{owner, Napalm::Phase0}}, Kind::Napalm, high); item.napalm.velocity = {0, 0, 10}; break;
+    default: world.occupy(s, Behavior{Used<Fire>{owner, Fire::Phase1}}, Kind::Grenade, low); break;
+    }
+    item.flight = items::flight::Flight{items::flight::Ground{}};
+    item.rolling = {std::nullopt, {0, 20, 0}, items::rolling::Status::Airborne};
+    if (s % 10 < 3) item.count = 5;
+}
+
+void BM_ItemsStepBehaviours(benchmark::State& state) {
+    ItemWorld world;
+    for (int i = 0; i < 6; ++i) (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 8000 + 200 * i});
+    for (size_t s = 0; s < items::kSlots; ++s) arm(world, s);
+    uint32_t tick = 1;
+    for (auto _ : state) {
+        world.items.begin_tick();
+        world.effects.begin_tick();
+        world.drawing.bytes = 0;
+        auto ctx = world.context();
+        check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
+        check(world.collision.compute(world.scene));
+        for (size_t s = 0; s < items::kSlots; ++s)
+            if (world.items.items[s].behavior.empty()) arm(world, s);
+        world.intelligence.voices.clear();
+        benchmark::DoNotOptimize(world.items.drawings.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(items::kSlots));
+}
+BENCHMARK(BM_ItemsStepBehaviours);
+
 // The aim of one shot over 30 actors, all in the roster's list.
 void BM_ProjectileTarget(benchmark::State& state) {
     ItemWorld world;

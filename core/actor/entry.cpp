@@ -7,6 +7,7 @@
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
+#include "core/actor/voice.h"
 #include "core/motion/sampling.h"
 
 namespace morvek_core::actor {
@@ -220,6 +221,11 @@ Status Actor::play_pose(Context& ctx) {
 Status ActionContext::voice(const Actor& actor, const camera::Camera& camera, size_t source, int16_t number) {
     const Actor* speaker = source == actor.id ? &actor : roster.get(source);
     const Actor* listener = player == actor.id ? &actor : roster.get(player);
+    return queue_voice(speaker, listener, camera, number, intelligence);
+}
+
+Status queue_voice(const Actor* speaker, const Actor* listener, const camera::Camera& camera, int16_t number,
+                   ai::Intelligence& intelligence) {
     if (!speaker || !listener) return fail("Actor no longer exists");
     audio::Voice v;
     v.actor = speaker->id;

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "assets/codec.h"
+#include "core/actor/context.h"
+#include "core/items/items.h"
+#include "tests/support/actor_world.h"
+
+namespace morvek_core::items {
+namespace {
+
+using kind::Kind;
+using math::Vector3;
+using morvek_test::ItemWorld;
+using morvek_test::kFloorX;
+using state::Behavior;
+using state::Used;
+
+constexpr size_t kSlot = 8;
+
+struct Shots : ::testing::Test {
+    std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
+    ItemWorld& world() { return *made; }
+    Item& item() { return world().items.items[kSlot]; }
+    actor::Actor& guard() { return world().actor(world().guard); }
+
+    morvek_assets::Status process(uint32_t tick = 1) {
+        world().items.begin_tick();
+        auto actors = world().actors();
+        auto ctx = world().context();
+        return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
+    }
+    std::vector<int16_t> sounds() const {
+        std::vector<int16_t> out;
+        for (const auto& s : made->effects.sounds) out.push_back(s.second);
+        return out;
+    }
+    // The gun parts the effects spawned so far belong to.
+    std::vector<effects::GunPart> parts() const {
+        std::vector<effects::GunPart> out;
+        const auto& e = made->effects;
+        for (size_t s = 0; s < e.slots.size(); ++s)
+            if (e.slots[s] && e.gun_effects[s] &&
+                std::find(out.begin(), out.end(), e.gun_effects[s]->part) == out.end())
+                out.push_back(e.gun_effects[s]->part);
+        return out;
+    }
+    uint16_t phase() const { return made->items.items[kSlot].behavior.phase(); }
+};
+
+TEST_F(Shots, AGunshotTakesThreeUpdatesAndHitsOrMisses) {
+    struct Case {
+        const char* what;
+        bool at_guard;
+        int16_t sound;
+        effects::GunPart part;
+        uint8_t green;
+    };
+    const Case cases[] = {
+        {"hit", true, 52, effects::GunPart::Hit, 0},
+        {"miss", false, 53, effects::GunPart::Miss, 255},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        made = std::make_unique<ItemWorld>();
+        // Both shots along -z: the guard 1,000 ahead of one muzzle, nobody
+        // but the shooter ahead of the other.
+        const Vector3<int32_t> body = world().scene.world(guard().models[0]).value().translation;
+        const Vector3<int32_t> muzzle{body.x, body.y, c.at_guard ? body.z + 1000 : 3500};
+        const Vector3<int32_t> target = c.at_guard ? body : Vector3<int32_t>{body.x, body.y, 1000};
+        world().occupy(kSlot, Behavior{Used<state::Gun>{world().hero, state::gun::Aimed<0>{target}}}, Kind::Gun,
+                       muzzle);
+        ASSERT_TRUE(process().ok());
+        EXPECT_EQ(phase(), 1);
+        EXPECT_EQ(parts(), (std::vector<effects::GunPart>{effects::GunPart::Muzzle}));
+        EXPECT_FALSE(world().effects.gun);
+        EXPECT_TRUE(sounds().empty());
+
+        ASSERT_TRUE(process().ok());
+        EXPECT_EQ(phase(), 2);
+        EXPECT_EQ(sounds(), (std::vector<int16_t>{c.sound}));
+        EXPECT_EQ(parts(), (std::vector<effects::GunPart>{effects::GunPart::Muzzle, c.part}));
+        EXPECT_FALSE(world().effects.gun);
+        EXPECT_EQ(item().collision.size, 100);
+        const Vector3<int32_t> point = world().scene.models[item().model].local.translation;
+        if (c.at_guard) {
+            EXPECT_EQ(point, body);
+        }
+        // The spray flies along the shooter's facing, coloured by the outcome.
+        size_t spray = 0;
+        for (size_t s = 0; s < world().effects.slots.size(); ++s) {
+            const auto& e = world().effects.slots[s];
+            const auto& g = world().effects.gun_effects[s];
+            if (!e || !g || g->part != c.part || !std::holds_alternative<effects::blood::Bleed>(*e)) continue;
+            ++spray;
+            EXPECT_EQ(g->vector, (Vector3<int32_t>{0, 0, 150}));
+            EXPECT_EQ(std::get<effects::blood::Bleed>(*e).colour, (effects::Colour{255, c.green, 0}));
+        }
+        EXPECT_EQ(spray, 15u);
+
+        ASSERT_TRUE(process().ok());
+        EXPECT_TRUE(item().behavior.empty());
+    }
+}
+
+TEST_F(Shots, AGunshotWhoseShooterLeftIsFreedSilently) {
+    world().occupy(kSlot, Behavior{Used<state::Gun>{25, state::gun::Aimed<1>{{kFloorX, -1000, 1000}}}}, Kind::Gun,
+                   {kFloorX, -1000, 3500});
+    ASSERT_TRUE(process().ok());
+    EXPECT_TRUE(item().behavior.empty());
+    EXPECT_TRUE(sounds().empty());
+}
+
+TEST_F(Shots, ALightningBoltLivesSixteenUpdatesAndReaimsEveryThird) {
+    struct Case {
+        const char* what;
+        bool player;
+    };
+    for (const Case c : {Case{"player", true}, Case{"guard", false}}) {
+        SCOPED_TRACE(c.what);
+        made = std::make_unique<ItemWorld>();
+        const size_t owner = c.player ? world().hero : world().guard;
+        world().occupy(kSlot, Behavior{Used<state::Lightning>{owner, state::Lightning::Phase0}}, Kind::Lightning,
+                       {kFloorX, -1000, 3000});
+        item().lightning.start = {kFloorX, -3000, 3000};
+        item().lightning.rotation = {-1024, 0, 0};  // straight down
+        std::vector<uint16_t> phases;
+        uint32_t tick = 1;
+        while (!item().behavior.empty() && phases.size() < 40) {
+            phases.push_back(phase());
+            const uint32_t bytes = world().drawing.bytes;
+            ASSERT_TRUE(process(tick).ok());
+            EXPECT_NE(world().drawing.bytes, bytes);
+            ++tick;
+        }
+        ASSERT_EQ(phases.size(), 16u);
+        // Phase 1 aims, phase 2 waits for a tick divisible by 3.
+        for (size_t i = 1; i < phases.size(); ++i) {
+            const uint32_t previous_tick = uint32_t(i);
+            if (phases[i - 1] == 1) {
+                EXPECT_EQ(phases[i], 2);
+            } else if (phases[i - 1] == 2) {
+                EXPECT_EQ(phases[i], previous_tick % 3 == 0 ? 1 : 2) << i;
+            }
+        }
+        const std::vector<int16_t> expected = c.player ? std::vector<int16_t>{57} : std::vector<int16_t>{};
+        EXPECT_EQ(sounds(), expected);
+        if (c.player) {
+            EXPECT_EQ(world().effects.sounds[0].first, (Vector3<int32_t>{0, 0, 0}));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace morvek_core::items
+
+namespace morvek_core::items {
+namespace {
+
+// Thrown and fired items between the player and both guards, every routine
+// of the kind in play at some point; the table's bytes after `updates`,
+// coded and decoded once after `save_at` updates when given.
+std::pair<std::vector<uint8_t>, random::Random> duel(uint32_t updates, std::optional<uint32_t> save_at) {
+    ItemWorld world;
+    const size_t fighters[] = {world.hero, world.guard, world.second_guard};
+    for (uint32_t tick = 1; tick <= updates; ++tick) {
+        auto ctx = world.context();
+        auto actors = world.actors();
+        const size_t from = fighters[tick % 3];
+        const size_t to = fighters[(tick + 1) % 3];
+        const Vector3<int32_t> a = world.actor(from).position;
+        const Vector3<int32_t> b = world.actor(to).position;
+        const Vector3<int32_t> hand{a.x, a.y - 1200, a.z};
+        const Vector3<int32_t> chest{b.x, b.y - 1000, b.z};
+        const auto place = [&](const state::Behavior& behavior, Kind kind, const Vector3<int32_t>& at) {
+            const size_t slot = world.items.allocate(actors, ctx).value();
+            EXPECT_TRUE(world.items.initialize(slot, behavior, kind, at, world.math, world.scene).ok());
+            world.items.items[slot].rolling = {std::nullopt, {3, 0, 2}, rolling::Status::Airborne};
+            return slot;
+        };
+        switch (tick % 40) {
+        case 1: EXPECT_TRUE(world.items.launch(Kind::Shuriken, from, hand, chest, actors, ctx).ok()); break;
+        case 5: EXPECT_TRUE(world.items.launch(Kind::Gun, from, hand, chest, actors, ctx).ok()); break;
+        case 9: EXPECT_TRUE(world.items.launch(Kind::Arrow, from, hand, chest, actors, ctx).ok()); break;
+        case 13: world.items.items[place(Behavior{Used<state::Fire>{from, state::Fire::Phase0}}, Kind::Grenade, hand)].count = 30; break;
+        case 17: (void)place(Behavior{Used<state::Mine>{from, state::Mine::Phase0}}, Kind::Mine, chest); break;
+        case 21: world.items.items[place(Behavior{Used<state::Smoke>{from, state::Smoke::Phase0}}, Kind::SmokeBomb, hand)].count = 10; break;
+        case 25: world.items.items[place(Behavior{Used<state::Napalm>{from, state::Napalm::Phase0}}, Kind::Napalm, hand)].napalm.velocity = {0, 0, 20}; break;
+        case 29: {
+            const size_t slot = place(Behavior{Used<state::Lightning>{from, state::Lightning::Phase0}}, Kind::Lightning, hand);
+            world.items.items[slot].lightning = {hand, {-1024, 0, 0}};
+            break;
+        }
+        case 33: {
+            const size_t slot = place(Behavior{state::behavior::Darts{from}}, Kind::Darts, hand);
+            world.items.items[slot].flight = flight::Flight::make(hand, chest, 0, 1024, 300, world.math, world.random);
+            world.items.items[slot].count = 5;
+            break;
+        }
+        default: break;
+        }
+        world.items.begin_tick();
+        EXPECT_TRUE(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick).ok()) << tick;
+        EXPECT_TRUE(world.collision.compute(world.scene).ok());
+        if (save_at && tick == *save_at) {
+            world.items = morvek_assets::codec::decode<Items>(morvek_assets::codec::encode(world.items)).value();
+            world.random = morvek_assets::codec::decode<random::Random>(morvek_assets::codec::encode(world.random)).value();
+        }
+    }
+    return {morvek_assets::codec::encode(world.items), world.random};
+}
+
+TEST(ItemDuel, RunsTheSameTwiceAndThroughASave) {
+    const auto first = duel(600, std::nullopt);
+    const auto second = duel(600, std::nullopt);
+    EXPECT_EQ(first.first, second.first);
+    EXPECT_EQ(first.second, second.second);
+    EXPECT_GT(first.second.calls, 600u);
+    const auto saved = duel(600, 300);
+    EXPECT_EQ(saved.first, first.first);
+    EXPECT_EQ(saved.second, first.second);
+}
+
+}  // namespace
+}  // namespace morvek_core::items
