@@ -178,6 +178,9 @@ void BM_ItemsStepBehaviours(benchmark::State& state) {
         for (size_t s = 0; s < items::kSlots; ++s)
             if (world.items.items[s].behavior.empty()) arm(world, s);
         world.intelligence.voices.clear();
+        // The effects' own pass is not run here; without it their table fills
+        // and every spawn scans it whole, which no update does.
+        for (auto& effect : world.effects.slots) effect.reset();
         benchmark::DoNotOptimize(world.items.drawings.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(items::kSlots));
