@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -458,6 +459,51 @@ TEST(ReinforcementPlaces, MissingDefinitions) {
     imported.actor->character = 1;  // the guard's row
     f.p.world.assets.reinforcements[1] = imported;
     EXPECT_TRUE(f.place(2, 1).ok());
+}
+
+}  // namespace
+}  // namespace morvek_core::ai
+
+namespace morvek_core::ai {
+namespace {
+
+TEST(CallAid, AHiddenGuardHandsTheFightToAReinforcement) {
+    Field f;
+    Post& p = f.p;
+    ASSERT_TRUE(p.g().setup_think(0x4344).ok());  // combat CallAid
+    p.world.intelligence.sight.distance = 16500;
+    const size_t old = p.guard;
+    const auto target = p.g().target_model;
+    bool checked = false;
+    const uint16_t m = value_of(p.run([&](Controller& c) -> Result<uint16_t> {
+        const uint16_t mask = MORVEK_TRY(c.call_aid());
+        EXPECT_TRUE(c.displaced);
+        if (!c.displaced) return mask;
+        checked = true;
+        EXPECT_EQ(c.displaced->id, old);
+        EXPECT_NE(c.actor.id, old);
+        EXPECT_EQ(c.actor.target_model, target);
+        EXPECT_EQ(c.actor.think, programs::Programs::decode(0x4444).value());
+        EXPECT_EQ(c.attribute & kModeBits, kCombatMode);
+        EXPECT_EQ(c.intelligence.detection, actor::sight::Detection::Unseen);
+        EXPECT_EQ(std::count(c.roster.live.begin(), c.roster.live.end(), old), 0);
+        EXPECT_EQ(std::count(c.roster.live.begin(), c.roster.live.end(), c.actor.id), 1);
+        // As the update ends: the replacement into its own slot.
+        std::swap(c.actor, *c.displaced);
+        c.roster.slots[c.displaced->id] = std::move(*c.displaced);
+        c.displaced.reset();
+        return mask;
+    }));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(m, 0);
+
+    // Nearer than 16500 it escapes instead.
+    Field g;
+    ASSERT_TRUE(g.p.g().setup_think(0x4344).ok());
+    g.p.world.intelligence.sight.distance = 16499;
+    g.p.world.intelligence.sight.angle = 0;
+    EXPECT_EQ(value_of(g.p.run([](Controller& c) { return c.combat_program(); })), button::kDown);
+    EXPECT_EQ(g.p.world.roster.live.size(), 2u);
 }
 
 }  // namespace
