@@ -21,6 +21,11 @@ using state::State;
 namespace wrap = morvek_assets::wrap;
 using namespace button;
 
+Result<const Attack*> attack_row(const MissionAssets& assets, size_t index) {
+    if (index >= assets.weapons.attacks.size()) return fail("Attack index outside the attack table");
+    return &assets.weapons.attacks[index];
+}
+
 namespace {
 
 // Melee reach and the front arc (about 60 degrees to either side).
@@ -48,11 +53,6 @@ constexpr std::array<size_t, 2> kUnarmedParts = {8, 11};
 constexpr std::array<size_t, 6> kSheathedParts = {8, 9, 11, 12, 13, 14};
 constexpr uint16_t kStealthKill = 0x0714;
 constexpr uint16_t kStealthDeath = 0x1109;
-
-Result<const Attack*> attack_row(const MissionAssets& assets, size_t index) {
-    if (index >= assets.weapons.attacks.size()) return fail("Attack index outside the attack table");
-    return &assets.weapons.attacks[index];
-}
 
 // The first key's Y of bone track 0: the clip's root yaw.
 Result<int16_t> first_yaw(const Clip& clip) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/game/dismemberment.h"
 
 namespace morvek_core::actor::combat {
@@ -45,3 +46,19 @@ struct Combat {
 };
 
 }  // namespace morvek_core::actor::combat
+
+namespace morvek_assets::stage {
+struct MissionAssets;
+}
+namespace morvek_assets::weapon {
+struct Attack;
+}
+
+namespace morvek_core::actor {
+
+// A row of the mission's attack table ("Attack index outside the attack
+// table").
+morvek_assets::Result<const morvek_assets::weapon::Attack*> attack_row(
+    const morvek_assets::stage::MissionAssets& assets, size_t index);
+
+}  // namespace morvek_core::actor

@@ -86,11 +86,13 @@ void Controller::alert() {
                                                                        : kAlert;
 }
 
-void Controller::voice(int32_t number) {
+void Controller::voice(int32_t number) { voice_of(actor, number); }
+
+void Controller::voice_of(const actor::Actor& speaker, int32_t number) {
     audio::Voice v;
-    v.actor = actor.id;
+    v.actor = speaker.id;
     v.sound = wrap::to_i16(number);
-    v.position = actor.position;
+    v.position = speaker.position;
     v.listener.position = player_position;
     v.listener.heading = player_yaw;
     if (context.camera.mode == camera::kModeLook) v.listener.camera = context.camera.direction[1];

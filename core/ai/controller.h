@@ -85,6 +85,8 @@ struct Controller {
     void alert();
     // Queues a voice of the actor heard by the player.
     void voice(int32_t number);
+    // The same for another actor, heard from where it stands.
+    void voice_of(const actor::Actor& speaker, int32_t number);
     // The AI weapon class of a definition: its weapon style >> 4, 0 to 3
     // ("Missing actor definition", "Invalid AI weapon class").
     static morvek_assets::Result<int16_t> weapon_class(
@@ -122,8 +124,29 @@ struct Controller {
     std::optional<profiles::Combat> combat_profile() const;
     morvek_assets::Result<uint16_t> combat_program();
     morvek_assets::Result<uint16_t> first_attack();
+    // The close-combat and ranged choice by the AI weapon class.
+    morvek_assets::Result<uint16_t> attack_class();
+    // The Point program.
+    morvek_assets::Result<uint16_t> attack_point();
+    // Medicine, a shuriken or a grenade, as the moment allows.
+    morvek_assets::Status item();
+    // The mask while an attack or a stagger plays; none when undecided.
+    morvek_assets::Result<std::optional<uint16_t>> recovery(int32_t reach, int32_t limit);
+    // Turns away from the target, backing off while it is ahead.
+    morvek_assets::Result<uint16_t> escape();
+    // Hands the fight to a reinforcement where the player cannot see.
+    morvek_assets::Result<uint16_t> call_aid();
     morvek_assets::Result<uint16_t> alarm();
     morvek_assets::Result<uint16_t> alarm_with_limits(bool limits);
+    // Whether a reinforcement may appear at the point: always without the
+    // limits, else only where the lines from the player's eye to its floor,
+    // waist and head are all blocked.
+    morvek_assets::Result<bool> reinforcement_spawn_allowed_at(const math::Vector3<int32_t>& point, int16_t height,
+                                                               bool limits);
+    // A free hidden place near the actor for a member of a group of the
+    // reinforcement slot's guards; none when no ring cell passes.
+    morvek_assets::Result<std::optional<math::Vector3<int32_t>>> reinforcement_group_position(size_t slot,
+                                                                                              uint16_t size);
 };
 
 }  // namespace morvek_core::ai

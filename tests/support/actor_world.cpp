@@ -451,6 +451,10 @@ morvek_assets::terrain::AreaMap contact_terrain() {
                           flat_node(400, 0, 599, 999, 0, 0x0200), flat_node(600, 0, 799, 999, 0, 0x0100)}}});
 }
 
+morvek_assets::terrain::AreaMap hidden_terrain() {
+    return terrain_map({{100, {flat_node(0, 0, 999, 999, 0), flat_node(0, 2000, 9999, 9999, 0)}}});
+}
+
 morvek_assets::terrain::AreaMap ledge_terrain(int32_t ledge_y) {
     const auto top = int16_t(ledge_y / 10);
     return terrain_map({{3000,

@@ -269,6 +269,13 @@ inline constexpr int32_t kDeadlyX = 5000;
 inline constexpr int32_t kBurningX = 7000;
 inline constexpr int32_t kVoidX = 8000;
 morvek_assets::terrain::AreaMap contact_terrain();
+// Open ground hidden from a lookout: a pad at y 0 (x 0..9999, z 0..9999),
+// no floor over z 10000..19999, and a field at y 0 (x 0..99999, z 20000 on).
+// Lines from the pad to the field cross the gap and are blocked; lines
+// within the field are open.
+inline constexpr morvek_core::math::Vector3<int32_t> kLookout{5000, 0, 5000};
+inline constexpr morvek_core::math::Vector3<int32_t> kHiddenField{50000, 0, 50000};
+morvek_assets::terrain::AreaMap hidden_terrain();
 // Slope steps: entry i is (16 i - 120, 120 - 16 i); the actor world's
 // `body_tables`.
 morvek_assets::executable::BodyTables slope_tables();

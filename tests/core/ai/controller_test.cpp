@@ -86,7 +86,9 @@ TEST(Controller, ModeTransitionsByDetection) {
         const uint16_t spawned = actor::code(p.g().motion.action);
         const uint64_t calls = p.world.random.calls;
         ASSERT_TRUE(p.think().ok());
-        EXPECT_EQ(p.world.intelligence.detection, row.seen);
+        // A fighting guard's program settles a near sighting.
+        const bool settled = row.from == kCombatMode && row.seen == Detection::Seen;
+        EXPECT_EQ(p.world.intelligence.detection, settled ? Detection::None : row.seen);
         EXPECT_EQ(p.mode(), row.to);
         EXPECT_EQ(actor::code(p.g().motion.action), row.action.value_or(spawned));
         EXPECT_EQ(p.voices(), row.voices);
@@ -372,7 +374,7 @@ TEST(Controller, CalledGuardsBecomeAvailableAfterTheAlert) {
     EXPECT_EQ(p.g().recruitment, Recruitment::Requested);
     EXPECT_EQ(p.g().brain.timer, 9);
     EXPECT_EQ(p.g().pad.previous, button::kUp);
-    EXPECT_EQ(p.g().pad.held, 0);
+    EXPECT_NE(p.g().pad.held, 0);  // the caller backs away from its alarm point
     // Not when the population has reached its limit.
     p.world.roster.reinforcement_limit = p.world.roster.live.size();
     ASSERT_TRUE(p.think().ok());
@@ -613,11 +615,20 @@ TEST(Controller, Errors) {
     }
     {
         // A disguise makes a combat guard without a target search.
+        Post p(0x4040);  // alarmed, it runs a combat program that presses nothing
+        p.set_mode(kCombatMode);
+        p.g().attribute |= actor::kAlarm;
+        p.g().target_model.reset();
+        p.world.actor(p.hero).active_item = 11;
+        EXPECT_EQ(p.think().error(), "Searching actor has no last target");
+    }
+    {
+        // Its opening attack presses Square, which needs a target.
         Post p;
         p.set_mode(kCombatMode);
         p.g().target_model.reset();
         p.world.actor(p.hero).active_item = 11;
-        EXPECT_EQ(p.think().error(), "Searching actor has no last target");
+        EXPECT_EQ(p.think().error(), "Attacking actor has no target");
     }
 }
 
