@@ -3,7 +3,7 @@
 
 #include "assets/wrap.h"
 #include "core/actor/context.h"
-#include "core/items/alert.h"
+#include "core/actor/steps.h"
 #include "core/items/items.h"
 #include "core/items/projectile.h"
 #include "core/items/slot_model.h"
@@ -71,7 +71,7 @@ Status Items::process_shuriken(size_t slot, Pass& pass) {
     case rolling::Status::Rebound:
         ctx.effects.scatter_bleeds(p, kSparkSpeed, kSparks, ctx.random);
         ctx.effects.sounds.emplace_back(p, kSparkSound);
-        raise_alert(pass.intelligence);
+        actor::raise_alert(pass.intelligence);
         return {};
     default:
         return {};

@@ -5,8 +5,8 @@
 #include "assets/format.h"
 #include "assets/wrap.h"
 #include "core/actor/context.h"
+#include "core/actor/steps.h"
 #include "core/actor/voice.h"
-#include "core/items/alert.h"
 #include "core/items/items.h"
 #include "core/items/slot_model.h"
 #include "core/roster/roster.h"
@@ -100,7 +100,7 @@ Status Items::process_fire(size_t slot, Pass& pass) {
         MORVEK_TRY(contact(slot, kBlastSize, kBlastClass, ctx.scene, ctx.collision));
         record = record.with_phase(state::Fire::Phase2);
         item.count = kBlastUpdates;
-        raise_alert(pass.intelligence);
+        actor::raise_alert(pass.intelligence);
         return {};
     case state::Fire::Phase2:
         // The last update burns too: before the disposal takes the body away.
@@ -140,7 +140,7 @@ Status Items::process_mine(size_t slot, Pass& pass) {
         MORVEK_TRY(explosion(p, true, ctx.random, ctx.effects));
         record = record.with_phase(state::Mine::Phase3);
         item.count = kBlastUpdates;
-        raise_alert(pass.intelligence);
+        actor::raise_alert(pass.intelligence);
         break;
     case state::Mine::Phase3: {
         (void)MORVEK_TRY(burn_contact(slot, true, pass.actors, ctx));

@@ -1,4 +1,5 @@
 #include "core/items/items.h"
+#include "core/items/slot_model.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,11 +26,6 @@ namespace {
 // A breathing owner's action while the flame still burns.
 constexpr int16_t kBreathing = 0x0F04;
 constexpr uint16_t kStanding = 0x0501;
-
-Result<scene::Model*> model_at(scene::Scene& scene, size_t index) {
-    if (index >= scene.models.size()) return fail("Missing coordinate");
-    return &scene.models[index];
-}
 
 // Back to standing, weapon drawn or not.
 Status stand(actor::Actor& a, actor::Context& ctx) {
@@ -86,7 +82,7 @@ Status Items::initialize(size_t slot, const state::Behavior& behavior, kind::Kin
                          const Vector3<int32_t>& position, const math::Math& math, scene::Scene& scene) {
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
     Item& item = items[slot];
-    scene::Model& model = *MORVEK_TRY(model_at(scene, item.model));
+    scene::Model& model = *MORVEK_TRY(slot_model(scene, item.model));
     item.behavior = behavior;
     item.kind = kind;
     model.parent.reset();
@@ -161,7 +157,7 @@ Result<std::optional<std::string>> Items::clean_up(size_t slot, roster::Actors& 
             summoned_dog.reset();
             return std::optional<std::string>("Summoned dog was removed before item disposal");
         }
-        scene::Model& root = *MORVEK_TRY(model_at(ctx.scene, animal->root_model));
+        scene::Model& root = *MORVEK_TRY(slot_model(ctx.scene, animal->root_model));
         if (animal->id == summoned->target) MORVEK_TRY(ctx.camera.normal(camera::Focus::of(*animal), ctx.math));
         MORVEK_TRY(stand(*animal, ctx));
         animal->attribute |= actor::kDormant;
@@ -190,7 +186,7 @@ Status Items::step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence
     if (tick % kParkInterval == 0) {
         for (Item& item : items) {
             if (item.behavior.empty()) continue;
-            scene::Model& model = *MORVEK_TRY(model_at(ctx.scene, item.model));
+            scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
             const Vector3<int32_t>& at = model.local.translation;
             const Vector3<int32_t>& eye = ctx.camera.position;
             const bool far = std::llabs(int64_t(at.x) - eye.x) >= kParkDistance ||
@@ -236,7 +232,7 @@ Status Items::contact(size_t slot, int16_t size, int16_t class_, scene::Scene& s
 
 Status Items::update_coordinate(size_t slot, const math::Math& math, scene::Scene& scene) {
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
-    scene::Model& model = *MORVEK_TRY(model_at(scene, items[slot].model));
+    scene::Model& model = *MORVEK_TRY(slot_model(scene, items[slot].model));
     model.set_local({math.rotate_yxz(angles(items[slot].rotation)), model.local.translation});
     return {};
 }

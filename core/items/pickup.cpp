@@ -8,6 +8,7 @@
 #include "assets/wrap.h"
 #include "core/actor/context.h"
 #include "core/items/items.h"
+#include "core/items/slot_model.h"
 #include "core/roster/roster.h"
 
 namespace morvek_core::items {
@@ -36,14 +37,9 @@ constexpr size_t kSparks = 20;
 
 std::array<int16_t, 3> cut(const Vector3<int32_t>& v) { return {w::to_i16(v.x), w::to_i16(v.y), w::to_i16(v.z)}; }
 
-Result<scene::Model*> model_of(scene::Scene& scene, size_t index) {
-    if (index >= scene.models.size()) return fail("Missing coordinate");
-    return &scene.models[index];
-}
-
 // The ground motion of a slot's model, its position written back.
 Status roll(Item& item, actor::Context& ctx) {
-    scene::Model& model = *MORVEK_TRY(model_of(ctx.scene, item.model));
+    scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
     Vector3<int32_t> p = model.local.translation;
     MORVEK_TRY(item.rolling.step(p, ctx));
     model.set_local({model.local.rotation, p});
@@ -138,7 +134,7 @@ Status Items::drop_inventory(actor::Actor& actor, roster::Roster& roster, actor:
 }
 
 Status Items::recovery_particles(size_t model, uint32_t colour, actor::Context& ctx) {
-    const Vector3<int32_t> at = MORVEK_TRY(model_of(ctx.scene, model))->local.translation;
+    const Vector3<int32_t> at = MORVEK_TRY(slot_model(ctx.scene, model))->local.translation;
     const effects::Colour tint{uint8_t(colour & 0xFF), uint8_t((colour >> 8) & 0xFF), uint8_t((colour >> 16) & 0xFF)};
     for (size_t i = 0; i < kSparks; ++i) {
         const int32_t r1 = ctx.random.next();
@@ -217,7 +213,7 @@ Status Items::process_caltrops(size_t slot, Pass& pass) {
             MORVEK_TRY(contact(slot, kCaltropsBody, kCaltropsClass, ctx.scene, ctx.collision));
         }
     } else if (MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster))) {
-        const Vector3<int32_t> p = MORVEK_TRY(model_of(ctx.scene, item.model))->local.translation;
+        const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
         ctx.effects.scatter_bleeds(p, 20, {15, 0, 10, {127, 0, 0}}, ctx.random);
         ctx.effects.sounds.emplace_back(p, kCaltropsHitSound);
         return dispose(slot, pass.actors, ctx);

@@ -7,6 +7,7 @@
 #include "assets/wrap.h"
 #include "core/actor/context.h"
 #include "core/items/items.h"
+#include "core/items/slot_model.h"
 #include "core/roster/roster.h"
 
 namespace morvek_core::items {
@@ -26,17 +27,12 @@ constexpr int16_t kArrowSound = 49;
 constexpr int16_t kBlastSound = 37;
 constexpr int16_t kBurnSize = 12288;
 
-Result<scene::Model*> model_of(scene::Scene& scene, size_t index) {
-    if (index >= scene.models.size()) return fail("Missing coordinate");
-    return &scene.models[index];
-}
-
 }  // namespace
 
 Status Items::fly(size_t slot, actor::Context& ctx) {
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
     Item& item = items[slot];
-    scene::Model& model = *MORVEK_TRY(model_of(ctx.scene, item.model));
+    scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
     Vector3<int32_t> p = model.local.translation;
     MORVEK_TRY(item.flight.step(p, item.rolling, ctx));
     model.set_local({model.local.rotation, p});
@@ -50,7 +46,7 @@ Result<std::optional<Hit>> Items::hit(size_t slot, scene::Scene& scene, collisio
                                       const roster::Roster& roster) {
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
     const size_t m = items[slot].model;
-    if (!(MORVEK_TRY(model_of(scene, m))->flags & scene::kTouched)) return std::optional<Hit>();
+    if (!(MORVEK_TRY(slot_model(scene, m))->flags & scene::kTouched)) return std::optional<Hit>();
     const std::optional<size_t> k = MORVEK_TRY(collision.result(scene, m, false, 0));
     if (!k || *k >= collision.slots.size()) return std::optional<Hit>();
     const collision::Slot& other = collision.slots[*k];
@@ -74,7 +70,7 @@ Result<bool> Items::arrow_ground(size_t slot, size_t owner, roster::Actors& acto
         return true;
     }
     // 3.
-    const Vector3<int32_t> p = MORVEK_TRY(model_of(ctx.scene, item.model))->local.translation;
+    const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     ctx.effects.sounds.emplace_back(p, kArrowSound);
     ctx.effects.scatter_bleeds(p, 25, {30, 0, 30, {255, 255, 0}}, ctx.random);
     item.count = 30;
@@ -87,7 +83,7 @@ Result<std::optional<Vector3<int32_t>>> Items::roll_icon(size_t slot, roster::Ac
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
     Item& item = items[slot];
     // 1.
-    scene::Model& model = *MORVEK_TRY(model_of(ctx.scene, item.model));
+    scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
     Vector3<int32_t> p = model.local.translation;
     MORVEK_TRY(item.rolling.step(p, ctx));
     model.set_local({model.local.rotation, p});
