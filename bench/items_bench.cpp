@@ -187,6 +187,49 @@ void BM_ItemsStepBehaviours(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsStepBehaviours);
 
+// The player's speed dash in progress with 10 actors on the roster: the
+// floor probe ahead, the step, the after-image every fourth update, the dash
+// camera and the steering. The run starts again from its first point before
+// it ends.
+void BM_ItemsStepDash(benchmark::State& state) {
+    ItemWorld world;
+    for (int i = 0; i < 6; ++i) (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 8000 + 200 * i});
+    using namespace items::state;
+    actor::Actor& hero = world.actor(world.hero);
+    {
+        auto ctx = world.context();
+        const auto entered = hero.enter(ctx, 0x0F05, 1);
+        if (!entered.ok() || !*entered) {
+            std::fprintf(stderr, "No dash motion\n");
+            std::abort();
+        }
+    }
+    const morvek_core::math::Vector3<int32_t> start{morvek_test::kFloorX, 0, 9000};
+    constexpr size_t kDash = 12;
+    world.occupy(kDash, Behavior{Used<Speed>{world.hero, Speed::Phase2}}, items::kind::Kind::SpeedScroll, start);
+    hero.pad.held = 0x2000;
+    uint32_t tick = 1;
+    for (auto _ : state) {
+        items::Item& dash = world.items.items[kDash];
+        if (dash.count <= 1) {
+            dash.count = 75;
+            dash.rolling.velocity = {0, 0, -60};
+            hero.rotation[1] = 0;
+            hero.position = start;
+            auto& root = world.scene.models[hero.root_model];
+            root.set_local({root.local.rotation, start});
+            // The effects' own pass is not run here: the after-images go.
+            for (auto& effect : world.effects.slots) effect.reset();
+        }
+        world.items.begin_tick();
+        world.effects.begin_tick();
+        auto ctx = world.context();
+        check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
+        benchmark::DoNotOptimize(hero.position);
+    }
+}
+BENCHMARK(BM_ItemsStepDash);
+
 // The aim of one shot over 30 actors, all in the roster's list.
 void BM_ProjectileTarget(benchmark::State& state) {
     ItemWorld world;

@@ -788,6 +788,8 @@ morvek_assets::stage::MissionAssets item_assets() {
             c.motions.push_back({0x0F02, kUseItemClip});
             c.motions.push_back({0x0F04, kUseItemClip});
             c.motions.push_back({0x1003, clip::kKnockdown});
+            c.motions.push_back({0x0F01, kMedicineClip});
+            c.motions.push_back({0x0F05, kDashClip});
         }
     // Kind 169 is the summoned dog here: its six-part body replaces the brute's.
     std::erase_if(characters, [](const Character& c) { return c.kind == kAnimalKind; });
@@ -801,6 +803,8 @@ morvek_assets::stage::MissionAssets item_assets() {
 
     morvek_assets::stage::Clips clips = m.clips();
     clips.push_back(humanoid_clip(kUseItemClip, 16, 30));
+    clips.push_back(humanoid_clip(kMedicineClip, 60));
+    clips.push_back(humanoid_clip(kDashClip, 10));
     m.motions = std::make_shared<const morvek_assets::stage::Clips>(std::move(clips));
 
     morvek_assets::stage::NumberedModels numbered;
@@ -827,6 +831,22 @@ ItemWorld::ItemWorld(uint32_t seed) : ActorWorld(seed) {
 void ItemWorld::occupy(size_t slot, const morvek_core::items::state::Behavior& behavior,
                        morvek_core::items::kind::Kind kind, const Vector3<int32_t>& position) {
     ASSERT_TRUE(items.initialize(slot, behavior, kind, position, math, scene).ok());
+}
+
+void ItemWorld::wound_player(bool medicine) {
+    morvek_core::game::bleeding::Settings settings;
+    settings.enabled = true;
+    settings.medicine = medicine;
+    auto& wound = actor(hero).bleeding;
+    morvek_core::game::bleeding::State::configure(wound, settings, random.seed);
+    wound->active = true;
+    wound->remaining = 10 * morvek_core::game::bleeding::kUpdatesPerSecond;
+}
+
+morvek_assets::terrain::AreaMap dash_terrain() {
+    return terrain_map({{100,
+                         {flat_node(0, 0, 199, 999, 0), flat_node(200, 0, 399, 999, kStepUpY / 10),
+                          flat_node(400, 0, 599, 999, kHighStepY / 10)}}});
 }
 
 effects::Effects effects_with(const std::vector<std::pair<size_t, effects::Effect>>& placed) {

@@ -446,6 +446,16 @@ struct BusyStage {
 
 inline constexpr int16_t kAnimalKind = 169;  // six parts, the summoned dog
 inline constexpr int16_t kUseItemClip = 137;  // 0x0F02 and 0x0F04, 16 frames, forward speed 30
+inline constexpr int16_t kMedicineClip = 138;  // 0x0F01, 60 frames
+inline constexpr int16_t kDashClip = 139;      // 0x0F05, 10 frames
+// Floors for the speed dash, each region spanning world z 0 to 9999: y 0
+// (x 0..1999), a step 500 up (x 2000..3999), one 510 further up (x
+// 4000..5999) and no floor from x 6000 on.
+inline constexpr int32_t kStepUpX = 3000;
+inline constexpr int32_t kStepUpY = -500;
+inline constexpr int32_t kHighStepX = 5000;
+inline constexpr int32_t kHighStepY = -1010;
+morvek_assets::terrain::AreaMap dash_terrain();
 // The sight's picture, entry 52 of the mission's pictures.
 inline constexpr uint16_t kSightWidth = 24;
 inline constexpr uint16_t kSightHeight = 16;
@@ -470,6 +480,9 @@ struct ItemWorld : ActorWorld {
     void occupy(size_t slot, const morvek_core::items::state::Behavior& behavior,
                 morvek_core::items::kind::Kind kind = morvek_core::items::kind::Kind::Shuriken,
                 const morvek_core::math::Vector3<int32_t>& position = {kFloorX, 0, 3000});
+    // The player bleeding from an open wound of 10 seconds; `medicine` is
+    // the settings' flag that lets the Medicine tool stop it.
+    void wound_player(bool medicine);
 };
 
 // One effect of every kind, in kind order, each field set to a value of its own.

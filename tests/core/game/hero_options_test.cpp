@@ -761,5 +761,46 @@ TEST(OptionContracts, BleedingConfiguredFromTheGamesSeedCostsLifeOnTheMission) {
     EXPECT_FALSE(game.player_actor().bleeding);
 }
 
+TEST(OptionContracts, MedicineStopsTheWoundOnlyWhenTheSettingsAllowIt) {
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        Game game = kit_game();
+        // The hero gets a taking-medicine motion long enough to reach its
+        // frame 55 (the kit registers none).
+        const size_t own = game.player_actor().definition;
+        game.assets.characters.at(own).motions.push_back({0x0F01, clip::kFire});
+        bleeding::Settings settings;
+        settings.enabled = true;
+        settings.chance = 100;
+        settings.seconds = 20;
+        settings.medicine = allowed;
+        bleeding::State::configure(game.player_actor().bleeding, settings, game.random.seed);
+        game.player_actor().bleeding->hit();
+        ASSERT_TRUE(game.player_actor().bleeding->active);
+        game.player_actor().health = 40;
+        game.player_actor().inventory[size_t(items::kind::Kind::Medicine)] = 1;
+        game.hud.selected = items::kind::Kind::Medicine;
+
+        ASSERT_TRUE(game.step(actor::button::kTriangle).ok());
+        ASSERT_TRUE(game.step(0).ok());
+        ASSERT_EQ(uint16_t(game.player_actor().motion.action), 0x0F01);
+        EXPECT_EQ(game.player_actor().inventory[size_t(items::kind::Kind::Medicine)], 0);
+        // Taken at frame 55: full health on the next update.
+        int updates = 0;
+        while (game.player_actor().health < game.player_actor().max_health && updates < 100) {
+            ASSERT_TRUE(game.step(0).ok());
+            ++updates;
+        }
+        const actor::Actor& p = game.player_actor();
+        EXPECT_EQ(p.health, p.max_health);
+        EXPECT_GE(updates, 55);
+        EXPECT_EQ(p.bleeding->active, !allowed);
+        EXPECT_EQ(p.bleeding->remaining == 0, allowed);
+        // The wound goes on costing life only when the medicine left it open.
+        for (int i = 0; i < 90; ++i) ASSERT_TRUE(game.step(0).ok());
+        EXPECT_EQ(game.player_actor().health < game.player_actor().max_health, !allowed);
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::game

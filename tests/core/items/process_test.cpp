@@ -53,9 +53,6 @@ TEST(Process, AnErrorEndsThePassAtItsSlot) {
 TEST(Process, RoutinesStillToBeBuiltLeaveTheirSlotsAsTheyAre) {
     ItemWorld world;
     const Behavior waiting[] = {
-        Behavior{state::Used<state::Medicine>{world.hero, state::Medicine::Phase0}},
-        Behavior{state::Used<state::Flute>{world.hero, state::Flute::Phase0}},
-        Behavior{state::behavior::Teleport{world.hero}},
         Behavior{state::Used<state::Decoy>{world.hero, state::Decoy::Phase0}},
     };
     for (size_t s = 0; s < std::size(waiting); ++s) world.occupy(s, waiting[s]);
