@@ -789,6 +789,11 @@ morvek_assets::stage::MissionAssets item_assets() {
             c.motions.push_back({0x0F04, kUseItemClip});
             c.motions.push_back({0x1003, clip::kKnockdown});
         }
+    for (Character& c : characters)
+        if (c.kind == kHeroKind || c.kind == kGuardKind || c.kind == kTargetKind) {
+            c.motions.push_back({0x0F01, kMealClip});
+            c.motions.push_back({0x0F03, kRiceThrowClip});
+        }
     // Kind 169 is the summoned dog here: its six-part body replaces the brute's.
     std::erase_if(characters, [](const Character& c) { return c.kind == kAnimalKind; });
     characters.push_back(
@@ -801,6 +806,8 @@ morvek_assets::stage::MissionAssets item_assets() {
 
     morvek_assets::stage::Clips clips = m.clips();
     clips.push_back(humanoid_clip(kUseItemClip, 16, 30));
+    clips.push_back(humanoid_clip(kMealClip, 60));
+    clips.push_back(humanoid_clip(kRiceThrowClip, 20));
     m.motions = std::make_shared<const morvek_assets::stage::Clips>(std::move(clips));
 
     morvek_assets::stage::NumberedModels numbered;
