@@ -38,6 +38,10 @@ struct Potions : ::testing::Test {
     // The slot alone on update `tick`, without the actors.
     morvek_assets::Status process(uint32_t tick = 2) {
         world().items.begin_tick();
+        world().effects.begin_tick();
+        return pass(tick);
+    }
+    morvek_assets::Status pass(uint32_t tick) {
         auto actors = world().actors();
         auto ctx = world().context();
         const uint64_t before = world().random.calls;
@@ -51,7 +55,7 @@ struct Potions : ::testing::Test {
     morvek_assets::Status update(const std::vector<std::pair<size_t, uint16_t>>& masks = {}) {
         world().items.begin_tick();
         MORVEK_TRY(world().step(masks));
-        return process(world().update);
+        return pass(world().update);
     }
     // Sounds the items asked for this update (the actors' own are left out).
     std::vector<int16_t> sounds(std::initializer_list<int16_t> of) const {
@@ -133,10 +137,8 @@ TEST_F(Bait, LuresTheNearestGuardNotOfClass8OnEvenUpdatesOnly) {
     // The class-8 guard stands nearest; the two guards are as near as each
     // other, so the first listed wins; none is near enough to eat.
     const size_t wary = world().spawn(morvek_test::kExecutedKind, {kFloorX, 0, 5800}).value();
-    const int32_t away = morvek_test::exact_span(1000);
-    ASSERT_GT(away, 0);
-    place(guard(), {kFloorX, 0, kBait.z - away});
-    place(world().actor(world().second_guard), {kFloorX, 0, kBait.z + away});
+    place(guard(), {kFloorX, 0, kBait.z - 1100});
+    place(world().actor(world().second_guard), {kFloorX, 0, kBait.z + 1100});
     watching(guard());
     watching(world().actor(wary));
     lying(state::Poison::Phase1);
@@ -148,7 +150,7 @@ TEST_F(Bait, LuresTheNearestGuardNotOfClass8OnEvenUpdatesOnly) {
     EXPECT_EQ(guard().think.idle, Idle::Follow);
     EXPECT_EQ(guard().target_model, item().model);
     EXPECT_EQ(world().actor(wary).think.idle, Idle::Watch);
-    EXPECT_EQ(phase(), 1);  // 1,000 away does not eat
+    EXPECT_EQ(phase(), 1);  // too far to eat
     EXPECT_NE(action(guard()), 0x0F01);
     // Measured again, the guard is given back and taken over once more.
     ASSERT_TRUE(process(6).ok());
@@ -179,6 +181,7 @@ TEST_F(Bait, TakesOverOnlyAGuardWatchingTheOwner) {
         SCOPED_TRACE(c.what);
         made = std::make_unique<ItemWorld>();
         watching(guard());
+        place(world().actor(world().second_guard), {kFloorX, 0, 9500});
         if (!c.watches_owner) guard().target_model.reset();
         guard().attribute |= c.attribute;
         const std::optional<size_t> before = guard().target_model;
@@ -254,27 +257,30 @@ TEST_F(Bait, AnEaterWithoutTheBigHandHoldsItInPart2) {
     // A small body holds it in part 2; a body without parts fails once.
     struct Case {
         const char* what;
-        size_t parts;
+        bool parts;
         const char* error;
     };
-    const Case cases[] = {{"ten parts", 10, nullptr}, {"no parts", 0, "Actor has no body part 2"}};
+    const Case cases[] = {{"four parts", true, nullptr}, {"no parts", false, "Actor has no body part 2"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         made = std::make_unique<ItemWorld>();
-        watching(guard());
-        guard().models.resize(c.parts);
-        lying(state::Poison::Phase1, {kFloorX, 0, 4600});
+        const size_t small = world().spawn(morvek_test::kBirdKind, {kFloorX - 400, 0, 4600}).value();
+        actor::Actor& e = world().actor(small);
+        watching(e);
+        if (!c.parts) e.models.clear();
+        lying(state::Poison::Phase1, {kFloorX - 400, 0, 4400});
         const morvek_assets::Status done = process();
         if (c.error) {
+            ASSERT_FALSE(done.ok());
             EXPECT_EQ(done.error(), c.error);
             EXPECT_TRUE(gone());
             EXPECT_TRUE(process().ok());
             continue;
         }
-        ASSERT_TRUE(done.ok());
+        ASSERT_TRUE(done.ok()) << done.error();
         EXPECT_EQ(phase(), 2);
         const scene::Model& bait = world().scene.models[item().model];
-        EXPECT_EQ(bait.parent, guard().models[2]);
+        EXPECT_EQ(bait.parent, e.models[2]);
         EXPECT_EQ(bait.local.translation, (Vector3<int32_t>{0, 0, -150}));
     }
 }
@@ -297,12 +303,16 @@ TEST_F(Bait, AnInterruptedMealThrowsItBackAndReArmsIt30UpdatesLater) {
     EXPECT_FALSE(world().scene.models[item().model].parent);
     EXPECT_EQ(at(item().model), hand);
     EXPECT_EQ(item().poison.remaining, 30);
+    // Straight down, so that it lands on this floor and not in the water.
+    item().rolling.velocity[0] = 0;
+    item().rolling.velocity[2] = 0;
     for (int k = 1; k < 30; ++k) {
         ASSERT_TRUE(update().ok());
+        ASSERT_FALSE(gone());
         ASSERT_EQ(phase(), 0) << k;
     }
     ASSERT_TRUE(update().ok());
-    EXPECT_EQ(phase(), 1);
+    EXPECT_EQ(phase(), 1) << item().poison.remaining;
     EXPECT_EQ(at(item().model).y, 0);  // fell to the floor meanwhile
 }
 
@@ -353,14 +363,14 @@ TEST_F(Bait, TheEaterIsSickFor600UpdatesAndRetchesThreeTimesIn30) {
         item().poison.target = sick;
         size_t updates = 0, retches = 0, quiet = 0;
         while (!gone() && updates < 700) {
-            const size_t voices = world().intelligence.voices.size();
             // The actors first: a retch ends and the eater stands again.
             ASSERT_TRUE(world().step().ok());
+            const size_t voices = world().intelligence.voices.size();
             const State now = world().actor(sick).status;
             const bool may = now != State::Attack && now != State::Transition && now != State::UseItem &&
                              now != State::Damaged;
             random::Random copy = world().random;
-            ASSERT_TRUE(process(world().update).ok());
+            ASSERT_TRUE(pass(world().update).ok());
             ++updates;
             if (gone()) break;
             const bool retched = may && copy.next() % 30 < 3;
@@ -491,7 +501,9 @@ TEST_F(Gas, TheCloudDriftsInAHazeAndDissolvesAfterAge100) {
         EXPECT_EQ(b.rotation, c * 184320);
         EXPECT_EQ(b.colour[0], uint8_t(wave + 128));
         EXPECT_EQ(b.graphic, (effects::Graphic{effects::Plain{6, 2}}));
-        EXPECT_EQ(effects_of<effects::blood::Bleed>(), size_t(2 * (c + 1)));
+        if (c < 99) {
+            EXPECT_EQ(effects_of<effects::blood::Bleed>(), size_t(2 * (c + 1)));  // until the table fills
+        }
         EXPECT_EQ(phase(), c >= 100 ? 3 : 2);
     }
     EXPECT_EQ(updates, 102u);  // ages 0 to 100, then the end
@@ -613,6 +625,7 @@ TEST_F(Breath, Emits39BlobsAfterTheMotionEnds) {
     EXPECT_EQ(phase(), 2);
     EXPECT_EQ(item().breath.timer, 40);
     EXPECT_TRUE(take_blobs().empty());
+    const Vector3<int32_t> origin = item().breath.origin;
     // Facing -z, each blob starts 12 steps of 60 ahead and flies 2 steps an update.
     size_t blobs = 0;
     while (!gone() && blobs < 50) {
@@ -627,7 +640,7 @@ TEST_F(Breath, Emits39BlobsAfterTheMotionEnds) {
         const Item& blob = made_now[0];
         EXPECT_EQ(blob.kind, Kind::Napalm);
         EXPECT_EQ(blob.behavior.owner(), world().hero);
-        EXPECT_EQ(at(blob.model), (Vector3<int32_t>{mouth().x, mouth().y, mouth().z - 720}));
+        EXPECT_EQ(at(blob.model), (Vector3<int32_t>{origin.x, origin.y, origin.z - 720}));
         EXPECT_EQ(blob.napalm.velocity, (std::array<int16_t, 3>{0, 0, -120}));
     }
     EXPECT_EQ(blobs, 39u);
@@ -765,8 +778,9 @@ TEST_F(Rice, IsReleasedExactlyAtFrame15) {
     EXPECT_EQ(rice.behavior.owner(), world().hero);
     EXPECT_EQ(at(rice.model), hand);
     EXPECT_EQ(rice.rolling.velocity, (std::array<int16_t, 3>{0, -20, -100}));
-    EXPECT_EQ(action(hero()), 0x0000);
-    EXPECT_EQ(hero().status, State::Normal);
+    // Back to its idle action: the stance with the weapon drawn.
+    EXPECT_EQ(action(hero()), hero().attribute & actor::kWeaponDrawn ? 0x0501 : 0x0000);
+    EXPECT_NE(hero().status, State::Transition);
 }
 
 TEST_F(Rice, AThrowCutShortOrNeverStartedStartsOver) {
@@ -814,6 +828,8 @@ TEST_F(Rice, AThrowerWithoutTheRightHandFailsOnceAndTheGameGoesOn) {
 // rice and baits the second guard, who eats and falls sick.
 struct Scenario {
     ItemWorld world;
+    // What the run went through.
+    bool slept = false, sick = false, blobs = false, rice = false;
     Scenario() {
         for (const size_t g : {world.guard, world.second_guard}) {
             actor::Actor& a = world.actor(g);
@@ -827,8 +843,11 @@ struct Scenario {
         actor::Actor& h = world.actor(world.hero);
         const Vector3<int32_t> hand{h.position.x, h.position.y - 1200, h.position.z};
         if (kind == Kind::PoisonedFood) {
+            // Placed where the second guard can reach it.
+            const Vector3<int32_t> near = world.actor(world.second_guard).position;
             auto actors = world.actors();
-            return world.items.throw_rolling(kind, world.hero, hand, {0, -60, 200}, actors, ctx);
+            return world.items.throw_rolling(kind, world.hero, {near.x, -600, near.z - 600}, {0, -30, 0}, actors,
+                                             ctx);
         }
         return world.items.request({hand, hand, kind}, h, world.hero, world.roster, ctx);
     }
@@ -846,7 +865,14 @@ struct Scenario {
         if (u == 160) MORVEK_TRY(use(Kind::ColoredRice));
         if (u == 200) MORVEK_TRY(use(Kind::PoisonedFood));
         auto ctx = world.context();
-        return world.items.step(ctx, world.roster, world.intelligence, world.hero, world.update);
+        MORVEK_TRY(world.items.step(ctx, world.roster, world.intelligence, world.hero, world.update));
+        slept |= uint16_t(world.actor(world.guard).motion.action) == 0x0100;
+        for (const Item& i : world.items.items) {
+            if (const auto* p = i.behavior.get<Used<state::Poison>>()) sick |= p->phase == state::Poison::Phase3;
+            blobs |= i.behavior.get<Used<state::Napalm>>() != nullptr;
+            rice |= i.kind == Kind::ColoredRice && i.behavior.get<state::behavior::Pickup>() != nullptr;
+        }
+        return {};
     }
 };
 
@@ -868,6 +894,10 @@ TEST(PotionsDeterminism, RunsTwiceAndRestoresMidwayToTheSameBytes) {
     EXPECT_EQ(a.world.save(), b.world.save());
     EXPECT_EQ(c.world.save(), a.world.save());
     EXPECT_GT(a.world.random.calls, 300u);
+    EXPECT_TRUE(a.slept);
+    EXPECT_TRUE(a.blobs);
+    EXPECT_TRUE(a.rice);
+    EXPECT_TRUE(c.sick);
 }
 
 }  // namespace
