@@ -780,6 +780,12 @@ morvek_assets::Status ActorWorld::restore(const std::vector<uint8_t>& bytes) {
     return {};
 }
 
+// The meal (0x0F01: frame 55 on the 55th update) and the colored rice throw
+// (0x0F03) of the hero, the guards and kTargetKind (kind class 10);
+// kExecutedKind stands for a guard of kind class 8.
+constexpr int16_t kMealClip = 140;       // 60 frames
+constexpr int16_t kRiceThrowClip = 141;  // 20 frames
+
 morvek_assets::stage::MissionAssets item_assets() {
     morvek_assets::stage::MissionAssets m = mission_assets();
     std::vector<Character> characters = m.characters;

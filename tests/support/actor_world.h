@@ -446,10 +446,6 @@ struct BusyStage {
 
 inline constexpr int16_t kAnimalKind = 169;  // six parts, the summoned dog
 inline constexpr int16_t kUseItemClip = 137;  // 0x0F02 and 0x0F04, 16 frames, forward speed 30
-// 0x0F01 and 0x0F03 of the hero, the guards and kTargetKind (kind class 10);
-// kExecutedKind is a guard of kind class 8.
-inline constexpr int16_t kMealClip = 140;       // 0x0F01, 60 frames: frame 55 on the 55th update
-inline constexpr int16_t kRiceThrowClip = 141;  // 0x0F03, 20 frames
 // The sight's picture, entry 52 of the mission's pictures.
 inline constexpr uint16_t kSightWidth = 24;
 inline constexpr uint16_t kSightHeight = 16;
