@@ -1,6 +1,7 @@
 // The item table's per-update drawing (30 items, each drawn as a model and
 // as a sprite), an allocation on a full table, which disposes a slot, the
-// per-update dispatch over a full table and the projectile aim.
+// per-update dispatch over a full table, a fire breath with a bait, and the
+// projectile aim.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -229,6 +230,49 @@ void BM_ItemsStepDash(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ItemsStepDash);
+
+// A fire breath in progress, its blobs filling the table, and a bait
+// measured against 10 guards on every second update (each measure hands the
+// nearest guard back and takes it over again).
+void BM_ItemsStepBreathAndBait(benchmark::State& state) {
+    using namespace items::state;
+    using items::kind::Kind;
+    ItemWorld world;
+    for (int i = 0; i < 8; ++i)
+        (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX - 800 + 200 * i, 0, 8500});
+    morvek_core::actor::Actor& hero = world.actor(world.hero);
+    hero.rotation[1] = 2048;  // breathing along +z, over the floor
+    auto ctx = world.context();
+    (void)hero.enter(ctx, 0x0F04, 1).value();
+    for (const size_t id : world.roster.live)
+        if (id != world.hero) world.actor(id).target_model = hero.root_model;
+    const morvek_core::math::Vector3<int32_t> mouth{hero.position.x, hero.position.y - 1500, hero.position.z};
+    world.occupy(0, Behavior{Used<Breath>{world.hero, Breath::Phase2}}, Kind::FireBreath, mouth);
+    world.items.items[0].breath = {mouth, 40, world.hero};
+    // 1,414 from the two nearest guards: lured, never eaten.
+    world.occupy(1, Behavior{Used<Poison>{world.hero, Poison::Phase1}}, Kind::PoisonedFood,
+                 {morvek_test::kFloorX + 1000, 0, 6000});
+    world.items.items[1].rolling = {std::nullopt, {}, items::rolling::Status::Rest};
+    uint32_t tick = 1;
+    size_t blobs = 0;
+    for (auto _ : state) {
+        world.items.begin_tick();
+        world.effects.begin_tick();
+        world.drawing.bytes = 0;
+        items::Item& breath = world.items.items[0];
+        if (breath.breath.timer < 3) breath.breath.timer = 40;
+        auto c = world.context();
+        check(world.items.step(c, world.roster, world.intelligence, world.hero, tick++));
+        check(world.collision.compute(world.scene));
+        for (auto& effect : world.effects.slots) effect.reset();
+        blobs = 0;
+        for (const items::Item& i : world.items.items) blobs += i.behavior.get<Used<Napalm>>() != nullptr;
+        benchmark::DoNotOptimize(world.items.drawings.data());
+    }
+    state.counters["blobs"] = double(blobs);
+    state.SetItemsProcessed(state.iterations() * int64_t(items::kSlots));
+}
+BENCHMARK(BM_ItemsStepBreathAndBait);
 
 // The aim of one shot over 30 actors, all in the roster's list.
 void BM_ProjectileTarget(benchmark::State& state) {

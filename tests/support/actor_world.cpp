@@ -780,6 +780,11 @@ morvek_assets::Status ActorWorld::restore(const std::vector<uint8_t>& bytes) {
     return {};
 }
 
+// The meal is the medicine motion (0x0F01: frame 55 on the 55th update); the
+// colored rice throw (0x0F03) of the hero, the guards and kTargetKind (kind
+// class 10); kExecutedKind stands for a guard of kind class 8.
+constexpr int16_t kRiceThrowClip = 141;  // 20 frames
+
 morvek_assets::stage::MissionAssets item_assets() {
     morvek_assets::stage::MissionAssets m = mission_assets();
     std::vector<Character> characters = m.characters;
@@ -791,6 +796,11 @@ morvek_assets::stage::MissionAssets item_assets() {
             c.motions.push_back({0x0F01, kMedicineClip});
             c.motions.push_back({0x0F05, kDashClip});
         }
+    for (Character& c : characters) {
+        if (c.kind == kTargetKind) c.motions.push_back({0x0F01, kMedicineClip});
+        if (c.kind == kHeroKind || c.kind == kGuardKind || c.kind == kTargetKind)
+            c.motions.push_back({0x0F03, kRiceThrowClip});
+    }
     // Kind 169 is the summoned dog here: its six-part body replaces the brute's.
     std::erase_if(characters, [](const Character& c) { return c.kind == kAnimalKind; });
     characters.push_back(
@@ -805,6 +815,7 @@ morvek_assets::stage::MissionAssets item_assets() {
     clips.push_back(humanoid_clip(kUseItemClip, 16, 30));
     clips.push_back(humanoid_clip(kMedicineClip, 60));
     clips.push_back(humanoid_clip(kDashClip, 10));
+    clips.push_back(humanoid_clip(kRiceThrowClip, 20));
     m.motions = std::make_shared<const morvek_assets::stage::Clips>(std::move(clips));
 
     morvek_assets::stage::NumberedModels numbered;
