@@ -84,11 +84,9 @@ Result<terrain::Probe> probe_at(Controller& c, const Vector3<int32_t>& at, int32
 }  // namespace
 
 Result<uint16_t> Controller::alarm() {
-    bool limits = roster.keep_all_active;
-    if (!limits) {
-        const profiles::Mission mission = profiles::Mission::of(context.assets);
-        limits = intelligence.behavior_profiles.applies(actor, mission, player, intelligence.difficulty);
-    }
+    const profiles::Settings& settings = intelligence.behavior_profiles;
+    const bool limits = roster.keep_all_active ||
+                        (settings.enabled && settings.applies(actor, profile_mission(), player, intelligence.difficulty));
     return alarm_with_limits(limits);
 }
 

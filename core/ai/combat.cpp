@@ -521,7 +521,7 @@ Result<uint16_t> hit_away(Fight& f) {
 std::optional<profiles::Combat> Controller::combat_profile() const {
     const profiles::Settings& settings = intelligence.behavior_profiles;
     if (!settings.enabled) return std::nullopt;
-    if (!settings.applies(actor, profiles::Mission::of(context.assets), player, intelligence.difficulty))
+    if (!settings.applies(actor, profile_mission(), player, intelligence.difficulty))
         return std::nullopt;
     const profiles::Combat profile = profiles::combat(settings, actor);
     if (profile == profiles::Combat::Original) return std::nullopt;

@@ -114,6 +114,10 @@ Result<std::optional<math::Vector3<int32_t>>> Controller::target(const actor::Ac
     return Point{MORVEK_TRY(scene.world(*actor.target_model)).translation};
 }
 
+profiles::Mission Controller::profile_mission() const {
+    return mission ? *mission : profiles::Mission::of(context.assets);
+}
+
 bool Controller::far() const { return roster.keep_all_active && player_distance(*this) > kFarDistance; }
 
 uint16_t Controller::player_program() const {

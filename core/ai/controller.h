@@ -71,6 +71,9 @@ struct Controller {
     int32_t clock = 0;
     uint16_t player_pad = 0;  // the user's pad word of this update
     uint16_t attribute = 0;   // working copy of the actor's attribute
+    // What the profile gate reads of the mission, built once for the whole
+    // actor pass; without it each gate builds its own.
+    const profiles::Mission* mission = nullptr;
 
     // Runs the actor's programs for this update, pressing its pad: the
     // escalation and recruitment re-armed, the alert heard, the state
@@ -117,6 +120,9 @@ struct Controller {
     morvek_assets::Result<uint16_t> abandon();
     // Whether the actor should jump: a gap or a ledge ahead.
     static morvek_assets::Result<bool> ninja_step(actor::Actor& actor, actor::Context& context);
+
+    // The mission as the profile gate reads it.
+    profiles::Mission profile_mission() const;
 
     // --- Combat, alarms and reinforcements ----------------------------------
     // The behaviour profile that steers the actor in combat; none for the

@@ -192,8 +192,7 @@ Result<uint16_t> Controller::chase(int32_t radius) {
 Result<uint16_t> Controller::idle_program() {
     const profiles::Settings& settings = intelligence.behavior_profiles;
     if (settings.enabled && actor.think.idle != programs::Idle::Sleep && actor.status != State::Action) {
-        const profiles::Mission mission = profiles::Mission::of(context.assets);
-        if (settings.applies(actor, mission, player, intelligence.difficulty)) {
+        if (settings.applies(actor, profile_mission(), player, intelligence.difficulty)) {
             switch (profiles::idle(settings, actor)) {
                 case profiles::Idle::Original: break;
                 case profiles::Idle::Patrol: {

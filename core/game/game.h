@@ -299,7 +299,7 @@ struct Game {
 private:
     // Every active actor in roster order, each taken out for its steps.
     Status actor_pass(uint16_t pad);
-    Status update_actor(actor::Actor& actor, uint16_t pad);
+    Status update_actor(actor::Actor& actor, uint16_t pad, const ai::profiles::Mission* mission);
     // The closing tail after a cinematic: the scene stands still.
     void cinematic_tail();
     // The end of a scene: control and the camera back to the player.

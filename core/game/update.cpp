@@ -210,6 +210,9 @@ Result<bool> Game::begin_update(uint16_t pad, drawing::Step step, bool cinematic
 // The actor pass
 
 Status Game::actor_pass(uint16_t pad) {
+    // Nothing of the mission the profile gate reads changes during the pass.
+    std::optional<ai::profiles::Mission> mission;
+    if (intelligence.behavior_profiles.enabled) mission = ai::profiles::Mission::of(assets);
     // By position, re-reading the length: an actor spawned during the pass
     // runs in it.
     for (size_t k = 0; k < roster.live.size(); ++k) {
@@ -228,7 +231,7 @@ Status Game::actor_pass(uint16_t pad) {
         Status ran;
         if (orvan) ran = context().swap_orvan_terrain();
         if (ran.ok()) {
-            ran = update_actor(a, pad);
+            ran = update_actor(a, pad, mission ? &*mission : nullptr);
             if (orvan) {
                 Status back = context().swap_orvan_terrain();
                 if (ran.ok()) ran = std::move(back);
@@ -240,7 +243,7 @@ Status Game::actor_pass(uint16_t pad) {
     return {};
 }
 
-Status Game::update_actor(actor::Actor& a, uint16_t pad) {
+Status Game::update_actor(actor::Actor& a, uint16_t pad, const ai::profiles::Mission* mission) {
     actor::Context world = context();
     actor::ActionContext rules = action_context();
     const bool is_player = a.id == player;
@@ -276,7 +279,8 @@ Status Game::update_actor(actor::Actor& a, uint16_t pad) {
                                   world,
                                   clock,
                                   pad,
-                                  a.attribute};
+                                  a.attribute,
+                                  mission};
         MORVEK_TRY(controller.update());
         MORVEK_TRY(a.shadow(world, items, roster, uint32_t(clock)));
     } else if (a.status == actor::state::State::Dead && !is_player) {

@@ -587,6 +587,30 @@ morvek_assets::Status ActorWorld::stage_step(const std::vector<std::pair<size_t,
     return {};
 }
 
+morvek_assets::Result<ai::Controller> ActorWorld::controller(actor::Actor& a, actor::Context& ctx, uint16_t pad) {
+    const actor::Actor* p = a.id == player ? &a : roster.get(player);
+    if (!p) return morvek_assets::fail("Actor no longer exists");
+    const auto* definition = MORVEK_TRY(p->character(assets));
+    return ai::Controller{nullptr,
+                          player,
+                          p->root_model,
+                          p->position,
+                          p->rotation[1],
+                          actor::code(p->motion.action),
+                          definition->height(),
+                          p->active_item,
+                          p->status,
+                          a,
+                          roster,
+                          items,
+                          intelligence,
+                          commands,
+                          ctx,
+                          int32_t(update),
+                          pad,
+                          a.attribute};
+}
+
 morvek_assets::Status ActorWorld::think(size_t id, uint16_t pad) {
     return with_controller(id, pad, [](ai::Controller& c) { return c.update(); });
 }

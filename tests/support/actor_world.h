@@ -324,6 +324,10 @@ struct ActorWorld : EffectWorld {
     template <class F>
     auto with_controller(size_t id, uint16_t pad, F&& f) -> decltype(f(std::declval<morvek_core::ai::Controller&>()));
     morvek_assets::Status think(size_t id, uint16_t pad = 0);
+    // The controller of `a`, in its slot or taken out, as `with_controller`
+    // builds it.
+    morvek_assets::Result<morvek_core::ai::Controller> controller(morvek_core::actor::Actor& a,
+                                                                  morvek_core::actor::Context& ctx, uint16_t pad);
     // One update of the stage as the game runs its actor pass with the enemy
     // controller: the retired slots emptied, the collision pass, then per
     // live actor that is not dormant, in roster order, with a waist slot
@@ -497,29 +501,9 @@ auto ActorWorld::with_controller(size_t id, uint16_t pad, F&& f)
     if (!taken.ok()) return std::move(taken).take_error();
     morvek_core::actor::Actor a = std::move(*taken);
     auto ctx = context();
-    const morvek_core::actor::Actor* p = a.id == player ? &a : roster.get(player);
     auto ran = [&]() -> decltype(f(std::declval<morvek_core::ai::Controller&>())) {
-        if (!p) return morvek_assets::fail("Actor no longer exists");
-        const auto* definition = MORVEK_TRY(p->character(assets));
-        morvek_core::ai::Controller controller{nullptr,
-                                               player,
-                                               p->root_model,
-                                               p->position,
-                                               p->rotation[1],
-                                               morvek_core::actor::code(p->motion.action),
-                                               definition->height(),
-                                               p->active_item,
-                                               p->status,
-                                               a,
-                                               roster,
-                                               items,
-                                               intelligence,
-                                               commands,
-                                               ctx,
-                                               int32_t(update),
-                                               pad,
-                                               a.attribute};
-        return f(controller);
+        morvek_core::ai::Controller c = MORVEK_TRY(controller(a, ctx, pad));
+        return f(c);
     }();
     auto back = roster.restore(std::move(a));
     if (!back.ok()) return std::move(back).take_error();

@@ -506,5 +506,72 @@ TEST(CallAid, AHiddenGuardHandsTheFightToAReinforcement) {
     EXPECT_EQ(g.p.world.roster.live.size(), 2u);
 }
 
+
+// --- Replays -------------------------------------------------------------------
+
+// Two guards on the hidden field, far out of the player's view, with every
+// enemy kept active: one in the call phase of its alarm with a group of four
+// to call, one fighting by CallAid, which hands over to a reinforcement.
+struct HiddenAlarm {
+    Field f;
+    size_t aid = 0;
+    HiddenAlarm() {
+        Post& p = f.p;
+        auto& w = p.world;
+        w.roster.slots.reserve(12);
+        w.roster.keep_all_active = true;
+        w.roster.reinforcement_call.count = 4;
+        p.set_mode(kNoticeMode);
+        p.g().attribute |= actor::kAlarm;
+        p.g().brain.timer = 2;
+        p.g().brain.chase = {t::kHiddenField.x, t::kHiddenField.z + 3000};
+        aid = f.add_guard({t::kHiddenField.x + 6000, 0, t::kHiddenField.z});
+        actor::Actor& a = w.actor(aid);
+        EXPECT_TRUE(a.setup_think(0x4344).ok());
+        a.attribute = uint16_t((a.attribute & ~kModeBits) | kCombatMode | actor::kAlarm | actor::kWeaponDrawn);
+    }
+    t::ActorWorld& world() { return f.p.world; }
+    morvek_assets::Status run(int updates) {
+        for (int i = 0; i < updates; ++i) MORVEK_TRY(world().controlled_step());
+        return {};
+    }
+    size_t reinforcements() {
+        size_t n = 0;
+        for (const auto& slot : world().roster.slots)
+            if (slot && slot->recruitment == Recruitment::Reinforcement) ++n;
+        return n;
+    }
+};
+
+TEST(AlarmReplay, TheCallAndTheHandOverReplayByteForByte) {
+    constexpr int kUpdates = 120;
+    HiddenAlarm first;
+    ASSERT_TRUE(first.run(1).ok());
+    // The call and the hand-over happened on the first update.
+    EXPECT_EQ(first.reinforcements(), 5u);
+    const auto& live = first.world().roster.live;
+    EXPECT_EQ(std::count(live.begin(), live.end(), first.aid), 0);
+    EXPECT_EQ(first.world().actor(first.f.p.guard).recruitment, Recruitment::Called);
+    ASSERT_TRUE(first.run(kUpdates - 1).ok());
+    const std::vector<uint8_t> end = first.world().save();
+
+    HiddenAlarm second;
+    ASSERT_TRUE(second.run(kUpdates).ok());
+    EXPECT_EQ(second.world().save(), end);
+
+    // Saved after the call and at the half, restored into a fresh stage and
+    // continued.
+    for (const int at : {1, kUpdates / 2}) {
+        HiddenAlarm before;
+        ASSERT_TRUE(before.run(at).ok());
+        const std::vector<uint8_t> saved = before.world().save();
+        HiddenAlarm after;
+        ASSERT_TRUE(after.world().restore(saved).ok());
+        EXPECT_EQ(after.world().save(), saved);
+        ASSERT_TRUE(after.run(kUpdates - at).ok());
+        EXPECT_EQ(after.world().save(), end) << at;
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::ai
