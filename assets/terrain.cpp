@@ -8,16 +8,6 @@
 
 namespace morvek_assets::terrain {
 
-Node Node::load(const uint8_t* p) {
-    Node n;
-    n.y = load_i16_le(p);
-    n.dy = load_i16_le(p + 2);
-    for (int i = 0; i < 4; ++i) n.bounds[i] = load_i16_le(p + 4 + 2 * i);
-    n.attributes = load_u16_le(p + 12);
-    n.division = load_u16_le(p + 14);
-    return n;
-}
-
 void Node::store(uint8_t* p) const {
     store_u16_le(p, uint16_t(y));
     store_u16_le(p + 2, uint16_t(dy));

@@ -39,8 +39,17 @@ struct Node {
     bool contains(int32_t x, int32_t z) const {
         return z_min() <= z && x_min() <= x && x <= x_max() && z <= z_max();
     }
-    // The node from 16 bytes the caller has bounds-checked.
-    static Node load(const uint8_t* p);
+    // The node from 16 bytes the caller has bounds-checked. Inline: the floor
+    // queries read one for every node they examine.
+    static Node load(const uint8_t* p) {
+        Node n;
+        n.y = load_i16_le(p);
+        n.dy = load_i16_le(p + 2);
+        for (int i = 0; i < 4; ++i) n.bounds[i] = load_i16_le(p + 4 + 2 * i);
+        n.attributes = load_u16_le(p + 12);
+        n.division = load_u16_le(p + 14);
+        return n;
+    }
     void store(uint8_t* p) const;
 };
 

@@ -30,7 +30,7 @@ bool bracket(roster::Roster& r) {
     for (size_t k = 0; k < r.live.size(); ++k) {
         auto out = r.take(r.live[k]);
         if (!out.ok()) return false;
-        benchmark::DoNotOptimize(out->position);
+        benchmark::DoNotOptimize((*out)->position);
         if (!r.restore(std::move(out).value()).ok()) return false;
     }
     return true;

@@ -11,6 +11,8 @@ using morvek_assets::fail;
 
 namespace {
 
+constexpr const char* kZeroSpan = "Zero terrain span";
+
 struct Point {
     int32_t x, z, t;
 };
@@ -31,6 +33,50 @@ int32_t finish(int32_t c, const Vector3<int32_t>& point, uint16_t flags) {
     return (flags & kRelative) ? d : floor;
 }
 
+// A node record read in place when it lies in the image, else through the
+// checked read and its message.
+inline Result<Node> node_at(const AreaMap& map, uint64_t offset) {
+    if (offset <= map.bytes.size() && map.bytes.size() - offset >= Node::kSize)
+        return Node::load(map.bytes.data() + offset);
+    return map.node(offset);
+}
+
+// node_level without a result: false for a zero span. Queries call it for
+// every node they examine.
+inline bool floor_of(const Node& node, int32_t x, int32_t z, int32_t& floor) {
+    const int32_t sx = wrap::to_i16(int32_t(node.x_max()) - node.x_min() + 1);
+    const int32_t sz = wrap::to_i16(int32_t(node.z_max()) - node.z_min() + 1);
+    if (sx == 0 || sz == 0) return false;
+    const int32_t dx = wrap::to_i16(wrap::sub32(x, node.x_min()));
+    const int32_t dz = wrap::to_i16(wrap::sub32(z, node.z_min()));
+    if (0 <= dx && dx < sx && 0 <= dz && dz < sz) {
+        // Inside the rectangle every cell is one of the 16, and a full mask
+        // holds them all; otherwise the quarter 4d / s is found by comparing.
+        if (node.division != 0xFFFF) {
+            auto quarter = [](int32_t d, int32_t s) { return int32_t(4 * d >= s) + (4 * d >= 2 * s) + (4 * d >= 3 * s); };
+            if (!(node.division & (1u << (quarter(dx, sx) + 4 * quarter(dz, sz))))) {
+                floor = kNoFloor;
+                return true;
+            }
+        }
+    } else {
+        const int32_t cell = (4 * dx) / sx + 4 * ((4 * dz) / sz);
+        const uint32_t bit = uint32_t(cell) & 31u;
+        if (bit >= 16 || !(node.division & (1u << bit))) {
+            floor = kNoFloor;
+            return true;
+        }
+    }
+    int32_t slope = 0;
+    const uint16_t kind = node.attributes & 0xC000;
+    if (kind == kAttributeSlopeX)
+        slope = wrap::div32(int32_t(node.dy) * dx, sx);
+    else if (kind == kAttributeSlopeZ)
+        slope = wrap::div32(int32_t(node.dy) * dz, sz);
+    floor = int32_t(wrap::to_i16(int64_t(node.y) + slope));
+    return true;
+}
+
 }  // namespace
 
 Cursor::Cursor(const AreaMap& map) {
@@ -46,24 +92,15 @@ morvek_assets::Status Probe::validate() const {
 }
 
 Result<int32_t> node_level(const Node& node, int32_t x, int32_t z) {
-    const int32_t sx = wrap::to_i16(int32_t(node.x_max()) - node.x_min() + 1);
-    const int32_t sz = wrap::to_i16(int32_t(node.z_max()) - node.z_min() + 1);
-    if (sx == 0 || sz == 0) return fail("Zero terrain span");
-    const int32_t dx = wrap::to_i16(wrap::sub32(x, node.x_min()));
-    const int32_t dz = wrap::to_i16(wrap::sub32(z, node.z_min()));
-    const int32_t cell = (4 * dx) / sx + 4 * ((4 * dz) / sz);
-    const uint32_t bit = uint32_t(cell) & 31u;
-    if (bit >= 16 || !(node.division & (1u << bit))) return kNoFloor;
-    int32_t slope = 0;
-    const uint16_t kind = node.attributes & 0xC000;
-    if (kind == kAttributeSlopeX)
-        slope = wrap::div32(int32_t(node.dy) * dx, sx);
-    else if (kind == kAttributeSlopeZ)
-        slope = wrap::div32(int32_t(node.dy) * dz, sz);
-    return int32_t(wrap::to_i16(int64_t(node.y) + slope));
+    int32_t floor = kNoFloor;
+    if (!floor_of(node, x, z, floor)) return fail(kZeroSpan);
+    return floor;
 }
 
-Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags) {
+namespace {
+
+// The search of `level`, inlined where a query repeats it with known flags.
+inline Result<int32_t> level_at(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags) {
     if (map.grid) return grid::level(map, cursor, point, flags);
     const Point q = terrain_point(point, flags);
     cursor.attributes = kNoNode;
@@ -86,7 +123,7 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
         for (; r < count && c == kNoFloor; ++r) {
             const Row& row = map.rows[r];
             if (!row.contains(q.x, q.z)) continue;
-            const uint32_t start = MORVEK_TRY(map.first_node(row, q.x, q.z));
+            const uint32_t start = row.index ? MORVEK_TRY(map.first_node(row, q.x, q.z)) : 0u;
             // A layer lying wholly inside the image is read without a check per record.
             const bool whole = row.node_offset(row.count) <= map.bytes.size();
             int32_t best = kNoFloor;
@@ -102,7 +139,8 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
                     cursor.attributes = record.attributes;
                     break;
                 }
-                const int32_t l = MORVEK_TRY(node_level(record, q.x, q.z));
+                int32_t l = kNoFloor;
+                if (!floor_of(record, q.x, q.z, l)) return fail(kZeroSpan);
                 if (q.t <= l && (best == kNoFloor || l < best)) {
                     best = l;
                     cursor.attributes = record.attributes;
@@ -115,6 +153,12 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
     }
     if (c == kNoFloor) return kNoFloor;
     return finish(c, point, flags);
+}
+
+}  // namespace
+
+Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point, uint16_t flags) {
+    return level_at(map, cursor, point, flags);
 }
 
 namespace grid {
@@ -236,7 +280,7 @@ Result<Probe> vector(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>&
 
 Result<std::optional<Vector3<int32_t>>> passage(const AreaMap& map, Cursor& cursor, Vector3<int32_t>& point,
                                                 const Vector3<int16_t>& step, int16_t count) {
-    int32_t l = MORVEK_TRY(level(map, cursor, point, 0));
+    int32_t l = MORVEK_TRY(level_at(map, cursor, point, 0));
     const int32_t steps = count > 0 ? count : 100;
     int32_t used = 0;
     Vector3<int32_t> at = point;
@@ -245,21 +289,22 @@ Result<std::optional<Vector3<int32_t>>> passage(const AreaMap& map, Cursor& curs
             return std::optional<Vector3<int32_t>>(
                 Vector3<int32_t>{wrap::sub32(point.x, step.x), wrap::sub32(point.y, step.y),
                                  wrap::sub32(point.z, step.z)});
-        const Node record = MORVEK_TRY(map.node(cursor.node));
+        const Node record = MORVEK_TRY(node_at(map, cursor.node));
         int32_t ceiling = -1000000;
         if (!map.grid && cursor.row > 0) {
             if (cursor.row - 1 >= map.rows.size()) return fail("Invalid passage row");
             ceiling = int32_t(map.rows[size_t(cursor.row - 1)].level) * 10;
         }
+        const int32_t x_min = int32_t(record.x_min()) * 10, x_max = int32_t(record.x_max()) * 10;
+        const int32_t z_min = int32_t(record.z_min()) * 10, z_max = int32_t(record.z_max()) * 10;
         for (;;) {
             at = {wrap::add32(at.x, step.x), wrap::add32(at.y, step.y), wrap::add32(at.z, step.z)};
             if (++used >= steps) return std::optional<Vector3<int32_t>>();
-            const bool inside = int32_t(record.x_min()) * 10 <= at.x && at.x <= int32_t(record.x_max()) * 10 &&
-                                int32_t(record.z_min()) * 10 <= at.z && at.z <= int32_t(record.z_max()) * 10;
+            const bool inside = x_min <= at.x && at.x <= x_max && z_min <= at.z && at.z <= z_max;
             if (!(inside && l <= at.y && at.y <= ceiling)) break;
         }
         point = at;
-        l = MORVEK_TRY(level(map, cursor, point, 0));
+        l = MORVEK_TRY(level_at(map, cursor, point, 0));
     }
 }
 

@@ -212,10 +212,10 @@ Status Game::kill_actor(size_t index) {
     if (a == nullptr) return fail(kGone);
     if (index == player || items.summoned_dog == index || a->scripted || a->health <= 0)
         return fail("Choose a living NPC outside a scripted scene");
-    actor::Actor victim = MORVEK_TRY(roster.take(index));
+    roster::Held victim = MORVEK_TRY(roster.take(index));
     actor::Context ctx = context();
     actor::ActionContext rules = action_context();
-    Status killed = victim.force_death(ctx, rules);
+    Status killed = victim->force_death(ctx, rules);
     MORVEK_TRY(roster.restore(std::move(victim)));
     return killed;
 }

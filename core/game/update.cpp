@@ -222,9 +222,9 @@ Status Game::actor_pass(uint16_t pad) {
 
         // Worked on where the take left it: an actor is a large record,
         // and every move of it costs the whole pass.
-        Result<actor::Actor> taken = roster.take(id);
+        Result<roster::Held> taken = roster.take(id);
         if (!taken.ok()) return std::move(taken).take_error();
-        actor::Actor& a = *taken;
+        actor::Actor& a = **taken;
         // The actor goes back, and the stage's own terrain with it, before
         // any error is returned.
         const bool orvan = a.kind == kOrvanKind && assets.orvan_terrain.has_value();
@@ -237,7 +237,7 @@ Status Game::actor_pass(uint16_t pad) {
                 if (ran.ok()) ran = std::move(back);
             }
         }
-        MORVEK_TRY(roster.restore(std::move(a)));
+        MORVEK_TRY(roster.restore(std::move(*taken)));
         MORVEK_TRY(std::move(ran));
     }
     return {};

@@ -1,6 +1,9 @@
 #include "core/roster/roster.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -22,6 +25,45 @@ constexpr int16_t kUnsearchedGroup = 0x90;
 
 bool contains(const std::vector<size_t>& list, size_t value) {
     return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// Whether a larger sum of squares never measures shorter: `console` when
+// the table root never falls as a non-negative 32-bit sum grows, `wide` when
+// besides its largest value stays within the exact root that the wide
+// length takes past 32 bits. The root depends only on the sum's even bit
+// count n and the top bits v the table is indexed with, so one sum of each
+// (n, v) pair, in increasing order, decides it.
+struct Ordered {
+    bool console = false;
+    bool wide = false;
+};
+
+Ordered lengths_ordered(const math::Math& math) {
+    int32_t last = 0;
+    for (int n = 30; n >= 0; n -= 2) {
+        // Below 2^8 every sum is a pair of its own; above, the low bits are dropped.
+        const int32_t low = int32_t(1) << (30 - n), high = n == 0 ? INT32_MAX : (int32_t(1) << (32 - n)) - 1;
+        const int32_t step = n >= 24 ? 1 : int32_t(1) << (24 - n);
+        for (int64_t sum = low; sum <= high; sum += step) {
+            const int32_t root = math.square_root(int32_t(sum));
+            if (root < last) return {};
+            last = root;
+        }
+    }
+    constexpr int32_t kWideStart = 46340;  // the exact root of 2^31
+    return {true, last <= kWideStart};
+}
+
+// lengths_ordered, found once per table set.
+Ordered lengths_ordered_cached(const math::Math& math) {
+    thread_local std::weak_ptr<const math::MathTables> seen;
+    thread_local Ordered ordered;
+    const std::shared_ptr<const math::MathTables>& tables = math.shared_tables();
+    if (seen.expired() || seen.owner_before(tables) || tables.owner_before(seen)) {
+        ordered = lengths_ordered(math);
+        seen = tables;
+    }
+    return ordered;
 }
 
 }  // namespace
@@ -63,23 +105,21 @@ Status Roster::validate() const {
 // ---------------------------------------------------------------------------
 // The update bracket
 
-Result<Actor> Roster::take(size_t slot) {
+Result<Held> Roster::take(size_t slot) {
     if (reserved) return fail("assertion failed: self.reserved.is_none()");
     if (slot >= slots.size() || !slots[slot]) return fail("Actor no longer exists");
     reserved = slot;
-    // Moved once, straight into the result.
-    Result<Actor> taken(std::move(*slots[slot]));
-    slots[slot].reset();
-    return taken;
+    return std::move(slots[slot]);  // leaves the slot empty
 }
 
-Status Roster::restore(Actor&& actor) {
-    if (reserved != actor.id) return fail(format("Actor {} was not taken out of the roster", actor.id));
+Status Roster::restore(Held&& held) {
+    if (!held) return fail("No actor to put back into the roster");
+    const size_t id = held->id;
+    if (reserved != id) return fail(format("Actor {} was not taken out of the roster", id));
     reserved.reset();
     // Taken out twice in one update, a retired slot is still listed once.
-    if (!contains(live, actor.id) && !contains(retired, actor.id)) retired.push_back(actor.id);
-    const size_t slot = actor.id;
-    slots[slot] = std::move(actor);
+    if (!contains(live, id) && !contains(retired, id)) retired.push_back(id);
+    slots[id] = std::move(held);
     return {};
 }
 
@@ -167,8 +207,13 @@ std::optional<size_t> Roster::find(int16_t value) const {
 
 std::optional<size_t> Roster::nearest(const Actor& actor, int16_t range, const math::Math& math) const {
     if (actor.map.height != 0) return std::nullopt;
+    // With ordered lengths a candidate whose sum of squares is no smaller
+    // than the best one's cannot be closer, and is passed over unmeasured.
+    const Ordered order = lengths_ordered_cached(math);
+    const bool ordered = keep_all_active ? order.wide : order.console;
     std::optional<size_t> best;
     int32_t best_distance = 0;
+    uint64_t best_sum = UINT64_MAX;  // no sum reaches it
     for (size_t i : live) {
         const Actor* other = get(i);
         if (!other || i == actor.id) continue;
@@ -177,11 +222,23 @@ std::optional<size_t> Roster::nearest(const Actor& actor, int16_t range, const m
             continue;
         const Vector3<int32_t> step{wrap::sub32(other->position.x, actor.position.x), 0,
                                     wrap::sub32(other->position.z, actor.position.z)};
+        // The sum each length takes its root of; a negative wrapped console
+        // sum has no order and is always measured.
+        uint64_t sum = UINT64_MAX;
+        if (ordered && keep_all_active) {
+            const uint64_t ax = uint64_t(std::abs(int64_t(step.x))), az = uint64_t(std::abs(int64_t(step.z)));
+            sum = ax * ax + az * az;
+        } else if (ordered) {
+            const int32_t wrapped = wrap::add32(wrap::mul32(step.x, step.x), wrap::mul32(step.z, step.z));
+            if (wrapped >= 0) sum = uint64_t(wrapped);
+        }
+        if (sum != UINT64_MAX && sum >= best_sum) continue;
         const int32_t d = distance(math, step);
         if (d >= range || d >= kNearestReach) continue;
         if (!best || d < best_distance) {
             best = i;
             best_distance = d;
+            best_sum = sum;
         }
     }
     return best;

@@ -20,6 +20,7 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "core/actor/actor.h"
+#include "core/roster/held.h"
 #include "core/roster/reinforcement.h"
 
 namespace morvek_core::collision {
@@ -44,7 +45,7 @@ struct Roster {
     bool keep_all_active = false;  // hidden actors keep sampling; distances use the wide length
     std::optional<size_t> reinforcement_limit;
     ReinforcementCall reinforcement_call;
-    std::vector<std::optional<actor::Actor>> slots;  // slot i holds the actor whose id is i
+    std::vector<Held> slots;    // slot i holds the actor whose id is i
     std::vector<size_t> live;                        // occupied slots in update order
     std::optional<size_t> reserved;                  // the slot whose actor is taken out
     std::vector<size_t> retired;                     // left while taken out; emptied next update
@@ -56,10 +57,11 @@ struct Roster {
 
     // --- The update bracket ----------------------------------------------
     // The actor of an occupied slot, leaving the slot empty and reserved.
-    Result<actor::Actor> take(size_t slot);
+    // The actor itself stays where it is: only its holder moves.
+    Result<Held> take(size_t slot);
     // Puts the taken-out actor back; its slot retires when the actor left
     // `live` meanwhile.
-    Status restore(actor::Actor&& actor);
+    Status restore(Held&& held);
     // Empties the retired slots.
     void begin_tick();
 

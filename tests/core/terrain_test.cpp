@@ -53,6 +53,25 @@ TEST(NodeLevel, MaskAndSlopes) {
     EXPECT_EQ(node_level(flat_node(0, 9, 3, 8, 0), 0, 9).error(), "Zero terrain span");
 }
 
+TEST(NodeLevel, MaskCellsSplitSpansThatFourDoesNotDivide) {
+    // A span of 10: the column of x is 4x / 10, so 0..2, 3..4, 5..7, 8..9.
+    struct Case {
+        const char* name;
+        uint16_t division;
+        int32_t x_from, x_to;  // the floor is there exactly at these x
+    };
+    for (const Case c : {Case{"column 0", 0x0001, 0, 2}, Case{"column 1", 0x0002, 3, 4},
+                         Case{"column 2", 0x0004, 5, 7}, Case{"column 3", 0x0008, 8, 9}}) {
+        SCOPED_TRACE(c.name);
+        const Node node = flat_node(0, 0, 9, 9, 7, 0, c.division);
+        for (int32_t x = 0; x <= 10; ++x)
+            EXPECT_EQ(*node_level(node, x, 1), x >= c.x_from && x <= c.x_to ? 7 : kNone) << "x " << x;
+    }
+    // Rows split alike: row 2 holds z 5..7 (bits 8 to 11).
+    const Node row = flat_node(0, 0, 9, 9, 7, 0, 0x0F00);
+    for (int32_t z = 0; z < 10; ++z) EXPECT_EQ(*node_level(row, 4, z), z >= 5 && z <= 7 ? 7 : kNone) << "z " << z;
+}
+
 TEST(TerrainLevel, FlagsOnOneFloor) {
     // Floor y -100 (world -1000) over terrain x, z 0..99.
     const AreaMap map = terrain_map({{0, {flat_node(0, 0, 99, 99, -100)}}});

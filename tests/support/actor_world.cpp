@@ -505,7 +505,8 @@ morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint1
         const size_t id = roster.live[k];
         const actor::Actor* listed = roster.get(id);
         if (!listed || (listed->attribute & actor::kDormant)) continue;
-        actor::Actor a = MORVEK_TRY(roster.take(id));
+        morvek_core::roster::Held held = MORVEK_TRY(roster.take(id));
+        actor::Actor& a = *held;
         uint16_t mask = 0;
         for (const auto& [who, m] : masks)
             if (who == id) mask = m;
@@ -516,13 +517,13 @@ morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint1
             a.models[0] < scene.models.size() && !scene.models[a.models[0]].slot) {
             auto found = a.corpse(ctx, actx);
             if (!found.ok()) {
-                MORVEK_TRY(roster.restore(std::move(a)));
+                MORVEK_TRY(roster.restore(std::move(held)));
                 return std::move(found).take_error();
             }
         }
         const auto center = a.collision_center(ctx);
         auto ran = a.control(ctx, commands, center.ok() ? center.value() : Vector3<int32_t>{}, actx);
-        MORVEK_TRY(roster.restore(std::move(a)));
+        MORVEK_TRY(roster.restore(std::move(held)));
         if (!ran.ok()) return std::move(ran).take_error();
     }
     scene.finish_tick();
@@ -543,7 +544,8 @@ morvek_assets::Status ActorWorld::stage_step(const std::vector<std::pair<size_t,
         const size_t id = roster.live[k];
         const actor::Actor* listed = roster.get(id);
         if (!listed || (listed->attribute & actor::kDormant)) continue;
-        actor::Actor a = MORVEK_TRY(roster.take(id));
+        morvek_core::roster::Held held = MORVEK_TRY(roster.take(id));
+        actor::Actor& a = *held;
         uint16_t mask = 0;
         for (const auto& [who, m] : masks)
             if (who == id) mask = m;
@@ -574,7 +576,7 @@ morvek_assets::Status ActorWorld::stage_step(const std::vector<std::pair<size_t,
                 MORVEK_TRY(a.look_at_target(*hero_model, ctx));
             return {};
         }();
-        MORVEK_TRY(roster.restore(std::move(a)));
+        MORVEK_TRY(roster.restore(std::move(held)));
         if (!ran.ok()) return std::move(ran).take_error();
     }
     for (size_t i = 0; i < drawn.size(); ++i) {
@@ -639,11 +641,12 @@ morvek_assets::Status ActorWorld::controlled_step(uint16_t pad) {
             }
             MORVEK_TRY(think(id, pad));
         }
-        actor::Actor a = MORVEK_TRY(roster.take(id));
+        morvek_core::roster::Held held = MORVEK_TRY(roster.take(id));
+        actor::Actor& a = *held;
         auto ctx = context();
         auto actx = action_context();
         auto ran = a.control(ctx, commands, center, actx);
-        MORVEK_TRY(roster.restore(std::move(a)));
+        MORVEK_TRY(roster.restore(std::move(held)));
         if (!ran.ok()) return std::move(ran).take_error();
     }
     scene.finish_tick();

@@ -499,13 +499,14 @@ auto ActorWorld::with_controller(size_t id, uint16_t pad, F&& f)
     -> decltype(f(std::declval<morvek_core::ai::Controller&>())) {
     auto taken = roster.take(id);
     if (!taken.ok()) return std::move(taken).take_error();
-    morvek_core::actor::Actor a = std::move(*taken);
+    morvek_core::roster::Held held = std::move(*taken);
+    morvek_core::actor::Actor& a = *held;
     auto ctx = context();
     auto ran = [&]() -> decltype(f(std::declval<morvek_core::ai::Controller&>())) {
         morvek_core::ai::Controller c = MORVEK_TRY(controller(a, ctx, pad));
         return f(c);
     }();
-    auto back = roster.restore(std::move(a));
+    auto back = roster.restore(std::move(held));
     if (!back.ok()) return std::move(back).take_error();
     return ran;
 }

@@ -5,9 +5,12 @@
 #include <algorithm>
 
 #include "assets/codec.h"
+#include "assets/codec_json.h"
+#include "assets/json_read.h"
 #include "core/actor/context.h"
 #include "core/collision.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/printers.h"
 
 namespace morvek_core::roster {
@@ -107,6 +110,49 @@ TEST(Roster, BracketMisuseAnswersWithMessages) {
               "Actor 1 was not taken out of the roster");
     ASSERT_TRUE(world.roster.restore(std::move(out)).ok());
     EXPECT_EQ(world.roster.take(0).ok(), true) << "the slot is usable again";
+}
+
+TEST(Roster, TakenActorKeepsItsPlaceWhileTheSlotsGrow) {
+    ActorWorld world;
+    cast(world, {t::kGuardKind, t::kGuardKind});
+    auto ctx = world.context();
+    const Actor* listed = world.roster.get(1);
+    Held out = world.roster.take(1).value();
+    EXPECT_EQ(&*out, listed) << "the holder moves, not the actor";
+    EXPECT_FALSE(world.roster.slots[1].has_value());
+    // Spawns during the update grow the slot list past its capacity.
+    const size_t capacity = world.roster.slots.capacity();
+    while (world.roster.slots.size() <= capacity)
+        ASSERT_TRUE(world.roster.spawn(t::kCitizenKind, spot(4000), 0, ctx).ok());
+    EXPECT_EQ(&*out, listed);
+    ASSERT_TRUE(world.roster.restore(std::move(out)).ok());
+    EXPECT_EQ(world.roster.get(1), listed);
+    EXPECT_EQ(world.roster.restore(Held()).error(), "No actor to put back into the roster");
+}
+
+TEST(Roster, HeldSlotStoresAsAnOption) {
+    ActorWorld world;
+    cast(world, {t::kGuardKind});
+    const Actor& a = world.actor(0);
+    const Held full = a, empty;
+    EXPECT_EQ(codec::encode(full), codec::encode(std::optional<Actor>(a)));
+    EXPECT_EQ(codec::encode(empty), codec::encode(std::optional<Actor>()));
+    EXPECT_EQ(codec::to_json(full), codec::to_json(std::optional<Actor>(a)));
+    EXPECT_EQ(codec::to_json(empty), codec::Json(nullptr));
+    EXPECT_EQ(codec::decode<Held>(codec::encode(full)).value(), full);
+    EXPECT_EQ(codec::decode<Held>(codec::encode(empty)).value(), empty);
+    EXPECT_EQ(codec::read_json<Held>(std::string_view(codec::compact(codec::to_json(full)))).value(), full);
+    EXPECT_EQ(codec::read_json<Held>(std::string_view("null")).value(), empty);
+
+    // Copies are deep, as the slots of a copied roster must be.
+    Held copy = full;
+    copy->health = int16_t(a.health + 1);
+    EXPECT_NE(copy, full);
+    EXPECT_EQ(full->health, a.health);
+    EXPECT_NE(&*copy, &*full);
+    copy = empty;
+    EXPECT_EQ(copy, empty);
+    EXPECT_NE(copy, full);
 }
 
 TEST(Roster, ActorsViewAnswersFromBothPlaces) {
@@ -283,6 +329,42 @@ TEST(Roster, NearestSkipsWhoIsOutOfPlayAndTiesToTheEarlier) {
     cast(world, {t::kGuardKind});
     world.actor(0).map.height = 0;
     EXPECT_EQ(world.roster.nearest(world.actor(0), 1000, world.math), std::nullopt) << "never itself";
+}
+
+// A larger sum of squares measures no shorter only while the table root
+// grows with the sum, and a wrapped console sum has no order at all: the
+// search must measure such candidates rather than pass them over.
+TEST(Roster, NearestFollowsTheTableLengthWhereTheSumDoesNotOrderIt) {
+    struct Case {
+        const char* name;
+        int32_t far_x;                  // the later candidate; the earlier one is at x 1000
+        std::optional<size_t> cleared;  // a square-root entry set to 0
+        bool wide;
+        size_t found;
+    };
+    // Sum 1,210,000 reads entry 329, the wrapped sum of 46341² entry 128.
+    for (const Case c : {Case{"ordered table", 1100, std::nullopt, false, 1},
+                         Case{"ordered table, wide", 1100, std::nullopt, true, 1},
+                         Case{"a larger sum measures shorter", 1100, 329, false, 2},
+                         Case{"a larger sum measures shorter, wide", 1100, 329, true, 2},
+                         Case{"a wrapped sum measures shorter", 46341, 128, false, 2},
+                         Case{"no wrap in the wide length", 46341, 128, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        morvek_assets::executable::MathTables tables = t::synthetic_math_tables();
+        if (c.cleared) tables.square_root.at(*c.cleared) = 0;
+        const math::Math math = math::Math::create(tables).value();
+        ActorWorld world;
+        cast(world, {t::kGuardKind, t::kGuardKind, t::kGuardKind});
+        world.roster.keep_all_active = c.wide;
+        world.actor(0).map.height = 0;
+        world.actor(0).position = {0, 0, 0};
+        world.actor(1).position = {1000, 0, 0};
+        world.actor(2).position = {c.far_x, 0, 0};
+        const int32_t near = world.roster.distance(math, {1000, 0, 0});
+        const int32_t far = world.roster.distance(math, {c.far_x, 0, 0});
+        ASSERT_EQ(far < near, c.found == 2) << near << " " << far;
+        EXPECT_EQ(world.roster.nearest(world.actor(0), 3000, math), c.found);
+    }
 }
 
 TEST(Roster, DistanceWrapsUnlessAllEnemiesStayActive) {
