@@ -1,7 +1,5 @@
 #include "core/scene.h"
 
-#include <algorithm>
-
 namespace morvek_core::scene {
 
 using morvek_assets::fail;
@@ -20,11 +18,6 @@ public:
         else
             spill_.push_back(n);
         ++size_;
-    }
-    bool contains(size_t n) const {
-        const size_t head = std::min(size_, kInline);
-        if (std::find(inline_.begin(), inline_.begin() + head, n) != inline_.begin() + head) return true;
-        return std::find(spill_.begin(), spill_.end(), n) != spill_.end();
     }
 
 private:
@@ -47,6 +40,11 @@ size_t Scene::add(std::optional<size_t> parent, const Matrix& local) {
 }
 
 Result<Matrix> Scene::world(size_t number) {
+    // Already stamped this update: the walk below would stop at once.
+    if (number < models.size()) {
+        const Model& m = models[number];
+        if (m.parent && m.tick == tick) return m.world;
+    }
     Chain chain;
     std::optional<size_t> changed;  // highest chain position whose local changed
     size_t current = number;
@@ -54,10 +52,10 @@ Result<Matrix> Scene::world(size_t number) {
     size_t start = 0;  // compose chain positions start-1 .. 0
 
     for (;;) {
-        // A chain longer than the model list must repeat a model; past the
-        // inline part that bound replaces the scan, with the same verdict.
-        if (chain.size() > models.size() || (chain.size() <= 32 && chain.contains(current)))
-            return fail("Cyclic coordinate hierarchy");
+        // A chain longer than the model list must repeat a model. A walk that
+        // repeats one can only go round: every stop depends on the model
+        // alone, and a loop holds no root and no missing model.
+        if (chain.size() > models.size()) return fail("Cyclic coordinate hierarchy");
         chain.push(current);
         const size_t p = chain.size() - 1;
         if (current >= models.size()) return fail("Missing coordinate");
