@@ -73,6 +73,12 @@ Vector3<int32_t> Matrix::transform(const Vector3<int16_t>& v) const {
 }
 
 Vector3<int32_t> Matrix::apply_large(const Vector3<int32_t>& v) const {
+    // Below 2^30 the high parts keep their 16 bits, and 32768·h is a multiple
+    // of 4096: the split sum is the whole product shifted, cut to 32 bits.
+    const auto small = [](int32_t c) { return c > -(1 << 30) && c < (1 << 30); };
+    if (small(v.x) && small(v.y) && small(v.z))
+        return {row_low(rotation[0], v.x, v.y, v.z), row_low(rotation[1], v.x, v.y, v.z),
+                row_low(rotation[2], v.x, v.y, v.z)};
     // High part h = c / 32768 kept to 16 bits (it wraps for |c| near 2^30);
     // low part l = c - 32768·(c / 32768), the true remainder. The high sum
     // wraps at 32 bits, so it is taken unsigned.
