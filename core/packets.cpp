@@ -1,6 +1,7 @@
 #include "core/packets.h"
 
 #include <algorithm>
+#include <new>
 
 namespace morvek_core::packets {
 
@@ -19,17 +20,60 @@ struct Corners {
 
 // Loaded geometry always passes these checks; geometry built in code may
 // not, and must not index outside its vertices.
+const char* corner_fault(const Geometry& g, const Face& face) {
+    if (face.corners.size() < 3 || face.corners.size() > 4) return "Invalid model face corner count";
+    for (const auto& corner : face.corners)
+        if (corner.vertex >= g.vertices.size()) return "Model corner vertex outside table";
+    return nullptr;
+}
+
 Result<Corners> corners(const Geometry& g, const Face& face) {
-    if (face.corners.size() < 3 || face.corners.size() > 4) return fail("Invalid model face corner count");
+    if (const char* fault = corner_fault(g, face)) return fail(fault);
     Corners c;
     c.count = face.corners.size();
-    for (size_t i = 0; i < c.count; ++i) {
-        const uint16_t v = face.corners[i].vertex;
-        if (v >= g.vertices.size()) return fail("Model corner vertex outside table");
-        c.at[i] = g.vertices[v];
-    }
+    for (size_t i = 0; i < c.count; ++i) c.at[i] = g.vertices[face.corners[i].vertex];
     return c;
 }
+
+// A model's vertices under one matrix, each projected on first use only:
+// neighbouring faces share their corners, and a vertex projects the same
+// every time. Vertices past the cache's size are projected on every use,
+// into a ring as long as a face.
+class Projections {
+public:
+    Projections(const Matrix& m, const std::vector<Vertex>& vertices) : matrix_(m), vertices_(vertices) {}
+
+    const Point& at(uint16_t v) {
+        if (v >= kCached) return project(v, spill_[spilled_++ % spill_.size()]);
+        uint64_t& word = done_[v / 64];
+        const uint64_t bit = uint64_t{1} << (v % 64);
+        if (word & bit) return points_[v].projected.point;
+        word |= bit;
+        return project(v, points_[v]);
+    }
+
+private:
+    static constexpr size_t kCached = 256;
+    // Left unset until a vertex is projected: clearing them all would cost
+    // more than a small model's whole count.
+    union Slot {
+        Slot() {}
+        Projected projected;
+    };
+
+    // The transform writes straight into the slot: a copy of its result,
+    // just stored, would wait on those stores.
+    const Point& project(uint16_t v, Slot& slot) const {
+        return (::new (&slot.projected) Projected(projection::geometry(matrix_, vertices_[v])))->point;
+    }
+
+    const Matrix& matrix_;
+    const std::vector<Vertex>& vertices_;
+    std::array<uint64_t, kCached / 64> done_{};
+    std::array<Slot, kCached> points_;  // set where `done_` says
+    std::array<Slot, 4> spill_;
+    size_t spilled_ = 0;
+};
 
 bool cue_saturated(const Projected& p) { return p.quotient > projection::kCueLimit; }
 
@@ -55,13 +99,16 @@ struct Box {
 }  // namespace
 
 Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
+    // The visibility mask holds no depth-cue bit, so the points go without.
+    Projections seen(m, g.vertices);
     uint32_t total = 0;
     for (const Face& face : g.faces) {
         if (lit(face)) break;
-        const Corners c = MORVEK_TRY(corners(g, face));
-        const Point p0 = projection::point(m, c.at[0]);
-        const Point p1 = projection::point(m, c.at[1]);
-        const Point p2 = projection::point(m, c.at[2]);
+        if (const char* fault = corner_fault(g, face)) return fail(fault);
+        const auto& corner = face.corners;
+        const Point& p0 = seen.at(corner[0].vertex);
+        const Point& p1 = seen.at(corner[1].vertex);
+        const Point& p2 = seen.at(corner[2].vertex);
         if ((p0.flags | p1.flags | p2.flags) & mask::kVisible) continue;
         if (projection::area(p0, p1, p2) <= 0) continue;
         if (!far) {
@@ -71,7 +118,7 @@ Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
         } else {
             if (p2.x < -8192 || p2.x > 8191) continue;
             uint32_t t = std::max({p0.sz, p1.sz, p2.sz});
-            if (c.count == 4) t = std::max<uint32_t>(t, projection::point(m, c.at[3]).sz);
+            if (corner.size() == 4) t = std::max<uint32_t>(t, seen.at(corner[3].vertex).sz);
             if (t < 2416 || t > 19999) continue;
         }
         total += size(kind(face));

@@ -1,7 +1,5 @@
 #include "core/scene.h"
 
-#include <algorithm>
-
 namespace morvek_core::scene {
 
 using morvek_assets::fail;
@@ -20,11 +18,6 @@ public:
         else
             spill_.push_back(n);
         ++size_;
-    }
-    bool contains(size_t n) const {
-        const size_t head = std::min(size_, kInline);
-        if (std::find(inline_.begin(), inline_.begin() + head, n) != inline_.begin() + head) return true;
-        return std::find(spill_.begin(), spill_.end(), n) != spill_.end();
     }
 
 private:
@@ -47,49 +40,50 @@ size_t Scene::add(std::optional<size_t> parent, const Matrix& local) {
 }
 
 Result<Matrix> Scene::world(size_t number) {
-    Chain chain;
-    std::optional<size_t> changed;  // highest chain position whose local changed
+    // First only find where the walk stops, recording nothing: most frames
+    // are stamped already or have nothing to recompute.
     size_t current = number;
-    Matrix base;
-    size_t start = 0;  // compose chain positions start-1 .. 0
-
+    size_t steps = 0;
+    size_t changed = 0;  // 1 + the highest chain position whose local changed; 0 for none
+    size_t stop = 0;     // the chain position whose world frame is the base
     for (;;) {
-        // A chain longer than the model list must repeat a model; past the
-        // inline part that bound replaces the scan, with the same verdict.
-        if (chain.size() > models.size() || (chain.size() <= 32 && chain.contains(current)))
-            return fail("Cyclic coordinate hierarchy");
-        chain.push(current);
-        const size_t p = chain.size() - 1;
+        // A chain longer than the model list must repeat a model. A walk that
+        // repeats one can only go round: every stop depends on the model
+        // alone, and a loop holds no root and no missing model.
+        if (steps > models.size()) return fail("Cyclic coordinate hierarchy");
+        const size_t p = steps++;
         if (current >= models.size()) return fail("Missing coordinate");
         Model& m = models[current];
         if (m.parent) {
             if (m.tick == tick) {
-                base = m.world;
-                start = p;
+                stop = p;
                 break;
             }
-            if (m.tick == 0) changed = p;
+            if (m.tick == 0) changed = p + 1;
             current = *m.parent;
             continue;
         }
         if (m.tick == 0 || m.tick == tick) {
             m.world = m.local;
             m.tick = tick;
-            base = m.local;
-            start = p;
+            stop = p;
             break;
         }
+        // Recompute below the highest changed model from its parent's cached
+        // frame, however old that frame is.
         if (changed) {
-            // Recompute below the highest changed model from its parent's
-            // cached frame, however old that frame is.
-            base = models[chain[*changed + 1]].world;
-            start = *changed + 1;
+            stop = changed;
             break;
         }
         return models[number].world;
     }
+    if (stop == 0) return models[number].world;
 
-    for (size_t j = start; j-- > 0;) {
+    // Then compose down from the base, through models known to exist.
+    Chain chain;
+    for (size_t n = number; chain.size() < stop; n = *models[n].parent) chain.push(n);
+    Matrix base = models[*models[chain[stop - 1]].parent].world;
+    for (size_t j = stop; j-- > 0;) {
         Model& m = models[chain[j]];
         m.world = Matrix::compose(base, m.local);
         m.tick = tick;

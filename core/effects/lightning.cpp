@@ -19,6 +19,23 @@ constexpr int32_t kJitter = 160;
 // Console packet bytes of one line.
 constexpr uint32_t kLineBytes = 20;
 
+// Truncating division by one divisor of 2 or more, by multiplication: with
+// m = ceil(2^64 / n), (m · a) >> 64 is a / n rounded down for every a below
+// 2^32. Each corner divides three times by the same piece count.
+class Divider {
+public:
+    explicit Divider(uint32_t n) : m_(~uint64_t{0} / n + 1) {}
+
+    int32_t operator()(int32_t a) const {
+        const uint32_t magnitude = a < 0 ? 0u - uint32_t(a) : uint32_t(a);
+        const auto q = uint32_t((static_cast<unsigned __int128>(m_) * magnitude) >> 64);
+        return a < 0 ? -int32_t(q) : int32_t(q);
+    }
+
+private:
+    uint64_t m_;
+};
+
 }  // namespace
 
 uint32_t Effects::lightning(const Vector3<int32_t>& from, const Vector3<int32_t>& to, uint32_t colour,
@@ -27,30 +44,32 @@ uint32_t Effects::lightning(const Vector3<int32_t>& from, const Vector3<int32_t>
     const Vector3<int32_t> span{w::sub32(to.x, from.x), w::sub32(to.y, from.y), w::sub32(to.z, from.z)};
     const int32_t length = math.vector_distance({w::neg32(span.x), w::neg32(span.y), w::neg32(span.z)});
 
-    lightning::Bolt bolt{from, to, {from}, rgb};
+    const int32_t n = length / kPiece;
+    const int32_t corners = length < kShortest ? 0 : n >= 3 ? n - 1 : 1;
+    lightning::Bolt bolt{from, to, {}, rgb};
+    bolt.points.reserve(size_t(corners) + 1);
+    bolt.points.push_back(from);
     View::Projection prev = view.project(from);
     uint32_t bytes = 0;
-    if (length >= kShortest) {
-        const int32_t n = length / kPiece;
-        const int32_t corners = n >= 3 ? n - 1 : 1;
-        for (int32_t i = 1; i <= corners; ++i) {
-            const int32_t jx = random.next() % kJitter;
-            const int32_t jy = random.next() % kJitter;
-            const int32_t jz = random.next() % kJitter;
-            random.next();  // drawn and not used
-            const Vector3<int32_t> jitter{jx, jy, jz};
-            const Vector3<int32_t> p = Vector3<int32_t>::from_fn([&](size_t k) {
-                const int32_t along = w::div32(w::mul32(i, span[k]), n);
-                return w::add32(w::add32(w::sub32(from[k], kJitter / 2), jitter[k]), along);
-            });
-            bolt.points.push_back(p);
-            const View::Projection cur = view.project(p);
-            if (prev.depth4 != 0 && cur.depth4 != 0) {
-                lines.push_back({{prev.screen, cur.screen}, int16_t(std::min<int32_t>(cur.depth4 / 4, 1249)), rgb});
-                bytes += kLineBytes;
-            }
-            prev = cur;
+    // Only a bolt with corners has n of 2 or more.
+    const Divider along_by(corners > 0 ? uint32_t(n) : 2u);
+    for (int32_t i = 1; i <= corners; ++i) {
+        const int32_t jx = random.next() % kJitter;
+        const int32_t jy = random.next() % kJitter;
+        const int32_t jz = random.next() % kJitter;
+        random.next();  // drawn and not used
+        const Vector3<int32_t> jitter{jx, jy, jz};
+        const Vector3<int32_t> p = Vector3<int32_t>::from_fn([&](size_t k) {
+            const int32_t along = along_by(w::mul32(i, span[k]));
+            return w::add32(w::add32(w::sub32(from[k], kJitter / 2), jitter[k]), along);
+        });
+        bolt.points.push_back(p);
+        const View::Projection cur = view.project(p);
+        if (prev.depth4 != 0 && cur.depth4 != 0) {
+            lines.push_back({{prev.screen, cur.screen}, int16_t(std::min<int32_t>(cur.depth4 / 4, 1249)), rgb});
+            bytes += kLineBytes;
         }
+        prev = cur;
     }
     bolts.push_back(std::move(bolt));
     return bytes;

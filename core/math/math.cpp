@@ -51,6 +51,11 @@ const std::shared_ptr<const MathTables>& zero_tables() {
     return tables;
 }
 
+bool is_identity(const Rotation& r) {
+    return r[0][0] == 4096 && r[0][1] == 0 && r[0][2] == 0 && r[1][0] == 0 && r[1][1] == 4096 && r[1][2] == 0 &&
+           r[2][0] == 0 && r[2][1] == 0 && r[2][2] == 4096;
+}
+
 int32_t row_low(const std::array<int16_t, 3>& row, int64_t x, int64_t y, int64_t z) {
     return w::to_i32((int64_t(row[0]) * x + int64_t(row[1]) * y + int64_t(row[2]) * z) >> 12);
 }
@@ -68,26 +73,41 @@ Vector3<int32_t> Matrix::transform(const Vector3<int16_t>& v) const {
 }
 
 Vector3<int32_t> Matrix::apply_large(const Vector3<int32_t>& v) const {
+    // Below 2^30 the high parts keep their 16 bits, and 32768·h is a multiple
+    // of 4096: the split sum is the whole product shifted, cut to 32 bits.
+    const auto small = [](int32_t c) { return c > -(1 << 30) && c < (1 << 30); };
+    if (small(v.x) && small(v.y) && small(v.z))
+        return {row_low(rotation[0], v.x, v.y, v.z), row_low(rotation[1], v.x, v.y, v.z),
+                row_low(rotation[2], v.x, v.y, v.z)};
     // High part h = c / 32768 kept to 16 bits (it wraps for |c| near 2^30);
-    // low part l = c - 32768·(c / 32768), the true remainder.
-    const Vector3<int32_t> high = v.map([](int32_t c) { return int32_t(w::to_i16(c / 32768)); });
-    const Vector3<int32_t> low = v.map([](int32_t c) { return c % 32768; });
-    return Vector3<int32_t>::from_fn([&](size_t r) {
-        const auto& row = rotation[r];
-        const int32_t l = row_low(row, low.x, low.y, low.z);
-        const int32_t h = w::add32(w::add32(w::mul32(row[0], high.x), w::mul32(row[1], high.y)), w::mul32(row[2], high.z));
-        return w::add32(l, w::mul32(8, h));
-    });
+    // low part l = c - 32768·(c / 32768), the true remainder. The high sum
+    // wraps at 32 bits, so it is taken unsigned.
+    const int32_t hx = w::to_i16(v.x / 32768), hy = w::to_i16(v.y / 32768), hz = w::to_i16(v.z / 32768);
+    const int32_t lx = v.x % 32768, ly = v.y % 32768, lz = v.z % 32768;
+    const auto turn = [&](const std::array<int16_t, 3>& row) {
+        const uint32_t l = uint32_t(row_low(row, lx, ly, lz));
+        const uint32_t h = uint32_t(row[0] * hx) + uint32_t(row[1] * hy) + uint32_t(row[2] * hz);
+        return int32_t(l + 8u * h);
+    };
+    return {turn(rotation[0]), turn(rotation[1]), turn(rotation[2])};
 }
 
 Matrix Matrix::compose(const Matrix& parent, const Matrix& child) {
     Matrix out;
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < 3; ++c) {
-            int64_t sum = 0;
-            for (size_t k = 0; k < 3; ++k) sum += int64_t(parent.rotation[r][k]) * child.rotation[k][c];
-            out.rotation[r][c] = w::sat16(sum >> 12);
-        }
+    // An identity factor contributes its other factor's entries times 4096,
+    // shifted back by 12: that entry exactly.
+    if (is_identity(child.rotation)) {
+        out.rotation = parent.rotation;
+    } else if (is_identity(parent.rotation)) {
+        out.rotation = child.rotation;
+    } else {
+        const Rotation& p = parent.rotation;
+        const Rotation& c = child.rotation;
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t k = 0; k < 3; ++k)
+                out.rotation[r][k] = w::sat16(
+                    (int64_t(p[r][0]) * c[0][k] + int64_t(p[r][1]) * c[1][k] + int64_t(p[r][2]) * c[2][k]) >> 12);
+    }
     const Vector3<int32_t> moved = parent.apply_large(child.translation);
     out.translation = {w::add32(parent.translation.x, moved.x), w::add32(parent.translation.y, moved.y),
                        w::add32(parent.translation.z, moved.z)};

@@ -328,6 +328,16 @@ TEST(MatrixOps, Compose) {
     twice.rotation = {{{8192, 8192, 0}, {0, 4096, 0}, {0, 0, 4096}}};
     EXPECT_EQ(Matrix::compose(big, twice).rotation[0][0], 32767);
     EXPECT_EQ(Matrix::compose(big, twice).rotation[1][0], -32768);
+
+    // An identity factor keeps the other rotation as it is, extreme entries
+    // included; one unit off the identity is a real product.
+    EXPECT_EQ(Matrix::compose(big, Matrix::identity()).rotation, big.rotation);
+    EXPECT_EQ(Matrix::compose(Matrix::identity(), big).rotation, big.rotation);
+    Matrix nearly;
+    nearly.rotation = {{{4096, 0, 0}, {0, 4096, 0}, {0, 0, 4095}}};
+    EXPECT_EQ(Matrix::compose(big, nearly).rotation[2][2], 4095);
+    EXPECT_EQ(Matrix::compose(nearly, big).rotation[0][0], 32767);
+    EXPECT_EQ(Matrix::compose(nearly, nearly).rotation[2][2], 4094);  // 4095 · 4095 >> 12
 }
 
 TEST(MatrixOps, Dot) {

@@ -118,6 +118,42 @@ TEST(Packets, TmdPathSkipsBadFacesAndStopsAtTheFirstLitOne) {
     EXPECT_EQ(draw_tmd(g, at(0, 0, 3000), true).value(), 72u);
 }
 
+// A 20 × 15 grid of vertices across the screen, bulging in depth, with
+// faces of both windings that share their corners; the last rows lie past
+// the first 256 vertices. Counted whole, the model gives what its faces give
+// one by one.
+TEST(Packets, TmdPathCountsSharedCornersAsFacesAlone) {
+    constexpr int kColumns = 20, kRows = 15;
+    std::vector<Short3> v;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            v.push_back({int16_t(c * 700 - 6650), int16_t(r * 600 - 4200), int16_t((c * 37 + r * 53) % 400 - 200)});
+    std::vector<Face> faces;
+    for (int r = 0; r + 1 < kRows; ++r)
+        for (int c = 0; c + 1 < kColumns; ++c) {
+            const auto i = uint16_t(r * kColumns + c);
+            const auto right = uint16_t(i + 1), down = uint16_t(i + kColumns), across = uint16_t(i + kColumns + 1);
+            if ((r + c) % 3 == 0)
+                faces.push_back(face(kGouraudTexturedQuad, {i, right, down, across}));
+            else if ((r + c) % 3 == 1)
+                faces.push_back(face(kFlatTriangle, {i, right, down}));
+            else
+                faces.push_back(face(kFlatTexturedTriangle, {across, right, down}));  // facing away
+        }
+    const Geometry whole = shape(v, faces);
+    ASSERT_GT(whole.vertices.size(), 256u);
+    for (const Matrix& m : {at(0, 0, 3000), at(-1500, 900, 6000), at(0, 0, 14000)}) {
+        for (const bool far : {false, true}) {
+            uint32_t alone = 0;
+            for (const Face& f : faces) alone += draw_tmd(shape(v, {f}), m, far).value();
+            SCOPED_TRACE(far ? "far" : "near");
+            EXPECT_GT(alone, 0u);
+            EXPECT_LT(alone, size(kGouraudTexturedQuad) * faces.size());
+            EXPECT_EQ(draw_tmd(whole, m, far).value(), alone);
+        }
+    }
+}
+
 TEST(Packets, LitFacesFailTheLibraryPaths) {
     const Geometry g = shape(square(1000), {face(kFlatTriangle, {0, 1, 2}), face(kFlatTriangle, {0, 1, 2}),
                                             face(kFlatTriangle, {0, 1, 2}, true), face(kFlatTriangle, {0, 1, 2})});

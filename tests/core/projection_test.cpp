@@ -4,12 +4,15 @@
 
 #include <limits>
 
+#include "assets/wrap.h"
 #include "core/scene.h"
 #include "core/visibility.h"
 #include "tests/support/printers.h"
 
 namespace morvek_core::projection {
 namespace {
+
+namespace w = morvek_assets::wrap;
 
 // Identity rotation: the vertex lands at translation + vertex in view space.
 Matrix at(int32_t x, int32_t y, int32_t z) {
@@ -131,6 +134,39 @@ TEST(Projection, AccumulatorIsCheckedAfterEachAddition) {
     const int64_t wrapped = first - (int64_t{1} << 44);
     EXPECT_EQ(p.x, int32_t((wrapped + int64_t(32767) * 32767) >> 12));
     EXPECT_LT(p.x, 0);
+}
+
+// Translations up to ±2^30 can never push a row out of the accumulator,
+// however large the products; just past that the rows are checked, with
+// the same values where nothing overflows.
+TEST(Projection, RowsAtTheLargestTranslationsThatCannotOverflow) {
+    constexpr int32_t kLimit = 1 << 30;
+    struct Case {
+        const char* what;
+        int32_t translation;
+        int16_t entry;   // every entry of the x row
+        int16_t vertex;  // every vertex component
+    };
+    const Case cases[] = {
+        {"2^30, largest products", kLimit, -32768, -32768},
+        {"-2^30, most negative products", -kLimit, -32768, 32767},
+        {"past 2^30", kLimit + 1, -32768, -32768},
+        {"past -2^30", -kLimit - 1, 32767, -32768},
+        {"2^30, mixed signs", kLimit, 32767, -7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Matrix m;
+        m.rotation = {{{c.entry, c.entry, c.entry}, {0, 4096, 0}, {0, 0, 4096}}};
+        m.translation = {c.translation, c.translation, c.translation};
+        const Point p = geometry(m, {c.vertex, c.vertex, c.vertex}).point;
+        EXPECT_EQ(p.flags & 0x7E000000u, 0u);
+        // Far inside 32 bits: the translation plus the three products' floor.
+        EXPECT_EQ(p.x, int32_t(c.translation + ((int64_t(c.entry) * c.vertex * 3) >> 12)));
+        EXPECT_EQ(p.y, w::add32(c.translation, c.vertex));
+        EXPECT_EQ(p.z, w::add32(c.translation, c.vertex));
+        EXPECT_TRUE(p.flags & flag::kXRange);
+    }
 }
 
 TEST(Projection, PointAddsTheDepthCueAndSummary) {

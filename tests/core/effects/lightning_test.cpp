@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/wrap.h"
 #include "core/effects/effects.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/printers.h"
@@ -11,6 +12,7 @@ namespace {
 
 using morvek_test::EffectWorld;
 using V = Vector3<int32_t>;
+namespace w = morvek_assets::wrap;
 
 TEST(EffectLightning, CornersByLength) {
     struct Case {
@@ -61,6 +63,39 @@ TEST(EffectLightning, CornersStrayFromTheStraightLine) {
     const Line& second = world.effects.lines[1];
     const View::Projection a = view.project(points[1]), b = view.project(points[2]);
     EXPECT_EQ(second, (Line{{a.screen, b.screen}, int16_t(b.depth4 / 4), {0x33, 0x22, 0x11}}));
+}
+
+// Corners along long bolts in every direction, the last one so long that
+// i · span wraps at 32 bits, divide as the console does: toward zero.
+TEST(EffectLightning, CornersDivideTheWrappedSpanTowardZero) {
+    struct Case {
+        const char* what;
+        V from, to;
+    };
+    const Case cases[] = {
+        {"down every axis", {5000, 3000, 9000}, {-7001, -4999, -3003}},
+        {"mixed signs", {-2000, 0, 1000}, {9997, -6001, 15013}},
+        {"wrapping products", {0, 0, 3000}, {-401, 700001, -1999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EffectWorld world;
+        random::Random replay = world.random;
+        world.effects.lightning(c.from, c.to, 0xFFFFFFu, world.math, world.view(), world.random);
+        const auto& points = world.effects.bolts[0].points;
+        const V span{c.to.x - c.from.x, c.to.y - c.from.y, c.to.z - c.from.z};
+        const int32_t n = world.math.vector_distance({-span.x, -span.y, -span.z}) / 200;
+        ASSERT_EQ(points.size(), size_t(n));  // n - 1 corners after the start
+        for (int32_t i = 1; i < n; ++i) {
+            const int32_t jx = replay.next() % 160, jy = replay.next() % 160, jz = replay.next() % 160;
+            replay.next();
+            const auto at = [&](int32_t start, int32_t jitter, int32_t d) {
+                return w::add32(w::add32(w::sub32(start, 80), jitter), w::div32(w::mul32(i, d), n));
+            };
+            ASSERT_EQ(points[size_t(i)], (V{at(c.from.x, jx, span.x), at(c.from.y, jy, span.y), at(c.from.z, jz, span.z)}))
+                << i;
+        }
+    }
 }
 
 TEST(EffectLightning, PiecesBehindTheEyeCostNothing) {
