@@ -19,7 +19,8 @@
 // from "#version 450 core" (with the draw parameters, so gl_BaseInstanceARB
 // is WGSL's first instance), the defines MORVEK_VERTEX, MORVEK_FRAGMENT or
 // MORVEK_COMPUTE and MORVEK_ENTRY_<entry point>, the pieces in order, and
-// "void main() { <entry point>(); }"; the text guards stage-specific
+// "void main() { <entry point>(); }" (none for the entry point "main", which
+// the text defines itself); the text guards stage-specific
 // declarations with those defines. Resources take their `layout(binding = …)`
 // from the binding table (bindings.h).
 #pragma once
