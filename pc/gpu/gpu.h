@@ -388,7 +388,8 @@ struct ShaderModuleDescriptor {
 
 // The texts one stage (a ShaderStage bit) of a module is compiled from, in
 // order: "#version 450 core" with the stage's defines, each piece after a
-// "#line 1 <n>" that numbers it from 1, and "void main() { <entry>(); }".
+// "#line 1 <n>" that numbers it from 1, and "void main() { <entry>(); }"
+// unless the entry is "main" itself.
 // Joined, they are the stage's whole source, as a GLSL tool reads it.
 std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint32_t stage, std::string_view entry);
 

@@ -16,17 +16,6 @@ namespace {
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kTolerance = -0.001f;
 
-void grow(std::optional<Aabb>& box, const std::array<float, 3>& p) {
-    if (!box) {
-        box = Aabb{p, p};
-        return;
-    }
-    for (size_t a = 0; a < 3; ++a) {
-        box->min[a] = std::fmin(box->min[a], p[a]);
-        box->max[a] = std::fmax(box->max[a], p[a]);
-    }
-}
-
 void grow(Aabb& box, const std::array<float, 3>& p) {
     for (size_t a = 0; a < 3; ++a) {
         box.min[a] = std::fmin(box.min[a], p[a]);
@@ -34,10 +23,10 @@ void grow(Aabb& box, const std::array<float, 3>& p) {
     }
 }
 
+using render_mesh::bounds::grow;
+
 void grow(std::optional<Aabb>& box, const std::optional<Aabb>& other) {
-    if (!other) return;
-    grow(box, other->min);
-    grow(box, other->max);
+    if (other) grow(box, *other);
 }
 
 float chunk_margin(const Chunk& chunk, float sway) { return chunk.foliage ? std::fabs(sway) * 100.0f + 2.0f : 2.0f; }

@@ -18,8 +18,6 @@ namespace {
 constexpr float kRadiansPerDegree = 0.0174533f;
 constexpr float kRainFall = 380.0f;
 constexpr float kSnowFall = 36.0f;
-constexpr float kSnowWind = 0.65f;
-constexpr float kBlizzardWind = 2.5f;
 
 bool raining(WeatherMode mode) { return mode == WeatherMode::Rain || mode == WeatherMode::Rainstorm; }
 
@@ -155,7 +153,6 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     auto pass_stamp = [&](gpu::RenderPass& pass, uint32_t slot) {
         if (pass_stamps) timer->stamp(pass, slot);
     };
-    stamp(0);
     // 7.
     for (const auto* list : {&scene.scenery, &scene.characters})
         for (Mesh* mesh : *list)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "pc/renderer/materials.h"
 #include "pc/renderer/renderer.h"
@@ -111,13 +112,14 @@ TEST(DrawLit, AnEmptyFrameClearsToTheFogColourAndSubmitsOnce) {
 
 TEST(DrawLit, DaylightClearsToTheSkyAndDrawsTheSkyFirst) {
     Frame f;
+    // The game view stores a sample while the sky is enabled.
+    f.configure([](settings::Graphics& g) { g.sky.enabled = true; });
     morvek_pc::visuals::sky::Daylight day;
     day.sky = {0.25f, 0.5f, 0.75f};
     f.renderer.daylight = day;
     Mesh stage = f.renderer.upload(stage_triangles(2));
     ASSERT_TRUE(f.draw({{&stage}, {}, {}}).ok());
-    // The sky turns on the visibility pre-pass.
-    EXPECT_THAT(f.labels(), ElementsAre("Scene visibility", "Scene"));
+    ASSERT_THAT(f.labels(), ElementsAre("Scene visibility", "Scene"));
     const auto clear = f.frame_passes()[1].colours[0].clear;
     EXPECT_EQ((std::array{clear.r, clear.g, clear.b}),
               (std::array{double(0.25f), double(0.5f), double(0.75f)}));
@@ -233,6 +235,116 @@ TEST(DrawLit, AFlushErrorIsReturnedBeforeAnythingIsRecorded) {
     EXPECT_EQ(drawn.error(), morvek_pc::renderer::materials::kMipError);
     EXPECT_EQ(f.r.log().submissions.size(), f.submissions);
     EXPECT_TRUE(f.frame_passes().empty());
+}
+
+using morvek_pc::renderer::Weather;
+using settings::weather::WeatherMode;
+
+TEST(FrameLighting, TheDirectionalSettingsLightAFrameWithoutDaylight) {
+    settings::Graphics g;
+    g.lighting.directional = {200, 1, 90, 30, 30, 2048};
+    g.lighting.ambient = 40;
+    g.lighting.sky_tint = 25;
+    const auto f = morvek_pc::renderer::frame_lighting(g, nullptr, {}, 2.5f, 0.016f);
+    // Azimuth 90, elevation 30: toward +x and up (negative y).
+    EXPECT_NEAR(f.sun_direction[0], 0.8660254f, 1e-5f);
+    EXPECT_NEAR(f.sun_direction[1], -0.5f, 1e-5f);
+    EXPECT_NEAR(f.sun_direction[2], 0.0f, 1e-4f);
+    EXPECT_EQ(f.sun_strength, 0.5f);
+    EXPECT_EQ(f.ambient, 0.4f);
+    EXPECT_EQ(f.ambient_tint, 0.25f);
+    EXPECT_FALSE(f.settings.enabled);
+    EXPECT_EQ(f.time, 2.5f);
+    EXPECT_EQ(f.elapsed, 0.016f);
+    // The colours: neutral, a cool moon, a warm sun.
+    const std::pair<uint16_t, std::array<float, 3>> colours[] = {
+        {0, {1.0f, 1.0f, 1.0f}}, {1, {0.65f, 0.78f, 1.0f}}, {2, {1.0f, 0.85f, 0.65f}}};
+    for (const auto& [colour, expected] : colours) {
+        g.lighting.directional.color = colour;
+        EXPECT_EQ(morvek_pc::renderer::frame_lighting(g, nullptr, {}, 0, std::nullopt).sun_color, expected) << colour;
+    }
+}
+
+TEST(FrameLighting, ADaylightSampleLightsTheFrame) {
+    settings::Graphics g;
+    morvek_pc::visuals::sky::Daylight day;
+    day.direction = {0, -1, 0};
+    day.color = {0.9f, 0.8f, 0.7f};
+    day.intensity = 1.25f;
+    day.ambient = 0.3f;
+    day.shade = 0.15f;
+    day.day = 0.75f;
+    const auto f = morvek_pc::renderer::frame_lighting(g, &day, {}, 0, std::nullopt);
+    EXPECT_TRUE(f.settings.enabled);
+    EXPECT_EQ(f.sun_direction, day.direction);
+    EXPECT_EQ(f.sun_color, day.color);
+    EXPECT_EQ(f.sun_strength, 1.25f);
+    EXPECT_EQ(f.ambient, 0.3f);
+    EXPECT_EQ(f.ambient_tint, 0.15f);
+    EXPECT_EQ(f.daylight, 0.75f);
+}
+
+TEST(FrameLighting, PrecipitationFollowsTheWeather) {
+    struct Case {
+        const char* name;
+        WeatherMode mode;
+        uint16_t quality;
+        std::array<float, 4> sample;
+        std::array<float, 4> rain;
+        float fall;
+        uint32_t shelter;
+    };
+    const Case cases[] = {
+        {"original", WeatherMode::Original, 2, {1, 1, 1, 1}, {0, 0, 0, 0}, 0, 1},
+        {"rain falling", WeatherMode::Rain, 0, {0.5f, 0, 0, 0}, {0.8f, 0.8f * 0.5f, 0.9f, 0.6f}, 380, 256},
+        {"rain not falling", WeatherMode::Rain, 1, {0, 0, 0, 0}, {0.8f, 0.8f * 0.5f, 0.9f, 0.6f}, 380, 1},
+        {"rainstorm", WeatherMode::Rainstorm, 1, {0, 0, 0, 0}, {0.8f, 0.8f * 0.5f, 0.9f, 0.6f}, 380, 512},
+        {"snow", WeatherMode::Snow, 5, {0, 0, 0.2f, 0}, {0, 0, 0.9f, 0.6f}, 36, 1024},
+        {"blizzard", WeatherMode::Blizzard, 1, {0, 0, 0, 0}, {0, 0, 0.9f, 0.6f}, 36, 1},
+    };
+    for (const auto& c : cases) {
+        settings::Graphics g;
+        g.weather.mode = c.mode;
+        g.weather.quality = c.quality;
+        g.weather.amount = 80;
+        g.weather.haze = 50;
+        g.weather.reflections = 90;
+        g.weather.snow_drift = 60;
+        g.motion.wind = 30;
+        const auto f = morvek_pc::renderer::frame_lighting(g, nullptr, Weather{c.sample, 3}, 0, std::nullopt);
+        EXPECT_EQ(f.rain, c.rain) << c.name;
+        EXPECT_EQ(f.fall_speed, c.fall) << c.name;
+        EXPECT_EQ(f.shelter_size, c.shelter) << c.name;
+        const std::array<float, 3> down{0, 1, 0};
+        EXPECT_EQ(f.precipitation, c.mode == WeatherMode::Original ? down : g.weather.direction()) << c.name;
+        EXPECT_EQ(f.weather, c.sample) << c.name;
+        EXPECT_EQ(f.weather_code, 3u) << c.name;
+        EXPECT_EQ(f.sway, 0.3f) << c.name;
+    }
+}
+
+TEST(FrameLighting, SnowLiesOnBloodOnlyWithSnowAndNoRain) {
+    struct Case {
+        const char* name;
+        WeatherMode mode;
+        uint16_t drift;
+        std::array<float, 4> sample;
+        bool snow;
+    };
+    const Case cases[] = {
+        {"snowing", WeatherMode::Snow, 65, {0, 0, 0.5f, 0}, true},
+        {"no drift", WeatherMode::Snow, 0, {0, 0, 0.5f, 0}, false},
+        {"raining mode", WeatherMode::Rain, 65, {0, 0, 0.5f, 0}, false},
+        {"no snow in the sample", WeatherMode::Snow, 65, {0, 0, 0, 0}, false},
+        {"rain in the sample", WeatherMode::Snow, 65, {0.1f, 0, 0.5f, 0}, false},
+        {"rain components cancelling", WeatherMode::Snow, 65, {0.25f, -0.25f, 0.5f, 0}, true},
+    };
+    for (const auto& c : cases) {
+        settings::Graphics g;
+        g.weather.mode = c.mode;
+        g.weather.snow_drift = c.drift;
+        EXPECT_EQ(morvek_pc::renderer::snow_on_blood(g, Weather{c.sample, 0}), c.snow) << c.name;
+    }
 }
 
 }  // namespace

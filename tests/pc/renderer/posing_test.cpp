@@ -193,16 +193,18 @@ TEST(Posing, AFrameThatDoesNotFitIsPosedOnTheCpu) {
 TEST(Posing, AFittingFrameUploadsOnlyTheGaps) {
     Recorded t;
     const auto source = morvek_test::source(morvek_test::rest_line(10));
+    // Gaps of 7 and 16 vertices around the part.
     auto mesh_list = indexed(morvek_test::PosingFrameBuilder()
-                                 .part(source, morvek_test::placement(kIdentity, {}), 10)
-                                 .build(kCapacity, 30));
+                                 .part(source, morvek_test::placement(kIdentity, {}), 7)
+                                 .build(kCapacity, 33));
     Mesh mesh = t.renderer.upload({});
     const size_t before = t.r.log().writes.size();
     t.renderer.update_indexed_mesh(mesh, mesh_list);
     ASSERT_TRUE(mesh.posing);
     EXPECT_TRUE(mesh.posing->pending);
-    EXPECT_EQ(writes_of(t.r.log(), before, 24 * 10), 2u);
-    EXPECT_EQ(writes_of(t.r.log(), before, 24 * 30), 0u);
+    EXPECT_EQ(writes_of(t.r.log(), before, 24 * 7), 1u);
+    EXPECT_EQ(writes_of(t.r.log(), before, 24 * 16), 1u);
+    EXPECT_EQ(writes_of(t.r.log(), before, 24 * 33), 0u);
     EXPECT_TRUE(mesh.buffers.poses.usage() & gpu::BufferUsage::Storage);
     // Updated without a frame, the mesh loses its posing.
     mesh_list.pose.reset();
@@ -225,7 +227,7 @@ std::vector<PoseRecord> run_on_gpu(const gpu::Device& device, const morvek_test:
              gpu::BufferUsage::CopySrc},
         {reinterpret_cast<const uint8_t*>(initial.data()), 24 * initial.size()});
     p.prepare(device, device.queue(), built.frame, poses);
-    const auto readback =
+    auto readback =
         device.create_buffer({"Readback", poses.size(), gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
     auto encoder = device.create_command_encoder("Posing");
     EXPECT_TRUE(p.draw(encoder));
@@ -279,28 +281,33 @@ TEST_F(GlPosing, ShaderAgreesWithTheReference) {
     skin_rest[4].joints = {7, 1, 0, 0};  // joint 7 carries no weight
     skin_rest[4].weights = {0, 1, 0, 0};
     const auto skinned = morvek_test::source(skin_rest);
-    // Rules: the axis plane x = 0 seen by an absolute rule from both sides
-    // and at -0 exactly, a mask bit clear, a zero displacement.
+    // Rules: an absolute rule seen from both sides of its axis plane, a
+    // mask bit clear, a zero displacement. At the origin the projection on
+    // the axis (-1, -0, -0) is -0 (counted as negative), on (-1, 0, 0) +0.
     std::vector<vp::Rest> rule_rest;
-    for (const float x : {-20.0f, -5.0f, -0.0f, 0.0f, 5.0f, 20.0f, 12.0f})
-        rule_rest.push_back(rest({x, 3, 1}, {0.6f, -0.8f, 0}));
-    rule_rest[6].mask = 0b10;
+    for (const float x : {-20.0f, -5.0f, 5.0f, 20.0f, 12.0f}) rule_rest.push_back(rest({x, 3, 1}, {0.6f, -0.8f, 0}));
+    rule_rest.push_back(rest({0, 0, 0}, {0.6f, -0.8f, 0}));
+    rule_rest[4].mask = 0b10;
     const auto ruled = morvek_test::source(rule_rest);
-
-    const auto built =
-        morvek_test::PosingFrameBuilder()
-            .part(rigid, morvek_test::placement(turned, {100, -50, 3}), 0)
-            .part(rigid, morvek_test::placement(stretched, {0, 0, 0}), 7)
-            .part(skinned, {}, 14,
-                  {morvek_test::bone(turned, {1, 2, 3}), morvek_test::bone(stretched, {-4, 0, 0}),
-                   morvek_test::bone(kIdentity, {0, 10, 0})})
-            .part(ruled, morvek_test::placement(kIdentity, {0, 0, 0}), 19)
-            .rule(0, {{1, 0, 0, -2}, {0, -3, 1, 14}}, true)
+    const float negative_zero = -0.0f;
+    auto ruled_part = [&](morvek_test::PosingFrameBuilder& frame, const morvek_test::Axes& axes, size_t output,
+                          std::array<float, 3> axis) -> morvek_test::PosingFrameBuilder& {
+        return frame.part(ruled, morvek_test::placement(axes, {0, 0, 0}), output)
+            .rule(0, {{axis[0], axis[1], axis[2], -2}, {0, -3, 1, 14}}, true)
             .rule(1, {{0, 1, 0, 0}, {0, 0, 0, 9}}, false)
-            .rule(2, {{1, 0, 0, -10}, {2, 0, 0, 10}}, false)
-            .part(ruled, morvek_test::placement(turned, {7, 0, 0}), 26)
-            .rule(0, {{1, 0, 0, -2}, {0, -3, 1, 14}}, true)
-            .build(kCapacity, 40);
+            .rule(2, {{1, 0, 0, -10}, {2, 0, 0, 10}}, false);
+    };
+
+    morvek_test::PosingFrameBuilder frame;
+    frame.part(rigid, morvek_test::placement(turned, {100, -50, 3}), 0)
+        .part(rigid, morvek_test::placement(stretched, {0, 0, 0}), 7)
+        .part(skinned, {}, 14,
+              {morvek_test::bone(turned, {1, 2, 3}), morvek_test::bone(stretched, {-4, 0, 0}),
+               morvek_test::bone(kIdentity, {0, 10, 0})});
+    ruled_part(frame, kIdentity, 19, {-1, negative_zero, negative_zero});
+    ruled_part(frame, kIdentity, 25, {-1, 0, 0});
+    ruled_part(frame, turned, 31, {1, 0, 0});
+    const auto built = frame.build(kCapacity, 40);
     const auto on_gpu = run_on_gpu(device(), built);
     const auto reference = morvek_test::reference_frame(built);
     EXPECT_TRUE(agree(on_gpu, reference));
@@ -308,12 +315,17 @@ TEST_F(GlPosing, ShaderAgreesWithTheReference) {
     // The four zero weights: position 0 and a zero normal.
     EXPECT_EQ(on_gpu[16].position, (std::array<float, 3>{0, 0, 0}));
     EXPECT_EQ(on_gpu[16].normal, (std::array<float, 3>{0, 0, 0}));
-    // The absolute rule mirrors across the plane, −0 on the negative side.
-    EXPECT_NEAR(on_gpu[19].position[1], on_gpu[24].position[1], 1e-5f);
-    EXPECT_NEAR(on_gpu[20].position[1], on_gpu[23].position[1], 1e-5f);
-    EXPECT_NE(on_gpu[20].normal[0], on_gpu[23].normal[0]);
-    EXPECT_NE(on_gpu[21].normal[0], on_gpu[22].normal[0]);
-    EXPECT_NEAR(on_gpu[21].position[1], on_gpu[22].position[1], 1e-5f);
+    // The absolute rule mirrors its displacement across the plane; the
+    // bend of the normal follows the side.
+    EXPECT_NEAR(on_gpu[19].position[1], on_gpu[22].position[1], 1e-5f);
+    EXPECT_NEAR(on_gpu[20].position[1], on_gpu[21].position[1], 1e-5f);
+    EXPECT_NE(on_gpu[20].normal[0], on_gpu[21].normal[0]);
+    // -0 bends the other way from +0.
+    EXPECT_EQ(on_gpu[24].position, on_gpu[30].position);
+    EXPECT_NE(on_gpu[24].normal[0], on_gpu[30].normal[0]);
+    // The clear mask bit leaves the vertex to the zero-displacement rule:
+    // unmoved.
+    EXPECT_EQ(on_gpu[23].position, (std::array<float, 3>{12, 3, 1}));
     // Vertices outside every part keep their uploaded poses.
     EXPECT_EQ(on_gpu[39].position, built.output[39].position);
 }
