@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <optional>
 
 #include "bench/mesa.h"
 #include "pc/renderer/camera.h"
@@ -17,7 +18,9 @@
 #include "pc/renderer/sky.h"
 #include "pc/renderer/sun.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/posing_frame.h"
 #include "tests/support/texture_files.h"
+#include "tests/support/vertex_builder.h"
 
 namespace {
 
@@ -111,5 +114,133 @@ void BM_FrameCameraWork(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameCameraWork)->Unit(benchmark::kNanosecond);
+
+// ---------------------------------------------------------------------------
+// Meshes, posing and the lit frame
+
+namespace rm = morvek_pc::render_mesh;
+
+std::optional<renderer::Renderer> lit_renderer(benchmark::State& state, renderer::Size size = {1280, 720}) {
+    const auto* adapter = mesa(state);
+    if (!adapter) return std::nullopt;
+    auto made = renderer::Renderer::create(*adapter, size, gpu::TextureFormat::Rgba8Unorm,
+                                           morvek_test::patterned_vram());
+    if (!made) {
+        state.SkipWithError(made.error().c_str());
+        return std::nullopt;
+    }
+    return std::move(*made);
+}
+
+// Scenery in runs of 300 triangles alternating plain and water.
+std::vector<rm::Vertex> bench_stage(size_t vertices) {
+    morvek_test::VertexBuilder b;
+    for (size_t t = 0; t < vertices / 3; ++t) {
+        const float x = float(t % 300) * 10 - 1500;
+        const float z = float(t / 300) * 10 + 1000;
+        b.flags(rm::SCENERY | ((t / 300) % 2 ? rm::WATER : 0)).color({0.5f, 0.5f, 0.5f});
+        b.triangle({x, 500, z}, {x + 10, 500, z}, {x, 500, z + 10});
+    }
+    return b.build();
+}
+
+// `characters` parts of `vertices` each, all posed, in one indexed mesh.
+rm::Indexed bench_characters(size_t characters, size_t vertices) {
+    const morvek_test::Axes identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const auto source = morvek_test::source(morvek_test::rest_line(vertices));
+    morvek_test::PosingFrameBuilder frame;
+    for (size_t c = 0; c < characters; ++c)
+        frame.part(source, morvek_test::placement(identity, {float(c) * 100, 0, 3000}), c * vertices);
+    auto built = frame.build(64 << 20);
+    rm::Indexed mesh;
+    mesh.vertices = std::move(built.output);
+    for (uint32_t i = 0; i + 3 <= mesh.vertices.size(); ++i) mesh.indices.push_back(i);
+    mesh.pose = std::move(built.frame);
+    return mesh;
+}
+
+gpu::TextureView capture_view(const renderer::Renderer& r) {
+    gpu::TextureDescriptor d;
+    d.label = "Capture";
+    d.size = {r.size.width, r.size.height, 1};
+    d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+    return r.device.create_texture(d).create_view();
+}
+
+// One lit frame's recording and replay on the CPU: a 100,000-vertex stage
+// in batches and 30 posed characters of 2,000 vertices, at 1280 × 720.
+void BM_DrawLit(benchmark::State& state) {
+    auto r = lit_renderer(state);
+    if (!r) return;
+    renderer::Mesh stage = r->upload(bench_stage(100'000));
+    auto list = bench_characters(30, 2000);
+    renderer::Mesh characters = r->upload({});
+    const auto target = capture_view(*r);
+    const glm::mat4 camera = renderer::game_camera(morvek_core::math::Matrix::identity(), 16.0f / 9.0f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        r->update_indexed_mesh(characters, list);
+        r->device.poll(gpu::PollMode::Wait);
+        state.ResumeTiming();
+        auto drawn = r->draw_lit(target, camera, {{&stage}, {&characters}, {}}, nullptr, {}, {&stage, &characters});
+        benchmark::DoNotOptimize(drawn);
+        state.PauseTiming();
+        r->device.poll(gpu::PollMode::Wait);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_DrawLit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Preparing and dispatching the posing of 30 characters of 2,000 vertices,
+// waiting for the GPU.
+void BM_PosingDispatch(benchmark::State& state) {
+    auto r = lit_renderer(state, {64, 64});
+    if (!r) return;
+    auto list = bench_characters(30, 2000);
+    renderer::Mesh characters = r->upload({});
+    r->update_indexed_mesh(characters, list);
+    for (auto _ : state) {
+        characters.posing->prepare(r->device, r->queue, *list.pose, characters.buffers.poses);
+        auto encoder = r->device.create_command_encoder("");
+        characters.posing->draw(encoder);
+        r->queue.submit(encoder.finish());
+        r->device.poll(gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_PosingDispatch)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// 10,000 effect vertices per frame into the settled buffers.
+void BM_UpdateEffects(benchmark::State& state) {
+    auto r = lit_renderer(state, {64, 64});
+    if (!r) return;
+    morvek_pc::render_effects::Geometry geometry;
+    geometry.vertices = bench_stage(10'000);
+    for (auto& v : geometry.vertices) v.flags = 0;
+    geometry.batches = {{{0, uint32_t(geometry.vertices.size())}, 1}};
+    const auto filled = geometry.vertices;
+    renderer::EffectMesh effects = r->upload_effects(geometry);
+    std::vector<rm::Vertex> buffer;
+    for (auto _ : state) {
+        buffer.assign(filled.begin(), filled.end());
+        morvek_pc::render_effects::Geometry frame{std::move(buffer), geometry.batches};
+        buffer = r->update_effects(effects, std::move(frame));
+    }
+    r->device.poll(gpu::PollMode::Wait);
+}
+BENCHMARK(BM_UpdateEffects)->Unit(benchmark::kMicrosecond);
+
+// 60,000 vertices whose index list does not change.
+void BM_UpdateIndexedMesh(benchmark::State& state) {
+    auto r = lit_renderer(state, {64, 64});
+    if (!r) return;
+    rm::Indexed list;
+    list.vertices = bench_stage(60'000);
+    for (uint32_t i = 0; i < list.vertices.size(); ++i) list.indices.push_back(i);
+    renderer::Mesh mesh = r->upload({});
+    r->update_indexed_mesh(mesh, list);
+    for (auto _ : state) r->update_indexed_mesh(mesh, list);
+    r->device.poll(gpu::PollMode::Wait);
+}
+BENCHMARK(BM_UpdateIndexedMesh)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

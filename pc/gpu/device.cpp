@@ -174,8 +174,9 @@ uint32_t max_mips(uint32_t width, uint32_t height, uint32_t depth) {
     return levels;
 }
 
+// "main" names a text that defines its own main (the stage text adds no wrapper).
 bool is_identifier(std::string_view name) {
-    if (name.empty() || name == "main") return false;
+    if (name.empty()) return false;
     for (size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';

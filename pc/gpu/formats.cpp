@@ -83,7 +83,9 @@ std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint3
         define, entry));
     for (size_t i = 0; i < pieces.size(); ++i)
         texts.push_back(morvek_assets::format("#line 1 {}\n{}\n", i + 1, pieces[i].text));
-    texts.push_back(morvek_assets::format("#line 1 {}\nvoid main() {{ {}(); }}\n", pieces.size() + 1, entry));
+    // A text whose entry point is its own `main` needs no wrapper.
+    if (entry != "main")
+        texts.push_back(morvek_assets::format("#line 1 {}\nvoid main() {{ {}(); }}\n", pieces.size() + 1, entry));
     return texts;
 }
 

@@ -19,7 +19,8 @@
 // from "#version 450 core" (with the draw parameters, so gl_BaseInstanceARB
 // is WGSL's first instance), the defines MORVEK_VERTEX, MORVEK_FRAGMENT or
 // MORVEK_COMPUTE and MORVEK_ENTRY_<entry point>, the pieces in order, and
-// "void main() { <entry point>(); }"; the text guards stage-specific
+// "void main() { <entry point>(); }" (none for the entry point "main", which
+// the text defines itself); the text guards stage-specific
 // declarations with those defines. Resources take their `layout(binding = …)`
 // from the binding table (bindings.h).
 #pragma once
@@ -387,7 +388,8 @@ struct ShaderModuleDescriptor {
 
 // The texts one stage (a ShaderStage bit) of a module is compiled from, in
 // order: "#version 450 core" with the stage's defines, each piece after a
-// "#line 1 <n>" that numbers it from 1, and "void main() { <entry>(); }".
+// "#line 1 <n>" that numbers it from 1, and "void main() { <entry>(); }"
+// unless the entry is "main" itself.
 // Joined, they are the stage's whole source, as a GLSL tool reads it.
 std::vector<std::string> stage_texts(std::span<const ShaderSource> pieces, uint32_t stage, std::string_view entry);
 

@@ -108,6 +108,16 @@ private:
     template <class C>
     void run(const C&) {}
 
+    void run(const detail::command::BeginRenderPass& c) {
+        Pass pass{c.label, {}, std::nullopt};
+        for (const auto& colour : c.colors)
+            pass.colours.push_back({colour.view ? colour.view->label : "", colour.resolve ? colour.resolve->label : "",
+                                    colour.load, colour.clear_value});
+        if (c.depth) pass.depth = Pass::Depth{c.depth->view ? c.depth->view->label : "", c.depth->load,
+                                              c.depth->clear_value};
+        log_->passes.push_back(std::move(pass));
+    }
+
     void run(const detail::command::CopyBufferToBuffer& c) {
         const auto& from = native<BufferBytes>(*c.source).bytes;
         auto& to = native<BufferBytes>(*c.destination).bytes;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,11 +30,31 @@ struct Write {
     bool operator==(const Write&) const = default;
 };
 
+// The attachments of one render pass as submitted, by view label.
+struct Pass {
+    struct Colour {
+        std::string view;
+        std::string resolve;  // empty without a resolve target
+        LoadOp load = LoadOp::Clear;
+        Color clear;
+    };
+    struct Depth {
+        std::string view;
+        LoadOp load = LoadOp::Clear;
+        float clear = 1.0f;
+    };
+    std::string label;
+    std::vector<Colour> colours;
+    std::optional<Depth> depth;
+};
+
 struct Log {
     std::vector<Creation> creations;
     std::vector<Write> writes;
     // One list of command descriptions per submitted command buffer.
     std::vector<std::vector<std::string>> submissions;
+    // Every submitted render pass, in order.
+    std::vector<Pass> passes;
 };
 
 struct Recorder {

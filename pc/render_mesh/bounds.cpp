@@ -10,27 +10,6 @@ namespace {
 // 2^-20: the rounding margin per unit of magnitude.
 constexpr float kMargin = 9.5367431640625e-7f;
 
-// fmin and fmax let a NaN side give way to the other.
-void grow(std::optional<Box>& box, const std::array<float, 3>& point) {
-    if (!box) {
-        box = Box{point, point};
-        return;
-    }
-    for (size_t a = 0; a < 3; ++a) {
-        box->min[a] = std::fmin(box->min[a], point[a]);
-        box->max[a] = std::fmax(box->max[a], point[a]);
-    }
-}
-
-void grow(std::optional<Box>& box, const Box& other) {
-    if (!box) {
-        box = other;
-        return;
-    }
-    grow(box, other.min);
-    grow(box, other.max);
-}
-
 Box transform_box(const Box& box, const Axes& axes, const std::array<float, 3>& translation,
                   const std::array<float, 3>& low, const std::array<float, 3>& high) {
     constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -59,6 +38,26 @@ Box transform_box(const Box& box, const Axes& axes, const std::array<float, 3>& 
 }
 
 }  // namespace
+
+void grow(std::optional<Box>& box, const std::array<float, 3>& point) {
+    if (!box) {
+        box = Box{point, point};
+        return;
+    }
+    for (size_t a = 0; a < 3; ++a) {
+        box->min[a] = std::fmin(box->min[a], point[a]);
+        box->max[a] = std::fmax(box->max[a], point[a]);
+    }
+}
+
+void grow(std::optional<Box>& box, const Box& other) {
+    if (!box) {
+        box = other;
+        return;
+    }
+    grow(box, other.min);
+    grow(box, other.max);
+}
 
 Bounds Bounds::collect(std::span<const Vertex> vertices) {
     Bounds bounds;

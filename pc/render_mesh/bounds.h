@@ -23,6 +23,11 @@ struct Box {
 
 using Axes = std::array<std::array<float, 3>, 3>;  // x, y and z axis columns
 
+// Grows the box (made at the first point) to take the point or the other
+// box; a NaN side gives way to the other.
+void grow(std::optional<Box>& box, const std::array<float, 3>& point);
+void grow(std::optional<Box>& box, const Box& other);
+
 struct Bounds {
     std::optional<Box> casters;
     std::optional<Box> scenery;

@@ -135,12 +135,7 @@ Result<Renderer> Renderer::create(const gpu::Adapter& adapter, Size size, Textur
     r.timer = timing::Timer::create(device, r.queue);
     // 14: the start-up state is the fields' defaults.
     // 15.
-    r.materials.update(vram);
-    const auto* first = reinterpret_cast<const uint8_t*>(vram.pixels.data());
-    r.queue.write_texture({r.vram_texture}, std::span<const uint8_t>(first, vram.pixels.size() * 2),
-                          {0, uint32_t(morvek_assets::texture::kVramWidth * 2),
-                           uint32_t(morvek_assets::texture::kVramHeight)},
-                          words.size);
+    (void)r.update_vram(vram);
     return r;
 }
 
@@ -157,6 +152,8 @@ Renderer::~Renderer() {
     scene_module = {};
     timer.reset();
     msaa_view.reset();
+    post.reset();
+    feedback.reset();
     shadows = {};
     materials = {};
 }

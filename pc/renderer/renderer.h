@@ -8,22 +8,33 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
+
+#include <glm/mat4x4.hpp>
 
 #include "assets/result.h"
 #include "assets/texture/vram.h"
 #include "pc/gpu/gpu.h"
+#include "pc/lighting/light.h"
+#include "pc/render_effects/geometry.h"
+#include "pc/render_mesh/indexed.h"
+#include "pc/renderer/feedback.h"
 #include "pc/renderer/materials.h"
+#include "pc/renderer/mesh.h"
 #include "pc/renderer/pipelines.h"
+#include "pc/renderer/post.h"
 #include "pc/renderer/shadows.h"
 #include "pc/renderer/timing.h"
 #include "pc/settings/graphics.h"
+#include "pc/visuals/lights.h"
 #include "pc/visuals/sky.h"
 
 namespace morvek_pc::renderer {
 
 using morvek_assets::Result;
+using morvek_assets::Status;
 using morvek_assets::texture::Vram;
 
 inline constexpr const char* kDeviceLabel = "Morvek renderer";
@@ -68,6 +79,25 @@ struct Weather {
     uint32_t mode = 0;
 };
 
+// The frame's lighting and weather parameters for the shadow code: the sun
+// from the day-light sample when there is one, else from the directional
+// settings; precipitation from the weather settings and sample.
+shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const visuals::sky::Daylight* daylight,
+                                      const Weather& weather, float clock, std::optional<float> elapsed);
+
+// Snow on blood: snow drifts, it is not a raining mode, and the sample
+// holds snow and no rain.
+bool snow_on_blood(const settings::Graphics& graphics, const Weather& weather);
+
+// The meshes of one lit frame: scenery (the stage), characters, and effect
+// meshes drawn whole in the scene pass. A mesh may be listed more than once
+// (and among the shadow casters); its posing is dispatched once.
+struct SceneMeshes {
+    std::vector<Mesh*> scenery;
+    std::vector<Mesh*> characters;
+    std::vector<EffectMesh*> effects;
+};
+
 struct Renderer {
     // Requests the device and builds everything at the start-up
     // configuration; on failure the GPU layer's description of the refused
@@ -91,6 +121,38 @@ struct Renderer {
     void configure(const settings::Graphics& graphics);
     void resize(Size size);
 
+    // Meshes. The update operations give the vertices their material
+    // indices in place.
+    Mesh upload(std::span<const render_mesh::Vertex> vertices);
+    void update_mesh(Mesh& mesh, std::span<render_mesh::Vertex> vertices);
+    // An index at or past the vertex count leaves the mesh empty.
+    void update_indexed_mesh(Mesh& mesh, render_mesh::Indexed& indexed);
+    // The triangles reordered into compact regions first (shadow casters).
+    Mesh upload_shadow(std::span<const render_mesh::Vertex> vertices);
+    EffectMesh upload_effects(render_effects::Geometry geometry);
+    // Returns the geometry's vertex list, empty with its capacity, for the
+    // caller to refill next frame.
+    std::vector<render_mesh::Vertex> update_effects(EffectMesh& mesh, render_effects::Geometry geometry);
+
+    // Texture memory, pack and materials.
+    // Both refuse an image of the wrong size (a restored state's, say),
+    // which could not be written whole, with its message.
+    Status reset_vram(const Vram& vram);
+    Status update_vram(const Vram& vram);
+    void set_asset_pack(const materials::PackImages& images, const materials::PackSurfaces& surfaces);
+    void set_emitters(const visuals::lights::Emitters& emitters);
+    uint32_t bind_material(const visuals::models::Material& material);
+    uint32_t bind_original_hd(const visuals::models::Material& material);
+    void clear_feedback();
+
+    // Draws one lit frame into `target` with one command encoder and one
+    // submission; fails, before recording anything, only with the material
+    // flush's message.
+    Status draw_lit(const gpu::TextureView& target, const glm::mat4& view_projection, const SceneMeshes& scene,
+                    EffectMesh* effects, std::span<const lighting::Light> lights, std::span<Mesh* const> casters);
+    // The frame's decals into an open scene pass.
+    void draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projection);
+
     // GPU objects, in the order they are released.
     gpu::Device device;
     gpu::Queue queue;
@@ -107,6 +169,8 @@ struct Renderer {
     std::vector<uint32_t> sample_counts{1};
     std::optional<timing::Timer> timer;
     std::optional<gpu::TextureView> msaa_view;
+    std::optional<post::Post> post;
+    std::optional<feedback::Feedback> feedback;
     shadows::Shadows shadows;
     materials::Materials materials;
 

@@ -122,4 +122,14 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
 // Nothing is drawn into the shadow maps yet, so nothing goes stale.
 void Shadows::invalidate() {}
 
+// The first form of the shadow object draws nothing: its zero lighting
+// uniform keeps dynamic lighting inactive.
+void Shadows::configure(const gpu::Device&, const FrameLighting&, uint32_t, bool) {}
+
+void Shadows::draw(gpu::CommandEncoder&, const gpu::Queue&, const FrameLighting&, const glm::mat4&,
+                   std::span<const lighting::Light>, const ShadowCasters&) {}
+
+void Shadows::draw_haze(const gpu::Device&, const gpu::Queue&, gpu::CommandEncoder&, const std::array<glm::vec4, 4>&,
+                        const glm::vec4&, float) {}
+
 }  // namespace morvek_pc::renderer::shadows

@@ -8,10 +8,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "assets/fields.h"
+#include "pc/visuals/models/material.h"
 
 namespace morvek_pc::visuals::motion {
 
@@ -33,6 +36,18 @@ struct Rule {
     static constexpr size_t json_required = 6;
     static constexpr bool json_deny_unknown = true;
     bool operator==(const Rule&) const = default;
+};
+
+// A rule bound to one model part: the material numbers (1 + the position in
+// the model set's material list, as render vertices carry them) it moves.
+struct BoundRule {
+    Rule rule;
+    std::optional<std::vector<uint32_t>> materials;  // absent: every material
+
+    // Nothing when the rule names materials and none of the list matches.
+    static std::optional<BoundRule> create(const Rule& rule, std::span<const models::Material> materials);
+    bool affects(uint32_t material) const;
+    bool operator==(const BoundRule&) const = default;
 };
 
 }  // namespace morvek_pc::visuals::motion

@@ -9,11 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "pc/render_mesh/bounds.h"
+#include "pc/render_mesh/vertex.h"
 #include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/motion.h"
 
 namespace morvek_pc::visuals::posing {
 
@@ -48,6 +51,9 @@ struct Transform {
     // x: bit i when rule i is absolute; y: rule count (0-4); z: index of the
     // part's first bone transform; w: bone count (0 = not skinned).
     std::array<uint32_t, 4> control{};
+
+    // One bone's placement, with no rules.
+    static Transform skin(const appearance::skin::Transform& bone);
 };
 static_assert(sizeof(Transform) == 240);
 static_assert(offsetof(Transform, rules) == 96);
@@ -60,6 +66,20 @@ struct Source {
     // For skinned meshes: the bounds of every joint with a weighted vertex,
     // in increasing joint order.
     std::vector<std::pair<uint32_t, render_mesh::bounds::Bounds>> joints;
+
+    // Joint numbers of skins are below this (skins reference 0-14).
+    static constexpr uint32_t kJoints = 64;
+
+    // The vertices' rest poses, unskinned, with the masks of the first four
+    // bound rules.
+    static Source create(std::span<const render_mesh::Vertex> vertices, std::span<const motion::BoundRule> rules);
+    // The same with the influences of the first min(vertex, influence count)
+    // vertices, whose positions shift by the skin's rest offset, and the
+    // bounds of every weighted joint. An influence naming a joint past the
+    // table counts towards no joint's bounds.
+    static Source skinned(std::span<const render_mesh::Vertex> vertices, std::span<const motion::BoundRule> rules,
+                          std::span<const appearance::skin::Influence> influences,
+                          const std::array<float, 3>& rest_offset);
 
     size_t vertex_count() const { return rest.size(); }
 };
@@ -90,6 +110,12 @@ struct Frame {
     // Drops the parts and zeroes the counters, keeping the allocations;
     // adopts `token` when one is given.
     void clear(std::shared_ptr<const Token> token = nullptr);
+
+    // The bounds of output vertices [first, end) as they will be after
+    // posing: posed parts by their source's (or joints') bounds through
+    // their transform, widened by their rules' displacements; the rest as
+    // they are.
+    render_mesh::bounds::Bounds bounds(std::span<const render_mesh::Vertex> output, size_t first, size_t end) const;
 };
 
 }  // namespace morvek_pc::visuals::posing

@@ -2,8 +2,17 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 namespace morvek_pc::visuals::appearance::skin {
+
+// One vertex's skin weights: up to four joints (rig part numbers), slot by
+// slot; a slot whose weight is exactly zero is ignored when skinning.
+struct Influence {
+    std::array<uint8_t, 4> joints{};
+    std::array<float, 4> weights{};
+    bool operator==(const Influence&) const = default;
+};
 
 // One joint's skinning transform: a linear part (its three axis columns) and
 // a translation, with the normal matrix (three columns); identity by default.

@@ -115,5 +115,27 @@ TEST(RuleRead, BytesAndTextAgree) {
     EXPECT_EQ(*from_bytes, *codec::read_json<Rule>(std::string_view(text)));
 }
 
+TEST(BoundRule, BindsToTheMaterialsItNames) {
+    std::vector<models::Material> materials(4);
+    materials[0].identity = "a";
+    materials[1].identity = "b";
+    materials[2].identity = "a";
+    Rule rule;
+    const auto every = BoundRule::create(rule, materials);
+    ASSERT_TRUE(every);
+    EXPECT_FALSE(every->materials);
+    EXPECT_TRUE(every->affects(0));
+    EXPECT_TRUE(every->affects(77));
+    rule.materials = {"a", "z"};
+    const auto named = BoundRule::create(rule, materials);
+    ASSERT_TRUE(named);
+    EXPECT_EQ(*named->materials, (std::vector<uint32_t>{1, 3}));
+    EXPECT_TRUE(named->affects(3));
+    EXPECT_FALSE(named->affects(2));
+    EXPECT_FALSE(named->affects(0));
+    rule.materials = {"z"};
+    EXPECT_FALSE(BoundRule::create(rule, materials));
+}
+
 }  // namespace
 }  // namespace morvek_pc::visuals::motion

@@ -1,0 +1,282 @@
+// One lit frame: every pass in a fixed order in one command encoder and one
+// submission.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "pc/renderer/effects.h"
+#include "pc/renderer/frame_camera.h"
+#include "pc/renderer/renderer.h"
+#include "pc/renderer/sky.h"
+
+namespace morvek_pc::renderer {
+
+using settings::weather::WeatherMode;
+
+namespace {
+
+constexpr float kRadiansPerDegree = 0.0174533f;
+constexpr float kRainFall = 380.0f;
+constexpr float kSnowFall = 36.0f;
+
+bool raining(WeatherMode mode) { return mode == WeatherMode::Rain || mode == WeatherMode::Rainstorm; }
+
+bool snowing(WeatherMode mode) {
+    return mode == WeatherMode::Snow || mode == WeatherMode::Snowstorm || mode == WeatherMode::Blizzard;
+}
+
+// The directional light's colours: neutral, a cool moon and a warm sun.
+std::array<float, 3> directional_color(uint16_t color) {
+    switch (color) {
+        case 1: return {0.65f, 0.78f, 1.0f};
+        case 2: return {1.0f, 0.85f, 0.65f};
+        default: return {1.0f, 1.0f, 1.0f};
+    }
+}
+
+bool has_vertices(const std::vector<Mesh*>& meshes) {
+    return std::any_of(meshes.begin(), meshes.end(), [](const Mesh* m) { return m && m->count > 0; });
+}
+
+// Whole with `scenery`, or batch by batch when the weather pipeline exists
+// (plain class 0 with it); any other mesh whole with `opaque`.
+void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const std::vector<Mesh*>& meshes) {
+    for (const Mesh* mesh : meshes) {
+        if (!mesh || mesh->count == 0) continue;
+        mesh->bind(pass);
+        if (!mesh->batched) {
+            pass.set_pipeline(p.opaque);
+            mesh->draw(pass, 0, mesh->count);
+        } else if (!p.scenery_weather) {
+            pass.set_pipeline(p.scenery);
+            mesh->draw(pass, 0, mesh->count);
+        } else {
+            for (const auto& batch : mesh->batches) {
+                pass.set_pipeline(batch.shading == 0 ? *p.scenery_weather : p.scenery);
+                mesh->draw(pass, batch.start, batch.end);
+            }
+        }
+    }
+}
+
+void bind_scene_groups(gpu::RenderPass& pass, const Renderer& r) {
+    pass.set_bind_group(0, r.scene_bind_group);
+    pass.set_bind_group(1, r.shadows.bind_group());
+    pass.set_bind_group(2, r.materials.bind_group());
+}
+
+}  // namespace
+
+bool snow_on_blood(const settings::Graphics& graphics, const Weather& weather) {
+    const auto& w = graphics.weather;
+    return w.snow_drift != 0 && !raining(w.mode) && weather.values[2] > 0.0f &&
+           weather.values[0] + weather.values[1] == 0.0f;
+}
+
+shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const visuals::sky::Daylight* daylight,
+                                      const Weather& weather, float clock, std::optional<float> elapsed) {
+    shadows::FrameLighting f;
+    f.elapsed = elapsed;
+    f.settings = graphics.lighting;
+    // Sun.
+    if (daylight) {
+        f.settings.enabled = true;
+        f.sun_direction = daylight->direction;
+        f.sun_color = daylight->color;
+        f.sun_strength = daylight->intensity;
+        f.ambient = daylight->ambient;
+        f.ambient_tint = daylight->shade;
+        f.daylight = daylight->day;
+    } else {
+        const auto& d = graphics.lighting.directional;
+        const float a = float(d.azimuth) * kRadiansPerDegree;
+        const float e = float(d.elevation) * kRadiansPerDegree;
+        f.sun_direction = {std::sin(a) * std::cos(e), -std::sin(e), std::cos(a) * std::cos(e)};
+        f.sun_color = directional_color(d.color);
+        f.sun_strength = float(d.intensity) / 400.0f;
+        f.ambient = float(graphics.lighting.ambient) / 100.0f;
+        f.ambient_tint = float(graphics.lighting.sky_tint) / 100.0f;
+    }
+    // Precipitation.
+    const auto& w = graphics.weather;
+    if (w.mode != WeatherMode::Original) {
+        const float amount = raining(w.mode) ? float(w.amount) / 100.0f : 0.0f;
+        f.rain = {amount, raining(w.mode) ? float(w.haze) / 100.0f * amount : 0.0f, float(w.reflections) / 100.0f,
+                  float(w.snow_drift) / 100.0f};
+        f.fall_speed = snowing(w.mode) ? kSnowFall : kRainFall;
+        f.precipitation = w.direction();
+        const bool falling = weather.values[0] > 0.0f || weather.values[1] > 0.0f || weather.values[2] > 0.0f ||
+                             w.mode == WeatherMode::Rainstorm || w.mode == WeatherMode::Snowstorm;
+        if (falling) f.shelter_size = w.quality == 0 ? 256 : w.quality == 1 ? 512 : 1024;
+    }
+    // The sample, the clock and the wind.
+    f.weather = weather.values;
+    f.weather_code = weather.mode;
+    f.time = clock;
+    f.sway = float(graphics.motion.wind) / 100.0f;
+    // No decal is projected until the renderer holds decals.
+    f.snow_covers_decals = false;
+    return f;
+}
+
+void Renderer::draw_decals(gpu::RenderPass&, const glm::mat4&) {}
+
+Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_projection, const SceneMeshes& scene,
+                          EffectMesh* effects, std::span<const lighting::Light> lights, std::span<Mesh* const> casters) {
+    const auto& g = graphics;
+    // 1. Frame feedback: dropped when not asked for (it is made with its
+    // own component).
+    if (feedback_request.mode == 0xFF) feedback.reset();
+    if (feedback) feedback->prepare(queue, feedback_request);
+    // 2.
+    auto flushed = materials.flush(device, queue, clock);
+    if (!flushed) return std::move(flushed).take_error();
+    if (*flushed) shadows.invalidate();
+    // 3.
+    const Camera camera = Camera::make(view_projection, {g, size, post.has_value(), fog_range,
+                                                         daylight ? &*daylight : nullptr, clock, false, gl});
+    const auto values = camera.values();
+    queue.write_buffer(camera_buffer, 0,
+                       {reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)});
+    const bool haze = rain_haze(g, gl);
+    // 4 and 5: the blood decal cache and composition are built with the
+    // decals; without them neither stamps nor the composition path exist.
+    const bool blood_coverage = false;
+    // 6.
+    auto encoder = device.create_command_encoder("");
+    if (timing && timer) timer->begin(device, encoder);
+    const bool timed = timer && timer->active();
+    const bool pass_stamps = timed && timer->slots() >= 6;
+    auto stamp = [&](uint32_t slot) {
+        if (timed && (slot <= 4 || pass_stamps)) timer->stamp(encoder, slot);
+    };
+    auto pass_stamp = [&](gpu::RenderPass& pass, uint32_t slot) {
+        if (pass_stamps) timer->stamp(pass, slot);
+    };
+    // 7.
+    for (const auto* list : {&scene.scenery, &scene.characters})
+        for (Mesh* mesh : *list)
+            if (mesh && mesh->posing) mesh->posing->draw(encoder);
+    for (Mesh* mesh : casters)
+        if (mesh && mesh->posing) mesh->posing->draw(encoder);
+    // 8.
+    const auto lighting = frame_lighting(g, daylight ? &*daylight : nullptr, weather, clock, frame_delta);
+    shadows.configure(device, lighting, uint32_t(lights.size()), false);
+    shadows::ShadowCasters shadow_casters{{casters.begin(), casters.end()}, effects ? &effects->mesh : nullptr,
+                                          materials.bind_group()};
+    shadows.draw(encoder, queue, lighting, view_projection, lights, shadow_casters);
+    if (haze)
+        shadows.draw_haze(device, queue, encoder, camera.rays, camera.eye,
+                          float(g.weather.haze) / 100.0f * float(g.weather.amount) / 100.0f);
+    stamp(1);
+    // 9.
+    if (post) post->prepare(queue, view_projection, g, lights, clock);
+    // 10.
+    const bool prepass = (has_vertices(scene.scenery) || has_vertices(scene.characters)) &&
+                         (g.lighting.enabled || g.sky.enabled || g.weather.mode != WeatherMode::Original);
+    if (prepass) {
+        auto pass = encoder.begin_render_pass({"Scene visibility", {}, {{depth_view, gpu::LoadOp::Clear, 1.0f}}});
+        pass.set_pipeline(pipelines.depth_only);
+        bind_scene_groups(pass, *this);
+        for (const auto* list : {&scene.scenery, &scene.characters})
+            for (const Mesh* mesh : *list)
+                if (mesh && mesh->count > 0) {
+                    mesh->bind(pass);
+                    mesh->draw(pass, 0, mesh->count);
+                }
+        pass.end();
+    }
+    // 11.
+    std::optional<Mesh> sky_mesh;
+    if (daylight) {
+        const auto corners = sky::geometry(view_projection);
+        sky_mesh = upload(corners);
+    }
+    // 12. The deferred wet surfaces come with wet lighting, which no
+    // renderer holds yet.
+    const bool wet = false;
+    // 13.
+    stamp(5);
+    const gpu::TextureView& scene_target = post ? post->scene_view() : feedback ? feedback->current() : target;
+    gpu::RenderPassColorAttachment colour(scene_target);
+    if (msaa_view) {
+        colour.view = *msaa_view;
+        if (!blood_coverage) colour.resolve_target = scene_target;
+    }
+    colour.clear_value = {camera.fog_color.r, camera.fog_color.g, camera.fog_color.b, 1.0};
+    const bool hud_in_scene = !post && !feedback;
+    const bool effects_drawn = effects && effects->mesh.count > 0;
+    {
+        auto pass = encoder.begin_render_pass(
+            {"Scene", {colour}, {{depth_view, prepass ? gpu::LoadOp::Load : gpu::LoadOp::Clear, 1.0f}}});
+        // 13.1
+        pass.set_pipeline(pipelines.opaque);
+        bind_scene_groups(pass, *this);
+        // 13.2
+        if (sky_mesh && sky_mesh->count > 0 && !wet) {
+            pass.set_pipeline(pipelines.overlay[0]);
+            sky_mesh->bind(pass);
+            sky_mesh->draw(pass, 0, sky_mesh->count);
+        }
+        // 13.3
+        for (const EffectMesh* extra : scene.effects)
+            if (extra && extra->mesh.count > 0)
+                draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both);
+        pass_stamp(pass, 6);
+        // 13.4: the wet composite runs only on the wet path.
+        // 13.5
+        draw_meshes(pass, pipelines, scene.scenery);
+        pass_stamp(pass, 7);
+        // 13.6
+        draw_meshes(pass, pipelines, scene.characters);
+        pass_stamp(pass, 8);
+        // 13.7
+        if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Opaque);
+        // 13.8
+        if (!blood_coverage) {
+            draw_decals(pass, view_projection);
+            pass_stamp(pass, 9);
+            if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Blended);
+            pass_stamp(pass, 10);
+            if (hud_in_scene && effects_drawn)
+                draw_effects(pass, pipelines.layered, *effects, Selection::Overlay, Phase::Both);
+            pass_stamp(pass, 11);
+        }
+        pass.end();
+    }
+    // 14. The blood coverage passes run only with the decal cache or the
+    // composition, which no renderer holds yet.
+    // 15.
+    stamp(2);
+    if (post) post->draw(encoder, feedback ? feedback->current() : target, g.post.bloom != 0);
+    stamp(3);
+    // 16.
+    if (feedback) feedback->combine(encoder);
+    // 17.
+    if (effects_drawn && !effects->ranges[1].empty() && (post || feedback)) {
+        const gpu::TextureView& hud_target = feedback ? feedback->output() : target;
+        gpu::RenderPassDepthAttachment depth =
+            post ? gpu::RenderPassDepthAttachment(post->depth_view(), gpu::LoadOp::Load)
+                 : gpu::RenderPassDepthAttachment(feedback->depth(), gpu::LoadOp::Clear, 1.0f);
+        auto pass = encoder.begin_render_pass({"Unprocessed HUD and inspection overlays",
+                                               {{hud_target, std::nullopt, gpu::LoadOp::Load}},
+                                               depth});
+        bind_scene_groups(pass, *this);
+        draw_effects(pass, surface_layered, *effects, Selection::Overlay, Phase::Both);
+        pass.end();
+    }
+    // 18.
+    if (feedback) feedback->present(encoder, target);
+    // 19.
+    if (timed) {
+        stamp(4);
+        timer->resolve(encoder);
+    }
+    // 20.
+    queue.submit(encoder.finish());
+    if (timer) timer->submitted();
+    sky_mesh.reset();
+    return {};
+}
+
+}  // namespace morvek_pc::renderer

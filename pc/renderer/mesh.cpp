@@ -1,0 +1,53 @@
+#include "pc/renderer/mesh.h"
+
+#include <algorithm>
+
+namespace morvek_pc::renderer {
+
+using render_mesh::Vertex;
+
+uint8_t shading_class(const Vertex& v) {
+    if (v.flags & render_mesh::UNLIT) return 2;
+    if (v.flags & render_mesh::WATER) return 1;
+    return 0;
+}
+
+bool plain_scenery(const Vertex& v) { return (v.flags & kSceneryMask) == render_mesh::SCENERY; }
+
+void Mesh::set_geometry(std::span<const Vertex> vertices, uint32_t new_count) {
+    // 1.
+    ++generation;
+    count = new_count;
+    // 2 and 3.
+    batches.clear();
+    batched = std::all_of(vertices.begin(), vertices.end(), plain_scenery);
+    if (batched) {
+        const uint32_t n = std::min<uint32_t>(count, uint32_t(vertices.size()));
+        for (uint32_t c = 0; c < n; c += 3) {
+            const uint8_t shading = shading_class(vertices[c]);
+            const uint32_t end = std::min(n, c + 3);
+            if (!batches.empty() && batches.back().shading == shading)
+                batches.back().end = end;
+            else
+                batches.push_back({c, end, shading});
+        }
+    }
+    // 4.
+    bounds = culling::update_chunks(vertices, chunks);
+}
+
+void Mesh::bind(gpu::RenderPass& pass) const {
+    buffers.bind(pass);
+    if (indices) pass.set_index_buffer(indices->buffer, gpu::IndexFormat::Uint32);
+}
+
+void Mesh::draw(gpu::RenderPass& pass, uint32_t first, uint32_t end) const {
+    end = std::min(end, count);
+    if (end <= first) return;
+    if (indices)
+        pass.draw_indexed(end - first, 1, first, 0, 0);
+    else
+        pass.draw(end - first, 1, first, 0);
+}
+
+}  // namespace morvek_pc::renderer

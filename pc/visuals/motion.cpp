@@ -1,0 +1,21 @@
+#include "pc/visuals/motion.h"
+
+#include <algorithm>
+
+namespace morvek_pc::visuals::motion {
+
+std::optional<BoundRule> BoundRule::create(const Rule& rule, std::span<const models::Material> materials) {
+    if (rule.materials.empty()) return BoundRule{rule, std::nullopt};
+    std::vector<uint32_t> matched;
+    for (size_t i = 0; i < materials.size(); ++i)
+        if (std::find(rule.materials.begin(), rule.materials.end(), materials[i].identity) != rule.materials.end())
+            matched.push_back(uint32_t(i + 1));
+    if (matched.empty()) return std::nullopt;
+    return BoundRule{rule, std::move(matched)};
+}
+
+bool BoundRule::affects(uint32_t material) const {
+    return !materials || std::binary_search(materials->begin(), materials->end(), material);
+}
+
+}  // namespace morvek_pc::visuals::motion

@@ -1,0 +1,350 @@
+// The per-frame pass order on the recording device: which passes, with which
+// attachments, pipelines and draws, in one submission.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "pc/renderer/materials.h"
+#include "pc/renderer/renderer.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/material_builder.h"
+#include "tests/support/posing_frame.h"
+#include "tests/support/vertex_builder.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace recording = morvek_pc::gpu::recording;
+namespace rm = morvek_pc::render_mesh;
+namespace settings = morvek_pc::settings;
+using morvek_pc::renderer::EffectMesh;
+using morvek_pc::renderer::Mesh;
+using morvek_pc::renderer::Renderer;
+using morvek_pc::renderer::SceneMeshes;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::Not;
+
+struct Frame {
+    morvek_test::RecordingDevice r;
+    Renderer renderer;
+    gpu::TextureView target;
+    size_t submissions = 0;
+    size_t passes = 0;
+
+    Frame() {
+        auto made = Renderer::create(r.recorder.adapter, {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
+        EXPECT_TRUE(made.ok()) << made.error();
+        renderer = std::move(*made);
+        morvek_test::fail_on_gpu_errors(renderer.device);
+        gpu::TextureDescriptor d;
+        d.label = "Target";
+        d.size = {64, 64, 1};
+        d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+        target = renderer.device.create_texture(d).create_view();
+    }
+
+    void configure(const std::function<void(settings::Graphics&)>& change) {
+        settings::Graphics g = renderer.graphics;
+        change(g);
+        renderer.configure(g);
+    }
+
+    // Draws and keeps what the frame recorded.
+    morvek_assets::Status draw(const SceneMeshes& scene = {}, EffectMesh* effects = nullptr,
+                               std::vector<Mesh*> casters = {}) {
+        submissions = r.log().submissions.size();
+        passes = r.log().passes.size();
+        return renderer.draw_lit(target, glm::mat4(1.0f), scene, effects, {}, casters);
+    }
+    std::vector<std::string> commands() const {
+        std::vector<std::string> out;
+        for (size_t i = submissions; i < r.log().submissions.size(); ++i)
+            out.insert(out.end(), r.log().submissions[i].begin(), r.log().submissions[i].end());
+        return out;
+    }
+    std::vector<recording::Pass> frame_passes() const {
+        return {r.log().passes.begin() + std::ptrdiff_t(passes), r.log().passes.end()};
+    }
+    std::vector<std::string> labels() const {
+        std::vector<std::string> out;
+        for (const auto& p : frame_passes()) out.push_back(p.label);
+        return out;
+    }
+    // The commands of the frame's pass with this label.
+    std::vector<std::string> pass(const std::string& label) const {
+        const auto all = commands();
+        const auto begin = std::find(all.begin(), all.end(), "begin render pass \"" + label + "\"");
+        if (begin == all.end()) return {};
+        const auto end = std::find(begin, all.end(), "end render pass");
+        return {begin + 1, end};
+    }
+};
+
+std::vector<rm::Vertex> stage_triangles(size_t count, uint32_t flags = rm::SCENERY) {
+    morvek_test::VertexBuilder b;
+    b.flags(flags);
+    for (size_t i = 0; i < count; ++i) b.triangle({float(i), 0, 0}, {float(i), 1, 0}, {float(i), 0, 1});
+    return b.build();
+}
+
+TEST(DrawLit, AnEmptyFrameClearsToTheFogColourAndSubmitsOnce) {
+    Frame f;
+    ASSERT_TRUE(f.draw().ok());
+    EXPECT_EQ(f.r.log().submissions.size(), f.submissions + 1);
+    const auto passes = f.frame_passes();
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].label, "Scene");
+    ASSERT_EQ(passes[0].colours.size(), 1u);
+    EXPECT_EQ(passes[0].colours[0].view, "Target");
+    EXPECT_EQ(passes[0].colours[0].resolve, "");
+    EXPECT_EQ(passes[0].colours[0].load, gpu::LoadOp::Clear);
+    const auto clear = passes[0].colours[0].clear;
+    EXPECT_EQ((std::array{clear.r, clear.g, clear.b, clear.a}), (std::array{0.0, 0.0, 0.0, 1.0}));
+    ASSERT_TRUE(passes[0].depth);
+    EXPECT_EQ(passes[0].depth->view, "Depth");
+    EXPECT_EQ(passes[0].depth->load, gpu::LoadOp::Clear);
+    EXPECT_EQ(passes[0].depth->clear, 1.0f);
+    EXPECT_THAT(f.commands(), Not(Contains(::testing::HasSubstr("draw"))));
+}
+
+TEST(DrawLit, DaylightClearsToTheSkyAndDrawsTheSkyFirst) {
+    Frame f;
+    // The game view stores a sample while the sky is enabled.
+    f.configure([](settings::Graphics& g) { g.sky.enabled = true; });
+    morvek_pc::visuals::sky::Daylight day;
+    day.sky = {0.25f, 0.5f, 0.75f};
+    f.renderer.daylight = day;
+    Mesh stage = f.renderer.upload(stage_triangles(2));
+    ASSERT_TRUE(f.draw({{&stage}, {}, {}}).ok());
+    ASSERT_THAT(f.labels(), ElementsAre("Scene visibility", "Scene"));
+    const auto clear = f.frame_passes()[1].colours[0].clear;
+    EXPECT_EQ((std::array{clear.r, clear.g, clear.b}),
+              (std::array{double(0.25f), double(0.5f), double(0.75f)}));
+    const auto scene = f.pass("Scene");
+    const auto sky = std::find(scene.begin(), scene.end(), "draw 6 1 0 0");
+    const auto stage_draw = std::find(scene.begin(), scene.end(), "set pipeline \"scenery\"");
+    EXPECT_NE(sky, scene.end());
+    EXPECT_LT(sky, stage_draw);
+}
+
+TEST(DrawLit, ThePrePassRunsForLightingSkyOrWeatherOverVertices) {
+    struct Case {
+        const char* name;
+        std::function<void(settings::Graphics&)> change;
+        bool with_stage;
+        bool prepass;
+    };
+    const Case cases[] = {
+        {"original weather, lighting and sky off", [](settings::Graphics&) {}, true, false},
+        {"lighting on", [](settings::Graphics& g) { g.lighting.enabled = true; }, true, true},
+        {"sky on", [](settings::Graphics& g) { g.sky.enabled = true; }, true, true},
+        {"rain", [](settings::Graphics& g) { g.weather.mode = settings::weather::WeatherMode::Rain; }, true, true},
+        {"lighting on over empty meshes", [](settings::Graphics& g) { g.lighting.enabled = true; }, false, false},
+    };
+    for (const auto& c : cases) {
+        Frame f;
+        f.configure(c.change);
+        Mesh stage = f.renderer.upload(c.with_stage ? stage_triangles(3) : std::vector<rm::Vertex>{});
+        Mesh empty = f.renderer.upload({});
+        ASSERT_TRUE(f.draw({{&stage, &empty}, {&empty}, {}}).ok()) << c.name;
+        const auto passes = f.frame_passes();
+        ASSERT_EQ(passes.size(), c.prepass ? 2u : 1u) << c.name;
+        const auto& scene = passes.back();
+        EXPECT_EQ(scene.label, "Scene") << c.name;
+        EXPECT_EQ(scene.depth->load, c.prepass ? gpu::LoadOp::Load : gpu::LoadOp::Clear) << c.name;
+        if (c.prepass) {
+            EXPECT_EQ(passes[0].label, "Scene visibility") << c.name;
+            EXPECT_TRUE(passes[0].colours.empty()) << c.name;
+            EXPECT_EQ(passes[0].depth->load, gpu::LoadOp::Clear) << c.name;
+            EXPECT_THAT(f.pass("Scene visibility"),
+                        ElementsAre("set pipeline \"depth_only\"", "set bind group 0 \"Scene textures and camera\"",
+                                    "set bind group 1 \"Lighting textures\"", ::testing::_,
+                                    "set vertex buffer 0 \"Mesh poses\"", "set vertex buffer 1 \"Mesh attributes\"",
+                                    "draw 9 1 0 0"))
+                << c.name;
+        }
+        if (!c.with_stage) EXPECT_THAT(f.commands(), Not(Contains(::testing::HasSubstr("vertex buffer")))) << c.name;
+    }
+}
+
+TEST(DrawLit, MeshesAreDrawnByKindAndHudTrianglesInsideTheScene) {
+    Frame f;
+    Mesh stage = f.renderer.upload(stage_triangles(2));
+    Mesh prop = f.renderer.upload(stage_triangles(1, rm::TEXTURED));
+    morvek_pc::render_effects::Geometry g;
+    g.vertices = stage_triangles(1, 0);
+    const auto hud = stage_triangles(1, rm::UI | rm::SCREEN);
+    g.vertices.insert(g.vertices.end(), hud.begin(), hud.end());
+    g.batches = {{{0, 6}, 1}};
+    EffectMesh effects = f.renderer.upload_effects(g);
+    ASSERT_TRUE(f.draw({{&stage, &prop}, {}, {}}, &effects).ok());
+    const auto scene = f.pass("Scene");
+    const auto draws = std::count_if(scene.begin(), scene.end(), [](const std::string& c) { return c.find("draw") == 0; });
+    // Stage whole, prop whole, world opaque, world blended, HUD opaque and
+    // HUD blended.
+    EXPECT_EQ(draws, 6);
+    EXPECT_THAT(scene, Contains("set pipeline \"scenery\""));
+    EXPECT_THAT(scene, Contains("draw 6 1 0 0"));
+    EXPECT_THAT(scene, Contains("draw 3 1 3 0"));
+    EXPECT_EQ(std::count(scene.begin(), scene.end(), "set blend constant 0.5 0.5 0.5 1"), 2);
+}
+
+TEST(DrawLit, FourSamplesResolveTheSceneIntoTheTarget) {
+    Frame f;
+    f.configure([](settings::Graphics& g) { g.samples = 4; });
+    ASSERT_TRUE(f.renderer.msaa_view);
+    ASSERT_TRUE(f.draw().ok());
+    const auto passes = f.frame_passes();
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0].colours[0].view, f.renderer.msaa_view->label());
+    EXPECT_EQ(passes[0].colours[0].resolve, "Target");
+}
+
+TEST(DrawLit, PosingIsDispatchedOnceBeforeThePasses) {
+    Frame f;
+    f.configure([](settings::Graphics& g) { g.lighting.enabled = true; });
+    const morvek_test::Axes identity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    auto built = morvek_test::PosingFrameBuilder()
+                     .part(morvek_test::source(morvek_test::rest_line(6)), morvek_test::placement(identity, {}), 0)
+                     .build(1 << 20);
+    rm::Indexed list;
+    list.vertices = built.output;
+    list.indices = {0, 1, 2, 3, 4, 5};
+    list.pose = built.frame;
+    Mesh characters = f.renderer.upload({});
+    f.renderer.update_indexed_mesh(characters, list);
+    ASSERT_TRUE(f.draw({{}, {&characters}, {}}, nullptr, {&characters, &characters}).ok());
+    const auto commands = f.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "begin compute pass \"Character posing\""), 1);
+    EXPECT_EQ(commands.front(), "begin compute pass \"Character posing\"");
+    EXPECT_THAT(f.pass("Scene"), Contains("set index buffer \"Dynamic geometry\""));
+    EXPECT_THAT(f.pass("Scene"), Contains("draw indexed 6 1 0 0 0"));
+    // Nothing waits on the next frame.
+    ASSERT_TRUE(f.draw({{}, {&characters}, {}}).ok());
+    EXPECT_THAT(f.commands(), Not(Contains("begin compute pass \"Character posing\"")));
+}
+
+TEST(DrawLit, AFlushErrorIsReturnedBeforeAnythingIsRecorded) {
+    Frame f;
+    f.renderer.bind_material(morvek_test::own_material("x", morvek_test::image(8192, 1)));
+    const auto drawn = f.draw();
+    ASSERT_FALSE(drawn.ok());
+    EXPECT_EQ(drawn.error(), morvek_pc::renderer::materials::kMipError);
+    EXPECT_EQ(f.r.log().submissions.size(), f.submissions);
+    EXPECT_TRUE(f.frame_passes().empty());
+}
+
+using morvek_pc::renderer::Weather;
+using settings::weather::WeatherMode;
+
+TEST(FrameLighting, TheDirectionalSettingsLightAFrameWithoutDaylight) {
+    settings::Graphics g;
+    g.lighting.directional = {200, 1, 90, 30, 30, 2048};
+    g.lighting.ambient = 40;
+    g.lighting.sky_tint = 25;
+    const auto f = morvek_pc::renderer::frame_lighting(g, nullptr, {}, 2.5f, 0.016f);
+    // Azimuth 90, elevation 30: toward +x and up (negative y).
+    EXPECT_NEAR(f.sun_direction[0], 0.8660254f, 1e-5f);
+    EXPECT_NEAR(f.sun_direction[1], -0.5f, 1e-5f);
+    EXPECT_NEAR(f.sun_direction[2], 0.0f, 1e-4f);
+    EXPECT_EQ(f.sun_strength, 0.5f);
+    EXPECT_EQ(f.ambient, 0.4f);
+    EXPECT_EQ(f.ambient_tint, 0.25f);
+    EXPECT_FALSE(f.settings.enabled);
+    EXPECT_EQ(f.time, 2.5f);
+    EXPECT_EQ(f.elapsed, 0.016f);
+    // The colours: neutral, a cool moon, a warm sun.
+    const std::pair<uint16_t, std::array<float, 3>> colours[] = {
+        {0, {1.0f, 1.0f, 1.0f}}, {1, {0.65f, 0.78f, 1.0f}}, {2, {1.0f, 0.85f, 0.65f}}};
+    for (const auto& [colour, expected] : colours) {
+        g.lighting.directional.color = colour;
+        EXPECT_EQ(morvek_pc::renderer::frame_lighting(g, nullptr, {}, 0, std::nullopt).sun_color, expected) << colour;
+    }
+}
+
+TEST(FrameLighting, ADaylightSampleLightsTheFrame) {
+    settings::Graphics g;
+    morvek_pc::visuals::sky::Daylight day;
+    day.direction = {0, -1, 0};
+    day.color = {0.9f, 0.8f, 0.7f};
+    day.intensity = 1.25f;
+    day.ambient = 0.3f;
+    day.shade = 0.15f;
+    day.day = 0.75f;
+    const auto f = morvek_pc::renderer::frame_lighting(g, &day, {}, 0, std::nullopt);
+    EXPECT_TRUE(f.settings.enabled);
+    EXPECT_EQ(f.sun_direction, day.direction);
+    EXPECT_EQ(f.sun_color, day.color);
+    EXPECT_EQ(f.sun_strength, 1.25f);
+    EXPECT_EQ(f.ambient, 0.3f);
+    EXPECT_EQ(f.ambient_tint, 0.15f);
+    EXPECT_EQ(f.daylight, 0.75f);
+}
+
+TEST(FrameLighting, PrecipitationFollowsTheWeather) {
+    struct Case {
+        const char* name;
+        WeatherMode mode;
+        uint16_t quality;
+        std::array<float, 4> sample;
+        std::array<float, 4> rain;
+        float fall;
+        uint32_t shelter;
+    };
+    const Case cases[] = {
+        {"original", WeatherMode::Original, 2, {1, 1, 1, 1}, {0, 0, 0, 0}, 0, 1},
+        {"rain falling", WeatherMode::Rain, 0, {0.5f, 0, 0, 0}, {0.8f, 0.8f * 0.5f, 0.9f, 0.6f}, 380, 256},
+        {"rain not falling", WeatherMode::Rain, 1, {0, 0, 0, 0}, {0.8f, 0.8f * 0.5f, 0.9f, 0.6f}, 380, 1},
+        {"rainstorm", WeatherMode::Rainstorm, 1, {0, 0, 0, 0}, {0.8f, 0.8f * 0.5f, 0.9f, 0.6f}, 380, 512},
+        {"snow", WeatherMode::Snow, 5, {0, 0, 0.2f, 0}, {0, 0, 0.9f, 0.6f}, 36, 1024},
+        {"blizzard", WeatherMode::Blizzard, 1, {0, 0, 0, 0}, {0, 0, 0.9f, 0.6f}, 36, 1},
+    };
+    for (const auto& c : cases) {
+        settings::Graphics g;
+        g.weather.mode = c.mode;
+        g.weather.quality = c.quality;
+        g.weather.amount = 80;
+        g.weather.haze = 50;
+        g.weather.reflections = 90;
+        g.weather.snow_drift = 60;
+        g.motion.wind = 30;
+        const auto f = morvek_pc::renderer::frame_lighting(g, nullptr, Weather{c.sample, 3}, 0, std::nullopt);
+        EXPECT_EQ(f.rain, c.rain) << c.name;
+        EXPECT_EQ(f.fall_speed, c.fall) << c.name;
+        EXPECT_EQ(f.shelter_size, c.shelter) << c.name;
+        const std::array<float, 3> down{0, 1, 0};
+        EXPECT_EQ(f.precipitation, c.mode == WeatherMode::Original ? down : g.weather.direction()) << c.name;
+        EXPECT_EQ(f.weather, c.sample) << c.name;
+        EXPECT_EQ(f.weather_code, 3u) << c.name;
+        EXPECT_EQ(f.sway, 0.3f) << c.name;
+    }
+}
+
+TEST(FrameLighting, SnowLiesOnBloodOnlyWithSnowAndNoRain) {
+    struct Case {
+        const char* name;
+        WeatherMode mode;
+        uint16_t drift;
+        std::array<float, 4> sample;
+        bool snow;
+    };
+    const Case cases[] = {
+        {"snowing", WeatherMode::Snow, 65, {0, 0, 0.5f, 0}, true},
+        {"no drift", WeatherMode::Snow, 0, {0, 0, 0.5f, 0}, false},
+        {"raining mode", WeatherMode::Rain, 65, {0, 0, 0.5f, 0}, false},
+        {"no snow in the sample", WeatherMode::Snow, 65, {0, 0, 0, 0}, false},
+        {"rain in the sample", WeatherMode::Snow, 65, {0.1f, 0, 0.5f, 0}, false},
+        {"rain components cancelling", WeatherMode::Snow, 65, {0.25f, -0.25f, 0.5f, 0}, true},
+    };
+    for (const auto& c : cases) {
+        settings::Graphics g;
+        g.weather.mode = c.mode;
+        g.weather.snow_drift = c.drift;
+        EXPECT_EQ(morvek_pc::renderer::snow_on_blood(g, Weather{c.sample, 0}), c.snow) << c.name;
+    }
+}
+
+}  // namespace

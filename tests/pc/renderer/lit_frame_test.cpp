@@ -1,0 +1,173 @@
+// Whole lit frames on Mesa through the pass order: probes and reviewed
+// golden pictures.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pc/renderer/camera.h"
+#include "pc/renderer/renderer.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/posing_frame.h"
+#include "tests/support/vertex_builder.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace rm = morvek_pc::render_mesh;
+namespace settings = morvek_pc::settings;
+using morvek_pc::renderer::EffectMesh;
+using morvek_pc::renderer::Mesh;
+using morvek_test::LitFrame;
+using morvek_test::Pixels;
+
+class GlLitFrame : public morvek_test::GlTest {};
+
+constexpr uint32_t kSize = 64;
+const morvek_test::Axes kIdentity{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+
+// Screen-space triangles: x, y in the console's 320 × 240 frame around the
+// centre (y down), z the depth.
+morvek_test::VertexBuilder screen(uint32_t flags = 0) {
+    morvek_test::VertexBuilder b;
+    b.flags(rm::SCREEN | rm::SCREEN_WIDE | rm::DOUBLE_SIDED | flags);
+    return b;
+}
+
+TEST_F(GlLitFrame, AnEmptyFrameIsTheFogColour) {
+    LitFrame frame(adapter(), {kSize, kSize}, {});
+    const Pixels pixels = frame.draw(glm::mat4(1.0f), {});
+    for (const auto [x, y] : {std::pair{0u, 0u}, std::pair{32u, 32u}, std::pair{63u, 63u}})
+        EXPECT_TRUE(pixels.near(x, y, {0, 0, 0, 255}, 0)) << x << ", " << y;
+}
+
+TEST_F(GlLitFrame, SceneHudAndTranslucentEffectsDraw) {
+    LitFrame frame(adapter(), {kSize, kSize}, {});
+    // An opaque red scene quad over the left half.
+    Mesh left = frame.renderer.upload(
+        screen().color({1, 0, 0}).quad({-160, -120, 0.5f}, {0, -120, 0.5f}, {0, 120, 0.5f}, {-160, 120, 0.5f}).build());
+    // A green effect over the middle, half blended (console code 0).
+    morvek_pc::render_effects::Geometry g;
+    g.vertices = screen(rm::TRANSLUCENT)
+                     .color({0, 1, 0})
+                     .quad({-80, -120, 0.25f}, {80, -120, 0.25f}, {80, 120, 0.25f}, {-80, 120, 0.25f})
+                     .build();
+    g.batches = {{{0, 6}, 1}};
+    EffectMesh effects = frame.renderer.upload_effects(g);
+    const Pixels pixels = frame.draw(glm::mat4(1.0f), {{&left}, {}, {}}, &effects);
+    pixels.write_png("lit_frame_scene_and_effects");
+    EXPECT_TRUE(pixels.near(4, 32, {255, 0, 0, 255}, 2));
+    EXPECT_TRUE(pixels.near(24, 32, {128, 128, 0, 255}, 3));
+    EXPECT_TRUE(pixels.near(40, 32, {0, 128, 0, 255}, 3));
+    EXPECT_TRUE(pixels.near(60, 32, {0, 0, 0, 255}, 0));
+}
+
+TEST_F(GlLitFrame, APosedCharacterAppearsWhereItWasPosed) {
+    LitFrame frame(adapter(), {kSize, kSize}, {});
+    // Rest: a quad over the left third; posed 200 units to the right.
+    const auto quad =
+        screen().color({1, 1, 1}).quad({-150, -40, 0.5f}, {-70, -40, 0.5f}, {-70, 40, 0.5f}, {-150, 40, 0.5f}).build();
+    std::vector<morvek_pc::visuals::posing::Rest> rest;
+    for (const auto& v : quad) {
+        morvek_pc::visuals::posing::Rest r;
+        r.pose = {v.position[0], v.position[1], v.position[2], 0, 0, -1};
+        rest.push_back(r);
+    }
+    auto built = morvek_test::PosingFrameBuilder()
+                     .part(morvek_test::source(rest), morvek_test::placement(kIdentity, {200, 0, 0}), 0)
+                     .build(1 << 20);
+    rm::Indexed list;
+    list.vertices = quad;
+    for (uint32_t i = 0; i < quad.size(); ++i) list.indices.push_back(i);
+    list.pose = built.frame;
+    Mesh characters = frame.renderer.upload({});
+    frame.renderer.update_indexed_mesh(characters, list);
+    ASSERT_TRUE(characters.posing);
+    const Pixels pixels = frame.draw(glm::mat4(1.0f), {{}, {&characters}, {}});
+    pixels.write_png("lit_frame_posed_character");
+    EXPECT_TRUE(pixels.near(8, 32, {0, 0, 0, 255}, 0));
+    EXPECT_TRUE(pixels.near(48, 32, {255, 255, 255, 255}, 2));
+}
+
+TEST_F(GlLitFrame, FourSamplesResolveAnEdge) {
+    for (const uint32_t samples : {1u, 4u}) {
+        LitFrame frame(adapter(), {kSize, kSize}, {});
+        settings::Graphics g;
+        g.samples = samples;
+        frame.renderer.configure(g);
+        // A diagonal edge through the frame.
+        Mesh mesh = frame.renderer.upload(
+            screen().color({1, 1, 1}).triangle({-160, -120, 0.5f}, {160, -120, 0.5f}, {-160, 120, 0.5f}).build());
+        const Pixels pixels = frame.draw(glm::mat4(1.0f), {{&mesh}, {}, {}});
+        int partial = 0;
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const uint8_t red = pixels.rgba(x, 20)[0];
+            partial += red != 0 && red != 255;
+        }
+        if (samples == 1)
+            EXPECT_EQ(partial, 0);
+        else
+            EXPECT_GE(partial, 1);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Reviewed pictures at 320 × 240
+
+constexpr morvek_pc::renderer::Size kGolden{320, 240};
+constexpr float kAspect = 320.0f / 240.0f;
+
+EffectMesh hud(morvek_pc::renderer::Renderer& renderer) {
+    morvek_pc::render_effects::Geometry g;
+    g.vertices = screen(rm::UI).color({0.9f, 0.8f, 0.2f}).quad({-150, 100, 0}, {-60, 100, 0}, {-60, 110, 0},
+                                                              {-150, 110, 0}).build();
+    g.batches = {{{0, 6}, 0}};
+    return renderer.upload_effects(g);
+}
+
+TEST_F(GlLitFrame, DefaultLookGolden) {
+    LitFrame frame(adapter(), kGolden, morvek_test::stage_vram());
+    Mesh stage = frame.renderer.upload(morvek_test::synthetic_stage());
+    EffectMesh overlay = hud(frame.renderer);
+    const Pixels pixels = frame.draw(morvek_test::stage_camera(kAspect), {{&stage}, {}, {}}, &overlay);
+    EXPECT_TRUE(morvek_test::matches_golden(pixels, "default_look"));
+}
+
+TEST_F(GlLitFrame, FilteredCloseUpGolden) {
+    LitFrame frame(adapter(), kGolden, morvek_test::stage_vram());
+    settings::Graphics g;
+    g.bilinear = true;
+    g.mipmaps = true;
+    g.magnification = 2;
+    frame.renderer.configure(g);
+    Mesh stage = frame.renderer.upload(morvek_test::synthetic_stage());
+    // Close to the wall, slightly from the side.
+    morvek_core::math::Matrix camera = morvek_core::math::Matrix::identity();
+    camera.translation = {-600, 200, -5600};
+    const Pixels pixels =
+        frame.draw(morvek_pc::renderer::game_camera(camera, kAspect), {{&stage}, {}, {}});
+    EXPECT_TRUE(morvek_test::matches_golden(pixels, "filtered_close_up"));
+}
+
+TEST_F(GlLitFrame, DaylightSkyWithFogGolden) {
+    LitFrame frame(adapter(), kGolden, morvek_test::stage_vram());
+    settings::Graphics g;
+    g.sky.enabled = true;
+    frame.renderer.configure(g);
+    morvek_pc::visuals::sky::Daylight day;
+    day.direction = {0.3f, -0.8f, 0.52f};
+    day.color = {1.0f, 0.9f, 0.75f};
+    day.intensity = 1.0f;
+    day.ambient = 0.5f;
+    day.shade = 0.15f;
+    day.day = 1.0f;
+    day.sky = {0.45f, 0.62f, 0.85f};
+    frame.renderer.daylight = day;
+    frame.renderer.fog_range = std::pair{2000.0f, 9000.0f};
+    Mesh stage = frame.renderer.upload(morvek_test::synthetic_stage());
+    const Pixels pixels = frame.draw(morvek_test::stage_camera(kAspect), {{&stage}, {}, {}});
+    EXPECT_TRUE(morvek_test::matches_golden(pixels, "daylight_sky_fog"));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// Lit frames drawn headless through the renderer's own pass order into a
+// texture "Capture" and read back, and a small synthetic stage in the disc's
+// own form:
+//
+//     morvek_test::LitFrame frame(adapter(), {320, 240}, morvek_test::stage_vram());
+//     auto stage = frame.renderer.upload(morvek_test::synthetic_stage());
+//     auto pixels = frame.draw(morvek_test::stage_camera(320.0f / 240), {{&stage}, {}, {}});
+#pragma once
+
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "assets/model/model.h"
+#include "assets/texture/vram.h"
+#include "pc/gpu/gpu.h"
+#include "pc/renderer/renderer.h"
+#include "tests/support/gpu_target.h"
+
+namespace morvek_test {
+
+struct LitFrame {
+    morvek_pc::renderer::Renderer renderer;
+    morvek_pc::gpu::Texture capture;
+    morvek_pc::gpu::TextureView view;
+
+    // Fails the running test when the renderer cannot be made.
+    LitFrame(const morvek_pc::gpu::Adapter& adapter, morvek_pc::renderer::Size size,
+             const morvek_assets::texture::Vram& vram);
+
+    // One frame through `draw_lit`, then the capture read back.
+    Pixels draw(const glm::mat4& view_projection, const morvek_pc::renderer::SceneMeshes& scene,
+                morvek_pc::renderer::EffectMesh* effects = nullptr,
+                std::vector<morvek_pc::renderer::Mesh*> casters = {});
+};
+
+// Texture memory with two 15-bit TIM pages: a 64 × 64 checker of warm and
+// cool tiles of 8 texels at page 0x101 and a 64 × 64 gradient at page
+// 0x102.
+morvek_assets::texture::Vram stage_vram();
+inline constexpr uint16_t kCheckerPage = 0x101;
+inline constexpr uint16_t kGradientPage = 0x102;
+
+// A textured face (four corners, flat) of page `page` over vertices a, b,
+// c, d in strip order, the texture's uv corners (0, 0) to (size, size).
+morvek_assets::model::Face textured_quad(uint16_t page, std::array<uint16_t, 4> vertices, uint8_t size = 63,
+                                         std::array<uint8_t, 3> colour = {128, 128, 128});
+
+// The stage: a checkered floor 4000 wide from z = 1000 to 9000 at y = 600,
+// a gradient wall across it at z = 7000 and a small untextured block,
+// converted by `append_geometry`, SCENERY on every vertex.
+std::vector<morvek_pc::render_mesh::Vertex> synthetic_stage();
+
+// The game camera at the origin looking along +z (y down) for `aspect`.
+glm::mat4 stage_camera(float aspect);
+
+}  // namespace morvek_test
