@@ -667,7 +667,7 @@ TEST(ChainedAttack, NextBlowWithinReachElseByChance) {
               });
     // The draw's divisor is 4 - d: 1 in 4 on Easy, 1 in 2 on Hard.
     const uint32_t two = seed_where([](random::Random& r) { return r_of(r) % 4 == 2; });
-    for (const auto [difficulty, strikes] : {std::pair{Difficulty::Easy, false}, std::pair{Difficulty::Hard, true}}) {
+    for (const auto& [difficulty, strikes] : {std::pair{Difficulty::Easy, false}, std::pair{Difficulty::Hard, true}}) {
         Fighter f(0x4444, 5000, 0);
         f.attacking();
         f.p.world.intelligence.difficulty = difficulty;
@@ -799,7 +799,7 @@ TEST(AreaProgram, AttackChainsAndTheRangedClassPoints) {
         EXPECT_EQ(area.p.g().brain, point.p.g().brain);
     }
     // Detection settles within 10000 only.
-    for (const auto [distance, settled] : {std::pair{9999, true}, std::pair{10000, false}}) {
+    for (const auto& [distance, settled] : {std::pair{9999, true}, std::pair{10000, false}}) {
         Fighter f(0x4744, distance, 0);
         home_ahead(f, 3000);
         f.p.world.intelligence.detection = actor::sight::Detection::Seen;
