@@ -21,7 +21,7 @@ using state::Behavior;
 constexpr size_t kSlot = 4;
 constexpr uint16_t kAimButton = 0x0010;
 
-struct Aim : ::testing::Test {
+struct HookAim : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
     Item& item() { return world().items.items[kSlot]; }
@@ -61,7 +61,7 @@ struct Aim : ::testing::Test {
 // ---------------------------------------------------------------------------
 // Grappling hook
 
-TEST_F(Aim, TheHookEndsWhenAimingStopsOrTheMotionChanges) {
+TEST_F(HookAim, TheHookEndsWhenAimingStopsOrTheMotionChanges) {
     hooking({kFloorX, -1500, 4000}, {kFloorX, -1600, 3000}, kAimButton);
     hero().aiming = false;
     ASSERT_TRUE(update().ok());
@@ -79,7 +79,7 @@ TEST_F(Aim, TheHookEndsWhenAimingStopsOrTheMotionChanges) {
     EXPECT_TRUE(hero().aiming);
 }
 
-TEST_F(Aim, WhileHeldTheSightShowsOnlyLookingUp) {
+TEST_F(HookAim, WhileHeldTheSightShowsOnlyLookingUp) {
     struct Case {
         const char* what;
         Vector3<int32_t> at;
@@ -102,7 +102,7 @@ TEST_F(Aim, WhileHeldTheSightShowsOnlyLookingUp) {
     }
 }
 
-TEST_F(Aim, ReleasedTheHookPointLies1250BeyondTheTerrainOrAtTheUser) {
+TEST_F(HookAim, ReleasedTheHookPointLies1250BeyondTheTerrainOrAtTheUser) {
     // The eye looks along +x, a little up, toward the raised floor's wall at
     // x 4000; in the open it looks over the empty field, or down at the floor.
     struct Case {
@@ -152,7 +152,7 @@ TEST_F(Aim, ReleasedTheHookPointLies1250BeyondTheTerrainOrAtTheUser) {
 // ---------------------------------------------------------------------------
 // Teleport
 
-TEST_F(Aim, TheTeleportMarksItsAimWhileHeld) {
+TEST_F(HookAim, TheTeleportMarksItsAimWhileHeld) {
     teleporting({kFloorX, -1500, 4000}, {kFloorX, -1000, 3000}, kAimButton);
     world().camera.mode = camera::kModeFollow;
     ASSERT_TRUE(update().ok());
@@ -162,7 +162,7 @@ TEST_F(Aim, TheTeleportMarksItsAimWhileHeld) {
     EXPECT_EQ(hero().position, (Vector3<int32_t>{kFloorX, 0, 3000}));
 }
 
-TEST_F(Aim, ReleasedTheTeleportMovesThePlayerOnlyWithin20000) {
+TEST_F(HookAim, ReleasedTheTeleportMovesThePlayerOnlyWithin20000) {
     // Over the empty ground past z 9999 the view snaps back by one step from
     // the eye: the eye's distance decides.
     struct Case {
@@ -204,7 +204,7 @@ TEST_F(Aim, ReleasedTheTeleportMovesThePlayerOnlyWithin20000) {
     }
 }
 
-TEST_F(Aim, AHookOrTeleportWhoseUserOrPlayerLeftEndsSilently) {
+TEST_F(HookAim, AHookOrTeleportWhoseUserOrPlayerLeftEndsSilently) {
     struct Case {
         const char* what;
         bool teleport;
