@@ -274,6 +274,52 @@ void BM_ItemsStepBreathAndBait(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsStepBreathAndBait);
 
+// Three standing decoys, each scanning the guards every 30th update, and the
+// summoned dog out among 20 guards, re-deciding every 15th: the search for
+// the nearest, then the attack it enters.
+void BM_ItemsStepSummons(benchmark::State& state) {
+    using namespace items::state;
+    using items::kind::Kind;
+    ItemWorld world;
+    for (int i = 0; i < 18; ++i)
+        (void)world.spawn(morvek_test::kGuardKind, {300 + (i % 6) * 300, 0, 2000 + (i / 6) * 1500});
+    const size_t hero_root = world.actor(world.hero).root_model;
+    for (const size_t id : world.roster.live)
+        if (world.actor(id).kind == morvek_test::kGuardKind) world.actor(id).target_model = hero_root;
+    for (size_t s = 0; s < 3; ++s) {
+        world.occupy(s, Behavior{Used<Decoy>{world.hero, Decoy::Phase2}}, Kind::Decoy,
+                     {morvek_test::kFloorX, 0, 3500 + 1000 * int32_t(s)});
+        items::Item& item = world.items.items[s];
+        item.rolling = {std::nullopt, {}, items::rolling::Status::Rest};
+        item.count = uint8_t(1 + 10 * s);
+        item.decoy = {items::decoy::kUnfolded, world.hero};
+        check(world.items.contact(s, 500, 12, world.scene, world.collision));
+        ++world.items.decoys;
+    }
+    actor::Actor& dog = world.actor(world.dog);
+    dog.attribute = 0;
+    dog.position = {morvek_test::kFloorX, 0, 4200};
+    world.scene.models[dog.root_model].set_local(dog.root(world.math));
+    world.occupy(3, Behavior{Used<Dog>{world.hero, dog::Summoned{world.dog, 1800, world.hero}}}, Kind::Dog,
+                 dog.position);
+    check(world.collision.compute(world.scene));
+    uint32_t tick = 1;
+    for (auto _ : state) {
+        // Out for good, and free to choose again.
+        world.items.items[3].behavior.value = Used<Dog>{world.hero, dog::Summoned{world.dog, 1800, world.hero}};
+        dog.status = actor::state::State::Normal;
+        dog.target_model.reset();
+        world.items.begin_tick();
+        world.effects.begin_tick();
+        world.drawing.bytes = 0;
+        auto ctx = world.context();
+        check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
+        benchmark::DoNotOptimize(world.items.models.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(items::kSlots));
+}
+BENCHMARK(BM_ItemsStepSummons);
+
 // The aim of one shot over 30 actors, all in the roster's list.
 void BM_ProjectileTarget(benchmark::State& state) {
     ItemWorld world;

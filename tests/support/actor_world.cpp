@@ -810,7 +810,7 @@ morvek_assets::Status ActorWorld::restore(const std::vector<uint8_t>& bytes) {
 // The meal is the medicine motion (0x0F01: frame 55 on the 55th update); the
 // colored rice throw (0x0F03) of the hero, the guards and kTargetKind (kind
 // class 10); kExecutedKind stands for a guard of kind class 8.
-constexpr int16_t kRiceThrowClip = 141;  // 20 frames
+constexpr int16_t kRiceThrowClip = 143;  // 20 frames
 
 morvek_assets::stage::MissionAssets item_assets() {
     morvek_assets::stage::MissionAssets m = mission_assets();
@@ -830,12 +830,16 @@ morvek_assets::stage::MissionAssets item_assets() {
     }
     // Kind 169 is the summoned dog here: its six-part body replaces the brute's.
     std::erase_if(characters, [](const Character& c) { return c.kind == kAnimalKind; });
-    characters.push_back(
-        character_definition(kAnimalKind, 1, 200, 20, {{0x0000, clip::kDogIdle}, {0x0501, clip::kDogIdle}}));
+    // Style 3: it bites with parts 2 and 1.
+    characters.push_back(character_definition(
+        kAnimalKind, 3, 200, 20,
+        {{0x0000, clip::kDogIdle}, {0x0501, clip::kDogIdle}, {0x080E, kDogAttackClip}, {0x080F, kDogFollowClip}}));
+    characters.push_back(character_definition(kLenderKind, 0, 250, 30, {{0x0000, kLenderClip}}));
     m.characters = std::move(characters);
 
     morvek_assets::stage::CharacterModels models = m.character_models();
     models[kAnimalKind] = part_chain(6, {0, -100, 0});
+    models[kLenderKind] = part_chain(12, {0, -120, 10});
     m.models = std::make_shared<const morvek_assets::stage::CharacterModels>(std::move(models));
 
     morvek_assets::stage::Clips clips = m.clips();
@@ -843,6 +847,9 @@ morvek_assets::stage::MissionAssets item_assets() {
     clips.push_back(humanoid_clip(kMedicineClip, 60));
     clips.push_back(humanoid_clip(kDashClip, 10));
     clips.push_back(humanoid_clip(kRiceThrowClip, 20));
+    clips.push_back(humanoid_clip(kDogAttackClip, 20, 40, 6));
+    clips.push_back(humanoid_clip(kDogFollowClip, 20, 30, 6));
+    clips.push_back(humanoid_clip(kLenderClip, 10, 0, 12));
     m.motions = std::make_shared<const morvek_assets::stage::Clips>(std::move(clips));
 
     morvek_assets::stage::NumberedModels numbered;
@@ -862,8 +869,30 @@ ItemWorld::ItemWorld(uint32_t seed) : ActorWorld(seed) {
     guard = spawn(kGuardKind, {kFloorX, 0, 5000}).value();
     second_guard = spawn(kGuardKind, {kFloorX, 0, 7000}).value();
     dog = spawn(kAnimalKind, {kFloorX, 0, 4000}).value();
-    actor(dog).attribute |= actor::kDormant;
+    actor::Actor& parked = actor(dog);
+    parked.attribute |= actor::kDormant;
+    parked.position = {morvek_core::items::kParkedDog, morvek_core::items::kParkedDog,
+                       morvek_core::items::kParkedDog};
+    scene.models[parked.root_model].set_local(parked.root(math));
+    items.summoned_dog = dog;
     player = hero;
+}
+
+morvek_assets::Status ItemWorld::capture_disguises() {
+    const int32_t aside = morvek_core::items::kParkedDog;
+    const size_t lender = MORVEK_TRY(spawn(kLenderKind, {aside, aside, aside}));
+    MORVEK_TRY(items.capture_disguises(actor(hero), actor(lender), scene));
+    auto ctx = context();
+    return roster.remove(lender, ctx);
+}
+
+size_t ItemWorld::thrown_body(const Vector3<int32_t>& at, int16_t size, int16_t class_) {
+    const size_t model = scene.add(std::nullopt, {morvek_core::math::kIdentityRotation, at});
+    const size_t slot = collision.insert(scene, model).value();
+    morvek_core::collision::Slot& s = collision.slots[slot];
+    s.extent = {size, size, size};
+    s.kind = class_;
+    return model;
 }
 
 void ItemWorld::occupy(size_t slot, const morvek_core::items::state::Behavior& behavior,

@@ -448,7 +448,7 @@ struct BusyStage {
 //     auto ctx = world.context();
 //     size_t slot = world.items.allocate(actors, ctx).value();
 
-inline constexpr int16_t kAnimalKind = 169;  // six parts, the summoned dog
+inline constexpr int16_t kAnimalKind = 169;  // six parts, the summoned dog; style 3 (parts 2 and 1 bite)
 inline constexpr int16_t kUseItemClip = 137;  // 0x0F02 and 0x0F04, 16 frames, forward speed 30
 inline constexpr int16_t kMedicineClip = 138;  // 0x0F01, 60 frames
 inline constexpr int16_t kDashClip = 139;      // 0x0F05, 10 frames
@@ -460,19 +460,27 @@ inline constexpr int32_t kStepUpY = -500;
 inline constexpr int32_t kHighStepX = 5000;
 inline constexpr int32_t kHighStepY = -1010;
 morvek_assets::terrain::AreaMap dash_terrain();
+inline constexpr int16_t kDogAttackClip = 140;  // the dog's 0x080E, 20 frames, six bones
+inline constexpr int16_t kDogFollowClip = 141;  // the dog's 0x080F, 20 frames, six bones
+// The look a disguise lends: a twelve-part body.
+inline constexpr int16_t kLenderKind = 52;
+inline constexpr int16_t kLenderClip = 142;  // twelve bones
 // The sight's picture, entry 52 of the mission's pictures.
 inline constexpr uint16_t kSightWidth = 24;
 inline constexpr uint16_t kSightHeight = 16;
 
 // The mission of the actor world with the item models 20, 21, 27 and 28
-// (strips of 4 faces), 62 pictures and the definition of kind 169.
+// (strips of 4 faces), 62 pictures, the definition of kind 169 and the
+// twelve-part lender.
 morvek_assets::stage::MissionAssets item_assets();
 
 struct ItemWorld : ActorWorld {
     size_t hero = 0;  // the player, at (kFloorX, 0, 3000)
     size_t guard = 0;
     size_t second_guard = 0;
-    size_t dog = 0;  // dormant, as the stage setup leaves it
+    // Dormant and parked at kParkedDog, recorded as the summoned dog, as the
+    // stage setup leaves it.
+    size_t dog = 0;
 
     explicit ItemWorld(uint32_t seed = 0x5EED);
 
@@ -487,6 +495,15 @@ struct ItemWorld : ActorWorld {
     // The player bleeding from an open wound of 10 seconds; `medicine` is
     // the settings' flag that lets the Medicine tool stop it.
     void wound_player(bool medicine);
+    // The disguise's two looks as the stage setup takes them: the 15-part
+    // player's own and a 12-part lender's, which is spawned and removed.
+    morvek_assets::Status capture_disguises();
+    // A loose body of class 1, a thrown weapon's, of half-size `size` at
+    // `at`; its scene model. The next collision pass finds what it touches.
+    //
+    //     world.thrown_body({kFloorX, -250, 3100});
+    //     ASSERT_TRUE(world.collision.compute(world.scene).ok());
+    size_t thrown_body(const morvek_core::math::Vector3<int32_t>& at, int16_t size = 100, int16_t class_ = 1);
 };
 
 // One effect of every kind, in kind order, each field set to a value of its own.
