@@ -4,6 +4,7 @@
 // every iteration uses a new device, whose program cache starts empty.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <optional>
 
@@ -177,12 +178,13 @@ void BM_DrawLit(benchmark::State& state) {
     renderer::Mesh characters = r->upload({});
     const auto target = capture_view(*r);
     const glm::mat4 camera = renderer::game_camera(morvek_core::math::Matrix::identity(), 16.0f / 9.0f);
+    const std::array<renderer::Mesh*, 2> casters{&stage, &characters};
     for (auto _ : state) {
         state.PauseTiming();
         r->update_indexed_mesh(characters, list);
         r->device.poll(gpu::PollMode::Wait);
         state.ResumeTiming();
-        auto drawn = r->draw_lit(target, camera, {{&stage}, {&characters}, {}}, nullptr, {}, {&stage, &characters});
+        auto drawn = r->draw_lit(target, camera, {{&stage}, {&characters}, {}}, nullptr, {}, casters);
         benchmark::DoNotOptimize(drawn);
         state.PauseTiming();
         r->device.poll(gpu::PollMode::Wait);

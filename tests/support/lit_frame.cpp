@@ -72,7 +72,8 @@ std::vector<morvek_pc::render_mesh::Vertex> synthetic_stage() {
     for (uint16_t row = 0; row < 4; ++row)
         for (uint16_t column = 0; column < 2; ++column) {
             const uint16_t a = uint16_t(row * 3 + column);
-            floor.faces.push_back(textured_quad(kCheckerPage, {a, uint16_t(a + 1), uint16_t(a + 3), uint16_t(a + 4)}));
+            // Far corners first, so the face is clockwise on screen.
+            floor.faces.push_back(textured_quad(kCheckerPage, {uint16_t(a + 3), uint16_t(a + 4), a, uint16_t(a + 1)}));
         }
     model::Geometry wall;
     wall.vertices = {{-2000, -1400, 7000}, {2000, -1400, 7000}, {-2000, 600, 7000}, {2000, 600, 7000}};

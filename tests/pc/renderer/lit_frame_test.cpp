@@ -142,9 +142,9 @@ TEST_F(GlLitFrame, FilteredCloseUpGolden) {
     g.magnification = 2;
     frame.renderer.configure(g);
     Mesh stage = frame.renderer.upload(morvek_test::synthetic_stage());
-    // Close to the wall, slightly from the side.
+    // Low over the floor, so its checker runs from magnified near tiles to minified far ones.
     morvek_core::math::Matrix camera = morvek_core::math::Matrix::identity();
-    camera.translation = {-600, 200, -5600};
+    camera.translation = {500, -250, -2000};
     const Pixels pixels =
         frame.draw(morvek_pc::renderer::game_camera(camera, kAspect), {{&stage}, {}, {}});
     EXPECT_TRUE(morvek_test::matches_golden(pixels, "filtered_close_up"));
