@@ -33,12 +33,10 @@ int32_t finish(int32_t c, const Vector3<int32_t>& point, uint16_t flags) {
     return (flags & kRelative) ? d : floor;
 }
 
-// A node record read in place when it lies in the image, else through the
-// checked read and its message.
-inline Result<Node> node_at(const AreaMap& map, uint64_t offset) {
-    if (offset <= map.bytes.size() && map.bytes.size() - offset >= Node::kSize)
-        return Node::load(map.bytes.data() + offset);
-    return map.node(offset);
+// Whether a whole node record lies in the image at the offset: records are
+// then read in place, without a result to pass through.
+inline bool fits(const AreaMap& map, uint64_t offset) {
+    return offset <= map.bytes.size() && map.bytes.size() - offset >= Node::kSize;
 }
 
 // node_level without a result: false for a zero span. Queries call it for
@@ -129,7 +127,8 @@ inline Result<int32_t> level_at(const AreaMap& map, Cursor& cursor, const Vector
             int32_t best = kNoFloor;
             for (uint64_t n = start; n < row.count; ++n) {
                 const uint64_t offset = row.node_offset(n);
-                const Node record = whole ? Node::load(map.bytes.data() + offset) : MORVEK_TRY(map.node(offset));
+                if (!whole && !fits(map, offset)) return map.node(offset).take_error();
+                const Node record = Node::load(map.bytes.data() + offset);
                 if (q.z < record.z_min()) break;
                 if (!record.contains(q.x, q.z)) continue;
                 cursor.row = r;
@@ -289,7 +288,8 @@ Result<std::optional<Vector3<int32_t>>> passage(const AreaMap& map, Cursor& curs
             return std::optional<Vector3<int32_t>>(
                 Vector3<int32_t>{wrap::sub32(point.x, step.x), wrap::sub32(point.y, step.y),
                                  wrap::sub32(point.z, step.z)});
-        const Node record = MORVEK_TRY(node_at(map, cursor.node));
+        if (!fits(map, cursor.node)) return map.node(cursor.node).take_error();
+        const Node record = Node::load(map.bytes.data() + cursor.node);
         int32_t ceiling = -1000000;
         if (!map.grid && cursor.row > 0) {
             if (cursor.row - 1 >= map.rows.size()) return fail("Invalid passage row");
