@@ -403,7 +403,9 @@ TEST(ItemTable, FailedDogAndDisguiseDisposalsFreeTheSlotOnce) {
         auto ctx = world.context();
         EXPECT_EQ(world.items.dispose(8, actors, ctx).error(), c.message);
         EXPECT_TRUE(world.items.items[8].behavior.empty());
-        EXPECT_EQ(world.items.summoned_dog, std::nullopt);
+        // Only the dog's own failure forgets the stage's animal.
+        const bool dog = std::string_view(c.message).starts_with("Summoned dog");
+        EXPECT_EQ(world.items.summoned_dog, dog ? std::nullopt : std::optional<size_t>(world.dog));
         EXPECT_EQ(world.items.disguise.active, std::nullopt);
         EXPECT_EQ(world.actor(world.hero).active_item, 0);
         EXPECT_TRUE(world.items.dispose(8, actors, ctx).ok());

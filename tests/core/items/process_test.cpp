@@ -50,18 +50,6 @@ TEST(Process, AnErrorEndsThePassAtItsSlot) {
     EXPECT_EQ(world.items.items[6].rolling.velocity[1], 15);
 }
 
-TEST(Process, RoutinesStillToBeBuiltLeaveTheirSlotsAsTheyAre) {
-    ItemWorld world;
-    const Behavior waiting[] = {
-        Behavior{state::Used<state::Decoy>{world.hero, state::Decoy::Phase0}},
-    };
-    for (size_t s = 0; s < std::size(waiting); ++s) world.occupy(s, waiting[s]);
-    const auto before = codec::encode(world.items);
-    auto ctx = world.context();
-    ASSERT_TRUE(world.items.step(ctx, world.roster, world.intelligence, world.hero, 1).ok());
-    EXPECT_EQ(codec::encode(world.items), before);
-}
-
 TEST(Thrown, FlyGivesTheBodyWhenTheCountRunsOut) {
     ItemWorld world;
     auto ctx = world.context();
