@@ -7,6 +7,18 @@ namespace morvek_test {
 
 namespace gpu = morvek_pc::gpu;
 
+void pin_software_driver() {
+    // The same pixels on every machine: Mesa's software rasterizer.
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    // No driver threads left running as the program exits: LeakSanitizer's
+    // exit check stops every thread, and now and then crashes on one of
+    // them. Without the shader cache's writer and with rasterizing on the
+    // calling thread, only the main thread is left. A test should not
+    // depend on what earlier runs left in the cache either.
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    setenv("LP_NUM_THREADS", "0", 1);
+}
+
 void fail_on_gpu_errors(const gpu::Device& device) {
     device.set_error_handler([](const std::string& message) { ADD_FAILURE() << "GPU error: " << message; });
 }
@@ -36,12 +48,7 @@ const GlDevice* gl_device(gpu::Profile profile, std::string* why_not) {
     auto [it, fresh] = opened->try_emplace(profile);
     auto& slot = it->second;
     if (fresh) {
-        // The same pixels on every machine: Mesa's software rasterizer.
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-        // No on-disk shader cache: its writer thread, still busy as the
-        // program exits, crashes LeakSanitizer's exit check, and a test
-        // should not depend on what earlier runs left in the cache.
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        pin_software_driver();
         auto instance = gpu::Instance::headless(profile);
         if (!instance) {
             slot.error = instance.error();

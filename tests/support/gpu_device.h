@@ -24,6 +24,11 @@
 
 namespace morvek_test {
 
+// Sets the driver's environment every GL test runs under, before the first
+// context: Mesa's software rasterizer, no on-disk shader cache and no
+// rasterizer threads.
+void pin_software_driver();
+
 // Installs the handler that fails the running test with the message.
 void fail_on_gpu_errors(const morvek_pc::gpu::Device& device);
 

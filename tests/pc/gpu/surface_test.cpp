@@ -50,7 +50,7 @@ private:
 class WindowSurface : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        morvek_test::pin_software_driver();
         DriverAllocations ignored;
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "No EGL display for SDL: " << SDL_GetError();
         gpu::Instance::prepare_window();

@@ -166,7 +166,9 @@ TEST(DrawLit, ThePrePassRunsForLightingSkyOrWeatherOverVertices) {
                                     "draw 9 1 0 0"))
                 << c.name;
         }
-        if (!c.with_stage) EXPECT_THAT(f.commands(), Not(Contains(::testing::HasSubstr("vertex buffer")))) << c.name;
+        if (!c.with_stage) {
+            EXPECT_THAT(f.commands(), Not(Contains(::testing::HasSubstr("vertex buffer")))) << c.name;
+        }
     }
 }
 

@@ -38,7 +38,7 @@ morvek_test::VertexBuilder screen(uint32_t flags = 0) {
 TEST_F(GlLitFrame, AnEmptyFrameIsTheFogColour) {
     LitFrame frame(adapter(), {kSize, kSize}, {});
     const Pixels pixels = frame.draw(glm::mat4(1.0f), {});
-    for (const auto [x, y] : {std::pair{0u, 0u}, std::pair{32u, 32u}, std::pair{63u, 63u}})
+    for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{32u, 32u}, std::pair{63u, 63u}})
         EXPECT_TRUE(pixels.near(x, y, {0, 0, 0, 255}, 0)) << x << ", " << y;
 }
 

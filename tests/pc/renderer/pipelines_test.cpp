@@ -31,14 +31,6 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// The line of the text that declares `name`.
-std::string line_of(const std::string& text, const std::string& name) {
-    const size_t at = text.find(" " + name + " = ");
-    if (at == std::string::npos) return "";
-    const size_t start = text.rfind('\n', at) + 1;
-    return text.substr(start, text.find('\n', at) - start);
-}
-
 // The value `name` is declared with.
 std::string value_of(const std::string& text, const std::string& name) {
     const std::string key = " " + name + " = ";
@@ -307,7 +299,9 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
         const auto set = pipelines::create(device, gpu::TextureFormat::Rgba8Unorm, r.scene_layout, scene_module, 1,
                                            weather);
         EXPECT_TRUE(set.opaque.valid());
-        if (weather) EXPECT_TRUE(set.scenery_weather->valid());
+        if (weather) {
+            EXPECT_TRUE(set.scenery_weather->valid());
+        }
     }
     auto streams = morvek_pc::renderer::geometry::vertex_layouts();
     auto with_location_9 = streams;
