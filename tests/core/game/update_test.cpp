@@ -318,6 +318,29 @@ TEST(Update, OrvanActorRunsOnTheAlternateTerrainAndGivesItBack) {
     EXPECT_EQ(game.assets.terrain, terrain);
 }
 
+TEST(Update, AnActorSpawnedDuringThePassRunsInIt) {
+    Game game = kit_game();
+    const size_t caller = awake_guard(game);
+    actor::Actor& g = *game.roster.get_mut(caller);
+    // A guard at its alarm point, far out of the player's sight, calls one
+    // reinforcement on this update.
+    ASSERT_TRUE(ran(g.setup_think(0x4454)));
+    g.attribute = uint16_t((g.attribute & ~ai::kModeBits) | ai::kNoticeMode | actor::kAlarm);
+    g.target_model = game.player_actor().root_model;
+    g.position = {40000, 0, -40000};
+    g.brain.timer = 2;
+    g.brain.chase = {40000, -43000};
+    game.assets.stage_kinds = {morvek_test::kGuardKind, morvek_test::kGuardKind};
+    const size_t before = game.roster.live.size();
+    ASSERT_TRUE(ran(game.step(0)));
+    ASSERT_EQ(game.roster.live.size(), before + 1);
+    const actor::Actor& member = *game.roster.get(game.roster.live.back());
+    EXPECT_EQ(member.recruitment, ai::Recruitment::Reinforcement);
+    // It ran in the same pass: its pad was latched once, a new press or the
+    // clock moved on from the fresh pad's 0.
+    EXPECT_TRUE(member.pad.trigger != 0 || member.pad.time == 1);
+}
+
 TEST(Update, StateIndicesAreCheckedNotTrusted) {
     const std::pair<const char*, void (*)(Game&)> cases[] = {
         {"player slot", [](Game& g) { g.player = 500; }},
