@@ -802,5 +802,47 @@ TEST(OptionContracts, MedicineStopsTheWoundOnlyWhenTheSettingsAllowIt) {
     }
 }
 
+TEST(OptionContracts, AGuardsThrownShurikenWoundsThePlayer) {
+    Game game = kit_game();
+    bleeding::Settings settings;
+    settings.enabled = true;
+    settings.chance = 100;
+    bleeding::State::configure(game.player_actor().bleeding, settings, game.random.seed);
+    const actor::Actor& hero = game.player_actor();
+    const int16_t health = hero.health;
+
+    size_t g = game.player;
+    for (size_t id : game.roster.live)
+        if (id != game.player && game.roster.get(id)->kind == morvek_test::kGuardKind) g = id;
+    ASSERT_NE(g, game.player);
+    actor::Actor& guard = *game.roster.get_mut(g);
+    guard.attribute &= uint16_t(~actor::kDormant);
+    game.scene.models.at(guard.models.front()).flags |= scene::kHasSlot;
+    guard.position = {hero.position.x, hero.position.y, hero.position.z + 2000};
+    guard.rotation[1] = 0;
+    guard.inventory[size_t(items::kind::Kind::Shuriken)] = 1;
+    // The guard's throw plays its idle clip.
+    const auto& row = *std::find_if(game.assets.characters.begin(), game.assets.characters.end(),
+                                    [](const auto& c) { return c.kind == morvek_test::kGuardKind; });
+    const auto idle = std::find_if(row.motions.begin(), row.motions.end(), [](const auto& r) { return r.action == 0x0501; });
+    ASSERT_NE(idle, row.motions.end());
+    game.assets.registrations.push_back({0x0E01, idle->clip});
+    {
+        actor::Context ctx = game.context();
+        ASSERT_TRUE(guard.enter(ctx, 0x0E01, 0).value());
+    }
+    bool thrown = false;
+    for (int i = 0; i < 90 && !game.player_actor().bleeding->active; ++i) {
+        ASSERT_TRUE(game.step(0).ok());
+        thrown = thrown || game.roster.get(g)->inventory[size_t(items::kind::Kind::Shuriken)] == 0;
+    }
+    EXPECT_TRUE(thrown);
+    const actor::Actor& after = game.player_actor();
+    EXPECT_LT(after.health, health);
+    EXPECT_TRUE(after.bleeding->active);
+    // The chance draw, from the wound's own generator only.
+    EXPECT_EQ(after.bleeding->random.calls, 1u);
+}
+
 }  // namespace
 }  // namespace morvek_core::game
