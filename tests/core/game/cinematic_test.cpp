@@ -885,5 +885,56 @@ TEST(Cinematic, SavedMidSceneContinuesTheSame) {
     EXPECT_EQ(codec::encode(restored), codec::encode(game));
 }
 
+// The kit's scene, and one with a stream that ends in the closing tail,
+// saved at updates inside them: the written state reads back to the same
+// bytes, and the restored game plays every later update as the saved one,
+// through the scene's end and back into the player's control.
+TEST(Cinematic, SavedAnywhereInASceneContinuesTheSame) {
+    const CadBuilder streamed = CadBuilder().sequence(1, 12).text("Caption").wait(20).wait(0);
+    struct Case {
+        const char* name;
+        const CadBuilder* script;  // the kit's own when null
+        int saved_at;
+        bool in_tail;
+    } cases[] = {
+        {"first update", nullptr, 1, false},
+        {"captioned", nullptr, 12, false},
+        {"after the blank", nullptr, 45, false},
+        {"closing tail", &streamed, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game = MissionKit::shared(true);
+        if (c.script) ASSERT_TRUE(ran(MissionKit::use_cutscene(game, c.script->bytes())));
+        starts_scene(game);
+        for (int n = 0; n < c.saved_at; ++n) ASSERT_TRUE(ran(game.step(actor::button::kUp)));
+        ASSERT_TRUE(game.cinematic.active);
+        EXPECT_EQ(game.cinematic.tail != 0, c.in_tail);
+
+        const auto saved = codec::encode(game);
+        auto read = codec::decode<Game>(saved);
+        ASSERT_TRUE(read.ok()) << read.error();
+        Game restored = std::move(read).value();
+        EXPECT_EQ(codec::encode(restored), saved);
+
+        // Rows of what the trace shows, update by update.
+        const auto row = [](const Game& g) {
+            return codec::encode(std::tuple{g.player_actor(), g.cinematic, g.random, g.clock, g.events.outcome,
+                                            g.stream_requests, g.drawing.bytes});
+        };
+        bool ended = false;
+        for (int n = c.saved_at; n < 120; ++n) {
+            const uint16_t pad = n % 40 < 25 ? actor::button::kUp : actor::button::kLeft;
+            ASSERT_TRUE(ran(game.step(pad)));
+            ASSERT_TRUE(ran(restored.step(pad)));
+            ASSERT_EQ(row(restored), row(game)) << n;
+            ended = ended || !game.cinematic.active;
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(game.cinematic.active);
+        EXPECT_EQ(codec::encode(restored), codec::encode(game));
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::game
