@@ -910,6 +910,12 @@ void ItemWorld::wound_player(bool medicine) {
     wound->remaining = 10 * morvek_core::game::bleeding::kUpdatesPerSecond;
 }
 
+std::vector<int16_t> ItemWorld::sounds() const {
+    std::vector<int16_t> out;
+    for (const auto& s : effects.sounds) out.push_back(s.second);
+    return out;
+}
+
 morvek_assets::terrain::AreaMap dash_terrain() {
     return terrain_map({{100,
                          {flat_node(0, 0, 199, 999, 0), flat_node(200, 0, 399, 999, kStepUpY / 10),

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "assets/executable_tables.h"
@@ -504,7 +506,81 @@ struct ItemWorld : ActorWorld {
     //     world.thrown_body({kFloorX, -250, 3100});
     //     ASSERT_TRUE(world.collision.compute(world.scene).ok());
     size_t thrown_body(const morvek_core::math::Vector3<int32_t>& at, int16_t size = 100, int16_t class_ = 1);
+
+    // The numbers of the sounds asked for since the lists were last emptied.
+    std::vector<int16_t> sounds() const;
+    // The busy effect slots holding a T.
+    template <class T>
+    size_t effects_of() const;
+    // One update of an item scenario as the game runs it: the item lists
+    // emptied, the actors stepped with their pads (step()), `between` (the
+    // scenario's own uses, after the count went up), then the item pass on
+    // the new count; the effects advanced after it when `advance_effects`.
+    //
+    //     MORVEK_TRY(world.stage({{world.hero, pad}}, [&]() -> morvek_assets::Status { return {}; }));
+    template <class F>
+    morvek_assets::Status stage(const std::vector<std::pair<size_t, uint16_t>>& pads, F&& between,
+                                bool advance_effects = false);
+    // The determinism runs of a scenario `S` (an ItemWorld `world` and a
+    // `Status step()`): `first` and `second` go side by side for `half`
+    // updates, `restored` then takes the first's saved state, and all three go
+    // on for `half` more. `each(i)` runs after update i of the first (counted
+    // from 0); the first failing step's text comes back with its run and
+    // update.
+    //
+    //     Scenario a, b, c;
+    //     ASSERT_TRUE(ItemWorld::replay(a, b, c, 250).ok());
+    //     EXPECT_EQ(c.world.save(), a.world.save());
+    template <class S, class Each>
+    static morvek_assets::Status replay(S& first, S& second, S& restored, uint32_t half, Each&& each);
+    template <class S>
+    static morvek_assets::Status replay(S& first, S& second, S& restored, uint32_t half) {
+        return replay(first, second, restored, half, [](uint32_t) {});
+    }
 };
+
+template <class T>
+size_t ItemWorld::effects_of() const {
+    size_t n = 0;
+    for (const auto& s : effects.slots)
+        if (s && std::holds_alternative<T>(*s)) ++n;
+    return n;
+}
+
+template <class F>
+morvek_assets::Status ItemWorld::stage(const std::vector<std::pair<size_t, uint16_t>>& pads, F&& between,
+                                       bool advance_effects) {
+    items.begin_tick();
+    MORVEK_TRY(step(pads));
+    MORVEK_TRY(between());
+    auto ctx = context();
+    MORVEK_TRY(items.step(ctx, roster, intelligence, hero, update));
+    if (advance_effects) return advance();
+    return {};
+}
+
+template <class S, class Each>
+morvek_assets::Status ItemWorld::replay(S& first, S& second, S& restored, uint32_t half, Each&& each) {
+    const auto stepped = [](S& run, const char* name, uint32_t i) -> morvek_assets::Status {
+        auto done = run.step();
+        if (!done.ok()) return morvek_assets::fail(std::string(name) + " run, update " + std::to_string(i) + ": " +
+                                                   done.error());
+        return {};
+    };
+    for (uint32_t i = 0; i < half; ++i) {
+        MORVEK_TRY(stepped(first, "first", i));
+        MORVEK_TRY(stepped(second, "second", i));
+        each(i);
+    }
+    MORVEK_TRY(restored.world.restore(first.world.save()));
+    for (uint32_t i = half; i < 2 * half; ++i) {
+        MORVEK_TRY(stepped(first, "first", i));
+        MORVEK_TRY(stepped(second, "second", i));
+        MORVEK_TRY(stepped(restored, "restored", i));
+        each(i);
+    }
+    return {};
+}
 
 // One effect of every kind, in kind order, each field set to a value of its own.
 std::vector<morvek_core::effects::Effect> every_kind();

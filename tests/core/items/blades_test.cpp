@@ -48,11 +48,6 @@ struct Blades : ::testing::Test {
         auto ctx = world().context();
         return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
     }
-    std::vector<int16_t> sounds() const {
-        std::vector<int16_t> out;
-        for (const auto& s : made->effects.sounds) out.push_back(s.second);
-        return out;
-    }
     // The busy slots holding a pickup.
     std::vector<size_t> pickups() {
         std::vector<size_t> out;
@@ -84,7 +79,7 @@ TEST_F(Blades, AShurikenSpinsAndEndsByHowItLands) {
         made = std::make_unique<ItemWorld>();
         thrown(Behavior{state::behavior::Shuriken{world().hero}}, Kind::Shuriken, c.at, c.velocity);
         ASSERT_TRUE(process(100).ok());
-        EXPECT_EQ(sounds(), c.sounds);
+        EXPECT_EQ(world().sounds(), c.sounds);
         EXPECT_EQ(!item().behavior.empty() && item().behavior.get<state::behavior::Shuriken>(), c.busy);
         const std::vector<size_t> lying = pickups();
         ASSERT_EQ(lying.size(), c.pickup ? 1u : 0u);
@@ -128,7 +123,7 @@ TEST_F(Blades, AShurikenThatTouchesAnActorEndsWithAnImpact) {
     touching_guard();
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{48}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{48}));
     EXPECT_TRUE(pickups().empty());
 }
 
@@ -143,7 +138,7 @@ TEST_F(Blades, ADartThatLandsTouchingAnActorStillHits) {
     touching_guard();
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{49, 48}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{49, 48}));
     EXPECT_FALSE(world().scene.models[item().model].slot);
     EXPECT_TRUE(pickups().empty());
 
@@ -154,7 +149,7 @@ TEST_F(Blades, ADartThatLandsTouchingAnActorStillHits) {
     touching_guard();
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.get<state::behavior::Darts>());
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{48}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{48}));
     EXPECT_FALSE(world().scene.models[item().model].slot);
 }
 
@@ -172,7 +167,7 @@ TEST_F(Blades, AStuckArrowShowsFor120UpdatesThenBlinksFor15) {
     EXPECT_EQ(world().scene.models[item().model].parent, part);
     EXPECT_EQ(position(), (Vector3<int32_t>{0, 0, 0}));
     EXPECT_FALSE(world().scene.models[item().model].slot);
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{48}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{48}));
     EXPECT_EQ(world().effects.sounds[0].first, world().scene.world(part).value().translation);
 
     // Drawn on each of 120 updates (the last one starts the blinking), then
@@ -197,7 +192,7 @@ TEST_F(Blades, AnArrowVanishesOnAClassOneBody) {
     const uint64_t calls = world().random.calls;
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(world().sounds().empty());
     EXPECT_EQ(world().random.calls, calls);
 }
 

@@ -47,18 +47,6 @@ struct Bombs : ::testing::Test {
         auto ctx = world().context();
         return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
     }
-    std::vector<int16_t> sounds() const {
-        std::vector<int16_t> out;
-        for (const auto& s : made->effects.sounds) out.push_back(s.second);
-        return out;
-    }
-    template <class T>
-    size_t effects_of() const {
-        size_t n = 0;
-        for (const auto& s : made->effects.slots)
-            if (s && std::holds_alternative<T>(*s)) ++n;
-        return n;
-    }
     uint16_t phase() const { return made->items.items[kSlot].behavior.phase(); }
 };
 
@@ -84,14 +72,14 @@ TEST_F(Bombs, ABurntOutFuseIsADudOneTimeInFive) {
                     EXPECT_FALSE(p->owner);
                 }
             EXPECT_EQ(pickups, 1u);
-            EXPECT_EQ(effects_of<effects::smoke::Smoke>(), 1u);
+            EXPECT_EQ(world().effects_of<effects::smoke::Smoke>(), 1u);
         } else {
             ++blasts;
             EXPECT_EQ(phase(), 1);
             EXPECT_EQ(world().random.calls, calls + 5);
-            EXPECT_EQ(effects_of<effects::smoke::Smoke>(), 0u);
+            EXPECT_EQ(world().effects_of<effects::smoke::Smoke>(), 0u);
         }
-        EXPECT_EQ(effects_of<effects::blood::Bleed>(), 1u);  // the fuse spark
+        EXPECT_EQ(world().effects_of<effects::blood::Bleed>(), 1u);  // the fuse spark
     }
     EXPECT_GE(duds, 2);
     EXPECT_GE(blasts, 2);
@@ -131,7 +119,7 @@ TEST_F(Bombs, TheGrenadeBlastBurnsForThreeUpdatesTheMineBlastForFour) {
         world().intelligence.alert = 5;
         lying(c.behavior, c.kind, guard().position, 0);
         ASSERT_TRUE(process().ok());
-        EXPECT_EQ(sounds(), (std::vector<int16_t>{37}));
+        EXPECT_EQ(world().sounds(), (std::vector<int16_t>{37}));
         EXPECT_EQ(phase(), c.blast_phase);
         EXPECT_EQ(item().count, 3);
         EXPECT_EQ(world().intelligence.alert, 300);
@@ -197,9 +185,9 @@ TEST_F(Bombs, ASmokeBombWaitsItsDelayThenSmokesOnEverySecondUpdate) {
     lying(Behavior{Used<state::Smoke>{world().hero, state::Smoke::Phase0}}, Kind::SmokeBomb, {kFloorX, 0, 1000}, 3);
     ASSERT_TRUE(process().ok());
     ASSERT_TRUE(process().ok());
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(world().sounds().empty());
     ASSERT_TRUE(process().ok());
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{35}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{35}));
     EXPECT_EQ(phase(), 1);
     EXPECT_EQ(item().count, 120);
     size_t updates = 0;
@@ -288,7 +276,7 @@ TEST_F(Bombs, ANapalmBlobSetsATouchedActorOnFire) {
     const uint64_t calls = world().random.calls;
     ASSERT_TRUE(process().ok());
     EXPECT_EQ(world().random.calls, calls + 6);
-    ASSERT_EQ(effects_of<effects::impact::Flash>(), 1u);
+    ASSERT_EQ(world().effects_of<effects::impact::Flash>(), 1u);
     for (const auto& s : world().effects.slots) {
         if (s && std::holds_alternative<effects::impact::Flash>(*s)) {
             EXPECT_EQ(std::get<effects::impact::Flash>(*s).node, guard().models[size_t(r) % guard().models.size()]);

@@ -63,18 +63,6 @@ struct Decoys : ::testing::Test {
         auto ctx = world().context();
         return world().items.process(slot, actors, world().intelligence, world().hero, tick, ctx);
     }
-    std::vector<int16_t> sounds() const {
-        std::vector<int16_t> out;
-        for (const auto& s : made->effects.sounds) out.push_back(s.second);
-        return out;
-    }
-    template <class T>
-    size_t effects_of() const {
-        size_t n = 0;
-        for (const auto& s : made->effects.slots)
-            if (s && std::holds_alternative<T>(*s)) ++n;
-        return n;
-    }
     uint16_t phase(size_t slot = kSlot) const { return made->items.items[slot].behavior.phase(); }
 };
 
@@ -87,14 +75,14 @@ TEST_F(Decoys, SettlesUnfoldsInSmokeAndGrowsToFullSize) {
         EXPECT_EQ(item().count, left);
         EXPECT_EQ(phase(), 0);
         EXPECT_EQ(world().items.drawings.size(), 1u);
-        EXPECT_TRUE(sounds().empty());
+        EXPECT_TRUE(world().sounds().empty());
     }
     const uint64_t calls = world().random.calls;
     ASSERT_TRUE(process().ok());
     EXPECT_EQ(phase(), 1);
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{35}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{35}));
     EXPECT_EQ(world().effects.sounds[0].first, kBetween);
-    EXPECT_EQ(effects_of<effects::smoke::Smoke>(), 10u);
+    EXPECT_EQ(world().effects_of<effects::smoke::Smoke>(), 10u);
     EXPECT_EQ(world().random.calls, calls + 10 * 7);
     EXPECT_EQ(item().decoy.hits, 3);
     EXPECT_EQ(world().items.decoys, 1);
@@ -135,8 +123,8 @@ TEST_F(Decoys, AFourthIsRefusedAsAPickupForItsOwner) {
     const uint64_t calls = world().random.calls;
     ASSERT_TRUE(process().ok());
     // The puff and the sound first, then the pickup's scatter.
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{35}));
-    EXPECT_EQ(effects_of<effects::smoke::Smoke>(), 10u);
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{35}));
+    EXPECT_EQ(world().effects_of<effects::smoke::Smoke>(), 10u);
     EXPECT_EQ(world().random.calls, calls + 10 * 7 + 3);
     EXPECT_TRUE(item().behavior.empty());
     size_t pickups = 0;
@@ -163,7 +151,7 @@ TEST_F(Decoys, ThreeHitsKnockItBackTheFourthDestroysIt) {
         settle();
         const uint64_t calls = world().random.calls;
         ASSERT_TRUE(process().ok());
-        EXPECT_EQ(sounds(), (std::vector<int16_t>{48}));
+        EXPECT_EQ(world().sounds(), (std::vector<int16_t>{48}));
         EXPECT_EQ(item().decoy.hits, left);
         EXPECT_EQ(item().rolling.status, rolling::Status::Airborne);
         EXPECT_EQ(item().rolling.velocity, (std::array<int16_t, 3>{10, -100, -20}));
@@ -173,8 +161,8 @@ TEST_F(Decoys, ThreeHitsKnockItBackTheFourthDestroysIt) {
     }
     settle();
     ASSERT_TRUE(process().ok());
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{35}));
-    EXPECT_EQ(effects_of<effects::blood::Bleed>(), 30u);
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{35}));
+    EXPECT_EQ(world().effects_of<effects::blood::Bleed>(), 30u);
     for (const auto& s : world().effects.slots)
         if (const auto* b = s ? std::get_if<effects::blood::Bleed>(&*s) : nullptr)
             EXPECT_EQ(b->colour, (effects::Colour{255, 255, 0}));
@@ -209,7 +197,7 @@ TEST_F(Decoys, OtherBodiesPushItAway) {
         const int32_t r2 = copy.next();
         const uint64_t calls = world().random.calls;
         ASSERT_TRUE(process().ok());
-        EXPECT_TRUE(sounds().empty());
+        EXPECT_TRUE(world().sounds().empty());
         EXPECT_EQ(item().decoy.hits, 3);
         if (!c.pushed) {
             EXPECT_EQ(item().rolling.status, rolling::Status::Rest);
@@ -229,14 +217,14 @@ TEST_F(Decoys, OnTheScanUpdateAContactIsNotAnswered) {
     world().thrown_body({kSpot.x, kSpot.y - 250, kSpot.z + 200});
     settle();
     ASSERT_TRUE(process().ok());
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(world().sounds().empty());
     EXPECT_EQ(item().decoy.hits, 3);
     EXPECT_EQ(item().rolling.status, rolling::Status::Rest);
     EXPECT_EQ(item().count, 30);
     // The next update answers the next pass's contact.
     settle();
     ASSERT_TRUE(process().ok());
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{48}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{48}));
     EXPECT_EQ(item().count, 29);
 }
 

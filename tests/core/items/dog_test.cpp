@@ -399,42 +399,31 @@ struct Summons {
         return world.items.request({hand, hand, kind}, h, world.hero, world.roster, ctx);
     }
     morvek_assets::Status step() {
-        world.items.begin_tick();
-        world.effects.begin_tick();
         const uint32_t u = world.update;
-        MORVEK_TRY(world.step({{world.guard, u % 200 < 100 ? 0x1000 : 0x4000},
-                               {world.second_guard, u % 150 < 75 ? 0x4000 : 0x1000}}));
-        if (u == 10 || u == 40 || u == 70) MORVEK_TRY(use(Kind::Decoy));
-        if (u == 150) MORVEK_TRY(use(Kind::Disguise));
-        if (u == 300 || u == 2150) MORVEK_TRY(use(Kind::Dog));
-        auto ctx = world.context();
-        MORVEK_TRY(world.items.step(ctx, world.roster, world.intelligence, world.hero, world.update));
-        return world.advance();
+        return world.stage(
+            {{world.guard, u % 200 < 100 ? 0x1000 : 0x4000}, {world.second_guard, u % 150 < 75 ? 0x4000 : 0x1000}},
+            [&]() -> morvek_assets::Status {
+                if (u == 10 || u == 40 || u == 70) MORVEK_TRY(use(Kind::Decoy));
+                if (u == 150) MORVEK_TRY(use(Kind::Disguise));
+                if (u == 300 || u == 2150) MORVEK_TRY(use(Kind::Dog));
+                return {};
+            },
+            true);
     }
 };
 
 TEST(SummonedItems, DecoysDisguiseAndDogAreDeterministic) {
-    Summons a, b;
-    std::vector<uint8_t> saved;
+    Summons a, b, c;
     bool decoys_stood = false, disguised = false;
     std::vector<uint32_t> dog_out;
-    for (int i = 0; i < 1200; ++i) {
-        const morvek_assets::Status sa = a.step();
-        ASSERT_TRUE(sa.ok()) << i << ": " << sa.error();
-        ASSERT_TRUE(b.step().ok()) << i;
-        decoys_stood = decoys_stood || a.world.items.decoys == 3;
-        disguised = disguised || a.world.items.disguise.active.has_value();
+    const morvek_assets::Status ran = ItemWorld::replay(a, b, c, 1200, [&](uint32_t i) {
+        if (i < 1200) {
+            decoys_stood = decoys_stood || a.world.items.decoys == 3;
+            disguised = disguised || a.world.items.disguise.active.has_value();
+        }
         if (!(a.world.actor(a.world.dog).attribute & actor::kDormant)) dog_out.push_back(a.world.update);
-    }
-    saved = a.world.save();
-    Summons c;
-    ASSERT_TRUE(c.world.restore(saved).ok());
-    for (int i = 1200; i < 2400; ++i) {
-        ASSERT_TRUE(a.step().ok()) << i;
-        ASSERT_TRUE(b.step().ok()) << i;
-        ASSERT_TRUE(c.step().ok()) << i;
-        if (!(a.world.actor(a.world.dog).attribute & actor::kDormant)) dog_out.push_back(a.world.update);
-    }
+    });
+    ASSERT_TRUE(ran.ok()) << ran.error();
     EXPECT_EQ(codec::encode(a.world.items), codec::encode(b.world.items));
     EXPECT_EQ(a.world.random, b.world.random);
     EXPECT_EQ(a.world.save(), b.world.save());

@@ -148,10 +148,7 @@ void run(const Disposal& c) {
     constexpr size_t kSlot = 6;
     Item& item = world.items.items[kSlot];
     c.setup(world, item);
-    {
-        auto ctx = world.context();
-        ASSERT_TRUE(world.items.contact(kSlot, 100, 1, world.scene, world.collision).ok());
-    }
+    ASSERT_TRUE(world.items.contact(kSlot, 100, 1, world.scene, world.collision).ok());
     const ItemWorld before = world;
     auto actors = world.actors();
     auto ctx = world.context();

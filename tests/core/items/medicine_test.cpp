@@ -47,18 +47,6 @@ struct UseItems : ::testing::Test {
         auto actors = w.actors();
         return w.items.process(kSlot, actors, w.intelligence, w.hero, w.update, ctx);
     }
-    std::vector<int16_t> sounds() const {
-        std::vector<int16_t> out;
-        for (const auto& s : made->effects.sounds) out.push_back(s.second);
-        return out;
-    }
-    template <class T>
-    size_t effects_of() const {
-        size_t n = 0;
-        for (const auto& s : made->effects.slots)
-            if (s && std::holds_alternative<T>(*s)) ++n;
-        return n;
-    }
     uint16_t phase() const { return made->items.items[kSlot].behavior.phase(); }
     // The pickups lying in the table, by kind.
     std::vector<Kind> pickups() const {
@@ -116,8 +104,8 @@ TEST_F(UseItems, MedicineHealsTheUpdateAfterFrame55AndStopsTheWoundWhenAllowed) 
         ASSERT_TRUE(update(world().hero).ok());
         EXPECT_EQ(hero().health, hero().max_health);
         EXPECT_EQ(world().random.calls, calls + kSparkDraws);
-        EXPECT_EQ(effects_of<effects::blood::Bleed>(), 20u);
-        EXPECT_EQ(sounds(), (std::vector<int16_t>{36}));
+        EXPECT_EQ(world().effects_of<effects::blood::Bleed>(), 20u);
+        EXPECT_EQ(world().sounds(), (std::vector<int16_t>{36}));
         EXPECT_TRUE(item().behavior.empty());
         if (c.medicine) {
             const auto& wound = *hero().bleeding;
@@ -183,7 +171,7 @@ TEST_F(UseItems, ACharmProtectsFor450UpdatesWithAnAuraEvery64) {
     use(Behavior{Used<state::Charm>{world().hero, state::Bare<0>{}}}, Kind::ProtectionCharm);
     ASSERT_TRUE(update(world().hero).ok());
     EXPECT_EQ(hero().motion.action, int16_t(0x0F04));
-    EXPECT_EQ(sounds(), (std::vector<int16_t>{76}));
+    EXPECT_EQ(world().sounds(), (std::vector<int16_t>{76}));
     EXPECT_EQ(phase(), 1);
     // The 16-frame motion runs out: frames 1 to 16, then back at 0.
     for (int i = 1; i <= 16; ++i) {
@@ -193,7 +181,7 @@ TEST_F(UseItems, ACharmProtectsFor450UpdatesWithAnAuraEvery64) {
     EXPECT_EQ(hero().active_item, 0);
     ASSERT_TRUE(update(world().hero).ok());
     EXPECT_NE(hero().motion.action, int16_t(0x0F04));  // back to normal
-    EXPECT_EQ(effects_of<effects::blood::Bleed>(), 20u);  // the gold burst
+    EXPECT_EQ(world().effects_of<effects::blood::Bleed>(), 20u);  // the gold burst
     EXPECT_EQ(hero().active_item, int16_t(Kind::ProtectionCharm));
     ASSERT_EQ(phase(), 2);
     EXPECT_EQ(std::get<state::charm::Protecting>(item().behavior.get<Used<state::Charm>>()->phase).remaining, 450);
@@ -201,14 +189,14 @@ TEST_F(UseItems, ACharmProtectsFor450UpdatesWithAnAuraEvery64) {
     size_t protected_updates = 1, auras = 0;
     while (!item().behavior.empty() && protected_updates < 500) {
         const uint64_t calls = world().random.calls;
-        const size_t impacts = effects_of<effects::impact::Impact>();
+        const size_t impacts = world().effects_of<effects::impact::Impact>();
         ASSERT_TRUE(update().ok());
         if (item().behavior.empty()) break;
         const uint16_t remaining =
             std::get<state::charm::Protecting>(item().behavior.get<Used<state::Charm>>()->phase).remaining;
         const bool aura = remaining % 64 == 0;
         EXPECT_EQ(world().random.calls, calls + (aura ? 1 : 0)) << remaining;
-        EXPECT_EQ(effects_of<effects::impact::Impact>(), impacts + (aura ? 1 : 0)) << remaining;
+        EXPECT_EQ(world().effects_of<effects::impact::Impact>(), impacts + (aura ? 1 : 0)) << remaining;
         auras += aura;
         EXPECT_EQ(hero().active_item, int16_t(Kind::ProtectionCharm));
         ++protected_updates;
@@ -311,19 +299,19 @@ TEST_F(Dash, ARunStartsWithTheBurstAndLasts75Updates) {
         item().rolling.velocity = {0, 0, -20};
         ASSERT_TRUE(update(id).ok());
         EXPECT_EQ(user.motion.action, int16_t(0x0F05));
-        EXPECT_EQ(sounds(), (std::vector<int16_t>{76}));
+        EXPECT_EQ(world().sounds(), (std::vector<int16_t>{76}));
         // The 10-frame motion, then the burst.
         size_t waited = 0;
         while (phase() == 1 && waited < 20) {
-            const size_t smoke = effects_of<effects::smoke::Smoke>();
+            const size_t smoke = world().effects_of<effects::smoke::Smoke>();
             ASSERT_TRUE(update(id).ok());
             ++waited;
             if (phase() == 1) {
-                EXPECT_EQ(effects_of<effects::smoke::Smoke>(), smoke);
+                EXPECT_EQ(world().effects_of<effects::smoke::Smoke>(), smoke);
             }
         }
         EXPECT_EQ(waited, 11u);
-        EXPECT_EQ(effects_of<effects::smoke::Smoke>(), 8u);
+        EXPECT_EQ(world().effects_of<effects::smoke::Smoke>(), 8u);
         EXPECT_EQ(item().count, 75);
         // The actor's control freezes the ended motion.
         user.motion.loops = -1;
@@ -331,11 +319,11 @@ TEST_F(Dash, ARunStartsWithTheBurstAndLasts75Updates) {
         size_t dashed = 0, images = 0;
         while (!item().behavior.empty() && dashed < 100) {
             const bool image = item().count % 4 == 0;
-            const size_t impacts = effects_of<effects::impact::Impact>();
+            const size_t impacts = world().effects_of<effects::impact::Impact>();
             ASSERT_TRUE(update().ok());
             ++dashed;
             images += image;
-            EXPECT_EQ(effects_of<effects::impact::Impact>(), impacts + (image ? 1 : 0));
+            EXPECT_EQ(world().effects_of<effects::impact::Impact>(), impacts + (image ? 1 : 0));
             if (!item().behavior.empty()) {
                 EXPECT_EQ(world().camera.mode, c.player ? 11 : 0);
             }
@@ -498,40 +486,31 @@ struct Using {
         return 0;
     }
     morvek_assets::Status step() {
-        world.items.begin_tick();
-        MORVEK_TRY(world.step({{world.hero, pad()}}));
-        const uint32_t u = world.update;
-        auto ctx = world.context();
-        actor::Actor& hero = world.actor(world.hero);
-        const std::pair<uint32_t, Kind> uses[] = {
-            {10, Kind::Medicine}, {100, Kind::ProtectionCharm}, {150, Kind::Flute},     {200, Kind::Resurrection},
-            {420, Kind::SpeedScroll}, {600, Kind::Grapple},     {700, Kind::Teleport},
-        };
-        if (u == 600) (void)MORVEK_TRY(hero.enter(ctx, 0x0400, 1));  // aiming the hook
-        for (const auto& [when, kind] : uses)
-            if (u == when) MORVEK_TRY(world.items.request_default(kind, hero, world.hero, world.roster, ctx));
-        if (u == 149) world.intelligence.alert = 300;
-        for (const Item& i : world.items.items)
-            if (const auto p = i.processor()) seen.insert(*p);
-        return world.items.step(ctx, world.roster, world.intelligence, world.hero, u);
+        return world.stage({{world.hero, pad()}}, [&]() -> morvek_assets::Status {
+            const uint32_t u = world.update;
+            auto ctx = world.context();
+            actor::Actor& hero = world.actor(world.hero);
+            const std::pair<uint32_t, Kind> uses[] = {
+                {10, Kind::Medicine},     {100, Kind::ProtectionCharm}, {150, Kind::Flute},
+                {200, Kind::Resurrection}, {420, Kind::SpeedScroll},     {600, Kind::Grapple},
+                {700, Kind::Teleport},
+            };
+            if (u == 600) (void)MORVEK_TRY(hero.enter(ctx, 0x0400, 1));  // aiming the hook
+            for (const auto& [when, kind] : uses)
+                if (u == when) MORVEK_TRY(world.items.request_default(kind, hero, world.hero, world.roster, ctx));
+            if (u == 149) world.intelligence.alert = 300;
+            for (const Item& i : world.items.items)
+                if (const auto p = i.processor()) seen.insert(*p);
+            return {};
+        });
     }
     std::set<Processor> seen;  // the routines that had a slot to run
 };
 
 TEST(UsedItems, RunTwiceAndRestoredTheyGoTheSameWay) {
-    Using a, b;
-    for (int i = 0; i < 450; ++i) {
-        ASSERT_TRUE(a.step().ok()) << i;
-        ASSERT_TRUE(b.step().ok()) << i;
-    }
-    const std::vector<uint8_t> saved = a.world.save();
-    Using c;
-    ASSERT_TRUE(c.world.restore(saved).ok());
-    for (int i = 450; i < 900; ++i) {
-        ASSERT_TRUE(a.step().ok()) << i;
-        ASSERT_TRUE(b.step().ok()) << i;
-        ASSERT_TRUE(c.step().ok()) << i;
-    }
+    Using a, b, c;
+    const morvek_assets::Status ran = ItemWorld::replay(a, b, c, 450);
+    ASSERT_TRUE(ran.ok()) << ran.error();
     EXPECT_EQ(a.world.random, b.world.random);
     EXPECT_EQ(a.world.save(), b.world.save());
     EXPECT_EQ(c.world.save(), a.world.save());

@@ -72,13 +72,6 @@ struct Potions : ::testing::Test {
             if (made->items.items[s].behavior.template get<B>()) out.push_back(s);
         return out;
     }
-    template <class T>
-    size_t effects_of() const {
-        size_t n = 0;
-        for (const auto& s : made->effects.slots)
-            if (s && std::holds_alternative<T>(*s)) ++n;
-        return n;
-    }
     Vector3<int32_t> at(size_t model) { return world().scene.models[model].local.translation; }
     Vector3<int32_t> world_at(size_t model) { return world().scene.world(model).value().translation; }
     uint16_t action(const actor::Actor& a) const { return uint16_t(a.motion.action); }
@@ -502,7 +495,7 @@ TEST_F(Gas, TheCloudDriftsInAHazeAndDissolvesAfterAge100) {
         EXPECT_EQ(b.colour[0], uint8_t(wave + 128));
         EXPECT_EQ(b.graphic, (effects::Graphic{effects::Plain{6, 2}}));
         if (c < 99) {
-            EXPECT_EQ(effects_of<effects::blood::Bleed>(), size_t(2 * (c + 1)));  // until the table fills
+            EXPECT_EQ(world().effects_of<effects::blood::Bleed>(), size_t(2 * (c + 1)));  // until the table fills
         }
         EXPECT_EQ(phase(), c >= 100 ? 3 : 2);
     }
@@ -557,7 +550,7 @@ TEST_F(Gas, PutsTheFirstActorItTouchesToSleepButNeverItsThrower) {
         }
         EXPECT_TRUE(gone());
         EXPECT_EQ(sounds({35}), (std::vector<int16_t>{35}));
-        EXPECT_EQ(effects_of<effects::smoke::Smoke>(), 10u);
+        EXPECT_EQ(world().effects_of<effects::smoke::Smoke>(), 10u);
         // The haze, one draw for a part and three for an offset (unused),
         // then the ten puffs.
         effects::Effects scratch;
@@ -852,20 +845,19 @@ struct Scenario {
         return world.items.request({hand, hand, kind}, h, world.hero, world.roster, ctx);
     }
     morvek_assets::Status step() {
-        world.items.begin_tick();
         const uint32_t u = world.update;
         const uint16_t pad = u % 90 < 30 ? actor::button::kRight : 0;
-        MORVEK_TRY(world.step({{world.hero, pad}}));
-        if (u == 5) {
-            // Face the guard for the gas.
-            world.actor(world.hero).rotation[1] = 2048;
-            MORVEK_TRY(use(Kind::SleepingGas));
-        }
-        if (u == 60) MORVEK_TRY(use(Kind::FireBreath));
-        if (u == 160) MORVEK_TRY(use(Kind::ColoredRice));
-        if (u == 200) MORVEK_TRY(use(Kind::PoisonedFood));
-        auto ctx = world.context();
-        MORVEK_TRY(world.items.step(ctx, world.roster, world.intelligence, world.hero, world.update));
+        MORVEK_TRY(world.stage({{world.hero, pad}}, [&]() -> morvek_assets::Status {
+            if (u == 5) {
+                // Face the guard for the gas.
+                world.actor(world.hero).rotation[1] = 2048;
+                MORVEK_TRY(use(Kind::SleepingGas));
+            }
+            if (u == 60) MORVEK_TRY(use(Kind::FireBreath));
+            if (u == 160) MORVEK_TRY(use(Kind::ColoredRice));
+            if (u == 200) MORVEK_TRY(use(Kind::PoisonedFood));
+            return {};
+        }));
         slept |= uint16_t(world.actor(world.guard).motion.action) == 0x0100;
         for (const Item& i : world.items.items) {
             if (const auto* p = i.behavior.get<Used<state::Poison>>()) sick |= p->phase == state::Poison::Phase3;
@@ -877,19 +869,9 @@ struct Scenario {
 };
 
 TEST(PotionsDeterminism, RunsTwiceAndRestoresMidwayToTheSameBytes) {
-    Scenario a, b;
-    for (int i = 0; i < 250; ++i) {
-        ASSERT_TRUE(a.step().ok()) << i;
-        ASSERT_TRUE(b.step().ok()) << i;
-    }
-    const std::vector<uint8_t> saved = a.world.save();
-    Scenario c;
-    ASSERT_TRUE(c.world.restore(saved).ok());
-    for (int i = 250; i < 500; ++i) {
-        ASSERT_TRUE(a.step().ok()) << i;
-        ASSERT_TRUE(b.step().ok()) << i;
-        ASSERT_TRUE(c.step().ok()) << i;
-    }
+    Scenario a, b, c;
+    const morvek_assets::Status ran = ItemWorld::replay(a, b, c, 250);
+    ASSERT_TRUE(ran.ok()) << ran.error();
     EXPECT_EQ(a.world.random, b.world.random);
     EXPECT_EQ(a.world.save(), b.world.save());
     EXPECT_EQ(c.world.save(), a.world.save());

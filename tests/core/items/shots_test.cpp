@@ -33,11 +33,6 @@ struct Shots : ::testing::Test {
         auto ctx = world().context();
         return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
     }
-    std::vector<int16_t> sounds() const {
-        std::vector<int16_t> out;
-        for (const auto& s : made->effects.sounds) out.push_back(s.second);
-        return out;
-    }
     // The gun parts the effects spawned so far belong to.
     std::vector<effects::GunPart> parts() const {
         std::vector<effects::GunPart> out;
@@ -77,11 +72,11 @@ TEST_F(Shots, AGunshotTakesThreeUpdatesAndHitsOrMisses) {
         EXPECT_EQ(phase(), 1);
         EXPECT_EQ(parts(), (std::vector<effects::GunPart>{effects::GunPart::Muzzle}));
         EXPECT_FALSE(world().effects.gun);
-        EXPECT_TRUE(sounds().empty());
+        EXPECT_TRUE(world().sounds().empty());
 
         ASSERT_TRUE(process().ok());
         EXPECT_EQ(phase(), 2);
-        EXPECT_EQ(sounds(), (std::vector<int16_t>{c.sound}));
+        EXPECT_EQ(world().sounds(), (std::vector<int16_t>{c.sound}));
         EXPECT_EQ(parts(), (std::vector<effects::GunPart>{effects::GunPart::Muzzle, c.part}));
         EXPECT_FALSE(world().effects.gun);
         EXPECT_EQ(item().collision.size, 100);
@@ -111,7 +106,7 @@ TEST_F(Shots, AGunshotWhoseShooterLeftIsFreedSilently) {
                    {kFloorX, -1000, 3500});
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(world().sounds().empty());
 }
 
 TEST_F(Shots, ALightningBoltLivesSixteenUpdatesAndReaimsEveryThird) {
@@ -147,7 +142,7 @@ TEST_F(Shots, ALightningBoltLivesSixteenUpdatesAndReaimsEveryThird) {
             }
         }
         const std::vector<int16_t> expected = c.player ? std::vector<int16_t>{57} : std::vector<int16_t>{};
-        EXPECT_EQ(sounds(), expected);
+        EXPECT_EQ(world().sounds(), expected);
         if (c.player) {
             EXPECT_EQ(world().effects.sounds[0].first, (Vector3<int32_t>{0, 0, 0}));
         }
@@ -161,12 +156,13 @@ namespace morvek_core::items {
 namespace {
 
 // Thrown and fired items between the player and both guards, every routine
-// of the kind in play at some point; the table's bytes after `updates`,
-// coded and decoded once after `save_at` updates when given.
-std::pair<std::vector<uint8_t>, random::Random> duel(uint32_t updates, std::optional<uint32_t> save_at) {
+// of the kind in play at some point; the item pass and the collision pass on
+// every update, the actors standing.
+struct Duel {
     ItemWorld world;
-    const size_t fighters[] = {world.hero, world.guard, world.second_guard};
-    for (uint32_t tick = 1; tick <= updates; ++tick) {
+    morvek_assets::Status step() {
+        const uint32_t tick = ++world.update;
+        const size_t fighters[] = {world.hero, world.guard, world.second_guard};
         auto ctx = world.context();
         auto actors = world.actors();
         const size_t from = fighters[tick % 3];
@@ -175,53 +171,47 @@ std::pair<std::vector<uint8_t>, random::Random> duel(uint32_t updates, std::opti
         const Vector3<int32_t> b = world.actor(to).position;
         const Vector3<int32_t> hand{a.x, a.y - 1200, a.z};
         const Vector3<int32_t> chest{b.x, b.y - 1000, b.z};
-        const auto place = [&](const state::Behavior& behavior, Kind kind, const Vector3<int32_t>& at) {
-            const size_t slot = world.items.allocate(actors, ctx).value();
-            EXPECT_TRUE(world.items.initialize(slot, behavior, kind, at, world.math, world.scene).ok());
-            world.items.items[slot].rolling = {std::nullopt, {3, 0, 2}, rolling::Status::Airborne};
-            return slot;
+        const auto place = [&](const state::Behavior& behavior, Kind kind,
+                               const Vector3<int32_t>& at) -> morvek_assets::Result<Item*> {
+            const size_t slot = MORVEK_TRY(world.items.allocate(actors, ctx));
+            MORVEK_TRY(world.items.initialize(slot, behavior, kind, at, world.math, world.scene));
+            Item& item = world.items.items[slot];
+            item.rolling = {std::nullopt, {3, 0, 2}, rolling::Status::Airborne};
+            return &item;
         };
         switch (tick % 40) {
-        case 1: EXPECT_TRUE(world.items.launch(Kind::Shuriken, from, hand, chest, actors, ctx).ok()); break;
-        case 5: EXPECT_TRUE(world.items.launch(Kind::Gun, from, hand, chest, actors, ctx).ok()); break;
-        case 9: EXPECT_TRUE(world.items.launch(Kind::Arrow, from, hand, chest, actors, ctx).ok()); break;
-        case 13: world.items.items[place(Behavior{Used<state::Fire>{from, state::Fire::Phase0}}, Kind::Grenade, hand)].count = 30; break;
-        case 17: (void)place(Behavior{Used<state::Mine>{from, state::Mine::Phase0}}, Kind::Mine, chest); break;
-        case 21: world.items.items[place(Behavior{Used<state::Smoke>{from, state::Smoke::Phase0}}, Kind::SmokeBomb, hand)].count = 10; break;
-        case 25: world.items.items[place(Behavior{Used<state::Napalm>{from, state::Napalm::Phase0}}, Kind::Napalm, hand)].napalm.velocity = {0, 0, 20}; break;
-        case 29: {
-            const size_t slot = place(Behavior{Used<state::Lightning>{from, state::Lightning::Phase0}}, Kind::Lightning, hand);
-            world.items.items[slot].lightning = {hand, {-1024, 0, 0}};
-            break;
-        }
+        case 1: MORVEK_TRY(world.items.launch(Kind::Shuriken, from, hand, chest, actors, ctx)); break;
+        case 5: MORVEK_TRY(world.items.launch(Kind::Gun, from, hand, chest, actors, ctx)); break;
+        case 9: MORVEK_TRY(world.items.launch(Kind::Arrow, from, hand, chest, actors, ctx)); break;
+        case 13: MORVEK_TRY(place(Behavior{Used<state::Fire>{from, state::Fire::Phase0}}, Kind::Grenade, hand))->count = 30; break;
+        case 17: (void)MORVEK_TRY(place(Behavior{Used<state::Mine>{from, state::Mine::Phase0}}, Kind::Mine, chest)); break;
+        case 21: MORVEK_TRY(place(Behavior{Used<state::Smoke>{from, state::Smoke::Phase0}}, Kind::SmokeBomb, hand))->count = 10; break;
+        case 25: MORVEK_TRY(place(Behavior{Used<state::Napalm>{from, state::Napalm::Phase0}}, Kind::Napalm, hand))->napalm.velocity = {0, 0, 20}; break;
+        case 29: MORVEK_TRY(place(Behavior{Used<state::Lightning>{from, state::Lightning::Phase0}}, Kind::Lightning, hand))->lightning = {hand, {-1024, 0, 0}}; break;
         case 33: {
-            const size_t slot = place(Behavior{state::behavior::Darts{from}}, Kind::Darts, hand);
-            world.items.items[slot].flight = flight::Flight::make(hand, chest, 0, 1024, 300, world.math, world.random);
-            world.items.items[slot].count = 5;
+            Item* darts = MORVEK_TRY(place(Behavior{state::behavior::Darts{from}}, Kind::Darts, hand));
+            darts->flight = flight::Flight::make(hand, chest, 0, 1024, 300, world.math, world.random);
+            darts->count = 5;
             break;
         }
         default: break;
         }
         world.items.begin_tick();
-        EXPECT_TRUE(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick).ok()) << tick;
-        EXPECT_TRUE(world.collision.compute(world.scene).ok());
-        if (save_at && tick == *save_at) {
-            world.items = morvek_assets::codec::decode<Items>(morvek_assets::codec::encode(world.items)).value();
-            world.random = morvek_assets::codec::decode<random::Random>(morvek_assets::codec::encode(world.random)).value();
-        }
+        MORVEK_TRY(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick));
+        return world.collision.compute(world.scene);
     }
-    return {morvek_assets::codec::encode(world.items), world.random};
-}
+};
 
 TEST(ItemDuel, RunsTheSameTwiceAndThroughASave) {
-    const auto first = duel(600, std::nullopt);
-    const auto second = duel(600, std::nullopt);
-    EXPECT_EQ(first.first, second.first);
-    EXPECT_EQ(first.second, second.second);
-    EXPECT_GT(first.second.calls, 600u);
-    const auto saved = duel(600, 300);
-    EXPECT_EQ(saved.first, first.first);
-    EXPECT_EQ(saved.second, first.second);
+    Duel a, b, c;
+    const morvek_assets::Status ran = ItemWorld::replay(a, b, c, 300);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+    EXPECT_EQ(morvek_assets::codec::encode(a.world.items), morvek_assets::codec::encode(b.world.items));
+    EXPECT_EQ(a.world.random, b.world.random);
+    EXPECT_GT(a.world.random.calls, 600u);
+    EXPECT_EQ(morvek_assets::codec::encode(c.world.items), morvek_assets::codec::encode(a.world.items));
+    EXPECT_EQ(c.world.random, a.world.random);
+    EXPECT_EQ(c.world.save(), a.world.save());
 }
 
 }  // namespace

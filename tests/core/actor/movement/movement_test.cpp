@@ -211,14 +211,22 @@ TEST_F(Ledges, ProbeTellsALedgeUpToFourHundred) {
     for (const auto& [y, ledge] :
          std::vector<std::pair<int32_t, bool>>{{-200, true}, {-201, false}, {300, false}}) {
         const int32_t h = a().hang_probe(1200, 5200, ctx, 0, 450, y - 2200).value();
-        if (y == 300) EXPECT_EQ(h, terrain::kNoFloor);
-        if (y == -200) EXPECT_EQ(h, 400);
-        if (y == -201) EXPECT_EQ(h, 401);
+        if (y == 300) {
+            EXPECT_EQ(h, terrain::kNoFloor);
+        }
+        if (y == -200) {
+            EXPECT_EQ(h, 400);
+        }
+        if (y == -201) {
+            EXPECT_EQ(h, 401);
+        }
         a().position.y = y;
         a().status = State::Jump;
         a().motion.action = 0x0902;
         EXPECT_EQ(a().hang_check(ctx).value(), ledge) << y;
-        if (ledge) EXPECT_EQ(code(a().motion.action), 0x0A01);
+        if (ledge) {
+            EXPECT_EQ(code(a().motion.action), 0x0A01);
+        }
         a().position = {1200, 0, 5200};
     }
 }
