@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include <glm/gtc/packing.hpp>
+
 #include "pc/renderer/camera.h"
 #include "pc/renderer/geometry.h"
 #include "tests/support/gpu_device.h"
@@ -15,7 +17,6 @@ namespace renderer = morvek_pc::renderer;
 
 namespace {
 
-constexpr uint32_t kSide = 4;
 constexpr uint32_t kPointLayers = 6;
 constexpr uint32_t kDepthUsage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
 
@@ -76,19 +77,10 @@ SceneHarness::SceneHarness(const gpu::Adapter& adapter, const renderer::pipeline
     module_ = options.shader(d, renderer_.gl);
     uniform_ = d.create_buffer({"Lighting uniform", renderer::shadows::kUniformSize,
                                 gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-    const uint32_t point_layers = morvek_pc::renderer::array_layers(d, kPointLayers);
     const uint32_t two = morvek_pc::renderer::array_layers(d, 2);
     const uint32_t one = morvek_pc::renderer::array_layers(d, 1);
     cells_ = texture(d, "World light cells", {1, 1, 1}, gpu::TextureFormat::Rgba32Uint,
                      gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst);
-    sun_ = texture(d, "Sun shadow", {kSide, kSide, 1}, gpu::TextureFormat::Depth32Float, kDepthUsage);
-    points_ = texture(d, "Point shadow depth array", {kSide, kSide, point_layers}, gpu::TextureFormat::Depth32Float,
-                      kDepthUsage);
-    shelter_ = texture(d, "Precipitation shelter", {kSide, kSide, two}, gpu::TextureFormat::Depth32Float, kDepthUsage);
-    point_copy_ = texture(d, "Readable shadow depth", {kSide, kSide, point_layers}, gpu::TextureFormat::R32Float,
-                          kDepthUsage);
-    shelter_copy_ =
-        texture(d, "Readable shadow depth", {kSide, kSide, two}, gpu::TextureFormat::R32Float, kDepthUsage);
     bounds_ = texture(d, "Weather height bounds", {1, 1, two}, gpu::TextureFormat::R32Float, kDepthUsage);
     coarse_ = texture(d, "Coarse point shadow bounds", {1, 1, one}, gpu::TextureFormat::R32Float, kDepthUsage);
     haze_ = texture(d, "Rain haze volume", {1, 1, 1}, gpu::TextureFormat::Rgba16Float,
@@ -105,7 +97,7 @@ SceneHarness::SceneHarness(const gpu::Adapter& adapter, const renderer::pipeline
     linear.min_filter = gpu::FilterMode::Linear;
     linear_ = d.create_sampler(linear);
     materials_ = renderer_.materials.bind_group();
-    clear_depths(1.0f, 1.0f, 1.0f);
+    set_shadow_side(shadow_side_);
 }
 
 SceneHarness::~SceneHarness() {
@@ -118,6 +110,40 @@ void SceneHarness::set_light_cells(uint32_t width, uint32_t height, const std::v
     std::vector<uint8_t> bytes(size_t(width) * height * 16);
     std::memcpy(bytes.data(), indices.data(), std::min(bytes.size(), indices.size() * 4));
     renderer_.queue.write_texture({cells_}, bytes, {0, width * 16, height}, {width, height, 1});
+}
+
+void SceneHarness::set_shadow_side(uint32_t side) {
+    const auto& d = device();
+    shadow_side_ = side;
+    const uint32_t point_layers = morvek_pc::renderer::array_layers(d, kPointLayers);
+    const uint32_t two = morvek_pc::renderer::array_layers(d, 2);
+    sun_ = texture(d, "Sun shadow", {side, side, 1}, gpu::TextureFormat::Depth32Float, kDepthUsage);
+    points_ = texture(d, "Point shadow depth array", {side, side, point_layers}, gpu::TextureFormat::Depth32Float,
+                      kDepthUsage);
+    shelter_ = texture(d, "Precipitation shelter", {side, side, two}, gpu::TextureFormat::Depth32Float, kDepthUsage);
+    point_copy_ = texture(d, "Readable shadow depth", {side, side, point_layers}, gpu::TextureFormat::R32Float,
+                          kDepthUsage);
+    shelter_copy_ = texture(d, "Readable shadow depth", {side, side, two}, gpu::TextureFormat::R32Float, kDepthUsage);
+    clear_depths(1.0f, 1.0f, 1.0f);
+}
+
+void SceneHarness::set_coarse_bounds(uint32_t tiles, const std::vector<std::array<float, 2>>& levels) {
+    const auto& d = device();
+    const uint32_t layers = morvek_pc::renderer::array_layers(d, kPointLayers);
+    gpu::TextureDescriptor t;
+    t.label = "Coarse point shadow bounds";
+    t.size = {tiles, tiles, layers};
+    t.mip_level_count = uint32_t(levels.size());
+    t.format = gpu::TextureFormat::Rgba16Float;
+    t.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst;
+    coarse_ = d.create_texture(t);
+    for (uint32_t level = 0; level < levels.size(); ++level) {
+        const uint32_t side = std::max(tiles >> level, 1u);
+        const uint16_t bound[4] = {glm::packHalf1x16(levels[level][0]), glm::packHalf1x16(levels[level][1]), 0, 0};
+        std::vector<uint8_t> bytes(size_t(side) * side * layers * 8);
+        for (size_t i = 0; i < bytes.size(); i += 8) std::memcpy(bytes.data() + i, bound, 8);
+        renderer_.queue.write_texture({coarse_, level}, bytes, {0, side * 8, side}, {side, side, layers});
+    }
 }
 
 void SceneHarness::clear_depths(float sun, float point, float shelter) {
@@ -176,7 +202,7 @@ gpu::BindGroup SceneHarness::lighting_group() const {
     }
     entries.push_back({7, cells_.create_view()});
     entries.push_back({8, array_view(bounds_, two)});
-    entries.push_back({9, array_view(coarse_, 1)});
+    entries.push_back({9, coarse_.create_view({"", gpu::TextureViewDimension::D2Array})});
     entries.push_back({10, haze_.create_view()});
     entries.push_back({11, linear_});
     return d.create_bind_group({"Lighting textures", renderer_.shadows.layout(), std::move(entries)});

@@ -112,6 +112,14 @@ public:
     void set_light_cells(uint32_t width, uint32_t height, const std::vector<uint32_t>& indices);
     // Clears the sun, point and shelter maps (and their float copies).
     void clear_depths(float sun, float point, float shelter);
+    // Makes the sun, point and shelter maps `side` texels square (4 at
+    // first), cleared to 1.
+    void set_shadow_side(uint32_t side);
+    // The coarse shadow pyramid over the point maps: every tile of level l
+    // (of `SHADOW_BOUND_TILE` texels at level 0, halving per level) in
+    // every layer holds the minimum and maximum depth `levels[l]`. Until
+    // then one tile of zeros.
+    void set_coarse_bounds(uint32_t tiles, const std::vector<std::array<float, 2>>& levels);
     // A table of these records and an atlas of side `side` with 2 layers per
     // page (3 with `relief`); `layer_texels` gives each layer's rgba8 texels
     // (side × side × 4 bytes each, layer order); coverage stays zero.
@@ -141,6 +149,7 @@ private:
     morvek_pc::renderer::Renderer renderer_;
     morvek_pc::renderer::pipelines::Options options_;
     uint32_t side_ = 64;
+    uint32_t shadow_side_ = 4;
     std::optional<std::pair<morvek_pc::gpu::TextureFormat, morvek_pc::renderer::pipelines::Pipelines>> pipelines_;
     morvek_pc::gpu::ShaderModule module_;
     SceneCamera camera_;

@@ -496,6 +496,113 @@ TEST_F(SceneProgram, CloseUpMagnificationModes) {
     }
 }
 
+TEST_F(SceneProgram, AnisotropicFilteringCountsAShortMinorAxisAsOneTexel) {
+    Options o = Options::startup();
+    o.filtering = 2;
+    SceneHarness scene(adapter(), o);
+    scene.camera().viewport = {1, 16, 0, 0};  // up to 16 samples
+    // A repeating 4 × 4 material, its tile at (4, 4) of the atlas page; the
+    // page repeats the tile's columns everywhere, so that bilinear samples
+    // across the tile's edges see the wrapped neighbour, and is constant
+    // down each column: only the footprint across the columns matters.
+    constexpr uint32_t kSide = 64, kRepeating = 16;
+    const std::array<float, 4> columns{0.0f, 0.0f, 1.0f, 0.0f};
+    data::Material m;
+    m.source = {0, 0, 4, 4};
+    m.info = {1, 4, 4, kReplaced | kOpaqueTexels | kAllOpaque | kRepeating};
+    m.mips[0] = {4, 4, 4, 4};
+    std::vector<uint8_t> layer(kSide * kSide * 4);
+    for (uint32_t y = 0; y < kSide; ++y)
+        for (uint32_t x = 0; x < kSide; ++x) {
+            uint8_t* t = layer.data() + (y * kSide + x) * 4;
+            t[0] = t[1] = t[2] = byte(columns[x % 4]);
+            t[3] = 255;
+        }
+    scene.use_materials({data::Material{}, m}, kSide, false, {layer, std::vector<uint8_t>(kSide * kSide * 4, 0)});
+    // Three texels per pixel across the columns, every pixel centred on a
+    // texel (where closer samples would weigh the bilinear peaks apart);
+    // `minor` texels per pixel down them.
+    auto draw = [&](float minor) {
+        auto v = screen_quad(mesh::TEXTURED, {0.5f, 0}, {192.5f, 64 * minor}, {1, 1, 1}, 0x100, 0);
+        for (auto& corner : v) corner.material = 1;
+        return scene.draw(ScenePass::Opaque, v);
+    };
+    const auto one = draw(1);
+    auto same = [&](const Pixels& p) {
+        for (uint32_t y = 2; y < 62; y += 4)
+            for (uint32_t x = 0; x < 64; ++x)
+                if (!p.near(x, y, one.rgba(x, y))) return false;
+        return true;
+    };
+    // Three samples along the major axis at minor 1; more, closer together,
+    // would average the columns differently.
+    EXPECT_TRUE(same(draw(0.5f)));
+    EXPECT_TRUE(same(draw(0.25f)));
+    // A minor axis above one texel takes fewer samples, which shows.
+    EXPECT_FALSE(same(draw(1.5f)));
+}
+
+// A wall in full shadow of the point map, lit by one grid light with a
+// source size wide enough that its penumbra spans more than one coarse
+// tile (maps of 256 texels, 8 × 8 tiles); `levels` fills the pyramid.
+void coarse_scene(SceneHarness& scene, const std::vector<std::array<float, 2>>& levels, float valid) {
+    scene.camera().matrix = facing_camera();
+    scene.set_shadow_side(256);
+    scene.clear_depths(1, 0, 1);
+    scene.set_coarse_bounds(8, levels);
+    scene.set_light_cells(4, 1, {1, 0, 0, 0});
+    scene.lighting()
+        .options({0, 1, 16, 1})
+        .lamps({0, 0, 0, valid})
+        .source({20, 0, 0, 0})
+        .grid({-2000, -2000, -2000, 1.0f / 4000})
+        .grid_size({1, 1, 1, 0})
+        .light(0, {0, 0, 0, 300}, {1, 1, 1, 1.5f})
+        .matrix(4, {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0})
+        .shadow_extent(0, {1, 0, 0, 0});
+    // 16 taps on the golden-angle spiral; each group of 8 bounded by a
+    // small box (±0.05 of the penumbra, a tile or two) in its first four
+    // taps' w.
+    for (size_t i = 0; i < 16; ++i) {
+        const float angle = float(i) * 2.3999632f, radius = std::sqrt((float(i) + 0.5f) / 16);
+        const float box[4] = {-0.05f, -0.05f, 0.05f, 0.05f};
+        scene.lighting().shadow_filter(i, {std::cos(angle), std::sin(angle), radius, i % 8 < 4 ? box[i % 8] : 0.0f});
+    }
+}
+
+TEST_F(SceneProgram, CoarseTestsWaitForAValidPyramid) {
+    Options off = lit();
+    off.weather = true;
+    Options on = off;
+    on.coarse_shadows = true;
+    SceneHarness plain(adapter(), off);
+    coarse_scene(plain, {{0, 1}}, 1);
+    const auto filtered = plain.draw(ScenePass::Opaque, wall(200, 0, {1, 1, 1}));
+    EXPECT_TRUE(filtered.near(32, 32, {0, 0, 0, 255}));
+    // Each pyramid claims what the map contradicts: fully lit at the levels
+    // holding (1, 1). The disc of the whole penumbra spans 5 tiles (level
+    // 3), a group's box at most 2 (level 0 or 1).
+    struct Case {
+        const char* name;
+        std::vector<std::array<float, 2>> levels;
+        bool decided;
+    };
+    const Case cases[] = {
+        {"the disc decides", {{1, 1}, {1, 1}, {1, 1}, {1, 1}}, true},
+        {"each group's box decides", {{1, 1}, {1, 1}, {0, 1}, {0, 1}}, true},
+        {"nothing decides", {{0, 1}, {0, 1}, {0, 1}, {0, 1}}, false},
+    };
+    SceneHarness scene(adapter(), on);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        coarse_scene(scene, c.levels, 0);
+        EXPECT_EQ(scene.draw(ScenePass::Opaque, wall(200, 0, {1, 1, 1})).bytes, filtered.bytes);
+        coarse_scene(scene, c.levels, 1);
+        const auto valid = scene.draw(ScenePass::Opaque, wall(200, 0, {1, 1, 1}));
+        EXPECT_EQ(valid.rgba(32, 32)[0] > 50, c.decided) << int(valid.rgba(32, 32)[0]);
+    }
+}
+
 TEST_F(SceneProgram, WritesATexturedFoggedTranslucentScene) {
     SceneHarness scene(adapter(), Options::startup(), retail_vram());
     scene.camera().matrix = facing_camera();
