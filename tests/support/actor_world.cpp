@@ -488,6 +488,7 @@ actor::ActionContext ActorWorld::action_context() {
     actor::ActionContext a{std::nullopt, actor::kWalkingOff, player, items, roster, intelligence, statistics,
                            combat};
     a.clock = update;
+    a.selected_item = selected_item;
     return a;
 }
 

@@ -290,6 +290,7 @@ struct ActorWorld : EffectWorld {
     morvek_core::actor::combat::Combat combat;
     std::vector<morvek_assets::executable::Command> commands;
     size_t player = 0;
+    uint8_t selected_item = morvek_core::actor::kNoItem;  // the player's, as Triangle uses it
 
     explicit ActorWorld(uint32_t seed = 0x5EED);
 
