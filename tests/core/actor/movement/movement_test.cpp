@@ -845,69 +845,23 @@ TEST(LocomotionCourse, RunsTheSameTwiceAndAcrossSaveAndRestore) {
     EXPECT_GT(first.random.calls, 0u);
 }
 
-// Courses through the stage's actor pass, terrain contact and the item pass
-// included: each passes through its actions, runs the same twice and
-// continues the same from a restored middle.
+// The course's segments through the stage's actor pass, terrain contact and
+// the item pass included: each passes through its actions, runs the same
+// twice and continues the same from a restored middle.
 TEST(LocomotionCourse, SegmentsRunTheSameAcrossSaveAndRestore) {
-    struct Course {
-        const char* name;
-        morvek_assets::terrain::AreaMap (*terrain)();  // none: the world's floors
-        math::Vector3<int32_t> start;
-        int16_t facing;
-        std::vector<std::pair<uint16_t, int>> pads;
-        std::vector<uint16_t> visits;  // actions the course must pass through
-        bool hook = false;             // set out aiming the hook, the view up at the raised floor
-    };
-    const Course courses[] = {
-        // Along +x into the water, turning round in it and swimming back out.
-        {"swim", nullptr, {1700, 0, 3000}, -0x0400,
-         {{kUp, 20}, {0, 10}, {kLeft, 70}, {kUp, 50}, {0, 30}}, {0x0300}},
-        // Up to the block's face, a jump on the spot, the grab, hanging and
-        // the climb.
-        {"grab", [] { return t::ledge_terrain(-2000); }, {1500, 0, 5600}, 0,
-         {{kUp, 5}, {0, 10}, {kCross, 1}, {0, 25}, {kUp, 20}, {0, 8}},
-         {0x0A01, 0x0A00, 0x0A04}},
-        // The hook chosen and aimed up with Triangle held, thrown on its
-        // release, the rope ridden across the water until the raised floor's
-        // face stops it, and the drop into the water.
-        {"hook", nullptr, {t::kFloorX, 0, 3000}, t::kFacingPlusX, {{kTriangle, 6}, {0, 80}},
-         {0x0400, 0x0401, 0x0402}, true},
-    };
-    for (const Course& c : courses) {
+    for (const t::CourseSegment& c : t::course_segments()) {
         SCOPED_TRACE(c.name);
-        std::vector<uint16_t> pads;
-        for (const auto& [mask, n] : c.pads)
-            for (int i = 0; i < n; ++i) pads.push_back(mask);
+        const std::vector<uint16_t> pads = c.unrolled();
         std::set<uint16_t> visited;
         const auto run = [&](ActorWorld& w, size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                w.items.begin_tick();
-                const auto stepped = w.stage_step({{0, pads[i]}});
+                const auto stepped = t::course_step(w, pads[i]);
                 ASSERT_TRUE(stepped.ok()) << i << " " << stepped.error();
-                auto ctx = w.context();
-                const auto items = w.items.step(ctx, w.roster, w.intelligence, w.player, w.update);
-                ASSERT_TRUE(items.ok()) << i << " " << items.error();
                 visited.insert(code(w.actor(0).motion.action));
             }
         };
         ActorWorld first, second, resumed;
-        for (ActorWorld* w : {&first, &second, &resumed}) {
-            if (c.hook) w->assets = t::item_assets();  // the sight's picture
-            if (c.terrain) w->use_terrain(c.terrain());
-            // A lost floor slides the actor off by nothing: the fixture's
-            // slope steps are for the slope tests, thousands of units here.
-            w->body_tables.directions = {};
-            ASSERT_TRUE(w->spawn(t::kHeroKind, c.start, c.facing).ok());
-            Actor& hero = w->actor(0);
-            hero.attribute &= uint16_t(~kWeaponDrawn);
-            auto ctx = w->context();
-            ASSERT_TRUE(hero.enter(ctx, 0x0000, 1).ok());
-            if (c.hook) {
-                w->selected_item = uint8_t(items::kind::Kind::Grapple);
-                w->camera.position = {c.start.x, c.start.y - 1500, c.start.z};
-                w->camera.reference = {c.start.x + 4000, c.start.y - 2500, c.start.z};
-            }
-        }
+        for (ActorWorld* w : {&first, &second, &resumed}) ASSERT_TRUE(t::start_segment(*w, c).ok());
         run(first, 0, pads.size());
         for (const uint16_t action : c.visits) EXPECT_TRUE(visited.contains(action)) << std::hex << action;
         // The hook point lies beyond the face, not at the user's feet.
@@ -922,6 +876,7 @@ TEST(LocomotionCourse, SegmentsRunTheSameAcrossSaveAndRestore) {
         run(resumed, pads.size() / 2, pads.size());
         EXPECT_EQ(resumed.save(), first.save());
         EXPECT_EQ(resumed.random, first.random);
+        EXPECT_GT(first.random.calls, 0u) << "no draw at all";
     }
 }
 
