@@ -22,8 +22,8 @@ constexpr int kUpdates = 900;
 constexpr int kMiddle = 450;
 
 // The player uses each of the eleven items once over 900 updates, in turn so
-// that no use cuts another's motion short. At the half, the charm protects,
-// the dash runs and the second guard is lured to the bait.
+// that no use cuts another's motion short. At the half the charm, the dash
+// and the bait are under way.
 struct Scenario {
     ItemWorld world;
     // Random draws of each update: the actors' pass and the items' pass.
