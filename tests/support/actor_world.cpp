@@ -488,6 +488,7 @@ actor::ActionContext ActorWorld::action_context() {
     actor::ActionContext a{std::nullopt, actor::kWalkingOff, player, items, roster, intelligence, statistics,
                            combat};
     a.clock = update;
+    a.selected_item = selected_item;
     return a;
 }
 
@@ -984,6 +985,60 @@ std::vector<effects::Graphic> every_graphic() {
             effects::Particle{},         effects::GlowImage{-3},
             effects::BloodImage{3, true, 1, false}, effects::ImpactImage{7},
             effects::GunImpactImage{8},  effects::GunParticle{}};
+}
+
+
+std::vector<uint16_t> CourseSegment::unrolled() const {
+    std::vector<uint16_t> out;
+    for (const auto& [mask, n] : pads) out.insert(out.end(), size_t(n), mask);
+    return out;
+}
+
+std::vector<CourseSegment> course_segments() {
+    using namespace actor::button;
+    return {
+        // Run up the floor, a running jump, a crouch and a crouched step,
+        // backing off, a turn while running.
+        {"run", nullptr, {kFloorX, 0, 6000}, 0,
+         {{kUp, 12}, {kUp | kCross, 1}, {kUp, 25}, {0, 10}, {kCircle, 6}, {kCircle | kUp, 8}, {kCircle | kCross, 1},
+          {0, 15}, {kDown, 10}, {kUp | kLeft, 20}, {kCross, 1}, {0, 30}},
+         {0x0200, 0x0B00, 0x0201}},
+        // Along +x into the water, turning round in it and swimming back out.
+        {"swim", nullptr, {1700, 0, 3000}, -0x0400, {{kUp, 20}, {0, 10}, {kLeft, 70}, {kUp, 50}, {0, 30}}, {0x0300}},
+        // Up to the block's face, a jump on the spot, the grab, hanging and
+        // the climb.
+        {"grab", [] { return ledge_terrain(-2000); }, {1500, 0, 5600}, 0,
+         {{kUp, 5}, {0, 10}, {kCross, 1}, {0, 25}, {kUp, 20}, {0, 8}}, {0x0A01, 0x0A00, 0x0A04}},
+        // The hook chosen and aimed up with Triangle held, thrown on its
+        // release, the rope ridden across the water until the raised floor's
+        // face stops it, and the drop into the water.
+        {"hook", nullptr, {kFloorX, 0, 3000}, kFacingPlusX, {{kTriangle, 6}, {0, 80}}, {0x0400, 0x0401, 0x0402}, true},
+    };
+}
+
+morvek_assets::Status start_segment(ActorWorld& world, const CourseSegment& segment) {
+    if (segment.hook) world.assets = item_assets();  // the sight's picture
+    if (segment.terrain) world.use_terrain(segment.terrain());
+    world.body_tables.directions = {};
+    const size_t id = MORVEK_TRY(world.spawn(kHeroKind, segment.start, segment.facing));
+    if (id != 0) return morvek_assets::fail("The course's hero is not in slot 0");
+    actor::Actor& hero = world.actor(id);
+    hero.attribute &= uint16_t(~actor::kWeaponDrawn);
+    auto ctx = world.context();
+    (void)MORVEK_TRY(hero.enter(ctx, 0x0000, 1));
+    if (segment.hook) {
+        world.selected_item = uint8_t(morvek_core::items::kind::Kind::Grapple);
+        world.camera.position = {segment.start.x, segment.start.y - 1500, segment.start.z};
+        world.camera.reference = {segment.start.x + 4000, segment.start.y - 2500, segment.start.z};
+    }
+    return {};
+}
+
+morvek_assets::Status course_step(ActorWorld& world, uint16_t pad) {
+    world.items.begin_tick();
+    MORVEK_TRY(world.stage_step({{world.player, pad}}));
+    auto ctx = world.context();
+    return world.items.step(ctx, world.roster, world.intelligence, world.player, world.update);
 }
 
 }  // namespace morvek_test

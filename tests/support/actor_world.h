@@ -292,6 +292,7 @@ struct ActorWorld : EffectWorld {
     morvek_core::actor::combat::Combat combat;
     std::vector<morvek_assets::executable::Command> commands;
     size_t player = 0;
+    uint8_t selected_item = morvek_core::actor::kNoItem;  // the player's, as Triangle uses it
 
     explicit ActorWorld(uint32_t seed = 0x5EED);
 
@@ -439,6 +440,35 @@ struct BusyStage {
     std::vector<std::pair<size_t, uint16_t>> masks() const;
     morvek_assets::Status step();
 };
+
+// The locomotion course: segments of the player's pads, each on its own
+// floors from its own start, run through the stage's actor pass and the item
+// pass. Lost floors slide nobody off (the slope steps are zero), so the
+// segments stay on their floors.
+//
+//     for (const CourseSegment& c : course_segments()) {
+//         ActorWorld w;
+//         ASSERT_TRUE(start_segment(w, c).ok());
+//         for (uint16_t pad : c.unrolled()) ASSERT_TRUE(course_step(w, pad).ok());
+//     }
+struct CourseSegment {
+    const char* name;
+    morvek_assets::terrain::AreaMap (*terrain)();  // none: the world's floors
+    morvek_core::math::Vector3<int32_t> start;
+    int16_t facing;
+    std::vector<std::pair<uint16_t, int>> pads;  // a mask and how many updates it is held
+    std::vector<uint16_t> visits;               // actions the segment passes through
+    bool hook = false;  // the hook selected and the view raised toward the raised floor's face
+
+    std::vector<uint16_t> unrolled() const;
+};
+// Run and jump, swim, grab and climb, and the hook.
+std::vector<CourseSegment> course_segments();
+// The hero alone in slot 0, holstered and standing, on the segment's floors.
+morvek_assets::Status start_segment(ActorWorld& world, const CourseSegment& segment);
+// One update of a course: the stage's actor pass with the player's pad, then
+// the item pass.
+morvek_assets::Status course_step(ActorWorld& world, uint16_t pad);
 
 // ---------------------------------------------------------------------------
 // Item world: the actor world's mission with the four item models, the 62

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "assets/codec.h"
 #include "core/actor/actor.h"
 #include "core/actor/context.h"
@@ -851,45 +853,29 @@ TEST(LocomotionCourse, RunsTheSameTwiceAndAcrossSaveAndRestore) {
     EXPECT_GT(first.random.calls, 0u);
 }
 
-// Courses through the stage's actor pass, terrain contact included: each
-// visits its state, runs the same twice and continues the same from a
-// restored middle.
-TEST(LocomotionCourse, SwimSegmentRunsTheSameAcrossSaveAndRestore) {
-    struct Course {
-        const char* name;
-        math::Vector3<int32_t> start;
-        int16_t facing;
-        std::vector<std::pair<uint16_t, int>> pads;
-        State visits;
-    };
-    const Course courses[] = {
-        // Along +x into the water, turning round in it and swimming back out.
-        {"swim", {1700, 0, 3000}, -0x0400,
-         {{kUp, 20}, {0, 10}, {kLeft, 70}, {kUp, 50}, {0, 30}}, State::Swim},
-    };
-    for (const Course& c : courses) {
+// The course's segments through the stage's actor pass, terrain contact and
+// the item pass included: each passes through its actions, runs the same
+// twice and continues the same from a restored middle.
+TEST(LocomotionCourse, SegmentsRunTheSameAcrossSaveAndRestore) {
+    for (const t::CourseSegment& c : t::course_segments()) {
         SCOPED_TRACE(c.name);
-        std::vector<uint16_t> pads;
-        for (const auto& [mask, n] : c.pads)
-            for (int i = 0; i < n; ++i) pads.push_back(mask);
-        bool visited = false;
+        const std::vector<uint16_t> pads = c.unrolled();
+        std::set<uint16_t> visited;
         const auto run = [&](ActorWorld& w, size_t from, size_t to) {
             for (size_t i = from; i < to; ++i) {
-                const auto stepped = w.stage_step({{0, pads[i]}});
+                const auto stepped = t::course_step(w, pads[i]);
                 ASSERT_TRUE(stepped.ok()) << i << " " << stepped.error();
-                visited = visited || w.actor(0).status == c.visits;
+                visited.insert(code(w.actor(0).motion.action));
             }
         };
         ActorWorld first, second, resumed;
-        for (ActorWorld* w : {&first, &second, &resumed}) {
-            ASSERT_TRUE(w->spawn(t::kHeroKind, c.start, c.facing).ok());
-            Actor& hero = w->actor(0);
-            hero.attribute &= uint16_t(~kWeaponDrawn);
-            auto ctx = w->context();
-            ASSERT_TRUE(hero.enter(ctx, 0x0000, 1).ok());
-        }
+        for (ActorWorld* w : {&first, &second, &resumed}) ASSERT_TRUE(t::start_segment(*w, c).ok());
         run(first, 0, pads.size());
-        EXPECT_TRUE(visited);
+        for (const uint16_t action : c.visits) EXPECT_TRUE(visited.contains(action)) << std::hex << action;
+        // The hook point lies beyond the face, not at the user's feet.
+        if (c.hook) {
+            EXPECT_GT(first.camera.target.x, 4000);
+        }
         run(second, 0, pads.size() / 2);
         const auto middle = second.save();
         run(second, pads.size() / 2, pads.size());
@@ -898,6 +884,7 @@ TEST(LocomotionCourse, SwimSegmentRunsTheSameAcrossSaveAndRestore) {
         run(resumed, pads.size() / 2, pads.size());
         EXPECT_EQ(resumed.save(), first.save());
         EXPECT_EQ(resumed.random, first.random);
+        EXPECT_GT(first.random.calls, 0u) << "no draw at all";
     }
 }
 
