@@ -686,7 +686,9 @@ TEST(OptionContracts, OnlyALoneForwardPushWalks) {
         ASSERT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
         game.walking->latch(true, true);
         ASSERT_TRUE(game.step(c.pad).ok());
-        if (c.walks) EXPECT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
+        if (c.walks) {
+            EXPECT_EQ(uint16_t(game.player_actor().motion.action), 0x0600);
+        }
         EXPECT_EQ(game.player_actor().motion.clip == walk, c.walks);
     }
 }

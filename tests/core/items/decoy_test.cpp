@@ -164,8 +164,9 @@ TEST_F(Decoys, ThreeHitsKnockItBackTheFourthDestroysIt) {
     EXPECT_EQ(world().sounds(), (std::vector<int16_t>{35}));
     EXPECT_EQ(world().effects_of<effects::blood::Bleed>(), 30u);
     for (const auto& s : world().effects.slots)
-        if (const auto* b = s ? std::get_if<effects::blood::Bleed>(&*s) : nullptr)
+        if (const auto* b = s ? std::get_if<effects::blood::Bleed>(&*s) : nullptr) {
             EXPECT_EQ(b->colour, (effects::Colour{255, 255, 0}));
+        }
     EXPECT_TRUE(item().behavior.empty());
     EXPECT_EQ(world().items.decoys, 0);
     // The guard it drew is pointed back at the player.

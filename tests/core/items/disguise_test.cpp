@@ -253,7 +253,9 @@ TEST_F(Wearing, TheMotionThenTheLookForSixHundredUpdates) {
         ASSERT_TRUE(world.step().ok());
         ASSERT_TRUE(process().ok());
         ++updates;
-        if (item().behavior.phase() == 1) EXPECT_EQ(smokes(), 0u);
+        if (item().behavior.phase() == 1) {
+            EXPECT_EQ(smokes(), 0u);
+        }
     }
     EXPECT_EQ(updates, 17);  // the 16-frame clip, played by the hero's own updates
     EXPECT_EQ(item().behavior.phase(), 2);

@@ -149,7 +149,9 @@ TEST(Rolling, FallsAndSettles) {
             // Put back where it was, then onto the floor.
             EXPECT_EQ(roll.p, (Vector3<int32_t>{kFloorX, c.landed_y, 3000}));
         }
-        if (c.status == Status::Rest) EXPECT_EQ(roll.r.velocity, c.velocity);
+        if (c.status == Status::Rest) {
+            EXPECT_EQ(roll.r.velocity, c.velocity);
+        }
         if (c.status == Status::Bounce) {
             // The slope step of open ground (entry 0: -120, 120) scales the kick.
             const int32_t x = copy.next() % 25 + 25;

@@ -386,7 +386,9 @@ TEST_F(Collect, PickupsSettleIntoWaitingOrSink) {
         if (c.sinks) continue;
         EXPECT_EQ(std::holds_alternative<state::pickup::Waiting>(pickup_of(item())->phase), c.waits);
         EXPECT_EQ(item().collision.size, c.waits ? 180 : 0);
-        if (c.waits) EXPECT_EQ(item().collision.class_, 8);
+        if (c.waits) {
+            EXPECT_EQ(item().collision.class_, 8);
+        }
     }
 }
 

@@ -144,7 +144,9 @@ TEST(Thrown, BurnContactFlashesOnTheTouchedActor) {
         for (const auto& slot : world.effects.slots)
             if (slot && std::holds_alternative<effects::impact::Flash>(*slot)) {
                 ++flashes;
-                if (!strong) EXPECT_EQ(std::get<effects::impact::Flash>(*slot).timer, 120);
+                if (!strong) {
+                    EXPECT_EQ(std::get<effects::impact::Flash>(*slot).timer, 120);
+                }
             }
         EXPECT_EQ(flashes, strong ? 10u : 1u);
     }
