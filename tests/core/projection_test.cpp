@@ -335,7 +335,9 @@ TEST(Visibility, ShortcutsAgreeWithTheFullProjection) {
             const bool tested = !(options & (option::kHidden | option::kDistanceOnly)) &&
                                 (options & (option::kNotBehind | option::kOnScreen | option::kInRange));
             EXPECT_EQ(taken.has_value(), tested) << options;
-            if (taken) EXPECT_EQ(*taken, project_origin(m)) << options;
+            if (taken) {
+                EXPECT_EQ(*taken, project_origin(m)) << options;
+            }
         }
     }
 }
