@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "assets/fields.h"
 #include "assets/result.h"
@@ -53,7 +54,15 @@ struct Screen {
 // The projection without flags.
 Screen project(const Matrix& m, const Vertex& v);
 
+// project() through a matrix with rotation `r` and no translation.
+Screen project_turned(const math::Rotation& r, const Vertex& v);
+// project() of the model-space origin.
+Screen project_origin(const Matrix& m);
+
 Visibility clip(const Matrix& m, uint16_t options, const Vertex& v);
+// clip() of the model-space origin; `taken` holds the origin's projection
+// when a screen test took it, so a caller drawing there need not project again.
+Visibility clip_origin(const Matrix& m, uint16_t options, std::optional<Screen>& taken);
 
 // The model's world frame seen from the camera, tested at its reference
 // point with its own options; the scene's error on a broken chain.

@@ -1,4 +1,5 @@
 #include "core/effects/effects.h"
+#include "core/effects/sprite.h"
 
 #include <algorithm>
 
@@ -37,10 +38,8 @@ Vector3<int32_t> moved(const Vector3<int32_t>& position, const std::array<int16_
 }
 
 View::Projection View::project(const Vector3<int32_t>& point) const {
-    Matrix turn;
-    turn.rotation = matrix.rotation;
     const Vector3<int32_t> d{w::sub32(point.x, eye.x), w::sub32(point.y, eye.y), w::sub32(point.z, eye.z)};
-    return projection_of(visibility::project(turn, vertex(cut16(d))));
+    return projection_of(visibility::project_turned(matrix.rotation, vertex(cut16(d))));
 }
 
 Status Effects::validate() const {
@@ -130,13 +129,19 @@ void append_drawing(std::vector<Drawing>& out, const Graphic& graphic, const std
 }
 
 void append_sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matrix& composed, uint32_t scale,
-                   const Colour& colour, int32_t rotation) {
+                   const Colour& colour, int32_t rotation, const visibility::Screen& origin) {
     const int32_t z = composed.translation.z;
     if (z > 20015 || z < 96) return;
     const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
     const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
-    const View::Projection origin = projection_of(visibility::project(composed, {0, 0, 0}));
-    append_drawing(out, graphic, origin.screen, {p, p}, colour, rotation, int16_t(d));
+    append_drawing(out, graphic, projection_of(origin).screen, {p, p}, colour, rotation, int16_t(d));
+}
+
+void append_sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matrix& composed, uint32_t scale,
+                   const Colour& colour, int32_t rotation) {
+    const int32_t z = composed.translation.z;
+    if (z > 20015 || z < 96) return;
+    append_sprite(out, graphic, composed, scale, colour, rotation, visibility::project_origin(composed));
 }
 
 void append_standard(std::vector<Drawing>& out, const Graphic& graphic, const View::Projection& at, int32_t size,

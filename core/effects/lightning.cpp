@@ -53,11 +53,13 @@ uint32_t Effects::lightning(const Vector3<int32_t>& from, const Vector3<int32_t>
     uint32_t bytes = 0;
     // Only a bolt with corners has n of 2 or more.
     const Divider along_by(corners > 0 ? uint32_t(n) : 2u);
+    // Drawn from a local copy, which the list writes cannot alias.
+    random::Random draws = random;
     for (int32_t i = 1; i <= corners; ++i) {
-        const int32_t jx = random.next() % kJitter;
-        const int32_t jy = random.next() % kJitter;
-        const int32_t jz = random.next() % kJitter;
-        random.next();  // drawn and not used
+        const int32_t jx = draws.next() % kJitter;
+        const int32_t jy = draws.next() % kJitter;
+        const int32_t jz = draws.next() % kJitter;
+        draws.next();  // drawn and not used
         const Vector3<int32_t> jitter{jx, jy, jz};
         const Vector3<int32_t> p = Vector3<int32_t>::from_fn([&](size_t k) {
             const int32_t along = along_by(w::mul32(i, span[k]));
@@ -71,6 +73,7 @@ uint32_t Effects::lightning(const Vector3<int32_t>& from, const Vector3<int32_t>
         }
         prev = cur;
     }
+    random = draws;
     bolts.push_back(std::move(bolt));
     return bytes;
 }

@@ -3,6 +3,7 @@
 // and counts what the console would have spent on it.
 #include "assets/format.h"
 #include "core/actor/context.h"
+#include "core/effects/sprite.h"
 #include "core/items/items.h"
 #include "core/packets.h"
 #include "core/visibility.h"
@@ -69,9 +70,12 @@ Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, 
     // The modern renderer's billboard comes before any culling.
     ctx.effects.push_billboard(look.graphic, world.translation, {look.size, look.size}, colour, look.rotation);
     const scene::Model& drawn = ctx.scene.models[sprite];
-    const visibility::Visibility seen = visibility::clip(view, drawn.flags, {0, 0, 0});
+    std::optional<visibility::Screen> origin;
+    const visibility::Visibility seen = visibility::clip_origin(view, drawn.flags, origin);
     if (seen.class_ == visibility::Class::Hidden || view.translation.z < kNearestSprite) return {};
-    effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation);
+    // Past the test the view depth is 96 to 20015, where the sprite is drawn.
+    effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation,
+                           origin ? *origin : visibility::project_origin(view));
     ctx.view.bytes += drawings.back().bytes();
     return {};
 }

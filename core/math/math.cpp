@@ -56,6 +56,10 @@ bool is_identity(const Rotation& r) {
            r[2][0] == 0 && r[2][1] == 0 && r[2][2] == 4096;
 }
 
+// Below 2^30 in magnitude: apply_large's whole-vector range.
+bool small(int32_t c) { return c > -(1 << 30) && c < (1 << 30); }
+bool small(const Vector3<int32_t>& v) { return small(v.x) && small(v.y) && small(v.z); }
+
 int32_t row_low(const std::array<int16_t, 3>& row, int64_t x, int64_t y, int64_t z) {
     return w::to_i32((int64_t(row[0]) * x + int64_t(row[1]) * y + int64_t(row[2]) * z) >> 12);
 }
@@ -75,8 +79,7 @@ Vector3<int32_t> Matrix::transform(const Vector3<int16_t>& v) const {
 Vector3<int32_t> Matrix::apply_large(const Vector3<int32_t>& v) const {
     // Below 2^30 the high parts keep their 16 bits, and 32768·h is a multiple
     // of 4096: the split sum is the whole product shifted, cut to 32 bits.
-    const auto small = [](int32_t c) { return c > -(1 << 30) && c < (1 << 30); };
-    if (small(v.x) && small(v.y) && small(v.z))
+    if (small(v))
         return {row_low(rotation[0], v.x, v.y, v.z), row_low(rotation[1], v.x, v.y, v.z),
                 row_low(rotation[2], v.x, v.y, v.z)};
     // High part h = c / 32768 kept to 16 bits (it wraps for |c| near 2^30);
@@ -96,9 +99,10 @@ Matrix Matrix::compose(const Matrix& parent, const Matrix& child) {
     Matrix out;
     // An identity factor contributes its other factor's entries times 4096,
     // shifted back by 12: that entry exactly.
+    const bool plain_parent = is_identity(parent.rotation);
     if (is_identity(child.rotation)) {
         out.rotation = parent.rotation;
-    } else if (is_identity(parent.rotation)) {
+    } else if (plain_parent) {
         out.rotation = child.rotation;
     } else {
         const Rotation& p = parent.rotation;
@@ -108,7 +112,9 @@ Matrix Matrix::compose(const Matrix& parent, const Matrix& child) {
                 out.rotation[r][k] = w::sat16(
                     (int64_t(p[r][0]) * c[0][k] + int64_t(p[r][1]) * c[1][k] + int64_t(p[r][2]) * c[2][k]) >> 12);
     }
-    const Vector3<int32_t> moved = parent.apply_large(child.translation);
+    // An identity parent also moves a translation below 2^30 by itself.
+    const Vector3<int32_t> moved =
+        plain_parent && small(child.translation) ? child.translation : parent.apply_large(child.translation);
     out.translation = {w::add32(parent.translation.x, moved.x), w::add32(parent.translation.y, moved.y),
                        w::add32(parent.translation.z, moved.z)};
     return out;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/wrap.h"
+
 #include "assets/codec_json.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/printers.h"
@@ -338,6 +340,35 @@ TEST(MatrixOps, Compose) {
     EXPECT_EQ(Matrix::compose(big, nearly).rotation[2][2], 4095);
     EXPECT_EQ(Matrix::compose(nearly, big).rotation[0][0], 32767);
     EXPECT_EQ(Matrix::compose(nearly, nearly).rotation[2][2], 4094);  // 4095 · 4095 >> 12
+}
+
+// Through an identity parent the child's translation is moved as
+// apply_large moves it, whole below 2^30 and wrapped from there on.
+TEST(MatrixOps, ComposeWithAnIdentityParentMovesAsApplyLarge) {
+    uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<V32> moves = {{(1 << 30) - 1, -(1 << 30) + 1, 0}, {1 << 30, 0, 0},  {0, -(1 << 30), 0},
+                              {0, 0, INT32_MAX},                   {INT32_MIN, 1, -1}, {0, 0, 0}};
+    for (int i = 0; i < 3000; ++i) {
+        V32 v;
+        // Mostly below 2^30, sometimes anywhere.
+        for (size_t k = 0; k < 3; ++k) v[k] = i % 4 == 0 ? int32_t(next()) : int32_t(next() % 0x7FFFFFFFu) - 0x3FFFFFFF;
+        moves.push_back(v);
+    }
+    for (const V32& v : moves) {
+        Matrix parent;
+        parent.translation = {int32_t(next()), int32_t(next()), int32_t(next())};
+        Matrix child;
+        for (auto& row : child.rotation)
+            for (auto& e : row) e = int16_t(next() >> 16);
+        child.translation = v;
+        const V32 moved = Matrix::identity().apply_large(v);
+        const Matrix c = Matrix::compose(parent, child);
+        ASSERT_EQ(c.rotation, child.rotation);
+        for (size_t k = 0; k < 3; ++k)
+            ASSERT_EQ(c.translation[k], morvek_assets::wrap::add32(parent.translation[k], moved[k]))
+                << debug_text(child);
+    }
 }
 
 TEST(MatrixOps, Dot) {

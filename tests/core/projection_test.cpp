@@ -299,6 +299,49 @@ TEST(Visibility, Options) {
     }
 }
 
+// The origin and rotation-only projections and the origin clip leave out
+// only terms that are 0, so they agree with the full forms everywhere:
+// extreme and ordinary frames, every option set.
+TEST(Visibility, ShortcutsAgreeWithTheFullProjection) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    std::vector<Matrix> frames = {at(0, 0, 0),          at(240, -180, 300),   at(-1, 1, 150),
+                                  at(0, 0, 151),        at(5, 5, 65535),      at(5, 5, 65536),
+                                  at(kMax, kMin, kMax), at(kMin, kMax, kMin), at(40000, -40000, 20016)};
+    uint32_t seed = 7;
+    const auto draw = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed;
+    };
+    for (int n = 0; n < 4000; ++n) {
+        Matrix m;
+        for (auto& r : m.rotation)
+            for (int16_t& e : r) e = int16_t(draw());
+        // Mostly within view, sometimes anywhere.
+        const bool wide = draw() % 4 == 0;
+        const auto coordinate = [&] { return wide ? int32_t(draw()) : int32_t(draw() % 60000) - 20000; };
+        m.translation = {coordinate(), coordinate(), coordinate()};
+        frames.push_back(m);
+    }
+    const Vertex extremes[] = {{0, 0, 0}, {-32768, -32768, -32768}, {32767, 32767, 32767}, {100, -200, 300}};
+    for (const Matrix& m : frames) {
+        SCOPED_TRACE(debug_text(m));
+        EXPECT_EQ(project_origin(m), project(m, {0, 0, 0}));
+        const Matrix turn{m.rotation, {}};
+        for (const Vertex& v : extremes) EXPECT_EQ(project_turned(m.rotation, v), project(turn, v));
+        for (uint16_t options = 0; options < 32; ++options) {
+            std::optional<Screen> taken{Screen{1, 2}};
+            EXPECT_EQ(clip_origin(m, options, taken), clip(m, options, {0, 0, 0})) << options;
+            const bool tested = !(options & (option::kHidden | option::kDistanceOnly)) &&
+                                (options & (option::kNotBehind | option::kOnScreen | option::kInRange));
+            EXPECT_EQ(taken.has_value(), tested) << options;
+            if (taken) {
+                EXPECT_EQ(*taken, project_origin(m)) << options;
+            }
+        }
+    }
+}
+
 TEST(Visibility, ModelUsesItsWorldFrameFlagsAndPoint) {
     scene::Scene scene;
     Matrix local = at(0, 0, 5000);

@@ -104,6 +104,35 @@ TEST(EffectTable, FullTableHandsOutTheSpareSlotAndTheLastWriteWins) {
     EXPECT_TRUE(world.effects.fades.empty());
 }
 
+// The search runs from the slot after the cursor round to the cursor
+// itself, skipping the slot being advanced.
+TEST(EffectTable, SearchWrapsRoundToTheCursor) {
+    struct Case {
+        size_t cursor;
+        size_t free;
+        std::optional<size_t> busy;
+        size_t slot;
+        size_t next;
+    };
+    const Case cases[] = {
+        {57, 58, {}, 58, 59},    {57, 199, {}, 199, 0},   {57, 0, {}, 0, 1},
+        {57, 56, {}, 56, 57},    {57, 57, {}, 57, 58},    {199, 0, {}, 0, 1},
+        {199, 199, {}, 199, 0},  {0, 0, {}, 0, 1},        {0, 1, {}, 1, 2},
+        {457, 57, {}, 57, 58},   {457, 58, {}, 58, 59},   {57, 56, 56, Effects::kSpare, 57},
+        {199, 0, 0, Effects::kSpare, 199},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cursor << " " << c.free);
+        Effects e;
+        for (size_t s = 0; s < Effects::kLive; ++s)
+            if (s != c.free) e.slots[s] = fade::Fade{{}, 1, 0, 5, 0};
+        e.cursor = c.cursor;
+        e.current_slot = c.busy;
+        EXPECT_EQ(e.allocate(), c.slot);
+        EXPECT_EQ(e.cursor, c.next);
+    }
+}
+
 TEST(EffectTable, AllocationCopiesTheCurrentLinkAndGun) {
     Effects e;
     e.link = 12;
