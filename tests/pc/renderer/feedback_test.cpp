@@ -11,6 +11,7 @@
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
+#include "tests/support/renderer_frames.h"
 #include "tests/support/vertex_builder.h"
 
 namespace {
@@ -115,23 +116,9 @@ TEST(Feedback, EachFrameReadsThePictureThePreviousOneWrote) {
 }
 
 // A renderer on the recording device drawing into a 64 × 64 "Target".
-struct Frame {
-    morvek_test::RecordingDevice r;
-    Renderer renderer;
-    gpu::TextureView target;
+struct Frame : morvek_test::RecordedRenderer {
     size_t passes = 0;
 
-    Frame() {
-        auto made = Renderer::create(r.recorder.adapter, {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
-        EXPECT_TRUE(made.ok()) << made.error();
-        renderer = std::move(*made);
-        morvek_test::fail_on_gpu_errors(renderer.device);
-        gpu::TextureDescriptor d;
-        d.label = "Target";
-        d.size = {64, 64, 1};
-        d.usage = gpu::TextureUsage::RenderAttachment;
-        target = renderer.device.create_texture(d).create_view();
-    }
     void draw(morvek_pc::renderer::EffectMesh* effects = nullptr) {
         passes = r.log().passes.size();
         ASSERT_TRUE(renderer.draw_lit(target, glm::mat4(1.0f), {}, effects, {}, {}).ok());

@@ -13,6 +13,7 @@
 
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/renderer_frames.h"
 
 namespace {
 
@@ -68,16 +69,7 @@ struct Timed {
             for (uint32_t i : kWriteOrder) r.script().timestamps.push_back((*slots)[i]);
         auto encoder = r.device.create_command_encoder("");
         timer->begin(r.device, encoder);
-        timer->mark(encoder, 1);
-        timer->mark_scene_boundary(encoder, 0);
-        {
-            auto pass = encoder.begin_render_pass({"Scene", {{target}}, std::nullopt});
-            for (uint32_t stage = 1; stage <= 6; ++stage) timer->mark_scene(pass, stage);
-            pass.end();
-        }
-        timer->mark(encoder, 2);
-        timer->mark(encoder, 3);
-        timer->resolve(encoder);
+        morvek_test::mark_every_stage(*timer, encoder, target);
         r.device.queue().submit(encoder.finish());
         timer->submitted();
         // Ticks not written stay for the next frame.
@@ -242,22 +234,7 @@ TEST(Timer, AFailedReadFreesItsReadbackWithoutResults) {
 }
 
 // The renderer's timing points on the recording device.
-struct TimedFrame {
-    morvek_test::RecordingDevice r;
-    Renderer renderer;
-    gpu::TextureView target;
-
-    TimedFrame() {
-        auto made = Renderer::create(r.recorder.adapter, {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
-        EXPECT_TRUE(made.ok()) << made.error();
-        renderer = std::move(*made);
-        morvek_test::fail_on_gpu_errors(renderer.device);
-        gpu::TextureDescriptor d;
-        d.label = "Target";
-        d.size = {64, 64, 1};
-        d.usage = gpu::TextureUsage::RenderAttachment;
-        target = renderer.device.create_texture(d).create_view();
-    }
+struct TimedFrame : morvek_test::RecordedRenderer {
     std::vector<std::string> draw() {
         EXPECT_TRUE(renderer.draw_lit(target, glm::mat4(1.0f), {}, nullptr, {}, {}).ok());
         return r.log().submissions.back();
