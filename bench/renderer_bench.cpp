@@ -10,6 +10,7 @@
 
 #include "bench/mesa.h"
 #include "pc/renderer/camera.h"
+#include "pc/renderer/feedback.h"
 #include "pc/renderer/frame_camera.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/pipelines.h"
@@ -18,8 +19,10 @@
 #include "pc/renderer/shadows.h"
 #include "pc/renderer/sky.h"
 #include "pc/renderer/sun.h"
+#include "pc/renderer/timing.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/posing_frame.h"
+#include "tests/support/renderer_frames.h"
 #include "tests/support/texture_files.h"
 #include "tests/support/vertex_builder.h"
 
@@ -244,5 +247,55 @@ void BM_UpdateIndexedMesh(benchmark::State& state) {
     r->device.poll(gpu::PollMode::Wait);
 }
 BENCHMARK(BM_UpdateIndexedMesh)->Unit(benchmark::kMicrosecond);
+
+// The CPU cost of timing a frame on Mesa: a tiny frame with (1) and without
+// (0) the timer's begin, twelve marks, resolve and mapping request; the
+// difference is the timing. The frame never waits for the GPU.
+void BM_TimeFrame(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto& device = gl->device;
+    auto timer = renderer::timing::Timer::create(device, device.queue());
+    if (!timer) return state.SkipWithError("no timestamps");
+    gpu::TextureDescriptor d;
+    d.label = "Target";
+    d.usage = gpu::TextureUsage::RenderAttachment;
+    const auto target = device.create_texture(d).create_view();
+    const bool timed = state.range(0) != 0;
+    for (auto _ : state) {
+        auto encoder = device.create_command_encoder("");
+        if (timed) timer->begin(device, encoder);
+        morvek_test::mark_every_stage(*timer, encoder, target);
+        device.queue().submit(encoder.finish());
+        timer->submitted();
+    }
+    state.counters["timed"] = double(timer->frame_counter);
+    device.poll(gpu::PollMode::Wait);
+}
+BENCHMARK(BM_TimeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Frame feedback's two full-screen passes at 1280 x 720 on Mesa, waiting
+// for the GPU.
+void BM_FeedbackPasses(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto& device = gl->device;
+    auto feedback = renderer::feedback::Feedback::create(device, {1280, 720}, gpu::TextureFormat::Rgba8Unorm);
+    gpu::TextureDescriptor d;
+    d.label = "Target";
+    d.size = {1280, 720, 1};
+    d.usage = gpu::TextureUsage::RenderAttachment;
+    const auto target = device.create_texture(d).create_view();
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        feedback.prepare(device.queue(), {++frame, 1, 0});
+        auto encoder = device.create_command_encoder("");
+        feedback.combine(encoder);
+        feedback.present(encoder, target);
+        device.queue().submit(encoder.finish());
+        device.poll(gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_FeedbackPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -44,6 +44,7 @@ struct BufferObject : Object {
     uint64_t map_offset = 0;
     uint64_t map_size = 0;
     const uint8_t* mapped = nullptr;
+    MapCallback on_map;
 };
 
 struct TextureObject : Object {
@@ -294,8 +295,12 @@ public:
     // A read mapping was requested after the work submitted so far.
     virtual void request_map(BufferObject& buffer) = 0;
     // The mapped bytes once the work before the request has finished (waiting
-    // for it when asked), else nothing.
-    virtual const uint8_t* finish_map(BufferObject& buffer, bool wait) = 0;
+    // for it when asked); nothing while it has not; or the failure.
+    struct MapResult {
+        const uint8_t* bytes = nullptr;
+        bool failed = false;
+    };
+    virtual MapResult finish_map(BufferObject& buffer, bool wait) = 0;
     virtual void unmap(BufferObject& buffer) = 0;
     virtual void wait_idle() = 0;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "assets/format.h"
 #include "pc/gpu/backend.h"
@@ -72,21 +73,26 @@ std::span<const uint8_t> Buffer::mapped() const {
     return {object_->mapped, static_cast<size_t>(object_->map_size)};
 }
 
-void Buffer::map_read(uint64_t offset, std::optional<uint64_t> size) {
+void Buffer::map_read(uint64_t offset, std::optional<uint64_t> size, MapCallback done) {
     auto& b = *object_;
     auto& core = *b.device;
     const uint64_t length = size.value_or(offset <= b.size ? b.size - offset : 0);
-    if (!b.valid) return core.error(format("{} is invalid", named("Buffer", b.label)));
+    auto refuse = [&](const std::string& message) {
+        core.error(message);
+        if (done) done(false);
+    };
+    if (!b.valid) return refuse(format("{} is invalid", named("Buffer", b.label)));
     if (!(b.usage & BufferUsage::MapRead))
-        return core.error(format("{} cannot be mapped: it lacks the map-read usage", named("Buffer", b.label)));
+        return refuse(format("{} cannot be mapped: it lacks the map-read usage", named("Buffer", b.label)));
     if (b.map_state != MapState::Unmapped)
-        return core.error(format("{} is already mapped or being mapped", named("Buffer", b.label)));
+        return refuse(format("{} is already mapped or being mapped", named("Buffer", b.label)));
     if (offset % 8 != 0 || length % 4 != 0 || offset > b.size || length > b.size - offset)
-        return core.error(format("{}: map range {} + {} is misaligned or outside its {} bytes",
-                                 named("Buffer", b.label), offset, length, b.size));
+        return refuse(format("{}: map range {} + {} is misaligned or outside its {} bytes",
+                             named("Buffer", b.label), offset, length, b.size));
     b.map_state = MapState::Pending;
     b.map_offset = offset;
     b.map_size = length;
+    b.on_map = std::move(done);
     core.backend->request_map(b);
     core.pending_maps.push_back(object_);
 }
@@ -94,9 +100,12 @@ void Buffer::map_read(uint64_t offset, std::optional<uint64_t> size) {
 void Buffer::unmap() {
     auto& b = *object_;
     if (b.map_state == MapState::Unmapped) return;
+    const bool pending = b.map_state == MapState::Pending;
     b.device->backend->unmap(b);
     b.map_state = MapState::Unmapped;
     b.mapped = nullptr;
+    // A mapping given up before it completed has failed.
+    if (auto done = std::exchange(b.on_map, nullptr); done && pending) done(false);
 }
 
 const TextureDescriptor& Texture::descriptor() const { return object_->descriptor; }
@@ -678,20 +687,25 @@ void Device::poll(PollMode mode) const {
     const bool wait = mode == PollMode::Wait;
     if (wait) core_->backend->wait_idle();
     auto& pending = core_->pending_maps;
+    std::vector<std::pair<MapCallback, bool>> finished;
     for (auto it = pending.begin(); it != pending.end();) {
         auto buffer = it->lock();
         if (!buffer || buffer->map_state != MapState::Pending) {
             it = pending.erase(it);
             continue;
         }
-        if (const uint8_t* bytes = core_->backend->finish_map(*buffer, wait)) {
-            buffer->mapped = bytes;
-            buffer->map_state = MapState::Mapped;
-            it = pending.erase(it);
-        } else {
+        const auto result = core_->backend->finish_map(*buffer, wait);
+        if (!result.bytes && !result.failed) {
             ++it;
+            continue;
         }
+        it = pending.erase(it);
+        buffer->map_state = result.bytes ? MapState::Mapped : MapState::Unmapped;
+        buffer->mapped = result.bytes;
+        if (buffer->on_map) finished.emplace_back(std::exchange(buffer->on_map, nullptr), result.bytes != nullptr);
     }
+    // Last, as a callback may map buffers in turn.
+    for (auto& [done, mapped] : finished) done(mapped);
 }
 
 // ---------------------------------------------------------------------------

@@ -609,7 +609,7 @@ void Backend::request_map(BufferObject& b) {
     n.fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
 }
 
-const uint8_t* Backend::finish_map(BufferObject& b, bool wait) {
+Backend::MapResult Backend::finish_map(BufferObject& b, bool wait) {
     enter(format("mapping {}", named("buffer", b.label)));
     auto& n = native<Buffer>(b);
     if (n.fence) {
@@ -617,14 +617,16 @@ const uint8_t* Backend::finish_map(BufferObject& b, bool wait) {
         constexpr GLuint64 kWaitStep = 1'000'000'000;
         GLenum status = glClientWaitSync(n.fence, GL_SYNC_FLUSH_COMMANDS_BIT, wait ? kWaitStep : 0);
         while (wait && status == GL_TIMEOUT_EXPIRED) status = glClientWaitSync(n.fence, 0, kWaitStep);
-        if (status == GL_TIMEOUT_EXPIRED) return nullptr;
+        if (status == GL_TIMEOUT_EXPIRED) return {};
         glDeleteSync(n.fence);
         n.fence = nullptr;
+        if (status == GL_WAIT_FAILED) return {nullptr, true};
     }
     static const uint8_t kNothing = 0;
-    if (b.map_size == 0) return &kNothing;
-    return static_cast<const uint8_t*>(
+    if (b.map_size == 0) return {&kNothing};
+    const auto* bytes = static_cast<const uint8_t*>(
         glMapNamedBufferRange(n.name, GLintptr(b.map_offset), GLsizeiptr(b.map_size), GL_MAP_READ_BIT));
+    return {bytes, bytes == nullptr};
 }
 
 void Backend::unmap(BufferObject& b) {

@@ -144,7 +144,7 @@ public:
     void write_texture(const TextureWrite& write) override;
     void submit(std::span<const CommandBufferObject* const> buffers) override;
     void request_map(BufferObject& buffer) override;
-    const uint8_t* finish_map(BufferObject& buffer, bool wait) override;
+    MapResult finish_map(BufferObject& buffer, bool wait) override;
     void unmap(BufferObject& buffer) override;
     void wait_idle() override;
 

@@ -486,6 +486,10 @@ enum class StoreOp : uint8_t { Store, Discard };
 enum class MapState : uint8_t { Unmapped, Pending, Mapped };
 enum class PollMode : uint8_t { Poll, Wait };
 
+// Told, on the thread that polls, whether a requested read mapping
+// succeeded; a failed one leaves the buffer unmapped.
+using MapCallback = std::function<void(bool mapped)>;
+
 struct Color {
     double r = 0.0;
     double g = 0.0;
@@ -528,8 +532,9 @@ public:
     uint64_t size() const;
     uint32_t usage() const;
     // Asks for a read mapping of [offset, offset + size); it completes at a
-    // later `Device::poll`, after the work submitted before the request.
-    void map_read(uint64_t offset = 0, std::optional<uint64_t> size = std::nullopt);
+    // later `Device::poll`, after the work submitted before the request,
+    // and then calls `done`. A refused request calls it at once with false.
+    void map_read(uint64_t offset = 0, std::optional<uint64_t> size = std::nullopt, MapCallback done = {});
     MapState map_state() const;
     // The mapped bytes while the state is Mapped; empty otherwise.
     std::span<const uint8_t> mapped() const;

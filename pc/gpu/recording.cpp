@@ -12,6 +12,7 @@ namespace {
 
 struct BufferBytes final : detail::Native {
     std::vector<uint8_t> bytes;
+    uint64_t fence = 0;  // of the pending read mapping
 };
 
 // Levels one after another; within a level, layers (or slices) one after
@@ -39,7 +40,8 @@ N& native(const detail::Object& object) {
 
 class RecordingBackend final : public detail::Backend {
 public:
-    explicit RecordingBackend(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    RecordingBackend(std::shared_ptr<Log> log, std::shared_ptr<Script> script)
+        : log_(std::move(log)), script_(std::move(script)) {}
 
     void create_buffer(detail::BufferObject& b, std::span<const uint8_t> contents) override {
         auto n = std::make_unique<BufferBytes>();
@@ -97,9 +99,14 @@ public:
         }
     }
 
-    void request_map(detail::BufferObject&) override {}
-    const uint8_t* finish_map(detail::BufferObject& b, bool) override {
-        return native<BufferBytes>(b).bytes.data() + b.map_offset;
+    void request_map(detail::BufferObject& b) override { native<BufferBytes>(b).fence = ++script_->fences; }
+    MapResult finish_map(detail::BufferObject& b, bool wait) override {
+        auto& n = native<BufferBytes>(b);
+        // Waiting signals what it waits for.
+        if (wait && n.fence > script_->signalled) script_->signalled = n.fence;
+        if (script_->hold_fences && n.fence > script_->signalled) return {};
+        if (script_->failing.contains(n.fence)) return {nullptr, true};
+        return {n.bytes.data() + b.map_offset};
     }
     void unmap(detail::BufferObject&) override {}
     void wait_idle() override {}
@@ -112,9 +119,9 @@ private:
         Pass pass{c.label, {}, std::nullopt};
         for (const auto& colour : c.colors)
             pass.colours.push_back({colour.view ? colour.view->label : "", colour.resolve ? colour.resolve->label : "",
-                                    colour.load, colour.clear_value});
+                                    colour.load, colour.clear_value, colour.view ? colour.view->id : 0});
         if (c.depth) pass.depth = Pass::Depth{c.depth->view ? c.depth->view->label : "", c.depth->load,
-                                              c.depth->clear_value};
+                                              c.depth->clear_value, c.depth->view ? c.depth->view->id : 0};
         log_->passes.push_back(std::move(pass));
     }
 
@@ -141,8 +148,15 @@ private:
     }
 
     void run(const detail::command::WriteTimestamp& c) {
-        // A steady clock of one microsecond per timestamp.
-        native<Timestamps>(*c.set).values[c.index] = ++ticks_ * 1000;
+        // The script's next value, else a steady clock of one microsecond per
+        // timestamp.
+        auto& value = native<Timestamps>(*c.set).values[c.index];
+        if (!script_->timestamps.empty()) {
+            value = script_->timestamps.front();
+            script_->timestamps.pop_front();
+        } else {
+            value = ++ticks_ * 1000;
+        }
     }
 
     void run(const detail::command::ResolveQuerySet& c) {
@@ -178,27 +192,31 @@ private:
     }
 
     std::shared_ptr<Log> log_;
+    std::shared_ptr<Script> script_;
     uint64_t ticks_ = 0;
 };
 
 class RecordingAdapter final : public detail::AdapterCore {
 public:
-    explicit RecordingAdapter(std::shared_ptr<Log> log) : log_(std::move(log)) {}
+    RecordingAdapter(std::shared_ptr<Log> log, std::shared_ptr<Script> script)
+        : log_(std::move(log)), script_(std::move(script)) {}
     Result<std::unique_ptr<detail::Backend>> open(detail::DeviceCore&) override {
-        return std::unique_ptr<detail::Backend>(std::make_unique<RecordingBackend>(log_));
+        return std::unique_ptr<detail::Backend>(std::make_unique<RecordingBackend>(log_, script_));
     }
 
 private:
     std::shared_ptr<Log> log_;
+    std::shared_ptr<Script> script_;
 };
 
 }  // namespace
 
 Recorder open(const AdapterReport& report) {
     auto log = std::make_shared<Log>();
-    auto adapter = std::make_shared<RecordingAdapter>(log);
+    auto script = std::make_shared<Script>();
+    auto adapter = std::make_shared<RecordingAdapter>(log, script);
     adapter->report = report;
-    return {Adapter(std::move(adapter)), std::move(log)};
+    return {Adapter(std::move(adapter)), std::move(log), std::move(script)};
 }
 
 std::span<const uint8_t> contents(const Buffer& buffer) {

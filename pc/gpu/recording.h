@@ -6,8 +6,10 @@
 // Draws and dispatches are logged, not run.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -37,11 +39,13 @@ struct Pass {
         std::string resolve;  // empty without a resolve target
         LoadOp load = LoadOp::Clear;
         Color clear;
+        uint64_t view_id = 0;  // tells apart views of one label
     };
     struct Depth {
         std::string view;
         LoadOp load = LoadOp::Clear;
         float clear = 1.0f;
+        uint64_t view_id = 0;
     };
     std::string label;
     std::vector<Colour> colours;
@@ -57,9 +61,31 @@ struct Log {
     std::vector<Pass> passes;
 };
 
+// What the test decides of the device's clock and fences. Without a
+// script entry, timestamps tick a steady microsecond per write and read
+// mappings complete at the next poll.
+struct Script {
+    // Values the next timestamp writes take, in the order they run.
+    std::deque<uint64_t> timestamps;
+    // While held, a read mapping completes only once its fence (placed when
+    // it was requested) has been signalled.
+    bool hold_fences = false;
+    uint64_t fences = 0;     // placed so far
+    uint64_t signalled = 0;  // fences 1 to this have signalled
+    // Fences whose mapping fails.
+    std::set<uint64_t> failing;
+
+    // Signals every fence placed so far, or fences up to `fence`.
+    void signal() { signalled = fences; }
+    void signal(uint64_t fence) { signalled = fence > signalled ? fence : signalled; }
+    // The mapping of the last fence placed fails.
+    void fail_last() { failing.insert(fences); }
+};
+
 struct Recorder {
     Adapter adapter;
     std::shared_ptr<Log> log;
+    std::shared_ptr<Script> script;
 };
 
 Recorder open(const AdapterReport& report);

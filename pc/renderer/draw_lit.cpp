@@ -124,10 +124,14 @@ void Renderer::draw_decals(gpu::RenderPass&, const glm::mat4&) {}
 Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_projection, const SceneMeshes& scene,
                           EffectMesh* effects, std::span<const lighting::Light> lights, std::span<Mesh* const> casters) {
     const auto& g = graphics;
-    // 1. Frame feedback: dropped when not asked for (it is made with its
-    // own component).
-    if (feedback_request.mode == 0xFF) feedback.reset();
-    if (feedback) feedback->prepare(queue, feedback_request);
+    // 1. Frame feedback: dropped when not asked for, made again for a new
+    // size.
+    if (feedback_request.mode == feedback::kNone) {
+        feedback.reset();
+    } else {
+        if (!feedback || feedback->size != size) feedback = feedback::Feedback::create(device, size, surface_format);
+        feedback->prepare(queue, feedback_request);
+    }
     // 2.
     auto flushed = materials.flush(device, queue, clock);
     if (!flushed) return std::move(flushed).take_error();
@@ -145,13 +149,12 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // 6.
     auto encoder = device.create_command_encoder("");
     if (timing && timer) timer->begin(device, encoder);
-    const bool timed = timer && timer->active();
-    const bool pass_stamps = timed && timer->slots() >= 6;
+    // The timer writes only on frames it records.
     auto stamp = [&](uint32_t slot) {
-        if (timed && (slot <= 4 || pass_stamps)) timer->stamp(encoder, slot);
+        if (timer) timer->mark(encoder, slot);
     };
-    auto pass_stamp = [&](gpu::RenderPass& pass, uint32_t slot) {
-        if (pass_stamps) timer->stamp(pass, slot);
+    auto scene_stamp = [&](gpu::RenderPass& pass, uint32_t stage) {
+        if (timer) timer->mark_scene(pass, stage);
     };
     // 7.
     for (const auto* list : {&scene.scenery, &scene.characters})
@@ -196,8 +199,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // renderer holds yet.
     const bool wet = false;
     // 13.
-    stamp(5);
-    const gpu::TextureView& scene_target = post ? post->scene_view() : feedback ? feedback->current() : target;
+    if (timer) timer->mark_scene_boundary(encoder, 0);
+    const gpu::TextureView& scene_target = post ? post->scene_view() : feedback ? feedback->current : target;
     gpu::RenderPassColorAttachment colour(scene_target);
     if (msaa_view) {
         colour.view = *msaa_view;
@@ -222,25 +225,25 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         for (const EffectMesh* extra : scene.effects)
             if (extra && extra->mesh.count > 0)
                 draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both);
-        pass_stamp(pass, 6);
+        scene_stamp(pass, 1);
         // 13.4: the wet composite runs only on the wet path.
         // 13.5
         draw_meshes(pass, pipelines, scene.scenery);
-        pass_stamp(pass, 7);
+        scene_stamp(pass, 2);
         // 13.6
         draw_meshes(pass, pipelines, scene.characters);
-        pass_stamp(pass, 8);
+        scene_stamp(pass, 3);
         // 13.7
         if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Opaque);
         // 13.8
         if (!blood_coverage) {
             draw_decals(pass, view_projection);
-            pass_stamp(pass, 9);
+            scene_stamp(pass, 4);
             if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Blended);
-            pass_stamp(pass, 10);
+            scene_stamp(pass, 5);
             if (hud_in_scene && effects_drawn)
                 draw_effects(pass, pipelines.layered, *effects, Selection::Overlay, Phase::Both);
-            pass_stamp(pass, 11);
+            scene_stamp(pass, 6);
         }
         pass.end();
     }
@@ -248,7 +251,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // composition, which no renderer holds yet.
     // 15.
     stamp(2);
-    if (post) post->draw(encoder, feedback ? feedback->current() : target, g.post.bloom != 0);
+    if (post) post->draw(encoder, feedback ? feedback->current : target, g.post.bloom != 0);
     stamp(3);
     // 16.
     if (feedback) feedback->combine(encoder);
@@ -257,7 +260,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         const gpu::TextureView& hud_target = feedback ? feedback->output() : target;
         gpu::RenderPassDepthAttachment depth =
             post ? gpu::RenderPassDepthAttachment(post->depth_view(), gpu::LoadOp::Load)
-                 : gpu::RenderPassDepthAttachment(feedback->depth(), gpu::LoadOp::Clear, 1.0f);
+                 : gpu::RenderPassDepthAttachment(feedback->depth, gpu::LoadOp::Clear, 1.0f);
         auto pass = encoder.begin_render_pass({"Unprocessed HUD and inspection overlays",
                                                {{hud_target, std::nullopt, gpu::LoadOp::Load}},
                                                depth});
@@ -268,10 +271,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // 18.
     if (feedback) feedback->present(encoder, target);
     // 19.
-    if (timed) {
-        stamp(4);
-        timer->resolve(encoder);
-    }
+    if (timer) timer->resolve(encoder);
     // 20.
     queue.submit(encoder.finish());
     if (timer) timer->submitted();

@@ -26,6 +26,7 @@
 #include "pc/renderer/pipelines.h"
 #include "pc/renderer/post.h"
 #include "pc/renderer/shadows.h"
+#include "pc/renderer/size.h"
 #include "pc/renderer/timing.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/lights.h"
@@ -39,12 +40,6 @@ using morvek_assets::texture::Vram;
 
 inline constexpr const char* kDeviceLabel = "Morvek renderer";
 inline constexpr uint64_t kCameraBytes = 256;
-
-struct Size {
-    uint32_t width = 1;
-    uint32_t height = 1;
-    bool operator==(const Size&) const = default;
-};
 
 // What the renderer requests of an adapter and may use, decided once from
 // its report.

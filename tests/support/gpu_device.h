@@ -92,6 +92,7 @@ struct RecordingDevice {
     morvek_pc::gpu::recording::Recorder recorder;
     morvek_pc::gpu::Device device;
     morvek_pc::gpu::recording::Log& log() const { return *recorder.log; }
+    morvek_pc::gpu::recording::Script& script() const { return *recorder.script; }
 };
 
 }  // namespace morvek_test

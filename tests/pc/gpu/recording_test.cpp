@@ -193,6 +193,66 @@ TEST(Recording, ReadMappingCompletesAtAPoll) {
     EXPECT_EQ(readback.map_state(), gpu::MapState::Unmapped);
 }
 
+TEST(Recording, ScriptedFencesDecideWhenAndWhetherAMappingCompletes) {
+    morvek_test::RecordingDevice r;
+    const auto& device = r.device;
+    r.script().hold_fences = true;
+    auto make = [&] {
+        return device.create_buffer({"Timing readback", 8, gpu::BufferUsage::MapRead | gpu::BufferUsage::CopyDst});
+    };
+    std::vector<int> told;  // 1 mapped, 0 failed, in the order told
+    auto tell = [&](int id) { return [&told, id](bool mapped) { told.push_back(mapped ? id : -id); }; };
+    auto first = make();
+    auto second = make();
+    auto third = make();
+    first.map_read(0, 8, tell(1));
+    second.map_read(0, 8, tell(2));
+    r.script().fail_last();
+    device.poll(gpu::PollMode::Poll);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(first.map_state(), gpu::MapState::Pending);
+    // Fence 1 only, then the rest: the second mapping fails.
+    r.script().signal(1);
+    device.poll(gpu::PollMode::Poll);
+    EXPECT_THAT(told, ElementsAre(1));
+    EXPECT_EQ(first.map_state(), gpu::MapState::Mapped);
+    r.script().signal();
+    device.poll(gpu::PollMode::Poll);
+    EXPECT_THAT(told, ElementsAre(1, -2));
+    EXPECT_EQ(second.map_state(), gpu::MapState::Unmapped);
+    EXPECT_TRUE(second.mapped().empty());
+    // Waiting signals what it waits for; a mapping given up before it
+    // completes has failed; a refused request is told at once.
+    third.map_read(0, 8, tell(3));
+    third.unmap();
+    EXPECT_THAT(told, ElementsAre(1, -2, -3));
+    third.map_read(0, 8, tell(4));
+    device.poll(gpu::PollMode::Wait);
+    EXPECT_THAT(told, ElementsAre(1, -2, -3, 4));
+    {
+        morvek_test::GpuErrors errors(device);
+        third.map_read(0, 8, tell(5));
+        EXPECT_THAT(errors.take(), ElementsAre(HasSubstr("already mapped")));
+    }
+    EXPECT_THAT(told, ElementsAre(1, -2, -3, 4, -5));
+}
+
+TEST(Recording, ScriptedTimestampsComeBeforeTheSteadyClock) {
+    morvek_test::RecordingDevice r;
+    const auto& device = r.device;
+    auto set = device.create_query_set({"Frame timing", 3});
+    auto resolved = device.create_buffer({"Timestamps", 256, gpu::BufferUsage::QueryResolve});
+    r.script().timestamps = {70, 5};
+    auto encoder = device.create_command_encoder("");
+    for (uint32_t i = 0; i < 3; ++i) encoder.write_timestamp(set, i);
+    encoder.resolve_query_set(set, 0, 3, resolved, 0);
+    device.queue().submit(encoder.finish());
+    std::array<uint64_t, 3> ticks{};
+    std::memcpy(ticks.data(), recording::contents(resolved).data(), sizeof(ticks));
+    EXPECT_EQ(ticks, (std::array<uint64_t, 3>{70, 5, 1000}));
+    EXPECT_TRUE(r.script().timestamps.empty());
+}
+
 TEST(Recording, RecordedCommandsHoldWhatTheyUse) {
     morvek_test::RecordingDevice r;
     const auto& device = r.device;

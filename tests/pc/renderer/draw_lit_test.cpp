@@ -11,6 +11,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/material_builder.h"
 #include "tests/support/posing_frame.h"
+#include "tests/support/renderer_frames.h"
 #include "tests/support/vertex_builder.h"
 
 namespace {
@@ -27,24 +28,9 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::Not;
 
-struct Frame {
-    morvek_test::RecordingDevice r;
-    Renderer renderer;
-    gpu::TextureView target;
+struct Frame : morvek_test::RecordedRenderer {
     size_t submissions = 0;
     size_t passes = 0;
-
-    Frame() {
-        auto made = Renderer::create(r.recorder.adapter, {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
-        EXPECT_TRUE(made.ok()) << made.error();
-        renderer = std::move(*made);
-        morvek_test::fail_on_gpu_errors(renderer.device);
-        gpu::TextureDescriptor d;
-        d.label = "Target";
-        d.size = {64, 64, 1};
-        d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
-        target = renderer.device.create_texture(d).create_view();
-    }
 
     void configure(const std::function<void(settings::Graphics&)>& change) {
         settings::Graphics g = renderer.graphics;

@@ -179,6 +179,9 @@ TEST(Renderer, BuildsInTheConstructionOrder) {
         {"render pipeline", "ground_blood"},
         {"bind group", "Scene textures and camera"},
         {"texture", "Depth"},
+        {"query set", "Frame stage timestamps"},
+        {"buffer", "Timestamp resolve"},
+        {"buffer", "Asynchronous timestamp readback"},
     };
     size_t at = 0;
     for (const auto& step : steps) {
@@ -205,7 +208,11 @@ TEST(Renderer, StartsAtTheStartUpState) {
     EXPECT_FALSE(r.gl);
     EXPECT_TRUE(r.coverage_supported);
     EXPECT_FALSE(r.timing);
-    EXPECT_FALSE(r.timer.has_value());
+    // The adapter has every timestamp feature; one without them gets no
+    // timer.
+    ASSERT_TRUE(r.timer.has_value());
+    EXPECT_EQ(r.timer->count, 12u);
+    EXPECT_FALSE(r.timer->has_results());
     EXPECT_FALSE(r.msaa_view.has_value());
     EXPECT_EQ(r.feedback_request.mode, 0xFF);
     EXPECT_FALSE(r.frame_delta.has_value());
