@@ -26,6 +26,7 @@
 #include "pc/renderer/feedback.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/mesh.h"
+#include "pc/renderer/overlay.h"
 #include "pc/renderer/pipelines.h"
 #include "pc/renderer/post.h"
 #include "pc/renderer/shadows.h"
@@ -161,6 +162,16 @@ struct Renderer {
     uint32_t set_decals(std::span<const decals::Page> source);
     // The frame's decals into an open scene pass.
     void draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projection);
+    // The GUI's paint jobs over `target` (loaded, no depth) with one
+    // encoder and one submission; nothing without jobs. The jobs are
+    // mirrored in place for the top-down targets.
+    void draw_overlay(const gpu::TextureView& target, overlay::Painter& painter, ImDrawData* jobs,
+                      const overlay::Screen& screen);
+    // Releases the textures the last call left waiting (after a
+    // submission), applies this frame's changes and leaves its frees
+    // waiting for the next call.
+    void update_overlay_textures(overlay::Painter& painter, std::vector<overlay::TextureId>& waiting,
+                                 const overlay::TextureChanges& changes);
     // This frame's composition decision; makes the targets when chosen.
     bool choose_blood_composition(const glm::mat4& view_projection);
 
