@@ -777,7 +777,15 @@ public:
 
     // The painter changes and restores GL state of its own: everything the
     // pass applied is applied again before the next draw.
+    // It also saves and restores the bindings it finds, which may name
+    // objects already deleted while bound: it finds none.
     void operator()(const detail::command::Paint& c) {
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTextureUnit(0, 0);
+        glBindSampler(0, 0);
         if (c.paint) c.paint();
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
         applied_ = nullptr;
