@@ -3,6 +3,7 @@
 // this program on its own, or with MESA_SHADER_CACHE_DISABLE=true), and
 // every iteration uses a new device, whose program cache starts empty.
 #include <benchmark/benchmark.h>
+#include <imgui.h>
 
 #include <array>
 #include <cstdlib>
@@ -11,6 +12,9 @@
 #include "bench/mesa.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/feedback.h"
+#include "pc/renderer/decals.h"
+#include "pc/renderer/effects.h"
+#include "pc/renderer/overlay.h"
 #include "pc/renderer/frame_camera.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/pipelines.h"
@@ -20,6 +24,7 @@
 #include "pc/renderer/sky.h"
 #include "pc/renderer/sun.h"
 #include "pc/renderer/timing.h"
+#include "tests/support/blood_pages.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/posing_frame.h"
 #include "tests/support/renderer_frames.h"
@@ -297,5 +302,145 @@ void BM_FeedbackPasses(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FeedbackPasses)->Unit(benchmark::kMillisecond)->UseRealTime();
+// ---------------------------------------------------------------------------
+// Decals and effects
+
+// `count` pages of four stains of two triangles, each stain on a floor
+// triangle of its own.
+std::vector<morvek_test::StoredPage> bench_pages(size_t count, float offset = 0) {
+    std::vector<morvek_test::StoredPage> pages;
+    for (size_t p = 0; p < count; ++p) {
+        morvek_test::PageBuilder b;
+        for (int s = 0; s < 4; ++s) {
+            const float x = float(p % 25) * 40 - 500 + offset, z = float(p / 25) * 40 + float(s) * 8 + 1000;
+            b.stain(morvek_test::floor_source({x - 20, 500, z - 20}, 60), {x, 500, z}, 3);
+        }
+        pages.push_back(b.build());
+    }
+    return pages;
+}
+
+// The common frame: the blood storage hands back the same 500 pages (arg
+// 0), or 10 of them are new (arg 10).
+void BM_SetProjectedDecals(benchmark::State& state) {
+    auto r = lit_renderer(state, {64, 64});
+    if (!r) return;
+    const auto kept = bench_pages(500);
+    const size_t fresh = size_t(state.range(0));
+    auto views = morvek_test::pages_of(kept);
+    r->set_projected_decals(views);
+    for (auto _ : state) {
+        if (fresh > 0) {
+            state.PauseTiming();
+            // The next frame's list: the oldest pages gone, new ones last.
+            const auto added = bench_pages(fresh, 7);
+            views = morvek_test::pages_of(kept);
+            views.erase(views.begin(), views.begin() + std::ptrdiff_t(fresh));
+            for (const auto& a : morvek_test::pages_of(added)) views.push_back(a);
+            r->set_projected_decals(morvek_test::pages_of(kept));
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(r->set_projected_decals(views));
+            state.PauseTiming();
+            r->set_projected_decals(morvek_test::pages_of(kept));
+            state.ResumeTiming();
+        } else {
+            benchmark::DoNotOptimize(r->set_projected_decals(views));
+        }
+    }
+    r->device.poll(gpu::PollMode::Wait);
+}
+BENCHMARK(BM_SetProjectedDecals)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
+
+// 2,000 visible pieces (500 decals of four).
+void BM_CompositionDecision(benchmark::State& state) {
+    auto r = lit_renderer(state, {64, 64});
+    if (!r) return;
+    const auto pages = bench_pages(500);
+    r->set_projected_decals(morvek_test::pages_of(pages));
+    const glm::mat4 camera = renderer::game_camera(morvek_core::math::Matrix::identity(), 16.0f / 9.0f);
+    for (auto _ : state) benchmark::DoNotOptimize(renderer::decals::composition(r->decals, camera, nullptr));
+    state.counters["pieces"] = 2000;
+}
+BENCHMARK(BM_CompositionDecision)->Unit(benchmark::kMicrosecond);
+
+// Recording 10,000 effect vertices in 200 spans of every mode into a pass
+// of the recording device (both phases, world selection).
+void BM_DrawEffectsRecording(benchmark::State& state) {
+    morvek_test::RecordingDevice device;
+    auto made = renderer::Renderer::create(device.recorder.adapter, {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
+    if (!made) return state.SkipWithError(made.error().c_str());
+    auto& r = *made;
+    morvek_pc::render_effects::Geometry geometry;
+    geometry.vertices = bench_stage(10'002);
+    for (size_t i = 0; i < geometry.vertices.size(); ++i) {
+        const size_t t = i / 3;
+        geometry.vertices[i].flags = (t % 4 == 3 ? rm::ALPHA : 0) | (t % 50 == 0 ? rm::UI : 0);
+    }
+    for (uint32_t s = 0; s < 200; ++s) {
+        const uint32_t first = s * 10'002 / 200 / 3 * 3;
+        const uint32_t end = (s + 1) * 10'002 / 200 / 3 * 3;
+        geometry.batches.push_back({{first, end}, uint8_t(s % 6)});
+    }
+    const auto effects = r.upload_effects(geometry);
+    gpu::TextureDescriptor d;
+    d.label = "Target";
+    d.size = {64, 64, 1};
+    d.usage = gpu::TextureUsage::RenderAttachment;
+    const auto target = r.device.create_texture(d).create_view();
+    for (auto _ : state) {
+        auto encoder = r.device.create_command_encoder("Effects");
+        auto pass = encoder.begin_render_pass({"Effects", {{target}}, {{r.depth_view, gpu::LoadOp::Clear, 1.0f}}});
+        pass.set_bind_group(0, r.scene_bind_group);
+        pass.set_bind_group(1, r.shadows.bind_group());
+        pass.set_bind_group(2, r.materials.bind_group());
+        renderer::draw_effects(pass, r.pipelines.layered, effects, renderer::Selection::World, renderer::Phase::Both);
+        pass.end();
+        benchmark::DoNotOptimize(encoder.finish());
+    }
+}
+BENCHMARK(BM_DrawEffectsRecording)->Unit(benchmark::kMicrosecond);
+
+// A typical settings window (a heading, 12 sliders, 8 check boxes, a
+// combo and buttons) drawn over a 1280 × 720 frame; the GUI's own frame
+// building is not timed.
+void BM_DrawOverlay(benchmark::State& state) {
+    auto r = lit_renderer(state);
+    if (!r) return;
+    ImGuiContext* context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {1280, 720};
+    io.IniFilename = nullptr;
+    {
+        auto painter = renderer::overlay::Painter::create(r->device);
+        if (!painter) return state.SkipWithError("no GL painter");
+        std::vector<renderer::overlay::TextureId> waiting;
+        r->update_overlay_textures(*painter, waiting, {true, {}, {}});
+        const auto target = capture_view(*r);
+        float values[12] = {};
+        bool checks[8] = {};
+        int choice = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            ImGui::NewFrame();
+            ImGui::SetNextWindowPos({100, 80});
+            ImGui::SetNextWindowSize({520, 560});
+            ImGui::Begin("Settings");
+            ImGui::Text("Graphics");
+            for (int i = 0; i < 12; ++i) ImGui::SliderFloat(("Value " + std::to_string(i)).c_str(), &values[i], 0, 1);
+            for (int i = 0; i < 8; ++i) ImGui::Checkbox(("Switch " + std::to_string(i)).c_str(), &checks[i]);
+            ImGui::Combo("Preset", &choice, "Original\0Modern\0Custom\0");
+            ImGui::Button("Apply");
+            ImGui::SameLine();
+            ImGui::Button("Cancel");
+            ImGui::End();
+            ImGui::Render();
+            state.ResumeTiming();
+            r->draw_overlay(target, *painter, ImGui::GetDrawData(), {1280, 720, 1.0f});
+        }
+        r->device.poll(gpu::PollMode::Wait);
+    }
+    ImGui::DestroyContext(context);
+}
+BENCHMARK(BM_DrawOverlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

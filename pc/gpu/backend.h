@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -231,6 +232,10 @@ struct CopyTextureToBuffer {
     uint32_t rows_per_image = 0;
     Extent3d size;
 };
+// Work of a foreign GL painter, run with the pass's framebuffer bound.
+struct Paint {
+    std::function<void()> paint;
+};
 struct ResolveQuerySet {
     std::shared_ptr<QuerySetObject> set;
     uint32_t first = 0;
@@ -247,7 +252,7 @@ using Command =
                  command::SetBlendConstant, command::Draw, command::DrawIndexed, command::BeginComputePass,
                  command::EndComputePass, command::SetComputePipeline, command::Dispatch, command::WriteTimestamp,
                  command::CopyBufferToBuffer, command::CopyTextureToTexture, command::CopyTextureToBuffer,
-                 command::ResolveQuerySet>;
+                 command::ResolveQuerySet, command::Paint>;
 
 // One line naming the command and the labels it uses, for logs and errors.
 std::string describe(const Command& command);
@@ -303,6 +308,9 @@ public:
     virtual MapResult finish_map(BufferObject& buffer, bool wait) = 0;
     virtual void unmap(BufferObject& buffer) = 0;
     virtual void wait_idle() = 0;
+    // Runs GL work now on the backend's context; false on a backend without
+    // one.
+    virtual bool run_native(const std::function<void()>&) { return false; }
 };
 
 struct DeviceCore {

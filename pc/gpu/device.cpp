@@ -683,6 +683,8 @@ QuerySet Device::create_query_set(const QuerySetDescriptor& d) const {
     return QuerySet(set);
 }
 
+bool Device::run_native(const std::function<void()>& work) const { return core_->backend->run_native(work); }
+
 void Device::poll(PollMode mode) const {
     const bool wait = mode == PollMode::Wait;
     if (wait) core_->backend->wait_idle();

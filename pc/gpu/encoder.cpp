@@ -251,6 +251,11 @@ void RenderPass::set_scissor_rect(uint32_t x, uint32_t y, uint32_t width, uint32
     s.commands.push_back(detail::command::SetScissor{x, y, width, height});
 }
 
+void RenderPass::paint(std::function<void()> painter) {
+    if (!state_->in(detail::EncoderState::Open::Render, "paint")) return;
+    state_->commands.push_back(detail::command::Paint{std::move(painter)});
+}
+
 void RenderPass::set_blend_constant(const Color& color) {
     if (!state_->in(detail::EncoderState::Open::Render, "set_blend_constant")) return;
     state_->commands.push_back(detail::command::SetBlendConstant{color});
@@ -656,6 +661,8 @@ std::string describe(const Command& command) {
             else if constexpr (std::is_same_v<T, CopyTextureToBuffer>)
                 return format("copy texture \"{}\" to buffer \"{}\" {} bytes per row", c.source.texture->label,
                               c.destination->label, c.bytes_per_row);
+            else if constexpr (std::is_same_v<T, Paint>)
+                return "paint";
             else
                 return format("resolve query set \"{}\" {} {} to buffer \"{}\"", c.set->label, c.first, c.count,
                               c.destination->label);

@@ -777,6 +777,25 @@ public:
         glScissor(GLint(c.x), GLint(c.y), GLsizei(c.width), GLsizei(c.height));
     }
 
+    // The painter changes and restores GL state of its own: everything the
+    // pass applied is applied again before the next draw.
+    // It also saves and restores the bindings it finds, which may name
+    // objects already deleted while bound: it finds none.
+    void operator()(const detail::command::Paint& c) {
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTextureUnit(0, 0);
+        glBindSampler(0, 0);
+        if (c.paint) c.paint();
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        applied_ = nullptr;
+        vertex_dirty_ = true;
+        for (uint32_t g = 0; g < groups_.size(); ++g)
+            if (groups_[g]) groups_dirty_ |= 1u << g;
+    }
+
     void operator()(const detail::command::SetBlendConstant& c) {
         glBlendColor(GLfloat(c.color.r), GLfloat(c.color.g), GLfloat(c.color.b), GLfloat(c.color.a));
     }
@@ -976,6 +995,13 @@ private:
     const detail::command::SetIndexBuffer* index_ = nullptr;
     bool vertex_dirty_ = true;
 };
+
+bool Backend::run_native(const std::function<void()>& work) {
+    enter("running a foreign painter");
+    work();
+    context_->scope.clear();
+    return true;
+}
 
 void Backend::submit(std::span<const CommandBufferObject* const> buffers) {
     enter("submitting");

@@ -147,6 +147,7 @@ public:
     MapResult finish_map(BufferObject& buffer, bool wait) override;
     void unmap(BufferObject& buffer) override;
     void wait_idle() override;
+    bool run_native(const std::function<void()>& work) override;
 
     // Makes the context current and names what follows for driver messages.
     void enter(std::string scope);

@@ -747,6 +747,10 @@ public:
     void draw_indexed(uint32_t index_count, uint32_t instance_count = 1, uint32_t first_index = 0,
                       int32_t base_vertex = 0, uint32_t first_instance = 0);
     void write_timestamp(const QuerySet& set, uint32_t index);
+    // Runs a foreign GL painter when the pass is replayed, with the pass's
+    // attachments bound and its viewport set; the pass's own state is
+    // applied again afterwards. Other backends only log it.
+    void paint(std::function<void()> painter);
     void end();
 
 private:
@@ -844,6 +848,10 @@ public:
     // Completes read mappings whose work has finished; Wait blocks until all
     // submitted work has finished.
     void poll(PollMode mode) const;
+    // Runs GL work at once with the device's context current (a foreign
+    // painter's setup and texture uploads); false, without running it, on a
+    // backend without GL.
+    bool run_native(const std::function<void()>& work) const;
 
     const std::shared_ptr<detail::DeviceCore>& core() const { return core_; }
 

@@ -119,10 +119,11 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
     // 1.
     if (module) renderer.scene_module = std::move(*module);
     if (pipelines) renderer.pipelines = std::move(*pipelines);
-    // 2. (No blood composite holds size-dependent targets yet.)
+    // 2. The composition targets were made for the old size.
     if (attachments) {
         renderer.depth_view = std::move(attachments->depth);
         renderer.msaa_view = std::move(attachments->msaa);
+        if (renderer.blood_composite) renderer.blood_composite->targets.reset();
     }
     // 3. Post-processing, blood composite and cache and wet lighting are
     // kept: nothing builds them yet.

@@ -114,12 +114,10 @@ shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const 
     f.weather_code = weather.mode;
     f.time = clock;
     f.sway = float(graphics.motion.wind) / 100.0f;
-    // No decal is projected until the renderer holds decals.
+    // The renderer adds whether a decal is projected.
     f.snow_covers_decals = false;
     return f;
 }
-
-void Renderer::draw_decals(gpu::RenderPass&, const glm::mat4&) {}
 
 Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_projection, const SceneMeshes& scene,
                           EffectMesh* effects, std::span<const lighting::Light> lights, std::span<Mesh* const> casters) {
@@ -143,9 +141,12 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     queue.write_buffer(camera_buffer, 0,
                        {reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)});
     const bool haze = rain_haze(g, gl);
-    // 4 and 5: the blood decal cache and composition are built with the
-    // decals; without them neither stamps nor the composition path exist.
-    const bool blood_coverage = false;
+    // 4.
+    if (blood_cache) blood_cache->prepare(device, decals);
+    // 5.
+    const bool composing = choose_blood_composition(view_projection);
+    const bool blood_coverage = composing || (blood_cache && blood_cache->pending());
+    const bool snow = snow_on_blood(g, weather);
     // 6.
     auto encoder = device.create_command_encoder("");
     if (timing && timer) timer->begin(device, encoder);
@@ -163,7 +164,9 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     for (Mesh* mesh : casters)
         if (mesh && mesh->posing) mesh->posing->draw(encoder);
     // 8.
-    const auto lighting = frame_lighting(g, daylight ? &*daylight : nullptr, weather, clock, frame_delta);
+    auto lighting = frame_lighting(g, daylight ? &*daylight : nullptr, weather, clock, frame_delta);
+    lighting.snow_covers_decals =
+        snow && std::any_of(decals.begin(), decals.end(), [](const decals::Decal& d) { return d.projected; });
     shadows.configure(device, lighting, uint32_t(lights.size()), false);
     shadows::ShadowCasters shadow_casters{{casters.begin(), casters.end()}, effects ? &effects->mesh : nullptr,
                                           materials.bind_group()};
@@ -209,6 +212,16 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     colour.clear_value = {camera.fog_color.r, camera.fog_color.g, camera.fog_color.b, 1.0};
     const bool hud_in_scene = !post && !feedback;
     const bool effects_drawn = effects && effects->mesh.count > 0;
+    // After the decals: timestamp 9, the blended world effects, timestamp
+    // 10, the HUD when nothing processes the frame, timestamp 11.
+    auto scene_tail = [&](gpu::RenderPass& pass) {
+        scene_stamp(pass, 4);
+        if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Blended);
+        scene_stamp(pass, 5);
+        if (hud_in_scene && effects_drawn)
+            draw_effects(pass, pipelines.layered, *effects, Selection::Overlay, Phase::Both);
+        scene_stamp(pass, 6);
+    };
     {
         auto pass = encoder.begin_render_pass(
             {"Scene", {colour}, {{depth_view, prepass ? gpu::LoadOp::Load : gpu::LoadOp::Clear, 1.0f}}});
@@ -238,17 +251,57 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         // 13.8
         if (!blood_coverage) {
             draw_decals(pass, view_projection);
-            scene_stamp(pass, 4);
-            if (effects_drawn) draw_effects(pass, pipelines.layered, *effects, Selection::World, Phase::Blended);
-            scene_stamp(pass, 5);
-            if (hud_in_scene && effects_drawn)
-                draw_effects(pass, pipelines.layered, *effects, Selection::Overlay, Phase::Both);
-            scene_stamp(pass, 6);
+            scene_tail(pass);
         }
         pass.end();
     }
-    // 14. The blood coverage passes run only with the decal cache or the
-    // composition, which no renderer holds yet.
+    // 14.
+    if (blood_coverage) {
+        // 14.1
+        if (blood_cache)
+            for (auto& tile : blood_cache->tiles) {
+                if (tile.pending_vertices == 0 || !tile.pending) continue;
+                auto pass = encoder.begin_render_pass(
+                    {"Update retained blood mask", {{blood_cache->mask_layers.at(tile.layer)}}, std::nullopt});
+                pass.set_pipeline(blood_cache->stamp_pipeline);
+                pass.set_vertex_buffer(0, *tile.pending);
+                pass.draw(tile.pending_vertices);
+                pass.end();
+                tile.pending.reset();
+                tile.pending_vertices = 0;
+            }
+        // 14.2
+        if (composing) {
+            const auto& t = *blood_composite->targets;
+            auto pass = encoder.begin_render_pass({"Blood coverage",
+                                                   {{t.opacity, std::nullopt, gpu::LoadOp::Clear, {0, 0, 0, 0}},
+                                                    {t.identity, std::nullopt, gpu::LoadOp::Clear, {0, 0, 0, 0}},
+                                                    {t.surface, std::nullopt, gpu::LoadOp::Clear,
+                                                     {2047, 2047, 2047, 2047}}},
+                                                   {{depth_view, gpu::LoadOp::Load}}});
+            pass.set_pipeline(blood_composite->coverage);
+            bind_scene_groups(pass, *this);
+            blood_composite->geometry(*this, pass, view_projection);
+            pass.end();
+        }
+        // 14.3
+        gpu::RenderPassColorAttachment loaded = colour;
+        loaded.load = gpu::LoadOp::Load;
+        if (msaa_view) loaded.resolve_target = scene_target;
+        auto pass = encoder.begin_render_pass(
+            {"Scene after blood coverage", {loaded}, {{depth_view, gpu::LoadOp::Load}}});
+        bind_scene_groups(pass, *this);
+        if (composing) {
+            pass.set_pipeline(snow ? blood_composite->snow_composite : blood_composite->composite);
+            pass.set_bind_group(3, blood_composite->targets->group);
+            blood_composite->geometry(*this, pass, view_projection);
+            if (blood_cache) blood_cache->draw(pass, snow);
+        } else {
+            draw_decals(pass, view_projection);
+        }
+        scene_tail(pass);
+        pass.end();
+    }
     // 15.
     stamp(2);
     if (post) post->draw(encoder, feedback ? feedback->current : target, g.post.bloom != 0);

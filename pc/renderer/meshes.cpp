@@ -148,8 +148,9 @@ std::vector<Vertex> Renderer::update_effects(EffectMesh& effects, render_effects
 
 Status Renderer::reset_vram(const Vram& vram) {
     if (auto valid = vram.validate(); !valid) return valid;
-    // The decal list and its projected sources are emptied with the decals
-    // themselves, which the renderer does not hold yet.
+    // Decals carry the old image's material indices: they are built again.
+    decals.clear();
+    projected_sources.clear();
     materials.reset(vram);
     return update_vram(vram);
 }
@@ -166,6 +167,8 @@ Status Renderer::update_vram(const Vram& vram) {
 }
 
 void Renderer::set_asset_pack(const materials::PackImages& images, const materials::PackSurfaces& surfaces) {
+    decals.clear();
+    projected_sources.clear();
     materials.set_pack(images, surfaces);
 }
 

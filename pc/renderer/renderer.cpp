@@ -156,6 +156,10 @@ Renderer::~Renderer() {
     feedback.reset();
     shadows = {};
     materials = {};
+    blood_composite.reset();
+    blood_cache.reset();
+    decals.clear();
+    projected_sources.clear();
 }
 
 }  // namespace morvek_pc::renderer

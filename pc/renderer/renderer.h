@@ -20,9 +20,13 @@
 #include "pc/lighting/light.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/render_mesh/indexed.h"
+#include "pc/renderer/decals.h"
+#include "pc/renderer/decals/cache.h"
+#include "pc/renderer/decals/composite.h"
 #include "pc/renderer/feedback.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/mesh.h"
+#include "pc/renderer/overlay.h"
 #include "pc/renderer/pipelines.h"
 #include "pc/renderer/post.h"
 #include "pc/renderer/shadows.h"
@@ -145,8 +149,26 @@ struct Renderer {
     // flush's message.
     Status draw_lit(const gpu::TextureView& target, const glm::mat4& view_projection, const SceneMeshes& scene,
                     EffectMesh* effects, std::span<const lighting::Light> lights, std::span<Mesh* const> casters);
+    // Decals. Both replace the list and return how many decals had to be
+    // built: a page whose shared vertex list comes back keeps its decal.
+    // A page without vertices makes none; an empty list forgets the source
+    // numbers and the composition targets.
+    uint32_t set_projected_decals(std::span<const decals::Page> pages);
+    uint32_t set_decals(std::span<const decals::Page> source);
     // The frame's decals into an open scene pass.
     void draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projection);
+    // The GUI's paint jobs over `target` (loaded, no depth) with one
+    // encoder and one submission; nothing without jobs. The jobs are
+    // mirrored in place for the top-down targets.
+    void draw_overlay(const gpu::TextureView& target, overlay::Painter& painter, ImDrawData* jobs,
+                      const overlay::Screen& screen);
+    // Releases the textures the last call left waiting (after a
+    // submission), applies this frame's changes and leaves its frees
+    // waiting for the next call.
+    void update_overlay_textures(overlay::Painter& painter, std::vector<overlay::TextureId>& waiting,
+                                 const overlay::TextureChanges& changes);
+    // This frame's composition decision; makes the targets when chosen.
+    bool choose_blood_composition(const glm::mat4& view_projection);
 
     // GPU objects, in the order they are released.
     gpu::Device device;
@@ -168,6 +190,10 @@ struct Renderer {
     std::optional<feedback::Feedback> feedback;
     shadows::Shadows shadows;
     materials::Materials materials;
+    std::optional<decals::composite::Composite> blood_composite;
+    std::optional<decals::cache::Cache> blood_cache;
+    std::vector<decals::Decal> decals;
+    decals::SourceNumbers projected_sources;
 
     // Plain values; the per-frame ones are set by the callers before
     // drawing.
@@ -191,6 +217,10 @@ struct Renderer {
     // The post-processing chain can be drawn into; until it can, the
     // settings' post-processing reads as off.
     bool post_processing_available = false;
+    uint64_t decal_serial = 0;  // the last given
+
+private:
+    uint32_t replace_decals(std::span<const decals::Page> pages, bool projected);
 };
 
 }  // namespace morvek_pc::renderer

@@ -1,0 +1,189 @@
+// The decal list: replacement by identity, source numbers, the composition
+// decision and direct drawing.
+#include "pc/renderer/decals.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pc/renderer/decals/cache.h"
+#include "pc/renderer/decals/composite.h"
+#include "pc/renderer/renderer.h"
+
+namespace morvek_pc::renderer {
+
+using render_mesh::Vertex;
+
+namespace decals {
+
+bool usable(projected::Range range, size_t count) {
+    return range.start <= range.end && range.end <= count && range.end - range.start >= 3;
+}
+
+uint8_t uniform(projected::Range range, std::span<const Vertex> vertices) {
+    if (!usable(range, vertices.size())) return 0;
+    const float first = vertices[range.start].opacity;
+    for (uint32_t i = range.start + 1; i < range.end; ++i)
+        if (!(std::fabs(vertices[i].opacity - first) < kUniformOpacity)) return 0;
+    return 1;
+}
+
+uint32_t SourceNumbers::number(const std::shared_ptr<const projected::Source>& source) {
+    if (!source) return 0;
+    if (const auto found = entries.find(source.get()); found != entries.end()) return found->second.number;
+    if (next > kLastSourceNumber) return 0;
+    const uint32_t n = next++;
+    entries.emplace(source.get(), Entry{source, n});
+    return n;
+}
+
+void SourceNumbers::clear() {
+    entries.clear();
+    next = 1;
+}
+
+bool composition(std::span<const Decal> decals, const glm::mat4& view_projection,
+                 const std::vector<std::vector<projected::Range>>* uncovered) {
+    const auto frustum = culling::Frustum::create(view_projection);
+    uint32_t pieces = 0;
+    uint64_t area = 0;
+    std::optional<culling::Rect> bounding;
+    for (size_t i = 0; i < decals.size(); ++i) {
+        const Decal& decal = decals[i];
+        if (!frustum.contains(decal.bounds, kMargin)) continue;
+        if (uncovered && i < uncovered->size() && (*uncovered)[i].empty()) continue;
+        if (!decal.projected) return false;
+        for (const auto& piece : decal.pieces) {
+            const auto r = culling::Rect::projected(piece, view_projection, kCompositionGrid, 0.0f);
+            area += uint64_t(r.x1 - r.x0) * (r.y1 - r.y0);
+            if (!bounding)
+                bounding = r;
+            else
+                bounding = culling::Rect{std::min(bounding->x0, r.x0), std::min(bounding->y0, r.y0),
+                                         std::max(bounding->x1, r.x1), std::max(bounding->y1, r.y1)};
+            ++pieces;
+        }
+    }
+    if (pieces <= kCompositionPieces) return false;
+    const uint64_t union_area = uint64_t(bounding->x1 - bounding->x0) * (bounding->y1 - bounding->y0);
+    return area > union_area + kCompositionOverdraw;
+}
+
+}  // namespace decals
+
+namespace {
+
+culling::Aabb box_of(std::span<const Vertex> vertices) {
+    std::optional<culling::Aabb> box;
+    for (const auto& v : vertices) render_mesh::bounds::grow(box, v.position);
+    return box.value_or(culling::Aabb{});
+}
+
+}  // namespace
+
+uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool projected) {
+    // 1. The current list, keyed by identity.
+    std::unordered_map<const std::vector<Vertex>*, decals::Decal> previous;
+    previous.reserve(decals.size());
+    for (auto& decal : decals) {
+        const auto* key = decal.geometry.get();
+        previous.emplace(key, std::move(decal));
+    }
+    decals.clear();
+    // 2.
+    uint32_t built = 0;
+    for (const auto& page : pages) {
+        if (!page.geometry || page.geometry->empty()) continue;
+        if (const auto found = previous.find(page.geometry.get()); found != previous.end()) {
+            decals.push_back(std::move(found->second));
+            previous.erase(found);
+            continue;
+        }
+        const std::span<const Vertex> vertices(*page.geometry);
+        decals::Decal d;
+        d.mesh = upload(vertices);
+        d.bounds = box_of(vertices);
+        d.sources.assign(page.sources.begin(), page.sources.end());
+        d.uniform.reserve(d.sources.size());
+        for (const auto& s : d.sources) d.uniform.push_back(decals::uniform(s.range, vertices));
+        if (coverage_supported) {
+            std::vector<uint32_t> ids(vertices.size(), 0);
+            for (const auto& s : d.sources) {
+                const auto r = s.range;
+                // A reversed, empty or outside range takes no part.
+                if (r.start >= r.end || r.end > vertices.size()) continue;
+                d.pieces.push_back(box_of(vertices.subspan(r.start, r.end - r.start)));
+                const uint32_t n = projected_sources.number(s.source);
+                std::fill(ids.begin() + r.start, ids.begin() + r.end, n);
+            }
+            d.source_ids = device.create_buffer(
+                {"Blood source identities", ids.size() * sizeof(uint32_t),
+                 gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst},
+                {reinterpret_cast<const uint8_t*>(ids.data()), ids.size() * sizeof(uint32_t)});
+        }
+        d.geometry = page.geometry;
+        d.serial = ++decal_serial;
+        d.projected = projected;
+        decals.push_back(std::move(d));
+        ++built;
+    }
+    // 3. The leftovers go with `previous`. 4.
+    if (decals.empty()) {
+        projected_sources.clear();
+        if (blood_composite) blood_composite->targets.reset();
+    }
+    return built;
+}
+
+uint32_t Renderer::set_projected_decals(std::span<const decals::Page> pages) { return replace_decals(pages, true); }
+
+uint32_t Renderer::set_decals(std::span<const decals::Page> source) { return replace_decals(source, false); }
+
+void Renderer::draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projection) {
+    // 1.
+    const auto frustum = culling::Frustum::create(view_projection);
+    const bool snow = snow_on_blood(graphics, weather);
+    // 2. The cache's ranges hold only for the list it was prepared from.
+    const auto* cache = blood_cache ? &*blood_cache : nullptr;
+    if (cache) cache->draw(pass, snow);
+    const bool ranged = cache && cache->uncovered.size() == decals.size();
+    // 3.
+    pass.set_pipeline(pipelines.layered[5]);
+    bool drawn_projected = false;
+    // 4.
+    for (size_t i = 0; i < decals.size(); ++i) {
+        const auto& decal = decals[i];
+        if (decal.mesh.count == 0 || !frustum.contains(decal.bounds, decals::kMargin)) continue;
+        if (ranged && cache->uncovered[i].empty()) continue;
+        if (decal.projected != drawn_projected) {
+            pass.set_pipeline(!decal.projected ? pipelines.layered[5]
+                              : snow           ? pipelines.snow_blood
+                                               : pipelines.ground_blood);
+            drawn_projected = decal.projected;
+        }
+        decal.mesh.bind(pass);
+        if (ranged) {
+            for (const auto& r : cache->uncovered[i]) decal.mesh.draw(pass, r.start, r.end);
+        } else {
+            decal.mesh.draw(pass, 0, decal.mesh.count);
+        }
+    }
+}
+
+bool Renderer::choose_blood_composition(const glm::mat4& view_projection) {
+    if (!blood_composite) return false;
+    const auto* uncovered = blood_cache ? &blood_cache->uncovered : nullptr;
+    if (!decals::composition(decals, view_projection, uncovered)) return false;
+    auto& c = *blood_composite;
+    if (!c.targets) {
+        decals::composite::Targets t;
+        t.opacity = attachment(device, size, gpu::TextureFormat::R16Float, 1);
+        t.identity = attachment(device, size, gpu::TextureFormat::R32Uint, 1);
+        t.surface = attachment(device, size, gpu::TextureFormat::Rgba16Float, 1);
+        t.group = device.create_bind_group(
+            {"Blood composition textures", c.targets_layout, {{0, t.opacity}, {1, t.identity}, {2, t.surface}}});
+        c.targets = std::move(t);
+    }
+    return true;
+}
+
+}  // namespace morvek_pc::renderer

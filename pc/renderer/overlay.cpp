@@ -1,0 +1,125 @@
+#include "pc/renderer/overlay.h"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include "backends/imgui_impl_opengl3.h"
+#include "pc/renderer/renderer.h"
+
+namespace morvek_pc::renderer {
+
+namespace overlay {
+
+std::optional<Painter> Painter::create(const gpu::Device& device) {
+    Painter p;
+    p.device_ = device;
+    bool ready = false;
+    if (!device.run_native([&] { ready = ImGui_ImplOpenGL3_Init("#version 450 core") && ImGui_ImplOpenGL3_CreateDeviceObjects(); }) || !ready)
+        return std::nullopt;
+    p.live_ = true;
+    return p;
+}
+
+Painter::Painter(Painter&& other) noexcept
+    : device_(std::move(other.device_)), images_(std::move(other.images_)), live_(std::exchange(other.live_, false)) {}
+
+Painter& Painter::operator=(Painter&& other) noexcept {
+    if (this != &other) {
+        Painter old(std::move(*this));
+        device_ = std::move(other.device_);
+        images_ = std::move(other.images_);
+        live_ = std::exchange(other.live_, false);
+    }
+    return *this;
+}
+
+Painter::~Painter() {
+    if (!live_) return;
+    device_.run_native([&] {
+        for (const auto& [id, name] : images_) glDeleteTextures(1, &name);
+        ImGui_ImplOpenGL3_Shutdown();
+    });
+    live_ = false;
+}
+
+void* Painter::texture(TextureId id) const {
+    const auto found = images_.find(id);
+    return found == images_.end() ? nullptr : reinterpret_cast<void*>(uintptr_t(found->second));
+}
+
+void Painter::set_image(TextureId id, const Image& image) {
+    GLuint& name = images_[id];
+    if (name == 0) glCreateTextures(GL_TEXTURE_2D, 1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(image.width), GLsizei(image.height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, image.rgba.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Painter::release(TextureId id) {
+    const auto found = images_.find(id);
+    if (found == images_.end()) return;
+    glDeleteTextures(1, &found->second);
+    images_.erase(found);
+}
+
+void Painter::rebuild_fonts() {
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+}
+
+void Painter::render(ImDrawData* jobs) { ImGui_ImplOpenGL3_RenderDrawData(jobs); }
+
+void mirror(ImDrawData& jobs) {
+    const float flip = 2.0f * jobs.DisplayPos.y + jobs.DisplaySize.y;
+    for (int l = 0; l < jobs.CmdListsCount; ++l) {
+        ImDrawList& list = *jobs.CmdLists[l];
+        for (auto& v : list.VtxBuffer) v.pos.y = flip - v.pos.y;
+        for (auto& c : list.CmdBuffer) c.ClipRect = {c.ClipRect.x, flip - c.ClipRect.w, c.ClipRect.z, flip - c.ClipRect.y};
+    }
+}
+
+}  // namespace overlay
+
+void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& painter, ImDrawData* jobs,
+                            const overlay::Screen& screen) {
+    // 1.
+    if (!jobs || jobs->CmdListsCount == 0) return;
+    // 2. The backend fills its buffers while it records.
+    auto encoder = device.create_command_encoder("Interface overlay");
+    jobs->FramebufferScale = {screen.scale, screen.scale};
+    overlay::mirror(*jobs);
+    // 3.
+    {
+        auto pass = encoder.begin_render_pass(
+            {"Interface overlay", {{target, std::nullopt, gpu::LoadOp::Load}}, std::nullopt});
+        pass.paint([&painter, jobs] { painter.render(jobs); });
+        pass.end();
+    }
+    // 4.
+    queue.submit(encoder.finish());
+}
+
+void Renderer::update_overlay_textures(overlay::Painter& painter, std::vector<overlay::TextureId>& waiting,
+                                       const overlay::TextureChanges& changes) {
+    // 1. What the last frame freed, once its drawing has been submitted.
+    if (!waiting.empty()) {
+        queue.submit(std::span<const gpu::CommandBuffer>());
+        device.run_native([&] {
+            for (const auto id : waiting) painter.release(id);
+        });
+    }
+    // 2.
+    device.run_native([&] {
+        if (changes.fonts) painter.rebuild_fonts();
+        for (const auto& [id, image] : changes.set) painter.set_image(id, image);
+    });
+    // 3.
+    waiting = changes.free;
+}
+
+}  // namespace morvek_pc::renderer

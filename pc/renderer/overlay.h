@@ -1,0 +1,76 @@
+// The GUI painted over the finished frame by Dear ImGui's OpenGL3 backend,
+// which the renderer runs inside a render pass of its own on the target.
+// That backend draws bottom-up, as the default GL framebuffer shows
+// pictures, while every target here is top-down: the draw data is mirrored
+// before it is handed over, so GUI and scene share one orientation on
+// screen, in screenshots and in captures.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "pc/gpu/gpu.h"
+
+struct ImDrawData;
+
+namespace morvek_pc::renderer::overlay {
+
+// A texture the program registers for GUI images, by its own number.
+using TextureId = uint64_t;
+
+// Rows top down, four bytes a texel.
+struct Image {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// One frame's texture changes: the font atlas made again when the fonts
+// changed, images set, and images the GUI no longer shows.
+struct TextureChanges {
+    bool fonts = false;
+    std::vector<std::pair<TextureId, Image>> set;
+    std::vector<TextureId> free;
+};
+
+// The target's size in pixels and the pixels per GUI point.
+struct Screen {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    float scale = 1.0f;
+};
+
+// The OpenGL3 backend set up on a device's context for the current ImGui
+// context, and the images registered with it.
+class Painter {
+public:
+    // Its program, buffers and the font atlas are made at once; none on a
+    // device without GL.
+    static std::optional<Painter> create(const gpu::Device& device);
+    Painter(Painter&& other) noexcept;
+    Painter& operator=(Painter&& other) noexcept;
+    ~Painter();
+
+    // The ImGui texture of a registered image; null when there is none.
+    void* texture(TextureId id) const;
+
+    // Done inside a pass or through the device's context only.
+    void set_image(TextureId id, const Image& image);
+    void release(TextureId id);
+    void rebuild_fonts();
+    void render(ImDrawData* jobs);
+
+private:
+    Painter() = default;
+    gpu::Device device_;
+    std::unordered_map<TextureId, uint32_t> images_;  // GL texture names
+    bool live_ = false;
+};
+
+// Mirrors vertex y and clip rectangles about the display's height.
+void mirror(ImDrawData& jobs);
+
+}  // namespace morvek_pc::renderer::overlay

@@ -1,0 +1,72 @@
+// Synthetic blood pages and stand-ins for the blood cache and composition,
+// for the renderer's decal steps:
+//
+//     morvek_test::PageBuilder b;
+//     auto floor = morvek_test::floor_source({0, 0, 0}, 100);      // a shared surface triangle
+//     auto page = b.stain(floor, {10, 0, 10}, 5).stain(floor, {20, 0, 20}, 5, 0.25f).build();
+//     renderer.set_projected_decals(std::array{page.page()});
+//
+//     renderer.blood_cache = morvek_test::stand_in_cache(renderer);  // pipelines labelled "Stand-in ..."
+//
+// The stand-ins have only what the pass order asks of them: labelled
+// pipelines that suit their passes, mask layers and the composition
+// targets' layout; the recording device shows what was asked.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pc/renderer/decals.h"
+#include "pc/renderer/decals/cache.h"
+#include "pc/renderer/decals/composite.h"
+#include "pc/renderer/renderer.h"
+
+namespace morvek_test {
+
+namespace projected = morvek_pc::visuals::surfaces::projected;
+
+// A horizontal triangle with its corner at `corner` and legs of `size`
+// along +x and +z.
+std::shared_ptr<const projected::Source> floor_source(std::array<float, 3> corner, float size);
+
+struct StoredPage {
+    morvek_pc::renderer::decals::Geometry geometry;
+    std::vector<projected::SourceRange> sources;
+    morvek_pc::renderer::decals::Page page() const { return {geometry, sources}; }
+};
+
+// The pages' views, for set_projected_decals.
+std::vector<morvek_pc::renderer::decals::Page> pages_of(const std::vector<StoredPage>& stored);
+
+class PageBuilder {
+public:
+    // `triangles` triangles of a square stain of half side `radius` lying
+    // at `center` (y up is negative; the stain is flat), all of `opacity`,
+    // recorded as one range over `source`.
+    PageBuilder& stain(std::shared_ptr<const projected::Source> source, std::array<float, 3> center, float radius,
+                       float opacity = 0.5f, uint32_t triangles = 2);
+    // A range as given, over the vertices so far.
+    PageBuilder& range(std::shared_ptr<const projected::Source> source, uint32_t start, uint32_t end);
+    // One vertex's opacity changed.
+    PageBuilder& opacity(uint32_t vertex, float opacity);
+    StoredPage build() const;
+
+private:
+    std::vector<morvek_pc::render_mesh::Vertex> vertices_;
+    std::vector<projected::SourceRange> sources_;
+};
+
+// A pipeline that draws nothing, with the layout, vertex buffers, colour
+// formats and Depth32Float depth (when `depth`) a pass expects of it.
+morvek_pc::gpu::RenderPipeline stand_in_pipeline(const morvek_pc::gpu::Device& device, const std::string& label,
+                                                 const morvek_pc::gpu::PipelineLayout& layout,
+                                                 std::vector<morvek_pc::gpu::VertexBufferLayout> buffers,
+                                                 std::vector<morvek_pc::gpu::TextureFormat> formats, bool depth);
+
+morvek_pc::renderer::decals::cache::Cache stand_in_cache(const morvek_pc::renderer::Renderer& renderer,
+                                                         uint32_t layers = 4);
+morvek_pc::renderer::decals::composite::Composite stand_in_composite(const morvek_pc::renderer::Renderer& renderer);
+
+}  // namespace morvek_test
