@@ -1,5 +1,7 @@
 #include "tests/support/renderer_frames.h"
 
+#include <algorithm>
+
 namespace morvek_test {
 
 namespace gpu = morvek_pc::gpu;
@@ -15,6 +17,29 @@ RecordedRenderer::RecordedRenderer(morvek_pc::renderer::Size size, const gpu::Ad
     d.size = {size.width, size.height, 1};
     d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
     target = renderer.device.create_texture(d).create_view();
+}
+
+void RecordedRenderer::mark() {
+    submissions = r.log().submissions.size();
+    passes = r.log().passes.size();
+}
+
+std::vector<std::string> RecordedRenderer::commands() const {
+    std::vector<std::string> out;
+    for (size_t i = submissions; i < r.log().submissions.size(); ++i)
+        out.insert(out.end(), r.log().submissions[i].begin(), r.log().submissions[i].end());
+    return out;
+}
+
+std::vector<gpu::recording::Pass> RecordedRenderer::frame_passes() const {
+    return {r.log().passes.begin() + std::ptrdiff_t(passes), r.log().passes.end()};
+}
+
+std::vector<std::string> RecordedRenderer::pass(const std::string& label) const {
+    const auto all = commands();
+    const auto begin = std::find(all.begin(), all.end(), "begin render pass \"" + label + "\"");
+    if (begin == all.end()) return {};
+    return {begin + 1, std::find(begin, all.end(), "end render pass")};
 }
 
 void mark_every_stage(const morvek_pc::renderer::timing::Timer& timer, gpu::CommandEncoder& encoder,

@@ -7,7 +7,11 @@
 //     morvek_test::mark_every_stage(*timer, encoder, target);
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "pc/gpu/gpu.h"
+#include "pc/gpu/recording.h"
 #include "pc/renderer/renderer.h"
 #include "pc/renderer/timing.h"
 #include "tests/support/gpu_device.h"
@@ -23,6 +27,17 @@ struct RecordedRenderer {
     RecordingDevice r;
     morvek_pc::renderer::Renderer renderer;
     morvek_pc::gpu::TextureView target;
+    // Where the log read below starts; `mark` moves it to the log's end.
+    size_t submissions = 0;
+    size_t passes = 0;
+
+    void mark();
+    // The commands submitted since the mark, in order.
+    std::vector<std::string> commands() const;
+    // The passes begun since the mark.
+    std::vector<morvek_pc::gpu::recording::Pass> frame_passes() const;
+    // The commands of the first pass with this label since the mark.
+    std::vector<std::string> pass(const std::string& label) const;
 };
 
 // Every timing point the pass order has after `begin`, in its order: slot

@@ -12,6 +12,7 @@
 #include "pc/renderer/renderer.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/renderer_frames.h"
 
 namespace {
 
@@ -38,51 +39,21 @@ glm::mat4 top_down() {
     return m;
 }
 
-struct Decals {
-    morvek_test::RecordingDevice r;
-    Renderer renderer;
-    gpu::TextureView target;
-    size_t submissions = 0;
-
-    Decals() {
-        auto made = Renderer::create(r.recorder.adapter, {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
-        EXPECT_TRUE(made.ok()) << made.error();
-        renderer = std::move(*made);
-        morvek_test::fail_on_gpu_errors(renderer.device);
-        gpu::TextureDescriptor d;
-        d.label = "Target";
-        d.size = {64, 64, 1};
-        d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
-        target = renderer.device.create_texture(d).create_view();
-    }
-
+struct Decals : morvek_test::RecordedRenderer {
     uint32_t set(const std::vector<StoredPage>& pages) {
         const auto views = morvek_test::pages_of(pages);
         return renderer.set_projected_decals(views);
     }
 
     void draw() {
-        submissions = r.log().submissions.size();
+        mark();
         ASSERT_TRUE(renderer.draw_lit(target, top_down(), {}, nullptr, {}, {}).ok());
-    }
-    std::vector<std::string> commands() const {
-        std::vector<std::string> out;
-        for (size_t i = submissions; i < r.log().submissions.size(); ++i)
-            out.insert(out.end(), r.log().submissions[i].begin(), r.log().submissions[i].end());
-        return out;
     }
     std::vector<std::string> pass_labels() const {
         std::vector<std::string> out;
         for (const auto& c : commands())
             if (c.rfind("begin render pass", 0) == 0) out.push_back(c.substr(19, c.size() - 20));
         return out;
-    }
-    // The commands of the frame's first pass with this label.
-    std::vector<std::string> pass(const std::string& label) const {
-        const auto all = commands();
-        const auto begin = std::find(all.begin(), all.end(), "begin render pass \"" + label + "\"");
-        if (begin == all.end()) return {};
-        return {begin + 1, std::find(begin, all.end(), "end render pass")};
     }
     // draw_decals alone, in a pass of its own.
     std::vector<std::string> draw_decals(const glm::mat4& view_projection = top_down()) {
@@ -96,7 +67,7 @@ struct Decals {
             renderer.draw_decals(pass, view_projection);
             pass.end();
         }
-        submissions = r.log().submissions.size();
+        mark();
         renderer.queue.submit(encoder.finish());
         return pass("Decals");
     }

@@ -29,8 +29,6 @@ using ::testing::ElementsAre;
 using ::testing::Not;
 
 struct Frame : morvek_test::RecordedRenderer {
-    size_t submissions = 0;
-    size_t passes = 0;
 
     void configure(const std::function<void(settings::Graphics&)>& change) {
         settings::Graphics g = renderer.graphics;
@@ -41,31 +39,13 @@ struct Frame : morvek_test::RecordedRenderer {
     // Draws and keeps what the frame recorded.
     morvek_assets::Status draw(const SceneMeshes& scene = {}, EffectMesh* effects = nullptr,
                                std::vector<Mesh*> casters = {}) {
-        submissions = r.log().submissions.size();
-        passes = r.log().passes.size();
+        mark();
         return renderer.draw_lit(target, glm::mat4(1.0f), scene, effects, {}, casters);
-    }
-    std::vector<std::string> commands() const {
-        std::vector<std::string> out;
-        for (size_t i = submissions; i < r.log().submissions.size(); ++i)
-            out.insert(out.end(), r.log().submissions[i].begin(), r.log().submissions[i].end());
-        return out;
-    }
-    std::vector<recording::Pass> frame_passes() const {
-        return {r.log().passes.begin() + std::ptrdiff_t(passes), r.log().passes.end()};
     }
     std::vector<std::string> labels() const {
         std::vector<std::string> out;
         for (const auto& p : frame_passes()) out.push_back(p.label);
         return out;
-    }
-    // The commands of the frame's pass with this label.
-    std::vector<std::string> pass(const std::string& label) const {
-        const auto all = commands();
-        const auto begin = std::find(all.begin(), all.end(), "begin render pass \"" + label + "\"");
-        if (begin == all.end()) return {};
-        const auto end = std::find(begin, all.end(), "end render pass");
-        return {begin + 1, end};
     }
 };
 

@@ -117,14 +117,9 @@ TEST(Feedback, EachFrameReadsThePictureThePreviousOneWrote) {
 
 // A renderer on the recording device drawing into a 64 × 64 "Target".
 struct Frame : morvek_test::RecordedRenderer {
-    size_t passes = 0;
-
     void draw(morvek_pc::renderer::EffectMesh* effects = nullptr) {
-        passes = r.log().passes.size();
+        mark();
         ASSERT_TRUE(renderer.draw_lit(target, glm::mat4(1.0f), {}, effects, {}, {}).ok());
-    }
-    std::vector<recording::Pass> frame_passes() const {
-        return {r.log().passes.begin() + std::ptrdiff_t(passes), r.log().passes.end()};
     }
 };
 
