@@ -148,8 +148,9 @@ BENCHMARK(BM_ItemsStep);
 
 // A full table of thrown, fired and placed items next to 10 actors: blades,
 // darts and arrows in flight, gunshots, bolts, fuses and blasts, mines,
-// smoke and napalm. A slot whose item ended is armed again in the same
-// update, which the figure includes.
+// smoke and napalm. A slot whose item ended, or came to rest as a pickup, is
+// armed again in the same update, which the figure includes, so the mix
+// stays the same however long the run.
 void arm(ItemWorld& world, size_t s) {
     using namespace items::state;
     using items::kind::Kind;
@@ -189,7 +190,8 @@ void BM_ItemsStepBehaviours(benchmark::State& state) {
         check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
         check(world.collision.compute(world.scene));
         for (size_t s = 0; s < items::kSlots; ++s)
-            if (world.items.items[s].behavior.empty()) arm(world, s);
+            if (const auto& b = world.items.items[s].behavior; b.empty() || b.get<items::state::behavior::Pickup>())
+                arm(world, s);
         world.intelligence.voices.clear();
         clear_effects(world);
         benchmark::DoNotOptimize(world.items.drawings.data());
