@@ -23,6 +23,24 @@ void check(const morvek_assets::Status& status) {
     std::abort();
 }
 
+// Six guards in a line ahead of the player, 10 actors on the roster.
+void add_guards(ItemWorld& world) {
+    for (int i = 0; i < 6; ++i) (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 8000 + 200 * i});
+}
+
+// The start of an update: the tables' per-update state and the drawing.
+void begin_update(ItemWorld& world) {
+    world.items.begin_tick();
+    world.effects.begin_tick();
+    world.drawing.bytes = 0;
+}
+
+// The effects' own pass is not run here; without it their table fills and
+// every spawn scans it whole, which no update does.
+void clear_effects(ItemWorld& world) {
+    for (auto& effect : world.effects.slots) effect.reset();
+}
+
 // 30 items in view, 2,000 to 16,500 units ahead.
 void fill(ItemWorld& world) {
     for (size_t s = 0; s < items::kSlots; ++s)
@@ -35,9 +53,7 @@ void BM_ItemsDraw(benchmark::State& state) {
     fill(world);
     const items::SpriteLook look{effects::Plain{14, 0}, 12288, 0, 128};
     for (auto _ : state) {
-        world.items.begin_tick();
-        world.effects.begin_tick();
-        world.drawing.bytes = 0;
+        begin_update(world);
         auto ctx = world.context();
         for (size_t s = 0; s < items::kSlots; ++s) {
             check(world.items.draw_model(s, s % 4, ctx));
@@ -101,7 +117,7 @@ BENCHMARK(BM_ItemsAllocateFull);
 // query and the icon each).
 void BM_ItemsStep(benchmark::State& state) {
     ItemWorld world;
-    for (int i = 0; i < 6; ++i) (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 8000 + 200 * i});
+    add_guards(world);
     using namespace items::state;
     for (size_t s = 0; s < items::kSlots; ++s) {
         const int32_t z = 2000 + int32_t(s) * 250;
@@ -121,9 +137,7 @@ void BM_ItemsStep(benchmark::State& state) {
     check(world.collision.compute(world.scene));
     uint32_t tick = 1;
     for (auto _ : state) {
-        world.items.begin_tick();
-        world.effects.begin_tick();
-        world.drawing.bytes = 0;
+        begin_update(world);
         auto ctx = world.context();
         check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
         benchmark::DoNotOptimize(world.items.drawings.data());
@@ -134,8 +148,9 @@ BENCHMARK(BM_ItemsStep);
 
 // A full table of thrown, fired and placed items next to 10 actors: blades,
 // darts and arrows in flight, gunshots, bolts, fuses and blasts, mines,
-// smoke and napalm. A slot whose item ended is armed again in the same
-// update, which the figure includes.
+// smoke and napalm. A slot whose item ended, or came to rest as a pickup, is
+// armed again in the same update, which the figure includes, so the mix
+// stays the same however long the run.
 void arm(ItemWorld& world, size_t s) {
     using namespace items::state;
     using items::kind::Kind;
@@ -166,22 +181,19 @@ void arm(ItemWorld& world, size_t s) {
 
 void BM_ItemsStepBehaviours(benchmark::State& state) {
     ItemWorld world;
-    for (int i = 0; i < 6; ++i) (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 8000 + 200 * i});
+    add_guards(world);
     for (size_t s = 0; s < items::kSlots; ++s) arm(world, s);
     uint32_t tick = 1;
     for (auto _ : state) {
-        world.items.begin_tick();
-        world.effects.begin_tick();
-        world.drawing.bytes = 0;
+        begin_update(world);
         auto ctx = world.context();
         check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
         check(world.collision.compute(world.scene));
         for (size_t s = 0; s < items::kSlots; ++s)
-            if (world.items.items[s].behavior.empty()) arm(world, s);
+            if (const auto& b = world.items.items[s].behavior; b.empty() || b.get<items::state::behavior::Pickup>())
+                arm(world, s);
         world.intelligence.voices.clear();
-        // The effects' own pass is not run here; without it their table fills
-        // and every spawn scans it whole, which no update does.
-        for (auto& effect : world.effects.slots) effect.reset();
+        clear_effects(world);
         benchmark::DoNotOptimize(world.items.drawings.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(items::kSlots));
@@ -194,7 +206,7 @@ BENCHMARK(BM_ItemsStepBehaviours);
 // it ends.
 void BM_ItemsStepDash(benchmark::State& state) {
     ItemWorld world;
-    for (int i = 0; i < 6; ++i) (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX, 0, 8000 + 200 * i});
+    add_guards(world);
     using namespace items::state;
     actor::Actor& hero = world.actor(world.hero);
     {
@@ -219,8 +231,7 @@ void BM_ItemsStepDash(benchmark::State& state) {
             hero.position = start;
             auto& root = world.scene.models[hero.root_model];
             root.set_local({root.local.rotation, start});
-            // The effects' own pass is not run here: the after-images go.
-            for (auto& effect : world.effects.slots) effect.reset();
+            clear_effects(world);  // the after-images go
         }
         world.items.begin_tick();
         world.effects.begin_tick();
@@ -256,15 +267,13 @@ void BM_ItemsStepBreathAndBait(benchmark::State& state) {
     uint32_t tick = 1;
     size_t blobs = 0;
     for (auto _ : state) {
-        world.items.begin_tick();
-        world.effects.begin_tick();
-        world.drawing.bytes = 0;
+        begin_update(world);
         items::Item& breath = world.items.items[0];
         if (breath.breath.timer < 3) breath.breath.timer = 40;
         auto c = world.context();
         check(world.items.step(c, world.roster, world.intelligence, world.hero, tick++));
         check(world.collision.compute(world.scene));
-        for (auto& effect : world.effects.slots) effect.reset();
+        clear_effects(world);
         blobs = 0;
         for (const items::Item& i : world.items.items) blobs += i.behavior.get<Used<Napalm>>() != nullptr;
         benchmark::DoNotOptimize(world.items.drawings.data());
@@ -309,9 +318,7 @@ void BM_ItemsStepSummons(benchmark::State& state) {
         world.items.items[3].behavior.value = Used<Dog>{world.hero, dog::Summoned{world.dog, 1800, world.hero}};
         dog.status = actor::state::State::Normal;
         dog.target_model.reset();
-        world.items.begin_tick();
-        world.effects.begin_tick();
-        world.drawing.bytes = 0;
+        begin_update(world);
         auto ctx = world.context();
         check(world.items.step(ctx, world.roster, world.intelligence, world.hero, tick++));
         benchmark::DoNotOptimize(world.items.models.data());
