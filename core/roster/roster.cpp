@@ -1,6 +1,7 @@
 #include "core/roster/roster.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -54,16 +55,112 @@ Ordered lengths_ordered(const math::Math& math) {
     return {true, last <= kWideStart};
 }
 
-// lengths_ordered, found once per table set.
-Ordered lengths_ordered_cached(const math::Math& math) {
-    thread_local std::weak_ptr<const math::MathTables> seen;
-    thread_local Ordered ordered;
-    const std::shared_ptr<const math::MathTables>& tables = math.shared_tables();
-    if (seen.expired() || seen.owner_before(tables) || tables.owner_before(seen)) {
-        ordered = lengths_ordered(math);
-        seen = tables;
+// The smallest sum of squares whose root reaches `limit` (1 to 2^31 - 1),
+// or 2^31 when no non-negative 32-bit sum does; for ordered tables, a sum at
+// or past it measures at least `limit` by either length (the wide length's
+// sums past 32 bits measure at least 46,340).
+uint64_t reaching_sum(const math::Math& math, int32_t limit) {
+    uint64_t low = 0, high = uint64_t(1) << 31;  // root(low) < limit; high reaches it or is the end
+    while (high - low > 1) {
+        const uint64_t mid = low + (high - low) / 2;
+        if (math.square_root(int32_t(mid)) >= limit)
+            high = mid;
+        else
+            low = mid;
     }
-    return ordered;
+    return high;
+}
+
+// How `nearest` may pass over candidates by their sum of squares.
+struct Search {
+    bool sums = false;   // sums order the lengths of this search
+    uint64_t bound = 0;  // with `sums`, the least sum that reaches the limit
+};
+
+// What `nearest` knows of a table set is found once per set and kept per
+// thread (the tables never change): whether sums order the lengths, and the
+// reaching sums of the last few limits asked.
+Search search_for(const math::Math& math, int32_t limit, bool wide) {
+    struct Reach {
+        int32_t limit = 0;  // 0: unused
+        uint64_t sum = 0;
+    };
+    struct Seen {
+        std::weak_ptr<const math::MathTables> tables;
+        const math::MathTables* address = nullptr;
+        Ordered ordered;
+        std::array<Reach, 4> reaches{};
+        size_t next = 0;
+    };
+    thread_local Seen seen;
+    const std::shared_ptr<const math::MathTables>& tables = math.shared_tables();
+    // A live set at the remembered address is the set remembered.
+    if (seen.address != tables.get() || seen.tables.expired()) {
+        seen = Seen{};
+        seen.ordered = lengths_ordered(math);
+        seen.tables = tables;
+        seen.address = tables.get();
+    }
+    Search found;
+    found.sums = wide ? seen.ordered.wide : seen.ordered.console;
+    if (!found.sums) return found;
+    for (const Reach& r : seen.reaches)
+        if (r.limit == limit) {
+            found.bound = r.sum;
+            return found;
+        }
+    Reach& r = seen.reaches[seen.next];
+    seen.next = (seen.next + 1) % seen.reaches.size();
+    r = {limit, reaching_sum(math, limit)};
+    found.bound = r.sum;
+    return found;
+}
+
+bool in_play(const Actor& other) {
+    return other.status != actor::state::State::Dead && !(other.attribute & actor::kDormant) &&
+           (other.kind & 0xF0) != kUnsearchedGroup && other.health >= 0;
+}
+
+template <bool Wide>
+std::optional<size_t> nearest_among(const Roster& roster, const Actor& actor, int16_t range, const math::Math& math,
+                                    const Search& search) {
+    // With ordered lengths a candidate whose sum of squares is no smaller
+    // than the best one's, or than the least sum that reaches the limit,
+    // cannot be closer or in reach, and is passed over unmeasured.
+    uint64_t cut = search.sums ? search.bound : UINT64_MAX;
+    std::optional<size_t> best;
+    int32_t best_distance = 0;
+    const size_t count = roster.slots.size(), self = actor.id;
+    const int32_t x = actor.position.x, z = actor.position.z;
+    const Held* const held = roster.slots.data();
+    for (size_t i : roster.live) {
+        if (i >= count) continue;
+        const Actor* other = held[i].operator->();
+        if (!other || i == self) continue;
+        const int32_t dx = wrap::sub32(other->position.x, x);
+        const int32_t dz = wrap::sub32(other->position.z, z);
+        // The sum each length takes its root of; a negative wrapped console
+        // sum has no order and is always measured.
+        uint64_t sum = UINT64_MAX;
+        if constexpr (Wide) {
+            const uint64_t ax = uint64_t(std::abs(int64_t(dx))), az = uint64_t(std::abs(int64_t(dz)));
+            sum = ax * ax + az * az;
+        } else {
+            const int32_t wrapped = wrap::add32(wrap::mul32(dx, dx), wrap::mul32(dz, dz));
+            if (wrapped >= 0) sum = uint64_t(wrapped);
+        }
+        if (sum >= cut && sum != UINT64_MAX) continue;
+        if (!in_play(*other)) continue;
+        // Below the reaching sum both lengths are the table root of the sum.
+        const int32_t d = sum < search.bound ? math.square_root(int32_t(sum)) : roster.distance(math, {dx, 0, dz});
+        if (d >= range || d >= kNearestReach) continue;
+        if (!best || d < best_distance) {
+            best = i;
+            best_distance = d;
+            if (search.sums) cut = std::min(sum, search.bound);
+        }
+    }
+    return best;
 }
 
 }  // namespace
@@ -207,41 +304,11 @@ std::optional<size_t> Roster::find(int16_t value) const {
 
 std::optional<size_t> Roster::nearest(const Actor& actor, int16_t range, const math::Math& math) const {
     if (actor.map.height != 0) return std::nullopt;
-    // With ordered lengths a candidate whose sum of squares is no smaller
-    // than the best one's cannot be closer, and is passed over unmeasured.
-    const Ordered order = lengths_ordered_cached(math);
-    const bool ordered = keep_all_active ? order.wide : order.console;
-    std::optional<size_t> best;
-    int32_t best_distance = 0;
-    uint64_t best_sum = UINT64_MAX;  // no sum reaches it
-    for (size_t i : live) {
-        const Actor* other = get(i);
-        if (!other || i == actor.id) continue;
-        if (other->status == actor::state::State::Dead || (other->attribute & actor::kDormant) ||
-            (other->kind & 0xF0) == kUnsearchedGroup || other->health < 0)
-            continue;
-        const Vector3<int32_t> step{wrap::sub32(other->position.x, actor.position.x), 0,
-                                    wrap::sub32(other->position.z, actor.position.z)};
-        // The sum each length takes its root of; a negative wrapped console
-        // sum has no order and is always measured.
-        uint64_t sum = UINT64_MAX;
-        if (ordered && keep_all_active) {
-            const uint64_t ax = uint64_t(std::abs(int64_t(step.x))), az = uint64_t(std::abs(int64_t(step.z)));
-            sum = ax * ax + az * az;
-        } else if (ordered) {
-            const int32_t wrapped = wrap::add32(wrap::mul32(step.x, step.x), wrap::mul32(step.z, step.z));
-            if (wrapped >= 0) sum = uint64_t(wrapped);
-        }
-        if (sum != UINT64_MAX && sum >= best_sum) continue;
-        const int32_t d = distance(math, step);
-        if (d >= range || d >= kNearestReach) continue;
-        if (!best || d < best_distance) {
-            best = i;
-            best_distance = d;
-            best_sum = sum;
-        }
-    }
-    return best;
+    const int32_t limit = std::min<int32_t>(range, kNearestReach);
+    if (limit <= 0) return std::nullopt;  // no length is negative
+    const Search search = search_for(math, limit, keep_all_active);
+    return keep_all_active ? nearest_among<true>(*this, actor, range, math, search)
+                           : nearest_among<false>(*this, actor, range, math, search);
 }
 
 int32_t Roster::distance(const math::Math& math, const Vector3<int32_t>& v) const {

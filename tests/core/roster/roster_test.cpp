@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
+#include <random>
 
 #include "assets/codec.h"
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "assets/wrap.h"
 #include "core/actor/context.h"
 #include "core/collision.h"
 #include "tests/support/actor_world.h"
@@ -365,6 +368,83 @@ TEST(Roster, NearestFollowsTheTableLengthWhereTheSumDoesNotOrderIt) {
         ASSERT_EQ(far < near, c.found == 2) << near << " " << far;
         EXPECT_EQ(world.roster.nearest(world.actor(0), 3000, math), c.found);
     }
+}
+
+// The search as the rules state it: every candidate measured, the first of
+// the shortest kept.
+std::optional<size_t> measured_nearest(const Roster& roster, const Actor& actor, int16_t range,
+                                       const math::Math& math) {
+    if (actor.map.height != 0) return std::nullopt;
+    std::optional<size_t> best;
+    int32_t best_distance = 0;
+    for (size_t i : roster.live) {
+        const Actor* other = roster.get(i);
+        if (!other || i == actor.id) continue;
+        if (other->status == actor::state::State::Dead || (other->attribute & actor::kDormant) ||
+            (other->kind & 0xF0) == 0x90 || other->health < 0)
+            continue;
+        const int32_t d = roster.distance(math, {morvek_assets::wrap::sub32(other->position.x, actor.position.x), 0,
+                                                 morvek_assets::wrap::sub32(other->position.z, actor.position.z)});
+        if (d >= range || d >= kNearestReach) continue;
+        if (!best || d < best_distance) {
+            best = i;
+            best_distance = d;
+        }
+    }
+    return best;
+}
+
+// Many random rosters, both lengths, ordered and unordered tables: crowds
+// on a coarse grid (many equal lengths from different sums), spreads near
+// the reach and positions over the whole 32-bit range (wrapped sums).
+TEST(Roster, NearestPicksWhatMeasuringEveryCandidatePicks) {
+    morvek_assets::executable::MathTables unordered = t::synthetic_math_tables();
+    unordered.square_root.at(329) = 0;
+    unordered.square_root.at(128) = 0;
+    const math::Math maths[] = {math::Math::create(t::synthetic_math_tables()).value(),
+                                math::Math::create(unordered).value()};
+    constexpr size_t kCastSize = 24;
+    ActorWorld world;
+    for (size_t i = 0; i < kCastSize; ++i) ASSERT_TRUE(world.spawn(t::kGuardKind, spot(1000)).ok());
+    std::mt19937 rng(23);
+    auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(rng); };
+    const int16_t ranges[] = {-1, 0, 1, 300, 1000, 3000, 5000, 19999, 20000, 20001, 32767};
+    size_t found = 0, trials = 0;
+    for (const math::Math& math : maths) {
+        for (int trial = 0; trial < 6000; ++trial) {
+            const int spread = trial % 3;
+            for (size_t i = 0; i < kCastSize; ++i) {
+                Actor& a = world.actor(i);
+                if (spread == 0)
+                    a.position = {int32_t(pick(-8, 8) * 250 + pick(0, 2)), 0, int32_t(pick(-8, 8) * 250 + pick(0, 2))};
+                else if (spread == 1)
+                    a.position = {int32_t(pick(-21000, 21000)), 0, int32_t(pick(-21000, 21000))};
+                else
+                    a.position = {int32_t(pick(INT32_MIN, INT32_MAX)), 0, int32_t(pick(INT32_MIN, INT32_MAX))};
+                a.map.height = pick(0, 9) == 0 ? 1 : 0;
+                a.status = pick(0, 9) == 0 ? actor::state::State::Dead : actor::state::State::Normal;
+                a.attribute = pick(0, 9) == 0 ? actor::kDormant : 0;
+                a.kind = pick(0, 9) == 0 ? int16_t(0x93) : t::kGuardKind;
+                a.health = int16_t(pick(-1, 3));
+            }
+            std::vector<size_t>& live = world.roster.live;
+            live.resize(kCastSize);
+            std::iota(live.begin(), live.end(), size_t(0));
+            std::shuffle(live.begin(), live.end(), rng);
+            live.resize(size_t(pick(1, kCastSize)));
+            world.roster.keep_all_active = pick(0, 1) == 1;
+            const int16_t range = pick(0, 3) == 0 ? int16_t(pick(-100, 32767)) : ranges[pick(0, std::size(ranges) - 1)];
+            const Actor& asking = world.actor(size_t(pick(0, kCastSize - 1)));
+            const auto expected = measured_nearest(world.roster, asking, range, math);
+            ASSERT_EQ(world.roster.nearest(asking, range, math), expected)
+                << "trial " << trial << " range " << range << " wide " << world.roster.keep_all_active;
+            found += expected.has_value();
+            ++trials;
+        }
+    }
+    // The draw reaches both outcomes often.
+    EXPECT_GT(found, trials / 4);
+    EXPECT_LT(found, trials * 3 / 4);
 }
 
 TEST(Roster, DistanceWrapsUnlessAllEnemiesStayActive) {
