@@ -497,6 +497,17 @@ morvek_assets::Result<size_t> ActorWorld::spawn(int16_t kind, const Vector3<int3
     return roster.spawn(kind, position, facing, ctx);
 }
 
+namespace {
+
+// The game's test for the contact steps: the waist's model has the collision
+// table's bit, not merely a slot linked.
+bool holds_slot(const morvek_core::scene::Scene& scene, const actor::Actor& a) {
+    return !a.models.empty() && a.models[0] < scene.models.size() &&
+           (scene.models[a.models[0]].flags & morvek_core::scene::kHasSlot) != 0;
+}
+
+}  // namespace
+
 morvek_assets::Status ActorWorld::step(const std::vector<std::pair<size_t, uint16_t>>& masks) {
     effects.begin_tick();
     roster.begin_tick();
@@ -555,9 +566,7 @@ morvek_assets::Status ActorWorld::stage_step(const std::vector<std::pair<size_t,
         auto actx = action_context();
         auto ran = [&]() -> morvek_assets::Status {
             Vector3<int32_t> center{};
-            const bool slot =
-                !a.models.empty() && a.models[0] < scene.models.size() && scene.models[a.models[0]].slot;
-            if (slot) {
+            if (holds_slot(scene, a)) {
                 center = MORVEK_TRY(a.collision_center(ctx));
                 MORVEK_TRY(a.terrain_contact(ctx, center, id == player));
                 MORVEK_TRY(a.body_contact(ctx, center));
@@ -627,9 +636,7 @@ morvek_assets::Status ActorWorld::controlled_step(uint16_t pad) {
         const actor::Actor* listed = roster.get(id);
         if (!listed || (listed->attribute & actor::kDormant)) continue;
         Vector3<int32_t> center{};
-        const bool slot = !listed->models.empty() && listed->models[0] < scene.models.size() &&
-                          scene.models[listed->models[0]].slot;
-        if (slot) {
+        if (holds_slot(scene, *listed)) {
             actor::Actor* a = roster.get_mut(id);
             auto ctx = context();
             center = MORVEK_TRY(a->collision_center(ctx));

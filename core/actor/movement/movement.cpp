@@ -76,7 +76,8 @@ Result<math::Vector3<int16_t>*> root_rotation(Actor& a) {
     return &a.motion.pose.rotations[0];
 }
 
-// The waist's local rotation rebuilt from the root angles, its flags cleared.
+// The waist's local rotation rebuilt from the root angles, its flags cleared
+// but for its collision slot.
 Status place_waist(Actor& a, Context& ctx) {
     const math::Vector3<int16_t> angles = *MORVEK_TRY(root_rotation(a));
     const size_t waist = MORVEK_TRY(a.part(0));
@@ -85,7 +86,9 @@ Status place_waist(Actor& a, Context& ctx) {
     Matrix local = model.local;
     local.rotation = ctx.math.rotate_yxz(angles);
     model.set_local(local);
-    model.flags = 0;
+    // The collision table's bit stays: cleared, the body would drop out of
+    // the contact steps and the slot would stop following it.
+    model.flags &= scene::kHasSlot;
     return {};
 }
 

@@ -341,6 +341,60 @@ TEST(Update, AnActorSpawnedDuringThePassRunsInIt) {
     EXPECT_TRUE(member.pad.trigger != 0 || member.pad.time == 1);
 }
 
+// A rope ride at the block: the body keeps its collision slot all the way,
+// so its contact steps run every update; the ride ends at the face or at the
+// hook, and the fall lands on the floor below.
+TEST(Update, RopeRideKeepsTheBodyInTheContactSteps) {
+    using morvek_test::kBlockX;
+    using morvek_test::kBlockY;
+    struct Case {
+        const char* name;
+        int32_t hook_y;   // the hook's point lies 1,000 beyond the face
+        int32_t lands_y;  // the floor the fall meets
+    };
+    const Case cases[] = {
+        {"low: the face stops the ride", -400, 0},
+        {"high: over the top", kBlockY - 2000, kBlockY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game game = kit_game();
+        const math::Vector3<int32_t> start{kBlockX - 3000, 0, -1000};
+        ASSERT_TRUE(ran(game.teleport_player(start, true)));
+        game.camera.target = {kBlockX + 1000, c.hook_y, -1000};
+        actor::Actor& p = game.player_actor();
+        {
+            actor::Context ctx = game.context();
+            ASSERT_TRUE(p.enter(ctx, 0x0402, 1).value());
+        }
+        const size_t waist = p.models.front();
+        std::optional<int32_t> landed;
+        bool rode = false;
+        for (int i = 0; i < 40 && !landed; ++i) {
+            ASSERT_TRUE(ran(game.step(0))) << i;
+            const actor::Actor& a = game.player_actor();
+            ASSERT_TRUE(game.scene.models.at(waist).flags & scene::kHasSlot) << i;
+            if (actor::code(a.motion.action) == 0x0402) {
+                rode = true;
+                // Never into the block.
+                if (c.lands_y == 0) {
+                    EXPECT_LT(a.position.x, kBlockX) << i;
+                }
+            } else if (rode && (a.attribute & actor::kMetFloor)) {
+                landed = a.position.y;
+            }
+        }
+        EXPECT_TRUE(rode);
+        ASSERT_TRUE(landed) << "the fall never met a floor";
+        EXPECT_EQ(*landed, c.lands_y);
+        // The slot was placed from the body's last frames: it is near it.
+        const actor::Actor& a = game.player_actor();
+        const auto& slot = game.collision.slots.at(game.scene.models.at(waist).slot.value());
+        EXPECT_LT(std::abs(slot.position.x - a.position.x), 400);
+        EXPECT_LT(std::abs(slot.position.z - a.position.z), 400);
+    }
+}
+
 TEST(Update, StateIndicesAreCheckedNotTrusted) {
     const std::pair<const char*, void (*)(Game&)> cases[] = {
         {"player slot", [](Game& g) { g.player = 500; }},

@@ -872,9 +872,20 @@ TEST(LocomotionCourse, SegmentsRunTheSameAcrossSaveAndRestore) {
         for (ActorWorld* w : {&first, &second, &resumed}) ASSERT_TRUE(t::start_segment(*w, c).ok());
         run(first, 0, pads.size());
         for (const uint16_t action : c.visits) EXPECT_TRUE(visited.contains(action)) << std::hex << action;
-        // The hook point lies beyond the face, not at the user's feet.
+        // The hook point lies beyond the face, not at the user's feet; the
+        // ride drops the hero into the water where the face stopped it, the
+        // waist's slot having followed the body all the way.
         if (c.hook) {
             EXPECT_GT(first.camera.target.x, 4000);
+            const Actor& hero = first.actor(0);
+            EXPECT_EQ(hero.status, State::Swim);
+            EXPECT_GT(hero.position.x, 3000);
+            EXPECT_LT(hero.position.x, t::kRaisedX - 1000);
+            const auto& waist = first.scene.models.at(hero.models.front());
+            EXPECT_TRUE(waist.flags & scene::kHasSlot);
+            const auto& slot = first.collision.slots.at(waist.slot.value());
+            EXPECT_EQ(slot.position.x, hero.position.x);
+            EXPECT_EQ(slot.position.z, hero.position.z);
         }
         run(second, 0, pads.size() / 2);
         const auto middle = second.save();
