@@ -9,6 +9,7 @@
 #include "core/actor/voice.h"
 #include "core/items/items.h"
 #include "core/items/slot_model.h"
+#include "core/items/sprites.h"
 #include "core/roster/roster.h"
 #include "core/terrain.h"
 
@@ -247,9 +248,8 @@ Status Items::process_napalm(size_t slot, Pass& pass) {
     const int32_t scale = 4096 + c * c * 2048 / 25;
     const int32_t angle = (r2 % 360) * 4096;
     const SpriteLook outer{effects::Plain{6, 3}, scale, angle, uint8_t((25 - int32_t(b)) / 3)};
-    MORVEK_TRY(draw_sprite(item.model, napalm_models[1], outer, ctx));
     const SpriteLook inner{effects::Plain{7, 2}, scale, angle, uint8_t(b - 26)};
-    return draw_sprite(item.model, napalm_models[0], inner, ctx);
+    return draw_sprites(*this, item.model, napalm_models[1], outer, napalm_models[0], inner, ctx);
 }
 
 }  // namespace morvek_core::items

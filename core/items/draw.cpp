@@ -2,9 +2,11 @@
 // frame onto the drawing model, whose culling flags decide what is drawn,
 // and counts what the console would have spent on it.
 #include "assets/format.h"
+#include "assets/wrap.h"
 #include "core/actor/context.h"
 #include "core/effects/sprite.h"
 #include "core/items/items.h"
+#include "core/items/sprites.h"
 #include "core/packets.h"
 #include "core/visibility.h"
 
@@ -13,6 +15,8 @@ namespace morvek_core::items {
 using morvek_assets::fail;
 using morvek_assets::format;
 using morvek_assets::Status;
+using math::Vector3;
+namespace w = morvek_assets::wrap;
 
 namespace {
 
@@ -21,21 +25,29 @@ constexpr int32_t kNearestSprite = 96;
 constexpr uint32_t kSightBytes = 24;
 constexpr uint8_t kSightBlend = 2;
 
-}  // namespace
-
-Status Items::common_view(size_t source, size_t target, actor::Context& ctx, math::Matrix& world,
-                          math::Matrix& view) {
-    auto& models = ctx.scene.models;
-    if (source >= models.size() || target >= models.size()) return fail("Missing coordinate");
-    // Field by field: the flags and the collision slot stay the target's.
-    const scene::Model& from = models[source];
-    scene::Model& to = models[target];
-    if (&from != &to) {
+// The source's frame put on the target, field by field: the flags and the
+// collision slot stay the target's. False when either model is missing.
+bool take_frame(scene::Scene& scene, size_t source, size_t target) {
+    auto& models = scene.models;
+    if (source >= models.size() || target >= models.size()) return false;
+    if (source != target) {
+        const scene::Model& from = models[source];
+        scene::Model& to = models[target];
         to.parent = from.parent;
         to.local = from.local;
         to.world = from.world;
         to.tick = from.tick;
     }
+    return true;
+}
+
+constexpr const char* kMissingCoordinate = "Missing coordinate";
+
+}  // namespace
+
+Status Items::common_view(size_t source, size_t target, actor::Context& ctx, math::Matrix& world,
+                          math::Matrix& view) {
+    if (!take_frame(ctx.scene, source, target)) return fail(kMissingCoordinate);
     world = MORVEK_TRY(ctx.scene.world(target));
     view = math::Matrix::compose(ctx.camera.view, world);
     return {};
@@ -62,21 +74,66 @@ Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
     return {};
 }
 
-Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, actor::Context& ctx) {
-    math::Matrix world;
-    math::Matrix view;
-    MORVEK_TRY(common_view(source, sprite, ctx, world, view));
+namespace {
+
+// Where a sprite at world position `at` is seen: of a sprite's view frame
+// only the position is read, which is the camera's frame applied to the
+// world position, as composing the two frames gives it. The rotation is
+// left out, not computed.
+math::Matrix seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
+    const Vector3<int32_t> turned = camera.apply_large(at);
+    return {{},
+            {w::add32(camera.translation.x, turned.x), w::add32(camera.translation.y, turned.y),
+             w::add32(camera.translation.z, turned.z)}};
+}
+
+// A sprite seen through `view` (seen_from) at world position `at`: the
+// billboard, then the draw record when the sprite model passes its culling.
+// `projected` keeps the projection of the view position once it is taken.
+// Inlined: it runs for every sprite, twice for a napalm blob.
+[[gnu::always_inline]] inline uint32_t put_sprite(std::vector<effects::Drawing>& drawings, effects::Effects& effects,
+                                                  uint16_t flags, const Vector3<int32_t>& at,
+                                                  const math::Matrix& view, const SpriteLook& look,
+                                                  std::optional<visibility::Screen>& projected) {
     const effects::Colour colour{look.brightness, look.brightness, look.brightness};
     // The modern renderer's billboard comes before any culling.
-    ctx.effects.push_billboard(look.graphic, world.translation, {look.size, look.size}, colour, look.rotation);
-    const scene::Model& drawn = ctx.scene.models[sprite];
+    effects.push_billboard(look.graphic, at, {look.size, look.size}, colour, look.rotation);
     std::optional<visibility::Screen> origin;
-    const visibility::Visibility seen = visibility::clip_origin(view, drawn.flags, origin);
-    if (seen.class_ == visibility::Class::Hidden || view.translation.z < kNearestSprite) return {};
+    const visibility::Visibility seen = visibility::clip_origin(view, flags, origin);
+    if (seen.class_ == visibility::Class::Hidden || view.translation.z < kNearestSprite) return 0;
+    if (origin) projected = origin;
+    else if (!projected) projected = visibility::project_origin(view);
     // Past the test the view depth is 96 to 20015, where the sprite is drawn.
-    effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation,
-                           origin ? *origin : visibility::project_origin(view));
-    ctx.view.bytes += drawings.back().bytes();
+    effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation, *projected);
+    return drawings.back().bytes();
+}
+
+}  // namespace
+
+Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, actor::Context& ctx) {
+    if (!take_frame(ctx.scene, source, sprite)) return fail(kMissingCoordinate);
+    const Vector3<int32_t> at = MORVEK_TRY(ctx.scene.world(sprite)).translation;
+    std::optional<visibility::Screen> projected;
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[sprite].flags, at,
+                                 seen_from(ctx.camera.view, at), look, projected);
+    return {};
+}
+
+Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook& first_look, size_t second,
+                    const SpriteLook& second_look, actor::Context& ctx) {
+    std::vector<effects::Drawing>& drawings = items.drawings;
+    if (!take_frame(ctx.scene, source, first)) return fail(kMissingCoordinate);
+    const Vector3<int32_t> at = MORVEK_TRY(ctx.scene.world(first)).translation;
+    const math::Matrix view = seen_from(ctx.camera.view, at);
+    std::optional<visibility::Screen> projected;
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[first].flags, at, view, first_look,
+                                 projected);
+    if (!take_frame(ctx.scene, source, second)) return fail(kMissingCoordinate);
+    // The second model carries the same frame, and world() gives a frame
+    // from its inputs alone: it is seen from the same place.
+    MORVEK_TRY(ctx.scene.world(second));
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[second].flags, at, view, second_look,
+                                 projected);
     return {};
 }
 

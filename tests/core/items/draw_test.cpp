@@ -2,7 +2,9 @@
 
 #include "core/actor/context.h"
 #include "core/items/items.h"
+#include "core/items/sprites.h"
 #include "core/packets.h"
+#include "core/visibility.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/model_files.h"
 
@@ -84,6 +86,55 @@ TEST(ItemDrawing, IconCost) {
     EXPECT_EQ(aside.effects.billboards.size(), 1u);
 }
 
+// Through a turned and moved camera, an item turned itself, at positions up
+// to the 32-bit edges: a sprite is seen where the composed view frame puts
+// it, and a pair drawn at once matches two single draws exactly.
+TEST(ItemDrawing, SpritesThroughATurnedCamera) {
+    const math::Vector3<int32_t> places[] = {
+        {300, -200, 5000},  {-1500, 700, 12000},       {0, 0, 95},
+        {0, 0, 30000},      {1 << 30, -(1 << 30), 4000}, {2147483647, -2147483647 - 1, 2147483647},
+    };
+    const math::Vector3<int16_t> turns[] = {{0, 0, 0}, {100, 700, -300}, {-2048, 1024, 4095}};
+    for (const auto& at : places)
+        for (const auto& turn : turns) {
+            SCOPED_TRACE(at.x + turn.y);
+            Drawn world(at);
+            Drawn paired(at);
+            for (Drawn* w : {&world, &paired}) {
+                w->camera.view = {w->math.rotate_yxz(turn), {1000, -2000, 3000}};
+                scene::Model& m = w->scene.models[w->model()];
+                m.set_local({w->math.rotate_yxz({turn.z, turn.x, turn.y}), m.local.translation});
+            }
+            const size_t outer = world.items.napalm_models[1];
+            const size_t inner = world.items.icon_models[2];  // the icon flags test the screen
+            const SpriteLook a{effects::Plain{6, 3}, 20000, 4096, 7};
+            const SpriteLook b{effects::Plain{7, 2}, 16384, 0, 200};
+
+            auto ctx = world.context();
+            ASSERT_TRUE(world.items.draw_sprite(world.model(), outer, a, ctx).ok());
+            ASSERT_TRUE(world.items.draw_sprite(world.model(), inner, b, ctx).ok());
+            // The sprite model's frame, stamped by the draw: asking again changes nothing.
+            const math::Matrix frame = world.scene.world(outer).value();
+            const math::Matrix composed = math::Matrix::compose(world.camera.view, frame);
+            std::vector<effects::Drawing> expected;
+            effects::append_sprite(expected, a.graphic, composed, uint32_t(a.size), {7, 7, 7}, a.rotation);
+            const bool on_screen =
+                visibility::clip(composed, kIconFlags, {0, 0, 0}).class_ != visibility::Class::Hidden;
+            if (on_screen)
+                effects::append_sprite(expected, b.graphic, composed, uint32_t(b.size), {200, 200, 200}, b.rotation);
+            EXPECT_EQ(world.items.drawings, expected);
+            ASSERT_EQ(world.effects.billboards.size(), 2u);
+            EXPECT_EQ(world.effects.billboards[1].position, frame.translation);
+
+            auto pctx = paired.context();
+            ASSERT_TRUE(draw_sprites(paired.items, paired.model(), outer, a, inner, b, pctx).ok());
+            EXPECT_EQ(paired.items.drawings, world.items.drawings);
+            EXPECT_EQ(paired.effects.billboards, world.effects.billboards);
+            EXPECT_EQ(paired.drawing.bytes, world.drawing.bytes);
+            EXPECT_EQ(paired.scene, world.scene);
+        }
+}
+
 TEST(ItemDrawing, Models) {
     struct Case {
         const char* what;
@@ -134,6 +185,10 @@ TEST(ItemDrawing, MissingModelsAndSlots) {
     EXPECT_EQ(world.items.draw_model(0, 4, ctx).error(), "Item draw slot 4 outside 0 to 3");
     EXPECT_EQ(world.items.draw_model(30, 0, ctx).error(), "Item slot 30 outside the table");
     EXPECT_EQ(world.items.draw_sprite(world.model(), world.scene.models.size(), icon(1, 0), ctx).error(),
+              "Missing coordinate");
+    EXPECT_EQ(draw_sprites(world.items, world.model(), world.items.gas_model, icon(1, 0), world.scene.models.size(),
+                           icon(1, 0), ctx)
+                  .error(),
               "Missing coordinate");
 }
 
