@@ -1,5 +1,7 @@
 #include "assets/codec.h"
 
+#include <cstdlib>
+
 #include "assets/format.h"
 #include "assets/utf8.h"
 
@@ -15,6 +17,8 @@ Error excessive_count(uint64_t count) {
 }
 
 bool utf8_valid(const std::string& s) { return utf8::valid(s); }
+
+void detail::unbounded_through_cursor() { std::abort(); }
 
 Result<uint8_t> Reader::byte() {
     if (pos_ >= data_.size()) return ended_early();

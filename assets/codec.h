@@ -135,13 +135,190 @@ constexpr U unzigzag(std::make_unsigned_t<U> z) {
 
 namespace detail {
 
+// Writes into room made beforehand. A value whose form has a known largest
+// size is written through it in one stretch: the room is made once, and no
+// byte pays for a capacity check or a reload of the vector's ends.
+struct Cursor {
+    uint8_t* at;
+
+    void byte(uint8_t b) { *at++ = b; }
+    void varint(uint64_t v) {
+        while (v >= 0x80) {
+            *at++ = uint8_t(v) | 0x80;
+            v >>= 7;
+        }
+        *at++ = uint8_t(v);
+    }
+};
+
+// The largest size of a value's form, or kUnbounded for lists, texts, maps,
+// shared values and types with a form of their own.
+inline constexpr size_t kUnbounded = SIZE_MAX;
+
+constexpr size_t varint_bound(unsigned bits) { return (bits + 6) / 7; }
+constexpr size_t add_bounds(size_t a, size_t b) { return a == kUnbounded || b == kUnbounded ? kUnbounded : a + b; }
+constexpr size_t max_bound(size_t a, size_t b) { return a > b ? a : b; }
+
 template <class T>
-void write_elements(Writer& w, const T& range) {
-    for (const auto& e : range) write(w, e);
+size_t max_encoded_size();
+
+template <class Tuple, size_t... I>
+size_t max_sum(std::index_sequence<I...>) {
+    size_t sum = 0;
+    ((sum = add_bounds(sum, max_encoded_size<std::tuple_element_t<I, Tuple>>())), ...);
+    return sum;
+}
+
+template <class V, size_t... I>
+size_t max_alternative(std::index_sequence<I...>) {
+    size_t most = 0;
+    ((most = max_bound(most, max_encoded_size<std::variant_alternative_t<I, V>>())), ...);
+    return most;
+}
+
+// Found once per record type, from a default value's fields.
+template <class V>
+size_t max_record_size() {
+    if constexpr (!std::is_default_constructible_v<V>) {
+        return kUnbounded;
+    } else {
+        static const size_t total = [] {
+            V probe{};
+            size_t sum = 0;
+            V::fields(probe, [&](const char*, auto& field) {
+                sum = add_bounds(sum, max_encoded_size<std::remove_cvref_t<decltype(field)>>());
+            });
+            return sum;
+        }();
+        return total;
+    }
 }
 
 template <class T>
-void write_value(Writer& w, const T& value) {
+size_t max_encoded_size() {
+    using V = std::remove_cv_t<T>;
+    if constexpr (CustomBinary<V>) {
+        return kUnbounded;
+    } else if constexpr (std::is_same_v<V, bool> || (std::is_integral_v<V> && sizeof(V) == 1)) {
+        return 1;
+    } else if constexpr (std::is_integral_v<V>) {
+        return varint_bound(sizeof(V) * 8);
+    } else if constexpr (std::is_same_v<V, float>) {
+        return 4;
+    } else if constexpr (std::is_same_v<V, double>) {
+        return 8;
+    } else if constexpr (Enumeration<V>) {
+        // A negative variant of a signed enumeration widens to 64 bits.
+        using U = std::underlying_type_t<V>;
+        return std::is_signed_v<U> ? varint_bound(64) : varint_bound(sizeof(U) * 8);
+    } else if constexpr (is_array<V>::value) {
+        constexpr size_t kCount = std::tuple_size_v<V>;
+        const size_t each = max_encoded_size<typename V::value_type>();
+        if (kCount == 0) return 0;
+        return each == kUnbounded || each > (kUnbounded - 1) / kCount ? kUnbounded : kCount * each;
+    } else if constexpr (is_optional<V>::value) {
+        return add_bounds(1, max_encoded_size<typename V::value_type>());
+    } else if constexpr (is_pair<V>::value || is_tuple<V>::value) {
+        return max_sum<V>(std::make_index_sequence<std::tuple_size_v<V>>{});
+    } else if constexpr (is_variant<V>::value) {
+        const size_t alternatives = max_alternative<V>(std::make_index_sequence<std::variant_size_v<V>>{});
+        constexpr unsigned kIndexBits = std::bit_width(std::variant_size_v<V> - 1);
+        return add_bounds(varint_bound(kIndexBits == 0 ? 1 : kIndexBits), alternatives);
+    } else if constexpr (std::is_same_v<V, std::monostate>) {
+        return 0;
+    } else if constexpr (Record<V>) {
+        return max_record_size<V>();
+    } else {
+        return kUnbounded;
+    }
+}
+
+// Whether a type's form can have a bound at all; a record's is only known
+// once its fields have been looked at.
+template <class V>
+struct may_be_bounded : std::bool_constant<!CustomBinary<V> && !std::is_same_v<V, std::string> &&
+                                           !is_vector<V>::value && !is_map<V>::value && !is_shared<V>::value> {};
+template <class T, size_t N>
+struct may_be_bounded<std::array<T, N>> : may_be_bounded<std::remove_cv_t<T>> {};
+template <class T>
+struct may_be_bounded<std::optional<T>> : may_be_bounded<std::remove_cv_t<T>> {};
+template <class A, class B>
+struct may_be_bounded<std::pair<A, B>>
+    : std::bool_constant<may_be_bounded<std::remove_cv_t<A>>::value && may_be_bounded<std::remove_cv_t<B>>::value> {};
+template <class... T>
+struct may_be_bounded<std::tuple<T...>> : std::bool_constant<(may_be_bounded<std::remove_cv_t<T>>::value && ...)> {};
+template <class... T>
+struct may_be_bounded<std::variant<T...>> : std::bool_constant<(may_be_bounded<std::remove_cv_t<T>>::value && ...)> {};
+
+// Composite values are worth writing through a cursor; a lone integer is
+// not worth making room for.
+template <class V>
+constexpr bool kComposite = may_be_bounded<V>::value &&
+                            (is_array<V>::value || is_optional<V>::value || is_pair<V>::value || is_tuple<V>::value ||
+                             is_variant<V>::value || Record<V>);
+
+// A record reaches the cursor only when every field has a bound, so a field
+// without one is never written through it.
+[[noreturn]] void unbounded_through_cursor();
+
+template <class Out, class T>
+void write_value(Out& w, const T& value);
+
+template <class T>
+void put(Cursor& w, const T& value) {
+    if constexpr (may_be_bounded<std::remove_cv_t<T>>::value)
+        write_value(w, value);
+    else
+        unbounded_through_cursor();
+}
+
+template <class T>
+void put(Writer& w, const T& value) {
+    using V = std::remove_cv_t<T>;
+    if constexpr (kComposite<V>) {
+        const size_t bound = max_encoded_size<V>();
+        if (bound != kUnbounded) {
+            const size_t start = w.bytes.size();
+            w.bytes.resize(start + bound);
+            Cursor c{w.bytes.data() + start};
+            write_value(c, value);
+            w.bytes.resize(size_t(c.at - w.bytes.data()));
+            return;
+        }
+    }
+    write_value(w, value);
+}
+
+template <class Out, class T>
+void write_elements(Out& w, const T& range) {
+    for (const auto& e : range) put(w, e);
+}
+
+// A list of bounded elements is written in stretches of a few kilobytes, so
+// the room made for each stays in the cache.
+template <class L>
+void write_list(Writer& w, const L& list) {
+    using E = typename L::value_type;
+    if constexpr (!may_be_bounded<E>::value) {
+        write_elements(w, list);
+    } else {
+        const size_t bound = max_encoded_size<E>();
+        if (bound == kUnbounded || bound == 0) return write_elements(w, list);
+        constexpr size_t kStretch = 4096;
+        const size_t run = bound >= kStretch ? 1 : kStretch / bound;
+        for (size_t i = 0; i < list.size(); i += run) {
+            const size_t end = list.size() - i < run ? list.size() : i + run;
+            const size_t start = w.bytes.size();
+            w.bytes.resize(start + (end - i) * bound);
+            Cursor c{w.bytes.data() + start};
+            for (size_t k = i; k < end; ++k) write_value(c, list[k]);
+            w.bytes.resize(size_t(c.at - w.bytes.data()));
+        }
+    }
+}
+
+template <class Out, class T>
+void write_value(Out& w, const T& value) {
     using V = std::remove_cv_t<T>;
     if constexpr (CustomBinary<V>) {
         value.codec_write(w);
@@ -169,36 +346,36 @@ void write_value(Writer& w, const T& value) {
         if constexpr (std::is_same_v<typename V::value_type, uint8_t>)
             w.raw(value);
         else
-            write_elements(w, value);
+            write_list(w, value);
     } else if constexpr (is_array<V>::value) {
         write_elements(w, value);
     } else if constexpr (is_optional<V>::value) {
         if (value) {
             w.byte(1);
-            write(w, *value);
+            put(w, *value);
         } else {
             w.byte(0);
         }
     } else if constexpr (is_map<V>::value) {
         w.varint(value.size());
         for (const auto& [k, e] : value) {
-            write(w, k);
-            write(w, e);
+            put(w, k);
+            put(w, e);
         }
     } else if constexpr (is_pair<V>::value) {
-        write(w, value.first);
-        write(w, value.second);
+        put(w, value.first);
+        put(w, value.second);
     } else if constexpr (is_tuple<V>::value) {
-        std::apply([&](const auto&... e) { (write(w, e), ...); }, value);
+        std::apply([&](const auto&... e) { (put(w, e), ...); }, value);
     } else if constexpr (is_shared<V>::value) {
         // A shared value is written as the value itself; it must be present.
-        write(w, *value);
+        put(w, *value);
     } else if constexpr (is_variant<V>::value) {
         w.varint(value.index());
-        std::visit([&](const auto& alt) { write(w, alt); }, value);
+        std::visit([&](const auto& alt) { put(w, alt); }, value);
     } else if constexpr (std::is_same_v<V, std::monostate>) {
     } else if constexpr (Record<V>) {
-        V::fields(value, [&](const char*, const auto& field) { write(w, field); });
+        V::fields(value, [&](const char*, const auto& field) { put(w, field); });
     } else {
         static_assert(sizeof(V) == 0, "type has no binary form");
     }
@@ -208,7 +385,7 @@ void write_value(Writer& w, const T& value) {
 
 template <class T>
 void write(Writer& w, const T& value) {
-    detail::write_value(w, value);
+    detail::put(w, value);
 }
 
 template <class T>

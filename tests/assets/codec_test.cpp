@@ -101,6 +101,56 @@ TEST(CodecWrite, EnumsVariantsAndRecords) {
     EXPECT_EQ(bytes_of(Action{Walk{200, {1, 2}}}), (B{0x01, 0xC8, 0x01, 0x02, 0x04}));
 }
 
+// Every field of a fixed-size record at its longest form, as a stretch of a
+// list is written in one go.
+struct Longest {
+    uint64_t u64 = ~0ull;
+    int32_t i32 = INT32_MIN;
+    uint16_t u16 = 0xFFFF;
+    int8_t i8 = -1;
+    bool flag = true;
+    double f64 = -0.5;
+    Colour colour = Colour::Blue;
+    std::array<std::array<int16_t, 2>, 2> grid{{{-32768, 32767}, {-32768, -32768}}};
+    std::optional<uint32_t> maybe = 0xFFFFFFFF;
+    std::pair<int64_t, bool> pair{INT64_MIN, false};
+    Action action{Walk{0xFFFF, {-32768, 32767}}};
+    MORVEK_FIELDS(u64, i32, u16, i8, flag, f64, colour, grid, maybe, pair, action)
+    bool operator==(const Longest&) const = default;
+};
+
+TEST(CodecWrite, FixedSizeRecordsAtTheirLongestForms) {
+    // 10 + 5 + 3 + 1 + 1 + 8 + 1 + 12 + 6 + 11 and the variant's 1 + 3 +
+    // 3 + 3 bytes.
+    constexpr size_t kLongest = 68;
+    const B one = encode(Longest{});
+    ASSERT_EQ(one.size(), kLongest);
+    EXPECT_EQ(B(one.begin() + 10, one.begin() + 15), (B{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+    EXPECT_EQ(B(one.end() - 10, one.end()), (B{0x01, 0xFF, 0xFF, 0x03, 0xFF, 0xFF, 0x03, 0xFE, 0xFF, 0x03}));
+    EXPECT_EQ(decode<Longest>(one).value(), Longest{});
+    // Over many stretches, with shorter forms between: every record keeps
+    // its bytes.
+    std::vector<Longest> list(700);
+    for (size_t i = 0; i < list.size(); i += 3) {
+        list[i].u64 = i;
+        list[i].maybe.reset();
+        list[i].action = Idle{};
+    }
+    const B many = encode(list);
+    auto back = decode<std::vector<Longest>>(many);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, list);
+    B joined = encode(uint64_t{list.size()});
+    for (const Longest& l : list) {
+        const B b = encode(l);
+        joined.insert(joined.end(), b.begin(), b.end());
+    }
+    EXPECT_EQ(many, joined);
+    // Inside a record with a list, and inside a map.
+    std::map<int16_t, Longest> keyed{{-1, Longest{}}, {7, list[3]}};
+    EXPECT_EQ(decode<decltype(keyed)>(encode(keyed)).value(), keyed);
+}
+
 // ---------------------------------------------------------------------------
 // Reading: every refusal.
 
