@@ -36,12 +36,6 @@ constexpr int16_t kAimSteps = -1;
 
 Vector3<int16_t> vector_of(const std::array<int16_t, 3>& v) { return {v[0], v[1], v[2]}; }
 Vector3<int32_t> widen(const Vector3<int16_t>& v) { return {v.x, v.y, v.z}; }
-Vector3<int32_t> plus(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
-    return {w::add32(a.x, b.x), w::add32(a.y, b.y), w::add32(a.z, b.z)};
-}
-Vector3<int32_t> minus(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
-    return {w::sub32(a.x, b.x), w::sub32(a.y, b.y), w::sub32(a.z, b.z)};
-}
 Vector3<int32_t> divided(const Vector3<int32_t>& v, int32_t d) {
     return v.map([d](int32_t c) { return w::div32(c, d); });
 }

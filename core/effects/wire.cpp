@@ -19,10 +19,6 @@ constexpr int16_t kLandingSound = 49;
 // Updates the landed rope takes to straighten, after the one of k = 0.
 constexpr int16_t kStraightening = 5;
 
-Vector3<int32_t> difference(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
-    return {w::sub32(a.x, b.x), w::sub32(a.y, b.y), w::sub32(a.z, b.z)};
-}
-
 Vector3<int32_t> midpoint(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
     return {w::add32(a.x, b.x) / 2, w::add32(a.y, b.y) / 2, w::add32(a.z, b.z) / 2};
 }
@@ -70,7 +66,7 @@ wire::Wire wire::sample(const Vector3<int32_t>& from, const Vector3<int32_t>& to
 
 Result<uint8_t> Effects::wire(const Vector3<int32_t>& from, const Vector3<int32_t>& to, const math::Math& math,
                               const View& view) {
-    const int32_t length = math.vector_distance(difference(from, to));
+    const int32_t length = math.vector_distance(minus(from, to));
     Vector3<int32_t> control = midpoint(from, to);
     // The hanging rope sags by a thirty-second of its length (+y is down).
     control.y = w::add32(control.y, length / 32);
@@ -85,7 +81,7 @@ Result<uint8_t> Effects::wire(const Vector3<int32_t>& from, const Vector3<int32_
 Result<int16_t> Effects::fly_wire(const Vector3<int32_t>& from, const Vector3<int32_t>& to, const math::Math& math,
                                   random::Random& random) {
     const size_t slot = allocate();
-    const int32_t length = math.vector_distance(difference(from, to));
+    const int32_t length = math.vector_distance(minus(from, to));
     const int32_t d = length / wire::kFlightUnit;
     const int32_t t = length / 16;
     Vector3<int32_t> jitter{};

@@ -43,10 +43,6 @@ constexpr int16_t kLowPush = -500;
 constexpr int16_t kBurstSpeed = 30;
 constexpr effects::blood::BleedSpec kBurst{30, 0, 30, {255, 255, 0}};
 
-Vector3<int32_t> minus(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
-    return {w::sub32(a.x, b.x), w::sub32(a.y, b.y), w::sub32(a.z, b.z)};
-}
-
 }  // namespace
 
 Status Items::process_decoy(size_t slot, Pass& pass) {

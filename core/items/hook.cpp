@@ -25,10 +25,6 @@ constexpr int32_t kTeleportRange = 20000;
 constexpr int16_t kFlashSpeed = 20;
 constexpr effects::blood::BleedSpec kWhiteFlash{60, 1000, 50, {255, 255, 255}};
 
-Vector3<int32_t> minus(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
-    return {w::sub32(a.x, b.x), w::sub32(a.y, b.y), w::sub32(a.z, b.z)};
-}
-
 }  // namespace
 
 Status Items::process_grapple(size_t slot, Pass& pass) {

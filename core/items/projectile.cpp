@@ -25,10 +25,6 @@ int32_t s16(int32_t v) { return w::to_i16(v); }
 int32_t quot(int32_t a, int32_t b) { return s16(w::div32(a, b)); }
 int32_t scaled(int32_t a, int32_t b) { return quot(w::mul32(a, b), 4096); }
 
-Vector3<int32_t> difference(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
-    return {w::sub32(a.x, b.x), w::sub32(a.y, b.y), w::sub32(a.z, b.z)};
-}
-
 }  // namespace
 
 Result<Target> target(size_t shooter, const Vector3<int16_t>& angles, const Vector3<int32_t>& origin,
@@ -41,7 +37,7 @@ Result<Target> target(size_t shooter, const Vector3<int16_t>& angles, const Vect
     // 2.
     const terrain::GroundRay ray =
         MORVEK_TRY(terrain::ground_ray(ctx.assets.terrain, ctx.terrain, ctx.math, origin, end, 0));
-    int64_t best = ctx.math.vector_distance(difference(ray.last, origin));
+    int64_t best = ctx.math.vector_distance(minus(ray.last, origin));
     Target out{std::nullopt, ray.last};
     // 3.
     const Vector3<int16_t> back{w::neg16(angles.x), w::neg16(angles.y), w::neg16(angles.z)};
@@ -53,7 +49,7 @@ Result<Target> target(size_t shooter, const Vector3<int16_t>& angles, const Vect
         if (!a || a->models.empty()) continue;
         const Vector3<int32_t> at = MORVEK_TRY(ctx.scene.world(a->models[0])).translation;
         if (id == shooter || a->health <= 0) continue;
-        const Vector3<int32_t> local = q.apply_large(difference(at, origin));
+        const Vector3<int32_t> local = q.apply_large(minus(at, origin));
         const int64_t forward = -int64_t(local.z);
         if (forward > kNearest && std::llabs(local.x) < kAcross && std::llabs(local.y) < kUpDown &&
             forward < best) {

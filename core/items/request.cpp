@@ -28,10 +28,6 @@ constexpr int16_t kUnsetPitch = -341;
 constexpr int16_t kDartsSound = 76;
 constexpr int16_t kCaltropsSound = 34;
 
-Vector3<int32_t> plus(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
-    return {w::add32(a.x, b.x), w::add32(a.y, b.y), w::add32(a.z, b.z)};
-}
-
 std::array<int16_t, 3> cut(const Vector3<int32_t>& v) { return {w::to_i16(v.x), w::to_i16(v.y), w::to_i16(v.z)}; }
 
 Vector3<int16_t> angles_of(const std::array<int16_t, 3>& r) { return {r[0], r[1], r[2]}; }

@@ -10,6 +10,7 @@
 
 #include "assets/fields.h"
 #include "assets/format.h"
+#include "assets/wrap.h"
 
 namespace morvek_core::math::vector {
 
@@ -57,6 +58,17 @@ private:
         std::abort();
     }
 };
+
+// Sums and differences of positions wrap at 32 bits, as the console's
+// registers do.
+inline Vector3<int32_t> plus(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
+    namespace w = morvek_assets::wrap;
+    return {w::add32(a.x, b.x), w::add32(a.y, b.y), w::add32(a.z, b.z)};
+}
+inline Vector3<int32_t> minus(const Vector3<int32_t>& a, const Vector3<int32_t>& b) {
+    namespace w = morvek_assets::wrap;
+    return {w::sub32(a.x, b.x), w::sub32(a.y, b.y), w::sub32(a.z, b.z)};
+}
 
 template <class T>
 std::string debug_text(const Vector3<T>& v) {
