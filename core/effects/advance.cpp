@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "core/effects/effects.h"
+#include "core/effects/slot_scan.h"
 
 namespace morvek_core::effects {
 
@@ -26,25 +27,56 @@ void mark_gunshot(std::vector<T>& records, size_t from) {
     }
 }
 
+// Whether a kind's step neither spawns nor reads the slots, so stepping it
+// where it lies is the same as taking it out and putting it back.
+bool steps_in_place(const Effect& effect) {
+    return std::holds_alternative<snow::Snow>(effect) || std::holds_alternative<smoke::Smoke>(effect) ||
+           std::holds_alternative<blood::Bleed>(effect) || std::holds_alternative<explosion::Explosion>(effect) ||
+           std::holds_alternative<explosion::Ember>(effect) || std::holds_alternative<fade::Fade>(effect) ||
+           std::holds_alternative<texture::TextureScroll>(effect);
+}
+
 }  // namespace
 
 Status Effects::advance(random::Random& random, const View& view, scene::Scene& scene,
                         const AdvanceContext& context, bool all_kinds) {
-    for (size_t i = 0; i < kLive; ++i) {
-        if (!slots[i]) continue;
-        if (!all_kinds && std::holds_alternative<texture::TextureScroll>(*slots[i])) continue;
-
+    // The kinds that never look at the table step in their slot; the others
+    // leave it empty while they step, as the console does, so the blood can
+    // take it over and a spawn cannot land in it. A kept effect goes back;
+    // otherwise the slot stays as the step left it: empty, or taken over by
+    // the blood's last particle.
+    const auto step_slot = [&](size_t i) -> Result<Outcome> {
+        if (steps_in_place(*slots[i])) {
+            // Snowflakes come by the dozen: straight to their step.
+            auto* flake = std::get_if<snow::Snow>(&*slots[i]);
+            Result<Outcome> outcome =
+                flake ? update_snow(*flake, view, context) : update(*slots[i], random, view, scene, context);
+            if (!outcome.ok() || *outcome == Outcome::Drop) slots[i].reset();
+            return outcome;
+        }
         Effect effect = std::move(*slots[i]);
         slots[i].reset();
+        Result<Outcome> outcome = update(effect, random, view, scene, context);
+        if (outcome.ok() && *outcome == Outcome::Keep) slots[i] = std::move(effect);
+        return outcome;
+    };
+    // Each search starts after the slot just stepped, so it sees what that
+    // step spawned.
+    for (size_t i = first_slot(slots.data(), 0, kLive, true); i < kLive;
+         i = first_slot(slots.data(), i + 1, kLive, true)) {
+        if (!all_kinds && std::holds_alternative<texture::TextureScroll>(*slots[i])) continue;
+
         current_slot = i;
         const std::optional<size_t> owner = links[i];
         link = owner;
-        const size_t drawn = drawings.size();
-        const size_t placed = billboards.size();
-        const size_t heard = sounds.size();
         const bool gunshot = gun_effects[i].has_value();
+        // Where this step's records start, wanted only to tag them.
+        const bool tagged = owner || gunshot;
+        const size_t drawn = tagged ? drawings.size() : 0;
+        const size_t placed = tagged ? billboards.size() : 0;
+        const size_t heard = tagged ? sounds.size() : 0;
 
-        Result<Outcome> outcome = update(effect, random, view, scene, context);
+        Result<Outcome> outcome = step_slot(i);
 
         link.reset();
         current_slot.reset();
@@ -60,9 +92,6 @@ Status Effects::advance(random::Random& random, const View& view, scene::Scene& 
         // A failing effect would fail again on every later update and stop
         // the game there for good: its slot stays empty.
         if (!outcome.ok()) return std::move(outcome).take_error();
-        // Otherwise the slot stays as the step left it: empty, or taken over
-        // by the blood's last particle.
-        if (*outcome == Outcome::Keep) slots[i] = std::move(effect);
     }
     return {};
 }

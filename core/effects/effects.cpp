@@ -1,4 +1,6 @@
 #include "core/effects/effects.h"
+
+#include "core/effects/slot_scan.h"
 #include "core/effects/sprite.h"
 
 #include <algorithm>
@@ -74,14 +76,21 @@ void Effects::begin_tick() {
 }
 
 size_t Effects::allocate() {
-    // A full table is searched through on every spawn, as the console does:
-    // keep the loop tight.
     const std::optional<Effect>* slot = slots.data();
     const size_t busy = current_slot.value_or(kEntries);
-    size_t c = cursor % kLive;
-    for (size_t tries = 0; tries < kLive; ++tries) {
-        c = c == kLive - 1 ? 0 : c + 1;
-        if (slot[c].has_value() || c == busy) continue;
+    // From the slot after the cursor round to the cursor itself, never the
+    // slot being advanced.
+    const size_t start = cursor % kLive;
+    const auto search = [&](size_t from, size_t to) {
+        const size_t c = first_slot(slot, from, to, false);
+        return c == busy && c < to ? first_slot(slot, c + 1, to, false) : c;
+    };
+    size_t c = search(start + 1, kLive);
+    if (c == kLive) {
+        c = search(0, start + 1);
+        if (c == start + 1) c = kSpare;
+    }
+    if (c < kLive) {
         // The next search starts one slot further on: 1, 3, 5, ... in an empty table.
         cursor = c == kLive - 1 ? 0 : c + 1;
         gun_effects[c] = gun;

@@ -75,7 +75,10 @@ std::array<Matrix, 2> Object::hinged_matrices(const morvek_assets::misc::Hinged&
     const auto turn = [&](int16_t g) {
         return math.rotate_yxz(door ? Vector3<int16_t>{0, g, 0} : Vector3<int16_t>{0, 0, g});
     };
-    return {Matrix{turn(angle), {w::neg32(reach), 0, 0}}, Matrix{turn(w::neg16(angle)), {reach, 0, 0}}};
+    // A closed door's two leaves share one rotation.
+    const math::Rotation first = turn(angle);
+    const int16_t back = w::neg16(angle);
+    return {Matrix{first, {w::neg32(reach), 0, 0}}, Matrix{back == angle ? first : turn(back), {reach, 0, 0}}};
 }
 
 Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hinges) {

@@ -133,6 +133,48 @@ TEST(EffectTable, SearchWrapsRoundToTheCursor) {
     }
 }
 
+// The search tests several slots at a time; slot by slot round from the
+// cursor it must pick the same one, whatever the table's filling.
+TEST(EffectTable, SearchPicksTheFirstFreeSlotRoundFromTheCursor) {
+    const auto expected = [](const Effects& e) {
+        const size_t busy = e.current_slot.value_or(Effects::kEntries);
+        size_t c = e.cursor % Effects::kLive;
+        for (size_t tries = 0; tries < Effects::kLive; ++tries) {
+            c = c == Effects::kLive - 1 ? 0 : c + 1;
+            if (!e.slots[c] && c != busy) return c;
+        }
+        return Effects::kSpare;
+    };
+    uint32_t seed = 12345;
+    const auto draw = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        Effects e;
+        // From nearly empty to full, sometimes with one free run.
+        const uint32_t taken = draw(101);
+        for (size_t s = 0; s < Effects::kLive; ++s)
+            if (draw(100) < taken) e.slots[s] = fade::Fade{{}, 1, 0, 5, 0};
+        if (round % 5 == 0) e.slots[draw(Effects::kLive)].reset();
+        e.cursor = draw(3) == 0 ? draw(1000) : draw(Effects::kLive);
+        if (draw(2) == 0) {
+            // The slot being advanced is empty while it steps, often right
+            // where the search would otherwise stop.
+            const size_t busy = draw(3) == 0 ? expected(e) : draw(Effects::kLive);
+            if (busy < Effects::kLive) {
+                e.slots[busy].reset();
+                e.current_slot = busy;
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << " cursor " << e.cursor);
+        const size_t want = expected(e);
+        const size_t cursor = want == Effects::kSpare ? e.cursor : (want == Effects::kLive - 1 ? 0 : want + 1);
+        ASSERT_EQ(e.allocate(), want);
+        ASSERT_EQ(e.cursor, cursor);
+    }
+}
+
 TEST(EffectTable, AllocationCopiesTheCurrentLinkAndGun) {
     Effects e;
     e.link = 12;
