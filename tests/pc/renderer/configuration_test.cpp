@@ -362,10 +362,9 @@ std::vector<Graphics> compile_matrix() {
 
 // Links the scene module of every distinct option set of the matrix, and
 // its wet-lighting and blood-cache modules where the key builds them; equal
-// option sets are linked once. Every pipeline is kept to the end, so a
-// program another option set already linked (options that leave the text
-// alone, such as the weather pipeline, or on the reduced class the coarse
-// shadows) is shared by the back end instead of compiled again.
+// option sets are linked once. Pipelines are not kept: a few hundred
+// linked programs held at once cost gigabytes under the sanitizers, and
+// Mesa's shader cache already serves a text linked before.
 void link_matrix(const gpu::Adapter& adapter) {
     auto made = Renderer::create(adapter, {64, 64}, TF::Rgba8Unorm, {});
     ASSERT_TRUE(made.ok()) << made.error();
@@ -385,7 +384,6 @@ void link_matrix(const gpu::Adapter& adapter) {
     auto streams = morvek_pc::renderer::geometry::vertex_layouts();
     auto with_location_9 = streams;
     with_location_9.push_back({4, gpu::VertexStepMode::Vertex, {{gpu::VertexFormat::Uint32, 0, 9}}});
-    std::vector<gpu::RenderPipeline> kept;
     const auto link = [&](const gpu::PipelineLayout& layout, const gpu::ShaderModule& module, const char* vertex,
                           const char* fragment, std::vector<TF> targets, std::vector<gpu::VertexBufferLayout> buffers,
                           uint32_t samples = 1) {
@@ -398,8 +396,7 @@ void link_matrix(const gpu::Adapter& adapter) {
         d.fragment = std::move(state);
         d.depth_stencil = gpu::DepthStencilState{TF::Depth32Float, true, gpu::CompareFunction::Less, {}};
         d.multisample = {samples, ~0u};
-        kept.push_back(device.create_render_pipeline(d));
-        EXPECT_TRUE(kept.back().valid()) << fragment;
+        EXPECT_TRUE(device.create_render_pipeline(d).valid()) << fragment;
     };
     // Distinct module texts of each kind.
     std::set<std::string> scene, wet, cache;
