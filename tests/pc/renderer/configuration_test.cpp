@@ -420,17 +420,18 @@ void link_matrix(const gpu::Adapter& adapter) {
         link(r.scene_layout, module, "vertex", "opaque", {target}, streams, key.samples);
         if (key.options.weather_pipeline && !r.gl)
             link(r.scene_layout, module, "vertex", "scenery_weather", {target}, streams, key.samples);
-        // The wet-lighting and blood-cache modules where the key builds them.
+        // The wet-lighting and blood-cache modules where the key builds them,
+        // each distinct text once (many option sets share one).
         if (key.wet_lighting) {
             const auto module = key.options.wet_shader(device, r.gl, key.options.coarse_shadows);
-            wet.insert(text(module));
-            link(r.scene_layout, module, "vertex", "deferred_material",
-                 {TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float}, streams);
+            if (wet.insert(text(module)).second)
+                link(r.scene_layout, module, "vertex", "deferred_material",
+                     {TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float}, streams);
         }
         if (key.blood_cache) {
             const auto module = key.options.blood_cache_shader(device, r.gl);
-            cache.insert(text(module));
-            link(cache_layout, module, "cached_blood_vertex", "cached_blood", {TF::Rgba8Unorm}, with_location_9);
+            if (cache.insert(text(module)).second)
+                link(cache_layout, module, "cached_blood_vertex", "cached_blood", {TF::Rgba8Unorm}, with_location_9);
         }
         r.device.poll(gpu::PollMode::Wait);
     }
