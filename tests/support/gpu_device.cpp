@@ -3,21 +3,44 @@
 #include <cstdlib>
 #include <map>
 
+#include "tests/support/test_paths.h"
+
 namespace morvek_test {
 
 namespace gpu = morvek_pc::gpu;
+
+namespace {
+
+bool& shaders_kept() {
+    static bool kept = false;
+    return kept;
+}
+
+}  // namespace
 
 void pin_software_driver() {
     // The same pixels on every machine: Mesa's software rasterizer.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     // No driver threads left running as the program exits: LeakSanitizer's
-    // exit check stops every thread, and now and then crashes on one of
-    // them. Without the shader cache's writer and with rasterizing on the
-    // calling thread, only the main thread is left. A test should not
-    // depend on what earlier runs left in the cache either.
-    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    // exit check stops every thread, and now and then crashed on one of
+    // llvmpipe's rasterizer threads, which live as long as their context.
+    // Rasterizing stays on the calling thread.
     setenv("LP_NUM_THREADS", "0", 1);
+    // A test should not depend on what earlier runs left in the cache. The
+    // cache's writer threads are Mesa's own queue, which Mesa's exit
+    // handler joins before the leak check runs.
+    if (shaders_kept()) {
+        setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+        // A folder given from outside holds.
+        setenv("MESA_SHADER_CACHE_DIR", shader_cache_dir().c_str(), 0);
+    } else {
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    }
 }
+
+std::filesystem::path shader_cache_dir() { return program().parent_path() / "mesa-shader-cache"; }
+
+void keep_compiled_shaders() { shaders_kept() = true; }
 
 void fail_on_gpu_errors(const gpu::Device& device) {
     device.set_error_handler([](const std::string& message) { ADD_FAILURE() << "GPU error: " << message; });

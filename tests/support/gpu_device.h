@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,17 @@
 namespace morvek_test {
 
 // Sets the driver's environment every GL test runs under, before the first
-// context: Mesa's software rasterizer, no on-disk shader cache and no
-// rasterizer threads.
+// context: Mesa's software rasterizer, no on-disk shader cache (unless
+// kept, below) and no rasterizer threads.
 void pin_software_driver();
+
+// Lets Mesa keep compiled shaders in `shader_cache_dir()` across runs, for
+// the few tests that link hundreds of programs. Takes effect only before
+// the program's first GL device, so such a test asks for it before its
+// fixture's set-up; each test runs in a process of its own.
+void keep_compiled_shaders();
+// The cache folder, beside the test programs in the build tree.
+std::filesystem::path shader_cache_dir();
 
 // Installs the handler that fails the running test with the message.
 void fail_on_gpu_errors(const morvek_pc::gpu::Device& device);
@@ -75,6 +84,16 @@ private:
 class DownlevelGlTest : public GlTest {
 protected:
     DownlevelGlTest() : GlTest(morvek_pc::gpu::Profile::Downlevel) {}
+};
+
+// A GL test that keeps compiled shaders (`keep_compiled_shaders`).
+template <class Base>
+class KeptShadersTest : public Base {
+protected:
+    void SetUp() override {
+        keep_compiled_shaders();
+        Base::SetUp();
+    }
 };
 
 // A report with the WebGPU default limits, every format renderable,

@@ -285,8 +285,18 @@ TEST(Key, BloodCompositeNeedsEveryCondition) {
     EXPECT_TRUE(Key::derive(f, ground, {8, 8}).blood_composite);
 }
 
-class GlConfigure : public morvek_test::GlTest {};
-class DownlevelGlConfigure : public morvek_test::DownlevelGlTest {};
+// The compile matrix links hundreds of programs, so Mesa keeps them
+// compiled in the build folder; the suite's other test runs as every GL
+// test does.
+class GlConfigure : public morvek_test::GlTest {
+protected:
+    void SetUp() override {
+        if (std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name()) == "CompileMatrixLinks")
+            morvek_test::keep_compiled_shaders();
+        GlTest::SetUp();
+    }
+};
+class DownlevelGlConfigure : public morvek_test::KeptShadersTest<morvek_test::DownlevelGlTest> {};
 
 TEST_F(GlConfigure, FourSamplesGiveAMultisampleViewAndTwoFallBack) {
     auto made = Renderer::create(adapter(), {64, 64}, TF::Rgba8Unorm, {});
@@ -352,8 +362,9 @@ std::vector<Graphics> compile_matrix() {
 
 // Links the scene module of every distinct option set of the matrix, and
 // its wet-lighting and blood-cache modules where the key builds them; equal
-// option sets are linked once. (Mesa's on-disk cache stays off, as
-// everywhere in the tests.)
+// option sets are linked once. Pipelines are not kept: a few hundred
+// linked programs held at once cost gigabytes under the sanitizers, and
+// Mesa's shader cache already serves a text linked before.
 void link_matrix(const gpu::Adapter& adapter) {
     auto made = Renderer::create(adapter, {64, 64}, TF::Rgba8Unorm, {});
     ASSERT_TRUE(made.ok()) << made.error();
@@ -387,10 +398,13 @@ void link_matrix(const gpu::Adapter& adapter) {
         d.multisample = {samples, ~0u};
         EXPECT_TRUE(device.create_render_pipeline(d).valid()) << fragment;
     };
+    // Distinct module texts of each kind.
+    std::set<std::string> scene, wet, cache;
+    const auto text = [](const gpu::ShaderModule& module) {
+        return morvek_pc::renderer::pipelines::text(module.object()->pieces);
+    };
 
     std::vector<Key> linked;
-    size_t wet = 0;
-    size_t cache = 0;
     for (const auto& look : compile_matrix()) {
         const Key key = Key::derive(facts, look, {64, 64});
         if (std::find_if(linked.begin(), linked.end(), [&](const Key& k) { return k.options == key.options; }) !=
@@ -401,29 +415,31 @@ void link_matrix(const gpu::Adapter& adapter) {
         // The scene module through its opaque pipeline (and the forward
         // weather one where the key asks for it), at the key's target.
         const auto module = key.options.shader(device, r.gl);
+        scene.insert(text(module));
         const TF target = configuration::colour_format(key, r.surface_format);
         link(r.scene_layout, module, "vertex", "opaque", {target}, streams, key.samples);
         if (key.options.weather_pipeline && !r.gl)
             link(r.scene_layout, module, "vertex", "scenery_weather", {target}, streams, key.samples);
-        // The wet-lighting and blood-cache modules where the key builds them.
+        // The wet-lighting and blood-cache modules where the key builds them,
+        // each distinct text once (many option sets share one).
         if (key.wet_lighting) {
-            ++wet;
             const auto module = key.options.wet_shader(device, r.gl, key.options.coarse_shadows);
-            link(r.scene_layout, module, "vertex", "deferred_material",
-                 {TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float}, streams);
+            if (wet.insert(text(module)).second)
+                link(r.scene_layout, module, "vertex", "deferred_material",
+                     {TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float}, streams);
         }
         if (key.blood_cache) {
-            ++cache;
             const auto module = key.options.blood_cache_shader(device, r.gl);
-            link(cache_layout, module, "cached_blood_vertex", "cached_blood", {TF::Rgba8Unorm}, with_location_9);
+            if (cache.insert(text(module)).second)
+                link(cache_layout, module, "cached_blood_vertex", "cached_blood", {TF::Rgba8Unorm}, with_location_9);
         }
         r.device.poll(gpu::PollMode::Wait);
     }
-    std::cout << "[ linked   ] " << linked.size() << " scene, " << wet << " wet and " << cache
-              << " blood-cache modules\n";
-    EXPECT_GT(linked.size(), 13u);
-    EXPECT_EQ(wet > 0, !r.gl);
-    EXPECT_EQ(cache > 0, !r.gl);
+    std::cout << "[ linked   ] " << linked.size() << " option sets: " << scene.size() << " scene, " << wet.size()
+              << " wet and " << cache.size() << " blood-cache modules\n";
+    EXPECT_GT(scene.size(), 13u);
+    EXPECT_EQ(!wet.empty(), !r.gl);
+    EXPECT_EQ(!cache.empty(), !r.gl);
 }
 
 TEST_F(GlConfigure, CompileMatrixLinks) { link_matrix(adapter()); }

@@ -295,9 +295,12 @@ std::vector<Options> covering_options() {
 void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& options) {
     const auto& device = r.device;
     const auto scene_module = options.shader(device, r.gl);
+    // The first set is kept while the second is made, so the back end
+    // shares its programs and only the weather pipeline is linked anew.
+    std::vector<pipelines::Pipelines> sets;
     for (const bool weather : {false, true}) {
-        const auto set = pipelines::create(device, gpu::TextureFormat::Rgba8Unorm, r.scene_layout, scene_module, 1,
-                                           weather);
+        const auto& set = sets.emplace_back(pipelines::create(device, gpu::TextureFormat::Rgba8Unorm, r.scene_layout,
+                                                              scene_module, 1, weather));
         EXPECT_TRUE(set.opaque.valid());
         if (weather) {
             EXPECT_TRUE(set.scenery_weather->valid());
@@ -369,8 +372,9 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
     build(cache, "cached_blood_vertex", "cached_snow_blood", {F::Rgba8Unorm}, with_location_9, true);
 }
 
-class GlPipelines : public morvek_test::GlTest {};
-class DownlevelGlPipelines : public morvek_test::DownlevelGlTest {};
+// Hundreds of programs each: Mesa keeps them compiled in the build folder.
+class GlPipelines : public morvek_test::KeptShadersTest<morvek_test::GlTest> {};
+class DownlevelGlPipelines : public morvek_test::KeptShadersTest<morvek_test::DownlevelGlTest> {};
 
 TEST_F(GlPipelines, EveryVariantLinks) {
     auto made = morvek_pc::renderer::Renderer::create(adapter(), {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
