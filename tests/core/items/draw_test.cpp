@@ -97,7 +97,8 @@ TEST(ItemDrawing, SpritesThroughATurnedCamera) {
     const math::Vector3<int16_t> turns[] = {{0, 0, 0}, {100, 700, -300}, {-2048, 1024, 4095}};
     for (const auto& at : places)
         for (const auto& turn : turns) {
-            SCOPED_TRACE(at.x + turn.y);
+            SCOPED_TRACE(testing::Message() << "at " << at.x << ", " << at.y << ", " << at.z << ", turn " << turn.x
+                                            << ", " << turn.y << ", " << turn.z);
             Drawn world(at);
             Drawn paired(at);
             for (Drawn* w : {&world, &paired}) {
