@@ -2,7 +2,6 @@
 // frame onto the drawing model, whose culling flags decide what is drawn,
 // and counts what the console would have spent on it.
 #include "assets/format.h"
-#include "assets/wrap.h"
 #include "core/actor/context.h"
 #include "core/effects/sprite.h"
 #include "core/items/items.h"
@@ -16,7 +15,6 @@ using morvek_assets::fail;
 using morvek_assets::format;
 using morvek_assets::Status;
 using math::Vector3;
-namespace w = morvek_assets::wrap;
 
 namespace {
 
@@ -81,10 +79,7 @@ namespace {
 // world position, as composing the two frames gives it. The rotation is
 // left out, not computed.
 math::Matrix seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
-    const Vector3<int32_t> turned = camera.apply_large(at);
-    return {{},
-            {w::add32(camera.translation.x, turned.x), w::add32(camera.translation.y, turned.y),
-             w::add32(camera.translation.z, turned.z)}};
+    return {{}, math::vector::plus(camera.translation, camera.apply_large(at))};
 }
 
 // A sprite seen through `view` (seen_from) at world position `at`: the
