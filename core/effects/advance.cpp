@@ -5,6 +5,7 @@
 
 #include "core/effects/effects.h"
 #include "core/effects/slot_scan.h"
+#include "core/effects/snow_step.h"
 
 namespace morvek_core::effects {
 
@@ -47,10 +48,7 @@ Status Effects::advance(random::Random& random, const View& view, scene::Scene& 
     // the blood's last particle.
     const auto step_slot = [&](size_t i) -> Result<Outcome> {
         if (steps_in_place(*slots[i])) {
-            // Snowflakes come by the dozen: straight to their step.
-            auto* flake = std::get_if<snow::Snow>(&*slots[i]);
-            Result<Outcome> outcome =
-                flake ? update_snow(*flake, view, context) : update(*slots[i], random, view, scene, context);
+            Result<Outcome> outcome = update(*slots[i], random, view, scene, context);
             if (!outcome.ok() || *outcome == Outcome::Drop) slots[i].reset();
             return outcome;
         }
@@ -64,6 +62,17 @@ Status Effects::advance(random::Random& random, const View& view, scene::Scene& 
     // step spawned.
     for (size_t i = first_slot(slots.data(), 0, kLive, true); i < kLive;
          i = first_slot(slots.data(), i + 1, kLive, true)) {
+        // Snowflakes come by the dozen, and one that no node or gunshot owns
+        // has no records to tag: straight to its step. It neither spawns nor
+        // reads the cursor or the link, which end reset as below.
+        if (auto* flake = std::get_if<snow::Snow>(&*slots[i]); flake && !links[i] && !gun_effects[i]) {
+            link.reset();
+            current_slot.reset();
+            Result<Outcome> outcome = snow::step(*this, *flake, view, context);
+            if (!outcome.ok() || *outcome == Outcome::Drop) slots[i].reset();
+            if (!outcome.ok()) return std::move(outcome).take_error();
+            continue;
+        }
         if (!all_kinds && std::holds_alternative<texture::TextureScroll>(*slots[i])) continue;
 
         current_slot = i;

@@ -89,6 +89,32 @@ TEST(EffectSnow, CloseFlakeHasABillboardButNoDrawRecord) {
     EXPECT_TRUE(world.effects.slots[1]);
 }
 
+TEST(EffectSnow, AFlakeInALinkedSlotGivesItsRecordsTheLink) {
+    EffectWorld world;
+    world.camera_target = {kFloorX, 0, 3000};
+    const snow::Snow flake{{kFloorX, -100, 3000}, {1, 60, -1}, 0, -8100, 4096};
+    for (size_t slot : {1, 3, 5}) world.effects.slots[slot] = flake;
+    world.effects.links[3] = 9;
+    world.effects.gun_effects[5] = GunEffect{GunPart::Miss, {0, 0, 4096}};
+    // Left over from outside the pass: every stepped slot ends with both clear.
+    world.effects.link = 4;
+    world.effects.current_slot = 7;
+    ASSERT_TRUE(world.tick().ok());
+
+    const Effects& e = world.effects;
+    ASSERT_EQ(e.billboards.size(), 3u);
+    ASSERT_EQ(e.drawings.size(), 3u);
+    const std::vector<std::optional<size_t>> links{std::nullopt, 9, std::nullopt};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(e.billboards[k].link, links[k]) << k;
+        EXPECT_EQ(e.drawings[k].link, links[k]) << k;
+        // A flake's image is no particle: a gunshot's flake keeps it.
+        EXPECT_EQ(e.drawings[k].graphic, (Graphic{Plain{55, 2}})) << k;
+    }
+    EXPECT_EQ(e.link, std::nullopt);
+    EXPECT_EQ(e.current_slot, std::nullopt);
+}
+
 TEST(EffectSnow, TerrainErrorsEndTheAdvance) {
     EffectWorld world;
     world.cursor.row = 999;
