@@ -35,9 +35,10 @@ bool is_hinged(const Kind& k) {
     return std::holds_alternative<kind::HingedPrimary>(k) || std::holds_alternative<kind::HingedAlternate>(k);
 }
 
-Result<scene::Model*> prop_model(scene::Scene& scene, size_t index) {
-    if (index >= scene.models.size()) return fail(format("Prop scene model {} missing", index));
-    return &scene.models[index];
+// Out of line: the props' models are checked on every use but never missing
+// in a sound table.
+[[gnu::cold, gnu::noinline]] morvek_assets::Error missing_model(size_t index) {
+    return fail(format("Prop scene model {} missing", index));
 }
 
 bool far_from(const Vector3<int32_t>& p, const Vector3<int32_t>& target) {
@@ -108,14 +109,14 @@ Status Misc::activate(World& world, bool full) {
         const bool far = far_from(o.position, target);
         if (far && !o.dormant) {
             if (o.node) {
-                MORVEK_TRY(prop_model(world.scene, *o.node));
+                if (*o.node >= world.scene.models.size()) return missing_model(*o.node);
                 MORVEK_TRY(world.collision.remove(world.scene, *o.node));
             }
             o.dormant = true;
         } else if (!far && o.dormant) {
             if (o.node) {
                 const auto* row = MORVEK_TRY(hinged::row(world.assets, o.kind));
-                MORVEK_TRY(prop_model(world.scene, *o.node));
+                if (*o.node >= world.scene.models.size()) return missing_model(*o.node);
                 const size_t s = MORVEK_TRY(world.collision.insert(world.scene, *o.node));
                 collision::Slot& body = world.collision.slots[s];
                 const int16_t width = int16_t(row->value);
@@ -211,8 +212,8 @@ Status Misc::advance(int32_t update, World& world, bool full) {
                         return fail(format("Lamp row {} missing", k.index));
                     const auto [image, scale] = rows[k.index];
                     const size_t node = lamp_nodes[k.index];
-                    scene::Model* model = MORVEK_TRY(prop_model(world.scene, node));
-                    model->set_local({math::kIdentityRotation, o.position});
+                    if (node >= world.scene.models.size()) return missing_model(node);
+                    world.scene.models[node].set_local({math::kIdentityRotation, o.position});
                     const Matrix lamp = MORVEK_TRY(world.scene.world(node));
                     const Matrix composed = Matrix::compose(world.camera.view, lamp);
                     const effects::Graphic graphic = effects::Plain{image, 2};
