@@ -1,6 +1,8 @@
 #include "core/collision.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -14,22 +16,40 @@ using morvek_assets::format;
 namespace {
 
 // Model numbers and slot links may come from a restored state; they are
-// checked wherever they are followed.
-Result<scene::Model*> model_at(scene::Scene& scene, size_t n) {
-    if (n >= scene.models.size())
-        return fail(format("Collision model {} outside the scene's {} models", n, scene.models.size()));
+// checked wherever they are followed, on every query: the messages are
+// built out of line.
+[[gnu::cold, gnu::noinline]] morvek_assets::Error outside_scene(const scene::Scene& scene, size_t n) {
+    return fail(format("Collision model {} outside the scene's {} models", n, scene.models.size()));
+}
+
+inline Result<scene::Model*> model_at(scene::Scene& scene, size_t n) {
+    if (n >= scene.models.size()) [[unlikely]] return outside_scene(scene, n);
     return &scene.models[n];
 }
 
-Status check_slot(const Collision& c, size_t model, size_t s) {
-    if (s >= c.slots.size()) return fail(format("Model {} names missing collision slot {}", model, s));
+[[gnu::cold, gnu::noinline]] morvek_assets::Error missing_slot(size_t model, size_t s) {
+    return fail(format("Model {} names missing collision slot {}", model, s));
+}
+
+[[gnu::cold, gnu::noinline]] morvek_assets::Error overused(const Collision& c) {
+    return fail(format("Collision table uses {} of {} slots", c.used, c.slots.size()));
+}
+
+inline Status check_slot(const Collision& c, size_t model, size_t s) {
+    if (s >= c.slots.size()) [[unlikely]] return missing_slot(model, s);
     return {};
 }
 
-Status check_table(const Collision& c) {
-    if (c.used > c.slots.size())
-        return fail(format("Collision table uses {} of {} slots", c.used, c.slots.size()));
+inline Status check_table(const Collision& c) {
+    if (c.used > c.slots.size()) [[unlikely]] return overused(c);
     return {};
+}
+
+// The index of the first non-zero byte, in memory order, of a non-zero word
+// read from memory.
+size_t first_nonzero_byte(uint64_t word) {
+    if constexpr (std::endian::native == std::endian::little) return size_t(std::countr_zero(word)) / 8;
+    return size_t(std::countl_zero(word)) / 8;
 }
 
 struct Box {
@@ -181,14 +201,28 @@ Result<std::optional<size_t>> Collision::result(scene::Scene& scene, size_t n, b
     if (by_number) {
         if (k < used && slot.contacts[k] != 0) found = k;
     } else {
+        // Most entries are 0: they are passed over eight at a time.
+        const uint8_t* contacts = slot.contacts.data();
         int64_t seen = 0;
-        for (size_t j = 0; j < used; ++j) {
-            if (slot.contacts[j] == 0) continue;
+        for (size_t j = 0; j < used;) {
+            if (used - j >= 8) {
+                uint64_t word;
+                std::memcpy(&word, contacts + j, sizeof word);
+                if (word == 0) {
+                    j += 8;
+                    continue;
+                }
+                j += first_nonzero_byte(word);
+            } else if (contacts[j] == 0) {
+                ++j;
+                continue;
+            }
             if (++seen > slot.contact_count) break;
-            if (!(slot.contacts[j] & kReported)) {
+            if (!(contacts[j] & kReported)) {
                 found = j;
                 break;
             }
+            ++j;
         }
     }
     if (!found) return found;
