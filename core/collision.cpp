@@ -1,8 +1,6 @@
 #include "core/collision.h"
 
 #include <algorithm>
-#include <bit>
-#include <cstring>
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -43,13 +41,6 @@ inline Status check_slot(const Collision& c, size_t model, size_t s) {
 inline Status check_table(const Collision& c) {
     if (c.used > c.slots.size()) [[unlikely]] return overused(c);
     return {};
-}
-
-// The index of the first non-zero byte, in memory order, of a non-zero word
-// read from memory.
-size_t first_nonzero_byte(uint64_t word) {
-    if constexpr (std::endian::native == std::endian::little) return size_t(std::countr_zero(word)) / 8;
-    return size_t(std::countl_zero(word)) / 8;
 }
 
 struct Box {
@@ -201,28 +192,14 @@ Result<std::optional<size_t>> Collision::result(scene::Scene& scene, size_t n, b
     if (by_number) {
         if (k < used && slot.contacts[k] != 0) found = k;
     } else {
-        // Most entries are 0: they are passed over eight at a time.
-        const uint8_t* contacts = slot.contacts.data();
         int64_t seen = 0;
-        for (size_t j = 0; j < used;) {
-            if (used - j >= 8) {
-                uint64_t word;
-                std::memcpy(&word, contacts + j, sizeof word);
-                if (word == 0) {
-                    j += 8;
-                    continue;
-                }
-                j += first_nonzero_byte(word);
-            } else if (contacts[j] == 0) {
-                ++j;
-                continue;
-            }
+        for (size_t j = 0; j < used; ++j) {
+            if (slot.contacts[j] == 0) continue;
             if (++seen > slot.contact_count) break;
-            if (!(contacts[j] & kReported)) {
+            if (!(slot.contacts[j] & kReported)) {
                 found = j;
                 break;
             }
-            ++j;
         }
     }
     if (!found) return found;

@@ -256,42 +256,6 @@ TEST(Collision, SearchStopsAtTheContactCount) {
     EXPECT_EQ(t.collision.result(t.scene, t.models[0], false, 0).value(), std::nullopt);
 }
 
-// The search against the entry-by-entry rule on random sparse entries: the
-// first non-zero entry not yet reported among the first `contact_count`
-// non-zero ones, for every table length (runs of zeros across word edges).
-TEST(Collision, SearchFindsWhatTheEntryByEntryRuleFinds) {
-    uint32_t seed = 12345;
-    const auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 16;
-    };
-    const auto expected = [](const Slot& s, size_t used) -> std::optional<size_t> {
-        int64_t seen = 0;
-        for (size_t j = 0; j < used; ++j) {
-            if (s.contacts[j] == 0) continue;
-            if (++seen > s.contact_count) break;
-            if (!(s.contacts[j] & kReported)) return j;
-        }
-        return std::nullopt;
-    };
-    for (int round = 0; round < 400; ++round) {
-        Table t(1 + next() % 40);
-        Slot& s = t.slot_of(0);
-        const uint32_t density = 1 + next() % 12;
-        for (size_t j = 0; j < t.models.size(); ++j)
-            if (next() % density == 0) s.contacts[j] = uint8_t(0x80 | (next() & 0x7F));
-        s.contact_count = int32_t(next() % 8) - 1;
-        for (int k = 0; k < 12; ++k) {
-            std::vector<uint8_t> want = s.contacts;
-            const std::optional<size_t> hit = expected(s, t.collision.used);
-            if (hit) want[*hit] = uint8_t(want[*hit] + kReported);
-            ASSERT_EQ(t.collision.result(t.scene, t.models[0], false, 0).value(), hit) << "round " << round;
-            ASSERT_EQ(s.contacts, want) << "round " << round;
-            if (!hit) break;
-        }
-    }
-}
-
 TEST(Collision, Failures) {
     {
         Table t(2);
