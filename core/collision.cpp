@@ -14,21 +14,32 @@ using morvek_assets::format;
 namespace {
 
 // Model numbers and slot links may come from a restored state; they are
-// checked wherever they are followed.
-Result<scene::Model*> model_at(scene::Scene& scene, size_t n) {
-    if (n >= scene.models.size())
-        return fail(format("Collision model {} outside the scene's {} models", n, scene.models.size()));
+// checked wherever they are followed, on every query: the messages are
+// built out of line.
+[[gnu::cold, gnu::noinline]] morvek_assets::Error outside_scene(const scene::Scene& scene, size_t n) {
+    return fail(format("Collision model {} outside the scene's {} models", n, scene.models.size()));
+}
+
+inline Result<scene::Model*> model_at(scene::Scene& scene, size_t n) {
+    if (n >= scene.models.size()) [[unlikely]] return outside_scene(scene, n);
     return &scene.models[n];
 }
 
-Status check_slot(const Collision& c, size_t model, size_t s) {
-    if (s >= c.slots.size()) return fail(format("Model {} names missing collision slot {}", model, s));
+[[gnu::cold, gnu::noinline]] morvek_assets::Error missing_slot(size_t model, size_t s) {
+    return fail(format("Model {} names missing collision slot {}", model, s));
+}
+
+[[gnu::cold, gnu::noinline]] morvek_assets::Error overused(const Collision& c) {
+    return fail(format("Collision table uses {} of {} slots", c.used, c.slots.size()));
+}
+
+inline Status check_slot(const Collision& c, size_t model, size_t s) {
+    if (s >= c.slots.size()) [[unlikely]] return missing_slot(model, s);
     return {};
 }
 
-Status check_table(const Collision& c) {
-    if (c.used > c.slots.size())
-        return fail(format("Collision table uses {} of {} slots", c.used, c.slots.size()));
+inline Status check_table(const Collision& c) {
+    if (c.used > c.slots.size()) [[unlikely]] return overused(c);
     return {};
 }
 

@@ -1,25 +1,13 @@
 #include "core/projection.h"
 
-#include <bit>
-
 #include "assets/wrap.h"
+#include "core/projection_inline.h"
 
 namespace morvek_core::projection {
 
 namespace w = morvek_assets::wrap;
 
 namespace {
-
-constexpr std::array<uint8_t, 257> make_reciprocal_table() {
-    std::array<uint8_t, 257> t{};
-    for (int i = 0; i < 257; ++i) {
-        const int v = (0x40000 / (i + 0x100) + 1) / 2 - 0x101;
-        t[size_t(i)] = uint8_t(v < 0 ? 0 : v);
-    }
-    return t;
-}
-
-constexpr std::array<uint8_t, 257> kReciprocal = make_reciprocal_table();
 
 constexpr int64_t kAccumulatorMax = (int64_t{1} << 43) - 1;
 constexpr int64_t kAccumulatorMin = -(int64_t{1} << 43);
@@ -83,16 +71,7 @@ uint32_t pack(int16_t sx, int16_t sy) { return uint32_t(uint16_t(sx)) | (uint32_
 
 const std::array<uint8_t, 257>& reciprocal_table() { return kReciprocal; }
 
-uint32_t quotient(uint16_t depth) {
-    if (depth < 151) return kMaxQuotient;
-    const int k = std::countl_zero(depth);
-    uint32_t d = uint32_t(depth) << k;
-    const uint32_t u = kReciprocal[(d - 0x7FC0) >> 7] + 0x101u;
-    d = (0x2000080u - d * u) >> 8;
-    d = (0x80u + d * u) >> 8;
-    const uint64_t n = ((uint64_t(kDistance) << k) * d + 0x8000u) >> 16;
-    return n > kMaxQuotient ? kMaxQuotient : uint32_t(n);
-}
+uint32_t quotient(uint16_t depth) { return quotient_inline(depth); }
 
 Projected geometry(const Matrix& m, const Vertex& v) {
     uint32_t flags = 0;
@@ -119,7 +98,7 @@ Projected geometry(const Matrix& m, const Vertex& v) {
     if (z < 151)
         flags |= flag::kNear;
     else
-        q = quotient(uint16_t(depth));
+        q = quotient_inline(uint16_t(depth));
 
     const int16_t sx = screen(x, q, flag::kScreenX, flags);
     const int16_t sy = screen(y, q, flag::kScreenY, flags);

@@ -323,8 +323,12 @@ Result<int32_t> level(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>
 
 }  // namespace grid
 
-Result<int32_t> particle_floor(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point,
-                               std::optional<Node>& cache, uint16_t flags) {
+namespace {
+
+// particle_floor with the floor lookup given: `level`, or a cache of it.
+template <class Lookup, class Record>
+Result<int32_t> particle_floor_by(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point,
+                                  std::optional<Node>& cache, uint16_t flags, Lookup&& lookup, Record&& record_at) {
     if (cache) {
         const int32_t cy = cache->y;
         const int32_t py = point.y / 10;
@@ -336,12 +340,39 @@ Result<int32_t> particle_floor(const AreaMap& map, Cursor& cursor, const Vector3
         }
     }
     const Vector3<int32_t> above{point.x, wrap::sub32(point.y, 300), point.z};
-    const int32_t r = MORVEK_TRY(level(map, cursor, above, flags));
+    const int32_t r = MORVEK_TRY(lookup(map, cursor, above, flags));
     if (r >= point.y) {
-        const Node record = MORVEK_TRY(map.node(cursor.node));
+        const Node& record = *MORVEK_TRY(record_at(cursor.node));
         if (record.division == 0xFFFF) cache = record;
     }
     return r;
+}
+
+// A node record read from the map, kept while the next reads name it again.
+class NodeReader {
+public:
+    explicit NodeReader(const AreaMap& map) : map_(map) {}
+
+    Result<const Node*> operator()(uint64_t offset) {
+        if (offset != offset_ || !record_) {
+            record_ = MORVEK_TRY(map_.node(offset));
+            offset_ = offset;
+        }
+        return &*record_;
+    }
+
+private:
+    const AreaMap& map_;
+    uint64_t offset_ = 0;
+    std::optional<Node> record_;
+};
+
+}  // namespace
+
+Result<int32_t> particle_floor(const AreaMap& map, Cursor& cursor, const Vector3<int32_t>& point,
+                               std::optional<Node>& cache, uint16_t flags) {
+    NodeReader records(map);
+    return particle_floor_by(map, cursor, point, cache, flags, level, records);
 }
 
 Result<GroundRay> ground_ray(const AreaMap& map, Cursor& cursor, const math::Math& math,
@@ -351,12 +382,19 @@ Result<GroundRay> ground_ray(const AreaMap& map, Cursor& cursor, const math::Mat
     const int32_t step = distance == 0 ? 0 : wrap::div32(2048000, distance);
     if (step <= 0) return fail("Ground ray has a zero or negative step");
     std::optional<Node> cache;
+    // The ray's points lie close together: their floor lookups mostly come
+    // from memory, exactly as `level` answers them.
+    LevelCache lookups;
+    const auto lookup = [&lookups](const AreaMap& m, Cursor& c, const Vector3<int32_t>& p, uint16_t f) {
+        return lookups.level(m, c, p, f);
+    };
+    NodeReader records(map);
     GroundRay ray{step, from};
     for (; ray.t < 4096; ray.t += step) {
         const Vector3<int32_t> p{wrap::add32(from.x, wrap::mul32(d.x, ray.t) / 4096),
                                  wrap::add32(from.y, wrap::mul32(d.y, ray.t) / 4096),
                                  wrap::add32(from.z, wrap::mul32(d.z, ray.t) / 4096)};
-        const int32_t f = MORVEK_TRY(particle_floor(map, cursor, p, cache, flags));
+        const int32_t f = MORVEK_TRY(particle_floor_by(map, cursor, p, cache, flags, lookup, records));
         if (f < p.y) break;
         ray.last = p;
     }

@@ -1,6 +1,7 @@
 #include "core/visibility.h"
 
 #include "assets/wrap.h"
+#include "core/visibility_inline.h"
 
 namespace morvek_core::visibility {
 
@@ -8,19 +9,8 @@ namespace w = morvek_assets::wrap;
 
 namespace {
 
-int32_t row(const std::array<int16_t, 3>& r, const Vertex& v) {
-    return w::to_i32((int64_t(r[0]) * v[0] + int64_t(r[1]) * v[1] + int64_t(r[2]) * v[2]) >> 12);
-}
-
-int32_t clamp(int64_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : int32_t(v); }
-
-Screen screen_of(int32_t x, int32_t y, int32_t z) {
-    const int32_t sz = clamp(z, 0, 65535);
-    const uint32_t q = z <= 150 ? projection::kMaxQuotient : projection::quotient(uint16_t(sz));
-    const int32_t sx = clamp((int64_t(clamp(x, -32768, 32767)) * q) >> 16, -1024, 1023);
-    const int32_t sy = clamp((int64_t(clamp(y, -32768, 32767)) * q) >> 16, -1024, 1023);
-    return {uint32_t(uint16_t(sx)) | (uint32_t(uint16_t(sy)) << 16), uint32_t(sz)};
-}
+using detail::row;
+using detail::screen_of;
 
 constexpr Visibility kHiddenView{0, Class::Hidden};
 // Without a screen test the projection would go unused.
@@ -53,9 +43,7 @@ Screen project(const Matrix& m, const Vertex& v) {
 }
 
 // With no translation, each coordinate is its row alone.
-Screen project_turned(const math::Rotation& r, const Vertex& v) {
-    return screen_of(row(r[0], v), row(r[1], v), row(r[2], v));
-}
+Screen project_turned(const math::Rotation& r, const Vertex& v) { return detail::turned(r, v); }
 
 // The origin's rows are all 0, so the translation is the view point.
 Screen project_origin(const Matrix& m) { return screen_of(m.translation.x, m.translation.y, m.translation.z); }

@@ -2,6 +2,7 @@
 
 #include "core/effects/slot_scan.h"
 #include "core/effects/sprite.h"
+#include "core/effects/view_projection.h"
 
 #include <algorithm>
 
@@ -23,10 +24,6 @@ uint32_t Drawing::bytes() const {
 
 namespace {
 
-View::Projection projection_of(const visibility::Screen& s) {
-    return {{s.screen_x(), s.screen_y()}, uint16_t(s.sz / 4)};
-}
-
 projection::Vertex vertex(const Vector3<int16_t>& v) { return {v.x, v.y, v.z}; }
 
 Vector3<int16_t> cut16(const Vector3<int32_t>& v) {
@@ -39,10 +36,7 @@ Vector3<int32_t> moved(const Vector3<int32_t>& position, const std::array<int16_
     return {w::add32(position.x, velocity[0]), w::add32(position.y, velocity[1]), w::add32(position.z, velocity[2])};
 }
 
-View::Projection View::project(const Vector3<int32_t>& point) const {
-    const Vector3<int32_t> d{w::sub32(point.x, eye.x), w::sub32(point.y, eye.y), w::sub32(point.z, eye.z)};
-    return projection_of(visibility::project_turned(matrix.rotation, vertex(cut16(d))));
-}
+View::Projection View::project(const Vector3<int32_t>& point) const { return project_inline(*this, point); }
 
 Status Effects::validate() const {
     const auto entries = [](std::string_view list, size_t n) -> Status {
@@ -75,14 +69,33 @@ void Effects::begin_tick() {
     texture_moves.clear();
 }
 
+namespace {
+
+// The start of the first group of 16 slots in [from, to) that is not all
+// taken: a full or nearly full table is passed over 16 slots a step.
+size_t past_taken_runs(const std::optional<Effect>* slot, size_t from, size_t to) {
+    constexpr size_t kRun = 16;
+    for (; from + kRun <= to; from += kRun) {
+        bool all = true;
+        for (size_t k = 0; k < kRun; ++k) all &= slot[from + k].has_value();
+        if (!all) break;
+    }
+    return from;
+}
+
+}  // namespace
+
 size_t Effects::allocate() {
     const std::optional<Effect>* slot = slots.data();
     const size_t busy = current_slot.value_or(kEntries);
     // From the slot after the cursor round to the cursor itself, never the
     // slot being advanced.
-    const size_t start = cursor % kLive;
+    const size_t start = cursor < kLive ? cursor : cursor % kLive;
     const auto search = [&](size_t from, size_t to) {
-        const size_t c = first_slot(slot, from, to, false);
+        // Mostly the first slot looked at is free.
+        const size_t c = from < to && !slot[from].has_value()
+                             ? from
+                             : first_slot(slot, past_taken_runs(slot, from, to), to, false);
         return c == busy && c < to ? first_slot(slot, c + 1, to, false) : c;
     };
     size_t c = search(start + 1, kLive);

@@ -1,9 +1,11 @@
 #include "core/effects/lightning.h"
 
 #include <algorithm>
+#include <span>
 
 #include "assets/wrap.h"
 #include "core/effects/effects.h"
+#include "core/effects/view_projection.h"
 
 namespace morvek_core::effects {
 
@@ -38,44 +40,60 @@ private:
 
 }  // namespace
 
-uint32_t Effects::lightning(const Vector3<int32_t>& from, const Vector3<int32_t>& to, uint32_t colour,
+uint32_t Effects::lightning(const Vector3<int32_t>& from_point, const Vector3<int32_t>& to_point, uint32_t colour,
                             const math::Math& math, const View& view, random::Random& random) {
+    const Vector3<int32_t> from = from_point, to = to_point;
     const Colour rgb{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
     const Vector3<int32_t> span{w::sub32(to.x, from.x), w::sub32(to.y, from.y), w::sub32(to.z, from.z)};
     const int32_t length = math.vector_distance({w::neg32(span.x), w::neg32(span.y), w::neg32(span.z)});
 
     const int32_t n = length / kPiece;
     const int32_t corners = length < kShortest ? 0 : n >= 3 ? n - 1 : 1;
-    lightning::Bolt bolt{from, to, {}, rgb};
-    bolt.points.reserve(size_t(corners) + 1);
-    bolt.points.push_back(from);
-    View::Projection prev = view.project(from);
-    uint32_t bytes = 0;
-    // Only a bolt with corners has n of 2 or more.
-    const Divider along_by(corners > 0 ? uint32_t(n) : 2u);
-    // Drawn from a local copy, which the list writes cannot alias.
-    random::Random draws = random;
-    for (int32_t i = 1; i <= corners; ++i) {
-        const int32_t jx = draws.next() % kJitter;
-        const int32_t jy = draws.next() % kJitter;
-        const int32_t jz = draws.next() % kJitter;
-        draws.next();  // drawn and not used
-        const Vector3<int32_t> jitter{jx, jy, jz};
-        const Vector3<int32_t> p = Vector3<int32_t>::from_fn([&](size_t k) {
-            const int32_t along = along_by(w::mul32(i, span[k]));
-            return w::add32(w::add32(w::sub32(from[k], kJitter / 2), jitter[k]), along);
-        });
-        bolt.points.push_back(p);
-        const View::Projection cur = view.project(p);
-        if (prev.depth4 != 0 && cur.depth4 != 0) {
-            lines.push_back({{prev.screen, cur.screen}, int16_t(std::min<int32_t>(cur.depth4 / 4, 1249)), rgb});
-            bytes += kLineBytes;
+    lightning::Bolt& bolt = bolts.emplace_back(lightning::Bolt{from, to, {}, rgb});
+    std::vector<Vector3<int32_t>>& points = bolt.points;
+    points.resize(size_t(corners) + 1);
+    points[0] = from;
+    // The corners first, then their projections and lines: each loop keeps
+    // its own terms in registers.
+    {
+        // Each corner strays from the straight line by its jitter less half
+        // the largest.
+        const Vector3<int32_t> base = from.map([](int32_t c) { return w::sub32(c, kJitter / 2); });
+        // Drawn from a local copy, which the list writes cannot alias.
+        random::Random draws = random;
+        // Only a bolt with corners has n of 2 or more.
+        const Divider along_by(corners > 0 ? uint32_t(n) : 2u);
+        Vector3<int32_t>* out = points.data() + 1;
+        for (int32_t i = 1; i <= corners; ++i) {
+            const int32_t jx = draws.next() % kJitter;
+            const int32_t jy = draws.next() % kJitter;
+            const int32_t jz = draws.next() % kJitter;
+            draws.next();  // drawn and not used
+            const Vector3<int32_t> jitter{jx, jy, jz};
+            *out++ = Vector3<int32_t>::from_fn([&](size_t k) {
+                const int32_t along = along_by(w::mul32(i, span[k]));
+                return w::add32(w::add32(base[k], jitter[k]), along);
+            });
         }
+        random = draws;
+    }
+    // A copy the line writes cannot alias.
+    const View seen = view;
+    // Room for a line per corner, cut back to the lines drawn.
+    const size_t first_line = lines.size();
+    lines.resize(first_line + size_t(corners));
+    Line* drawn = lines.data() + first_line;
+    View::Projection prev = project_inline(seen, from);
+    const std::span<const Vector3<int32_t>> corner_points(points.data() + 1, points.size() - 1);
+    for (const Vector3<int32_t>& point : corner_points) {
+        const View::Projection cur = project_inline(seen, point);
+        if (prev.depth4 != 0 && cur.depth4 != 0)
+            *drawn++ = {{prev.screen, cur.screen}, int16_t(std::min<int32_t>(cur.depth4 / 4, 1249)), rgb};
         prev = cur;
     }
-    random = draws;
-    bolts.push_back(std::move(bolt));
-    return bytes;
+    const size_t count = size_t(drawn - (lines.data() + first_line));
+    lines.resize(first_line + count);
+    return uint32_t(count) * kLineBytes;
 }
 
 }  // namespace morvek_core::effects

@@ -7,6 +7,7 @@
 
 #include "assets/wrap.h"
 #include "tests/support/acm_writer.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/printers.h"
 
 namespace morvek_core::terrain {
@@ -199,6 +200,63 @@ TEST(TerrainPassage, AgreesWithTheStepwiseWalk) {
             }
             ASSERT_EQ(b, a) << s.what << " walk " << i << " from " << ::testing::PrintToString(start) << " by " << ::testing::PrintToString(step);
             ASSERT_EQ(fast, plain) << s.what << " walk " << i << " from " << ::testing::PrintToString(start) << " by " << ::testing::PrintToString(step);
+        }
+    }
+}
+
+// The ray as it was written first: a plain floor lookup at every sample
+// that the sample's node cache does not answer.
+Result<GroundRay> stepwise_ray(const AreaMap& map, Cursor& cursor, const math::Math& math, const V& from, const V& to,
+                               uint16_t flags) {
+    const V d{wrap::sub32(to.x, from.x), wrap::sub32(to.y, from.y), wrap::sub32(to.z, from.z)};
+    const int32_t distance = math.vector_distance(d);
+    const int32_t step = distance == 0 ? 0 : wrap::div32(2048000, distance);
+    if (step <= 0) return morvek_assets::fail("Ground ray has a zero or negative step");
+    std::optional<Node> cache;
+    GroundRay ray{step, from};
+    for (; ray.t < 4096; ray.t += step) {
+        const V p{wrap::add32(from.x, wrap::mul32(d.x, ray.t) / 4096), wrap::add32(from.y, wrap::mul32(d.y, ray.t) / 4096),
+                  wrap::add32(from.z, wrap::mul32(d.z, ray.t) / 4096)};
+        const int32_t f = MORVEK_TRY(particle_floor(map, cursor, p, cache, flags));
+        if (f < p.y) break;
+        ray.last = p;
+    }
+    return ray;
+}
+
+// Rays in every direction and length over the floors, from above them, near
+// them and far off, the cursor carried from one to the next.
+TEST(GroundRay, AgreesWithTheStepwiseRay) {
+    const math::Math& math = morvek_test::synthetic_math();
+    const uint16_t flag_sets[] = {0, kRaisedStart, kFirstMatch, kNoHeightLimit, kCursorShortcut};
+    for (const Sweep& s : sweeps()) {
+        Draw draw{uint32_t(s.y_hi) * 13u};
+        Cursor plain(s.map), fast = plain;
+        for (int i = 0; i < 3000; ++i) {
+            V from{draw(s.x_lo, s.x_hi), draw(s.y_lo, s.y_hi), draw(s.z_lo, s.z_hi)};
+            if (draw(0, 1)) {
+                Cursor probe(s.map);
+                const auto floor = level(s.map, probe, from, kNoHeightLimit);
+                if (floor.ok() && *floor != kNoFloor) from.y = *floor - draw(0, 3000);
+            }
+            const int32_t reach = draw(0, 3) == 0 ? 20000 : 3000;
+            const V to{from.x + draw(-reach, reach), from.y + draw(-reach, reach), from.z + draw(-reach, reach)};
+            const uint16_t flags = flag_sets[draw(0, 4)];
+            if (draw(0, 19) == 0) {
+                plain.row = uint64_t(draw(0, int32_t(s.map.rows.size())));
+                fast = plain;
+            }
+            const auto expected = stepwise_ray(s.map, plain, math, from, to, flags);
+            const auto got = ground_ray(s.map, fast, math, from, to, flags);
+            const std::string where = s.what + std::string(" ray ") + std::to_string(i) + " from " +
+                                      ::testing::PrintToString(from) + " to " + ::testing::PrintToString(to);
+            ASSERT_EQ(got.ok(), expected.ok()) << where;
+            if (got.ok()) {
+                ASSERT_EQ(*got, *expected) << where;
+            } else {
+                ASSERT_EQ(got.error(), expected.error()) << where;
+            }
+            ASSERT_EQ(fast, plain) << where;
         }
     }
 }
