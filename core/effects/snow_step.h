@@ -6,6 +6,7 @@
 
 #include "assets/wrap.h"
 #include "core/effects/effects.h"
+#include "core/effects/view_projection.h"
 
 namespace morvek_core::effects::snow {
 
@@ -60,7 +61,7 @@ inline Result<Outcome> step(Effects& fx, Snow& snow, const View& view, const Adv
     snow.position = {x, y, z};
 
     fx.push_billboard(kFlake, snow.position, {snow.scale, snow.scale}, kFlakeColour, 0);
-    append_standard(fx.drawings, kFlake, view.project(snow.position), snow.scale, kFlakeColour, 0);
+    append_standard(fx.drawings, kFlake, project_inline(view, snow.position), snow.scale, kFlakeColour, 0);
     return Outcome::Keep;
 }
 
