@@ -1,0 +1,51 @@
+// Scene::world() without the walk for the shapes the per-update draws meet:
+// a root, a model stamped this update, or one whose parent's frame is the
+// base of the walk (stamped this update, or a root). Any other shape walks.
+#pragma once
+
+#include <cstddef>
+
+#include "core/math/matrix.h"
+#include "core/scene.h"
+
+namespace morvek_core::scene {
+
+// What Scene::world() returns for `number` and the stamps it leaves, for the
+// short chains; the walk itself for the rest (and for a broken chain).
+[[gnu::always_inline]] inline Result<Matrix> cached_world(Scene& scene, size_t number) {
+    auto& models = scene.models;
+    if (number < models.size()) {
+        Model& m = models[number];
+        if (!m.parent) {
+            // A root changed or stamped this update is its local frame; an
+            // older one keeps its cached frame.
+            if (m.tick == 0 || m.tick == scene.tick) {
+                m.world = m.local;
+                m.tick = scene.tick;
+            }
+            return m.world;
+        }
+        if (*m.parent < models.size()) {
+            if (m.tick == scene.tick) return m.world;
+            Model& p = models[*m.parent];
+            // The walk stops at the parent: a stamped one gives its frame; a
+            // root changed or stamped this update gives its local again; a
+            // root of an older update gives its old frame, and only a changed
+            // model is recomputed from it.
+            if (p.parent) {
+                if (p.tick != scene.tick) return scene.world(number);
+            } else if (p.tick == 0 || p.tick == scene.tick) {
+                p.world = p.local;
+                p.tick = scene.tick;
+            } else if (m.tick != 0) {
+                return m.world;
+            }
+            m.world = math::matrix::compose(p.world, m.local);
+            m.tick = scene.tick;
+            return m.world;
+        }
+    }
+    return scene.world(number);
+}
+
+}  // namespace morvek_core::scene
