@@ -1,6 +1,6 @@
-// Scene::world() without the walk for the shapes the per-update draws meet:
-// a root, a model stamped this update, or one whose parent's frame is the
-// base of the walk (stamped this update, or a root). Any other shape walks.
+// Scene::world() without the walk for the shapes most queries meet: a root,
+// a model stamped this update, or one whose parent's frame is the base of
+// the walk (stamped this update, or a root). Any other shape walks.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,14 @@
 
 namespace morvek_core::scene {
 
-// What Scene::world() returns for `number` and the stamps it leaves, for the
-// short chains; the walk itself for the rest (and for a broken chain).
+namespace detail {
+// Scene::world()'s walk up the chain to the first frame it can build on,
+// then down again composing and stamping: every shape of chain.
+Result<Matrix> walk(Scene& scene, size_t number);
+}  // namespace detail
+
+// Scene::world(): the short chains here, the walk for the rest (and for a
+// broken chain).
 [[gnu::always_inline]] inline Result<Matrix> cached_world(Scene& scene, size_t number) {
     auto& models = scene.models;
     if (number < models.size()) {
@@ -33,7 +39,7 @@ namespace morvek_core::scene {
             // root of an older update gives its old frame, and only a changed
             // model is recomputed from it.
             if (p.parent) {
-                if (p.tick != scene.tick) return scene.world(number);
+                if (p.tick != scene.tick) return detail::walk(scene, number);
             } else if (p.tick == 0 || p.tick == scene.tick) {
                 p.world = p.local;
                 p.tick = scene.tick;
@@ -45,7 +51,7 @@ namespace morvek_core::scene {
             return m.world;
         }
     }
-    return scene.world(number);
+    return detail::walk(scene, number);
 }
 
 }  // namespace morvek_core::scene

@@ -190,7 +190,7 @@ TEST(Scene, RootQueriesFollowTheRootRules) {
     EXPECT_EQ(scene.models[0].tick, 2u);
 }
 
-// The draws' shortcut answers exactly as the walk: the same frame or message
+// The shortcut answers exactly as the walk: the same frame or message
 // and the same stamps, over random trees with every kind of stale, changed,
 // missing and looping link.
 TEST(Scene, CachedWorldAnswersAsTheWalk) {
@@ -226,7 +226,7 @@ TEST(Scene, CachedWorldAnswersAsTheWalk) {
         for (size_t number = 0; number <= size_t(count); ++number) {
             Scene walked = scene;
             Scene shortcut = scene;
-            const auto expected = walked.world(number);
+            const auto expected = detail::walk(walked, number);
             const auto got = cached_world(shortcut, number);
             ASSERT_EQ(got.ok(), expected.ok()) << round << " " << number;
             if (expected.ok()) ASSERT_EQ(*got, *expected) << round << " " << number;
