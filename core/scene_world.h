@@ -16,41 +16,45 @@ namespace detail {
 Result<Matrix> walk(Scene& scene, size_t number);
 }  // namespace detail
 
-// Scene::world(): the short chains here, the walk for the rest (and for a
-// broken chain).
-[[gnu::always_inline]] inline Result<Matrix> cached_world(Scene& scene, size_t number) {
+// The world frame of a short chain, in place, computed and stamped as the
+// walk does it; null where the walk is needed (a longer chain, or a broken
+// one). The pointer holds until the model list changes.
+[[gnu::always_inline]] inline const Matrix* short_chain_world(Scene& scene, size_t number) {
     auto& models = scene.models;
-    if (number < models.size()) {
-        Model& m = models[number];
-        if (!m.parent) {
-            // A root changed or stamped this update is its local frame; an
-            // older one keeps its cached frame.
-            if (m.tick == 0 || m.tick == scene.tick) {
-                m.world = m.local;
-                m.tick = scene.tick;
-            }
-            return m.world;
-        }
-        if (*m.parent < models.size()) {
-            if (m.tick == scene.tick) return m.world;
-            Model& p = models[*m.parent];
-            // The walk stops at the parent: a stamped one gives its frame; a
-            // root changed or stamped this update gives its local again; a
-            // root of an older update gives its old frame, and only a changed
-            // model is recomputed from it.
-            if (p.parent) {
-                if (p.tick != scene.tick) return detail::walk(scene, number);
-            } else if (p.tick == 0 || p.tick == scene.tick) {
-                p.world = p.local;
-                p.tick = scene.tick;
-            } else if (m.tick != 0) {
-                return m.world;
-            }
-            m.world = math::matrix::compose(p.world, m.local);
+    if (number >= models.size()) return nullptr;
+    Model& m = models[number];
+    if (!m.parent) {
+        // A root changed or stamped this update is its local frame; an older
+        // one keeps its cached frame.
+        if (m.tick == 0 || m.tick == scene.tick) {
+            m.world = m.local;
             m.tick = scene.tick;
-            return m.world;
         }
+        return &m.world;
     }
+    if (*m.parent >= models.size()) return nullptr;
+    if (m.tick == scene.tick) return &m.world;
+    Model& p = models[*m.parent];
+    // The walk stops at the parent: a stamped one gives its frame; a root
+    // changed or stamped this update gives its local again; a root of an
+    // older update gives its old frame, and only a changed model is
+    // recomputed from it.
+    if (p.parent) {
+        if (p.tick != scene.tick) return nullptr;
+    } else if (p.tick == 0 || p.tick == scene.tick) {
+        p.world = p.local;
+        p.tick = scene.tick;
+    } else if (m.tick != 0) {
+        return &m.world;
+    }
+    m.world = math::matrix::compose(p.world, m.local);
+    m.tick = scene.tick;
+    return &m.world;
+}
+
+// Scene::world(): the short chains here, the walk for the rest.
+[[gnu::always_inline]] inline Result<Matrix> cached_world(Scene& scene, size_t number) {
+    if (const Matrix* m = short_chain_world(scene, number)) return *m;
     return detail::walk(scene, number);
 }
 
