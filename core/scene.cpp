@@ -1,5 +1,7 @@
 #include "core/scene.h"
 
+#include "core/scene_world.h"
+
 namespace morvek_core::scene {
 
 using morvek_assets::fail;
@@ -39,7 +41,11 @@ size_t Scene::add(std::optional<size_t> parent, const Matrix& local) {
     return models.size() - 1;
 }
 
-Result<Matrix> Scene::world(size_t number) {
+Result<Matrix> Scene::world(size_t number) { return cached_world(*this, number); }
+
+Result<Matrix> detail::walk(Scene& scene, size_t number) {
+    auto& models = scene.models;
+    const uint32_t tick = scene.tick;
     // First only find where the walk stops, recording nothing: most frames
     // are stamped already or have nothing to recompute.
     size_t current = number;
@@ -85,7 +91,7 @@ Result<Matrix> Scene::world(size_t number) {
     Matrix base = models[*models[chain[stop - 1]].parent].world;
     for (size_t j = stop; j-- > 0;) {
         Model& m = models[chain[j]];
-        m.world = Matrix::compose(base, m.local);
+        m.world = math::matrix::compose(base, m.local);
         m.tick = tick;
         base = m.world;
     }

@@ -1,12 +1,17 @@
 // Items draw through scene models of their own: each draw copies the item's
 // frame onto the drawing model, whose culling flags decide what is drawn,
 // and counts what the console would have spent on it.
+#include <array>
+#include <memory>
+
 #include "assets/format.h"
 #include "core/actor/context.h"
 #include "core/effects/sprite.h"
 #include "core/items/items.h"
 #include "core/items/sprites.h"
+#include "core/math/matrix.h"
 #include "core/packets.h"
+#include "core/scene_world.h"
 #include "core/visibility.h"
 
 namespace morvek_core::items {
@@ -41,14 +46,60 @@ bool take_frame(scene::Scene& scene, size_t source, size_t target) {
 
 constexpr const char* kMissingCoordinate = "Missing coordinate";
 
+using morvek_assets::stage::NumberedModels;
+using Geometries = NumberedModels::mapped_type;
+
+// The draw models' entries of a mission's numbered-model table, found once
+// per table instead of once per draw. A table is shared and never changed
+// once made: the weak reference keeps its identity (its control block), so
+// another table, even at the same address, is looked up afresh.
+struct DrawModelEntries {
+    std::weak_ptr<const NumberedModels> table;
+    const NumberedModels* at = nullptr;
+    std::array<const Geometries*, kDrawModels.size()> entries{};  // null where the table lacks it
+};
+
+// The table's entry for draw slot `draw_slot` (< 4), or null.
+const Geometries* draw_model_entry(const morvek_assets::stage::MissionAssets& assets, size_t draw_slot) {
+    const std::shared_ptr<const NumberedModels>& table = assets.item_models;
+    const auto find = [](const NumberedModels& in, uint32_t number) -> const Geometries* {
+        const auto found = in.find(number);
+        return found == in.end() ? nullptr : &found->second;
+    };
+    if (!table) return find(assets.numbered_models(), kDrawModels[draw_slot]);
+    thread_local DrawModelEntries cache;
+    if (cache.at != table.get() || cache.table.owner_before(table) || table.owner_before(cache.table)) {
+        cache.table = table;
+        cache.at = table.get();
+        for (size_t k = 0; k < kDrawModels.size(); ++k) cache.entries[k] = find(*table, kDrawModels[k]);
+    }
+    return cache.entries[draw_slot];
+}
+
+// Scene::world() of a model: in place where the chain is short, else the
+// walk's frame, kept in `walked`.
+[[gnu::always_inline]] inline morvek_assets::Result<const math::Matrix*> world_of(scene::Scene& scene, size_t number,
+                                                                                  math::Matrix& walked) {
+    if (const math::Matrix* m = scene::short_chain_world(scene, number)) return m;
+    walked = MORVEK_TRY(scene::detail::walk(scene, number));
+    return &walked;
+}
+
+// The source's frame put on the target, the target's world frame and that
+// frame seen from the camera.
+[[gnu::always_inline]] inline Status frame_and_view(size_t source, size_t target, actor::Context& ctx,
+                                                    math::Matrix& world, math::Matrix& view) {
+    if (!take_frame(ctx.scene, source, target)) return fail(kMissingCoordinate);
+    world = *MORVEK_TRY(world_of(ctx.scene, target, world));
+    view = math::matrix::compose(ctx.camera.view, world);
+    return {};
+}
+
 }  // namespace
 
 Status Items::common_view(size_t source, size_t target, actor::Context& ctx, math::Matrix& world,
                           math::Matrix& view) {
-    if (!take_frame(ctx.scene, source, target)) return fail(kMissingCoordinate);
-    world = MORVEK_TRY(ctx.scene.world(target));
-    view = math::Matrix::compose(ctx.camera.view, world);
-    return {};
+    return frame_and_view(source, target, ctx, world, view);
 }
 
 Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
@@ -56,18 +107,16 @@ Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
     if (draw_slot >= draw_models.size()) return fail(format("Item draw slot {} outside 0 to 3", draw_slot));
     math::Matrix world;
     math::Matrix view;
-    MORVEK_TRY(common_view(items[slot].model, draw_models[draw_slot], ctx, world, view));
+    MORVEK_TRY(frame_and_view(items[slot].model, draw_models[draw_slot], ctx, world, view));
     const scene::Model& drawn = ctx.scene.models[draw_models[draw_slot]];
     // The origin's projection, the flags and the farthest depth, 20015.
     const visibility::Visibility seen = visibility::clip(view, drawn.flags, {0, 0, 0});
     if (seen.class_ == visibility::Class::Hidden) return {};
     ctx.view.far = seen.class_ == visibility::Class::Far;
     const uint32_t number = kDrawModels[draw_slot];
-    const auto& numbered = ctx.assets.numbered_models();
-    const auto found = numbered.find(number);
-    if (found == numbered.end()) return fail(format("Missing item model {}", number));
-    if (!found->second.empty())
-        ctx.view.bytes += MORVEK_TRY(packets::draw_tmd(found->second.front(), view, ctx.view.far));
+    const Geometries* found = draw_model_entry(ctx.assets, draw_slot);
+    if (!found) return fail(format("Missing item model {}", number));
+    if (!found->empty()) ctx.view.bytes += MORVEK_TRY(packets::draw_tmd(found->front(), view, ctx.view.far));
     models.emplace_back(number, view);
     return {};
 }
@@ -79,7 +128,7 @@ namespace {
 // world position, as composing the two frames gives it. The rotation is
 // left out, not computed.
 math::Matrix seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
-    return {{}, math::vector::plus(camera.translation, camera.apply_large(at))};
+    return {{}, math::vector::plus(camera.translation, math::matrix::apply_large(camera, at))};
 }
 
 // A sprite seen through `view` (seen_from) at world position `at`: the
@@ -107,7 +156,8 @@ math::Matrix seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
 
 Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, actor::Context& ctx) {
     if (!take_frame(ctx.scene, source, sprite)) return fail(kMissingCoordinate);
-    const Vector3<int32_t> at = MORVEK_TRY(ctx.scene.world(sprite)).translation;
+    math::Matrix walked;
+    const Vector3<int32_t> at = MORVEK_TRY(world_of(ctx.scene, sprite, walked))->translation;
     std::optional<visibility::Screen> projected;
     ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[sprite].flags, at,
                                  seen_from(ctx.camera.view, at), look, projected);
@@ -118,7 +168,8 @@ Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook&
                     const SpriteLook& second_look, actor::Context& ctx) {
     std::vector<effects::Drawing>& drawings = items.drawings;
     if (!take_frame(ctx.scene, source, first)) return fail(kMissingCoordinate);
-    const Vector3<int32_t> at = MORVEK_TRY(ctx.scene.world(first)).translation;
+    math::Matrix walked;
+    const Vector3<int32_t> at = MORVEK_TRY(world_of(ctx.scene, first, walked))->translation;
     const math::Matrix view = seen_from(ctx.camera.view, at);
     std::optional<visibility::Screen> projected;
     ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[first].flags, at, view, first_look,
@@ -126,7 +177,7 @@ Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook&
     if (!take_frame(ctx.scene, source, second)) return fail(kMissingCoordinate);
     // The second model carries the same frame, and world() gives a frame
     // from its inputs alone: it is seen from the same place.
-    MORVEK_TRY(ctx.scene.world(second));
+    MORVEK_TRY(world_of(ctx.scene, second, walked));
     ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[second].flags, at, view, second_look,
                                  projected);
     return {};

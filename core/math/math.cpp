@@ -4,6 +4,7 @@
 
 #include "assets/format.h"
 #include "assets/wrap.h"
+#include "core/math/matrix.h"
 
 namespace morvek_core::math {
 
@@ -51,37 +52,23 @@ const std::shared_ptr<const MathTables>& zero_tables() {
     return tables;
 }
 
-bool is_identity(const Rotation& r) {
-    return r[0][0] == 4096 && r[0][1] == 0 && r[0][2] == 0 && r[1][0] == 0 && r[1][1] == 4096 && r[1][2] == 0 &&
-           r[2][0] == 0 && r[2][1] == 0 && r[2][2] == 4096;
-}
-
-// Below 2^30 in magnitude: apply_large's whole-vector range.
-bool small(int32_t c) { return c > -(1 << 30) && c < (1 << 30); }
-bool small(const Vector3<int32_t>& v) { return small(v.x) && small(v.y) && small(v.z); }
-
-int32_t row_low(const std::array<int16_t, 3>& row, int64_t x, int64_t y, int64_t z) {
-    return w::to_i32((int64_t(row[0]) * x + int64_t(row[1]) * y + int64_t(row[2]) * z) >> 12);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // Matrix
 
 Vector3<int32_t> Matrix::transform(const Vector3<int16_t>& v) const {
+    using matrix::detail::row_low;
     const int32_t rx = row_low(rotation[0], v.x, v.y, v.z);
     const int32_t ry = row_low(rotation[1], v.x, v.y, v.z);
     const int32_t rz = row_low(rotation[2], v.x, v.y, v.z);
     return {w::add32(rx, translation.x), w::add32(ry, translation.y), w::add32(rz, translation.z)};
 }
 
-Vector3<int32_t> Matrix::apply_large(const Vector3<int32_t>& v) const {
-    // Below 2^30 the high parts keep their 16 bits, and 32768·h is a multiple
-    // of 4096: the split sum is the whole product shifted, cut to 32 bits.
-    if (small(v))
-        return {row_low(rotation[0], v.x, v.y, v.z), row_low(rotation[1], v.x, v.y, v.z),
-                row_low(rotation[2], v.x, v.y, v.z)};
+Vector3<int32_t> Matrix::apply_large(const Vector3<int32_t>& v) const { return matrix::apply_large(*this, v); }
+
+Vector3<int32_t> matrix::detail::apply_split(const Matrix& m, const Vector3<int32_t>& v) {
+    using matrix::detail::row_low;
     // High part h = c / 32768 kept to 16 bits (it wraps for |c| near 2^30);
     // low part l = c - 32768·(c / 32768), the true remainder. The high sum
     // wraps at 32 bits, so it is taken unsigned.
@@ -92,33 +79,10 @@ Vector3<int32_t> Matrix::apply_large(const Vector3<int32_t>& v) const {
         const uint32_t h = uint32_t(row[0] * hx) + uint32_t(row[1] * hy) + uint32_t(row[2] * hz);
         return int32_t(l + 8u * h);
     };
-    return {turn(rotation[0]), turn(rotation[1]), turn(rotation[2])};
+    return {turn(m.rotation[0]), turn(m.rotation[1]), turn(m.rotation[2])};
 }
 
-Matrix Matrix::compose(const Matrix& parent, const Matrix& child) {
-    Matrix out;
-    // An identity factor contributes its other factor's entries times 4096,
-    // shifted back by 12: that entry exactly.
-    const bool plain_parent = is_identity(parent.rotation);
-    if (is_identity(child.rotation)) {
-        out.rotation = parent.rotation;
-    } else if (plain_parent) {
-        out.rotation = child.rotation;
-    } else {
-        const Rotation& p = parent.rotation;
-        const Rotation& c = child.rotation;
-        for (size_t r = 0; r < 3; ++r)
-            for (size_t k = 0; k < 3; ++k)
-                out.rotation[r][k] = w::sat16(
-                    (int64_t(p[r][0]) * c[0][k] + int64_t(p[r][1]) * c[1][k] + int64_t(p[r][2]) * c[2][k]) >> 12);
-    }
-    // An identity parent also moves a translation below 2^30 by itself.
-    const Vector3<int32_t> moved =
-        plain_parent && small(child.translation) ? child.translation : parent.apply_large(child.translation);
-    out.translation = {w::add32(parent.translation.x, moved.x), w::add32(parent.translation.y, moved.y),
-                       w::add32(parent.translation.z, moved.z)};
-    return out;
-}
+Matrix Matrix::compose(const Matrix& parent, const Matrix& child) { return matrix::compose(parent, child); }
 
 std::string debug_text(const Matrix& m) {
     const auto& r = m.rotation;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "core/scene_world.h"
+
 #include "assets/codec_json.h"
 #include "tests/support/printers.h"
 
@@ -184,6 +188,52 @@ TEST(Scene, RootQueriesFollowTheRootRules) {
     scene.models[0].set_local(at(9));
     EXPECT_EQ(scene.world(0).value(), at(9));
     EXPECT_EQ(scene.models[0].tick, 2u);
+}
+
+// The shortcut answers exactly as the walk: the same frame or message
+// and the same stamps, over random trees with every kind of stale, changed,
+// missing and looping link.
+TEST(Scene, CachedWorldAnswersAsTheWalk) {
+    std::mt19937 rng(35);
+    const auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    const auto random_frame = [&] {
+        Matrix m;
+        if (pick(3) != 0)
+            for (auto& row : m.rotation)
+                for (auto& e : row) e = int16_t(pick(3) == 0 ? 0 : int(rng() % 65536) - 32768);
+        const bool far = pick(8) == 0;
+        m.translation = {int32_t(rng() % (far ? 0xFFFFFFFFu : 40000u)), int32_t(rng() % 4000) - 2000,
+                         far ? int32_t(rng()) : int32_t(rng() % 40000)};
+        return m;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        Scene scene;
+        scene.tick = pick(4) == 0 ? 0xFFFFFFFFu : uint32_t(3 + pick(5));
+        const int count = 1 + pick(7);
+        scene.models.clear();
+        for (int i = 0; i < count; ++i) {
+            Model m;
+            const int link = pick(10);
+            if (link < 3) m.parent.reset();
+            else if (link == 3) m.parent = size_t(count + pick(3));  // missing
+            else m.parent = size_t(pick(count));                     // loops too
+            m.local = random_frame();
+            m.world = random_frame();
+            const uint32_t ticks[] = {0, scene.tick, scene.tick - 1, scene.tick == 1 ? 5u : 1u};
+            m.tick = ticks[pick(4)];
+            scene.models.push_back(m);
+        }
+        for (size_t number = 0; number <= size_t(count); ++number) {
+            Scene walked = scene;
+            Scene shortcut = scene;
+            const auto expected = detail::walk(walked, number);
+            const auto got = cached_world(shortcut, number);
+            ASSERT_EQ(got.ok(), expected.ok()) << round << " " << number;
+            if (expected.ok()) ASSERT_EQ(*got, *expected) << round << " " << number;
+            else ASSERT_EQ(got.error(), expected.error());
+            ASSERT_EQ(shortcut, walked) << round << " " << number;
+        }
+    }
 }
 
 TEST(Scene, FinishTickSkipsZero) {

@@ -177,6 +177,10 @@ TEST(ItemDrawing, Models) {
 
 TEST(ItemDrawing, MissingModelsAndSlots) {
     Drawn world({0, 0, 3000});
+    {
+        auto ctx = world.context();
+        ASSERT_TRUE(world.items.draw_model(0, 2, ctx).ok());  // the first table's model 27 was found
+    }
     auto numbered = world.assets.numbered_models();
     numbered.erase(27);
     world.assets.item_models = std::make_shared<const morvek_assets::stage::NumberedModels>(numbered);

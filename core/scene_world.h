@@ -1,0 +1,61 @@
+// Scene::world() without the walk for the shapes most queries meet: a root,
+// a model stamped this update, or one whose parent's frame is the base of
+// the walk (stamped this update, or a root). Any other shape walks.
+#pragma once
+
+#include <cstddef>
+
+#include "core/math/matrix.h"
+#include "core/scene.h"
+
+namespace morvek_core::scene {
+
+namespace detail {
+// Scene::world()'s walk up the chain to the first frame it can build on,
+// then down again composing and stamping: every shape of chain.
+Result<Matrix> walk(Scene& scene, size_t number);
+}  // namespace detail
+
+// The world frame of a short chain, in place, computed and stamped as the
+// walk does it; null where the walk is needed (a longer chain, or a broken
+// one). The pointer holds until the model list changes.
+[[gnu::always_inline]] inline const Matrix* short_chain_world(Scene& scene, size_t number) {
+    auto& models = scene.models;
+    if (number >= models.size()) return nullptr;
+    Model& m = models[number];
+    if (!m.parent) {
+        // A root changed or stamped this update is its local frame; an older
+        // one keeps its cached frame.
+        if (m.tick == 0 || m.tick == scene.tick) {
+            m.world = m.local;
+            m.tick = scene.tick;
+        }
+        return &m.world;
+    }
+    if (*m.parent >= models.size()) return nullptr;
+    if (m.tick == scene.tick) return &m.world;
+    Model& p = models[*m.parent];
+    // The walk stops at the parent: a stamped one gives its frame; a root
+    // changed or stamped this update gives its local again; a root of an
+    // older update gives its old frame, and only a changed model is
+    // recomputed from it.
+    if (p.parent) {
+        if (p.tick != scene.tick) return nullptr;
+    } else if (p.tick == 0 || p.tick == scene.tick) {
+        p.world = p.local;
+        p.tick = scene.tick;
+    } else if (m.tick != 0) {
+        return &m.world;
+    }
+    m.world = math::matrix::compose(p.world, m.local);
+    m.tick = scene.tick;
+    return &m.world;
+}
+
+// Scene::world(): the short chains here, the walk for the rest.
+[[gnu::always_inline]] inline Result<Matrix> cached_world(Scene& scene, size_t number) {
+    if (const Matrix* m = short_chain_world(scene, number)) return *m;
+    return detail::walk(scene, number);
+}
+
+}  // namespace morvek_core::scene
