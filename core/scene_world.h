@@ -1,6 +1,7 @@
 // Scene::world() without the walk for the shapes most queries meet: a root,
-// a model stamped this update, or one whose parent's frame is the base of
-// the walk (stamped this update, or a root). Any other shape walks.
+// a model stamped this update, one whose parent's frame is the base of the
+// walk (stamped this update, or a root), or a root's grandchild. Any other
+// shape walks.
 #pragma once
 
 #include <cstddef>
@@ -40,7 +41,26 @@ Result<Matrix> walk(Scene& scene, size_t number);
     // older update gives its old frame, and only a changed model is
     // recomputed from it.
     if (p.parent) {
-        if (p.tick != scene.tick) return nullptr;
+        if (p.tick != scene.tick) {
+            // A root's grandchild: the walk goes on to the root, as the
+            // parent's own query would, and composes down from there.
+            if (*p.parent >= models.size()) return nullptr;
+            Model& g = models[*p.parent];
+            if (g.parent) return nullptr;
+            if (g.tick == 0 || g.tick == scene.tick) {
+                g.world = g.local;
+                g.tick = scene.tick;
+            } else if (p.tick != 0) {
+                // An older root and an unchanged parent: the parent keeps
+                // its cached frame and stays unstamped.
+                if (m.tick != 0) return &m.world;
+                m.world = math::matrix::compose(p.world, m.local);
+                m.tick = scene.tick;
+                return &m.world;
+            }
+            p.world = math::matrix::compose(g.world, p.local);
+            p.tick = scene.tick;
+        }
     } else if (p.tick == 0 || p.tick == scene.tick) {
         p.world = p.local;
         p.tick = scene.tick;

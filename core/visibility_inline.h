@@ -32,4 +32,47 @@ inline Screen turned(const math::Rotation& r, const Vertex& v) {
     return screen_of(row(r[0], v), row(r[1], v), row(r[2], v));
 }
 
+// project().
+inline Screen projected(const Matrix& m, const Vertex& v) {
+    namespace w = morvek_assets::wrap;
+    const int32_t x = w::add32(m.translation.x, row(m.rotation[0], v));
+    const int32_t y = w::add32(m.translation.y, row(m.rotation[1], v));
+    const int32_t z = w::add32(m.translation.z, row(m.rotation[2], v));
+    return screen_of(x, y, z);
+}
+
+// project_origin(): the origin's rows are all 0, so the translation is the
+// view point.
+inline Screen origin(const Matrix& m) { return screen_of(m.translation.x, m.translation.y, m.translation.z); }
+
+inline constexpr Visibility kHiddenView{0, Class::Hidden};
+// Without a screen test the projection would go unused.
+inline constexpr uint16_t kScreenTests = option::kNotBehind | option::kOnScreen | option::kInRange;
+
+inline bool screen_tested(uint16_t options) {
+    return !(options & option::kDistanceOnly) && (options & kScreenTests);
+}
+
+inline bool passes(uint16_t options, const Screen& s) {
+    const uint32_t e = (s.sz >> 4) & 0xFFF;
+    if ((options & option::kNotBehind) && e == 0) return false;
+    if ((options & option::kOnScreen) &&
+        (s.screen_x() > 240 || s.screen_x() < -240 || s.screen_y() > 180 || s.screen_y() < -180))
+        return false;
+    return !((options & option::kInRange) && e > 1250);
+}
+
+inline Visibility by_depth(int32_t tz) {
+    if (tz > 20015) return kHiddenView;
+    const uint16_t depth = tz > 0 ? uint16_t((tz >> 4) & 0xFFF) : uint16_t(0);
+    return {depth, tz > 4799 ? Class::Far : Class::Near};
+}
+
+// clip(), for the per-update draws of many props.
+inline Visibility clipped(const Matrix& m, uint16_t options, const Vertex& v) {
+    if (options & option::kHidden) return kHiddenView;
+    if (screen_tested(options) && !passes(options, v == Vertex{} ? origin(m) : projected(m, v))) return kHiddenView;
+    return by_depth(m.translation.z);
+}
+
 }  // namespace morvek_core::visibility::detail

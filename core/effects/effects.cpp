@@ -163,7 +163,7 @@ void append_sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matr
                    const Colour& colour, int32_t rotation) {
     const int32_t z = composed.translation.z;
     if (z > 20015 || z < 96) return;
-    append_sprite(out, graphic, composed, scale, colour, rotation, visibility::project_origin(composed));
+    append_sprite(out, graphic, composed, scale, colour, rotation, visibility::detail::origin(composed));
 }
 
 void append_standard(std::vector<Drawing>& out, const Graphic& graphic, const View::Projection& at, int32_t size,

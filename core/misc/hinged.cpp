@@ -6,9 +6,10 @@
 
 #include "assets/format.h"
 #include "assets/wrap.h"
+#include "core/math/matrix.h"
 #include "core/misc/misc.h"
 #include "core/packets.h"
-#include "core/visibility.h"
+#include "core/visibility_inline.h"
 
 namespace morvek_core::misc {
 
@@ -135,9 +136,9 @@ Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hi
         scene.models[leaf].parent = *node;
         scene.models[leaf].set_local(frames[k]);
         const Matrix world_frame = MORVEK_TRY(scene.world(leaf));
-        const Matrix composed = Matrix::compose(world.camera.view, world_frame);
+        const Matrix composed = math::matrix::compose(world.camera.view, world_frame);
         const scene::Model& model = scene.models[leaf];
-        const visibility::Visibility seen = visibility::clip(composed, model.flags, model.point);
+        const visibility::Visibility seen = visibility::detail::clipped(composed, model.flags, model.point);
         if (seen.class_ == visibility::Class::Hidden) continue;
         const bool far = seen.class_ == visibility::Class::Far;
         world.view.far = far;

@@ -5,8 +5,10 @@
 
 #include "assets/format.h"
 #include "assets/wrap.h"
+#include "core/effects/view_projection.h"
+#include "core/math/matrix.h"
 #include "core/misc/hinged.h"
-#include "core/visibility.h"
+#include "core/visibility_inline.h"
 
 namespace morvek_core::misc {
 
@@ -215,11 +217,11 @@ Status Misc::advance(int32_t update, World& world, bool full) {
                     if (node >= world.scene.models.size()) return missing_model(node);
                     world.scene.models[node].set_local({math::kIdentityRotation, o.position});
                     const Matrix lamp = MORVEK_TRY(world.scene.world(node));
-                    const Matrix composed = Matrix::compose(world.camera.view, lamp);
+                    const Matrix composed = math::matrix::compose(world.camera.view, lamp);
                     const effects::Graphic graphic = effects::Plain{image, 2};
                     fx.push_billboard(graphic, o.position, {scale, scale}, colour, 0);
                     const scene::Model& seen = world.scene.models[node];
-                    if (visibility::clip(composed, seen.flags, seen.point).class_ == visibility::Class::Hidden)
+                    if (visibility::detail::clipped(composed, seen.flags, seen.point).class_ == visibility::Class::Hidden)
                         return {};
                     effects::append_sprite(drawings, graphic, composed, uint32_t(scale), colour, 0);
                     return {};
@@ -232,7 +234,7 @@ Status Misc::advance(int32_t update, World& world, bool full) {
                     const effects::Graphic graphic = effects::GlowImage{w::to_i16(update % 4)};
                     fx.push_billboard(graphic, o.position, {k.value, k.value}, colour, 0);
                     const effects::View view{world.camera.view, world.camera.position};
-                    effects::append_standard(drawings, graphic, view.project(o.position), k.value, colour, 0);
+                    effects::append_standard(drawings, graphic, effects::project_inline(view, o.position), k.value, colour, 0);
                     if (update % 16 == 0) fx.bleeds(o.position, {0, -60, 0}, kFlames, random);
                     if (update % 79 == 0) sound(o, kCrackleSound);
                     return {};
