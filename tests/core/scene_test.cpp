@@ -236,6 +236,72 @@ TEST(Scene, CachedWorldAnswersAsTheWalk) {
     }
 }
 
+// Sequences of changes, unmarked writes, tick ends and queries: Scene::world
+// leaves the scene and answers as the walk alone would.
+TEST(Scene, WorldFollowsTheWalkOnRandomForests) {
+    uint32_t seed = 7;
+    const auto draw = [&](int32_t lo, int32_t hi) {
+        seed = seed * 1103515245u + 12345u;
+        return lo + int32_t((seed >> 8) % uint32_t(hi - lo + 1));
+    };
+    const auto frame = [&] {
+        Matrix m = at(draw(-3000, 3000), draw(-3000, 3000), draw(-3000, 3000));
+        if (draw(0, 2) != 0) m.rotation = {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, draw(3000, 3547)}}};
+        return m;
+    };
+    size_t queries = 0, answered = 0;
+    for (int forest = 0; forest < 1500; ++forest) {
+        Scene live;
+        const int32_t count = draw(1, 9);
+        for (int32_t k = 0; k < count; ++k) {
+            // Mostly earlier models (chains of any depth), sometimes none (a
+            // root), a later model (loops) or one past the list (missing).
+            const int32_t kind = draw(0, 9);
+            std::optional<size_t> parent;
+            if (kind < 7) parent = size_t(draw(0, k));
+            else if (kind == 7) parent = size_t(draw(0, count));
+            else if (kind == 8) parent = size_t(count + 1 + draw(0, 2));
+            live.add(parent, frame());
+        }
+        Scene walked = live;
+        for (int op = 0; op < 60; ++op) {
+            const size_t n = size_t(draw(0, int32_t(live.models.size()) - 1));
+            switch (draw(0, 9)) {
+            case 0: case 1: {
+                const Matrix m = frame();
+                live.models[n].set_local(m);
+                walked.models[n].set_local(m);
+                break;
+            }
+            case 2: {  // a local written without marking it changed
+                const Matrix m = frame();
+                live.models[n].local = m;
+                walked.models[n].local = m;
+                break;
+            }
+            case 3:
+                live.finish_tick();
+                walked.finish_tick();
+                break;
+            default: {
+                const Result<Matrix> got = live.world(n);
+                const Result<Matrix> want = detail::walk(walked, n);
+                ASSERT_EQ(got.ok(), want.ok()) << forest << " " << op;
+                if (got.ok()) {
+                    EXPECT_EQ(*got, *want) << forest << " " << op;
+                    ++answered;
+                } else {
+                    EXPECT_EQ(got.error(), want.error()) << forest << " " << op;
+                }
+                ++queries;
+            }
+            }
+            ASSERT_EQ(live, walked) << forest << " " << op;
+        }
+    }
+    EXPECT_GT(answered, queries / 2);
+}
+
 TEST(Scene, FinishTickSkipsZero) {
     Scene scene;
     scene.finish_tick();
