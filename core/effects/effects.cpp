@@ -1,5 +1,6 @@
 #include "core/effects/effects.h"
 
+#include "core/effects/draw_inline.h"
 #include "core/effects/slot_scan.h"
 #include "core/effects/sprite.h"
 #include "core/effects/view_projection.h"
@@ -16,11 +17,7 @@ namespace w = morvek_assets::wrap;
 using morvek_assets::fail;
 using morvek_assets::format;
 
-uint32_t Drawing::bytes() const {
-    if (std::holds_alternative<Particle>(graphic) || std::holds_alternative<GunParticle>(graphic)) return 24;
-    const bool unscaled = w::to_i16(scale[0]) == 4096 && w::to_i16(scale[1]) == 4096;
-    return unscaled && rotation == 0 ? 24 : 40;
-}
+uint32_t Drawing::bytes() const { return draw::bytes(*this); }
 
 namespace {
 
@@ -122,56 +119,34 @@ int16_t Effects::tag(size_t slot) const {
     return int16_t(slots[slot]->index());
 }
 
-// Written in place: building the record first and copying it in costs more
-// than the rest of a particle's step.
 void Effects::push_billboard(const Graphic& graphic, const Vector3<int32_t>& position,
                              const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation) {
-    Billboard& b = billboards.emplace_back();
-    b.graphic = graphic;
-    b.position = position;
-    b.scale = scale;
-    b.colour = colour;
-    b.rotation = rotation;
+    draw::billboard(billboards, graphic, position, scale, colour, rotation);
 }
 
 void Effects::push_drawing(const Graphic& graphic, const std::array<int16_t, 2>& screen,
                            const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation, int16_t depth) {
-    append_drawing(drawings, graphic, screen, scale, colour, rotation, depth);
+    draw::drawing(drawings, graphic, screen, scale, colour, rotation, depth);
 }
 
 void append_drawing(std::vector<Drawing>& out, const Graphic& graphic, const std::array<int16_t, 2>& screen,
                     const std::array<int32_t, 2>& scale, const Colour& colour, int32_t rotation, int16_t depth) {
-    Drawing& d = out.emplace_back();
-    d.graphic = graphic;
-    d.screen = screen;
-    d.scale = scale;
-    d.colour = colour;
-    d.rotation = rotation;
-    d.depth = depth;
+    draw::drawing(out, graphic, screen, scale, colour, rotation, depth);
 }
 
 void append_sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matrix& composed, uint32_t scale,
                    const Colour& colour, int32_t rotation, const visibility::Screen& origin) {
-    const int32_t z = composed.translation.z;
-    if (z > 20015 || z < 96) return;
-    const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
-    const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
-    append_drawing(out, graphic, projection_of(origin).screen, {p, p}, colour, rotation, int16_t(d));
+    draw::sprite(out, graphic, composed, scale, colour, rotation, origin);
 }
 
 void append_sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matrix& composed, uint32_t scale,
                    const Colour& colour, int32_t rotation) {
-    const int32_t z = composed.translation.z;
-    if (z > 20015 || z < 96) return;
-    append_sprite(out, graphic, composed, scale, colour, rotation, visibility::detail::origin(composed));
+    draw::sprite(out, graphic, composed, scale, colour, rotation);
 }
 
 void append_standard(std::vector<Drawing>& out, const Graphic& graphic, const View::Projection& at, int32_t size,
                      const Colour& colour, int32_t rotation) {
-    if (at.depth4 < 37) return;
-    const int32_t p = int32_t(w::to_i16(w::div32(w::mul32(size, 300), at.depth4))) + 1;
-    const int16_t depth = int16_t(std::min<int32_t>(at.depth4 / 4, 1249));
-    append_drawing(out, graphic, at.screen, {p, p}, colour, rotation, depth);
+    draw::standard(out, graphic, at, size, colour, rotation);
 }
 
 void Effects::sprite(const Graphic& graphic, const Vector3<int32_t>& position, uint32_t scale, uint8_t brightness,

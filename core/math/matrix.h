@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "assets/wrap.h"
 #include "core/math/math.h"
@@ -15,9 +16,12 @@ namespace detail {
 
 namespace w = morvek_assets::wrap;
 
+static_assert(sizeof(Rotation) == 9 * sizeof(int16_t), "a rotation is its nine entries, unpadded");
+
+// Most rotations that are not the identity differ in the first entry; the
+// rest is one wide compare of the nine entries.
 inline bool is_identity(const Rotation& r) {
-    return r[0][0] == 4096 && r[0][1] == 0 && r[0][2] == 0 && r[1][0] == 0 && r[1][1] == 4096 && r[1][2] == 0 &&
-           r[2][0] == 0 && r[2][1] == 0 && r[2][2] == 4096;
+    return r[0][0] == 4096 && std::memcmp(&r, &kIdentityRotation, sizeof(Rotation)) == 0;
 }
 
 // Below 2^30 in magnitude: apply_large's whole-vector range.

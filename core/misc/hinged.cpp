@@ -9,6 +9,7 @@
 #include "core/math/matrix.h"
 #include "core/misc/misc.h"
 #include "core/packets.h"
+#include "core/scene_world.h"
 #include "core/visibility_inline.h"
 
 namespace morvek_core::misc {
@@ -35,17 +36,28 @@ bool fits32(int64_t v) {
 
 }  // namespace
 
+namespace {
+
+[[gnu::cold, gnu::noinline]] morvek_assets::Error missing_row(bool door, uint64_t index) {
+    if (door) return fail(format("Door row {} missing", index));
+    return fail(format("Gate row {} missing", index));
+}
+
+// The row of a door (`door`) or gate, none where the list lacks it.
+const morvek_assets::misc::Hinged* row_of(const MissionAssets& assets, bool door, uint64_t index) {
+    const auto& rows = door ? assets.misc.hinged : assets.misc.hinged_alternate;
+    return index < rows.size() ? &rows[index] : nullptr;
+}
+
+}  // namespace
+
 Result<const morvek_assets::misc::Hinged*> hinged::row(const MissionAssets& assets, const Kind& k) {
-    const auto& stage = assets.misc;
-    if (const auto* door = std::get_if<kind::HingedPrimary>(&k)) {
-        if (door->index >= stage.hinged.size()) return fail(format("Door row {} missing", door->index));
-        return &stage.hinged[door->index];
-    }
-    if (const auto* gate = std::get_if<kind::HingedAlternate>(&k)) {
-        if (gate->index >= stage.hinged_alternate.size()) return fail(format("Gate row {} missing", gate->index));
-        return &stage.hinged_alternate[gate->index];
-    }
-    return fail("Prop is not a door or gate");
+    const auto* door = std::get_if<kind::HingedPrimary>(&k);
+    const auto* gate = std::get_if<kind::HingedAlternate>(&k);
+    if (!door && !gate) return fail("Prop is not a door or gate");
+    const uint64_t index = door ? door->index : gate->index;
+    if (const auto* row = row_of(assets, door != nullptr, index)) return row;
+    return missing_row(door != nullptr, index);
 }
 
 Result<int16_t> hinged::underflow_direction(const math::Math& math, const Vector3<int32_t>& position, int16_t yaw) {
@@ -83,9 +95,13 @@ std::array<Matrix, 2> Object::hinged_matrices(const morvek_assets::misc::Hinged&
 }
 
 Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hinges) {
-    const bool door = std::holds_alternative<kind::HingedPrimary>(kind);
-    const int16_t yaw = door ? std::get<kind::HingedPrimary>(kind).yaw : std::get<kind::HingedAlternate>(kind).yaw;
-    const morvek_assets::misc::Hinged& row = *MORVEK_TRY(hinged::row(world.assets, kind));
+    const auto* as_door = std::get_if<kind::HingedPrimary>(&kind);
+    const bool door = as_door != nullptr;
+    const int16_t yaw = door ? as_door->yaw : std::get<kind::HingedAlternate>(kind).yaw;
+    const uint64_t index = door ? as_door->index : std::get<kind::HingedAlternate>(kind).index;
+    const morvek_assets::misc::Hinged* found = row_of(world.assets, door, index);
+    if (!found) return missing_row(door, index);
+    const morvek_assets::misc::Hinged& row = *found;
     if (!node || *node >= world.scene.models.size()) return fail("Door or gate prop without its scene model");
     scene::Scene& scene = world.scene;
 
@@ -135,7 +151,13 @@ Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hi
         if (leaf >= scene.models.size()) return fail(format("Leaf scene model {} missing", leaf));
         scene.models[leaf].parent = *node;
         scene.models[leaf].set_local(frames[k]);
-        const Matrix world_frame = MORVEK_TRY(scene.world(leaf));
+        const Matrix* frame = scene::short_chain_world(scene, leaf);
+        Matrix walked;
+        if (!frame) {
+            walked = MORVEK_TRY(scene.world(leaf));
+            frame = &walked;
+        }
+        const Matrix& world_frame = *frame;
         const Matrix composed = math::matrix::compose(world.camera.view, world_frame);
         const scene::Model& model = scene.models[leaf];
         const visibility::Visibility seen = visibility::detail::clipped(composed, model.flags, model.point);

@@ -5,9 +5,11 @@
 
 #include "assets/format.h"
 #include "assets/wrap.h"
+#include "core/effects/draw_inline.h"
 #include "core/effects/view_projection.h"
 #include "core/math/matrix.h"
 #include "core/misc/hinged.h"
+#include "core/scene_world.h"
 #include "core/visibility_inline.h"
 
 namespace morvek_core::misc {
@@ -150,114 +152,121 @@ Status Misc::advance(int32_t update, World& world, bool full) {
     random::Random& random = world.random;
     const auto sound = [&](const Object& o, int32_t number) { fx.sounds.emplace_back(o.position, w::to_i16(number)); };
 
+    // One prop's step by its kind, built once: each prop hands it only
+    // itself.
+    const auto step_prop = [&](Object& o, const auto& k) -> Status {
+        using K = std::remove_cvref_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, kind::Plain>) {  // a bursting fire
+            if (o.state != 0) return {};
+            o.timer = w::sub32(o.timer, 1);
+            if (o.timer > 0) return {};
+            fx.explosion(o.position, {0, -35, 0}, random);
+            MORVEK_TRY(fx.embers(o.position, {75, 180, 75}, 10, random));
+            for (int n = 0; n < 20; ++n) MORVEK_TRY(fx.new_smoke(o.position, {0, -200, 0}, 6, true, random));
+            const int32_t r = random.next();
+            o.timer = r % 150;
+            sound(o, kFlareSound);
+            return {};
+        } else if constexpr (std::is_same_v<K, kind::Parameters>) {  // a smoke vent
+            if (o.state != 0) return {};
+            const int32_t sx = k.values[0], sz = k.values[1];
+            const int32_t wide_x = w::mul32(2, sx), wide_z = w::mul32(2, sz);
+            int32_t dx = 0, dz = 0;
+            if (wide_x > 0) {
+                const int32_t r = random.next();
+                dx = r % wide_x;
+            }
+            if (wide_z > 0) {
+                const int32_t r = random.next();
+                dz = r % wide_z;
+            }
+            if (update % 2 != 0) return {};
+            const int32_t x = w::add32(w::sub32(o.position.x, sx), dx);
+            const int32_t z = w::add32(w::sub32(o.position.z, sz), dz);
+            MORVEK_TRY(fx.new_smoke({x, w::add32(o.position.y, 2000), z}, {0, -400, 0}, 1, true, random));
+            fx.splash({x, o.position.y, z}, 16384, 8192, 10);
+            return {};
+        } else if constexpr (std::is_same_v<K, kind::HingedPrimary>) {
+            if (k.index >= door_leaves.size()) return fail(format("Door row {} has no leaves", k.index));
+            return o.hinged(world, door_leaves[k.index], hinges);
+        } else if constexpr (std::is_same_v<K, kind::HingedAlternate>) {
+            if (k.index >= gate_leaves.size()) return fail(format("Gate row {} has no leaves", k.index));
+            return o.hinged(world, gate_leaves[k.index], hinges);
+        } else if constexpr (std::is_same_v<K, kind::Snowfall>) {
+            if ((update & 3) != 0) return {};
+            const int32_t r1 = random.next();
+            const int32_t r2 = random.next();
+            const int32_t r3 = random.next();
+            const int32_t r4 = random.next();
+            const int32_t r5 = random.next();
+            const int32_t r6 = random.next();
+            const Vector3<int32_t>& t = world.camera.reference;
+            const Vector3<int32_t> at{w::add32(t.x, r4 % 6000 - 3000), w::add32(t.y, r5 % 3000 - 6000),
+                                      w::add32(t.z, r6 % 6000 - 3000)};
+            const std::array<int16_t, 3> velocity{int16_t(r1 % 20 - 10), int16_t(r2 % 50 + 50),
+                                                  int16_t(r3 % 20 - 10)};
+            return fx.snow(at, velocity, 4096, world.assets.terrain, world.terrain);
+        } else if constexpr (std::is_same_v<K, kind::Sprite>) {  // a lamp
+            const int32_t r = random.next();
+            const effects::Colour colour = grey(r % 60 + 98);
+            const auto& rows = world.assets.misc.sprites;
+            if (k.index >= rows.size() || k.index >= lamp_nodes.size())
+                return fail(format("Lamp row {} missing", k.index));
+            const auto [image, scale] = rows[k.index];
+            const size_t node = lamp_nodes[k.index];
+            if (node >= world.scene.models.size()) return missing_model(node);
+            world.scene.models[node].set_local({math::kIdentityRotation, o.position});
+            const Matrix* lamp = scene::short_chain_world(world.scene, node);
+            Matrix walked;
+            if (!lamp) {
+                walked = MORVEK_TRY(world.scene.world(node));
+                lamp = &walked;
+            }
+            const Matrix composed = math::matrix::compose(world.camera.view, *lamp);
+            const effects::Graphic graphic = effects::Plain{image, 2};
+            effects::draw::billboard(fx.billboards, graphic, o.position, {scale, scale}, colour, 0);
+            const scene::Model& seen = world.scene.models[node];
+            if (visibility::detail::clipped(composed, seen.flags, seen.point).class_ == visibility::Class::Hidden)
+                return {};
+            effects::draw::sprite(drawings, graphic, composed, uint32_t(scale), colour, 0);
+            return {};
+        } else if constexpr (std::is_same_v<K, kind::ScrollingTexture>) {
+            return {};  // never a prop
+        } else if constexpr (std::is_same_v<K, kind::Value>) {  // a sprite fire
+            if (o.state != 0) return {};
+            const int32_t r = random.next();
+            const effects::Colour colour = grey(r % 100 + 100);
+            const effects::Graphic graphic = effects::GlowImage{w::to_i16(update % 4)};
+            effects::draw::billboard(fx.billboards, graphic, o.position, {k.value, k.value}, colour, 0);
+            const effects::View view{world.camera.view, world.camera.position};
+            effects::draw::standard(drawings, graphic, effects::project_inline(view, o.position), k.value, colour,
+                                    0);
+            if (update % 16 == 0) fx.bleeds(o.position, {0, -60, 0}, kFlames, random);
+            if (update % 79 == 0) sound(o, kCrackleSound);
+            return {};
+        } else if constexpr (std::is_same_v<K, kind::Triple>) {  // an ambient sound
+            if (o.state != 0 || o.timer > update) return {};
+            sound(o, kAmbientSounds + k.first);
+            const int32_t range = int32_t(k.third) - int32_t(k.second);
+            int32_t e = 0;
+            if (range > 0) {
+                const int32_t r = random.next();
+                e = r % range;
+            }
+            o.timer = w::add32(w::add32(k.second, update), e);
+            return {};
+        } else {
+            static_assert(sizeof(K) == 0, "prop kind without a step");
+        }
+    };
+
     for (Object& o : objects) {
         if (o.dormant) continue;
         if (!full && is_hinged(o.kind)) continue;
-        Status status = std::visit(
-            [&](const auto& k) -> Status {
-                using K = std::remove_cvref_t<decltype(k)>;
-                if constexpr (std::is_same_v<K, kind::Plain>) {  // a bursting fire
-                    if (o.state != 0) return {};
-                    o.timer = w::sub32(o.timer, 1);
-                    if (o.timer > 0) return {};
-                    fx.explosion(o.position, {0, -35, 0}, random);
-                    MORVEK_TRY(fx.embers(o.position, {75, 180, 75}, 10, random));
-                    for (int n = 0; n < 20; ++n) MORVEK_TRY(fx.new_smoke(o.position, {0, -200, 0}, 6, true, random));
-                    const int32_t r = random.next();
-                    o.timer = r % 150;
-                    sound(o, kFlareSound);
-                    return {};
-                } else if constexpr (std::is_same_v<K, kind::Parameters>) {  // a smoke vent
-                    if (o.state != 0) return {};
-                    const int32_t sx = k.values[0], sz = k.values[1];
-                    const int32_t wide_x = w::mul32(2, sx), wide_z = w::mul32(2, sz);
-                    int32_t dx = 0, dz = 0;
-                    if (wide_x > 0) {
-                        const int32_t r = random.next();
-                        dx = r % wide_x;
-                    }
-                    if (wide_z > 0) {
-                        const int32_t r = random.next();
-                        dz = r % wide_z;
-                    }
-                    if (update % 2 != 0) return {};
-                    const int32_t x = w::add32(w::sub32(o.position.x, sx), dx);
-                    const int32_t z = w::add32(w::sub32(o.position.z, sz), dz);
-                    MORVEK_TRY(fx.new_smoke({x, w::add32(o.position.y, 2000), z}, {0, -400, 0}, 1, true, random));
-                    fx.splash({x, o.position.y, z}, 16384, 8192, 10);
-                    return {};
-                } else if constexpr (std::is_same_v<K, kind::HingedPrimary>) {
-                    if (k.index >= door_leaves.size()) return fail(format("Door row {} has no leaves", k.index));
-                    return o.hinged(world, door_leaves[k.index], hinges);
-                } else if constexpr (std::is_same_v<K, kind::HingedAlternate>) {
-                    if (k.index >= gate_leaves.size()) return fail(format("Gate row {} has no leaves", k.index));
-                    return o.hinged(world, gate_leaves[k.index], hinges);
-                } else if constexpr (std::is_same_v<K, kind::Snowfall>) {
-                    if ((update & 3) != 0) return {};
-                    const int32_t r1 = random.next();
-                    const int32_t r2 = random.next();
-                    const int32_t r3 = random.next();
-                    const int32_t r4 = random.next();
-                    const int32_t r5 = random.next();
-                    const int32_t r6 = random.next();
-                    const Vector3<int32_t>& t = world.camera.reference;
-                    const Vector3<int32_t> at{w::add32(t.x, r4 % 6000 - 3000), w::add32(t.y, r5 % 3000 - 6000),
-                                              w::add32(t.z, r6 % 6000 - 3000)};
-                    const std::array<int16_t, 3> velocity{int16_t(r1 % 20 - 10), int16_t(r2 % 50 + 50),
-                                                          int16_t(r3 % 20 - 10)};
-                    return fx.snow(at, velocity, 4096, world.assets.terrain, world.terrain);
-                } else if constexpr (std::is_same_v<K, kind::Sprite>) {  // a lamp
-                    const int32_t r = random.next();
-                    const effects::Colour colour = grey(r % 60 + 98);
-                    const auto& rows = world.assets.misc.sprites;
-                    if (k.index >= rows.size() || k.index >= lamp_nodes.size())
-                        return fail(format("Lamp row {} missing", k.index));
-                    const auto [image, scale] = rows[k.index];
-                    const size_t node = lamp_nodes[k.index];
-                    if (node >= world.scene.models.size()) return missing_model(node);
-                    world.scene.models[node].set_local({math::kIdentityRotation, o.position});
-                    const Matrix lamp = MORVEK_TRY(world.scene.world(node));
-                    const Matrix composed = math::matrix::compose(world.camera.view, lamp);
-                    const effects::Graphic graphic = effects::Plain{image, 2};
-                    fx.push_billboard(graphic, o.position, {scale, scale}, colour, 0);
-                    const scene::Model& seen = world.scene.models[node];
-                    if (visibility::detail::clipped(composed, seen.flags, seen.point).class_ == visibility::Class::Hidden)
-                        return {};
-                    effects::append_sprite(drawings, graphic, composed, uint32_t(scale), colour, 0);
-                    return {};
-                } else if constexpr (std::is_same_v<K, kind::ScrollingTexture>) {
-                    return {};  // never a prop
-                } else if constexpr (std::is_same_v<K, kind::Value>) {  // a sprite fire
-                    if (o.state != 0) return {};
-                    const int32_t r = random.next();
-                    const effects::Colour colour = grey(r % 100 + 100);
-                    const effects::Graphic graphic = effects::GlowImage{w::to_i16(update % 4)};
-                    fx.push_billboard(graphic, o.position, {k.value, k.value}, colour, 0);
-                    const effects::View view{world.camera.view, world.camera.position};
-                    effects::append_standard(drawings, graphic, effects::project_inline(view, o.position), k.value, colour, 0);
-                    if (update % 16 == 0) fx.bleeds(o.position, {0, -60, 0}, kFlames, random);
-                    if (update % 79 == 0) sound(o, kCrackleSound);
-                    return {};
-                } else if constexpr (std::is_same_v<K, kind::Triple>) {  // an ambient sound
-                    if (o.state != 0 || o.timer > update) return {};
-                    sound(o, kAmbientSounds + k.first);
-                    const int32_t range = int32_t(k.third) - int32_t(k.second);
-                    int32_t e = 0;
-                    if (range > 0) {
-                        const int32_t r = random.next();
-                        e = r % range;
-                    }
-                    o.timer = w::add32(w::add32(k.second, update), e);
-                    return {};
-                } else {
-                    static_assert(sizeof(K) == 0, "prop kind without a step");
-                }
-            },
-            o.kind);
-        MORVEK_TRY(status);
+        MORVEK_TRY(std::visit([&](const auto& k) { return step_prop(o, k); }, o.kind));
     }
 
-    for (const effects::Drawing& d : drawings) world.view.bytes += d.bytes();
+    for (const effects::Drawing& d : drawings) world.view.bytes += effects::draw::bytes(d);
     return {};
 }
 
