@@ -242,13 +242,10 @@ void BM_ItemsStepDash(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsStepDash);
 
-// A fire breath in progress, its blobs filling the table, and a bait
-// measured against 10 guards on every second update (each measure hands the
-// nearest guard back and takes it over again).
-void BM_ItemsStepBreathAndBait(benchmark::State& state) {
+// The fire breath and the bait: eight guards ahead of the breathing player.
+void breath_and_bait(ItemWorld& world) {
     using namespace items::state;
     using items::kind::Kind;
-    ItemWorld world;
     for (int i = 0; i < 8; ++i)
         (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX - 800 + 200 * i, 0, 8500});
     morvek_core::actor::Actor& hero = world.actor(world.hero);
@@ -264,16 +261,30 @@ void BM_ItemsStepBreathAndBait(benchmark::State& state) {
     world.occupy(1, Behavior{Used<Poison>{world.hero, Poison::Phase1}}, Kind::PoisonedFood,
                  {morvek_test::kFloorX + 1000, 0, 6000});
     world.items.items[1].rolling = {std::nullopt, {}, items::rolling::Status::Rest};
+}
+
+// One update of the breath and the bait (the blobs stay topped up).
+void breath_and_bait_update(ItemWorld& world, uint32_t tick) {
+    begin_update(world);
+    items::Item& breath = world.items.items[0];
+    if (breath.breath.timer < 3) breath.breath.timer = 40;
+    auto c = world.context();
+    check(world.items.step(c, world.roster, world.intelligence, world.hero, tick));
+    check(world.collision.compute(world.scene));
+    clear_effects(world);
+}
+
+// A fire breath in progress, its blobs filling the table, and a bait
+// measured against 10 guards on every second update (each measure hands the
+// nearest guard back and takes it over again).
+void BM_ItemsStepBreathAndBait(benchmark::State& state) {
+    using namespace items::state;
+    ItemWorld world;
+    breath_and_bait(world);
     uint32_t tick = 1;
     size_t blobs = 0;
     for (auto _ : state) {
-        begin_update(world);
-        items::Item& breath = world.items.items[0];
-        if (breath.breath.timer < 3) breath.breath.timer = 40;
-        auto c = world.context();
-        check(world.items.step(c, world.roster, world.intelligence, world.hero, tick++));
-        check(world.collision.compute(world.scene));
-        clear_effects(world);
+        breath_and_bait_update(world, tick++);
         blobs = 0;
         for (const items::Item& i : world.items.items) blobs += i.behavior.get<Used<Napalm>>() != nullptr;
         benchmark::DoNotOptimize(world.items.drawings.data());
@@ -282,6 +293,23 @@ void BM_ItemsStepBreathAndBait(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(items::kSlots));
 }
 BENCHMARK(BM_ItemsStepBreathAndBait);
+
+// The collision pass alone over the breath's bodies, the table held at one
+// update's state (the pass rewrites every contact row, so it repeats exactly).
+void BM_CollisionComputeBreath(benchmark::State& state) {
+    ItemWorld world;
+    breath_and_bait(world);
+    for (uint32_t tick = 1; tick <= 60; ++tick) breath_and_bait_update(world, tick);
+    for (auto _ : state) {
+        check(world.collision.compute(world.scene));
+        benchmark::DoNotOptimize(world.collision.slots.data());
+    }
+    int64_t contacts = 0;
+    for (size_t i = 0; i < world.collision.used; ++i) contacts += world.collision.slots[i].contact_count;
+    state.counters["bodies"] = double(world.collision.used);
+    state.counters["pairs"] = double(contacts / 2);
+}
+BENCHMARK(BM_CollisionComputeBreath);
 
 // Three standing decoys, each scanning the guards every 30th update, and the
 // summoned dog out among 20 guards, re-deciding every 15th: the search for

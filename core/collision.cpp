@@ -1,6 +1,11 @@
 #include "core/collision.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assets/format.h"
 #include "assets/wrap.h"
@@ -64,26 +69,130 @@ bool overlap(int32_t a, int32_t b, int32_t extents) {
     return distance <= extents;
 }
 
-template <class BoxAt>
-void mark_pairs(Collision& c, scene::Scene& scene, BoxAt&& box_at) {
+// Both boxes' rows are written at once; every write depends on the pair
+// alone, so the pairs may be found in any order.
+void mark_pair(Collision& c, scene::Scene& scene, size_t i, size_t j) {
+    Slot& sa = c.slots[i];
+    Slot& sb = c.slots[j];
+    sa.contacts[j] = uint8_t(uint8_t(sb.kind) | kContact);
+    sb.contacts[i] = uint8_t(uint8_t(sa.kind) | kContact);
+    sa.contact_count = w::add32(sa.contact_count, 1);
+    sb.contact_count = w::add32(sb.contact_count, 1);
+    scene.models[*sa.model].flags |= scene::kTouched;
+    scene.models[*sb.model].flags |= scene::kTouched;
+}
+
+// The plain walk over every pair, for tables too large for the lanes below.
+void mark_pairs_in_place(Collision& c, scene::Scene& scene) {
     for (size_t i = 0; i < c.used; ++i) {
-        const Box& a = box_at(i);
+        const Box a = box_of(scene, c.slots[i]);
         if (!a.live) continue;
         for (size_t j = i + 1; j < c.used; ++j) {
-            const Box& b = box_at(j);
+            const Box b = box_of(scene, c.slots[j]);
             if (!b.live) continue;
             if (!overlap(a.y, b.y, a.ey + b.ey)) continue;
             if (!overlap(a.z, b.z, a.ez + b.ez)) continue;
             if (!overlap(a.x, b.x, a.ex + b.ex)) continue;
-            Slot& sa = c.slots[i];
-            Slot& sb = c.slots[j];
-            sa.contacts[j] = uint8_t(uint8_t(sb.kind) | kContact);
-            sb.contacts[i] = uint8_t(uint8_t(sa.kind) | kContact);
-            sa.contact_count = w::add32(sa.contact_count, 1);
-            sb.contact_count = w::add32(sb.contact_count, 1);
-            scene.models[*sa.model].flags |= scene::kTouched;
-            scene.models[*sb.model].flags |= scene::kTouched;
+            mark_pair(c, scene, i, j);
         }
+    }
+}
+
+// The boxes by field, four to a lane group: one box is tested against four
+// others at once. Lanes past the last box are dead.
+constexpr size_t kLanes = 4;
+
+struct Lanes {
+    alignas(16) std::array<int32_t, kStackBoxes> x, y, z, ex, ey, ez, live;
+};
+
+#if defined(__SSE2__)
+// The four boxes at `j` that overlap box `a` (bit k for box j + k).
+inline unsigned overlaps4(const Lanes& l, const Box& a, size_t j) {
+    const auto load = [&](const std::array<int32_t, kStackBoxes>& v) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(v.data() + j));
+    };
+    // A lane fails when |b - a| > ea + eb, both sides as signed 32-bit values
+    // and the difference and its absolute value wrapping, as overlap() does.
+    const auto apart = [](__m128i b, int32_t av, __m128i eb, int32_t ea) {
+        const __m128i d = _mm_sub_epi32(b, _mm_set1_epi32(av));
+        const __m128i sign = _mm_srai_epi32(d, 31);
+        const __m128i distance = _mm_sub_epi32(_mm_xor_si128(d, sign), sign);
+        return _mm_cmpgt_epi32(distance, _mm_add_epi32(eb, _mm_set1_epi32(ea)));
+    };
+    const __m128i fail = _mm_or_si128(_mm_or_si128(apart(load(l.y), a.y, load(l.ey), a.ey),
+                                                   apart(load(l.z), a.z, load(l.ez), a.ez)),
+                                      apart(load(l.x), a.x, load(l.ex), a.ex));
+    return unsigned(_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(fail, load(l.live)))));
+}
+#else
+inline unsigned overlaps4(const Lanes& l, const Box& a, size_t j) {
+    unsigned bits = 0;
+    for (size_t k = 0; k < kLanes; ++k) {
+        const size_t b = j + k;
+        if (l.live[b] && overlap(a.y, l.y[b], a.ey + l.ey[b]) && overlap(a.z, l.z[b], a.ez + l.ez[b]) &&
+            overlap(a.x, l.x[b], a.ex + l.ex[b]))
+            bits |= 1u << k;
+    }
+    return bits;
+}
+#endif
+
+void mark_pairs_by_lanes(Collision& c, scene::Scene& scene) {
+    Lanes l;
+    // Per box: its contact row, the byte others' rows take from it, and the
+    // contacts found, added to its count (and its model touched) at the end.
+    std::array<uint8_t*, kStackBoxes> rows;
+    std::array<uint8_t, kStackBoxes> entries;
+    std::array<int32_t, kStackBoxes> found;
+    const size_t n = c.used;
+    const size_t padded = (n + kLanes - 1) / kLanes * kLanes;
+    // The last group's spare lanes are dead; the boxes overwrite the rest.
+    if (padded != 0)
+        for (auto* v : {&l.x, &l.y, &l.z, &l.ex, &l.ey, &l.ez, &l.live})
+            std::fill_n(v->begin() + std::ptrdiff_t(padded - kLanes), kLanes, 0);
+    for (size_t i = 0; i < n; ++i) {
+        Slot& slot = c.slots[i];
+        const Box b = box_of(scene, slot);
+        l.x[i] = b.x, l.y[i] = b.y, l.z[i] = b.z;
+        l.ex[i] = b.ex, l.ey[i] = b.ey, l.ez[i] = b.ez;
+        l.live[i] = b.live ? -1 : 0;
+        rows[i] = slot.contacts.data();
+        entries[i] = uint8_t(uint8_t(slot.kind) | kContact);
+        found[i] = 0;
+    }
+
+    for (size_t i = 0; i < n; ++i) {
+        if (!l.live[i]) continue;
+        const Box a{l.x[i], l.y[i], l.z[i], l.ex[i], l.ey[i], l.ez[i], true};
+        uint8_t* const row = rows[i];
+        const uint8_t entry = entries[i];
+        int32_t count = 0;
+        const size_t first = (i + 1) / kLanes * kLanes;
+        // Only boxes after i: the lanes at or before it in its group are dropped.
+        unsigned keep = ~((1u << ((i + 1) - first)) - 1);
+        for (size_t j = first; j < padded; j += kLanes, keep = ~0u) {
+            const unsigned hits = overlaps4(l, a, j) & keep;
+            if (hits == 0) continue;
+            for (unsigned bits = hits; bits != 0; bits &= bits - 1) {
+                const size_t k = j + size_t(std::countr_zero(bits));
+                uint8_t* const other_row = rows[k];
+                const uint8_t other_entry = entries[k];
+                found[k] += 1;
+                count += 1;
+                row[k] = other_entry;
+                other_row[i] = entry;
+            }
+        }
+        found[i] += count;
+    }
+    // Every write depends on its pair alone, so gathering them here leaves
+    // the same rows, counts and flags as marking each pair when found.
+    for (size_t i = 0; i < n; ++i) {
+        if (found[i] == 0) continue;
+        Slot& slot = c.slots[i];
+        slot.contact_count = w::add32(slot.contact_count, found[i]);
+        scene.models[*slot.model].flags |= scene::kTouched;
     }
 }
 
@@ -165,15 +274,12 @@ Status Collision::compute(scene::Scene& scene) {
         }
     }
 
-    // The pair test reads a compact copy of the boxes; tables up to four
+    // The pair test reads a copy of the boxes by field; tables up to four
     // times the initial size fit on the stack, larger ones are read in place.
-    if (used <= kStackBoxes) {
-        std::array<Box, kStackBoxes> boxes;
-        for (size_t i = 0; i < used; ++i) boxes[i] = box_of(scene, slots[i]);
-        mark_pairs(*this, scene, [&](size_t i) -> const Box& { return boxes[i]; });
-    } else {
-        mark_pairs(*this, scene, [&](size_t i) { return box_of(scene, slots[i]); });
-    }
+    if (used <= kStackBoxes)
+        mark_pairs_by_lanes(*this, scene);
+    else
+        mark_pairs_in_place(*this, scene);
     return {};
 }
 

@@ -5,11 +5,6 @@
 
 namespace morvek_core::visibility {
 
-using detail::by_depth;
-using detail::kHiddenView;
-using detail::passes;
-using detail::screen_tested;
-
 Screen project(const Matrix& m, const Vertex& v) { return detail::projected(m, v); }
 
 // With no translation, each coordinate is its row alone.
@@ -20,13 +15,7 @@ Screen project_origin(const Matrix& m) { return detail::origin(m); }
 Visibility clip(const Matrix& m, uint16_t options, const Vertex& v) { return detail::clipped(m, options, v); }
 
 Visibility clip_origin(const Matrix& m, uint16_t options, std::optional<Screen>& taken) {
-    taken.reset();
-    if (options & option::kHidden) return kHiddenView;
-    if (screen_tested(options)) {
-        taken = project_origin(m);
-        if (!passes(options, *taken)) return kHiddenView;
-    }
-    return by_depth(m.translation.z);
+    return detail::clipped_origin(m, options, taken);
 }
 
 Result<Visibility> model(scene::Scene& scene, const Matrix& camera, size_t number) {

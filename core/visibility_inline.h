@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "assets/wrap.h"
 #include "core/projection_inline.h"
@@ -72,6 +73,17 @@ inline Visibility by_depth(int32_t tz) {
 inline Visibility clipped(const Matrix& m, uint16_t options, const Vertex& v) {
     if (options & option::kHidden) return kHiddenView;
     if (screen_tested(options) && !passes(options, v == Vertex{} ? origin(m) : projected(m, v))) return kHiddenView;
+    return by_depth(m.translation.z);
+}
+
+// clip_origin(), for the per-update draws of many sprites.
+inline Visibility clipped_origin(const Matrix& m, uint16_t options, std::optional<Screen>& taken) {
+    taken.reset();
+    if (options & option::kHidden) return kHiddenView;
+    if (screen_tested(options)) {
+        taken = origin(m);
+        if (!passes(options, *taken)) return kHiddenView;
+    }
     return by_depth(m.translation.z);
 }
 

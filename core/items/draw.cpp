@@ -13,6 +13,7 @@
 #include "core/packets.h"
 #include "core/scene_world.h"
 #include "core/visibility.h"
+#include "core/visibility_inline.h"
 
 namespace morvek_core::items {
 
@@ -143,10 +144,10 @@ math::Matrix seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
     // The modern renderer's billboard comes before any culling.
     effects.push_billboard(look.graphic, at, {look.size, look.size}, colour, look.rotation);
     std::optional<visibility::Screen> origin;
-    const visibility::Visibility seen = visibility::clip_origin(view, flags, origin);
+    const visibility::Visibility seen = visibility::detail::clipped_origin(view, flags, origin);
     if (seen.class_ == visibility::Class::Hidden || view.translation.z < kNearestSprite) return 0;
     if (origin) projected = origin;
-    else if (!projected) projected = visibility::project_origin(view);
+    else if (!projected) projected = visibility::detail::origin(view);
     // Past the test the view depth is 96 to 20015, where the sprite is drawn.
     effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation, *projected);
     return drawings.back().bytes();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
 #include "tests/support/printers.h"
@@ -373,6 +375,93 @@ TEST(Collision, SameInputsGiveTheSameTableAfterRestore) {
     for (int i = 5; i < 20; ++i) EXPECT_EQ(step(a, i), step(b, i)) << i;
     EXPECT_EQ(a.collision, b.collision);
     EXPECT_EQ(a.scene, b.scene);
+}
+
+// The pair test against the plain walk over every pair, on random tables:
+// clustered and wrapping coordinates, negative and extreme half-sizes, slots
+// without the flag and stale rows; tables small, odd-sized and too large for
+// the stack copy.
+TEST(Collision, PairsMatchThePlainWalkOverEveryPair) {
+    std::mt19937 rng(35);
+    const auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    const auto coordinate = [&]() -> int32_t {
+        switch (pick(0, 5)) {
+        case 0: return pick(INT32_MAX - 300, INT32_MAX);
+        case 1: return pick(INT32_MIN, INT32_MIN + 300);
+        case 2: return pick(0, 1) != 0 ? 0 : INT32_MIN;  // a difference of exactly INT32_MIN
+        default: return pick(-300, 300);
+        }
+    };
+    const auto extent = [&]() -> int16_t {
+        switch (pick(0, 7)) {
+        case 0: return int16_t(pick(-200, 0));
+        case 1: return pick(0, 1) != 0 ? INT16_MAX : INT16_MIN;
+        default: return int16_t(pick(0, 200));
+        }
+    };
+    const auto overlap = [](int32_t a, int32_t b, int32_t e) {
+        const uint32_t d = uint32_t(b) - uint32_t(a);
+        const int32_t distance = int32_t(int32_t(d) < 0 ? 0u - d : d);
+        return distance <= e;
+    };
+    int64_t contacts = 0, apart = 0;
+    for (const size_t count : {size_t{0}, size_t{1}, size_t{2}, size_t{4}, size_t{5}, size_t{23}, size_t{80},
+                               size_t{150}, size_t{320}, size_t{330}}) {
+        for (int round = 0; round < 6; ++round) {
+            Table t(count);
+            for (size_t i = 0; i < count; ++i) {
+                t.scene.models[t.models[i]].set_local(at(coordinate(), coordinate(), coordinate()));
+                Slot& s = t.slot_of(i);
+                s.extent = {extent(), extent(), extent()};
+                s.kind = int16_t(pick(INT16_MIN, INT16_MAX));
+                s.contact_count = pick(-5, 5);
+                for (uint8_t& e : s.contacts) e = uint8_t(pick(0, 3) == 0 ? pick(0, 255) : 0);
+                uint16_t& flags = t.scene.models[t.models[i]].flags;
+                if (pick(0, 9) == 0) flags = uint16_t(flags & ~scene::kHasSlot);
+                if (pick(0, 1) != 0) flags = uint16_t(flags | scene::kTouched);
+            }
+            Collision expected = t.collision;
+            Scene expected_scene = t.scene;
+            const auto live = [&](size_t i) {
+                return (expected_scene.models[*expected.slots[i].model].flags & scene::kHasSlot) != 0;
+            };
+            for (size_t i = 0; i < count; ++i) {
+                if (!live(i)) continue;
+                Slot& s = expected.slots[i];
+                const auto& at = expected_scene.models[*s.model].local.translation;
+                s.position = {at.x, at.y, at.z};
+                std::fill(s.contacts.begin(), s.contacts.end(), uint8_t{0});
+                s.contact_count = 0;
+                expected_scene.models[*s.model].flags &= uint16_t(~scene::kTouched);
+            }
+            for (size_t i = 0; i < count; ++i) {
+                for (size_t j = i + 1; j < count; ++j) {
+                    if (!live(i) || !live(j)) continue;
+                    Slot& a = expected.slots[i];
+                    Slot& b = expected.slots[j];
+                    if (!overlap(a.position.y, b.position.y, a.extent[1] + b.extent[1]) ||
+                        !overlap(a.position.z, b.position.z, a.extent[2] + b.extent[2]) ||
+                        !overlap(a.position.x, b.position.x, a.extent[0] + b.extent[0])) {
+                        ++apart;
+                        continue;
+                    }
+                    ++contacts;
+                    a.contacts[j] = uint8_t(uint8_t(b.kind) | kContact);
+                    b.contacts[i] = uint8_t(uint8_t(a.kind) | kContact);
+                    a.contact_count += 1;
+                    b.contact_count += 1;
+                    expected_scene.models[*a.model].flags |= scene::kTouched;
+                    expected_scene.models[*b.model].flags |= scene::kTouched;
+                }
+            }
+            ASSERT_TRUE(t.collision.compute(t.scene).ok());
+            ASSERT_EQ(t.collision, expected) << count << " bodies, round " << round;
+            ASSERT_EQ(t.scene, expected_scene) << count << " bodies, round " << round;
+        }
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(contacts, 1000);
+    EXPECT_GT(apart, 1000);
 }
 
 }  // namespace
