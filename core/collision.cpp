@@ -98,8 +98,8 @@ void mark_pairs_in_place(Collision& c, scene::Scene& scene) {
     }
 }
 
-// The boxes by field, four to a lane group: one box is tested against four
-// others at once. Lanes past the last box are dead.
+// The live boxes by field, four to a lane group: one box is tested against
+// four others at once. Lanes past the last box are dead.
 constexpr size_t kLanes = 4;
 
 struct Lanes {
@@ -138,63 +138,68 @@ inline unsigned overlaps4(const Lanes& l, const Box& a, size_t j) {
 }
 #endif
 
-void mark_pairs_by_lanes(Collision& c, scene::Scene& scene) {
-    Lanes l;
-    // Per box: its contact row, the byte others' rows take from it, and the
-    // contacts found, added to its count (and its model touched) at the end.
-    std::array<uint8_t*, kStackBoxes> rows;
-    std::array<uint8_t, kStackBoxes> entries;
-    std::array<int32_t, kStackBoxes> found;
-    const size_t n = c.used;
-    const size_t padded = (n + kLanes - 1) / kLanes * kLanes;
-    // The last group's spare lanes are dead; the boxes overwrite the rest.
-    if (padded != 0)
-        for (auto* v : {&l.x, &l.y, &l.z, &l.ex, &l.ey, &l.ez, &l.live})
-            std::fill_n(v->begin() + std::ptrdiff_t(padded - kLanes), kLanes, 0);
-    for (size_t i = 0; i < n; ++i) {
-        Slot& slot = c.slots[i];
-        const Box b = box_of(scene, slot);
-        l.x[i] = b.x, l.y[i] = b.y, l.z[i] = b.z;
-        l.ex[i] = b.ex, l.ey[i] = b.ey, l.ez[i] = b.ez;
-        l.live[i] = b.live ? -1 : 0;
-        rows[i] = slot.contacts.data();
-        entries[i] = uint8_t(uint8_t(slot.kind) | kContact);
-        found[i] = 0;
+// The live boxes of one compute(), gathered as they are placed, and the
+// pair test over them. Every write of a contact depends on its pair alone,
+// so testing the live boxes in their slots' order, counting the contacts and
+// touching the models at the end leaves what marking each pair of the whole
+// table as it is found leaves.
+class LiveBoxes {
+public:
+    void add(size_t index, Slot& slot) {
+        const size_t k = n_++;
+        l_.x[k] = slot.position.x, l_.y[k] = slot.position.y, l_.z[k] = slot.position.z;
+        l_.ex[k] = slot.extent[0], l_.ey[k] = slot.extent[1], l_.ez[k] = slot.extent[2];
+        l_.live[k] = -1;
+        slots_[k] = &slot;
+        indices_[k] = uint32_t(index);
+        entries_[k] = uint8_t(uint8_t(slot.kind) | kContact);
+        found_[k] = 0;
     }
 
-    for (size_t i = 0; i < n; ++i) {
-        if (!l.live[i]) continue;
-        const Box a{l.x[i], l.y[i], l.z[i], l.ex[i], l.ey[i], l.ez[i], true};
-        uint8_t* const row = rows[i];
-        const uint8_t entry = entries[i];
-        int32_t count = 0;
-        const size_t first = (i + 1) / kLanes * kLanes;
-        // Only boxes after i: the lanes at or before it in its group are dropped.
-        unsigned keep = ~((1u << ((i + 1) - first)) - 1);
-        for (size_t j = first; j < padded; j += kLanes, keep = ~0u) {
-            const unsigned hits = overlaps4(l, a, j) & keep;
-            if (hits == 0) continue;
-            for (unsigned bits = hits; bits != 0; bits &= bits - 1) {
-                const size_t k = j + size_t(std::countr_zero(bits));
-                uint8_t* const other_row = rows[k];
-                const uint8_t other_entry = entries[k];
-                found[k] += 1;
-                count += 1;
-                row[k] = other_entry;
-                other_row[i] = entry;
+    void mark_pairs(scene::Scene& scene) {
+        const size_t padded = (n_ + kLanes - 1) / kLanes * kLanes;
+        for (size_t k = n_; k < padded; ++k) l_.x[k] = l_.y[k] = l_.z[k] = l_.ex[k] = l_.ey[k] = l_.ez[k] = l_.live[k] = 0;
+        for (size_t i = 0; i < n_; ++i) {
+            const Box a{l_.x[i], l_.y[i], l_.z[i], l_.ex[i], l_.ey[i], l_.ez[i], true};
+            uint8_t* const row = slots_[i]->contacts.data();
+            const uint32_t index = indices_[i];
+            const uint8_t entry = entries_[i];
+            int32_t count = 0;
+            const size_t first = (i + 1) / kLanes * kLanes;
+            // Only boxes after i: the lanes at or before it in its group are dropped.
+            unsigned keep = ~((1u << ((i + 1) - first)) - 1);
+            for (size_t j = first; j < padded; j += kLanes, keep = ~0u) {
+                const unsigned hits = overlaps4(l_, a, j) & keep;
+                if (hits == 0) continue;
+                for (unsigned bits = hits; bits != 0; bits &= bits - 1) {
+                    const size_t k = j + size_t(std::countr_zero(bits));
+                    uint8_t* const other_row = slots_[k]->contacts.data();
+                    const uint32_t other_index = indices_[k];
+                    const uint8_t other_entry = entries_[k];
+                    found_[k] += 1;
+                    count += 1;
+                    row[other_index] = other_entry;
+                    other_row[index] = entry;
+                }
             }
+            found_[i] += count;
         }
-        found[i] += count;
+        for (size_t k = 0; k < n_; ++k) {
+            if (found_[k] == 0) continue;
+            Slot& slot = *slots_[k];
+            slot.contact_count = w::add32(slot.contact_count, found_[k]);
+            scene.models[*slot.model].flags |= scene::kTouched;
+        }
     }
-    // Every write depends on its pair alone, so gathering them here leaves
-    // the same rows, counts and flags as marking each pair when found.
-    for (size_t i = 0; i < n; ++i) {
-        if (found[i] == 0) continue;
-        Slot& slot = c.slots[i];
-        slot.contact_count = w::add32(slot.contact_count, found[i]);
-        scene.models[*slot.model].flags |= scene::kTouched;
-    }
-}
+
+private:
+    size_t n_ = 0;
+    Lanes l_;
+    std::array<Slot*, kStackBoxes> slots_;
+    std::array<uint32_t, kStackBoxes> indices_;
+    std::array<uint8_t, kStackBoxes> entries_;
+    std::array<int32_t, kStackBoxes> found_;
+};
 
 }  // namespace
 
@@ -252,6 +257,11 @@ Status Collision::remove(scene::Scene& scene, size_t n) {
 
 Status Collision::compute(scene::Scene& scene) {
     MORVEK_TRY(check_table(*this));
+    // The pair test reads a copy of the live boxes by field; tables up to
+    // four times the initial size fit on the stack, larger ones are read in
+    // place.
+    const bool on_stack = used <= kStackBoxes;
+    LiveBoxes live;
     for (size_t i = 0; i < used; ++i) {
         Slot& slot = slots[i];
         if (!slot.model) return fail("Unbound conflict slot");
@@ -272,12 +282,10 @@ Status Collision::compute(scene::Scene& scene) {
             const math::Matrix world = MORVEK_TRY(scene.world(*slot.model));
             slot.position = world.transform(offset);
         }
+        if (on_stack) live.add(i, slot);
     }
-
-    // The pair test reads a copy of the boxes by field; tables up to four
-    // times the initial size fit on the stack, larger ones are read in place.
-    if (used <= kStackBoxes)
-        mark_pairs_by_lanes(*this, scene);
+    if (on_stack)
+        live.mark_pairs(scene);
     else
         mark_pairs_in_place(*this, scene);
     return {};
