@@ -72,6 +72,14 @@ Result<Matrix> walk(Scene& scene, size_t number);
     return &m.world;
 }
 
+// Scene::world() read in place where the chain is short; else the walk's
+// frame, kept in `walked`.
+[[gnu::always_inline]] inline Result<const Matrix*> world_in_place(Scene& scene, size_t number, Matrix& walked) {
+    if (const Matrix* m = short_chain_world(scene, number)) return m;
+    walked = MORVEK_TRY(detail::walk(scene, number));
+    return &walked;
+}
+
 // Scene::world(): the short chains here, the walk for the rest.
 [[gnu::always_inline]] inline Result<Matrix> cached_world(Scene& scene, size_t number) {
     if (const Matrix* m = short_chain_world(scene, number)) return *m;

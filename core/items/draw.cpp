@@ -77,21 +77,12 @@ const Geometries* draw_model_entry(const morvek_assets::stage::MissionAssets& as
     return cache.entries[draw_slot];
 }
 
-// Scene::world() of a model: in place where the chain is short, else the
-// walk's frame, kept in `walked`.
-[[gnu::always_inline]] inline morvek_assets::Result<const math::Matrix*> world_of(scene::Scene& scene, size_t number,
-                                                                                  math::Matrix& walked) {
-    if (const math::Matrix* m = scene::short_chain_world(scene, number)) return m;
-    walked = MORVEK_TRY(scene::detail::walk(scene, number));
-    return &walked;
-}
-
 // The source's frame put on the target, the target's world frame and that
 // frame seen from the camera.
 [[gnu::always_inline]] inline Status frame_and_view(size_t source, size_t target, actor::Context& ctx,
                                                     math::Matrix& world, math::Matrix& view) {
     if (!take_frame(ctx.scene, source, target)) return fail(kMissingCoordinate);
-    world = *MORVEK_TRY(world_of(ctx.scene, target, world));
+    world = *MORVEK_TRY(scene::world_in_place(ctx.scene, target, world));
     view = math::matrix::compose(ctx.camera.view, world);
     return {};
 }
@@ -158,7 +149,7 @@ math::Matrix seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
 Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, actor::Context& ctx) {
     if (!take_frame(ctx.scene, source, sprite)) return fail(kMissingCoordinate);
     math::Matrix walked;
-    const Vector3<int32_t> at = MORVEK_TRY(world_of(ctx.scene, sprite, walked))->translation;
+    const Vector3<int32_t> at = MORVEK_TRY(scene::world_in_place(ctx.scene, sprite, walked))->translation;
     std::optional<visibility::Screen> projected;
     ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[sprite].flags, at,
                                  seen_from(ctx.camera.view, at), look, projected);
@@ -170,7 +161,7 @@ Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook&
     std::vector<effects::Drawing>& drawings = items.drawings;
     if (!take_frame(ctx.scene, source, first)) return fail(kMissingCoordinate);
     math::Matrix walked;
-    const Vector3<int32_t> at = MORVEK_TRY(world_of(ctx.scene, first, walked))->translation;
+    const Vector3<int32_t> at = MORVEK_TRY(scene::world_in_place(ctx.scene, first, walked))->translation;
     const math::Matrix view = seen_from(ctx.camera.view, at);
     std::optional<visibility::Screen> projected;
     ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[first].flags, at, view, first_look,
@@ -178,7 +169,7 @@ Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook&
     if (!take_frame(ctx.scene, source, second)) return fail(kMissingCoordinate);
     // The second model carries the same frame, and world() gives a frame
     // from its inputs alone: it is seen from the same place.
-    MORVEK_TRY(world_of(ctx.scene, second, walked));
+    MORVEK_TRY(scene::world_in_place(ctx.scene, second, walked));
     ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[second].flags, at, view, second_look,
                                  projected);
     return {};

@@ -151,13 +151,8 @@ Status Object::hinged(World& world, const Leaves& leaves, std::vector<Hinge>& hi
         if (leaf >= scene.models.size()) return fail(format("Leaf scene model {} missing", leaf));
         scene.models[leaf].parent = *node;
         scene.models[leaf].set_local(frames[k]);
-        const Matrix* frame = scene::short_chain_world(scene, leaf);
         Matrix walked;
-        if (!frame) {
-            walked = MORVEK_TRY(scene.world(leaf));
-            frame = &walked;
-        }
-        const Matrix& world_frame = *frame;
+        const Matrix& world_frame = *MORVEK_TRY(scene::world_in_place(scene, leaf, walked));
         const Matrix composed = math::matrix::compose(world.camera.view, world_frame);
         const scene::Model& model = scene.models[leaf];
         const visibility::Visibility seen = visibility::detail::clipped(composed, model.flags, model.point);

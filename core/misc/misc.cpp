@@ -216,12 +216,8 @@ Status Misc::advance(int32_t update, World& world, bool full) {
             const size_t node = lamp_nodes[k.index];
             if (node >= world.scene.models.size()) return missing_model(node);
             world.scene.models[node].set_local({math::kIdentityRotation, o.position});
-            const Matrix* lamp = scene::short_chain_world(world.scene, node);
             Matrix walked;
-            if (!lamp) {
-                walked = MORVEK_TRY(world.scene.world(node));
-                lamp = &walked;
-            }
+            const Matrix* lamp = MORVEK_TRY(scene::world_in_place(world.scene, node, walked));
             const Matrix composed = math::matrix::compose(world.camera.view, *lamp);
             const effects::Graphic graphic = effects::Plain{image, 2};
             effects::draw::billboard(fx.billboards, graphic, o.position, {scale, scale}, colour, 0);
