@@ -43,8 +43,9 @@ inline Screen projected(const Matrix& m, const Vertex& v) {
 }
 
 // project_origin(): the origin's rows are all 0, so the translation is the
-// view point.
-inline Screen origin(const Matrix& m) { return screen_of(m.translation.x, m.translation.y, m.translation.z); }
+// view point. The draws that know only that point project it alone.
+inline Screen origin_at(const math::Vector3<int32_t>& t) { return screen_of(t.x, t.y, t.z); }
+inline Screen origin(const Matrix& m) { return origin_at(m.translation); }
 
 inline constexpr Visibility kHiddenView{0, Class::Hidden};
 // Without a screen test the projection would go unused.

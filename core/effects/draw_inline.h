@@ -28,16 +28,24 @@ namespace morvek_core::effects::draw {
     out.emplace_back(std::nullopt, graphic, screen, scale, colour, rotation, depth);
 }
 
+// The sprite record at view depth `z`, which the caller has found within
+// 96 to 20015, its origin projected to `origin`.
+[[gnu::always_inline]] inline void sprite_at(std::vector<Drawing>& out, const Graphic& graphic, int32_t z,
+                                             uint32_t scale, const Colour& colour, int32_t rotation,
+                                             const visibility::Screen& origin) {
+    namespace w = morvek_assets::wrap;
+    const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
+    const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
+    drawing(out, graphic, projection_of(origin).screen, {p, p}, colour, rotation, int16_t(d));
+}
+
 // append_sprite() with the origin's projection taken already.
 [[gnu::always_inline]] inline void sprite(std::vector<Drawing>& out, const Graphic& graphic, const Matrix& composed,
                                           uint32_t scale, const Colour& colour, int32_t rotation,
                                           const visibility::Screen& origin) {
-    namespace w = morvek_assets::wrap;
     const int32_t z = composed.translation.z;
     if (z > 20015 || z < 96) return;
-    const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
-    const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
-    drawing(out, graphic, projection_of(origin).screen, {p, p}, colour, rotation, int16_t(d));
+    sprite_at(out, graphic, z, scale, colour, rotation, origin);
 }
 
 // append_sprite(): the origin projected only for a sprite within depth.

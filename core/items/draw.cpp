@@ -6,7 +6,7 @@
 
 #include "assets/format.h"
 #include "core/actor/context.h"
-#include "core/effects/sprite.h"
+#include "core/effects/draw_inline.h"
 #include "core/items/items.h"
 #include "core/items/sprites.h"
 #include "core/math/matrix.h"
@@ -19,6 +19,7 @@ namespace morvek_core::items {
 
 using morvek_assets::fail;
 using morvek_assets::format;
+using morvek_assets::Result;
 using morvek_assets::Status;
 using math::Vector3;
 
@@ -29,20 +30,34 @@ constexpr int32_t kNearestSprite = 96;
 constexpr uint32_t kSightBytes = 24;
 constexpr uint8_t kSightBlend = 2;
 
-// The source's frame put on the target, field by field: the flags and the
-// collision slot stay the target's. False when either model is missing.
-bool take_frame(scene::Scene& scene, size_t source, size_t target) {
+// The source's frame put on the target, field by field (the flags and the
+// collision slot stay the target's), then the target's world frame read in
+// place where its chain is short (scene::short_chain_world). Null where a
+// model is missing, with `missing` set, or where the walk is needed. A root
+// source, as an item's model is, has its frames copied once: the target
+// ends as the copy and the root's read would leave it.
+[[gnu::always_inline]] inline const math::Matrix* take_frame(scene::Scene& scene, size_t source, size_t target,
+                                                             bool& missing) {
     auto& models = scene.models;
-    if (source >= models.size() || target >= models.size()) return false;
+    missing = source >= models.size() || target >= models.size();
+    if (missing) return nullptr;
     if (source != target) {
         const scene::Model& from = models[source];
         scene::Model& to = models[target];
         to.parent = from.parent;
         to.local = from.local;
+        if (!from.parent) {
+            // A root changed or stamped this update is its local frame; an
+            // older one keeps its cached frame.
+            const bool fresh = from.tick == 0 || from.tick == scene.tick;
+            to.world = fresh ? from.local : from.world;
+            to.tick = fresh ? scene.tick : from.tick;
+            return &to.world;
+        }
         to.world = from.world;
         to.tick = from.tick;
     }
-    return true;
+    return scene::short_chain_world(scene, target);
 }
 
 constexpr const char* kMissingCoordinate = "Missing coordinate";
@@ -81,10 +96,24 @@ const Geometries* draw_model_entry(const morvek_assets::stage::MissionAssets& as
 // frame seen from the camera.
 [[gnu::always_inline]] inline Status frame_and_view(size_t source, size_t target, actor::Context& ctx,
                                                     math::Matrix& world, math::Matrix& view) {
-    if (!take_frame(ctx.scene, source, target)) return fail(kMissingCoordinate);
-    world = *MORVEK_TRY(scene::world_in_place(ctx.scene, target, world));
+    bool missing = false;
+    if (const math::Matrix* taken = take_frame(ctx.scene, source, target, missing)) world = *taken;
+    else if (missing) return fail(kMissingCoordinate);
+    else world = MORVEK_TRY(scene::detail::walk(ctx.scene, target));
     view = math::matrix::compose(ctx.camera.view, world);
     return {};
+}
+
+// The world frame of a model whose chain is not short, seen from the camera;
+// out of line, as the item draws seldom meet one.
+[[gnu::noinline]] Result<math::Matrix> walked_view(scene::Scene& scene, const math::Matrix& camera, size_t number) {
+    const math::Matrix world = MORVEK_TRY(scene::detail::walk(scene, number));
+    return math::matrix::compose(camera, world);
+}
+
+// The world position of a model whose chain is not short.
+[[gnu::noinline]] Result<Vector3<int32_t>> walked_position(scene::Scene& scene, size_t number) {
+    return MORVEK_TRY(scene::detail::walk(scene, number)).translation;
 }
 
 }  // namespace
@@ -97,12 +126,14 @@ Status Items::common_view(size_t source, size_t target, actor::Context& ctx, mat
 Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
     if (draw_slot >= draw_models.size()) return fail(format("Item draw slot {} outside 0 to 3", draw_slot));
-    math::Matrix world;
-    math::Matrix view;
-    MORVEK_TRY(frame_and_view(items[slot].model, draw_models[draw_slot], ctx, world, view));
-    const scene::Model& drawn = ctx.scene.models[draw_models[draw_slot]];
+    const size_t target = draw_models[draw_slot];
+    bool missing = false;
+    const math::Matrix* world = take_frame(ctx.scene, items[slot].model, target, missing);
+    if (missing) return fail(kMissingCoordinate);
+    const math::Matrix view = world ? math::matrix::compose(ctx.camera.view, *world)
+                                    : MORVEK_TRY(walked_view(ctx.scene, ctx.camera.view, target));
     // The origin's projection, the flags and the farthest depth, 20015.
-    const visibility::Visibility seen = visibility::clip(view, drawn.flags, {0, 0, 0});
+    const visibility::Visibility seen = visibility::detail::clipped(view, ctx.scene.models[target].flags, {0, 0, 0});
     if (seen.class_ == visibility::Class::Hidden) return {};
     ctx.view.far = seen.class_ == visibility::Class::Far;
     const uint32_t number = kDrawModels[draw_slot];
@@ -119,37 +150,47 @@ namespace {
 // only the position is read, which is the camera's frame applied to the
 // world position, as composing the two frames gives it. The rotation is
 // left out, not computed.
-math::Matrix seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
-    return {{}, math::vector::plus(camera.translation, math::matrix::apply_large(camera, at))};
+[[gnu::always_inline]] inline Vector3<int32_t> seen_from(const math::Matrix& camera, const Vector3<int32_t>& at) {
+    return math::vector::plus(camera.translation, math::matrix::apply_large(camera, at));
 }
 
-// A sprite seen through `view` (seen_from) at world position `at`: the
-// billboard, then the draw record when the sprite model passes its culling.
-// `projected` keeps the projection of the view position once it is taken.
-// Inlined: it runs for every sprite, twice for a napalm blob.
+// The world position of `sprite` once it took the source's frame, in `at`.
+[[gnu::always_inline]] inline Status sprite_position(scene::Scene& scene, size_t source, size_t sprite,
+                                                     Vector3<int32_t>& at) {
+    bool missing = false;
+    if (const math::Matrix* world = take_frame(scene, source, sprite, missing)) at = world->translation;
+    else if (missing) return fail(kMissingCoordinate);
+    else at = MORVEK_TRY(walked_position(scene, sprite));
+    return {};
+}
+
+// A sprite seen at view position `seen` (seen_from) from world position
+// `at`: the billboard, then the draw record when the sprite model passes its
+// culling. `projected` keeps the projection of the view position once it is
+// taken. Inlined: it runs for every sprite, twice for a napalm blob.
 [[gnu::always_inline]] inline uint32_t put_sprite(std::vector<effects::Drawing>& drawings, effects::Effects& effects,
                                                   uint16_t flags, const Vector3<int32_t>& at,
-                                                  const math::Matrix& view, const SpriteLook& look,
+                                                  const Vector3<int32_t>& seen, const SpriteLook& look,
                                                   std::optional<visibility::Screen>& projected) {
+    namespace option = visibility::option;
     const effects::Colour colour{look.brightness, look.brightness, look.brightness};
     // The modern renderer's billboard comes before any culling.
-    effects.push_billboard(look.graphic, at, {look.size, look.size}, colour, look.rotation);
-    std::optional<visibility::Screen> origin;
-    const visibility::Visibility seen = visibility::detail::clipped_origin(view, flags, origin);
-    if (seen.class_ == visibility::Class::Hidden || view.translation.z < kNearestSprite) return 0;
-    if (origin) projected = origin;
-    else if (!projected) projected = visibility::detail::origin(view);
-    // Past the test the view depth is 96 to 20015, where the sprite is drawn.
-    effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation, *projected);
-    return drawings.back().bytes();
+    effects::draw::billboard(effects.billboards, look.graphic, at, {look.size, look.size}, colour, look.rotation);
+    // The culling's depth bound is 20015, the console's nearest sprite 96;
+    // the tests read nothing but the flags and the view position, so their
+    // order does not change the answer.
+    if ((flags & option::kHidden) || seen.z > 20015 || seen.z < kNearestSprite) return 0;
+    if (!projected) projected = visibility::detail::origin_at(seen);
+    if (visibility::detail::screen_tested(flags) && !visibility::detail::passes(flags, *projected)) return 0;
+    effects::draw::sprite_at(drawings, look.graphic, seen.z, uint32_t(look.size), colour, look.rotation, *projected);
+    return effects::draw::bytes(drawings.back());
 }
 
 }  // namespace
 
 Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, actor::Context& ctx) {
-    if (!take_frame(ctx.scene, source, sprite)) return fail(kMissingCoordinate);
-    math::Matrix walked;
-    const Vector3<int32_t> at = MORVEK_TRY(scene::world_in_place(ctx.scene, sprite, walked))->translation;
+    Vector3<int32_t> at;
+    MORVEK_TRY(sprite_position(ctx.scene, source, sprite, at));
     std::optional<visibility::Screen> projected;
     ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[sprite].flags, at,
                                  seen_from(ctx.camera.view, at), look, projected);
@@ -159,18 +200,17 @@ Status Items::draw_sprite(size_t source, size_t sprite, const SpriteLook& look, 
 Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook& first_look, size_t second,
                     const SpriteLook& second_look, actor::Context& ctx) {
     std::vector<effects::Drawing>& drawings = items.drawings;
-    if (!take_frame(ctx.scene, source, first)) return fail(kMissingCoordinate);
-    math::Matrix walked;
-    const Vector3<int32_t> at = MORVEK_TRY(scene::world_in_place(ctx.scene, first, walked))->translation;
-    const math::Matrix view = seen_from(ctx.camera.view, at);
+    Vector3<int32_t> at;
+    MORVEK_TRY(sprite_position(ctx.scene, source, first, at));
+    const Vector3<int32_t> seen = seen_from(ctx.camera.view, at);
     std::optional<visibility::Screen> projected;
-    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[first].flags, at, view, first_look,
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[first].flags, at, seen, first_look,
                                  projected);
-    if (!take_frame(ctx.scene, source, second)) return fail(kMissingCoordinate);
     // The second model carries the same frame, and world() gives a frame
     // from its inputs alone: it is seen from the same place.
-    MORVEK_TRY(scene::world_in_place(ctx.scene, second, walked));
-    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[second].flags, at, view, second_look,
+    Vector3<int32_t> second_at;
+    MORVEK_TRY(sprite_position(ctx.scene, source, second, second_at));
+    ctx.view.bytes += put_sprite(drawings, ctx.effects, ctx.scene.models[second].flags, at, seen, second_look,
                                  projected);
     return {};
 }
