@@ -98,7 +98,11 @@ struct Box {
 
 }  // namespace
 
-Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
+namespace {
+
+// draw_tmd() from its first unlit face on; out of line, so that a model
+// counted at once does not set up the projections.
+[[gnu::noinline]] Result<uint32_t> count_tmd(const Geometry& g, const Matrix& m, bool far) {
     // The visibility mask holds no depth-cue bit, so the points go without.
     Projections seen(m, g.vertices);
     uint32_t total = 0;
@@ -124,6 +128,15 @@ Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
         total += size(kind(face));
     }
     return total;
+}
+
+}  // namespace
+
+Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
+    // Counting stops at the first lit face: a model that opens with one, or
+    // has none, costs nothing.
+    if (g.faces.empty() || lit(g.faces.front())) return 0u;
+    return count_tmd(g, m, far);
 }
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {

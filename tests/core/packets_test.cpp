@@ -118,6 +118,34 @@ TEST(Packets, TmdPathSkipsBadFacesAndStopsAtTheFirstLitOne) {
     EXPECT_EQ(draw_tmd(g, at(0, 0, 3000), true).value(), 72u);
 }
 
+// Nothing is counted, and nothing checked, before the first unlit face: a
+// model that opens with a lit face, or has none, costs nothing on either
+// rule, whatever faces follow.
+TEST(Packets, TmdPathCountsNothingBeforeAnUnlitFace) {
+    struct Case {
+        const char* what;
+        std::vector<Face> faces;
+    };
+    const Case cases[] = {
+        {"no faces", {}},
+        {"a lit face first", {face(kFlatTriangle, {0, 1, 2}, true), face(kFlatTriangle, {0, 1, 2})}},
+        {"a broken face after a lit one", {face(kFlatTriangle, {0, 1, 2}, true), face(kFlatTriangle, {0, 1, 9})}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Geometry g = shape(square(1000), c.faces);
+        EXPECT_EQ(draw_tmd(g, at(0, 0, 3000), false).value(), 0u);
+        EXPECT_EQ(draw_tmd(g, at(0, 0, 3000), true).value(), 0u);
+    }
+    // An unlit face before the lit one is counted, and a broken one fails.
+    EXPECT_EQ(draw_tmd(shape(square(1000), {face(kFlatTriangle, {0, 1, 2}), face(kFlatTriangle, {0, 1, 2}, true)}),
+                       at(0, 0, 3000), false)
+                  .value(),
+              20u);
+    EXPECT_EQ(draw_tmd(shape(square(1000), {face(kFlatTriangle, {0, 1, 9})}), at(0, 0, 3000), false).error(),
+              "Model corner vertex outside table");
+}
+
 // A 20 × 15 grid of vertices across the screen, bulging in depth, with
 // faces of both windings that share their corners; the last rows lie past
 // the first 256 vertices. Counted whole, the model gives what its faces give
