@@ -28,15 +28,26 @@ namespace morvek_core::effects::draw {
     out.emplace_back(std::nullopt, graphic, screen, scale, colour, rotation, depth);
 }
 
+// Drawing::bytes() of a record with these fields.
+[[gnu::always_inline]] inline uint32_t bytes_of(const Graphic& graphic, const std::array<int32_t, 2>& scale,
+                                                int32_t rotation) {
+    namespace w = morvek_assets::wrap;
+    if (std::holds_alternative<Particle>(graphic) || std::holds_alternative<GunParticle>(graphic)) return 24;
+    const bool unscaled = w::to_i16(scale[0]) == 4096 && w::to_i16(scale[1]) == 4096;
+    return unscaled && rotation == 0 ? 24 : 40;
+}
+
 // The sprite record at view depth `z`, which the caller has found within
-// 96 to 20015, its origin projected to `origin`.
-[[gnu::always_inline]] inline void sprite_at(std::vector<Drawing>& out, const Graphic& graphic, int32_t z,
-                                             uint32_t scale, const Colour& colour, int32_t rotation,
-                                             const visibility::Screen& origin) {
+// 96 to 20015, its origin projected to `origin`; its bytes (Drawing::bytes()).
+[[gnu::always_inline]] inline uint32_t sprite_at(std::vector<Drawing>& out, const Graphic& graphic, int32_t z,
+                                                 uint32_t scale, const Colour& colour, int32_t rotation,
+                                                 const visibility::Screen& origin) {
     namespace w = morvek_assets::wrap;
     const int32_t d = int32_t(w::to_i16(z / 16)) - 5;
     const int16_t p = w::to_i16(w::div32(w::mul32(int32_t(scale / 4), 300), d));
+    const uint32_t bytes = bytes_of(graphic, {p, p}, rotation);
     drawing(out, graphic, projection_of(origin).screen, {p, p}, colour, rotation, int16_t(d));
+    return bytes;
 }
 
 // append_sprite() with the origin's projection taken already.
@@ -45,7 +56,7 @@ namespace morvek_core::effects::draw {
                                           const visibility::Screen& origin) {
     const int32_t z = composed.translation.z;
     if (z > 20015 || z < 96) return;
-    sprite_at(out, graphic, z, scale, colour, rotation, origin);
+    (void)sprite_at(out, graphic, z, scale, colour, rotation, origin);
 }
 
 // append_sprite(): the origin projected only for a sprite within depth.
@@ -68,11 +79,6 @@ namespace morvek_core::effects::draw {
 }
 
 // Drawing::bytes().
-[[gnu::always_inline]] inline uint32_t bytes(const Drawing& d) {
-    namespace w = morvek_assets::wrap;
-    if (std::holds_alternative<Particle>(d.graphic) || std::holds_alternative<GunParticle>(d.graphic)) return 24;
-    const bool unscaled = w::to_i16(d.scale[0]) == 4096 && w::to_i16(d.scale[1]) == 4096;
-    return unscaled && d.rotation == 0 ? 24 : 40;
-}
+[[gnu::always_inline]] inline uint32_t bytes(const Drawing& d) { return bytes_of(d.graphic, d.scale, d.rotation); }
 
 }  // namespace morvek_core::effects::draw

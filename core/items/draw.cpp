@@ -135,11 +135,12 @@ Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
     // The origin's projection, the flags and the farthest depth, 20015.
     const visibility::Visibility seen = visibility::detail::clipped(view, ctx.scene.models[target].flags, {0, 0, 0});
     if (seen.class_ == visibility::Class::Hidden) return {};
-    ctx.view.far = seen.class_ == visibility::Class::Far;
+    const bool far = seen.class_ == visibility::Class::Far;
+    ctx.view.far = far;
     const uint32_t number = kDrawModels[draw_slot];
     const Geometries* found = draw_model_entry(ctx.assets, draw_slot);
     if (!found) return fail(format("Missing item model {}", number));
-    if (!found->empty()) ctx.view.bytes += MORVEK_TRY(packets::draw_tmd(found->front(), view, ctx.view.far));
+    if (!found->empty()) ctx.view.bytes += MORVEK_TRY(packets::draw_tmd(found->front(), view, far));
     models.emplace_back(number, view);
     return {};
 }
@@ -182,8 +183,8 @@ namespace {
     if ((flags & option::kHidden) || seen.z > 20015 || seen.z < kNearestSprite) return 0;
     if (!projected) projected = visibility::detail::origin_at(seen);
     if (visibility::detail::screen_tested(flags) && !visibility::detail::passes(flags, *projected)) return 0;
-    effects::draw::sprite_at(drawings, look.graphic, seen.z, uint32_t(look.size), colour, look.rotation, *projected);
-    return effects::draw::bytes(drawings.back());
+    return effects::draw::sprite_at(drawings, look.graphic, seen.z, uint32_t(look.size), colour, look.rotation,
+                                    *projected);
 }
 
 }  // namespace
