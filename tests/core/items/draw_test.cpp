@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/actor/context.h"
 #include "core/items/items.h"
 #include "core/items/sprites.h"
@@ -195,6 +197,178 @@ TEST(ItemDrawing, MissingModelsAndSlots) {
                            icon(1, 0), ctx)
                   .error(),
               "Missing coordinate");
+}
+
+// What each draw stands for, step by step through the public operations:
+// the source's frame copied field by field, the world frame from
+// Scene::world(), the view composed whole, then the clip, the billboard and
+// the record functions.
+struct PlainDraws {
+    scene::Scene scene;
+    std::vector<std::pair<size_t, math::Matrix>> models;
+    std::vector<effects::Drawing> drawings;
+    std::vector<effects::Billboard> billboards;
+    uint32_t bytes = 0;
+    bool far = false;
+
+    morvek_assets::Result<math::Matrix> take(size_t source, size_t target) {
+        if (source >= scene.models.size() || target >= scene.models.size())
+            return morvek_assets::fail("Missing coordinate");
+        if (source != target) {
+            const scene::Model from = scene.models[source];
+            scene::Model& to = scene.models[target];
+            to.parent = from.parent;
+            to.local = from.local;
+            to.world = from.world;
+            to.tick = from.tick;
+        }
+        return scene.world(target);
+    }
+
+    morvek_assets::Status model(const math::Matrix& camera, size_t source, size_t target, size_t k,
+                                const morvek_assets::model::Geometry& geometry) {
+        const math::Matrix view = math::Matrix::compose(camera, MORVEK_TRY(take(source, target)));
+        const visibility::Visibility seen = visibility::clip(view, scene.models[target].flags, {0, 0, 0});
+        if (seen.class_ == visibility::Class::Hidden) return {};
+        far = seen.class_ == visibility::Class::Far;
+        bytes += MORVEK_TRY(packets::draw_tmd(geometry, view, far));
+        models.emplace_back(kDrawModels[k], view);
+        return {};
+    }
+
+    morvek_assets::Status sprite(const math::Matrix& camera, size_t source, size_t target, const SpriteLook& look) {
+        const math::Matrix world = MORVEK_TRY(take(source, target));
+        const effects::Colour colour{look.brightness, look.brightness, look.brightness};
+        billboards.push_back({std::nullopt, look.graphic, world.translation, {look.size, look.size}, colour,
+                              look.rotation});
+        const math::Matrix view = math::Matrix::compose(camera, world);
+        if (visibility::clip(view, scene.models[target].flags, {0, 0, 0}).class_ == visibility::Class::Hidden ||
+            view.translation.z < 96)
+            return {};
+        effects::append_sprite(drawings, look.graphic, view, uint32_t(look.size), colour, look.rotation);
+        bytes += drawings.back().bytes();
+        return {};
+    }
+};
+
+// Random scenes around the drawn models: the item's model a root or at the
+// end of a chain of up to three parents, each frame changed this update,
+// stamped, or older with a stale cache; broken and looping chains; turned
+// frames and cameras, positions out to the 32-bit edges, every visibility
+// flag. Each draw leaves the scene, the lists and the counts as the plain
+// path does, or fails with its message.
+TEST(ItemDrawing, DrawsMatchThePlainPathOnRandomScenes) {
+    ItemWorld world;
+    world.occupy(0, Behavior{state::behavior::Shuriken{world.hero}}, kind::Kind::Shuriken, {0, 0, 3000});
+    // Unlit strips, so that the packet count is not zero.
+    morvek_assets::model::Geometry strip = morvek_test::strip_geometry(4);
+    for (auto& f : strip.faces) f.flags |= 1;
+    morvek_assets::stage::NumberedModels numbered;
+    for (uint32_t n : kDrawModels) numbered[n] = {strip};
+    world.assets.item_models = std::make_shared<const morvek_assets::stage::NumberedModels>(numbered);
+    const scene::Scene base = world.scene;
+    const size_t item = world.items.items[0].model;
+
+    std::mt19937 random(20240611);
+    const auto pick = [&](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(random); };
+    const auto coordinate = [&]() -> int32_t {
+        switch (pick(0, 5)) {
+            case 0: return pick(-2147483647 - 1, 2147483647);
+            case 1: return pick(-(1 << 30) - 8, -(1 << 30) + 8);
+            case 2: return pick(-30000, 30000);
+            default: return pick(-3000, 3000);
+        }
+    };
+    const auto frame = [&]() {
+        math::Matrix m;
+        if (pick(0, 2) != 0)
+            m.rotation = world.math.rotate_yxz({int16_t(pick(-4096, 4096)), int16_t(pick(-4096, 4096)),
+                                                int16_t(pick(-4096, 4096))});
+        m.translation = {coordinate(), coordinate(), pick(0, 3) == 0 ? coordinate() : pick(-200, 22000)};
+        return m;
+    };
+    const uint16_t flag_sets[] = {0, 0x01, 0x02, 0x04, 0x08, 0x10, 0x0A, 0x0C, 0x14, 0x18, 0x1C, 0x1E, 0x4008};
+    const auto flags = [&]() { return uint16_t(flag_sets[pick(0, 12)] | (pick(0, 3) == 0 ? 0x8000 : 0)); };
+
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        world.scene = base;
+        scene::Scene& sc = world.scene;
+        sc.tick = uint32_t(pick(0, 3) == 0 ? 0xFFFFFFFF : pick(1, 9));
+        const uint32_t older = sc.tick == 1 ? 0xFFFFFFFF : sc.tick - 1;
+        const auto stamp = [&](scene::Model& m) {
+            m.world = frame();  // a cache that is stale unless the stamp says otherwise
+            m.tick = std::array<uint32_t, 3>{0, sc.tick, older}[size_t(pick(0, 2))];
+        };
+        // The item's chain: a root, or up to three parents above it.
+        std::optional<size_t> parent;
+        const int depth = pick(0, 3);
+        for (int d = 0; d < depth; ++d) {
+            const size_t n = sc.add(parent, frame());
+            stamp(sc.models[n]);
+            parent = n;
+        }
+        scene::Model& source = sc.models[item];
+        source.parent = parent;
+        source.local = frame();
+        stamp(source);
+        switch (pick(0, 19)) {
+            case 0: source.parent = sc.models.size() + 3; break;  // a missing parent
+            case 1:
+                if (parent) sc.models[*parent].parent = item;  // a loop
+                break;
+            default: break;
+        }
+        for (size_t m : world.items.draw_models) {
+            sc.models[m].flags = flags();
+            stamp(sc.models[m]);
+        }
+        for (size_t m : world.items.icon_models) sc.models[m].flags = flags();
+        for (size_t m : world.items.napalm_models) sc.models[m].flags = flags();
+        world.camera.view = pick(0, 2) == 0 ? math::Matrix{} : frame();
+        const math::Matrix camera = world.camera.view;
+
+        world.items.begin_tick();
+        world.effects.begin_tick();
+        world.drawing.bytes = 0;
+        world.drawing.far = pick(0, 1) == 1;
+        PlainDraws plain{world.scene, {}, {}, {}, 0, world.drawing.far};
+        auto ctx = world.context();
+        const SpriteLook look{effects::Plain{uint8_t(pick(0, 20)), 0}, pick(0, 40000), pick(0, 2) * 2048,
+                              uint8_t(pick(0, 255))};
+        const SpriteLook inner{effects::Particle{}, 16384, 0, 9};
+        // A source that is the drawn model itself, now and then.
+        const size_t from = pick(0, 29) == 0 ? world.items.icon_models[1] : item;
+        morvek_assets::Status got, want;
+        switch (pick(0, 2)) {
+            case 0: {
+                const size_t k = size_t(pick(0, 3));
+                got = world.items.draw_model(0, k, ctx);
+                want = plain.model(camera, item, world.items.draw_models[k], k, strip);
+                break;
+            }
+            case 1: {
+                const size_t sprite = world.items.icon_models[size_t(pick(0, int32_t(kIcons) - 1))];
+                got = world.items.draw_sprite(from, sprite, look, ctx);
+                want = plain.sprite(camera, from, sprite, look);
+                break;
+            }
+            default: {
+                const size_t first = world.items.napalm_models[1], second = world.items.napalm_models[0];
+                got = draw_sprites(world.items, from, first, look, second, inner, ctx);
+                want = plain.sprite(camera, from, first, look);
+                if (want.ok()) want = plain.sprite(camera, from, second, inner);
+                break;
+            }
+        }
+        ASSERT_EQ(got.error(), want.error());
+        ASSERT_EQ(world.scene, plain.scene);
+        ASSERT_EQ(world.items.models, plain.models);
+        ASSERT_EQ(world.items.drawings, plain.drawings);
+        ASSERT_EQ(world.effects.billboards, plain.billboards);
+        ASSERT_EQ(world.drawing.bytes, plain.bytes);
+        ASSERT_EQ(world.drawing.far, plain.far);
+    }
 }
 
 TEST(ItemDrawing, Sight) {
