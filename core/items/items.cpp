@@ -213,7 +213,12 @@ Status Items::step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence
     roster::Actors actors{roster};
     PassMemo memo;
     Pass pass{actors, intelligence, player, tick, ctx, memo};
-    for (size_t slot = 0; slot < kSlots; ++slot) MORVEK_TRY(process(slot, pass));
+    for (size_t slot = 0; slot < kSlots; ++slot) {
+        // A free slot has no routine: it is passed without the call. The
+        // table's size was checked above, and no routine changes it.
+        if (items[slot].behavior.empty()) continue;
+        MORVEK_TRY(process(slot, pass));
+    }
     return {};
 }
 
