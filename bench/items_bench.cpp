@@ -316,9 +316,11 @@ void BM_CollisionComputeBreath(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionComputeBreath);
 
-// The rightmost guard's speed dash, started again before it ends: from x
-// 1,600 heading -z and turning right every update, its circle stays on the
-// floor and never brings it nearer the bait than the two lured guards.
+// The rightmost guard's speed dash (the player is breathing; any user may
+// dash, only the player's adds the dash camera), started again before it
+// ends: from x 1,600 heading -z and turning right every update, its circle
+// stays on the floor and never brings it nearer the bait than the two
+// guards nearest it.
 struct GuardDash {
     static constexpr size_t kSlot = 2;
     static constexpr morvek_core::math::Vector3<int32_t> kStart{morvek_test::kFloorX + 600, 0, 8500};
