@@ -1,11 +1,13 @@
 // The item table's per-update drawing (30 items, each drawn as a model and
 // as a sprite), an allocation on a full table, which disposes a slot, the
-// per-update dispatch over a full table, a fire breath with a bait, and the
-// projectile aim.
+// per-update dispatch over a full table, a fire breath with a bait and a
+// dash, and the projectile aim.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/actor/context.h"
 #include "core/items/items.h"
@@ -242,12 +244,14 @@ void BM_ItemsStepDash(benchmark::State& state) {
 }
 BENCHMARK(BM_ItemsStepDash);
 
-// The fire breath and the bait: eight guards ahead of the breathing player.
-void breath_and_bait(ItemWorld& world) {
+// The fire breath and the bait: eight guards ahead of the breathing player;
+// their ids, from left to right.
+std::vector<size_t> breath_and_bait(ItemWorld& world) {
     using namespace items::state;
     using items::kind::Kind;
+    std::vector<size_t> guards;
     for (int i = 0; i < 8; ++i)
-        (void)world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX - 800 + 200 * i, 0, 8500});
+        guards.push_back(world.spawn(morvek_test::kGuardKind, {morvek_test::kFloorX - 800 + 200 * i, 0, 8500}).value());
     morvek_core::actor::Actor& hero = world.actor(world.hero);
     hero.rotation[1] = 2048;  // breathing along +z, over the floor
     auto ctx = world.context();
@@ -261,6 +265,7 @@ void breath_and_bait(ItemWorld& world) {
     world.occupy(1, Behavior{Used<Poison>{world.hero, Poison::Phase1}}, Kind::PoisonedFood,
                  {morvek_test::kFloorX + 1000, 0, 6000});
     world.items.items[1].rolling = {std::nullopt, {}, items::rolling::Status::Rest};
+    return guards;
 }
 
 // One update of the breath and the bait (the blobs stay topped up).
@@ -310,6 +315,85 @@ void BM_CollisionComputeBreath(benchmark::State& state) {
     state.counters["pairs"] = double(contacts / 2);
 }
 BENCHMARK(BM_CollisionComputeBreath);
+
+// The rightmost guard's speed dash (the player is breathing; any user may
+// dash, only the player's adds the dash camera), started again before it
+// ends: from x 1,600 heading -z and turning right every update, its circle
+// stays on the floor and never brings it nearer the bait than the two
+// guards nearest it.
+struct GuardDash {
+    static constexpr size_t kSlot = 2;
+    static constexpr morvek_core::math::Vector3<int32_t> kStart{morvek_test::kFloorX + 600, 0, 8500};
+    size_t user = 0;
+
+    GuardDash(ItemWorld& world, size_t guard) : user(guard) {
+        using namespace items::state;
+        actor::Actor& a = world.actor(user);
+        auto ctx = world.context();
+        const auto entered = a.enter(ctx, 0x0F05, 1);
+        if (!entered.ok() || !*entered) {
+            std::fprintf(stderr, "No dash motion\n");
+            std::abort();
+        }
+        world.occupy(kSlot, Behavior{Used<Speed>{user, Speed::Phase2}}, items::kind::Kind::SpeedScroll, kStart);
+        a.pad.held = 0x2000;
+        rearm(world);
+    }
+    void rearm(ItemWorld& world) const {
+        items::Item& dash = world.items.items[kSlot];
+        if (dash.count > 1) return;
+        dash.count = 75;
+        dash.rolling.velocity = {0, 0, -60};
+        actor::Actor& a = world.actor(user);
+        a.rotation[1] = 0;
+        a.position = kStart;
+        auto& root = world.scene.models[a.root_model];
+        root.set_local({root.local.rotation, kStart});
+    }
+};
+
+// What the item pass spends in one update on the three together: the fire
+// breath in progress with its blobs filling the table, the bait measured
+// against the 10 guards, and a guard's speed dash. Only Items::step is
+// timed (manual time): the collision pass that refreshes the contacts, the
+// effect table's clearing and the re-arming run between the timed steps.
+void BM_ItemsStepBreathBaitDash(benchmark::State& state) {
+    using namespace items::state;
+    ItemWorld world;
+    const std::vector<size_t> guards = breath_and_bait(world);
+    const GuardDash dash(world, guards.back());
+    uint32_t tick = 1;
+    for (auto _ : state) {
+        begin_update(world);
+        items::Item& breath = world.items.items[0];
+        if (breath.breath.timer < 3) breath.breath.timer = 40;
+        dash.rearm(world);
+        auto c = world.context();
+        const auto start = std::chrono::steady_clock::now();
+        const morvek_assets::Status stepped = world.items.step(c, world.roster, world.intelligence, world.hero, tick++);
+        const auto end = std::chrono::steady_clock::now();
+        check(stepped);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        benchmark::DoNotOptimize(world.items.drawings.data());
+        check(world.collision.compute(world.scene));
+        clear_effects(world);
+    }
+    size_t blobs = 0;
+    for (const items::Item& i : world.items.items) blobs += i.behavior.get<Used<Napalm>>() != nullptr;
+    state.counters["blobs"] = double(blobs);
+    state.counters["dashing"] = double(world.items.items[GuardDash::kSlot].behavior.get<Used<Speed>>() != nullptr);
+}
+BENCHMARK(BM_ItemsStepBreathBaitDash)->UseManualTime();
+
+// The cost of the timed region alone: two clock reads around nothing.
+void BM_ManualTimeEmpty(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+}
+BENCHMARK(BM_ManualTimeEmpty)->UseManualTime();
 
 // Three standing decoys, each scanning the guards every 30th update, and the
 // summoned dog out among 20 guards, re-deciding every 15th: the search for

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -46,6 +47,20 @@ inline Status check_slot(const Collision& c, size_t model, size_t s) {
 inline Status check_table(const Collision& c) {
     if (c.used > c.slots.size()) [[unlikely]] return overused(c);
     return {};
+}
+
+// The first entry from j on that is not 0, or `end`. Rows are mostly
+// empty: whole words of them are passed at once.
+inline size_t next_contact(const uint8_t* row, size_t j, size_t end) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; j + 8 <= end; j += 8) {
+            uint64_t word;
+            std::memcpy(&word, row + j, sizeof word);
+            if (word != 0) return j + size_t(std::countr_zero(word)) / 8;
+        }
+    }
+    while (j < end && row[j] == 0) ++j;
+    return j;
 }
 
 struct Box {
@@ -306,11 +321,11 @@ Result<std::optional<size_t>> Collision::result(scene::Scene& scene, size_t n, b
     if (by_number) {
         if (k < used && slot.contacts[k] != 0) found = k;
     } else {
+        const uint8_t* row = slot.contacts.data();
         int64_t seen = 0;
-        for (size_t j = 0; j < used; ++j) {
-            if (slot.contacts[j] == 0) continue;
+        for (size_t j = next_contact(row, 0, used); j < used; j = next_contact(row, j + 1, used)) {
             if (++seen > slot.contact_count) break;
-            if (!(slot.contacts[j] & kReported)) {
+            if (!(row[j] & kReported)) {
                 found = j;
                 break;
             }

@@ -45,7 +45,7 @@ Status Items::process_shuriken(size_t slot, Pass& pass) {
     Item& item = items[slot];
     // 2.
     item.rotation = {0, turned(pass.tick, kBladeSpin), 0};
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     // 3.
     MORVEK_TRY(draw_model(slot, 0, ctx));
     MORVEK_TRY(draw_trail(slot, ctx));
@@ -84,7 +84,7 @@ Status Items::process_darts(size_t slot, Pass& pass) {
     MORVEK_TRY(fly(slot, ctx));
     Item& item = items[slot];
     // 2.
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     // 3.
     MORVEK_TRY(draw_model(slot, 3, ctx));
     MORVEK_TRY(draw_trail(slot, ctx));
@@ -171,7 +171,7 @@ Status Items::process_arrow(size_t slot, Pass& pass) {
     const Vector3<int32_t> p = MORVEK_TRY(slot_model(ctx.scene, item.model))->local.translation;
     const Vector3<int16_t> angles = MORVEK_TRY(ctx.math.vector_rotation(p0, p));
     item.rotation = {angles.x, angles.y, turned(pass.tick, kArrowRoll)};
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     return draw_model(slot, 1, ctx);
 }
 

@@ -8,6 +8,7 @@
 #include "core/actor/steps.h"
 #include "core/actor/voice.h"
 #include "core/items/items.h"
+#include "core/items/pass_memo.h"
 #include "core/items/slot_model.h"
 #include "core/items/sprites.h"
 #include "core/roster/roster.h"
@@ -151,7 +152,7 @@ Status Items::process_mine(size_t slot, Pass& pass) {
         return {};
     }
     }
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     return draw_icon(slot, ctx);
 }
 
@@ -239,10 +240,10 @@ Status Items::process_napalm(size_t slot, Pass& pass) {
         }
     }
     // 5.
-    const int32_t level = MORVEK_TRY(terrain::level(ctx.assets.terrain, ctx.terrain, p, 0));
+    const int32_t level = MORVEK_TRY(pass.memo.floors.level(ctx.assets.terrain, ctx.terrain, p, 0));
     if (level == terrain::kNoFloor) return dispose(slot, pass.actors, ctx);
-    // 6.
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    // 6. The model in hand is still the slot's: nothing above adds models.
+    orient(model, item.rotation, ctx.math, &pass.memo);
     const int32_t k = 23 * c / 2;
     const auto b = uint8_t(r1 % 25 - k);
     const int32_t scale = 4096 + c * c * 2048 / 25;

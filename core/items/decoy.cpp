@@ -79,7 +79,7 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
             item.decoy.hits = decoy::kUnfolded;
             decoys = uint8_t(decoys + 1);
         }
-        MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+        MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
         return draw_icon(slot, ctx);
     }
     case state::Decoy::Phase1: {
@@ -150,7 +150,7 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
         item.count = kScanInterval;
     }
     // 4.
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     return draw_model(slot, kDrawSlot, ctx);
 }
 

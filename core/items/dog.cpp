@@ -77,7 +77,7 @@ Status Items::process_dog(size_t slot, Pass& pass) {
         const state::Dog next = int16_t(count) <= 0 ? state::Dog{state::dog::Landed{thrown->target}}
                                                      : state::Dog{state::dog::Thrown{count, thrown->target}};
         item.behavior.value = state::Used<state::Dog>{owner, next};
-        MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+        MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
         return draw_icon(slot, ctx);
     }
 

@@ -1,4 +1,5 @@
 #include "core/items/items.h"
+#include "core/items/pass_memo.h"
 #include "core/items/slot_model.h"
 
 #include <algorithm>
@@ -210,7 +211,14 @@ Status Items::step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence
     }
     // 2.
     roster::Actors actors{roster};
-    for (size_t slot = 0; slot < kSlots; ++slot) MORVEK_TRY(process(slot, actors, intelligence, player, tick, ctx));
+    PassMemo memo;
+    Pass pass{actors, intelligence, player, tick, ctx, memo};
+    for (size_t slot = 0; slot < kSlots; ++slot) {
+        // A free slot has no routine: it is passed without the call. The
+        // table's size was checked above, and no routine changes it.
+        if (items[slot].behavior.empty()) continue;
+        MORVEK_TRY(process(slot, pass));
+    }
     return {};
 }
 
@@ -230,10 +238,9 @@ Status Items::contact(size_t slot, int16_t size, int16_t class_, scene::Scene& s
     return {};
 }
 
-Status Items::update_coordinate(size_t slot, const math::Math& math, scene::Scene& scene) {
+Status Items::update_coordinate(size_t slot, const math::Math& math, scene::Scene& scene, PassMemo* memo) {
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
-    scene::Model& model = *MORVEK_TRY(slot_model(scene, items[slot].model));
-    model.set_local({math.rotate_yxz(angles(items[slot].rotation)), model.local.translation});
+    orient(*MORVEK_TRY(slot_model(scene, items[slot].model)), items[slot].rotation, math, memo);
     return {};
 }
 

@@ -70,6 +70,8 @@ struct Intelligence;
 
 namespace morvek_core::items {
 
+struct PassMemo;
+
 inline constexpr size_t kSlots = 30;
 // Pickup icons, one per kind number; the last has no kind.
 inline constexpr size_t kIcons = 26;
@@ -157,13 +159,15 @@ struct Hit {
 
 // What one slot's update is given besides the slot: the roster with the
 // actor held apart, the controller's record, the player's roster index, the
-// update count and the world of the update.
+// update count, the world of the update and what the pass remembers across
+// its slots (core/items/pass_memo.h).
 struct Pass {
     roster::Actors& actors;
     ai::Intelligence& intelligence;
     size_t player = 0;
     uint32_t tick = 0;
     actor::Context& ctx;
+    PassMemo& memo;
 };
 
 // How an item sprite looks.
@@ -225,6 +229,8 @@ struct Items {
     // One slot's update: the routine of its behaviour.
     morvek_assets::Status process(size_t slot, roster::Actors& actors, ai::Intelligence& intelligence, size_t player,
                                   uint32_t tick, actor::Context& ctx);
+    // The same within a pass over the table.
+    morvek_assets::Status process(size_t slot, Pass& pass);
 
     // --- Behaviour routines, one per busy variant ---------------------------
     morvek_assets::Status process_pickup(size_t slot, Pass& pass);
@@ -293,8 +299,10 @@ struct Items {
     // A fresh body of `size` and `class_` on the slot's model.
     morvek_assets::Status contact(size_t slot, int16_t size, int16_t class_, scene::Scene& scene,
                                   collision::Collision& collision);
-    // The model's rotation rebuilt from the slot's angles.
-    morvek_assets::Status update_coordinate(size_t slot, const math::Math& math, scene::Scene& scene);
+    // The model's rotation rebuilt from the slot's angles; a pass's memo
+    // builds each rotation once.
+    morvek_assets::Status update_coordinate(size_t slot, const math::Math& math, scene::Scene& scene,
+                                            PassMemo* memo = nullptr);
     // The first slot, free ones included, whose model holds the collision
     // slot; its kind is Grapple when there is none.
     std::optional<size_t> item_for_contact(const scene::Scene& scene, size_t collision) const;

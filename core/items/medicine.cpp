@@ -95,7 +95,7 @@ Status Items::process_medicine(size_t slot, Pass& pass) {
         const int16_t frame = user->motion.count;
         if (frame == kTakenFrame) record = record.with_phase(state::Medicine::Phase2);
         if (frame < kShownFrame) return {};
-        MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+        MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
         icon_sizes[size_t(items[slot].kind)] = kMedicineIcon;
         return draw_icon(slot, ctx);
     }

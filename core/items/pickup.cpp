@@ -218,7 +218,7 @@ Status Items::process_caltrops(size_t slot, Pass& pass) {
         ctx.effects.sounds.emplace_back(p, kCaltropsHitSound);
         return dispose(slot, pass.actors, ctx);
     }
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     return draw_icon(slot, ctx);
 }
 

@@ -313,7 +313,7 @@ Status Items::process_sleep(size_t slot, Pass& pass) {
     // 5.
     const int32_t level = MORVEK_TRY(terrain::level(ctx.assets.terrain, ctx.terrain, p, 0));
     if (level == terrain::kNoFloor) return dispose(slot, pass.actors, ctx);
-    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene));
+    MORVEK_TRY(update_coordinate(slot, ctx.math, ctx.scene, &pass.memo));
     const SpriteLook look{effects::Plain{6, 2}, w::add32(w::mul32(2, wave), kCloudSprite), w::mul32(c, kCloudSpin),
                           uint8_t(wave + 128)};
     return draw_sprite(item.model, gas_model, look, ctx);

@@ -4,6 +4,7 @@
 #include "core/actor/context.h"
 #include "core/actor/steps.h"
 #include "core/items/items.h"
+#include "core/items/pass_memo.h"
 #include "core/roster/roster.h"
 
 namespace morvek_core::items {
@@ -26,10 +27,15 @@ constexpr uint8_t kSharedIcon = 15;
 
 Status Items::process(size_t slot, roster::Actors& actors, ai::Intelligence& intelligence, size_t player,
                       uint32_t tick, actor::Context& ctx) {
+    PassMemo memo;
+    Pass pass{actors, intelligence, player, tick, ctx, memo};
+    return process(slot, pass);
+}
+
+Status Items::process(size_t slot, Pass& pass) {
     if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
     const std::optional<Processor> routine = items[slot].processor();
     if (!routine) return {};
-    Pass pass{actors, intelligence, player, tick, ctx};
     switch (*routine) {
     case Processor::Pickup: return process_pickup(slot, pass);
     case Processor::Shuriken: return process_shuriken(slot, pass);

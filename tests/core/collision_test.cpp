@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "assets/codec_json.h"
@@ -256,6 +257,42 @@ TEST(Collision, SearchStopsAtTheContactCount) {
     t.slot_of(0).contact_count = 1;
     EXPECT_EQ(t.collision.result(t.scene, t.models[0], false, 0).value(), std::optional<size_t>(1));
     EXPECT_EQ(t.collision.result(t.scene, t.models[0], false, 0).value(), std::nullopt);
+}
+
+// Rows long and short, sparse and full, with reported and wrapped entries
+// and counts below, at and above the row's: the search finds what a plain
+// walk over the entries finds and marks the same entry.
+TEST(Collision, SearchAgreesWithThePlainWalkOverLongRows) {
+    std::mt19937 random(35);
+    for (int round = 0; round < 3000; ++round) {
+        const size_t count = size_t(random() % 41) + 2;
+        Table t(count);
+        Slot& slot = t.slot_of(0);
+        const uint32_t density = random() % 5;
+        for (size_t j = 0; j < count; ++j) {
+            const uint32_t r = random();
+            slot.contacts[j] = r % 8 < density ? uint8_t(0x80 | ((r >> 8) & 0x7F)) : 0;
+            if (r % 13 == 0) slot.contacts[j] = uint8_t(r >> 16);
+        }
+        const int64_t entries = std::count_if(slot.contacts.begin(), slot.contacts.begin() + count,
+                                              [](uint8_t c) { return c != 0; });
+        slot.contact_count = int32_t(int64_t(random() % 5) - 1 + (random() % 2 ? entries : entries / 2));
+        for (int query = 0; query < 4; ++query) {
+            std::vector<uint8_t> row = slot.contacts;
+            std::optional<size_t> expected;
+            int64_t seen = 0;
+            for (size_t j = 0; j < count && !expected; ++j) {
+                if (row[j] == 0) continue;
+                if (++seen > slot.contact_count) break;
+                if (!(row[j] & kReported)) expected = j;
+            }
+            if (expected) row[*expected] = uint8_t(row[*expected] + kReported);
+            const auto got = t.collision.result(t.scene, t.models[0], false, 0);
+            ASSERT_TRUE(got.ok()) << got.error();
+            ASSERT_EQ(*got, expected) << "round " << round << " query " << query;
+            ASSERT_EQ(slot.contacts, row) << "round " << round << " query " << query;
+        }
+    }
 }
 
 TEST(Collision, Failures) {

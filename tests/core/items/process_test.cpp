@@ -5,6 +5,8 @@
 #include "assets/codec.h"
 #include "core/actor/context.h"
 #include "core/items/items.h"
+#include "core/terrain.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/actor_world.h"
 
 namespace morvek_core::items {
@@ -48,6 +50,72 @@ TEST(Process, AnErrorEndsThePassAtItsSlot) {
     EXPECT_EQ(world.items.items[4].rolling.velocity[1], 30);
     EXPECT_EQ(world.items.items[5].rolling.velocity[1], 15);
     EXPECT_EQ(world.items.items[6].rolling.velocity[1], 15);
+}
+
+// A pass over the table remembers floors and rotations from slot to slot;
+// it must leave exactly what updating each slot on its own leaves. Flame
+// blobs over floors in three layers out of height order (so where the
+// cursor's row stands changes the answer), with gaps, at angles that change
+// from slot to slot, and a guard dashing among them (its floor probe moves
+// the terrain cursor between the blobs' lookups).
+TEST(Process, APassLeavesWhatSlotBySlotUpdatesLeave) {
+    using state::Napalm;
+    using state::Speed;
+    const auto map = morvek_test::terrain_map({
+        {100,
+         {morvek_test::flat_node(0, 0, 199, 999, 0), morvek_test::flat_node(200, 0, 399, 999, -50),
+          morvek_test::flat_node(0, 500, 399, 599, 20, terrain::kAttributeSlopeZ, 0xFFFF, 30)}},
+        {-160, {morvek_test::flat_node(0, 400, 149, 499, -150)}},
+        {60, {morvek_test::flat_node(100, 300, 399, 799, -90)}},
+    });
+    const auto arm = [](ItemWorld& w, size_t s, uint32_t u) {
+        const int32_t k = int32_t(s * 7 + u * 3);
+        w.occupy(s, Behavior{state::Used<Napalm>{w.hero, Napalm::Phase1}}, Kind::Napalm,
+                 {(k * 290) % 4200 - 100, -200 - (k * 530) % 2000, 3600 + (k * 170) % 2600});
+        Item& blob = w.items.items[s];
+        blob.napalm = {{int16_t(k % 9 - 4), int16_t(k % 5 - 1), int16_t(k % 7 - 3)}, uint8_t(k % 12)};
+        // Runs of equal angles, broken now and then.
+        blob.rotation = {int16_t((s / 3) * 100 * (u % 3)), int16_t(s % 4 == 0 ? 512 : 0), 0};
+    };
+    ItemWorld pass, single;
+    for (ItemWorld* w : {&pass, &single}) {
+        w->use_terrain(map);
+        for (size_t s = 0; s < kSlots; ++s)
+            if (s != 12) arm(*w, s, 0);
+        auto ctx = w->context();
+        actor::Actor& dasher = w->actor(w->second_guard);
+        ASSERT_TRUE(dasher.enter(ctx, 0x0F05, 1).ok());
+        dasher.pad.held = 0x2000;
+        w->occupy(12, Behavior{state::Used<Speed>{w->second_guard, Speed::Phase2}}, Kind::SpeedScroll);
+        w->items.items[12].count = 200;
+        w->items.items[12].rolling.velocity = {0, 0, -90};
+    }
+    size_t disposed = 0;
+    for (uint32_t u = 1; u <= 60; ++u) {
+        const uint32_t tick = u + (u - 1) / (kParkInterval - 1);  // never a parking update
+        ASSERT_NE(tick % kParkInterval, 0u);
+        {
+            auto ctx = pass.context();
+            ASSERT_TRUE(pass.items.step(ctx, pass.roster, pass.intelligence, pass.hero, tick).ok()) << u;
+        }
+        {
+            auto actors = single.actors();
+            auto ctx = single.context();
+            for (size_t s = 0; s < kSlots; ++s)
+                ASSERT_TRUE(single.items.process(s, actors, single.intelligence, single.hero, tick, ctx).ok()) << u;
+        }
+        ASSERT_EQ(pass.save(), single.save()) << "update " << u;
+        for (ItemWorld* w : {&pass, &single}) {
+            ASSERT_TRUE(w->collision.compute(w->scene).ok());
+            for (size_t s = 0; s < kSlots; ++s)
+                if (s != 12 && w->items.items[s].behavior.empty()) {
+                    disposed += w == &pass;
+                    arm(*w, s, u);
+                }
+        }
+    }
+    EXPECT_GT(disposed, 100u);  // blobs burned out or over no floor
+    EXPECT_EQ(pass.cursor, single.cursor);
 }
 
 TEST(Thrown, FlyGivesTheBodyWhenTheCountRunsOut) {
