@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -89,20 +90,31 @@ public:
     using value_type = void;
 
     Result() = default;
-    Result(Error error) : error_(std::move(error)), failed_(true) {}
+    Result(Error error) : error_(std::make_unique<Error>(std::move(error))) {}
+    Result(const Result& other) : error_(other.error_ ? std::make_unique<Error>(*other.error_) : nullptr) {}
+    Result(Result&&) noexcept = default;
+    Result& operator=(const Result& other) {
+        if (this != &other) error_ = other.error_ ? std::make_unique<Error>(*other.error_) : nullptr;
+        return *this;
+    }
+    Result& operator=(Result&&) noexcept = default;
 
-    bool ok() const { return !failed_; }
+    bool ok() const { return !error_; }
     explicit operator bool() const { return ok(); }
     void value() const {
-        if (failed_) detail::bad_result_access(error_.message);
+        if (error_) detail::bad_result_access(error_->message);
     }
-    const std::string& error() const { return error_.message; }
-    int os_error() const { return error_.os_error; }
-    Error take_error() && { return std::move(error_); }
+    const std::string& error() const {
+        static const std::string none;
+        return error_ ? error_->message : none;
+    }
+    int os_error() const { return error_ ? error_->os_error : 0; }
+    Error take_error() && { return error_ ? std::move(*error_) : Error{}; }
 
 private:
-    Error error_;
-    bool failed_ = false;
+    // Held apart, so that a success, which nearly every call returns, is
+    // one pointer to make, test and drop.
+    std::unique_ptr<Error> error_;
 };
 
 using Status = Result<void>;
