@@ -8,6 +8,7 @@
 #include "core/actor/context.h"
 #include "core/effects/draw_inline.h"
 #include "core/items/items.h"
+#include "core/items/slot_model.h"
 #include "core/items/sprites.h"
 #include "core/math/matrix.h"
 #include "core/packets.h"
@@ -124,7 +125,7 @@ Status Items::common_view(size_t source, size_t target, actor::Context& ctx, mat
 }
 
 Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     if (draw_slot >= draw_models.size()) return fail(format("Item draw slot {} outside 0 to 3", draw_slot));
     const size_t target = draw_models[draw_slot];
     bool missing = false;
@@ -217,7 +218,7 @@ Status draw_sprites(Items& items, size_t source, size_t first, const SpriteLook&
 }
 
 Status Items::draw_trail(size_t slot, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     std::optional<actor::trail::Trail>& trail = items[slot].trail;
     if (!trail) return {};
     ctx.view.bytes += MORVEK_TRY(trail->draw(ctx.scene, ctx.camera.view, true));

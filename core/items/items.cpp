@@ -38,6 +38,8 @@ Vector3<int16_t> angles(const std::array<int16_t, 3>& r) { return {r[0], r[1], r
 
 }  // namespace
 
+morvek_assets::Error slot_outside(size_t slot) { return fail(format("Item slot {} outside the table", slot)); }
+
 Status Items::validate() const {
     if (items.size() != kSlots) return fail(format("Item table holds {} slots instead of 30", items.size()));
     if (cursor >= kSlots) return fail(format("Item cursor {} outside the table", cursor));
@@ -81,7 +83,7 @@ Result<size_t> Items::allocate(roster::Actors& actors, actor::Context& ctx) {
 
 Status Items::initialize(size_t slot, const state::Behavior& behavior, kind::Kind kind,
                          const Vector3<int32_t>& position, const math::Math& math, scene::Scene& scene) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     Item& item = items[slot];
     scene::Model& model = *MORVEK_TRY(slot_model(scene, item.model));
     item.behavior = behavior;
@@ -92,7 +94,7 @@ Status Items::initialize(size_t slot, const state::Behavior& behavior, kind::Kin
 }
 
 Status Items::dispose(size_t slot, roster::Actors& actors, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     if (items[slot].behavior.empty()) return {};
     const std::optional<std::string> reported = MORVEK_TRY(clean_up(slot, actors, ctx));
     Item& item = items[slot];
@@ -227,7 +229,7 @@ Status Items::step(actor::Context& ctx, roster::Roster& roster, ai::Intelligence
 
 Status Items::contact(size_t slot, int16_t size, int16_t class_, scene::Scene& scene,
                       collision::Collision& collision) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     Item& item = items[slot];
     MORVEK_TRY(collision.remove(scene, item.model));
     const size_t body = MORVEK_TRY(collision.insert(scene, item.model));
@@ -239,7 +241,7 @@ Status Items::contact(size_t slot, int16_t size, int16_t class_, scene::Scene& s
 }
 
 Status Items::update_coordinate(size_t slot, const math::Math& math, scene::Scene& scene, PassMemo* memo) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     orient(*MORVEK_TRY(slot_model(scene, items[slot].model)), items[slot].rotation, math, memo);
     return {};
 }

@@ -4,6 +4,7 @@
 #include "core/actor/context.h"
 #include "core/actor/steps.h"
 #include "core/items/items.h"
+#include "core/items/slot_model.h"
 #include "core/items/pass_memo.h"
 #include "core/roster/roster.h"
 
@@ -33,7 +34,7 @@ Status Items::process(size_t slot, roster::Actors& actors, ai::Intelligence& int
 }
 
 Status Items::process(size_t slot, Pass& pass) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     const std::optional<Processor> routine = items[slot].processor();
     if (!routine) return {};
     switch (*routine) {
@@ -74,7 +75,7 @@ Result<actor::Actor*> Items::needed_actor(size_t slot, size_t id, Pass& pass) {
 }
 
 Status Items::draw_icon(size_t slot, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     const Item& item = items[slot];
     const auto k = uint8_t(item.kind);
     if (k >= icon_models.size()) return fail(format("Invalid item kind {}", k));

@@ -5,6 +5,7 @@
 #include "assets/wrap.h"
 #include "core/actor/context.h"
 #include "core/items/items.h"
+#include "core/items/slot_model.h"
 #include "core/items/projectile.h"
 #include "core/roster/roster.h"
 
@@ -353,7 +354,7 @@ Status Items::request_napalm(size_t owner, const Vector3<int32_t>& position, con
 }
 
 Status Items::refund_cast(size_t slot, roster::Actors& actors, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     // 1.
     const Vector3<int32_t> p = MORVEK_TRY(ctx.scene.world(items[slot].model)).translation;
     // 2.

@@ -8,6 +8,10 @@
 
 namespace morvek_core::items {
 
+// The failure for a slot number past the table, built out of line: the
+// check sits on the path of every routine.
+[[gnu::cold]] morvek_assets::Error slot_outside(size_t slot);
+
 inline morvek_assets::Result<scene::Model*> slot_model(scene::Scene& scene, size_t index) {
     if (index >= scene.models.size()) return morvek_assets::fail("Missing coordinate");
     return &scene.models[index];

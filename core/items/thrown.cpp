@@ -30,7 +30,7 @@ constexpr int16_t kBurnSize = 12288;
 }  // namespace
 
 Status Items::fly(size_t slot, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     Item& item = items[slot];
     scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
     Vector3<int32_t> p = model.local.translation;
@@ -44,7 +44,7 @@ Status Items::fly(size_t slot, actor::Context& ctx) {
 
 Result<std::optional<Hit>> Items::hit(size_t slot, scene::Scene& scene, collision::Collision& collision,
                                       const roster::Roster& roster) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     const size_t m = items[slot].model;
     if (!(MORVEK_TRY(slot_model(scene, m))->flags & scene::kTouched)) return std::optional<Hit>();
     const std::optional<size_t> k = MORVEK_TRY(collision.result(scene, m, false, 0));
@@ -59,7 +59,7 @@ Result<std::optional<Hit>> Items::hit(size_t slot, scene::Scene& scene, collisio
 }
 
 Result<bool> Items::arrow_ground(size_t slot, size_t owner, roster::Actors& actors, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     Item& item = items[slot];
     // 1.
     if (!item.flight.is_rolling()) return false;
@@ -80,7 +80,7 @@ Result<bool> Items::arrow_ground(size_t slot, size_t owner, roster::Actors& acto
 }
 
 Result<std::optional<Vector3<int32_t>>> Items::roll_icon(size_t slot, roster::Actors& actors, actor::Context& ctx) {
-    if (slot >= items.size()) return fail(format("Item slot {} outside the table", slot));
+    if (slot >= items.size()) return slot_outside(slot);
     Item& item = items[slot];
     // 1.
     scene::Model& model = *MORVEK_TRY(slot_model(ctx.scene, item.model));
