@@ -12,12 +12,12 @@ using morvek_assets::Status;
 
 Status failing() { return Error{"No disc", 2}; }
 
-Status passes_on(const Status& inner) {
+Status passes_on(Status inner) {
     MORVEK_TRY(inner);
     return {};
 }
 
-Status with_prefix(const Status& inner) {
+Status with_prefix(Status inner) {
     MORVEK_TRY_CONTEXT("Track 2: ", inner);
     return {};
 }
