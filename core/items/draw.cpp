@@ -93,18 +93,6 @@ const Geometries* draw_model_entry(const morvek_assets::stage::MissionAssets& as
     return cache.entries[draw_slot];
 }
 
-// The source's frame put on the target, the target's world frame and that
-// frame seen from the camera.
-[[gnu::always_inline]] inline Status frame_and_view(size_t source, size_t target, actor::Context& ctx,
-                                                    math::Matrix& world, math::Matrix& view) {
-    bool missing = false;
-    if (const math::Matrix* taken = take_frame(ctx.scene, source, target, missing)) world = *taken;
-    else if (missing) return fail(kMissingCoordinate);
-    else world = MORVEK_TRY(scene::detail::walk(ctx.scene, target));
-    view = math::matrix::compose(ctx.camera.view, world);
-    return {};
-}
-
 // The world frame of a model whose chain is not short, seen from the camera;
 // out of line, as the item draws seldom meet one.
 [[gnu::noinline]] Result<math::Matrix> walked_view(scene::Scene& scene, const math::Matrix& camera, size_t number) {
@@ -121,7 +109,12 @@ const Geometries* draw_model_entry(const morvek_assets::stage::MissionAssets& as
 
 Status Items::common_view(size_t source, size_t target, actor::Context& ctx, math::Matrix& world,
                           math::Matrix& view) {
-    return frame_and_view(source, target, ctx, world, view);
+    bool missing = false;
+    if (const math::Matrix* taken = take_frame(ctx.scene, source, target, missing)) world = *taken;
+    else if (missing) return fail(kMissingCoordinate);
+    else world = MORVEK_TRY(scene::detail::walk(ctx.scene, target));
+    view = math::matrix::compose(ctx.camera.view, world);
+    return {};
 }
 
 Status Items::draw_model(size_t slot, size_t draw_slot, actor::Context& ctx) {
