@@ -20,6 +20,7 @@ namespace w = morvek_assets::wrap;
 using math::Vector3;
 using morvek_assets::fail;
 using morvek_assets::format;
+using morvek_assets::Result;
 using morvek_assets::Status;
 
 namespace {
@@ -223,7 +224,11 @@ Status Items::process_napalm(size_t slot, Pass& pass) {
         if (item.napalm.count > kNapalmAge) record = record.with_phase(state::Napalm::Phase2);
     }
     // 4.
-    if (const std::optional<Hit> touched = MORVEK_TRY(hit(slot, ctx.scene, ctx.collision, pass.actors.roster))) {
+    // Tested in place: a copy of the optional reads it back wider than it
+    // was written.
+    Result<std::optional<Hit>> hit_or = hit(slot, ctx.scene, ctx.collision, pass.actors.roster);
+    if (!hit_or) return std::move(hit_or).take_error();
+    if (const std::optional<Hit>& touched = *hit_or) {
         const actor::Actor* a = pass.actors.get(touched->actor);
         if (a && a->models.empty()) {
             // Only a damaged stored actor has no parts: the blob ends once.

@@ -31,6 +31,14 @@ constexpr int32_t kNearestSprite = 96;
 constexpr uint32_t kSightBytes = 24;
 constexpr uint8_t kSightBlend = 2;
 
+// A frame copied part by part: the item routines have just written the
+// source's rotation and position apart, and a copy of the whole would read
+// them back wider than they were written.
+[[gnu::always_inline]] inline void copy_frame(math::Matrix& to, const math::Matrix& from) {
+    to.rotation = from.rotation;
+    to.translation = from.translation;
+}
+
 // The source's frame put on the target, field by field (the flags and the
 // collision slot stay the target's), then the target's world frame read in
 // place where its chain is short (scene::short_chain_world). Null where a
@@ -46,14 +54,17 @@ constexpr uint8_t kSightBlend = 2;
         const scene::Model& from = models[source];
         scene::Model& to = models[target];
         to.parent = from.parent;
-        to.local = from.local;
+        copy_frame(to.local, from.local);
         if (!from.parent) {
             // A root changed or stamped this update is its local frame; an
             // older one keeps its cached frame.
             const bool fresh = from.tick == 0 || from.tick == scene.tick;
-            to.world = fresh ? from.local : from.world;
+            const math::Matrix& frame = fresh ? from.local : from.world;
+            copy_frame(to.world, frame);
             to.tick = fresh ? scene.tick : from.tick;
-            return &to.world;
+            // The same frame, read where it came from: what follows need not
+            // wait for the copy.
+            return &frame;
         }
         to.world = from.world;
         to.tick = from.tick;

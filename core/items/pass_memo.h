@@ -42,7 +42,10 @@ private:
 inline void orient(scene::Model& model, const std::array<int16_t, 3>& rotation, const math::Math& math,
                    PassMemo* memo) {
     const math::Vector3<int16_t> angles{rotation[0], rotation[1], rotation[2]};
-    model.set_local({memo ? memo->rotate_yxz(math, angles) : math.rotate_yxz(angles), model.local.translation});
+    // set_local() with the translation kept, written in place: a whole frame
+    // built beside it and copied in is read back before its pieces land.
+    model.local.rotation = memo ? memo->rotate_yxz(math, angles) : math.rotate_yxz(angles);
+    model.tick = 0;
 }
 
 }  // namespace morvek_core::items
