@@ -317,9 +317,15 @@ Result<std::optional<size_t>> Collision::result(scene::Scene& scene, size_t n, b
         return fail(format("Collision slot {} has {} contact entries for {} slots", s, slot.contacts.size(),
                            slots.size()));
 
-    std::optional<size_t> found;
+    // An index and a flag, the optional made only on return: one built
+    // early and copied out is read back wider than it was written.
+    size_t found = 0;
+    bool any = false;
     if (by_number) {
-        if (k < used && slot.contacts[k] != 0) found = k;
+        if (k < used && slot.contacts[k] != 0) {
+            found = k;
+            any = true;
+        }
     } else {
         const uint8_t* row = slot.contacts.data();
         int64_t seen = 0;
@@ -327,19 +333,20 @@ Result<std::optional<size_t>> Collision::result(scene::Scene& scene, size_t n, b
             if (++seen > slot.contact_count) break;
             if (!(row[j] & kReported)) {
                 found = j;
+                any = true;
                 break;
             }
         }
     }
-    if (!found) return found;
+    if (!any) return std::optional<size_t>{};
 
     // The mark is added, not or-ed in, as the console does (8-bit wrap).
-    slot.contacts[*found] = uint8_t(slot.contacts[*found] + kReported);
-    const Slot& hit = slots[*found];
+    slot.contacts[found] = uint8_t(slot.contacts[found] + kReported);
+    const Slot& hit = slots[found];
     other = hit.model;
     delta = {w::to_i16(w::sub32(hit.position.x, slot.position.x)), w::to_i16(w::sub32(hit.position.y, slot.position.y)),
              w::to_i16(w::sub32(hit.position.z, slot.position.z))};
-    return found;
+    return std::optional<size_t>(found);
 }
 
 Status Collision::validate() const {

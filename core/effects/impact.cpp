@@ -76,7 +76,9 @@ void Effects::impact_ex(const impact::Impact& impact) {
 
 void Effects::flash(std::optional<size_t> node, const Vector3<int32_t>& offset, int16_t size, int16_t timer) {
     const size_t slot = allocate();
-    slots[slot] = impact::Flash{node, offset, size, timer, 0};
+    // Built in its slot: a record built beside it and copied in is read
+    // back wider than it was written (a blob's hits make several a pass).
+    slots[slot].emplace(std::in_place_type<impact::Flash>, node, offset, size, timer, uint8_t{0});
 }
 
 }  // namespace morvek_core::effects

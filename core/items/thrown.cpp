@@ -47,7 +47,11 @@ Result<std::optional<Hit>> Items::hit(size_t slot, scene::Scene& scene, collisio
     if (slot >= items.size()) return slot_outside(slot);
     const size_t m = items[slot].model;
     if (!(MORVEK_TRY(slot_model(scene, m))->flags & scene::kTouched)) return std::optional<Hit>();
-    const std::optional<size_t> k = MORVEK_TRY(collision.result(scene, m, false, 0));
+    // Tested in place: a copy of the optional reads it back wider than it
+    // was written.
+    Result<std::optional<size_t>> found = collision.result(scene, m, false, 0);
+    if (!found) return std::move(found).take_error();
+    const std::optional<size_t>& k = *found;
     if (!k || *k >= collision.slots.size()) return std::optional<Hit>();
     const collision::Slot& other = collision.slots[*k];
     if (other.tag & collision::kTagStatic) return std::optional<Hit>();
