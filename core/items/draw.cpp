@@ -44,7 +44,8 @@ constexpr uint8_t kSightBlend = 2;
 // place where its chain is short (scene::short_chain_world). Null where a
 // model is missing, with `missing` set, or where the walk is needed. A root
 // source, as an item's model is, has its frames copied once: the target
-// ends as the copy and the root's read would leave it.
+// ends as the copy and the root's read would leave it, and the frame given
+// back is the source's one it now equals.
 [[gnu::always_inline]] inline const math::Matrix* take_frame(scene::Scene& scene, size_t source, size_t target,
                                                              bool& missing) {
     auto& models = scene.models;
