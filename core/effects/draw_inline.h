@@ -14,18 +14,27 @@
 namespace morvek_core::effects::draw {
 
 // Each record is built in its slot: default-building it and assigning the
-// fields costs twice the stores.
+// fields costs twice the stores. Compilers without parenthesised aggregate
+// initialisation (clang before 16) build it beside the list and move it in.
 [[gnu::always_inline]] inline void billboard(std::vector<Billboard>& out, const Graphic& graphic,
                                              const Vector3<int32_t>& position, const std::array<int32_t, 2>& scale,
                                              const Colour& colour, int32_t rotation) {
+#if __cpp_aggregate_paren_init >= 201902L
     out.emplace_back(std::nullopt, graphic, position, scale, colour, rotation);
+#else
+    out.push_back(Billboard{std::nullopt, graphic, position, scale, colour, rotation});
+#endif
 }
 
 // append_drawing().
 [[gnu::always_inline]] inline void drawing(std::vector<Drawing>& out, const Graphic& graphic,
                                            const std::array<int16_t, 2>& screen, const std::array<int32_t, 2>& scale,
                                            const Colour& colour, int32_t rotation, int16_t depth) {
+#if __cpp_aggregate_paren_init >= 201902L
     out.emplace_back(std::nullopt, graphic, screen, scale, colour, rotation, depth);
+#else
+    out.push_back(Drawing{std::nullopt, graphic, screen, scale, colour, rotation, depth});
+#endif
 }
 
 // Drawing::bytes() of a record with these fields.

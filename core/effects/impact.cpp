@@ -78,7 +78,11 @@ void Effects::flash(std::optional<size_t> node, const Vector3<int32_t>& offset, 
     const size_t slot = allocate();
     // Built in its slot: a record built beside it and copied in is read
     // back wider than it was written (a blob's hits make several a pass).
+#if __cpp_aggregate_paren_init >= 201902L
     slots[slot].emplace(std::in_place_type<impact::Flash>, node, offset, size, timer, uint8_t{0});
+#else
+    slots[slot].emplace(std::in_place_type<impact::Flash>, impact::Flash{node, offset, size, timer, uint8_t{0}});
+#endif
 }
 
 }  // namespace morvek_core::effects

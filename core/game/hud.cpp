@@ -311,7 +311,8 @@ morvek_assets::Status Map::step(bool shown, const actor::Actor& focus, const ite
         const auto& placement = context.assets.map_placement;
         const int32_t k = placement.scale < 1 ? 1 : placement.scale;
         const auto [s, c] = context.math.pair(int16_t(placement.rotation));
-        const auto mark = [&](const math::Vector3<int32_t>& p, std::array<uint8_t, 3> color) {
+        // Bindings are captured by copy: clang before 16 cannot capture them by reference.
+        const auto mark = [&, s = s, c = c](const math::Vector3<int32_t>& p, std::array<uint8_t, 3> color) {
             const int32_t x = p.x / k;
             const int32_t z = p.z / k;
             const int32_t mx = w::add32(placement.center[0], w::add32(w::mul32(c, x), w::mul32(s, z)) / 4096);

@@ -88,7 +88,6 @@ namespace morvek_core::items::rolling {
 namespace w = morvek_assets::wrap;
 using math::Vector3;
 using morvek_assets::fail;
-using morvek_assets::Status;
 
 namespace {
 
@@ -106,7 +105,8 @@ int16_t half_magnitude(int16_t v) { return w::to_i16(std::abs(int32_t(v)) >> 1);
 
 }  // namespace
 
-Status Rolling::step(Vector3<int32_t>& position, actor::Context& ctx) {
+// rolling::Status names the ball's state here, so the result is spelled out.
+morvek_assets::Status Rolling::step(Vector3<int32_t>& position, actor::Context& ctx) {
     // 1.
     if (status == Status::Rest) return {};
     // 2.
