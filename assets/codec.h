@@ -197,7 +197,7 @@ size_t max_record_size() {
 template <class T>
 size_t max_encoded_size() {
     using V = std::remove_cv_t<T>;
-    if constexpr (CustomBinary<V>) {
+    if constexpr (CustomBinary<V> || CompiledBinary<V>) {
         return kUnbounded;
     } else if constexpr (std::is_same_v<V, bool> || (std::is_integral_v<V> && sizeof(V) == 1)) {
         return 1;
@@ -236,7 +236,7 @@ size_t max_encoded_size() {
 // Whether a type's form can have a bound at all; a record's is only known
 // once its fields have been looked at.
 template <class V>
-struct may_be_bounded : std::bool_constant<!CustomBinary<V> && !std::is_same_v<V, std::string> &&
+struct may_be_bounded : std::bool_constant<!CustomBinary<V> && !CompiledBinary<V> && !std::is_same_v<V, std::string> &&
                                            !is_vector<V>::value && !is_map<V>::value && !is_shared<V>::value> {};
 template <class T, size_t N>
 struct may_be_bounded<std::array<T, N>> : may_be_bounded<std::remove_cv_t<T>> {};
@@ -275,7 +275,10 @@ void put(Cursor& w, const T& value) {
 template <class T>
 void put(Writer& w, const T& value) {
     using V = std::remove_cv_t<T>;
-    if constexpr (kComposite<V>) {
+    if constexpr (CompiledBinary<V>) {
+        codec_compiled_write(w, value);
+        return;
+    } else if constexpr (kComposite<V>) {
         const size_t bound = max_encoded_size<V>();
         if (bound != kUnbounded) {
             const size_t start = w.bytes.size();
@@ -463,7 +466,9 @@ uint64_t min_record_size() {
 template <class T>
 uint64_t min_encoded_size() {
     using V = std::remove_cv_t<T>;
-    if constexpr (CustomBinary<V>) {
+    if constexpr (CompiledBinary<V>) {
+        return codec_compiled_min_size(static_cast<const V*>(nullptr));
+    } else if constexpr (CustomBinary<V>) {
         return 0;
     } else if constexpr (std::is_same_v<V, float>) {
         return 4;
@@ -638,7 +643,10 @@ Status read_value(Reader& r, T& value) {
 
 template <class T>
 Status read(Reader& r, T& value) {
-    return detail::read_value(r, value);
+    if constexpr (CompiledBinary<T>)
+        return codec_compiled_read(r, value);
+    else
+        return detail::read_value(r, value);
 }
 
 // Reads one value that must take all of `bytes`; a failure gives nothing.
@@ -661,3 +669,15 @@ Result<T> take(Reader& r) {
 }
 
 }  // namespace morvek_assets::codec
+
+// Defines the compiled entry points that MORVEK_CODEC_COMPILED declared: the
+// derived form, instantiated here once. Place in the record's namespace.
+#define MORVEK_CODEC_COMPILE(Type)                                                                        \
+    static_assert(::morvek_assets::codec::CompiledBinary<Type> && ::morvek_assets::codec::Record<Type>);  \
+    void codec_compiled_write(::morvek_assets::codec::Writer& w, const Type& v) {                        \
+        ::morvek_assets::codec::detail::write_value(w, v);                                                \
+    }                                                                                                    \
+    ::morvek_assets::Status codec_compiled_read(::morvek_assets::codec::Reader& r, Type& v) {            \
+        return ::morvek_assets::codec::detail::read_value(r, v);                                          \
+    }                                                                                                    \
+    uint64_t codec_compiled_min_size(const Type*) { return ::morvek_assets::codec::detail::min_record_size<Type>(); }

@@ -105,6 +105,7 @@ struct BodyTables {
     MORVEK_FIELDS(angles, directions)
     bool operator==(const BodyTables&) const = default;
 };
+MORVEK_CODEC_COMPILED(BodyTables)
 
 // A controller command: the pad masks that must be entered in order.
 struct Command {

@@ -23,10 +23,17 @@
 //     replace the derived binary form;
 //   Status validate() const;  checked after the derived read, so decoded data
 //     that the type's invariants forbid is refused with a message.
+//
+// A large record (a whole game, a mission's assets, an actor) has its binary
+// form compiled once, in one source file, instead of in every file that
+// saves or restores it: MORVEK_CODEC_COMPILED(Type) after the record, in its
+// namespace, and MORVEK_CODEC_COMPILE(Type) (codec.h) in that namespace in
+// one source file. The form itself is unchanged.
 #pragma once
 
 #include <array>
 #include <concepts>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
@@ -144,6 +151,20 @@ struct FieldProbe {
 
 template <class T>
 concept Record = requires(T& t) { T::fields(t, FieldProbe{}); };
+
+// Declares the compiled entry points of a record's binary form; the tag
+// names the exact type, so a type derived from the record does not pick
+// them up.
+#define MORVEK_CODEC_COMPILED(Type)                                                      \
+    std::type_identity<Type> codec_compiled_tag(Type*);                                  \
+    void codec_compiled_write(::morvek_assets::codec::Writer&, const Type&);             \
+    ::morvek_assets::Status codec_compiled_read(::morvek_assets::codec::Reader&, Type&); \
+    uint64_t codec_compiled_min_size(const Type*);
+
+template <class T>
+concept CompiledBinary = requires(T* p) {
+    { codec_compiled_tag(p) } -> std::same_as<std::type_identity<T>>;
+};
 
 template <class T>
 concept CustomBinary = requires(const T& t, T& m, Writer& w, Reader& r) {

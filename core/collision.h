@@ -95,5 +95,6 @@ public:
     Status validate() const;
     bool operator==(const Collision&) const = default;
 };
+MORVEK_CODEC_COMPILED(Collision)
 
 }  // namespace morvek_core::collision

@@ -129,5 +129,6 @@ struct Construction {
     Status validate() const;
     bool operator==(const Construction&) const = default;
 };
+MORVEK_CODEC_COMPILED(Construction)
 
 }  // namespace morvek_core::construction

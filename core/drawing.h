@@ -59,5 +59,6 @@ struct Drawing {
     MORVEK_FIELDS(step, far, bytes, sampled, subdivision)
     bool operator==(const Drawing&) const = default;
 };
+MORVEK_CODEC_COMPILED(Drawing)
 
 }  // namespace morvek_core::drawing

@@ -66,5 +66,6 @@ public:
     Status validate() const;
     bool operator==(const Scene&) const = default;
 };
+MORVEK_CODEC_COMPILED(Scene)
 
 }  // namespace morvek_core::scene

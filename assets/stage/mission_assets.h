@@ -170,5 +170,6 @@ struct MissionAssets {
     // content), the image and the weapons through their own captures.
     Status capture(checkpoint::Capture& capture) const;
 };
+MORVEK_CODEC_COMPILED(MissionAssets)
 
 }  // namespace morvek_assets::stage

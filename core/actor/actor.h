@@ -414,6 +414,7 @@ struct Actor {
     // The enemies' sight against this actor, scaled while it goes sheathed.
     uint16_t sight_percent(uint16_t percent) const;
 };
+MORVEK_CODEC_COMPILED(Actor)
 
 // The idle actions: standing, turning, walking starts and the stances.
 bool is_idle_action(uint16_t action);

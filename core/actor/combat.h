@@ -44,6 +44,7 @@ struct Combat {
     MORVEK_FIELDS(death_voice, dismemberment, life_requests, armor, multi_target_attacks, attack_assist)
     bool operator==(const Combat&) const = default;
 };
+MORVEK_CODEC_COMPILED(Combat)
 
 }  // namespace morvek_core::actor::combat
 

@@ -62,5 +62,6 @@ struct Intelligence {
                   probe, probe_attribute, action_halt, cinematic_hold, voices, population_delta)
     bool operator==(const Intelligence&) const = default;
 };
+MORVEK_CODEC_COMPILED(Intelligence)
 
 }  // namespace morvek_core::ai

@@ -201,6 +201,7 @@ private:
     // The mode of an actor on a wall, from which sides of it have no floor.
     Result<uint8_t> ledge_mode(const Focus& focus, const Context& context) const;
 };
+MORVEK_CODEC_COMPILED(Camera)
 
 // World to view for an eye looking at a point, rolled about the view axis by
 // -roll / 360 angle units. Coordinates are scaled down so that the direction

@@ -407,5 +407,6 @@ private:
                             scene::Scene& scene) const;
     void trailing_particle(const blood::Blood& blood, random::Random& random);
 };
+MORVEK_CODEC_COMPILED(Effects)
 
 }  // namespace morvek_core::effects

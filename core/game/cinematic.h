@@ -58,6 +58,7 @@ struct Cinematic {
                   tanka_levels, sprites, position, controlled, focus, pan, wait, pan_speed, commands)
     bool operator==(const Cinematic&) const = default;
 };
+MORVEK_CODEC_COMPILED(Cinematic)
 
 namespace execution {
 

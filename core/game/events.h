@@ -73,6 +73,7 @@ struct Events {
     void update(size_t slot, uint8_t kind, const std::vector<morvek_assets::script::Event>& events,
                 const roster::Roster& roster, size_t player);
 };
+MORVEK_CODEC_COMPILED(Events)
 
 // Whether the event's trigger holds for its actor, the player and the
 // event time.

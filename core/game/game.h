@@ -311,5 +311,6 @@ private:
     Status gather(std::vector<audio::SourcedSound>& out, const std::optional<audio::Listener>& listener,
                   std::span<const effects::Sound> extra, const std::optional<audio::BurningSound>& burning) const;
 };
+MORVEK_CODEC_COMPILED(Game)
 
 }  // namespace morvek_core::game

@@ -158,5 +158,6 @@ struct Hud {
     // the actor has no bandages to show.
     static std::optional<std::array<int16_t, 2>> bandage_position(const actor::Actor& focus);
 };
+MORVEK_CODEC_COMPILED(Hud)
 
 }  // namespace morvek_core::hud

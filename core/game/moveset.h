@@ -47,6 +47,7 @@ struct State {
                   equipment, extra)
     bool operator==(const State&) const = default;
 };
+MORVEK_CODEC_COMPILED(State)
 
 // An attack of an imported moveset: its hit timing, keyed by its clip, and
 // the contacts and extra values the imported-attack map keeps.

@@ -386,6 +386,7 @@ private:
     morvek_assets::Status common_view(size_t source, size_t target, actor::Context& ctx, math::Matrix& world,
                                       math::Matrix& view);
 };
+MORVEK_CODEC_COMPILED(Items)
 
 namespace use_item {
 

@@ -109,5 +109,6 @@ private:
 
     std::shared_ptr<const MathTables> tables_;
 };
+MORVEK_CODEC_COMPILED(Math)
 
 }  // namespace morvek_core::math

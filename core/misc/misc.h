@@ -100,5 +100,6 @@ struct Misc {
 private:
     Status activate(World& world, bool full);
 };
+MORVEK_CODEC_COMPILED(Misc)
 
 }  // namespace morvek_core::misc

@@ -103,6 +103,7 @@ private:
     Result<size_t> store(size_t slot, Result<actor::Actor> made);
     Status detach(actor::Actor& actor, actor::Context& ctx);
 };
+MORVEK_CODEC_COMPILED(Roster)
 
 // The roster while one of its actors is taken out: lookups by id answer
 // from both places.

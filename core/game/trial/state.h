@@ -73,5 +73,6 @@ struct State {
     MORVEK_FIELDS(phase, final_clock, focus, remaining, signal, notice, baselines, plate)
     bool operator==(const State&) const = default;
 };
+MORVEK_CODEC_COMPILED(State)
 
 }  // namespace morvek_core::game::trial
