@@ -189,15 +189,13 @@ Result<uint16_t> JsonPull::hex4() {
         pos_ = data_.size();
         return error(kEofString);
     }
+    // An invalid digit is reported just after it, as serde_json does.
     int value = 0;
-    bool valid = true;
     for (int i = 0; i < 4; ++i) {
-        const int h = hex_value(data_[pos_ + size_t(i)]);
-        valid = valid && h >= 0;
-        value = value * 16 + (h < 0 ? 0 : h);
+        const int h = hex_value(data_[pos_++]);
+        if (h < 0) return error("invalid escape");
+        value = value * 16 + h;
     }
-    pos_ += 4;
-    if (!valid) return error("invalid escape");
     return static_cast<uint16_t>(value);
 }
 
@@ -228,8 +226,8 @@ Status JsonPull::scan_escape(bool keep) {
         // The high half of a pair: the low half must follow as its own escape.
         for (uint8_t expected : {uint8_t('\\'), uint8_t('u')}) {
             if (pos_ == data_.size()) return error(kEofString);
-            if (data_[pos_] != expected) return error("unexpected end of hex escape");
-            ++pos_;
+            // The byte that breaks the pair counts as read.
+            if (data_[pos_++] != expected) return error("unexpected end of hex escape");
         }
         const uint16_t second = MORVEK_TRY(hex4());
         if (second < 0xDC00 || second > 0xDFFF) return error("lone leading surrogate in hex escape");

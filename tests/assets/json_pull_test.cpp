@@ -46,9 +46,19 @@ const std::vector<SyntaxCase>& syntax_cases() {
         {"raw line feed in a string", "\"a\nb\"",
          "control character (\\u0000-\\u001F) found while parsing a string at line 2 column 0"},
         {"escape \\x", R"("\x")", "invalid escape at line 1 column 3"},
-        {"bad hex digit", R"("\u12g4")", "invalid escape at line 1 column 7"},
+        // Inside a \u escape the column is serde_json's: just after the bad
+        // digit, or after the byte that breaks a surrogate pair.
+        {"bad hex digit", R"("\u12g4")", "invalid escape at line 1 column 6"},
+        {"bad first hex digit", R"("\ug000")", "invalid escape at line 1 column 4"},
         {"short hex escape", R"("\u12)", "EOF while parsing a string at line 1 column 5"},
-        {"lone leading surrogate", R"("\ud800")", "unexpected end of hex escape at line 1 column 7", false},
+        {"lone leading surrogate", R"("\ud800")", "unexpected end of hex escape at line 1 column 8", false},
+        {"leading surrogate before a letter", R"("\ud800x")", "unexpected end of hex escape at line 1 column 8",
+         false},
+        {"leading surrogate before another escape", R"("\ud800\n")",
+         "unexpected end of hex escape at line 1 column 9", false},
+        {"leading surrogate at the end", R"("\ud800\)", "EOF while parsing a string at line 1 column 8"},
+        {"bad hex digit after a leading surrogate", R"("\ud800\udc0g")", "invalid escape at line 1 column 13"},
+        {"short escape after a leading surrogate", R"("\ud800\udc)", "EOF while parsing a string at line 1 column 11"},
         {"leading surrogate before a non-surrogate", R"("\ud800\u0041")",
          "lone leading surrogate in hex escape at line 1 column 13", false},
         {"lone trailing surrogate", R"("\udc00")", "lone leading surrogate in hex escape at line 1 column 7", false},
@@ -74,6 +84,9 @@ const std::vector<SyntaxCase>& syntax_cases() {
         {"bracket mismatch", "[1}", "expected `,` or `]` at line 1 column 3"},
         {"unclosed array", "[", "EOF while parsing a list at line 1 column 1"},
         {"unclosed object", "{", "EOF while parsing an object at line 1 column 1"},
+        // Skipped as serde_json ignores a value; a typed read says "a value"
+        // (json_read_test).
+        {"object ended after a comma", R"({"x": true,)", "EOF while parsing an object at line 1 column 11"},
         {"value missing after comma", "[1,", "EOF while parsing a value at line 1 column 3"},
         {"value missing after colon", R"({"a":)", "EOF while parsing a value at line 1 column 5"},
         {"empty input", "", "EOF while parsing a value at line 1 column 0"},

@@ -87,6 +87,19 @@ TEST(JsonRead, ErrorTable) {
         {R"({"volume" 1})", "expected `:` at line 1 column 11"},
         {R"({"volume": 1 "fog": 2})", "expected `,` or `}` at line 1 column 14"},
         {R"({"volume": 1,})", "trailing comma at line 1 column 14"},
+        // The input ends where a key is due: serde_json wants a value there,
+        // and an object only inside a skipped one.
+        {R"({"volume": 1,)", "EOF while parsing a value at line 1 column 13"},
+        {R"({"graphics": {"fog": true,)", "EOF while parsing a value at line 1 column 26"},
+        {R"({"unknown": {"a": 1,)", "EOF while parsing an object at line 1 column 20"},
+        // Beyond the f64 range a number is an error wherever it is read as
+        // one, whatever type is expected; a skipped one is not read.
+        {R"({"volume": 1e400})", "number out of range at line 1 column 16"},
+        {R"({"volume": -1e400})", "number out of range at line 1 column 17"},
+        {R"({"check_for_updates": 1e400})", "number out of range at line 1 column 27"},
+        {R"({"subtitle_language": 1e400})", "number out of range at line 1 column 27"},
+        {R"({"graphics": [true, 1e400]})", "number out of range at line 1 column 25"},
+        {R"({"unknown": 1e400})", "accepted"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_of<Settings>(c.text), c.error) << c.text;
 }
