@@ -16,6 +16,48 @@ const char* const kKitSampleInputs =
     "6 0x4000\n"
     "10 0000\n";
 
+const char* const kKitTraceInputs =
+    "# The kit's full-cast mission for 3,000 updates: morvek-pc replay dravel.cue trace.txt --mission 3\n"
+    "90 0x1000\n"      // forward
+    "40 0x3000\n"      // forward and right
+    "10 0\n"
+    "4 0x0040\n"       // jump
+    "60 0x1000\n"
+    "6 0x0080\n"       // attack
+    "20 0\n"
+    "6 0x0080\n"
+    "30 0x9000\n"      // forward and left
+    "8 0x0020\n"
+    "50 0x4000\n"      // back
+    "5 0x0010\n"
+    "40 0x1000\n"
+    "12 0x0004\n"      // shoulder buttons
+    "12 0x0008\n"
+    "6 0x0001\n"
+    "6 0x0002\n"
+    "80 0x2000\n"      // right
+    "4 0x0040\n"
+    "100 0x1000\n"
+    "3 0x0080\n"
+    "3 0\n"
+    "3 0x0080\n"
+    "3 0\n"
+    "3 0x0080\n"
+    "150 0\n"          // rest
+    "200 0x1000\n"
+    "60 0x8000\n"
+    "200 0x1000\n"
+    "4 0x1040\n"       // a running jump
+    "120 0x3000\n"
+    "10 0x0080\n"
+    "300 0x1000\n"
+    "60 0x6000\n"
+    "250 0x1000\n"
+    "30 0x0020\n"
+    "400 0x9000\n"
+    "8 0x0080\n"
+    "604 0\n";
+
 KitReplayFiles write_kit_replay(const std::filesystem::path& folder) {
     const DravelDisc disc = MissionKit(true).dravel();
     const auto files = disc.files();
@@ -26,6 +68,8 @@ KitReplayFiles write_kit_replay(const std::filesystem::path& folder) {
     write_text(out.profile, out.profile_json);
     out.inputs = folder / "run.txt";
     write_text(out.inputs, kKitSampleInputs);
+    out.trace_inputs = folder / "trace.txt";
+    write_text(out.trace_inputs, kKitTraceInputs);
     return out;
 }
 

@@ -17,15 +17,20 @@ namespace morvek_test {
 // a jump, an attack, a rest.
 extern const char* const kKitSampleInputs;
 
+// Pad runs of 3,000 updates through the full-cast mission, every button
+// family in turn: the fixed input of the trace-digest check.
+extern const char* const kKitTraceInputs;
+
 struct KitReplayFiles {
     std::filesystem::path cue;      // "dravel.cue", naming "dravel.bin"
     std::filesystem::path profile;  // "supported-build.json"
     std::filesystem::path inputs;   // "run.txt"
+    std::filesystem::path trace_inputs;  // "trace.txt", kKitTraceInputs
     std::string profile_json;
 };
 
-// Writes the full-cast kit's disc (Mode 2), its profile and the sample
-// inputs into the folder.
+// Writes the full-cast kit's disc (Mode 2), its profile and both input
+// files into the folder.
 KitReplayFiles write_kit_replay(const std::filesystem::path& folder);
 
 }  // namespace morvek_test

@@ -1,10 +1,11 @@
 // kit_disc OUT_DIR: writes the mission kit's disc as dravel.cue and
-// dravel.bin, the supported-build.json that verifies it and a sample input
-// file run.txt, for replays from a shell:
+// dravel.bin, the supported-build.json that verifies it, a sample input file
+// run.txt and the trace-digest input trace.txt, for replays from a shell:
 //
 //     kit_disc /tmp/kit
 //     mkdir -p data && cp /tmp/kit/supported-build.json data/   # beside morvek-pc
 //     morvek-pc replay /tmp/kit/dravel.cue /tmp/kit/run.txt --mission 3
+//     morvek-pc replay /tmp/kit/dravel.cue /tmp/kit/trace.txt --mission 3 | sha256sum
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto files = morvek_test::write_kit_replay(folder);
-    std::printf("%s\n%s\n%s\n", files.cue.string().c_str(), files.profile.string().c_str(),
-                files.inputs.string().c_str());
+    std::printf("%s\n%s\n%s\n%s\n", files.cue.string().c_str(), files.profile.string().c_str(),
+                files.inputs.string().c_str(), files.trace_inputs.string().c_str());
     return 0;
 }

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "assets/sha256.h"
+#include "pc/session/replay.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/kit_replay.h"
+#include "tests/support/mission_kit.h"
+
+namespace morvek_pc::session {
+namespace {
+
+// The SHA-256 of the full-cast kit mission's trace over kKitTraceInputs.
+// Every compiler and build of the game must give it; a change to the game
+// logic (or to the kit) that changes the trace updates it in the same
+// commit, after replaying under both compilers. The failure message prints
+// the digest this build gives; from a shell, with the kit's profile beside
+// the program (see tests/tools/kit_disc.cpp):
+//     morvek-pc replay KIT/dravel.cue KIT/trace.txt --mission 3 | sha256sum
+constexpr std::string_view kKitTraceDigest =
+    "b9c719a60e94988516212d03eaf29a6c782e6f831c4c55346c4b818515f59c73";
+
+TEST(KitTraceDigest, ThousandsOfUpdatesGiveTheRecordedTrace) {
+    const auto assets = morvek_test::MissionKit(true).game_assets();
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    morvek_test::TempDir dir;
+    const auto input = dir / "trace.txt";
+    std::ofstream(input, std::ios::binary) << morvek_test::kKitTraceInputs;
+    Options options;
+    options.mission = morvek_test::MissionKit::kMission;
+
+    std::ostringstream trace;
+    const auto game = replay(*assets, options, input, false, trace);
+    ASSERT_TRUE(game.ok()) << game.error();
+    const auto runs = parse_inputs(morvek_test::kKitTraceInputs);
+    ASSERT_TRUE(runs.ok()) << runs.error();
+    uint64_t updates = 0;
+    for (const InputRun& run : *runs) updates += run.ticks;
+    EXPECT_EQ(updates, 3000u);
+    // A row for every update after the header: the mission ran to the end of
+    // the input.
+    const std::string text = trace.str();
+    EXPECT_EQ(uint64_t(std::count(text.begin(), text.end(), '\n')), updates + 1);
+    EXPECT_EQ(morvek_assets::sha256::hex_digest(text), kKitTraceDigest);
+}
+
+}  // namespace
+}  // namespace morvek_pc::session
