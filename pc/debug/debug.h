@@ -38,9 +38,8 @@ inline constexpr size_t kInventoryNameCount = 20;
 
 // By slot.
 inline constexpr std::array<std::string_view, kInventoryNameCount> kInventoryNames = {
-    "Grappling hook", "Shuriken",     "Caltrops",     "Healing potion", "Grenade",
-    "Smoke bomb",     "Mine",         "Poisoned rice", "Colored rice",  "Sleeping gas",
-    "Resurrection",   "Disguise",     "Protection",   "Speed scroll",   "Decoy",
+    "Grappling hook", "Shuriken", "Caltrops", "Healing potion", "Grenade", "Smoke bomb", "Mine", "Poisoned rice",
+    "Colored rice", "Sleeping gas", "Resurrection", "Disguise", "Protection", "Speed scroll", "Decoy",
     "Eight-way shuriken", "Ninja dog", "Fire-eater scroll", "Ninja flute", "Ninja armour",
 };
 

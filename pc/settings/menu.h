@@ -62,11 +62,10 @@ inline constexpr std::array<Page, kPageCount> kPages = {
 
 // Parallel to kPages.
 inline constexpr std::array<std::string_view, kPageCount> kPageLabels = {
-    "General",           "Graphics",         "Overlays",         "Camera",          "Teleport / actor",
-    "Simulation",        "Lighting",         "Visual assets",    "Sky lighting",    "Image effects",
-    "Player model",      "Persistent effects", "Time of day",    "Weather",         "Water",
-    "Model refinement",  "Secondary motion", "Experiment",       "Contact effects", "Vibration",
-    "Movement",          "Enemy behavior",   "Bleeding",         "Morvek 2",
+    "General", "Graphics", "Overlays", "Camera", "Teleport / actor", "Simulation", "Lighting", "Visual assets",
+    "Sky lighting", "Image effects", "Player model", "Persistent effects", "Time of day", "Weather", "Water",
+    "Model refinement", "Secondary motion", "Experiment", "Contact effects", "Vibration", "Movement",
+    "Enemy behavior", "Bleeding", "Morvek 2",
 };
 
 constexpr std::string_view label(Page page) { return kPageLabels[static_cast<size_t>(page)]; }
@@ -424,7 +423,7 @@ public:
     using RumbleAction = morvek_core::effects::RumbleAction;
 
     constexpr Item() = default;
-    constexpr Item(Kind kind) : kind_(kind) {}  // NOLINT: a kind without payload is an item
+    constexpr Item(Kind kind) : kind_(kind) {}  // implicit: a kind without payload is an item
 
     static constexpr Item inventory(uint64_t item) { return {Kind::InventorySlot, item}; }
     static constexpr Item rumble(RumbleAction action) { return {Kind::Rumble, static_cast<uint64_t>(action)}; }

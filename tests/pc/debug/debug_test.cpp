@@ -55,10 +55,9 @@ TEST(DebugDefaults, EveryFieldAsTheTableGivesIt) {
 
 TEST(InventorySlots, NamesBySlot) {
     const std::string_view want[] = {
-        "Grappling hook", "Shuriken",           "Caltrops",  "Healing potion",    "Grenade",
-        "Smoke bomb",     "Mine",               "Poisoned rice", "Colored rice",  "Sleeping gas",
-        "Resurrection",   "Disguise",           "Protection", "Speed scroll",     "Decoy",
-        "Eight-way shuriken", "Ninja dog",      "Fire-eater scroll", "Ninja flute", "Ninja armour",
+        "Grappling hook", "Shuriken", "Caltrops", "Healing potion", "Grenade", "Smoke bomb", "Mine", "Poisoned rice",
+        "Colored rice", "Sleeping gas", "Resurrection", "Disguise", "Protection", "Speed scroll", "Decoy",
+        "Eight-way shuriken", "Ninja dog", "Fire-eater scroll", "Ninja flute", "Ninja armour",
     };
     ASSERT_EQ(kInventoryNames.size(), std::size(want));
     for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(kInventoryNames[i], want[i]) << i;

@@ -17,11 +17,10 @@ using morvek_core::effects::RumbleAction;
 
 TEST(Pages, LabelsInTheirOrder) {
     const std::string_view want[] = {
-        "General",          "Graphics",         "Overlays",      "Camera",          "Teleport / actor",
-        "Simulation",       "Lighting",         "Visual assets", "Sky lighting",    "Image effects",
-        "Player model",     "Persistent effects", "Time of day", "Weather",         "Water",
-        "Model refinement", "Secondary motion", "Experiment",    "Contact effects", "Vibration",
-        "Movement",         "Enemy behavior",   "Bleeding",      "Morvek 2",
+        "General", "Graphics", "Overlays", "Camera", "Teleport / actor", "Simulation", "Lighting", "Visual assets",
+        "Sky lighting", "Image effects", "Player model", "Persistent effects", "Time of day", "Weather", "Water",
+        "Model refinement", "Secondary motion", "Experiment", "Contact effects", "Vibration", "Movement",
+        "Enemy behavior", "Bleeding", "Morvek 2",
     };
     ASSERT_EQ(kPages.size(), std::size(want));
     for (size_t i = 0; i < kPages.size(); ++i) {
