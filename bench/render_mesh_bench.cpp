@@ -129,7 +129,7 @@ void BM_NavigationStep(benchmark::State& state) {
     float x = 0.7f;
     for (auto _ : state) {
         const nav::Movement m = orbit.movement(g, 0, x, 0.3f, settings);
-        const nav::Camera c = orbit.camera(0.5f, 0.016f, settings, wall);
+        const morvek_pc::debug::camera::Camera c = orbit.camera(0.5f, 0.016f, settings, wall);
         benchmark::DoNotOptimize(m);
         benchmark::DoNotOptimize(c);
         x = -x;

@@ -21,7 +21,9 @@
 #include "assets/json_read.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/library.h"
+#include "pc/settings/menu.h"
 #include "pc/settings/presets.h"
+#include "pc/settings/runtime.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/vibration.h"
 #include "pc/visuals/motion.h"
@@ -279,5 +281,38 @@ void BM_LibraryText(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LibraryText)->Unit(benchmark::kMillisecond);
+
+// Every row of both runtimes: `unavailable` and `help` once each per row,
+// reported per row (items_processed), allocations counted.
+void BM_RuntimeRows(benchmark::State& state) {
+    using morvek_pc::settings::menu::Item;
+    namespace runtime = morvek_pc::settings::runtime;
+    std::vector<Item> items;
+    for (size_t k = 0; k < Item::kKinds; ++k) items.push_back(Item(static_cast<Item::Kind>(k)));
+    for (uint8_t a = 0; a < morvek_core::effects::kRumbleActions; ++a)
+        items.push_back(Item::rumble(static_cast<morvek_core::effects::RumbleAction>(a)));
+    constexpr std::string_view kOrdinary = "the row's own help";
+    uint64_t allocations = 0;
+    size_t texts = 0;
+    for (auto _ : state) {
+        const uint64_t before = morvek_bench::allocations.load();
+        for (runtime::Runtime r : {runtime::Runtime::Main, runtime::Runtime::Native}) {
+            for (const Item& item : items) {
+                benchmark::DoNotOptimize(item);
+                const auto reason = runtime::unavailable(r, item);
+                const std::string_view help = runtime::help(r, item, kOrdinary);
+                texts += reason.has_value() + (help.data() != kOrdinary.data());
+                benchmark::DoNotOptimize(reason);
+                benchmark::DoNotOptimize(help);
+            }
+        }
+        allocations += morvek_bench::allocations.load() - before;
+    }
+    benchmark::DoNotOptimize(texts);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(items.size()) * 2);
+    state.counters["rows"] = double(items.size() * 2);
+    state.counters["allocations"] = double(allocations);
+}
+BENCHMARK(BM_RuntimeRows);
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "pc/debug/camera.h"
+
 namespace morvek_core::game {
 struct Game;
 }
@@ -15,7 +17,7 @@ struct Game;
 namespace morvek_pc::debug::inspection {
 
 // The game camera's vertical field of view in degrees (float bits 0x422E694A).
-inline constexpr float kFieldOfView = 43.602821f;
+inline constexpr float kFieldOfView = camera::kGameFieldOfView;
 
 struct Actor {
     size_t id = 0;

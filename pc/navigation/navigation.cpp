@@ -229,7 +229,7 @@ Segments Orbit::rays(const Point& focus_point, const Settings& settings) const {
     return segments;
 }
 
-Camera Orbit::place(const Point& focus_point, float dt, const Settings& settings, const Hits& hits) {
+debug::camera::Camera Orbit::place(const Point& focus_point, float dt, const Settings& settings, const Hits& hits) {
     const Point d = direction(yaw, pitch);
     const float full = float(settings.distance) * 100.0f;
     float limit = full;
@@ -252,7 +252,7 @@ int16_t Orbit::aim_pitch() const {
 
 namespace dravel {
 
-morvek_core::game::navigation::Viewpoint viewpoint(const Camera& camera) {
+morvek_core::game::navigation::Viewpoint viewpoint(const debug::camera::Camera& camera) {
     const auto& p = camera.position;
     const float cp = std::cos(camera.pitch);
     const Point look{std::sin(camera.yaw) * cp, -std::sin(camera.pitch), std::cos(camera.yaw) * cp};

@@ -14,6 +14,7 @@
 #include "core/actor/actor.h"
 #include "core/game/game.h"
 #include "core/game/navigation.h"
+#include "pc/debug/camera.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/settings/navigation.h"
 
@@ -63,15 +64,6 @@ struct Target {
     bool operator==(const Target&) const = default;
 };
 
-// Where the orbit puts the eye.
-struct Camera {
-    Point position{};
-    float yaw = 0;
-    float pitch = 0;
-    float field_of_view = kFieldOfView;  // degrees
-    bool operator==(const Camera&) const = default;
-};
-
 // The rays of one camera placement, each from a point near the focus to
 // the eye's full distance.
 struct Segment {
@@ -106,16 +98,18 @@ struct Orbit {
     void analog_look(float x, float y, float dt, const Settings& settings);
     void mouse(float dx, float dy, const Settings& settings);
 
-    // The camera around the focus blended from `previous` by `blend`, or
-    // around a given focus, pulled in before the stage's surfaces (water
-    // excepted). `surfaces` answers cast_excluding(from, to, mask) with an
-    // optional hit that has a `fraction`.
+    // Where the orbit puts the eye: around the focus blended from
+    // `previous` by `blend`, or around a given focus, pulled in before the
+    // stage's surfaces (water excepted), with the orbit's field of view.
+    // `surfaces` answers cast_excluding(from, to, mask) with an optional hit
+    // that has a `fraction`.
     template <class Surfaces>
-    Camera camera(float blend, float dt, const Settings& settings, const Surfaces& surfaces) {
+    debug::camera::Camera camera(float blend, float dt, const Settings& settings, const Surfaces& surfaces) {
         return camera_at(blended_focus(blend), dt, settings, surfaces);
     }
     template <class Surfaces>
-    Camera camera_at(const Point& focus_point, float dt, const Settings& settings, const Surfaces& surfaces) {
+    debug::camera::Camera camera_at(const Point& focus_point, float dt, const Settings& settings,
+                                    const Surfaces& surfaces) {
         const Segments segments = rays(focus_point, settings);
         Hits hits;
         for (size_t i = 0; i < segments.size(); ++i)
@@ -129,7 +123,7 @@ struct Orbit {
 
     Point blended_focus(float blend) const;
     Segments rays(const Point& focus_point, const Settings& settings) const;
-    Camera place(const Point& focus_point, float dt, const Settings& settings, const Hits& hits);
+    debug::camera::Camera place(const Point& focus_point, float dt, const Settings& settings, const Hits& hits);
 };
 
 // The second game's navigation input of one update.
@@ -148,7 +142,7 @@ namespace dravel {
 
 // The main game's integer camera of a float one: the eye and a point 2000
 // units along the view, rounded and saturated, NaN as 0.
-morvek_core::game::navigation::Viewpoint viewpoint(const Camera& camera);
+morvek_core::game::navigation::Viewpoint viewpoint(const debug::camera::Camera& camera);
 
 }  // namespace dravel
 

@@ -8,9 +8,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 
+#include "assets/fields.h"
 #include "assets/script/language.h"
 #include "pc/touch.h"
 
@@ -55,30 +57,64 @@ inline constexpr std::array<uint16_t, 3> kWeatherQuality = {0, 1, 2};
 inline constexpr std::array<uint16_t, 3> kWaterDetail = {0, 1, 2};
 inline constexpr std::array<uint16_t, 7> kFiltering = {0, 1, 2, 3, 4, 5, 6};
 
+// The kinds of a preference change. They sit outside `Preference` because
+// a variant of classes nested in a class still being declared cannot be
+// default-constructed; `Preference` names them as its own.
+namespace preference {
+
+struct CheckForUpdates {
+    static constexpr std::string_view variant_name = "CheckForUpdates";
+    bool on = true;
+    MORVEK_FIELDS(on)
+    bool operator==(const CheckForUpdates&) const = default;
+};
+struct Touch {
+    static constexpr std::string_view variant_name = "Touch";
+    touch::Settings controls;
+    MORVEK_FIELDS(controls)
+    bool operator==(const Touch&) const = default;
+};
+struct PlayerModel {
+    static constexpr std::string_view variant_name = "PlayerModel";
+    std::string name;
+    MORVEK_FIELDS(name)
+    bool operator==(const PlayerModel&) const = default;
+};
+// Also switches the moveset override on: choosing a source means using it.
+struct MovesetModel {
+    static constexpr std::string_view variant_name = "MovesetModel";
+    std::string name;
+    MORVEK_FIELDS(name)
+    bool operator==(const MovesetModel&) const = default;
+};
+struct WeaponModel {
+    static constexpr std::string_view variant_name = "WeaponModel";
+    std::string name;
+    MORVEK_FIELDS(name)
+    bool operator==(const WeaponModel&) const = default;
+};
+struct VoiceModel {
+    static constexpr std::string_view variant_name = "VoiceModel";
+    std::string name;
+    MORVEK_FIELDS(name)
+    bool operator==(const VoiceModel&) const = default;
+};
+
+}  // namespace preference
+
 // One queued change of one preference. Applying it replaces exactly its key
 // and validates nothing: every value comes from the window's own controls.
 struct Preference {
-    struct CheckForUpdates {
-        bool on = true;
-    };
-    struct Touch {
-        touch::Settings controls;
-    };
-    struct PlayerModel {
-        std::string name;
-    };
-    // Also switches the moveset override on: choosing a source means using it.
-    struct MovesetModel {
-        std::string name;
-    };
-    struct WeaponModel {
-        std::string name;
-    };
-    struct VoiceModel {
-        std::string name;
-    };
+    using CheckForUpdates = preference::CheckForUpdates;
+    using Touch = preference::Touch;
+    using PlayerModel = preference::PlayerModel;
+    using MovesetModel = preference::MovesetModel;
+    using WeaponModel = preference::WeaponModel;
+    using VoiceModel = preference::VoiceModel;
 
     std::variant<CheckForUpdates, Touch, PlayerModel, MovesetModel, WeaponModel, VoiceModel> change;
+    MORVEK_FIELDS(change)
+    bool operator==(const Preference&) const = default;
 
     void apply(Settings& document) &&;
 };

@@ -5,8 +5,17 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+namespace morvek_pc::debug {
+struct Debug;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
 
 namespace morvek_pc::settings::gameplay {
 
@@ -31,5 +40,12 @@ inline constexpr std::array<Preset, 5> kPresets = {{
      "kept.",
      100, 1, true, true},
 }};
+
+// The number of the preset the document and the debug tools match, or none.
+// Only a state with every other optional gameplay rule off matches: the
+// reinforcement rules at their preset values while enemies are kept active,
+// the simulation at 100 % and click-to-kill and armour protection off. The
+// sight percent and the three practice tools are the debug tools' own.
+std::optional<size_t> current(const Settings& settings, const debug::Debug& tools);
 
 }  // namespace morvek_pc::settings::gameplay

@@ -86,25 +86,36 @@ struct Auto {
     bool operator==(const Auto&) const = default;
 };
 
+// The kinds of a choice. They sit outside `Choice` because a variant of
+// classes nested in a class still being declared cannot be
+// default-constructed; `Choice` names them as its own.
+namespace choice {
+
+struct BuiltIn {
+    static constexpr std::string_view variant_name = "BuiltIn";
+    uint16_t number = 0;  // 0-12
+    MORVEK_FIELDS(number)
+    bool operator==(const BuiltIn&) const = default;
+};
+struct Auto {
+    static constexpr std::string_view variant_name = "Auto";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Auto&) const = default;
+};
+struct User {
+    static constexpr std::string_view variant_name = "User";
+    size_t index = 0;  // into Library::custom
+    MORVEK_FIELDS(index)
+    bool operator==(const User&) const = default;
+};
+
+}  // namespace choice
+
 // One selectable visual preset.
 struct Choice {
-    struct BuiltIn {
-        static constexpr std::string_view variant_name = "BuiltIn";
-        uint16_t number = 0;  // 0-12
-        MORVEK_FIELDS(number)
-        bool operator==(const BuiltIn&) const = default;
-    };
-    struct Auto {
-        static constexpr std::string_view variant_name = "Auto";
-        MORVEK_NO_FIELDS()
-        bool operator==(const Auto&) const = default;
-    };
-    struct User {
-        static constexpr std::string_view variant_name = "User";
-        size_t index = 0;  // into Library::custom
-        MORVEK_FIELDS(index)
-        bool operator==(const User&) const = default;
-    };
+    using BuiltIn = choice::BuiltIn;
+    using Auto = choice::Auto;
+    using User = choice::User;
 
     std::variant<BuiltIn, Auto, User> kind;
 

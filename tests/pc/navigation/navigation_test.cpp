@@ -235,10 +235,10 @@ TEST(OrbitCamera, WallsPullTheCameraIn) {
     const nav::Settings settings;  // distance 48: D0 = 4800
     nav::Orbit orbit;
     Wall wall;
-    const nav::Camera near = orbit.camera_at({0, 0, 0}, 0.016f, settings, wall);
+    const morvek_pc::debug::camera::Camera near = orbit.camera_at({0, 0, 0}, 0.016f, settings, wall);
     EXPECT_NEAR(orbit.distance, 860.0f, 1e-3);
     EXPECT_NEAR(near.position[2], -860.0f, 1e-3);
-    EXPECT_EQ(near.field_of_view, 55.0f);
+    EXPECT_EQ(near.fov, 55.0f);
     ASSERT_EQ(wall.casts.size(), 5u);
     EXPECT_THAT(wall.masks, testing::Each(morvek_pc::render_mesh::WATER));
     for (size_t i = 1; i < 5; ++i) {
@@ -344,13 +344,13 @@ TEST(Orbit, AimPitchAndViewpoint) {
         EXPECT_EQ(orbit.aim_pitch(), c.aim) << c.pitch;
     }
 
-    nav::Camera camera{{1.5f, -2.5f, 3.4f}, 0, 0};
+    morvek_pc::debug::camera::Camera camera{{1.5f, -2.5f, 3.4f}, 0, 0};
     auto view = nav::dravel::viewpoint(camera);
     EXPECT_EQ(view.eye, (morvek_core::math::Vector3<int32_t>{2, -3, 3}));
     EXPECT_EQ(view.look_at, (morvek_core::math::Vector3<int32_t>{2, -3, 2003}));
     camera.pitch = kPi / 2;  // looking up: negative y
     EXPECT_EQ(nav::dravel::viewpoint(camera).look_at.y, -2003);
-    camera = nav::Camera{{kNaN, 1e20f, -1e20f}, 0, 0};
+    camera = morvek_pc::debug::camera::Camera{{kNaN, 1e20f, -1e20f}, 0, 0};
     view = nav::dravel::viewpoint(camera);
     EXPECT_EQ(view.eye, (morvek_core::math::Vector3<int32_t>{0, 2147483647, -2147483647 - 1}));
 }

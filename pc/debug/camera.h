@@ -1,0 +1,43 @@
+// The debug tools' free-flying inspection camera: a position, a yaw, a pitch
+// and a vertical field of view in floating point, detached from the game's
+// own camera. The free camera, the orbit view of a followed actor and the
+// bookmark are all this record, and rewind recordings store them in the
+// field order below (24 bytes: six little-endian floats).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "assets/fields.h"
+
+namespace morvek_pc::debug::camera {
+
+using Point = std::array<float, 3>;
+
+// The game camera's vertical field of view in degrees (projection distance
+// 300), where a camera taken from the game's view starts.
+inline constexpr float kGameFieldOfView = 43.602821f;
+
+// World units, negative y up. Yaw 0 looks along +z and grows towards +x;
+// pitch is positive looking up and stays within ±1.56.
+struct Camera {
+    Point position{};
+    float yaw = 0;    // radians
+    float pitch = 0;  // radians
+    float fov = kGameFieldOfView;  // vertical, degrees
+
+    MORVEK_FIELDS(position, yaw, pitch, fov)
+    bool operator==(const Camera&) const = default;
+};
+
+// The actor the orbit view follows; it counts only while the roster slot
+// `index` still holds an actor spawned with `serial`.
+struct Subject {
+    size_t index = 0;
+    uint64_t serial = 0;
+
+    MORVEK_FIELDS(index, serial)
+    bool operator==(const Subject&) const = default;
+};
+
+}  // namespace morvek_pc::debug::camera

@@ -1,0 +1,139 @@
+// The one state object of the main window's inspection and editing tools:
+// the tools' own settings and modes (free camera, bookmark, followed and
+// selected actor, overlay switches, teleport target, movable light, click
+// modes, simulation speed), mirrors of game state the tools window shows as
+// rows, and the player trail, terrain surfaces and sight occluders. Its
+// values last only while the program runs; none is saved.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/debug/camera.h"
+#include "pc/debug/sight.h"
+#include "pc/debug/terrain.h"
+#include "pc/visuals/appearance/library/import.h"
+
+namespace morvek_pc::debug {
+
+using Vec3 = std::array<float, 3>;
+
+// One row of the player's inventory.
+struct InventorySlot {
+    std::string_view name;  // from kInventoryNames
+    size_t slot = 0;        // 0 to 19
+    uint8_t count = 0;
+    bool operator==(const InventorySlot&) const = default;
+};
+
+inline constexpr size_t kInventoryNameCount = 20;
+
+// By slot.
+inline constexpr std::array<std::string_view, kInventoryNameCount> kInventoryNames = {
+    "Grappling hook", "Shuriken", "Caltrops", "Healing potion", "Grenade", "Smoke bomb", "Mine", "Poisoned rice",
+    "Colored rice", "Sleeping gas", "Resurrection", "Disguise", "Protection", "Speed scroll", "Decoy",
+    "Eight-way shuriken", "Ninja dog", "Fire-eater scroll", "Ninja flute", "Ninja armour",
+};
+
+// The shell's copy of the rewind history for the timeline, refreshed every
+// frame. A direction of kAbsent marks everything before `bytes` as absent,
+// which is how an empty history is shown; `bytes` is always written.
+struct RewindView {
+    static constexpr uint8_t kBackward = 0;
+    static constexpr uint8_t kForward = 1;
+    static constexpr uint8_t kAbsent = 2;
+
+    uint64_t first = 0;  // the selection's first and last ticks
+    uint64_t last = 0;
+    uint64_t oldest = 0;
+    uint64_t newest = 0;
+    uint64_t current = 0;  // the game's update number
+    uint8_t option = 0;    // the playback's three-state option byte, as it is
+    bool playing = false;
+    bool preview = false;
+    uint8_t direction = kAbsent;
+    uint64_t bytes = 0;  // the history's size
+
+    bool present() const { return direction != kAbsent; }
+    bool operator==(const RewindView&) const = default;
+};
+
+// A transient notice: the text and the monotonic time it was set.
+struct Notice {
+    std::string text;
+    std::chrono::steady_clock::time_point at{};
+    bool operator==(const Notice&) const = default;
+};
+
+struct Debug {
+    using Imported = visuals::appearance::library::import::Imported;
+
+    static constexpr size_t kTrailLength = 1800;  // 60 seconds of updates
+    static constexpr uint8_t kNotOverridable = 254;  // combat_override: no overridable guard selected
+    static constexpr uint8_t kAuthoredAi = 255;      // combat_profile: the guard's authored AI
+
+    std::optional<camera::Subject> camera_actor;
+    size_t selected_actor = 0;
+    std::optional<camera::Camera> free_camera;
+    std::optional<camera::Camera> orbit_camera;
+    std::optional<camera::Camera> bookmark;
+    bool looking = false;                     // the right mouse button turns the free camera
+    uint16_t flight_speed = 12;               // thousands of world units per second, 2 to 100
+    uint16_t simulation_speed_percent = 100;  // 0 runs as fast as the frame allows
+    uint16_t sight_percent = 100;
+    std::array<int32_t, 3> target{};  // teleport and placement target, game units
+    bool snap_to_floor = true;
+    bool teleport_armed = false;
+    bool place_actor = false;
+    bool click_teleport = false;
+    bool click_kill = false;
+    bool hitboxes = false;
+    bool sight = false;
+    bool collision = false;
+    bool collision_only = false;
+    bool patrols = false;
+    bool events = false;
+    bool sound_triggers = false;
+    bool labels = false;
+    bool xray = false;
+    bool show_trail = false;
+    bool inspect_actor = false;
+    bool photo_mode = false;
+    uint8_t sight_stance = 0;  // 0 the player's own, 1 standing, 2 sneaking
+    std::optional<Vec3> light;
+    bool light_follow = false;
+    bool god_mode = false;
+    bool stealth = false;  // never noticed
+    bool armor = false;
+    std::optional<uint16_t> bandages;
+    uint8_t combat_override = kNotOverridable;
+    uint8_t idle_override = 0;
+    uint8_t combat_profile = kAuthoredAi;
+    std::vector<InventorySlot> inventory;
+    std::vector<terrain::Surface> surfaces;
+    std::deque<Vec3> trail;  // oldest first, at most kTrailLength
+    uint64_t trail_tick = 0;
+    std::optional<sight::Occluders> occluders;  // built on first use
+    std::optional<Notice> notice;
+    std::map<std::string, Imported> imported_actor_models;
+    bool actors_edited = false;
+    bool pause_view = false;
+    RewindView rewind_view;
+    bool rewind_playing = false;
+    uint8_t savestate_slot = 0;  // 0 to 4
+
+    // The defaults of every field, lists empty.
+    static Debug defaults() { return Debug{}; }
+
+    bool operator==(const Debug&) const = default;
+};
+
+}  // namespace morvek_pc::debug

@@ -1,0 +1,54 @@
+#include "pc/settings/menu.h"
+
+#include "assets/codec.h"
+
+namespace morvek_pc::settings::menu {
+
+namespace codec = morvek_assets::codec;
+
+static_assert(static_cast<size_t>(Item::Kind::AtmosphericHaze) + 1 == Item::kKinds);
+static_assert(static_cast<size_t>(Page::Morvek2) + 1 == kPageCount);
+
+void Item::codec_write(codec::Writer& w) const {
+    w.varint(static_cast<uint16_t>(kind_));
+    if (kind_ == Kind::Rumble)
+        w.byte(static_cast<uint8_t>(payload_));
+    else if (carries_payload())
+        w.varint(payload_);
+}
+
+morvek_assets::Status Item::codec_read(codec::Reader& r) {
+    const uint64_t kind = MORVEK_TRY(r.varint(64));
+    if (kind >= kKinds) return codec::unknown_variant(kind);
+    Item read(static_cast<Kind>(kind));
+    if (read.kind_ == Kind::Rumble) {
+        const uint8_t action = MORVEK_TRY(r.byte());
+        if (action >= morvek_core::effects::kRumbleActions) return codec::bad_byte("rumble action", action);
+        read.payload_ = action;
+    } else if (read.carries_payload()) {
+        read.payload_ = MORVEK_TRY(r.varint(64));
+    }
+    *this = read;
+    return {};
+}
+
+void Menu::step_page(int32_t n) {
+    page = offset(page, n);
+    reset_page_state();
+}
+
+void Menu::select_page(Page target) {
+    page = target;
+    reset_page_state();
+}
+
+// Nothing else changes: a page change never applies a half-typed value.
+void Menu::reset_page_state() {
+    selected = 0;
+    hovered.reset();
+    moved = true;
+    notice.clear();
+    editing.reset();
+}
+
+}  // namespace morvek_pc::settings::menu
