@@ -4,12 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "assets/executable.h"
 #include "bench/allocations.h"
 #include "core/game/game.h"
+#include "pc/campaign/campaign.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
 
@@ -94,6 +97,61 @@ void BM_GameStep(benchmark::State& state) {
     state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
 }
 BENCHMARK(BM_GameStep)->Arg(0)->Arg(1);
+
+// The same mission's update through the campaign, as the shell runs every
+// update: started from the launcher's shop with the benchmark's seed, then
+// stepped with the scripted pad. Beside BM_GameStep/0 it prices the
+// campaign's own share; the steady state must allocate nothing.
+void BM_CampaignTick(benchmark::State& state) {
+    namespace campaign = morvek_pc::campaign;
+    const t::MissionKit kit(true);
+    const auto assets = kit.game_assets();
+    if (!assets.ok()) {
+        state.SkipWithError(assets.error().c_str());
+        return;
+    }
+    morvek_pc::session::Options options;
+    options.mission = t::MissionKit::kMission;
+    options.layout = 0;
+    auto made = campaign::Campaign::create(options, *assets, std::nullopt);
+    if (!made.ok()) {
+        state.SkipWithError(made.error().c_str());
+        return;
+    }
+    campaign::Campaign& run = *made;
+    run.starting_seed = kSeed;
+    for (const auto command : {campaign::Command::Confirm, campaign::Command::Confirm}) {
+        if (auto acted = run.action(command, *assets); !acted.ok()) {
+            state.SkipWithError(acted.error().c_str());
+            return;
+        }
+    }
+    if (!std::holds_alternative<campaign::screen::Playing>(run.screen)) {
+        state.SkipWithError("the mission does not start");
+        return;
+    }
+    uint64_t update = 0;
+    for (; update < 300; ++update) {
+        if (auto ticked = run.tick(scripted_pad(update)); !ticked.ok()) {
+            state.SkipWithError(ticked.error().c_str());
+            return;
+        }
+    }
+    const uint64_t before = morvek_bench::allocations.load();
+    const uint64_t first = update;
+    for (auto _ : state) {
+        auto ticked = run.tick(scripted_pad(update++));
+        if (!ticked.ok()) {
+            state.SkipWithError(ticked.error().c_str());
+            return;
+        }
+    }
+    if (!std::holds_alternative<campaign::screen::Playing>(run.screen)) state.SkipWithError("the mission ended");
+    const uint64_t allocated = morvek_bench::allocations.load() - before;
+    state.counters["updates"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["allocations_per_update"] = double(allocated) / double(update - first ? update - first : 1);
+}
+BENCHMARK(BM_CampaignTick);
 
 // The activation pass of the full-cast mission, once a second: the 30
 // guards awake around the player, 3,000 to 16,500 away, the budget at its

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_assets::executable {
@@ -26,6 +27,7 @@ struct Shop {
     std::array<uint8_t, kItemNumbers> limits{};   // by item number; 255 where no row names it
 
     bool operator==(const Shop&) const = default;
+    MORVEK_FIELDS(order, row_values, limits)
 
     static Result<Shop> load(const executable::Executable& exe);
 };

@@ -65,6 +65,9 @@ struct Outcome {
     game::score::Breakdown breakdown;
     game::score::Record stored;  // the stage slot's record afterwards
     bool replaced = false;
+
+    bool operator==(const Outcome&) const = default;
+    MORVEK_FIELDS(placement, result, breakdown, stored, replaced)
 };
 
 struct Progress {

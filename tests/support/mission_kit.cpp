@@ -197,7 +197,9 @@ DravelDisc MissionKit::dravel() const {
         .body_tables(slope_tables())
         .commands(commands)
         .camera(follow_camera())
-        .life_styles({});
+        .life_styles({})
+        // The item shop the campaign opens before the mission.
+        .shop(shop_rows());
     DravelStage& s = game.stages.at(kKitStage);
     s.focus = {10000, 0, -10000};
     s.aux = 1024;

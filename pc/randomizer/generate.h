@@ -1,0 +1,38 @@
+// Randomizer runs: a seed document and a round number, and the plan of the
+// round they give.
+#pragma once
+
+#include <utility>
+
+#include "assets/fields.h"
+#include "assets/result.h"
+
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::visuals::appearance::library {
+struct Library;
+}
+
+namespace morvek_pc::randomizer::generate {
+
+// The plan of one round.
+struct Plan {
+    MORVEK_NO_FIELDS()
+    bool operator==(const Plan&) const = default;
+};
+
+struct Run {
+    MORVEK_NO_FIELDS()
+    bool operator==(const Run&) const = default;
+
+    // The round's game, ready to play, and its plan; nothing of a half-built
+    // round survives an error.
+    morvek_assets::Result<std::pair<morvek_core::game::Game, Plan>> load(
+        const morvek_assets::game::GameAssets& assets, const visuals::appearance::library::Library& library) const;
+};
+
+}  // namespace morvek_pc::randomizer::generate
