@@ -94,9 +94,12 @@ bool begin_fitted_child(const char* id, float limit) {
 
 void end_fitted_child(const char* id) {
     const ImGuiWindow* child = ImGui::GetCurrentWindow();
+    // A region scrolled out of sight lays nothing out: it keeps the height
+    // it had.
+    const bool measured = !child->SkipItems;
     const float content = child->DC.CursorMaxPos.y - child->DC.CursorStartPos.y;
     ImGui::EndChild();
-    ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), std::max(content, 1.0f));
+    if (measured) ImGui::GetStateStorage()->SetFloat(ImGui::GetID(id), std::max(content, 1.0f));
 }
 
 float button_width(const char* label) {
