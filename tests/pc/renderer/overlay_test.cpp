@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <optional>
+
 #include "pc/renderer/overlay.h"
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/lit_frame.h"
 
 namespace {
@@ -20,17 +23,14 @@ protected:
     void SetUp() override {
         GlTest::SetUp();
         if (IsSkipped()) return;
-        context_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = {64, 64};
-        io.IniFilename = nullptr;
-        ImGui::StyleColorsDark();
+        gui_.emplace(64, 64);
+        gui_->make_current();
     }
     void TearDown() override {
-        if (context_) ImGui::DestroyContext(context_);
+        gui_.reset();
         GlTest::TearDown();
     }
-    ImGuiContext* context_ = nullptr;
+    std::optional<morvek_test::GuiHarness> gui_;
 };
 
 // A red 64 × 64 target.

@@ -1,8 +1,5 @@
 // The preset window: its actions on the manager, then the ImGui drawing run
-// headless (no platform or renderer backend: a display size, a built font
-// atlas and one NewFrame/Render per frame). Which widgets exist and are
-// enabled is seen by moving the mouse over the window, since ImGui records
-// only what is hovered.
+// headless (tests/support/gui_harness).
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -18,6 +15,7 @@
 #include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
 #include "tests/support/files.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/preset_library.h"
 #include "tests/support/test_paths.h"
 
@@ -25,6 +23,7 @@ namespace morvek_pc::settings::library {
 namespace {
 
 namespace fs = std::filesystem;
+using morvek_test::GuiHarness;
 using morvek_test::preset_library;
 using morvek_test::preset_look;
 using morvek_test::read_text;
@@ -200,32 +199,16 @@ TEST(PresetWindow, AFailedWriteLeavesEverything) {
 // ---------------------------------------------------------------------------
 // Drawing
 
+// The preset window in the one headless context of the GUI tests.
 class Gui {
 public:
-    Gui(float width, float height) : context_(ImGui::CreateContext()) {
-        ImGuiIO& io = io_();
-        io.DisplaySize = ImVec2(width, height);
-        io.DeltaTime = 1.0f / 60;
-        io.IniFilename = nullptr;
-        unsigned char* pixels = nullptr;
-        int w = 0, h = 0;
-        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-        ImGui::SetCurrentContext(nullptr);
-    }
-    ~Gui() { ImGui::DestroyContext(context_); }
-    Gui(const Gui&) = delete;
-    Gui& operator=(const Gui&) = delete;
+    Gui(float width, float height) : harness_(width, height) {}
 
     // One frame with the mouse at `mouse` (by default outside everything).
-    std::optional<Choice> frame(Manager& m, const Settings& s, ImVec2 mouse = ImVec2(-FLT_MAX, -FLT_MAX),
+    std::optional<Choice> frame(Manager& m, const Settings& s, ImVec2 mouse = GuiHarness::kNoMouse,
                                 bool down = false) {
-        ImGui::SetCurrentContext(context_);
-        io_().MousePos = mouse;
-        io_().MouseDown[0] = down;
-        ImGui::NewFrame();
-        auto choice = m.show(*context_, s);
-        EXPECT_EQ(ImGui::GetCurrentContext(), context_) << "the caller's context is put back";
-        ImGui::Render();
+        std::optional<Choice> choice;
+        harness_.frame([&] { choice = m.show(*harness_.context(), s); }, mouse, down);
         return choice;
     }
 
@@ -239,67 +222,20 @@ public:
         return choice;
     }
 
-    ImGuiWindow* window() {
-        ImGui::SetCurrentContext(context_);
-        return ImGui::FindWindowByName("Visual presets");
-    }
+    ImGuiWindow* window() { return harness_.window("Visual presets"); }
+    ImGuiID id(const char* label) { return GuiHarness::id(window(), label); }
 
-    ImGuiID id(const char* label) { return ImHashStr(label, 0, window()->ID); }
-
-    // Where each widget of the window first reacts to the mouse, and
-    // whether it is enabled there (ImGui marks a disabled widget hovered too).
-    struct Item {
-        ImVec2 at;
-        bool enabled = false;
-    };
-    using Sweep = std::map<ImGuiID, Item>;
+    using Sweep = GuiHarness::Sweep;
     Sweep sweep(Manager& m, const Settings& s) {
-        for (int i = 0; i < 3; ++i) frame(m, s);  // a new window fits its contents first
-        const ImGuiWindow* w = window();
-        Sweep out;
-        const float right = std::min(w->Pos.x + w->Size.x, io_().DisplaySize.x);
-        const float bottom = std::min(w->Pos.y + w->Size.y, io_().DisplaySize.y);
-        for (float y = w->Pos.y + 1; y < bottom; y += 4) {
-            for (float x = w->Pos.x + 1; x < right; x += 8) {
-                frame(m, s, ImVec2(x, y));
-                if (context_->HoveredId != 0)
-                    out.emplace(context_->HoveredId, Item{ImVec2(x, y), !context_->HoveredIdDisabled});
-            }
-        }
-        frame(m, s);
-        return out;
+        return harness_.sweep("Visual presets", [&] { m.show(*harness_.context(), s); });
     }
-
-    // What one frame writes, through ImGui's text log, which the end of the
-    // window hands to the clipboard.
     std::string text(Manager& m, const Settings& s) {
-        ImGui::SetCurrentContext(context_);
-        std::string out;
-        io_().SetClipboardTextFn = [](void* user, const char* text) { *static_cast<std::string*>(user) = text; };
-        io_().ClipboardUserData = &out;
-        io_().MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
-        io_().MouseDown[0] = false;
-        ImGui::NewFrame();
-        ImGui::LogToClipboard();
-        m.show(*context_, s);
-        ImGui::LogFinish();
-        ImGui::Render();
-        io_().SetClipboardTextFn = nullptr;
-        // The log's blank lines follow the layout's vertical gaps.
-        std::string lines;
-        for (size_t at = 0; at < out.size();) {
-            const size_t end = std::min(out.find('\n', at), out.size());
-            if (end > at) lines += out.substr(at, end - at) + "\n";
-            at = end + 1;
-        }
-        return lines;
+        return harness_.text([&] { m.show(*harness_.context(), s); });
     }
-
-    ImGuiContext* context() { return context_; }
+    ImGuiContext* context() { return harness_.context(); }
 
 private:
-    ImGuiIO& io_() { return context_->IO; }
-    ImGuiContext* context_;
+    GuiHarness harness_;
 };
 
 TEST(PresetWindowDrawing, ClosedDrawsNothing) {
