@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
 #include <limits>
 #include <numbers>
 
@@ -12,7 +13,6 @@ namespace morvek_pc::visuals::refine {
 
 using appearance::skin::Influence;
 using render_mesh::Vertex;
-using smooth::PositionKey;
 using Vec = std::array<float, 3>;
 
 namespace {
@@ -56,24 +56,11 @@ struct Level {
         for (size_t t = 0; t < triangles; ++t)
             face_normals[t] = smooth::face_normal(mesh[3 * t], mesh[3 * t + 1], mesh[3 * t + 2]);
 
-        struct Keyed {
-            PositionKey key;
-            uint32_t corner;
-        };
-        std::vector<Keyed> keyed(n);
-        for (size_t v = 0; v < n; ++v) keyed[v] = {smooth::position_key(mesh[v].position), uint32_t(v)};
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-            return a.key != b.key ? a.key < b.key : a.corner < b.corner;
-        });
-        key_of.resize(n);
-        positions.clear();
-        for (size_t i = 0; i < n; ++i) {
-            if (i == 0 || keyed[i].key != keyed[i - 1].key) positions.push_back({});
-            key_of[keyed[i].corner] = uint32_t(positions.size() - 1);
-            // Ascending corner order within a key: the last one wins.
-            positions.back() = mesh[keyed[i].corner].position;
-        }
-        const size_t keys = positions.size();
+        smooth::KeyRanks ranks = smooth::rank_keys(std::span(mesh).first(n));
+        const size_t keys = ranks.keys();
+        positions.resize(keys);
+        for (size_t k = 0; k < keys; ++k) positions[k] = mesh[ranks.corners[ranks.first[k + 1] - 1]].position;
+        key_of = std::move(ranks.key_of);
 
         // Neighbour sets: the next and previous corner of every corner.
         std::vector<uint64_t> pairs;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 
 namespace morvek_pc::visuals::smooth {
 
@@ -21,42 +22,18 @@ float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] 
 bool missing(const Vec& normal) { return !(dot(normal, normal) > 0.5f); }
 
 // The tables shared by the normal pass and curving, built once per call
-// from the whole triangles.
+// from the whole triangles: the faces-at-key list of rank k is the
+// triangles of its corners, duplicates included.
 struct Tables {
     std::vector<Vec> face_normals;  // per triangle
-    std::vector<uint32_t> key_of;   // per corner: its key's rank in key order
-    // Corners grouped by key, ascending corner index within a key: the
-    // faces-at-key list of key k is the triangles of corners[first[k]] up
-    // to corners[first[k + 1]], duplicates included.
-    std::vector<uint32_t> corners;
-    std::vector<uint32_t> first;
+    KeyRanks ranks;
 
     void build(const std::vector<Vertex>& mesh, size_t triangles) {
-        const size_t n = triangles * 3;
         face_normals.resize(triangles);
         for (size_t t = 0; t < triangles; ++t)
             face_normals[t] = face_normal(mesh[3 * t], mesh[3 * t + 1], mesh[3 * t + 2]);
-        struct Keyed {
-            PositionKey key;
-            uint32_t corner;
-        };
-        std::vector<Keyed> keyed(n);
-        for (size_t v = 0; v < n; ++v) keyed[v] = {position_key(mesh[v].position), uint32_t(v)};
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-            return a.key != b.key ? a.key < b.key : a.corner < b.corner;
-        });
-        key_of.resize(n);
-        corners.resize(n);
-        first.clear();
-        for (size_t i = 0; i < n; ++i) {
-            if (i == 0 || keyed[i].key != keyed[i - 1].key) first.push_back(uint32_t(i));
-            key_of[keyed[i].corner] = uint32_t(first.size() - 1);
-            corners[i] = keyed[i].corner;
-        }
-        first.push_back(uint32_t(n));
+        ranks = rank_keys(std::span(mesh).first(triangles * 3));
     }
-
-    size_t keys() const { return first.size() - 1; }
 };
 
 // Per corner i of each triangle: whether the edge from corner i to corner
@@ -70,7 +47,7 @@ std::vector<uint8_t> bendable_edges(const Tables& tables, size_t triangles) {
     std::vector<Side> sides(triangles * 3);
     for (uint32_t slot = 0; slot < sides.size(); ++slot) {
         const uint32_t t = slot / 3;
-        const uint64_t a = tables.key_of[slot], b = tables.key_of[3 * t + (slot % 3 + 1) % 3];
+        const uint64_t a = tables.ranks.key_of[slot], b = tables.ranks.key_of[3 * t + (slot % 3 + 1) % 3];
         sides[slot] = {std::min(a, b) << 32 | std::max(a, b), slot};
     }
     std::sort(sides.begin(), sides.end(),
@@ -100,6 +77,38 @@ PositionKey position_key(const Vec& position) {
     return key;
 }
 
+KeyRanks rank_keys(std::span<const Vertex> corners) {
+    // Sorted as (word 0, words 1 and 2, corner): the keys' order, with
+    // corners ascending within a key.
+    struct Keyed {
+        uint64_t high, low;
+        uint32_t corner;
+    };
+    const size_t n = corners.size();
+    std::vector<Keyed> keyed(n);
+    for (size_t v = 0; v < n; ++v) {
+        const PositionKey key = position_key(corners[v].position);
+        keyed[v] = {key[0], uint64_t(key[1]) << 32 | key[2], uint32_t(v)};
+    }
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        return a.corner < b.corner;
+    });
+    KeyRanks ranks;
+    ranks.key_of.resize(n);
+    ranks.corners.resize(n);
+    ranks.first.reserve(n + 1);
+    for (size_t i = 0; i < n; ++i) {
+        if (i == 0 || keyed[i].high != keyed[i - 1].high || keyed[i].low != keyed[i - 1].low)
+            ranks.first.push_back(uint32_t(i));
+        ranks.key_of[keyed[i].corner] = uint32_t(ranks.first.size() - 1);
+        ranks.corners[i] = keyed[i].corner;
+    }
+    ranks.first.push_back(uint32_t(n));
+    return ranks;
+}
+
 Vec normalized(const Vec& v) {
     const float inverse = 1.0f / std::sqrt(dot(v, v));
     if (!(inverse > 0.0f) || !std::isfinite(inverse)) return {0, 0, 0};
@@ -125,10 +134,10 @@ void curve_skinned(std::vector<Vertex>& mesh, bool recompute_normals, size_t seg
         for (size_t k = 0; k < triangles * 3; ++k) {
             if (!missing(mesh[k].normal)) continue;
             const Vec& own = tables.face_normals[k / 3];
-            const uint32_t key = tables.key_of[k];
+            const uint32_t key = tables.ranks.key_of[k];
             Vec sum{0, 0, 0};
-            for (uint32_t i = tables.first[key]; i < tables.first[key + 1]; ++i) {
-                const Vec& n = tables.face_normals[tables.corners[i] / 3];
+            for (uint32_t i = tables.ranks.first[key]; i < tables.ranks.first[key + 1]; ++i) {
+                const Vec& n = tables.face_normals[tables.ranks.corners[i] / 3];
                 if (dot(n, own) >= 0.5f) sum = add(sum, n);
             }
             mesh[k].normal = normalized(sum);
@@ -136,11 +145,11 @@ void curve_skinned(std::vector<Vertex>& mesh, bool recompute_normals, size_t seg
     }
     if (segments < 2) return;
 
-    std::vector<Vec> position_normals(tables.keys());
-    for (size_t key = 0; key < tables.keys(); ++key) {
+    std::vector<Vec> position_normals(tables.ranks.keys());
+    for (size_t key = 0; key < tables.ranks.keys(); ++key) {
         Vec sum{0, 0, 0};
-        for (uint32_t i = tables.first[key]; i < tables.first[key + 1]; ++i)
-            sum = add(sum, tables.face_normals[tables.corners[i] / 3]);
+        for (uint32_t i = tables.ranks.first[key]; i < tables.ranks.first[key + 1]; ++i)
+            sum = add(sum, tables.face_normals[tables.ranks.corners[i] / 3]);
         position_normals[key] = normalized(sum);
     }
     const std::vector<uint8_t> bendable = bendable_edges(tables, triangles);
@@ -162,7 +171,7 @@ void curve_skinned(std::vector<Vertex>& mesh, bool recompute_normals, size_t seg
         const Vertex* c = &mesh[3 * t];
         const Vec P[3] = {c[0].position, c[1].position, c[2].position};
         const Vec* N[3];
-        for (size_t i = 0; i < 3; ++i) N[i] = &position_normals[tables.key_of[3 * t + i]];
+        for (size_t i = 0; i < 3; ++i) N[i] = &position_normals[tables.ranks.key_of[3 * t + i]];
         // b[i][j]: the control point on the edge from corner i towards j.
         Vec b[3][3]{};
         Vec sum{0, 0, 0};

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "pc/render_mesh/vertex.h"
@@ -23,6 +24,18 @@ namespace morvek_pc::visuals::smooth {
 // unsigned order every table is visited in.
 using PositionKey = std::array<uint32_t, 3>;
 PositionKey position_key(const std::array<float, 3>& position);
+
+// The corners of a triangle list grouped by position key, the groups ranked
+// in ascending key order: both passes build their per-position tables on it.
+struct KeyRanks {
+    std::vector<uint32_t> key_of;  // per corner: the rank of its key
+    // The corners of rank k, in ascending corner order, are
+    // corners[first[k]] up to corners[first[k + 1]].
+    std::vector<uint32_t> corners;
+    std::vector<uint32_t> first;
+    size_t keys() const { return first.size() - 1; }
+};
+KeyRanks rank_keys(std::span<const render_mesh::Vertex> corners);
 
 // v scaled to unit length, or zero when its reciprocal length is not a
 // positive finite number.
