@@ -12,12 +12,6 @@ using morvek_assets::codec::JsonPull;
 
 namespace {
 
-// IEEE total order on a float's bits, as an unsigned integer.
-uint32_t total_order(float f) {
-    const uint32_t bits = std::bit_cast<uint32_t>(f);
-    return bits & 0x8000'0000u ? ~bits : bits | 0x8000'0000u;
-}
-
 bool valid(const Influence& influence) {
     for (const uint8_t joint : influence.joints)
         if (joint > kMaxJoint) return false;
@@ -68,11 +62,11 @@ Influence Influence::blend(const std::array<Influence, 3>& corners, const std::a
             table[at].weight += contribution;
         }
     }
-    // Insertion sort: heavier first, ties to the lower joint; stable, and at
-    // most twelve entries.
+    // Insertion sort: heavier first, ties to the lower joint; at most twelve
+    // entries. Every total is a sum of positive contributions, never NaN or
+    // a zero of either sign, so IEEE total order is the plain order here.
     auto before = [](const Entry& a, const Entry& b) {
-        const uint32_t wa = total_order(a.weight), wb = total_order(b.weight);
-        return wa != wb ? wa > wb : a.joint < b.joint;
+        return a.weight != b.weight ? a.weight > b.weight : a.joint < b.joint;
     };
     for (size_t i = 1; i < count; ++i) {
         const Entry e = table[i];
