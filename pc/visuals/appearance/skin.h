@@ -2,17 +2,59 @@
 #pragma once
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "assets/fields.h"
+#include "assets/result.h"
 
 namespace morvek_pc::visuals::appearance::skin {
 
+// A skin file holds at most this many entries: the loader reads whole files
+// into memory, and no body part of the rig needs more vertices.
+inline constexpr size_t kMaxInfluences = 500'000;
+// Joints are the rig's fifteen part numbers.
+inline constexpr uint8_t kMaxJoint = 14;
+
 // One vertex's skin weights: up to four joints (rig part numbers), slot by
-// slot; a slot whose weight is exactly zero is ignored when skinning.
+// slot; a slot whose weight is exactly zero is ignored when skinning. The
+// binary form is the four joint bytes, then the four weights as
+// little-endian floats (20 bytes), which captured packs store.
 struct Influence {
     std::array<uint8_t, 4> joints{};
     std::array<float, 4> weights{};
     bool operator==(const Influence&) const = default;
+
+    // The identity for exact comparison and hashing: the joints and the
+    // weights' bit patterns, so 0.0 and -0.0 (and NaNs) stay apart.
+    struct Key {
+        std::array<uint8_t, 4> joints{};
+        std::array<uint32_t, 4> weights{};
+        auto operator<=>(const Key&) const = default;
+        size_t hash() const;
+    };
+    Key key() const;
+
+    // The influence of a point with the given barycentric factors of a
+    // triangle's corners: a factor of exactly 1 returns that corner as it
+    // is; otherwise the four strongest joints of the factored sum, their
+    // weights renormalised (all zero when nothing positive contributes).
+    // Allocates nothing.
+    static Influence blend(const std::array<Influence, 3>& corners, const std::array<float, 3>& factors);
+
+    static constexpr std::string_view json_name = "Influence";
+    static constexpr bool json_deny_unknown = true;
+    MORVEK_FIELDS(joints, weights)
 };
+
+// A skin file's bytes: a JSON array of 1 to kMaxInfluences influences, each
+// with joints 0 to 14 and non-negative weights summing to one within 0.001,
+// returned divided by their sum. The first failure refuses the whole file.
+morvek_assets::Result<std::vector<Influence>> decode(std::span<const uint8_t> bytes);
 
 // One joint's skinning transform: a linear part (its three axis columns) and
 // a translation, with the normal matrix (three columns); identity by default.
