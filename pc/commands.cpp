@@ -6,8 +6,10 @@
 
 #include "assets/game/game_assets.h"
 #include "core/game/game.h"
+#include "pc/capture/frame.h"
 #include "pc/session/replay.h"
 #include "pc/source/disc_source.h"
+#include "pc/startup.h"
 #include "pc/startup/supported_build.h"
 
 namespace morvek_pc::commands {
@@ -30,15 +32,23 @@ Status replay(const Args& args) {
     auto profile = MORVEK_TRY(startup::supported_build());
     auto disc = MORVEK_TRY(source::platform::open_disc_recording(std::filesystem::path(args.at(1)), nullptr));
     const auto assets = MORVEK_TRY(morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile)));
-    MORVEK_TRY(session::replay(assets, options, std::filesystem::path(args.at(2)), !launch.empty(), std::cout));
-    // The frame capture comes with the capture tools.
-    if (capture) return fail("Frame capture is not available in this build");
+    const auto game =
+        MORVEK_TRY(session::replay(assets, options, std::filesystem::path(args.at(2)), !launch.empty(), std::cout));
+    if (capture) {
+        std::cout.flush();
+        return capture::frame(game, *capture, assets);
+    }
     return {};
 }
 Status audit(const Args&) { return not_available("audit"); }
 Status inspect_report(const Args&) { return not_available("inspect-report"); }
 Status import_m2_moves(const Args&) { return not_available("import-m2-moves"); }
-Status render(const Args&) { return not_available("render"); }
+Status render(const Args& args) {
+    const std::vector<std::string> launch(args.begin() + 3, args.end());
+    const auto options = MORVEK_TRY(session::Options::parse(launch));
+    const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
+    return capture::render(assets, std::filesystem::path(args.at(2)), options);
+}
 Status export_assets(const Args&) { return not_available("export-assets"); }
 Status export_interface(const Args&) { return not_available("export-interface"); }
 Status preview_materials(const Args&) { return not_available("preview-materials"); }

@@ -1,7 +1,9 @@
-// One dynamic point light as the renderer receives it: copied freely.
+// One dynamic point light as the renderer receives it, and the labelled
+// source it is made from: both copied freely.
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace morvek_pc::lighting {
 
@@ -12,6 +14,14 @@ struct Light {
     float radius = 0;                  // surfaces at or beyond this distance get nothing
     bool flame = false;                // flickers and raises heat shimmer
     bool operator==(const Light&) const = default;
+};
+
+// A candidate light of the frame; the label is what the markers and the
+// light tools show ("Fire", "Movable light").
+struct Source {
+    std::string label;
+    Light light;
+    bool operator==(const Source&) const = default;
 };
 
 }  // namespace morvek_pc::lighting

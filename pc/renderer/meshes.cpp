@@ -5,6 +5,7 @@
 
 #include "pc/renderer/culling.h"
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/models/models.h"
 
 namespace morvek_pc::renderer {
 
@@ -183,6 +184,10 @@ uint32_t Renderer::bind_material(const visuals::models::Material& material) {
 
 uint32_t Renderer::bind_original_hd(const visuals::models::Material& material) {
     return materials.bind_style(material, 1);
+}
+
+void Renderer::bind_models(visuals::models::Models& models) {
+    models.bind([this](const visuals::models::Material& material) { return materials.bind_style(material, 0); });
 }
 
 void Renderer::clear_feedback() { feedback.reset(); }

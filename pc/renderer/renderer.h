@@ -36,6 +36,10 @@
 #include "pc/visuals/lights.h"
 #include "pc/visuals/sky.h"
 
+namespace morvek_pc::visuals::models {
+class Models;
+}
+
 namespace morvek_pc::renderer {
 
 using morvek_assets::Result;
@@ -142,6 +146,9 @@ struct Renderer {
     void set_emitters(const visuals::lights::Emitters& emitters);
     uint32_t bind_material(const visuals::models::Material& material);
     uint32_t bind_original_hd(const visuals::models::Material& material);
+    // Every material of the set, in its order, as a plain (not original-HD)
+    // material; the set keeps the slots.
+    void bind_models(visuals::models::Models& models);
     void clear_feedback();
 
     // Draws one lit frame into `target` with one command encoder and one

@@ -155,7 +155,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"inspect-report", "r.json"},
         {"import-m2-moves", "m.cue", "o.m2moves"},
         {"audit", "d"},
-        {"render", "d", "o.png"},
         {"export-assets", "d", "o"},
         {"export-interface", "d", "o"},
         {"preview-materials", "d", "o", "1"},

@@ -1,9 +1,19 @@
-// The character appearance library: the bodies of the main disc's cast and
-// of the connected second-game discs, keyed by appearance key.
+// The appearance library: every character body a player can wear, borrow
+// moves, a voice or a weapon from, gathered from the main disc and any
+// connected second-game discs.
 #pragma once
+
+#include "assets/result.h"
+
+namespace morvek_assets::game {
+class GameAssets;
+}
 
 namespace morvek_pc::visuals::appearance::library {
 
-struct Library {};
+class Library {
+public:
+    static morvek_assets::Result<Library> load(const morvek_assets::game::GameAssets& assets);
+};
 
 }  // namespace morvek_pc::visuals::appearance::library

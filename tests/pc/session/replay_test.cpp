@@ -289,6 +289,7 @@ struct Command {
                  {"XDG_DATA_HOME", (home / "data").string()},
                  {"MORVEK_DISC_CACHE", (home / "cache").string()},
                  {"MORVEK_SETTINGS", std::nullopt},
+                 {"LIBGL_ALWAYS_SOFTWARE", "1"},
                  {"SDL_VIDEODRIVER", "dummy"}};
         o.timeout_seconds = 240;
         return morvek_test::run(args, o);
@@ -339,12 +340,13 @@ TEST(ReplayCommand, CaptureOptions) {
     const auto lone = c.run({"replay", (c.dir / "missing.cue").string(), c.files.inputs.string(), "--capture"});
     EXPECT_NE(lone.err.find("Replay accepts one --capture OUTPUT.png"), std::string::npos) << lone.err;
 
-    // The trace comes first; the frame capture is not in this build.
+    // The trace comes first, then the picture of the replayed game.
     const auto capture = c.run({"replay", c.files.cue.string(), c.files.inputs.string(), "--mission", "3",
                                 "--capture", (c.dir / "frame.png").string()});
-    EXPECT_EQ(capture.status, 1);
+    EXPECT_EQ(capture.status, 0) << capture.err;
     EXPECT_EQ(capture.out, golden_trace());
-    EXPECT_NE(capture.err.find("Frame capture is not available in this build"), std::string::npos) << capture.err;
+    EXPECT_TRUE(capture.err.ends_with("Saved " + (c.dir / "frame.png").string() + "\n")) << capture.err;
+    EXPECT_TRUE(std::filesystem::exists(c.dir / "frame.png"));
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+// The one PNG encoder of the program's captures and exports: 8-bit RGBA,
+// not interlaced, rows top to bottom.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+#include "assets/result.h"
+
+namespace morvek_pc::capture {
+
+// Creates or truncates the file. A failure of the encoder gives its text;
+// of the file (creating, writing, the final flush and close) the operating
+// system's, so a full disk is never reported as a saved picture.
+morvek_assets::Status write_png(const std::filesystem::path& path, uint32_t width, uint32_t height,
+                                std::span<const uint8_t> rgba);
+
+}  // namespace morvek_pc::capture

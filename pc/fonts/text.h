@@ -1,0 +1,22 @@
+// One run of game text in the program's own font, placed in a virtual
+// screen 240 units high whose origin is the centre of the target (y down).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace morvek_pc::fonts {
+
+struct Text {
+    std::string text;  // UTF-8, one line
+    float x = 0;       // the left edge, or the centre when `centred`
+    float y = 0;       // the top of the run
+    std::array<uint8_t, 4> color{255, 255, 255, 255};
+    float size = 0;
+    float max_width = 0;
+    bool centred = false;
+    bool operator==(const Text&) const = default;
+};
+
+}  // namespace morvek_pc::fonts

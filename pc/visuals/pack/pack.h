@@ -1,0 +1,78 @@
+// An artwork pack after loading: the decoded replacement images, relief
+// surfaces, motion rules, model materials and skin weights that survived
+// the selection; and the selection that names what a mission or a model
+// list needs, so that a load decodes only that. The empty pack, used when
+// no pack is configured, has no selection and only empty maps.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "assets/fields.h"
+#include "assets/result.h"
+#include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/motion.h"
+#include "pc/visuals/pixels.h"
+#include "pc/visuals/relief.h"
+
+namespace morvek_assets::stage {
+struct MissionAssets;
+}
+
+namespace morvek_pc::visuals::pack {
+
+using morvek_assets::Result;
+
+// Decoded pixels a mission or model selection may hold: 16 × 2^20.
+inline constexpr uint64_t kSelectionBudget = uint64_t{16} << 20;
+
+// One material of the pack's models.
+struct Material {
+    std::optional<std::string> texture;  // a pack image's identity; none samples no image
+    uint8_t blend = 0;                   // 0 opaque; 1 to 4 semi-transparency mode + 1
+    bool double_sided = false;
+    MORVEK_FIELDS(texture, blend, double_sided)
+    bool operator==(const Material&) const = default;
+};
+
+// What a pack was loaded for, as it was asked.
+struct Inputs {
+    std::set<std::string> textures;
+    std::set<std::string> models;
+    bool players = false;
+    bool operator==(const Inputs&) const = default;
+};
+
+struct Selection {
+    uint64_t budget = kSelectionBudget;                 // unique decoded pixels the load may hold
+    std::map<std::string, pixels::Image> originals;     // the disc's pixels, the recipes' input
+    std::set<std::string> textures;
+    std::set<std::string> models;
+    bool players = false;                               // the pack's player bodies too
+
+    // The textures and models of a whole mission, with its player bodies.
+    static Selection mission(const morvek_assets::stage::MissionAssets& assets);
+};
+
+struct Pack {
+    std::optional<Inputs> selection;  // none when loaded without one
+    std::map<std::string, pixels::SharedImage> textures;  // replacements: images that differ from the disc's
+    std::map<std::string, relief::Surface> surfaces;
+    std::map<std::string, std::vector<motion::Rule>> motion;
+    std::map<std::string, pixels::SharedImage> images;  // every loaded image, changed or not
+    std::map<std::string, std::vector<appearance::skin::Influence>> skins;
+    std::map<std::string, Material> materials;
+
+    // The configured main-game pack restricted to the selection; the empty
+    // pack when none is configured.
+    static Result<Pack> configured(const Selection& selection);
+    // The pack in a folder; without a selection, everything in it.
+    static Result<Pack> load_selected(const std::filesystem::path& folder, const std::optional<Selection>& selection);
+};
+
+}  // namespace morvek_pc::visuals::pack

@@ -1,0 +1,292 @@
+// The headless mission frame: the light list and effect style rules, the
+// kit mission's capture against its reviewed golden, and the `render`
+// command of the built program.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/game/game.h"
+#include "pc/capture/frame.h"
+#include "pc/session/options.h"
+#include "pc/settings/presets.h"
+#include "pc/settings/settings.h"
+#include "pc/settings/store.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/kit_replay.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/profiled_program.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace capture = morvek_pc::capture;
+namespace settings = morvek_pc::settings;
+namespace fs = std::filesystem;
+using morvek_pc::lighting::Light;
+using morvek_pc::lighting::Source;
+using morvek_test::TempDir;
+
+// Sources told apart by their radius.
+std::vector<Source> sources(const std::string& label, size_t count, float first) {
+    std::vector<Source> list;
+    for (size_t i = 0; i < count; ++i) list.push_back({label, Light{0, {}, {}, first + float(i), false}});
+    return list;
+}
+
+std::vector<float> radii(const std::vector<Light>& lights) {
+    std::vector<float> r;
+    for (const auto& l : lights) r.push_back(l.radius);
+    return r;
+}
+
+TEST(FrameLights, LightningFirstAndTheWholeListCutTo256) {
+    settings::Graphics on;
+    on.lighting.enabled = true;
+    on.lighting.count = 2;
+    on.effects.lightning = true;
+    const auto lights = capture::frame_lights(on, sources("Lightning", 2, 1000), sources("Fire", 300, 0));
+    ASSERT_EQ(lights.size(), 256u);
+    EXPECT_EQ(lights[0].radius, 1000);
+    EXPECT_EQ(lights[1].radius, 1001);
+    EXPECT_EQ(lights[2].radius, 0);
+    EXPECT_EQ(lights[255].radius, 253);  // the last 46 of the 302 are cut
+    // Under the limit nothing is cut.
+    EXPECT_EQ(radii(capture::frame_lights(on, sources("Lightning", 1, 50), sources("Fire", 2, 0))),
+              (std::vector<float>{50, 0, 1}));
+}
+
+TEST(FrameLights, OtherwiseTheSourcesAsTheyAre) {
+    struct Case {
+        const char* name;
+        bool enabled;
+        uint16_t count;
+        bool lightning;
+    };
+    for (const Case c : {Case{"lighting off", false, 2, true}, Case{"no light count", true, 0, true},
+                         Case{"lightning off", true, 2, false}}) {
+        SCOPED_TRACE(c.name);
+        settings::Graphics g;
+        g.lighting.enabled = c.enabled;
+        g.lighting.count = c.count;
+        g.effects.lightning = c.lightning;
+        EXPECT_FALSE(capture::lightning_first(g));
+        const auto lights = capture::frame_lights(g, sources("Lightning", 2, 1000), sources("Fire", 300, 0));
+        ASSERT_EQ(lights.size(), 300u);
+        EXPECT_EQ(lights.front().radius, 0);
+        EXPECT_EQ(lights.back().radius, 299);
+    }
+}
+
+TEST(EffectStyle, ModernDeathAndGroundBloodAreDrawnAsTheOriginal) {
+    settings::Settings s;
+    s.graphics.blood.hit = settings::blood::Style::Modern;
+    s.graphics.blood.death = settings::blood::Style::Modern;
+    s.graphics.blood.ground = settings::blood::Style::Modern;
+    s.graphics.blood.drips = settings::blood::Style::OriginalHd;
+    s.graphics.blood.retain_original = true;
+    s.graphics.effects.sparks = true;
+    s.graphics.effects.spark_density = 40;
+    s.graphics.effects.gunfire = true;
+    s.graphics.asset_pack = false;
+    s.show_trial_timer = false;
+    s.sharp_text = true;
+    s.subtitle_language = morvek_assets::script::Language::Italian;
+    const auto style = capture::effect_style(s);
+    EXPECT_EQ(style.blood.death, settings::blood::Style::Original);
+    EXPECT_EQ(style.blood.ground, settings::blood::Style::Original);
+    EXPECT_EQ(style.blood.hit, settings::blood::Style::Modern);
+    EXPECT_EQ(style.blood.drips, settings::blood::Style::OriginalHd);
+    EXPECT_FALSE(style.blood.retain_original);
+    EXPECT_TRUE(style.sparks);
+    EXPECT_EQ(style.spark_density, 40);
+    EXPECT_TRUE(style.gunfire);
+    EXPECT_FALSE(style.lightning);
+    EXPECT_FALSE(style.asset_pack);
+    EXPECT_FALSE(style.show_trial_timer);
+    EXPECT_TRUE(style.sharp_text);
+    EXPECT_EQ(style.subtitle_language, morvek_assets::script::Language::Italian);
+    EXPECT_EQ(style.frame_fraction, 1.0f);
+    EXPECT_TRUE(style.doors);
+}
+
+TEST(EffectStyle, DistantDoorsOnlyBeyondTheRetailFog) {
+    struct Case {
+        bool distant;
+        bool fog;
+        uint16_t distance;
+        bool expected;
+    };
+    for (const Case c : {Case{true, false, 100, true}, {true, true, 100, false}, {true, true, 101, true},
+                         {false, false, 200, false}, {false, true, 200, false}}) {
+        settings::Settings s;
+        s.graphics.distant_doors = c.distant;
+        s.graphics.fog = c.fog;
+        s.graphics.fog_distance = c.distance;
+        EXPECT_EQ(capture::effect_style(s).distant_doors, c.expected)
+            << c.distant << ' ' << c.fog << ' ' << c.distance;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The kit mission on Mesa
+
+class GlFrame : public morvek_test::GlTest {};
+
+TEST_F(GlFrame, KitMissionAfterThirtyUpdatesMatchesItsGolden) {
+    const TempDir dir;
+    const morvek_test::ScopedEnv env({{"MORVEK_SETTINGS", std::nullopt}, {"MORVEK_MODEL_DIR", std::nullopt}});
+    // The kit disc's own cast, as `render --mission 3` plays it.
+    const morvek_test::MissionKit kit(true);
+    const auto assets = kit.game_assets();
+    ASSERT_TRUE(assets) << assets.error();
+    morvek_pc::session::Options options;
+    options.mission = morvek_test::MissionKit::kMission;
+    testing::internal::CaptureStderr();
+    const auto rendered = capture::render(*assets, dir / "kit.png", options);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(rendered) << rendered.error();
+    EXPECT_TRUE(err.starts_with("Renderer: ")) << err;
+    EXPECT_TRUE(err.ends_with(" (Gl)\nSaved " + (dir / "kit.png").string() + "\n")) << err;
+    const auto png = morvek_test::read_png(dir / "kit.png");
+    ASSERT_TRUE(png);
+    ASSERT_EQ(png->width, 1280u);
+    ASSERT_EQ(png->height, 720u);
+    EXPECT_TRUE(morvek_test::matches_golden({png->width, png->height, 4, png->rgba}, "kit_mission_frame"));
+}
+
+TEST_F(GlFrame, UnreadableSettingsFileIsTheStoresErrorAndNoPicture) {
+    const TempDir dir;
+    morvek_test::write_text(dir / "settings.json", "{ not json");
+    const morvek_test::ScopedEnv env({{"MORVEK_SETTINGS", (dir / "settings.json").string()}});
+    const auto game = morvek_test::MissionKit::shared();
+    const auto assets = morvek_test::MissionKit().game_assets();
+    ASSERT_TRUE(assets);
+    const auto failed = capture::frame(game, dir / "out.png", *assets);
+    ASSERT_FALSE(failed);
+    EXPECT_TRUE(failed.error().starts_with((dir / "settings.json").string() + ": ")) << failed.error();
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+}
+
+TEST(CaptureRender, MissionWithoutAStageRecordIsRefusedBeforeTheGpu) {
+    const TempDir dir;
+    const auto assets = morvek_test::MissionKit().game_assets();
+    ASSERT_TRUE(assets);
+    morvek_pc::session::Options options;
+    options.mission = 11;  // past the stage table, as no command line can ask
+    testing::internal::CaptureStderr();
+    const auto refused = capture::render(*assets, dir / "none.png", options);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(refused.error(), "Unknown campaign mission");
+    EXPECT_FALSE(fs::exists(dir / "none.png"));
+}
+
+// ---------------------------------------------------------------------------
+// The built program on the kit disc
+
+struct Program {
+    TempDir dir;
+    morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
+    morvek_test::ProfiledProgram program{files.profile_json};
+    TempDir home;
+
+    morvek_test::RunResult run(std::vector<std::string> args,
+                               std::map<std::string, std::optional<std::string>> env = {}) const {
+        args.insert(args.begin(), program.path().string());
+        morvek_test::RunOptions o;
+        o.env = {{"HOME", home.path().string()},
+                 {"XDG_CONFIG_HOME", (home / "config").string()},
+                 {"XDG_DATA_HOME", (home / "data").string()},
+                 {"MORVEK_DISC_CACHE", (home / "cache").string()},
+                 {"MORVEK_SETTINGS", std::nullopt},
+                 {"MORVEK_MODEL_DIR", std::nullopt},
+                 {"LIBGL_ALWAYS_SOFTWARE", "1"},
+                 {"SDL_VIDEODRIVER", "dummy"}};
+        for (const auto& [name, value] : env) o.env[name] = value;
+        o.timeout_seconds = 240;
+        return morvek_test::run(args, o);
+    }
+    morvek_test::RunResult render(const fs::path& png, std::map<std::string, std::optional<std::string>> env = {},
+                                  std::vector<std::string> options = {"--mission", "3"}) const {
+        std::vector<std::string> args{"render", files.cue.string(), png.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        return run(args, std::move(env));
+    }
+};
+
+std::vector<uint8_t> pixels_of(const fs::path& png) {
+    const auto picture = morvek_test::read_png(png);
+    EXPECT_TRUE(picture) << png;
+    return picture ? picture->rgba : std::vector<uint8_t>{};
+}
+
+// Settings whose look differs from the built-in defaults (another preset,
+// and a fog tint that shows even where nothing is drawn), written by the
+// store as a user's file would be.
+void write_settings(const fs::path& path) {
+    settings::Settings s;
+    s.graphics.set_preset(2);
+    s.graphics.post.enabled = true;
+    s.graphics.post.fog_tint = 3;
+    fs::create_directories(path.parent_path());
+    ASSERT_TRUE(settings::store::Store(path).write(s));
+}
+
+TEST(RenderCommand, SavesTheKitFrameAfterTheRendererLine) {
+    const Program p;
+    const fs::path png = p.dir / "frame.png";
+    const auto first = p.render(png);
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "");
+    EXPECT_TRUE(first.err.starts_with("Renderer: ")) << first.err;
+    EXPECT_TRUE(first.err.ends_with(" (Gl)\nSaved " + png.string() + "\n")) << first.err;
+
+    // 1280 × 720, 8-bit RGBA, to python and to ffprobe.
+    const auto header = morvek_test::run(
+        {"python3", "-c",
+         "import struct,sys\n"
+         "d=open(sys.argv[1],'rb').read()\n"
+         "print(*struct.unpack('>IIBB',d[16:26]))\n",
+         png.string()});
+    EXPECT_EQ(header.out, "1280 720 8 6\n") << header.err;
+    if (morvek_test::have_tool("ffprobe")) {
+        const auto probe = morvek_test::run({"ffprobe", "-v", "error", "-show_entries", "stream=width,height",
+                                             "-of", "csv=p=0", png.string()});
+        EXPECT_EQ(probe.out, "1280,720\n") << probe.err;
+    }
+    EXPECT_TRUE(morvek_test::matches_golden({1280, 720, 4, pixels_of(png)}, "kit_mission_frame"));
+
+    // The same pixels again, whatever the user's own settings say.
+    write_settings(p.home / "config" / "morvek-kelvash-dravel-pc" / "settings.json");
+    const fs::path again = p.dir / "again.png";
+    const auto second = p.render(again, {{"MORVEK_MODEL_DIR", ""}});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(pixels_of(again), pixels_of(png));
+}
+
+TEST(RenderCommand, MorvekSettingsAppliesItsVisualSettings) {
+    const Program p;
+    const fs::path chosen = p.dir / "chosen.json";
+    write_settings(chosen);
+    const auto plain = p.render(p.dir / "plain.png");
+    const auto styled = p.render(p.dir / "styled.png", {{"MORVEK_SETTINGS", chosen.string()}});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(styled.status, 0) << styled.err;
+    EXPECT_NE(pixels_of(p.dir / "styled.png"), pixels_of(p.dir / "plain.png"));
+}
+
+TEST(RenderCommand, LaunchOptionsAreCheckedBeforeAnyRendering) {
+    const Program p;
+    const auto bad_mission = morvek_pc::session::Options::parse(std::vector<std::string>{"--mission", "11"});
+    ASSERT_FALSE(bad_mission);
+    const auto r = p.render(p.dir / "no.png", {}, {"--mission", "11"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(bad_mission.error()), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Renderer:"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(p.dir / "no.png"));
+}
+
+}  // namespace
