@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/render_mesh/characters.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/renderer/camera.h"
+#include "pc/visuals/appearance/visit.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/model_files.h"
 #include "tests/support/texture_files.h"
@@ -92,6 +94,36 @@ std::vector<morvek_pc::render_mesh::Vertex> synthetic_stage() {
 
 glm::mat4 stage_camera(float aspect) {
     return morvek_pc::renderer::game_camera(morvek_core::math::Matrix::identity(), aspect);
+}
+
+glm::mat4 game_view_projection(const morvek_core::game::Game& game, morvek_pc::renderer::Size size) {
+    return morvek_pc::renderer::game_camera(game.view, float(size.width) / float(size.height));
+}
+
+Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, const morvek_core::game::Game& game) {
+    LitFrame frame(adapter, size, game.assets.vram);
+    morvek_pc::settings::Graphics graphics;
+    graphics.sky.enabled = true;
+    frame.renderer.configure(graphics);
+    morvek_pc::visuals::sky::Daylight day;
+    day.direction = {0.35f, -0.8f, 0.45f};
+    day.color = {1.0f, 0.92f, 0.8f};
+    day.intensity = 1.0f;
+    day.ambient = 0.55f;
+    day.shade = 0.15f;
+    day.day = 1.0f;
+    day.sky = kKitSky;
+    frame.renderer.daylight = day;
+    auto stage = frame.renderer.upload(morvek_pc::render_mesh::stage(game, game.math, nullptr));
+    // Every member of the roster as a presented frame draws them, not only
+    // those the last update found visible.
+    std::vector<morvek_pc::render_mesh::Vertex> cast;
+    morvek_pc::visuals::appearance::visit_parts(
+        game, true, nullptr, nullptr, [&](const auto& key, auto geometries, const auto& matrix) {
+            morvek_pc::render_mesh::append_character(cast, geometries, matrix, nullptr, key, false, false);
+        });
+    auto characters = frame.renderer.upload(cast);
+    return frame.draw(game_view_projection(game, size), {{&stage}, {&characters}, {}});
 }
 
 }  // namespace morvek_test

@@ -13,6 +13,7 @@
 
 #include "assets/model/model.h"
 #include "assets/texture/vram.h"
+#include "core/game/game.h"
 #include "pc/gpu/gpu.h"
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_target.h"
@@ -53,5 +54,13 @@ std::vector<morvek_pc::render_mesh::Vertex> synthetic_stage();
 
 // The game camera at the origin looking along +z (y down) for `aspect`.
 glm::mat4 stage_camera(float aspect);
+
+// A game's frame as a presented frame draws it: its texture memory, its
+// stage and every character of its roster through its camera, under a daylight sky whose pale
+// blue the retail fog fades to (kKitSky).
+inline constexpr std::array<float, 3> kKitSky = {0.55f, 0.68f, 0.86f};
+glm::mat4 game_view_projection(const morvek_core::game::Game& game, morvek_pc::renderer::Size size);
+Pixels game_frame(const morvek_pc::gpu::Adapter& adapter, morvek_pc::renderer::Size size,
+                  const morvek_core::game::Game& game);
 
 }  // namespace morvek_test

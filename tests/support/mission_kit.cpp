@@ -9,11 +9,13 @@
 
 #include "assets/script/scripts.h"
 #include "core/misc/misc.h"
+#include "core/terrain.h"
 #include "pc/session/options.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/model_files.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/script_builder.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_test {
 
@@ -48,14 +50,18 @@ std::vector<exe::MotionRegistration> kit_motions() {
     return motions;
 }
 
-// Every pose of the camera tables: the eye 4,000 behind the actor and 1,000
-// above its feet, the look-at point on it, clear of the kit's floor.
+// Every pose of the camera tables: the eye 3,600 behind the actor and 2,200
+// above its feet, the look-at point on its chest, clear of the kit's floor.
+// Both smoothers close a quarter of the way each update, the step growing
+// by 160 an update, so the camera settles behind the start within 30.
 morvek_assets::camera::CameraTables follow_camera() {
-    const morvek_assets::camera::OffsetSet behind{{{0, 0, 0}, {0, 0, 100}, {0, -1000, 0}, {0, -1000, 4000}}};
+    const morvek_assets::camera::OffsetSet behind{{{0, 0, 0}, {0, 0, 100}, {0, -800, 0}, {0, -2200, 3600}}};
     morvek_assets::camera::CameraTables tables;
     tables.base_offsets = behind;
     tables.random_offsets.fill(behind);
     tables.mode_offsets.fill(behind);
+    tables.initial_a = {2, 160, 0, 0, 0, 0};
+    tables.initial_b = {2, 160, 0, 0, 0, 0};
     return tables;
 }
 
@@ -70,6 +76,206 @@ stage::Enemy guard(uint32_t slot, int32_t x, int32_t z) {
     return e;
 }
 
+// ---------------------------------------------------------------------------
+// What the kit draws: its texture pages, the scenery and the bodies' faces.
+
+namespace model = morvek_assets::model;
+
+constexpr uint16_t rgb(int r, int g, int b) { return uint16_t(r | g << 5 | b << 10); }  // 5 bits each
+
+// Where the pictures lie in video memory (words, rows) and the texture page
+// and palette words that name them.
+constexpr std::array<uint16_t, 2> kCheckerAt = {640, 0}, kBrickAt = {704, 0}, kGradientAt = {768, 0},
+                                  kClothAt = {832, 0};
+constexpr uint16_t kPaletteRow = 480;
+constexpr uint16_t palette_word(uint16_t x, uint16_t y) { return uint16_t(x / 16 | y << 6); }
+constexpr uint16_t kCheckerPage = 640 / 64;            // 4-bit
+constexpr uint16_t kBrickPage = 704 / 64 | 1 << 7;     // 8-bit
+constexpr uint16_t kGradientPage = 768 / 64 | 2 << 7;  // 15-bit
+constexpr uint16_t kClothPage = 832 / 64;              // 4-bit
+// The 16-entry palettes side by side on one row, the brick's 256 below.
+enum Palette : uint16_t { kFloorPalette, kHeroPalette, kGuardPalette, kOtherPalette, kSkinPalette };
+constexpr uint16_t palette(Palette p) { return palette_word(uint16_t(16 * p), kPaletteRow); }
+constexpr uint16_t kBrickPalette = palette_word(0, kPaletteRow + 1);
+
+// One picture of 64 × 64 texels: `depth` 0 (4-bit) or 1 (8-bit) through
+// `colours`, 2 (15-bit) the texel values themselves.
+Bytes texture_tim(unsigned depth, std::array<uint16_t, 2> at, uint16_t palette_at, std::vector<uint16_t> colours,
+                  uint32_t (*texel)(int x, int y)) {
+    const int per_word = depth == 0 ? 4 : depth == 1 ? 2 : 1;
+    const int bits = 16 / per_word;
+    const auto width = uint16_t(64 / per_word);
+    std::vector<uint16_t> words(size_t(width) * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            words[size_t(y) * width + size_t(x / per_word)] |= uint16_t(texel(x, y) << (bits * (x % per_word)));
+    std::vector<TimBlock> blocks;
+    if (depth < 2) {
+        colours.resize(depth == 0 ? 16 : 256, rgb(31, 0, 31));  // unused entries glaring
+        blocks.push_back({uint16_t(16 * (palette_at & 63)), uint16_t(palette_at >> 6), uint16_t(colours.size()), 1,
+                          colours});
+    }
+    blocks.push_back({at[0], at[1], width, 64, words});
+    return tim(depth < 2 ? (8 | depth) : 2, blocks);
+}
+
+// Squares of 8 texels in colours 1 and 2.
+uint32_t checker_texel(int x, int y) { return 1 + uint32_t((x / 8 + y / 8) % 2); }
+// Courses of bricks 16 × 8 texels, every other course set off by half a
+// brick, in three shades (2 to 4) between mortar (1).
+uint32_t brick_texel(int x, int y) {
+    const int course = y / 8;
+    const int along = x + (course % 2) * 8;
+    if (y % 8 == 7 || along % 16 == 15) return 1;
+    return 2 + uint32_t((along / 16 * 7 + course * 3) % 3);
+}
+// Red across, green down, blue falling; the mask bit keeps every word from
+// reading as the transparent 0.
+uint32_t gradient_texel(int x, int y) { return uint32_t(rgb(8 + x / 3, 10 + y / 4, 28 - y / 3)) | 0x8000; }
+// Bands of 8 rows and a seam down the middle in colour 1, the rest 2.
+uint32_t cloth_texel(int x, int y) { return (y / 8) % 2 == 0 || (x >= 30 && x < 34) ? 1 : 2; }
+
+// TIM.TPD: the checker, the brick, the gradient, and the cloth once under
+// each of its palettes.
+Bytes kit_pictures() {
+    std::vector<Bytes> tims = {
+        texture_tim(0, kCheckerAt, palette(kFloorPalette), {0, rgb(27, 22, 13), rgb(7, 11, 16)}, checker_texel),
+        texture_tim(1, kBrickAt, kBrickPalette, {0, rgb(21, 21, 19), rgb(22, 8, 5), rgb(26, 11, 6), rgb(17, 6, 4)},
+                    brick_texel),
+        texture_tim(2, kGradientAt, 0, {}, gradient_texel),
+    };
+    const std::pair<Palette, std::vector<uint16_t>> cloths[] = {
+        {kHeroPalette, {0, rgb(27, 4, 4), rgb(28, 26, 20)}},
+        {kGuardPalette, {0, rgb(4, 20, 18), rgb(6, 7, 12)}},
+        {kOtherPalette, {0, rgb(26, 20, 4), rgb(12, 6, 16)}},
+        {kSkinPalette, {0, rgb(28, 21, 16), rgb(25, 18, 13)}},
+    };
+    for (const auto& [p, colours] : cloths) tims.push_back(texture_tim(0, kClothAt, palette(p), colours, cloth_texel));
+    return tpd(tims);
+}
+
+// Corner colours about mid grey (128 leaves a texel as it is), varied by a
+// number so that neighbouring faces shade apart.
+std::array<std::array<uint8_t, 3>, 4> shades(int n) {
+    std::array<std::array<uint8_t, 3>, 4> out{};
+    for (int i = 0; i < 4; ++i) {
+        const int k = (n * 5 + i * 3) % 7;
+        out[size_t(i)] = {uint8_t(100 + 8 * k), uint8_t(108 + 6 * ((k + 2) % 7)), uint8_t(116 + 5 * ((k + 4) % 7))};
+    }
+    return out;
+}
+
+using Point = model::Short3;
+
+// A gouraud textured face over new vertices: a quad in strip order (top
+// left, top right, bottom left, bottom right as seen from its front) or a
+// triangle clockwise from its front, over the whole 64 × 64 picture.
+void add_face(model::Geometry& g, const std::vector<Point>& corners, model::Texture texture, int shade) {
+    std::vector<uint16_t> vertices;
+    for (const Point& c : corners) {
+        vertices.push_back(uint16_t(g.vertices.size()));
+        g.vertices.push_back(c);
+    }
+    model::Face face = polygon_face(corners.size() == 4 ? 0b111 : 0b101, vertices);
+    face.texture = texture;
+    const std::array<std::array<uint8_t, 2>, 4> uv{{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
+    const auto colours = shades(shade);
+    for (size_t i = 0; i < face.corners.size(); ++i) {
+        face.corners[i].uv = uv[i];
+        face.corners[i].colour = colours[i];
+    }
+    g.faces.push_back(std::move(face));
+}
+
+// A box between two corners (y grows downward, so `low`'s y is its top)
+// without its bottom.
+void add_box(model::Geometry& g, Point low, Point high, model::Texture texture, int shade) {
+    const int16_t x0 = low[0], y0 = low[1], z0 = low[2], x1 = high[0], y1 = high[1], z1 = high[2];
+    const std::vector<Point> faces[] = {
+        {{x0, y0, z0}, {x1, y0, z0}, {x0, y1, z0}, {x1, y1, z0}},  // facing -z
+        {{x1, y0, z1}, {x0, y0, z1}, {x1, y1, z1}, {x0, y1, z1}},  // facing +z
+        {{x0, y0, z1}, {x0, y0, z0}, {x0, y1, z1}, {x0, y1, z0}},  // facing -x
+        {{x1, y0, z0}, {x1, y0, z1}, {x1, y1, z0}, {x1, y1, z1}},  // facing +x
+        {{x0, y0, z1}, {x1, y0, z1}, {x0, y0, z0}, {x1, y0, z0}},  // the top
+    };
+    for (const auto& corners : faces) add_face(g, corners, texture, shade++);
+}
+
+// A scenery part whose vertices lie about (x, 0, z); the offset is stored
+// in tenths.
+model::Part map_part(int32_t x, int32_t z, model::Geometry geometry) {
+    model::Part p;
+    p.offset = {int16_t(x / 10), 0, int16_t(z / 10)};
+    p.geometry = {std::move(geometry)};
+    return p;
+}
+
+// MAP.MAD: the checkered floor before the start, three brick walls round
+// it, the step (a block and the ramp up to it from +x) and the probe
+// block, each part's vertices about its offset.
+std::vector<model::Part> kit_map() {
+    constexpr int32_t x0 = 0, x1 = kKitSceneryX, z0 = kKitSceneryZ, z1 = -1000;
+    constexpr int32_t cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
+    const auto lx = [](int32_t x) { return int16_t(x - cx); };
+    const auto lz = [](int32_t z) { return int16_t(z - cz); };
+    const model::Texture checker{kCheckerPage, palette(kFloorPalette)}, brick{kBrickPage, kBrickPalette},
+        gradient{kGradientPage, 0};
+
+    model::Geometry floor;
+    int n = 0;
+    for (int32_t x = x0; x < x1; x += kKitTile)
+        for (int32_t z = z0; z < z1; z += kKitTile) {
+            // From above, +z up the screen and +x to the right.
+            const int16_t a = lx(x), b = lx(x + kKitTile), c = lz(z), d = lz(z + kKitTile);
+            add_face(floor, {{a, 0, d}, {b, 0, d}, {a, 0, c}, {b, 0, c}}, checker, n++);
+        }
+    model::Geometry walls;
+    constexpr auto top = int16_t(-kKitWallHeight);
+    for (int32_t z = z0; z < z1; z += kKitTile) {  // the far wall at x 0, facing +x
+        const int16_t a = lz(z), b = lz(z + kKitTile), x = lx(x0);
+        add_face(walls, {{x, top, a}, {x, top, b}, {x, 0, a}, {x, 0, b}}, brick, n++);
+    }
+    for (int32_t x = x0; x < x1; x += kKitTile) {  // the side walls, facing in
+        const int16_t a = lx(x), b = lx(x + kKitTile), near = lz(z0), far = lz(z1);
+        add_face(walls, {{b, top, near}, {a, top, near}, {b, 0, near}, {a, 0, near}}, brick, n++);
+        add_face(walls, {{a, top, far}, {b, top, far}, {a, 0, far}, {b, 0, far}}, brick, n++);
+    }
+
+    model::Geometry step;
+    constexpr int16_t w = kKitStepWidth, r = w + kKitRampLength, h = kKitStepY;
+    add_box(step, {0, h, 0}, {w, 0, w}, gradient, 0);
+    add_face(step, {{w, h, w}, {r, 0, w}, {w, h, 0}, {r, 0, 0}}, gradient, 5);  // the ramp
+    add_face(step, {{w, h, 0}, {r, 0, 0}, {w, 0, 0}}, gradient, 6);            // its sides
+    add_face(step, {{w, h, w}, {w, 0, w}, {r, 0, w}}, gradient, 7);
+    model::Geometry block;
+    add_box(block, {0, int16_t(kBlockY), 0}, {2000, 0, 2000}, brick, 0);
+    return {map_part(cx, cz, std::move(floor)), map_part(cx, cz, std::move(walls)),
+            map_part(kKitStepX, kKitStepZ, std::move(step)), map_part(kBlockX, kBlockZ, std::move(block))};
+}
+
+// The humanoid body's parts with faces: a box on each, reaching from the
+// part's joint toward the next (the front is -z), the head in skin.
+std::vector<model::Part> kit_body(Palette cloth) {
+    struct Extent {
+        Point low, high;
+    };
+    constexpr Extent kExtents[15] = {
+        {{-150, -300, -90}, {150, 80, 90}},   {{-190, -400, -100}, {190, 0, 100}}, {{-110, -260, -110}, {110, -20, 110}},
+        {{-55, -20, -55}, {55, 280, 55}},     {{-50, 0, -50}, {50, 250, 50}},      {{-55, -20, -55}, {55, 280, 55}},
+        {{-50, 0, -50}, {50, 250, 50}},       {{-75, 0, -75}, {75, 420, 75}},      {{-65, 0, -65}, {65, 400, 65}},
+        {{-60, -40, -170}, {60, 20, 60}},     {{-75, 0, -75}, {75, 420, 75}},      {{-65, 0, -65}, {65, 400, 65}},
+        {{-60, -40, -170}, {60, 20, 60}},     {{-45, 0, -45}, {45, 130, 45}},      {{-45, 0, -45}, {45, 130, 45}},
+    };
+    auto body = humanoid_body();
+    for (size_t i = 0; i < body.size(); ++i) {
+        model::Geometry g;
+        const model::Texture texture{kClothPage, palette(i == 2 ? kSkinPalette : cloth)};
+        add_box(g, kExtents[i].low, kExtents[i].high, texture, int(i));
+        body[i].geometry = {std::move(g)};
+    }
+    return body;
+}
+
 }  // namespace
 
 MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
@@ -81,9 +287,10 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
         auto definition = character_definition(row.kind, row.style, row.width, row.health, motions);
         definition.name = row.name;
         disc.characters.push_back(std::move(definition));
-        disc.bodies[row.name] = humanoid_body();
+        const bool hero = row.kind == kHeroKind || row.kind == 1;
+        disc.bodies[row.name] = kit_body(hero ? kHeroPalette : row.kind == kGuardKind ? kGuardPalette : kOtherPalette);
     }
-    for (const char* outfit : kOutfits) disc.bodies[outfit] = humanoid_body();
+    for (const char* outfit : kOutfits) disc.bodies[outfit] = kit_body(kHeroPalette);
     disc.stage_kinds = {kGuardKind, kGuardKind};
     disc.hero_stage_kind = uint8_t(kDisguiseKind);
 
@@ -100,13 +307,25 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     disc.weapons.hitboxes = actors.weapons.hitboxes;
     disc.weapons.attacks = actors.weapons.attacks;
 
-    // The floor, and the block cut out of its strip nearest z 0 (terrain
-    // units are tenths).
+    // The floor with the step and its ramp cut out of one strip and the
+    // block out of the strip nearest z 0 (terrain units are tenths).
     const auto t = [](int32_t world) { return int16_t(world / 10); };
-    disc.terrain = {plain_row(100, {flat_node(0, t(kKitFloorZ), t(kKitFloorX) - 1, t(kBlockZ) - 1, 0),
-                                    flat_node(0, t(kBlockZ), t(kBlockX) - 1, 0, 0),
-                                    flat_node(t(kBlockX), t(kBlockZ), t(kBlockX + 2000) - 1, 0, t(kBlockY)),
-                                    flat_node(t(kBlockX + 2000), t(kBlockZ), t(kKitFloorX) - 1, 0, 0)})};
+    const int16_t ramp_x = t(kKitStepX + kKitStepWidth), ramp_end = t(kKitStepX + kKitStepWidth + kKitRampLength);
+    const int16_t step_z0 = t(kKitStepZ), step_z1 = int16_t(t(kKitStepZ + kKitStepWidth) - 1);
+    disc.terrain = {plain_row(
+        100, {flat_node(0, t(kKitFloorZ), t(kKitFloorX) - 1, int16_t(step_z0 - 1), 0),
+              flat_node(0, step_z0, int16_t(t(kKitStepX) - 1), step_z1, 0),
+              flat_node(t(kKitStepX), step_z0, int16_t(ramp_x - 1), step_z1, t(kKitStepY)),
+              flat_node(ramp_x, step_z0, int16_t(ramp_end - 1), step_z1, t(kKitStepY), morvek_core::terrain::kAttributeSlopeX, 0xFFFF,
+                        int16_t(-t(kKitStepY))),
+              flat_node(ramp_end, step_z0, t(kKitFloorX) - 1, step_z1, 0),
+              flat_node(0, int16_t(step_z1 + 1), t(kKitFloorX) - 1, t(kBlockZ) - 1, 0),
+              flat_node(0, t(kBlockZ), t(kBlockX) - 1, 0, 0),
+              flat_node(t(kBlockX), t(kBlockZ), t(kBlockX + 2000) - 1, 0, t(kBlockY)),
+              flat_node(t(kBlockX + 2000), t(kBlockZ), t(kKitFloorX) - 1, 0, 0)})};
+    // What is drawn: the scenery, the pictures and the bodies' faces.
+    disc.map = kit_map();
+    disc.stage_pack = kit_pictures();
 
     // STAGE.CON: two objects, a clone and a pickup.
     disc.con = StageObjects()
@@ -116,7 +335,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
                    .clone(0, {9000, 0, -9000}, 3072)
                    .pickup(5, {6000, 0, -4000});
 
-    // Layouts: a patrolling guard and a pickup each.
+    // Layouts: a patrolling guard (all 30 in the full cast) and a pickup each.
     for (uint32_t l = 0; l < 3; ++l) {
         const auto row = int32_t(l);
         stage::Layout& layout = disc.layouts[l];
@@ -126,7 +345,7 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
             const auto column = int32_t(s % 10);
             const auto rank = int32_t(s / 10);
             layout.enemies.push_back(
-                guard(s, kLayoutGuardX + 1500 * column, kLayoutGuardZ - 1000 * row - 5000 * rank));
+                guard(s, kLayoutGuardX - 500 * row - 2500 * rank, kLayoutGuardZ - 1500 * column));
         }
     }
 

@@ -10,7 +10,9 @@
 //     MissionKit::install(world, std::move(assets));   // the actor world plays it
 //
 // Contents: mission number 3 (stage 3, folder ST03); a flat floor at y 0 over
-// x 0 to 64,000 and z -64,000 to 0 with one raised block (kBlock*); both
+// x 0 to 64,000 and z -64,000 to 0 with a raised block (kBlock*) and a
+// step with a ramp (kKitStep*); drawn scenery, textures and textured bodies
+// that a frame shows at a glance (below); both
 // heroes, the guard, boss and citizen kinds of the actor world, kind 169 and
 // the disguise kind, each with the 15-part humanoid body and the actor
 // world's clips (attack 0x0700 with a hit timing; 0x1000 and 0x1100 added);
@@ -52,12 +54,34 @@ inline constexpr int32_t kKitFloorZ = -64000;  // z -64,000 to -1
 inline constexpr int32_t kBlockX = 30000;  // x 30,000 to 31,999
 inline constexpr int32_t kBlockZ = -2000;  // z -2,000 to -1
 inline constexpr int32_t kBlockY = -1000;
+// The step in view of the start: a block kKitStepWidth square and 1,000 high
+// from (kKitStepX, kKitStepZ), and a ramp kKitRampLength long climbing to its top
+// from +x (a terrain slope along x).
+inline constexpr int32_t kKitStepX = 3000;   // the block x 3,000 to 4,999, the ramp 5,000 to 7,499
+inline constexpr int32_t kKitStepZ = -7500;  // z -7,500 to -5,501
+inline constexpr int32_t kKitStepWidth = 2000;
+inline constexpr int32_t kKitRampLength = 2500;
+inline constexpr int32_t kKitStepY = -1000;
+// The player starts at (10,000, 0, -10,000) facing 1024 (toward -x), the
+// camera behind and above. The drawn scenery before it (MAP.MAD): a
+// floor checkered in tiles of kKitTile over x 0 to kKitSceneryX and z
+// kKitSceneryZ to -1,000, brick walls kKitWallHeight high along x 0 and
+// both z edges, the step (a gradient) and the block (brick). Texture pages:
+// a 4-bit checker, an 8-bit brick and a 15-bit gradient, and a 4-bit cloth
+// under four palettes (the heroes', the guards', the other kinds', the
+// heads'); every face is gouraud textured with corner colours about mid
+// grey.
+inline constexpr int32_t kKitSceneryX = 14000;
+inline constexpr int32_t kKitSceneryZ = -25000;
+inline constexpr int32_t kKitTile = 2000;
+inline constexpr int32_t kKitWallHeight = 1500;
 // The layouts' guards: guard s of layout l (s is 0 but in the full cast)
-// stands at (kLayoutGuardX + 1500 (s mod 10), 0, kLayoutGuardZ - 1000 l -
-// 5000 (s / 10)) facing 1024, with program word kGuardProgram and a patrol
-// of two points.
-inline constexpr int32_t kLayoutGuardX = 20000;
-inline constexpr int32_t kLayoutGuardZ = -20000;
+// stands at (kLayoutGuardX - 500 l - 2500 (s / 10), 0, kLayoutGuardZ - 1500
+// (s mod 10)) facing 1024, with program word kGuardProgram and a patrol of
+// two points; guards 0 and 1 (the full cast's) stand 3,500 before the start,
+// either side of the player's line.
+inline constexpr int32_t kLayoutGuardX = 6500;
+inline constexpr int32_t kLayoutGuardZ = -9250;
 inline constexpr int16_t kGuardProgram = 0x1234;
 // Layout l's pickup: item kind 3 + l.
 inline constexpr uint32_t kLayoutPickupKind = 3;

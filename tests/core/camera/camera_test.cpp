@@ -1115,8 +1115,10 @@ TEST(CameraOnTheMission, FollowsLooksAroundAndSnaps) {
     step(smooth, 0);
     EXPECT_FALSE(snapped.camera.snap);
     const Vector3<int32_t> hero = snapped.player_actor().position;
-    EXPECT_EQ(snapped.camera.position, (Vector3<int32_t>{hero.x + 3500, -2550, hero.z}));
-    EXPECT_EQ(snapped.camera.reference, (Vector3<int32_t>{hero.x + 100, -1550, hero.z}));
+    // The kit's pose: the eye 3,600 behind and 2,200 above the feet, the
+    // look-at point 800 above them.
+    EXPECT_EQ(snapped.camera.position, (Vector3<int32_t>{hero.x + 3260, -3618, hero.z}));
+    EXPECT_EQ(snapped.camera.reference, (Vector3<int32_t>{hero.x + 103, -1550, hero.z}));
     EXPECT_TRUE(near(smooth.camera.position, start, 100));
     step(smooth, 0, 60);
     EXPECT_TRUE(near(smooth.camera.position, snapped.camera.position, 50));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -126,6 +127,12 @@ TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
 
 TEST(Update, DrawingStepDecidesSceneryAndSample) {
     Game base = kit_game();
+    // The kit's bodies without their faces: a skipped step draws no actor
+    // either, so the difference below is the scenery's alone.
+    auto bodies = std::make_shared<morvek_assets::stage::CharacterModels>(base.assets.character_models());
+    for (auto& [kind, parts] : *bodies)
+        for (auto& part : parts) part.geometry.clear();
+    base.assets.models = bodies;
     steps(base, 29);
     ASSERT_EQ(base.clock, 29);
     base.drawing.sampled = 12345;

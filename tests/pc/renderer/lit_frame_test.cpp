@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+
+#include <glm/vec4.hpp>
 
 #include "pc/renderer/camera.h"
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/posing_frame.h"
 #include "tests/support/vertex_builder.h"
@@ -168,6 +172,41 @@ TEST_F(GlLitFrame, DaylightSkyWithFogGolden) {
     Mesh stage = frame.renderer.upload(morvek_test::synthetic_stage());
     const Pixels pixels = frame.draw(morvek_test::stage_camera(kAspect), {{&stage}, {}, {}});
     EXPECT_TRUE(morvek_test::matches_golden(pixels, "daylight_sky_fog"));
+}
+
+// The kit mission after 30 updates, as a person judges it: several colours
+// over large areas (floor, walls, sky), and the player drawn where the
+// camera puts it.
+TEST_F(GlLitFrame, KitMissionShowsItsStageAndCast) {
+    morvek_core::game::Game game = morvek_test::MissionKit::shared(true);  // two guards in view
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(game.step(0).ok()) << i;
+    const Pixels pixels = morvek_test::game_frame(adapter(), kGolden, game);
+    pixels.write_png("kit_mission_frame");
+
+    // Colours by their top three bits a channel.
+    std::map<uint32_t, uint32_t> counts;
+    for (uint32_t y = 0; y < pixels.height; ++y)
+        for (uint32_t x = 0; x < pixels.width; ++x) {
+            const auto c = pixels.rgba(x, y);
+            ++counts[uint32_t(c[0] >> 5) << 6 | uint32_t(c[1] >> 5) << 3 | uint32_t(c[2] >> 5)];
+        }
+    const uint32_t total = pixels.width * pixels.height;
+    int large = 0;
+    for (const auto& [colour, count] : counts) large += 20 * count >= total;
+    EXPECT_GE(large, 3) << counts.size() << " colours";
+
+    // The player's chest is drawn, not the sky behind it.
+    const auto& p = game.player_actor().position;
+    const glm::vec4 clip = morvek_test::game_view_projection(game, kGolden) *
+                           glm::vec4(float(p.x), float(p.y - 900), float(p.z), 1.0f);
+    ASSERT_GT(clip.w, 0.0f);
+    const auto x = uint32_t((clip.x / clip.w * 0.5f + 0.5f) * float(kGolden.width));
+    const auto y = uint32_t((0.5f - clip.y / clip.w * 0.5f) * float(kGolden.height));
+    ASSERT_LT(x, kGolden.width);
+    ASSERT_LT(y, kGolden.height);
+    const auto sky = morvek_test::kKitSky;
+    EXPECT_FALSE(pixels.near(x, y, {uint8_t(sky[0] * 255), uint8_t(sky[1] * 255), uint8_t(sky[2] * 255), 255}, 24))
+        << x << ", " << y;
 }
 
 }  // namespace
