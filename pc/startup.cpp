@@ -24,17 +24,31 @@ void show_error(Dialogs& dialogs, const std::string& message) {
 
 Result<GameAssets> open(const fs::path& path, source::platform::archive::DiscCache& cache) {
     auto profile = MORVEK_TRY(supported_build());
+    // Checks of the disc itself come first; a missing digest is then the
+    // program's fault, whatever the disc.
+    const std::optional<std::string> unconfigured =
+        configured(profile) ? std::nullopt : std::optional(unconfigured_message(profile));
+    const std::string not_configured = profile.not_configured().message;
     auto opened = [&]() -> Result<GameAssets> {
         auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr, cache));
         auto assets = MORVEK_TRY(GameAssets::open(std::move(disc), std::move(profile)));
         MORVEK_TRY(assets.verify_contents());
         return assets;
     }();
-    if (!opened.ok()) return fail(explain_failure(path, opened.error()));
+    if (!opened.ok()) {
+        if (unconfigured && opened.error() == not_configured) return fail(*unconfigured);
+        return fail(explain_failure(path, opened.error()));
+    }
     return opened;
 }
 
 Result<std::optional<Selection<GameAssets>>> select(const std::optional<fs::path>& path, Dialogs& dialogs) {
+    // Without digests no disc can pass: neither the request for one nor the
+    // picker would help.
+    if (!path) {
+        const auto profile = MORVEK_TRY(supported_build());
+        if (!configured(profile)) return fail(unconfigured_message(profile));
+    }
     SelectionParts<GameAssets> parts;
     parts.last_disc_file = [] { return storage::UserFile::path(storage::UserFile::LastDisc); };
     parts.open = [](const fs::path& p) { return open(p); };
@@ -61,7 +75,10 @@ Status verify(const Args& args) {
 Status inspect(const Args& args) {
     const auto profile = MORVEK_TRY(supported_build());
     auto disc = MORVEK_TRY(source::platform::open_disc_recording(fs::path(args.at(1)), nullptr));
-    const GameAssets assets = MORVEK_TRY(GameAssets::open(std::move(disc), profile));
+    auto opened = GameAssets::open(std::move(disc), profile);
+    if (!opened.ok() && !configured(profile) && opened.error() == profile.not_configured().message)
+        return fail(unconfigured_message(profile));
+    const GameAssets assets = MORVEK_TRY(std::move(opened));
     print_line(stdout, format("Morvek: Kelvash Dravel ({}), {}", morvek_assets::game::kProductCode,
                               morvek_assets::disc::name(assets.disc.format())));
     print_line(stdout, format("MAIN.EXE verified; {} archived assets", assets.afs.entries.size()));
@@ -71,8 +88,12 @@ Status inspect(const Args& args) {
     if (args.size() > 2) {
         const std::string& name = args[2];
         if (!morvek_assets::utf8::valid(name)) return fail("Invalid asset path");
-        const auto bytes = MORVEK_TRY(assets.asset(name));
-        print_line(stdout, format("{}: {} bytes", name, bytes.size()));
+        auto bytes = assets.asset(name);
+        if (!bytes.ok() && !assets.afs.get(name).ok())
+            return fail(format("No asset is named {}. Name a file of the data volume by its path, as "
+                               "STAGE/ST03/MAP.MAD for a file in the folder of stage 3 listed above.",
+                               name));
+        print_line(stdout, format("{}: {} bytes", name, MORVEK_TRY(std::move(bytes)).size()));
     }
     return {};
 }

@@ -151,25 +151,45 @@ std::optional<fs::path> path_variable(std::string_view name) {
     return fs::path(value);
 }
 
+namespace {
+
+// A base-directory variable as the XDG rules read it: a relative value is
+// ignored like an unset one.
+std::optional<fs::path> xdg_variable(std::string_view name) {
+    auto value = path_variable(name);
+    if (value && !value->is_absolute()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
 Result<fs::path> UserFile::path(UserFile file) {
     if (auto given = path_variable(file.variable())) return *given;
     const bool config = file.base() == Base::Config;
-    std::optional<fs::path> base = path_variable(config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME");
-    if (!base) base = path_variable("APPDATA");
+#ifdef _WIN32
+    std::optional<fs::path> base = path_variable("APPDATA");
+    if (!base) return fail(format("Set APPDATA or {}", file.variable()));
+#else
+    const std::string_view xdg = config ? "XDG_CONFIG_HOME" : "XDG_DATA_HOME";
+    std::optional<fs::path> base = xdg_variable(xdg);
     if (!base) {
         if (auto home = path_variable("HOME")) base = config ? *home / ".config" : *home / ".local" / "share";
     }
-    if (!base) return fail(format("Set APPDATA or {}", file.variable()));
+    if (!base) return fail(format("Set HOME, {} or {}", xdg, file.variable()));
+#endif
     return *base / kProjectFolder / file.name();
 }
 
 Result<fs::path> cache_directory() {
+#ifdef _WIN32
     std::optional<fs::path> base = path_variable("LOCALAPPDATA");
     if (!base) base = path_variable("APPDATA");
-    if (!base) base = path_variable("XDG_CACHE_HOME");
+#else
+    std::optional<fs::path> base = xdg_variable("XDG_CACHE_HOME");
     if (!base) {
         if (auto home = path_variable("HOME")) base = *home / ".cache";
     }
+#endif
     if (!base) return fail("Cannot find the cache directory; use an unpacked disc/artwork folder");
     return *base / kProjectFolder;
 }

@@ -59,9 +59,10 @@ public:
     bool folder() const;
 
     // The entry's path; reads the environment at every call and never
-    // touches the file system. Order: the entry's variable, then
-    // XDG_CONFIG_HOME / XDG_DATA_HOME, then APPDATA, then the XDG defaults
-    // under HOME (~/.config, ~/.local/share).
+    // touches the file system. Order: the entry's variable, then an
+    // absolute XDG_CONFIG_HOME / XDG_DATA_HOME, then the XDG defaults under
+    // HOME (~/.config, ~/.local/share); on Windows APPDATA after the
+    // entry's variable.
     static Result<std::filesystem::path> path(UserFile file);
 
     static std::span<const UserFile> all();
@@ -74,8 +75,8 @@ private:
 // empty value would name whatever the current folder happens to be).
 std::optional<std::filesystem::path> path_variable(std::string_view name);
 
-// The project's cache folder (not created here): LOCALAPPDATA, APPDATA,
-// then XDG_CACHE_HOME or ~/.cache.
+// The project's cache folder (not created here): an absolute
+// XDG_CACHE_HOME or ~/.cache; on Windows LOCALAPPDATA, then APPDATA.
 Result<std::filesystem::path> cache_directory();
 
 // Writes bytes to a fresh temporary file beside the target, flushes it to

@@ -20,11 +20,11 @@ constexpr std::array<std::string_view, 5> kOptionNames = {"--character", "--miss
 // The trimmed non-blank lines in order.
 class HeaderLines {
 public:
-    explicit HeaderLines(std::string_view text) : lines_(lines(text)) {}
+    explicit HeaderLines(std::string_view text) : lines_(text) {}
 
     std::optional<std::string_view> next() {
-        while (at_ < lines_.size()) {
-            const std::string_view line = morvek_assets::utf8::trim(lines_[at_++]);
+        while (const auto raw = lines_.next()) {
+            const std::string_view line = morvek_assets::utf8::trim(*raw);
             if (!line.empty()) return line;
         }
         return std::nullopt;
@@ -37,23 +37,22 @@ public:
     }
 
 private:
-    std::vector<std::string_view> lines_;
-    size_t at_ = 0;
+    Lines lines_;
 };
 
 }  // namespace
 
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
-        out.push_back(line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
+std::optional<std::string_view> Lines::next() {
+    if (rest_.empty()) return std::nullopt;
+    const size_t end = rest_.find('\n');
+    std::string_view line = rest_.substr(0, end);
+    if (end == std::string_view::npos) {
+        rest_ = {};
+        return line;
     }
-    return out;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    rest_.remove_prefix(end + 1);
+    return line;
 }
 
 std::vector<std::string_view> words(std::string_view text) {

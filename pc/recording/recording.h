@@ -28,9 +28,17 @@ struct Start {
     static morvek_assets::Result<std::optional<Start>> parse(std::string_view text);
 };
 
-// The lines of a text: split at every line feed, a carriage return just
-// before one belonging to the line end.
-std::vector<std::string_view> lines(std::string_view text);
+// The lines of a text one at a time, without a list of them: split at
+// every line feed, a carriage return just before one belonging to the line
+// end.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : rest_(text) {}
+    std::optional<std::string_view> next();
+
+private:
+    std::string_view rest_;
+};
 // The words of a line between runs of white space.
 std::vector<std::string_view> words(std::string_view text);
 

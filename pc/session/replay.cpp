@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "assets/format.h"
@@ -12,6 +10,7 @@
 #include "assets/utf8.h"
 #include "core/game/game.h"
 #include "pc/recording/recording.h"
+#include "pc/storage.h"
 
 namespace morvek_pc::session {
 
@@ -24,6 +23,10 @@ using morvek_assets::Status;
 
 // The trace goes out in pieces of about this size.
 constexpr size_t kTraceBuffer = 64 * 1024;
+
+std::string_view text_of(const morvek_assets::Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 std::optional<uint16_t> parse_buttons(std::string_view text) {
     while (text.starts_with("0x")) text.remove_prefix(2);
@@ -46,13 +49,19 @@ std::optional<uint16_t> parse_buttons(std::string_view text) {
     return uint16_t(value);
 }
 
-Result<std::string> read_text(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return morvek_assets::os_fail(errno);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return morvek_assets::os_fail(errno);
-    if (!morvek_assets::utf8::valid(text)) return morvek_assets::os_fail(EILSEQ);
-    return text;
+// The input file's bytes, read as every user file is; a failure names the
+// file, and a text that is not UTF-8 the first line that is not.
+Result<morvek_assets::Bytes> read_input(const std::filesystem::path& path) {
+    auto bytes = storage::read(path, kInputFileLimit);
+    if (!bytes.ok()) return fail(format("{}: {}", path.string(), bytes.error()));
+    const std::string_view text = text_of(*bytes);
+    if (!morvek_assets::utf8::valid(text)) {
+        recording::Lines lines(text);
+        size_t number = 1;
+        for (auto line = lines.next(); line && morvek_assets::utf8::valid(*line); line = lines.next()) ++number;
+        return fail(format("{}:{}: not UTF-8 text", path.string(), number));
+    }
+    return std::move(*bytes);
 }
 
 // Text that reaches the stream in large pieces, and whatever is left when
@@ -80,9 +89,10 @@ private:
 
 Result<std::vector<InputRun>> parse_inputs(std::string_view text) {
     std::vector<InputRun> runs;
-    const auto all = recording::lines(text);
-    for (size_t i = 0; i < all.size(); ++i) {
-        std::string_view line = all[i];
+    recording::Lines lines(text);
+    size_t i = 0;
+    for (auto next = lines.next(); next; next = lines.next(), ++i) {
+        std::string_view line = *next;
         line = line.substr(0, line.find('#'));
         line = morvek_assets::utf8::trim(line);
         if (line.empty()) continue;
@@ -132,7 +142,8 @@ Status play(morvek_core::game::Game& game, std::span<const InputRun> runs, std::
 Result<morvek_core::game::Game> replay(const morvek_assets::game::GameAssets& assets, const Options& options,
                                        const std::filesystem::path& input, bool explicit_options,
                                        std::ostream& trace) {
-    const std::string text = MORVEK_TRY(read_text(input));
+    const morvek_assets::Bytes bytes = MORVEK_TRY(read_input(input));
+    const std::string_view text = text_of(bytes);
     const auto start = MORVEK_TRY(recording::Start::parse(text));
     std::optional<morvek_core::game::Game> built;
     if (!start) {

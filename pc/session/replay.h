@@ -19,6 +19,9 @@ namespace morvek_pc::session {
 inline constexpr std::string_view kTraceHeader =
     "tick,buttons,x,y,z,vx,vy,vz,yaw,motion,count,loops,attributes,rng,rng_calls,health,clock,cinematic,outcome";
 
+// The largest input file a replay reads.
+inline constexpr uint64_t kInputFileLimit = 64 * 1024 * 1024;
+
 // One line of an input file: the buttons held for `ticks` updates.
 struct InputRun {
     uint32_t ticks = 0;
@@ -38,8 +41,9 @@ std::string trace_row(const morvek_core::game::Game& game, uint16_t buttons);
 // each; a failing update ends it with "Tick {tick}: {message}".
 morvek_assets::Status play(morvek_core::game::Game& game, std::span<const InputRun> runs, std::ostream& trace);
 
-// Replays the input file on the mission of the launch options, or of the
-// file's recording header, writing the trace to `trace` as the updates
+// Replays the input file (a regular file of at most kInputFileLimit bytes of
+// UTF-8 text) on the mission of the launch options, or of the file's
+// recording header, writing the trace to `trace` as the updates
 // advance. `explicit_options`: the command line gave launch options, which
 // a recording refuses. Rows written before a failure stay written.
 morvek_assets::Result<morvek_core::game::Game> replay(const morvek_assets::game::GameAssets& assets,

@@ -18,6 +18,8 @@ using morvek_assets::format;
 
 namespace {
 
+Error too_many_presets() { return Error{format("At most {} user presets are supported", kMaxUserPresets)}; }
+
 bool control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
 // Scalar values of at most kMaxNameLength, none of them a control
@@ -65,7 +67,7 @@ Result<std::string> Library::name(std::string_view text, std::optional<size_t> o
 }
 
 Status Library::validate() {
-    if (custom.size() > kMaxUserPresets) return Error{format("At most {} user presets are supported", kMaxUserPresets)};
+    if (custom.size() > kMaxUserPresets) return too_many_presets();
     for (size_t i = 0; i < custom.size(); ++i) {
         custom[i].name = MORVEK_TRY(name(custom[i].name, i));
         custom[i].visual.graphics.validate();
@@ -112,7 +114,55 @@ Status Library::apply(const Choice& choice, Settings& settings) const {
 
 std::string Library::text() const { return morvek_assets::codec::pretty(morvek_assets::codec::to_json(*this)); }
 
+namespace {
+
+// The presets of the document's user list (the "custom" member, or the
+// second element of the array form) counted before any is read, so that a
+// file of thousands is refused as the first one too many begins. Anything
+// else this walk meets is left to the typed read and its messages.
+bool too_many_in(std::span<const uint8_t> bytes) {
+    morvek_assets::codec::JsonPull in(bytes);
+    const auto count_list = [&]() {
+        if (in.peek() != '[' || !in.enter().ok()) return false;
+        in.bump();
+        bool first = true;
+        for (size_t n = 0;; ++n) {
+            const auto more = in.next_element(first);
+            if (!more.ok() || !*more) return false;
+            if (n == kMaxUserPresets) return true;
+            if (!in.skip().ok()) return false;
+        }
+    };
+    const auto opening = in.peek();
+    if (opening == '{') {
+        if (!in.enter().ok()) return false;
+        in.bump();
+        bool first = true;
+        for (;;) {
+            const auto key = in.next_key(first);
+            if (!key.ok() || !*key) return false;
+            const bool custom = **key == "custom";
+            if (!in.colon().ok()) return false;
+            if (custom) return count_list();
+            if (!in.skip().ok()) return false;
+        }
+    }
+    if (opening == '[') {
+        if (!in.enter().ok()) return false;
+        in.bump();
+        bool first = true;
+        const auto automatic = in.next_element(first);
+        if (!automatic.ok() || !*automatic || !in.skip().ok()) return false;
+        const auto custom = in.next_element(first);
+        return custom.ok() && *custom && count_list();
+    }
+    return false;
+}
+
+}  // namespace
+
 Result<Library> read(std::span<const uint8_t> bytes) {
+    if (too_many_in(bytes)) return too_many_presets();
     Library library = MORVEK_TRY(morvek_assets::codec::read_json<Library>(bytes));
     MORVEK_TRY(library.validate());
     return library;

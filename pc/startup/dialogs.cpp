@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdlib>
 
 #include "assets/ascii.h"
@@ -115,7 +116,7 @@ class NativeDialogs final : public Dialogs {
 public:
     void message_box(std::string_view title, std::string_view text, BoxLevel level) override {
         if (!box_display_available()) return;
-        const std::string t(title), m(text);
+        const std::string t(title), m = wrap_text(text);
         SDL_ShowSimpleMessageBox(level == BoxLevel::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION,
                                  t.c_str(), m.c_str(), nullptr);
     }
@@ -164,6 +165,41 @@ std::string any_case_glob(std::string_view extension) {
 }
 
 }  // namespace
+
+std::string wrap_text(std::string_view text, size_t width) {
+    // Code points, so that a dash or an accent counts once.
+    const auto length = [](std::string_view s) {
+        size_t n = 0;
+        for (const char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        size_t used = 0;
+        size_t at = 0;
+        while (at < line.size()) {
+            const size_t space = std::min(line.find(' ', at), line.size());
+            const std::string_view word = line.substr(at, space - at);
+            if (used > 0 && used + 1 + length(word) > width) {
+                out += '\n';
+                used = 0;
+            } else if (used > 0 || at > 0) {
+                out += ' ';
+                ++used;
+            }
+            out += word;
+            used += length(word);
+            at = space + 1;
+        }
+        if (end == text.size()) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
 
 std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter) {
     std::string patterns;

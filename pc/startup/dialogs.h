@@ -34,6 +34,15 @@ public:
 // printed), the file dialog through zenity.
 Dialogs& native_dialogs();
 
+// The width a message box's lines are wrapped at, in characters: SDL's X11
+// box does not wrap, and sizes itself to its longest line.
+inline constexpr size_t kBoxLineWidth = 72;
+
+// The text with every line longer than `width` characters (code points)
+// broken at spaces, the paragraphs' own line breaks kept; a word longer
+// than the width stands on a line of its own.
+std::string wrap_text(std::string_view text, size_t width = kBoxLineWidth);
+
 // The zenity arguments for a file dialog (after the program name).
 std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter);
 

@@ -30,7 +30,11 @@ FileFilter disc_filter() {
 }
 
 std::string explain_failure(const fs::path& path, std::string_view message) {
-    return path.string() + ": " + std::string(message) + "\n\n" + std::string(kExplanation);
+    // A message that already names the path (the file system's own) gets
+    // it once.
+    const std::string prefix = path.string() + ": ";
+    const std::string named = message.starts_with(prefix) ? std::string(message) : prefix + std::string(message);
+    return named + "\n\n" + std::string(kExplanation);
 }
 
 std::optional<fs::path> remembered_path(const fs::path& file) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "assets/sha256.h"
 #include "pc/cli.h"
+#include "pc/startup/supported_build.h"
 #include "tests/support/box_log.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/files.h"
@@ -100,6 +102,18 @@ TEST(VerifyCommand, EveryLayoutAndTheCueSheet) {
     EXPECT_FALSE(fs::exists(user.last_disc));  // verify remembers nothing
 }
 
+TEST(VerifyCommand, AMissingDiscIsNamedOnce) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    for (const std::string& path : {std::string("GAME.cue"), (f.discs / "none.cue").string()}) {
+        SCOPED_TRACE(path);
+        const RunResult r = user.run(program.path(), {"verify", path}, f.discs.path().string());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, path + ": No such file or directory\n\n" + kExplanationText + "\n");
+    }
+}
+
 TEST(VerifyCommand, OneChangedByteInEachFile) {
     Fixture f;
     ProfiledProgram program(DravelDisc::profile_json(f.files));
@@ -174,7 +188,11 @@ TEST(InspectCommand, DoesNotVerifyTheOtherFiles) {
     const RunResult r = user.run(program.path(), {"inspect", written.image.string(), "STAGE/ST01/NONE"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out.rfind("Morvek: Kelvash Dravel (VKRM-662.07), Iso\n", 0), 0u);
-    EXPECT_EQ(r.err, "Missing AFS asset K:/WORK/CDIMAGE/STAGE/ST01/NONE\n");
+    EXPECT_EQ(r.err,
+              "No asset is named STAGE/ST01/NONE. Name a file of the data volume by its path, as "
+              "STAGE/ST03/MAP.MAD for a file in the folder of stage 3 listed above.\n");
+    const RunResult folder = user.run(program.path(), {"inspect", written.image.string(), "ST03"});
+    EXPECT_EQ(folder.err.rfind("No asset is named ST03. ", 0), 0u) << folder.err;
 
     const RunResult bad = user.run(program.path(), {"inspect", written.image.string(), std::string("A\xFF")});
     EXPECT_EQ(bad.status, 1);
@@ -185,17 +203,32 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
     Fixture f;
     const auto written = f.game.write(f.discs.path(), f.files, SectorFormat::Mode2);
     const fs::path profile = morvek_test::program().parent_path() / "data" / "supported-build.json";
-    const std::string message = "Supported-build digests are not configured: " + profile.string();
+    // Said once, naming the file and what it must hold; not the disc's
+    // fault, so no explanation of discs and no picker.
+    morvek_assets::game::BuildProfile shipped;
+    shipped.origin = profile.string();
+    const std::string message = unconfigured_message(shipped) + "\n";
+    EXPECT_EQ(message.rfind("Supported-build digests are not configured: " + profile.string() + "\n", 0), 0u);
+    EXPECT_NE(message.find("README"), std::string::npos);
     User user;
+    user.zenity("printf '%s\\n' '" + written.cue.string() + "'");
 
     const RunResult v = user.run(morvek_test::program(), {"verify", written.cue.string()});
     EXPECT_EQ(v.status, 1);
-    EXPECT_EQ(v.err, written.cue.string() + ": " + message + "\n\n" + kExplanationText + "\n");
+    EXPECT_EQ(v.err, message);
 
     const RunResult i = user.run(morvek_test::program(), {"inspect", written.image.string()});
     EXPECT_EQ(i.status, 1);
     EXPECT_EQ(i.out, "");
-    EXPECT_EQ(i.err, message + "\n");
+    EXPECT_EQ(i.err, message);
+
+    const RunResult p = user.run(morvek_test::program(), {"play"});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, message);
+    EXPECT_FALSE(user.zenity_started());
+    const RunResult given = user.run(morvek_test::program(), {"play", written.cue.string()});
+    EXPECT_EQ(given.err, message);
+    EXPECT_FALSE(user.zenity_started());
 
     // Checks before the digest still speak first.
     TempDir empty;
@@ -203,6 +236,57 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
                             SectorFormat::Iso);
     const RunResult m = user.run(morvek_test::program(), {"inspect", (empty / "disc.iso").string()});
     EXPECT_EQ(m.err, "Missing disc file MORVEK/MAIN.EXE\n");
+}
+
+// The first run's box on a real X server of 1280 × 800: SDL's box does not
+// wrap, so the text is wrapped for it and the window fits the screen. A
+// screenshot of it is written for a person to look at.
+TEST(PlayCommand, FirstRunBoxFitsTheScreen) {
+    for (const char* tool : {"xvfb-run", "xwininfo", "ffmpeg"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    User user;
+    const fs::path png = morvek_test::output_dir() / "first_run_message_box.png";
+    fs::create_directories(png.parent_path());
+    fs::remove(png);
+    const std::string script =
+        "import os, re, subprocess, sys, time\n"
+        "p = subprocess.Popen([sys.argv[1], 'play'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)\n"
+        "found = None\n"
+        "for _ in range(400):\n"
+        "    tree = subprocess.run(['xwininfo', '-root', '-tree'], capture_output=True, text=True).stdout\n"
+        "    lines = [l for l in tree.splitlines() if 'game disc required' in l]\n"
+        "    if lines:\n"
+        "        found = re.search(r'(\\d+)x(\\d+)[+-]-?\\d+[+-]-?\\d+\\s+([+-]-?\\d+)([+-]-?\\d+)', lines[0])\n"
+        "        break\n"
+        "    time.sleep(0.05)\n"
+        "if found:\n"
+        "    time.sleep(1)\n"
+        "    subprocess.run(['ffmpeg', '-loglevel', 'error', '-y', '-f', 'x11grab', '-video_size', '1280x800',\n"
+        "                    '-i', os.environ['DISPLAY'], '-frames:v', '1', sys.argv[2]])\n"
+        "p.kill()\n"
+        "p.wait()\n"
+        "print(' '.join(found.groups()) if found else 'none')\n";
+    morvek_test::RunOptions o;
+    o.env = {{"HOME", user.home.path().string()},
+             {"XDG_CONFIG_HOME", (user.home / "config").string()},
+             {"XDG_DATA_HOME", (user.home / "data").string()},
+             {"MORVEK_LAST_DISC", user.last_disc.string()},
+             {"SDL_VIDEODRIVER", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt},
+             {"PATH", user.bin.string() + ":/usr/bin:/bin"}};
+    const RunResult r = morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
+                                          program.path().string(), png.string()},
+                                         o);
+    ASSERT_EQ(r.status, 0) << r.err;
+    int width = 0, height = 0, x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "%d %d %d %d", &width, &height, &x, &y), 4) << r.out;
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x + width, 1280);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + height, 800);
+    EXPECT_TRUE(fs::exists(png));
 }
 
 TEST(PlayCommand, PickedDiscIsRememberedAndReused) {

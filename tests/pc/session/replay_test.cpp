@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -13,6 +15,7 @@
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -198,15 +201,55 @@ TEST(Replay, MalformedLineNamesTheFileAndTheLine) {
     EXPECT_EQ(trace.str(), "");  // nothing runs before the whole file is read
 }
 
-TEST(Replay, UnreadableFilesGiveTheSystemsText) {
+// Every input a replay cannot read ends it before an update with the file's
+// path and the reason, without waiting or filling memory.
+TEST(Replay, UnreadableInputsNameTheFile) {
     TempDir dir;
-    std::ostringstream trace;
-    const auto missing = replay(kit_assets(), kit_options(), dir / "none.txt", false, trace);
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "No such file or directory");
-    const Replayed invalid = replay_text("1 0\n\xff\xfe\n");
-    ASSERT_FALSE(invalid.game.ok());
-    EXPECT_EQ(invalid.game.error(), morvek_assets::os_text(EILSEQ));
+    const fs::path folder = dir / "folder";
+    fs::create_directory(folder);
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path large = dir / "large.txt";
+    std::ofstream(large, std::ios::binary) << "1 0\n";
+    fs::resize_file(large, kInputFileLimit + 1);
+    const fs::path invalid = dir / "invalid.txt";
+    std::ofstream(invalid, std::ios::binary) << "1 0\n# fine\n2 \xff\xfe\n3 0\n";
+    struct Case {
+        const char* name;
+        fs::path input;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"a folder", folder, folder.string() + ": Is a directory"},
+        {"a FIFO without a writer", fifo, fifo.string() + ": Not a regular file"},
+        {"a device without an end", "/dev/zero", "/dev/zero: Not a regular file"},
+        {"missing", dir / "none.txt", (dir / "none.txt").string() + ": No such file or directory"},
+        {"not UTF-8", invalid, invalid.string() + ":3: not UTF-8 text"},
+        {"over the limit", large, large.string() + ": File exceeds 67108864 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ostringstream trace;
+        const auto game = replay(kit_assets(), kit_options(), c.input, false, trace);
+        ASSERT_FALSE(game.ok());
+        EXPECT_EQ(game.error(), c.message);
+        EXPECT_EQ(trace.str(), "");
+    }
+}
+
+// Many blank lines are walked, never listed: the input's own bytes are the
+// most a replay of them holds.
+TEST(ParseInputs, BlankLinesAreNotListed) {
+    const std::string text(8 * 1024 * 1024, '\n');  // a list of its lines would take 128 MiB
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            const auto runs = parse_inputs(text);
+            return runs.ok() ? std::to_string(runs->size()) : runs.error();
+        },
+        512u << 20);
+    ASSERT_TRUE(peak.finished);
+    EXPECT_EQ(peak.answer, "0");
+    EXPECT_LT(peak.growth, 16u << 20);
 }
 
 TEST(Replay, RecordingSuppliesItsOwnOptions) {
@@ -327,6 +370,36 @@ TEST(ReplayCommand, PrintsTheKitTraceTheSameEveryRun) {
          csv.string()});
     EXPECT_EQ(checked.status, 0) << checked.err;
     EXPECT_EQ(checked.out, "90\n");
+}
+
+// The kit's own tool, as the README runs it: usage on request, and never
+// into a folder of someone else's files.
+TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
+    const fs::path tool = morvek_test::program().parent_path() / "kit_disc";
+    if (!fs::exists(tool)) GTEST_SKIP() << "kit_disc is not built";
+    TempDir dir;
+    morvek_test::RunOptions in_dir;
+    in_dir.cwd = dir.path().string();
+    const auto help = morvek_test::run({tool.string(), "--help"}, in_dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: kit_disc OUT_DIR\n", 0), 0u) << help.out;
+    EXPECT_TRUE(morvek_test::folder_names(dir.path()).empty()) << "no folder named --help";
+    EXPECT_EQ(morvek_test::run({tool.string()}, in_dir).status, 2);
+
+    const fs::path foreign = dir / "foreign";
+    morvek_test::write_text(foreign / "notes.txt", "mine");
+    const auto refused = morvek_test::run({tool.string(), foreign.string()});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("notes.txt"), std::string::npos) << refused.err;
+    EXPECT_EQ(morvek_test::folder_names(foreign), (std::vector<std::string>{"notes.txt"}));
+
+    const fs::path kit = dir / "kit";
+    for (int run = 0; run < 2; ++run) {  // the second run replaces its own files
+        const auto written = morvek_test::run({tool.string(), kit.string()});
+        EXPECT_EQ(written.status, 0) << written.err;
+    }
+    EXPECT_EQ(morvek_test::folder_names(kit),
+              (std::vector<std::string>{"dravel.bin", "dravel.cue", "run.txt", "supported-build.json"}));
 }
 
 TEST(ReplayCommand, CaptureOptions) {

@@ -12,6 +12,7 @@
 #include "pc/settings/settings.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/preset_library.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
@@ -163,6 +164,52 @@ TEST(PresetLibrary, RefusedFilesLeaveTheLibraryEmpty) {
     Library many = preset_library(129);
     ASSERT_TRUE(write_text(path, many.text()));
     EXPECT_EQ(Manager::make(path).status, prefix + "At most 128 user presets are supported");
+}
+
+// The list is refused as the first preset too many begins: nothing of it is
+// read (a broken 129th is never reached) and thousands cost no memory.
+TEST(PresetLibrary, PresetsPastTheLimitAreNeverRead) {
+    const std::string preset = R"({"name": "P", "visual": {"graphics": {}, "sharp_text": false}})";
+    const auto list = [&](size_t count, const std::string& after) {
+        std::string out;
+        for (size_t i = 0; i < count; ++i) out += (i ? ", " : "") + preset;
+        return out + after;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"a broken 129th", R"({"custom": [)" + list(128, R"(, {"name": 5}]})")},
+        {"the array form", R"([null, [)" + list(128, R"(, "not a preset"]])")},
+        {"after the automatic look", R"({"auto": null, "custom": [)" + list(129, "]}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string_view text = c.text;
+        const auto library = morvek_pc::settings::library::read(
+            std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+        ASSERT_FALSE(library.ok());
+        EXPECT_EQ(library.error(), "At most 128 user presets are supported");
+    }
+    // 128 are read as ever (names repeat here, so the check after the read
+    // speaks).
+    const std::string fits = R"({"custom": [)" + list(128, "]}");
+    const auto read = morvek_pc::settings::library::read(
+        std::span(reinterpret_cast<const uint8_t*>(fits.data()), fits.size()));
+    EXPECT_EQ(read.error(), "A user preset already has that name");
+
+    const std::string thousands = R"({"custom": [)" + list(50000, "]}");
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            const auto library = morvek_pc::settings::library::read(
+                std::span(reinterpret_cast<const uint8_t*>(thousands.data()), thousands.size()));
+            return library.ok() ? std::string("read") : library.error();
+        },
+        1024u << 20);
+    ASSERT_TRUE(peak.finished);
+    EXPECT_EQ(peak.answer, "At most 128 user presets are supported");
+    EXPECT_LT(peak.growth, 16u << 20);
 }
 
 TEST(PresetLibrary, StoredNamesAreTrimmed) {

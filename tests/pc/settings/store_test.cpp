@@ -33,7 +33,7 @@ TEST(SettingsStore, PathFromTheFileTable) {
                                     {"XDG_CONFIG_HOME", std::nullopt},
                                     {"APPDATA", std::nullopt},
                                     {"HOME", std::nullopt}});
-        EXPECT_EQ(Store::make().error(), "Set APPDATA or MORVEK_SETTINGS");
+        EXPECT_EQ(Store::make().error(), "Set HOME, XDG_CONFIG_HOME or MORVEK_SETTINGS");
     }
     EXPECT_TRUE(folder_names(dir.path()).empty());
 }

@@ -669,9 +669,9 @@ TEST(VerifyArchive, SecondRunOnlyHashes) {
     morvek_test::CountedCache counted;
     const auto game_check = [&](const Result<morvek_assets::game::GameAssets>& s) {
         ASSERT_FALSE(s.ok());
-        EXPECT_TRUE(s.error().starts_with(archive.string() + ": ")) << s.error();
-        const bool at_game_check = s.error().find("Supported-build digests are not configured") != std::string::npos ||
-                                   s.error().find("Unsupported MAIN.EXE") != std::string::npos;
+        // Without digests the message is the program's own, not the disc's.
+        const bool at_game_check = s.error().starts_with("Supported-build digests are not configured") ||
+                                   s.error().starts_with(archive.string() + ": Unsupported MAIN.EXE");
         EXPECT_TRUE(at_game_check) << s.error();
     };
 

@@ -5,6 +5,10 @@
 
 #include <cstdlib>
 
+#include <sstream>
+#include <vector>
+
+#include "pc/startup/select.h"
 #include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 
@@ -106,6 +110,49 @@ TEST(FilePicker, MissingZenityOrDisplaySaysHowToPassTheDisc) {
               "No display is available for the file picker. Pass the disc on the command line: morvek-pc play "
               "'/path/to/game.cue'");
     EXPECT_EQ(zenity.args(), "");  // not started
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+size_t code_points(const std::string& line) {
+    size_t n = 0;
+    for (const char c : line) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// A box sizes itself to its longest line: every line fits the width, no
+// word is lost or split, and the paragraphs stay apart.
+TEST(MessageBoxText, WrapsAtSpacesKeepingParagraphs) {
+    const std::string long_word(90, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the disc explanation", std::string(kExplanation)},
+        {"a failure with a long path", "/a/folder/with a space/" + long_word + "/GAME.cue: No such file or directory"},
+        {"short lines", "One line.\n\nAnother — with a dash."},
+        {"empty", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wrapped = wrap_text(c.text);
+        EXPECT_EQ(words_of(wrapped), words_of(c.text));
+        std::istringstream lines(wrapped);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(long_word) == std::string::npos) EXPECT_LE(code_points(line), kBoxLineWidth) << line;
+        // Blank lines, and lines that fit, are kept as they were.
+        std::istringstream original(c.text);
+        for (std::string line; std::getline(original, line);)
+            if (code_points(line) <= kBoxLineWidth) EXPECT_NE(wrapped.find(line), std::string::npos) << line;
+    }
+    EXPECT_EQ(wrap_text("a b c", 3), "a b\nc");
+    EXPECT_EQ(wrap_text("first\n\nsecond paragraph", 7), "first\n\nsecond\nparagraph");
 }
 
 }  // namespace

@@ -243,10 +243,10 @@ TEST(DiscSelection, NoPlaceToRememberStillStarts) {
     World w;
     const fs::path disc = w.disc("game.cue");
     w.good = {disc};
-    w.last_disc_failure = "Set APPDATA or MORVEK_LAST_DISC";
+    w.last_disc_failure = "Set HOME, XDG_CONFIG_HOME or MORVEK_LAST_DISC";
     Outcome o = run(w, disc);
     ASSERT_TRUE(o.result.ok());
-    EXPECT_EQ(o.err, "Disc path will not be remembered: Set APPDATA or MORVEK_LAST_DISC\n");
+    EXPECT_EQ(o.err, "Disc path will not be remembered: Set HOME, XDG_CONFIG_HOME or MORVEK_LAST_DISC\n");
     EXPECT_FALSE(fs::exists(w.last_disc));
 }
 
