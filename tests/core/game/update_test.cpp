@@ -133,6 +133,8 @@ TEST(Update, DrawingStepDecidesSceneryAndSample) {
     for (auto& [kind, parts] : *bodies)
         for (auto& part : parts) part.geometry.clear();
     base.assets.models = bodies;
+    // Nor the weapons in their hands, which a shown actor draws.
+    base.assets.weapons.models = std::make_shared<const decltype(base.assets.weapons.models)::element_type>();
     steps(base, 29);
     ASSERT_EQ(base.clock, 29);
     base.drawing.sampled = 12345;

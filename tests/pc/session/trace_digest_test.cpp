@@ -22,7 +22,7 @@ namespace {
 // the program (see tests/tools/kit_disc.cpp):
 //     morvek-pc replay KIT/dravel.cue KIT/trace.txt --mission 3 | sha256sum
 constexpr std::string_view kKitTraceDigest =
-    "b9c719a60e94988516212d03eaf29a6c782e6f831c4c55346c4b818515f59c73";
+    "194768eeffa1409acb920cc1aeb7f29d818361c0749654297a079d4b7b319a33";
 
 TEST(KitTraceDigest, ThousandsOfUpdatesGiveTheRecordedTrace) {
     const auto assets = morvek_test::MissionKit(true).game_assets();
