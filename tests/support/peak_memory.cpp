@@ -39,6 +39,7 @@ ChildPeak peak_in_child(const std::function<std::string()>& work, uint64_t limit
     int answer[2];
     if (::pipe(answer) != 0) return {};
     std::fflush(nullptr);
+    const uint64_t ceiling = status_bytes("/proc/self/status", "VmRSS:") + limit;
     const pid_t child = ::fork();
     if (child < 0) return {};
     if (child == 0) {
@@ -63,7 +64,7 @@ ChildPeak peak_in_child(const std::function<std::string()>& work, uint64_t limit
         drain();
         const pid_t done = ::waitpid(child, &status, WNOHANG);
         if (done == child) break;
-        if (status_bytes(status_file, "VmRSS:") > limit) {
+        if (status_bytes(status_file, "VmRSS:") > ceiling) {
             result.over_limit = true;
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);

@@ -20,7 +20,8 @@ struct ChildPeak {
 };
 
 // Runs `work` in a child; the child is killed once its resident memory
-// exceeds `limit` bytes.
+// grows more than `limit` bytes past this process's at the fork (a test
+// program that has run many tests before is already large).
 ChildPeak peak_in_child(const std::function<std::string()>& work, uint64_t limit);
 
 }  // namespace morvek_test

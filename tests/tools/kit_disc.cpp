@@ -23,10 +23,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: kit_disc OUT_DIR\n"
     "Writes the synthetic mission kit's disc (dravel.cue, dravel.bin), the supported-build.json that verifies\n"
-    "it and a sample input file (run.txt) into OUT_DIR, made when missing. An existing OUT_DIR must be empty\n"
-    "or hold only these files.\n";
+    "it, a sample input file (run.txt) and the trace-digest input (trace.txt) into OUT_DIR, made when\n"
+    "missing. An existing OUT_DIR must be empty or hold only these files.\n";
 
-const std::set<std::string> kWritten = {"dravel.cue", "dravel.bin", "supported-build.json", "run.txt"};
+const std::set<std::string> kWritten = {"dravel.cue", "dravel.bin", "supported-build.json", "run.txt", "trace.txt"};
 
 }  // namespace
 

@@ -399,7 +399,7 @@ TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
         EXPECT_EQ(written.status, 0) << written.err;
     }
     EXPECT_EQ(morvek_test::folder_names(kit),
-              (std::vector<std::string>{"dravel.bin", "dravel.cue", "run.txt", "supported-build.json"}));
+              (std::vector<std::string>{"dravel.bin", "dravel.cue", "run.txt", "supported-build.json", "trace.txt"}));
 }
 
 TEST(ReplayCommand, CaptureOptions) {

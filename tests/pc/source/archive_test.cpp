@@ -283,7 +283,7 @@ TEST_F(DiscCache, MissingArchive) {
 
 TEST_F(DiscCache, CacheRootFallsBackToTheCacheFolder) {
     morvek_test::ScopedEnv local({{"MORVEK_DISC_CACHE", std::nullopt},
-                                  {"LOCALAPPDATA", (dir.path() / "local").string()}});
+                                  {"XDG_CACHE_HOME", (dir.path() / "local").string()}});
     EXPECT_EQ(cache_root().value(), dir.path() / "local/morvek-kelvash-dravel-pc/discs");
     local.set("MORVEK_DISC_CACHE", "");  // empty is unset
     EXPECT_EQ(cache_root().value(), dir.path() / "local/morvek-kelvash-dravel-pc/discs");
