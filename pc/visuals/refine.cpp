@@ -8,19 +8,19 @@
 #include <numbers>
 
 #include "pc/visuals/smooth.h"
+#include "pc/visuals/vec3.h"
 
 namespace morvek_pc::visuals::refine {
 
 using appearance::skin::Influence;
 using render_mesh::Vertex;
-using Vec = std::array<float, 3>;
+using vec3::add;
+using vec3::dot;
+using vec3::scale;
+using vec3::sub;
+using vec3::Vec;
 
 namespace {
-
-Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec scale(const Vec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Loop's damping: offsets move 70 percent of the way.
 constexpr float kDamping = 0.7f;

@@ -6,18 +6,19 @@
 #include <limits>
 #include <span>
 
+#include "pc/visuals/vec3.h"
+
 namespace morvek_pc::visuals::smooth {
 
 using appearance::skin::Influence;
 using render_mesh::Vertex;
-using Vec = std::array<float, 3>;
+using vec3::add;
+using vec3::dot;
+using vec3::scale;
+using vec3::sub;
+using vec3::Vec;
 
 namespace {
-
-Vec sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vec add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec scale(const Vec& a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
-float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 bool missing(const Vec& normal) { return !(dot(normal, normal) > 0.5f); }
 

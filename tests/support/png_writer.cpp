@@ -1,22 +1,13 @@
 #include "tests/support/png_writer.h"
 
-#include <png.h>
-
-#include <cstring>
+#include "pc/capture/png.h"
 
 namespace morvek_test {
 
 std::string write_png(const std::filesystem::path& path, uint32_t width, uint32_t height,
                       const std::vector<uint8_t>& rgba) {
-    if (rgba.size() != size_t(width) * height * 4) return "pixel count does not match the size";
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGBA;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.data(), 0, nullptr)) return image.message;
-    return {};
+    const auto written = morvek_pc::capture::write_png(path, width, height, rgba);
+    return written.ok() ? std::string() : written.error();
 }
 
 std::string write_console_png(const std::filesystem::path& path, uint32_t width, uint32_t height,
