@@ -246,7 +246,7 @@ TEST(Scene, WorldFollowsTheWalkOnRandomForests) {
     };
     const auto frame = [&] {
         Matrix m = at(draw(-3000, 3000), draw(-3000, 3000), draw(-3000, 3000));
-        if (draw(0, 2) != 0) m.rotation = {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, draw(3000, 3547)}}};
+        if (draw(0, 2) != 0) m.rotation = {{{3547, 0, 2048}, {0, 4096, 0}, {-2048, 0, int16_t(draw(3000, 3547))}}};
         return m;
     };
     size_t queries = 0, answered = 0;
