@@ -273,7 +273,13 @@ Polled Controls::poll(bool focused) {
             }
         }
 
-        advance(pad.buttons, button_bits(bindings, pressed));
+        // Unfocused, the bound buttons are held over as the full bits are,
+        // so that no press made in another window reaches the game.
+        const uint32_t buttons_down = button_bits(bindings, pressed);
+        if (focused)
+            advance(pad.buttons, buttons_down);
+        else if (active == id)
+            pad.buttons.current = pad.buttons.held_over = buttons_down;
 
         std::array<int8_t, 4> before = pad.directions;
         for (size_t a = 0; a < 4; ++a) pad.directions[a] = direction(pad.axes[a], before[a]);

@@ -399,6 +399,7 @@ TEST_F(ControlsTest, UnfocusedInputIsHeldOver) {
     pad.press(SDL_CONTROLLER_BUTTON_X);
     EXPECT_EQ(poll(c, false).pressed, 0);
     EXPECT_EQ(c.buttons(), 0u) << "what went down unfocused waits for its release";
+    EXPECT_EQ(c.relative_buttons(), 0u) << "the bound buttons too";
     pad.release(SDL_CONTROLLER_BUTTON_X);
     poll(c);
     EXPECT_EQ(c.buttons(), 0u) << "triangle too, held across the focus change";
