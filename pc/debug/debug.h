@@ -20,7 +20,12 @@
 #include "pc/debug/camera.h"
 #include "pc/debug/sight.h"
 #include "pc/debug/terrain.h"
+#include "assets/result.h"
 #include "pc/visuals/appearance/library/import.h"
+
+namespace morvek_core::game {
+struct Game;
+}
 
 namespace morvek_pc::debug {
 
@@ -132,6 +137,12 @@ struct Debug {
 
     // The defaults of every field, lists empty.
     static Debug defaults() { return Debug{}; }
+    // Fresh tools for a game: the player selected and the teleport target at
+    // its feet, the game's sight distance and update number.
+    static morvek_assets::Result<Debug> create(const morvek_core::game::Game& game);
+
+    // The per-update refresh of the mirrors from the game.
+    void update(const morvek_core::game::Game& game);
 
     bool operator==(const Debug&) const = default;
 };

@@ -1,0 +1,18 @@
+// The showcase clip player of `demo`.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace morvek_pc::demo {
+
+struct Player {
+    std::optional<std::filesystem::path> output;  // an offline video export
+    bool mute = false;
+    bool exit_when_done = false;  // --exit
+    bool front_end_scene = false;  // a clip shows a front-end scene
+
+    bool exports() const { return output.has_value(); }
+};
+
+}  // namespace morvek_pc::demo
