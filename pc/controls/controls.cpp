@@ -286,9 +286,15 @@ Polled Controls::poll(bool focused) {
 
         if (editor.open && focused && !captured) {
             if (event->kind == gamepad::Event::Kind::Axis) {
-                const auto a = static_cast<size_t>(event->axis);
-                if (pad.directions[a] != before[a] && pad.directions[a] != 0)
-                    captured = PadInput::stick(event->axis, pad.directions[a] > 0);
+                // The axes are read as they are now, so another axis's change
+                // may show at this event, ahead of its own: the event's axis
+                // first, then the others in order.
+                const auto own = static_cast<size_t>(event->axis);
+                for (size_t i = 0; i < 5 && !captured; ++i) {
+                    const size_t a = i == 0 ? own : i - 1;
+                    if (pad.directions[a] != before[a] && pad.directions[a] != 0)
+                        captured = PadInput::stick(static_cast<StickAxis>(a), pad.directions[a] > 0);
+                }
             } else if (event->kind == gamepad::Event::Kind::Pressed && event->button != Button::Unknown) {
                 captured = PadInput::button(event->button);
             }

@@ -505,6 +505,16 @@ TEST_F(ControlsTest, StickCaptureNeedsAFullDirection) {
     poll(c);
     EXPECT_EQ(c.bindings[Target::Walk].controller[0], PadInput::stick(StickAxis::LeftY, true));
     EXPECT_EQ(c.bindings[Target::Up].controller[1], std::nullopt);
+
+    // Two axes moved before one poll: SDL's first event already reads both,
+    // and the second direction is not lost.
+    c.editor.capture = Capture{0, Target::Sheathe, Device::Controller};
+    pad.move(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    poll(c);
+    pad.move(SDL_CONTROLLER_AXIS_LEFTX, 0.2f);
+    pad.move(SDL_CONTROLLER_AXIS_RIGHTX, 0.9f);
+    poll(c);
+    EXPECT_EQ(c.bindings[Target::Sheathe].controller[0], PadInput::stick(StickAxis::RightX, true));
     EXPECT_TRUE(Bindings::decode(c.bindings.to_file()).ok()) << "a captured map passes the checks";
 }
 
@@ -679,6 +689,15 @@ TEST_F(ControlsTest, ControllerReport) {
     }
     c.rumble.vibration_error = "refused";
     EXPECT_EQ(c.diagnostic_settings()["vibration_error"], "refused");
+
+    // Without the gamepad library: keys and touch only.
+    c.library.reset();
+    const nlohmann::json none = c.diagnostic_settings();
+    EXPECT_EQ(none["controller_backend_available"], false);
+    EXPECT_EQ(none["controllers"], nlohmann::json::array());
+    EXPECT_EQ(none["controller_details"], nlohmann::json::array());
+    c.touch({{}, kTriangle});
+    EXPECT_EQ(c.poll(true), (Polled{kTriangle, kTriangle, false}));
 }
 
 }  // namespace
