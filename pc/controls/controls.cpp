@@ -23,16 +23,16 @@ using editor::Device;
 
 namespace {
 
-constexpr uint32_t kUp = 0x1000;
-constexpr uint32_t kRight = 0x2000;
-constexpr uint32_t kDown = 0x4000;
-constexpr uint32_t kLeft = 0x8000;
+constexpr uint32_t kUp = bindings::pad_bit(Target::Up);
+constexpr uint32_t kRight = bindings::pad_bit(Target::Right);
+constexpr uint32_t kDown = bindings::pad_bit(Target::Down);
+constexpr uint32_t kLeft = bindings::pad_bit(Target::Left);
 constexpr uint32_t kDirections = kUp | kRight | kDown | kLeft;
-constexpr uint32_t kCross = 0x40;
-constexpr uint32_t kCircle = 0x20;
-constexpr uint32_t kSquare = 0x80;
-constexpr uint32_t kStart = 0x800;
-constexpr uint32_t kBandage = 0x10000;
+constexpr uint32_t kCross = bindings::pad_bit(Target::Cross);
+constexpr uint32_t kCircle = bindings::pad_bit(Target::Circle);
+constexpr uint32_t kSquare = bindings::pad_bit(Target::Square);
+constexpr uint32_t kStart = bindings::pad_bit(Target::Start);
+constexpr uint32_t kBandage = bindings::pad_bit(Target::Bandage);
 // Sticks and touch never make digital directions in the analogue mask.
 constexpr uint32_t kNoDirections = 0x0FFF;
 
