@@ -2,19 +2,24 @@
 // part by three levels (192,000 vertices out), curved smoothing of the same
 // part at four segments with skin influences, and one influence blend; the
 // strict OBJ reader over a 500,000-triangle file, the kit mission's model
-// listing with its texture catalog, and one patch over 100,000 vertices.
+// listing with its texture catalog, one patch over 100,000 vertices, and
+// the kit mission's region meshes with every option off and every option on.
 #include <benchmark/benchmark.h>
 
 #include <limits>
 #include <string>
 
+#include "pc/settings/presets.h"
 #include "pc/visuals/catalog.h"
+#include "pc/visuals/models/meshes.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/visuals/model_patch.h"
 #include "pc/visuals/obj.h"
 #include "pc/visuals/refine.h"
 #include "pc/visuals/smooth.h"
 #include "tests/support/mesh_builder.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -149,5 +154,60 @@ void PatchApply100kVertices(benchmark::State& state) {
     }
 }
 BENCHMARK(PatchApply100kVertices)->Unit(benchmark::kMicrosecond);
+
+// Every graphics option the mesh build reads, off or on (refinement,
+// smoothing at detail 2, heroes, the hook, water, snow, foliage, wind and
+// motion); the pack switch stays off, as the kit has no pack.
+morvek_pc::settings::Graphics mesh_graphics(bool on) {
+    auto g = morvek_pc::settings::presets::preset(0);
+    g.asset_pack = false;
+    g.smooth_models = on;
+    g.model_detail = on ? 2 : 0;
+    g.models.characters = on ? 2 : 0;
+    g.models.heroes = on;
+    g.models.grapple = on;
+    g.models.foliage = on ? 4 : 0;
+    g.models.variation = on;
+    g.water.enabled = on;
+    g.weather.baked_snow = on;
+    g.effects.leaves = on;
+    g.effects.scatter = on;
+    g.motion.wind = on ? 20 : 0;
+    g.motion.hair = g.motion.cloth = g.motion.equipment = on;
+    return g;
+}
+
+void MeshesBuildKitMission(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    const auto sources = morvek_pc::visuals::catalog::models(assets);
+    const auto regions = morvek_pc::visuals::catalog::model_regions(assets.vram, sources);
+    const auto graphics = mesh_graphics(on);
+    const morvek_pc::visuals::pack::Pack pack;
+    size_t meshes = 0;
+    size_t triangles = 0;
+    for (auto _ : state) {
+        auto built = morvek_pc::visuals::models::Meshes::build_regions(assets.vram, pack, graphics, sources, false,
+                                                                        regions);
+        if (!built.ok()) state.SkipWithError("build failed");
+        meshes = built->meshes.size();
+        triangles = 0;
+        for (const auto& [id, mesh] : built->meshes) triangles += mesh.triangles.size();
+        benchmark::DoNotOptimize(built);
+    }
+    state.counters["meshes"] = double(meshes);
+    state.counters["triangles"] = double(triangles);
+    if (on) {
+        const auto peak = morvek_test::peak_in_child(
+            [&] {
+                auto built = morvek_pc::visuals::models::Meshes::build_regions(assets.vram, pack, graphics, sources,
+                                                                                false, regions);
+                return std::string(built.ok() ? "" : built.error());
+            },
+            uint64_t(2) << 30);
+        state.counters["peak_mb"] = double(peak.growth) / 1e6;
+    }
+}
+BENCHMARK(MeshesBuildKitMission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -410,4 +410,67 @@ TEST(RegionMeshes, TheKitMissionAsTheTableSays) {
     for (const auto& m : all->materials) EXPECT_TRUE(pairs.emplace(m.identity, m.region).second) << m.identity;
 }
 
+TEST(RegionMeshes, PackSectionsGiveSnowPatchesMotionAndPlantShapes) {
+    const Vram vram = stage_vram();
+    Lists l;
+    const std::vector<ModelSource> sources{
+        {{}, "stages/ST03/objects/0", "Tree", l.add({triangle_at(1, 0, -40)}), catalog::kObject},
+        {{}, "actors/0010/0", "Actor, part 0", l.add({triangle_at(1, 0)}), catalog::kActor}};
+    const auto regions = catalog::model_regions(vram, sources);
+    const std::string identity = regions.begin()->second;
+    morvek_pc::visuals::relief::Surface snowy;
+    snowy.snow = true;
+    morvek_pc::visuals::motion::Rule sway;
+    sway.axis = {0, 1, 0};
+    sway.end = 1;
+    const Pack pack = PackBuilder()
+                          .surface(identity, snowy)
+                          .vegetation(identity, morvek_pc::visuals::vegetation::Kind::Leaves)
+                          .patches(sources[0].key, {{identity, {}, {0, 0, 5}}})
+                          .motion(sources[1].key, {sway})
+                          .build();
+    Graphics g = all_off();
+    g.asset_pack = true;
+    g.weather.baked_snow = true;
+    g.models.variation = true;
+    g.motion.hair = true;
+    const auto meshes = Meshes::build_regions(vram, pack, g, sources, false, regions);
+    ASSERT_TRUE(meshes.ok()) << meshes.error();
+    const auto tree = models::identity(sources[0].geometry);
+    const auto actor = models::identity(sources[1].geometry);
+    const auto& tree_mesh = meshes->meshes.at(tree);
+    // Snow is stage geometry's; the patch moved the tree by 5 along z.
+    EXPECT_TRUE(tree_mesh.flags & render_mesh::SNOW);
+    EXPECT_FALSE(meshes->meshes.at(actor).flags & render_mesh::SNOW);
+    for (const auto& v : tree_mesh.vertices) EXPECT_EQ(v.position[2], -35);
+    // The leaves of an object keep its plant shape: centre, lowest point
+    // (y down), height.
+    ASSERT_TRUE(meshes->shapes.contains(tree));
+    EXPECT_EQ(meshes->shapes.at(tree), (morvek_pc::visuals::vegetation::botanical::Shape{50, 100, -35, 100}));
+    ASSERT_TRUE(meshes->bound_rules.contains(actor));
+    EXPECT_EQ(meshes->bound_rules.at(actor).size(), 1u);
+    EXPECT_FALSE(meshes->bound_rules.contains(tree));
+    // Without the pack switch none of it applies, and nothing asks for a mesh.
+    g.asset_pack = false;
+    g.weather.baked_snow = false;
+    g.models.variation = false;
+    const auto plain = Meshes::build_regions(vram, pack, g, sources, false, regions);
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    EXPECT_TRUE(plain->meshes.empty());
+}
+
+TEST(RegionMeshes, AScrollingRegionCarriesItsScrollEntry) {
+    Vram vram = stage_vram();
+    vram.scrolls.push_back({vram.images[2], {1, 0}, 0, true});
+    vram.scrolls.back().image.page |= 0x60;  // blend bits do not matter
+    Lists l;
+    const std::vector<ModelSource> sources{
+        {{}, "stages/ST03/map/0", "Map part 0", l.add({triangle_at(2, 0), triangle_at(1, 0)}), catalog::kMapPart}};
+    const auto meshes = build(vram, all_off(), sources, true);
+    ASSERT_TRUE(meshes.ok()) << meshes.error();
+    ASSERT_EQ(meshes->materials.size(), 2u);
+    EXPECT_EQ(meshes->materials[0].scroll, vram.scrolls[0]);
+    EXPECT_FALSE(meshes->materials[1].scroll.has_value());
+}
+
 }  // namespace
