@@ -62,11 +62,11 @@ std::optional<float> number(std::string_view token) {
     const char* end = digits.data() + digits.size();
     auto [ptr, ec] = std::from_chars(digits.data(), end, value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
-        // Below the smallest f32 the value rounds to zero; above, it fails.
+        // Below the f32 range the value rounds towards zero; above, it fails.
         long double wide = 0;
         const auto [wide_ptr, wide_ec] = std::from_chars(digits.data(), end, wide, std::chars_format::general);
         if (wide_ptr != end || std::fabs(wide) >= 1) return std::nullopt;
-        value = 0;
+        value = static_cast<float>(wide);
         ptr = wide_ptr;
         ec = std::errc{};
     }

@@ -45,6 +45,8 @@ TEST(ObjDecode, TheEdgeCasesAndTheirLines) {
         {"two numbers", "v 1 2\n", "OBJ line 1: invalid v"},
         {"five numbers", "v 1 2 3 4 5\n", "OBJ line 1: invalid v"},
         {"too large", "v 1e7 0 0\n", "OBJ line 1: invalid v"},
+        {"past the f32 range", "v 1e40 0 0\n", "OBJ line 1: invalid v"},
+        {"signs, points and exponents read", "v +1.5 -.5 5.\nv 1e-50 1E2 -0\nv 0 1 0\nf 1 2 3\n", ""},
         {"infinite", "v inf 0 0\n", "OBJ line 1: invalid v"},
         {"not a number", "v nan 0 0\n", "OBJ line 1: invalid v"},
         {"hexadecimal", "v 0x10 0 0\n", "OBJ line 1: invalid v"},

@@ -113,11 +113,15 @@ TEST(RegionMeshes, WithEverythingOffOnlyCorrectionsAndLampsGetMeshes) {
     EXPECT_EQ(meshes->materials[0].region, (catalog::Region{1 | kDirect, 0, 0, 0, 16, 16}));
     ASSERT_TRUE(meshes->materials[0].image);
     EXPECT_EQ(meshes->materials[0].image->width, 16u);
-    // With `all`, every source with geometry gets one.
-    const auto every = build(vram, all_off(), sources, true);
+    // With `all`, every source with geometry gets one; an empty list has
+    // the null identity, which finds nothing.
+    auto with_empty = sources;
+    with_empty.push_back({{}, "common/3", "Common model 3", {}, catalog::kOther});
+    const auto every = build(vram, all_off(), with_empty, true);
     ASSERT_TRUE(every.ok()) << every.error();
     EXPECT_EQ(every->meshes.size(), 5u);
     EXPECT_EQ(every->materials.size(), 2u);
+    EXPECT_FALSE(every->meshes.contains(models::identity(with_empty.back().geometry)));
 }
 
 TEST(RegionMeshes, OneMaterialPerIdentityAndRegion) {
