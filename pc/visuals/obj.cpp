@@ -1,5 +1,6 @@
 #include "pc/visuals/obj.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -193,10 +194,24 @@ struct Reader {
     }
 };
 
+// Lines that start with "f ": at most the triangles to come, so the list
+// grows once.
+size_t face_lines(std::string_view text) {
+    size_t count = 0;
+    for (size_t at = 0; at + 1 < text.size() && count <= kMaxTriangles; ++at) {
+        if (text[at] == 'f' && (at == 0 || text[at - 1] == '\n') && white_space(text, at + 1)) ++count;
+        const size_t feed = text.find('\n', at);
+        if (feed == std::string_view::npos) break;
+        at = feed;
+    }
+    return count;
+}
+
 }  // namespace
 
 Result<std::vector<Triangle>> decode(std::string_view text) {
     Reader reader;
+    reader.triangles.reserve(std::min(face_lines(text), kMaxTriangles + 1));
     size_t number = 0;
     size_t start = 0;
     while (start <= text.size()) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "assets/codec.h"
 #include "assets/codec_json.h"
 #include "pc/visuals/footprints.h"
 #include "pc/visuals/vegetation.h"
@@ -50,6 +51,13 @@ TEST(WaterRules, TheBuiltInTableAndThePacksEntries) {
     if (morvek_test::have_tool("python3")) {
         EXPECT_TRUE(python_reads_equal(water::kRules, codec::to_json(table)));
     }
+}
+
+TEST(EnvironmentKinds, BinaryFormRefusesUnknownKinds) {
+    EXPECT_EQ(codec::decode<water::Kind>(std::vector<uint8_t>{2}).value(), water::Kind::Waterfall);
+    EXPECT_FALSE(codec::decode<water::Kind>(std::vector<uint8_t>{3}).ok());
+    EXPECT_EQ(codec::decode<vegetation::Kind>(std::vector<uint8_t>{7}).value(), vegetation::Kind::Trunk);
+    EXPECT_FALSE(codec::decode<vegetation::Kind>(std::vector<uint8_t>{8}).ok());
 }
 
 TEST(VegetationRules, TheBuiltInTableAndThePacksEntries) {

@@ -477,4 +477,26 @@ TEST(RegionMeshes, AScrollingRegionCarriesItsScrollEntry) {
     EXPECT_FALSE(meshes->materials[1].scroll.has_value());
 }
 
+TEST(RegionMeshes, VegetationShownAsAuthoredOnlyDuringTheBuild) {
+    // A texel of the picture changed since load: the leaves' material shows
+    // the authored picture to the vegetation passes, then its own again.
+    Vram vram = stage_vram();
+    vram.authored[64] = vram.pixels[64];
+    vram.pixels[64] = 0x7FFF;
+    Lists l;
+    const std::vector<ModelSource> sources{
+        {{}, "stages/ST03/objects/0", "Tree", l.add({triangle_at(1, 0)}), catalog::kObject}};
+    const auto regions = catalog::model_regions(vram, sources);
+    const auto& [region, identity] = *regions.begin();
+    ASSERT_NE(region.pixels(vram), region.original_pixels(vram));
+    const Pack pack = PackBuilder().vegetation(identity, morvek_pc::visuals::vegetation::Kind::Leaves).build();
+    Graphics g = all_off();
+    g.asset_pack = true;
+    g.models.variation = true;
+    const auto meshes = Meshes::build_regions(vram, pack, g, sources, false, regions);
+    ASSERT_TRUE(meshes.ok()) << meshes.error();
+    ASSERT_EQ(meshes->materials.size(), 1u);
+    EXPECT_EQ(meshes->materials[0].image->pixels, region.pixels(vram));
+}
+
 }  // namespace
