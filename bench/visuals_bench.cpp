@@ -1,13 +1,25 @@
 // Mesh preparation at mission load: damped subdivision of a 3,000-vertex
 // part by three levels (192,000 vertices out), curved smoothing of the same
-// part at four segments with skin influences, and one influence blend.
+// part at four segments with skin influences, and one influence blend; the
+// strict OBJ reader over a 500,000-triangle file, the kit mission's model
+// listing with its texture catalog, one patch over 100,000 vertices, and
+// the kit mission's region meshes with every option off and every option on.
 #include <benchmark/benchmark.h>
 
 #include <limits>
+#include <string>
 
+#include "pc/settings/presets.h"
+#include "pc/visuals/catalog.h"
+#include "pc/visuals/models/meshes.h"
+#include "pc/visuals/pack/pack.h"
+#include "pc/visuals/model_patch.h"
+#include "pc/visuals/obj.h"
 #include "pc/visuals/refine.h"
 #include "pc/visuals/smooth.h"
 #include "tests/support/mesh_builder.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -67,5 +79,135 @@ void InfluenceBlend(benchmark::State& state) {
     }
 }
 BENCHMARK(InfluenceBlend);
+
+// A grid of positions with uvs and normals and 500,000 faces over it, as a
+// modelling tool writes them.
+std::string obj_file() {
+    std::string text = "# exported\nmtllib pack.mtl\no part\n";
+    constexpr int kSide = 501;  // 501 x 501 positions, 2 x 500 x 500 triangles
+    for (int z = 0; z < kSide; ++z)
+        for (int x = 0; x < kSide; ++x)
+            text += "v " + std::to_string(x * 0.5) + " -" + std::to_string((x * z) % 97) + ".125 " +
+                    std::to_string(z * 0.5) + "\n";
+    for (int i = 0; i < kSide; ++i) text += "vt 0." + std::to_string(i) + " 0.5\nvn 0 -1 0\n";
+    text += "usemtl wood\ns off\n";
+    for (int z = 0; z + 1 < kSide; ++z) {
+        for (int x = 0; x + 1 < kSide; ++x) {
+            const int a = z * kSide + x + 1;
+            const int b = a + kSide;
+            const std::string t = "/" + std::to_string(x + 1) + "/" + std::to_string(z + 1);
+            text += "f " + std::to_string(a) + t + " " + std::to_string(b) + t + " " + std::to_string(a + 1) + t + "\n";
+            text += "f " + std::to_string(a + 1) + t + " " + std::to_string(b) + t + " " + std::to_string(b + 1) + t +
+                    "\n";
+        }
+    }
+    return text;
+}
+
+void ObjDecode500kTriangles(benchmark::State& state) {
+    const std::string text = obj_file();
+    for (auto _ : state) {
+        auto triangles = morvek_pc::visuals::obj::decode(text);
+        if (!triangles.ok() || triangles->size() != 500'000) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(triangles);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["file_mb"] = double(text.size()) / 1e6;
+}
+BENCHMARK(ObjDecode500kTriangles)->Unit(benchmark::kMillisecond);
+
+void CatalogKitMission(benchmark::State& state) {
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    size_t regions = 0;
+    for (auto _ : state) {
+        const auto sources = morvek_pc::visuals::catalog::models(assets);
+        const auto map = morvek_pc::visuals::catalog::model_regions(assets.vram, sources);
+        regions = map.size();
+        benchmark::DoNotOptimize(map);
+    }
+    state.counters["regions"] = double(regions);
+}
+BENCHMARK(CatalogKitMission)->Unit(benchmark::kMillisecond);
+
+void PatchApply100kVertices(benchmark::State& state) {
+    namespace model_patch = morvek_pc::visuals::model_patch;
+    const std::string wood(32, 'a');
+    const std::vector<morvek_pc::visuals::models::Material> materials{
+        {std::string(32, 'b'), nullptr, {}, morvek_pc::visuals::catalog::Region{0, 0, 0, 0, 64, 64}},
+        {wood, nullptr, {}, morvek_pc::visuals::catalog::Region{0, 0, 0, 0, 64, 64}}};
+    std::vector<morvek_pc::render_mesh::Vertex> vertices(100'002);
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        vertices[i].material = uint32_t(1 + (i / 3) % 2);
+        const float p = float(i % 3);
+        vertices[i].position = {p, p, p};
+    }
+    // Half the triangles are of the patch's texture; each corner position
+    // is one of the three it names, so every selected triangle is remapped.
+    const std::array<model_patch::Corner, 3> corners{model_patch::Corner{{0, 0, 0}, {0, 0}, {1, 1, 1}},
+                                                     model_patch::Corner{{1, 1, 1}, {1, 0}, {1, 1, 1}},
+                                                     model_patch::Corner{{2, 2, 2}, {0, 1}, {1, 1, 1}}};
+    // No translation: positions stay, so every pass matches alike.
+    const model_patch::Patch patch{wood, corners, {}};
+    for (auto _ : state) {
+        patch.apply(vertices, materials);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+}
+BENCHMARK(PatchApply100kVertices)->Unit(benchmark::kMicrosecond);
+
+// Every graphics option the mesh build reads, off or on (refinement,
+// smoothing at detail 2, heroes, the hook, water, snow, foliage, wind and
+// motion); the pack switch stays off, as the kit has no pack.
+morvek_pc::settings::Graphics mesh_graphics(bool on) {
+    auto g = morvek_pc::settings::presets::preset(0);
+    g.asset_pack = false;
+    g.smooth_models = on;
+    g.model_detail = on ? 2 : 0;
+    g.models.characters = on ? 2 : 0;
+    g.models.heroes = on;
+    g.models.grapple = on;
+    g.models.foliage = on ? 4 : 0;
+    g.models.variation = on;
+    g.water.enabled = on;
+    g.weather.baked_snow = on;
+    g.effects.leaves = on;
+    g.effects.scatter = on;
+    g.motion.wind = on ? 20 : 0;
+    g.motion.hair = g.motion.cloth = g.motion.equipment = on;
+    return g;
+}
+
+void MeshesBuildKitMission(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    const auto sources = morvek_pc::visuals::catalog::models(assets);
+    const auto regions = morvek_pc::visuals::catalog::model_regions(assets.vram, sources);
+    const auto graphics = mesh_graphics(on);
+    const morvek_pc::visuals::pack::Pack pack;
+    size_t meshes = 0;
+    size_t triangles = 0;
+    for (auto _ : state) {
+        auto built = morvek_pc::visuals::models::Meshes::build_regions(assets.vram, pack, graphics, sources, false,
+                                                                        regions);
+        if (!built.ok()) state.SkipWithError("build failed");
+        meshes = built->meshes.size();
+        triangles = 0;
+        for (const auto& [id, mesh] : built->meshes) triangles += mesh.triangles.size();
+        benchmark::DoNotOptimize(built);
+    }
+    state.counters["meshes"] = double(meshes);
+    state.counters["triangles"] = double(triangles);
+    if (on) {
+        const auto peak = morvek_test::peak_in_child(
+            [&] {
+                auto built = morvek_pc::visuals::models::Meshes::build_regions(assets.vram, pack, graphics, sources,
+                                                                                false, regions);
+                return std::string(built.ok() ? "" : built.error());
+            },
+            uint64_t(2) << 30);
+        state.counters["peak_mb"] = double(peak.growth) / 1e6;
+    }
+}
+BENCHMARK(MeshesBuildKitMission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

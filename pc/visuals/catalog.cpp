@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "assets/format.h"
 #include "assets/sha256.h"
+#include "assets/stage/mission_assets.h"
+#include "pc/render_mesh/stage.h"
 
 namespace morvek_pc::visuals::catalog {
 
@@ -45,6 +48,12 @@ Region Region::find(const Vram& vram, uint16_t page, uint16_t palette, std::arra
     r.page = page & 0x19F;
     r.palette = mode == 2 ? 0 : palette;
     return r;
+}
+
+Region Region::sprite(const Vram& vram, const morvek_assets::texture::Image& image) {
+    const auto end = [](uint16_t start, uint16_t size) { return uint16_t(start + (size == 0 ? 0 : size - 1)); };
+    return find(vram, image.page, image.clut,
+                {image.uv[0], image.uv[1], end(image.uv[0], image.width), end(image.uv[1], image.height)});
 }
 
 std::vector<uint8_t> Region::read_pixels(const Vram& vram, bool authored) const {
@@ -100,6 +109,96 @@ std::string image_id(std::array<uint16_t, 2> size, std::span<const uint8_t> pixe
     hasher.update(std::span<const uint8_t>(header, 4));
     hasher.update(pixels);
     return morvek_assets::sha256::hex(hasher.finish()).substr(0, 32);
+}
+
+std::optional<Region> face_region(const Vram& vram, const morvek_assets::model::Face& face) {
+    if (!face.texture) return std::nullopt;
+    std::array<uint16_t, 4> bounds{255, 255, 0, 0};
+    for (const auto& corner : face.corners) {
+        bounds[0] = std::min<uint16_t>(bounds[0], corner.uv[0]);
+        bounds[1] = std::min<uint16_t>(bounds[1], corner.uv[1]);
+        bounds[2] = std::max<uint16_t>(bounds[2], corner.uv[0]);
+        bounds[3] = std::max<uint16_t>(bounds[3], corner.uv[1]);
+    }
+    return Region::find(vram, face.texture->page, face.texture->clut, bounds);
+}
+
+namespace {
+
+// A signed model or weapon number as the four hexadecimal digits of its
+// 16-bit pattern.
+std::string hex16(int16_t number) { return morvek_assets::format("{:04x}", uint16_t(number)); }
+
+}  // namespace
+
+std::vector<ModelSource> world_models(const morvek_assets::stage::MissionAssets& assets) {
+    std::vector<ModelSource> out;
+    const std::string& stage = assets.stage.folder;
+    const auto& map = assets.map_parts();
+    const auto& objects = assets.object_parts();
+    out.reserve(map.size() + objects.size());
+    for (size_t n = 0; n < map.size(); ++n)
+        out.push_back({std::nullopt, morvek_assets::format("stages/{}/map/{}", stage, n),
+                       morvek_assets::format("Map part {}", n), map[n].geometry, kMapPart});
+    for (size_t n = 0; n < objects.size(); ++n)
+        out.push_back({std::nullopt, morvek_assets::format("stages/{}/objects/{}", stage, n),
+                       n < assets.object_names.size() ? assets.object_names[n] : morvek_assets::format("Object {}", n),
+                       objects[n].geometry, kObject});
+    return out;
+}
+
+std::vector<ModelSource> models(const morvek_assets::stage::MissionAssets& assets) {
+    std::vector<ModelSource> out;
+    if (!assets.sandbox_vram) out = world_models(assets);
+    const auto& imported = assets.imported_model_records();
+    for (const auto& [number, parts] : assets.character_models()) {
+        if (imported.contains(number)) continue;
+        std::string name = "Actor";
+        for (const auto& character : assets.characters) {
+            if (character.kind == number) {
+                name = character.name;
+                break;
+            }
+        }
+        const bool hero = uint16_t(number) < 2;
+        for (size_t n = 0; n < parts.size(); ++n)
+            out.push_back({hero && n < 15 ? std::optional<size_t>(n) : std::nullopt,
+                           morvek_assets::format("actors/{}/{}", hex16(number), n),
+                           morvek_assets::format("{}, part {}", name, n), parts[n].geometry, kActor});
+    }
+    const auto& weapons = assets.weapons;
+    static const morvek_assets::weapon::GeometryMap kNone;
+    for (const auto& [number, geometry] : weapons.models ? *weapons.models : kNone) {
+        if (weapons.imported_models && weapons.imported_models->contains(number)) continue;
+        const auto name = weapons.names.find(number);
+        out.push_back({std::nullopt, "weapons/" + hex16(number),
+                       name != weapons.names.end() ? name->second : "Weapon " + hex16(number), geometry, kOther});
+    }
+    for (const auto& [number, geometry] : assets.numbered_models())
+        out.push_back({std::nullopt, morvek_assets::format("common/{}", number),
+                       morvek_assets::format("Common model {}", number), geometry,
+                       number == kGrappleModel ? kGrapple : kOther});
+    return out;
+}
+
+Regions model_regions(const Vram& vram, std::span<const ModelSource> sources) {
+    Regions out;
+    for (const auto& source : sources) {
+        for (const auto& geometry : source.geometry) {
+            for (const auto& face : render_mesh::draw_tmd_faces(geometry)) {
+                const auto region = face_region(vram, face);
+                if (!region || out.contains(*region)) continue;
+                const auto pixels = region->original_pixels(vram);
+                out.emplace(*region, image_id({region->width, region->height}, pixels));
+            }
+        }
+    }
+    return out;
+}
+
+Regions regions(const morvek_assets::stage::MissionAssets& assets) {
+    const auto sources = models(assets);
+    return model_regions(assets.vram, sources);
 }
 
 }  // namespace morvek_pc::visuals::catalog

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pc/visuals/pack/pack.h"
+
 namespace morvek_pc::visuals::motion {
 
 std::optional<BoundRule> BoundRule::create(const Rule& rule, std::span<const models::Material> materials) {
@@ -16,6 +18,13 @@ std::optional<BoundRule> BoundRule::create(const Rule& rule, std::span<const mod
 
 bool BoundRule::affects(uint32_t material) const {
     return !materials || std::binary_search(materials->begin(), materials->end(), material);
+}
+
+Rules rules(const pack::Pack& pack, bool use_pack) {
+    Rules out;
+    if (use_pack)
+        for (const auto& [key, list] : pack.motion) out.insert_or_assign(key, list);
+    return out;
 }
 
 }  // namespace morvek_pc::visuals::motion

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +16,10 @@
 
 #include "assets/fields.h"
 #include "pc/visuals/models/material.h"
+
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
 
 namespace morvek_pc::visuals::motion {
 
@@ -49,5 +54,11 @@ struct BoundRule {
     bool affects(uint32_t material) const;
     bool operator==(const BoundRule&) const = default;
 };
+
+using Rules = std::map<std::string, std::vector<Rule>>;  // model identity → rules
+
+// The built-in table with every entry of the pack's motion section over it
+// when `use_pack` is on. The built-in table is empty in this build.
+Rules rules(const pack::Pack& pack, bool use_pack);
 
 }  // namespace morvek_pc::visuals::motion

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,17 @@ struct Transform {
     std::array<float, 3> translation{};
     std::array<std::array<float, 3>, 3> normal{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     bool operator==(const Transform&) const = default;
+};
+
+// The skinning state of one model: per part its joint's bind position, its
+// parent's position in the part list, and its current transform; the parts
+// that follow a severed part. Posing comes with mesh skinning.
+struct Pose {
+    std::vector<std::array<float, 3>> rest;
+    std::vector<std::optional<size_t>> parents;
+    uint64_t severed = 0;  // bit i: part i follows a severed part
+    std::vector<Transform> transforms;
+    bool operator==(const Pose&) const = default;
 };
 
 }  // namespace morvek_pc::visuals::appearance::skin

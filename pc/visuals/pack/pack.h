@@ -16,9 +16,14 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/lights.h"
+#include "pc/visuals/model_patch.h"
 #include "pc/visuals/motion.h"
+#include "pc/visuals/obj.h"
 #include "pc/visuals/pixels.h"
 #include "pc/visuals/relief.h"
+#include "pc/visuals/vegetation.h"
+#include "pc/visuals/water.h"
 
 namespace morvek_assets::stage {
 struct MissionAssets;
@@ -63,10 +68,15 @@ struct Pack {
     std::optional<Inputs> selection;  // none when loaded without one
     std::map<std::string, pixels::SharedImage> textures;  // replacements: images that differ from the disc's
     std::map<std::string, relief::Surface> surfaces;
+    water::Rules water;
+    vegetation::Rules vegetation;
     std::map<std::string, std::vector<motion::Rule>> motion;
-    std::map<std::string, pixels::SharedImage> images;  // every loaded image, changed or not
-    std::map<std::string, std::vector<appearance::skin::Influence>> skins;
+    std::map<std::string, pixels::SharedImage> images;  // every loaded image, changed or not; models draw from here
+    std::map<std::string, std::vector<obj::Triangle>> models;  // replacement models by model identity
+    std::map<std::string, std::vector<appearance::skin::Influence>> skins;  // one per OBJ "v" statement
+    model_patch::Patches model_patches;
     std::map<std::string, Material> materials;
+    std::optional<std::vector<lights::Rule>> lights;  // none: the built-in rules
 
     // The configured main-game pack restricted to the selection; the empty
     // pack when none is configured.

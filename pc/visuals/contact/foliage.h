@@ -1,0 +1,31 @@
+// Canopies of falling foliage: boxes around a tree's blossom or autumn
+// leaves in model space, each with the colour its petals or leaves take.
+#pragma once
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "assets/fields.h"
+#include "pc/render_mesh/vertex.h"
+#include "pc/visuals/models/material.h"
+#include "pc/visuals/vegetation.h"
+
+namespace morvek_pc::visuals::contact::foliage {
+
+struct Canopy {
+    std::array<float, 3> lower{};   // smallest coordinates (the top: y points down)
+    std::array<float, 3> upper{};
+    std::array<float, 3> colour{};  // nominally 0 to 1
+    bool blossom = false;           // petals; else autumn leaves
+
+    MORVEK_FIELDS(lower, upper, colour, blossom)
+    bool operator==(const Canopy&) const = default;
+
+    // At most a blossom canopy, then an autumn one, of a mesh. Not in this
+    // build: no mesh has a canopy.
+    static std::vector<Canopy> local(std::span<const render_mesh::Vertex> vertices,
+                                     std::span<const models::Material> materials, const vegetation::Rules& rules);
+};
+
+}  // namespace morvek_pc::visuals::contact::foliage

@@ -1,0 +1,43 @@
+// Which stage triangles are water and which of those fall: a table from
+// texture identity to kind, the pack's entries put over the built-in ones,
+// and the pass that flags (and, with detail, curves) a mesh's water.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/fields.h"
+#include "pc/render_mesh/vertex.h"
+#include "pc/visuals/models/material.h"
+
+namespace morvek_pc::settings::water {
+struct Water;
+}
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
+
+namespace morvek_pc::visuals::water {
+
+enum class Kind : uint8_t { Off, Surface, Waterfall };
+MORVEK_ENUM_NAMES(Kind, "off", "surface", "waterfall")
+
+using Rules = std::map<std::string, Kind>;  // texture identity → kind
+
+// The built-in table, with every pack entry over it when `use_pack` is on
+// (an "off" entry switches a built-in texture off).
+Rules rules(const pack::Pack& pack, bool use_pack);
+
+// Flags the water triangles of a mesh and curves its waterfalls within the
+// shared budget. Not in this build: the list is left as it is.
+void prepare(std::vector<render_mesh::Vertex>& vertices, std::span<const models::Material> materials,
+             const Rules& rules, const settings::water::Water& settings, uint64_t& budget);
+
+// The built-in table's text.
+extern const std::string_view kRules;
+
+}  // namespace morvek_pc::visuals::water
