@@ -1,0 +1,75 @@
+// Writers of the second game's disc files: VOLUME.DAT with its hashed-name
+// directory and CAB bundles. Resources and members are added by the folder
+// and name texts the game would ask for, or by a raw hash pair for hand-made
+// faults.
+//
+//     Volume2 volume;
+//     volume.add("o:\\cdimage\\game\\module", "datamng.bin", module);
+//     Bytes file = morvek2_volume(volume);
+//     Bytes bundle = cab({{"o:\\graphic\\motion\\bin\\mot", "b_00.mot", motion}});
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/bytes.h"
+
+namespace morvek_test {
+
+using morvek_assets::Bytes;
+
+// The identity word the kit writes unless told otherwise.
+inline constexpr uint32_t kKitVolumeIdentity = 0x4D56324B;
+
+struct VolumeResource {
+    std::pair<uint32_t, uint32_t> hashes{};  // (folder, name)
+    Bytes data;
+    // Zero bytes written after data, so a large resource need not be held
+    // twice while the file is built.
+    uint64_t zeros = 0;
+};
+
+// One directory record as written; the patch hook may change any of them.
+struct VolumeRecord {
+    uint32_t sector = 0;
+    uint32_t size = 0;
+    uint32_t folder_hash = 0;
+    uint32_t name_hash = 0;
+};
+
+struct Volume2 {
+    uint32_t identity = kKitVolumeIdentity;
+    uint32_t skipped = 0;  // M, the 8-byte records after the header
+    std::vector<VolumeResource> resources;
+    // Called with the records in file order before they are written (records
+    // pointing outside the file, two records with one pair).
+    std::function<void(std::vector<VolumeRecord>&)> patch;
+    // Replaces the entry count of the header (the records stay as patched).
+    std::optional<uint32_t> count;
+
+    Volume2& add(const std::string& folder, const std::string& name, Bytes data);
+    Volume2& add_raw(uint32_t folder_hash, uint32_t name_hash, Bytes data);
+};
+
+// Header, M records, the directory at its sector, then each resource at its
+// own sector in order.
+Bytes morvek2_volume(const Volume2& volume);
+
+struct CabMember {
+    std::string folder;
+    std::string name;
+    Bytes data;
+    // Raw entries: hashes and the stored offset in place of the computed ones.
+    std::optional<std::pair<uint32_t, uint32_t>> hashes{};
+    std::optional<uint32_t> offset{};
+};
+
+// The count, the 12-byte table and the members' data back to back.
+// `count` replaces the stored count (the table stays as written).
+Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count = {});
+
+}  // namespace morvek_test
