@@ -76,4 +76,56 @@ Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count) 
     return out;
 }
 
+MdlFace MdlFace::triangle(uint16_t a, uint16_t b, uint16_t c, uint16_t page) {
+    MdlFace f;
+    f.page = page;
+    f.references = {uint16_t(a * 8), uint16_t(b * 8), uint16_t(c * 8), 0xFFFF};
+    f.uv = {{{0, 0}, {16, 0}, {0, 16}, {0, 0}}};
+    f.grey = {128, 128, 128, 0};
+    return f;
+}
+
+MdlFace MdlFace::quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t page) {
+    MdlFace f = triangle(a, b, c, page);
+    f.references[3] = uint16_t(d * 8);
+    f.uv[3] = {16, 16};
+    f.grey[3] = 128;
+    return f;
+}
+
+Bytes mdl(const Mdl& m) {
+    size_t vertices = 0;
+    for (const MdlJoint& j : m.joints) vertices += j.vertices.size();
+    Bytes out(16 + 16 * m.joints.size(), 0);
+    put_u8(out, 3, m.byte3);
+    put_u16(out, 4, m.relocation);
+    put_u16(out, 6, m.joint_count.value_or(uint16_t(m.joints.size())));
+    put_u16(out, 8, m.vertex_count.value_or(uint16_t(vertices)));
+    put_u16(out, 10, uint16_t(m.faces.size()));
+    for (size_t i = 0; i < m.joints.size(); ++i) {
+        const MdlJoint& j = m.joints[i];
+        const size_t at = 16 + 16 * i;
+        for (size_t a = 0; a < 3; ++a) put_i16(out, at + 2 * a, j.offset[a]);
+        put_i16(out, at + 6, j.parent);
+        put_u32(out, at + 8, j.vertex_count.value_or(uint32_t(j.vertices.size())));
+        put_u32(out, at + 12, j.vertex_offset.value_or(uint32_t(out.size())));
+        for (const MdlVertex& v : j.vertices) {
+            for (int16_t c : v.position) push_i16(out, c);
+            push_u16(out, v.identity);
+        }
+    }
+    put_u32(out, 12, m.face_offset.value_or(uint32_t(out.size())));
+    for (const MdlFace& f : m.faces) {
+        push_u16(out, f.palette);
+        push_u16(out, f.page);
+        for (const auto& uv : f.uv) out.insert(out.end(), uv.begin(), uv.end());
+        for (uint8_t g : f.grey) {
+            out.push_back(g);
+            out.push_back(0);
+        }
+        for (uint16_t r : f.references) push_u16(out, r);
+    }
+    return out;
+}
+
 }  // namespace morvek_test

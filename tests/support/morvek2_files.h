@@ -7,8 +7,11 @@
 //     volume.add("o:\\cdimage\\game\\module", "datamng.bin", module);
 //     Bytes file = morvek2_volume(volume);
 //     Bytes bundle = cab({{"o:\\graphic\\motion\\bin\\mot", "b_00.mot", motion}});
+//     Bytes model = mdl({.joints = {{.vertices = {{{0, 0, 0}, 0}, {{8, 0, 0}, 1}, {{0, 8, 0}, 2}}}},
+//                        .faces = {MdlFace::triangle(0, 1, 2)}});
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -71,5 +74,45 @@ struct CabMember {
 // The count, the 12-byte table and the members' data back to back.
 // `count` replaces the stored count (the table stays as written).
 Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count = {});
+
+struct MdlVertex {
+    std::array<int16_t, 3> position{};  // relative to the owning joint
+    uint16_t identity = 0;
+};
+
+struct MdlJoint {
+    int16_t parent = -1;
+    std::array<int16_t, 3> offset{};
+    std::vector<MdlVertex> vertices;
+    // In place of the written count and record offset.
+    std::optional<uint32_t> vertex_count{};
+    std::optional<uint32_t> vertex_offset{};
+};
+
+struct MdlFace {
+    uint16_t palette = 0;
+    uint16_t page = 0;
+    std::array<std::array<uint8_t, 2>, 4> uv{};
+    std::array<uint8_t, 4> grey{};
+    // Identity × 8; the fourth 0xFFFF for a triangle.
+    std::array<uint16_t, 4> references{};
+
+    static MdlFace triangle(uint16_t a, uint16_t b, uint16_t c, uint16_t page = 0);
+    static MdlFace quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t page = 0);
+};
+
+struct Mdl {
+    uint8_t byte3 = 0xA0;  // 0xA0 or 0x99 in an unrelocated file
+    uint16_t relocation = 0;
+    std::vector<MdlJoint> joints;
+    std::vector<MdlFace> faces;
+    // In place of the counts and the face-table offset written.
+    std::optional<uint16_t> joint_count{};
+    std::optional<uint16_t> vertex_count{};  // by default every joint's records
+    std::optional<uint32_t> face_offset{};
+};
+
+// Header, joint table, each joint's vertex records, then the face table.
+Bytes mdl(const Mdl& model);
 
 }  // namespace morvek_test
