@@ -9,11 +9,15 @@
 
 #include "assets/morvek2/cab.h"
 #include "assets/morvek2/executable.h"
+#include "assets/morvek2/level.h"
+#include "assets/morvek2/model.h"
 #include "assets/morvek2/volume.h"
+#include "tests/support/model_files.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/pattern.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/texture_files.h"
 
 namespace {
 
@@ -135,5 +139,102 @@ void BM_CabMemberLastOf4096(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CabMemberLastOf4096)->Unit(benchmark::kMicrosecond);
+
+// 64 joints in a tree, 1,000 vertices each, 20,000 faces mostly within one
+// joint and every tenth across two.
+void BM_MdlCharacter(benchmark::State& state) {
+    static const Bytes model = [] {
+        morvek_test::Mdl m;
+        constexpr uint16_t kPerJoint = 1000;
+        for (uint16_t j = 0; j < 64; ++j) {
+            morvek_test::MdlJoint joint{.parent = int16_t(j == 0 ? -1 : (j - 1) / 2), .offset = {int16_t(j), 10, 0}};
+            for (uint16_t k = 0; k < kPerJoint; ++k)
+                joint.vertices.push_back({{int16_t(k % 100), int16_t(k / 100), int16_t(j)}, uint16_t(j * kPerJoint + k)});
+            m.joints.push_back(std::move(joint));
+        }
+        for (uint32_t f = 0; f < 20000; ++f) {
+            const uint16_t joint = uint16_t(f % 64), other = uint16_t(f % 10 == 0 ? (joint + 1) % 64 : joint);
+            const uint16_t base = uint16_t(joint * kPerJoint + (f / 64) % (kPerJoint - 3));
+            m.faces.push_back(f % 2 ? morvek_test::MdlFace::quad(base, base + 1, base + 2, uint16_t(other * kPerJoint + 3))
+                                    : morvek_test::MdlFace::triangle(base, base + 1, uint16_t(other * kPerJoint + 2)));
+        }
+        return morvek_test::mdl(m);
+    }();
+    for (auto _ : state) {
+        auto parts = morvek2::model::character(model);
+        if (!parts.ok()) state.SkipWithError(parts.error().c_str());
+        benchmark::DoNotOptimize(parts);
+    }
+}
+BENCHMARK(BM_MdlCharacter)->Unit(benchmark::kMillisecond);
+
+// The largest scenery a vertex count can name (65,535), one face per vertex.
+void BM_MdlScenery(benchmark::State& state) {
+    static const Bytes model = [] {
+        morvek_test::Mdl m;
+        morvek_test::MdlJoint joint{.parent = -1, .offset = {100, -20, 5}};
+        for (uint32_t i = 0; i < 65535; ++i)
+            joint.vertices.push_back({{int16_t(i % 256), int16_t(-int32_t(i / 256)), 0}, uint16_t(i)});
+        m.joints.push_back(std::move(joint));
+        for (uint32_t i = 0; i + 2 < 65535; i += 1)
+            m.faces.push_back(morvek_test::MdlFace::triangle(uint16_t(i), uint16_t(i + 1), uint16_t(i + 2), 0x0040));
+        m.faces.resize(std::min<size_t>(m.faces.size(), 65535));
+        return morvek_test::mdl(m);
+    }();
+    for (auto _ : state) {
+        auto geometry = morvek2::model::scenery(model);
+        if (!geometry.ok()) state.SkipWithError(geometry.error().c_str());
+        benchmark::DoNotOptimize(geometry);
+    }
+}
+BENCHMARK(BM_MdlScenery)->Unit(benchmark::kMillisecond);
+
+// 10,000 marked faces over 200 boxes of a 15-bit page whose texels never
+// carry bit 15, so every box is scanned whole once.
+void BM_ResolveTransparency(benchmark::State& state) {
+    auto vram = morvek_test::patterned_vram();
+    for (uint16_t& texel : vram.pixels) texel &= 0x7FFF;
+    std::vector<morvek_assets::model::Part> parts(10);
+    for (size_t f = 0; f < 10000; ++f) {
+        const uint8_t box = uint8_t(f % 200);
+        morvek_assets::model::Face face;
+        face.mode = 0x34;
+        face.translucent = true;
+        face.texture = morvek_assets::model::Texture{uint16_t((2 << 7) | (box % 16)), 0};
+        for (auto uv : {std::array<uint8_t, 2>{uint8_t(box), 0}, {uint8_t(box + 16), 8}, {uint8_t(box), 16}})
+            face.corners.push_back({0, std::nullopt, {128, 128, 128}, uv});
+        parts[f % 10].geometry.resize(1);
+        parts[f % 10].geometry[0].faces.push_back(face);
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto copy = parts;
+        state.ResumeTiming();
+        morvek2::model::resolve_transparency(copy, vram);
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_ResolveTransparency)->Unit(benchmark::kMillisecond);
+
+// 4,096 entries of 16 × 16 8-bit TIMs with blendable palettes.
+void BM_UploadTextures(benchmark::State& state) {
+    static const Bytes archive = [] {
+        std::vector<Bytes> tims;
+        for (uint32_t i = 0; i < morvek2::level::kMaxTextures; ++i) {
+            const uint16_t x = uint16_t((i % 128) * 8), y = uint16_t((i / 128) % 32 * 16);
+            tims.push_back(morvek_test::tim(9, {{.x = 0, .y = uint16_t(480 + i % 32), .width = 256, .height = 1,
+                                                 .fill = uint16_t(i)},
+                                                {.x = x, .y = y, .width = 8, .height = 16, .fill = uint16_t(i)}}));
+        }
+        return morvek_test::arc(tims);
+    }();
+    for (auto _ : state) {
+        morvek_assets::texture::Vram vram;
+        auto status = morvek2::level::upload_textures(archive, vram);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(vram);
+    }
+}
+BENCHMARK(BM_UploadTextures)->Unit(benchmark::kMillisecond);
 
 }  // namespace

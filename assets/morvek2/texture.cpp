@@ -1,6 +1,7 @@
 #include "assets/morvek2/texture.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "assets/texture/tim.h"
 
@@ -34,15 +35,18 @@ Result<vram::Image> upload(vram::Vram& target, ByteSpan tim) {
     bool authored = false;
     for (uint32_t k = 0; k < entries_used && !authored; ++k)
         authored = authored_entry(MORVEK_TRY(u16_le(tim, kClutEntries + 2 * uint64_t(k))));
+    // upload_tim has just written every palette texel and dropped its record,
+    // so the records made here are new; entries come in row order, which the
+    // hint follows.
+    auto hint = target.authored.end();
     for (uint32_t k = 0; k < count; ++k) {
         const uint16_t entry = MORVEK_TRY(u16_le(tim, kClutEntries + 2 * uint64_t(k)));
         const size_t tx = (size_t(x) + k % width) % vram::kVramWidth;
         const size_t ty = (size_t(y) + k / width) % vram::kVramHeight;
         const size_t index = ty * vram::kVramWidth + tx;
-        target.authored.erase(index);
         target.pixels[index] = entry;
         if (!authored && k < entries_used && entry >= 1 && entry <= 0x7FFF) {
-            target.authored[index] = entry;
+            hint = std::next(target.authored.insert_or_assign(hint, index, entry));
             target.pixels[index] = uint16_t(entry | 0x8000);
         }
     }

@@ -83,7 +83,7 @@ struct MdlVertex {
 struct MdlJoint {
     int16_t parent = -1;
     std::array<int16_t, 3> offset{};
-    std::vector<MdlVertex> vertices;
+    std::vector<MdlVertex> vertices{};
     // In place of the written count and record offset.
     std::optional<uint32_t> vertex_count{};
     std::optional<uint32_t> vertex_offset{};
@@ -104,8 +104,8 @@ struct MdlFace {
 struct Mdl {
     uint8_t byte3 = 0xA0;  // 0xA0 or 0x99 in an unrelocated file
     uint16_t relocation = 0;
-    std::vector<MdlJoint> joints;
-    std::vector<MdlFace> faces;
+    std::vector<MdlJoint> joints{};
+    std::vector<MdlFace> faces{};
     // In place of the counts and the face-table offset written.
     std::optional<uint16_t> joint_count{};
     std::optional<uint16_t> vertex_count{};  // by default every joint's records

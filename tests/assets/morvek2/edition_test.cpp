@@ -23,6 +23,8 @@ TEST(Morvek2Edition, DetectsTheProductNamedInSystemCnf) {
     const std::string kNeither = "Morvek 2 requires Europe (VKEM-51736) or Japan (VKRM-93815)";
     Bytes far(4096 - 5, ' ');
     for (char c : std::string_view("VKEM_517.36")) far.push_back(uint8_t(c));
+    Bytes beyond(4100, ' ');
+    for (char c : std::string_view("VKEM_517.36")) beyond.push_back(uint8_t(c));
     Bytes invalid = {0xFF, 0xC3, 0x28, 0x80, ' '};
     for (char c : std::string_view("BOOT = cdrom:\\VKRM_938.15;1")) invalid.push_back(uint8_t(c));
     const struct {
@@ -34,6 +36,7 @@ TEST(Morvek2Edition, DetectsTheProductNamedInSystemCnf) {
         {"Japanese boot line", text_bytes("BOOT = cdrom:\\VKRM_938.15;1\r\n"), Edition::Japan},
         {"both products, Japan first", text_bytes("BOOT = cdrom:\\VKRM_938.15;1 VKEM_517.36"), Edition::Europe},
         {"name crossing byte 4,096", far, std::nullopt},
+        {"name beyond byte 4,096", beyond, std::nullopt},
         {"invalid UTF-8 before the name", invalid, Edition::Japan},
         {"dashed product codes", text_bytes("VKEM-51736 VKRM-93815"), std::nullopt},
         {"other case", text_bytes("vkrm_938.15"), std::nullopt},

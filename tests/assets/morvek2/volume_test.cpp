@@ -228,7 +228,7 @@ TEST(Morvek2Volume, EveryPrefixOfTheHeaderAndDirectoryGivesABoundedRead) {
     game.volume.add(kLayout, "a.lay", pattern_bytes(10, 3));
     const auto files = game.files();
     // Up to the end of the directory (two records at 2048).
-    for (size_t n = 0; n < 2048 + 2 * 16; n += (n < 64 || n > 2040) ? 1 : 97) {
+    for (size_t n = 0; n < 2048 + 2 * 16; ++n) {
         auto cut = files;
         cut.volume_dat.resize(n);
         const auto opened = Volume::open(game.input(cut));
