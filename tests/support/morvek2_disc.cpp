@@ -21,7 +21,7 @@ Morvek2Disc::Morvek2Disc(Edition e)
 }
 
 Morvek2Disc::Files Morvek2Disc::files() const {
-    Volume2 v = volume;
+    Morvek2Volume v = volume;
     v.add(std::string(morvek2::volume::kModuleFolder), std::string(morvek2::volume::kModuleName), module);
     return Files{Bytes(system_cnf.begin(), system_cnf.end()), game.build(), morvek2_volume(v)};
 }

@@ -38,7 +38,7 @@ public:
     ExeBuilder game;
     // datamng.bin, added to the volume's module folder by files().
     Bytes module;
-    Volume2 volume;
+    Morvek2Volume volume;
     // Further files of the disc image, by disc path.
     std::map<std::string, Bytes> extra_files;
 

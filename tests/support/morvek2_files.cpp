@@ -9,11 +9,11 @@ namespace morvek_test {
 
 namespace volume = morvek_assets::morvek2::volume;
 
-Volume2& Volume2::add(const std::string& folder, const std::string& name, Bytes data) {
+Morvek2Volume& Morvek2Volume::add(const std::string& folder, const std::string& name, Bytes data) {
     return add_raw(volume::hash(folder), volume::hash(name), std::move(data));
 }
 
-Volume2& Volume2::add_raw(uint32_t folder_hash, uint32_t name_hash, Bytes data) {
+Morvek2Volume& Morvek2Volume::add_raw(uint32_t folder_hash, uint32_t name_hash, Bytes data) {
     resources.push_back({{folder_hash, name_hash}, std::move(data)});
     return *this;
 }
@@ -26,7 +26,7 @@ uint64_t whole_sectors(uint64_t bytes) {
 
 }  // namespace
 
-Bytes morvek2_volume(const Volume2& v) {
+Bytes morvek2_volume(const Morvek2Volume& v) {
     const uint64_t directory = volume::directory_offset(v.skipped);
     std::vector<VolumeRecord> records;
     // The file ends with the last resource's bytes, not with its padding.

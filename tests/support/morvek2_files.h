@@ -3,7 +3,7 @@
 // and name texts the game would ask for, or by a raw hash pair for hand-made
 // faults.
 //
-//     Volume2 volume;
+//     Morvek2Volume volume;
 //     volume.add("o:\\cdimage\\game\\module", "datamng.bin", module);
 //     Bytes file = morvek2_volume(volume);
 //     Bytes bundle = cab({{"o:\\graphic\\motion\\bin\\mot", "b_00.mot", motion}});
@@ -44,7 +44,7 @@ struct VolumeRecord {
     uint32_t name_hash = 0;
 };
 
-struct Volume2 {
+struct Morvek2Volume {
     uint32_t identity = kKitVolumeIdentity;
     uint32_t skipped = 0;  // M, the 8-byte records after the header
     std::vector<VolumeResource> resources;
@@ -54,13 +54,13 @@ struct Volume2 {
     // Replaces the entry count of the header (the records stay as patched).
     std::optional<uint32_t> count;
 
-    Volume2& add(const std::string& folder, const std::string& name, Bytes data);
-    Volume2& add_raw(uint32_t folder_hash, uint32_t name_hash, Bytes data);
+    Morvek2Volume& add(const std::string& folder, const std::string& name, Bytes data);
+    Morvek2Volume& add_raw(uint32_t folder_hash, uint32_t name_hash, Bytes data);
 };
 
 // Header, M records, the directory at its sector, then each resource at its
 // own sector in order.
-Bytes morvek2_volume(const Volume2& volume);
+Bytes morvek2_volume(const Morvek2Volume& volume);
 
 struct CabMember {
     std::string folder;

@@ -270,9 +270,9 @@ TEST(Morvek2Mdl, CharacterHasFifteenParts) {
             EXPECT_EQ(body[i].offset, (Short3{int16_t(10 * kCharacterRoots[i]), 0, 0}));
         }
     }
-    // Part 5 starts at joint 9, whose parent joint 8 is part 9's root.
+    // Body part 5 starts at joint 9, whose parent joint 8 is body part 9's root.
     EXPECT_EQ(body[5].parent, 9);
-    EXPECT_EQ(body[13].parent, 4);  // joint 5 hangs from joint 4, part 4
+    EXPECT_EQ(body[13].parent, 4);  // joint 5 hangs from joint 4, body part 4
     EXPECT_EQ(body[0].geometry[0].faces.size(), 1u);
 }
 

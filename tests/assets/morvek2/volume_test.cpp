@@ -94,16 +94,16 @@ TEST(Morvek2Volume, ReadsResourcesAndVerifiesTheGameModulePerEdition) {
 }
 
 TEST(Morvek2Volume, OpenChecksTheHeaderAgainstTheEdition) {
-    const auto open_with = [](const morvek_test::Volume2& spec) {
+    const auto open_with = [](const morvek_test::Morvek2Volume& written) {
         Morvek2Disc game;
-        game.volume = spec;
+        game.volume = written;
         const auto files = game.files();
         auto input = game.input(files);
         input.profile.japan.volume_identity = morvek_test::kKitVolumeIdentity;
         return Volume::open(input);
     };
     const auto raw_entries = [](uint32_t n) {
-        morvek_test::Volume2 v;
+        morvek_test::Morvek2Volume v;
         v.patch = [n](std::vector<VolumeRecord>& records) {
             const VolumeRecord module = records.back();
             records.clear();
@@ -120,7 +120,7 @@ TEST(Morvek2Volume, OpenChecksTheHeaderAgainstTheEdition) {
     }
     EXPECT_EQ(open_with(raw_entries(kMaxEntries + 1)).error(), kHeader);
     {
-        morvek_test::Volume2 v;
+        morvek_test::Morvek2Volume v;
         v.skipped = kMaxSkippedRecords + 1;
         EXPECT_EQ(open_with(v).error(), kHeader);
         v.skipped = 0;
@@ -132,7 +132,7 @@ TEST(Morvek2Volume, OpenChecksTheHeaderAgainstTheEdition) {
     EXPECT_EQ(directory_offset(254), 2048u);
     EXPECT_EQ(directory_offset(255), 4096u);
     for (uint32_t m : {254u, 255u}) {
-        morvek_test::Volume2 v;
+        morvek_test::Morvek2Volume v;
         v.skipped = m;
         v.add(kLayout, "a.lay", pattern_bytes(10, m));
         const Bytes file = morvek_test::morvek2_volume(v);
@@ -189,7 +189,7 @@ TEST(Morvek2Volume, MissingFilesAndValues) {
     // No module in the volume.
     Morvek2Disc empty = game;
     auto empty_files = empty.files();
-    morvek_test::Volume2 nothing;
+    morvek_test::Morvek2Volume nothing;
     empty_files.volume_dat = morvek_test::morvek2_volume(nothing);
     EXPECT_EQ(Volume::open(empty.input(empty_files)).value().game_module().error(),
               "Missing Morvek 2 resource o:\\cdimage\\game\\module/datamng.bin");
