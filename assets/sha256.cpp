@@ -63,4 +63,11 @@ std::string hex(std::span<const uint8_t> bytes) {
     return out;
 }
 
+bool is_hex_digest(std::string_view text) {
+    if (text.size() != 64) return false;
+    for (char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 }  // namespace morvek_assets::sha256

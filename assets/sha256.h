@@ -32,5 +32,8 @@ Digest digest(std::string_view bytes);
 std::string hex(std::span<const uint8_t> bytes);
 inline std::string hex_digest(std::span<const uint8_t> bytes) { return hex(digest(bytes)); }
 inline std::string hex_digest(std::string_view bytes) { return hex(digest(bytes)); }
+// Whether a text is a digest as hex_digest prints it: 64 lower-case
+// hexadecimal digits.
+bool is_hex_digest(std::string_view text);
 
 }  // namespace morvek_assets::sha256

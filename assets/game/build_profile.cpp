@@ -7,18 +7,13 @@
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
 #include "assets/os_error.h"
+#include "assets/sha256.h"
 
 namespace morvek_assets::game {
 
 namespace {
 
-bool lower_hex_digest(const std::optional<std::string>& digest) {
-    if (!digest) return true;
-    if (digest->size() != 64) return false;
-    for (char c : *digest)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    return true;
-}
+bool lower_hex_digest(const std::optional<std::string>& digest) { return !digest || sha256::is_hex_digest(*digest); }
 
 }  // namespace
 

@@ -14,6 +14,11 @@ morvek_assets::Result<morvek_assets::game::BuildProfile> supported_build() {
     return morvek_assets::game::BuildProfile::load(folder / std::string(morvek_assets::game::kProfileFileName));
 }
 
+morvek_assets::Result<morvek_assets::morvek2::BuildProfile> morvek2_supported_build() {
+    const std::filesystem::path folder = MORVEK_TRY(data_folder());
+    return morvek_assets::morvek2::BuildProfile::load(folder / std::string(morvek_assets::morvek2::kProfileFileName));
+}
+
 bool configured(const morvek_assets::game::BuildProfile& profile) {
     return profile.main_exe.sha256 && profile.data_vol.sha256 && profile.data_vol.size && profile.menu_exe.sha256 &&
            profile.menu_exe.size && profile.ending_exe.sha256 && profile.ending_exe.size;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assets/game/build_profile.h"
+#include "assets/morvek2/build_profile.h"
 #include "assets/result.h"
 
 namespace morvek_pc::startup {
@@ -15,6 +16,9 @@ morvek_assets::Result<std::filesystem::path> data_folder();
 
 // data/supported-build.json beside the executable.
 morvek_assets::Result<morvek_assets::game::BuildProfile> supported_build();
+// data/morvek2-supported-build.json beside the executable: the second game's
+// editions.
+morvek_assets::Result<morvek_assets::morvek2::BuildProfile> morvek2_supported_build();
 
 // Whether the profile holds every size and digest a disc is verified by.
 bool configured(const morvek_assets::game::BuildProfile& profile);

@@ -244,6 +244,19 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
     EXPECT_EQ(m.err, "Missing disc file MORVEK/MAIN.EXE\n");
 }
 
+// The second game's profile is read from the same data folder, and ships
+// with every value absent.
+TEST(ShippedProfile, Morvek2ProfileBesideTheProgram) {
+    const auto profile = morvek2_supported_build();
+    ASSERT_TRUE(profile.ok()) << profile.error();
+    EXPECT_EQ(profile->europe, morvek_assets::morvek2::Proof{});
+    EXPECT_EQ(profile->japan, morvek_assets::morvek2::Proof{});
+    const fs::path file = data_folder().value() / "morvek2-supported-build.json";
+    EXPECT_EQ(profile->origin, file.string());
+    EXPECT_EQ(profile->not_configured().message,
+              "Morvek 2 supported-build digests are not configured: " + file.string());
+}
+
 // The first run's box on a real X server of 1280 × 800: SDL's box does not
 // wrap, so the text is wrapped for it and the window fits the screen. A
 // screenshot of it is written for a person to look at.

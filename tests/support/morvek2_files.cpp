@@ -1,0 +1,131 @@
+#include "tests/support/morvek2_files.h"
+
+#include <algorithm>
+
+#include "assets/morvek2/volume.h"
+#include "tests/support/asset_bytes.h"
+
+namespace morvek_test {
+
+namespace volume = morvek_assets::morvek2::volume;
+
+Morvek2Volume& Morvek2Volume::add(const std::string& folder, const std::string& name, Bytes data) {
+    return add_raw(volume::hash(folder), volume::hash(name), std::move(data));
+}
+
+Morvek2Volume& Morvek2Volume::add_raw(uint32_t folder_hash, uint32_t name_hash, Bytes data) {
+    resources.push_back({{folder_hash, name_hash}, std::move(data)});
+    return *this;
+}
+
+namespace {
+
+uint64_t whole_sectors(uint64_t bytes) {
+    return (bytes + volume::kSectorSize - 1) / volume::kSectorSize * volume::kSectorSize;
+}
+
+}  // namespace
+
+Bytes morvek2_volume(const Morvek2Volume& v) {
+    const uint64_t directory = volume::directory_offset(v.skipped);
+    std::vector<VolumeRecord> records;
+    // The file ends with the last resource's bytes, not with its padding.
+    uint64_t next = whole_sectors(directory + volume::kEntrySize * v.resources.size());
+    uint64_t total = next;
+    for (const VolumeResource& r : v.resources) {
+        const uint64_t size = r.data.size() + r.zeros;
+        records.push_back({uint32_t(next / volume::kSectorSize), uint32_t(size), r.hashes.first, r.hashes.second});
+        total = next + size;
+        next += whole_sectors(size);
+    }
+    if (v.patch) v.patch(records);
+    total = std::max(total, directory + volume::kEntrySize * records.size());
+
+    Bytes out(total, 0);
+    morvek_assets::store_u32_le(&out[0], v.identity);
+    morvek_assets::store_u32_le(&out[8], v.count.value_or(uint32_t(records.size())));
+    morvek_assets::store_u32_le(&out[12], v.skipped);
+    // Data first: a patched directory that reaches into it is written as patched.
+    uint64_t at = whole_sectors(directory + volume::kEntrySize * v.resources.size());
+    for (const VolumeResource& r : v.resources) {
+        std::copy(r.data.begin(), r.data.end(), out.begin() + int64_t(at));
+        at += whole_sectors(r.data.size() + r.zeros);
+    }
+    for (size_t i = 0; i < records.size(); ++i) {
+        uint8_t* record = &out[directory + volume::kEntrySize * i];
+        morvek_assets::store_u32_le(record, records[i].sector);
+        morvek_assets::store_u32_le(record + 4, records[i].size);
+        morvek_assets::store_u32_le(record + 8, records[i].folder_hash);
+        morvek_assets::store_u32_le(record + 12, records[i].name_hash);
+    }
+    return out;
+}
+
+Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count) {
+    Bytes out;
+    push_u32(out, count.value_or(uint32_t(members.size())));
+    uint64_t data = 12 * members.size();  // counted from byte 4
+    for (const CabMember& m : members) {
+        push_u32(out, m.offset.value_or(uint32_t(data)));
+        const auto hashes = m.hashes.value_or(std::pair{volume::hash(m.folder), volume::hash(m.name)});
+        push_u32(out, hashes.first);
+        push_u32(out, hashes.second);
+        data += m.data.size();
+    }
+    for (const CabMember& m : members) out.insert(out.end(), m.data.begin(), m.data.end());
+    return out;
+}
+
+MdlFace MdlFace::triangle(uint16_t a, uint16_t b, uint16_t c, uint16_t page) {
+    MdlFace f;
+    f.page = page;
+    f.references = {uint16_t(a * 8), uint16_t(b * 8), uint16_t(c * 8), 0xFFFF};
+    f.uv = {{{0, 0}, {16, 0}, {0, 16}, {0, 0}}};
+    f.grey = {128, 128, 128, 0};
+    return f;
+}
+
+MdlFace MdlFace::quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t page) {
+    MdlFace f = triangle(a, b, c, page);
+    f.references[3] = uint16_t(d * 8);
+    f.uv[3] = {16, 16};
+    f.grey[3] = 128;
+    return f;
+}
+
+Bytes mdl(const Mdl& m) {
+    size_t vertices = 0;
+    for (const MdlJoint& j : m.joints) vertices += j.vertices.size();
+    Bytes out(16 + 16 * m.joints.size(), 0);
+    put_u8(out, 3, m.byte3);
+    put_u16(out, 4, m.relocation);
+    put_u16(out, 6, m.joint_count.value_or(uint16_t(m.joints.size())));
+    put_u16(out, 8, m.vertex_count.value_or(uint16_t(vertices)));
+    put_u16(out, 10, uint16_t(m.faces.size()));
+    for (size_t i = 0; i < m.joints.size(); ++i) {
+        const MdlJoint& j = m.joints[i];
+        const size_t at = 16 + 16 * i;
+        for (size_t a = 0; a < 3; ++a) put_i16(out, at + 2 * a, j.offset[a]);
+        put_i16(out, at + 6, j.parent);
+        put_u32(out, at + 8, j.vertex_count.value_or(uint32_t(j.vertices.size())));
+        put_u32(out, at + 12, j.vertex_offset.value_or(uint32_t(out.size())));
+        for (const MdlVertex& v : j.vertices) {
+            for (int16_t c : v.position) push_i16(out, c);
+            push_u16(out, v.identity);
+        }
+    }
+    put_u32(out, 12, m.face_offset.value_or(uint32_t(out.size())));
+    for (const MdlFace& f : m.faces) {
+        push_u16(out, f.palette);
+        push_u16(out, f.page);
+        for (const auto& uv : f.uv) out.insert(out.end(), uv.begin(), uv.end());
+        for (uint8_t g : f.grey) {
+            out.push_back(g);
+            out.push_back(0);
+        }
+        for (uint16_t r : f.references) push_u16(out, r);
+    }
+    return out;
+}
+
+}  // namespace morvek_test

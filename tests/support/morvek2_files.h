@@ -1,0 +1,118 @@
+// Writers of the second game's disc files: VOLUME.DAT with its hashed-name
+// directory and CAB bundles. Resources and members are added by the folder
+// and name texts the game would ask for, or by a raw hash pair for hand-made
+// faults.
+//
+//     Morvek2Volume volume;
+//     volume.add("o:\\cdimage\\game\\module", "datamng.bin", module);
+//     Bytes file = morvek2_volume(volume);
+//     Bytes bundle = cab({{"o:\\graphic\\motion\\bin\\mot", "b_00.mot", motion}});
+//     Bytes model = mdl({.joints = {{.vertices = {{{0, 0, 0}, 0}, {{8, 0, 0}, 1}, {{0, 8, 0}, 2}}}},
+//                        .faces = {MdlFace::triangle(0, 1, 2)}});
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/bytes.h"
+
+namespace morvek_test {
+
+using morvek_assets::Bytes;
+
+// The identity word the kit writes unless told otherwise.
+inline constexpr uint32_t kKitVolumeIdentity = 0x4D56324B;
+
+struct VolumeResource {
+    std::pair<uint32_t, uint32_t> hashes{};  // (folder, name)
+    Bytes data;
+    // Zero bytes written after data, so a large resource need not be held
+    // twice while the file is built.
+    uint64_t zeros = 0;
+};
+
+// One directory record as written; the patch hook may change any of them.
+struct VolumeRecord {
+    uint32_t sector = 0;
+    uint32_t size = 0;
+    uint32_t folder_hash = 0;
+    uint32_t name_hash = 0;
+};
+
+struct Morvek2Volume {
+    uint32_t identity = kKitVolumeIdentity;
+    uint32_t skipped = 0;  // M, the 8-byte records after the header
+    std::vector<VolumeResource> resources;
+    // Called with the records in file order before they are written (records
+    // pointing outside the file, two records with one pair).
+    std::function<void(std::vector<VolumeRecord>&)> patch;
+    // Replaces the entry count of the header (the records stay as patched).
+    std::optional<uint32_t> count;
+
+    Morvek2Volume& add(const std::string& folder, const std::string& name, Bytes data);
+    Morvek2Volume& add_raw(uint32_t folder_hash, uint32_t name_hash, Bytes data);
+};
+
+// Header, M records, the directory at its sector, then each resource at its
+// own sector in order.
+Bytes morvek2_volume(const Morvek2Volume& volume);
+
+struct CabMember {
+    std::string folder;
+    std::string name;
+    Bytes data;
+    // Raw entries: hashes and the stored offset in place of the computed ones.
+    std::optional<std::pair<uint32_t, uint32_t>> hashes{};
+    std::optional<uint32_t> offset{};
+};
+
+// The count, the 12-byte table and the members' data back to back.
+// `count` replaces the stored count (the table stays as written).
+Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count = {});
+
+struct MdlVertex {
+    std::array<int16_t, 3> position{};  // relative to the owning joint
+    uint16_t identity = 0;
+};
+
+struct MdlJoint {
+    int16_t parent = -1;
+    std::array<int16_t, 3> offset{};
+    std::vector<MdlVertex> vertices{};
+    // In place of the written count and record offset.
+    std::optional<uint32_t> vertex_count{};
+    std::optional<uint32_t> vertex_offset{};
+};
+
+struct MdlFace {
+    uint16_t palette = 0;
+    uint16_t page = 0;
+    std::array<std::array<uint8_t, 2>, 4> uv{};
+    std::array<uint8_t, 4> grey{};
+    // Identity × 8; the fourth 0xFFFF for a triangle.
+    std::array<uint16_t, 4> references{};
+
+    static MdlFace triangle(uint16_t a, uint16_t b, uint16_t c, uint16_t page = 0);
+    static MdlFace quad(uint16_t a, uint16_t b, uint16_t c, uint16_t d, uint16_t page = 0);
+};
+
+struct Mdl {
+    uint8_t byte3 = 0xA0;  // 0xA0 or 0x99 in an unrelocated file
+    uint16_t relocation = 0;
+    std::vector<MdlJoint> joints{};
+    std::vector<MdlFace> faces{};
+    // In place of the counts and the face-table offset written.
+    std::optional<uint16_t> joint_count{};
+    std::optional<uint16_t> vertex_count{};  // by default every joint's records
+    std::optional<uint32_t> face_offset{};
+};
+
+// Header, joint table, each joint's vertex records, then the face table.
+Bytes mdl(const Mdl& model);
+
+}  // namespace morvek_test
