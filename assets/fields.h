@@ -126,6 +126,25 @@ class Reader;
         MORVEK_CODEC_FOR_EACH(MORVEK_CODEC_FIELD, __VA_ARGS__) \
     }
 
+// Declares a large record's construction, copy, move and destruction, which
+// MORVEK_VALUE_DEFINE(Type) defaults in one source file: every file that
+// copies or destroys the record then calls them instead of compiling them
+// again for each member inside.
+#define MORVEK_VALUE_OUT_OF_LINE(Type)      \
+    Type();                                 \
+    Type(const Type&);                      \
+    Type(Type&&) noexcept;                  \
+    Type& operator=(const Type&);           \
+    Type& operator=(Type&&) noexcept;       \
+    ~Type();
+#define MORVEK_VALUE_DEFINE(Type)                               \
+    Type::Type() = default;                                     \
+    Type::Type(const Type&) = default;                          \
+    Type::Type(Type&&) noexcept = default;                      \
+    Type& Type::operator=(const Type&) = default;               \
+    Type& Type::operator=(Type&&) noexcept = default;           \
+    Type::~Type() = default;
+
 // A record without fields (a variant that carries no data).
 #define MORVEK_NO_FIELDS() \
     template <class Self, class V> \

@@ -55,6 +55,8 @@ const Clips& MissionAssets::clips() const { return or_empty(motions); }
 const ImportedModels& MissionAssets::imported_model_records() const { return or_empty(imported_models); }
 const NumberedModels& MissionAssets::numbered_models() const { return or_empty(item_models); }
 
+MORVEK_VALUE_DEFINE(MissionAssets)
+
 bool MissionAssets::operator==(const MissionAssets& other) const {
     const MissionAssets& o = other;
     return trial_setup == o.trial_setup && misc == o.misc && stage == o.stage && same_parts(map, o.map) &&

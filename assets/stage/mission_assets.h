@@ -124,6 +124,7 @@ struct MissionAssets {
                   imported_voices, voice_sets, motions, registrations, weapons, death_events, item_models,
                   enemies, stage_enemies, stage_pickups, pickups, hero_stage_kind, stage_kinds, reinforcements,
                   story_actors, stage_con, layout_bytes, layout, layouts, scripts, font, tanka_images)
+    MORVEK_VALUE_OUT_OF_LINE(MissionAssets)
     // Shared parts compare by content.
     bool operator==(const MissionAssets& other) const;
     // A decoded record places only objects it holds and has what the items

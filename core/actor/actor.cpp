@@ -6,6 +6,9 @@ namespace morvek_core::actor {
 
 namespace w = morvek_assets::wrap;
 
+MORVEK_VALUE_DEFINE(Actor)
+bool Actor::operator==(const Actor&) const = default;
+
 std::optional<size_t> Actor::part_model(size_t part) const {
     if (part >= models.size()) return std::nullopt;
     return models[part];

@@ -205,7 +205,8 @@ struct Actor {
                   behavior_overrides, brain, attack_clock, evasion_clock, recruitment, heard_alert, encounters,
                   active_item, inventory, aiming, attack, patrol, weapons, draw_style, imported_moveset, hitboxes,
                   trails)
-    bool operator==(const Actor&) const = default;
+    MORVEK_VALUE_OUT_OF_LINE(Actor)
+    bool operator==(const Actor&) const;
 
     // An independent copy: every list is the copy's own.
     Actor clone() const { return *this; }

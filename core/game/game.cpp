@@ -43,6 +43,9 @@ bool steerable_action(int16_t action) {
 
 }  // namespace
 
+MORVEK_VALUE_DEFINE(Game)
+bool Game::operator==(const Game&) const = default;
+
 Result<Game> Game::with_random(morvek_assets::stage::MissionAssets assets,
                                const morvek_assets::executable::Executable& executable, uint16_t player_kind,
                                random::Random random) {

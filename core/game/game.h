@@ -103,7 +103,8 @@ struct Game {
                   input, view, cinematic, events, stream_requests, scene, collision, camera, intelligence, combat,
                   visible_actors, activation, drawing, construction, moveset, navigation, walking, body_tables,
                   commands, cursor, appearance)
-    bool operator==(const Game&) const = default;
+    MORVEK_VALUE_OUT_OF_LINE(Game)
+    bool operator==(const Game&) const;
 
     // --- Construction ----------------------------------------------------
     // A new mission of the assets (consumed in every case) for the hero of

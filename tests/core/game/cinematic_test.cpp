@@ -905,7 +905,9 @@ TEST(Cinematic, SavedAnywhereInASceneContinuesTheSame) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Game game = MissionKit::shared(true);
-        if (c.script) ASSERT_TRUE(ran(MissionKit::use_cutscene(game, c.script->bytes())));
+        if (c.script) {
+            ASSERT_TRUE(ran(MissionKit::use_cutscene(game, c.script->bytes())));
+        }
         starts_scene(game);
         for (int n = 0; n < c.saved_at; ++n) ASSERT_TRUE(ran(game.step(actor::button::kUp)));
         ASSERT_TRUE(game.cinematic.active);

@@ -31,7 +31,9 @@ TEST(TrialState, StoredFieldByField) {
     const Bytes bytes = codec::encode(s);
     EXPECT_EQ(bytes, (Bytes{2, 2, 0xAC, 0x02, 3, 1, 5, 6, 1, 0xC8, 0x01, 1, 1, 2, 'H', 'i', 90, 2, 1, 4, 3, 1, 8, 7}));
     EXPECT_EQ(codec::decode<trial::State>(bytes).value(), s);
-    EXPECT_EQ(codec::encode(trial::State{trial::phase::Cleared{7}}), (Bytes{1, 7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
+    trial::State cleared;
+    cleared.phase = trial::phase::Cleared{7};
+    EXPECT_EQ(codec::encode(cleared), (Bytes{1, 7, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));
     morvek_test::expect_refused<trial::State>(bytes, {
                                                          {"phase 3", 0, 3, "Unknown variant index 3"},
                                                          {"reason 4", 1, 4, "Unknown variant index 4"},

@@ -63,7 +63,9 @@ TEST(Bindings, CompletionTakesOnlyFreeDefaults) {
     EXPECT_EQ((*b)[Target::Cross], (Binding{{Key::KeyW, {}}, {}}));
     EXPECT_EQ((*b)[Target::Up], (Binding{{std::nullopt, Key::ArrowUp}, {kDpadUp, kLeftUp}}));
     for (size_t t = 0; t < kTargets; ++t)
-        if (Target(t) != Target::Cross && Target(t) != Target::Up) EXPECT_EQ(b->targets[t], d.targets[t]) << t;
+        if (Target(t) != Target::Cross && Target(t) != Target::Up) {
+            EXPECT_EQ(b->targets[t], d.targets[t]) << t;
+        }
 
     // A pad input taken by the file is dropped from the default that owns it,
     // even when that default's target comes first.
@@ -327,7 +329,9 @@ TEST(ControlsFile, EveryKeyNameReadsAndWrites) {
 TEST(SdlCodes, ScancodesGiveDistinctNames) {
     std::set<Key> seen;
     for (int s = 0; s < SDL_NUM_SCANCODES; ++s)
-        if (const auto key = controls::key_of_scancode(s)) EXPECT_TRUE(seen.insert(*key).second) << name(*key);
+        if (const auto key = controls::key_of_scancode(s)) {
+            EXPECT_TRUE(seen.insert(*key).second) << name(*key);
+        }
     const std::pair<int, std::string_view> samples[] = {
         {SDL_SCANCODE_GRAVE, "Backquote"}, {SDL_SCANCODE_NONUSBACKSLASH, "IntlBackslash"},
         {SDL_SCANCODE_INTERNATIONAL1, "IntlRo"}, {SDL_SCANCODE_INTERNATIONAL3, "IntlYen"},

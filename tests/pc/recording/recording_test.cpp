@@ -85,7 +85,9 @@ TEST(RecordingStart, ParsesTheHeaderOrSaysWhatIsMissing) {
         } else {
             ASSERT_TRUE(parsed.ok()) << parsed.error();
             ASSERT_EQ(parsed->has_value(), c.header);
-            if (c.header) EXPECT_EQ(**parsed, expected_start());
+            if (c.header) {
+                EXPECT_EQ(**parsed, expected_start());
+            }
         }
     }
 }

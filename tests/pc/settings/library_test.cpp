@@ -377,11 +377,15 @@ TEST(PresetLibrary, WrittenForm) {
     EXPECT_EQ(text.substr(0, 12), "{\n  \"auto\": ");
     EXPECT_LT(text.find("\"auto\""), text.find("\"custom\""));
     EXPECT_EQ(text.back(), '}') << "no final newline";
-    if (morvek_test::have_tool("python3")) EXPECT_EQ(text, morvek_test::python_json_dump(text, true));
+    if (morvek_test::have_tool("python3")) {
+        EXPECT_EQ(text, morvek_test::python_json_dump(text, true));
+    }
 
     const std::string empty = Library{}.text();
     EXPECT_EQ(empty, "{\n  \"auto\": null,\n  \"custom\": []\n}");
-    if (morvek_test::have_tool("python3")) EXPECT_EQ(empty, morvek_test::python_json_dump(empty, true));
+    if (morvek_test::have_tool("python3")) {
+        EXPECT_EQ(empty, morvek_test::python_json_dump(empty, true));
+    }
 }
 
 TEST(PresetManager, ReplaceWritesThenAdopts) {

@@ -144,12 +144,18 @@ TEST(MessageBoxText, WrapsAtSpacesKeepingParagraphs) {
         const std::string wrapped = wrap_text(c.text);
         EXPECT_EQ(words_of(wrapped), words_of(c.text));
         std::istringstream lines(wrapped);
-        for (std::string line; std::getline(lines, line);)
-            if (line.find(long_word) == std::string::npos) EXPECT_LE(code_points(line), kBoxLineWidth) << line;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.find(long_word) == std::string::npos) {
+                EXPECT_LE(code_points(line), kBoxLineWidth) << line;
+            }
+        }
         // Blank lines, and lines that fit, are kept as they were.
         std::istringstream original(c.text);
-        for (std::string line; std::getline(original, line);)
-            if (code_points(line) <= kBoxLineWidth) EXPECT_NE(wrapped.find(line), std::string::npos) << line;
+        for (std::string line; std::getline(original, line);) {
+            if (code_points(line) <= kBoxLineWidth) {
+                EXPECT_NE(wrapped.find(line), std::string::npos) << line;
+            }
+        }
     }
     EXPECT_EQ(wrap_text("a b c", 3), "a b\nc");
     EXPECT_EQ(wrap_text("first\n\nsecond paragraph", 7), "first\n\nsecond\nparagraph");
