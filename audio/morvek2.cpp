@@ -9,9 +9,9 @@ constexpr uint32_t value(uint32_t s) { return (s >> 16) & 0x7FFFu; }
 
 }  // namespace
 
-Soundscape Soundscape::make(const Settings& settings, uint32_t rate) {
+Soundscape Soundscape::make(Settings settings, uint32_t rate) {
     Soundscape s;
-    s.bank = settings.bank;
+    s.bank = std::move(settings.bank);
     s.tick_rate = settings.tick_rate;
     s.interval = settings.interval;
     s.alternate = settings.alternate;

@@ -43,7 +43,7 @@ struct Soundscape {
     uint32_t seed = 1;
 
     // At rest; the mixer runs the first update at once.
-    static Soundscape make(const Settings& settings, uint32_t rate);
+    static Soundscape make(Settings settings, uint32_t rate);
     // One soundscape tick.
     void update();
 
