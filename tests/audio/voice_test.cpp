@@ -209,20 +209,12 @@ TEST(Voice, FallingSustainEndsTheVoiceAndRisingSustainOnALoopNeverDoes) {
     EXPECT_EQ(held.envelope.phase, envelope::Phase::Sustain);
 }
 
-// A 441 Hz sine at the base rate: a period of 100 frames, 700 frames (seven
-// periods, 25 blocks) looped whole.
 std::shared_ptr<const Bank> sine_bank() {
-    std::vector<int16_t> pcm(700);
-    for (size_t i = 0; i < pcm.size(); ++i)
-        pcm[i] = int16_t(std::lround(20000.0 * std::sin(2.0 * std::numbers::pi * double(i) / 100.0)));
-    morvek_test::vab::Bank vab;
-    vab.programs[0].tones = {morvek_test::vab::Tone{.volume = 127, .center = 60, .adsr1 = kHeld[0],
-                                                    .adsr2 = kHeld[1], .sample = 1}};
-    vab.samples = {morvek_test::vab::encode(pcm, 0)};
-    auto parsed = bank::Bank::parse(morvek_test::vab::build(vab));
-    EXPECT_TRUE(parsed) << parsed.error();
-    EXPECT_EQ(parsed->samples[1].loop_start, 0u);
-    return std::make_shared<const Bank>(std::move(*parsed));
+    auto b = morvek_test::vab::sine_bank();
+    EXPECT_TRUE(b);
+    EXPECT_EQ(b->samples[1].loop_start, 0u);
+    EXPECT_EQ(b->samples[1].samples.size(), 700u);
+    return b;
 }
 
 TEST(Voice, EncodedSineSoundsAt441HzAndAnOctaveUpAt882ThroughSox) {

@@ -1,6 +1,8 @@
 #include "tests/support/sound_bank.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 
 #include "tests/support/asset_bytes.h"
@@ -98,6 +100,18 @@ std::shared_ptr<const morvek_assets::audio::bank::Bank> memory_bank(
     bank.samples.emplace_back();
     for (auto& s : samples) bank.samples.push_back(std::move(s));
     return std::make_shared<const morvek_assets::audio::bank::Bank>(std::move(bank));
+}
+
+std::shared_ptr<const morvek_assets::audio::bank::Bank> sine_bank(double amplitude, uint8_t center) {
+    std::vector<int16_t> pcm(700);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = int16_t(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * double(i) / 100.0)));
+    Bank vab;
+    vab.programs[0].tones = {Tone{.volume = 127, .center = center, .adsr1 = 0x000F, .adsr2 = 0x1FC0, .sample = 1}};
+    vab.samples = {encode(pcm, 0)};
+    auto parsed = morvek_assets::audio::bank::Bank::parse(build(vab));
+    if (!parsed) return nullptr;
+    return std::make_shared<const morvek_assets::audio::bank::Bank>(std::move(*parsed));
 }
 
 }  // namespace morvek_test::vab

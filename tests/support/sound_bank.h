@@ -73,4 +73,9 @@ std::shared_ptr<const morvek_assets::audio::bank::Bank> memory_bank(
     std::vector<std::optional<morvek_assets::audio::bank::Program>> programs,
     std::vector<morvek_assets::audio::adpcm::Sample> samples, uint8_t volume = 127);
 
+// A parsed VAB whose program 0 tone 0 loops an encoded 441 Hz sine at the
+// base rate (700 frames, seven periods, looped whole) at its centre note, with
+// a three-tick attack, one decay step and a frozen sustain.
+std::shared_ptr<const morvek_assets::audio::bank::Bank> sine_bank(double amplitude = 20000.0, uint8_t center = 60);
+
 }  // namespace morvek_test::vab
