@@ -30,20 +30,22 @@ bool playable(const std::shared_ptr<const Clip>& clip) { return clip && !clip->f
 
 }  // namespace
 
-std::optional<Stereo> ClipCursor::read() {
+bool ClipCursor::read(Stereo& out) {
     const size_t len = clip ? clip->frames.size() : 0;
-    if (len == 0 || (position >= double(len) && !looping)) return std::nullopt;
-    position = std::fmod(position, double(len));
-    const size_t i = position > 0.0 ? std::min(size_t(position), len - 1) : 0;
+    if (len == 0 || (position >= double(len) && !looping)) return false;
+    // Within the clip the remainder is the position itself.
+    if (!(position >= 0.0 && position < double(len))) position = std::fmod(position, double(len));
+    // Here 0 <= position < len (or not a number): its integer part, through
+    // the signed conversion, which costs no branches.
+    const size_t i = position > 0.0 ? std::min(size_t(int64_t(position)), len - 1) : 0;
     const size_t j = i + 1 < len ? i + 1 : looping ? 0 : i;
-    const float t = float(position - std::trunc(position));
+    const float t = float(position >= 0.0 ? position - double(int64_t(position)) : position - std::trunc(position));
     position += step;
     const auto& a = clip->frames[i];
     const auto& b = clip->frames[j];
-    Stereo out;
     for (size_t c = 0; c < 2; ++c)
         out[c] = (float(a[c]) + t * (float(b[c]) - float(a[c]))) * voice::kSampleScale;
-    return out;
+    return true;
 }
 
 Mixer Mixer::make(uint32_t rate, ReleaseSink* sink) {
@@ -289,9 +291,10 @@ Stereo Mixer::frame() {
     carry %= rate;
     Stereo sum{0.0f, 0.0f};
 
+    Stereo out;
     for (auto& v : voices) {
         if (!v || (paused && !v->ui)) continue;
-        if (const std::optional<Stereo> out = v->frame(ticks)) add(sum, *out);
+        if (v->frame(ticks, out)) add(sum, out);
         else drop(v);
     }
 
@@ -299,13 +302,12 @@ Stereo Mixer::frame() {
         size_t kept = 0;
         for (size_t k = 0; k < clips.size(); ++k) {
             ClipVoice& c = clips[k];
-            const std::optional<Stereo> out = c.cursor.read();
-            if (!out) {
+            if (!c.cursor.read(out)) {
                 release(std::move(c.cursor.clip));
                 continue;
             }
-            sum[0] += (*out)[0] * c.gains[0];
-            sum[1] += (*out)[1] * c.gains[1];
+            sum[0] += out[0] * c.gains[0];
+            sum[1] += out[1] * c.gains[1];
             if (kept != k) clips[kept] = std::move(c);
             ++kept;
         }
@@ -326,7 +328,7 @@ Stereo Mixer::frame() {
             Stereo calls{0.0f, 0.0f};
             for (auto& v : soundscape->voices) {
                 if (!v) continue;
-                if (const std::optional<Stereo> out = v->frame(ticks)) add(calls, *out);
+                if (v->frame(ticks, out)) add(calls, out);
                 else v.reset();  // the soundscape still holds the bank
             }
             soundscape->accumulator += soundscape->tick_rate;
@@ -343,19 +345,18 @@ Stereo Mixer::frame() {
     bool music_muted = false;
     if (preview) {
         if (auto* v = std::get_if<preview::Voice>(&*preview)) {
-            if (const std::optional<Stereo> out = v->voice.frame(ticks))
-                p = Stereo{(*out)[0] * effects_volume, (*out)[1] * effects_volume};
+            if (v->voice.frame(ticks, out)) p = Stereo{out[0] * effects_volume, out[1] * effects_volume};
             else drop_preview();
         } else if (auto* t = std::get_if<preview::Track>(&*preview)) {
-            if (const std::optional<Stereo> out = t->cursor.read()) {
-                p = Stereo{(*out)[0] * music_volume, (*out)[1] * music_volume};
+            if (t->cursor.read(out)) {
+                p = Stereo{out[0] * music_volume, out[1] * music_volume};
                 music_muted = true;
             } else {
                 drop_preview();
             }
         } else if (auto* l = std::get_if<preview::Loop>(&*preview)) {
-            if (const std::optional<Stereo> out = l->clip.cursor.read())
-                p = Stereo{(*out)[0] * l->clip.gains[0] * effects_volume, (*out)[1] * l->clip.gains[1] * effects_volume};
+            if (l->clip.cursor.read(out))
+                p = Stereo{out[0] * l->clip.gains[0] * effects_volume, out[1] * l->clip.gains[1] * effects_volume};
             else drop_preview();
         }
     }
@@ -364,8 +365,8 @@ Stereo Mixer::frame() {
     sum[1] *= effects_volume;
 
     if (music && (!paused || music_while_paused)) {
-        if (const std::optional<Stereo> out = music->read()) {
-            if (!music_muted) add(sum, *out, music_volume);
+        if (music->read(out)) {
+            if (!music_muted) add(sum, out, music_volume);
         } else {
             drop(music);
         }

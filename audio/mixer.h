@@ -58,9 +58,14 @@ struct ClipCursor {
     double step = 0.0;  // clip rate / mixer rate
     bool looping = false;
 
-    // The frame at the position, then one step on; none once a clip that
-    // does not loop has been passed. Looping clips loop whole.
-    std::optional<Stereo> read();
+    // The frame at the position into `out`, then one step on; false once a
+    // clip that does not loop has been passed. Looping clips loop whole.
+    bool read(Stereo& out);
+    std::optional<Stereo> read() {
+        Stereo out;
+        if (!read(out)) return std::nullopt;
+        return out;
+    }
 };
 
 struct ClipVoice {

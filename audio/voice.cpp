@@ -68,28 +68,31 @@ std::optional<Voice> Voice::stereo(std::shared_ptr<const Bank> b, uint16_t tone,
     return start(std::move(b), *r->tone, note, rate, gains, false);
 }
 
-std::optional<Stereo> Voice::frame(size_t ticks) {
+bool Voice::frame(size_t ticks, Stereo& out) {
     const auto& s = bank->samples[sample];
     const size_t len = s.samples.size();
     const bool loops = s.loop_start && *s.loop_start < len;
     if (position >= double(len)) {
-        if (!loops) return std::nullopt;
+        if (!loops) return false;
         const double start = double(*s.loop_start);
         position = std::fmod(position - double(len), double(len) - start) + start;
     }
     for (size_t k = 0; k < ticks; ++k) envelope.tick();
-    if (envelope.level == 0 && envelope.falling_sustain()) return std::nullopt;
+    if (envelope.level == 0 && envelope.falling_sustain()) return false;
 
     // Positions are never negative here, but a restored state may say so.
-    const size_t i = position > 0.0 ? size_t(position) : 0;
+    // Here position < len; the signed conversion costs no branches.
+    const size_t i = position > 0.0 ? size_t(int64_t(position)) : 0;
     size_t j = i + 1 < len ? i + 1 : loops ? *s.loop_start : i;
     j = std::min(j, len - 1);
-    const float t = float(position - std::trunc(position));
+    // trunc of a non-negative position is its integer part.
+    const float t = float(position >= 0.0 ? position - double(i) : position - std::trunc(position));
     const float a = float(s.samples[std::min(i, len - 1)]);
     const float v = a + t * (float(s.samples[j]) - a);
-    const float out = float(envelope.level) * kSampleScale * v * kSampleScale;
+    const float level = float(envelope.level) * kSampleScale * v * kSampleScale;
     position += step;
-    return Stereo{out * gains[0], out * gains[1]};
+    out = {level * gains[0], level * gains[1]};
+    return true;
 }
 
 }  // namespace morvek_audio::voice

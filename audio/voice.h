@@ -46,9 +46,15 @@ struct Voice {
     static std::optional<Voice> stereo(std::shared_ptr<const Bank> bank, uint16_t tone, uint16_t levels, uint8_t note,
                                        uint32_t rate);
 
-    // The next output frame after `ticks` envelope steps; none once the
-    // voice has ended (its caller drops it).
-    std::optional<Stereo> frame(size_t ticks);
+    // The next output frame after `ticks` envelope steps into `out`; false
+    // once the voice has ended (its caller drops it). The flag and the
+    // frame come back apart: an optional pair costs the audio loop a stall.
+    bool frame(size_t ticks, Stereo& out);
+    std::optional<Stereo> frame(size_t ticks) {
+        Stereo out;
+        if (!frame(ticks, out)) return std::nullopt;
+        return out;
+    }
 
     MORVEK_FIELDS(envelope, bank, sample, position, step, gains, ui)
 };

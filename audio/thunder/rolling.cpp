@@ -101,7 +101,7 @@ Stereo Rolling::frame() {
     const float mean = 0.5f * (echoes[0].state + echoes[1].state + echoes[2].state + echoes[3].state);
     for (Echo& e : echoes) {
         e.buffer[e.position] = 0.74f * (mean - e.state) + 0.3f * dry;
-        e.position = (e.position + 1) % e.buffer.size();
+        if (++e.position >= e.buffer.size()) e.position = 0;
     }
 
     const float fade = unit((10.0f - t) / 1.5f);
