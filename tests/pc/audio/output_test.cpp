@@ -171,15 +171,17 @@ TEST(OutputStream, CommandsSentBeforeABufferTakeEffectInIt) {
     ASSERT_TRUE(out) << out.error();
     EXPECT_EQ(manual->requested_frames, 480u);
     EXPECT_EQ(out->rate(), 48000u);
-    out->send(PlayClip{morvek_test::level_clip(48000, 1000, -32768), 127, 64, false});
-    const std::vector<float> first = manual->render_f32(4);
-    EXPECT_EQ(first, std::vector<float>(8, -0.5f));
+    // Frame i of the ramp is (100 i, -100 i).
+    out->send(PlayClip{morvek_test::ramp_clip(48000, 1000), 127, 64, false});
+    const float k = 0.5f / 32768.0f;
+    EXPECT_EQ(manual->render_f32(2), (std::vector<float>{0.0f, -0.0f, 100 * k, -100 * k}));
     out->send(SetVolume{0});
     EXPECT_EQ(manual->render_f32(2), std::vector<float>(4, 0.0f));
+    // The sources went on while silenced: frame 4 follows.
     out->send(SetVolume{100});
-    manual->render_f32(2);
+    EXPECT_EQ(manual->render_f32(1), (std::vector<float>{400 * k, -400 * k}));
     EXPECT_EQ(manual->log.entries().size(), 3u);
-    EXPECT_EQ(manual->log.frames(), 8u);
+    EXPECT_EQ(manual->log.frames(), 5u);
 }
 
 TEST(OutputStream, ARingFullOfCommandsNeverLosesOne) {
