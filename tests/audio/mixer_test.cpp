@@ -33,7 +33,8 @@ std::shared_ptr<const Bank> test_bank() {
 std::optional<int> velocity_in(const Mixer& m, size_t slot) {
     if (!m.voices[slot]) return std::nullopt;
     for (int v = 0; v < 256; ++v)
-        if (m.voices[slot]->gains[0] == voice::Voice::make(m.voices[slot]->bank, 0, uint8_t(v), 64, 36, m.rate, false)->gains[0])
+        if (m.voices[slot]->gains[0] ==
+            voice::Voice::make(m.voices[slot]->bank, 0, uint8_t(v), 64, 36, m.rate, false)->gains[0])
             return v;
     return -1;
 }

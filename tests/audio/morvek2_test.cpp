@@ -18,8 +18,10 @@ std::shared_ptr<const voice::Bank> ambient_bank() {
     bank::Program p{.volume = 127, .tones = {}};
     std::vector<adpcm::Sample> samples;
     for (size_t t = 0; t < 16; ++t)
-        p.tones.push_back(bank::Tone{.volume = 127, .center = 60, .adsr = {0x000F, 0x1FC0}, .sample = t >= 10 ? t - 9 : 0});
-    for (int s = 0; s < 6; ++s) samples.push_back(adpcm::Sample{std::vector<int16_t>(100, int16_t(1000 * (s + 1))), {}});
+        p.tones.push_back(
+            bank::Tone{.volume = 127, .center = 60, .adsr = {0x000F, 0x1FC0}, .sample = t >= 10 ? t - 9 : 0});
+    for (int s = 0; s < 6; ++s)
+        samples.push_back(adpcm::Sample{std::vector<int16_t>(100, int16_t(1000 * (s + 1))), {}});
     return morvek_test::vab::memory_bank({p}, std::move(samples));
 }
 

@@ -118,7 +118,8 @@ TEST(Thunder, SeedZeroAndOneAreOneRollingClapButTwoSimpleOnes) {
 }
 
 TEST(Thunder, TheSameCueRendersTheSameSamples) {
-    for (ThunderStyle style : {ThunderStyle::Simple, ThunderStyle::Rolling, ThunderStyle::Retro, ThunderStyle::Natural}) {
+    for (ThunderStyle style :
+         {ThunderStyle::Simple, ThunderStyle::Rolling, ThunderStyle::Retro, ThunderStyle::Natural}) {
         const ThunderCue cue{0xBEEF, 0.7f, 0.25f, style};
         const std::vector<Stereo> a = render(cue, 44100, 44100);
         EXPECT_EQ(a, render(cue, 44100, 44100));

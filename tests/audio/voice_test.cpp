@@ -32,7 +32,8 @@ bank::Program program(std::vector<bank::Tone> tones, uint8_t volume = 127) {
 }
 
 // 1000, 2000, ... 10,000.
-adpcm::Sample ramp(std::optional<size_t> loop = std::nullopt, size_t frames = 10) {
+adpcm::Sample ramp(std::optional<size_t> loop = std::nullopt) {
+    const size_t frames = 10;
     adpcm::Sample s;
     for (size_t i = 0; i < frames; ++i) s.samples.push_back(int16_t(1000 * (i + 1)));
     s.loop_start = loop;

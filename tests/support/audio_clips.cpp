@@ -11,7 +11,8 @@ std::shared_ptr<const stream::Clip> sine_clip(uint32_t rate, double hz, size_t f
     stream::Clip c;
     c.rate = rate;
     for (size_t i = 0; i < frames; ++i) {
-        const auto v = int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * hz * double(i) / rate)));
+        const auto v =
+            int16_t(std::lround(amplitude * 32767.0 * std::sin(2.0 * std::numbers::pi * hz * double(i) / rate)));
         c.frames.push_back({v, v});
     }
     return std::make_shared<const stream::Clip>(std::move(c));

@@ -148,7 +148,8 @@ TEST(OutputOpen, RefusesWhatItCannotPlay) {
         DeviceConfig config;
         std::string error;
     } cases[] = {
-        {"rate 0", DeviceConfig{0, 2, SampleFormat::F32, "F32", {}}, "Unsupported output configuration: 0 Hz, 2 channels"},
+        {"rate 0", DeviceConfig{0, 2, SampleFormat::F32, "F32", {}},
+         "Unsupported output configuration: 0 Hz, 2 channels"},
         {"no channels", DeviceConfig{44100, 0, SampleFormat::S16, "S16", {}},
          "Unsupported output configuration: 44100 Hz, 0 channels"},
         {"u8", DeviceConfig{44100, 2, std::nullopt, "U8", {}}, "Unsupported output sample format U8"},
@@ -163,7 +164,8 @@ TEST(OutputOpen, RefusesWhatItCannotPlay) {
 }
 
 TEST(OutputStream, CommandsSentBeforeABufferTakeEffectInIt) {
-    auto device = std::make_unique<ManualDevice>(DeviceConfig{48000, 2, SampleFormat::F32, "F32", BufferRange{64, 480}});
+    auto device =
+        std::make_unique<ManualDevice>(DeviceConfig{48000, 2, SampleFormat::F32, "F32", BufferRange{64, 480}});
     ManualDevice* manual = device.get();
     testing::internal::CaptureStdout();
     auto out = Output::make(std::move(device), &manual->log);
