@@ -1,5 +1,8 @@
 #include "tests/support/sound_bank.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 #include <cstring>
 
 #include "tests/support/asset_bytes.h"
@@ -56,6 +59,59 @@ Bytes block(uint8_t shift, uint8_t flags, uint8_t code) {
     b[0] = shift & 15;
     b[1] = flags;
     return b;
+}
+
+Bytes encode(std::span<const int16_t> pcm, std::optional<size_t> loop_block) {
+    const size_t blocks = std::max<size_t>(1, (pcm.size() + 27) / 28);
+    Bytes out;
+    for (size_t b = 0; b < blocks; ++b) {
+        int32_t block[28] = {};
+        for (size_t i = 0; i < 28 && b * 28 + i < pcm.size(); ++i) block[i] = pcm[b * 28 + i];
+        int32_t peak = 0;
+        for (int32_t v : block) peak = std::max(peak, v < 0 ? -v : v);
+        // Shift s gives steps of 2^(12 - s): the finest whose codes -8 ... 7
+        // reach the peak.
+        int shift = 12;
+        while (shift > 0 && peak > 7 * (1 << (12 - shift)) + (1 << (12 - shift)) / 2) --shift;
+        const int32_t step = 1 << (12 - shift);
+        uint8_t flags = 0;
+        if (loop_block && *loop_block == b) flags |= 4;
+        if (b + 1 == blocks) flags |= loop_block ? 3 : 1;
+        Bytes bytes(16, 0);
+        bytes[0] = uint8_t(shift);
+        bytes[1] = flags;
+        for (size_t i = 0; i < 28; ++i) {
+            const int32_t v = block[i];
+            int32_t code = (v >= 0 ? v + step / 2 : v - step / 2) / step;
+            code = std::clamp(code, -8, 7);
+            bytes[2 + i / 2] |= uint8_t((code & 15) << ((i & 1) ? 4 : 0));
+        }
+        out.insert(out.end(), bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+std::shared_ptr<const morvek_assets::audio::bank::Bank> memory_bank(
+    std::vector<std::optional<morvek_assets::audio::bank::Program>> programs,
+    std::vector<morvek_assets::audio::adpcm::Sample> samples, uint8_t volume) {
+    morvek_assets::audio::bank::Bank bank;
+    bank.volume = volume;
+    bank.programs = std::move(programs);
+    bank.samples.emplace_back();
+    for (auto& s : samples) bank.samples.push_back(std::move(s));
+    return std::make_shared<const morvek_assets::audio::bank::Bank>(std::move(bank));
+}
+
+std::shared_ptr<const morvek_assets::audio::bank::Bank> sine_bank(double amplitude, uint8_t center) {
+    std::vector<int16_t> pcm(700);
+    for (size_t i = 0; i < pcm.size(); ++i)
+        pcm[i] = int16_t(std::lround(amplitude * std::sin(2.0 * std::numbers::pi * double(i) / 100.0)));
+    Bank vab;
+    vab.programs[0].tones = {Tone{.volume = 127, .center = center, .adsr1 = 0x000F, .adsr2 = 0x1FC0, .sample = 1}};
+    vab.samples = {encode(pcm, 0)};
+    auto parsed = morvek_assets::audio::bank::Bank::parse(build(vab));
+    if (!parsed) return nullptr;
+    return std::make_shared<const morvek_assets::audio::bank::Bank>(std::move(*parsed));
 }
 
 }  // namespace morvek_test::vab

@@ -1,12 +1,19 @@
 // Builds VAB sound bank files for tests: header, program table, tone groups,
 // sample sizes and the ADPCM sample area, with every count overridable so that
-// broken banks can be made too.
+// broken banks can be made too; and parsed banks made in memory from PCM:
+//
+//     Bytes adpcm = vab::encode(sine, 0);              // looping from block 0
+//     auto bank = vab::memory_bank({program}, {pcm});  // sample 1 is pcm
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
+
+#include "assets/audio/bank.h"
 
 namespace morvek_test::vab {
 
@@ -53,5 +60,22 @@ Bytes build(const Bank& bank);
 // One 16-byte sound block with filter 0, the given shift and flags, and every
 // code equal to `code`.
 Bytes block(uint8_t shift, uint8_t flags, uint8_t code);
+
+// Sound blocks of the given PCM, zero-padded to whole blocks: filter 0 and a
+// shift per block chosen from the block's peak, so that the decoded sample
+// stays within half a step of the input. The last block ends the sample; with
+// `loop_block` the sample repeats from that block.
+Bytes encode(std::span<const int16_t> pcm, std::optional<size_t> loop_block = std::nullopt);
+
+// A parsed bank without VAB bytes: the program slots as given, sample 0 the
+// empty placeholder and samples 1, 2, ... as given.
+std::shared_ptr<const morvek_assets::audio::bank::Bank> memory_bank(
+    std::vector<std::optional<morvek_assets::audio::bank::Program>> programs,
+    std::vector<morvek_assets::audio::adpcm::Sample> samples, uint8_t volume = 127);
+
+// A parsed VAB whose program 0 tone 0 loops an encoded 441 Hz sine at the
+// base rate (700 frames, seven periods, looped whole) at its centre note, with
+// a three-tick attack, one decay step and a frozen sustain.
+std::shared_ptr<const morvek_assets::audio::bank::Bank> sine_bank(double amplitude = 20000.0, uint8_t center = 60);
 
 }  // namespace morvek_test::vab

@@ -1,0 +1,93 @@
+#include "tests/support/audio_capture.h"
+
+#include <cstring>
+
+#include "assets/result.h"
+#include "tests/support/files.h"
+
+namespace morvek_test {
+
+using morvek_assets::fail;
+
+void CommandLog::applied(const output::Command& command) {
+    std::lock_guard<std::mutex> guard(lock_);
+    entries_.push_back({command.index(), frames_.load()});
+}
+
+void CommandLog::rendered(size_t frames) {
+    frames_ += frames;
+    ++buffers_;
+}
+
+std::vector<CommandLog::Entry> CommandLog::entries() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return entries_;
+}
+
+std::unique_ptr<ManualDevice> ManualDevice::failing(std::string error) {
+    auto d = std::make_unique<ManualDevice>(output::DeviceConfig{});
+    d->error_ = std::move(error);
+    return d;
+}
+
+morvek_assets::Result<output::DeviceConfig> ManualDevice::default_config() {
+    if (error_) return fail(*error_);
+    return config_;
+}
+
+morvek_assets::Status ManualDevice::open(const output::DeviceConfig&, std::optional<uint32_t> frames,
+                                         output::Callback& callback) {
+    requested_frames = frames;
+    frames_ = frames.value_or(output::kBufferFrames);
+    callback_ = &callback;
+    return {};
+}
+
+morvek_assets::Status ManualDevice::start() {
+    started_ = true;
+    return {};
+}
+
+std::vector<uint8_t> ManualDevice::render(size_t frames) {
+    std::vector<uint8_t> bytes(frames * config_.channels * output::sample_bytes(*config_.format), 0);
+    if (started_ && callback_) callback_->render(bytes);
+    return bytes;
+}
+
+std::vector<float> ManualDevice::render_f32(size_t frames) {
+    const std::vector<uint8_t> bytes = render(frames);
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+std::vector<float> read_f32(const std::filesystem::path& path) {
+    const std::vector<uint8_t> bytes = read_bytes(path);
+    std::vector<float> out(bytes.size() / 4);
+    std::memcpy(out.data(), bytes.data(), out.size() * 4);
+    return out;
+}
+
+std::vector<uint8_t> render_offline(const output::DeviceConfig& config,
+                                    const std::function<std::vector<output::Command>()>& script,
+                                    const std::vector<CommandLog::Entry>& applied, uint64_t frames) {
+    output::Channel channel;
+    output::Playback playback(config.rate, config.channels, *config.format, channel);
+    std::vector<output::Command> commands = script();
+    const size_t frame_bytes = config.channels * output::sample_bytes(*config.format);
+    std::vector<uint8_t> out(size_t(frames) * frame_bytes, 0);
+    uint64_t at = 0;
+    auto render_to = [&](uint64_t end) {
+        if (end <= at) return;
+        playback.render(std::span<uint8_t>(out.data() + at * frame_bytes, size_t(end - at) * frame_bytes));
+        at = end;
+    };
+    for (size_t k = 0; k < commands.size() && k < applied.size(); ++k) {
+        render_to(std::min(applied[k].frame, frames));
+        playback.apply(std::move(commands[k]));
+    }
+    render_to(frames);
+    return out;
+}
+
+}  // namespace morvek_test

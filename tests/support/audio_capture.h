@@ -1,0 +1,89 @@
+// The audio output checked as a player hears it. A manual device renders one
+// buffer when a test asks; a command log (the playback's observer) notes the
+// frame at which each command took effect; the capture reads back what SDL's
+// disk driver wrote and renders the same script through an offline playback
+// with the commands at the same frames, for a sample-by-sample comparison.
+//
+//     auto device = std::make_unique<ManualDevice>(config);
+//     ManualDevice* manual = device.get();
+//     auto out = Output::make(std::move(device), &manual->log);
+//     out->send(PlayUi{3});
+//     std::vector<float> frames = manual->render_f32(512);
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "pc/audio/output.h"
+
+namespace morvek_test {
+
+namespace output = morvek_pc::audio::output;
+
+// Every command applied (its kind and the frame it took effect at) and every
+// buffer rendered; safe to read while the audio thread writes.
+class CommandLog final : public output::Observer {
+public:
+    void applied(const output::Command& command) override;
+    void rendered(size_t frames) override;
+
+    struct Entry {
+        size_t kind;
+        uint64_t frame;
+    };
+    std::vector<Entry> entries() const;
+    uint64_t frames() const { return frames_.load(); }
+    uint64_t buffers() const { return buffers_.load(); }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Entry> entries_;
+    std::atomic<uint64_t> frames_{0};
+    std::atomic<uint64_t> buffers_{0};
+};
+
+class ManualDevice final : public output::Device {
+public:
+    explicit ManualDevice(output::DeviceConfig config) : config_(std::move(config)) {}
+    // A device whose configuration cannot be read.
+    static std::unique_ptr<ManualDevice> failing(std::string error);
+
+    morvek_assets::Result<output::DeviceConfig> default_config() override;
+    morvek_assets::Status open(const output::DeviceConfig& config, std::optional<uint32_t> frames,
+                               output::Callback& callback) override;
+    morvek_assets::Status start() override;
+    std::string identifier() override { return "manual"; }
+    uint32_t frames() const override { return frames_; }
+    void stop() override { callback_ = nullptr; }
+    bool removed(const SDL_Event&) const override { return removed_; }
+
+    // One buffer of `frames` frames of raw device bytes (none before start).
+    std::vector<uint8_t> render(size_t frames);
+    // The same for a 32-bit float device, as samples.
+    std::vector<float> render_f32(size_t frames);
+
+    CommandLog log;
+    bool removed_ = false;
+    std::optional<uint32_t> requested_frames;
+
+private:
+    output::DeviceConfig config_;
+    std::optional<std::string> error_;
+    output::Callback* callback_ = nullptr;
+    bool started_ = false;
+    uint32_t frames_ = 0;
+};
+
+// Raw 32-bit float samples of a file the disk driver wrote.
+std::vector<float> read_f32(const std::filesystem::path& path);
+
+// The script rendered offline: each command applied at the frame the log
+// gave it (in order), `frames` frames in all, in the device's format.
+std::vector<uint8_t> render_offline(const output::DeviceConfig& config,
+                                    const std::function<std::vector<output::Command>()>& script,
+                                    const std::vector<CommandLog::Entry>& applied, uint64_t frames);
+
+}  // namespace morvek_test
