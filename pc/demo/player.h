@@ -1,10 +1,14 @@
 // The showcase clip player of `demo`.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
 namespace morvek_pc::demo {
+
+// What the showcase's keys and buttons ask of the player.
+enum class Action : uint8_t { TogglePause, NextClip, PreviousClip, Restart, Picker };
 
 struct Player {
     std::optional<std::filesystem::path> output;  // an offline video export

@@ -1,11 +1,15 @@
 // The level-studio workspace and its library, kept in level-studio.json.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "assets/result.h"
 
 namespace morvek_pc::level_editor {
+
+// What the shell asks of the level studio.
+enum class Request : uint8_t { Open, Close };
 
 struct Editor {
     std::filesystem::path path;
