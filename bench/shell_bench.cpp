@@ -5,7 +5,9 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "pc/window/application.h"
 #include "pc/window/platform.h"
@@ -53,6 +55,61 @@ void BM_StartUpToFirstWait(benchmark::State& state) {
     (void)quiet;
 }
 BENCHMARK(BM_StartUpToFirstWait)->Unit(benchmark::kMillisecond);
+
+// Runs `body` inside a running loop, with the loop, then ends it.
+struct Inside : platform::Handler {
+    std::function<void(platform::ActiveEventLoop&)> body;
+    void resumed(platform::ActiveEventLoop& l) override {
+        body(l);
+        l.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop&) override {}
+    void exiting(platform::ActiveEventLoop&) override {}
+};
+
+// The shell's own share of a frame on the kit's mission without a view: a
+// redraw 1/60 s after the last, no update due.
+void BM_ShellFrame(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    auto app = b.build().value();
+    auto loop = platform::EventLoop::create().value();
+    Inside inside;
+    inside.body = [&](platform::ActiveEventLoop& l) {
+        const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
+        for (auto _ : state) {
+            b.clock.advance(std::chrono::microseconds(16667));
+            app->window_event(l, 0, redraw);
+        }
+    };
+    benchmark::DoNotOptimize(loop.run(inside).ok());
+    (void)quiet;
+}
+BENCHMARK(BM_ShellFrame);
+
+// One key through the routing: F9 down to the screenshot request.
+void BM_RouteKey(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    auto app = b.build().value();
+    auto loop = platform::EventLoop::create().value();
+    Inside inside;
+    inside.body = [&](platform::ActiveEventLoop& l) {
+        const platform::WindowEvent key{
+            platform::event::KeyboardInput{morvek_pc::controls::bindings::Key::F9, true, false, false}, nullptr};
+        for (auto _ : state) {
+            app->window_event(l, 0, key);
+            app->screenshot_requested = false;
+        }
+    };
+    benchmark::DoNotOptimize(loop.run(inside).ok());
+    (void)quiet;
+}
+BENCHMARK(BM_RouteKey);
 
 void BM_TranslateKey(benchmark::State& state) {
     SDL_Event e{};
