@@ -15,6 +15,7 @@ struct Player {
     bool mute = false;
     bool exit_when_done = false;  // --exit
     bool front_end_scene = false;  // a clip shows a front-end scene
+    bool finished = false;  // every clip has played
 
     bool exports() const { return output.has_value(); }
 };

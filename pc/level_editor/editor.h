@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "assets/result.h"
 
@@ -14,6 +15,7 @@ enum class Request : uint8_t { Open, Close };
 struct Editor {
     std::filesystem::path path;
     bool open = false;
+    std::string message;  // the editor's status line
 
     static morvek_assets::Result<Editor> create(std::filesystem::path path) { return Editor{std::move(path)}; }
     // Saves the library.

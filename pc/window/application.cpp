@@ -103,7 +103,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     // 3. The visual preset library; never fails.
     presets = settings::library::Manager::make(presets_path);
     // 4. The settings; an unreadable file gives the plain defaults.
-    store = settings::store::Store(settings_path);
+    store = MORVEK_TRY(settings::store::Store::make());
     std::string notice;
     auto loaded = store.load();
     if (loaded.ok()) {
@@ -303,11 +303,8 @@ void Application::exiting(platform::ActiveEventLoop&) {
     video_export.reset();
     frontend.reset();
     if (view) {
-        // A GPU that cannot be waited on leaves nothing safe to release.
-        if (const Status idle = view->finish(); !idle.ok()) {
-            print_line(stderr, idle.error());
-            std::abort();
-        }
+        // A GPU that cannot be waited on ends the run with its text.
+        if (const Status idle = view->finish(); !idle.ok()) exit_error = idle.error();
         view.reset();
     }
 }

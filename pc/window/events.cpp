@@ -51,7 +51,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
             pause_error(handled.error());
             return;
         }
-        print_line(stderr, format("JP sequence {}: {}", 0, handled.error()));
+        print_line(stderr, format("JP sequence {}: {}", native->sequence, handled.error()));
         native->error = handled.error();
         paused = true;
         sync_pause();
@@ -182,6 +182,9 @@ void Application::window_kind(platform::ActiveEventLoop& loop, const platform::W
         loop.exit();
     } else if (const auto* f = std::get_if<ev::Focused>(&event.kind)) {
         if (!f->focused) {
+            if (benchmarks.running()) {
+                if (const Status s = finish_benchmark("Cancelled: window lost focus"); !s.ok()) pause_error(s.error());
+            }
             controls.editor.capture.reset();
             modifiers = 0;
             flush_recording();
@@ -315,7 +318,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     // 12. Save states and rewind.
     if (pressed && (key == Key::F11 || key == Key::F12)) {
         if (studio_session) {
-            // The studio's message line comes with the studio session.
+            studio.message = "Save the Studio project to keep this mission; playtests restart from that project";
         } else {
             std::optional<std::string> notice =
                 control && key == Key::F12 ? toggle_rewind() : state_action(key == Key::F12);
@@ -394,8 +397,10 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         update_view();
         return;
     }
+    // Escape and F5 are never bound, yet they are commands: a new press
+    // counts, bound or not.
     const controls::KeyPress press = controls.key(key, pressed);
-    if (!press.newly || press.bit == 0) return;
+    if (!press.newly) return;
     if (debug.free_camera) {
         if (key == Key::Escape) command(campaign::Command::Back);
         if (key == Key::F5) command(campaign::Command::Retry);
@@ -431,8 +436,10 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         if (trial.visible) {
             // The editor's tabs and pad commands come with the tile-mission editor.
         } else if (menu.open && !controls.editor.capture) {
-            constexpr uint16_t kL1 = 0x0004;
-            constexpr uint16_t kR1 = 0x0008;
+            using controls::bindings::pad_bit;
+            using controls::bindings::Target;
+            constexpr uint16_t kL1 = pad_bit(Target::L1);
+            constexpr uint16_t kR1 = pad_bit(Target::R1);
             if (polled.menu & (kL1 | kR1)) {
                 menu.step_page(polled.menu & kL1 ? -1 : 1);
                 controls.clear();
@@ -440,8 +447,8 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
             }
             if (pad) settings_action(pad);
         } else if (debug.free_camera) {
-            constexpr uint16_t kStart = 0x0800;
-            if (polled.menu & kStart) command(controls::Pause{});
+            if (polled.menu & controls::bindings::pad_bit(controls::bindings::Target::Start))
+                command(controls::Pause{});
         } else if (pad) {
             command(*pad);
         }
@@ -511,7 +518,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     if (native) return;
     // 16. Front-end events and the exit checks.
     frontend_events();
-    if (exit_requested) loop.exit();
+    if (exit_requested || (showcase && showcase->exit_when_done && showcase->finished)) loop.exit();
     const double gui_time = seconds(clock() - gui_started);
     // 17. A requested screenshot.
     if (screenshot_requested) save_screenshot();

@@ -119,6 +119,14 @@ TEST(WindowKeys, TheRulesInOrder) {
         {"control + F12 toggles rewind", none, {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) { EXPECT_EQ(a.menu.notice, "Rewind is not available in this build"); },
          KMOD_LCTRL},
+        {"F12 during a studio playtest only explains",
+         [](Application& a) { a.studio_session = std::make_unique<studio::Session>(); },
+         {key_down(SDL_SCANCODE_F12)},
+         [](const Application& a) {
+             EXPECT_EQ(a.studio.message,
+                       "Save the Studio project to keep this mission; playtests restart from that project");
+             EXPECT_EQ(a.menu.notice, "");
+         }},
         {"control + F11 is a state", none, {key_down(SDL_SCANCODE_F11)},
          [](const Application& a) { EXPECT_EQ(a.menu.notice, "Save states are not available in this build"); },
          KMOD_RCTRL},
@@ -338,6 +346,24 @@ TEST(WindowFrame, ExitRequestedEndsTheLoopAfterTheFrame) {
         exited = loop.exiting();
     });
     EXPECT_TRUE(exited);
+}
+
+TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
+    for (bool exit_when_done : {false, true}) {
+        SCOPED_TRACE(exit_when_done);
+        ApplicationBuilder b;
+        b.showcase = demo::Player{};
+        b.showcase->exit_when_done = exit_when_done;
+        auto app = built(b);
+        ASSERT_TRUE(app);
+        app->showcase->finished = true;
+        bool exited = false;
+        deliver(*app, {}, [&](platform::ActiveEventLoop& loop) {
+            app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+            exited = loop.exiting();
+        });
+        EXPECT_EQ(exited, exit_when_done);
+    }
 }
 
 TEST(WindowShell, PauseErrorHaltsWithItsLine) {
