@@ -1,4 +1,4 @@
-// The fixed 30 Hz step; the game tick comes with its own issue.
+// The fixed 30 Hz step and the game tick.
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
