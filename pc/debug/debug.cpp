@@ -15,5 +15,12 @@ morvek_assets::Result<Debug> Debug::create(const morvek_core::game::Game& game) 
 }
 
 void Debug::update(const morvek_core::game::Game&) {}
+void Debug::focus(const morvek_core::game::Game&) {}
+void Debug::toggle_camera(const morvek_core::game::Game&) {}
+const morvek_core::actor::Actor* Debug::followed_actor(const morvek_core::game::Game&) const { return nullptr; }
+morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item&, int32_t, morvek_core::game::Game&) {
+    return false;
+}
+morvek_assets::Result<bool> Debug::reset_tool(const settings::menu::Item&, morvek_core::game::Game&) { return false; }
 
 }  // namespace morvek_pc::debug

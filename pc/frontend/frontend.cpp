@@ -16,6 +16,9 @@ void Frontend::quick_launcher() {
 
 morvek_assets::Status Frontend::play_movie() { return {}; }
 void Frontend::leave() {}
-morvek_assets::Status Frontend::advance(double, bool) { return {}; }
+void Frontend::narration_ready(const audio::Audio*) {}
+morvek_assets::Status Frontend::advance(double, bool, window::Application&, const morvek_assets::game::GameAssets&) {
+    return {};
+}
 
 }  // namespace morvek_pc::frontend

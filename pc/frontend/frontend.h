@@ -17,6 +17,12 @@ class GameAssets;
 namespace morvek_pc::campaign {
 struct Campaign;
 }
+namespace morvek_pc::audio {
+class Audio;
+}
+namespace morvek_pc::window {
+class Application;
+}
 
 namespace morvek_pc::frontend {
 
@@ -77,8 +83,11 @@ public:
     morvek_assets::Status play_movie();
     // Leaves the front end for the launcher screen.
     void leave();
+    // Whether narration audio is ready; none without an engine.
+    void narration_ready(const audio::Audio* audio);
     // One step of the pages shown.
-    morvek_assets::Status advance(double seconds, bool suspended);
+    morvek_assets::Status advance(double seconds, bool suspended, window::Application& app,
+                                  const morvek_assets::game::GameAssets& assets);
 
     std::vector<Event> events;  // taken whole by the shell
     std::string notice;

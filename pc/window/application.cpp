@@ -6,6 +6,7 @@
 #include "assets/format.h"
 #include "assets/utf8.h"
 #include "pc/online/updates.h"
+#include "pc/startup/select.h"
 #include "pc/visuals/appearance/sheathing.h"
 #include "pc/visuals/appearance/walking.h"
 
@@ -36,11 +37,7 @@ constexpr std::string_view kShowcaseHelp =
 constexpr std::string_view kExportHelp =
     "Offline 4K/60 export. Every frame is rendered; host speed only affects completion time. Esc cancels.";
 
-void line(FILE* to, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), to);
-    std::fputc('\n', to);
-    std::fflush(to);
-}
+using startup::print_line;
 
 // The gameplay settings the game keeps copies of.
 void copy_gameplay(const settings::Settings& s, morvek_core::game::Game& game) {
@@ -106,13 +103,13 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     // 3. The visual preset library; never fails.
     presets = settings::library::Manager::make(presets_path);
     // 4. The settings; an unreadable file gives the plain defaults.
-    store = settings::store::Store(settings_path);
+    store = MORVEK_TRY(settings::store::Store::make());
     std::string notice;
     auto loaded = store.load();
     if (loaded.ok()) {
         settings = std::move(loaded).value();
     } else {
-        line(stderr, format("Settings: {}. Using defaults.", loaded.error()));
+        print_line(stderr, format("Settings: {}. Using defaults.", loaded.error()));
         settings = settings::Settings{};
         notice = kSettingsUnreadable;
     }
@@ -189,7 +186,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             audio->master_volume(settings.volume);
             audio->preferences(settings.frontend);
         } else {
-            line(stderr, format("Audio unavailable: {}", started.error()));
+            print_line(stderr, format("Audio unavailable: {}", started.error()));
         }
     }
     // 17. The release check; benchmark and showcase runs stay offline.
@@ -228,11 +225,11 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
 
 void Application::print_help() const {
     if (!showcase) {
-        for (std::string_view text : kHelp) line(stdout, text);
+        for (std::string_view text : kHelp) print_line(stdout, text);
     } else if (showcase->exports()) {
-        line(stdout, kExportHelp);
+        print_line(stdout, kExportHelp);
     } else {
-        line(stdout, kShowcaseHelp);
+        print_line(stdout, kShowcaseHelp);
     }
 }
 
@@ -291,21 +288,10 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     reset_frame_clock();
 }
 
-void Application::window_event(platform::ActiveEventLoop& loop, platform::WindowId,
-                               const platform::WindowEvent& event) {
-    if (std::holds_alternative<platform::event::CloseRequested>(event.kind)) loop.exit();
-}
-
-void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) {}
-
-void Application::about_to_wait(platform::ActiveEventLoop&) {
-    if (view && view->window()) view->window()->request_redraw();
-}
-
 void Application::exiting(platform::ActiveEventLoop&) {
-    if (const Status saved = studio.persist(); !saved.ok()) line(stderr, format("Level Studio save: {}", saved.error()));
+    if (const Status saved = studio.persist(); !saved.ok()) print_line(stderr, format("Level Studio save: {}", saved.error()));
     if (trial.loaded) {
-        if (const Status saved = trial.persist(); !saved.ok()) line(stderr, format("Trial save: {}", saved.error()));
+        if (const Status saved = trial.persist(); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
     }
     if (recording) {
         if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
@@ -317,41 +303,11 @@ void Application::exiting(platform::ActiveEventLoop&) {
     video_export.reset();
     frontend.reset();
     if (view) {
-        // A GPU that cannot be waited on leaves nothing safe to release.
-        if (const Status idle = view->finish(); !idle.ok()) {
-            line(stderr, idle.error());
-            std::abort();
-        }
+        // A GPU that cannot be waited on ends the run with its text.
+        if (const Status idle = view->finish(); !idle.ok()) exit_error = idle.error();
         view.reset();
     }
 }
-
-// --- Mode operations ------------------------------------------------------------
-
-Status Application::start_demo_clip() { return {}; }
-
-Status Application::apply_morvek2() { return fail("Morvek 2 is not available in this build"); }
-
-Status Application::start_native_morvek2() { return fail("Morvek 2 is not available in this build"); }
-
-void Application::flush_recording() {
-    if (!recording) return;
-    if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
-}
-
-void Application::finish_recording() {
-    if (!recording) return;
-    const Status finished = recording->finish();
-    recording.reset();
-    if (!finished.ok()) line(stderr, format("Recording: {}", finished.error()));
-}
-
-void Application::recording_error(const std::string& error) {
-    line(stderr, format("Recording stopped: {}", error));
-    recording.reset();
-}
-
-void Application::update_view() {}
 
 // --- The run ----------------------------------------------------------------------
 

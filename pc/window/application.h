@@ -90,14 +90,70 @@ public:
     void about_to_wait(platform::ActiveEventLoop& loop) override;
     void exiting(platform::ActiveEventLoop& loop) override;
 
-    // Mode operations.
+    // --- Shell operations the handlers call, by group ---------------------------
+    // The fixed step (window/fixed_step).
+    void advance_simulation(double seconds);
+    bool simulating() const;
+    // Pause, suspension and commands (window/pause).
+    bool is_suspended() const;
+    void set_paused(bool on);
+    void sync_pause();
+    void sync_audio_pause();
+    // Halts play with a diagnostic: "Tick {}: {}. Press F5 to retry."
+    void pause_error(std::string text);
+    void toggle_menu();
+    void release_pointer();
+    void command(controls::MenuInput input);
+    // View refresh and screenshots (window/view_refresh).
+    void update_view();
+    void save_screenshot();
+    // The overlay round trip (window/overlay).
+    void update_overlay();
+    // Front-end glue (window/frontend).
+    void frontend_events();
+    void start_ending();
+    // Settings application and menu items (window/settings_apply).
+    void settings_action(std::optional<controls::MenuInput> input);
+    void reset_selected_setting();
+    std::optional<std::string> apply_item(const settings::menu::Item& item);
+    std::optional<std::string> apply_settings(const settings::Settings& previous);
+    // The diagnostic report (window/diagnostics).
+    void poll_diagnostics();
+    // Navigation camera, picking and actor tools (window/navigation).
+    bool orbit_enabled() const;
+    bool orbit_available() const;
+    void advance_navigation(double seconds);
+    void pick_debug_target();
+    void recenter_orbit();
+    // Save states (window/savestate): F11 loads, F12 saves.
+    std::optional<std::string> state_action(bool f12);
+    void state_notice(std::string notice);
+    // The randomizer menu (window/randomizer).
+    void toggle_randomizer();
+
+    // Application modes (window/modes).
     Status start_demo_clip();
+    void advance_demo(double seconds);
+    void run_demo_frames();
+    bool demo_key(controls::bindings::Key key, bool pressed);
+    void demo_action(demo::Action action);
+    Status start_benchmark();
+    Status benchmark_frame();
+    Status finish_benchmark(std::string_view reason);
+    void studio_action(level_editor::Request request);
+    Status refresh_studio();
+    void advance_studio_preview(double seconds);
+    void trial_action(trial::Action action);
+    void open_trial();
     Status apply_morvek2();
+    void morvek2_action(campaign::Command command);
     Status start_native_morvek2();
+    Status handle_native_morvek2_event(const platform::WindowEvent& event);
+    std::optional<std::string> toggle_rewind();
     void flush_recording();
     void finish_recording();
     void recording_error(const std::string& error);
-    void update_view();
+    void stop_edited_recording();
 
     // Owned members, in release order.
     std::filesystem::path disc_path;
@@ -159,6 +215,15 @@ private:
     // Ends the loop with a text.
     void end_loop(platform::ActiveEventLoop& loop, std::string text);
     void reset_frame_clock();
+    // The parts of window_event.
+    void touch_action(touch::SystemButton button);
+    void window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event);
+    void mouse_input(const platform::event::MouseInput& input);
+    void keyboard(const platform::event::KeyboardInput& input);
+    void redraw(platform::ActiveEventLoop& loop);
+    bool in_play() const;
+    bool frontend_screen() const;
+    bool capturing() const;
     Status build(session::Options options, const std::filesystem::path& disc_path,
                  std::optional<std::filesystem::path> record_path, std::optional<demo::Player> showcase,
                  Startup startup);

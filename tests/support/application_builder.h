@@ -7,14 +7,19 @@
 //     b.startup.quick = true;
 //     auto app = b.build();                      // Result<std::unique_ptr<Application>>
 //     b.clock.advance(std::chrono::milliseconds(500));
+//     deliver(*app.value(), {key_down(SDL_SCANCODE_F9)});  // through the real loop
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <SDL.h>
 
 #include "pc/window/application.h"
 #include "tests/support/env.h"
@@ -60,5 +65,22 @@ public:
     // The kit's assets, opened afresh for each build.
     morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> build();
 };
+
+// SDL events as the window system sends them.
+SDL_Event key_down(SDL_Scancode scancode, bool repeat = false);
+SDL_Event key_up(SDL_Scancode scancode);
+SDL_Event window_event(SDL_WindowEventID id);
+SDL_Event mouse_button(uint8_t button, bool pressed);
+SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy);
+
+// Runs a real event loop on SDL's offscreen driver with the application's
+// handlers: `before` runs first (after `resumed` unless `resume` is off),
+// then the events are pushed and each goes through the window layer's
+// translation to the application; the loop stops at the first wait, and
+// the application does not see `exiting`. SDL's modifier state is `mods`
+// while the events are translated.
+void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& events,
+             const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& before = {},
+             uint16_t mods = KMOD_NONE, bool resume = true);
 
 }  // namespace morvek_test
