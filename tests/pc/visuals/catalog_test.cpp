@@ -129,7 +129,13 @@ MissionAssets listed_mission() {
     a.models = std::make_shared<const morvek_assets::stage::CharacterModels>(std::move(models));
     a.imported_models = std::make_shared<const morvek_assets::stage::ImportedModels>(
         morvek_assets::stage::ImportedModels{{5, {}}});
-    a.characters = {{.kind = 0x94, .name = "Kesh"}, {.kind = 0, .name = "Vendaryo"}, {.kind = 0, .name = "Later"}};
+    a.characters.clear();
+    for (const auto& [kind, name] : {std::pair<int16_t, const char*>{0x94, "Kesh"}, {0, "Vendaryo"}, {0, "Later"}}) {
+        morvek_assets::executable::Character c;
+        c.kind = kind;
+        c.name = name;
+        a.characters.push_back(std::move(c));
+    }
     a.weapons.models = std::make_shared<const morvek_assets::weapon::GeometryMap>(
         morvek_assets::weapon::GeometryMap{{3, {Geometry{}}}, {7, {Geometry{}}}});
     a.weapons.names = {{3, "Sword"}, {7, "Imported"}};
@@ -243,9 +249,11 @@ TEST(CatalogRegions, TheKitMissionHasOneIdentityPerDistinctRegion) {
     // Every textured face drawn finds its region in the map.
     for (const auto& s : sources)
         for (const auto& g : s.geometry)
-            for (const auto& face : morvek_pc::render_mesh::draw_tmd_faces(g))
-                if (face.texture)
+            for (const auto& face : morvek_pc::render_mesh::draw_tmd_faces(g)) {
+                if (face.texture) {
                     EXPECT_TRUE(regions.contains(*catalog::face_region(assets.vram, face))) << s.key;
+                }
+            }
 }
 
 TEST(GeometryIdentity, IsTheListsAddressAndNullForNone) {

@@ -30,8 +30,6 @@ std::vector<Influence> influences_for(size_t count) {
     return out;
 }
 
-Vec lerp_mid(const Vec& a, const Vec& b) { return {(a[0] + b[0]) * 0.5f, (a[1] + b[1]) * 0.5f, (a[2] + b[2]) * 0.5f}; }
-
 TEST(Refine, ChargesTheWholeCostFirstOrDoesNothing) {
     const auto tetra = meshes::tetrahedron();  // 12 vertices
     const struct {
