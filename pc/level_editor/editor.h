@@ -17,7 +17,11 @@ struct Editor {
     bool open = false;
     std::string message;  // the editor's status line
 
-    static morvek_assets::Result<Editor> create(std::filesystem::path path) { return Editor{std::move(path)}; }
+    static morvek_assets::Result<Editor> create(std::filesystem::path path) {
+        Editor editor;
+        editor.path = std::move(path);
+        return editor;
+    }
     // Saves the library.
     morvek_assets::Status persist() { return {}; }
 };
