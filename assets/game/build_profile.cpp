@@ -40,13 +40,17 @@ Result<BuildProfile> BuildProfile::parse(std::string_view json_text, std::string
     return profile;
 }
 
-Result<BuildProfile> BuildProfile::load(const std::filesystem::path& file) {
+Result<std::string> read_profile_text(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return os_fail(errno, file.string() + ": ");
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return os_fail(errno, file.string() + ": ");
-    return parse(text.str(), file.string());
+    return text.str();
+}
+
+Result<BuildProfile> BuildProfile::load(const std::filesystem::path& file) {
+    return parse(MORVEK_TRY(read_profile_text(file)), file.string());
 }
 
 std::string BuildProfile::json_text() const { return codec::pretty(codec::to_json(*this)) + "\n"; }

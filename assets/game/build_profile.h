@@ -56,4 +56,7 @@ struct BuildProfile {
     std::string json_text() const;
 };
 
+// The whole text of a profile file; a failure's message names the file.
+Result<std::string> read_profile_text(const std::filesystem::path& file);
+
 }  // namespace morvek_assets::game

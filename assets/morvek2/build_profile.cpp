@@ -1,12 +1,8 @@
 #include "assets/morvek2/build_profile.h"
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-
 #include "assets/codec_json.h"
+#include "assets/game/build_profile.h"
 #include "assets/json_read.h"
-#include "assets/os_error.h"
 #include "assets/sha256.h"
 
 namespace morvek_assets::morvek2 {
@@ -33,12 +29,7 @@ Result<BuildProfile> BuildProfile::parse(std::string_view json_text, std::string
 }
 
 Result<BuildProfile> BuildProfile::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return os_fail(errno, file.string() + ": ");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return os_fail(errno, file.string() + ": ");
-    return parse(text.str(), file.string());
+    return parse(MORVEK_TRY(game::read_profile_text(file)), file.string());
 }
 
 std::string BuildProfile::json_text() const { return codec::pretty(codec::to_json(*this)) + "\n"; }

@@ -69,12 +69,14 @@ TEST(WindowKeys, TheRulesInOrder) {
              a.controls.editor.capture = controls::editor::Capture{};
              a.debug.click_kill = true;
          },
-         {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F7)},
+         // F9 and F7 are reserved, so the capture goes on; Escape reaches the
+         // editor, which cancels the capture and leaves the window open.
+         {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_F7), key_down(SDL_SCANCODE_ESCAPE)},
          [](const Application& a) {
              EXPECT_FALSE(a.screenshot_requested);
              EXPECT_FALSE(a.randomizer.open);
              EXPECT_TRUE(a.menu.open);
-             EXPECT_TRUE(a.controls.editor.capture);
+             EXPECT_FALSE(a.controls.editor.capture);
          }},
         {"F1 still closes the window while capturing",
          [](Application& a) {
