@@ -41,7 +41,7 @@ struct MathTables {
     // Angle whose tangent is q/1024, q = 0..1024.
     std::vector<int16_t> arctangent;
     // Indexed n + 256 for the normalised signed input n in -256..255;
-    // entries 192..319 are never read (zero in the main game's tables).
+    // entries 192..319 are always zero.
     std::vector<int16_t> square_root;
     // Indexed like square_root; used by vector normalisation.
     std::vector<int16_t> inverse_square_root;
@@ -69,8 +69,6 @@ public:
     Result<uint64_t> offset(uint32_t address) const;
     // `length` bytes at a RAM address.
     Result<ByteSpan> bytes(uint32_t address, uint64_t length) const;
-    // `count` little-endian signed 16-bit values at a RAM address.
-    Result<std::vector<int16_t>> i16s(uint32_t address, size_t count) const;
     // The NUL-terminated UTF-8 text at a RAM address.
     Result<std::string> string(uint32_t address) const;
     // The five math tables of the main executable.

@@ -65,6 +65,11 @@ Morvek2Disc& Morvek2Disc::plant_spline_basis(std::span<const uint8_t> basis) {
     return *this;
 }
 
+Morvek2Disc& Morvek2Disc::plant_collision_rules(std::span<const uint8_t> table) {
+    game.poke(morvek2::edition::addresses(edition).collision_rules, table);
+    return *this;
+}
+
 Morvek2Disc& Morvek2Disc::plant_camera(const morvek2::camera::Tables& t) {
     namespace camera = morvek2::camera;
     const auto vector = [&](uint32_t address, const camera::Short3& v) {

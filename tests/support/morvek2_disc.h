@@ -85,6 +85,8 @@ public:
     Morvek2Disc& plant_quarter_wave(std::span<const int16_t> quarter);
     // 264 bytes at the edition's spline-basis address.
     Morvek2Disc& plant_spline_basis(std::span<const uint8_t> basis);
+    // The 128-byte collision rule table at the edition's address.
+    Morvek2Disc& plant_collision_rules(std::span<const uint8_t> table);
     // Every camera slot at its Japanese address, the unread bytes of each
     // slot filled with 0x7F.
     Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
