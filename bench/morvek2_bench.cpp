@@ -4,14 +4,21 @@
 // allocate the bytes they return, as a stage load must.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <set>
 #include <string>
 
 #include "assets/morvek2/cab.h"
+#include "assets/morvek2/camera.h"
 #include "assets/morvek2/executable.h"
 #include "assets/morvek2/level.h"
+#include "assets/morvek2/math.h"
 #include "assets/morvek2/model.h"
+#include "assets/morvek2/motions.h"
+#include "assets/morvek2/moves.h"
 #include "assets/morvek2/volume.h"
+#include "tests/support/brennomar_moves.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
@@ -236,5 +243,136 @@ void BM_UploadTextures(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UploadTextures)->Unit(benchmark::kMillisecond);
+
+// Motions and executable tables.
+
+using morvek_test::MotClip;
+
+// A clip of `joints` tracks with a key every `step` frames.
+MotClip stepped_clip(int16_t id, uint16_t frames, size_t joints, uint16_t step) {
+    morvek_test::MotTrack track;
+    for (uint32_t t = 0;; t += step) {
+        const int16_t time = int16_t(std::min<uint32_t>(t, frames));
+        track.push_back({{time, int16_t(-time), int16_t(t / step)}, time});
+        if (time >= frames) break;
+    }
+    return {.id = id, .frames = frames, .root = track, .joints = std::vector<morvek_test::MotTrack>(joints, track)};
+}
+
+void BM_MotParse4095Clips(benchmark::State& state) {
+    static const Bytes file = [] {
+        morvek_test::Mot mot;
+        for (int16_t i = 0; i < 4095; ++i) mot.clips.push_back(stepped_clip(i, 30, 16, 5));
+        return morvek_test::mot(mot);
+    }();
+    for (auto _ : state) {
+        auto clips = morvek2::motions::parse(file);
+        if (!clips.ok()) state.SkipWithError(clips.error().c_str());
+        benchmark::DoNotOptimize(clips);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * 4095));
+    state.SetBytesProcessed(int64_t(state.iterations() * file.size()));
+}
+BENCHMARK(BM_MotParse4095Clips)->Unit(benchmark::kMillisecond);
+
+// 72 bundles of 60 clips each (16 joints, 60 frames, a key every 4); the
+// 100 wanted ids are spread over all of them, the last in hero 2 map 23.
+void BM_CollectOver72Bundles(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        for (uint32_t hero = 0; hero < 3; ++hero) {
+            for (uint32_t map = 0; map < 24; ++map) {
+                morvek_test::Mot mot;
+                for (int16_t i = 0; i < 60; ++i) mot.clips.push_back(stepped_clip(int16_t((hero * 24 + map) * 60 + i), 60, 16, 4));
+                game.add_motions(hero, map, morvek_test::mot(mot));
+            }
+        }
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    std::set<int16_t> wanted;
+    for (int i = 0; i < 100; ++i) wanted.insert(int16_t(i * 43 + 19));  // 19 … 4,276 of 4,320
+    for (auto _ : state) {
+        auto clips = morvek2::motions::collect(input, wanted);
+        if (!clips.ok() || clips->size() != 100) state.SkipWithError("collect");
+        benchmark::DoNotOptimize(clips);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * 100));
+}
+BENCHMARK(BM_CollectOver72Bundles)->Unit(benchmark::kMillisecond);
+
+const morvek2::motions::Clip& largest_clip() {
+    static const morvek2::motions::Clip clip = [] {
+        morvek_test::Mot mot{.clips = {stepped_clip(1, 4096, 64, 1)}};
+        return morvek2::motions::clip(morvek_test::mot(mot), morvek_test::mot_clip_offset(mot, 0)).value();
+    }();
+    return clip;
+}
+
+// 4,096 frames, 64 joints, a key on every frame: 266,305 keys. The copy the
+// call consumes is made inside the loop; BM_ClipCopyLargest times it alone.
+void BM_AtGameplayRateLargest(benchmark::State& state) {
+    const auto& clip = largest_clip();
+    for (auto _ : state) {
+        morvek2::motions::Clip copy = clip;
+        auto scaled = std::move(copy).at_gameplay_rate(false);
+        benchmark::DoNotOptimize(scaled);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations() * 65 * 4097));
+}
+BENCHMARK(BM_AtGameplayRateLargest)->Unit(benchmark::kMicrosecond);
+
+void BM_ClipCopyLargest(benchmark::State& state) {
+    const auto& clip = largest_clip();
+    for (auto _ : state) {
+        morvek2::motions::Clip copy = clip;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_ClipCopyLargest)->Unit(benchmark::kMicrosecond);
+
+const morvek2::DiscInput& table_disc() {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game(morvek_test::Edition::Japan);
+        game.plant_math_words(1).plant_spline_basis(Bytes(264, 3)).plant_camera({});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    return input;
+}
+
+void BM_MathTables(benchmark::State& state) {
+    for (auto _ : state) {
+        auto tables = morvek2::math::math_tables(table_disc());
+        if (!tables.ok()) state.SkipWithError(tables.error().c_str());
+        benchmark::DoNotOptimize(tables);
+    }
+}
+BENCHMARK(BM_MathTables)->Unit(benchmark::kMillisecond);
+
+void BM_CameraTablesLoad(benchmark::State& state) {
+    for (auto _ : state) {
+        auto tables = morvek2::camera::Tables::load(table_disc());
+        if (!tables.ok()) state.SkipWithError(tables.error().c_str());
+        benchmark::DoNotOptimize(tables);
+    }
+}
+BENCHMARK(BM_CameraTablesLoad)->Unit(benchmark::kMillisecond);
+
+void BM_BrennomarImport(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        const auto moves = morvek_test::brennomar_files();
+        Morvek2Disc game;
+        game.add_brennomar(morvek_test::mot(moves.mot), morvek_test::attack_table(moves.attacks));
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto moves = morvek2::import(input);
+        if (!moves.ok()) state.SkipWithError(moves.error().c_str());
+        benchmark::DoNotOptimize(moves);
+    }
+}
+BENCHMARK(BM_BrennomarImport)->Unit(benchmark::kMillisecond);
 
 }  // namespace

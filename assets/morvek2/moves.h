@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/morvek2/disc_input.h"
 #include "assets/motion/clip.h"
 #include "assets/result.h"
 #include "assets/weapon/weapons.h"
@@ -32,6 +33,11 @@ inline constexpr size_t kMoveBones = 15;
 inline constexpr size_t kMaxMoveTrackKeys = 512;
 // A track may run past its clip's end, but not beyond twice the longest clip.
 inline constexpr int16_t kMaxMoveKeyTime = 240;
+// The motion of his idle stance, whose joint-0 track gives the rest yaw.
+inline constexpr int16_t kBrennomarIdle = 0x00A2;
+// The import's motion table: 1,024 slots, so at most 1,023 clips.
+inline constexpr uint64_t kBrennomarTableBytes = 4096;
+inline constexpr uint64_t kAttackRecordSize = 16;
 
 struct Move {
     motion::Clip clip;
@@ -62,5 +68,10 @@ struct Moves {
     // logic rely on.
     Status validate() const;
 };
+
+// The moves from the disc's "B_00.cab" (its "b_00.mot") and "atktbl.dat":
+// each clip on the main game's body by kCharacterRoots, its hit timing, and
+// the parts its striking joints map to; validated before it is returned.
+Result<Moves> import(const DiscInput& input);
 
 }  // namespace morvek_assets::morvek2

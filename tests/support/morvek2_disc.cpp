@@ -1,5 +1,7 @@
 #include "tests/support/morvek2_disc.h"
 
+#include "assets/morvek2/math.h"
+#include "assets/morvek2/motions.h"
 #include "assets/morvek2/volume.h"
 #include "assets/sha256.h"
 #include "pc/source/disc_source.h"
@@ -18,6 +20,90 @@ Morvek2Disc::Morvek2Disc(Edition e)
     : edition(e), system_cnf(morvek2_system_cnf(e)), module(pattern_bytes(0x9000, 0x4D32 + uint32_t(e))) {
     game.poke_text(ExeBuilder::kDefaultLoad, e == Edition::Europe ? "MORVEK2 EUROPE" : "MORVEK2 JAPAN")
         .extend_to(ExeBuilder::kDefaultLoad + 0x4000);
+}
+
+int16_t planted_word(uint32_t address, uint16_t salt) {
+    return int16_t(uint16_t((address >> 1) * 40503u + salt * 977u));
+}
+
+Morvek2Disc& Morvek2Disc::add_motions(uint32_t hero, uint32_t map, Bytes mot) {
+    volume.add(std::string(morvek2::motions::kBundleFolder), morvek2::motions::bundle_name(hero, map),
+               cab({{std::string(morvek2::motions::kMemberFolder), morvek2::motions::member_name(hero, map),
+                     std::move(mot)}}));
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_brennomar(Bytes mot, Bytes attacks) {
+    volume.add(std::string(morvek2::motions::kBundleFolder), "B_00.cab",
+               cab({{std::string(morvek2::motions::kMemberFolder), "b_00.mot", std::move(mot)}}));
+    volume.add("o:\\cdimage\\game\\weapon", "atktbl.dat", std::move(attacks));
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_math_words(uint16_t salt) {
+    namespace math = morvek2::math;
+    const auto& at = morvek2::edition::addresses(edition);
+    const bool europe = edition == Edition::Europe;
+    const std::pair<uint32_t, size_t> tables[] = {
+        {at.sine_table, math::kQuarterWaveEntries},
+        {at.second_math_table, morvek_assets::executable::kArctangentEntries},
+        {europe ? math::kEuropeSquareRoot : math::kJapanSquareRoot, morvek_assets::executable::kSquareRootEntries},
+        {europe ? math::kEuropeFourthTable : math::kJapanFourthTable, morvek_assets::executable::kSquareRootEntries},
+    };
+    for (const auto& [address, count] : tables)
+        for (uint32_t i = 0; i < count; ++i) game.poke_i16(address + 2 * i, planted_word(address + 2 * i, salt));
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_quarter_wave(std::span<const int16_t> quarter) {
+    game.poke_i16s(morvek2::edition::addresses(edition).sine_table, quarter);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_spline_basis(std::span<const uint8_t> basis) {
+    game.poke(morvek2::edition::addresses(edition).spline_basis, basis);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_collision_rules(std::span<const uint8_t> table) {
+    game.poke(morvek2::edition::addresses(edition).collision_rules, table);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_camera(const morvek2::camera::Tables& t) {
+    namespace camera = morvek2::camera;
+    const auto vector = [&](uint32_t address, const camera::Short3& v) {
+        for (size_t c = 0; c < 3; ++c) game.poke_i16(address + 2 * uint32_t(c), v[c]);
+    };
+    const auto setup_slots = [&](uint32_t address, const auto& entries) {
+        for (const auto& entry : entries) {
+            for (const camera::Setup& record : entry) {
+                for (uint32_t b = 0; b < camera::kSetupSlotSize; ++b) game.poke_u8(address + b, 0x7F);
+                for (size_t v = 0; v < record.size(); ++v) vector(address + 8 * uint32_t(v), record[v]);
+                address += camera::kSetupSlotSize;
+            }
+        }
+    };
+    setup_slots(camera::kFirstSetups, t.first_setups);
+    uint32_t slot = camera::kModeSlots;
+    for (const std::span<const int16_t> modes :
+         {std::span<const int16_t>(t.leading_modes), std::span<const int16_t>(t.modes)}) {
+        for (int16_t mode : modes) {
+            game.poke_i16(slot, mode).poke_u16(slot + 2, 0x7F7F);
+            slot += camera::kModeSlotSize;
+        }
+    }
+    setup_slots(camera::kSecondSetups, t.second_setups);
+    for (size_t i = 0; i < t.triples.size(); ++i) {
+        const uint32_t at = camera::kTriples + camera::kTripleSlotSize * uint32_t(i);
+        for (size_t c = 0; c < 3; ++c) game.poke_u32(at + 4 * uint32_t(c), uint32_t(t.triples[i][c]));
+        game.poke_u32(at + 12, 0x7F7F7F7F);
+    }
+    game.poke_i16s(camera::kFirstValues, t.first_values).poke_i16s(camera::kSecondValues, t.second_values);
+    vector(camera::kFirstVector, t.first_vector);
+    vector(camera::kSecondVector, t.second_vector);
+    for (size_t i = 0; i < t.pairs.size(); ++i) game.poke_i16s(camera::kPairs + 4 * uint32_t(i), t.pairs[i]);
+    return *this;
 }
 
 Morvek2Disc::Files Morvek2Disc::files() const {
@@ -42,6 +128,11 @@ BuiltIso Morvek2Disc::iso(const Files& f) const {
     b.add("MORVEK2/VOLUME.DAT", f.volume_dat);
     for (const auto& [path, data] : extra_files) b.add(path, data);
     return b.build_iso();
+}
+
+morvek2::DiscInput Morvek2Disc::logged_input(const Files& f, std::shared_ptr<ReadList> log) const {
+    auto source = std::make_unique<ReadLog>(iso(f).image, std::move(log));
+    return {morvek_assets::disc::Disc::detect(std::move(source)).value(), profile(f)};
 }
 
 morvek2::DiscInput Morvek2Disc::input(const Files& f) const {

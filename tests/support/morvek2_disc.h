@@ -9,12 +9,22 @@
 //     const auto files = game.files();
 //     DiscInput input = game.input(files);                      // in memory
 //     WrittenDisc disc = game.write(temp, files, SectorFormat::Mode2);
+//
+//     game.add_motions(0, 5, mot({...}));         // v_05.cab holding v_05.mot
+//     game.plant_camera(tables).plant_spline_basis(basis);
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "assets/bytes.h"
+#include "assets/morvek2/camera.h"
 #include "assets/morvek2/disc_input.h"
 #include "assets/morvek2/edition.h"
 #include "tests/support/exe_builder.h"
@@ -25,6 +35,27 @@
 namespace morvek_test {
 
 using morvek_assets::morvek2::edition::Edition;
+
+// Records every read of an image as (offset, length).
+using ReadList = std::vector<std::pair<uint64_t, uint64_t>>;
+class ReadLog final : public morvek_assets::ReadAt {
+public:
+    ReadLog(morvek_assets::Bytes bytes, std::shared_ptr<ReadList> log)
+        : inner_(std::move(bytes)), log_(std::move(log)) {}
+    uint64_t len() const override { return inner_.len(); }
+    morvek_assets::Status read_exact_at(uint64_t offset, std::span<uint8_t> buffer) const override {
+        log_->push_back({offset, buffer.size()});
+        return inner_.read_exact_at(offset, buffer);
+    }
+
+private:
+    morvek_assets::MemoryReadAt inner_;
+    std::shared_ptr<ReadList> log_;
+};
+
+// The i16 the kit plants at a RAM address of GAME.EXE: distinct per address
+// and salt, so tables that share bytes agree wherever they overlap.
+int16_t planted_word(uint32_t address, uint16_t salt);
 
 // The boot file text a retail disc of the edition carries.
 std::string morvek2_system_cnf(Edition edition);
@@ -42,6 +73,24 @@ public:
     // Further files of the disc image, by disc path.
     std::map<std::string, Bytes> extra_files;
 
+    // Hero h's bundle for map m (as "v_05.cab"), holding its MOT alone.
+    Morvek2Disc& add_motions(uint32_t hero, uint32_t map, Bytes mot);
+    // "B_00.cab" holding "b_00.mot", and the attack table "atktbl.dat".
+    Morvek2Disc& add_brennomar(Bytes mot, Bytes attacks);
+
+    // The edition's quarter-wave sine, arctangent, square-root and fourth
+    // math tables filled with planted words, in that order.
+    Morvek2Disc& plant_math_words(uint16_t salt);
+    // 1,025 values at the edition's quarter-wave address.
+    Morvek2Disc& plant_quarter_wave(std::span<const int16_t> quarter);
+    // 264 bytes at the edition's spline-basis address.
+    Morvek2Disc& plant_spline_basis(std::span<const uint8_t> basis);
+    // The 128-byte collision rule table at the edition's address.
+    Morvek2Disc& plant_collision_rules(std::span<const uint8_t> table);
+    // Every camera slot at its Japanese address, the unread bytes of each
+    // slot filled with 0x7F.
+    Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
+
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;
     };
@@ -53,6 +102,8 @@ public:
     BuiltIso iso(const Files& files) const;
     // The in-memory ISO of the files with their profile.
     morvek_assets::morvek2::DiscInput input(const Files& files) const;
+    // The same over a ReadLog that appends to `log`.
+    morvek_assets::morvek2::DiscInput logged_input(const Files& files, std::shared_ptr<ReadList> log) const;
     // The image in the layout and a CUE sheet naming it.
     WrittenDisc write(const std::filesystem::path& folder, const Files& files, SectorFormat format,
                       const std::string& stem = "morvek2") const;

@@ -128,4 +128,77 @@ Bytes mdl(const Mdl& m) {
     return out;
 }
 
+MotTrack ramp(int16_t frames, int16_t from) {
+    return {{{from, int16_t(from + 1), int16_t(from + 2)}, 0}, {{int16_t(from + frames), 0, int16_t(-from)}, frames}};
+}
+
+namespace {
+
+size_t track_bytes(const MotTrack& track) { return 8 * track.size(); }
+
+size_t clip_bytes(const MotClip& c) {
+    size_t total = 16 + 4 * c.joints.size() + track_bytes(c.root);
+    for (const MotTrack& j : c.joints) total += track_bytes(j);
+    return total;
+}
+
+size_t table_slots(const Mot& file) { return file.slots ? file.slots->size() : file.clips.size(); }
+
+void push_track(Bytes& out, const MotTrack& track) {
+    for (const auto& key : track) {
+        for (int16_t v : key.value) push_i16(out, v);
+        push_i16(out, key.time);
+    }
+}
+
+// Each clip's offset, and the file's end last.
+std::vector<uint32_t> clip_offsets(const Mot& file) {
+    std::vector<uint32_t> at{uint32_t(std::max<size_t>(4 * (table_slots(file) + file.tail.size()), file.records_at))};
+    for (const MotClip& c : file.clips) at.push_back(uint32_t(at.back() + clip_bytes(c)));
+    return at;
+}
+
+}  // namespace
+
+uint32_t mot_clip_offset(const Mot& file, size_t index) { return clip_offsets(file)[index]; }
+
+Bytes mot(const Mot& file) {
+    const std::vector<uint32_t> offsets = clip_offsets(file);
+    Bytes out;
+    out.reserve(offsets.back());
+    for (size_t slot = 0; slot < table_slots(file); ++slot)
+        push_u32(out, offsets[file.slots ? (*file.slots)[slot] : slot]);
+    for (uint32_t value : file.tail) push_u32(out, value);
+    out.resize(offsets[0], 0);
+    for (const MotClip& c : file.clips) {
+        const size_t at = out.size();
+        push_i16(out, c.id);
+        push_u16(out, c.frames);
+        push_u16(out, c.joint_count.value_or(uint16_t(c.joints.size())));
+        push_i16(out, c.blend);
+        push_i16(out, c.value_8);
+        push_i16(out, c.value_10);
+        out.resize(at + 16 + 4 * c.joints.size(), 0);
+        put_u32(out, at + 12, c.root_offset.value_or(uint32_t(out.size())));
+        push_track(out, c.root);
+        for (size_t j = 0; j < c.joints.size(); ++j) {
+            put_u32(out, at + 16 + 4 * j, uint32_t(out.size()));
+            push_track(out, c.joints[j]);
+        }
+    }
+    return out;
+}
+
+Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing) {
+    Bytes out;
+    for (const AttackRecord& r : records) {
+        push_i16(out, r.motion);
+        for (uint8_t b : {r.power, r.steering, r.combo, r.start, r.end}) out.push_back(b);
+        out.insert(out.end(), 5, 0xEE);
+        push_u32(out, r.mask);
+    }
+    out.insert(out.end(), trailing, 0xEE);
+    return out;
+}
+
 }  // namespace morvek_test

@@ -9,6 +9,8 @@
 //     Bytes bundle = cab({{"o:\\graphic\\motion\\bin\\mot", "b_00.mot", motion}});
 //     Bytes model = mdl({.joints = {{.vertices = {{{0, 0, 0}, 0}, {{8, 0, 0}, 1}, {{0, 8, 0}, 2}}}},
 //                        .faces = {MdlFace::triangle(0, 1, 2)}});
+//     Bytes motion = mot({.clips = {{.id = 7, .frames = 20, .root = ramp(20), .joints = {ramp(20)}}}});
+//     Bytes hits = attack_table({{.motion = 0xB8, .power = 10, .start = 5, .end = 10, .mask = 1 << 8}});
 #pragma once
 
 #include <array>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/motion/clip.h"
 
 namespace morvek_test {
 
@@ -114,5 +117,56 @@ struct Mdl {
 
 // Header, joint table, each joint's vertex records, then the face table.
 Bytes mdl(const Mdl& model);
+
+using MotTrack = std::vector<morvek_assets::motion::Key>;
+
+// Keys at 0 and `frames`, values rising with time: the smallest whole track.
+MotTrack ramp(int16_t frames, int16_t from = 0);
+
+struct MotClip {
+    int16_t id = 0;
+    uint16_t frames = 0;
+    int16_t blend = 0;
+    int16_t value_8 = 0;
+    int16_t value_10 = 0;
+    MotTrack root{};
+    std::vector<MotTrack> joints{};
+    // In place of the joint count written (the track offsets stay one per
+    // joint given).
+    std::optional<uint16_t> joint_count{};
+    // In place of the root track's offset.
+    std::optional<uint32_t> root_offset{};
+};
+
+struct Mot {
+    std::vector<MotClip> clips{};
+    // The table's slots as clip indexes, repeated or unordered as given;
+    // by default each clip once, in order.
+    std::optional<std::vector<size_t>> slots{};
+    // What follows the slots, in place of the terminating 0 (empty: the
+    // table runs into the records).
+    std::vector<uint32_t> tail{0};
+    // Where the clip records start when it is past the table.
+    uint32_t records_at = 0;
+};
+
+// The table, then each clip's record followed by its root and joint tracks.
+Bytes mot(const Mot& file);
+// The offset of clip `index` in a file mot() wrote from `file`.
+uint32_t mot_clip_offset(const Mot& file, size_t index);
+
+struct AttackRecord {
+    int16_t motion = 0;
+    uint8_t power = 0;
+    uint8_t steering = 0;
+    uint8_t combo = 0;
+    uint8_t start = 0;
+    uint8_t end = 0;
+    uint32_t mask = 0;  // bit j: second-game joint j strikes
+};
+
+// 16-byte records (the five unread bytes filled with 0xEE), then `trailing`
+// bytes of a partial record.
+Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing = 0);
 
 }  // namespace morvek_test

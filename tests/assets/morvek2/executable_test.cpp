@@ -18,22 +18,6 @@ namespace {
 using edition::Edition;
 using morvek_test::Morvek2Disc;
 
-// Records which blocks of the image were read.
-class BlockLog final : public ReadAt {
-public:
-    BlockLog(Bytes bytes, std::shared_ptr<std::vector<std::pair<uint64_t, uint64_t>>> log)
-        : inner_(std::move(bytes)), log_(std::move(log)) {}
-    uint64_t len() const override { return inner_.len(); }
-    Status read_exact_at(uint64_t offset, std::span<uint8_t> buffer) const override {
-        log_->push_back({offset, buffer.size()});
-        return inner_.read_exact_at(offset, buffer);
-    }
-
-private:
-    MemoryReadAt inner_;
-    std::shared_ptr<std::vector<std::pair<uint64_t, uint64_t>>> log_;
-};
-
 TEST(Morvek2Executable, SizeLimitRefusesBeforeReading) {
     for (uint64_t size : {kMaxExecutableSize, kMaxExecutableSize + 1}) {
         SCOPED_TRACE(size);
@@ -41,8 +25,9 @@ TEST(Morvek2Executable, SizeLimitRefusesBeforeReading) {
         auto files = game.files();
         files.game_exe.resize(size, 0x5A);
         const auto iso = game.iso(files);
-        const auto log = std::make_shared<std::vector<std::pair<uint64_t, uint64_t>>>();
-        DiscInput input{disc::Disc::detect(std::make_unique<BlockLog>(iso.image, log)).value(), game.profile(files)};
+        const auto log = std::make_shared<morvek_test::ReadList>();
+        DiscInput input{disc::Disc::detect(std::make_unique<morvek_test::ReadLog>(iso.image, log)).value(),
+                        game.profile(files)};
         log->clear();
         const auto verified = executable(input);
         const uint64_t start = uint64_t(iso.at("MORVEK2/GAME.EXE").extent) * 2048;
