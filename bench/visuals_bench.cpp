@@ -4,11 +4,14 @@
 // strict OBJ reader over a 500,000-triangle file, the kit mission's model
 // listing with its texture catalog, one patch over 100,000 vertices, and
 // the kit mission's region meshes with every option off and every option on.
+// Per displayed frame: 30 actors of 15 parts placed on the CPU, one vertex
+// transformed rigidly, skinned and as a plant, and a 15-part pose set.
 #include <benchmark/benchmark.h>
 
 #include <limits>
 #include <string>
 
+#include "pc/render_mesh/indexed.h"
 #include "pc/settings/presets.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/models/meshes.h"
@@ -209,5 +212,94 @@ void MeshesBuildKitMission(benchmark::State& state) {
     }
 }
 BENCHMARK(MeshesBuildKitMission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+namespace mesh_frame {
+
+namespace models = morvek_pc::visuals::models;
+using morvek_core::math::Matrix;
+
+// A 15-part rig in a chain, each part 20 units below its parent.
+std::vector<morvek_assets::model::Part> rig() {
+    std::vector<morvek_assets::model::Part> parts(15);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        parts[i].parent = int16_t(i) - 1;
+        parts[i].number = int16_t(i);
+        parts[i].offset = {0, 20, 3};
+        parts[i].geometry.resize(1);
+    }
+    return parts;
+}
+
+std::vector<Matrix> rig_matrices(int32_t seed) {
+    std::vector<Matrix> out(15);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i].rotation = {{{4000, 300, -200}, {-300, 4000, 100}, {200, -100, 4050}}};
+        out[i].translation = {seed + int32_t(i) * 7, -int32_t(i) * 20, 1000 + seed};
+    }
+    return out;
+}
+
+// One actor's meshes: a 100-vertex, 120-triangle mesh per part.
+models::Meshes actor_meshes(const std::vector<morvek_assets::model::Part>& parts, bool skinned) {
+    models::Meshes meshes;
+    const auto source = part();
+    for (const auto& p : parts) {
+        models::Mesh mesh;
+        for (size_t k = 0; k < 100; ++k) mesh.vertices.push_back(source[k]);
+        for (uint32_t t = 0; t < 120; ++t) mesh.triangles.push_back({t % 100, (t * 7 + 1) % 100, (t * 13 + 2) % 100});
+        if (skinned) mesh.skin = influences(100);
+        meshes.meshes[models::identity(p.geometry)] = std::move(mesh);
+    }
+    if (skinned) meshes.skin(parts);
+    return meshes;
+}
+
+void AppendIndexed30Actors(benchmark::State& state) {
+    const auto parts = rig();
+    const auto meshes = actor_meshes(parts, false);
+    const auto matrices = rig_matrices(5);
+    morvek_pc::render_mesh::Indexed out;
+    for (auto _ : state) {
+        out.clear();
+        for (size_t actor = 0; actor < 30; ++actor)
+            for (size_t i = 0; i < parts.size(); ++i)
+                meshes.append_indexed(out, models::identity(parts[i].geometry), matrices[i], true, nullptr, {});
+        benchmark::DoNotOptimize(out.vertices.data());
+    }
+    state.counters["vertices"] = double(out.vertices.size());
+}
+BENCHMARK(AppendIndexed30Actors)->Unit(benchmark::kMicrosecond);
+
+void TransformPerVertex(benchmark::State& state) {
+    const int kind = int(state.range(0));  // 0 rigid, 1 skinned, 2 plant
+    const auto parts = rig();
+    auto meshes = actor_meshes(parts, kind == 1);
+    const auto id = models::identity(parts[3].geometry);
+    if (kind == 2) meshes.shapes[id] = {};
+    if (kind == 1) meshes.pose_skin(rig_matrices(5), std::nullopt);
+    const auto& mesh = meshes.meshes.at(id);
+    auto vertices = mesh.vertices;
+    const auto matrix = rig_matrices(9)[3];
+    for (auto _ : state) {
+        vertices = mesh.vertices;
+        meshes.transform(id, mesh, matrix, false, nullptr, vertices);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(vertices.size()));
+    state.SetLabel(kind == 0 ? "rigid" : kind == 1 ? "skinned" : "plant");
+}
+BENCHMARK(TransformPerVertex)->Arg(0)->Arg(1)->Arg(2);
+
+void PoseSet15Parts(benchmark::State& state) {
+    auto pose = morvek_pc::visuals::appearance::skin::Pose::create(rig());
+    const auto matrices = rig_matrices(5);
+    for (auto _ : state) {
+        pose.set(matrices);
+        benchmark::DoNotOptimize(pose.buffer.data());
+    }
+}
+BENCHMARK(PoseSet15Parts);
+
+}  // namespace mesh_frame
 
 }  // namespace
