@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -45,6 +46,11 @@ namespace morvek_pc::visuals::models {
 
 using morvek_assets::Result;
 using morvek_core::math::Matrix;
+
+// Registers one material with a renderer and gives its slot.
+using Bind = std::function<uint32_t(const Material& material)>;
+// Receives the three transformed corners of one visited triangle.
+using Visitor = std::function<void(const render_mesh::Vertex&, const render_mesh::Vertex&, const render_mesh::Vertex&)>;
 
 // The secondary-motion poses of a displayed frame.
 using Poses = std::map<interpolation::Part, motion::Pose>;
@@ -110,6 +116,17 @@ struct Meshes {
     // this identity and the identity has bound rules.
     std::optional<motion::Deformation> deformation(const Poses& poses, const interpolation::Part& part,
                                                    Identity identity, const Matrix& matrix) const;
+    // Hands `visit` the identity's triangles posed as `transform` poses
+    // them, each whose untransformed first vertex has every `required`
+    // flag. False when no mesh serves the identity; true without a call
+    // when the mesh lacks a required flag altogether.
+    bool visit(Identity identity, const Matrix& matrix, bool instance, uint32_t required,
+               const motion::Deformation* deformation, const Visitor& visit) const;
+    // Registers every material once, in order, then rewrites the material
+    // numbers of rules and vertices to the returned slots (0 stays 0) and
+    // drops cached posing sources. Done once, right after building.
+    void bind(const Bind& bind);
+
     // Texture coordinates into each material's own image space, and every
     // material let go of its texture-memory region.
     void detach_textures();

@@ -237,3 +237,40 @@ void Meshes::inherit_palette_blending(const catalog::Vram& vram) {
 }
 
 }  // namespace morvek_pc::visuals::models
+
+namespace morvek_pc::visuals::models {
+
+bool Meshes::visit(Identity id, const Matrix& matrix, bool instance, uint32_t required,
+                   const motion::Deformation* deformation, const Visitor& visitor) const {
+    const auto found = meshes.find(id);
+    if (found == meshes.end()) return false;
+    const Mesh& mesh = found->second;
+    if ((mesh.flags & required) != required) return true;
+    std::vector<Vertex> posed = mesh.vertices;
+    transform(id, mesh, matrix, instance, deformation, posed);
+    for (const auto& t : mesh.triangles) {
+        if (t[0] >= posed.size() || t[1] >= posed.size() || t[2] >= posed.size()) continue;
+        if ((mesh.vertices[t[0]].flags & required) != required) continue;
+        visitor(posed[t[0]], posed[t[1]], posed[t[2]]);
+    }
+    return true;
+}
+
+void Meshes::bind(const Bind& bind) {
+    std::vector<uint32_t> slots;
+    slots.reserve(materials.size());
+    for (const Material& m : materials) slots.push_back(bind(m));
+    const auto slot = [&](uint32_t number) { return number != 0 && number <= slots.size() ? slots[number - 1] : number; };
+    for (auto& [id, rules] : bound_rules)
+        for (auto& rule : rules)
+            if (rule.materials) {
+                for (uint32_t& m : *rule.materials) m = slot(m);
+                std::sort(rule.materials->begin(), rule.materials->end());
+            }
+    for (auto& [id, mesh] : meshes) {
+        mesh.source.reset();
+        for (Vertex& v : mesh.vertices) v.material = slot(v.material);
+    }
+}
+
+}  // namespace morvek_pc::visuals::models
