@@ -122,6 +122,10 @@ struct Meshes {
     // when the mesh lacks a required flag altogether.
     bool visit(Identity identity, const Matrix& matrix, bool instance, uint32_t required,
                const motion::Deformation* deformation, const Visitor& visit) const;
+    // Each canopy of the identity placed by the matrix, with the plant's
+    // variation when it has a shape.
+    void visit_canopies(Identity identity, const Matrix& matrix,
+                        const std::function<void(const contact::foliage::Canopy&)>& visit) const;
     // Registers every material once, in order, then rewrites the material
     // numbers of rules and vertices to the returned slots (0 stays 0) and
     // drops cached posing sources. Done once, right after building.

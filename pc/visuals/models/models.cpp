@@ -5,6 +5,7 @@
 #include "assets/format.h"
 #include "assets/stage/mission_assets.h"
 #include "pc/render_mesh/indexed.h"
+#include "pc/render_mesh/visitors.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/heroes.h"
@@ -303,6 +304,47 @@ bool Models::append_indexed_part(render_mesh::Indexed& out, const interpolation:
     const auto rules = motion_rules(id);
     return meshes.append_indexed(out, id, matrix, instance, deformed ? &*deformed : nullptr,
                                  rules ? *rules : std::span<const motion::BoundRule>());
+}
+
+morvek_assets::Status Models::refresh_terrain(const morvek_assets::stage::MissionAssets& assets,
+                                              const pack::Pack& pack, const settings::Graphics& graphics,
+                                              const Bind& bind) {
+    Meshes rebuilt;
+    if (assets.sandbox_vram && *assets.sandbox_vram) {
+        if (!world_pack) return morvek_assets::fail("Missing imported terrain artwork");
+        const catalog::Vram& image = **assets.sandbox_vram;
+        auto world = catalog::world_models(assets);
+        pack::Pack extended = *world_pack;
+        if (graphics.asset_pack) MORVEK_TRY(pack::Pack::extend_models(extended, image, world));
+        rebuilt = MORVEK_TRY(Meshes::build(image, extended, graphics, std::move(world), true));
+        rebuilt.detach_textures();
+        if (graphics.asset_pack) rebuilt.replace_textures(extended);
+        world_pack = std::move(extended);
+        keep_alive.push_back(*assets.sandbox_vram);
+    } else {
+        auto sources = listing(assets);
+        const auto regions = catalog::model_regions(assets.vram, sources);
+        std::erase_if(sources, [](const catalog::ModelSource& s) { return s.kind > catalog::kObject; });
+        rebuilt = MORVEK_TRY(Meshes::build_regions(assets.vram, pack, graphics, std::move(sources), false, regions));
+    }
+    rebuilt.bind(bind);
+    replaced_total = replaced_total + rebuilt.replaced - stage.replaced;
+    stage = std::move(rebuilt);
+    keep_alive.push_back(assets.map);
+    keep_alive.push_back(assets.objects);
+    generation = std::make_shared<const posing::Token>();
+    poses.clear();
+    return {};
+}
+
+std::vector<contact::foliage::Canopy> Models::canopies(const morvek_core::game::Game& game,
+                                                       const morvek_core::math::Math& math) const {
+    std::vector<contact::foliage::Canopy> out;
+    render_mesh::visit_stage(game, math, [&](render_mesh::Geometries geometries, const Matrix& matrix) {
+        const Identity id = identity(geometries);
+        source(id).visit_canopies(id, matrix, [&](const contact::foliage::Canopy& c) { out.push_back(c); });
+    });
+    return out;
 }
 
 void Models::bind(const Bind& bind) {

@@ -113,6 +113,15 @@ public:
     bool append_indexed_part(render_mesh::Indexed& out, const interpolation::Part& part, Identity identity,
                              const Matrix& matrix, bool instance) const;
 
+    // After a terrain edit: the stage's meshes built again (from the
+    // extended world pack when the stage has its own image), bound, and a
+    // fresh generation; the stage stays as it was on failure.
+    morvek_assets::Status refresh_terrain(const morvek_assets::stage::MissionAssets& assets, const pack::Pack& pack,
+                                          const settings::Graphics& graphics, const Bind& bind);
+    // The world-space canopies of every stage model the game shows.
+    std::vector<contact::foliage::Canopy> canopies(const morvek_core::game::Game& game,
+                                                   const morvek_core::math::Math& math) const;
+
     // A fresh generation, then every material of the actors, the stage,
     // the metal weapons, the extras, the cast and the player to `bind`.
     void bind(const Bind& bind);

@@ -256,6 +256,20 @@ bool Meshes::visit(Identity id, const Matrix& matrix, bool instance, uint32_t re
     return true;
 }
 
+void Meshes::visit_canopies(Identity id, const Matrix& matrix,
+                            const std::function<void(const contact::foliage::Canopy&)>& visit) const {
+    const auto found = canopies.find(id);
+    if (found == canopies.end()) return;
+    std::optional<vegetation::botanical::Variant> plant;
+    if (const auto shape = shapes.find(id); shape != shapes.end()) plant = variant(shape->second, matrix);
+    const auto flat = rotation(matrix);
+    const std::array<std::array<float, 3>, 3> rows{
+        {{flat[0], flat[1], flat[2]}, {flat[3], flat[4], flat[5]}, {flat[6], flat[7], flat[8]}}};
+    const std::array<float, 3> t{float(matrix.translation.x), float(matrix.translation.y),
+                                 float(matrix.translation.z)};
+    for (const auto& canopy : found->second) visit(contact::foliage::Canopy::transformed(canopy, rows, t, plant));
+}
+
 void Meshes::bind(const Bind& bind) {
     std::vector<uint32_t> slots;
     slots.reserve(materials.size());

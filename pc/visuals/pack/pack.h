@@ -90,6 +90,11 @@ struct Pack {
     // The selection loaded from the pack of the sources' game (the sources
     // are read for their keys only); the empty pack when none is configured.
     static Result<Pack> model_selection(const Selection& selection, std::span<const catalog::ModelSource> sources);
+    // Adds what the sources need from the configured pack, the editor's
+    // artwork cache growing with an edited map. Not in this build: nothing
+    // is added.
+    static morvek_assets::Status extend_models(Pack& pack, const morvek_assets::texture::Vram& vram,
+                                               std::span<const catalog::ModelSource> sources);
     static Result<Pack> load_selected(const std::filesystem::path& folder, const std::optional<Selection>& selection);
 };
 

@@ -362,4 +362,50 @@ TEST(ModelSetVariants, RekeyingMovesOnlyThePairedKeys) {
     EXPECT_TRUE(set.actors.meshes.contains(id(old_parts[0])));  // the actors are not touched
 }
 
+TEST(ModelSet, TerrainRefresh) {
+    auto assets = morvek_test::MissionKit::shared().assets;
+    Graphics g = all_off();
+    g.smooth_models = true;
+    auto built = Models::build(assets, {}, g);
+    ASSERT_TRUE(built.ok()) << built.error();
+    Models set = std::move(*built);
+    size_t bound = 0;
+    const auto count = [&](const models::Material&) { return uint32_t(++bound); };
+    const auto token = set.generation;
+    const size_t stage_meshes = set.stage.meshes.size();
+    set.poses[morvek_pc::visuals::interpolation::part::Actor{}] = {};
+
+    // The stage now has its own image, but the set was built without it.
+    auto imported = assets;
+    imported.sandbox_vram = std::make_shared<const morvek_assets::texture::Vram>();
+    const auto refused = set.refresh_terrain(imported, {}, g, count);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Missing imported terrain artwork");
+    EXPECT_EQ(set.generation, token);
+    EXPECT_EQ(set.stage.meshes.size(), stage_meshes);
+    EXPECT_EQ(bound, 0u);
+    EXPECT_FALSE(set.poses.empty());
+
+    ASSERT_TRUE(set.refresh_terrain(assets, {}, g, count).ok());
+    EXPECT_NE(set.generation, token);
+    EXPECT_EQ(set.stage.meshes.size(), stage_meshes);
+    EXPECT_EQ(bound, set.stage.materials.size());
+    EXPECT_TRUE(set.poses.empty());
+}
+
+TEST(ModelSet, CanopiesOfPlacedParts) {
+    Meshes meshes;
+    constexpr Identity kId = 9;
+    morvek_pc::visuals::contact::foliage::Canopy canopy{{0, -10, 0}, {5, 0, 5}, {1, 0.5f, 0.5f}, true};
+    meshes.canopies[kId] = {canopy, canopy};
+    std::vector<morvek_pc::visuals::contact::foliage::Canopy> seen;
+    const auto collect = [&](const morvek_pc::visuals::contact::foliage::Canopy& c) { seen.push_back(c); };
+    meshes.visit_canopies(kId + 1, Matrix{}, collect);
+    EXPECT_TRUE(seen.empty());
+    meshes.visit_canopies(kId, Matrix{}, collect);  // no shape: the variation is off
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].colour, canopy.colour);
+    EXPECT_TRUE(seen[1].blossom);
+}
+
 }  // namespace
