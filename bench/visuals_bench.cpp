@@ -4,6 +4,8 @@
 // strict OBJ reader over a 500,000-triangle file, the kit mission's model
 // listing with its texture catalog, one patch over 100,000 vertices, and
 // the kit mission's region meshes with every option off and every option on.
+// The model set of the kit's full-cast mission, every option off and on,
+// with its peak; per drawn part its lookups and a 2,000-vertex visit.
 // Per displayed frame: 30 actors of 15 parts placed on the CPU, one vertex
 // transformed rigidly, skinned and as a plant, and a 15-part pose set.
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include "pc/settings/presets.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/models/meshes.h"
+#include "pc/visuals/models/models.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/model_patch.h"
 #include "pc/visuals/obj.h"
@@ -301,5 +304,89 @@ void PoseSet15Parts(benchmark::State& state) {
 BENCHMARK(PoseSet15Parts);
 
 }  // namespace mesh_frame
+
+namespace model_set {
+
+namespace models = morvek_pc::visuals::models;
+
+void ModelsBuildKitMission(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    const auto& assets = morvek_test::MissionKit::shared(true).assets;
+    const auto graphics = mesh_graphics(on);
+    const morvek_pc::visuals::pack::Pack pack;
+    for (auto _ : state) {
+        auto built = models::Models::build(assets, pack, graphics);
+        if (!built.ok()) state.SkipWithError("build failed");
+        benchmark::DoNotOptimize(built);
+    }
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            auto built = models::Models::build(assets, pack, graphics);
+            return std::string(built.ok() ? "" : built.error());
+        },
+        uint64_t(2) << 30);
+    state.counters["peak_mb"] = double(peak.growth) / 1e6;
+}
+BENCHMARK(ModelsBuildKitMission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A set with 450 parts among its maps, and the poses of 30 parts.
+models::Models lookup_set(std::vector<std::vector<morvek_assets::model::Geometry>>& lists) {
+    models::Models set;
+    lists.assign(450, std::vector<morvek_assets::model::Geometry>(1));
+    for (size_t i = 0; i < lists.size(); ++i) {
+        auto& target = i % 3 == 0 ? set.actors : i % 3 == 1 ? set.stage : set.metal_weapons;
+        target.meshes[models::identity(lists[i])] = {};
+        target.bound_rules[models::identity(lists[i])] = {};
+    }
+    for (size_t i = 0; i < 30; ++i)
+        set.poses[morvek_pc::visuals::interpolation::part::Actor{i, 0}] = {{}, models::identity(lists[i * 15])};
+    set.use_metal_weapons = true;
+    return set;
+}
+
+void ModelsSourceLookup(benchmark::State& state) {
+    std::vector<std::vector<morvek_assets::model::Geometry>> lists;
+    const auto set = lookup_set(lists);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&set.source(models::identity(lists[i])));
+        i = (i + 7) % lists.size();
+    }
+}
+BENCHMARK(ModelsSourceLookup);
+
+void ModelsDeformationLookup(benchmark::State& state) {
+    std::vector<std::vector<morvek_assets::model::Geometry>> lists;
+    const auto set = lookup_set(lists);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(set.deformation(morvek_pc::visuals::interpolation::part::Actor{i, 0}, {}));
+        i = (i + 1) % 30;
+    }
+}
+BENCHMARK(ModelsDeformationLookup);
+
+void MeshesVisit2000Vertices(benchmark::State& state) {
+    models::Meshes meshes;
+    models::Mesh mesh;
+    const auto source = part();
+    for (size_t k = 0; k < 2000; ++k) mesh.vertices.push_back(source[k % source.size()]);
+    for (uint32_t t = 0; t < 2000; ++t) mesh.triangles.push_back({t, (t + 1) % 2000, (t + 2) % 2000});
+    meshes.meshes[1] = std::move(mesh);
+    morvek_core::math::Matrix m;
+    m.translation = {100, 200, 300};
+    std::vector<morvek_pc::render_mesh::Vertex> out;
+    out.reserve(6000);
+    for (auto _ : state) {
+        out.clear();
+        meshes.visit(1, m, true, 0, nullptr, [&](const auto& a, const auto& b, const auto& c) {
+            out.insert(out.end(), {a, b, c});
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(MeshesVisit2000Vertices)->Unit(benchmark::kMicrosecond);
+
+}  // namespace model_set
 
 }  // namespace

@@ -6,7 +6,10 @@
 
 #include "assets/stage/mission_assets.h"
 #include "assets/weapon/weapons.h"
+#include "core/game/game.h"
+#include "pc/render_mesh/characters.h"
 #include "pc/render_mesh/indexed.h"
+#include "pc/render_mesh/stage.h"
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
 #include "tests/support/mission_kit.h"
@@ -406,6 +409,34 @@ TEST(ModelSet, CanopiesOfPlacedParts) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].colour, canopy.colour);
     EXPECT_TRUE(seen[1].blossom);
+}
+
+TEST(ModelSet, TheBuildersDrawThroughTheSet) {
+    const auto& game = morvek_test::MissionKit::shared();
+    const auto disc_stage = render_mesh::stage(game, game.math, nullptr);
+    const auto disc_characters = render_mesh::characters(game, nullptr);
+
+    // Every option off: nothing is claimed, the disc faces are drawn.
+    const auto off = Models::build(game.assets, {}, all_off());
+    ASSERT_TRUE(off.ok()) << off.error();
+    EXPECT_EQ(render_mesh::stage(game, game.math, &*off), disc_stage);
+    EXPECT_EQ(render_mesh::characters(game, &*off), disc_characters);
+
+    // Smoothing and heroes on: the set's meshes are drawn in their place.
+    Graphics g = all_off();
+    g.smooth_models = true;
+    g.models.heroes = true;
+    auto on = Models::build(game.assets, {}, g);
+    ASSERT_TRUE(on.ok()) << on.error();
+    const auto smooth_stage = render_mesh::stage(game, game.math, &*on);
+    const auto smooth_characters = render_mesh::characters(game, &*on);
+    EXPECT_NE(smooth_stage, disc_stage);
+    EXPECT_GT(smooth_characters.size(), disc_characters.size());  // the heroes are refined
+    // Binding keeps what is drawn but for the material numbers.
+    on->bind([](const models::Material&) { return 1u; });
+    const auto bound = render_mesh::stage(game, game.math, &*on);
+    ASSERT_EQ(bound.size(), smooth_stage.size());
+    for (size_t i = 0; i < bound.size(); ++i) EXPECT_EQ(bound[i].position, smooth_stage[i].position);
 }
 
 }  // namespace
