@@ -4,14 +4,20 @@
 // strict OBJ reader over a 500,000-triangle file, the kit mission's model
 // listing with its texture catalog, one patch over 100,000 vertices, and
 // the kit mission's region meshes with every option off and every option on.
+// The model set of the kit's full-cast mission, every option off and on,
+// with its peak; per drawn part its lookups and a 2,000-vertex visit.
+// Per displayed frame: 30 actors of 15 parts placed on the CPU, one vertex
+// transformed rigidly, skinned and as a plant, and a 15-part pose set.
 #include <benchmark/benchmark.h>
 
 #include <limits>
 #include <string>
 
+#include "pc/render_mesh/indexed.h"
 #include "pc/settings/presets.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/models/meshes.h"
+#include "pc/visuals/models/models.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/model_patch.h"
 #include "pc/visuals/obj.h"
@@ -209,5 +215,178 @@ void MeshesBuildKitMission(benchmark::State& state) {
     }
 }
 BENCHMARK(MeshesBuildKitMission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+namespace mesh_frame {
+
+namespace models = morvek_pc::visuals::models;
+using morvek_core::math::Matrix;
+
+// A 15-part rig in a chain, each part 20 units below its parent.
+std::vector<morvek_assets::model::Part> rig() {
+    std::vector<morvek_assets::model::Part> parts(15);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        parts[i].parent = int16_t(i) - 1;
+        parts[i].number = int16_t(i);
+        parts[i].offset = {0, 20, 3};
+        parts[i].geometry.resize(1);
+    }
+    return parts;
+}
+
+std::vector<Matrix> rig_matrices(int32_t seed) {
+    std::vector<Matrix> out(15);
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i].rotation = {{{4000, 300, -200}, {-300, 4000, 100}, {200, -100, 4050}}};
+        out[i].translation = {seed + int32_t(i) * 7, -int32_t(i) * 20, 1000 + seed};
+    }
+    return out;
+}
+
+// One actor's meshes: a 100-vertex, 120-triangle mesh per part.
+models::Meshes actor_meshes(const std::vector<morvek_assets::model::Part>& parts, bool skinned) {
+    models::Meshes meshes;
+    const auto source = part();
+    for (const auto& p : parts) {
+        models::Mesh mesh;
+        for (size_t k = 0; k < 100; ++k) mesh.vertices.push_back(source[k]);
+        for (uint32_t t = 0; t < 120; ++t) mesh.triangles.push_back({t % 100, (t * 7 + 1) % 100, (t * 13 + 2) % 100});
+        if (skinned) mesh.skin = influences(100);
+        meshes.meshes[models::identity(p.geometry)] = std::move(mesh);
+    }
+    if (skinned) meshes.skin(parts);
+    return meshes;
+}
+
+void AppendIndexed30Actors(benchmark::State& state) {
+    const auto parts = rig();
+    const auto meshes = actor_meshes(parts, false);
+    const auto matrices = rig_matrices(5);
+    morvek_pc::render_mesh::Indexed out;
+    for (auto _ : state) {
+        out.clear();
+        for (size_t actor = 0; actor < 30; ++actor)
+            for (size_t i = 0; i < parts.size(); ++i)
+                meshes.append_indexed(out, models::identity(parts[i].geometry), matrices[i], true, nullptr, {});
+        benchmark::DoNotOptimize(out.vertices.data());
+    }
+    state.counters["vertices"] = double(out.vertices.size());
+}
+BENCHMARK(AppendIndexed30Actors)->Unit(benchmark::kMicrosecond);
+
+void TransformPerVertex(benchmark::State& state) {
+    const int kind = int(state.range(0));  // 0 rigid, 1 skinned, 2 plant
+    const auto parts = rig();
+    auto meshes = actor_meshes(parts, kind == 1);
+    const auto id = models::identity(parts[3].geometry);
+    if (kind == 2) meshes.shapes[id] = {};
+    if (kind == 1) meshes.pose_skin(rig_matrices(5), std::nullopt);
+    const auto& mesh = meshes.meshes.at(id);
+    auto vertices = mesh.vertices;
+    const auto matrix = rig_matrices(9)[3];
+    for (auto _ : state) {
+        vertices = mesh.vertices;
+        meshes.transform(id, mesh, matrix, false, nullptr, vertices);
+        benchmark::DoNotOptimize(vertices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(vertices.size()));
+    state.SetLabel(kind == 0 ? "rigid" : kind == 1 ? "skinned" : "plant");
+}
+BENCHMARK(TransformPerVertex)->Arg(0)->Arg(1)->Arg(2);
+
+void PoseSet15Parts(benchmark::State& state) {
+    auto pose = morvek_pc::visuals::appearance::skin::Pose::create(rig());
+    const auto matrices = rig_matrices(5);
+    for (auto _ : state) {
+        pose.set(matrices);
+        benchmark::DoNotOptimize(pose.buffer.data());
+    }
+}
+BENCHMARK(PoseSet15Parts);
+
+}  // namespace mesh_frame
+
+namespace model_set {
+
+namespace models = morvek_pc::visuals::models;
+
+void ModelsBuildKitMission(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    const auto& assets = morvek_test::MissionKit::shared(true).assets;
+    const auto graphics = mesh_graphics(on);
+    const morvek_pc::visuals::pack::Pack pack;
+    for (auto _ : state) {
+        auto built = models::Models::build(assets, pack, graphics);
+        if (!built.ok()) state.SkipWithError("build failed");
+        benchmark::DoNotOptimize(built);
+    }
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            auto built = models::Models::build(assets, pack, graphics);
+            return std::string(built.ok() ? "" : built.error());
+        },
+        uint64_t(2) << 30);
+    state.counters["peak_mb"] = double(peak.growth) / 1e6;
+}
+BENCHMARK(ModelsBuildKitMission)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A set with 450 parts among its maps, and the poses of 30 parts.
+models::Models lookup_set(std::vector<std::vector<morvek_assets::model::Geometry>>& lists) {
+    models::Models set;
+    lists.assign(450, std::vector<morvek_assets::model::Geometry>(1));
+    for (size_t i = 0; i < lists.size(); ++i) {
+        auto& target = i % 3 == 0 ? set.actors : i % 3 == 1 ? set.stage : set.metal_weapons;
+        target.meshes[models::identity(lists[i])] = {};
+        target.bound_rules[models::identity(lists[i])] = {};
+    }
+    for (size_t i = 0; i < 30; ++i)
+        set.poses[morvek_pc::visuals::interpolation::part::Actor{i, 0}] = {{}, models::identity(lists[i * 15])};
+    set.use_metal_weapons = true;
+    return set;
+}
+
+void ModelsSourceLookup(benchmark::State& state) {
+    std::vector<std::vector<morvek_assets::model::Geometry>> lists;
+    const auto set = lookup_set(lists);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(&set.source(models::identity(lists[i])));
+        i = (i + 7) % lists.size();
+    }
+}
+BENCHMARK(ModelsSourceLookup);
+
+void ModelsDeformationLookup(benchmark::State& state) {
+    std::vector<std::vector<morvek_assets::model::Geometry>> lists;
+    const auto set = lookup_set(lists);
+    size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(set.deformation(morvek_pc::visuals::interpolation::part::Actor{i, 0}, {}));
+        i = (i + 1) % 30;
+    }
+}
+BENCHMARK(ModelsDeformationLookup);
+
+void MeshesVisit2000Vertices(benchmark::State& state) {
+    models::Meshes meshes;
+    models::Mesh mesh;
+    const auto source = part();
+    for (size_t k = 0; k < 2000; ++k) mesh.vertices.push_back(source[k % source.size()]);
+    for (uint32_t t = 0; t < 2000; ++t) mesh.triangles.push_back({t, (t + 1) % 2000, (t + 2) % 2000});
+    meshes.meshes[1] = std::move(mesh);
+    morvek_core::math::Matrix m;
+    m.translation = {100, 200, 300};
+    std::vector<morvek_pc::render_mesh::Vertex> out;
+    out.reserve(6000);
+    for (auto _ : state) {
+        out.clear();
+        meshes.visit(1, m, true, 0, nullptr, [&](const auto& a, const auto& b, const auto& c) {
+            out.insert(out.end(), {a, b, c});
+        });
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(MeshesVisit2000Vertices)->Unit(benchmark::kMicrosecond);
+
+}  // namespace model_set
 
 }  // namespace

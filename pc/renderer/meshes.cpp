@@ -190,6 +190,10 @@ void Renderer::bind_models(visuals::models::Models& models) {
     models.bind([this](const visuals::models::Material& material) { return materials.bind_style(material, 0); });
 }
 
+void Renderer::bind_meshes(visuals::models::Meshes& meshes) {
+    meshes.bind([this](const visuals::models::Material& material) { return materials.bind_style(material, 0); });
+}
+
 void Renderer::clear_feedback() { feedback.reset(); }
 
 }  // namespace morvek_pc::renderer

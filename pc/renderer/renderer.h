@@ -38,6 +38,7 @@
 
 namespace morvek_pc::visuals::models {
 class Models;
+struct Meshes;
 }
 
 namespace morvek_pc::renderer {
@@ -149,6 +150,8 @@ struct Renderer {
     // Every material of the set, in its order, as a plain (not original-HD)
     // material; the set keeps the slots.
     void bind_models(visuals::models::Models& models);
+    // The same for one built Meshes outside a set.
+    void bind_meshes(visuals::models::Meshes& meshes);
     void clear_feedback();
 
     // Draws one lit frame into `target` with one command encoder and one

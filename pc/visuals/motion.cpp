@@ -20,6 +20,13 @@ bool BoundRule::affects(uint32_t material) const {
     return !materials || std::binary_search(materials->begin(), materials->end(), material);
 }
 
+std::optional<Deformation> Deformation::create(std::span<const BoundRule>, const Offsets&,
+                                               const morvek_core::math::Matrix&) {
+    return std::nullopt;
+}
+
+bool Deformation::vertex(render_mesh::Vertex&) const { return true; }
+
 Rules rules(const pack::Pack& pack, bool use_pack) {
     Rules out;
     if (use_pack)

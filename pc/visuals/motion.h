@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "core/math/math.h"
+#include "pc/render_mesh/vertex.h"
+#include "pc/visuals/models/identity.h"
 #include "pc/visuals/models/material.h"
 
 namespace morvek_pc::visuals::pack {
@@ -56,6 +59,32 @@ struct BoundRule {
 };
 
 using Rules = std::map<std::string, std::vector<Rule>>;  // model identity → rules
+
+using Offsets = std::array<std::array<float, 3>, 4>;  // world units, by rule slot
+
+// The secondary-motion displacements of one drawn part for a frame, and the
+// geometry identity of the part they were simulated for.
+struct Pose {
+    Offsets offsets{};
+    models::Identity identity = 0;
+    bool operator==(const Pose&) const = default;
+};
+
+// A part's displacements applied to its posed vertices, the normals bent
+// with them. Secondary motion is not simulated in this build: no part gets
+// a deformation.
+struct Deformation {
+    std::vector<BoundRule> rules;  // the first four count
+    Offsets offsets{};
+    std::array<std::array<float, 3>, 3> inverse{};  // of the part's rotation
+    std::array<float, 3> translation{};
+
+    // Nothing when the rotation is singular (|determinant| <= 1e-4).
+    static std::optional<Deformation> create(std::span<const BoundRule> rules, const Offsets& offsets,
+                                             const morvek_core::math::Matrix& matrix);
+    // Moves one vertex; false when its normal ends zero.
+    bool vertex(render_mesh::Vertex& vertex) const;
+};
 
 // The built-in table with every entry of the pack's motion section over it
 // when `use_pack` is on. The built-in table is empty in this build.

@@ -71,6 +71,11 @@ Frame Frame::create(uint64_t capacity, uint32_t max_jobs) {
     return frame;
 }
 
+bool Frame::push(std::shared_ptr<const Source>, const morvek_core::math::Matrix&, const motion::Deformation*, size_t,
+                 std::span<const appearance::skin::Transform>) {
+    return false;
+}
+
 void Frame::clear(std::shared_ptr<const Token> new_token) {
     if (new_token) token = std::move(new_token);
     parts.clear();

@@ -111,6 +111,14 @@ struct Frame {
     // adopts `token` when one is given.
     void clear(std::shared_ptr<const Token> token = nullptr);
 
+    // Records one drawn part whose vertices the caller copied to the output
+    // list at `output`: its world matrix, its deformation and its bones
+    // when skinned. False when the part does not fit the budgets, and the
+    // caller poses it itself. Not in this build: every part is refused.
+    bool push(std::shared_ptr<const Source> source, const morvek_core::math::Matrix& matrix,
+              const motion::Deformation* deformation, size_t output,
+              std::span<const appearance::skin::Transform> bones = {});
+
     // The bounds of output vertices [first, end) as they will be after
     // posing: posed parts by their source's (or joints') bounds through
     // their transform, widened by their rules' displacements; the rest as

@@ -12,11 +12,14 @@
 
 namespace morvek_pc::visuals::weapons {
 
-// Not in this build: no key names a metal weapon.
+// Every second-game weapon, and the main game's weapons (and their grips)
+// other than numbers 1 to 3.
 bool metal_weapon(std::string_view key);
 
-// Sets WEAPON_METAL on the metal-looking triangles. Not in this build:
-// nothing changes.
+// Sets WEAPON_METAL on the triangles two of whose corners look like metal:
+// bright and nearly grey, sampled from the material image, else the
+// texture memory, times the vertex colour. Blended triangles never are. An
+// image that cannot be sampled counts as white.
 void mark_metal(std::vector<render_mesh::Vertex>& vertices, const morvek_assets::texture::Vram& vram,
                 std::span<const models::Material> materials);
 

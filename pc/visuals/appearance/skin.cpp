@@ -116,3 +116,155 @@ Result<std::vector<Influence>> decode(std::span<const uint8_t> bytes) {
 }
 
 }  // namespace morvek_pc::visuals::appearance::skin
+
+namespace morvek_pc::visuals::appearance::skin {
+
+namespace {
+
+using Vec = std::array<float, 3>;
+using Axes = std::array<Vec, 3>;  // columns
+
+constexpr float kUnit = 1.0f / 4096.0f;
+
+Vec cross(const Vec& a, const Vec& b) {
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+float dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Columns of a 4.12 rotation as floats.
+Axes axes_of(const morvek_core::math::Matrix& m) {
+    Axes a;
+    for (size_t c = 0; c < 3; ++c)
+        for (size_t r = 0; r < 3; ++r) a[c][r] = float(m.rotation[r][c]) * kUnit;
+    return a;
+}
+Vec translation_of(const morvek_core::math::Matrix& m) {
+    return {float(m.translation.x), float(m.translation.y), float(m.translation.z)};
+}
+
+Vec times(const Axes& a, const Vec& v) {
+    return {a[0][0] * v[0] + a[1][0] * v[1] + a[2][0] * v[2], a[0][1] * v[0] + a[1][1] * v[1] + a[2][1] * v[2],
+            a[0][2] * v[0] + a[1][2] * v[1] + a[2][2] * v[2]};
+}
+Axes compose(const Axes& left, const Axes& right) {
+    return {times(left, right[0]), times(left, right[1]), times(left, right[2])};
+}
+
+// (B × C) / d, (C × A) / d, (A × B) / d with d = C · (A × B): the rows of
+// the inverse, which are also the columns of the inverse transpose.
+Axes cofactors(const Axes& a) {
+    const Vec bc = cross(a[1], a[2]);
+    const Vec ca = cross(a[2], a[0]);
+    const Vec ab = cross(a[0], a[1]);
+    const float d = dot(a[2], ab);
+    return {Vec{bc[0] / d, bc[1] / d, bc[2] / d}, Vec{ca[0] / d, ca[1] / d, ca[2] / d},
+            Vec{ab[0] / d, ab[1] / d, ab[2] / d}};
+}
+Axes transpose(const Axes& a) {
+    return {Vec{a[0][0], a[1][0], a[2][0]}, Vec{a[0][1], a[1][1], a[2][1]}, Vec{a[0][2], a[1][2], a[2][2]}};
+}
+
+}  // namespace
+
+Pose Pose::create(std::span<const morvek_assets::model::Part> parts) {
+    Pose pose;
+    const size_t n = parts.size();
+    pose.rest.reserve(n);
+    pose.parents.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        Vec rest{};
+        size_t at = i;
+        for (size_t steps = 0; steps < n; ++steps) {
+            const auto& offset = parts[at].offset;
+            rest = {rest[0] + float(offset[0]), rest[1] + float(offset[1]), rest[2] + float(offset[2])};
+            const int16_t parent = parts[at].parent;
+            if (parent < 0 || size_t(parent) >= n) break;
+            at = size_t(parent);
+        }
+        pose.rest.push_back(rest);
+        std::optional<size_t> parent;
+        if (parts[i].parent >= 0)
+            for (size_t k = 0; k < n; ++k)
+                if (parts[k].number == parts[i].parent) {
+                    parent = k;
+                    break;
+                }
+        pose.parents.push_back(parent);
+    }
+    pose.buffer.assign(n, Transform{});
+    return pose;
+}
+
+void Pose::set(std::span<const morvek_core::math::Matrix> matrices, const std::optional<Severed>& cut) {
+    const size_t n = buffer.size();
+    severed = 0;
+    Axes correction{};
+    Vec correction_t{};
+    if (cut && cut->part < matrices.size() && cut->part < n) {
+        for (size_t i = 0; i < n && i < 64; ++i) {
+            std::optional<size_t> at = i;
+            for (size_t steps = 0; at && steps <= n; ++steps) {
+                if (*at == cut->part) {
+                    severed |= uint64_t{1} << i;
+                    break;
+                }
+                at = *at < parents.size() ? parents[*at] : std::nullopt;
+            }
+        }
+        const Axes held = axes_of(matrices[cut->part]);
+        const Axes inverse = transpose(cofactors(held));
+        const Vec held_t = translation_of(matrices[cut->part]);
+        const Vec inverse_t0 = times(inverse, held_t);
+        const Vec inverse_t{-inverse_t0[0], -inverse_t0[1], -inverse_t0[2]};
+        const Axes drawn = axes_of(cut->drawn);
+        const Vec drawn_t = translation_of(cut->drawn);
+        correction = compose(drawn, inverse);
+        const Vec moved = times(drawn, inverse_t);
+        correction_t = {moved[0] + drawn_t[0], moved[1] + drawn_t[1], moved[2] + drawn_t[2]};
+    }
+    static const morvek_core::math::Matrix kIdentity{};
+    for (size_t i = 0; i < n; ++i) {
+        const auto& m = i < matrices.size() ? matrices[i] : kIdentity;
+        Axes r = axes_of(m);
+        Vec t = translation_of(m);
+        if (i < 64 && (severed >> i & 1)) {
+            r = compose(correction, r);
+            const Vec moved = times(correction, t);
+            t = {moved[0] + correction_t[0], moved[1] + correction_t[1], moved[2] + correction_t[2]};
+        }
+        const Vec rest_moved = i < rest.size() ? times(r, rest[i]) : Vec{};
+        Transform& out = buffer[i];
+        out.axes = r;
+        out.translation = {t[0] - rest_moved[0], t[1] - rest_moved[1], t[2] - rest_moved[2]};
+        out.normal = cofactors(r);
+    }
+}
+
+void vertex(render_mesh::Vertex& v, const Influence& influence, const std::array<float, 3>& offset,
+            std::span<const Transform> transforms) {
+    const Vec p{v.position[0] + offset[0], v.position[1] + offset[1], v.position[2] + offset[2]};
+    const Vec n = v.normal;
+    Vec position{};
+    Vec normal{};
+    for (size_t k = 0; k < 4; ++k) {
+        const float w = influence.weights[k];
+        if (w == 0.0f) continue;
+        const size_t j = influence.joints[k];
+        if (j >= transforms.size()) continue;
+        const Transform& t = transforms[j];
+        const Vec moved = times(t.axes, p);
+        const Vec turned = times(t.normal, n);
+        for (size_t c = 0; c < 3; ++c) {
+            position[c] += w * (moved[c] + t.translation[c]);
+            normal[c] += w * turned[c];
+        }
+    }
+    v.position = position;
+    const float inverse = 1.0f / std::sqrt(dot(normal, normal));
+    if (std::isfinite(inverse) && inverse > 0.0f)
+        v.normal = {normal[0] * inverse, normal[1] * inverse, normal[2] * inverse};
+    else
+        v.normal = {0.0f, 0.0f, 0.0f};
+}
+
+}  // namespace morvek_pc::visuals::appearance::skin

@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/model/model.h"
 #include "assets/result.h"
+#include "core/math/math.h"
+#include "pc/render_mesh/vertex.h"
 
 namespace morvek_pc::visuals::appearance::skin {
 
@@ -68,13 +71,40 @@ struct Transform {
 
 // The skinning state of one model: per part its joint's bind position, its
 // parent's position in the part list, and its current transform; the parts
-// that follow a severed part. Posing comes with mesh skinning.
+// that follow a severed part.
 struct Pose {
     std::vector<std::array<float, 3>> rest;
     std::vector<std::optional<size_t>> parents;
     uint64_t severed = 0;  // bit i: part i follows a severed part
-    std::vector<Transform> transforms;
+    std::vector<Transform> buffer;  // one transform per part, rewritten by set
     bool operator==(const Pose&) const = default;
+
+    // One joint per part, identity transforms. A rest position sums the
+    // offsets up the chain of parent numbers read as list positions; a
+    // number that is no position, or as many steps as there are parts, ends
+    // the chain, so a cycle in model data stops.
+    static Pose create(std::span<const morvek_assets::model::Part> parts);
+
+    // A severed part: its position in the part list and where it is drawn.
+    struct Severed {
+        size_t part = 0;
+        morvek_core::math::Matrix drawn;
+    };
+    // Every transform from the parts' current matrices; a severed part and
+    // its descendants move rigidly to where it is drawn. A part past the
+    // matrices takes the identity; a severed position past them severs
+    // nothing.
+    void set(std::span<const morvek_core::math::Matrix> matrices, const std::optional<Severed>& severed = std::nullopt);
+
+    // The transforms in part order, for reading until the next set.
+    std::span<const Transform> transforms() const { return buffer; }
 };
+
+// Skins one vertex: its position plus `offset` (its part's rest position)
+// to the weighted sum of its joints' transforms, its normal through their
+// normal matrices, scaled to unit length (zero when it cannot be). A slot
+// whose joint has no transform contributes nothing, as a zero weight does.
+void vertex(render_mesh::Vertex& vertex, const Influence& influence, const std::array<float, 3>& offset,
+            std::span<const Transform> transforms);
 
 }  // namespace morvek_pc::visuals::appearance::skin

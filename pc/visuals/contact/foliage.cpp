@@ -7,4 +7,9 @@ std::vector<Canopy> Canopy::local(std::span<const render_mesh::Vertex>, std::spa
     return {};
 }
 
+Canopy Canopy::transformed(const Canopy& canopy, const std::array<std::array<float, 3>, 3>&,
+                           const std::array<float, 3>&, const std::optional<vegetation::botanical::Variant>&) {
+    return canopy;
+}
+
 }  // namespace morvek_pc::visuals::contact::foliage

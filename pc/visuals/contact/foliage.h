@@ -3,12 +3,14 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "assets/fields.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/models/material.h"
+#include "pc/visuals/vegetation/botanical.h"
 #include "pc/visuals/vegetation.h"
 
 namespace morvek_pc::visuals::contact::foliage {
@@ -26,6 +28,12 @@ struct Canopy {
     // build: no mesh has a canopy.
     static std::vector<Canopy> local(std::span<const render_mesh::Vertex> vertices,
                                      std::span<const models::Material> materials, const vegetation::Rules& rules);
+    // The canopy of one placement in world space: its corners shaped by the
+    // placement's crown variant, if any, then rotated and moved. Not in
+    // this build: the canopy as it is.
+    static Canopy transformed(const Canopy& canopy, const std::array<std::array<float, 3>, 3>& rotation,
+                              const std::array<float, 3>& translation,
+                              const std::optional<vegetation::botanical::Variant>& variant);
 };
 
 }  // namespace morvek_pc::visuals::contact::foliage

@@ -10,6 +10,17 @@ Selection Selection::mission(const morvek_assets::stage::MissionAssets&) {
     return selection;
 }
 
+Selection Selection::from_models(const morvek_assets::texture::Vram&, std::span<const catalog::ModelSource>) {
+    return Selection{};
+}
+
+Result<Pack> Pack::model_selection(const Selection&, std::span<const catalog::ModelSource>) { return Pack{}; }
+
+morvek_assets::Status Pack::extend_models(Pack&, const morvek_assets::texture::Vram&,
+                                          std::span<const catalog::ModelSource>) {
+    return {};
+}
+
 Result<Pack> Pack::configured(const Selection&) { return Pack{}; }
 
 Result<Pack> Pack::load_selected(const std::filesystem::path&, const std::optional<Selection>&) { return Pack{}; }

@@ -10,12 +10,14 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/catalog.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/model_patch.h"
 #include "pc/visuals/motion.h"
@@ -62,6 +64,9 @@ struct Selection {
 
     // The textures and models of a whole mission, with its player bodies.
     static Selection mission(const morvek_assets::stage::MissionAssets& assets);
+    // The textures and models a list of model sources needs, their faces
+    // read against `vram`.
+    static Selection from_models(const morvek_assets::texture::Vram& vram, std::span<const catalog::ModelSource> sources);
 };
 
 struct Pack {
@@ -82,6 +87,14 @@ struct Pack {
     // pack when none is configured.
     static Result<Pack> configured(const Selection& selection);
     // The pack in a folder; without a selection, everything in it.
+    // The selection loaded from the pack of the sources' game (the sources
+    // are read for their keys only); the empty pack when none is configured.
+    static Result<Pack> model_selection(const Selection& selection, std::span<const catalog::ModelSource> sources);
+    // Adds what the sources need from the configured pack, the editor's
+    // artwork cache growing with an edited map. Not in this build: nothing
+    // is added.
+    static morvek_assets::Status extend_models(Pack& pack, const morvek_assets::texture::Vram& vram,
+                                               std::span<const catalog::ModelSource> sources);
     static Result<Pack> load_selected(const std::filesystem::path& folder, const std::optional<Selection>& selection);
 };
 

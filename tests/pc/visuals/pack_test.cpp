@@ -46,14 +46,18 @@ TEST(Pack, WithoutAConfiguredPackAMissionGetsTheEmptyPackAndModelSet) {
     auto posed = morvek_pc::visuals::models::Models::with_player(std::move(*models), game, "", *configured,
                                                                  *configured, graphics, nullptr);
     ASSERT_TRUE(posed);
+    // Every material of the set is bound once, the metal weapons' too.
     size_t bound = 0;
     posed->bind([&](const morvek_pc::visuals::models::Material&) { return uint32_t(bound++); });
-    EXPECT_EQ(bound, 0u);
-    // Every visit leaves the disc's faces to the mesh builders.
+    size_t materials = posed->actors.materials.size() + posed->stage.materials.size() +
+                       posed->metal_weapons.materials.size();
+    for (const auto& e : posed->extra) materials += e.materials.size();
+    EXPECT_EQ(bound, materials);
+    // A part with no geometry list is never claimed: the builders draw it.
     std::vector<morvek_pc::render_mesh::Vertex> out;
     EXPECT_FALSE(posed->visit_deformed({}, morvek_core::math::Matrix::identity(), true, 0, false, out));
     EXPECT_TRUE(out.empty());
-    EXPECT_EQ(posed->skinning_source(), nullptr);
+    EXPECT_EQ(posed->skinning_source(), posed->generation);
 }
 
 }  // namespace

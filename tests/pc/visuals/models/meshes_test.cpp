@@ -347,8 +347,8 @@ TEST(RegionMeshes, ShapingPicksItsCaseAndLevels) {
     } cases[] = {
         {"refined actors, one level", [](Graphics& g) { g.models.characters = 1; }, {16, 16, 0, 0}},
         {"refined actors, two levels", [](Graphics& g) { g.models.characters = 2; }, {64, 64, 0, 0}},
-        {"heroes before refinement", [](Graphics& g) { g.models.characters = 1, g.models.heroes = true; },
-         {16, 4, 0, 0}},
+        {"heroes before refinement, three levels",
+         [](Graphics& g) { g.models.characters = 1, g.models.heroes = true; }, {16, 256, 0, 0}},
         {"the hook, two levels", [](Graphics& g) { g.models.grapple = true; }, {0, 0, 64, 0}},
         {"detail 1 on actors", [](Graphics& g) { g.model_detail = 1; }, {16, 16, 0, 0}},
         {"detail 2 on actors; smoothing alone elsewhere",
