@@ -143,12 +143,17 @@ BENCHMARK(BM_TranslateMouseMotion);
 // without view and audio), per update; put back whenever it leaves play.
 void BM_FixedStepUpdate(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
-    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-    auto app = b.build().value();
-    if (!morvek_test::start_playing(*app).ok()) {
-        state.SkipWithError("the kit mission does not start");
+    auto built = b.build();
+    if (!built.ok()) {
+        state.SkipWithError(built.error().c_str());
         return;
     }
+    auto app = std::move(built).value();
+    if (const auto started = morvek_test::start_playing(*app); !started.ok()) {
+        state.SkipWithError(started.error().c_str());
+        return;
+    }
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
     const morvek_pc::campaign::Campaign start = app->campaign;
     app->debug.simulation_speed_percent = 0;
     app->controls.key(morvek_pc::controls::bindings::Key::KeyW, true);
@@ -171,12 +176,17 @@ BENCHMARK(BM_FixedStepUpdate)->Unit(benchmark::kMillisecond);
 // The same mission's `Campaign::tick` alone, per update.
 void BM_CampaignTickAlone(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
-    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
-    auto app = b.build().value();
-    if (!morvek_test::start_playing(*app).ok()) {
-        state.SkipWithError("the kit mission does not start");
+    auto built = b.build();
+    if (!built.ok()) {
+        state.SkipWithError(built.error().c_str());
         return;
     }
+    auto app = std::move(built).value();
+    if (const auto started = morvek_test::start_playing(*app); !started.ok()) {
+        state.SkipWithError(started.error().c_str());
+        return;
+    }
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
     const morvek_pc::campaign::Campaign start = app->campaign;
     const uint16_t pad = uint16_t(app->controls.bindings.key(morvek_pc::controls::bindings::Key::KeyW));
     for (auto _ : state) {
