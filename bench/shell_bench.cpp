@@ -1,7 +1,7 @@
 // The application shell: the start-up of a play run on the kit's disc, from
 // the opened assets to the event loop's first about_to_wait (SDL's
-// offscreen driver, no view), and the window layer's translation of one SDL
-// event.
+// offscreen driver, no view), the window layer's translation of one SDL
+// event, and the fixed step's updates beside the campaign's alone.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -137,5 +137,69 @@ void BM_TranslateMouseMotion(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TranslateMouseMotion);
+
+// The kit's full-cast mission through the fixed step at speed 0 (mask
+// building with a key held, the recent inputs, the order of `game_tick`
+// without view and audio), per update; put back whenever it leaves play.
+void BM_FixedStepUpdate(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto built = b.build();
+    if (!built.ok()) {
+        state.SkipWithError(built.error().c_str());
+        return;
+    }
+    auto app = std::move(built).value();
+    if (const auto started = morvek_test::start_playing(*app); !started.ok()) {
+        state.SkipWithError(started.error().c_str());
+        return;
+    }
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    const morvek_pc::campaign::Campaign start = app->campaign;
+    app->debug.simulation_speed_percent = 0;
+    app->controls.key(morvek_pc::controls::bindings::Key::KeyW, true);
+    uint64_t total = 0;
+    for (auto _ : state) {
+        if (!std::holds_alternative<morvek_pc::campaign::screen::Playing>(app->campaign.screen)) {
+            state.PauseTiming();
+            app->campaign = start;
+            state.ResumeTiming();
+        }
+        const uint64_t before = app->campaign.game.tick;
+        app->advance_simulation(0.0);
+        total += app->campaign.game.tick - before;
+    }
+    state.SetItemsProcessed(int64_t(total));
+    (void)quiet;
+}
+BENCHMARK(BM_FixedStepUpdate)->Unit(benchmark::kMillisecond);
+
+// The same mission's `Campaign::tick` alone, per update.
+void BM_CampaignTickAlone(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto built = b.build();
+    if (!built.ok()) {
+        state.SkipWithError(built.error().c_str());
+        return;
+    }
+    auto app = std::move(built).value();
+    if (const auto started = morvek_test::start_playing(*app); !started.ok()) {
+        state.SkipWithError(started.error().c_str());
+        return;
+    }
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    const morvek_pc::campaign::Campaign start = app->campaign;
+    const uint16_t pad = uint16_t(app->controls.bindings.key(morvek_pc::controls::bindings::Key::KeyW));
+    for (auto _ : state) {
+        if (!std::holds_alternative<morvek_pc::campaign::screen::Playing>(app->campaign.screen)) {
+            state.PauseTiming();
+            app->campaign = start;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(app->campaign.tick(pad).ok());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    (void)quiet;
+}
+BENCHMARK(BM_CampaignTickAlone);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "pc/navigation/saturate.h"
+
 namespace morvek_pc::navigation {
 
 namespace {
@@ -25,17 +27,6 @@ constexpr uint16_t kR1 = 0x8;
 constexpr uint16_t kTriangle = 0x10;
 constexpr uint16_t kCircle = 0x20;
 constexpr uint16_t kSquare = 0x80;
-
-// Rounded to the nearest integer within the type's range, NaN as 0: every
-// float that becomes a game integer here may come from a recording.
-template <class T>
-T saturate(double v) {
-    if (std::isnan(v)) return 0;
-    const double r = std::round(v);
-    if (r <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
-    if (r >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
-    return T(r);
-}
 
 int16_t heading_of(float radians) { return saturate<int16_t>(radians * 4096.0f / kTurn); }
 

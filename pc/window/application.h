@@ -93,7 +93,14 @@ public:
     // --- Shell operations the handlers call, by group ---------------------------
     // The fixed step (window/fixed_step).
     void advance_simulation(double seconds);
+    // One update with `pad`; false stops the frame's updates.
+    bool game_tick(uint16_t pad);
     bool simulating() const;
+    // The pad mask of the coming update, with the player's walking,
+    // bandage and sheathe latches and the game's navigation input.
+    uint16_t update_pad();
+    // The progress auto-save: the campaign's pending checkpoint stored.
+    void save();
     // Pause, suspension and commands (window/pause).
     bool is_suspended() const;
     void set_paused(bool on);
@@ -122,6 +129,8 @@ public:
     // Navigation camera, picking and actor tools (window/navigation).
     bool orbit_enabled() const;
     bool orbit_available() const;
+    // The navigation camera's view at `blend` between the last two updates.
+    std::optional<debug::camera::Camera> navigation_camera(float blend);
     void advance_navigation(double seconds);
     void pick_debug_target();
     void recenter_orbit();
@@ -150,6 +159,12 @@ public:
     Status start_native_morvek2();
     Status handle_native_morvek2_event(const platform::WindowEvent& event);
     std::optional<std::string> toggle_rewind();
+    // Branches the history at the shown frame and plays on from it.
+    Status resume_rewind();
+    // The level studio's rules for one update.
+    Status studio_tick();
+    // Whether the running tile mission may still set records.
+    bool trial_records_eligible() const;
     void flush_recording();
     void finish_recording();
     void recording_error(const std::string& error);
@@ -222,6 +237,9 @@ private:
     void keyboard(const platform::event::KeyboardInput& input);
     void redraw(platform::ActiveEventLoop& loop);
     bool in_play() const;
+    // The orbit observes the debug follow target while it exists, else the
+    // player.
+    void observe_orbit();
     bool frontend_screen() const;
     bool capturing() const;
     Status build(session::Options options, const std::filesystem::path& disc_path,

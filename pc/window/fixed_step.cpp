@@ -1,10 +1,334 @@
-// The fixed 30 Hz step and the game tick.
+// The fixed 30 Hz step: elapsed time into whole updates, the pad mask each
+// update sees, the shell's side of one update in its order, and the
+// progress auto-save after the frame's updates.
+#include "pc/window/fixed_step.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "assets/format.h"
+#include "pc/navigation/saturate.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
 
-void Application::advance_simulation(double) {}
+namespace fixed_step {
 
-bool Application::simulating() const { return false; }
+using navigation::saturating_add;
+using navigation::whole;
+
+unsigned __int128 scaled_units(double seconds, uint16_t percent, uint16_t factor) {
+    // In double: an integer percent × factor ÷ 100 would stall below 100.
+    const double scaled = seconds * (double(percent) * double(factor) / 100.0);
+    const auto nanoseconds = whole<unsigned __int128>(scaled * 1e9);
+    const unsigned __int128 max = ~(unsigned __int128)0;
+    return nanoseconds > max / 30 ? max : nanoseconds * 30;
+}
+
+unsigned __int128 accumulate(unsigned __int128 accumulator, double seconds, uint16_t percent, uint16_t factor) {
+    return saturating_add(accumulator, scaled_units(seconds, percent, factor));
+}
+
+uint64_t rewind_updates(double& accumulator, uint16_t speed, double seconds) {
+    const double counted = std::isnan(seconds) ? 0.0 : std::clamp(seconds, 0.0, kRewindFrameLimit);
+    accumulator += double(speed) * counted * 30.0 / 100.0;
+    const uint64_t n = whole<uint64_t>(accumulator);
+    if (n != 0) accumulator = std::max(0.0, accumulator - double(n));
+    return n;
+}
+
+uint64_t rewind_target(uint64_t current, uint64_t updates, bool backward) {
+    if (backward) return current > updates ? current - updates : 0;
+    return saturating_add(current, updates);
+}
+
+float stick_magnitude(float length, uint16_t deadzone) {
+    const float dz = float(std::clamp<uint16_t>(deadzone, 5, 40)) / 100.0f;
+    if (!std::isfinite(length) || length <= dz) return 0;
+    const float m = (length - dz) / (1.0f - dz);
+    return std::isnan(m) ? 1.0f : std::min(1.0f, m);
+}
+
+bool walks(uint16_t mask, float magnitude, uint16_t threshold, bool was_walking) {
+    if (mask & kWalkBit) return true;
+    if (!(magnitude > 0) || std::isinf(magnitude)) return false;
+    const double t = double(std::clamp<uint16_t>(threshold, 25, 95)) / 100.0;
+    const double h = was_walking ? 0.03 : -0.03;
+    return t + h > double(magnitude);
+}
+
+uint16_t remap(uint16_t mask, const std::array<std::array<uint16_t, 8>, 4>& schemes, uint8_t scheme) {
+    const uint16_t before = mask;
+    const auto& chosen = schemes[std::min<size_t>(scheme, 3)];
+    for (size_t i = 0; i < 8; ++i) {
+        if (before & schemes[0][i])
+            mask |= chosen[i];
+        else
+            mask &= uint16_t(~chosen[i]);
+    }
+    return mask;
+}
+
+}  // namespace fixed_step
+
+namespace {
+
+using Key = controls::bindings::Key;
+
+template <class S>
+bool on(const campaign::Campaign& c) {
+    return std::holds_alternative<S>(c.screen);
+}
+
+}  // namespace
+
+bool Application::simulating() const {
+    if (on<campaign::screen::Playing>(campaign)) return true;
+    return on<campaign::screen::DeathHold>(campaign) && settings.wait_after_death && settings.live_death_scene &&
+           campaign.game.death_wait_ticks() == 1;
+}
+
+void Application::advance_simulation(double seconds) {
+    using namespace fixed_step;
+    // 1. A diagnostic report waiting for its file owns the frame.
+    if (report_save) {
+        debug.step_requested = false;
+        return;
+    }
+    // 2. Rewind playback.
+    if (rewind_playback.playing) {
+        if ((!focused && settings.pause_on_defocus) || (menu.open && settings.pause_in_menu)) return;
+        const uint64_t n = rewind_updates(rewind_playback.accumulator, settings.rewind_speed, seconds);
+        if (n == 0) return;
+        (void)rewind_target(campaign.game.tick, n, rewind_playback.backward);
+        // The history keeps no frames yet: both ends are reached at once.
+        rewind_playback.playing = false;
+        rewind_playback.accumulator = 0;
+        sync_audio_pause();
+        state_notice("End of timeline playback \u00b7 F3: resume");
+        return;
+    }
+    // 3. The single step.
+    if (std::exchange(debug.step_requested, false)) {
+        if (!focused || !simulating() || halted) return;
+        game_tick(0);
+        save();
+        return;
+    }
+    // 4. Pacing.
+    const bool cinematic = campaign.game.cinematic.active;
+    const uint16_t speed = debug.simulation_speed_percent;
+    bool back_to_back = false;
+    bool cinematic_fast = false;  // fast-forward engaged by a cinematic case
+    bool fast = false;
+    uint16_t factor = 1;
+    if (cinematic && controls.held(Key::Backspace)) {
+        cinematic_fast = fast = back_to_back = true;
+    } else if (cinematic && settings.cutscene_speed != 1) {
+        cinematic_fast = fast = true;
+        factor = settings.cutscene_speed;
+        back_to_back = factor == 0;
+    } else if (speed == 0) {
+        fast = back_to_back = true;
+    }
+    // Audio's fast-forward follows `fast` (off while suspended) once the
+    // audio engine takes it.
+    if (is_suspended() || !simulating()) return;
+    // 5. Accumulate.
+    if (back_to_back)
+        step_accumulator = 0;
+    else
+        step_accumulator = accumulate(step_accumulator, seconds, speed, factor);
+    // 6, 7. The catch-up loop.
+    const Instant deadline = clock() + std::chrono::nanoseconds(kDeadlineNanoseconds);
+    uint32_t count = 0;
+    do {
+        if (!back_to_back) {
+            if (step_accumulator < kUpdateUnits) break;
+            step_accumulator -= kUpdateUnits;
+        }
+        const uint16_t pad = update_pad();
+        ++count;
+        if (!game_tick(pad)) break;
+        if (campaign.game.cinematic.active != cinematic && speed != 0) {
+            if (settings.cutscene_speed != 1 || cinematic_fast) {
+                if (back_to_back || fast) step_accumulator = 0;
+                break;
+            }
+            if (controls.held(Key::Backspace)) {
+                if (back_to_back) step_accumulator = 0;
+                break;
+            }
+        }
+    } while (clock() < deadline && count < kMaxUpdates);
+    // 8. A fast cinematic that ended turns audio's fast-forward off here;
+    // 9. the rest of the accumulator carries over.
+    // 10. Progress auto-save.
+    save();
+}
+
+uint16_t Application::update_pad() {
+    using namespace fixed_step;
+    morvek_core::game::Game& game = campaign.game;
+    morvek_core::actor::Actor& player = game.player_actor();
+    const bool playing = on<campaign::screen::Playing>(campaign);
+    const bool accepted = playing && focused && !menu.open && !debug.free_camera;
+    const bool relative = settings.navigation.camera_relative && playing && !showcase && !benchmarks.running();
+
+    uint16_t pad = 0;
+    if (!accepted) {
+        // 1. No input: running, no bandage or sheathe press carried on.
+        if (game.walking) game.walking->latch(false, false);
+        if (player.bleeding) player.bleeding->latch(false, false);
+        if (player.sheathing) player.sheathing->latch(false, false);
+    } else {
+        // 2. The bandage edge.
+        if (player.bleeding) player.bleeding->latch(true, controls.bandage());
+        // 3. The buttons and the analogue magnitude.
+        uint32_t mask = 0;
+        float magnitude = 1.0f;
+        if (relative) {
+            mask = controls.relative_buttons();
+            if (!(mask & kDirectionBits)) {
+                const auto left = controls.sticks()[0];
+                magnitude = stick_magnitude(std::hypot(left[0], left[1]), settings.navigation.deadzone);
+            }
+        } else if (settings.walking.enabled) {
+            const controls::Walking walking = controls.walking_buttons(settings.navigation.deadzone);
+            mask = walking.mask;
+            magnitude = walking.magnitude;
+        } else {
+            mask = controls.buttons();
+        }
+        pad = uint16_t(mask);
+        // 4. Walking, 5. sheathing.
+        if (game.walking)
+            game.walking->latch(true, walks(pad, magnitude, settings.walking.threshold, game.walking->held));
+        if (player.sheathing) player.sheathing->latch(true, pad & kSheatheBit);
+    }
+    // 6. The shell's own bits never reach the game.
+    pad &= kGameBits;
+    // 7. The control-scheme remap waits for the front end's table.
+    // 8. The navigation input of this update only.
+    game.navigation = {};
+    // 9. Camera-relative navigation.
+    if (relative && !game.cinematic.active && !debug.free_camera) {
+        stop_edited_recording();
+        observe_orbit();
+        std::array<float, 2> steer{};
+        if (focused && !menu.open && !randomizer.open) {
+            const auto sticks = controls.sticks();
+            steer = sticks[0];
+            if ((pad & kL1) || player.aiming) steer = {sticks[0][0] + sticks[1][0], sticks[0][1] + sticks[1][1]};
+        }
+        if (controls.held(Key::ControlLeft)) pad |= kR1;
+        const navigation::Movement movement =
+            orbit.movement(game, pad, steer[0], steer[1], settings.navigation);
+        pad = movement.pad;
+        std::optional<morvek_core::game::navigation::Viewpoint> view_point;
+        if (!(pad & kL1) && !debug.camera_actor)
+            if (const auto camera = navigation_camera(1.0f)) view_point = navigation::dravel::viewpoint(*camera);
+        std::optional<int16_t> aim;
+        if (settings.navigation.align_aim) aim = orbit.aim_pitch();
+        game.navigation = {movement.heading, view_point, aim};
+    }
+    return pad;
+}
+
+void Application::observe_orbit() {
+    const morvek_core::game::Game& game = campaign.game;
+    if (debug.camera_actor)
+        if (const morvek_core::actor::Actor* followed = debug.followed_actor(game)) {
+            orbit.observe(game.tick, *followed);
+            return;
+        }
+    orbit.observe(game.tick, game.player_actor());
+}
+
+bool Application::game_tick(uint16_t pad) {
+    morvek_core::game::Game& game = campaign.game;
+    // 1. Playing on from a shown rewind frame.
+    if (rewind_playback.playing || rewind_playback.preview) {
+        if (const Status resumed = resume_rewind(); !resumed.ok()) {
+            pause_error(resumed.error());
+            return false;
+        }
+    }
+    // 2. Whether the update starts in the death hold.
+    const bool held_death = on<campaign::screen::DeathHold>(campaign);
+    // 4. Advance.
+    Status advanced;
+    if (!held_death) {
+        recent_inputs.record(pad);
+        if (recording)
+            if (const Status pushed = recording->push(pad); !pushed.ok()) recording_error(pushed.error());
+        advanced = campaign.tick(pad);
+    } else {
+        if (!simulating()) return false;
+        advanced = campaign.game.observe_death();
+    }
+    if (!advanced.ok()) {
+        pause_error(advanced.error());
+        step_accumulator = 0;
+        return false;
+    }
+    // 5. The death hold keeps the seed the retry starts from.
+    if (settings.wait_after_death && !showcase) {
+        const bool dying = on<campaign::screen::Playing>(campaign) && game.death_wait_ticks() == 1;
+        if (dying || on<campaign::screen::GameOver>(campaign))
+            campaign.screen = campaign::screen::DeathHold{game.random.seed};
+    }
+    // 8. The debug tools' mirrors.
+    debug.update(game);
+    // 9. The orbit follows.
+    const bool playing = on<campaign::screen::Playing>(campaign);
+    const bool scene = !showcase && !benchmarks.running();
+    if (settings.navigation.camera_relative) {
+        if (playing && scene) observe_orbit();
+    } else if (debug.camera_actor && scene && (playing || on<campaign::screen::DeathHold>(campaign))) {
+        if (const morvek_core::actor::Actor* followed = debug.followed_actor(game)) orbit.observe(game.tick, *followed);
+    }
+    // 10. Rumble.
+    controls.feedback(game, settings.frontend.rumble && focused && playing && !showcase, settings.vibration);
+    // 14. The level studio's rules.
+    if (const Status studied = studio_tick(); !studied.ok()) {
+        pause_error(studied.error());
+        return false;
+    }
+    // 15. An open level-studio editor stops the updates.
+    if (studio.open) {
+        step_accumulator = 0;
+        return false;
+    }
+    // 16. A finished tile mission ends; records are allowed while eligible
+    // (the editor's flag comes with the tile-mission editor).
+    if (game.trial && !studio_session) {
+        (void)trial_records_eligible();
+        if (!std::holds_alternative<morvek_core::game::trial::phase::Running>(game.trial->phase))
+            trial_action(trial::Action::EndFinished);
+    }
+    // 18. Leaving play.
+    if (held_death || on<campaign::screen::Playing>(campaign)) return true;
+    finish_recording();
+    controls.clear();
+    step_accumulator = 0;
+    return false;
+}
+
+void Application::save() {
+    if (showcase || campaign.randomized || campaign.game.trial) return;
+    if (!campaign.pending) return;
+    morvek_core::progress::save::Save record = std::move(*campaign.pending);
+    campaign.pending.reset();
+    if (!settings.frontend.auto_save) return;
+    if (const Status written = storage.write(record); !written.ok()) {
+        // Kept for the next save point rather than lost with the failed write.
+        if (!campaign.pending) campaign.pending = std::move(record);
+        pause_error(written.error());
+        return;
+    }
+    campaign.saved = std::move(record);
+}
 
 }  // namespace morvek_pc::window

@@ -32,6 +32,13 @@ Status Application::start_native_morvek2() { return fail("Morvek 2 is not availa
 Status Application::handle_native_morvek2_event(const platform::WindowEvent&) { return {}; }
 
 std::optional<std::string> Application::toggle_rewind() { return std::string("Rewind is not available in this build"); }
+Status Application::resume_rewind() {
+    rewind_playback.playing = false;
+    rewind_playback.preview = false;
+    return {};
+}
+Status Application::studio_tick() { return {}; }
+bool Application::trial_records_eligible() const { return true; }
 
 void Application::flush_recording() {
     if (!recording) return;

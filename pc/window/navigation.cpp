@@ -7,6 +7,8 @@ bool Application::orbit_enabled() const { return false; }
 
 bool Application::orbit_available() const { return false; }
 
+std::optional<debug::camera::Camera> Application::navigation_camera(float) { return std::nullopt; }
+
 void Application::advance_navigation(double) {}
 
 void Application::pick_debug_target() {}

@@ -8,13 +8,14 @@
 
 namespace morvek_test {
 
-ApplicationBuilder::ApplicationBuilder()
+ApplicationBuilder::ApplicationBuilder(bool full_cast)
     : env({{"HOME", home.path().string()},
            {"XDG_CONFIG_HOME", (home / "config").string()},
            {"XDG_DATA_HOME", (home / "data").string()},
            {"APPDATA", std::nullopt},
            {"LOCALAPPDATA", std::nullopt},
-           {"MORVEK_MODEL_DIR", std::nullopt}}) {
+           {"MORVEK_MODEL_DIR", std::nullopt}}),
+      kit(full_cast) {
     for (const auto& file : morvek_pc::storage::UserFile::all()) env.set(std::string(file.variable()), std::nullopt);
     options.mission = MissionKit::kMission;
 }
@@ -28,6 +29,18 @@ morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> Applicati
     auto assets = MORVEK_TRY(kit.game_assets());
     return morvek_pc::window::Application::create(std::move(assets), options, disc_path, record_path, showcase,
                                                   startup, clock.clock());
+}
+
+morvek_assets::Status start_playing(morvek_pc::window::Application& app) {
+    namespace campaign = morvek_pc::campaign;
+    app.campaign.screen = campaign::screen::Launcher{};
+    app.campaign.cursor = campaign::kStartRow;
+    for (int i = 0; i < 2 && !std::holds_alternative<campaign::screen::Playing>(app.campaign.screen); ++i)
+        MORVEK_TRY(app.campaign.action(campaign::Command::Confirm, app.assets));
+    if (!std::holds_alternative<campaign::screen::Playing>(app.campaign.screen))
+        return morvek_assets::fail("The kit mission does not start from the launcher");
+    app.campaign.pending.reset();
+    return {};
 }
 
 SDL_Event key_down(SDL_Scancode scancode, bool repeat) {

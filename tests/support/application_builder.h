@@ -28,23 +28,30 @@
 
 namespace morvek_test {
 
-// Starts at an arbitrary fixed instant and moves only when told.
+// Starts at an arbitrary fixed instant and moves only when told, or by a
+// step at every reading (the fixed step reads it once per update).
 class ManualClock {
 public:
     using Instant = std::chrono::steady_clock::time_point;
-    void advance(std::chrono::nanoseconds by) { *now_ += by; }
-    Instant now() const { return *now_; }
+    void advance(std::chrono::nanoseconds by) { state_->now += by; }
+    void advance_per_read(std::chrono::nanoseconds step) { state_->step = step; }
+    Instant now() const { return state_->now; }
     morvek_pc::window::Clock clock() const {
-        return [now = now_] { return *now; };
+        return [state = state_] { return state->now += state->step; };
     }
 
 private:
-    std::shared_ptr<Instant> now_ = std::make_shared<Instant>(std::chrono::hours(1000));
+    struct State {
+        Instant now{std::chrono::hours(1000)};
+        std::chrono::nanoseconds step{0};
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 class ApplicationBuilder {
 public:
-    ApplicationBuilder();
+    // `full_cast`: the kit's mission with every guard slot filled.
+    explicit ApplicationBuilder(bool full_cast = false);
 
     TempDir home;
     ScopedEnv env;  // set or clear more variables through env.set
@@ -65,6 +72,10 @@ public:
     // The kit's assets, opened afresh for each build.
     morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> build();
 };
+
+// The kit's mission started from the launcher's start row through the
+// campaign's own commands, its shop checkpoint taken.
+morvek_assets::Status start_playing(morvek_pc::window::Application& app);
 
 // SDL events as the window system sends them.
 SDL_Event key_down(SDL_Scancode scancode, bool repeat = false);

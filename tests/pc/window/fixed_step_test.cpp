@@ -1,0 +1,487 @@
+// The fixed step on the kit's mission: elapsed time into updates with the
+// catch-up limits and cinematic pacing, the pad mask from held keys, the
+// death hold and the progress auto-save; and the step's arithmetic alone.
+#include "pc/window/fixed_step.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "assets/format.h"
+#include "core/progress/save.h"
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/files.h"
+
+namespace morvek_pc::window {
+namespace {
+
+using controls::bindings::Key;
+using morvek_test::ApplicationBuilder;
+using namespace std::chrono_literals;
+namespace fs = fixed_step;
+
+// A little over one update: 1/30 s as a double is 33,333,333 ns, a few
+// units short of one.
+constexpr double kFrame = 0.0333334;
+constexpr unsigned __int128 kMax = ~(unsigned __int128)0;
+
+// The kit's mission built and playing.
+std::unique_ptr<Application> playing(ApplicationBuilder& b) {
+    testing::internal::CaptureStderr();  // the audio line
+    auto app = b.build();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.ok()) << app.error();
+    if (!app.ok()) return nullptr;
+    const morvek_assets::Status started = morvek_test::start_playing(**app);
+    EXPECT_TRUE(started.ok()) << started.error();
+    return started.ok() ? std::move(app).value() : nullptr;
+}
+
+uint64_t updates(Application& app, double seconds) {
+    const uint64_t before = app.campaign.game.tick;
+    app.advance_simulation(seconds);
+    return app.campaign.game.tick - before;
+}
+
+TEST(FixedStepArithmetic, ScaledTimeIntoUnits) {
+    struct Case {
+        const char* name;
+        double seconds;
+        uint16_t percent;
+        uint16_t factor;
+        unsigned __int128 want;
+    };
+    const Case cases[] = {
+        {"2 s at 100", 2.0, 100, 1, 60 * fs::kUpdateUnits},
+        {"1/30 s is 33,333,333 ns", 1.0 / 30.0, 100, 1, fs::kUpdateUnits - 10},
+        // An integer percent × factor ÷ 100 would give 0 here.
+        {"2 s at 50", 2.0, 50, 1, 30 * fs::kUpdateUnits},
+        {"2 s at 1", 2.0, 1, 1, 6 * fs::kUpdateUnits / 10},
+        {"cutscene factor 4", 0.025, 100, 4, 3 * fs::kUpdateUnits},
+        {"NaN", std::nan(""), 100, 1, 0},
+        {"negative", -1.0, 100, 1, 0},
+        {"beyond the range", 1e300, 65535, 65535, kMax},
+        {"infinite", std::numeric_limits<double>::infinity(), 100, 1, kMax},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned __int128 got = fs::scaled_units(c.seconds, c.percent, c.factor);
+        // Nanoseconds from a double may miss by one unit of 30.
+        const unsigned __int128 diff = got > c.want ? got - c.want : c.want - got;
+        EXPECT_LE(uint64_t(diff), 30u);
+    }
+    EXPECT_EQ(fs::accumulate(kMax - 5, 1.0, 100, 1), kMax);
+    EXPECT_EQ(fs::accumulate(7, std::nan(""), 100, 1), 7u);
+}
+
+TEST(FixedStepArithmetic, RewindPlaybackPace) {
+    double acc = 0;
+    EXPECT_EQ(fs::rewind_updates(acc, 200, 0.1), 6u);
+    EXPECT_EQ(acc, 0.0);
+    // A frame longer than 0.1 s counts as 0.1 s.
+    EXPECT_EQ(fs::rewind_updates(acc, 200, 0.5), 6u);
+    // Fractions carry over: 1.5 then 3.0.
+    EXPECT_EQ(fs::rewind_updates(acc, 100, 0.05), 1u);
+    EXPECT_EQ(fs::rewind_updates(acc, 100, 0.05), 2u);
+    EXPECT_EQ(fs::rewind_updates(acc, 100, std::nan("")), 0u);
+    double huge = 1e30;
+    EXPECT_EQ(fs::rewind_updates(huge, 0, 0), std::numeric_limits<uint64_t>::max());
+
+    EXPECT_EQ(fs::rewind_target(100, 6, true), 94u);
+    EXPECT_EQ(fs::rewind_target(4, 6, true), 0u);
+    EXPECT_EQ(fs::rewind_target(100, 6, false), 106u);
+    EXPECT_EQ(fs::rewind_target(std::numeric_limits<uint64_t>::max() - 2, 6, false),
+              std::numeric_limits<uint64_t>::max());
+}
+
+TEST(FixedStepArithmetic, WalkingAndTheDeadZone) {
+    struct Walk {
+        const char* name;
+        uint16_t mask;
+        float magnitude;
+        uint16_t threshold;
+        bool was_walking;
+        bool want;
+    };
+    const float nan = std::nanf("");
+    const Walk walks[] = {
+        {"walk bit", fs::kWalkBit, 1.0f, 65, false, true},
+        {"threshold 10 is 25: 0.21 walks", 0, 0.21f, 10, false, true},
+        {"threshold 10 is 25: 0.23 runs", 0, 0.23f, 10, false, false},
+        {"threshold 99 is 95: 0.91 walks", 0, 0.91f, 99, false, true},
+        {"threshold 99 is 95: 0.93 runs", 0, 0.93f, 99, false, false},
+        {"running at 0.49 stays running (0.47)", 0, 0.49f, 50, false, false},
+        {"walking at 0.49 stays walking (0.53)", 0, 0.49f, 50, true, true},
+        {"walking at 0.54 runs", 0, 0.54f, 50, true, false},
+        {"no magnitude", 0, 0.0f, 50, true, false},
+        {"negative", 0, -0.5f, 50, true, false},
+        {"NaN", 0, nan, 50, true, false},
+        {"infinite", 0, std::numeric_limits<float>::infinity(), 50, true, false},
+    };
+    for (const Walk& w : walks) EXPECT_EQ(fs::walks(w.mask, w.magnitude, w.threshold, w.was_walking), w.want) << w.name;
+
+    // Dead zone 0 behaves as 5 %, 60 as 40 %.
+    EXPECT_EQ(fs::stick_magnitude(0.05f, 0), 0.0f);
+    EXPECT_NEAR(fs::stick_magnitude(0.525f, 0), 0.5f, 1e-6);
+    EXPECT_EQ(fs::stick_magnitude(0.4f, 60), 0.0f);
+    EXPECT_NEAR(fs::stick_magnitude(0.7f, 60), 0.5f, 1e-6);
+    EXPECT_EQ(fs::stick_magnitude(3.0f, 18), 1.0f);
+    EXPECT_EQ(fs::stick_magnitude(nan, 18), 0.0f);
+    EXPECT_EQ(fs::stick_magnitude(std::numeric_limits<float>::infinity(), 18), 0.0f);
+}
+
+TEST(FixedStepArithmetic, TheSchemeRemapReadsTheMaskAsItWas) {
+    std::array<std::array<uint16_t, 8>, 4> schemes{};
+    schemes[0] = {0x10, 0x20, 0x40, 0x80, 0, 0, 0, 0};
+    schemes[1] = {0x20, 0x10, 0x40, 0x80, 0, 0, 0, 0};  // two buttons exchanged
+    // Read from the remapped mask, 0x10 would be set by i = 0 and cleared again.
+    EXPECT_EQ(fs::remap(0x10, schemes, 1), 0x20);
+    EXPECT_EQ(fs::remap(0x30, schemes, 1), 0x30);
+    EXPECT_EQ(fs::remap(0x1010, schemes, 0), 0x1010);
+}
+
+TEST(FixedStep, ElapsedTimeIntoUpdates) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(updates(*app, 2.0), 60u);
+    EXPECT_EQ(app->step_accumulator, 0u);
+    // Fractions carry over without drift.
+    uint64_t total = 0;
+    for (int i = 0; i < 40; ++i) total += updates(*app, 0.025);
+    EXPECT_EQ(total, 30u);
+    EXPECT_EQ(app->step_accumulator, 0u);
+    // Speed 50 in double: one update per two frames.
+    app->debug.simulation_speed_percent = 50;
+    EXPECT_EQ(updates(*app, kFrame) + updates(*app, kFrame), 1u);
+}
+
+TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    b.clock.advance_per_read(1ms);
+    EXPECT_EQ(updates(*app, 2.0), 8u);
+    EXPECT_EQ(app->step_accumulator, 52 * fs::kUpdateUnits);
+    uint64_t later = 0;
+    for (int frame = 0; frame < 10; ++frame) later += updates(*app, 0.0);
+    EXPECT_EQ(later, 52u);
+    EXPECT_EQ(app->step_accumulator, 0u);
+
+    // A clock far past the deadline still runs the one due update.
+    b.clock.advance_per_read(1s);
+    EXPECT_EQ(updates(*app, kFrame), 1u);
+}
+
+TEST(FixedStep, SpeedZeroRunsBackToBack) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->debug.simulation_speed_percent = 0;
+    app->step_accumulator = 5 * fs::kUpdateUnits;
+    EXPECT_EQ(updates(*app, 0.0), fs::kMaxUpdates);
+    EXPECT_EQ(app->step_accumulator, 0u);
+    b.clock.advance_per_read(1ms);
+    EXPECT_EQ(updates(*app, 10.0), 8u);
+    EXPECT_EQ(app->step_accumulator, 0u);
+}
+
+TEST(FixedStep, CinematicPacing) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    auto& game = app->campaign.game;
+    // A cinematic that keeps playing: the flag is what the step paces by.
+    const auto keep_playing = [&] { game.cinematic.active = true; };
+
+    app->settings.cutscene_speed = 4;
+    keep_playing();
+    const uint64_t before = game.tick;
+    app->advance_simulation(kFrame);
+    const uint64_t ran = game.tick - before;
+    if (game.cinematic.active) {
+        EXPECT_EQ(ran, 4u);
+    } else {
+        // The kit's game ends a cinematic without a script at once: the loop stopped there.
+        EXPECT_EQ(ran, 1u);
+        EXPECT_EQ(app->step_accumulator, 0u);
+    }
+
+    // Backspace held: back to back, the accumulator unused.
+    app->settings.cutscene_speed = 1;
+    app->controls.key(Key::Backspace, true);
+    keep_playing();
+    app->step_accumulator = 3 * fs::kUpdateUnits;
+    const uint64_t skip_before = game.tick;
+    app->advance_simulation(0.0);
+    EXPECT_GE(game.tick - skip_before, 1u);
+    EXPECT_EQ(app->step_accumulator, 0u);
+    app->controls.key(Key::Backspace, false);
+
+    // Outside a cinematic Backspace changes nothing.
+    game.cinematic.active = false;
+    app->controls.key(Key::Backspace, true);
+    EXPECT_EQ(updates(*app, 2 * kFrame), 2u);
+}
+
+TEST(FixedStep, TheShellsBitsNeverReachTheGame) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    auto& game = app->campaign.game;
+    game.walking = morvek_core::game::walking::State{};
+    app->controls.key(Key::AltLeft, true);  // walk
+    app->controls.key(Key::KeyH, true);     // sheathe
+    app->controls.key(Key::KeyJ, true);     // attack
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(updates(*app, kFrame), 1u);
+        EXPECT_EQ(game.input & 0x0600, 0) << i;
+        EXPECT_EQ(game.player_actor().pad.held & 0x0600, 0) << i;
+        EXPECT_NE(game.input, 0) << i;
+        EXPECT_TRUE(game.walking->held);
+    }
+}
+
+TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
+    const std::pair<const char*, void (*)(Application&)> cases[] = {
+        {"unfocused", [](Application& a) { a.focused = false; }},
+        {"settings open", [](Application& a) { a.menu.open = true; }},
+        {"free camera", [](Application& a) { a.debug.free_camera = debug::camera::Camera{}; }},
+    };
+    for (const auto& [name, set] : cases) {
+        SCOPED_TRACE(name);
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        auto& game = app->campaign.game;
+        game.walking = morvek_core::game::walking::State{0, true};
+        app->controls.key(Key::KeyJ, true);
+        app->controls.key(Key::AltLeft, true);
+        set(*app);
+        EXPECT_EQ(app->update_pad(), 0);
+        EXPECT_FALSE(game.walking->held);
+    }
+}
+
+TEST(FixedStep, TheSingleStep) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    auto& game = app->campaign.game;
+    app->controls.key(Key::KeyJ, true);
+    app->debug.step_requested = true;
+    app->step_accumulator = 5 * fs::kUpdateUnits;
+    EXPECT_EQ(updates(*app, 2.0), 1u);
+    EXPECT_EQ(game.input, 0);
+    EXPECT_FALSE(app->debug.step_requested);
+    EXPECT_EQ(app->step_accumulator, 5 * fs::kUpdateUnits);
+
+    const std::pair<const char*, void (*)(Application&)> refused[] = {
+        {"unfocused", [](Application& a) { a.focused = false; }},
+        {"halted", [](Application& a) { a.halted = true; }},
+        {"launcher", [](Application& a) { a.campaign.screen = campaign::screen::Launcher{}; }},
+    };
+    for (const auto& [name, set] : refused) {
+        ApplicationBuilder rb;
+        auto other = playing(rb);
+        ASSERT_TRUE(other);
+        set(*other);
+        other->debug.step_requested = true;
+        EXPECT_EQ(updates(*other, 2.0), 0u) << name;
+        EXPECT_FALSE(other->debug.step_requested) << name;
+    }
+}
+
+TEST(FixedStep, AlignAimIsTheOrbitPitchWhateverTheYaw) {
+    for (const float yaw : {0.0f, 1.0f, 3.0f, 6.2f}) {
+        SCOPED_TRACE(yaw);
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        app->settings.navigation.camera_relative = true;
+        app->settings.navigation.align_aim = true;
+        app->orbit.yaw = yaw;
+        app->orbit.pitch = -0.22f;
+        (void)app->update_pad();
+        // The orbit observed the player; its pitch is the aim request.
+        EXPECT_EQ(app->campaign.game.navigation.orbit, std::optional<int16_t>(143));
+        app->settings.navigation.align_aim = false;
+        (void)app->update_pad();
+        EXPECT_EQ(app->campaign.game.navigation.orbit, std::nullopt);
+    }
+}
+
+morvek_core::progress::save::Save checkpoint(uint8_t mission) {
+    morvek_core::progress::save::Save s;
+    s.mission = mission;
+    s.rng = 0x1234u + mission;
+    return s;
+}
+
+TEST(FixedStepSave, AutoSaveOffConsumesTheCheckpoint) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->settings.frontend.auto_save = false;
+    const auto saved = app->campaign.saved;
+    app->campaign.pending = checkpoint(2);
+    app->advance_simulation(kFrame);
+    EXPECT_FALSE(app->campaign.pending);
+    EXPECT_EQ(app->campaign.saved, saved);
+    EXPECT_FALSE(std::filesystem::exists(app->storage.path));
+}
+
+TEST(FixedStepSave, AWriteStoresTheRecordAndAFailedOneKeepsItPending) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->campaign.pending = checkpoint(2);
+    testing::internal::CaptureStdout();
+    app->advance_simulation(kFrame);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find(morvek_assets::format("Saved {}", app->storage.path.string())), std::string::npos) << out;
+    EXPECT_EQ(app->campaign.saved, checkpoint(2));
+    EXPECT_FALSE(app->campaign.pending);
+    EXPECT_FALSE(app->halted);
+
+    // The progress path a folder: the write fails.
+    std::filesystem::remove(app->storage.path);
+    std::filesystem::create_directories(app->storage.path);
+    app->campaign.pending = checkpoint(3);
+    testing::internal::CaptureStderr();
+    app->advance_simulation(kFrame);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app->halted);
+    ASSERT_TRUE(app->pause_diagnostic);
+    EXPECT_NE(err.find(morvek_assets::format("Tick {}: {}. Press F5 to retry.", app->campaign.game.tick,
+                                             *app->pause_diagnostic)),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(app->campaign.pending, checkpoint(3));  // kept for the next save point
+    EXPECT_EQ(app->campaign.saved, checkpoint(2));
+
+    // Once the path can be written, the next save point stores it.
+    std::filesystem::remove(app->storage.path);
+    testing::internal::CaptureStdout();
+    app->save();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->campaign.saved, checkpoint(3));
+    EXPECT_FALSE(app->campaign.pending);
+}
+
+TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
+    const std::pair<const char*, void (*)(Application&)> cases[] = {
+        {"randomizer", [](Application& a) { a.campaign.randomized = campaign::Randomized{}; }},
+        {"tile mission", [](Application& a) { a.campaign.game.trial = morvek_core::game::trial::State{}; }},
+    };
+    for (const auto& [name, set] : cases) {
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        app->campaign.pending = checkpoint(2);
+        set(*app);
+        app->save();
+        EXPECT_EQ(app->campaign.pending, checkpoint(2)) << name;
+        EXPECT_FALSE(std::filesystem::exists(app->storage.path)) << name;
+    }
+}
+
+TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->settings.wait_after_death = true;
+    auto& game = app->campaign.game;
+    auto& hero = game.player_actor();
+    hero.health = 0;
+    hero.status = morvek_core::actor::state::State::Dead;
+    hero.motion.loops = -1;
+    hero.velocity = {0, 0, 0};
+    game.events.slots = {};
+    game.events.pending.reset();
+    game.events.dying = false;
+    game.events.time = -2;
+    // The update counts the wait down to 1; the hold leaves play.
+    EXPECT_FALSE(app->game_tick(0));
+    ASSERT_EQ(game.death_wait_ticks(), std::optional<int32_t>(1));
+    ASSERT_TRUE(std::holds_alternative<campaign::screen::DeathHold>(app->campaign.screen));
+    EXPECT_EQ(std::get<campaign::screen::DeathHold>(app->campaign.screen).seed, game.random.seed);
+
+    // Held: no updates without the live scene, observe_death with it.
+    EXPECT_FALSE(app->simulating());
+    EXPECT_EQ(updates(*app, 1.0), 0u);
+    app->settings.live_death_scene = true;
+    EXPECT_TRUE(app->simulating());
+    const auto inputs = app->recent_inputs.inputs;
+    EXPECT_EQ(updates(*app, 3 * kFrame), 3u);
+    EXPECT_EQ(app->recent_inputs.inputs, inputs);  // not through the campaign
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::DeathHold>(app->campaign.screen));
+}
+
+TEST(FixedStep, LeavingPlayStopsTheLoop) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->controls.key(Key::KeyJ, true);
+    app->campaign.game.events.outcome = morvek_core::game::events::Outcome::GameOver;
+    app->step_accumulator = 0;
+    testing::internal::CaptureStdout();  // the checkpoint's "Saved" line
+    const uint64_t ran = updates(*app, 2.0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_GE(ran, 1u);
+    EXPECT_LT(ran, 60u);
+    EXPECT_FALSE(std::holds_alternative<campaign::screen::Playing>(app->campaign.screen));
+    EXPECT_EQ(app->step_accumulator, 0u);
+    EXPECT_FALSE(app->controls.held(Key::KeyJ));
+}
+
+// A scripted key sequence through the fixed step, with the masks the game
+// received.
+struct ScriptedRun {
+    morvek_core::game::Game game;
+    std::vector<uint16_t> received;
+    std::vector<uint16_t> scripted;
+};
+
+ScriptedRun scripted_run() {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    if (!app) return {};
+    const Key keys[] = {Key::KeyW, Key::KeyD, Key::KeyJ, Key::AltLeft, Key::KeyH, Key::KeyA, Key::Space};
+    ScriptedRun run;
+    uint32_t state = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1103515245u + 12345u;
+        if ((state >> 16) % 4 == 0) {
+            const Key key = keys[(state >> 20) % std::size(keys)];
+            app->controls.key(key, !app->controls.held(key));
+        }
+        uint16_t bits = 0;
+        for (const Key key : app->controls.held_keys) bits |= uint16_t(app->controls.bindings.key(key));
+        run.scripted.push_back(bits & fs::kGameBits);
+        if (updates(*app, kFrame) != 1) break;
+        run.received.push_back(app->campaign.game.input);
+    }
+    run.game = app->campaign.game;
+    return run;
+}
+
+TEST(FixedStep, DeterministicThroughTheStep) {
+    const ScriptedRun first = scripted_run();
+    const ScriptedRun second = scripted_run();
+    ASSERT_EQ(first.received.size(), 2000u);
+    EXPECT_TRUE(first.game == second.game);
+    EXPECT_EQ(first.received, second.received);
+    EXPECT_EQ(first.received, first.scripted);
+}
+
+TEST(FixedStepAudio, OrderOfTheUpdatesSounds) {
+    GTEST_SKIP() << "The audio front has no fast-forward, track or screen commands yet";
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
