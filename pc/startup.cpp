@@ -63,7 +63,8 @@ Status play(const Args& args, Dialogs& dialogs) {
     for (const fs::path& disc : request.morvek2_discs) MORVEK_TRY(morvek2::discs::connect(disc));
     auto selection = MORVEK_TRY(select(request.disc, dialogs));
     if (!selection) return {};
-    return window::run(selection->assets, request.options, selection->path, request.record, request.startup);
+    return window::run(std::move(selection->assets), std::move(request.options), selection->path,
+                       std::move(request.record), std::nullopt, std::move(request.startup));
 }
 
 Status verify(const Args& args) {

@@ -10,6 +10,10 @@
 
 #include "assets/fields.h"
 
+namespace morvek_pc::controls {
+class Controls;
+}
+
 namespace morvek_pc::debug::camera {
 
 using Point = std::array<float, 3>;
@@ -28,6 +32,10 @@ struct Camera {
 
     MORVEK_FIELDS(position, yaw, pitch, fov)
     bool operator==(const Camera&) const = default;
+
+    // Flies from the held controls over `seconds` at `speed` world units
+    // per second.
+    void advance(const controls::Controls& controls, float seconds, float speed);
 };
 
 // The actor the orbit view follows; it counts only while the roster slot

@@ -20,7 +20,18 @@
 #include "pc/debug/camera.h"
 #include "pc/debug/sight.h"
 #include "pc/debug/terrain.h"
+#include "assets/result.h"
 #include "pc/visuals/appearance/library/import.h"
+
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_core::actor {
+struct Actor;
+}
+namespace morvek_pc::settings::menu {
+class Item;
+}
 
 namespace morvek_pc::debug {
 
@@ -132,6 +143,22 @@ struct Debug {
 
     // The defaults of every field, lists empty.
     static Debug defaults() { return Debug{}; }
+    // Fresh tools for a game: the player selected and the teleport target at
+    // its feet, the game's sight distance and update number.
+    static morvek_assets::Result<Debug> create(const morvek_core::game::Game& game);
+
+    // The per-update refresh of the mirrors from the game.
+    void update(const morvek_core::game::Game& game);
+    // Points the free camera at the selected actor.
+    void focus(const morvek_core::game::Game& game);
+    // Switches the free camera on or off.
+    void toggle_camera(const morvek_core::game::Game& game);
+    // The actor the follow target names while its slot still holds it.
+    const morvek_core::actor::Actor* followed_actor(const morvek_core::game::Game& game) const;
+    // A debug-tool row edited or reset; whether the tools handled it.
+    morvek_assets::Result<bool> change_tool(const settings::menu::Item& item, int32_t direction,
+                                            morvek_core::game::Game& game);
+    morvek_assets::Result<bool> reset_tool(const settings::menu::Item& item, morvek_core::game::Game& game);
 
     bool operator==(const Debug&) const = default;
 };

@@ -3,9 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
+
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_pc::campaign {
+struct Campaign;
+}
+namespace morvek_pc::audio {
+class Audio;
+}
+namespace morvek_pc::window {
+class Application;
+}
 
 namespace morvek_pc::frontend {
 
@@ -24,6 +41,60 @@ struct Preferences {
 
     MORVEK_FIELDS(control_scheme, stereo, rumble, auto_save, music, effects)
     bool operator==(const Preferences&) const = default;
+};
+
+// What the front end reports to the shell, in the order it happened.
+struct Event {
+    enum class Kind : uint8_t {
+        CampaignSaves,
+        Bank,
+        Music,
+        Clip,
+        Track,
+        Effect,
+        HighEffect,
+        MissionChosen,
+        Begin,
+        Back,
+        QuickLauncher,
+        SecondGameLauncher,
+        MissionEditor,
+        SaveCampaign,
+        LoadCampaign,
+        PreferencesChanged,
+        EndingFinished,
+        Quit,
+    };
+    Kind kind = Kind::Back;
+    bool operator==(const Event&) const = default;
+};
+
+// The title and menu screens of the main game.
+class Frontend {
+public:
+    // With the preferences normalised into `preferences`.
+    static morvek_assets::Result<Frontend> create(const morvek_assets::game::GameAssets& assets,
+                                                  const std::filesystem::path& disc_path,
+                                                  const campaign::Campaign& campaign, const Preferences& preferences);
+
+    // Opens the quick launcher page.
+    void quick_launcher();
+    // Starts the title movie.
+    morvek_assets::Status play_movie();
+    // Leaves the front end for the launcher screen.
+    void leave();
+    // Whether narration audio is ready; none without an engine.
+    void narration_ready(const audio::Audio* audio);
+    // One step of the pages shown.
+    morvek_assets::Status advance(double seconds, bool suspended, window::Application& app,
+                                  const morvek_assets::game::GameAssets& assets);
+
+    std::vector<Event> events;  // taken whole by the shell
+    std::string notice;
+    Preferences preferences;
+
+private:
+    Frontend() = default;
 };
 
 }  // namespace morvek_pc::frontend

@@ -14,7 +14,7 @@ Result<PlayRequest> parse_play(const Args& args) {
     while (i < args.size()) {
         const std::string& name = args[i];
         if (name == "--quick") {
-            request.startup.quick_launcher = true;
+            request.startup.quick = true;
             ++i;
             continue;
         }
@@ -33,7 +33,7 @@ Result<PlayRequest> parse_play(const Args& args) {
         i += 2;
     }
     request.options = MORVEK_TRY(session::Options::parse(launch));
-    if (explicit_difficulty) request.startup.explicit_difficulty = request.options.difficulty;
+    if (explicit_difficulty) request.startup.difficulty = request.options.difficulty;
     return request;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace morvek_pc::window::benchmark {
@@ -16,6 +17,14 @@ struct Options {
     uint16_t seconds_per_scene = 8;                            // 2 to 120
     bool from_command_line = true;
     bool offscreen = false;
+};
+
+// The benchmark state of the main window: the run queued at start-up, until
+// the first frame takes it.
+struct Benchmarks {
+    std::optional<Options> queued;
+    std::string description;
+    bool running() const { return false; }
 };
 
 }  // namespace morvek_pc::window::benchmark

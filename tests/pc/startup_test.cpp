@@ -29,6 +29,12 @@ using morvek_assets::Bytes;
 
 const std::string kExplanationText(kExplanation);
 
+// Past the disc choice, start-up builds the campaign, which finds no stage
+// files on the plain test disc.
+std::string no_stage(int stage) {
+    return "Missing AFS asset K:/WORK/CDIMAGE/STAGE/ST0" + std::to_string(stage) + "/TIM.TPD\n";
+}
+
 // A user's world for one run of the program: a fresh HOME, the per-user
 // files under it, no display, and a search path with a fake zenity when
 // the test writes one.
@@ -299,8 +305,7 @@ TEST(PlayCommand, PickedDiscIsRememberedAndReused) {
     const RunResult first = user.run(program.path(), {"play"});
     EXPECT_EQ(first.status, 1);
     EXPECT_TRUE(user.zenity_started());
-    EXPECT_EQ(first.err, kExplanationText + "\n\nCommand line: morvek-pc play '/path/to/game.cue'\n"
-                                            "The main window is not available in this build\n");
+    EXPECT_EQ(first.err, kExplanationText + "\n\nCommand line: morvek-pc play '/path/to/game.cue'\n" + no_stage(1));
     EXPECT_EQ(python_json_string(user.last_disc), written.cue.string());
 
     fs::remove(user.home / "zenity.log");
@@ -308,7 +313,7 @@ TEST(PlayCommand, PickedDiscIsRememberedAndReused) {
     EXPECT_EQ(second.status, 1);
     EXPECT_FALSE(user.zenity_started());
     EXPECT_EQ(second.out, "Using previous disc: " + written.cue.string() + "\n");
-    EXPECT_EQ(second.err, "The main window is not available in this build\n");
+    EXPECT_EQ(second.err, no_stage(1));
 }
 
 TEST(PlayCommand, RelativeDiscIsRememberedAbsolute) {
@@ -317,7 +322,7 @@ TEST(PlayCommand, RelativeDiscIsRememberedAbsolute) {
     f.game.write(f.discs.path(), f.files, SectorFormat::Iso, "game");
     User user;
     const RunResult r = user.run(program.path(), {"play", "game.cue", "--mission", "3"}, f.discs.path().string());
-    EXPECT_EQ(r.err, "The main window is not available in this build\n");
+    EXPECT_EQ(r.err, no_stage(3));
     EXPECT_EQ(python_json_string(user.last_disc), (f.discs / "game.cue").string());
 }
 
@@ -332,10 +337,12 @@ TEST(PlayCommand, PathThatCannotBeSavedIsOnlyANote) {
     EXPECT_EQ(r.status, 1);
     const std::string note = "Game disc opened, but its path could not be saved: ";
     EXPECT_EQ(r.err.rfind(note, 0), 0u) << r.err;
-    const std::string window = "\nThe main window is not available in this build\n";
+    const std::string window = "\n" + no_stage(1);
     ASSERT_GT(r.err.size(), note.size() + window.size());
     EXPECT_EQ(r.err.substr(r.err.size() - window.size()), window);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2);
+    // The settings file would be in that folder too: start-up goes on with defaults.
+    EXPECT_NE(r.err.find("\nSettings: "), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
 }
 
 TEST(PlayCommand, CancelledPickerExitsQuietly) {

@@ -3,21 +3,10 @@
 #include "pc/gpu/surface.h"
 
 #include <SDL.h>
-// GCC names the address sanitizer with a macro; clang before 16 only
-// through __has_feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define MORVEK_LEAK_CHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MORVEK_LEAK_CHECK 1
-#endif
-#endif
-#if defined(MORVEK_LEAK_CHECK)
-#include <sanitizer/lsan_interface.h>
-#endif
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/gpu_device.h"
 
@@ -25,27 +14,7 @@ namespace {
 
 namespace gpu = morvek_pc::gpu;
 
-// SDL's off-screen video driver and the GL driver under it keep a few
-// allocations they never free; the leak check ignores what they allocate
-// while setting up and swapping.
-class DriverAllocations {
-public:
-    DriverAllocations() {
-#if defined(MORVEK_LEAK_CHECK)
-        __lsan_disable();
-#endif
-    }
-    ~DriverAllocations() { end(); }
-    void end() {
-#if defined(MORVEK_LEAK_CHECK)
-        if (active_) __lsan_enable();
-#endif
-        active_ = false;
-    }
-
-private:
-    bool active_ = true;
-};
+using morvek_test::DriverAllocations;
 
 class WindowSurface : public ::testing::Test {
 protected:

@@ -11,8 +11,8 @@ TEST(PlayRequest, OptionWalk) {
     {
         const PlayRequest r = parse_play({"play"}).value();
         EXPECT_FALSE(r.disc);
-        EXPECT_FALSE(r.startup.quick_launcher);
-        EXPECT_FALSE(r.startup.explicit_difficulty);
+        EXPECT_FALSE(r.startup.quick);
+        EXPECT_FALSE(r.startup.difficulty);
         EXPECT_FALSE(r.record);
         EXPECT_FALSE(r.startup.benchmark);
         EXPECT_EQ(r.options, session::Options{});
@@ -21,7 +21,7 @@ TEST(PlayRequest, OptionWalk) {
         // A second argument that begins with "--" is no disc.
         const PlayRequest r = parse_play({"play", "--quick", "--mission", "4"}).value();
         EXPECT_FALSE(r.disc);
-        EXPECT_TRUE(r.startup.quick_launcher);
+        EXPECT_TRUE(r.startup.quick);
         EXPECT_EQ(r.options.mission, 4u);
     }
     {
@@ -31,8 +31,8 @@ TEST(PlayRequest, OptionWalk) {
         EXPECT_EQ(r.disc, std::filesystem::path("game.cue"));
         EXPECT_EQ(r.morvek2_discs, (std::vector<std::filesystem::path>{"eu.cue", "jp.cue"}));
         EXPECT_EQ(r.record, std::filesystem::path("--quick"));  // a value is taken whatever it looks like
-        EXPECT_TRUE(r.startup.quick_launcher);
-        EXPECT_EQ(r.startup.explicit_difficulty, Difficulty::Hard);
+        EXPECT_TRUE(r.startup.quick);
+        EXPECT_EQ(r.startup.difficulty, Difficulty::Hard);
         EXPECT_EQ(r.options.difficulty, Difficulty::Hard);
         EXPECT_EQ(r.options.layout, 0u);
     }

@@ -1,0 +1,141 @@
+// The application shell: the start-up of a play run on the kit's disc, from
+// the opened assets to the event loop's first about_to_wait (SDL's
+// offscreen driver, no view), and the window layer's translation of one SDL
+// event.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+
+#include "pc/window/application.h"
+#include "pc/window/platform.h"
+#include "tests/support/application_builder.h"
+
+namespace {
+
+namespace platform = morvek_pc::window::platform;
+
+// Forwards to the application and ends the loop at its first about_to_wait.
+struct FirstWait : platform::Handler {
+    platform::Handler& app;
+    explicit FirstWait(platform::Handler& a) : app(a) {}
+    void resumed(platform::ActiveEventLoop& l) override { app.resumed(l); }
+    void window_event(platform::ActiveEventLoop& l, platform::WindowId w, const platform::WindowEvent& e) override {
+        app.window_event(l, w, e);
+    }
+    void device_event(platform::ActiveEventLoop& l, platform::DeviceId d, const platform::DeviceEvent& e) override {
+        app.device_event(l, d, e);
+    }
+    void about_to_wait(platform::ActiveEventLoop& l) override {
+        app.about_to_wait(l);
+        l.exit();
+    }
+    void exiting(platform::ActiveEventLoop& l) override { app.exiting(l); }
+};
+
+void BM_StartUpToFirstWait(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    b.startup.quick = true;
+    // Standard error would get the audio line on every iteration.
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto assets = b.kit.game_assets().value();
+        state.ResumeTiming();
+        auto app = morvek_pc::window::Application::create(std::move(assets), b.options, b.disc_path, b.record_path,
+                                                          b.showcase, b.startup, b.clock.clock())
+                       .value();
+        auto loop = platform::EventLoop::create().value();
+        FirstWait handler(*app);
+        benchmark::DoNotOptimize(loop.run(handler).ok());
+    }
+    (void)quiet;
+}
+BENCHMARK(BM_StartUpToFirstWait)->Unit(benchmark::kMillisecond);
+
+// Runs `body` inside a running loop, with the loop, then ends it.
+struct Inside : platform::Handler {
+    std::function<void(platform::ActiveEventLoop&)> body;
+    void resumed(platform::ActiveEventLoop& l) override {
+        body(l);
+        l.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop&) override {}
+    void exiting(platform::ActiveEventLoop&) override {}
+};
+
+// The shell's own share of a frame on the kit's mission without a view: a
+// redraw 1/60 s after the last, no update due.
+void BM_ShellFrame(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    auto app = b.build().value();
+    auto loop = platform::EventLoop::create().value();
+    Inside inside;
+    inside.body = [&](platform::ActiveEventLoop& l) {
+        const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
+        for (auto _ : state) {
+            b.clock.advance(std::chrono::microseconds(16667));
+            app->window_event(l, 0, redraw);
+        }
+    };
+    benchmark::DoNotOptimize(loop.run(inside).ok());
+    (void)quiet;
+}
+BENCHMARK(BM_ShellFrame);
+
+// One key through the routing: F9 down to the screenshot request.
+void BM_RouteKey(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    auto app = b.build().value();
+    auto loop = platform::EventLoop::create().value();
+    Inside inside;
+    inside.body = [&](platform::ActiveEventLoop& l) {
+        const platform::WindowEvent key{
+            platform::event::KeyboardInput{morvek_pc::controls::bindings::Key::F9, true, false, false}, nullptr};
+        for (auto _ : state) {
+            app->window_event(l, 0, key);
+            app->screenshot_requested = false;
+        }
+    };
+    benchmark::DoNotOptimize(loop.run(inside).ok());
+    (void)quiet;
+}
+BENCHMARK(BM_RouteKey);
+
+void BM_TranslateKey(benchmark::State& state) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_W;
+    uint32_t last = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(e);
+        benchmark::DoNotOptimize(platform::translate(e, 1.0, {1280, 720}, KMOD_LSHIFT, last));
+    }
+}
+BENCHMARK(BM_TranslateKey);
+
+void BM_TranslateMouseMotion(benchmark::State& state) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = 640;
+    e.motion.y = 360;
+    e.motion.xrel = 3;
+    e.motion.yrel = -2;
+    uint32_t last = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(e);
+        benchmark::DoNotOptimize(platform::translate(e, 2.0, {2560, 1440}, 0, last));
+    }
+}
+BENCHMARK(BM_TranslateMouseMotion);
+
+}  // namespace

@@ -1,0 +1,25 @@
+// Frame-time statistics of the main window: every frame's timings, kept for
+// the performance overlay and the diagnostic report.
+#pragma once
+
+#include <chrono>
+
+namespace morvek_pc::performance {
+
+// One frame's measured times, in seconds.
+struct Frame {
+    double frame = 0;
+    double simulation = 0;  // other simulation time
+    double update = 0;
+    double view = 0;  // the view refresh
+    double gui = 0;
+    double draw = 0;
+};
+
+struct Performance {
+    void record(const Frame& frame) { (void)frame; }
+    // A frame measured up to `at`.
+    void record_at(const Frame& frame, std::chrono::steady_clock::time_point at) { (void)frame, (void)at; }
+};
+
+}  // namespace morvek_pc::performance

@@ -1,0 +1,7 @@
+#include "pc/visuals/appearance/walking.h"
+
+namespace morvek_pc::walking {
+
+morvek_assets::Status configure(morvek_core::game::Game&, const morvek_assets::game::GameAssets&, bool) { return {}; }
+
+}  // namespace morvek_pc::walking

@@ -1,0 +1,333 @@
+#include "pc/window/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "assets/format.h"
+#include "assets/utf8.h"
+#include "pc/online/updates.h"
+#include "pc/startup/select.h"
+#include "pc/visuals/appearance/sheathing.h"
+#include "pc/visuals/appearance/walking.h"
+
+namespace morvek_pc::window {
+
+namespace fs = std::filesystem;
+using morvek_assets::fail;
+using morvek_assets::format;
+using storage::UserFile;
+
+namespace {
+
+constexpr std::string_view kSettingsUnreadable = "Settings file unreadable; using defaults";
+constexpr std::string_view kMsaaUnavailable = "Saved MSAA mode unavailable; using Off";
+
+constexpr std::array<std::string_view, 4> kHelp = {
+    "Default keyboard: WASD/arrows move, Space jump, Shift crouch, J attack, E item, Q look, Z/C item selection, "
+    "M/Tab map. P pause, F5 retry, Esc inventory.",
+    "Default controller: D-pad/left stick move, south jump, west attack, east/R1 crouch, north item, L1 look, "
+    "L2/R2 items, Select map, Start pause. Menus: south confirm, east back, west retry.",
+    "Remap keyboard/controller inputs in F1 > General > Controls. Saved bindings override these defaults.",
+    "Gameplay is still in development; an unsupported action pauses with a diagnostic.",
+};
+constexpr std::string_view kShowcaseHelp =
+    "Showcase: Space pauses, Left/Right change clip, Home restarts, Tab opens the picker, H toggles captions, V "
+    "toggles controls, F1 inspects temporary settings, F9 saves a PNG, Esc exits. Saves and preferences are "
+    "unchanged.";
+constexpr std::string_view kExportHelp =
+    "Offline 4K/60 export. Every frame is rendered; host speed only affects completion time. Esc cancels.";
+
+using startup::print_line;
+
+// The gameplay settings the game keeps copies of.
+void copy_gameplay(const settings::Settings& s, morvek_core::game::Game& game) {
+    game.roster.keep_all_active = s.keep_enemies_active;
+    game.roster.reinforcement_limit =
+        s.reinforcement_limit == 0 ? std::nullopt : std::optional<size_t>(s.reinforcement_limit);
+    game.roster.reinforcement_call = s.reinforcement_call;
+    auto& ai = game.intelligence;
+    ai.sight_percent = s.sight_percent;
+    ai.independent_attacks = s.independent_attacks;
+    ai.quick_shuriken_dodge = s.quick_shuriken_dodge;
+    ai.strict_corpse_sight = s.strict_corpse_sight;
+    ai.guard_controls = s.guard_controls;
+    ai.guard_draw = s.guard_draw;
+    ai.circle_action = s.circle_action;
+}
+
+}  // namespace
+
+Application::Application(morvek_assets::game::GameAssets assets_in, Clock clock_in)
+    : assets(std::move(assets_in)), store(fs::path()), clock(std::move(clock_in)) {
+    last_frame = clock();
+}
+
+Application::~Application() { teardown(); }
+
+void Application::teardown() {
+    // Plain data needs no order; what holds a resource goes in declaration order.
+    view.reset();
+    audio.reset();
+    recording.reset();
+    report_save.reset();
+    studio_session.reset();
+    native.reset();
+    parked_game.reset();
+    showcase.reset();
+    video_export.reset();
+    frontend.reset();
+}
+
+Result<std::unique_ptr<Application>> Application::create(morvek_assets::game::GameAssets assets,
+                                                         session::Options options, const fs::path& disc_path,
+                                                         std::optional<fs::path> record_path,
+                                                         std::optional<demo::Player> showcase, Startup startup,
+                                                         Clock clock) {
+    std::unique_ptr<Application> app(new Application(std::move(assets), std::move(clock)));
+    const Status built = app->build(std::move(options), disc_path, std::move(record_path), std::move(showcase),
+                                    std::move(startup));
+    if (!built.ok()) {
+        app->teardown();
+        return fail(built.error());
+    }
+    return app;
+}
+
+Status Application::build(session::Options options, const fs::path& disc_path_in, std::optional<fs::path> record,
+                          std::optional<demo::Player> showcase_in, Startup startup) {
+    // 1. The progress store.
+    storage = MORVEK_TRY(storage::Storage::make());
+    // 2. The paths of settings.json and presets.json.
+    settings_path = MORVEK_TRY(UserFile::path(UserFile::Settings));
+    const fs::path presets_path = MORVEK_TRY(UserFile::path(UserFile::Presets));
+    // 3. The visual preset library; never fails.
+    presets = settings::library::Manager::make(presets_path);
+    // 4. The settings; an unreadable file gives the plain defaults.
+    store = MORVEK_TRY(settings::store::Store::make());
+    std::string notice;
+    auto loaded = store.load();
+    if (loaded.ok()) {
+        settings = std::move(loaded).value();
+    } else {
+        print_line(stderr, format("Settings: {}. Using defaults.", loaded.error()));
+        settings = settings::Settings{};
+        notice = kSettingsUnreadable;
+    }
+    // 5. The imported moves, tried once when the style asks for them.
+    using morvek_core::game::sheathing::UnarmedStyle;
+    if (settings.sheathing.unarmed_style == UnarmedStyle::Brennomar) {
+        const auto moves = sheathing::imports::load();
+        if (!moves.ok()) {
+            store.override_unarmed_style(settings, UnarmedStyle::Murreth);
+            notice = moves.error();
+        }
+    }
+    // 6. The model folder of this run.
+    if (const char* directory = std::getenv("MORVEK_MODEL_DIR"))
+        store.override_model_directory(settings, morvek_assets::utf8::lossy(directory));
+    const std::string model_folder = settings.model_directory;
+    // 7. Saved progress and difficulty; a showcase never touches saves.
+    std::optional<morvek_core::progress::save::Save> saved;
+    if (showcase_in) {
+        if (showcase_in->mute) settings.volume = 0;
+    } else {
+        saved = MORVEK_TRY(storage.load());
+        if (startup.difficulty) {
+            options.difficulty = *startup.difficulty;
+        } else if (saved && saved->difficulty <= uint8_t(morvek_core::ai::Difficulty::Hard)) {
+            options.difficulty = morvek_core::ai::Difficulty(saved->difficulty);
+        }
+    }
+    // 8. The campaign.
+    campaign = MORVEK_TRY(campaign::Campaign::create(options, assets, std::move(saved)));
+    // 9. A second-game map at once.
+    if (startup.sandbox) {
+        MORVEK_TRY(campaign.start_sandbox(*startup.sandbox, assets));
+        notice = "Sandbox: Morvek 1 gameplay; F5 restarts, Esc leaves";
+    }
+    morvek_core::game::Game& game = campaign.game;
+    // 10. The game's copies of the gameplay settings.
+    copy_gameplay(settings, game);
+    // 11, 12. Walking and sheathing.
+    MORVEK_TRY(walking::configure(game, assets, settings.walking.enabled));
+    MORVEK_TRY(sheathing::configure(game, assets, settings.sheathing));
+    // 13. Bleeding, dismemberment, escalation, attack flags, profiles.
+    auto bleeding = settings.bleeding;
+    game.set_bleeding(bleeding);
+    game.combat.dismemberment = settings.dismemberment;
+    game.set_damage_escalation(settings.damage_escalation.increment, settings.damage_escalation.maximum);
+    game.combat.multi_target_attacks = settings.multi_target_attacks;
+    game.combat.attack_assist = settings.attack_assist;
+    game.set_behavior_profiles(settings.behavior_profiles);
+    // 14. The front end.
+    if (showcase_in) {
+        if (showcase_in->front_end_scene)
+            frontend = MORVEK_TRY(frontend::Frontend::create(assets, disc_path_in, campaign, settings.frontend));
+    } else if (!startup.sandbox && !startup.morvek2 && !startup.benchmark) {
+        campaign.screen = campaign::screen::Frontend{};
+        campaign.ending_available = true;
+        campaign.use_launcher = false;
+        frontend = MORVEK_TRY(frontend::Frontend::create(assets, disc_path_in, campaign, settings.frontend));
+        settings.frontend = frontend->preferences;
+        if (startup.quick) {
+            campaign.use_launcher = true;
+            frontend->quick_launcher();
+        } else {
+            MORVEK_TRY(frontend->play_movie());
+        }
+    }
+    // 15. The debug tools.
+    debug = MORVEK_TRY(debug::Debug::create(game));
+    // 16. Audio; an offline export mixes its own sound.
+    if (!(showcase_in && showcase_in->exports())) {
+        auto started = audio::Audio::create(disc_path_in, assets, game);
+        if (started.ok()) {
+            audio = std::move(started).value();
+            audio->master_volume(settings.volume);
+            audio->preferences(settings.frontend);
+        } else {
+            print_line(stderr, format("Audio unavailable: {}", started.error()));
+        }
+    }
+    // 17. The release check; benchmark and showcase runs stay offline.
+    if (!startup.benchmark && !showcase_in) online::updates::Updates::start(settings.check_for_updates);
+    // 18. The disc path, the frame clock and the controls.
+    disc_path = disc_path_in;
+    last_frame = clock();
+    controls = controls::Controls::create();
+    // 19. The remaining members' start values.
+    record_path = std::move(record);
+    menu.notice = std::move(notice);
+    menu.model_folder = model_folder;
+    benchmarks.queued = startup.benchmark;
+    benchmarks.description = kBenchmarkDescription;
+    showcase = std::move(showcase_in);
+    // 20, 21. The randomizer and tile-mission editors.
+    randomizer = MORVEK_TRY(randomizer::menu::Editor::for_source(MORVEK_TRY(UserFile::path(UserFile::Randomizer)),
+                                                                 assets));
+    trial = MORVEK_TRY(trial::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Trials))));
+    // 22. The second-game launcher in its initial state, no session.
+    morvek2_menu = {};
+    native.reset();
+    // 23. The level studio.
+    studio = MORVEK_TRY(level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio))));
+    // 25. A second-game disc connected and its session started at once.
+    if (startup.morvek2) {
+        morvek2_menu.disc = morvek_assets::utf8::lossy(startup.morvek2->first.string());
+        MORVEK_TRY(apply_morvek2());
+        morvek2_menu.selection = startup.morvek2->second;
+        morvek2_menu.preselected.reset();
+        MORVEK_TRY(start_native_morvek2());
+    }
+    startup_ = std::move(startup);
+    return {};
+}
+
+void Application::print_help() const {
+    if (!showcase) {
+        for (std::string_view text : kHelp) print_line(stdout, text);
+    } else if (showcase->exports()) {
+        print_line(stdout, kExportHelp);
+    } else {
+        print_line(stdout, kShowcaseHelp);
+    }
+}
+
+// --- Handlers --------------------------------------------------------------------
+
+void Application::end_loop(platform::ActiveEventLoop& loop, std::string text) {
+    exit_error = std::move(text);
+    loop.exit();
+}
+
+void Application::reset_frame_clock() {
+    last_frame = clock();
+    step_accumulator = 0;
+}
+
+void Application::resumed(platform::ActiveEventLoop& loop) {
+    if (view) {
+        update_view();
+        reset_frame_clock();
+        return;
+    }
+    if (!view::View::available()) {
+        reset_frame_clock();
+        return;
+    }
+    auto created = view::View::create(loop, assets, campaign.game, settings);
+    if (!created.ok()) {
+        end_loop(loop, created.error());
+        update_view();
+        reset_frame_clock();
+        return;
+    }
+    view::View fresh = std::move(created).value();
+    if (!fresh.supports_samples(settings.graphics.samples)) {
+        settings.graphics.samples = 1;
+        menu.notice = kMsaaUnavailable;
+    }
+    if (const Status applied = fresh.settings(settings); !applied.ok()) {
+        end_loop(loop, applied.error());
+        return;
+    }
+    view.reset();
+    view.emplace(std::move(fresh));
+    if (showcase && showcase->exports()) {
+        // The off-screen export target comes with the showcase export.
+        end_loop(loop, "Video export is not available in this build");
+        return;
+    }
+    if (showcase) {
+        if (const Status started = start_demo_clip(); !started.ok()) {
+            end_loop(loop, started.error());
+            return;
+        }
+    }
+    update_view();
+    reset_frame_clock();
+}
+
+void Application::exiting(platform::ActiveEventLoop&) {
+    if (const Status saved = studio.persist(); !saved.ok()) print_line(stderr, format("Level Studio save: {}", saved.error()));
+    if (trial.loaded) {
+        if (const Status saved = trial.persist(); !saved.ok()) print_line(stderr, format("Trial save: {}", saved.error()));
+    }
+    if (recording) {
+        if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
+        recording.reset();
+    }
+    controls.clear();
+    audio.reset();
+    native.reset();
+    video_export.reset();
+    frontend.reset();
+    if (view) {
+        // A GPU that cannot be waited on ends the run with its text.
+        if (const Status idle = view->finish(); !idle.ok()) exit_error = idle.error();
+        view.reset();
+    }
+}
+
+// --- The run ----------------------------------------------------------------------
+
+Status run_with(morvek_assets::game::GameAssets assets, session::Options options, const fs::path& disc_path,
+                std::optional<fs::path> record_path, std::optional<demo::Player> showcase, Startup startup,
+                Clock clock) {
+    auto app = MORVEK_TRY(Application::create(std::move(assets), std::move(options), disc_path,
+                                              std::move(record_path), std::move(showcase), std::move(startup),
+                                              std::move(clock)));
+    app->print_help();
+    auto loop = platform::EventLoop::create();
+    if (!loop.ok()) {
+        app->finish_recording();
+        return fail(loop.error());
+    }
+    const Status ran = loop.value().run(*app);
+    app->finish_recording();
+    if (!ran.ok()) return ran;
+    if (app->exit_error) return fail(*app->exit_error);
+    return {};
+}
+
+}  // namespace morvek_pc::window

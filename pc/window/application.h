@@ -1,0 +1,240 @@
+// The one application object of a graphical run. It owns everything a play
+// session needs, is built in a fixed order from the opened disc and is then
+// driven by the window library's event loop as its handler. Members are
+// listed in the order they are released; C++ would destroy them in reverse,
+// so one teardown routine releases them in this order instead (on exit, on
+// a failed construction and in the destructor).
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "assets/game/game_assets.h"
+#include "assets/result.h"
+#include "pc/audio/audio.h"
+#include "pc/campaign/campaign.h"
+#include "pc/controls/controls.h"
+#include "pc/debug/debug.h"
+#include "pc/demo/player.h"
+#include "pc/environment/save.h"
+#include "pc/frontend/frontend.h"
+#include "pc/level_editor/editor.h"
+#include "pc/morvek2/menu.h"
+#include "pc/navigation/navigation.h"
+#include "pc/performance/performance.h"
+#include "pc/randomizer/menu.h"
+#include "pc/recording/recorder.h"
+#include "pc/rewind/history.h"
+#include "pc/session/options.h"
+#include "pc/settings/library.h"
+#include "pc/settings/menu.h"
+#include "pc/settings/settings.h"
+#include "pc/settings/store.h"
+#include "pc/storage.h"
+#include "pc/touch/overlay.h"
+#include "pc/trial/editor.h"
+#include "pc/video/export.h"
+#include "pc/window/benchmark.h"
+#include "pc/window/diagnostics/recent_inputs.h"
+#include "pc/window/morvek2/native.h"
+#include "pc/window/platform.h"
+#include "pc/window/rewind.h"
+#include "pc/window/run.h"
+#include "pc/window/studio.h"
+#include "pc/window/view/view.h"
+
+namespace morvek_pc::window {
+
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+// Where every "now" of the application comes from: the steady clock in the
+// program, a manual one in tests.
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+inline constexpr std::string_view kBenchmarkDescription =
+    "Run fixed camera paths through lights, architecture, vegetation and water.";
+
+class Application final : public platform::Handler {
+public:
+    using Instant = std::chrono::steady_clock::time_point;
+
+    // Construction in its fixed order; a failing step returns its text with
+    // everything built so far released.
+    static Result<std::unique_ptr<Application>> create(morvek_assets::game::GameAssets assets,
+                                                       session::Options options,
+                                                       const std::filesystem::path& disc_path,
+                                                       std::optional<std::filesystem::path> record_path,
+                                                       std::optional<demo::Player> showcase, Startup startup,
+                                                       Clock clock);
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The help text of start-up.
+    void print_help() const;
+
+    // The handler.
+    void resumed(platform::ActiveEventLoop& loop) override;
+    void window_event(platform::ActiveEventLoop& loop, platform::WindowId window,
+                      const platform::WindowEvent& event) override;
+    void device_event(platform::ActiveEventLoop& loop, platform::DeviceId device,
+                      const platform::DeviceEvent& event) override;
+    void about_to_wait(platform::ActiveEventLoop& loop) override;
+    void exiting(platform::ActiveEventLoop& loop) override;
+
+    // --- Shell operations the handlers call, by group ---------------------------
+    // The fixed step (window/fixed_step).
+    void advance_simulation(double seconds);
+    bool simulating() const;
+    // Pause, suspension and commands (window/pause).
+    bool is_suspended() const;
+    void set_paused(bool on);
+    void sync_pause();
+    void sync_audio_pause();
+    // Halts play with a diagnostic: "Tick {}: {}. Press F5 to retry."
+    void pause_error(std::string text);
+    void toggle_menu();
+    void release_pointer();
+    void command(controls::MenuInput input);
+    // View refresh and screenshots (window/view_refresh).
+    void update_view();
+    void save_screenshot();
+    // The overlay round trip (window/overlay).
+    void update_overlay();
+    // Front-end glue (window/frontend).
+    void frontend_events();
+    void start_ending();
+    // Settings application and menu items (window/settings_apply).
+    void settings_action(std::optional<controls::MenuInput> input);
+    void reset_selected_setting();
+    std::optional<std::string> apply_item(const settings::menu::Item& item);
+    std::optional<std::string> apply_settings(const settings::Settings& previous);
+    // The diagnostic report (window/diagnostics).
+    void poll_diagnostics();
+    // Navigation camera, picking and actor tools (window/navigation).
+    bool orbit_enabled() const;
+    bool orbit_available() const;
+    void advance_navigation(double seconds);
+    void pick_debug_target();
+    void recenter_orbit();
+    // Save states (window/savestate): F11 loads, F12 saves.
+    std::optional<std::string> state_action(bool f12);
+    void state_notice(std::string notice);
+    // The randomizer menu (window/randomizer).
+    void toggle_randomizer();
+
+    // Application modes (window/modes).
+    Status start_demo_clip();
+    void advance_demo(double seconds);
+    void run_demo_frames();
+    bool demo_key(controls::bindings::Key key, bool pressed);
+    void demo_action(demo::Action action);
+    Status start_benchmark();
+    Status benchmark_frame();
+    Status finish_benchmark(std::string_view reason);
+    void studio_action(level_editor::Request request);
+    Status refresh_studio();
+    void advance_studio_preview(double seconds);
+    void trial_action(trial::Action action);
+    void open_trial();
+    Status apply_morvek2();
+    void morvek2_action(campaign::Command command);
+    Status start_native_morvek2();
+    Status handle_native_morvek2_event(const platform::WindowEvent& event);
+    std::optional<std::string> toggle_rewind();
+    void flush_recording();
+    void finish_recording();
+    void recording_error(const std::string& error);
+    void stop_edited_recording();
+
+    // Owned members, in release order.
+    std::filesystem::path disc_path;
+    morvek_assets::game::GameAssets assets;
+    campaign::Campaign campaign;
+    storage::Storage storage;
+    std::optional<view::View> view;
+    controls::Controls controls;
+    touch::Overlay touch;
+    std::optional<std::string> pause_diagnostic;
+    std::optional<std::string> exit_error;
+    std::optional<audio::Audio> audio;
+    std::optional<std::filesystem::path> record_path;
+    std::optional<recording::Recorder> recording;
+    settings::Settings settings;
+    std::filesystem::path settings_path;
+    settings::store::Store store;  // writes `settings` to settings_path
+    settings::menu::Menu menu;
+    performance::Performance performance;
+    diagnostics::RecentInputs recent_inputs;
+    std::optional<environment::Save> report_save;
+    morvek_pc::rewind::History rewind;
+    rewind::Playback rewind_playback;
+    benchmark::Benchmarks benchmarks;
+    settings::library::Manager presets;
+    randomizer::menu::Editor randomizer;
+    trial::Editor trial;
+    level_editor::Editor studio;
+    std::optional<std::unique_ptr<studio::Session>> studio_session;
+    morvek_pc::morvek2::menu::Menu morvek2_menu;
+    std::optional<morvek2::native::Native> native;
+    std::optional<std::pair<std::unique_ptr<morvek_core::game::Game>, session::Options>> parked_game;
+    debug::Debug debug;
+    std::optional<demo::Player> showcase;
+    std::optional<video::Export> video_export;  // `export` is a keyword
+    std::optional<frontend::Frontend> frontend;
+
+    // Plain members.
+    navigation::Orbit orbit;
+    Instant last_frame{};
+    unsigned __int128 step_accumulator = 0;  // nanoseconds × 30
+    std::array<double, 2> cursor{};
+    float fps = 0;
+    float fps_seconds = 0;
+    uint32_t fps_frames = 0;
+    uint32_t modifiers = 0;
+    bool paused = false;
+    bool halted = false;
+    bool focused = true;
+    bool screenshot_requested = false;
+    bool exit_requested = false;
+
+    Clock clock;
+
+private:
+    Application(morvek_assets::game::GameAssets assets, Clock clock);
+    // Releases the owned members in declaration order; idempotent.
+    void teardown();
+    // Ends the loop with a text.
+    void end_loop(platform::ActiveEventLoop& loop, std::string text);
+    void reset_frame_clock();
+    // The parts of window_event.
+    void touch_action(touch::SystemButton button);
+    void window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event);
+    void mouse_input(const platform::event::MouseInput& input);
+    void keyboard(const platform::event::KeyboardInput& input);
+    void redraw(platform::ActiveEventLoop& loop);
+    bool in_play() const;
+    bool frontend_screen() const;
+    bool capturing() const;
+    Status build(session::Options options, const std::filesystem::path& disc_path,
+                 std::optional<std::filesystem::path> record_path, std::optional<demo::Player> showcase,
+                 Startup startup);
+
+    std::optional<Startup> startup_;  // kept between construction and the first frame
+};
+
+// `window::run` with a clock of its own: builds, prints the help, runs the
+// loop and finishes the recording.
+Status run_with(morvek_assets::game::GameAssets assets, session::Options options,
+                const std::filesystem::path& disc_path, std::optional<std::filesystem::path> record_path,
+                std::optional<demo::Player> showcase, Startup startup, Clock clock);
+
+}  // namespace morvek_pc::window

@@ -1,0 +1,552 @@
+// The window events: the routing order, the window and pointer kinds, the
+// keyboard rules, one redraw frame, raw mouse look and the wait handler.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "assets/format.h"
+#include "pc/startup/select.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+namespace ev = platform::event;
+using controls::bindings::Key;
+using morvek_assets::format;
+using startup::print_line;
+
+namespace {
+
+constexpr double kFpsPeriod = 0.5;  // seconds between two frame-rate values
+constexpr float kFreeLook = 0.003f;  // radians per pixel of raw motion
+constexpr float kFreePitch = 1.56f;
+
+double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+touch::Phase phase_of(const ev::Touch& t) { return t.phase; }
+
+}  // namespace
+
+bool Application::in_play() const { return std::holds_alternative<campaign::screen::Playing>(campaign.screen); }
+
+bool Application::frontend_screen() const {
+    return std::holds_alternative<campaign::screen::Frontend>(campaign.screen) ||
+           std::holds_alternative<campaign::screen::Ending>(campaign.screen) ||
+           std::holds_alternative<campaign::screen::Inventory>(campaign.screen) ||
+           std::holds_alternative<campaign::screen::Results>(campaign.screen);
+}
+
+bool Application::capturing() const { return menu.open && controls.editor.capture.has_value(); }
+
+// --- Routing -------------------------------------------------------------------------
+
+void Application::window_event(platform::ActiveEventLoop& loop, platform::WindowId,
+                               const platform::WindowEvent& event) {
+    // 1. The hosted second-game session takes every event.
+    if (native) {
+        const Status handled = handle_native_morvek2_event(event);
+        if (handled.ok()) return;
+        controls.stop_rumble();
+        if (!native) {
+            pause_error(handled.error());
+            return;
+        }
+        print_line(stderr, format("JP sequence {}: {}", native->sequence, handled.error()));
+        native->error = handled.error();
+        paused = true;
+        sync_pause();
+        return;
+    }
+    // 2. An offline export only listens for cancellation.
+    if (showcase && showcase->exports()) {
+        const auto* key = std::get_if<ev::KeyboardInput>(&event.kind);
+        const bool escape = key && key->key == Key::Escape;
+        if (std::holds_alternative<ev::CloseRequested>(event.kind) || escape)
+            end_loop(loop, "Video export cancelled");
+        return;
+    }
+    // 3. The bindings editor captures every key but F1.
+    if (const auto* key = std::get_if<ev::KeyboardInput>(&event.kind); key && capturing() && key->key != Key::F1) {
+        if (focused && key->pressed && !key->repeat && !key->synthetic && key->key) controls.editor_key(*key->key);
+        return;
+    }
+    // 4. Touches reach the on-screen controls first.
+    if (const auto* t = std::get_if<ev::Touch>(&event.kind); t && view && !studio.open) {
+        const double scale = view->window() ? view->window()->scale_factor() : 1.0;
+        const touch::EventResult result =
+            touch.event(t->id, phase_of(*t), float(t->x / scale), float(t->y / scale));
+        controls.touch(touch.sample());
+        if (result.tapped) touch_action(*result.tapped);
+        if (result.consumed) return;
+    }
+    // 5. The GUI sees it.
+    if (view) view->event(event);
+    // 6. Its own handler.
+    if (const auto* key = std::get_if<ev::KeyboardInput>(&event.kind)) {
+        keyboard(*key);
+    } else if (std::holds_alternative<ev::RedrawRequested>(event.kind)) {
+        redraw(loop);
+    } else {
+        window_kind(loop, event);
+    }
+}
+
+void Application::touch_action(touch::SystemButton button) {
+    using touch::SystemButton;
+    const bool benchmark = benchmarks.running();
+    auto cancel = [this] {
+        if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) pause_error(s.error());
+    };
+    auto menu_action = [this] {
+        morvek2_menu.open = false;
+        controls.editor.capture.reset();
+        controls.clear();
+        toggle_menu();
+    };
+    switch (button) {
+        case SystemButton::Settings:
+            if (benchmark)
+                cancel();
+            else
+                menu_action();
+            return;
+        case SystemButton::Pause:
+            if (benchmark) return;
+            if (studio.open || morvek2_menu.open || trial.visible || randomizer.open || (frontend && frontend_screen()))
+                return;
+            if (showcase || (simulating() && !halted)) set_paused(!paused);
+            return;
+        case SystemButton::Back:
+            if (benchmark) {
+                cancel();
+            } else if (menu.open) {
+                menu_action();
+            } else if (trial.visible) {
+                trial_action(trial::Action::Close);
+            } else if (morvek2_menu.open) {
+                morvek2_action(campaign::Command::Back);
+            } else if (randomizer.open) {
+                toggle_randomizer();
+            } else if (showcase) {
+                exit_requested = true;
+            } else if (debug.click_teleport || debug.click_kill) {
+                debug.click_teleport = false;
+                debug.click_kill = false;
+                update_view();
+            } else if (debug.free_camera || debug.camera_actor) {
+                debug.free_camera.reset();
+                debug.camera_actor.reset();
+                debug.orbit_camera.reset();
+                debug.looking = false;
+                sync_pause();
+            } else {
+                command(campaign::Command::Back);
+            }
+            return;
+        case SystemButton::Center:
+            if (benchmark) return;
+            if (debug.free_camera) {
+                debug.selected_actor = campaign.game.player;
+                debug.focus(campaign.game);
+            } else if (const auto* actor = debug.followed_actor(campaign.game)
+                                              ? debug.followed_actor(campaign.game)
+                                              : campaign.game.roster.get(campaign.game.player)) {
+                orbit.yaw = float(actor->rotation[1]) * 2 * std::numbers::pi_v<float> / 4096 + std::numbers::pi_v<float>;
+                orbit.pitch = -0.22f;
+            }
+            return;
+        case SystemButton::Quick:
+            if (benchmark || in_play()) return;
+            campaign.use_launcher = true;
+            campaign.screen = campaign::screen::Launcher{};
+            if (frontend) {
+                frontend->leave();
+                frontend->events.push_back(frontend::Event{frontend::Event::Kind::QuickLauncher});
+            }
+            sync_pause();
+            update_view();
+            return;
+    }
+}
+
+// --- Window and pointer kinds ---------------------------------------------------------
+
+void Application::window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event) {
+    if (const auto* r = std::get_if<ev::Resized>(&event.kind)) {
+        // A benchmark run cancels on a resize once its clip has drawn two
+        // frames; no run exists before the benchmark driver.
+        if (view) {
+            if (const Status s = view->resize(r->width, r->height); !s.ok()) end_loop(loop, s.error());
+        }
+    } else if (std::holds_alternative<ev::CloseRequested>(event.kind)) {
+        loop.exit();
+    } else if (const auto* f = std::get_if<ev::Focused>(&event.kind)) {
+        if (!f->focused) {
+            if (benchmarks.running()) {
+                if (const Status s = finish_benchmark("Cancelled: window lost focus"); !s.ok()) pause_error(s.error());
+            }
+            controls.editor.capture.reset();
+            modifiers = 0;
+            flush_recording();
+            release_pointer();
+        }
+        const controls::Polled polled = controls.poll(false);
+        focused = f->focused;
+        if (polled.disconnected && in_play()) set_paused(true);
+        sync_pause();
+    } else if (const auto* m = std::get_if<ev::ModifiersChanged>(&event.kind)) {
+        modifiers = m->modifiers;
+    } else if (const auto* c = std::get_if<ev::CursorMoved>(&event.kind)) {
+        cursor = {c->x, c->y};
+    } else if (const auto* b = std::get_if<ev::MouseInput>(&event.kind)) {
+        mouse_input(*b);
+    } else if (const auto* t = std::get_if<ev::Touch>(&event.kind)) {
+        cursor = {t->x, t->y};
+        const bool over_gui = view && view->pointer_over_ui();
+        if (t->phase == touch::Phase::Ended && !menu.open && !trial.visible && !studio.open && !randomizer.open &&
+            !showcase && focused && (debug.free_camera || debug.click_teleport || debug.click_kill) && !over_gui)
+            pick_debug_target();
+    }
+    // The wheel is the GUI's alone.
+}
+
+void Application::mouse_input(const ev::MouseInput& input) {
+    using platform::MouseButton;
+    if (input.button == MouseButton::Right && !input.pressed) {
+        release_pointer();
+        return;
+    }
+    if (menu.open || trial.visible || studio.open || randomizer.open || (view && view->pointer_over_ui()) || showcase)
+        return;
+    const bool click_mode = debug.click_teleport || debug.click_kill;
+    if (!(debug.free_camera || click_mode || orbit_enabled()) || !focused) return;
+    if (!input.pressed) return;
+    if (input.button == MouseButton::Left && (debug.free_camera || click_mode)) {
+        pick_debug_target();
+    } else if (input.button == MouseButton::Middle && !is_suspended() && orbit_available()) {
+        recenter_orbit();
+    } else if (input.button == MouseButton::Right &&
+               (debug.free_camera || (orbit_enabled() && !is_suspended() && orbit_available() && view))) {
+        platform::Window* window = view ? view->window() : nullptr;
+        const bool grabbed = window && (window->set_cursor_grab(platform::Grab::Locked).ok() ||
+                                        window->set_cursor_grab(platform::Grab::Confined).ok());
+        if (grabbed) {
+            if (debug.free_camera)
+                debug.looking = true;
+            else
+                orbit.mouse_look = true;
+            window->set_cursor_visible(false);
+        } else {
+            debug.looking = false;
+            orbit.mouse_look = false;
+        }
+    }
+}
+
+// --- Keyboard -------------------------------------------------------------------------
+
+void Application::keyboard(const ev::KeyboardInput& input) {
+    if (!focused || input.synthetic || input.repeat || !input.key) return;
+    // Browser Back counts as Escape.
+    const Key key = *input.key == Key::BrowserBack ? Key::Escape : *input.key;
+    const bool pressed = input.pressed;
+    const bool shift = modifiers & platform::kShift;
+    const bool control = modifiers & platform::kControl;
+    const bool gui_keyboard = view && view->editing();
+
+    // 1. A benchmark takes only Escape.
+    if (benchmarks.running()) {
+        if (pressed && key == Key::Escape) {
+            if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) pause_error(s.error());
+        }
+        return;
+    }
+    // 2. The tile-mission editor.
+    if (trial.visible) {
+        if (pressed && key == Key::Escape) trial_action(trial::Action::Close);
+        return;
+    }
+    // 3, 4. The studio workspace.
+    if (studio.open && showcase && key != Key::F9 && demo_key(key, pressed)) return;
+    if (studio.open) {
+        if (pressed && key == Key::F9) screenshot_requested = true;
+        return;
+    }
+    // 5. The second-game launcher.
+    if (morvek2_menu.open) {
+        if (!pressed) return;
+        if (key == Key::Escape ||
+            ((key == Key::ArrowLeft || key == Key::ArrowRight) && morvek2_menu.secondary && !gui_keyboard))
+            morvek2_action(campaign::Command::Back);
+        return;
+    }
+    // 6. F10 outside play opens an editor.
+    if (pressed && key == Key::F10 && !in_play()) {
+        if (shift)
+            studio_action(level_editor::Request::Open);
+        else
+            open_trial();
+        return;
+    }
+    // 7, 8. The randomizer menu.
+    if (pressed && key == Key::F7) {
+        toggle_randomizer();
+        return;
+    }
+    if (randomizer.open) {
+        if (pressed && (key == Key::F1 || key == Key::Escape)) toggle_randomizer();
+        return;
+    }
+    // 9. F1: the settings window.
+    if (pressed && key == Key::F1) {
+        controls.editor.capture.reset();
+        controls.clear();
+        toggle_menu();
+        return;
+    }
+    // 10. Unreachable: rule 2.3 captured the key already.
+    if (capturing()) {
+        if (pressed) controls.editor_key(key);
+        return;
+    }
+    // 11. F3 while rewind plays.
+    if (pressed && key == Key::F3 && (rewind_playback.playing || rewind_playback.preview)) {
+        menu.open = false;
+        set_paused(false);
+        return;
+    }
+    // 12. Save states and rewind.
+    if (pressed && (key == Key::F11 || key == Key::F12)) {
+        if (studio_session) {
+            studio.message = "Save the Studio project to keep this mission; playtests restart from that project";
+        } else {
+            std::optional<std::string> notice =
+                control && key == Key::F12 ? toggle_rewind() : state_action(key == Key::F12);
+            if (notice) state_notice(std::move(*notice));
+        }
+        update_view();
+        return;
+    }
+    // 13. F8: the retro comparison.
+    if (pressed && key == Key::F8 && !studio_session) {
+        const settings::Settings previous = settings;
+        settings.retro = !settings.retro;
+        if (auto notice = apply_settings(previous)) menu.notice = std::move(*notice);
+        update_view();
+        return;
+    }
+    // 14. F9: a screenshot after the frame.
+    if (pressed && key == Key::F9) {
+        screenshot_requested = true;
+        return;
+    }
+    // 15. F6: the quick launcher.
+    if (pressed && key == Key::F6 && !campaign.randomized && !showcase && frontend && !in_play()) {
+        frontend->quick_launcher();
+        frontend_events();
+        return;
+    }
+    // 16. The showcase.
+    if (demo_key(key, pressed)) return;
+    // 17. The settings window.
+    if (menu.open) {
+        if (!pressed || menu.editing || menu.subwindow_open || menu.picker_open || gui_keyboard) return;
+        if (key == Key::Tab) {
+            menu.step_page(shift ? -1 : 1);
+        } else if (key == Key::PageDown) {
+            menu.step_page(1);
+        } else if (key == Key::PageUp) {
+            menu.step_page(-1);
+        } else if (key == Key::KeyR) {
+            reset_selected_setting();
+        } else {
+            settings_action(controls::keyboard_command(key));
+        }
+        update_view();
+        return;
+    }
+    // 18. Play keys.
+    if (pressed && (key == Key::F2 || key == Key::F3 || key == Key::F4 || key == Key::F10)) {
+        using Kind = settings::menu::Item::Kind;
+        const Kind kind = key == Key::F2   ? Kind::FreeCamera
+                          : key == Key::F3 ? Kind::PauseSimulation
+                          : key == Key::F4 ? Kind::AdvanceOneTick
+                                           : Kind::CleanPhotoView;
+        if (auto notice = apply_item(kind)) menu.notice = std::move(*notice);
+        release_pointer();
+        sync_pause();
+        update_view();
+        return;
+    }
+    if (pressed && key == Key::Escape && (debug.click_teleport || debug.click_kill)) {
+        debug.click_teleport = false;
+        debug.click_kill = false;
+        release_pointer();
+        update_view();
+        return;
+    }
+    if (pressed && key == Key::Escape && (debug.free_camera || debug.camera_actor)) {
+        if (debug.looking || debug.teleport_armed || debug.place_actor) {
+            release_pointer();
+            debug.teleport_armed = false;
+            debug.place_actor = false;
+        } else {
+            debug.toggle_camera(campaign.game);
+            controls.clear();
+        }
+        update_view();
+        return;
+    }
+    // Escape and F5 are never bound, yet they are commands: a new press
+    // counts, bound or not.
+    const controls::KeyPress press = controls.key(key, pressed);
+    if (!press.newly) return;
+    if (debug.free_camera) {
+        if (key == Key::Escape) command(campaign::Command::Back);
+        if (key == Key::F5) command(campaign::Command::Retry);
+        return;
+    }
+    if (auto input = controls.key_command(key, in_play(), paused)) command(*input);
+}
+
+// --- The frame --------------------------------------------------------------------------
+
+void Application::redraw(platform::ActiveEventLoop& loop) {
+    const Instant started = clock();
+    // 1. The diagnostic report.
+    poll_diagnostics();
+    // 2. A benchmark queued at start-up.
+    if (benchmarks.queued) {
+        const benchmark::Options queued = *std::exchange(benchmarks.queued, std::nullopt);
+        if (const Status s = start_benchmark(); !s.ok()) {
+            if (queued.from_command_line) {
+                end_loop(loop, s.error());
+                return;
+            }
+            menu.notice = s.error();
+        }
+    }
+    // 3. The gamepads and their commands.
+    const controls::Polled polled = controls.poll(!benchmarks.running() && focused);
+    if (polled.disconnected && in_play()) {
+        print_line(stderr, "Active controller disconnected; gameplay paused.");
+        set_paused(true);
+    } else if (focused) {
+        const auto pad = controls::gamepad_command(polled.menu, in_play(), paused, settings.circle_confirm);
+        if (trial.visible) {
+            // The editor's tabs and pad commands come with the tile-mission editor.
+        } else if (menu.open && !controls.editor.capture) {
+            using controls::bindings::pad_bit;
+            using controls::bindings::Target;
+            constexpr uint16_t kL1 = pad_bit(Target::L1);
+            constexpr uint16_t kR1 = pad_bit(Target::R1);
+            if (polled.menu & (kL1 | kR1)) {
+                menu.step_page(polled.menu & kL1 ? -1 : 1);
+                controls.clear();
+                update_view();
+            }
+            if (pad) settings_action(pad);
+        } else if (debug.free_camera) {
+            if (polled.menu & controls::bindings::pad_bit(controls::bindings::Target::Start))
+                command(controls::Pause{});
+        } else if (pad) {
+            command(*pad);
+        }
+    }
+    // 4. The frame time.
+    const Instant now = clock();
+    const double delta = now > last_frame ? seconds(now - last_frame) : 0.0;
+    last_frame = now;
+    // 5, 6. The studio preview and navigation.
+    if (!showcase) advance_studio_preview(delta);
+    advance_navigation(delta);
+    // 7. The free camera.
+    if (focused && !showcase && !studio.open && !menu.open && !randomizer.open && debug.free_camera)
+        debug.free_camera->advance(controls, float(delta), float(debug.flight_speed) * 1000.0f);
+    // 8. The frame-rate counter.
+    bool fps_changed = false;
+    fps_seconds += float(delta);
+    if (fps_seconds >= kFpsPeriod) {
+        fps = float(fps_frames) / fps_seconds;
+        fps_frames = 0;
+        fps_seconds = 0;
+        fps_changed = true;
+    }
+    // 9. The simulation timer.
+    const bool show_performance = benchmarks.running() || settings.show_performance;
+    rewind_playback.update_nanoseconds = 0;
+    const Instant simulation_started = clock();
+    // 10. Suspension and the audio.
+    const bool suspended = is_suspended();
+    sync_audio_pause();
+    if (audio) audio->poll();
+    const uint64_t tick = campaign.game.tick;
+    // 11. Exactly one of benchmark, showcase, front end or game.
+    if (benchmarks.running()) {
+        if (const Status s = benchmark_frame(); !s.ok()) {
+            if (exit_requested)
+                exit_error = s.error();
+            else
+                pause_error(s.error());
+        }
+    } else if (showcase) {
+        advance_demo(delta);
+    } else if (!trial.visible && frontend && frontend_screen()) {
+        frontend->narration_ready(audio ? &*audio : nullptr);
+        if (const Status s = frontend->advance(delta, suspended, *this, assets); !s.ok()) pause_error(s.error());
+        frontend_events();
+    } else {
+        advance_simulation(delta);
+        start_ending();
+    }
+    // 12. The debug tools.
+    debug.update(campaign.game);
+    // 13. The timings.
+    const double update_time = double(rewind_playback.update_nanoseconds) / 1e9;
+    const double simulation_time = std::max(0.0, seconds(clock() - simulation_started) - update_time);
+    // 14. The view refresh, only when something it shows can have changed.
+    const Instant view_started = clock();
+    const bool orbiting = orbit_enabled();
+    if (showcase || campaign.game.tick != tick || rewind_playback.playing || (fps_changed && settings.show_fps) ||
+        debug.free_camera || (orbiting && !suspended) ||
+        (!orbiting && !suspended && settings.graphics.animated_presentation() && simulating()))
+        update_view();
+    const double view_time = seconds(clock() - view_started);
+    // 15. The GUI round trip.
+    const Instant gui_started = clock();
+    update_overlay();
+    if (native) return;
+    // 16. Front-end events and the exit checks.
+    frontend_events();
+    if (exit_requested || (showcase && showcase->exit_when_done && showcase->finished)) loop.exit();
+    const double gui_time = seconds(clock() - gui_started);
+    // 17. A requested screenshot.
+    if (screenshot_requested) save_screenshot();
+    // 18, 19. The draw comes with the view.
+    if (!view) return;
+    (void)show_performance;
+    // 20. The performance sample.
+    performance.record_at({seconds(clock() - started), simulation_time, update_time, view_time, gui_time, 0.0},
+                          started);
+}
+
+// --- Raw motion and the wait -----------------------------------------------------------
+
+void Application::device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent& event) {
+    if (native || !focused || menu.open) return;
+    if (debug.free_camera && debug.looking) {
+        debug.free_camera->yaw += float(event.dx) * kFreeLook;
+        debug.free_camera->pitch =
+            std::clamp(debug.free_camera->pitch - float(event.dy) * kFreeLook, -kFreePitch, kFreePitch);
+        return;
+    }
+    if (orbit.mouse_look && !is_suspended() && orbit_available())
+        orbit.mouse(float(event.dx), float(event.dy), settings.navigation);
+}
+
+void Application::about_to_wait(platform::ActiveEventLoop&) {
+    // An offline export renders its frames here; it comes with the export.
+    if (view && view->window()) view->window()->request_redraw();
+}
+
+}  // namespace morvek_pc::window

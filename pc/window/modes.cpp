@@ -1,0 +1,59 @@
+// The application modes: showcase, benchmark, level studio, tile-mission
+// editor, second game, rewind and the input recording.
+#include "assets/format.h"
+#include "pc/startup/select.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+using morvek_assets::fail;
+using startup::print_line;
+
+Status Application::start_demo_clip() { return {}; }
+void Application::advance_demo(double) {}
+void Application::run_demo_frames() {}
+bool Application::demo_key(controls::bindings::Key, bool) { return false; }
+void Application::demo_action(demo::Action) {}
+
+Status Application::start_benchmark() { return fail("The benchmark is not available in this build"); }
+Status Application::benchmark_frame() { return {}; }
+Status Application::finish_benchmark(std::string_view) { return {}; }
+
+void Application::studio_action(level_editor::Request) {}
+Status Application::refresh_studio() { return {}; }
+void Application::advance_studio_preview(double) {}
+
+void Application::trial_action(trial::Action) {}
+void Application::open_trial() {}
+
+Status Application::apply_morvek2() { return fail("Morvek 2 is not available in this build"); }
+void Application::morvek2_action(campaign::Command) {}
+Status Application::start_native_morvek2() { return fail("Morvek 2 is not available in this build"); }
+Status Application::handle_native_morvek2_event(const platform::WindowEvent&) { return {}; }
+
+std::optional<std::string> Application::toggle_rewind() { return std::string("Rewind is not available in this build"); }
+
+void Application::flush_recording() {
+    if (!recording) return;
+    if (const Status flushed = recording->flush(); !flushed.ok()) recording_error(flushed.error());
+}
+
+void Application::finish_recording() {
+    if (!recording) return;
+    const Status finished = recording->finish();
+    recording.reset();
+    if (!finished.ok()) print_line(stderr, morvek_assets::format("Recording: {}", finished.error()));
+}
+
+void Application::recording_error(const std::string& error) {
+    print_line(stderr, morvek_assets::format("Recording stopped: {}", error));
+    recording.reset();
+}
+
+void Application::stop_edited_recording() {
+    if (!recording) return;
+    finish_recording();
+    menu.notice = "Recording ended before gameplay edit";
+}
+
+}  // namespace morvek_pc::window

@@ -1,0 +1,350 @@
+#include "pc/window/application.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "pc/settings/store.h"
+#include "pc/storage.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/driver_allocations.h"
+#include "tests/support/files.h"
+
+namespace morvek_pc::window {
+namespace {
+
+namespace fs = std::filesystem;
+using morvek_core::ai::Difficulty;
+using morvek_core::game::sheathing::UnarmedStyle;
+using morvek_test::ApplicationBuilder;
+
+constexpr const char* kHelpLines =
+    "Default keyboard: WASD/arrows move, Space jump, Shift crouch, J attack, E item, Q look, Z/C item selection, "
+    "M/Tab map. P pause, F5 retry, Esc inventory.\n"
+    "Default controller: D-pad/left stick move, south jump, west attack, east/R1 crouch, north item, L1 look, "
+    "L2/R2 items, Select map, Start pause. Menus: south confirm, east back, west retry.\n"
+    "Remap keyboard/controller inputs in F1 > General > Controls. Saved bindings override these defaults.\n"
+    "Gameplay is still in development; an unsupported action pauses with a diagnostic.\n";
+
+// The settings file holding `edit` of the plain defaults.
+void write_settings(const ApplicationBuilder& b, const std::function<void(settings::Settings&)>& edit) {
+    settings::Settings document;
+    edit(document);
+    ASSERT_TRUE(settings::store::Store(b.settings_file()).write(document).ok());
+}
+
+settings::Settings read_settings(const ApplicationBuilder& b) {
+    auto loaded = settings::store::Store(b.settings_file()).load();
+    EXPECT_TRUE(loaded.ok()) << loaded.error();
+    return loaded.ok() ? loaded.value() : settings::Settings{};
+}
+
+std::unique_ptr<Application> build(ApplicationBuilder& b) {
+    auto app = b.build();
+    EXPECT_TRUE(app.ok()) << app.error();
+    return app.ok() ? std::move(app).value() : nullptr;
+}
+
+TEST(ApplicationStartup, InvalidSettingsGiveThePlainDefaultsALineAndTheNotice) {
+    ApplicationBuilder b;
+    b.write_settings("{ \"volume\": ");
+    testing::internal::CaptureStderr();
+    auto app = build(b);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app);
+    EXPECT_EQ(err.rfind("Settings: " + b.settings_file().string() + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(". Using defaults.\n"), std::string::npos) << err;
+    EXPECT_EQ(app->settings, settings::Settings{});
+    EXPECT_NE(app->settings, settings::store::first_run());
+    EXPECT_EQ(app->menu.notice, "Settings file unreadable; using defaults");
+    EXPECT_EQ(app->settings_path, b.settings_file());
+}
+
+TEST(ApplicationStartup, AMissingFileGivesTheFirstRunSettingsWithoutANotice) {
+    ApplicationBuilder b;
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->settings, settings::store::first_run());
+    EXPECT_EQ(app->menu.notice, "");
+    EXPECT_FALSE(fs::exists(b.settings_file()));  // nothing is written at start-up
+}
+
+TEST(ApplicationStartup, UnusableImportedMovesFallBackWithoutReachingTheFile) {
+    ApplicationBuilder b;
+    write_settings(b, [](settings::Settings& s) { s.sheathing.unarmed_style = UnarmedStyle::Brennomar; });
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
+    EXPECT_EQ(app->menu.notice, "Imported second-game moves are not available in this build");
+    ASSERT_TRUE(app->store.write(app->settings).ok());
+    EXPECT_EQ(read_settings(b).sheathing.unarmed_style, UnarmedStyle::Brennomar);
+}
+
+TEST(ApplicationStartup, TheModelFolderVariableHoldsForTheRunOnly) {
+    ApplicationBuilder b;
+    write_settings(b, [](settings::Settings& s) { s.model_directory = "/mine"; });
+    b.env.set("MORVEK_MODEL_DIR", "/x");
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->settings.model_directory, "/x");
+    EXPECT_EQ(app->menu.model_folder, "/x");
+    ASSERT_TRUE(app->store.write(app->settings).ok());
+    EXPECT_EQ(read_settings(b).model_directory, "/mine");
+}
+
+TEST(ApplicationStartup, TheFrontEndOfEachKindOfRun) {
+    const struct {
+        const char* name;
+        std::function<void(ApplicationBuilder&)> setup;
+        bool frontend;
+        std::vector<frontend::Event> events;
+        bool use_launcher;
+    } cases[] = {
+        {"title", [](ApplicationBuilder&) {}, true, {}, false},
+        {"quick", [](ApplicationBuilder& b) { b.startup.quick = true; }, true,
+         {frontend::Event{frontend::Event::Kind::QuickLauncher}}, true},
+        {"benchmark", [](ApplicationBuilder& b) { b.startup.benchmark = benchmark::Options{}; }, false, {}, true},
+        {"showcase", [](ApplicationBuilder& b) { b.showcase = demo::Player{}; }, false, {}, true},
+        {"showcase with a front-end scene",
+         [](ApplicationBuilder& b) {
+             b.showcase = demo::Player{};
+             b.showcase->front_end_scene = true;
+         },
+         true, {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        c.setup(b);
+        auto app = build(b);
+        ASSERT_TRUE(app);
+        ASSERT_EQ(app->frontend.has_value(), c.frontend);
+        if (c.frontend) {
+            EXPECT_EQ(app->frontend->events, c.events);
+        }
+        EXPECT_EQ(app->campaign.use_launcher, c.use_launcher);
+        const bool title = c.frontend && !app->showcase;
+        EXPECT_EQ(app->campaign.ending_available, title);
+        if (title) {
+            EXPECT_EQ(app->campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
+        }
+    }
+}
+
+TEST(ApplicationStartup, ACommandLineDifficultyWinsOverTheSavedOne) {
+    const struct {
+        const char* name;
+        std::optional<Difficulty> saved;
+        std::optional<Difficulty> command_line;
+        Difficulty own;
+        Difficulty expected;
+    } cases[] = {
+        {"command line over saved", Difficulty::Hard, Difficulty::Easy, Difficulty::Normal, Difficulty::Easy},
+        {"saved", Difficulty::Hard, std::nullopt, Difficulty::Normal, Difficulty::Hard},
+        {"command line", std::nullopt, Difficulty::Hard, Difficulty::Easy, Difficulty::Hard},
+        {"neither", std::nullopt, std::nullopt, Difficulty::Easy, Difficulty::Easy},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        if (c.saved) {
+            morvek_core::progress::save::Save save;
+            save.difficulty = uint8_t(*c.saved);
+            save.mission = uint8_t(morvek_test::kKitStage);
+            const auto store = storage::Storage::make();
+            ASSERT_TRUE(store.ok()) << store.error();
+            testing::internal::CaptureStdout();
+            const auto written = store.value().write(save);
+            testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(written.ok()) << written.error();
+        }
+        b.startup.difficulty = c.command_line;
+        b.options.difficulty = c.own;
+        auto app = build(b);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(app->campaign.options.difficulty, c.expected);
+        EXPECT_EQ(app->campaign.saved.has_value(), c.saved.has_value());
+    }
+}
+
+TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {
+    ApplicationBuilder b;
+    fs::create_directories(b.data());
+    morvek_test::write_text(b.data() / "progress.sav", "not a progress file");
+    EXPECT_FALSE(b.build().ok());  // an ordinary run reads the damaged file
+    b.showcase = demo::Player{};
+    b.showcase->mute = true;
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->settings.volume, 0);
+    EXPECT_FALSE(app->campaign.saved);
+}
+
+TEST(ApplicationStartup, TheGameTakesTheGameplaySettings) {
+    ApplicationBuilder b;
+    write_settings(b, [](settings::Settings& s) {
+        s.keep_enemies_active = true;
+        s.reinforcement_limit = 5;
+        s.sight_percent = 80;
+        s.independent_attacks = true;
+        s.guard_draw = true;
+        s.circle_action = morvek_core::input::CircleAction::Guard;
+        s.multi_target_attacks = true;
+        s.attack_assist = true;
+    });
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    const auto& game = app->campaign.game;
+    EXPECT_TRUE(game.roster.keep_all_active);
+    EXPECT_EQ(game.roster.reinforcement_limit, std::optional<size_t>(5));
+    EXPECT_EQ(game.intelligence.sight_percent, 80);
+    EXPECT_TRUE(game.intelligence.independent_attacks);
+    EXPECT_TRUE(game.intelligence.guard_draw);
+    EXPECT_EQ(game.intelligence.circle_action, morvek_core::input::CircleAction::Guard);
+    EXPECT_TRUE(game.combat.multi_target_attacks);
+    EXPECT_TRUE(game.combat.attack_assist);
+    // The debug tools start on the player.
+    EXPECT_EQ(app->debug.selected_actor, game.player);
+    EXPECT_EQ(app->debug.sight_percent, 80);
+    EXPECT_EQ(app->debug.trail_tick, game.tick);
+
+    ApplicationBuilder unlimited;
+    write_settings(unlimited, [](settings::Settings& s) { s.reinforcement_limit = 0; });
+    auto plain = build(unlimited);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->campaign.game.roster.reinforcement_limit, std::nullopt);
+}
+
+TEST(ApplicationStartup, StepFailuresEndStartUpWithTheirText) {
+    const struct {
+        const char* name;
+        std::function<void(ApplicationBuilder&)> setup;
+        std::function<std::string()> expected;
+    } cases[] = {
+        {"no base folder for the studio, after the campaign",
+         [](ApplicationBuilder& b) {
+             for (const char* v : {"MORVEK_SAVE", "MORVEK_SETTINGS", "MORVEK_PRESETS", "MORVEK_RANDOMIZER",
+                                   "MORVEK_TRIALS", "MORVEK_CONTROLS"})
+                 b.env.set(v, (b.home / v).string());
+             for (const char* v : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) b.env.set(v, std::nullopt);
+         },
+         [] { return storage::UserFile::path(storage::UserFile::Studio).error(); }},
+        {"no base folder at all", [](ApplicationBuilder& b) { b.env.set("HOME", std::nullopt);
+                                                              b.env.set("XDG_CONFIG_HOME", std::nullopt);
+                                                              b.env.set("XDG_DATA_HOME", std::nullopt); },
+         [] { return storage::UserFile::path(storage::UserFile::Save).error(); }},
+        {"sandbox", [](ApplicationBuilder& b) { b.startup.sandbox = morvek_pc::morvek2::Sandbox{}; },
+         [] { return std::string("Second-game maps are not available in this build"); }},
+        {"second-game disc", [](ApplicationBuilder& b) { b.startup.morvek2 = {{"/m2.cue", 7}}; },
+         [] { return std::string("Morvek 2 is not available in this build"); }},
+        {"unknown mission", [](ApplicationBuilder& b) { b.options.mission = 9; }, [] { return std::string(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        c.setup(b);
+        testing::internal::CaptureStdout();
+        auto app = b.build();
+        const std::string out = testing::internal::GetCapturedStdout();
+        ASSERT_FALSE(app.ok());
+        if (const std::string want = c.expected(); !want.empty()) {
+            EXPECT_EQ(app.error(), want);
+        }
+        EXPECT_EQ(out, "");  // no help text for a run that does not start
+    }
+}
+
+TEST(ApplicationStartup, TheHelpTextOfEachRun) {
+    const struct {
+        const char* name;
+        std::optional<demo::Player> showcase;
+        std::string expected;
+    } cases[] = {
+        {"play", std::nullopt, kHelpLines},
+        {"showcase", demo::Player{},
+         "Showcase: Space pauses, Left/Right change clip, Home restarts, Tab opens the picker, H toggles captions, "
+         "V toggles controls, F1 inspects temporary settings, F9 saves a PNG, Esc exits. Saves and preferences are "
+         "unchanged.\n"},
+        {"export", demo::Player{fs::path("/out.mp4")},
+         "Offline 4K/60 export. Every frame is rendered; host speed only affects completion time. Esc cancels.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        b.showcase = c.showcase;
+        testing::internal::CaptureStderr();
+        auto app = build(b);
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(app);
+        // An export mixes its own sound and starts no engine.
+        const bool exports = c.showcase && c.showcase->exports();
+        EXPECT_EQ(err, exports ? "" : "Audio unavailable: Audio is not available in this build\n");
+        EXPECT_FALSE(app->audio);
+        testing::internal::CaptureStdout();
+        app->print_help();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+    }
+}
+
+TEST(ApplicationStartup, StartValues) {
+    ApplicationBuilder b;
+    b.record_path = b.home / "recordings";
+    b.startup.benchmark = benchmark::Options{};
+    b.startup.benchmark->seconds_per_scene = 5;
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->disc_path, b.disc_path);
+    EXPECT_EQ(app->last_frame, b.clock.now());
+    EXPECT_EQ(app->record_path, b.record_path);
+    EXPECT_FALSE(app->recording);
+    EXPECT_FALSE(fs::exists(*b.record_path));  // nothing until a campaign mission starts
+    ASSERT_TRUE(app->benchmarks.queued);
+    EXPECT_EQ(app->benchmarks.queued->seconds_per_scene, 5);
+    EXPECT_EQ(app->benchmarks.description, kBenchmarkDescription);
+    EXPECT_EQ(app->presets.path, b.config() / "presets.json");
+    EXPECT_EQ(app->randomizer.path, b.config() / "randomizer.json");
+    EXPECT_EQ(app->trial.path, b.data() / "trials.json");
+    EXPECT_EQ(app->studio.path, b.data() / "level-studio.json");
+    EXPECT_EQ(app->storage.path, b.data() / "progress.sav");
+    EXPECT_TRUE(app->focused);
+    EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->screenshot_requested);
+    EXPECT_EQ(app->step_accumulator, 0u);
+    EXPECT_FALSE(app->view || app->native || app->video_export || app->parked_game || app->studio_session);
+    EXPECT_FALSE(app->pause_diagnostic || app->exit_error || app->report_save);
+}
+
+// --- In the event loop --------------------------------------------------------------
+
+struct Offscreen {
+    morvek_test::ScopedEnv env{{{"SDL_VIDEODRIVER", "offscreen"}}};
+};
+
+TEST(ApplicationLoop, ACloseRequestEndsTheLoopAndExitingReleasesInOrder) {
+    Offscreen offscreen;
+    ApplicationBuilder b;
+    b.record_path = b.home / "recordings";
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    auto loop = [] {
+        morvek_test::DriverAllocations driver;
+        return platform::EventLoop::create();
+    }();
+    ASSERT_TRUE(loop.ok()) << loop.error();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    b.clock.advance(std::chrono::seconds(3));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    ASSERT_TRUE(loop.value().run(*app).ok());
+    // The first resume reset the frame clock.
+    EXPECT_EQ(app->last_frame, b.clock.now());
+    EXPECT_FALSE(app->exit_error);
+    EXPECT_FALSE(app->frontend);
+    EXPECT_FALSE(app->audio || app->recording || app->view);
+    EXPECT_FALSE(fs::exists(*b.record_path));
+}
+
+}  // namespace
+}  // namespace morvek_pc::window

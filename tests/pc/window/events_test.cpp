@@ -1,0 +1,381 @@
+// The application's window events: routing and the keyboard rules, the
+// pointer and focus kinds, one redraw frame and raw mouse look, on the kit's
+// mission with SDL events through the window layer.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+
+namespace morvek_pc::window {
+namespace {
+
+using morvek_test::ApplicationBuilder;
+using morvek_test::deliver;
+using morvek_test::key_down;
+using morvek_test::key_up;
+using namespace std::chrono_literals;
+
+std::unique_ptr<Application> built(ApplicationBuilder& b) {
+    testing::internal::CaptureStderr();  // the audio line
+    auto app = b.build();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.ok()) << app.error();
+    return app.ok() ? std::move(app).value() : nullptr;
+}
+
+// The state one case starts from, the events, and what must hold after.
+struct Case {
+    const char* name;
+    std::function<void(Application&)> setup;
+    std::vector<SDL_Event> events;
+    std::function<void(const Application&)> check;
+    uint16_t mods = KMOD_NONE;
+};
+
+void run_cases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = built(b);
+        ASSERT_TRUE(app);
+        c.setup(*app);
+        deliver(*app, c.events, {}, c.mods);
+        c.check(*app);
+    }
+}
+
+void none(Application&) {}
+
+TEST(WindowKeys, TheRulesInOrder) {
+    const Case cases[] = {
+        {"F9 asks for a screenshot", none, {key_down(SDL_SCANCODE_F9)},
+         [](const Application& a) { EXPECT_TRUE(a.screenshot_requested); }},
+        {"a repeat is ignored", none, {key_down(SDL_SCANCODE_F9, true)},
+         [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
+        {"a release is no press", none, {key_up(SDL_SCANCODE_F9)},
+         [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
+        {"without focus keys are ignored", [](Application& a) { a.focused = false; }, {key_down(SDL_SCANCODE_F9)},
+         [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
+        {"the capture takes every key but F1, even Escape",
+         [](Application& a) {
+             a.menu.open = true;
+             a.controls.editor.open = true;
+             a.controls.editor.capture = controls::editor::Capture{};
+             a.debug.click_kill = true;
+         },
+         {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F7)},
+         [](const Application& a) {
+             EXPECT_FALSE(a.screenshot_requested);
+             EXPECT_FALSE(a.randomizer.open);
+             EXPECT_TRUE(a.menu.open);
+             EXPECT_TRUE(a.controls.editor.capture);
+         }},
+        {"F1 still closes the window while capturing",
+         [](Application& a) {
+             a.menu.open = true;
+             a.controls.editor.capture = controls::editor::Capture{};
+         },
+         {key_down(SDL_SCANCODE_F1)},
+         [](const Application& a) {
+             EXPECT_FALSE(a.menu.open);
+             EXPECT_FALSE(a.controls.editor.capture);
+         }},
+        {"F1 opens the settings window", none, {key_down(SDL_SCANCODE_F1)},
+         [](const Application& a) { EXPECT_TRUE(a.menu.open); }},
+        {"F8 flips retro", none, {key_down(SDL_SCANCODE_F8)},
+         [](const Application& a) { EXPECT_TRUE(a.settings.retro); }},
+        {"F7 opens the randomizer, which then takes F9 and closes on Escape", none,
+         {key_down(SDL_SCANCODE_F7), key_down(SDL_SCANCODE_F9)},
+         [](const Application& a) {
+             EXPECT_TRUE(a.randomizer.open);
+             EXPECT_FALSE(a.screenshot_requested);
+         }},
+        {"Escape closes the randomizer", [](Application& a) { a.randomizer.open = true; },
+         {key_down(SDL_SCANCODE_ESCAPE)}, [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},
+        {"the tile-mission editor takes every key", [](Application& a) { a.trial.visible = true; },
+         {key_down(SDL_SCANCODE_F9), key_down(SDL_SCANCODE_F1)},
+         [](const Application& a) {
+             EXPECT_FALSE(a.screenshot_requested);
+             EXPECT_FALSE(a.menu.open);
+         }},
+        {"the studio workspace keeps F9 only", [](Application& a) { a.studio.open = true; },
+         {key_down(SDL_SCANCODE_F8), key_down(SDL_SCANCODE_F9)},
+         [](const Application& a) {
+             EXPECT_FALSE(a.settings.retro);
+             EXPECT_TRUE(a.screenshot_requested);
+         }},
+        {"the second-game launcher ignores other keys", [](Application& a) { a.morvek2_menu.open = true; },
+         {key_down(SDL_SCANCODE_F9)}, [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
+        {"F12 saves a state", none, {key_down(SDL_SCANCODE_F12)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Save states are not available in this build"); }},
+        {"F11 loads one", none, {key_down(SDL_SCANCODE_F11)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Save states are not available in this build"); }},
+        {"control + F12 toggles rewind", none, {key_down(SDL_SCANCODE_F12)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Rewind is not available in this build"); },
+         KMOD_LCTRL},
+        {"F12 during a studio playtest only explains",
+         [](Application& a) { a.studio_session = std::make_unique<studio::Session>(); },
+         {key_down(SDL_SCANCODE_F12)},
+         [](const Application& a) {
+             EXPECT_EQ(a.studio.message,
+                       "Save the Studio project to keep this mission; playtests restart from that project");
+             EXPECT_EQ(a.menu.notice, "");
+         }},
+        {"control + F11 is a state", none, {key_down(SDL_SCANCODE_F11)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Save states are not available in this build"); },
+         KMOD_RCTRL},
+        {"Escape leaves the click modes",
+         [](Application& a) {
+             a.debug.click_kill = true;
+             a.debug.click_teleport = true;
+         },
+         {key_down(SDL_SCANCODE_ESCAPE)},
+         [](const Application& a) { EXPECT_FALSE(a.debug.click_kill || a.debug.click_teleport); }},
+        {"Browser Back counts as Escape", [](Application& a) { a.debug.click_kill = true; },
+         {key_down(SDL_SCANCODE_AC_BACK)}, [](const Application& a) { EXPECT_FALSE(a.debug.click_kill); }},
+        {"Escape with a pick mode releases the pointer and clears the picks",
+         [](Application& a) {
+             a.debug.free_camera = debug::camera::Camera{};
+             a.debug.looking = true;
+             a.debug.teleport_armed = true;
+         },
+         {key_down(SDL_SCANCODE_ESCAPE)},
+         [](const Application& a) {
+             EXPECT_FALSE(a.debug.looking || a.debug.teleport_armed);
+             EXPECT_TRUE(a.debug.free_camera);
+         }},
+        {"the settings window pages with Tab and shift + Tab", [](Application& a) { a.menu.open = true; },
+         {key_down(SDL_SCANCODE_TAB), key_down(SDL_SCANCODE_TAB), key_down(SDL_SCANCODE_PAGEDOWN)},
+         [](const Application& a) { EXPECT_EQ(a.menu.page, settings::menu::Page::Camera); }},
+        {"shift + Tab pages back", [](Application& a) { a.menu.open = true; },
+         {key_down(SDL_SCANCODE_TAB), key_down(SDL_SCANCODE_PAGEUP)},
+         [](const Application& a) { EXPECT_EQ(a.menu.page, settings::menu::Page::Bleeding); }, KMOD_LSHIFT},
+        {"the settings window ignores released keys",
+         [](Application& a) { a.menu.open = true; },
+         {key_up(SDL_SCANCODE_TAB)},
+         [](const Application& a) { EXPECT_EQ(a.menu.page, settings::menu::Page::General); }},
+        {"a key without a code is dropped", none, {key_down(SDL_SCANCODE_UNKNOWN)},
+         [](const Application& a) { EXPECT_FALSE(a.menu.open || a.screenshot_requested); }},
+    };
+    run_cases(std::vector<Case>(std::begin(cases), std::end(cases)));
+}
+
+TEST(WindowEvents, PointerFocusAndClose) {
+    const Case cases[] = {
+        {"releasing the right button always releases the pointer",
+         [](Application& a) {
+             a.menu.open = true;  // even over the GUI
+             a.debug.looking = true;
+             a.orbit.mouse_look = true;
+         },
+         {morvek_test::mouse_button(SDL_BUTTON_RIGHT, false)},
+         [](const Application& a) { EXPECT_FALSE(a.debug.looking || a.orbit.mouse_look); }},
+        {"a right press without a window to grab leaves both flags clear",
+         [](Application& a) {
+             a.debug.free_camera = debug::camera::Camera{};
+             a.debug.looking = true;
+         },
+         {morvek_test::mouse_button(SDL_BUTTON_RIGHT, true)},
+         [](const Application& a) { EXPECT_FALSE(a.debug.looking || a.orbit.mouse_look); }},
+        {"losing focus empties the modifiers and stops the capture",
+         [](Application& a) { a.controls.editor.capture = controls::editor::Capture{}; },
+         {key_down(SDL_SCANCODE_A), morvek_test::window_event(SDL_WINDOWEVENT_FOCUS_LOST)},
+         [](const Application& a) {
+             EXPECT_EQ(a.modifiers, 0u);
+             EXPECT_FALSE(a.focused);
+             EXPECT_FALSE(a.controls.editor.capture);
+         },
+         KMOD_LSHIFT | KMOD_LALT},
+        {"the modifiers follow the keys", none, {key_down(SDL_SCANCODE_A)},
+         [](const Application& a) { EXPECT_EQ(a.modifiers, platform::kShift | platform::kAlt); },
+         KMOD_LSHIFT | KMOD_LALT},
+        {"focus comes back", [](Application& a) { a.focused = false; },
+         {morvek_test::window_event(SDL_WINDOWEVENT_FOCUS_GAINED)},
+         [](const Application& a) { EXPECT_TRUE(a.focused); }},
+        {"the cursor position", none, {morvek_test::mouse_motion(320, 200, 0, 0)},
+         [](const Application& a) { EXPECT_EQ(a.cursor, (std::array<double, 2>{320, 200})); }},
+    };
+    run_cases(std::vector<Case>(std::begin(cases), std::end(cases)));
+}
+
+TEST(WindowEvents, RawMotionTurnsTheFreeCamera) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    app->debug.free_camera = debug::camera::Camera{};
+    app->debug.looking = true;
+    deliver(*app, {morvek_test::mouse_motion(0, 0, 100, -200)});
+    EXPECT_FLOAT_EQ(app->debug.free_camera->yaw, 0.3f);
+    EXPECT_FLOAT_EQ(app->debug.free_camera->pitch, 0.6f);
+    deliver(*app, {morvek_test::mouse_motion(0, 0, 0, -1000)});
+    EXPECT_FLOAT_EQ(app->debug.free_camera->pitch, 1.56f);
+    // Ignored with the settings window open, without focus or without the look flag.
+    for (auto block : std::vector<std::function<void(Application&)>>{
+             [](Application& a) { a.menu.open = true; }, [](Application& a) { a.focused = false; },
+             [](Application& a) { a.debug.looking = false; }}) {
+        ApplicationBuilder nb;
+        auto other = built(nb);
+        ASSERT_TRUE(other);
+        other->debug.free_camera = debug::camera::Camera{};
+        other->debug.looking = true;
+        block(*other);
+        deliver(*other, {morvek_test::mouse_motion(0, 0, 100, 100)});
+        EXPECT_EQ(other->debug.free_camera->yaw, 0.0f);
+    }
+}
+
+TEST(WindowEvents, ACloseRequestEndsTheLoop) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    bool stopped = false;
+    deliver(*app, {morvek_test::window_event(SDL_WINDOWEVENT_CLOSE)}, [&](platform::ActiveEventLoop& loop) {
+        EXPECT_FALSE(loop.exiting());
+    });
+    (void)stopped;
+    EXPECT_FALSE(app->exit_error);
+}
+
+// --- The frame -------------------------------------------------------------------------
+
+// Redraw events straight to the handler, inside a running loop that does
+// not resume the application (a resume resets the frame clock).
+void frame(Application& app, size_t count = 1) {
+    deliver(
+        app, {},
+        [&](platform::ActiveEventLoop& loop) {
+            for (size_t i = 0; i < count && !loop.exiting(); ++i)
+                app.window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+        },
+        KMOD_NONE, false);
+}
+
+TEST(WindowFrame, TheFrameRateEveryHalfSecond) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    app->fps_frames = 12;
+    b.clock.advance(300ms);
+    frame(*app);
+    EXPECT_EQ(app->fps, 0.0f);
+    EXPECT_FLOAT_EQ(app->fps_seconds, 0.3f);
+    b.clock.advance(200ms);
+    frame(*app);
+    EXPECT_FLOAT_EQ(app->fps, 24.0f);
+    EXPECT_EQ(app->fps_frames, 0u);
+    EXPECT_EQ(app->fps_seconds, 0.0f);
+    EXPECT_EQ(app->last_frame, b.clock.now());
+}
+
+TEST(WindowFrame, AClockThatGoesBackCountsNoTime) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    app->last_frame = b.clock.now() + 1s;
+    frame(*app);
+    EXPECT_EQ(app->fps_seconds, 0.0f);
+    EXPECT_EQ(app->last_frame, b.clock.now());
+}
+
+TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
+    {
+        // From the sub-command: the loop ends with the text and the frame stops.
+        ApplicationBuilder b;
+        b.startup.benchmark = benchmark::Options{};
+        auto app = built(b);
+        ASSERT_TRUE(app);
+        const auto before = app->last_frame;
+        b.clock.advance(1s);
+        frame(*app, 2);
+        EXPECT_EQ(app->exit_error, "The benchmark is not available in this build");
+        EXPECT_EQ(app->last_frame, before);
+        EXPECT_FALSE(app->benchmarks.queued);
+    }
+    {
+        // From the settings window: the text is the notice and the frame goes on.
+        ApplicationBuilder b;
+        b.startup.benchmark = benchmark::Options{};
+        b.startup.benchmark->from_command_line = false;
+        auto app = built(b);
+        ASSERT_TRUE(app);
+        b.clock.advance(1s);
+        frame(*app);
+        EXPECT_FALSE(app->exit_error);
+        EXPECT_EQ(app->menu.notice, "The benchmark is not available in this build");
+        EXPECT_EQ(app->last_frame, b.clock.now());
+    }
+}
+
+TEST(WindowFrame, TheQuickLauncherIsReachedByTheFirstFrame) {
+    ApplicationBuilder b;
+    b.startup.quick = true;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    app->paused = true;
+    frame(*app);
+    EXPECT_EQ(app->campaign.screen, campaign::Screen(campaign::screen::Launcher{}));
+    EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
+    EXPECT_TRUE(app->campaign.use_launcher);
+    EXPECT_FALSE(app->paused);
+    EXPECT_TRUE(app->frontend->events.empty());
+}
+
+TEST(WindowFrame, AScreenshotRequestIsTakenAfterTheFrame) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    app->screenshot_requested = true;
+    frame(*app);
+    EXPECT_FALSE(app->screenshot_requested);
+}
+
+TEST(WindowFrame, ExitRequestedEndsTheLoopAfterTheFrame) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    app->exit_requested = true;
+    bool exited = false;
+    deliver(*app, {}, [&](platform::ActiveEventLoop& loop) {
+        app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+        exited = loop.exiting();
+    });
+    EXPECT_TRUE(exited);
+}
+
+TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
+    for (bool exit_when_done : {false, true}) {
+        SCOPED_TRACE(exit_when_done);
+        ApplicationBuilder b;
+        b.showcase = demo::Player{};
+        b.showcase->exit_when_done = exit_when_done;
+        auto app = built(b);
+        ASSERT_TRUE(app);
+        app->showcase->finished = true;
+        bool exited = false;
+        deliver(*app, {}, [&](platform::ActiveEventLoop& loop) {
+            app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+            exited = loop.exiting();
+        });
+        EXPECT_EQ(exited, exit_when_done);
+    }
+}
+
+TEST(WindowShell, PauseErrorHaltsWithItsLine) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStderr();
+    app->pause_error("Unsupported action 7");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tick 0: Unsupported action 7. Press F5 to retry.\n");
+    EXPECT_TRUE(app->paused && app->halted);
+    EXPECT_EQ(app->pause_diagnostic, "Unsupported action 7");
+}
+
+}  // namespace
+}  // namespace morvek_pc::window

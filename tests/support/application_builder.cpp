@@ -1,0 +1,122 @@
+#include "tests/support/application_builder.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/storage.h"
+#include "tests/support/driver_allocations.h"
+#include "tests/support/files.h"
+
+namespace morvek_test {
+
+ApplicationBuilder::ApplicationBuilder()
+    : env({{"HOME", home.path().string()},
+           {"XDG_CONFIG_HOME", (home / "config").string()},
+           {"XDG_DATA_HOME", (home / "data").string()},
+           {"APPDATA", std::nullopt},
+           {"LOCALAPPDATA", std::nullopt},
+           {"MORVEK_MODEL_DIR", std::nullopt}}) {
+    for (const auto& file : morvek_pc::storage::UserFile::all()) env.set(std::string(file.variable()), std::nullopt);
+    options.mission = MissionKit::kMission;
+}
+
+void ApplicationBuilder::write_settings(std::string_view text) const {
+    std::filesystem::create_directories(config());
+    write_text(settings_file(), std::string(text));
+}
+
+morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> ApplicationBuilder::build() {
+    auto assets = MORVEK_TRY(kit.game_assets());
+    return morvek_pc::window::Application::create(std::move(assets), options, disc_path, record_path, showcase,
+                                                  startup, clock.clock());
+}
+
+SDL_Event key_down(SDL_Scancode scancode, bool repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.repeat = repeat ? 1 : 0;
+    e.key.keysym.scancode = scancode;
+    return e;
+}
+
+SDL_Event key_up(SDL_Scancode scancode) {
+    SDL_Event e = key_down(scancode);
+    e.type = SDL_KEYUP;
+    e.key.state = SDL_RELEASED;
+    return e;
+}
+
+SDL_Event window_event(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = uint8_t(id);
+    return e;
+}
+
+SDL_Event mouse_button(uint8_t button, bool pressed) {
+    SDL_Event e{};
+    e.type = pressed ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.state = pressed ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    return e;
+}
+
+namespace {
+
+namespace platform = morvek_pc::window::platform;
+
+struct Forward : platform::Handler {
+    platform::Handler& app;
+    const std::vector<SDL_Event>& events;
+    const std::function<void(platform::ActiveEventLoop&)>& before;
+    bool resume;
+
+    Forward(platform::Handler& a, const std::vector<SDL_Event>& e,
+            const std::function<void(platform::ActiveEventLoop&)>& b, bool r)
+        : app(a), events(e), before(b), resume(r) {}
+
+    void resumed(platform::ActiveEventLoop& loop) override {
+        if (resume) app.resumed(loop);
+        if (before) before(loop);
+        for (SDL_Event e : events) SDL_PushEvent(&e);
+    }
+    void window_event(platform::ActiveEventLoop& l, platform::WindowId w, const platform::WindowEvent& e) override {
+        app.window_event(l, w, e);
+    }
+    void device_event(platform::ActiveEventLoop& l, platform::DeviceId d, const platform::DeviceEvent& e) override {
+        app.device_event(l, d, e);
+    }
+    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(platform::ActiveEventLoop&) override {}
+};
+
+}  // namespace
+
+void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& events,
+             const std::function<void(platform::ActiveEventLoop&)>& before, uint16_t mods, bool resume) {
+    ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    auto loop = [] {
+        DriverAllocations driver;
+        return platform::EventLoop::create();
+    }();
+    ASSERT_TRUE(loop.ok()) << loop.error();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_SetModState(SDL_Keymod(mods));
+    Forward handler(app, events, before, resume);
+    const auto ran = loop.value().run(handler);
+    SDL_SetModState(KMOD_NONE);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+}
+
+}  // namespace morvek_test

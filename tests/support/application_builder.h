@@ -1,0 +1,86 @@
+// A built application over the mission kit for the shell's tests: the kit's
+// disc, a fresh per-user folder (HOME and the XDG folders inside it, every
+// MORVEK_* file variable cleared) and a manual clock.
+//
+//     ApplicationBuilder b;                      // the kit's mission, title front end
+//     b.write_settings("{ not json");            // files go in before the build
+//     b.startup.quick = true;
+//     auto app = b.build();                      // Result<std::unique_ptr<Application>>
+//     b.clock.advance(std::chrono::milliseconds(500));
+//     deliver(*app.value(), {key_down(SDL_SCANCODE_F9)});  // through the real loop
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <SDL.h>
+
+#include "pc/window/application.h"
+#include "tests/support/env.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_test {
+
+// Starts at an arbitrary fixed instant and moves only when told.
+class ManualClock {
+public:
+    using Instant = std::chrono::steady_clock::time_point;
+    void advance(std::chrono::nanoseconds by) { *now_ += by; }
+    Instant now() const { return *now_; }
+    morvek_pc::window::Clock clock() const {
+        return [now = now_] { return *now; };
+    }
+
+private:
+    std::shared_ptr<Instant> now_ = std::make_shared<Instant>(std::chrono::hours(1000));
+};
+
+class ApplicationBuilder {
+public:
+    ApplicationBuilder();
+
+    TempDir home;
+    ScopedEnv env;  // set or clear more variables through env.set
+    ManualClock clock;
+    MissionKit kit;
+    morvek_pc::session::Options options;  // the kit's mission
+    std::filesystem::path disc_path = "/kit/dravel.cue";
+    std::optional<std::filesystem::path> record_path;
+    std::optional<morvek_pc::demo::Player> showcase;
+    morvek_pc::window::Startup startup;
+
+    // The per-user files of this home.
+    std::filesystem::path config() const { return home / "config" / "morvek-kelvash-dravel-pc"; }
+    std::filesystem::path data() const { return home / "data" / "morvek-kelvash-dravel-pc"; }
+    std::filesystem::path settings_file() const { return config() / "settings.json"; }
+    void write_settings(std::string_view text) const;
+
+    // The kit's assets, opened afresh for each build.
+    morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> build();
+};
+
+// SDL events as the window system sends them.
+SDL_Event key_down(SDL_Scancode scancode, bool repeat = false);
+SDL_Event key_up(SDL_Scancode scancode);
+SDL_Event window_event(SDL_WindowEventID id);
+SDL_Event mouse_button(uint8_t button, bool pressed);
+SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy);
+
+// Runs a real event loop on SDL's offscreen driver with the application's
+// handlers: `before` runs first (after `resumed` unless `resume` is off),
+// then the events are pushed and each goes through the window layer's
+// translation to the application; the loop stops at the first wait, and
+// the application does not see `exiting`. SDL's modifier state is `mods`
+// while the events are translated.
+void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& events,
+             const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& before = {},
+             uint16_t mods = KMOD_NONE, bool resume = true);
+
+}  // namespace morvek_test
