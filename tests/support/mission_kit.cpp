@@ -410,9 +410,10 @@ namespace {
 
 // The kit's sound: the stage's bank for either hero in the data volume
 // (sound stage 0's prefix "SOUND/SE"), the catalogue tables in the main
-// executable, and XA files for music 15 (the launcher) and 12, one second
+// executable (above the planted rule tables), and XA files for music 15 (the launcher) and 12, one second
 // (150 sectors) each, every sector on the cue's channel.
-constexpr uint32_t kBankPrefixText = 0x800A7F00;
+constexpr uint32_t kSoundScratch = 0x800C0000;
+constexpr uint32_t kBankPrefixText = 0x800C8000;
 
 void plant_sound(DravelDisc& game) {
     game.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes, kBankPrefixText);
@@ -431,7 +432,7 @@ void plant_sound(DravelDisc& game) {
         game.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
             xa_sectors(150, music, 1, 100u + music);
     }
-    catalog::poke(game.main, tables);
+    catalog::poke(game.main, tables, kSoundScratch);
 }
 
 }  // namespace

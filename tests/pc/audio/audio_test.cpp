@@ -183,6 +183,32 @@ TEST(AudioFront, PlayingWithSecondGameMusicStreamsItsThemeFromItsDisc) {
     EXPECT_EQ(sent[0].value, 30.0 * 2016);
 }
 
+TEST(AudioFront, StudioMusicAndTheActorBank) {
+    TempDir temp;
+    campaign::Campaign campaign = kit().campaign;
+    campaign.sandbox = morvek2::Sandbox{second_game(temp)};
+    Front f(campaign);
+    auto clip = std::make_shared<Clip>();
+    clip->frames.resize(300);
+    f.kinds();
+    f.audio->studio_music(clip, true);
+    EXPECT_EQ(f.kinds(), std::vector<size_t>{kPreviewClip});
+    f.audio->studio_music(clip, false);
+    const auto sent = f.sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].value, -1.0);
+    EXPECT_EQ(sent[1].value, 300.0);
+    EXPECT_EQ(f.audio->requested, std::nullopt);
+
+    // The bank change clears the soundscape, so it is sent again on screen 4.
+    ASSERT_TRUE(f.audio->refresh_actor_bank(kit().assets, campaign).ok());
+    EXPECT_EQ(f.kinds(), std::vector<size_t>{kSetBank});
+    f.audio->screen(4);
+    f.kinds();
+    ASSERT_TRUE(f.audio->refresh_actor_bank(kit().assets, campaign).ok());
+    EXPECT_EQ(f.kinds(), (std::vector<size_t>{kSetBank, kSetSoundscape}));
+}
+
 TEST(AudioFront, TheDeathHoldKeepsTheStageTrackPlaying) {
     Front f;
     const Track stage = *f.audio->catalog.music(12);
