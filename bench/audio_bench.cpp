@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <thread>
 
 #include "assets/audio/bank.h"
 #include "audio/ambience.h"
@@ -20,10 +22,13 @@
 #include "audio/thunder/rolling.h"
 #include "audio/voice.h"
 #include "bench/allocations.h"
+#include "pc/audio/loader.h"
 #include "pc/audio/output.h"
 #include "tests/support/audio_capture.h"
 #include "tests/support/audio_clips.h"
 #include "tests/support/sound_bank.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/xa_track.h"
 
 namespace {
 
@@ -269,5 +274,57 @@ void BM_OutputSend(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_OutputSend);
+
+// Music on request: a three-minute track (3,400 sectors, 6.85 million
+// frames) from Loader::request to the answer taken by poll, read from a
+// CUE/BIN image and decoded on the worker; each iteration a cue one sector
+// shorter, so none is a cache hit. Then a cache hit of one track.
+struct LongTrack {
+    morvek_test::TempDir temp;
+    morvek_test::WrittenDisc disc =
+        morvek_test::write_xa_disc(temp.path(), "MORVEK/XA/M01.XA", morvek_test::xa_sectors(3400, 1));
+};
+
+std::optional<morvek_assets::Result<morvek_pc::audio::loader::Loaded>> wait(morvek_pc::audio::loader::Loader& l) {
+    for (;;) {
+        if (auto got = l.poll()) return got;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+}
+
+void BM_LoaderColdRequest(benchmark::State& state) {
+    LongTrack track;
+    auto loader = morvek_pc::audio::loader::Loader::create(track.disc.cue);
+    if (!loader) {
+        state.SkipWithError(loader.error().c_str());
+        return;
+    }
+    uint32_t end = 3400;
+    for (auto _ : state) {
+        loader->request(morvek_assets::audio::stream::Track{"MORVEK/XA/M01.XA", 1, 0, end--, true});
+        auto got = wait(*loader);
+        if (!got->ok()) state.SkipWithError(got->error().c_str());
+        benchmark::DoNotOptimize(got);
+    }
+}
+BENCHMARK(BM_LoaderColdRequest)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+void BM_LoaderCacheHit(benchmark::State& state) {
+    LongTrack track;
+    auto loader = morvek_pc::audio::loader::Loader::create(track.disc.cue);
+    if (!loader) {
+        state.SkipWithError(loader.error().c_str());
+        return;
+    }
+    const morvek_assets::audio::stream::Track t{"MORVEK/XA/M01.XA", 1, 0, 3400, true};
+    loader->request(t);
+    wait(*loader);
+    for (auto _ : state) {
+        loader->request(t);
+        auto got = wait(*loader);
+        benchmark::DoNotOptimize(got);
+    }
+}
+BENCHMARK(BM_LoaderCacheHit)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

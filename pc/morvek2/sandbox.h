@@ -4,6 +4,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/morvek2/music.h"
 
 namespace morvek_assets::game {
 class GameAssets;
@@ -18,7 +19,9 @@ struct Options;
 namespace morvek_pc::morvek2 {
 
 struct Sandbox {
-    MORVEK_NO_FIELDS()
+    Music music;  // what the main window plays while the map runs
+
+    MORVEK_FIELDS(music)
     bool operator==(const Sandbox&) const = default;
 
     // A ready game of the map for the options' hero, language and

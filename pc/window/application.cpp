@@ -180,7 +180,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     debug = MORVEK_TRY(debug::Debug::create(game));
     // 16. Audio; an offline export mixes its own sound.
     if (!(showcase_in && showcase_in->exports())) {
-        auto started = audio::Audio::create(disc_path_in, assets, game);
+        auto started = audio::Audio::create(disc_path_in, assets, campaign);
         if (started.ok()) {
             audio = std::move(started).value();
             audio->master_volume(settings.volume);

@@ -1,5 +1,7 @@
 #include "tests/support/audio_capture.h"
 
+#include "assets/audio/stream.h"
+
 #include <cstring>
 
 #include "assets/result.h"
@@ -11,7 +13,13 @@ using morvek_assets::fail;
 
 void CommandLog::applied(const output::Command& command) {
     std::lock_guard<std::mutex> guard(lock_);
-    entries_.push_back({command.index(), frames_.load()});
+    double value = 0;
+    if (const auto* seek = std::get_if<output::SeekMusic>(&command)) value = seek->seconds;
+    if (const auto* music = std::get_if<output::SetMusic>(&command))
+        value = music->clip ? double(music->clip->frames.size()) : -1.0;
+    if (const auto* volume = std::get_if<output::SetVolume>(&command)) value = volume->percent;
+    if (const auto* pause = std::get_if<output::Pause>(&command)) value = pause->paused ? 1 : 0;
+    entries_.push_back({command.index(), frames_.load(), value});
 }
 
 void CommandLog::rendered(size_t frames) {

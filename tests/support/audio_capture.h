@@ -33,6 +33,9 @@ public:
     struct Entry {
         size_t kind;
         uint64_t frame;
+        // SeekMusic: seconds; SetMusic: the clip's frames (-1 without one);
+        // SetVolume: the percent; Pause: 1 paused.
+        double value = 0;
     };
     std::vector<Entry> entries() const;
     uint64_t frames() const { return frames_.load(); }

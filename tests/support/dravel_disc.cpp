@@ -93,6 +93,7 @@ BuiltIso DravelDisc::iso(const Files& f) const {
     b.add("MORVEK/MENU.EXE", f.menu);
     b.add("MORVEK/ENDING.EXE", f.ending);
     for (const auto& [path, data] : extra_files) b.add(path, data);
+    for (const auto& [path, sectors] : extra_sectors) b.add_sectors(path, sectors);
     return b.build_iso();
 }
 

@@ -53,6 +53,8 @@ public:
     ExeBuilder ending;
     // Further files of the disc image, by disc path.
     std::map<std::string, Bytes> extra_files;
+    // Further files of raw sectors (XA audio), by disc path.
+    std::map<std::string, std::vector<RawSector>> extra_sectors;
 
     // A data-volume file at a short path (STAGE/ST01/MAP.MAD), its folders
     // made as directory records on the way.

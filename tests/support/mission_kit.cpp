@@ -15,7 +15,10 @@
 #include "tests/support/model_files.h"
 #include "tests/support/rule_tables.h"
 #include "tests/support/script_builder.h"
+#include "tests/support/sound_bank.h"
+#include "tests/support/sound_catalog.h"
 #include "tests/support/texture_files.h"
+#include "tests/support/xa_track.h"
 
 namespace morvek_test {
 
@@ -403,9 +406,41 @@ std::map<std::string, Bytes> MissionKit::files() const {
     return written.assets();
 }
 
+namespace {
+
+// The kit's sound: the stage's bank for either hero in the data volume
+// (sound stage 0's prefix "SOUND/SE"), the catalogue tables in the main
+// executable (above the planted rule tables), and XA files for music 15 (the launcher) and 12, one second
+// (150 sectors) each, every sector on the cue's channel.
+constexpr uint32_t kSoundScratch = 0x800C0000;
+constexpr uint32_t kBankPrefixText = 0x800C8000;
+
+void plant_sound(DravelDisc& game) {
+    game.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes, kBankPrefixText);
+    game.main.poke_text(kBankPrefixText, "SOUND/SE");
+    std::vector<int16_t> pcm(28 * 8);
+    for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t((i % 28) * 1000 - 14000);
+    vab::Bank bank;
+    bank.programs[0] = vab::Program{1, 127, 64, {vab::Tone{.sample = 1}}};
+    bank.samples = {vab::encode(pcm, 0)};
+    const std::string stage = std::to_string(kKitStage + 1);
+    game.add_asset("SOUND/SESTAGE" + stage + "V.VAB", vab::build(bank));
+    game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
+    catalog::Tables tables = catalog::sample();
+    for (uint8_t music : {uint8_t(12), uint8_t(15)}) {
+        tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
+        game.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
+            xa_sectors(150, music, 1, 100u + music);
+    }
+    catalog::poke(game.main, tables, kSoundScratch);
+}
+
+}  // namespace
+
 DravelDisc MissionKit::dravel() const {
     DravelDisc game;
     disc.plant(game, files());
+    plant_sound(game);
     // The disguise kind for the second hero too.
     game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(kKitStage) | 1), uint8_t(kDisguiseKind));
     std::vector<int16_t> kinds = appearance;

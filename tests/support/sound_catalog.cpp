@@ -23,8 +23,7 @@ void poke_voices(ExeBuilder& exe, uint32_t at, const std::vector<Voice>& voices)
 
 }  // namespace
 
-void poke(ExeBuilder& exe, const Tables& t) {
-    uint32_t scratch = kScratch;
+void poke(ExeBuilder& exe, const Tables& t, uint32_t scratch) {
     auto text = [&](const std::string& s) {
         const uint32_t at = scratch;
         exe.poke_text(at, s);

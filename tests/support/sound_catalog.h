@@ -40,7 +40,8 @@ struct Tables {
 // The RAM address where the texts and stage tables are placed.
 inline constexpr uint32_t kScratch = 0x800A0000;
 
-void poke(ExeBuilder& exe, const Tables& tables);
+// The texts and stage tables go from `scratch` up.
+void poke(ExeBuilder& exe, const Tables& tables, uint32_t scratch = kScratch);
 
 // A complete set: 19 music cues on channels 0..18 of M00.XA .. M18.XA, one
 // minute each, and a few voices per table.

@@ -11,6 +11,7 @@
 #include "tests/support/process.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/xa_track.h"
 
 namespace morvek_assets::audio::stream {
 namespace {
@@ -20,24 +21,12 @@ using morvek_test::IsoBuilder;
 using morvek_test::RawSector;
 using morvek_test::Subheader;
 
-constexpr uint8_t kAudio = morvek_test::kSubmodeAudio | morvek_test::kSubmodeRealTime;
+constexpr uint8_t kAudio = morvek_test::kXaAudio;
 
-// 18 sound groups of random codes; shifts of 4 and more keep the stream away
-// from the clamp.
-Bytes groups(std::mt19937& rng) {
-    Bytes data(18 * 128);
-    for (size_t g = 0; g < 18; ++g) {
-        uint8_t* group = data.data() + g * 128;
-        for (int u = 0; u < 8; ++u) group[4 + u] = uint8_t(((rng() % 4) << 4) | (4 + rng() % 9));
-        std::memcpy(group, group + 4, 4);
-        std::memcpy(group + 12, group + 8, 4);
-        for (int i = 16; i < 128; ++i) group[i] = uint8_t(rng());
-    }
-    return data;
-}
+Bytes groups(std::mt19937& rng) { return morvek_test::xa_groups(rng); }
 
 RawSector audio(uint8_t file, uint8_t channel, uint8_t coding, Bytes data) {
-    return RawSector::form2(std::move(data), Subheader{file, channel, kAudio, coding});
+    return morvek_test::xa_audio(file, channel, coding, std::move(data));
 }
 
 // What the sectors of one stream decode to, group by group through one pair
