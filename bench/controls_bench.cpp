@@ -1,12 +1,18 @@
 // The bindings' per-input lookups (a held key's pad bit, the movement of the
 // sticks), the touch overlay's layout and sample of one frame of play with
-// three fingers down, and reading a whole controls.json.
+// three fingers down, reading a whole controls.json, and the controls
+// object: a key event, the masks of one update with three keys held and a
+// pad's stick and button down, and a poll that drains 64 controller events
+// of a virtual pad through SDL's queue.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "pc/controls/bindings.h"
+#include "pc/controls/controls.h"
 #include "pc/touch/overlay.h"
+#include "tests/support/virtual_pad.h"
 
 namespace {
 
@@ -56,5 +62,70 @@ void BM_ReadControlsFile(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_ReadControlsFile);
+
+// Controls with no controls.json and only virtual gamepads.
+morvek_pc::controls::Controls bench_controls() {
+    setenv("MORVEK_CONTROLS", "/nonexistent/morvek-bench/controls.json", 1);
+    setenv("SDL_JOYSTICK_HIDAPI", "0", 1);
+    return morvek_pc::controls::Controls::create();
+}
+
+void BM_ControlsKey(benchmark::State& state) {
+    auto c = bench_controls();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(c.key(Key::KeyJ, true));
+        benchmark::DoNotOptimize(c.key(Key::KeyJ, false));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 2);
+}
+BENCHMARK(BM_ControlsKey);
+
+// Three keys held (one bound to a direction) and a pad with the left stick
+// pushed and cross down: the masks the shell takes once per update.
+template <bool kWalking>
+void BM_ControlsUpdateMask(benchmark::State& state) {
+    auto c = bench_controls();
+    morvek_test::VirtualPad pad;
+    c.poll(true);
+    pad.move(SDL_CONTROLLER_AXIS_LEFTX, 0.7f);
+    pad.press(SDL_CONTROLLER_BUTTON_A);
+    c.poll(true);
+    for (Key k : {Key::KeyJ, Key::KeyE, Key::AltLeft}) c.key(k, true);
+    if (!c.active) state.SkipWithError("the pad is in use");
+    for (auto _ : state) {
+        if constexpr (kWalking)
+            benchmark::DoNotOptimize(c.walking_buttons(20));
+        else
+            benchmark::DoNotOptimize(c.buttons());
+    }
+}
+BENCHMARK(BM_ControlsUpdateMask<true>)->Name("BM_ControlsWalkingButtons");
+BENCHMARK(BM_ControlsUpdateMask<false>)->Name("BM_ControlsButtons");
+
+void BM_ControlsPoll64Events(benchmark::State& state) {
+    auto c = bench_controls();
+    morvek_test::VirtualPad pad;
+    c.poll(true);
+    pad.move(SDL_CONTROLLER_AXIS_LEFTX, 0.2f);
+    c.poll(true);
+    for (auto _ : state) {
+        state.PauseTiming();
+        // 48 axis changes and 16 button events; SDL queues a joystick event
+        // beside each controller event, which the poll skips.
+        for (int i = 0; i < 16; ++i) {
+            pad.move(SDL_CONTROLLER_AXIS_LEFTX, (i & 1) ? 0.8f : -0.8f);
+            pad.move(SDL_CONTROLLER_AXIS_LEFTY, (i & 2) ? 0.6f : -0.6f);
+            pad.move(SDL_CONTROLLER_AXIS_RIGHTX, (i & 1) ? 0.3f : -0.3f);
+            if (i & 1)
+                pad.release(SDL_CONTROLLER_BUTTON_X);
+            else
+                pad.press(SDL_CONTROLLER_BUTTON_X);
+        }
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(c.poll(true));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 64);
+}
+BENCHMARK(BM_ControlsPoll64Events)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include <nlohmann/json_fwd.hpp>
@@ -41,6 +42,8 @@ using bindings::Vec2;
 
 // The pause toggle: routed like a menu command, but none of them.
 struct Pause {
+    static constexpr std::string_view variant_name = "Pause";
+    MORVEK_NO_FIELDS()
     bool operator==(const Pause&) const = default;
 };
 // What a key or the menu buttons ask of the shell; "nothing" is an empty
@@ -50,6 +53,7 @@ using MenuInput = std::variant<campaign::Command, Pause>;
 struct KeyPress {
     bool newly = false;  // false for a repeat and a release
     uint32_t bit = 0;    // the bound pad bit, 0 when unbound
+    MORVEK_FIELDS(newly, bit)
     bool operator==(const KeyPress&) const = default;
 };
 
@@ -57,12 +61,14 @@ struct Polled {
     uint16_t pressed = 0;  // pad bits newly pressed during the poll
     uint16_t menu = 0;     // menu buttons newly pressed
     bool disconnected = false;  // the active gamepad went away
+    MORVEK_FIELDS(pressed, menu, disconnected)
     bool operator==(const Polled&) const = default;
 };
 
 struct Walking {
     uint32_t mask = 0;
     float magnitude = 0;  // 0..1
+    MORVEK_FIELDS(mask, magnitude)
     bool operator==(const Walking&) const = default;
 };
 
@@ -73,6 +79,7 @@ struct Latched {
     T current = 0;
     T held_over = 0;
     T latch = 0;
+    MORVEK_FIELDS(current, held_over, latch)
     bool operator==(const Latched&) const = default;
 };
 
@@ -85,6 +92,7 @@ struct PadState {
     Latched<uint32_t> buttons;  // bound buttons only
     Latched<uint16_t> menu;     // the default layout's menu buttons
     bool right_stick_click = false;  // read and cleared by the shell
+    MORVEK_FIELDS(axes, stick_held, directions, full, buttons, menu, right_stick_click)
     bool operator==(const PadState&) const = default;
 };
 
@@ -99,6 +107,7 @@ struct TouchState {
     uint16_t menu_latch = 0;
     std::array<int8_t, 2> directions{};  // left stick X, Y
     std::array<bool, 2> stick_held{};
+    MORVEK_FIELDS(sticks, raw, mask, held_over, current, latch, menu_latch, directions, stick_held)
     bool operator==(const TouchState&) const = default;
 };
 

@@ -118,8 +118,11 @@ std::string cell_text(const Editor& editor, const Bindings& bindings, Target tar
         return input ? input->label() : "Unbound";
     }
     const auto& key = b.keys[slot];
-    if (!key) return "Unbound";
-    std::string_view name = bindings::name(*key);
+    return key ? key_label(*key) : "Unbound";
+}
+
+std::string key_label(bindings::Key key) {
+    std::string_view name = bindings::name(key);
     if (name.starts_with("Key")) name.remove_prefix(3);
     return std::string(name);
 }

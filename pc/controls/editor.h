@@ -60,6 +60,10 @@ struct Editor {
 // The action label of a target: "Forward / up", "Jump · Cross", ...
 std::string_view action_label(bindings::Target target);
 
+// A key as the user reads it: its name without a leading "Key" (W, Digit1,
+// ShiftLeft).
+std::string key_label(bindings::Key key);
+
 // A cell's text on a page: "Press input…" while it waits, "Unbound", the
 // key's name without a leading "Key", or the pad input's label.
 std::string cell_text(const Editor& editor, const bindings::Bindings& bindings, bindings::Target target,

@@ -64,7 +64,8 @@ public:
     // The stick axes LeftX, LeftY, RightX, RightY now; a missing or
     // disconnected controller reads 0.
     std::array<float, 4> axes(Id id) const;
-    // A button now, the triggers by their press threshold.
+    // A button as the events drained so far left it (so a press and release
+    // within one poll are both seen), the triggers by their thresholds.
     bool pressed(Id id, bindings::Button button) const;
     std::string name(Id id) const;
     // The connected controllers, in the order they arrived.
@@ -74,7 +75,7 @@ public:
 private:
     struct Pad {
         _SDL_GameController* controller = nullptr;
-        std::array<bool, 2> triggers{};  // LeftTrigger2, RightTrigger2 held
+        std::array<bool, bindings::kButtons> buttons{};  // by code; the triggers by threshold
     };
     Library() = default;
     void open(int device_index);
@@ -83,6 +84,7 @@ private:
     bool started_ = false;
     std::map<Id, Pad> pads_;
     std::vector<Id> order_;
+    std::vector<Event> pending_;  // a trigger's press or release after its change
 };
 
 // An SDL stick axis value (-32768..32767) as -1..1, clamped, Y up.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/fields.h"
 #include "pc/controls/gamepad.h"
 
 namespace morvek_pc::controls::rumble {
@@ -15,6 +16,7 @@ namespace morvek_pc::controls::rumble {
 inline constexpr uint32_t kTickMs = 50;
 
 enum class Motor : uint8_t { Strong, Weak };
+MORVEK_ENUM_NAMES(Motor, "Strong", "Weak")
 
 // One motor's part of an effect, in ticks from the effect's start.
 struct BaseEffect {
@@ -24,6 +26,7 @@ struct BaseEffect {
     uint32_t length = 0;
     uint32_t attack = 0;  // envelope rising from 0 over the first ticks
     uint32_t fade = 0;    // and falling to 0 over the last
+    MORVEK_FIELDS(motor, magnitude, start, length, attack, fade)
     bool operator==(const BaseEffect&) const = default;
 };
 
@@ -31,6 +34,7 @@ struct Effect {
     std::vector<BaseEffect> motors;
     uint32_t ticks = 0;   // one play
     bool repeat = false;  // plays without end
+    MORVEK_FIELDS(motors, ticks, repeat)
     bool operator==(const Effect&) const = default;
 };
 
@@ -38,6 +42,7 @@ struct Effect {
 struct Playing {
     Effect effect;
     gamepad::Id gamepad = 0;
+    MORVEK_FIELDS(effect, gamepad)
     bool operator==(const Playing&) const = default;
 };
 
@@ -46,6 +51,7 @@ struct NativeMotors {
     gamepad::Id gamepad = 0;
     uint16_t small = 0;
     uint16_t large = 0;
+    MORVEK_FIELDS(gamepad, small, large)
     bool operator==(const NativeMotors&) const = default;
 };
 
@@ -53,6 +59,7 @@ struct State {
     std::optional<Playing> effect;
     std::optional<NativeMotors> native;
     std::optional<std::string> vibration_error;  // of the last effect refused
+    MORVEK_FIELDS(effect, native, vibration_error)
     bool operator==(const State&) const = default;
 };
 
