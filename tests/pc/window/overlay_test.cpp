@@ -21,7 +21,9 @@
 #include "pc/gpu/context.h"
 #include "pc/gpu/surface.h"
 #include "pc/renderer/renderer.h"
+#include "pc/session/options.h"
 #include "pc/settings/menu.h"
+#include "pc/trial/editor.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/gpu_device.h"
@@ -382,14 +384,18 @@ TEST_F(OverlayHost, AReleasedTextureKeepsTheCopyAndIsFreedAFrameLate) {
 }
 
 TEST_F(OverlayHost, ClosingAPopupSparesTheModal) {
-    bool menu_open = false, modal_open = false, inner_open = false;
+    bool modal_open = false, inner_open = false;
     const auto layout = [&](ImGuiContext&) {
-        small_window();
-        if (menu_open) ImGui::OpenPopup("Menu"), menu_open = false;
-        if (ImGui::BeginPopup("Menu")) {
-            ImGui::TextUnformatted("entry");
-            ImGui::EndPopup();
+        ImGui::SetNextWindowPos({0, 0});
+        ImGui::SetNextWindowSize({90, 40});
+        ImGui::Begin("Combo", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::SetNextItemWidth(74);
+        if (ImGui::BeginCombo("##pick", "one")) {
+            ImGui::Selectable("one");
+            ImGui::Selectable("two");
+            ImGui::EndCombo();
         }
+        ImGui::End();
         if (modal_open) ImGui::OpenPopup("Controls"), modal_open = false;
         if (ImGui::BeginPopupModal("Controls")) {
             if (inner_open) ImGui::OpenPopup("Pick"), inner_open = false;
@@ -406,7 +412,12 @@ TEST_F(OverlayHost, ClosingAPopupSparesTheModal) {
     EXPECT_FALSE(host->close_popup()) << "nothing open";
     EXPECT_EQ(stack(), 0);
 
-    menu_open = true;
+    // A click on the combo opens its list.
+    send(motion(30, 18));
+    frame();
+    send(button(true));
+    frame();
+    send(button(false));
     frame();
     ASSERT_EQ(stack(), 1);
     EXPECT_TRUE(host->close_popup());
@@ -509,6 +520,39 @@ TEST_F(OverlayHost, TheGuiIsUprightInAPresentedWindow) {
     const auto pixels = morvek_test::read_texture(renderer().device, *frame);
     pixels.write_png("overlay_host_window");
     expect_upright(pixels);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayHost, TextHidesBehindTheFrontEndTheLauncherAndTheOpenTileEditor) {
+    morvek_pc::session::Options options;
+    morvek_pc::trial::Editor trial;
+    struct Case {
+        const char* name;
+        std::function<void(overlay::Extras&)> arrange;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"play", [](overlay::Extras&) {}, false},
+        {"the quick launcher", [&](overlay::Extras& e) { e.launcher = &options; }, true},
+        {"the front end", [](overlay::Extras& e) { e.frontend = overlay::Extras::Frontend{}; }, true},
+        {"the tile editor closed", [&](overlay::Extras& e) { trial.visible = false, e.trial = {{&trial}}; }, false},
+        {"the tile editor open", [&](overlay::Extras& e) { trial.visible = true, e.trial = {{&trial}}; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        overlay::Extras extras;
+        c.arrange(extras);
+        bool seen = !c.hidden;
+        host->update(window(), renderer(), menu, record, extras,
+                     [&](ImGuiContext&, const overlay::Frame& frame, overlay::Extras&, overlay::Outcome&) {
+                         seen = frame.hide_text;
+                     });
+        EXPECT_EQ(host->hide_text, c.hidden);
+        EXPECT_EQ(seen, c.hidden) << "the layout is told";
+    }
 }
 
 }  // namespace
