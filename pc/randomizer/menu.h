@@ -2,14 +2,47 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
+#include <utility>
+#include <variant>
 
+#include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/randomizer/generate.h"
 
 namespace morvek_assets::game {
 class GameAssets;
 }
 
 namespace morvek_pc::randomizer::menu {
+
+// What the setup window hands to its host; at most one a frame.
+namespace events {
+// Start this run now; the run moves to the host.
+struct Start {
+    static constexpr std::string_view variant_name = "Start";
+    generate::Run run;
+    MORVEK_FIELDS(run)
+    bool operator==(const Start&) const = default;
+};
+// End the randomized run in progress.
+struct End {
+    static constexpr std::string_view variant_name = "End";
+    MORVEK_NO_FIELDS()
+    bool operator==(const End&) const = default;
+};
+}  // namespace events
+
+struct Event {
+    using Start = events::Start;
+    using End = events::End;
+
+    std::variant<Start, End> change;
+    MORVEK_FIELDS(change)
+    bool operator==(const Event&) const = default;
+
+    static Event start(generate::Run run) { return Event{Start{std::move(run)}}; }
+};
 
 struct Editor {
     std::filesystem::path path;

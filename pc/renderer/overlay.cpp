@@ -10,6 +10,12 @@ namespace morvek_pc::renderer {
 
 namespace overlay {
 
+struct Painter::Scratch {
+    std::vector<std::unique_ptr<ImDrawList>> lists;
+    std::vector<ImDrawList*> pointers;
+    ImDrawData data;
+};
+
 std::optional<Painter> Painter::create(const gpu::Device& device) {
     Painter p;
     p.device_ = device;
@@ -21,13 +27,19 @@ std::optional<Painter> Painter::create(const gpu::Device& device) {
 }
 
 Painter::Painter(Painter&& other) noexcept
-    : device_(std::move(other.device_)), images_(std::move(other.images_)), live_(std::exchange(other.live_, false)) {}
+    : device_(std::move(other.device_)),
+      images_(std::move(other.images_)),
+      resources_(std::move(other.resources_)),
+      scratch_(std::move(other.scratch_)),
+      live_(std::exchange(other.live_, false)) {}
 
 Painter& Painter::operator=(Painter&& other) noexcept {
     if (this != &other) {
         Painter old(std::move(*this));
         device_ = std::move(other.device_);
         images_ = std::move(other.images_);
+        resources_ = std::move(other.resources_);
+        scratch_ = std::move(other.scratch_);
         live_ = std::exchange(other.live_, false);
     }
     return *this;
@@ -74,6 +86,30 @@ void Painter::rebuild_fonts() {
 
 void Painter::render(ImDrawData* jobs) { ImGui_ImplOpenGL3_RenderDrawData(jobs); }
 
+ImDrawData* Painter::mirrored(const ImDrawData& jobs, float scale) {
+    if (!scratch_) scratch_ = std::make_unique<Scratch>();
+    Scratch& s = *scratch_;
+    const size_t count = size_t(jobs.CmdListsCount);
+    while (s.lists.size() < count) s.lists.push_back(std::make_unique<ImDrawList>(jobs.CmdLists[s.lists.size()]->_Data));
+    s.pointers.clear();
+    for (size_t l = 0; l < count; ++l) {
+        const ImDrawList& from = *jobs.CmdLists[l];
+        ImDrawList& to = *s.lists[l];
+        to._Data = from._Data;
+        to.CmdBuffer = from.CmdBuffer;
+        to.IdxBuffer = from.IdxBuffer;
+        to.VtxBuffer = from.VtxBuffer;
+        to.Flags = from.Flags;
+        s.pointers.push_back(&to);
+    }
+    s.data = jobs;
+    s.data.CmdLists = s.pointers.data();
+    s.data.CmdListsCount = int(count);
+    s.data.FramebufferScale = {scale, scale};
+    mirror(s.data);
+    return &s.data;
+}
+
 void mirror(ImDrawData& jobs) {
     const float flip = 2.0f * jobs.DisplayPos.y + jobs.DisplaySize.y;
     for (int l = 0; l < jobs.CmdListsCount; ++l) {
@@ -91,13 +127,12 @@ void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& pa
     if (!jobs || jobs->CmdListsCount == 0) return;
     // 2. The backend fills its buffers while it records.
     auto encoder = device.create_command_encoder("Interface overlay");
-    jobs->FramebufferScale = {screen.scale, screen.scale};
-    overlay::mirror(*jobs);
+    ImDrawData* const mirrored = painter.mirrored(*jobs, screen.scale);
     // 3.
     {
         auto pass = encoder.begin_render_pass(
             {"Interface overlay", {{target, std::nullopt, gpu::LoadOp::Load}}, std::nullopt});
-        pass.paint([&painter, jobs] { painter.render(jobs); });
+        pass.paint([&painter, mirrored] { painter.render(mirrored); });
         pass.end();
     }
     // 4.

@@ -2,11 +2,15 @@
 // which the renderer runs inside a render pass of its own on the target.
 // That backend draws bottom-up, as the default GL framebuffer shows
 // pictures, while every target here is top-down: the draw data is mirrored
-// before it is handed over, so GUI and scene share one orientation on
-// screen, in screenshots and in captures.
+// into a copy the painter keeps before it is handed over, so GUI and scene
+// share one orientation on screen, in screenshots and in captures, and the
+// caller's draw data can be painted again unchanged.
 #pragma once
 
+#include <any>
 #include <cstdint>
+#include <memory>
+#include <typeindex>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -15,6 +19,7 @@
 #include "pc/gpu/gpu.h"
 
 struct ImDrawData;
+struct ImDrawList;
 
 namespace morvek_pc::renderer::overlay {
 
@@ -43,6 +48,28 @@ struct Screen {
     float scale = 1.0f;
 };
 
+// Values that paint callbacks find beside the painter, one of each type.
+class Resources {
+public:
+    template <class T>
+    void insert(T value) {
+        values_[std::type_index(typeid(T))] = std::move(value);
+    }
+    template <class T>
+    T* get() {
+        const auto found = values_.find(std::type_index(typeid(T)));
+        return found == values_.end() ? nullptr : std::any_cast<T>(&found->second);
+    }
+    template <class T>
+    const T* get() const {
+        const auto found = values_.find(std::type_index(typeid(T)));
+        return found == values_.end() ? nullptr : std::any_cast<T>(&found->second);
+    }
+
+private:
+    std::unordered_map<std::type_index, std::any> values_;
+};
+
 // The OpenGL3 backend set up on a device's context for the current ImGui
 // context, and the images registered with it.
 class Painter {
@@ -62,11 +89,20 @@ public:
     void release(TextureId id);
     void rebuild_fonts();
     void render(ImDrawData* jobs);
+    // `jobs` copied into the painter's own lists and mirrored there; the
+    // copy lives until the next call.
+    ImDrawData* mirrored(const ImDrawData& jobs, float scale);
+
+    Resources& resources() { return resources_; }
+    const Resources& resources() const { return resources_; }
 
 private:
     Painter() = default;
     gpu::Device device_;
     std::unordered_map<TextureId, uint32_t> images_;  // GL texture names
+    Resources resources_;
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
     bool live_ = false;
 };
 

@@ -168,8 +168,9 @@ struct Renderer {
     // The frame's decals into an open scene pass.
     void draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projection);
     // The GUI's paint jobs over `target` (loaded, no depth) with one
-    // encoder and one submission; nothing without jobs. The jobs are
-    // mirrored in place for the top-down targets.
+    // encoder and one submission; nothing without jobs. The painter
+    // mirrors a copy for the top-down targets; `jobs` stays as given, so a
+    // kept frame can be painted again.
     void draw_overlay(const gpu::TextureView& target, overlay::Painter& painter, ImDrawData* jobs,
                       const overlay::Screen& screen);
     // Releases the textures the last call left waiting (after a

@@ -1,0 +1,148 @@
+// The overlay host per displayed frame, on SDL's off-screen window and
+// llvmpipe: an update whose small layout stays the same (the copy kept), one
+// whose layout changes every frame (the copy replaced), and the draw of a
+// settings-sized window over a 1280 × 720 frame, beside BM_DrawOverlay.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "pc/gpu/context.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/menu.h"
+#include "pc/window/overlay.h"
+#include "tests/support/gpu_device.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace overlay = morvek_pc::window::overlay;
+using morvek_pc::renderer::Renderer;
+
+struct Host {
+    SDL_Window* window = nullptr;
+    std::optional<gpu::Instance> instance;
+    std::optional<Renderer> renderer;
+    std::optional<overlay::Overlay> overlay;
+    std::string why_not;
+};
+
+// One window of 1280 × 720 for every benchmark of the program.
+Host& host() {
+    static Host* made = [] {
+        auto* h = new Host;
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        morvek_test::pin_software_driver();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            h->why_not = SDL_GetError();
+            return h;
+        }
+        gpu::Instance::prepare_window();
+        h->window = SDL_CreateWindow("Morvek", 0, 0, 1280, 720, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!h->window) {
+            h->why_not = SDL_GetError();
+            return h;
+        }
+        auto instance = gpu::Instance::window(h->window);
+        if (!instance) {
+            h->why_not = instance.error();
+            return h;
+        }
+        h->instance.emplace(std::move(*instance));
+        auto renderer = Renderer::create(h->instance->adapter(), {1280, 720}, gpu::TextureFormat::Rgba8Unorm, {});
+        if (!renderer) {
+            h->why_not = renderer.error();
+            return h;
+        }
+        h->renderer.emplace(std::move(*renderer));
+        auto o = overlay::Overlay::create(h->window, *h->renderer, gpu::TextureFormat::Rgba8Unorm);
+        if (!o) {
+            h->why_not = o.error();
+            return h;
+        }
+        h->overlay.emplace(std::move(*o));
+        return h;
+    }();
+    return *made;
+}
+
+Host* ready(benchmark::State& state) {
+    Host& h = host();
+    if (!h.overlay) {
+        state.SkipWithError(("no overlay: " + h.why_not).c_str());
+        return nullptr;
+    }
+    return &h;
+}
+
+// The settings window of BM_DrawOverlay: a heading, 12 sliders, 8 check
+// boxes, a combo and buttons.
+void settings_window() {
+    static float values[12] = {};
+    static bool checks[8] = {};
+    static int choice = 0;
+    ImGui::SetNextWindowPos({100, 80});
+    ImGui::SetNextWindowSize({520, 560});
+    ImGui::Begin("Settings");
+    ImGui::Text("Graphics");
+    for (int i = 0; i < 12; ++i) {
+        ImGui::SetNextItemWidth(overlay::kSliderWidth);
+        ImGui::SliderFloat(("Value " + std::to_string(i)).c_str(), &values[i], 0, 1);
+    }
+    for (int i = 0; i < 8; ++i) ImGui::Checkbox(("Switch " + std::to_string(i)).c_str(), &checks[i]);
+    ImGui::Combo("Preset", &choice, "Original\0Modern\0Custom\0");
+    ImGui::Button("Apply");
+    ImGui::SameLine();
+    ImGui::Button("Cancel");
+    ImGui::End();
+}
+
+void update_with(benchmark::State& state, bool changing) {
+    Host* h = ready(state);
+    if (!h) return;
+    morvek_pc::settings::menu::Menu menu;
+    overlay::Record record;
+    uint64_t frame = 0;
+    const overlay::Layout layout = [&](ImGuiContext&, const overlay::Frame&, overlay::Extras&, overlay::Outcome&) {
+        ImGui::SetNextWindowPos({20, 20});
+        ImGui::SetNextWindowSize({220, 90});
+        ImGui::Begin("Status", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::Text("Mission 3 · Normal");
+        if (changing)
+            ImGui::Text("Frame %llu", static_cast<unsigned long long>(frame));
+        else
+            ImGui::Text("Frame");
+        ImGui::End();
+    };
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, {}, layout));
+        ++frame;
+    }
+}
+
+void BM_OverlayUpdateIdle(benchmark::State& state) { update_with(state, false); }
+BENCHMARK(BM_OverlayUpdateIdle)->Unit(benchmark::kMicrosecond);
+
+void BM_OverlayUpdateChanging(benchmark::State& state) { update_with(state, true); }
+BENCHMARK(BM_OverlayUpdateChanging)->Unit(benchmark::kMicrosecond);
+
+// The kept copy of a settings-sized window painted over the frame.
+void BM_OverlayDrawSettings(benchmark::State& state) {
+    Host* h = ready(state);
+    if (!h) return;
+    for (int i = 0; i < 3; ++i) h->overlay->custom(h->window, *h->renderer, [](ImGuiContext&) { settings_window(); });
+    gpu::TextureDescriptor d;
+    d.label = "Frame";
+    d.size = {1280, 720, 1};
+    d.usage = gpu::TextureUsage::RenderAttachment;
+    const auto target = h->renderer->device.create_texture(d).create_view();
+    for (auto _ : state) h->overlay->draw(*h->renderer, target);
+    h->renderer->device.poll(gpu::PollMode::Wait);
+}
+BENCHMARK(BM_OverlayDrawSettings)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,13 @@
+// The in-game window layout that one overlay update runs: which windows,
+// panels and bars are shown, in which order, and what they asked for.
+#pragma once
+
+#include "pc/window/overlay.h"
+
+namespace morvek_pc::window::overlay::layout {
+
+// Lays out the frame's windows inside the running ImGui frame; requests go
+// into `outcome` or the editors' pending fields, never into the game.
+void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome);
+
+}  // namespace morvek_pc::window::overlay::layout
