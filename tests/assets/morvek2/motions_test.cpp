@@ -268,7 +268,7 @@ TEST(Morvek2Motions, SplineBasisIsReadAtEachEditionsAddress) {
 }
 
 TEST(Morvek2Motions, DravelPoseMapsJointsOntoTheFifteenBones) {
-    Clip clip{.id = 12, .frames = 30, .blend = 9, .value_8 = 5, .value_10 = -5, .root = {key(0, 1), key(30, 2)}};
+    Clip clip{.id = 12, .frames = 30, .blend = 9, .value_8 = 5, .value_10 = -5, .root = {key(0, 1), key(30, 2)}, .joints = {}};
     for (int16_t j = 0; j < 10; ++j) clip.joints.push_back({key(0, int16_t(100 + j)), key(30, j)});
     const motion::Clip pose = clip.dravel_pose();
     EXPECT_EQ(pose.id, 12);

@@ -95,7 +95,9 @@ TEST(AudioLoader, TheSameTrackAgainIsACacheHitAndTheOtherRepeatDecodesAgain) {
     f.loader.request(track(0, 40, false));
     auto other = answer(f.loader);
     ASSERT_TRUE(other);
-    if (other->ok()) EXPECT_NE(*(*other)->clip, *(*first)->clip);
+    if (other->ok()) {
+        EXPECT_NE(*(*other)->clip, *(*first)->clip);
+    }
 }
 
 TEST(AudioLoader, EmptyCuesWrongChannelsAndSecondDiscs) {

@@ -210,8 +210,11 @@ TEST(ModelSet, TheKitMissionBuildsAndAnswersItsParts) {
     ASSERT_TRUE(shiny.ok()) << shiny.error();
     EXPECT_TRUE(shiny->use_metal_weapons);
     // The stage's map parts are answered by the stage.
-    for (const auto& part : *assets.map)
-        if (!part.geometry.empty()) EXPECT_EQ(&built->source(models::identity(part.geometry)), &built->stage);
+    for (const auto& part : *assets.map) {
+        if (!part.geometry.empty()) {
+            EXPECT_EQ(&built->source(models::identity(part.geometry)), &built->stage);
+        }
+    }
     EXPECT_EQ(built->replaced_total, 0u);
 }
 
