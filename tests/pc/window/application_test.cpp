@@ -270,6 +270,9 @@ TEST(ApplicationStartup, TheHelpTextOfEachRun) {
         {"export", demo::Player{fs::path("/out.mp4")},
          "Offline 4K/60 export. Every frame is rendered; host speed only affects completion time. Esc cancels.\n"},
     };
+    // An audio driver SDL does not have: start-up goes on silent, whatever
+    // sound the machine has.
+    morvek_test::ScopedEnv no_audio{{{"SDL_AUDIODRIVER", "none"}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ApplicationBuilder b;
@@ -280,7 +283,7 @@ TEST(ApplicationStartup, TheHelpTextOfEachRun) {
         ASSERT_TRUE(app);
         // An export mixes its own sound and starts no engine.
         const bool exports = c.showcase && c.showcase->exports();
-        EXPECT_EQ(err, exports ? "" : "Audio unavailable: Audio is not available in this build\n");
+        EXPECT_EQ(err, exports ? "" : "Audio unavailable: Audio target 'none' not available\n");
         EXPECT_FALSE(app->audio);
         testing::internal::CaptureStdout();
         app->print_help();

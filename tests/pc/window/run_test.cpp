@@ -48,6 +48,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
              {"XDG_DATA_HOME", (home / "data").string()},
              {"MORVEK_DISC_CACHE", (home / "cache").string()},
              {"SDL_VIDEODRIVER", std::nullopt},
+             {"SDL_AUDIODRIVER", "none"},
              {"WAYLAND_DISPLAY", std::nullopt}};
     const morvek_test::RunResult r =
         morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
@@ -62,7 +63,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
               "Remap keyboard/controller inputs in F1 > General > Controls. Saved bindings override these "
               "defaults.\n"
               "Gameplay is still in development; an unsupported action pauses with a diagnostic.\n");
-    EXPECT_EQ(r.err, "Audio unavailable: Audio is not available in this build\n");
+    EXPECT_EQ(r.err, "Audio unavailable: Audio target 'none' not available\n");
     // Nothing was saved: no settings change and no progress.
     EXPECT_FALSE(fs::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));
 }
