@@ -138,21 +138,30 @@ void BM_TranslateMouseMotion(benchmark::State& state) {
 }
 BENCHMARK(BM_TranslateMouseMotion);
 
+// The kit's full-cast mission playing in a built application; none, with the
+// benchmark skipped, when it cannot start.
+std::unique_ptr<morvek_pc::window::Application> playing_application(benchmark::State& state,
+                                                                    morvek_test::ApplicationBuilder& b) {
+    auto built = b.build();
+    if (!built.ok()) {
+        state.SkipWithError(built.error().c_str());
+        return nullptr;
+    }
+    auto app = std::move(built).value();
+    if (const auto started = morvek_test::start_playing(*app); !started.ok()) {
+        state.SkipWithError(started.error().c_str());
+        return nullptr;
+    }
+    return app;
+}
+
 // The kit's full-cast mission through the fixed step at speed 0 (mask
 // building with a key held, the recent inputs, the order of `game_tick`
 // without view and audio), per update; put back whenever it leaves play.
 void BM_FixedStepUpdate(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
-    auto built = b.build();
-    if (!built.ok()) {
-        state.SkipWithError(built.error().c_str());
-        return;
-    }
-    auto app = std::move(built).value();
-    if (const auto started = morvek_test::start_playing(*app); !started.ok()) {
-        state.SkipWithError(started.error().c_str());
-        return;
-    }
+    auto app = playing_application(state, b);
+    if (!app) return;
     std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
     const morvek_pc::campaign::Campaign start = app->campaign;
     app->debug.simulation_speed_percent = 0;
@@ -176,16 +185,8 @@ BENCHMARK(BM_FixedStepUpdate)->Unit(benchmark::kMillisecond);
 // The same mission's `Campaign::tick` alone, per update.
 void BM_CampaignTickAlone(benchmark::State& state) {
     morvek_test::ApplicationBuilder b(true);
-    auto built = b.build();
-    if (!built.ok()) {
-        state.SkipWithError(built.error().c_str());
-        return;
-    }
-    auto app = std::move(built).value();
-    if (const auto started = morvek_test::start_playing(*app); !started.ok()) {
-        state.SkipWithError(started.error().c_str());
-        return;
-    }
+    auto app = playing_application(state, b);
+    if (!app) return;
     std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
     const morvek_pc::campaign::Campaign start = app->campaign;
     const uint16_t pad = uint16_t(app->controls.bindings.key(morvek_pc::controls::bindings::Key::KeyW));
