@@ -10,13 +10,6 @@ namespace {
 
 constexpr uint64_t kHeaderSize = 2048;
 
-Result<std::vector<int16_t>> read_i16s(const Executable& exe, uint32_t address, size_t count) {
-    const ByteSpan span = MORVEK_TRY(exe.bytes(address, uint64_t(count) * 2));
-    std::vector<int16_t> out(count);
-    for (size_t i = 0; i < count; ++i) out[i] = load_i16_le(span.data() + 2 * i);
-    return out;
-}
-
 Status check_size(std::string_view name, size_t have, size_t want) {
     if (have != want) return fail(format("Math table {} has {} entries, expected {}", name, have, want));
     return {};
@@ -54,6 +47,13 @@ Result<ByteSpan> Executable::bytes(uint32_t address, uint64_t length) const {
     return slice(contents_, file_offset(address), length);
 }
 
+Result<std::vector<int16_t>> Executable::i16s(uint32_t address, size_t count) const {
+    const ByteSpan span = MORVEK_TRY(bytes(address, uint64_t(count) * 2));
+    std::vector<int16_t> out(count);
+    for (size_t i = 0; i < count; ++i) out[i] = load_i16_le(span.data() + 2 * i);
+    return out;
+}
+
 Result<std::string> Executable::string(uint32_t address) const {
     if (address < base_) return fail("EXE string before base");
     const uint64_t offset = file_offset(address);
@@ -72,17 +72,17 @@ Result<MathTables> Executable::math_tables() const {
     }
 
     // The window's middle is other data in the file; the math never reads it.
-    tables.square_root = MORVEK_TRY(read_i16s(*this, kSquareRootLowAddress, kSquareRootPiece));
+    tables.square_root = MORVEK_TRY(i16s(kSquareRootLowAddress, kSquareRootPiece));
     tables.square_root.resize(kSquareRootPiece + kSquareRootGap, 0);
-    const auto high = MORVEK_TRY(read_i16s(*this, kSquareRootHighAddress, kSquareRootPiece));
+    const auto high = MORVEK_TRY(i16s(kSquareRootHighAddress, kSquareRootPiece));
     tables.square_root.insert(tables.square_root.end(), high.begin(), high.end());
 
     const ByteSpan basis = MORVEK_TRY(bytes(kMotionBasisAddress, kMotionBasisRows * 8));
     for (size_t r = 0; r < kMotionBasisRows; ++r)
         for (size_t c = 0; c < 4; ++c) tables.motion_basis[r][c] = load_i16_le(basis.data() + 8 * r + 2 * c);
 
-    tables.arctangent = MORVEK_TRY(read_i16s(*this, kArctangentAddress, kArctangentEntries));
-    tables.inverse_square_root = MORVEK_TRY(read_i16s(*this, kInverseSquareRootAddress, kSquareRootEntries));
+    tables.arctangent = MORVEK_TRY(i16s(kArctangentAddress, kArctangentEntries));
+    tables.inverse_square_root = MORVEK_TRY(i16s(kInverseSquareRootAddress, kSquareRootEntries));
     return tables;
 }
 

@@ -69,6 +69,8 @@ public:
     Result<uint64_t> offset(uint32_t address) const;
     // `length` bytes at a RAM address.
     Result<ByteSpan> bytes(uint32_t address, uint64_t length) const;
+    // `count` little-endian 16-bit signed values at a RAM address.
+    Result<std::vector<int16_t>> i16s(uint32_t address, size_t count) const;
     // The NUL-terminated UTF-8 text at a RAM address.
     Result<std::string> string(uint32_t address) const;
     // The five math tables of the main executable.

@@ -12,13 +12,6 @@ namespace {
 using morvek_assets::executable::Executable;
 using morvek_assets::executable::MathTables;
 
-Result<std::vector<int16_t>> i16s(const Executable& exe, uint32_t address, size_t count) {
-    const ByteSpan span = MORVEK_TRY(exe.bytes(address, uint64_t(count) * 2));
-    std::vector<int16_t> out(count);
-    for (size_t i = 0; i < count; ++i) out[i] = load_i16_le(span.data() + 2 * i);
-    return out;
-}
-
 // The four quarters of the turn: rising, falling, negated rising, negated
 // falling; each boundary belongs to the quarter before it.
 int16_t sine(const std::vector<int16_t>& quarter, uint32_t angle) {
@@ -37,13 +30,13 @@ Result<MathTables> math_tables(const DiscInput& input) {
     const edition::Addresses& at = edition::addresses(verified.edition);
     const bool europe = verified.edition == edition::Edition::Europe;
 
-    const std::vector<int16_t> quarter = MORVEK_TRY(i16s(exe, at.sine_table, kQuarterWaveEntries));
+    const std::vector<int16_t> quarter = MORVEK_TRY(exe.i16s(at.sine_table, kQuarterWaveEntries));
     MathTables tables;
-    tables.arctangent = MORVEK_TRY(i16s(exe, at.second_math_table, morvek_assets::executable::kArctangentEntries));
+    tables.arctangent = MORVEK_TRY(exe.i16s(at.second_math_table, morvek_assets::executable::kArctangentEntries));
     tables.square_root = MORVEK_TRY(
-        i16s(exe, europe ? kEuropeSquareRoot : kJapanSquareRoot, morvek_assets::executable::kSquareRootEntries));
+        exe.i16s(europe ? kEuropeSquareRoot : kJapanSquareRoot, morvek_assets::executable::kSquareRootEntries));
     tables.inverse_square_root = MORVEK_TRY(
-        i16s(exe, europe ? kEuropeFourthTable : kJapanFourthTable, morvek_assets::executable::kSquareRootEntries));
+        exe.i16s(europe ? kEuropeFourthTable : kJapanFourthTable, morvek_assets::executable::kSquareRootEntries));
 
     tables.sin_cos.resize(morvek_assets::executable::kSinCosEntries);
     for (uint32_t a = 0; a < tables.sin_cos.size(); ++a)
