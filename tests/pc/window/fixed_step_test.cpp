@@ -16,8 +16,6 @@
 #include "pc/window/application.h"
 #include "pc/audio/audio.h"
 #include "tests/support/application_builder.h"
-#include "tests/support/audio_capture.h"
-#include "tests/support/dravel_disc.h"
 #include "tests/support/files.h"
 
 namespace morvek_pc::window {
@@ -492,15 +490,7 @@ struct Heard {
     size_t seen = 0;
 
     morvek_assets::Status attach(ApplicationBuilder& b, Application& app) {
-        morvek_test::DravelDisc dravel = b.kit.dravel();
-        const morvek_test::DravelDisc::Files files = dravel.files();
-        const morvek_test::WrittenDisc disc = dravel.write(temp.path(), files, morvek_test::SectorFormat::Mode2);
-        auto owned = std::make_unique<morvek_test::ManualDevice>(
-            audio::output::DeviceConfig{48000, 2, audio::output::SampleFormat::F32, "F32", {}});
-        device = owned.get();
-        auto out = MORVEK_TRY(audio::output::Output::make(std::move(owned), &device->log));
-        auto load = MORVEK_TRY(audio::loader::Loader::create(disc.cue));
-        app.audio.emplace(MORVEK_TRY(audio::Audio::create(std::move(out), std::move(load), app.assets, app.campaign)));
+        device = MORVEK_TRY(morvek_test::attach_audio(b, app, temp.path()));
         kinds();
         return {};
     }
