@@ -15,6 +15,7 @@
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/virtual_pad.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -295,6 +296,16 @@ TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
     app->advance_simulation(1.0);
     EXPECT_EQ(app->campaign.game.tick, tick);
     EXPECT_FALSE(app->debug.step_requested);
+    // A menu command that builds no new game leaves it halted; starting the mission clears it.
+    app->command(Command::Up);
+    EXPECT_TRUE(app->halted);
+    app->campaign.screen = campaign::screen::Inventory{};
+    testing::internal::CaptureStdout();
+    app->command(Command::Confirm);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(on<campaign::screen::Playing>(*app));
+    EXPECT_FALSE(app->halted || app->paused);
+    EXPECT_FALSE(app->pause_diagnostic);
 }
 
 TEST(PauseCommands, TheResultsGuard) {
@@ -428,6 +439,36 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     deliver(*app, {key_down(SDL_SCANCODE_F5), key_up(SDL_SCANCODE_F5)});
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(on<campaign::screen::Inventory>(*app));
+}
+
+// A game controller's start pauses play through the frame's pad routing;
+// while paused its confirm button is the pause toggle.
+TEST(PauseCommands, AGamepadTogglesThePause) {
+    ApplicationBuilder b;
+    b.env.set("SDL_JOYSTICK_HIDAPI", "0");
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    morvek_test::VirtualPad pad("Virtual pad");
+    ASSERT_TRUE(pad.attached());
+    app->controls.poll(true);
+    // The press inside the loop, which flushes SDL's queue when it starts.
+    const auto frame_after = [&](const std::function<void()>& input) {
+        deliver(
+            *app, {},
+            [&](platform::ActiveEventLoop& loop) {
+                input();
+                app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+            },
+            KMOD_NONE, false);
+    };
+    testing::internal::CaptureStdout();  // the controller's name, when first used
+    frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_START); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(app->paused);
+    frame_after([&] { pad.release(SDL_CONTROLLER_BUTTON_START); });
+    EXPECT_TRUE(app->paused);
+    frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_A); });
+    EXPECT_FALSE(app->paused);
 }
 
 }  // namespace
