@@ -334,7 +334,9 @@ bool Application::game_tick(uint16_t pad) {
                                                            s.sound.volume, s.sound.pan});
             }
         }
-        if (game.trial) fixed_step::tile_music(*audio, campaign::tile_mission_track(campaign));
+        if (game.trial)
+            if (const std::optional<uint8_t> number = campaign::tile_mission_track(campaign))
+                fixed_step::tile_music(*audio, number);
         for (const std::optional<int16_t>& event : game.stream_requests) {
             std::optional<audio::Track> track;
             if (event) track = audio->catalog.event(*event);
