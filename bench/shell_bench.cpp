@@ -1,7 +1,9 @@
 // The application shell: the start-up of a play run on the kit's disc, from
 // the opened assets to the event loop's first about_to_wait (SDL's
 // offscreen driver, no view), the window layer's translation of one SDL
-// event, and the fixed step's updates beside the campaign's alone.
+// event, the fixed step's updates beside the campaign's alone, the
+// suspension test the frame runs several times, and the audio front's idle
+// poll and state capture.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -9,9 +11,11 @@
 #include <cstdio>
 #include <functional>
 
+#include "pc/audio/audio.h"
 #include "pc/window/application.h"
 #include "pc/window/platform.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -202,5 +206,48 @@ void BM_CampaignTickAlone(benchmark::State& state) {
     (void)quiet;
 }
 BENCHMARK(BM_CampaignTickAlone);
+
+// `is_suspended` on a playing application with nothing open: every
+// condition is tested before the answer.
+void BM_IsSuspended(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b;
+    auto app = playing_application(state, b);
+    if (!app) return;
+    for (auto _ : state) benchmark::DoNotOptimize(app->is_suspended());
+}
+BENCHMARK(BM_IsSuspended);
+
+// The audio front of a playing mission over a manual device, music stopped.
+struct PlayingAudio {
+    morvek_test::ApplicationBuilder b;
+    morvek_test::TempDir disc;
+    std::unique_ptr<morvek_pc::window::Application> app;
+    explicit PlayingAudio(benchmark::State& state) : app(playing_application(state, b)) {
+        if (!app) return;
+        if (auto attached = morvek_test::attach_audio(b, *app, disc.path()); !attached.ok()) {
+            state.SkipWithError(attached.error().c_str());
+            app.reset();
+        }
+    }
+};
+
+// Audio::poll once per frame with nothing loading.
+void BM_AudioPollIdle(benchmark::State& state) {
+    PlayingAudio p(state);
+    if (!p.app) return;
+    for (auto _ : state) p.app->audio->poll();
+}
+BENCHMARK(BM_AudioPollIdle);
+
+// Audio::capture_state with the stage track requested and counting.
+void BM_AudioCaptureState(benchmark::State& state) {
+    PlayingAudio p(state);
+    if (!p.app) return;
+    morvek_pc::audio::Audio& audio = *p.app->audio;
+    audio.stage = audio.catalog.music(15);
+    audio.track(audio.stage);
+    for (auto _ : state) benchmark::DoNotOptimize(audio.capture_state());
+}
+BENCHMARK(BM_AudioCaptureState);
 
 }  // namespace

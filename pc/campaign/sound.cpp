@@ -19,6 +19,7 @@ const std::vector<morvek_assets::stage::imports::Voice>& voice_imports(const Cam
 }
 
 std::optional<uint32_t> tile_mission(const Campaign&) { return std::nullopt; }
+std::optional<uint8_t> tile_mission_track(const Campaign&) { return std::nullopt; }
 
 std::optional<morvek2::Music> second_game_music(const Campaign& campaign) {
     if (!campaign.sandbox) return std::nullopt;

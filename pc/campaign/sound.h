@@ -24,6 +24,9 @@ uint16_t variant_flag(const Campaign& campaign);
 const std::vector<morvek_assets::stage::imports::Voice>& voice_imports(const Campaign& campaign);
 // The retail tile mission being played; none until those missions run.
 std::optional<uint32_t> tile_mission(const Campaign& campaign);
+// The music number the running tile mission plays now; none until those
+// missions run.
+std::optional<uint8_t> tile_mission_track(const Campaign& campaign);
 // The second-game disc's music; none without a sandbox.
 std::optional<morvek2::Music> second_game_music(const Campaign& campaign);
 

@@ -16,6 +16,8 @@ struct Player {
     bool exit_when_done = false;  // --exit
     bool front_end_scene = false;  // a clip shows a front-end scene
     bool finished = false;  // every clip has played
+    bool paused = false;
+    bool picker = false;  // the clip picker is shown
 
     bool exports() const { return output.has_value(); }
 };

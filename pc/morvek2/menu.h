@@ -6,11 +6,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 #include "assets/fields.h"
 #include "assets/morvek2/edition.h"
 #include "pc/session/options.h"
+
+namespace morvek_pc::campaign {
+enum class Command : uint8_t;
+}
 
 namespace morvek_pc::morvek2::menu {
 
@@ -114,10 +119,16 @@ struct Action {
 
 struct Menu {
     bool open = false;
-    bool secondary = false;
+    bool secondary = false;  // the menu shows its left/right choice
+    std::string notice;
     std::string disc;  // the disc path as text
     uint64_t selection = 0;  // the sequence identifier
     std::optional<size_t> preselected;  // the entry of that sequence
+
+    // Offers a command to the launcher's second-game row: whether the row
+    // handled it, and a request for the shell. The row comes with the
+    // second game's launcher; until then it handles nothing.
+    std::pair<bool, std::optional<Action>> navigate(campaign::Command) const { return {false, std::nullopt}; }
 };
 
 }  // namespace morvek_pc::morvek2::menu

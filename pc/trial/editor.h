@@ -3,8 +3,16 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "assets/result.h"
+
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_pc::campaign {
+enum class Command : uint8_t;
+}
 
 namespace morvek_pc::trial {
 
@@ -20,6 +28,9 @@ struct Editor {
     static morvek_assets::Result<Editor> create(std::filesystem::path path) { return Editor{std::move(path)}; }
     // Saves the library.
     morvek_assets::Status persist() { return {}; }
+    // A menu command from the keyboard or a pad while the editor is open;
+    // the editor's own pages come with it, so none asks anything yet.
+    std::optional<Action> controller(campaign::Command, const morvek_assets::game::GameAssets&) { return std::nullopt; }
 };
 
 }  // namespace morvek_pc::trial

@@ -214,7 +214,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     // 25. A second-game disc connected and its session started at once.
     if (startup.morvek2) {
         morvek2_menu.disc = morvek_assets::utf8::lossy(startup.morvek2->first.string());
-        MORVEK_TRY(apply_morvek2());
+        MORVEK_TRY(apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Connect{}}));
         morvek2_menu.selection = startup.morvek2->second;
         morvek2_menu.preselected.reset();
         MORVEK_TRY(start_native_morvek2());

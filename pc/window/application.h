@@ -32,6 +32,7 @@
 #include "pc/randomizer/menu.h"
 #include "pc/recording/recorder.h"
 #include "pc/rewind/history.h"
+#include "pc/rewind/recording.h"
 #include "pc/session/options.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
@@ -110,7 +111,11 @@ public:
     void pause_error(std::string text);
     void toggle_menu();
     void release_pointer();
+    // A menu command or the pause toggle, routed to the editor, menu, front
+    // end or game that owns it.
     void command(controls::MenuInput input);
+    // The launcher's second-game row first, then the campaign.
+    void action(campaign::Command code);
     // View refresh and screenshots (window/view_refresh).
     void update_view();
     void save_screenshot();
@@ -119,6 +124,10 @@ public:
     // Front-end glue (window/frontend).
     void frontend_events();
     void start_ending();
+    void frontend_action(campaign::Command code);
+    void open_title();
+    // Campaign selection and start.
+    void campaign_action(campaign::Command code);
     // Settings application and menu items (window/settings_apply).
     void settings_action(std::optional<controls::MenuInput> input);
     void reset_selected_setting();
@@ -154,13 +163,16 @@ public:
     void advance_studio_preview(double seconds);
     void trial_action(trial::Action action);
     void open_trial();
-    Status apply_morvek2();
+    Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
     void morvek2_action(campaign::Command command);
     Status start_native_morvek2();
     Status handle_native_morvek2_event(const platform::WindowEvent& event);
     std::optional<std::string> toggle_rewind();
     // Branches the history at the shown frame and plays on from it.
     Status resume_rewind();
+    // Captures the update just run (with what it recorded, or none after a
+    // settings change) into the rewind history while capture applies.
+    void record_rewind(const std::optional<morvek_pc::rewind::recording::Input>& input);
     // The level studio's rules for one update.
     Status studio_tick();
     // Whether the running tile mission may still set records.
@@ -237,6 +249,8 @@ private:
     void keyboard(const platform::event::KeyboardInput& input);
     void redraw(platform::ActiveEventLoop& loop);
     bool in_play() const;
+    // Stops rewind playback and gives its held audio back.
+    void stop_rewind_playback();
     // The orbit observes the debug follow target while it exists, else the
     // player.
     void observe_orbit();

@@ -8,8 +8,11 @@
 #include <limits>
 
 #include "assets/format.h"
+#include "pc/audio/audio.h"
+#include "pc/campaign/sound.h"
 #include "pc/navigation/saturate.h"
 #include "pc/window/application.h"
+#include "pc/startup/select.h"
 
 namespace morvek_pc::window {
 
@@ -70,6 +73,13 @@ uint16_t remap(uint16_t mask, const std::array<std::array<uint16_t, 8>, 4>& sche
     return mask;
 }
 
+void tile_music(audio::Audio& audio, std::optional<uint8_t> number) {
+    std::optional<audio::Track> track;
+    if (number) track = audio.catalog.music(*number);
+    if (track == audio.requested) return;
+    audio.track(std::move(track));
+}
+
 }  // namespace fixed_step
 
 namespace {
@@ -103,9 +113,7 @@ void Application::advance_simulation(double seconds) {
         if (n == 0) return;
         (void)rewind_target(campaign.game.tick, n, rewind_playback.backward);
         // The history keeps no frames yet: both ends are reached at once.
-        rewind_playback.playing = false;
-        rewind_playback.accumulator = 0;
-        sync_audio_pause();
+        stop_rewind_playback();
         state_notice("End of timeline playback \u00b7 F3: resume");
         return;
     }
@@ -132,8 +140,7 @@ void Application::advance_simulation(double seconds) {
     } else if (speed == 0) {
         fast = back_to_back = true;
     }
-    // Audio's fast-forward follows `fast` (off while suspended) once the
-    // audio engine takes it.
+    if (audio) audio->fast_forward(fast && !is_suspended());
     if (is_suspended() || !simulating()) return;
     // 5. Accumulate.
     if (back_to_back)
@@ -162,8 +169,9 @@ void Application::advance_simulation(double seconds) {
             }
         }
     } while (clock() < deadline && count < kMaxUpdates);
-    // 8. A fast cinematic that ended turns audio's fast-forward off here;
-    // 9. the rest of the accumulator carries over.
+    // 8. A fast cinematic that ended gives the music back at once.
+    if (cinematic_fast && speed != 0 && !campaign.game.cinematic.active && audio) audio->fast_forward(false);
+    // 9. The rest of the accumulator carries over.
     // 10. Progress auto-save.
     save();
 }
@@ -257,6 +265,18 @@ bool Application::game_tick(uint16_t pad) {
     }
     // 2. Whether the update starts in the death hold.
     const bool held_death = on<campaign::screen::DeathHold>(campaign);
+    // 3. What the rewind frame keeps of the update's input.
+    std::optional<morvek_pc::rewind::recording::Input> input;
+    if (settings.rewind_seconds != 0) {
+        const morvek_core::actor::Actor& player = game.player_actor();
+        input = morvek_pc::rewind::recording::Input{
+            pad,           player.bleeding && player.bleeding->requested,
+            held_death,    game.navigation,
+            game.walking,  player.sheathing,
+            debug.free_camera, debug.camera_actor,
+            debug.light,   false,
+            std::nullopt};
+    }
     // 4. Advance.
     Status advanced;
     if (!held_death) {
@@ -279,6 +299,8 @@ bool Application::game_tick(uint16_t pad) {
         if (dying || on<campaign::screen::GameOver>(campaign))
             campaign.screen = campaign::screen::DeathHold{game.random.seed};
     }
+    // 6, 7. The interpolation snapshot and the cosmetic systems run here
+    // once the view keeps an interpolation history and a cosmetic tick.
     // 8. The debug tools' mirrors.
     debug.update(game);
     // 9. The orbit follows.
@@ -291,6 +313,48 @@ bool Application::game_tick(uint16_t pad) {
     }
     // 10. Rumble.
     controls.feedback(game, settings.frontend.rumble && focused && playing && !showcase, settings.vibration);
+    // 11. Thunder and ambience: silence until the view has weather.
+    const bool now_simulating = simulating();
+    const settings::weather::WeatherMode weather = settings.rendering()->graphics.weather.mode;
+    const bool thunder_allowed = now_simulating && (weather == settings::weather::WeatherMode::Rainstorm ||
+                                                    weather == settings::weather::WeatherMode::Snowstorm);
+    const morvek_audio::ambience::Levels ambience{};
+    const std::optional<morvek_audio::thunder::ThunderCue> thunder;
+    // 12. Sound and music.
+    if (audio) {
+        if (!audio->fast_forwarding) {
+            // The cosmetic blood's emitters come with the view.
+            const std::span<const morvek_core::effects::Sound> blood;
+            const auto sounds = game.audio(std::nullopt, blood, settings.burning_sound);
+            if (!sounds.ok()) {
+                startup::print_line(stderr, morvek_assets::format("Audio: {}", sounds.error()));
+            } else {
+                for (const morvek_core::audio::SourcedSound& s : sounds.value())
+                    audio->output.send(audio::output::Play{s.voice ? s.voice->bank : nullptr, s.sound.number,
+                                                           s.sound.volume, s.sound.pan});
+            }
+        }
+        if (game.trial)
+            if (const std::optional<uint8_t> number = campaign::tile_mission_track(campaign))
+                fixed_step::tile_music(*audio, number);
+        for (const std::optional<int16_t>& event : game.stream_requests) {
+            std::optional<audio::Track> track;
+            if (event) track = audio->catalog.event(*event);
+            if (audio->trace)
+                startup::print_line(stderr, morvek_assets::format("{} Music event {}", game.tick,
+                                                                   event ? std::to_string(*event) : "none"));
+            // The mission's track, which the death hold keeps playing.
+            audio->stage = track;
+            audio->track(std::move(track));
+        }
+        audio->screen(campaign::screen_number(campaign));
+        audio->output.send(audio::output::SetAmbience{audio->fast_forwarding ? morvek_audio::ambience::Levels{}
+                                                                             : ambience});
+        audio->output.send(audio::output::StartThunder{
+            thunder_allowed && !audio->fast_forwarding ? thunder : std::nullopt, std::nullopt});
+    }
+    // 13. The offline export's sound mirror comes with the export's sound
+    // track; no export carries one yet.
     // 14. The level studio's rules.
     if (const Status studied = studio_tick(); !studied.ok()) {
         pause_error(studied.error());
@@ -308,6 +372,8 @@ bool Application::game_tick(uint16_t pad) {
         if (!std::holds_alternative<morvek_core::game::trial::phase::Running>(game.trial->phase))
             trial_action(trial::Action::EndFinished);
     }
+    // 17. The rewind capture.
+    record_rewind(input);
     // 18. Leaving play.
     if (held_death || on<campaign::screen::Playing>(campaign)) return true;
     finish_recording();

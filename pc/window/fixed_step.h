@@ -5,6 +5,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+namespace morvek_pc::audio {
+class Audio;
+}
 
 namespace morvek_pc::window::fixed_step {
 
@@ -45,5 +50,11 @@ bool walks(uint16_t mask, float magnitude, uint16_t threshold, bool was_walking)
 // Each default-scheme bit group of `mask` moved to the chosen scheme's, in
 // order, every group read from the mask as it was before.
 uint16_t remap(uint16_t mask, const std::array<std::array<uint16_t, 8>, 4>& schemes, uint8_t scheme);
+
+// A tile mission's music number, looked up in the catalogue and handed to
+// `audio` only when it differs from the track asked for last: a hand-over
+// restarts its track at 0 s, so once per update would restart it 30 times
+// a second.
+void tile_music(audio::Audio& audio, std::optional<uint8_t> number);
 
 }  // namespace morvek_pc::window::fixed_step

@@ -26,7 +26,14 @@ void Application::advance_studio_preview(double) {}
 void Application::trial_action(trial::Action) {}
 void Application::open_trial() {}
 
-Status Application::apply_morvek2() { return fail("Morvek 2 is not available in this build"); }
+Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& request) {
+    if (std::holds_alternative<morvek_pc::morvek2::menu::Action::Close>(request.change)) {
+        morvek2_menu.open = false;
+        controls.clear();
+        return {};
+    }
+    return fail("Morvek 2 is not available in this build");
+}
 void Application::morvek2_action(campaign::Command) {}
 Status Application::start_native_morvek2() { return fail("Morvek 2 is not available in this build"); }
 Status Application::handle_native_morvek2_event(const platform::WindowEvent&) { return {}; }
@@ -37,6 +44,8 @@ Status Application::resume_rewind() {
     rewind_playback.preview = false;
     return {};
 }
+// The history keeps no frames yet: nothing is captured.
+void Application::record_rewind(const std::optional<morvek_pc::rewind::recording::Input>&) {}
 Status Application::studio_tick() { return {}; }
 bool Application::trial_records_eligible() const { return true; }
 

@@ -1,26 +1,151 @@
-// Pause, suspension and the menu commands.
+// Pause, suspension and halting, and the menu commands routed to the editor,
+// menu, front end or game that owns them.
+#include "pc/window/pause.h"
+
 #include "assets/format.h"
+#include "pc/campaign/sound.h"
 #include "pc/startup/select.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
 
-bool Application::is_suspended() const { return paused; }
+namespace pause {
 
-void Application::set_paused(bool on) { paused = on; }
-
-void Application::sync_pause() {}
-
-void Application::sync_audio_pause() {}
-
-void Application::pause_error(std::string text) {
-    startup::print_line(stderr, morvek_assets::format("Tick {}: {}. Press F5 to retry.", campaign.game.tick, text));
-    paused = true;
-    halted = true;
-    pause_diagnostic = std::move(text);
+bool results_accept(uint8_t page, uint64_t ticks) {
+    switch (page) {
+        case kTitle:
+        case kMovie:
+        case kBriefing:
+            return true;
+        case kMissions:
+            return ticks > 30;
+        case kResults:
+            return ticks > 31;
+        default:
+            return ticks > 15;
+    }
 }
 
-void Application::toggle_menu() { menu.open = !menu.open; }
+}  // namespace pause
+
+namespace {
+
+template <class S>
+bool on(const campaign::Campaign& c) {
+    return std::holds_alternative<S>(c.screen);
+}
+
+// The menu sounds of a real pause transition.
+constexpr uint16_t kPauseSound = 9;
+constexpr uint16_t kResumeSound = 10;
+
+}  // namespace
+
+bool Application::is_suspended() const {
+    if (report_save) return true;
+    if (native) {
+        // The hosted session's own blocking screens and its menu come with
+        // that session.
+        if (paused || !native->error.empty() || controls.editor.open || presets.open) return true;
+    } else {
+        if (paused || trial.visible || morvek2_menu.open) return true;
+        if (!showcase && (studio.open || randomizer.open)) return true;
+        if (showcase && (showcase->paused || showcase->picker)) return true;
+        if ((menu.open && settings.pause_in_menu) || menu.subwindow_open) return true;
+    }
+    return !focused && settings.pause_on_defocus;
+}
+
+void Application::stop_rewind_playback() {
+    rewind_playback.playing = false;
+    rewind_playback.accumulator = 0;
+    if (audio && rewind_playback.held_audio) audio->restore_playback(campaign, rewind_playback.held_audio);
+    rewind_playback.held_audio.reset();
+    sync_audio_pause();
+}
+
+void Application::set_paused(bool on) {
+    if (on) {
+        if (rewind_playback.playing) stop_rewind_playback();
+        const bool was = paused;
+        flush_recording();
+        paused = true;
+        sync_pause();
+        if (!was && audio) audio->output.send(audio::output::PlayUi{kPauseSound});
+        update_view();
+        return;
+    }
+    if (rewind_playback.playing || rewind_playback.preview) {
+        if (const Status resumed = resume_rewind(); !resumed.ok()) {
+            state_notice(resumed.error());
+            return;
+        }
+    }
+    const bool was = paused;
+    paused = false;
+    sync_pause();
+    if (was && audio && !is_suspended()) audio->output.send(audio::output::PlayUi{kResumeSound});
+    update_view();
+}
+
+void Application::sync_pause() {
+    touch.fingers.clear();
+    if (is_suspended() || !on<campaign::screen::Playing>(campaign)) {
+        orbit.mouse_look = false;
+        debug.looking = false;
+        if (view && view->window()) {
+            (void)view->window()->set_cursor_grab(platform::Grab::None);
+            view->window()->set_cursor_visible(true);
+        }
+    }
+    sync_audio_pause();
+    controls.clear();
+    last_frame = clock();
+    step_accumulator = 0;
+    // The view's interpolation restarts here once the view keeps one.
+}
+
+void Application::sync_audio_pause() {
+    // A hosted session's streams that play through pauses come with it.
+    const bool suspend = is_suspended();
+    const bool keep_music = settings.music_while_paused &&
+                            (on<campaign::screen::Playing>(campaign) || on<campaign::screen::DeathHold>(campaign) ||
+                             native) &&
+                            !halted && !rewind_playback.preview && !rewind_playback.playing;
+    if (!audio) return;
+    if (audio->paused == suspend && audio->music_while_paused == keep_music) return;
+    audio->account();
+    audio->paused = suspend;
+    audio->music_while_paused = keep_music;
+    audio->output.send(audio::output::Pause{suspend, keep_music});
+}
+
+void Application::pause_error(std::string text) {
+    if (frontend) frontend->notice = morvek_assets::format("{} \u2014 F6: quick launcher", text);
+    flush_recording();
+    startup::print_line(stderr, morvek_assets::format("Tick {}: {}. Press F5 to retry.", campaign.game.tick, text));
+    paused = true;
+    if (audio && !(audio->paused && !audio->music_while_paused)) {
+        audio->account();
+        audio->paused = true;
+        audio->music_while_paused = false;
+        audio->output.send(audio::output::Pause{true, false});
+    }
+    halted = true;
+    pause_diagnostic = std::move(text);
+    update_view();
+}
+
+void Application::toggle_menu() {
+    menu.subwindow_open = false;
+    release_pointer();
+    menu.editing.reset();
+    menu.hovered.reset();
+    menu.open = !menu.open;
+    flush_recording();
+    sync_pause();
+    update_view();
+}
 
 void Application::release_pointer() {
     debug.looking = false;
@@ -30,6 +155,117 @@ void Application::release_pointer() {
     view->window()->set_cursor_visible(true);
 }
 
-void Application::command(controls::MenuInput) {}
+void Application::command(controls::MenuInput input) {
+    using campaign::Command;
+    const bool toggle = std::holds_alternative<controls::Pause>(input);
+    const std::optional<Command> code = toggle ? std::nullopt : std::optional(std::get<Command>(input));
+    // 1.
+    if (studio.open) return;
+    // 2. A Back that closes a popup of the in-game GUI comes with the view.
+    // 3.
+    if (morvek2_menu.open) {
+        // The menu's left/right choice comes with the menu.
+        if (code == Command::Back) {
+            if (const Status closed = apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
+                !closed.ok()) {
+                morvek2_menu.notice = closed.error();
+                morvek2_menu.open = true;
+            }
+            sync_pause();
+            update_view();
+        }
+        return;
+    }
+    // 4.
+    if (trial.visible) {
+        if (code)
+            if (const std::optional<trial::Action> asked = trial.controller(*code, assets)) trial_action(*asked);
+        return;
+    }
+    // 5.
+    if (randomizer.open) {
+        if (code == Command::Back) toggle_randomizer();
+        return;
+    }
+    // 6.
+    if (showcase) {
+        if (toggle) set_paused(!paused);
+        return;
+    }
+    // 7.
+    if (frontend && frontend_screen()) {
+        if (toggle) return;
+        if (on<campaign::screen::Results>(campaign)) {
+            // The guard reads the front end's page and its updates shown,
+            // which come with the front end's pages; until then the page
+            // counts as the title's.
+            if (pause::results_accept(pause::kTitle, 0)) action(*code);
+        } else {
+            frontend_action(*code);
+        }
+        frontend_events();
+        return;
+    }
+    // 8.
+    if (toggle) {
+        if (simulating() && !halted) set_paused(!paused);
+        return;
+    }
+    if (*code == Command::Back && !menu.open && (debug.teleport_armed || debug.place_actor)) {
+        debug.teleport_armed = false;
+        debug.place_actor = false;
+        release_pointer();
+        update_view();
+        return;
+    }
+    if (*code == Command::Back && on<campaign::screen::Launcher>(campaign)) {
+        open_title();
+        frontend_events();
+        return;
+    }
+    action(*code);
+}
+
+void Application::action(campaign::Command code) {
+    if (on<campaign::screen::Launcher>(campaign) && !morvek2_menu.open && !randomizer.open) {
+        const auto [handled, request] = morvek2_menu.navigate(code);
+        if (request) {
+            if (const Status applied = apply_morvek2(*request); !applied.ok()) {
+                morvek2_menu.notice = applied.error();
+                morvek2_menu.open = true;
+            }
+            sync_pause();
+            update_view();
+            if (handled) return;
+        } else if (handled) {
+            update_view();
+            return;
+        }
+    }
+    campaign_action(code);
+}
+
+void Application::campaign_action(campaign::Command code) {
+    const Result<bool> acted = campaign.action(code, assets);
+    if (!acted.ok()) {
+        pause_error(acted.error());
+        return;
+    }
+    if (acted.value()) {
+        // The view rebuilds its mission here once it exists.
+        reset_frame_clock();
+        paused = false;
+        halted = false;
+        pause_diagnostic.reset();
+        controls.clear();
+    }
+    save();
+    if (audio) audio->screen(campaign::screen_number(campaign));
+    update_view();
+}
+
+void Application::frontend_action(campaign::Command code) { action(code); }
+
+void Application::open_title() {}
 
 }  // namespace morvek_pc::window

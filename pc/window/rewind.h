@@ -7,6 +7,8 @@
 #include <string>
 #include <utility>
 
+#include "pc/audio/state.h"
+
 namespace morvek_pc::window::rewind {
 
 struct Playback {
@@ -19,6 +21,7 @@ struct Playback {
     std::optional<bool> recorded_graphics;  // "Recorded graphics and camera"; unset at start
     std::optional<std::string> imported;  // the source text of the last imported recording
     uint64_t update_nanoseconds = 0;  // this frame's update time, filled by the fixed step
+    std::optional<audio::State> held_audio;  // the audio of the frame shown, given back when playback stops
 
     bool operator==(const Playback&) const = default;
 };

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "pc/audio/audio.h"
 #include "pc/storage.h"
+#include "tests/support/dravel_disc.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/files.h"
 
@@ -41,6 +43,21 @@ morvek_assets::Status start_playing(morvek_pc::window::Application& app) {
         return morvek_assets::fail("The kit mission does not start from the launcher");
     app.campaign.pending.reset();
     return {};
+}
+
+morvek_assets::Result<ManualDevice*> attach_audio(ApplicationBuilder& b, morvek_pc::window::Application& app,
+                                                  const std::filesystem::path& folder) {
+    namespace audio = morvek_pc::audio;
+    DravelDisc dravel = b.kit.dravel();
+    const DravelDisc::Files files = dravel.files();
+    const WrittenDisc disc = dravel.write(folder, files, SectorFormat::Mode2);
+    auto owned = std::make_unique<ManualDevice>(
+        audio::output::DeviceConfig{48000, 2, audio::output::SampleFormat::F32, "F32", {}});
+    ManualDevice* device = owned.get();
+    auto out = MORVEK_TRY(audio::output::Output::make(std::move(owned), &device->log));
+    auto load = MORVEK_TRY(audio::loader::Loader::create(disc.cue));
+    app.audio.emplace(MORVEK_TRY(audio::Audio::create(std::move(out), std::move(load), app.assets, app.campaign)));
+    return device;
 }
 
 SDL_Event key_down(SDL_Scancode scancode, bool repeat) {

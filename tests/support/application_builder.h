@@ -22,6 +22,7 @@
 #include <SDL.h>
 
 #include "pc/window/application.h"
+#include "tests/support/audio_capture.h"
 #include "tests/support/env.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/test_paths.h"
@@ -76,6 +77,12 @@ public:
 // The kit's mission started from the launcher's start row through the
 // campaign's own commands, its shop checkpoint taken.
 morvek_assets::Status start_playing(morvek_pc::window::Application& app);
+
+// The application's audio replaced by one over a manual device (whose log
+// reads back every command applied), with the kit's disc written to
+// `folder` for the music loader.
+morvek_assets::Result<ManualDevice*> attach_audio(ApplicationBuilder& b, morvek_pc::window::Application& app,
+                                                  const std::filesystem::path& folder);
 
 // SDL events as the window system sends them.
 SDL_Event key_down(SDL_Scancode scancode, bool repeat = false);

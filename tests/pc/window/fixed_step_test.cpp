@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "assets/format.h"
 #include "core/progress/save.h"
 #include "pc/window/application.h"
+#include "pc/audio/audio.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/files.h"
 
@@ -479,8 +481,146 @@ TEST(FixedStep, DeterministicThroughTheStep) {
     EXPECT_EQ(first.received, first.scripted);
 }
 
-TEST(FixedStepAudio, OrderOfTheUpdatesSounds) {
-    GTEST_SKIP() << "The audio front has no fast-forward, track or screen commands yet";
+// The application's audio over a manual device, with the kit's disc
+// written out for the music loader; every command applied is read back in
+// order, one update at a time.
+struct Heard {
+    morvek_test::TempDir temp;
+    morvek_test::ManualDevice* device = nullptr;
+    size_t seen = 0;
+
+    morvek_assets::Status attach(ApplicationBuilder& b, Application& app) {
+        device = MORVEK_TRY(morvek_test::attach_audio(b, app, temp.path()));
+        kinds();
+        return {};
+    }
+    // The kinds of the commands applied since the last call.
+    std::vector<size_t> kinds() {
+        device->render(64);
+        const auto all = device->log.entries();
+        std::vector<size_t> fresh;
+        for (size_t i = seen; i < all.size(); ++i) fresh.push_back(all[i].kind);
+        seen = all.size();
+        return fresh;
+    }
+};
+
+// Command kinds.
+constexpr size_t kPlay = 1, kSetMusic = 4, kClearEffects = 10, kThunder = 15, kAmbience = 16;
+
+size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std::count(kinds.begin(), kinds.end(), kind)); }
+
+// Each update sends its voices first, then the music, the screen's, and
+// ends with the ambience and the thunder command.
+TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
+    ApplicationBuilder b(true);
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app).ok());
+    auto& game = app->campaign.game;
+
+    // The screen applied afresh stops the music; ambience and thunder close the update.
+    app->audio->applied_screen.reset();
+    ASSERT_TRUE(app->game_tick(0));
+    EXPECT_EQ(heard.kinds(), (std::vector<size_t>{kClearEffects, kSetMusic, kAmbience, kThunder}));
+
+    // Updates with voices: every voice comes before the update's other commands.
+    size_t voiced = 0;
+    for (int i = 0; i < 300 && voiced < 3; ++i) {
+        const uint16_t pad = (i / 10) % 2 ? 0x0040 : 0x0020;
+        ASSERT_TRUE(app->game_tick(pad));
+        const std::vector<size_t> kinds = heard.kinds();
+        ASSERT_GE(kinds.size(), 2u);
+        EXPECT_EQ(kinds[kinds.size() - 2], kAmbience);
+        EXPECT_EQ(kinds.back(), kThunder);
+        const size_t voices = count(kinds, kPlay);
+        EXPECT_EQ(voices + 2, kinds.size());
+        if (voices) ++voiced;
+    }
+    EXPECT_EQ(voiced, 3u) << "the kit's mission sounded no voice";
+
+    // A cinematic's closing tail ending in the update: its music event (none: stop) after the voices.
+    game.cinematic.active = true;
+    game.cinematic.tail = 1;
+    ASSERT_TRUE(app->game_tick(0));
+    ASSERT_FALSE(game.stream_requests.empty());
+    std::vector<size_t> kinds = heard.kinds();
+    kinds.erase(std::remove(kinds.begin(), kinds.end(), kPlay), kinds.end());
+    EXPECT_EQ(kinds, (std::vector<size_t>{kSetMusic, kAmbience, kThunder}));
+    EXPECT_FALSE(app->audio->stage);  // the event's track is the mission's
+
+    // Fast-forwarding: no voices and no music, the ambience silenced and no thunder still sent.
+    app->audio->fast_forward(true);
+    heard.kinds();
+    for (int i = 0; i < 30; ++i) {
+        game.cinematic.active = i % 2 == 0;
+        ASSERT_TRUE(app->game_tick(0x0020));
+        EXPECT_EQ(heard.kinds(), (std::vector<size_t>{kAmbience, kThunder}));
+    }
+}
+
+TEST(FixedStepAudio, PacingSwitchesFastForward) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app).ok());
+    auto& game = app->campaign.game;
+
+    app->debug.simulation_speed_percent = 0;
+    app->advance_simulation(kFrame);
+    EXPECT_TRUE(app->audio->fast_forwarding);
+    // Suspended: off, and no update runs.
+    app->paused = true;
+    const uint64_t before = game.tick;
+    app->advance_simulation(kFrame);
+    EXPECT_FALSE(app->audio->fast_forwarding);
+    EXPECT_EQ(game.tick, before);
+    app->paused = false;
+    app->debug.simulation_speed_percent = 100;
+    app->advance_simulation(kFrame);
+    EXPECT_FALSE(app->audio->fast_forwarding);
+
+    // A sped-up cinematic: on while it plays, off after the loop in which it ended.
+    app->settings.cutscene_speed = 4;
+    game.cinematic.active = true;
+    app->advance_simulation(kFrame);
+    if (game.cinematic.active) {
+        EXPECT_TRUE(app->audio->fast_forwarding);
+        game.cinematic.active = false;
+    } else {
+        EXPECT_FALSE(app->audio->fast_forwarding);
+    }
+    app->advance_simulation(kFrame);
+    EXPECT_FALSE(app->audio->fast_forwarding);
+}
+
+// A tile mission's track is handed on when it changes, not every update:
+// each hand-over restarts it at 0 s.
+TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app).ok());
+    audio::Audio& audio = *app->audio;
+    ASSERT_GT(audio.catalog.music().size(), 15u);
+
+    std::vector<size_t> kinds;
+    const auto run = [&](std::optional<uint8_t> number, int times) {
+        for (int i = 0; i < times; ++i) fs::tile_music(audio, number);
+        kinds = heard.kinds();
+    };
+    run(15, 30);
+    EXPECT_EQ(count(kinds, kSetMusic), 1u);
+    EXPECT_EQ(audio.requested, audio.catalog.music(15));
+    run(12, 30);
+    EXPECT_EQ(count(kinds, kSetMusic), 1u);
+    EXPECT_EQ(audio.requested, audio.catalog.music(12));
+    run(std::nullopt, 30);
+    EXPECT_EQ(count(kinds, kSetMusic), 1u);
+    EXPECT_FALSE(audio.requested);
 }
 
 }  // namespace

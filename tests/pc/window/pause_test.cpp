@@ -1,0 +1,475 @@
+// Pause, suspension and halting on the kit's application: which states
+// suspend, what pausing, resuming and halting send to the audio output,
+// where each menu command goes, and the keyboard's road into a mission.
+#include "pc/window/pause.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "pc/audio/audio.h"
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/test_paths.h"
+#include "tests/support/virtual_pad.h"
+
+namespace morvek_pc::window {
+namespace {
+
+using campaign::Command;
+using controls::bindings::Key;
+using morvek_test::ApplicationBuilder;
+using morvek_test::deliver;
+using morvek_test::key_down;
+using morvek_test::key_up;
+using namespace std::chrono_literals;
+
+std::unique_ptr<Application> built(ApplicationBuilder& b) {
+    testing::internal::CaptureStderr();  // the audio line
+    auto app = b.build();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.ok()) << app.error();
+    return app.ok() ? std::move(app).value() : nullptr;
+}
+
+std::unique_ptr<Application> playing(ApplicationBuilder& b) {
+    auto app = built(b);
+    if (!app) return nullptr;
+    const morvek_assets::Status started = morvek_test::start_playing(*app);
+    EXPECT_TRUE(started.ok()) << started.error();
+    return started.ok() ? std::move(app) : nullptr;
+}
+
+template <class S>
+bool on(const Application& app) {
+    return std::holds_alternative<S>(app.campaign.screen);
+}
+
+void frame(Application& app) {
+    deliver(
+        app, {},
+        [&](platform::ActiveEventLoop& loop) {
+            app.window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+        },
+        KMOD_NONE, false);
+}
+
+TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
+    struct Row {
+        const char* name;
+        std::function<void(Application&)> setup;
+        bool suspended;
+    };
+    const std::vector<Row> rows = {
+        {"nothing open", [](Application&) {}, false},
+        {"report pending", [](Application& a) { a.report_save.emplace(); }, true},
+        {"paused", [](Application& a) { a.paused = true; }, true},
+        {"tile-mission editor", [](Application& a) { a.trial.visible = true; }, true},
+        {"level studio", [](Application& a) { a.studio.open = true; }, true},
+        {"level studio under a showcase", [](Application& a) {
+             a.studio.open = true;
+             a.showcase.emplace();
+         }, false},
+        {"second-game launcher", [](Application& a) { a.morvek2_menu.open = true; }, true},
+        {"randomizer", [](Application& a) { a.randomizer.open = true; }, true},
+        {"randomizer under a showcase", [](Application& a) {
+             a.randomizer.open = true;
+             a.showcase.emplace();
+         }, false},
+        {"showcase playing", [](Application& a) { a.showcase.emplace(); }, false},
+        {"showcase paused", [](Application& a) { a.showcase.emplace().paused = true; }, true},
+        {"showcase picking", [](Application& a) { a.showcase.emplace().picker = true; }, true},
+        {"settings open, pause_in_menu", [](Application& a) { a.menu.open = true; }, true},
+        {"settings open, pause_in_menu off", [](Application& a) {
+             a.menu.open = true;
+             a.settings.pause_in_menu = false;
+         }, false},
+        {"a subwindow of the settings", [](Application& a) {
+             a.menu.subwindow_open = true;
+             a.settings.pause_in_menu = false;
+         }, true},
+        {"unfocused, pause_on_defocus", [](Application& a) { a.focused = false; }, true},
+        {"unfocused, pause_on_defocus off", [](Application& a) {
+             a.focused = false;
+             a.settings.pause_on_defocus = false;
+         }, false},
+        // The hosted session decides alone: the main game's editors do not count.
+        {"hosted session, tile-mission editor", [](Application& a) {
+             a.native.emplace();
+             a.trial.visible = true;
+         }, false},
+        {"hosted session with an error", [](Application& a) { a.native.emplace().error = "lost"; }, true},
+        {"hosted session, bindings editor", [](Application& a) {
+             a.native.emplace();
+             a.controls.editor.open = true;
+         }, true},
+        {"hosted session, preset library", [](Application& a) {
+             a.native.emplace();
+             a.presets.open = true;
+         }, true},
+        {"hosted session paused", [](Application& a) {
+             a.native.emplace();
+             a.paused = true;
+         }, true},
+        {"hosted session, unfocused", [](Application& a) {
+             a.native.emplace();
+             a.focused = false;
+         }, true},
+    };
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    const Application& fresh = *app;
+    const auto settings = fresh.settings;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        app->report_save.reset();
+        app->paused = false;
+        app->trial.visible = app->studio.open = app->morvek2_menu.open = app->randomizer.open = false;
+        app->showcase.reset();
+        app->native.reset();
+        app->menu.open = app->menu.subwindow_open = false;
+        app->controls.editor.open = app->presets.open = false;
+        app->focused = true;
+        app->settings = settings;
+        row.setup(*app);
+        EXPECT_EQ(app->is_suspended(), row.suspended);
+    }
+}
+
+TEST(PauseSuspension, SyncPauseRestartsTheClockAndDropsInput) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->controls.key(Key::KeyW, true);
+    app->step_accumulator = 12345;
+    app->orbit.mouse_look = true;
+    b.clock.advance(3s);
+    app->paused = true;
+    app->sync_pause();
+    EXPECT_EQ(app->step_accumulator, 0u);
+    EXPECT_EQ(app->last_frame, b.clock.now());
+    EXPECT_FALSE(app->controls.held(Key::KeyW));
+    EXPECT_FALSE(app->orbit.mouse_look);  // suspended: the pointer is given back
+}
+
+// The audio front over a manual device; commands applied are read back.
+struct Heard {
+    morvek_test::TempDir temp;
+    morvek_test::ManualDevice* device = nullptr;
+    size_t seen = 0;
+
+    bool attach(ApplicationBuilder& b, Application& app) {
+        auto attached = morvek_test::attach_audio(b, app, temp.path());
+        EXPECT_TRUE(attached.ok()) << attached.error();
+        if (!attached.ok()) return false;
+        device = attached.value();
+        entries();
+        return true;
+    }
+    std::vector<morvek_test::CommandLog::Entry> entries() {
+        device->render(64);
+        const auto all = device->log.entries();
+        std::vector<morvek_test::CommandLog::Entry> fresh(all.begin() + std::ptrdiff_t(seen), all.end());
+        seen = all.size();
+        return fresh;
+    }
+    size_t count(size_t kind) {
+        const auto got = entries();
+        return size_t(std::count_if(got.begin(), got.end(), [&](const auto& e) { return e.kind == kind; }));
+    }
+};
+
+constexpr size_t kPlayUi = 3, kPause = 11;
+
+TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+
+    app->set_paused(true);
+    EXPECT_EQ(heard.count(kPlayUi), 1u);  // the pause sound
+    app->set_paused(true);
+    EXPECT_EQ(heard.count(kPlayUi), 0u);  // already paused
+    // Resuming into the open settings window: still suspended, no sound.
+    app->menu.open = true;
+    app->set_paused(false);
+    EXPECT_FALSE(app->paused);
+    EXPECT_EQ(heard.count(kPlayUi), 0u);
+    app->menu.open = false;
+    app->set_paused(true);
+    heard.entries();
+    app->set_paused(false);
+    EXPECT_EQ(heard.count(kPlayUi), 1u);  // the resume sound
+    app->set_paused(false);
+    EXPECT_EQ(heard.count(kPlayUi), 0u);
+}
+
+TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    audio::Audio& audio = *app->audio;
+
+    struct Row {
+        bool music_while_paused;
+        bool keep;
+    };
+    for (const Row row : {Row{false, false}, Row{true, true}}) {
+        SCOPED_TRACE(row.music_while_paused);
+        app->settings.music_while_paused = row.music_while_paused;
+        app->focused = false;
+        app->sync_audio_pause();
+        EXPECT_TRUE(audio.paused);
+        EXPECT_EQ(audio.music_while_paused, row.keep);
+        const auto sent = heard.entries();
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].kind, kPause);
+        EXPECT_EQ(sent[0].value, 1.0);
+        app->sync_audio_pause();  // the same pair again
+        EXPECT_EQ(heard.count(kPause), 0u);
+        app->focused = true;
+        app->sync_audio_pause();
+        EXPECT_FALSE(audio.paused);
+        EXPECT_EQ(heard.count(kPause), 1u);
+    }
+    // Music never goes on through a rewind preview.
+    app->settings.music_while_paused = true;
+    app->rewind_playback.preview = true;
+    app->paused = true;
+    app->sync_audio_pause();
+    EXPECT_TRUE(audio.paused);
+    EXPECT_FALSE(audio.music_while_paused);
+}
+
+TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->settings.music_while_paused = true;
+    app->audio->music_while_paused = true;  // the pair music plays through
+    app->audio->paused = true;
+    app->rewind_playback.preview = true;
+    app->campaign.game.tick = 77;
+    testing::internal::CaptureStderr();
+    app->pause_error("Broken");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Tick 77: Broken. Press F5 to retry.\n");
+    EXPECT_TRUE(app->paused && app->halted);
+    EXPECT_EQ(app->pause_diagnostic, "Broken");
+    EXPECT_EQ(app->frontend->notice, "Broken \u2014 F6: quick launcher");
+    EXPECT_TRUE(app->audio->paused);
+    EXPECT_FALSE(app->audio->music_while_paused);
+    EXPECT_EQ(heard.count(kPause), 1u);
+    // Already (on, off): nothing more is sent; the newer text replaces the older.
+    testing::internal::CaptureStderr();
+    app->pause_error("Worse");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard.count(kPause), 0u);
+    EXPECT_EQ(app->pause_diagnostic, "Worse");
+    // Halted: the pair keeps the music off though music plays while paused.
+    app->rewind_playback.preview = false;
+    app->sync_audio_pause();
+    EXPECT_FALSE(app->audio->music_while_paused);
+}
+
+TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStderr();
+    app->pause_error("Broken");
+    testing::internal::GetCapturedStderr();
+    app->command(controls::Pause{});
+    EXPECT_TRUE(app->paused);
+    const uint64_t tick = app->campaign.game.tick;
+    app->debug.step_requested = true;
+    app->advance_simulation(1.0);
+    EXPECT_EQ(app->campaign.game.tick, tick);
+    EXPECT_FALSE(app->debug.step_requested);
+    // A menu command that builds no new game leaves it halted; starting the mission clears it.
+    app->command(Command::Up);
+    EXPECT_TRUE(app->halted);
+    app->campaign.screen = campaign::screen::Inventory{};
+    testing::internal::CaptureStdout();
+    app->command(Command::Confirm);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(on<campaign::screen::Playing>(*app));
+    EXPECT_FALSE(app->halted || app->paused);
+    EXPECT_FALSE(app->pause_diagnostic);
+}
+
+TEST(PauseCommands, TheResultsGuard) {
+    struct Row {
+        uint8_t page;
+        uint64_t ticks;
+        bool accepted;
+    };
+    for (const Row r : {Row{pause::kTitle, 0, true}, Row{pause::kMovie, 0, true}, Row{pause::kBriefing, 0, true},
+                        Row{pause::kMissions, 30, false}, Row{pause::kMissions, 31, true},
+                        Row{pause::kResults, 31, false}, Row{pause::kResults, 32, true}, Row{5, 15, false},
+                        Row{5, 16, true}, Row{1, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << int(r.page) << " after " << r.ticks);
+        EXPECT_EQ(pause::results_accept(r.page, r.ticks), r.accepted);
+    }
+}
+
+TEST(PauseCommands, EachRuleInOrder) {
+    struct Row {
+        const char* name;
+        std::function<void(Application&)> setup;
+        controls::MenuInput input;
+        std::function<void(const Application&)> check;
+    };
+    const auto stays_playing = [](const Application& a) {
+        EXPECT_TRUE(on<campaign::screen::Playing>(a));
+        EXPECT_FALSE(a.paused);
+    };
+    const std::vector<Row> rows = {
+        {"studio open: ignored", [](Application& a) { a.studio.open = true; }, controls::Pause{}, stays_playing},
+        {"second-game launcher: Back closes it", [](Application& a) { a.morvek2_menu.open = true; }, Command::Back,
+         [](const Application& a) { EXPECT_FALSE(a.morvek2_menu.open); }},
+        {"second-game launcher: the toggle is ignored", [](Application& a) { a.morvek2_menu.open = true; },
+         controls::Pause{}, [](const Application& a) {
+             EXPECT_TRUE(a.morvek2_menu.open);
+             EXPECT_FALSE(a.paused);
+         }},
+        {"tile-mission editor: the toggle is ignored", [](Application& a) { a.trial.visible = true; },
+         controls::Pause{}, stays_playing},
+        {"randomizer: Back closes it", [](Application& a) { a.randomizer.open = true; }, Command::Back,
+         [](const Application& a) { EXPECT_FALSE(a.randomizer.open); }},
+        {"randomizer: other codes ignored", [](Application& a) { a.randomizer.open = true; }, Command::Retry,
+         [&](const Application& a) {
+             EXPECT_TRUE(a.randomizer.open);
+             stays_playing(a);
+         }},
+        {"showcase: the toggle pauses", [](Application& a) { a.showcase.emplace(); }, controls::Pause{},
+         [](const Application& a) { EXPECT_TRUE(a.paused); }},
+        {"showcase: Retry ignored", [](Application& a) { a.showcase.emplace(); }, Command::Retry, stays_playing},
+        {"front-end screen: the toggle is ignored",
+         [](Application& a) { a.campaign.screen = campaign::screen::Inventory{}; }, controls::Pause{},
+         [](const Application& a) {
+             EXPECT_TRUE(on<campaign::screen::Inventory>(a));
+             EXPECT_FALSE(a.paused);
+         }},
+        {"front-end screen: Confirm reaches the campaign",
+         [](Application& a) { a.campaign.screen = campaign::screen::Inventory{}; }, Command::Confirm,
+         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Playing>(a)); }},
+        {"play: the toggle pauses", [](Application&) {}, controls::Pause{},
+         [](const Application& a) { EXPECT_TRUE(a.paused); }},
+        {"outside simulation: the toggle is ignored",
+         [](Application& a) { a.campaign.screen = campaign::screen::Launcher{}; }, controls::Pause{},
+         [](const Application& a) { EXPECT_FALSE(a.paused); }},
+        {"Back disarms the pick modes", [](Application& a) {
+             a.debug.teleport_armed = true;
+             a.debug.place_actor = true;
+             a.orbit.mouse_look = true;
+         }, Command::Back, [&](const Application& a) {
+             EXPECT_FALSE(a.debug.teleport_armed || a.debug.place_actor || a.orbit.mouse_look);
+             stays_playing(a);
+         }},
+        {"Back on the launcher stays there for the title",
+         [](Application& a) { a.campaign.screen = campaign::screen::Launcher{}; }, Command::Back,
+         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Launcher>(a)); }},
+        {"play: Retry reopens the shop", [](Application&) {}, Command::Retry,
+         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Inventory>(a)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        row.setup(*app);
+        testing::internal::CaptureStdout();  // "Saved {path}"
+        app->command(row.input);
+        testing::internal::GetCapturedStdout();
+        row.check(*app);
+    }
+}
+
+// From the quick launcher into the kit mission with the keyboard alone.
+TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
+    ApplicationBuilder b;
+    b.startup.quick = true;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    frame(*app);
+    ASSERT_TRUE(on<campaign::screen::Launcher>(*app));
+    EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
+
+    testing::internal::CaptureStdout();
+    deliver(*app, {key_down(SDL_SCANCODE_RETURN), key_up(SDL_SCANCODE_RETURN)});
+    const std::string saved = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(on<campaign::screen::Inventory>(*app));
+    EXPECT_NE(saved.find("Saved " + app->storage.path.string()), std::string::npos) << saved;
+    EXPECT_TRUE(app->campaign.saved);
+    EXPECT_FALSE(app->campaign.pending);
+    EXPECT_TRUE(std::filesystem::is_regular_file(app->storage.path));
+
+    deliver(*app, {key_down(SDL_SCANCODE_RETURN), key_up(SDL_SCANCODE_RETURN)});
+    ASSERT_TRUE(on<campaign::screen::Playing>(*app));
+    EXPECT_FALSE(app->paused || app->halted);
+
+    const auto start = app->campaign.game.player_actor().position;
+    const uint64_t tick = app->campaign.game.tick;
+    deliver(*app, {key_down(SDL_SCANCODE_W)});
+    b.clock.advance(2s);
+    frame(*app);
+    EXPECT_EQ(app->campaign.game.tick - tick, 60u);
+    EXPECT_NE(app->campaign.game.player_actor().position, start);
+
+    deliver(*app, {key_up(SDL_SCANCODE_W), key_down(SDL_SCANCODE_P), key_up(SDL_SCANCODE_P)});
+    EXPECT_TRUE(app->paused);
+    const uint64_t paused_at = app->campaign.game.tick;
+    b.clock.advance(1s);
+    frame(*app);
+    EXPECT_EQ(app->campaign.game.tick, paused_at);
+
+    deliver(*app, {key_down(SDL_SCANCODE_P), key_up(SDL_SCANCODE_P)});
+    testing::internal::CaptureStdout();
+    deliver(*app, {key_down(SDL_SCANCODE_F5), key_up(SDL_SCANCODE_F5)});
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(on<campaign::screen::Inventory>(*app));
+}
+
+// A game controller's start pauses play through the frame's pad routing;
+// while paused its confirm button is the pause toggle.
+TEST(PauseCommands, AGamepadTogglesThePause) {
+    ApplicationBuilder b;
+    b.env.set("SDL_JOYSTICK_HIDAPI", "0");
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    morvek_test::VirtualPad pad("Virtual pad");
+    ASSERT_TRUE(pad.attached());
+    app->controls.poll(true);
+    // The press inside the loop, which flushes SDL's queue when it starts.
+    const auto frame_after = [&](const std::function<void()>& input) {
+        deliver(
+            *app, {},
+            [&](platform::ActiveEventLoop& loop) {
+                input();
+                app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+            },
+            KMOD_NONE, false);
+    };
+    testing::internal::CaptureStdout();  // the controller's name, when first used
+    frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_START); });
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(app->paused);
+    frame_after([&] { pad.release(SDL_CONTROLLER_BUTTON_START); });
+    EXPECT_TRUE(app->paused);
+    frame_after([&] { pad.press(SDL_CONTROLLER_BUTTON_A); });
+    EXPECT_FALSE(app->paused);
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
