@@ -565,7 +565,13 @@ TEST(ModelSet, AReplacedGameIsDrawnFromTheDiscThroughTheOldSet) {
     ASSERT_TRUE(set.ok()) << set.error();
     ASSERT_NE(render_mesh::characters(*game, &*set), render_mesh::characters(*game, nullptr));
 
-    game.reset();  // the old game and its assets are gone before the new load
+    // The sanitizers hold freed memory back, so an address is not reused
+    // here; what guards against it is that the set keeps the old lists.
+    const std::weak_ptr<const morvek_assets::stage::Parts> old_map = game->assets.map;
+    const std::weak_ptr<const morvek_assets::stage::CharacterModels> old_bodies = game->assets.models;
+    game.reset();  // the old game is gone before the new load
+    EXPECT_FALSE(old_map.expired());
+    EXPECT_FALSE(old_bodies.expired());
     auto second = kit.game();
     ASSERT_TRUE(second.ok()) << second.error();
     game = std::make_unique<morvek_core::game::Game>(std::move(second.value()));
