@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "pc/window/application.h"
+#include "pc/window/overlay.h"
 #include "pc/window/platform.h"
 #include "tests/support/application_builder.h"
 
@@ -202,5 +203,29 @@ void BM_CampaignTickAlone(benchmark::State& state) {
     (void)quiet;
 }
 BENCHMARK(BM_CampaignTickAlone);
+
+// One settings command that changed nothing: every group compared once.
+void BM_ApplySettingsUnchanged(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    const morvek_pc::settings::Settings previous = app->settings;
+    for (auto _ : state) app->apply_settings(previous);
+}
+BENCHMARK(BM_ApplySettingsUnchanged);
+
+// The round trip's own part of a frame: the preparation with the choice
+// lists filled and an empty response.
+void BM_OverlayRoundTripOwnPart(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    app->menu.movesets = {{"", "Selected player body"}, {"disc:1", "One"}, {"disc:2", "Two"}};
+    app->menu.equipment_sets = {{"", "Follow moveset"}, {"disc:1", "One"}};
+    app->menu.voices = {{"", "Follow moveset"}, {"disc:1", "One"}};
+    const morvek_pc::window::overlay::Outcome empty;
+    for (auto _ : state) app->apply_overlay(app->prepare_overlay(), empty);
+}
+BENCHMARK(BM_OverlayRoundTripOwnPart);
 
 }  // namespace

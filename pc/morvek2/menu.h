@@ -118,6 +118,7 @@ struct Menu {
     std::string disc;  // the disc path as text
     uint64_t selection = 0;  // the sequence identifier
     std::optional<size_t> preselected;  // the entry of that sequence
+    std::string notice;  // the launcher's status line
 };
 
 }  // namespace morvek_pc::morvek2::menu

@@ -9,6 +9,13 @@
 
 namespace morvek_pc::window::rewind {
 
+// What one update hands the rewind capture beside the game.
+struct Update {
+    uint16_t pad = 0;
+    bool death_hold = false;  // the update started in the death hold
+    bool operator==(const Update&) const = default;
+};
+
 struct Playback {
     bool playing = false;
     bool preview = false;
