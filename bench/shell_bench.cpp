@@ -13,6 +13,7 @@
 
 #include "pc/audio/audio.h"
 #include "pc/window/application.h"
+#include "pc/window/overlay.h"
 #include "pc/window/platform.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/test_paths.h"
@@ -249,5 +250,29 @@ void BM_AudioCaptureState(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(audio.capture_state());
 }
 BENCHMARK(BM_AudioCaptureState);
+
+// One settings command that changed nothing: every group compared once.
+void BM_ApplySettingsUnchanged(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    const morvek_pc::settings::Settings previous = app->settings;
+    for (auto _ : state) app->apply_settings(previous);
+}
+BENCHMARK(BM_ApplySettingsUnchanged);
+
+// The round trip's own part of a frame: the preparation with the choice
+// lists filled and an empty response.
+void BM_OverlayRoundTripOwnPart(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    app->menu.movesets = {{"", "Selected player body"}, {"disc:1", "One"}, {"disc:2", "Two"}};
+    app->menu.equipment_sets = {{"", "Follow moveset"}, {"disc:1", "One"}};
+    app->menu.voices = {{"", "Follow moveset"}, {"disc:1", "One"}};
+    const morvek_pc::window::overlay::Outcome empty;
+    for (auto _ : state) app->apply_overlay(app->prepare_overlay(), empty);
+}
+BENCHMARK(BM_OverlayRoundTripOwnPart);
 
 }  // namespace

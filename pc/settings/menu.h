@@ -19,6 +19,13 @@
 #include "core/effects/rumble.h"
 #include "pc/campaign_saves/menu.h"
 
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_pc::debug {
+struct Debug;
+}
+
 namespace morvek_pc::settings::menu {
 
 // The value is the page's position in the window's page list.
@@ -77,6 +84,16 @@ constexpr Page offset(Page page, int32_t n) {
     const int64_t moved = (static_cast<int64_t>(page) + n) % kCount;
     return kPages[static_cast<size_t>(moved < 0 ? moved + kCount : moved)];
 }
+
+// The range of a numeric row: stored values from `minimum` to `maximum` in
+// steps of `step`, shown multiplied by `scale`.
+struct Slider {
+    int32_t minimum = 0;
+    int32_t maximum = 0;
+    int32_t step = 1;
+    int32_t scale = 1;
+    bool operator==(const Slider&) const = default;
+};
 
 // One row of some page, or an actor-tool button. Four kinds carry a payload
 // (an inventory slot's item identifier, a rumble action, an axis 0 X, 1 Y,
@@ -444,6 +461,15 @@ public:
         return kind_ == other.kind_ && (!carries_payload() || payload_ == other.payload_);
     }
 
+    // The edits of a persistent row: moves its setting by `steps` or
+    // restores its default; false for a row these do not change, which the
+    // caller hands on to its own handling.
+    bool change_setting(Settings& settings, int32_t steps) const;
+    bool reset_setting(Settings& settings) const;
+    // The range of a numeric row, also of those the application or the
+    // debug tools change.
+    std::optional<Slider> slider() const;
+
     // Binary form: the kind as a varint, then the payload of the four kinds
     // that carry one (a rumble action as one byte, the others as varints).
     void codec_write(morvek_assets::codec::Writer& w) const;
@@ -463,6 +489,9 @@ struct Row {
     std::string value;
     std::string_view help;
 };
+
+// The rows of a page in display order; the index is the selection index.
+std::vector<Row> rows(Page page, const Settings& settings, const debug::Debug& tools, bool paused);
 
 // An (identifier, display name) pair of a choice list.
 struct Entry {

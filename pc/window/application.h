@@ -36,6 +36,7 @@
 #include "pc/session/options.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
+#include "pc/settings/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/settings/store.h"
 #include "pc/storage.h"
@@ -52,6 +53,10 @@
 #include "pc/window/view/view.h"
 
 namespace morvek_pc::window {
+
+namespace overlay {
+struct Outcome;
+}
 
 using morvek_assets::Result;
 using morvek_assets::Status;
@@ -121,20 +126,59 @@ public:
     void save_screenshot();
     // The overlay round trip (window/overlay).
     void update_overlay();
+    // What the response is compared with: the flags before the GUI pass.
+    struct OverlayFlags {
+        bool showcase = false;
+        bool settings_open = false;
+        bool subwindow_open = false;
+        bool randomizer_open = false;
+        bool trial_visible = false;
+        bool frontend_shown = false;
+    };
+    // The preparation before the GUI pass, then the pass's response applied.
+    OverlayFlags prepare_overlay();
+    void apply_overlay(const OverlayFlags& before, const overlay::Outcome& outcome);
     // Front-end glue (window/frontend).
     void frontend_events();
-    void start_ending();
     void frontend_action(campaign::Command code);
+    // Makes that campaign save slot the active campaign.
+    std::optional<std::string> select_campaign(uint64_t campaign);
+    void start_ending();
     void open_title();
     // Campaign selection and start.
     void campaign_action(campaign::Command code);
-    // Settings application and menu items (window/settings_apply).
+    // Settings application and menu items (window/settings_apply): an edit
+    // copies the settings, changes the live value, then `apply_settings`
+    // brings everything in line with it.
     void settings_action(std::optional<controls::MenuInput> input);
+    // The item's change in `direction` (a step count); a message on refusal.
+    std::optional<std::string> apply_item(const settings::menu::Item& item, int32_t direction);
+    void apply_settings(const settings::Settings& previous);
+    // Value resets (window/settings_reset).
     void reset_selected_setting();
-    std::optional<std::string> apply_item(const settings::menu::Item& item);
-    std::optional<std::string> apply_settings(const settings::Settings& previous);
+    std::optional<std::string> reset_item(const settings::menu::Item& item);
+    // Gameplay options and practice tools (window/tools): settings and game
+    // changed together.
+    std::optional<std::string> mission_edit() const;
+    std::optional<std::string> set_stealth(bool on);
+    std::optional<std::string> set_god_mode(bool on);
+    std::optional<std::string> set_inventory(size_t slot, uint8_t count);
+    std::optional<std::string> set_walking(bool on);
+    // The groups are clamped in place.
+    std::optional<std::string> set_sheathing(morvek_core::game::sheathing::Settings& group);
+    void set_bleeding(morvek_core::game::bleeding::Settings& group);
+    void set_dismemberment(morvek_core::game::dismemberment::Settings& group);
+    void set_circle_action();
+    void set_guard_controls(bool on);
+    void keep_enemies_active(bool on);
+    void set_damage_escalation(uint16_t increment, uint16_t maximum);
+    void set_reinforcement_call(uint16_t count, bool random, bool witnessed_kills);
+    void set_reinforcement_limit(uint16_t limit);
+    std::optional<std::string> set_gameplay_preset(uint64_t number);
+    std::optional<std::string> sync_model_moveset();
     // The diagnostic report (window/diagnostics).
     void poll_diagnostics();
+    void save_diagnostics();
     // Navigation camera, picking and actor tools (window/navigation).
     bool orbit_enabled() const;
     bool orbit_available() const;
@@ -143,11 +187,18 @@ public:
     void advance_navigation(double seconds);
     void pick_debug_target();
     void recenter_orbit();
+    // The player moved to the debug tools' destination.
+    std::optional<std::string> teleport();
+    // One actor-tool button or row.
+    std::optional<std::string> edit_actor(settings::menu::Item::Kind kind);
     // Save states (window/savestate): F11 loads, F12 saves.
     std::optional<std::string> state_action(bool f12);
+    // Whether the state tools may act now; their refusal otherwise.
+    std::optional<std::string> state_tools_available() const;
     void state_notice(std::string notice);
     // The randomizer menu (window/randomizer).
     void toggle_randomizer();
+    void randomizer_action(const randomizer::menu::Event& event);
 
     // Application modes (window/modes).
     Status start_demo_clip();
@@ -168,6 +219,13 @@ public:
     Status start_native_morvek2();
     Status handle_native_morvek2_event(const platform::WindowEvent& event);
     std::optional<std::string> toggle_rewind();
+    // The rewind timeline and the imported moves.
+    std::optional<std::string> seek_rewind(uint64_t tick);
+    std::optional<std::string> play_rewind_forward();
+    std::optional<std::string> export_rewind();
+    std::optional<std::string> import_rewind();
+    std::optional<std::string> import_unarmed();
+    std::optional<std::string> export_unarmed();
     // Branches the history at the shown frame and plays on from it.
     Status resume_rewind();
     // Captures the update just run (with what it recorded, or none after a
@@ -181,6 +239,9 @@ public:
     void finish_recording();
     void recording_error(const std::string& error);
     void stop_edited_recording();
+    void clear_rewind();
+    std::optional<std::string> edit_behavior(settings::menu::Item::Kind kind, int32_t direction, bool reset);
+    void set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles);
 
     // Owned members, in release order.
     std::filesystem::path disc_path;
@@ -256,6 +317,22 @@ private:
     void observe_orbit();
     bool frontend_screen() const;
     bool capturing() const;
+    std::optional<std::string> apply_edit(const settings::overlay::Edit& edit);
+    // The edits stage of the round trip.
+    void apply_edits(const OverlayFlags& before, const std::vector<settings::overlay::Edit>& edits);
+    // After a refused renderer step: every gameplay value again from the
+    // restored settings.
+    void resync_gameplay();
+    // The shell's own settings rows, after the generic editor and the debug
+    // tools passed on them (window/settings_items).
+    std::optional<std::string> shell_row(const settings::menu::Item& item, int32_t direction);
+    std::optional<std::string> restore_defaults();
+    // The optional enemy and attack rules off in settings and game.
+    void enemy_tweaks_off();
+    void attack_tweaks_off();
+    std::optional<std::string> reset_simulation_tweaks();
+    // The gameplay copies after a restore: dismemberment clamped and stored.
+    void apply_dismemberment();
     Status build(session::Options options, const std::filesystem::path& disc_path,
                  std::optional<std::filesystem::path> record_path, std::optional<demo::Player> showcase,
                  Startup startup);

@@ -24,6 +24,7 @@ struct Options {
 struct Benchmarks {
     std::optional<Options> queued;
     std::string description;
+    bool window_open = false;  // the benchmarks window is shown
     bool running() const { return false; }
 };
 

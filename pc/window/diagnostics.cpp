@@ -5,4 +5,6 @@ namespace morvek_pc::window {
 
 void Application::poll_diagnostics() {}
 
+void Application::save_diagnostics() {}
+
 }  // namespace morvek_pc::window

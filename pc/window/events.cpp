@@ -331,7 +331,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
     if (pressed && key == Key::F8 && !studio_session) {
         const settings::Settings previous = settings;
         settings.retro = !settings.retro;
-        if (auto notice = apply_settings(previous)) menu.notice = std::move(*notice);
+        apply_settings(previous);
         update_view();
         return;
     }
@@ -372,7 +372,7 @@ void Application::keyboard(const ev::KeyboardInput& input) {
                           : key == Key::F3 ? Kind::PauseSimulation
                           : key == Key::F4 ? Kind::AdvanceOneTick
                                            : Kind::CleanPhotoView;
-        if (auto notice = apply_item(kind)) menu.notice = std::move(*notice);
+        if (auto notice = apply_item(kind, 1)) menu.notice = std::move(*notice);
         release_pointer();
         sync_pause();
         update_view();

@@ -39,13 +39,23 @@ Status Application::start_native_morvek2() { return fail("Morvek 2 is not availa
 Status Application::handle_native_morvek2_event(const platform::WindowEvent&) { return {}; }
 
 std::optional<std::string> Application::toggle_rewind() { return std::string("Rewind is not available in this build"); }
+std::optional<std::string> Application::seek_rewind(uint64_t) { return std::string("Rewind is not available in this build"); }
+std::optional<std::string> Application::play_rewind_forward() {
+    return std::string("Rewind is not available in this build");
+}
+std::optional<std::string> Application::export_rewind() { return std::string("Rewind is not available in this build"); }
+std::optional<std::string> Application::import_rewind() { return std::string("Rewind is not available in this build"); }
+std::optional<std::string> Application::import_unarmed() {
+    return std::string("Imported second-game moves are not available in this build");
+}
+std::optional<std::string> Application::export_unarmed() {
+    return std::string("Imported second-game moves are not available in this build");
+}
 Status Application::resume_rewind() {
     rewind_playback.playing = false;
     rewind_playback.preview = false;
     return {};
 }
-// The history keeps no frames yet: nothing is captured.
-void Application::record_rewind(const std::optional<morvek_pc::rewind::recording::Input>&) {}
 Status Application::studio_tick() { return {}; }
 bool Application::trial_records_eligible() const { return true; }
 
@@ -70,6 +80,33 @@ void Application::stop_edited_recording() {
     if (!recording) return;
     finish_recording();
     menu.notice = "Recording ended before gameplay edit";
+}
+
+void Application::clear_rewind() {
+    rewind = {};
+    rewind_playback.imported.reset();
+}
+
+// The history keeps no frames yet: only their count follows the capture.
+void Application::record_rewind(const std::optional<morvek_pc::rewind::recording::Input>&) {
+    const bool running = std::holds_alternative<campaign::screen::Playing>(campaign.screen) ||
+                         std::holds_alternative<campaign::screen::DeathHold>(campaign.screen);
+    if (settings.rewind_seconds == 0 || !running || halted || showcase || benchmarks.running() || studio_session ||
+        trial.visible || randomizer.open)
+        return;
+    ++rewind.frames;
+}
+
+std::optional<std::string> Application::edit_behavior(settings::menu::Item::Kind, int32_t, bool) {
+    return std::string("Behaviour profiles are not available in this build");
+}
+
+void Application::set_behavior_profiles(const morvek_core::ai::profiles::Settings& profiles) {
+    morvek_core::game::Game& game = campaign.game;
+    if (!(game.intelligence.behavior_profiles == profiles)) stop_edited_recording();
+    settings.behavior_profiles = profiles;
+    game.set_behavior_profiles(profiles);
+    debug.update(game);
 }
 
 }  // namespace morvek_pc::window

@@ -15,4 +15,12 @@ void Application::pick_debug_target() {}
 
 void Application::recenter_orbit() {}
 
+std::optional<std::string> Application::teleport() {
+    return std::string("The actor tools are not available in this build");
+}
+
+std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind) {
+    return std::string("The actor tools are not available in this build");
+}
+
 }  // namespace morvek_pc::window

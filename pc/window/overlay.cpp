@@ -1,8 +1,230 @@
-// The in-game GUI's round trip.
+// The in-game GUI's round trip: what the GUI shows prepared, one pass, and
+// its response applied in a fixed order. The GUI never changes the
+// application itself.
+#include <string>
+
+#include "core/game/game.h"
 #include "pc/window/application.h"
+#include "pc/window/overlay.h"
 
 namespace morvek_pc::window {
 
-void Application::update_overlay() {}
+namespace {
+
+using settings::overlay::Edit;
+
+bool front_end_screen(const campaign::Screen& screen) {
+    return std::holds_alternative<campaign::screen::Frontend>(screen) ||
+           std::holds_alternative<campaign::screen::Ending>(screen) ||
+           std::holds_alternative<campaign::screen::Inventory>(screen) ||
+           std::holds_alternative<campaign::screen::Results>(screen);
+}
+
+// The edits after which the state restore's settings are the new base, so
+// the re-application does not repeat what the restore applied.
+bool restores_state(const Edit& edit) {
+    if (const auto* apply = std::get_if<Edit::Apply>(&edit.change)) {
+        const auto kind = apply->item.kind();
+        return kind == settings::menu::Item::Kind::LoadState || kind == settings::menu::Item::Kind::Rewind;
+    }
+    return std::holds_alternative<Edit::SeekRewind>(edit.change) ||
+           std::holds_alternative<Edit::ImportRewind>(edit.change);
+}
+
+std::optional<std::string> text_of(const Status& status) {
+    if (status.ok()) return std::nullopt;
+    return status.error();
+}
+
+std::optional<demo::Action> showcase_action(const demo::overlay::Action& action) {
+    using Code = demo::overlay::Action::Code;
+    switch (action.code) {
+        case Code::TogglePause:
+            return demo::Action::TogglePause;
+        case Code::PreviousClip:
+            return demo::Action::PreviousClip;
+        case Code::NextClip:
+            return demo::Action::NextClip;
+        case Code::Restart:
+            return demo::Action::Restart;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void Application::update_overlay() {
+    // 1.1: a hosted second-game session draws its own GUI.
+    if (native) return;
+    const OverlayFlags before = prepare_overlay();
+    // 1.5.
+    if (!view) return;
+    // 2. The view hands no GUI host yet, so the pass answers nothing.
+    apply_overlay(before, overlay::Outcome{});
+}
+
+Application::OverlayFlags Application::prepare_overlay() {
+    // 1.2.
+    OverlayFlags before;
+    before.showcase = showcase.has_value();
+    before.settings_open = menu.open;
+    before.subwindow_open = menu.subwindow_open;
+    before.randomizer_open = randomizer.open;
+    before.trial_visible = trial.visible;
+    before.frontend_shown = !trial.visible && frontend && front_end_screen(campaign.screen);
+    // 1.3.
+    const morvek_core::game::Game& game = campaign.game;
+    const std::string equipment(game.moveset.equipment.begin(), game.moveset.equipment.end());
+    const bool asks = settings.model_moveset || game.moveset.key.has_value() || equipment != settings.weapon_model ||
+                      !settings.voice_model.empty();
+    const auto* player = game.roster.get(game.player);
+    if (asks && !game.cinematic.active && player != nullptr && player->health > 0 &&
+        std::holds_alternative<campaign::screen::Playing>(campaign.screen))
+        if (auto failed = sync_model_moveset()) menu.notice = std::move(*failed);
+    // 1.4: a showcase holds no randomizer document in this build.
+    if (showcase) randomizer.open = false;
+    return before;
+}
+
+void Application::apply_overlay(const OverlayFlags& before, const overlay::Outcome& outcome) {
+    // 3.1 to 3.5: at most one mode action; each discards the pass's edits.
+    if (outcome.studio_command && !showcase) {
+        using level_editor::Command;
+        if (std::holds_alternative<Command::Open>(outcome.studio_command->change))
+            studio_action(level_editor::Request::Open);
+        else if (std::holds_alternative<Command::Exit>(outcome.studio_command->change))
+            studio_action(level_editor::Request::Close);
+        return;
+    }
+    if (studio.open) {
+        if (auto failed = text_of(refresh_studio())) studio.message = std::move(*failed);
+        return;
+    }
+    if (outcome.trial_action) {
+        trial_action(static_cast<trial::Action>(*outcome.trial_action));
+        return;
+    }
+    if (outcome.menu_action) {
+        if (auto failed = text_of(apply_morvek2())) {
+            morvek2_menu.notice = std::move(*failed);
+            morvek2_menu.open = true;
+        }
+        sync_pause();
+        update_view();
+        return;
+    }
+    if (outcome.randomizer_event) {
+        randomizer_action(*outcome.randomizer_event);
+        return;
+    }
+    // 3.6.
+    if (randomizer.open != before.randomizer_open) {
+        sync_pause();
+        update_view();
+    }
+    if (outcome.benchmark_cancelled) {
+        if (auto failed = text_of(finish_benchmark("Cancelled by user"))) pause_error(std::move(*failed));
+        return;
+    }
+    if (outcome.demo_action)
+        if (const auto action = showcase_action(*outcome.demo_action)) demo_action(*action);
+    if (outcome.frontend_action) {
+        const auto code = static_cast<campaign::Command>(*outcome.frontend_action);
+        if (std::holds_alternative<campaign::screen::Results>(campaign.screen))
+            command(controls::MenuInput{code});
+        else
+            frontend_action(code);
+    }
+    if (!outcome.edits.empty() || menu.open != before.settings_open || menu.subwindow_open != before.subwindow_open)
+        apply_edits(before, outcome.edits);
+}
+
+std::optional<std::string> Application::apply_edit(const Edit& edit) {
+    return std::visit(
+        [&](const auto& change) -> std::optional<std::string> {
+            using T = std::decay_t<decltype(change)>;
+            if constexpr (std::is_same_v<T, Edit::SeekWeather>) {
+                return std::nullopt;  // only the view seeks its weather
+            } else if constexpr (std::is_same_v<T, Edit::SelectCampaign>) {
+                return select_campaign(change.campaign);
+            } else if constexpr (std::is_same_v<T, Edit::Preference>) {
+                auto preference = change.preference;
+                std::move(preference).apply(settings);
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::Apply>) {
+                return apply_item(change.item, change.step);
+            } else if constexpr (std::is_same_v<T, Edit::VisualPreset>) {
+                return text_of(presets.library.apply(change.choice, settings));
+            } else if constexpr (std::is_same_v<T, Edit::GameplayPreset>) {
+                return set_gameplay_preset(change.preset);
+            } else if constexpr (std::is_same_v<T, Edit::Reset>) {
+                return reset_item(change.item);
+            } else if constexpr (std::is_same_v<T, Edit::TeleportAxis>) {
+                if (change.axis < debug.target.size()) debug.target[change.axis] = change.coordinate;
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::OpenBenchmarks>) {
+                benchmarks.window_open = true;
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::OpenPresets>) {
+                presets.open = true;
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::OpenControls>) {
+                controls.editor.open = true;
+                controls.editor.capture.reset();
+                controls.clear();
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::ToggleRandomizer>) {
+                toggle_randomizer();
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::SaveDiagnostics>) {
+                save_diagnostics();
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::SeekRewind>) {
+                return seek_rewind(change.tick);
+            } else if constexpr (std::is_same_v<T, Edit::Resume>) {
+                menu.open = false;
+                set_paused(false);
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::PlayRewindForward>) {
+                return play_rewind_forward();
+            } else if constexpr (std::is_same_v<T, Edit::RewindRange>) {
+                rewind_playback.range = std::pair{change.start, change.end};
+                return std::nullopt;
+            } else if constexpr (std::is_same_v<T, Edit::ExportRewind>) {
+                return export_rewind();
+            } else if constexpr (std::is_same_v<T, Edit::ImportRewind>) {
+                return import_rewind();
+            } else if constexpr (std::is_same_v<T, Edit::ImportMoves>) {
+                return import_unarmed();
+            } else if constexpr (std::is_same_v<T, Edit::ExportMoves>) {
+                return export_unarmed();
+            } else {
+                static_assert(std::is_same_v<T, Edit::RecordedView>);
+                rewind_playback.recorded_graphics = change.recorded;
+                return std::nullopt;
+            }
+        },
+        edit.change);
+}
+
+void Application::apply_edits(const OverlayFlags& before, const std::vector<Edit>& edits) {
+    // 4.1, 4.2.
+    settings::Settings previous = settings;
+    for (const Edit& edit : edits) {
+        menu.notice.clear();
+        if (auto text = apply_edit(edit)) menu.notice = std::move(*text);
+        if (restores_state(edit)) previous = settings;
+    }
+    // 4.3.
+    apply_settings(previous);
+    // 4.4.
+    if (before.settings_open && !menu.open) controls.close_editor();
+    // 4.5 to 4.7.
+    release_pointer();
+    if (menu.subwindow_open != before.subwindow_open) controls.clear();
+    sync_pause();
+    update_view();
+}
 
 }  // namespace morvek_pc::window

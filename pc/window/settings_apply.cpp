@@ -1,14 +1,243 @@
-// Settings application and the settings-menu items.
+// Settings application: keyboard and pad commands of the settings window,
+// and the re-application of whatever an edit changed, group by group, with
+// the rollback of a refused player-model or renderer step.
+#include <algorithm>
+#include <cstdio>
+
+#include "assets/format.h"
+#include "core/game/game.h"
+#include "pc/campaign/sound.h"
+#include "pc/startup/select.h"
+#include "pc/visuals/appearance/walking.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
 
-void Application::settings_action(std::optional<controls::MenuInput>) {}
+namespace {
 
-void Application::reset_selected_setting() {}
+using Kind = settings::menu::Item::Kind;
+using campaign::Command;
 
-std::optional<std::string> Application::apply_item(const settings::menu::Item&) { return std::nullopt; }
+// Rows that only act, on confirm; every other command leaves them alone.
+bool action_row(Kind kind) {
+    switch (kind) {
+        case Kind::JpMissionSelection:
+        case Kind::IntegrationDiagnostics:
+        case Kind::QuickLauncher:
+        case Kind::UseBandage:
+        case Kind::SaveState:
+        case Kind::LoadState:
+        case Kind::Rewind:
+        case Kind::RecenterBehindPlayer:
+        case Kind::Randomizer:
+        case Kind::GiveAllEquipment:
+        case Kind::ClearEquipment:
+        case Kind::ClearFootprints:
+        case Kind::ClearWeather:
+        case Kind::ClearBlood:
+        case Kind::ReloadModelFolder:
+        case Kind::RestoreDefaults:
+        case Kind::FocusPlayer:
+        case Kind::FocusSelectedActor:
+        case Kind::OverheadView:
+        case Kind::SaveCameraBookmark:
+        case Kind::RecallCameraBookmark:
+        case Kind::CopyPlayerPosition:
+        case Kind::CopyCameraPosition:
+        case Kind::TeleportPlayer:
+        case Kind::PickTeleportDestination:
+        case Kind::KillSelectedActor:
+        case Kind::PauseSimulation:
+        case Kind::AdvanceOneTick:
+        case Kind::Screenshot:
+        case Kind::ResetSimulationTweaks:
+        case Kind::InspectNearestLight:
+        case Kind::PlaceLightAtCamera:
+        case Kind::PlaceLightAbovePlayer:
+        case Kind::PreviewModelShadows:
+        case Kind::ReloadAssetPack:
+            return true;
+        default:
+            return false;
+    }
+}
 
-std::optional<std::string> Application::apply_settings(const settings::Settings&) { return std::nullopt; }
+// The two rows that restore a recorded state: what they leave behind is
+// not an edit.
+bool restores_state(Kind kind) { return kind == Kind::LoadState || kind == Kind::Rewind; }
+
+bool model_choices_differ(const settings::Settings& a, const settings::Settings& b) {
+    return a.model_moveset != b.model_moveset || a.moveset_model != b.moveset_model ||
+           a.weapon_model != b.weapon_model || a.voice_model != b.voice_model ||
+           !(a.model_moveset_options == b.model_moveset_options) || a.player_model != b.player_model;
+}
+
+}  // namespace
+
+void Application::settings_action(std::optional<controls::MenuInput> input) {
+    const Command* command = input ? std::get_if<Command>(&*input) : nullptr;
+    if (command == nullptr) return;
+    // 1.
+    const std::vector<settings::menu::Row> list = settings::menu::rows(menu.page, settings, debug, paused);
+    if (menu.selected >= list.size()) return;
+    const settings::menu::Item item = list[menu.selected].item;
+    // 2.
+    if (*command == Command::Confirm && item.kind() == Kind::Teleport) {
+        if (item.payload() < debug.target.size())
+            menu.editing = settings::menu::Editing{item, std::to_string(debug.target[item.payload()])};
+        update_view();
+        return;
+    }
+    if (menu.subwindow_open) {
+        // 3.
+        if (*command == Command::Back) menu.subwindow_open = false;
+    } else if (*command == Command::Up || *command == Command::Down) {
+        // 4.
+        const size_t count = list.size();
+        menu.selected = *command == Command::Up ? (menu.selected + count - 1) % count : (menu.selected + 1) % count;
+        menu.moved = true;
+    } else if (*command == Command::Left || *command == Command::Right || *command == Command::Confirm ||
+               *command == Command::Start) {
+        // 5.
+        if (action_row(item.kind()) && *command != Command::Confirm) return;
+        const int32_t direction = *command == Command::Left ? -1 : 1;
+        menu.notice.clear();
+        const settings::Settings previous = settings;
+        if (auto message = apply_item(item, direction)) menu.notice = std::move(*message);
+        if (!restores_state(item.kind())) apply_settings(previous);
+    } else if (*command == Command::Back) {
+        // 6.
+        menu.open = false;
+    }
+    // 7.
+    release_pointer();
+    sync_pause();
+    update_view();
+}
+
+void Application::apply_dismemberment() {
+    auto group = settings.dismemberment;
+    set_dismemberment(group);
+}
+
+void Application::apply_settings(const settings::Settings& previous) {
+    morvek_core::game::Game& game = campaign.game;
+    // 1, 2.
+    if (!(settings.dismemberment == previous.dismemberment)) apply_dismemberment();
+    if (!(settings.bleeding == previous.bleeding)) {
+        auto group = settings.bleeding;
+        set_bleeding(group);
+    }
+    // 3.
+    if (settings.rewind_seconds != previous.rewind_seconds) {
+        clear_rewind();
+        record_rewind(std::nullopt);
+    }
+    // 4.
+    if (settings.navigation.camera_relative != previous.navigation.camera_relative) {
+        orbit = {};
+        game.navigation = {};
+        controls.clear();
+        release_pointer();
+    }
+    // 5.
+    if (model_choices_differ(settings, previous)) {
+        if (auto failed = sync_model_moveset()) {
+            settings = previous;
+            menu.notice = std::move(*failed);
+            return;
+        }
+    }
+    // 6.
+    if (view) {
+        if (const Status configured = view->settings(settings); !configured.ok()) {
+            menu.notice = configured.error();
+            settings = previous;
+            resync_gameplay();
+            return;
+        }
+    }
+    // 7.
+    if (!(settings.vibration == previous.vibration) || settings.frontend.rumble != previous.frontend.rumble)
+        controls.stop_rumble();
+    // 8.
+    if (frontend && frontend->preferences.rumble != settings.frontend.rumble)
+        frontend->preferences.rumble = settings.frontend.rumble;
+    // 9.
+    if (!settings.wait_after_death && std::holds_alternative<campaign::screen::DeathHold>(campaign.screen)) {
+        if (auto confirmed = campaign.action(Command::Confirm, assets); !confirmed.ok()) {
+            pause_error(confirmed.error());
+            return;
+        }
+        save();
+        if (audio) audio->screen(campaign::screen_number(campaign));
+    }
+    // 10.
+    if (!showcase && !studio_session && !(settings == previous)) {
+        auto written = store.write(settings);
+        if (!written.ok()) {
+            startup::print_line(stderr, morvek_assets::format("Settings: {}", written.error()));
+            menu.notice = "Could not save settings; see terminal";
+        } else if (const auto& kept = written.value()) {
+            startup::print_line(stderr, morvek_assets::format("Settings: kept the unreadable file as {}",
+                                                              kept->string()));
+            menu.notice = morvek_assets::format("Unreadable settings kept as {}", kept->filename().string());
+        }
+    }
+    // 11.
+    if (audio) audio->master_volume(settings.volume);
+}
+
+void Application::resync_gameplay() {
+    morvek_core::game::Game& game = campaign.game;
+    auto& ai = game.intelligence;
+    auto& roster = game.roster;
+    roster.keep_all_active = settings.keep_enemies_active;
+    roster.reinforcement_limit =
+        settings.reinforcement_limit == 0 ? std::nullopt : std::optional<size_t>(settings.reinforcement_limit);
+    roster.reinforcement_call = settings.reinforcement_call;
+    if (debug.sight_percent != settings.sight_percent) stop_edited_recording();
+    debug.sight_percent = settings.sight_percent;
+    ai.sight_percent = settings.sight_percent;
+    for (auto [setting, copy] : {std::pair{settings.independent_attacks, &ai.independent_attacks},
+                                 std::pair{settings.quick_shuriken_dodge, &ai.quick_shuriken_dodge},
+                                 std::pair{settings.strict_corpse_sight, &ai.strict_corpse_sight}}) {
+        if (*copy != setting) stop_edited_recording();
+        *copy = setting;
+    }
+    if (ai.guard_controls != settings.guard_controls) {
+        stop_edited_recording();
+        controls.clear();
+    }
+    ai.guard_controls = settings.guard_controls;
+    ai.guard_draw = settings.guard_draw;
+    if (ai.circle_action != settings.circle_action) {
+        stop_edited_recording();
+        controls.clear();
+    }
+    ai.circle_action = settings.circle_action;
+    if (game.walking.has_value() != settings.walking.enabled &&
+        walking::configure(game, assets, settings.walking.enabled).ok()) {
+        stop_edited_recording();
+        controls.clear();
+    }
+    auto sheathing_group = settings.sheathing;
+    (void)set_sheathing(sheathing_group);
+    auto bleeding_group = settings.bleeding;
+    set_bleeding(bleeding_group);
+    apply_dismemberment();
+    const uint16_t increment = settings.damage_escalation.increment;
+    const uint16_t maximum = settings.damage_escalation.maximum;
+    set_damage_escalation(increment, maximum);
+    for (auto [setting, copy] : {std::pair{settings.multi_target_attacks, &game.combat.multi_target_attacks},
+                                 std::pair{settings.attack_assist, &game.combat.attack_assist}}) {
+        if (*copy != setting) stop_edited_recording();
+        *copy = setting;
+    }
+    if (!(ai.behavior_profiles == settings.behavior_profiles)) stop_edited_recording();
+    game.set_behavior_profiles(settings.behavior_profiles);
+    debug.update(game);
+    (void)sync_model_moveset();
+}
 
 }  // namespace morvek_pc::window

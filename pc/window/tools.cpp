@@ -1,0 +1,293 @@
+// The gameplay options and practice tools: each changes the setting and the
+// game's copy together, clamped, and ends an input recording exactly when the
+// game changes under it (a recording that ran on would no longer replay).
+#include <algorithm>
+
+#include "core/game/game.h"
+#include "pc/settings/gameplay.h"
+#include "pc/visuals/appearance/sheathing.h"
+#include "pc/visuals/appearance/walking.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+namespace {
+
+constexpr std::string_view kExperimentRefused = "Experiment controls require a living player outside a cutscene";
+constexpr std::string_view kUnknownPreset = "Unknown gameplay preset";
+
+using morvek_core::game::Game;
+namespace bleeding = morvek_core::game::bleeding;
+namespace dismemberment = morvek_core::game::dismemberment;
+namespace sheathing_rules = morvek_core::game::sheathing;
+
+std::optional<size_t> limit_of(uint16_t limit) {
+    return limit == 0 ? std::nullopt : std::optional<size_t>(limit);
+}
+
+std::optional<std::string> text_of(const morvek_assets::Status& status) {
+    if (status.ok()) return std::nullopt;
+    return status.error();
+}
+
+// Whether the player's bleeding record already runs exactly this group.
+bool bleeding_matches(const std::optional<bleeding::State>& record, const bleeding::Settings& group) {
+    if (!record) return !group.enabled;
+    return record->settings == group;
+}
+
+}  // namespace
+
+std::optional<std::string> Application::mission_edit() const {
+    const Game& game = campaign.game;
+    const auto* player = game.roster.get(game.player);
+    if (std::holds_alternative<campaign::screen::Playing>(campaign.screen) && !game.cinematic.active &&
+        player != nullptr && player->health > 0)
+        return std::nullopt;
+    return std::string(kExperimentRefused);
+}
+
+std::optional<std::string> Application::set_stealth(bool on) {
+    if (on)
+        if (auto refused = mission_edit()) return refused;
+    stop_edited_recording();
+    Game& game = campaign.game;
+    game.intelligence.ignore_player = on;
+    if (on) game.intelligence.alert = 0;
+    debug.stealth = on;
+    debug.update(game);
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::set_god_mode(bool on) {
+    if (on)
+        if (auto refused = mission_edit()) return refused;
+    stop_edited_recording();
+    Game& game = campaign.game;
+    game.player_actor().invulnerable = on;
+    debug.god_mode = on;
+    debug.update(game);
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::set_inventory(size_t slot, uint8_t count) {
+    if (auto refused = mission_edit()) return refused;
+    stop_edited_recording();
+    Game& game = campaign.game;
+    if (auto failed = text_of(game.set_inventory(slot, count))) return failed;
+    for (debug::InventorySlot& row : debug.inventory)
+        if (row.slot == slot) row.count = count;
+    debug.update(game);
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::set_walking(bool on) {
+    Game& game = campaign.game;
+    if (game.walking.has_value() != on) {
+        if (auto failed = text_of(walking::configure(game, assets, on))) return failed;
+        stop_edited_recording();
+        controls.clear();
+    }
+    settings.walking.enabled = on;
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::set_sheathing(sheathing_rules::Settings& group) {
+    group.speed = std::clamp<uint16_t>(group.speed, 25, 200);
+    group.visibility = std::clamp<uint16_t>(group.visibility, 25, 100);
+    group.damage = std::clamp<uint16_t>(group.damage, 100, 400);
+    Game& game = campaign.game;
+    const auto moves_before = game.moveset;
+    if (auto failed = text_of(sheathing::configure(game, assets, group))) return failed;
+    if (!(game.moveset == moves_before) && audio)
+        if (auto failed = text_of(audio->refresh_actor_bank(assets, campaign))) return failed;
+    if (group != settings.sheathing) {
+        stop_edited_recording();
+        controls.clear();
+    }
+    settings.sheathing = group;
+    return std::nullopt;
+}
+
+void Application::set_bleeding(bleeding::Settings& group) {
+    group.validate();
+    Game& game = campaign.game;
+    if (!bleeding_matches(game.player_actor().bleeding, group)) stop_edited_recording();
+    settings.bleeding = group;
+    game.set_bleeding(group);
+}
+
+void Application::set_dismemberment(dismemberment::Settings& group) {
+    for (uint16_t* percent : {&group.stealth_head, &group.dive_head, &group.arms, &group.right_arm, &group.player_head,
+                              &group.player_arms, &group.player_right_arm})
+        *percent = std::min<uint16_t>(*percent, 100);
+    Game& game = campaign.game;
+    if (group != game.combat.dismemberment) stop_edited_recording();
+    settings.dismemberment = group;
+    game.combat.dismemberment = group;
+}
+
+void Application::set_circle_action() {
+    using morvek_core::input::CircleAction;
+    auto& ai = campaign.game.intelligence;
+    if (ai.circle_action != CircleAction::Moveset) {
+        stop_edited_recording();
+        controls.clear();
+    }
+    settings.circle_action = CircleAction::Moveset;
+    ai.circle_action = CircleAction::Moveset;
+}
+
+void Application::set_guard_controls(bool on) {
+    auto& ai = campaign.game.intelligence;
+    if (ai.guard_controls != on) {
+        stop_edited_recording();
+        controls.clear();
+    }
+    settings.guard_controls = on;
+    ai.guard_controls = on;
+    ai.guard_draw = settings.guard_draw;
+}
+
+void Application::keep_enemies_active(bool on) {
+    auto& roster = campaign.game.roster;
+    if (roster.keep_all_active != on) stop_edited_recording();
+    settings.keep_enemies_active = on;
+    roster.keep_all_active = on;
+    roster.reinforcement_limit = limit_of(settings.reinforcement_limit);
+    roster.reinforcement_call = settings.reinforcement_call;
+}
+
+void Application::set_damage_escalation(uint16_t increment, uint16_t maximum) {
+    Game& game = campaign.game;
+    const uint16_t clamped_increment = std::min<uint16_t>(increment, 100);
+    const uint16_t clamped_maximum = std::min<uint16_t>(maximum, 400);
+    const auto& current = game.intelligence.damage_escalation;
+    if (current.increment != clamped_increment || current.maximum != clamped_maximum) stop_edited_recording();
+    settings.damage_escalation = {clamped_increment, clamped_maximum};
+    // The game tests the values before it clamps them and resets the
+    // encounters when escalation switches on or off.
+    game.set_damage_escalation(increment, maximum);
+}
+
+void Application::set_reinforcement_call(uint16_t count, bool random, bool witnessed_kills) {
+    const morvek_core::roster::ReinforcementCall call{count, random, witnessed_kills};
+    if (!(call == settings.reinforcement_call) && settings.keep_enemies_active) stop_edited_recording();
+    settings.reinforcement_call = call;
+    campaign.game.roster.reinforcement_call = call;
+}
+
+void Application::set_reinforcement_limit(uint16_t limit) {
+    if (limit != settings.reinforcement_limit && settings.keep_enemies_active) stop_edited_recording();
+    settings.reinforcement_limit = limit;
+    campaign.game.roster.reinforcement_limit = limit_of(limit);
+}
+
+void Application::enemy_tweaks_off() {
+    auto& ai = campaign.game.intelligence;
+    for (auto [setting, copy] : {std::pair{&settings.independent_attacks, &ai.independent_attacks},
+                                 std::pair{&settings.quick_shuriken_dodge, &ai.quick_shuriken_dodge},
+                                 std::pair{&settings.strict_corpse_sight, &ai.strict_corpse_sight}}) {
+        if (*copy) stop_edited_recording();
+        *setting = false;
+        *copy = false;
+    }
+}
+
+void Application::attack_tweaks_off() {
+    auto& combat = campaign.game.combat;
+    for (auto [setting, copy] : {std::pair{&settings.multi_target_attacks, &combat.multi_target_attacks},
+                                 std::pair{&settings.attack_assist, &combat.attack_assist}}) {
+        if (*copy) stop_edited_recording();
+        *setting = false;
+        *copy = false;
+    }
+}
+
+std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
+    // 1, 2.
+    if (number >= settings::gameplay::kPresets.size()) return std::string(kUnknownPreset);
+    const settings::gameplay::Preset& preset = settings::gameplay::kPresets[number];
+    if (preset.practice_tools)
+        if (auto refused = mission_edit()) return refused;
+    Game& game = campaign.game;
+    auto& ai = game.intelligence;
+    auto& roster = game.roster;
+    // 3.
+    if (roster.keep_all_active != preset.keep_enemies_active) stop_edited_recording();
+    settings.keep_enemies_active = preset.keep_enemies_active;
+    roster.keep_all_active = preset.keep_enemies_active;
+    roster.reinforcement_limit = limit_of(settings.reinforcement_limit);
+    roster.reinforcement_call = settings.reinforcement_call;
+    // 4.
+    enemy_tweaks_off();
+    set_guard_controls(false);
+    set_circle_action();
+    // 5.
+    if (game.walking) {
+        if (auto failed = text_of(walking::configure(game, assets, false))) return failed;
+        stop_edited_recording();
+        controls.clear();
+    }
+    settings.walking.enabled = false;
+    // 6, 7.
+    sheathing_rules::Settings sheathing_group;
+    if (auto failed = set_sheathing(sheathing_group)) return failed;
+    bleeding::Settings bleeding_group;
+    set_bleeding(bleeding_group);
+    // 8.
+    const dismemberment::Settings dismemberment_group;
+    if (game.combat.dismemberment != dismemberment_group) stop_edited_recording();
+    settings.dismemberment = dismemberment_group;
+    game.combat.dismemberment = dismemberment_group;
+    // 9.
+    const morvek_core::ai::escalation::Settings escalation;
+    if (ai.damage_escalation != escalation) stop_edited_recording();
+    settings.damage_escalation = escalation;
+    game.set_damage_escalation(escalation.increment, escalation.maximum);
+    // 10.
+    attack_tweaks_off();
+    // 11.
+    set_behavior_profiles(morvek_core::ai::profiles::Settings{});
+    // 12.
+    if (roster.reinforcement_limit && roster.keep_all_active) stop_edited_recording();
+    settings.reinforcement_limit = 0;
+    roster.reinforcement_limit.reset();
+    const morvek_core::roster::ReinforcementCall call{};
+    if (!(roster.reinforcement_call == call) && roster.keep_all_active) stop_edited_recording();
+    settings.reinforcement_call = call;
+    roster.reinforcement_call = call;
+    // 13.
+    if (debug.sight_percent != preset.sight_percent) stop_edited_recording();
+    settings.sight_percent = preset.sight_percent;
+    debug.sight_percent = preset.sight_percent;
+    ai.sight_percent = preset.sight_percent;
+    settings.cutscene_speed = preset.cutscene_speed;
+    debug.simulation_speed_percent = 100;
+    // 14.
+    if (auto failed = set_god_mode(preset.practice_tools)) return failed;
+    if (auto failed = set_stealth(preset.practice_tools)) return failed;
+    debug.click_teleport = preset.practice_tools;
+    debug.click_kill = false;
+    // 15.
+    if (debug.armor) return apply_item(settings::menu::Item::Kind::ArmourProtection, 1);
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::sync_model_moveset() {
+    // 1.
+    if (campaign.randomized || !view) return std::nullopt;
+    // 2, 3. No appearance library is loaded in this build, so the player
+    // goes back to the hero's own moves.
+    Game& game = campaign.game;
+    const bool had_override = game.moveset.key.has_value();
+    const auto& options = settings.model_moveset_options;
+    if (auto failed = text_of(game.set_player_moveset(std::nullopt, {}, options.player_movement,
+                                                      options.no_idle_taunts)))
+        return failed;
+    // 4.
+    if (had_override) stop_edited_recording();
+    return std::nullopt;
+}
+
+}  // namespace morvek_pc::window

@@ -1,0 +1,579 @@
+// The settings menu items on the kit's mission, and the overlay round trip's
+// response stage with responses built by hand.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+
+#include "core/game/game.h"
+#include "pc/settings/gameplay.h"
+#include "pc/window/application.h"
+#include "pc/window/overlay.h"
+#include "tests/support/application_builder.h"
+
+namespace morvek_pc::window {
+namespace {
+
+using morvek_test::ApplicationBuilder;
+using settings::menu::Item;
+using settings::overlay::Edit;
+using Kind = Item::Kind;
+
+constexpr std::string_view kRefused = "Experiment controls require a living player outside a cutscene";
+
+std::unique_ptr<Application> built(ApplicationBuilder& b) {
+    testing::internal::CaptureStderr();  // the audio line
+    auto app = b.build();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.ok()) << app.error();
+    return app.ok() ? std::move(app).value() : nullptr;
+}
+
+std::unique_ptr<Application> playing(ApplicationBuilder& b) {
+    auto app = built(b);
+    if (!app) return nullptr;
+    const morvek_assets::Status started = morvek_test::start_playing(*app);
+    EXPECT_TRUE(started.ok()) << started.error();
+    return started.ok() ? std::move(app) : nullptr;
+}
+
+std::optional<std::string> text(std::string_view t) { return std::string(t); }
+
+// --- apply_item ------------------------------------------------------------------------
+
+TEST(ApplyItem, SavestateSlotWrapsIntoFiveSlots) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    const std::tuple<uint8_t, int32_t, uint8_t> cases[] = {
+        {0, -1, 4}, {4, 1, 0}, {0, 7, 2}, {2, std::numeric_limits<int32_t>::min(), 4}};
+    for (const auto& [from, direction, to] : cases) {
+        app->debug.savestate_slot = from;
+        EXPECT_EQ(app->apply_item(Kind::SavestateSlot, direction), std::nullopt);
+        EXPECT_EQ(app->debug.savestate_slot, to) << int(from) << " " << direction;
+    }
+}
+
+TEST(ApplyItem, StepsAreClampedInSixtyFourBits) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    EXPECT_EQ(app->apply_item(Kind::EnemySightDistance, kMax), std::nullopt);
+    EXPECT_EQ(app->settings.sight_percent, 400);
+    EXPECT_EQ(app->debug.sight_percent, 400);
+    EXPECT_EQ(app->campaign.game.intelligence.sight_percent, 400);
+    EXPECT_EQ(app->apply_item(Kind::EnemySightDistance, -3), std::nullopt);
+    EXPECT_EQ(app->settings.sight_percent, 325);
+    EXPECT_EQ(app->apply_item(Kind::ReinforcementLimit, kMax), std::nullopt);
+    EXPECT_EQ(app->settings.reinforcement_limit, 1000);
+    EXPECT_EQ(app->apply_item(Kind::ReinforcementCount, kMin), std::nullopt);
+    EXPECT_EQ(app->settings.reinforcement_call.count, 0);
+    EXPECT_EQ(app->apply_item(Kind::MaximumDetectionBonus, kMax), std::nullopt);
+    EXPECT_EQ(app->settings.damage_escalation.maximum, 400);
+    EXPECT_EQ(app->apply_item(Kind::RepeatDetectionDamage, 3), std::nullopt);
+    EXPECT_EQ(app->settings.damage_escalation.increment, 30);
+    EXPECT_TRUE(app->campaign.game.intelligence.damage_escalation == app->settings.damage_escalation);
+    EXPECT_EQ(app->apply_item(Kind::SheathedDamage, kMax), std::nullopt);
+    EXPECT_EQ(app->settings.sheathing.damage, 400);
+    EXPECT_EQ(app->apply_item(Kind::SheathedSpeed, kMin), std::nullopt);
+    EXPECT_EQ(app->settings.sheathing.speed, 25);
+}
+
+TEST(ApplyItem, RefusalsAndTheirTexts) {
+    ApplicationBuilder b;
+    auto app = built(b);  // the title front end: no mission
+    ASSERT_TRUE(app);
+    using Action = Item::RumbleAction;
+    const std::pair<Item, std::string_view> cases[] = {
+        {Item::rumble(Action::Carry), "This source vibration event is specific to native Morvek 2."},
+        {Item::rumble(Action::Scenery), "This source vibration event is specific to native Morvek 2."},
+        {Kind::SoundTriggers, "Sound-trigger inspection is available during native Morvek 2 Japan play."},
+        {Kind::JpMissionSelection,
+         "Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first."},
+        {Kind::IntegrationDiagnostics,
+         "Available during native Morvek 2 Japan play. Use F6 to select an imported JP mission first."},
+        {Kind::FollowSelectedActor, "Start a mission before following an actor"},
+        {Kind::PauseSimulation, "Simulation is not running"},
+        {Kind::AdvanceOneTick, "Simulation is not running"},
+        {Kind::PickTeleportDestination, "Start a mission before teleporting"},
+        {Kind::PreviewModelShadows, "Start a mission to preview model shadows"},
+        {Kind::InspectNearestLight, "No lantern emitters found in this mission"},
+        {Kind::GodMode, kRefused},
+        {Kind::NeverNoticed, kRefused},
+        {Kind::ClickToTeleport, kRefused},
+        {Kind::ClickToKill, kRefused},
+        {Kind::ArmourProtection, kRefused},
+        {Kind::CarriedBandages, kRefused},
+        {Item::inventory(3), kRefused},
+        {Kind::GiveAllEquipment, kRefused},
+        {Kind::ClearEquipment, kRefused},
+        {Kind::ReloadAssetPack, "Artwork packs are not available in this build"},
+        {Kind::TextureReconstruction, "This control has no editable value"},
+        {Kind::AtmosphericHaze, "This control has no editable value"},
+        {Kind::DepthStrength, "This control has no editable value"},
+        {Kind::CombatProfile, "Behaviour profiles are not available in this build"},
+    };
+    app->debug.inventory.push_back({"Caltrops", 3, 2});
+    const settings::Settings before = app->settings;
+    const morvek_core::game::Game game_before = app->campaign.game;
+    const debug::Debug tools_before = app->debug;
+    for (const auto& [item, want] : cases) EXPECT_EQ(app->apply_item(item, 1), text(want)) << want;
+    EXPECT_TRUE(app->settings == before);
+    EXPECT_TRUE(app->campaign.game == game_before);
+    EXPECT_TRUE(app->debug == tools_before);
+}
+
+TEST(ApplyItem, ARumbleRowOfTheFirstGameIsNotRefused) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    const auto got = app->apply_item(Item::rumble(Item::RumbleAction::WaterEntry), 1);
+    EXPECT_NE(got, text("This source vibration event is specific to native Morvek 2."));
+}
+
+TEST(ApplyItem, StudioPlaytestsKeepNoStates) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->studio_session = std::make_unique<studio::Session>();
+    for (const Kind kind : {Kind::SaveState, Kind::LoadState, Kind::Rewind})
+        EXPECT_EQ(app->apply_item(kind, 1),
+                  text("Save the Studio project to keep this mission; playtests restart from that project"));
+}
+
+TEST(ApplyItem, InventoryRows) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    auto& inventory = app->campaign.game.player_actor().inventory;
+    EXPECT_EQ(app->apply_item(Item::inventory(4), 1), text("Invalid inventory slot"));
+    app->debug.inventory.push_back({"Grenade", 4, 254});
+    EXPECT_EQ(app->apply_item(Item::inventory(4), std::numeric_limits<int32_t>::max()), std::nullopt);
+    EXPECT_EQ(inventory[4], 255);
+
+    EXPECT_EQ(app->apply_item(Kind::GiveAllEquipment, 1), std::nullopt);
+    EXPECT_EQ(inventory[0], 255);
+    for (size_t slot = 1; slot <= 18; ++slot) EXPECT_EQ(inventory[slot], 10) << slot;
+    EXPECT_EQ(app->apply_item(Kind::ClearEquipment, 1), std::nullopt);
+    for (size_t slot = 0; slot <= 18; ++slot) EXPECT_EQ(inventory[slot], 0) << slot;
+}
+
+TEST(ApplyItem, GameplayPresetWithoutAMatch) {
+    const std::pair<int32_t, size_t> cases[] = {{1, 0}, {-1, 4}};
+    for (const auto& [direction, preset] : cases) {
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        app->settings.cutscene_speed = 8;  // no preset has it
+        ASSERT_FALSE(settings::gameplay::current(app->settings, app->debug));
+        EXPECT_EQ(app->apply_item(Kind::GameplayPreset, direction), std::nullopt);
+        EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional(preset)) << direction;
+    }
+    // With a match it moves along the five, wrapping.
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    ASSERT_EQ(app->set_gameplay_preset(4), std::nullopt);
+    EXPECT_EQ(app->apply_item(Kind::GameplayPreset, 2), std::nullopt);
+    EXPECT_EQ(settings::gameplay::current(app->settings, app->debug), std::optional<size_t>(1));
+}
+
+TEST(ApplyItem, ChoiceListsCycleAndAnEmptyListKeepsTheValue) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->apply_item(Kind::MovesetSource, 1), std::nullopt);
+    EXPECT_FALSE(app->settings.model_moveset);
+    EXPECT_EQ(app->settings.moveset_model, "");
+
+    app->menu.movesets = {{"", "Selected player body"}, {"disc:12", "Guard"}, {"disc:40", "Boss"}};
+    app->settings.moveset_model = "missing";
+    EXPECT_EQ(app->apply_item(Kind::MovesetSource, -1), std::nullopt);
+    EXPECT_EQ(app->settings.moveset_model, "disc:40");  // from the first entry, one back
+    EXPECT_TRUE(app->settings.model_moveset);
+    app->menu.voices = {{"", "Follow moveset"}, {"v1", "One"}};
+    EXPECT_EQ(app->apply_item(Kind::PlayerVoice, 3), std::nullopt);
+    EXPECT_EQ(app->settings.voice_model, "v1");
+    // No view: the body list is the view's.
+    app->menu.bodies = {{"", "Original"}, {"disc:1", "One"}};
+    EXPECT_EQ(app->apply_item(Kind::PlayerBody, 1), std::nullopt);
+    EXPECT_EQ(app->settings.player_model, "");
+}
+
+TEST(ApplyItem, UnarmedStyleNeedsTheImportedMoves) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    using morvek_core::game::sheathing::UnarmedStyle;
+    EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1),
+              text("Imported second-game moves are not available in this build"));
+    EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
+    // Back from the imported style needs nothing.
+    app->settings.sheathing.unarmed_style = UnarmedStyle::Brennomar;
+    EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1), std::nullopt);
+    EXPECT_EQ(app->settings.sheathing.unarmed_style, UnarmedStyle::Murreth);
+}
+
+TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    auto& game = app->campaign.game;
+    struct Case {
+        Kind kind;
+        bool (*setting)(const Application&);
+        bool (*copy)(const Application&);
+    };
+    const Case cases[] = {
+        {Kind::IndependentAttacks, [](const Application& a) { return a.settings.independent_attacks; },
+         [](const Application& a) { return a.campaign.game.intelligence.independent_attacks; }},
+        {Kind::QuickShurikenEvasion, [](const Application& a) { return a.settings.quick_shuriken_dodge; },
+         [](const Application& a) { return a.campaign.game.intelligence.quick_shuriken_dodge; }},
+        {Kind::StrictCorpseVisibility, [](const Application& a) { return a.settings.strict_corpse_sight; },
+         [](const Application& a) { return a.campaign.game.intelligence.strict_corpse_sight; }},
+        {Kind::MultiTargetAttacks, [](const Application& a) { return a.settings.multi_target_attacks; },
+         [](const Application& a) { return a.campaign.game.combat.multi_target_attacks; }},
+        {Kind::ForwardMeleeAssist, [](const Application& a) { return a.settings.attack_assist; },
+         [](const Application& a) { return a.campaign.game.combat.attack_assist; }},
+        {Kind::KeepEnemiesActive, [](const Application& a) { return a.settings.keep_enemies_active; },
+         [](const Application& a) { return a.campaign.game.roster.keep_all_active; }},
+        {Kind::GuardControls, [](const Application& a) { return a.settings.guard_controls; },
+         [](const Application& a) { return a.campaign.game.intelligence.guard_controls; }},
+        {Kind::GuardDrawsWeapon, [](const Application& a) { return a.settings.guard_draw; },
+         [](const Application& a) { return a.campaign.game.intelligence.guard_draw; }},
+        {Kind::RandomReinforcementCount, [](const Application& a) { return a.settings.reinforcement_call.random; },
+         [](const Application& a) { return a.campaign.game.roster.reinforcement_call.random; }},
+        {Kind::DrawSheathe, [](const Application& a) { return a.settings.sheathing.enabled; },
+         [](const Application& a) { return a.settings.sheathing.enabled; }},
+        {Kind::GodMode, [](const Application& a) { return a.debug.god_mode; },
+         [](const Application& a) { return a.campaign.game.player_actor().invulnerable; }},
+        {Kind::NeverNoticed, [](const Application& a) { return a.debug.stealth; },
+         [](const Application& a) { return a.campaign.game.intelligence.ignore_player; }},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t direction : {-1, 1}) {
+            const bool was = c.setting(*app);
+            EXPECT_EQ(app->apply_item(c.kind, direction), std::nullopt);
+            EXPECT_NE(c.setting(*app), was) << int(c.kind);
+            EXPECT_EQ(c.copy(*app), c.setting(*app)) << int(c.kind);
+        }
+    }
+    // Armour: toggled, and a preset undoes the practice tool's change.
+    const bool armour = game.combat.armor;
+    EXPECT_EQ(app->apply_item(Kind::ArmourProtection, 1), std::nullopt);
+    EXPECT_NE(game.combat.armor, armour);
+    EXPECT_EQ(app->set_gameplay_preset(1), std::nullopt);
+    EXPECT_EQ(game.combat.armor, armour);
+    EXPECT_FALSE(app->debug.armor);
+}
+
+TEST(ApplyItem, PauseAdvanceAndScreenshotCloseTheWindow) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->menu.open = true;
+    EXPECT_EQ(app->apply_item(Kind::PauseSimulation, 1), std::nullopt);
+    EXPECT_TRUE(app->paused);
+    EXPECT_TRUE(app->debug.pause_view);
+    EXPECT_FALSE(app->menu.open);
+    app->menu.open = true;
+    EXPECT_EQ(app->apply_item(Kind::AdvanceOneTick, 1), std::nullopt);
+    EXPECT_TRUE(app->paused);
+    EXPECT_TRUE(app->debug.step_requested);
+    EXPECT_FALSE(app->menu.open);
+    app->halted = true;
+    EXPECT_EQ(app->apply_item(Kind::PauseSimulation, 1), text("Simulation is not running"));
+    app->menu.open = true;
+    EXPECT_EQ(app->apply_item(Kind::Screenshot, 1), std::nullopt);
+    EXPECT_TRUE(app->screenshot_requested);
+    EXPECT_FALSE(app->menu.open);
+}
+
+TEST(ApplyItem, BandageRows) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    EXPECT_EQ(app->apply_item(Kind::CarriedBandages, 1), text("Enable Player bleeding first"));
+    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("Enable Player bleeding first"));
+    morvek_core::game::bleeding::Settings on;
+    on.enabled = true;
+    on.bandages = 0;
+    app->set_bleeding(on);
+    auto& record = *app->campaign.game.player_actor().bleeding;
+    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("No bleeding to treat"));
+    record.active = true;
+    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("No bandages left"));
+    EXPECT_EQ(app->apply_item(Kind::CarriedBandages, std::numeric_limits<int32_t>::max()), std::nullopt);
+    EXPECT_EQ(record.bandages, 99);
+    EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), std::nullopt);
+    EXPECT_TRUE(record.requested);
+}
+
+TEST(ApplyItem, ClickModesExcludeEachOther) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->debug.place_actor = true;
+    EXPECT_EQ(app->apply_item(Kind::ClickToKill, 1), std::nullopt);
+    EXPECT_TRUE(app->debug.click_kill);
+    EXPECT_FALSE(app->debug.place_actor);
+    EXPECT_EQ(app->apply_item(Kind::ClickToTeleport, 1), std::nullopt);
+    EXPECT_TRUE(app->debug.click_teleport);
+    EXPECT_FALSE(app->debug.click_kill);
+}
+
+TEST(ApplyItem, PreviewModelShadowsSetsTheLighting) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->settings.graphics.blob_shadows = true;
+    // The light is placed by the debug tools, which take no row yet: their
+    // refusal comes back and the confirmation is not given.
+    EXPECT_EQ(app->apply_item(Kind::PreviewModelShadows, 1), text("This control has no editable value"));
+    const auto& l = app->settings.graphics.lighting;
+    EXPECT_TRUE(l.enabled && l.shadows);
+    EXPECT_FALSE(l.fires || l.lamps);
+    EXPECT_EQ(l.shadow_count, 1);
+    EXPECT_EQ(l.ambient, 25);
+    EXPECT_FALSE(app->settings.graphics.blob_shadows);
+    EXPECT_EQ(app->menu.notice, "");
+}
+
+// Everything the two sequences reset, away from its default first.
+void tweak(Application& app) {
+    ASSERT_EQ(app.set_god_mode(true), std::nullopt);
+    ASSERT_EQ(app.set_stealth(true), std::nullopt);
+    app.debug.click_kill = true;
+    app.debug.simulation_speed_percent = 300;
+    ASSERT_EQ(app.apply_item(Kind::EnemySightDistance, 2), std::nullopt);
+    app.keep_enemies_active(true);
+    ASSERT_EQ(app.apply_item(Kind::IndependentAttacks, 1), std::nullopt);
+    ASSERT_EQ(app.apply_item(Kind::MultiTargetAttacks, 1), std::nullopt);
+    app.set_guard_controls(true);
+    app.settings.circle_action = morvek_core::input::CircleAction::Guard;
+    app.campaign.game.intelligence.circle_action = morvek_core::input::CircleAction::Guard;
+    ASSERT_EQ(app.apply_item(Kind::SheathedSpeed, 4), std::nullopt);
+    morvek_core::game::bleeding::Settings on;
+    on.enabled = true;
+    app.set_bleeding(on);
+    ASSERT_EQ(app.apply_item(Kind::SeveredHeadRestingPose, 1), std::nullopt);
+    app.set_damage_escalation(30, 300);
+    app.set_reinforcement_limit(50);
+    app.set_reinforcement_call(7, true, true);
+    app.settings.volume = 20;
+    app.settings.player_model = "disc:3";
+}
+
+void expect_gameplay_defaults(const Application& app) {
+    const auto& game = app.campaign.game;
+    const settings::Settings d;
+    EXPECT_FALSE(game.player_actor().invulnerable);
+    EXPECT_FALSE(game.intelligence.ignore_player);
+    EXPECT_EQ(game.intelligence.sight_percent, 100);
+    EXPECT_EQ(app.settings.sight_percent, 100);
+    EXPECT_FALSE(game.roster.keep_all_active);
+    EXPECT_FALSE(game.roster.reinforcement_limit);
+    EXPECT_TRUE(game.roster.reinforcement_call == d.reinforcement_call);
+    EXPECT_FALSE(game.intelligence.independent_attacks);
+    EXPECT_FALSE(game.combat.multi_target_attacks);
+    EXPECT_FALSE(game.intelligence.guard_controls);
+    EXPECT_EQ(game.intelligence.circle_action, morvek_core::input::CircleAction::Moveset);
+    EXPECT_FALSE(game.player_actor().bleeding);
+    EXPECT_TRUE(game.combat.dismemberment == d.dismemberment);
+    EXPECT_TRUE(game.intelligence.damage_escalation == d.damage_escalation);
+    EXPECT_TRUE(game.intelligence.behavior_profiles == d.behavior_profiles);
+    EXPECT_TRUE(app.settings.sheathing == d.sheathing);
+    EXPECT_TRUE(app.settings.bleeding == d.bleeding);
+    EXPECT_FALSE(app.debug.click_kill);
+    EXPECT_EQ(app.debug.simulation_speed_percent, 100);
+}
+
+TEST(ApplyItem, RestoreDefaultsReturnsEverythingToAFreshDefault) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    tweak(*app);
+    const settings::Settings previous = app->settings;
+    EXPECT_EQ(app->apply_item(Kind::RestoreDefaults, 1), std::nullopt);
+    app->apply_settings(previous);
+    EXPECT_TRUE(app->settings == settings::Settings{});
+    expect_gameplay_defaults(*app);
+    auto fresh = debug::Debug::create(app->campaign.game);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_TRUE(app->debug == fresh.value());
+    auto written = settings::store::Store(b.settings_file()).load();
+    ASSERT_TRUE(written.ok()) << written.error();
+    EXPECT_TRUE(written.value() == settings::Settings{});
+}
+
+TEST(ApplyItem, ResetSimulationTweaksKeepsEveryOtherSetting) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    tweak(*app);
+    EXPECT_EQ(app->apply_item(Kind::ResetSimulationTweaks, 1), std::nullopt);
+    expect_gameplay_defaults(*app);
+    EXPECT_EQ(app->settings.volume, 20);
+    EXPECT_EQ(app->settings.player_model, "disc:3");
+}
+
+// --- The overlay round trip's response stage ---------------------------------------------
+
+overlay::Outcome edits(std::vector<Edit> list) {
+    overlay::Outcome outcome;
+    outcome.edits = std::move(list);
+    return outcome;
+}
+
+Edit apply(Item item, int32_t step) { return Edit{Edit::Apply{item, step}}; }
+
+TEST(OverlayRoundTrip, NothingWhileASecondGameSessionIsHosted) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->native = morvek2::native::Native{};
+    app->settings.model_moveset = true;
+    app->menu.notice = "kept";
+    app->menu.movesets = {{"", "Selected player body"}};
+    app->randomizer.open = true;
+    app->showcase = demo::Player{};
+    const settings::menu::Menu menu = app->menu;
+    app->update_overlay();
+    EXPECT_TRUE(app->menu == menu);
+    EXPECT_TRUE(app->randomizer.open);
+}
+
+TEST(OverlayRoundTrip, AStudioActionDuringAShowcaseIsDropped) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->showcase = demo::Player{};
+    const auto before = app->prepare_overlay();
+    overlay::Outcome outcome = edits({apply(Kind::EnemySightDistance, 1)});
+    outcome.studio_command = level_editor::Command{level_editor::Command::Open{}};
+    app->apply_overlay(before, outcome);
+    EXPECT_FALSE(app->studio.open);
+    EXPECT_EQ(app->settings.sight_percent, 125);
+}
+
+TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
+    const std::pair<const char*, void (*)(overlay::Outcome&)> cases[] = {
+        {"trial", [](overlay::Outcome& o) { o.trial_action = 0; }},
+        {"launcher", [](overlay::Outcome& o) { o.menu_action = morvek_pc::morvek2::menu::Action{}; }},
+        {"randomizer", [](overlay::Outcome& o) { o.randomizer_event = randomizer::menu::Event{}; }},
+        {"benchmark cancel", [](overlay::Outcome& o) { o.benchmark_cancelled = true; }},
+    };
+    for (const auto& [name, set] : cases) {
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        const auto before = app->prepare_overlay();
+        overlay::Outcome outcome = edits({apply(Kind::KeepEnemiesActive, 1)});
+        set(outcome);
+        app->apply_overlay(before, outcome);
+        EXPECT_FALSE(app->settings.keep_enemies_active) << name;
+        EXPECT_FALSE(app->campaign.game.roster.keep_all_active) << name;
+    }
+    // The launcher's refusal lands in its own notice and opens it.
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    overlay::Outcome outcome;
+    outcome.menu_action = morvek_pc::morvek2::menu::Action{};
+    app->apply_overlay(app->prepare_overlay(), outcome);
+    EXPECT_EQ(app->morvek2_menu.notice, "Morvek 2 is not available in this build");
+    EXPECT_TRUE(app->morvek2_menu.open);
+}
+
+TEST(OverlayRoundTrip, ClosingTheWindowWithoutEditsStillAppliesAndClears) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->menu.open = true;
+    app->controls.editor.open = true;
+    // A death wait switched off earlier: the re-application leaves it.
+    app->campaign.screen = campaign::screen::DeathHold{5};
+    const auto before = app->prepare_overlay();
+    app->menu.open = false;  // the pass closed the window
+    app->apply_overlay(before, overlay::Outcome{});
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::GameOver>(app->campaign.screen));
+    EXPECT_FALSE(app->controls.editor.open);
+}
+
+TEST(OverlayRoundTrip, NoEditsAndNoWindowChangeSkipTheEditsStage) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->campaign.screen = campaign::screen::DeathHold{5};
+    app->apply_overlay(app->prepare_overlay(), overlay::Outcome{});
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::DeathHold>(app->campaign.screen));
+}
+
+TEST(OverlayRoundTrip, TheLastEditsTextStays) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->apply_overlay(app->prepare_overlay(),
+                       edits({apply(Kind::AtmosphericHaze, 1), apply(Kind::EnemySightDistance, 1)}));
+    EXPECT_EQ(app->menu.notice, "");
+    EXPECT_EQ(app->settings.sight_percent, 125);
+    app->apply_overlay(app->prepare_overlay(),
+                       edits({apply(Kind::EnemySightDistance, 1), apply(Kind::AtmosphericHaze, 1)}));
+    EXPECT_EQ(app->menu.notice, "This control has no editable value");
+    EXPECT_EQ(app->settings.sight_percent, 150);
+}
+
+TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
+    // Changed before the restore: not compared, so not written.
+    {
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        app->apply_overlay(app->prepare_overlay(),
+                           edits({apply(Kind::EnemySightDistance, 1), apply(Kind::LoadState, 1)}));
+        EXPECT_FALSE(std::filesystem::exists(b.settings_file()));
+        EXPECT_EQ(app->menu.notice, "Save states are not available in this build");
+    }
+    {
+        ApplicationBuilder b;
+        auto app = playing(b);
+        ASSERT_TRUE(app);
+        app->apply_overlay(app->prepare_overlay(),
+                           edits({Edit{Edit::SeekRewind{3}}, apply(Kind::EnemySightDistance, 1)}));
+        EXPECT_TRUE(std::filesystem::exists(b.settings_file()));
+    }
+}
+
+TEST(OverlayRoundTrip, EditsOfTheRecords) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->menu.open = true;
+    app->paused = true;
+    const auto before = app->prepare_overlay();
+    app->apply_overlay(before, edits({
+                                   Edit{Edit::TeleportAxis{1, -4200}},
+                                   Edit{Edit::TeleportAxis{7, 1}},
+                                   Edit{Edit::OpenPresets{}},
+                                   Edit{Edit::OpenBenchmarks{}},
+                                   Edit{Edit::RewindRange{10, 90}},
+                                   Edit{Edit::RecordedView{true}},
+                                   Edit{Edit::GameplayPreset{1}},
+                                   Edit{Edit::Reset{Kind::KeepEnemiesActive}},
+                                   Edit{Edit::Resume{}},
+                               }));
+    EXPECT_EQ(app->debug.target[1], -4200);
+    EXPECT_TRUE(app->presets.open);
+    EXPECT_TRUE(app->benchmarks.window_open);
+    EXPECT_EQ(app->rewind_playback.range, (std::pair<uint64_t, uint64_t>{10, 90}));
+    EXPECT_EQ(app->rewind_playback.recorded_graphics, std::optional<bool>(true));
+    EXPECT_EQ(app->settings.cutscene_speed, 4);     // the preset applied
+    EXPECT_FALSE(app->settings.keep_enemies_active);  // then reset
+    EXPECT_FALSE(app->menu.open);
+    EXPECT_FALSE(app->paused);
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
