@@ -106,7 +106,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         return;
     }
     if (outcome.menu_action) {
-        if (auto failed = text_of(apply_morvek2())) {
+        if (auto failed = text_of(apply_morvek2(*outcome.menu_action))) {
             morvek2_menu.notice = std::move(*failed);
             morvek2_menu.open = true;
         }
