@@ -158,6 +158,33 @@ TEST_F(GlFrame, KitMissionAfterThirtyUpdatesMatchesItsGolden) {
     EXPECT_TRUE(morvek_test::matches_golden({png->width, png->height, 4, png->rgba}, "kit_mission_frame"));
 }
 
+// The same frame with smoothing and the hero models on: the model set's
+// meshes in place of the disc faces.
+TEST_F(GlFrame, KitMissionWithSmoothingAndHeroesMatchesItsGolden) {
+    const TempDir dir;
+    settings::Settings chosen;
+    chosen.graphics.smooth_models = true;
+    chosen.graphics.models.heroes = true;
+    ASSERT_TRUE(settings::store::Store(dir / "settings.json").write(chosen));
+    const morvek_test::ScopedEnv env(
+        {{"MORVEK_SETTINGS", (dir / "settings.json").string()}, {"MORVEK_MODEL_DIR", std::nullopt}});
+    const morvek_test::MissionKit kit(true);
+    const auto assets = kit.game_assets();
+    ASSERT_TRUE(assets) << assets.error();
+    morvek_pc::session::Options options;
+    options.mission = morvek_test::MissionKit::kMission;
+    testing::internal::CaptureStderr();
+    const auto rendered = capture::render(*assets, dir / "kit.png", options);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(rendered) << rendered.error();
+    const auto png = morvek_test::read_png(dir / "kit.png");
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(morvek_test::matches_golden({png->width, png->height, 4, png->rgba}, "kit_mission_models"));
+    const auto plain = morvek_test::read_png(morvek_test::golden_path("kit_mission_frame"));
+    ASSERT_TRUE(plain);
+    EXPECT_NE(plain->rgba, png->rgba);
+}
+
 TEST_F(GlFrame, UnreadableSettingsFileIsTheStoresErrorAndNoPicture) {
     const TempDir dir;
     morvek_test::write_text(dir / "settings.json", "{ not json");

@@ -13,7 +13,10 @@
 #include "pc/settings/graphics.h"
 #include "pc/settings/presets.h"
 #include "tests/support/mission_kit.h"
+#include "pc/visuals/catalog.h"
+#include "pc/visuals/pack/pack.h"
 #include "tests/support/model_files.h"
+#include "tests/support/pack_builder.h"
 
 namespace {
 
@@ -440,6 +443,148 @@ TEST(ModelSet, TheBuildersDrawThroughTheSet) {
     const auto bound = render_mesh::stage(game, game.math, &*on);
     ASSERT_EQ(bound.size(), smooth_stage.size());
     for (size_t i = 0; i < bound.size(); ++i) EXPECT_EQ(bound[i].position, smooth_stage[i].position);
+}
+
+TEST(ModelSet, TheUsersPackSwitchOffUsesNoPack) {
+    auto assets = morvek_test::MissionKit::shared().assets;
+    const auto sources = morvek_pc::visuals::catalog::models(assets);
+    const auto part = std::find_if(sources.begin(), sources.end(), [](const auto& s) {
+        return s.kind == morvek_pc::visuals::catalog::kMapPart && !s.geometry.empty();
+    });
+    ASSERT_NE(part, sources.end());
+    const Identity id = models::identity(part->geometry);
+    const auto pack = morvek_test::PackBuilder()
+                          .material("plain", {})
+                          .model(part->key, {morvek_test::obj_triangle({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, "plain")})
+                          .build();
+    Graphics g = all_off();
+    g.asset_pack = true;
+    const auto packed = Models::build(assets, pack, g);
+    ASSERT_TRUE(packed.ok()) << packed.error();
+    EXPECT_EQ(packed->replaced_total, 1u);
+    EXPECT_EQ(packed->stage.meshes.at(id).vertices.size(), 3u);
+
+    g.asset_pack = false;
+    g.smooth_models = true;  // the part gets a mesh of its own, from the disc
+    const auto plain = Models::build(assets, pack, g);
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    EXPECT_EQ(plain->replaced_total, 0u);
+    EXPECT_NE(plain->stage.meshes.at(id).vertices.size(), 3u);
+    EXPECT_FALSE(plain->world_pack);
+
+    // A stage with its own image: an empty pack, which becomes the world pack.
+    assets.sandbox_vram = std::make_shared<const morvek_assets::texture::Vram>(assets.vram);
+    const auto world = Models::build(assets, pack, g);
+    ASSERT_TRUE(world.ok()) << world.error();
+    ASSERT_TRUE(world->world_pack);
+    EXPECT_TRUE(world->world_pack->textures.empty());
+    EXPECT_TRUE(world->world_pack->models.empty());
+    EXPECT_EQ(world->replaced_total, 0u);
+}
+
+TEST(ModelSet, AStageImageAndImportedActorsAreBuiltApart) {
+    auto assets = morvek_test::MissionKit::shared().assets;
+    Graphics g = all_off();
+    const auto without = Models::build(assets, {}, g);
+    ASSERT_TRUE(without.ok()) << without.error();
+
+    // The stage's own image: the map parts and stage objects are built from
+    // it with every source, their textures let go of.
+    assets.sandbox_vram = std::make_shared<const morvek_assets::texture::Vram>(assets.vram);
+    // One imported actor over the first body of the actor models.
+    const auto& [number, parts] = *assets.models->begin();
+    ASSERT_FALSE(parts.empty());
+    auto imports = std::make_shared<morvek_assets::stage::ImportedModels>();
+    morvek_assets::stage::imports::Model imported_actor;
+    imported_actor.name = "actors/guest";
+    imported_actor.vram = std::make_shared<const morvek_assets::texture::Vram>(assets.vram);
+    (*imports)[number] = imported_actor;
+    assets.imported_models = imports;
+
+    const auto built = Models::build(assets, {}, g);
+    ASSERT_TRUE(built.ok()) << built.error();
+    size_t world_parts = 0;
+    for (const auto& part : *assets.map) {
+        if (part.geometry.empty()) continue;
+        ++world_parts;
+        const Identity id = models::identity(part.geometry);
+        EXPECT_TRUE(built->stage.meshes.contains(id));
+        EXPECT_FALSE(without->stage.meshes.contains(id));  // nothing asks for it from the mission's image
+    }
+    EXPECT_GT(world_parts, 0u);
+    for (const auto& m : built->stage.materials) EXPECT_FALSE(m.region);
+    ASSERT_TRUE(built->world_pack);
+
+    ASSERT_EQ(built->extra.size(), 1u);
+    for (const auto& part : parts) {
+        const Identity id = models::identity(part.geometry);
+        EXPECT_EQ(built->extra_index.at(id), 0u);
+        if (!part.geometry.empty()) EXPECT_EQ(&built->source(id), &built->extra[0]);
+    }
+    for (const auto& m : built->extra[0].materials) EXPECT_FALSE(m.region);
+
+    // The image is kept with the set.
+    const std::weak_ptr<const morvek_assets::texture::Vram> image = imported_actor.vram;
+    imported_actor.vram.reset();
+    assets.imported_models.reset();
+    imports.reset();
+    EXPECT_FALSE(image.expired());
+}
+
+TEST(ModelSet, AFailingImportedWeaponGivesNoSet) {
+    auto assets = morvek_test::MissionKit::shared().assets;
+    const auto geometry = std::find_if(assets.weapons.models->begin(), assets.weapons.models->end(),
+                                       [](const auto& entry) { return !entry.second.empty(); });
+    ASSERT_NE(geometry, assets.weapons.models->end());
+    auto weapon = std::make_shared<morvek_assets::weapon::ImportedModel>(*imported("morvek2/weapons/broken"));
+    weapon->vram.reset();
+    auto list = std::make_shared<morvek_assets::weapon::ImportedModels>();
+    (*list)[geometry->first] = weapon;
+    assets.weapons.imported_models = list;
+    const auto built = Models::build(assets, {}, all_off());
+    ASSERT_FALSE(built.ok());
+    EXPECT_EQ(built.error(), "morvek2/weapons/broken has no texture memory");
+
+    weapon->vram = std::make_shared<const morvek_assets::texture::Vram>();
+    const auto mended = Models::build(assets, {}, all_off());
+    ASSERT_TRUE(mended.ok()) << mended.error();
+    EXPECT_EQ(mended->extra_index.at(models::identity(geometry->second)), 0u);
+}
+
+// The game view keeps its set while a restored game replaces the old one:
+// the old set must claim nothing of the new game.
+TEST(ModelSet, AReplacedGameIsDrawnFromTheDiscThroughTheOldSet) {
+    const morvek_test::MissionKit kit;
+    auto first = kit.game();
+    ASSERT_TRUE(first.ok()) << first.error();
+    auto game = std::make_unique<morvek_core::game::Game>(std::move(first.value()));
+    Graphics g = all_off();
+    g.smooth_models = true;
+    g.models.heroes = true;
+    const auto set = Models::build(game->assets, {}, g);
+    ASSERT_TRUE(set.ok()) << set.error();
+    ASSERT_NE(render_mesh::characters(*game, &*set), render_mesh::characters(*game, nullptr));
+
+    // The sanitizers hold freed memory back, so an address is not reused
+    // here; what guards against it is that the set keeps the old lists.
+    const std::weak_ptr<const morvek_assets::stage::Parts> old_map = game->assets.map;
+    const std::weak_ptr<const morvek_assets::stage::CharacterModels> old_bodies = game->assets.models;
+    game.reset();  // the old game is gone before the new load
+    EXPECT_FALSE(old_map.expired());
+    EXPECT_FALSE(old_bodies.expired());
+    auto second = kit.game();
+    ASSERT_TRUE(second.ok()) << second.error();
+    game = std::make_unique<morvek_core::game::Game>(std::move(second.value()));
+    size_t parts = 0;
+    for (const auto& part : *game->assets.map) {
+        if (part.geometry.empty()) continue;
+        ++parts;
+        std::vector<Vertex> out;
+        EXPECT_FALSE(set->visit_deformed(part.geometry, Matrix{}, true, 0, false, out));
+    }
+    EXPECT_GT(parts, 0u);
+    EXPECT_EQ(render_mesh::stage(*game, game->math, &*set), render_mesh::stage(*game, game->math, nullptr));
+    EXPECT_EQ(render_mesh::characters(*game, &*set), render_mesh::characters(*game, nullptr));
 }
 
 }  // namespace
