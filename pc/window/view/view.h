@@ -203,6 +203,7 @@ public:
     visuals::contact::Contact contact;
     visuals::motion::Motion motion;
     visuals::death::Deaths deaths;
+    visuals::interpolation::History history;
     std::optional<visuals::interpolation::Frame> frame;
 
     // Plain values.

@@ -208,6 +208,7 @@ TEST_F(KitView, SetsUpTheWindowSurfaceAndTheMission) {
         EXPECT_TRUE(v.overlay);
         EXPECT_FALSE(v.shadow_stage_mesh);
         EXPECT_FALSE(v.frame);
+        EXPECT_FALSE(v.history.current);
         EXPECT_FALSE(v.pack_error);
         EXPECT_EQ(v.vram_revision, game().assets.vram.revision);
         EXPECT_EQ(v.characters.pose.has_value(), v.renderer.device.limits().max_storage_buffers_per_shader_stage >= 4 &&
@@ -269,6 +270,38 @@ TEST_F(KitView, DrawsFramesUntilMinimisedAndResizesItsTargets) {
         ASSERT_TRUE(measured) << measured.error();
         EXPECT_GE(measured->first, 0.0f);
         EXPECT_GE(measured->second, 0.0f);
+    });
+}
+
+TEST_F(KitView, PresentsAHostedDrawingAndReloadsTheMission) {
+    with_view([&](view::View& v) {
+        morvek_test::DriverAllocations driver;
+        int calls = 0;
+        auto presented = v.present([&](const gpu::TextureView& target, morvek_pc::renderer::Renderer& r) {
+            ++calls;
+            auto encoder = r.device.create_command_encoder("Hosted");
+            encoder.begin_render_pass({"Hosted", {{target, std::nullopt, gpu::LoadOp::Clear, {0, 1, 0, 1}}}, std::nullopt});
+            r.queue.submit(encoder.finish());
+            return morvek_assets::Status{};
+        });
+        ASSERT_TRUE(presented) << presented.error();
+        EXPECT_TRUE(*presented);
+        EXPECT_EQ(calls, 1);
+        const auto refused = v.present([](const gpu::TextureView&, morvek_pc::renderer::Renderer&) {
+            return morvek_assets::Status(morvek_assets::fail("content lost"));
+        });
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error(), "content lost");
+
+        // A new game's mission steps again: its stage, no shadow meshes.
+        const uint32_t stage = v.stage_mesh.count;
+        v.shadow_stage_mesh = v.renderer.upload({});
+        v.frame = morvek_pc::visuals::interpolation::Frame{};
+        ASSERT_TRUE(v.reload(*assets_, game(), {}));
+        EXPECT_EQ(v.stage_mesh.count, stage);
+        EXPECT_FALSE(v.shadow_stage_mesh);
+        EXPECT_FALSE(v.frame);
+        driver.end();
     });
 }
 
