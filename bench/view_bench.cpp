@@ -86,6 +86,9 @@ void BM_ViewDraw(benchmark::State& state) {
         v.renderer.timing = v.renderer.timer.has_value();
         const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
         const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
+        // The first frames build the pipelines they use.
+        for (int i = 0; i < 3; ++i)
+            if (!v.draw(k.game, playing, debug)) return state.SkipWithError("the warm-up frame failed");
         double render_ms = 0, surface_ms = 0, gpu_ms = 0;
         uint64_t gpu_samples = 0;
         for (auto _ : state) {
