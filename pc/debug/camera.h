@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 
+#include <glm/mat4x4.hpp>
+
 #include "assets/fields.h"
 
 namespace morvek_pc::controls {
@@ -36,6 +38,9 @@ struct Camera {
     // Flies from the held controls over `seconds` at `speed` world units
     // per second.
     void advance(const controls::Controls& controls, float seconds, float speed);
+    // The view-projection matrix at a width / height aspect, with the game
+    // camera's depth range.
+    glm::mat4 matrix(float aspect) const;
 };
 
 // The actor the orbit view follows; it counts only while the roster slot

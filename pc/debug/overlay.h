@@ -7,13 +7,17 @@
 
 namespace morvek_pc::debug::overlay {
 
+enum Anchor : uint32_t {
+    kNormalized = 0,  // `position` in fractions of the screen
+    kTopLeft = 1,     // pixels from the top-left corner
+    kBottomLeft = 2,  // x pixels from the left, y pixels up from the bottom
+};
+
 struct Label {
-    // 0: `position` in fractions of the screen; 1: pixels from the top-left
-    // corner; 2: x pixels from the left and y pixels up from the bottom.
-    uint8_t anchor = 0;
-    std::array<float, 2> position{};
     std::string text;
-    std::array<float, 3> color{1, 1, 1};  // each 0 to 1
+    uint32_t anchor = kNormalized;
+    std::array<float, 2> position{};
+    std::array<float, 3> colour{1, 1, 1};  // each 0 to 1
     bool operator==(const Label&) const = default;
 };
 

@@ -2,6 +2,8 @@
 // that the stages' own snowy ground takes footprints without modern snow.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -18,5 +20,18 @@ std::set<std::string> snow_materials(const pack::Pack& pack, bool use_pack);
 
 // The built-in list's text: a sorted array of texture identities.
 extern const std::string_view kSnowMaterials;
+
+// The snow footprints: the marks left, oldest first, and where each
+// tracked foot was at the last update. Not in this build: nothing is
+// tracked, so both stay empty.
+struct Footprints {
+    std::deque<int> marks;
+    std::map<size_t, int> positions;
+
+    void clear() {
+        marks.clear();
+        positions.clear();
+    }
+};
 
 }  // namespace morvek_pc::visuals::footprints

@@ -113,4 +113,7 @@ Emitters Emitters::build(const morvek_core::game::Game&, const pack::Pack&, bool
 
 std::vector<lighting::Source> Emitters::sources(const morvek_core::game::Game&) const { return {}; }
 
+void Emitters::sources_presented(const interpolation::Part&, const morvek_core::math::Matrix&,
+                                 std::vector<lighting::Source>&) const {}
+
 }  // namespace morvek_pc::visuals::lights

@@ -21,6 +21,7 @@
 #include "assets/result.h"
 #include "pc/lighting/light.h"
 #include "pc/visuals/catalog.h"
+#include "pc/visuals/interpolation.h"
 
 namespace morvek_core::game {
 struct Game;
@@ -79,8 +80,16 @@ struct Emitters {
     // The stage's lamps from its model sources and the light rules: the
     // pack's when `asset_pack` is on and it has them, else the built-in.
     static Emitters build(const morvek_core::game::Game& game, const pack::Pack& pack, bool asset_pack);
+    // The lamps of the stage's own models, placed once per stage.
+    std::vector<lighting::Source> stage_sources;
+
     // The light sources of every lamp for the current poses.
     std::vector<lighting::Source> sources(const morvek_core::game::Game& game) const;
+    // The lamps a drawn character or hinged part carries, added to `out`
+    // (the visitor of the character and hinged part walks). Not in this
+    // build: no part carries a lamp.
+    void sources_presented(const interpolation::Part& key, const morvek_core::math::Matrix& matrix,
+                           std::vector<lighting::Source>& out) const;
 };
 
 }  // namespace morvek_pc::visuals::lights

@@ -90,4 +90,10 @@ struct Deformation {
 // when `use_pack` is on. The built-in table is empty in this build.
 Rules rules(const pack::Pack& pack, bool use_pack);
 
+// The secondary-motion springs of the drawn parts, keyed by part and
+// rule. Not in this build: no spring is kept.
+struct Motion {
+    bool operator==(const Motion&) const = default;
+};
+
 }  // namespace morvek_pc::visuals::motion

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
 
 #include "assets/fields.h"
 
@@ -20,6 +22,19 @@ struct Daylight {
 
     MORVEK_FIELDS(direction, color, intensity, ambient, shade, day, sky, relight)
     bool operator==(const Daylight&) const = default;
+};
+
+// The time of day the sky shows: where the day started (minutes past
+// midnight), the minutes it has run and their value at the previous
+// update, and the game tick they were last advanced at.
+struct Clock {
+    std::optional<uint64_t> last_tick;
+    uint16_t start = 0;
+    double minutes = 0;
+    double previous = 0;
+
+    MORVEK_FIELDS(last_tick, start, minutes, previous)
+    bool operator==(const Clock&) const = default;
 };
 
 }  // namespace morvek_pc::visuals::sky

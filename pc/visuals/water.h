@@ -40,4 +40,14 @@ void prepare(std::vector<render_mesh::Vertex>& vertices, std::span<const models:
 // The built-in table's text.
 extern const std::string_view kRules;
 
+// Waterfall spray and mist emitters along the open downstream edges of the
+// stage's falling water. Not in this build: a stage gives no emitters.
+struct Spray {
+    size_t emitters = 0;
+
+    // From the shadow-casting stage triangles, three vertices each.
+    static Spray create(std::span<const render_mesh::Vertex>) { return {}; }
+    bool operator==(const Spray&) const = default;
+};
+
 }  // namespace morvek_pc::visuals::water

@@ -251,10 +251,6 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
         reset_frame_clock();
         return;
     }
-    if (!view::View::available()) {
-        reset_frame_clock();
-        return;
-    }
     auto created = view::View::create(loop, assets, campaign.game, settings);
     if (!created.ok()) {
         end_loop(loop, created.error());

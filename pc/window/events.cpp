@@ -522,9 +522,16 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     const double gui_time = seconds(clock() - gui_started);
     // 17. A requested screenshot.
     if (screenshot_requested) save_screenshot();
-    // 18, 19. The draw comes with the view.
+    // 18.
     if (!view) return;
     (void)show_performance;
+    // 19. Benchmarks draw into their own target with their run.
+    auto drawn = view->draw(campaign.game, campaign.screen, debug);
+    if (!drawn) {
+        end_loop(loop, drawn.error());
+        return;
+    }
+    if (*drawn) ++fps_frames;
     // 20. The performance sample.
     performance.record_at({seconds(clock() - started), simulation_time, update_time, view_time, gui_time, 0.0},
                           started);

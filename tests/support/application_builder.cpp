@@ -106,17 +106,24 @@ namespace {
 namespace platform = morvek_pc::window::platform;
 
 struct Forward : platform::Handler {
-    platform::Handler& app;
+    morvek_pc::window::Application& app;
     const std::vector<SDL_Event>& events;
     const std::function<void(platform::ActiveEventLoop&)>& before;
     bool resume;
+    bool view;
 
-    Forward(platform::Handler& a, const std::vector<SDL_Event>& e,
-            const std::function<void(platform::ActiveEventLoop&)>& b, bool r)
-        : app(a), events(e), before(b), resume(r) {}
+    Forward(morvek_pc::window::Application& a, const std::vector<SDL_Event>& e,
+            const std::function<void(platform::ActiveEventLoop&)>& b, bool r, bool v)
+        : app(a), events(e), before(b), resume(r), view(v) {}
 
     void resumed(platform::ActiveEventLoop& loop) override {
-        if (resume) app.resumed(loop);
+        if (resume && (view || app.view)) {
+            app.resumed(loop);
+        } else if (resume) {
+            // The frame clock restarts, as every resume does.
+            app.last_frame = app.clock();
+            app.step_accumulator = 0;
+        }
         if (before) before(loop);
         for (SDL_Event e : events) SDL_PushEvent(&e);
     }
@@ -133,7 +140,8 @@ struct Forward : platform::Handler {
 }  // namespace
 
 void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& events,
-             const std::function<void(platform::ActiveEventLoop&)>& before, uint16_t mods, bool resume) {
+             const std::function<void(platform::ActiveEventLoop&)>& before, uint16_t mods, bool resume,
+             bool view) {
     ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
     auto loop = [] {
         DriverAllocations driver;
@@ -142,7 +150,7 @@ void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& 
     ASSERT_TRUE(loop.ok()) << loop.error();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     SDL_SetModState(SDL_Keymod(mods));
-    Forward handler(app, events, before, resume);
+    Forward handler(app, events, before, resume, view);
     const auto ran = loop.value().run(handler);
     SDL_SetModState(KMOD_NONE);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -96,9 +96,11 @@ SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy);
 // then the events are pushed and each goes through the window layer's
 // translation to the application; the loop stops at the first wait, and
 // the application does not see `exiting`. SDL's modifier state is `mods`
-// while the events are translated.
+// while the events are translated. Unless `view` is on, the resume leaves
+// the game view out, as a resume whose view cannot be made does (a view
+// costs seconds of shader builds on the software rasterizer).
 void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& events,
              const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& before = {},
-             uint16_t mods = KMOD_NONE, bool resume = true);
+             uint16_t mods = KMOD_NONE, bool resume = true, bool view = false);
 
 }  // namespace morvek_test

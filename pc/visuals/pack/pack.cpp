@@ -25,4 +25,9 @@ Result<Pack> Pack::configured(const Selection&) { return Pack{}; }
 
 Result<Pack> Pack::load_selected(const std::filesystem::path&, const std::optional<Selection>&) { return Pack{}; }
 
+Result<std::shared_ptr<const Pack>> Pack::bodies(const std::filesystem::path& folder) {
+    if (folder.empty()) return std::make_shared<const Pack>();
+    return morvek_assets::fail("This folder contains no player_models; export assets to create a template");
+}
+
 }  // namespace morvek_pc::visuals::pack

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -96,6 +97,10 @@ struct Pack {
     static morvek_assets::Status extend_models(Pack& pack, const morvek_assets::texture::Vram& vram,
                                                std::span<const catalog::ModelSource> sources);
     static Result<Pack> load_selected(const std::filesystem::path& folder, const std::optional<Selection>& selection);
+    // The custom player bodies of a model folder, shared by every model set;
+    // an empty pack for no folder. Not in this build: any folder is
+    // refused as holding no bodies.
+    static Result<std::shared_ptr<const Pack>> bodies(const std::filesystem::path& folder);
 };
 
 }  // namespace morvek_pc::visuals::pack

@@ -1,20 +1,423 @@
 #include "pc/window/view/view.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "assets/format.h"
+#include "assets/game/game_assets.h"
+#include "core/game/game.h"
+#include "pc/capture/readback.h"
+#include "pc/debug/debug.h"
+#include "pc/gpu/context.h"
+#include "pc/render_effects/presented.h"
+#include "pc/render_mesh/characters.h"
+#include "pc/render_mesh/stage.h"
+#include "pc/renderer/camera.h"
+#include "pc/settings/settings.h"
+
 namespace morvek_pc::window::view {
 
-Result<View> View::create(platform::ActiveEventLoop&, const morvek_assets::game::GameAssets&,
-                          const morvek_core::game::Game&, const settings::Settings&) {
-    return morvek_assets::fail("The game view is not available in this build");
+using morvek_assets::fail;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+bool srgb(gpu::TextureFormat format) {
+    return format == gpu::TextureFormat::Rgba8UnormSrgb;
 }
 
+// The style of the first effect geometry; the per-frame update builds each
+// frame's own.
+render_effects::style::Style first_style(const settings::Settings& settings) {
+    const settings::Graphics& g = settings.graphics;
+    render_effects::style::Style style;
+    style.sparks = g.effects.sparks;
+    style.spark_density = g.effects.spark_density;
+    style.blood = g.blood;
+    style.show_trial_timer = settings.show_trial_timer;
+    style.sharp_text = settings.sharp_text;
+    style.asset_pack = g.asset_pack;
+    style.lightning = g.effects.lightning;
+    style.gunfire = g.effects.gunfire;
+    style.distant_doors = g.distant_doors && (!g.fog || g.fog_distance > 100);
+    style.subtitle_language = settings.subtitle_language;
+    return style;
+}
+
+void warn(std::string_view line) { std::cerr << line << '\n'; }
+
+// Moves the value out and destroys it here, in the caller's order.
+template <class T>
+void release(T& value) {
+    T gone = std::move(value);
+}
+
+}  // namespace
+
+std::optional<gpu::SurfaceConfiguration> default_configuration(std::array<uint32_t, 2> size,
+                                                               const gpu::SurfaceCapabilities& capabilities) {
+    if (capabilities.formats.empty()) return std::nullopt;
+    return gpu::SurfaceConfiguration{std::max(size[0], 1u), std::max(size[1], 1u), capabilities.formats.front(),
+                                     gpu::PresentMode::Fifo};
+}
+
+gpu::TextureFormat surface_format(std::span<const gpu::TextureFormat> formats, gpu::TextureFormat fallback) {
+    for (const gpu::TextureFormat format : formats)
+        if (!srgb(format)) return format;
+    return fallback;
+}
+
+std::optional<visuals::posing::Frame> posing_frame(const gpu::Limits& limits) {
+    if (limits.max_storage_buffers_per_shader_stage < kPosingStorageBuffers ||
+        limits.max_compute_invocations_per_workgroup < kPosingInvocations)
+        return std::nullopt;
+    return visuals::posing::Frame::create(limits.max_storage_buffer_binding_size,
+                                          limits.max_compute_workgroups_per_dimension);
+}
+
+bool notify_before_present(gpu::PresentMode mode, bool focused) { return mode == gpu::PresentMode::Fifo || !focused; }
+
+bool gui_covers_scene(const campaign::Screen& screen) {
+    return std::holds_alternative<campaign::screen::Launcher>(screen) ||
+           std::holds_alternative<campaign::screen::Inventory>(screen);
+}
+
+float milliseconds(Clock::duration duration) {
+    if (duration < Clock::duration::zero()) return 0.0f;
+    return float(std::chrono::duration<double, std::milli>(duration).count());
+}
+
+// --- Set-up ------------------------------------------------------------------------------
+
+Result<View> View::create(platform::ActiveEventLoop& loop, const morvek_assets::game::GameAssets& disc,
+                          const morvek_core::game::Game& game, const settings::Settings& settings) {
+    // 1, 2. The loop's window carries the GPU layer's attributes.
+    auto made = loop.create_window(kTitle, kWidth, kHeight);
+    if (!made) return fail(made.error());
+    // 3.
+    return from_window(std::shared_ptr<platform::Window>(std::move(made).value()), disc, game, settings);
+}
+
+Result<View> View::from_window(std::shared_ptr<platform::Window> window, const morvek_assets::game::GameAssets& disc,
+                               const morvek_core::game::Game& game, const settings::Settings& settings) {
+    // 1.
+    const settings::RenderingView rendering = settings.rendering();
+    const settings::Settings& r = *rendering;
+    // 2, 3. One OpenGL context serves the window: the instance and its
+    // surface.
+    auto instance = gpu::Instance::window(window->sdl());
+    if (!instance) return fail(instance.error());
+    auto surface = gpu::Surface::create(*instance);
+    if (!surface) return fail(surface.error());
+    // 4.
+    const gpu::Adapter& adapter = instance->adapter();
+    if (!adapter) return fail(kNoAdapter);
+    // 5. The default configuration: the first offered format at the
+    // window's size.
+    const auto capabilities = surface->capabilities();
+    const std::array<uint32_t, 2> size = window->size();
+    auto configured = default_configuration(size, capabilities);
+    if (!configured) return fail(kNoConfiguration);
+    gpu::SurfaceConfiguration config = *configured;
+    // 6, 7.
+    config.format = surface_format(capabilities.formats, config.format);
+    config.present_mode = gpu::PresentMode::Fifo;
+    // 8.
+    View view;
+    view.renderer = MORVEK_TRY(
+        renderer::Renderer::create(adapter, {config.width, config.height}, config.format, game.assets.vram));
+    view.surface = std::move(surface).value();
+    view.shared_window = std::move(window);
+    view.config = config;
+    // 9 to 20, 23.
+    view.characters.pose = posing_frame(view.renderer.device.limits());
+    MORVEK_TRY(view.load_mission(game, r));
+    // 21.
+    std::cout << morvek_assets::format("Renderer: {} ({})", adapter.info().name,
+                                       gpu::backend_name(adapter.info().backend))
+              << std::endl;
+    // 22.
+    view.overlay.emplace(MORVEK_TRY(overlay::Overlay::create(view.shared_window->sdl(), view.renderer, config.format)));
+    // 24.
+    view.adapter = adapter.info();
+    view.start = Clock::now();
+    // 25.
+    view.deaths = MORVEK_TRY(visuals::death::Deaths::load(disc));
+    // 26.
+    view.size = size;
+    view.vram_revision = game.assets.vram.revision;
+    view.model_key = r.player_model;
+    view.keep_model_settings(r);
+    // 27.
+    MORVEK_TRY(view.settings(settings));
+    return view;
+}
+
+Status View::load_mission(const morvek_core::game::Game& game, const settings::Settings& r) {
+    const settings::Graphics& g = r.graphics;
+    // 9.
+    pack_error.reset();
+    if (auto loaded = visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets))) {
+        pack = std::move(loaded).value();
+    } else {
+        warn(morvek_assets::format("Asset pack: {}; using original assets", loaded.error()));
+        pack_error = loaded.error();
+        pack = {};
+    }
+    // 10. A set that cannot be built even without the pack ends the set-up.
+    auto built = visuals::models::Models::build(game.assets, pack, g);
+    if (!built) {
+        warn(morvek_assets::format("Asset pack: {}; using original assets", built.error()));
+        pack_error = built.error();
+        pack = {};
+        built = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, g));
+    }
+    // 11.
+    if (auto read = visuals::pack::Pack::bodies(r.model_directory)) {
+        bodies = std::move(read).value();
+    } else {
+        warn(morvek_assets::format("Player models: {}; using disc bodies", read.error()));
+        bodies = std::make_shared<const visuals::pack::Pack>();
+    }
+    // 12.
+    choices = visuals::appearance::choices(game, *bodies, nullptr);
+    // 13. As in step 10, a set that cannot be built without the appearance
+    // ends the set-up.
+    if (auto chosen = visuals::models::Models::with_player(std::move(built).value(), game, r.player_model, pack,
+                                                           *bodies, g, nullptr)) {
+        models = std::move(chosen).value();
+    } else {
+        warn(morvek_assets::format("Player model: {}; using Original", chosen.error()));
+        models = MORVEK_TRY(visuals::models::Models::build(game.assets, pack, g));
+    }
+    // 14.
+    (void)renderer.set_decals({});
+    (void)renderer.set_projected_decals({});
+    renderer.set_asset_pack(pack.textures, pack.surfaces);
+    emitters = visuals::lights::Emitters::build(game, pack, g.asset_pack);
+    renderer.set_emitters(emitters);
+    // 15.
+    renderer.bind_models(models);
+    // 16.
+    if (surface) surface->configure(renderer.device, config);
+    // 17.
+    stage_mesh = renderer.upload(render_mesh::stage(game, game.math, &models));
+    // 18.
+    spray = models.has_water() ? visuals::water::Spray::create(render_mesh::shadow_stage(game, game.math, &models))
+                               : visuals::water::Spray{};
+    // 19. The posing frame, when the device allows one, was made with the
+    // view.
+    character_mesh = renderer.upload({});
+    render_mesh::update_indexed_characters(characters, game, &models, false, nullptr);
+    renderer.update_indexed_mesh(character_mesh, characters);
+    // 20.
+    effects = renderer.upload_effects(render_effects::build_presented(
+        {}, game, r.show_hud, std::nullopt, g.blob_shadows, &models, nullptr, first_style(r)));
+    // 23.
+    contact.canopies = models.canopies(game, game.math);
+    return {};
+}
+
+void View::keep_model_settings(const settings::Settings& r) {
+    const settings::Graphics& g = r.graphics;
+    weapon_effects = g.blood.weapons || g.weapon_reflections != 0;
+    interpolation = g.interpolation;
+    model_detail = g.model_detail;
+    water_detail = g.water.detail;
+    character_detail = g.models.characters;
+    foliage = g.models.foliage;
+    asset_pack = g.asset_pack;
+    smooth_models = g.smooth_models;
+    water_enabled = g.water.enabled;
+    heroes = g.models.heroes;
+    variation = g.models.variation;
+    grapple = g.models.grapple;
+    leaves = g.effects.leaves || g.effects.scatter;
+    motion_active = g.motion.strength != 0 && (g.motion.hair || g.motion.cloth || g.motion.equipment);
+    wind_active = g.motion.wind != 0;
+    baked_snow = g.weather.baked_snow;
+    motion_strength = g.motion.strength;
+    motion_response = g.motion.response;
+    motion_wind = g.motion.wind;
+    hair = g.motion.hair;
+    cloth = g.motion.cloth;
+    equipment = g.motion.equipment;
+}
+
+View::View(View&&) noexcept = default;
+
+View::~View() {
+    // The field order: GPU meshes and the GUI before the renderer, the
+    // renderer before the surface, the surface before the window.
+    release(stage_mesh);
+    release(character_mesh);
+    shadow_stage_mesh.reset();
+    shadow_model_mesh.reset();
+    release(characters);
+    release(effects);
+    overlay.reset();
+    release(renderer);
+    surface.reset();
+    shared_window.reset();
+}
+
+// --- Frames ------------------------------------------------------------------------------
+
+Result<std::optional<Times>> View::surface_frame(const std::function<Status(const gpu::TextureView&)>& draw_into) {
+    // 1.
+    if (size[0] == 0 || size[1] == 0 || !surface) return std::optional<Times>();
+    // 2, 3. The window's surface can time out, go out of date or be lost on
+    // no platform this layer runs on: every failure is an error.
+    const Clock::time_point started = Clock::now();
+    auto texture = surface->acquire();
+    if (!texture) return fail(texture.error());
+    // 4.
+    const float acquisition = milliseconds(Clock::now() - started);
+    const Clock::time_point recording = Clock::now();
+    MORVEK_TRY(draw_into(texture->create_view()));
+    const float render_time = milliseconds(Clock::now() - recording);
+    // 5. The window library has no notice of a frame about to be shown.
+    const Clock::time_point presenting = Clock::now();
+    const bool focused = shared_window && (SDL_GetWindowFlags(shared_window->sdl()) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    (void)notify_before_present(config.present_mode, focused);
+    surface->present();
+    // 6.
+    return std::optional<Times>(Times{render_time, acquisition + milliseconds(Clock::now() - presenting)});
+}
+
+Result<std::optional<Times>> View::draw(const morvek_core::game::Game& game, const campaign::Screen& screen,
+                                        const debug::Debug& debug) {
+    return surface_frame([&](const gpu::TextureView& target) { return render(target, game, screen, debug); });
+}
+
+Result<std::optional<Times>> View::present(const Drawing& drawing) {
+    return surface_frame([&](const gpu::TextureView& target) -> Status {
+        MORVEK_TRY(drawing(target, renderer));
+        if (overlay) overlay->draw(renderer, target);
+        return {};
+    });
+}
+
+std::vector<renderer::Mesh*> View::casters() {
+    std::vector<renderer::Mesh*> list{shadow_stage_mesh ? &*shadow_stage_mesh : &stage_mesh,
+                                      shadow_model_mesh ? &*shadow_model_mesh : &character_mesh};
+    if (shadow_models_present) list.push_back(&character_mesh);
+    return list;
+}
+
+Status View::render(const gpu::TextureView& target, const morvek_core::game::Game& game,
+                    const campaign::Screen& screen, const debug::Debug& debug) {
+    // 1.
+    const std::vector<renderer::Mesh*> shadow_casters = casters();
+    // 2.
+    if (!gui_covers_scene(screen)) {
+        // 3.
+        const float aspect = float(config.width) / float(config.height);
+        glm::mat4 camera;
+        if (debug.free_camera)
+            camera = debug.free_camera->matrix(aspect);
+        else if (debug.orbit_camera)
+            camera = debug.orbit_camera->matrix(aspect);
+        else
+            camera = renderer::game_camera(frame ? frame->view : game.view, aspect);
+        // 4.
+        renderer::SceneMeshes scene;
+        if (!debug.collision_only) scene = {{&stage_mesh}, {&character_mesh}, {}};
+        // 5.
+        MORVEK_TRY(renderer.draw_lit(target, camera, scene, &effects, lights, shadow_casters));
+    }
+    // 6.
+    if (overlay) overlay->draw(renderer, target);
+    return {};
+}
+
+Result<Times> View::benchmark_draw(const gpu::TextureView& target, const morvek_core::game::Game& game,
+                                   const campaign::Screen& screen, const debug::Debug& debug) {
+    // 1, 2.
+    const Clock::time_point recording = Clock::now();
+    MORVEK_TRY(render(target, game, screen, debug));
+    const float render_time = milliseconds(Clock::now() - recording);
+    // 3, 4.
+    const Clock::time_point waiting = Clock::now();
+    renderer.device.poll(gpu::PollMode::Wait);
+    return Times{render_time, milliseconds(Clock::now() - waiting)};
+}
+
+Status View::capture(const morvek_core::game::Game& game, const campaign::Screen& screen, const debug::Debug& debug,
+                     const std::filesystem::path& path) {
+    // 1.
+    gpu::TextureDescriptor descriptor;
+    descriptor.label = "Window screenshot";
+    descriptor.size = {config.width, config.height, 1};
+    descriptor.format = config.format;
+    descriptor.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+    const gpu::Texture texture = renderer.device.create_texture(descriptor);
+    // 2.
+    MORVEK_TRY(render(texture.create_view(), game, screen, debug));
+    // 3.
+    return capture::read_texture(renderer, texture, path);
+}
+
+Status View::resize(uint32_t width, uint32_t height) {
+    // 1.
+    size = {width, height};
+    // 2, 3.
+    if (width == 0 || height == 0) return {};
+    config.width = width;
+    config.height = height;
+    if (surface) surface->configure(renderer.device, config);
+    renderer.resize({width, height});
+    return {};
+}
+
+// --- The rest ----------------------------------------------------------------------------
+
 Status View::settings(const settings::Settings&) { return {}; }
-Status View::resize(uint32_t, uint32_t) { return {}; }
-bool View::supports_samples(uint32_t) const { return true; }
-platform::Window* View::window() const { return nullptr; }
-Status View::finish() { return {}; }
-void View::event(const platform::WindowEvent&) {}
-bool View::pointer_over_ui() const { return false; }
-bool View::editing() const { return false; }
-void View::close_popup() {}
+
+bool View::supports_samples(uint32_t samples) const {
+    return std::find(renderer.sample_counts.begin(), renderer.sample_counts.end(), samples) !=
+           renderer.sample_counts.end();
+}
+
+Status View::finish() {
+    if (renderer.device) renderer.device.poll(gpu::PollMode::Wait);
+    return {};
+}
+
+void View::event(const platform::WindowEvent& event) {
+    if (overlay && shared_window) (void)overlay->event(shared_window->sdl(), event);
+}
+bool View::pointer_over_ui() const { return overlay && overlay->pointer_over_ui(); }
+bool View::editing() const { return overlay && overlay->editing(); }
+void View::close_popup() {
+    if (overlay) (void)overlay->close_popup();
+}
+
+Status View::reload(const morvek_assets::game::GameAssets&, const morvek_core::game::Game& game,
+                    const settings::Settings& settings) {
+    const settings::RenderingView rendering = settings.rendering();
+    MORVEK_TRY(renderer.reset_vram(game.assets.vram));
+    MORVEK_TRY(load_mission(game, *rendering));
+    shadow_stage_mesh.reset();
+    shadow_model_mesh.reset();
+    surfaces.reset();
+    frame.reset();
+    vram_revision = game.assets.vram.revision;
+    return {};
+}
+
+void View::reset_stage() {}
+Status View::refresh_actor_assets(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
+Status View::load_model_library(const morvek_assets::game::GameAssets&) { return {}; }
+Status View::load_bodies(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
+Status View::load_pack(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
+std::string View::artwork_status() const { return {}; }
+void View::reset_interpolation(const morvek_core::game::Game&) {}
+void View::clear_weather() {}
+void View::seek_weather(double, const morvek_core::game::Game&, const settings::Settings&) {}
+std::optional<size_t> View::nearest_lamp(const morvek_core::game::Game&) const { return std::nullopt; }
+Status View::refresh_studio_terrain(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
 
 }  // namespace morvek_pc::window::view

@@ -1,12 +1,44 @@
-// The game view: the main window, its GPU device and surface, the renderer,
-// the visual systems and the GUI host. It exists from the application's
-// first resume until it exits; without it every frame does all but the draw.
+// The game view: the main window, its GPU surface and renderer, the
+// render-ready model set of the mission with the artwork it was built from,
+// the cosmetic visual systems and the GUI host. It exists from the
+// application's first resume until the loop ends.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "assets/result.h"
+#include "pc/campaign/campaign.h"
+#include "pc/debug/overlay.h"
+#include "pc/fonts/text.h"
+#include "pc/gpu/surface.h"
+#include "pc/lighting/light.h"
+#include "pc/render_mesh/indexed.h"
+#include "pc/renderer/renderer.h"
+#include "pc/visuals/appearance/library.h"
+#include "pc/visuals/appearance/picker.h"
+#include "pc/visuals/blood/blood.h"
+#include "pc/visuals/contact/contact.h"
+#include "pc/visuals/death/death.h"
+#include "pc/visuals/footprints.h"
+#include "pc/visuals/interpolation.h"
+#include "pc/visuals/lights.h"
+#include "pc/visuals/models/models.h"
+#include "pc/visuals/motion.h"
+#include "pc/visuals/pack/pack.h"
+#include "pc/visuals/sky.h"
+#include "pc/visuals/surfaces/surfaces.h"
+#include "pc/visuals/water.h"
+#include "pc/visuals/weather/weather.h"
+#include "pc/window/overlay.h"
 #include "pc/window/platform.h"
 
 namespace morvek_assets::game {
@@ -18,33 +50,95 @@ struct Game;
 namespace morvek_pc::settings {
 struct Settings;
 }
+namespace morvek_pc::debug {
+struct Debug;
+}
 
 namespace morvek_pc::window::view {
 
 using morvek_assets::Result;
 using morvek_assets::Status;
 
+inline constexpr const char* kTitle = "Morvek — gameplay preview";
+inline constexpr uint32_t kWidth = 1280;  // logical pixels
+inline constexpr uint32_t kHeight = 720;
+inline constexpr const char* kNoAdapter =
+    "No graphics adapter available. Enable hardware acceleration in your browser or graphics driver.";
+inline constexpr const char* kNoConfiguration = "No surface configuration";
+// What a device must allow for the characters to be posed on the GPU.
+inline constexpr uint32_t kPosingStorageBuffers = 4;
+inline constexpr uint32_t kPosingInvocations = 128;
+
+// One frame's durations in milliseconds: (render, surface) for a presented
+// frame, (render, wait) for a benchmark frame.
+using Times = std::pair<float, float>;
+
+// The GPU layer's default configuration at a window size, each side at
+// least 1: the first offered format with vsync; none when the surface
+// offers no format.
+std::optional<gpu::SurfaceConfiguration> default_configuration(std::array<uint32_t, 2> size,
+                                                               const gpu::SurfaceCapabilities& capabilities);
+// The first format of the surface's list that is not sRGB, else `fallback`.
+gpu::TextureFormat surface_format(std::span<const gpu::TextureFormat> formats, gpu::TextureFormat fallback);
+// The characters' GPU posing frame the device's limits allow: none below
+// the storage-buffer or invocation counts above.
+std::optional<visuals::posing::Frame> posing_frame(const gpu::Limits& limits);
+// Whether the window is told a frame is about to be shown: always but with
+// vsync off on a focused window.
+bool notify_before_present(gpu::PresentMode mode, bool focused);
+// Whether the screen is drawn by the GUI alone, so the scene under it is
+// not drawn: the launcher and the item shop.
+bool gui_covers_scene(const campaign::Screen& screen);
+// A duration in milliseconds; one that went backwards counts as 0.
+float milliseconds(std::chrono::steady_clock::duration duration);
+
 class View {
 public:
-    // Whether this build has a view at all. Without one the application
-    // resumes without a window and its frames do all but the draw.
-    static constexpr bool available() { return false; }
+    // Draws the content of a hosted second game into the target.
+    using Drawing = std::function<Status(const gpu::TextureView& target, renderer::Renderer& renderer)>;
 
-    // Creates the window on the loop and everything drawn into it, blocking
-    // until the GPU layer answers. `disc` is the main game's disc.
+    // Creates the window on the loop and runs the set-up. `disc` is the
+    // main game's disc.
     static Result<View> create(platform::ActiveEventLoop& loop, const morvek_assets::game::GameAssets& disc,
                                const morvek_core::game::Game& game, const settings::Settings& settings);
+    // The set-up for a window that exists.
+    static Result<View> from_window(std::shared_ptr<platform::Window> window,
+                                    const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
+                                    const settings::Settings& settings);
+
+    View(View&&) noexcept;
+    View& operator=(View&&) = delete;
+    // Releases in the order of the fields.
+    ~View();
 
     // Applies every setting to the view.
     Status settings(const settings::Settings& settings);
-    // Physical pixels.
+    // Physical pixels; a zero side only stores the size.
     Status resize(uint32_t width, uint32_t height);
     // Whether the GPU offers this multisample count.
     bool supports_samples(uint32_t samples) const;
-    // The window it draws into, when it has one.
-    platform::Window* window() const;
-    // Waits until the GPU has finished all submitted work (glFinish).
+    // The window it draws into.
+    platform::Window* window() const { return shared_window.get(); }
+    // Waits until the GPU has finished all submitted work.
     Status finish();
+
+    // Frames: the scene with the GUI over it on the window, a hosted
+    // second game's content with the GUI, the common pass into any target
+    // of the surface format, a measured benchmark frame and a screenshot.
+    Result<std::optional<Times>> draw(const morvek_core::game::Game& game, const campaign::Screen& screen,
+                                      const debug::Debug& debug);
+    Result<std::optional<Times>> present(const Drawing& drawing);
+    Status render(const gpu::TextureView& target, const morvek_core::game::Game& game,
+                  const campaign::Screen& screen, const debug::Debug& debug);
+    Result<Times> benchmark_draw(const gpu::TextureView& target, const morvek_core::game::Game& game,
+                                 const campaign::Screen& screen, const debug::Debug& debug);
+    Status capture(const morvek_core::game::Game& game, const campaign::Screen& screen, const debug::Debug& debug,
+                   const std::filesystem::path& path);
+
+    // The renderer's shadow casters: the shadow stage (else the stage), the
+    // shadow models (else the characters), and the characters again when
+    // the shadow models were built with them.
+    std::vector<renderer::Mesh*> casters();
 
     // The GUI host: the window event as the GUI toolkit sees it, whether the
     // pointer is over one of its areas, whether it wants keyboard input, and
@@ -54,8 +148,104 @@ public:
     bool editing() const;
     void close_popup();
 
+    // The shell's other calls: model sets, bodies and packs; the
+    // interpolation; weather, lamps and the studio's terrain.
+    Status reload(const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
+                  const settings::Settings& settings);
+    void reset_stage();
+    Status refresh_actor_assets(const morvek_core::game::Game& game, const settings::Settings& settings);
+    Status load_model_library(const morvek_assets::game::GameAssets& disc);
+    Status load_bodies(const morvek_core::game::Game& game, const settings::Settings& settings);
+    Status load_pack(const morvek_core::game::Game& game, const settings::Settings& settings);
+    std::string artwork_status() const;
+    void reset_interpolation(const morvek_core::game::Game& game);
+    void clear_weather();
+    void seek_weather(double seconds, const morvek_core::game::Game& game, const settings::Settings& settings);
+    std::optional<size_t> nearest_lamp(const morvek_core::game::Game& game) const;
+    Status refresh_studio_terrain(const morvek_core::game::Game& game, const settings::Settings& settings);
+
+    // Fields, in the order they are released.
+    gpu::AdapterInfo adapter;
+    renderer::Mesh stage_mesh;
+    renderer::Mesh character_mesh;
+    std::optional<renderer::Mesh> shadow_stage_mesh;
+    std::optional<renderer::Mesh> shadow_model_mesh;
+    render_mesh::Indexed characters;
+    std::vector<render_mesh::Vertex> shadow_models;
+    std::vector<lighting::Light> lights;
+    renderer::EffectMesh effects;
+    std::vector<render_mesh::Vertex> blood_geometry;
+    std::vector<debug::overlay::Label> labels;
+    std::vector<fonts::Text> texts;
+    // Always present on a view that was set up; optional so that it can be
+    // released before the renderer.
+    std::optional<overlay::Overlay> overlay;
+    renderer::Renderer renderer;
+    std::optional<gpu::Surface> surface;
+    std::shared_ptr<platform::Window> shared_window;  // also held by the surface's context
+    gpu::SurfaceConfiguration config;
+    visuals::pack::Pack pack;
+    std::optional<std::string> pack_error;
+    visuals::models::Models models;
+    std::vector<visuals::models::Scenery> scenery_materials;
+    std::shared_ptr<const visuals::pack::Pack> bodies;
+    std::optional<visuals::appearance::library::Library> library;
+    visuals::appearance::Picker picker;
+    std::vector<std::pair<std::string, std::string>> choices;
+    std::string model_key;
+    std::optional<std::string> forced_model;
+    visuals::lights::Emitters emitters;
+    std::optional<visuals::surfaces::Surfaces> surfaces;
+    visuals::blood::Blood blood;
+    visuals::weather::Weather weather;
+    visuals::footprints::Footprints footprints;
+    visuals::water::Spray spray;
+    visuals::contact::Contact contact;
+    visuals::motion::Motion motion;
+    visuals::death::Deaths deaths;
+    visuals::interpolation::History history;
+    std::optional<visuals::interpolation::Frame> frame;
+
+    // Plain values.
+    std::array<uint32_t, 2> size{};  // physical pixels
+    std::chrono::steady_clock::time_point start{};
+    uint64_t vram_revision = 0;
+    bool shadow_models_present = false;
+    std::optional<visuals::sky::Clock> sky_clock;
+    bool weapon_effects = false;
+    bool interpolation = false;
+    // The model-affecting settings in force.
+    uint16_t model_detail = 0;
+    uint16_t water_detail = 0;
+    uint16_t character_detail = 0;
+    uint16_t foliage = 0;
+    bool asset_pack = false;
+    bool smooth_models = false;
+    bool water_enabled = false;
+    bool heroes = false;
+    bool variation = false;
+    bool grapple = false;
+    bool leaves = false;  // falling leaves or scatter
+    bool motion_active = false;
+    bool wind_active = false;
+    bool baked_snow = false;
+    uint16_t motion_strength = 0;
+    uint16_t motion_response = 0;
+    uint16_t motion_wind = 0;
+    bool hair = false;
+    bool cloth = false;
+    bool equipment = false;
+
 private:
     View() = default;
+    // The mission steps of the set-up: pack, model set, bodies, choices,
+    // the player's appearance, materials and lamps, bindings, the meshes,
+    // the first effects and the canopies.
+    Status load_mission(const morvek_core::game::Game& game, const settings::Settings& rendering);
+    // Copies the model-affecting settings.
+    void keep_model_settings(const settings::Settings& rendering);
+    // Times one surface frame whose target `draw_into` fills.
+    Result<std::optional<Times>> surface_frame(const std::function<Status(const gpu::TextureView&)>& draw_into);
 };
 
 }  // namespace morvek_pc::window::view

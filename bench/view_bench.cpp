@@ -1,0 +1,118 @@
+// The game view on the kit mission under SDL's off-screen driver (an EGL
+// window on llvmpipe): the whole set-up from the window to the first frame
+// ready, and one drawn and presented 1280 × 720 frame, with the renderer's
+// GPU timer where the device has timestamps.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <functional>
+#include <iostream>
+#include <sstream>
+
+#include "core/game/game.h"
+#include "pc/debug/debug.h"
+#include "pc/settings/settings.h"
+#include "pc/window/view/view.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/mission_kit.h"
+
+namespace {
+
+namespace view = morvek_pc::window::view;
+namespace platform = morvek_pc::window::platform;
+
+struct Once : platform::Handler {
+    std::function<void(platform::ActiveEventLoop&)> body;
+    void resumed(platform::ActiveEventLoop& loop) override {
+        body(loop);
+        loop.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(platform::ActiveEventLoop&) override {}
+};
+
+struct Kit {
+    morvek_test::MissionKit kit{true};
+    morvek_assets::game::GameAssets assets = kit.game_assets().value();
+    morvek_core::game::Game game = kit.game(1).value();
+};
+const Kit& kit() {
+    static const auto* k = new Kit;
+    return *k;
+}
+
+// Runs `body` inside an event loop on the off-screen driver.
+void in_loop(benchmark::State& state, const std::function<void(platform::ActiveEventLoop&)>& body) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    morvek_test::pin_software_driver();
+    auto loop = platform::EventLoop::create();
+    if (!loop) return state.SkipWithError(loop.error().c_str());
+    Once handler;
+    handler.body = body;
+    if (const auto ran = loop->run(handler); !ran) state.SkipWithError(ran.error().c_str());
+}
+
+void BM_ViewCreate(benchmark::State& state) {
+    const Kit& k = kit();
+    in_loop(state, [&](platform::ActiveEventLoop& loop) {
+        std::ostringstream quiet;
+        auto* saved = std::cout.rdbuf(quiet.rdbuf());
+        for (auto _ : state) {
+            auto made = view::View::create(loop, k.assets, k.game, {});
+            if (!made) {
+                state.SkipWithError(made.error().c_str());
+                break;
+            }
+            made->finish().ok();
+        }
+        std::cout.rdbuf(saved);
+    });
+}
+BENCHMARK(BM_ViewCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_ViewDraw(benchmark::State& state) {
+    const Kit& k = kit();
+    in_loop(state, [&](platform::ActiveEventLoop& loop) {
+        std::ostringstream quiet;
+        auto* saved = std::cout.rdbuf(quiet.rdbuf());
+        morvek_pc::settings::Settings settings;
+        settings.vsync = false;
+        auto made = view::View::create(loop, k.assets, k.game, settings);
+        std::cout.rdbuf(saved);
+        if (!made) return state.SkipWithError(made.error().c_str());
+        view::View& v = *made;
+        v.renderer.timing = v.renderer.timer.has_value();
+        const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
+        const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
+        // The first frames build the pipelines they use.
+        for (int i = 0; i < 3; ++i)
+            if (!v.draw(k.game, playing, debug)) return state.SkipWithError("the warm-up frame failed");
+        double render_ms = 0, surface_ms = 0, gpu_ms = 0;
+        uint64_t gpu_samples = 0;
+        for (auto _ : state) {
+            const auto drawn = v.draw(k.game, playing, debug);
+            if (!drawn || !*drawn) {
+                state.SkipWithError(drawn ? "no frame" : drawn.error().c_str());
+                break;
+            }
+            render_ms += (*drawn)->first;
+            surface_ms += (*drawn)->second;
+            if (v.renderer.timer && v.renderer.timer->has_results()) {
+                float sum = 0;
+                for (const float stage : v.renderer.timer->stages) sum += stage;
+                gpu_ms += sum;
+                ++gpu_samples;
+            }
+        }
+        (void)v.finish();
+        const double n = double(state.iterations());
+        state.counters["render_ms"] = n ? render_ms / n : 0;
+        state.counters["surface_ms"] = n ? surface_ms / n : 0;
+        state.counters["gpu_ms"] = gpu_samples ? gpu_ms / double(gpu_samples) : 0;
+    });
+}
+BENCHMARK(BM_ViewDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
