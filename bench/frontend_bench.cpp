@@ -7,8 +7,12 @@
 
 #include "assets/font/japanese.h"
 #include "assets/frontend/image.h"
+#include "bench/mesa.h"
 #include "pc/frontend/draw.h"
+#include "pc/frontend/gpu.h"
 #include "pc/frontend/raster.h"
+#include "pc/renderer/overlay.h"
+#include "pc/renderer/timing.h"
 #include "tests/support/texture_files.h"
 
 namespace {
@@ -147,5 +151,88 @@ void BM_RecordTitle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RecordTitle)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The title frame replayed on Mesa: prepare and paint of the same shared
+// frame (arg 0, nothing uploaded), of a new frame whose pictures are all
+// cached (arg 1, one vertex buffer) and of a cold frame of sixteen new
+// pictures (arg 2). "gpu_ms" is the pass's time from timestamp queries.
+void BM_ReplayTitle(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    namespace fgpu = morvek_pc::frontend::gpu;
+    namespace gpu = morvek_pc::gpu;
+    const auto& device = gl->device;
+    const TitleScreen screen(320);
+    auto canvas = raster::Canvas::create(320);
+    const auto record = [&] {
+        canvas.frame = draw::Frame::create({320, 240}, nullptr);
+        screen.paint(canvas, true);
+        return std::make_shared<const draw::Frame>(std::move(*canvas.frame));
+    };
+    const auto target = device.create_texture({"Target", {320, 240, 1}, 1, 1, gpu::TextureDimension::D2,
+                                               gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::RenderAttachment});
+    const auto view = target.create_view();
+    morvek_pc::renderer::overlay::Resources resources;
+    fgpu::register_target(resources, gpu::TextureFormat::Rgba8Unorm);
+    auto timer = morvek_pc::renderer::timing::Timer::create(device, device.queue());
+    const auto steady = record();
+    const auto replay = [&](const std::shared_ptr<const draw::Frame>& frame, bool timed) {
+        auto encoder = device.create_command_encoder("Replay");
+        const fgpu::Paint paint{0, frame};
+        paint.prepare(device, device.queue(), {320, 240, 1}, encoder, resources);
+        if (timed && timer) timer->begin(device, encoder);
+        {
+            auto pass = encoder.begin_render_pass({"Replay", {{view, std::nullopt, gpu::LoadOp::Load}}, std::nullopt});
+            paint.paint(pass, resources);
+            pass.end();
+        }
+        if (timed && timer) {
+            for (uint32_t slot = 1; slot < 4; ++slot) timer->mark(encoder, slot);
+            timer->resolve(encoder);
+        }
+        device.queue().submit(encoder.finish());
+        if (timed && timer) timer->submitted();
+    };
+    replay(steady, false);
+    std::vector<std::shared_ptr<const draw::Frame>> cold;
+    if (state.range(0) == 2) {
+        // Every frame's pictures differ from the last frame's.
+        for (uint16_t round = 0; round < 2; ++round) {
+            TitleScreen other(320);
+            for (auto& picture : other.pictures) picture.pixels[0] ^= uint16_t(round + 1);
+            auto c = raster::Canvas::create(320);
+            c.frame = draw::Frame::create({320, 240}, nullptr);
+            other.paint(c, true);
+            cold.push_back(std::make_shared<const draw::Frame>(std::move(*c.frame)));
+        }
+    }
+    const auto cached = record();
+    size_t i = 0;
+    for (auto _ : state) {
+        std::shared_ptr<const draw::Frame> frame = steady;
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            frame = std::make_shared<const draw::Frame>(*cached);
+            state.ResumeTiming();
+        } else if (state.range(0) == 2) {
+            frame = cold[i++ % 2];
+        }
+        replay(frame, false);
+        state.PauseTiming();
+        device.poll(gpu::PollMode::Wait);
+        state.ResumeTiming();
+    }
+    if (timer) {
+        for (int round = 0; round < 8; ++round) {
+            replay(steady, true);
+            device.poll(gpu::PollMode::Wait);
+        }
+        auto encoder = device.create_command_encoder("Collect");
+        timer->begin(device, encoder);
+        device.queue().submit(encoder.finish());
+        if (timer->has_results()) state.counters["gpu_ms"] = timer->stages[0];
+    }
+}
+BENCHMARK(BM_ReplayTitle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
