@@ -218,6 +218,52 @@ TEST(FrontendPaint, AFrameWithoutVerticesDrawsNothing) {
     EXPECT_TRUE(painted(f, empty).empty());
 }
 
+TEST(FrontendPaint, TheCallbackDrawsInItsRectangleAndClip) {
+    // The callback as the painter calls it, with the mirrored clip rectangle
+    // of a 64-point display: rows 24 to 32 of the target, top down.
+    Recorded f;
+    const fgpu::Placed placed{{16, 16, 48, 48}, {0, frame_of({{"A", Blend::Add}})}};
+    ImDrawList list(nullptr);
+    ImDrawCmd command;
+    command.UserCallback = fgpu::paint_callback;
+    command.UserCallbackData = const_cast<fgpu::Placed*>(&placed);
+    command.ClipRect = {20, 64 - 32, 40, 64 - 24};
+    list.CmdBuffer.push_back(command);
+    ImDrawList* lists[] = {&list};
+    ImDrawData jobs;
+    jobs.CmdLists = lists;
+    jobs.CmdListsCount = 1;
+    fgpu::prepare_all(jobs, f.r.device, f.r.device.queue(), f.screen, f.resources);
+    EXPECT_EQ(f.renderer().frame, placed.paint.frame) << "prepared before any draw";
+
+    const auto target = f.r.device.create_texture({"Interface target", {64, 64, 1}, 1, 1, gpu::TextureDimension::D2,
+                                                   gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::RenderAttachment});
+    const fgpu::Painting painting{f.r.device, target.create_view(), {64, 64}, 1.0f, 64.0f, {0, 0}, &f.resources};
+    {
+        const fgpu::PaintingScope scope(painting);
+        fgpu::paint_callback(&list, &list.CmdBuffer[0]);
+    }
+    EXPECT_EQ(f.r.log().passes.back().label, "Frontend paint");
+    EXPECT_EQ(f.r.log().passes.back().colours.at(0).load, gpu::LoadOp::Load);
+    const std::vector<std::string> expected{"begin render pass \"Frontend paint\"",
+                                            "set viewport 16 16 32 32",
+                                            "set scissor 20 24 20 8",
+                                            "set vertex buffer 0 \"Frontend triangles\"",
+                                            "set bind group 0 \"Frontend artwork\"",
+                                            "set pipeline \"Frontend sprite blend\"",
+                                            "draw 3 1 0 0",
+                                            "set blend constant 0.5 0.5 0.5 1",
+                                            "set pipeline \"Frontend sprite blend\"",
+                                            "draw 3 1 0 0",
+                                            "end render pass"};
+    EXPECT_EQ(f.r.log().submissions.back(), expected);
+    // Outside a painter's run the callback does nothing.
+    const size_t submissions = f.r.log().submissions.size();
+    fgpu::paint_callback(&list, &list.CmdBuffer[0]);
+    EXPECT_EQ(f.r.log().submissions.size(), submissions);
+    list.CmdBuffer.clear();
+}
+
 TEST(FrontendPaint, TheShaderCompilesForEveryStageWithGlslang) {
     if (!morvek_test::have_tool("glslangValidator")) GTEST_SKIP() << "no glslangValidator";
     for (const char* srgb : {"0", "1"}) {
