@@ -187,7 +187,13 @@ void BM_ReplayTitle(benchmark::State& state) {
             pass.end();
         }
         if (timed && timer) {
-            for (uint32_t slot = 1; slot < 4; ++slot) timer->mark(encoder, slot);
+            // Slot 1 ends the pass; the other slots follow in the order the
+            // timer checks.
+            timer->mark(encoder, 1);
+            if (timer->count == morvek_pc::renderer::timing::kAllSlots)
+                for (uint32_t stage = 0; stage < 7; ++stage) timer->mark_scene_boundary(encoder, stage);
+            timer->mark(encoder, 2);
+            timer->mark(encoder, 3);
             timer->resolve(encoder);
         }
         device.queue().submit(encoder.finish());

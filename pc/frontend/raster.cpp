@@ -32,22 +32,31 @@ int32_t channel_value(float value) {
 
 uint8_t clamp_byte(int64_t value) { return static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255)); }
 
-void write_texel(uint8_t* rgb, uint16_t colour, const std::array<float, 3>& light, Blend blend) {
+// (c × 255) / 31 in single precision for every 5-bit channel value, the
+// first steps of the modulation.
+constexpr std::array<float, 32> kScaled = [] {
+    std::array<float, 32> table{};
+    for (int c = 0; c < 32; ++c) table[c] = static_cast<float>(c) * 255.0f / 31.0f;
+    return table;
+}();
+
+inline void write_texel(uint8_t* rgb, uint16_t colour, const std::array<float, 3>& light, Blend blend) {
     if (colour == 0) return;
-    const bool flagged = (colour & 0x8000) != 0;
+    std::array<int32_t, 3> s;
     for (int channel = 0; channel < 3; ++channel) {
-        const auto c = static_cast<float>((colour >> (5 * channel)) & 0x1F);
-        const int32_t s = channel_value(c * 255.0f / 31.0f * light[channel] / 128.0f);
+        // Dividing by 128 is exact as a product with its reciprocal.
+        s[channel] = channel_value(kScaled[(colour >> (5 * channel)) & 0x1F] * light[channel] * (1.0f / 128.0f));
+    }
+    const Blend formula = (colour & 0x8000) != 0 ? blend : Blend::Opaque;
+    for (int channel = 0; channel < 3; ++channel) {
         const int32_t d = rgb[channel];
-        int32_t result = s;
-        if (flagged) {
-            switch (blend) {
-                case Blend::Opaque: result = s; break;
-                case Blend::Average: result = (s + d) / 2; break;
-                case Blend::Add: result = d + s; break;
-                case Blend::Subtract: result = d - s; break;
-                case Blend::AddQuarter: result = d + s / 4; break;
-            }
+        int32_t result = s[channel];
+        switch (formula) {
+            case Blend::Opaque: break;
+            case Blend::Average: result = (s[channel] + d) / 2; break;
+            case Blend::Add: result = d + s[channel]; break;
+            case Blend::Subtract: result = d - s[channel]; break;
+            case Blend::AddQuarter: result = d + s[channel] / 4; break;
         }
         rgb[channel] = clamp_byte(result);
     }
