@@ -162,7 +162,7 @@ struct Extras {
     benchmark::Benchmarks* benchmarks = nullptr;
     settings::library::Manager* presets = nullptr;
     controls::Controls* controls = nullptr;
-    morvek2::menu::Menu* morvek2_menu = nullptr;
+    morvek_pc::morvek2::menu::Menu* morvek2_menu = nullptr;
     session::Options* launcher = nullptr;  // present while the quick launcher is open
     demo::Player* demo = nullptr;
     std::optional<Frontend> frontend;
@@ -181,7 +181,7 @@ struct Outcome {
     std::optional<randomizer::menu::Event> randomizer_event;
     std::optional<demo::overlay::Action> demo_action;
     std::vector<settings::overlay::Edit> edits;  // in the order made
-    std::optional<morvek2::menu::Action> menu_action;
+    std::optional<morvek_pc::morvek2::menu::Action> menu_action;
     std::optional<level_editor::Command> studio_command;
     bool benchmark_cancelled = false;
     std::optional<uint8_t> trial_action;
