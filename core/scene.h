@@ -22,6 +22,8 @@ using math::Matrix;
 // Model flag bits owned by the collision table.
 inline constexpr uint16_t kHasSlot = 0x4000;
 inline constexpr uint16_t kTouched = 0x8000;
+// The flag of a cut-off body part's model while it still moves.
+inline constexpr uint16_t kLoosePart = 0x0002;
 
 struct Model {
     std::optional<size_t> parent;  // none for a root

@@ -96,7 +96,9 @@ inline constexpr uint16_t kNoFall = 0x0020;  // kinds 166 and 167 never lose the
 inline constexpr uint16_t kWeaponDrawn = 0x0040;
 inline constexpr uint16_t kDormant = 0x0080;  // not updated, not found by searches
 inline constexpr uint16_t kStruck = 0x4000;
-// Contact bit of `attribute`: the actor met the floor this update.
+// Contact bits of `attribute`: the actor met a terrain edge (also the hook's
+// arrival) or the floor this update.
+inline constexpr uint16_t kMetEdge = 0x0400;
 inline constexpr uint16_t kMetFloor = 0x0800;
 
 // Pad buttons.

@@ -43,7 +43,8 @@ constexpr size_t kNumberedSlots = 80;
 constexpr int kClashSparks = 10;
 // The jump attack falls once its recovery count drops below this.
 constexpr int16_t kJumpAttackLimit = -30;
-constexpr int16_t kFallHeight = 3000;
+// A fall from above this height is watched from the fall view.
+constexpr int16_t kFallViewHeight = 3000;
 constexpr uint8_t kFallView = 14;
 constexpr uint8_t kStealthView = 4;
 constexpr int16_t kAttackVolume = 1;
@@ -529,7 +530,7 @@ Result<Answer> Actor::attack_control(Context& ctx, ActionContext& actx, uint16_t
             if (style == 42) MORVEK_TRY(twin_blade(ctx.camera, actx, 43, 13));
             break;
         case 0x070F: {
-            if (c == 1 && map.height > kFallHeight) ctx.camera.mode = kFallView;
+            if (c == 1 && map.height > kFallViewHeight) ctx.camera.mode = kFallView;
             if (held & kDirections) {
                 const std::array<int16_t, 2> step = (held & kUp)      ? std::array<int16_t, 2>{10, 0}
                                                     : (held & kDown)  ? std::array<int16_t, 2>{-10, 0}

@@ -21,7 +21,6 @@ namespace {
 constexpr uint16_t kContactBits = 0xFF00;
 constexpr uint16_t kAirborne = 0x0100;
 constexpr uint16_t kFloorMissing = 0x0200;
-constexpr uint16_t kEdgeMet = 0x0400;
 constexpr uint16_t kHighWall = 0x1000;
 constexpr uint16_t kWallMet = 0x2000;
 constexpr uint16_t kPushed = 0x8000;
@@ -111,7 +110,7 @@ Status Actor::terrain_contact(Context& ctx, const Vector3<int32_t>& c, bool is_p
 
     // 6. Edges.
     if (map.walls == 0) return {};
-    attribute |= kEdgeMet;
+    attribute |= kMetEdge;
     const auto& steps = ctx.directions.directions;
     if (map.level == terrain::kNoFloor) {
         // Over nothing: back to the last position, pushed along the slope

@@ -34,8 +34,6 @@ constexpr size_t kHead = 2;
 constexpr size_t kRightArm = 4;
 constexpr size_t kLeftArm = 6;
 constexpr int16_t kExecutionKind = 0x8F;
-// The scene flag of a cut part still moving.
-constexpr uint16_t kLoosePart = 0x0002;
 constexpr uint16_t kHidden = 0x0001;
 constexpr uint32_t kPoolModel = 31;
 constexpr int32_t kPoolFull = 4096;
@@ -156,7 +154,7 @@ Result<Answer> Actor::dead(Context& ctx, ActionContext& actx) {
                 if (const auto s = MORVEK_TRY(cut::supported_height(ctx, mesh_kind, severed->index, pose)))
                     at.y = *s;
                 model->set_local({pose.rotation, at});
-                model->flags &= uint16_t(~kLoosePart);
+                model->flags &= uint16_t(~scene::kLoosePart);
                 severed->moving = false;
             }
             return Answer::keep();
@@ -310,7 +308,7 @@ Status Actor::sever(Context& ctx, ActionContext& actx, size_t k) {
     scene::Model& model = ctx.scene.models[m];
     const std::optional<size_t> before = model.parent;
     model.parent = 0;
-    model.flags |= kLoosePart;
+    model.flags |= scene::kLoosePart;
     const std::array<int16_t, 3> turn{0, rotation[1], 0};
     model.set_local({ctx.math.rotate_yxz({turn[0], turn[1], turn[2]}), frame.translation});
     game::dismemberment::Part part;
@@ -355,7 +353,7 @@ Status Actor::fly_part(Context& ctx, ActionContext& actx) {
         p.velocity[1] = wrap::to_i16(-(int32_t(p.velocity[1]) / 2));
         if (std::abs(int32_t(p.velocity[1])) <= 19) {
             p.moving = false;
-            model->flags &= uint16_t(~kLoosePart);
+            model->flags &= uint16_t(~scene::kLoosePart);
         }
         MORVEK_TRY(ctx.effects.blood(at, 1, 30, ctx.random, ctx.assets.terrain, ctx.terrain));
     }

@@ -26,15 +26,11 @@ namespace button = actor::button;
 namespace {
 
 constexpr int32_t kArrival = 2000;      // nearer than this the alarm point is reached
-constexpr int32_t kHidden = 16500;      // a call needs the player at least this far off
 constexpr int32_t kLookTurn = 700;      // a look-around turns toward a sighting beyond this
 constexpr int32_t kHoldTurn = 1000;     // a holding caller turns while its sighting is beyond this
-constexpr int32_t kFacing = 1000;       // the caller backs off while the point is within this angle
+constexpr int32_t kBackOffAngle = 1000;  // the caller backs off while the point is within this angle
 constexpr size_t kMaxGroup = 32;
-constexpr size_t kPopulation = 30;      // the limit while hidden actors sleep
-constexpr uint64_t kCallStage = 8;      // a stage where nobody calls on arrival
 constexpr uint16_t kReinforcementWord = 0x4444;
-constexpr uint16_t kReady = 0x0501;
 constexpr uint16_t kAlarmed = 0x0011;  // notice mode with the alarm bit
 constexpr int32_t kGrid = 500;
 constexpr int32_t kGridSpan = 1000;
@@ -45,8 +41,6 @@ constexpr int32_t kLeastSpacing = 250;
 constexpr int32_t kClimb = 450;        // the most a place or the way to it may differ in height
 constexpr int32_t kWayStep = 250;
 constexpr uint16_t kProbe = terrain::kRaisedStart;
-
-int32_t magnitude(int32_t v) { return v < 0 ? wrap::neg32(v) : v; }
 
 bool room(const Controller& c) {
     const size_t population = c.roster.live.size();
@@ -150,7 +144,7 @@ Result<uint16_t> Controller::alarm_with_limits(bool limits) {
         actor.pad.hold_counter = (turning << 16) | uint8_t(kHoldTurn / own->turn());
     }
     const uint16_t m = uint16_t((t > 0 ? button::kLeft : button::kRight) |
-                                (magnitude(t) < kFacing ? button::kDown : button::kUp));
+                                (magnitude(t) < kBackOffAngle ? button::kDown : button::kUp));
     if (intelligence.sight.distance <= kHidden) return m;
     if (!MORVEK_TRY(reinforcement_spawn_allowed_at(actor.position, own->height(), limits))) return m;
 

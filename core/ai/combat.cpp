@@ -27,24 +27,17 @@ constexpr uint16_t kDuck = button::kDown | button::kCross;              // 0x404
 constexpr uint16_t kLeap = button::kUp | button::kCross;                // 0x1040
 constexpr uint16_t kLowSlash = button::kDown | button::kSquare;         // 0x4080
 constexpr uint16_t kJumpSlash = button::kCross | button::kSquare;       // 0x00C0
-constexpr uint16_t kReady = 0x0501;
 constexpr uint16_t kStagger = 0x0500;
 constexpr uint16_t kTaunt = 0x0713;
 constexpr uint16_t kAim = 0x0E00;
 constexpr uint16_t kLob = 0x0F02;
-constexpr int16_t kRangedClass = 3;
 constexpr std::array<int32_t, 4> kProfileReach{2000, 3000, 4000, 18000};
 constexpr std::array<int32_t, 4> kPointRange{3000, 3500, 4000, 20000};
 constexpr std::array<int32_t, 4> kFirstReach{2000, 3000, 4000, 20000};
-constexpr int16_t kDogGroup = 0xA0;
+// Kind group 0xA0: its own approach, and hits by a path of its own.
+constexpr int16_t kOwnHitGroup = 0xA0;
 constexpr int16_t kCallerGroup = 0x90;
-constexpr int32_t kNoticeVoice = 12;
 constexpr int32_t kSettle = 9999;     // nearer than this a sighting is no longer new
-constexpr int32_t kHidden = 16500;
-constexpr size_t kPopulation = 30;
-constexpr uint64_t kCallStage = 8;
-
-int32_t magnitude(int32_t v) { return v < 0 ? -v : v; }
 
 struct Fight {
     Controller& c;
@@ -153,7 +146,7 @@ Result<uint16_t> class0(Fight& f, uint16_t m0) {
     Controller& c = f.c;
     actor::Actor& a = c.actor;
     const int32_t angle = f.angle, dist = f.distance, size = magnitude(angle);
-    if ((a.kind & 0xF0) == kDogGroup) {
+    if ((a.kind & 0xF0) == kOwnHitGroup) {
         if (f.status(State::Attack) || f.status(State::Jump)) {
             a.brain.mode = 0;
             return uint16_t(0);

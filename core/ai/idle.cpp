@@ -22,7 +22,6 @@ constexpr int32_t kEdgeHeight = 500;  // the side points of the edge test lie th
 constexpr uint16_t kSideFlags = terrain::kRelative | terrain::kFirstMatch | terrain::kCursorShortcut;
 constexpr uint16_t kFloorFlags = terrain::kRaisedStart | terrain::kFirstMatch | terrain::kCursorShortcut;
 constexpr uint32_t kHoldRight30 = 0x2000001E, kHoldLeft30 = 0x8000001E;
-constexpr uint32_t kHoldRight8 = 0x20000008, kHoldLeft8 = 0x80000008;
 constexpr int32_t kArrived = 499;       // a chase point this close on both axes is reached
 constexpr int32_t kChaseNear = 999;     // nearer than this the chase offset stays
 constexpr int32_t kWanderNear = 999;    // a wander destination this close on both axes is reached
@@ -39,10 +38,6 @@ constexpr int32_t kFollowReach = 4000;
 constexpr int32_t kFollowAngle = 899;
 constexpr int32_t kFollowClose = 200;
 constexpr int32_t kFollowClimb = 2001;
-constexpr int16_t kDisguise = 11;
-constexpr uint16_t kDraw = 0x080E;
-constexpr uint16_t kSheathe = 0x080F;
-constexpr int32_t kCombatVoice = 13;
 constexpr int32_t kGiveUpVoice = 14;
 constexpr int32_t kTraceTurning = 60;
 constexpr int32_t kTraceTurns = 30;
@@ -53,7 +48,6 @@ constexpr int32_t kNinjaReachFactor = 5;
 constexpr int32_t kNinjaDrop = 3050;
 constexpr int32_t kGap = 6100;
 constexpr int32_t kLedge = 500;
-constexpr int16_t kDogGroup = 0x80;
 constexpr int32_t kBarkChance = 60;
 
 bool is_first_clip(const actor::Actor& a) { return a.motion.clip == size_t(0); }

@@ -18,6 +18,24 @@ using morvek_assets::Result;
 using morvek_assets::Status;
 
 inline constexpr uint16_t kTurns = actor::button::kRight | actor::button::kLeft;
+// Held buttons: a direction with its hold time in updates.
+inline constexpr uint32_t kHoldRight8 = 0x20000008, kHoldLeft8 = 0x80000008;
+inline constexpr uint16_t kDraw = 0x080E;     // the action that draws the weapon
+inline constexpr uint16_t kSheathe = 0x080F;  // and the one that puts it away
+inline constexpr uint16_t kReady = 0x0501;
+inline constexpr int32_t kNoticeVoice = 12;
+inline constexpr int32_t kCombatVoice = 13;
+inline constexpr int16_t kDisguise = 11;    // the player's item while disguised
+inline constexpr int16_t kDogGroup = 0x80;  // kind & 0xF0 of the dogs
+inline constexpr int16_t kRangedClass = 3;
+// Calls for help: the player must be at least kHidden away; kPopulation is
+// the roster's limit while hidden actors sleep; nobody calls on stage
+// kCallStage.
+inline constexpr int32_t kHidden = 16500;
+inline constexpr size_t kPopulation = 30;
+inline constexpr uint64_t kCallStage = 8;
+
+inline int32_t magnitude(int32_t v) { return v < 0 ? wrap::neg32(v) : v; }
 
 inline uint16_t mode(uint16_t attribute) { return attribute & kModeBits; }
 inline int32_t level(Difficulty difficulty) { return int32_t(difficulty); }

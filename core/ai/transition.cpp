@@ -27,9 +27,7 @@ constexpr int32_t kTense = -32768;
 constexpr int16_t kFirstGuardKind = 7;
 constexpr int16_t kHaltedKinds[2] = {16, 127};
 constexpr int32_t kHaltBackOff = 2000;  // a halted guard steps back this close to its target
-constexpr int16_t kDisguise = 11;
 constexpr int16_t kFlute = 18;
-constexpr int16_t kDogGroup = 0x80;
 constexpr int32_t kProbeDrop = 3050;  // the probes start this far above the feet
 constexpr uint16_t kProbeFlags = terrain::kRelative | terrain::kFirstMatch | terrain::kCursorShortcut;
 constexpr uint16_t kBlocking = 0x0204;  // probe attributes no step may walk into
@@ -37,18 +35,12 @@ constexpr uint16_t kJumpable = 0x0100;  // terrain attribute: jump on every 90th
 constexpr int32_t kDropLimit = 2200;    // a floor this far down is jumped over
 constexpr int32_t kFacing = 499;        // the sight angle of a faced target
 constexpr int32_t kDeepDrop = 5001;
-constexpr uint16_t kDraw = 0x080E;
 constexpr uint16_t kStartle = 0x0106;
-constexpr uint16_t kSheathe = 0x080F;
-constexpr int32_t kNoticeVoice = 12;
-constexpr int32_t kCombatVoice = 13;
 constexpr uint16_t kLying = 0x1009;     // the player's action while down
 constexpr uint16_t kThrowing = 0x0E01;  // the player's throw
-constexpr int16_t kRangedClass = 3;
 constexpr int32_t kReachable = 1999;  // vertical reach of a blow
 constexpr uint16_t kSearchStart = 0x13;
 constexpr uint32_t kHoldUp = 0x1000001E;
-constexpr uint32_t kHoldRight8 = 0x20000008, kHoldLeft8 = 0x80000008;
 constexpr uint32_t kHoldRight15 = 0x2000000F, kHoldLeft15 = 0x8000000F;
 constexpr uint16_t kSidestepLeft = 3, kSidestepRight = 4;
 constexpr int16_t kLowestCountedKind = 127;

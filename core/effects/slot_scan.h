@@ -13,8 +13,10 @@ template <class Slot>
 size_t first_slot(const Slot* slot, size_t from, size_t to, bool taken) {
     size_t c = from;
     for (; c + 4 <= to; c += 4) {
-        const bool all = slot[c].has_value() & slot[c + 1].has_value() & slot[c + 2].has_value() & slot[c + 3].has_value();
-        const bool none = !(slot[c].has_value() | slot[c + 1].has_value() | slot[c + 2].has_value() | slot[c + 3].has_value());
+        const unsigned t0 = slot[c].has_value(), t1 = slot[c + 1].has_value(), t2 = slot[c + 2].has_value(),
+                       t3 = slot[c + 3].has_value();
+        const bool all = (t0 & t1 & t2 & t3) != 0;
+        const bool none = (t0 | t1 | t2 | t3) == 0;
         if (taken ? !none : !all) break;
     }
     for (; c < to; ++c)

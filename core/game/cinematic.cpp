@@ -33,7 +33,6 @@ constexpr int16_t kDeathCrySound = 65;
 constexpr int16_t kNever = 0x7FFF;  // a follow-up loop count that is never reached
 constexpr int32_t kDormantHeight = 20000;  // cast this far above or below the player sleeps
 constexpr uint8_t kTail = 30;
-constexpr uint16_t kLoosePart = 0x0002;
 constexpr uint16_t kRootShown = 0x4000;
 constexpr uint16_t kNodeFlag = 0x0001;
 constexpr uint16_t kRevived = 0x0004;
@@ -222,7 +221,7 @@ Result<bool> Game::cinematic_actor(const cmd::Actor& command) {
             if (m >= scene.models.size()) return fail("Missing coordinate");
             scene::Model& node = scene.models[m];
             node.parent = cut.parent;
-            node.flags &= uint16_t(~kLoosePart);
+            node.flags &= uint16_t(~scene::kLoosePart);
             node.tick = 0;
         }
         a.attribute &= uint16_t(~actor::kDormant);

@@ -21,7 +21,6 @@ constexpr uint8_t kStealthKillCamera = 4;
 constexpr uint16_t kReadyAction = 0x0501;
 constexpr uint16_t kMovedAttributes = 0x77;
 constexpr uint16_t kKeptOnReplace = 0x0008 | actor::kDormant;
-constexpr uint16_t kLoosePart = 0x0002;     // a cut part's scene model
 constexpr uint32_t kSeveredMask = 0x6000;   // parts 13 and 14 follow the pose again
 constexpr size_t kEquipmentSlots = 19;
 
@@ -144,7 +143,7 @@ Status Game::move_actor(size_t index, Vector3<int32_t> destination, int16_t faci
         if (k < a.models.size() && a.models[k] < scene.models.size()) {
             scene::Model& part = scene.models[a.models[k]];
             part.parent = a.severed->parent ? std::optional<size_t>(size_t(*a.severed->parent)) : std::nullopt;
-            part.flags &= uint16_t(~kLoosePart);
+            part.flags &= uint16_t(~scene::kLoosePart);
             part.tick = 0;
             a.motion.mask |= (k < 32 ? uint32_t(1) << k : 0) | kSeveredMask;
         }

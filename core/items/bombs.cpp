@@ -9,6 +9,7 @@
 #include "core/actor/voice.h"
 #include "core/items/items.h"
 #include "core/items/pass_memo.h"
+#include "core/items/puffs.h"
 #include "core/items/slot_model.h"
 #include "core/items/sprites.h"
 #include "core/roster/roster.h"
@@ -32,7 +33,6 @@ constexpr int16_t kBlastClass = 1;
 constexpr uint8_t kBlastUpdates = 3;
 constexpr uint8_t kFuseBody = 141;
 constexpr uint16_t kWater = 0x0004;
-constexpr int16_t kPuffSound = 35;
 constexpr uint8_t kSmokeUpdates = 120;
 constexpr int32_t kSmokeReach = 2000;
 constexpr uint16_t kSleeping = 0x0100;

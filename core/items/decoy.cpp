@@ -21,8 +21,7 @@ namespace {
 
 // At most this many decoys stand at a time.
 constexpr uint8_t kMostDecoys = 3;
-constexpr int16_t kPuffRise = -25;
-constexpr int16_t kPuffSound = 35;
+constexpr int16_t kDecoyPuffRise = -25;
 constexpr int16_t kKnockSound = 48;
 constexpr size_t kDrawSlot = 2;
 // Growth: 1/16 of full size per update, 4096 after 16 updates.
@@ -67,7 +66,7 @@ Status Items::process_decoy(size_t slot, Pass& pass) {
         if (t == 1) {
             // 1.
             record = record.with_phase(state::Decoy::Phase1);
-            MORVEK_TRY(puffs(p, kPuffRise, ctx.effects, ctx.random));
+            MORVEK_TRY(puffs(p, kDecoyPuffRise, ctx.effects, ctx.random));
             ctx.effects.sounds.emplace_back(p, kPuffSound);
             // 2.
             if (decoys >= kMostDecoys) {

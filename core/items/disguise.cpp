@@ -57,8 +57,6 @@ using morvek_assets::Status;
 namespace {
 
 constexpr int16_t kDisguising = 0x0F04;
-constexpr int16_t kUseSound = 76;
-constexpr int16_t kPuffRise = -50;
 // While it wears the disguise the guards start from this alert.
 constexpr int32_t kCalm = -600;
 // Attacks from this action on give the wearer away.

@@ -30,8 +30,6 @@ constexpr int16_t kSearchReach = 10000;
 // lie within kFloorReach below it.
 constexpr int32_t kFloorRise = 2000;
 constexpr int32_t kFloorReach = 500;
-constexpr int16_t kPuffRise = -50;
-constexpr int16_t kPuffSound = 35;
 constexpr uint16_t kAttack = 0x080E;
 constexpr uint16_t kFollow = 0x080F;
 // Idle Follow, notice Contact, combat Chase, search Pursue.

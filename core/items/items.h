@@ -87,6 +87,10 @@ inline constexpr uint32_t kParkInterval = 10;
 inline constexpr int32_t kParkDistance = 15000;
 // Where a dismissed dog waits.
 inline constexpr int32_t kParkedDog = 999000;
+// An inventory count that never runs out.
+inline constexpr uint8_t kUnlimited = 255;
+// The sound of an item taken into use: a potion, a medicine, a disguise.
+inline constexpr int16_t kUseSound = 76;
 
 // A wish to use an item: where it is made, where it is aimed (callers
 // without an aim pass the position again) and its kind.

@@ -34,7 +34,6 @@ constexpr int16_t kTakenFrame = 55;
 constexpr int32_t kMedicineIcon = 8192;
 constexpr uint32_t kHealingColour = 0x7EFFFF;
 constexpr int16_t kMedicineSound = 36;
-constexpr int16_t kUseSound = 76;
 constexpr int16_t kFluteSound = 67;
 constexpr size_t kCharmPart = 1;
 constexpr int16_t kBurstSpeed = 100;

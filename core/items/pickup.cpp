@@ -35,7 +35,6 @@ constexpr int16_t kCaltropsBody = 100;
 constexpr int16_t kCaltropsClass = 1;
 constexpr size_t kSparks = 20;
 
-std::array<int16_t, 3> cut(const Vector3<int32_t>& v) { return {w::to_i16(v.x), w::to_i16(v.y), w::to_i16(v.z)}; }
 
 // The ground motion of a slot's model, its position written back.
 Status roll(Item& item, actor::Context& ctx) {
@@ -83,7 +82,7 @@ Result<bool> Items::drop(Kind kind, std::optional<size_t> owner, const Vector3<i
                           ctx.scene));
     Item& item = items[slot];
     item.collision.size = 0;
-    item.rolling = {std::nullopt, cut(velocity), rolling::Status::Airborne};
+    item.rolling = {std::nullopt, rolling::cut(velocity), rolling::Status::Airborne};
     return true;
 }
 
@@ -191,7 +190,7 @@ Status Items::process_pickup(size_t slot, Pass& pass) {
     if (!a) return {};
     if (a->motion.action != int16_t(kCollect)) {
         // The pick-up motion was interrupted: the item is thrown back out.
-        item.rolling = {std::nullopt, cut(scatter(ctx.random)), rolling::Status::Airborne};
+        item.rolling = {std::nullopt, rolling::cut(scatter(ctx.random)), rolling::Status::Airborne};
         item.behavior.value = {state::behavior::Pickup{collector, state::pickup::Rolling{}}};
     }
     item.count = uint8_t(item.count + 1);

@@ -6,6 +6,7 @@
 #include "core/actor/steps.h"
 #include "core/actor/voice.h"
 #include "core/items/items.h"
+#include "core/items/puffs.h"
 #include "core/items/slot_model.h"
 #include "core/roster/roster.h"
 #include "core/terrain.h"
@@ -57,14 +58,12 @@ constexpr int32_t kCloudSprite = 16640;
 constexpr uint8_t kCloudAge = 100;
 constexpr int16_t kHazeSpeed = 10;
 constexpr effects::blood::BleedSpec kHaze{10, 300, 2, {110, 110, 110}};
-constexpr int16_t kPuffSound = 35;
 constexpr int kPuffs = 10;
 constexpr int16_t kPuffInterval = 30;
 constexpr uint16_t kDozing = 0x080F;
 
 // Fire breath.
 constexpr uint16_t kBreathing = 0x0F04;
-constexpr int16_t kUseSound = 76;
 constexpr int16_t kFlameSound = 40;
 constexpr uint8_t kBreathUpdates = 40;
 constexpr int16_t kSteer = 32;
@@ -86,7 +85,6 @@ Vector3<int32_t> towards(const Vector3<int32_t>& from, const Vector3<int32_t>& d
             w::add32(from.z, w::mul32(d.z, times))};
 }
 
-std::array<int16_t, 3> cut16(const Vector3<int32_t>& v) { return {w::to_i16(v.x), w::to_i16(v.y), w::to_i16(v.z)}; }
 
 // The action of standing again, entered at once.
 Status stand_normal(actor::Actor& a, size_t player, actor::Context& ctx) {
@@ -195,7 +193,7 @@ Status Items::process_poison(size_t slot, Pass& pass) {
             model.parent.reset();
             model.set_local({model.local.rotation, p});
             const Vector3<int32_t> thrown = scatter(ctx.random);
-            item.rolling = {std::nullopt, cut16(thrown), rolling::Status::Airborne};
+            item.rolling = {std::nullopt, rolling::cut(thrown), rolling::Status::Airborne};
             item.poison.remaining = kRearm;
             set_phase(Poison::Phase0);
             return {};

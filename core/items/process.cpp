@@ -18,7 +18,6 @@ using morvek_assets::Status;
 
 namespace {
 
-constexpr uint8_t kUnlimited = 255;
 constexpr uint8_t kIconBrightness = 128;
 // Kinds 20 and up share one icon image.
 constexpr uint8_t kFirstSharedIcon = 20;

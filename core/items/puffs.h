@@ -10,6 +10,10 @@
 
 namespace morvek_core::items {
 
+// The puffs' sound, and their rise where they mark a disguise or the dog.
+inline constexpr int16_t kPuffSound = 35;
+inline constexpr int16_t kPuffRise = -50;
+
 inline morvek_assets::Status puffs(const math::Vector3<int32_t>& at, int16_t rise, effects::Effects& effects,
                                    random::Random& random) {
     constexpr int kPuffs = 10;

@@ -22,14 +22,12 @@ using state::Used;
 
 namespace {
 
-constexpr uint8_t kUnlimited = 255;
 constexpr uint16_t kThrowAction = 0x0F02;
 constexpr int32_t kRaised = 1200;
 constexpr int16_t kUnsetPitch = -341;
 constexpr int16_t kDartsSound = 76;
 constexpr int16_t kCaltropsSound = 34;
 
-std::array<int16_t, 3> cut(const Vector3<int32_t>& v) { return {w::to_i16(v.x), w::to_i16(v.y), w::to_i16(v.z)}; }
 
 Vector3<int16_t> angles_of(const std::array<int16_t, 3>& r) { return {r[0], r[1], r[2]}; }
 
@@ -161,26 +159,26 @@ Status Items::request(const ItemRequest& request, actor::Actor& requester, size_
     case Kind::ColoredRice: {
         const Vector3<int32_t> v = MORVEK_TRY(vector(0, 0, -100));
         const size_t slot = MORVEK_TRY(create(Used<state::Rice>{id, {}}));
-        items[slot].rolling.velocity = cut(v);
+        items[slot].rolling.velocity = rolling::cut(v);
         return {};
     }
     case Kind::SpeedScroll: {
         const Vector3<int32_t> v = MORVEK_TRY(vector(0, 0, -500));
         const size_t slot = MORVEK_TRY(create(Used<state::Speed>{id, {}}));
-        items[slot].rolling.velocity = cut(v);
+        items[slot].rolling.velocity = rolling::cut(v);
         return {};
     }
     case Kind::SleepingGas: {
         const Vector3<int32_t> v = MORVEK_TRY(vector(0, 0, -120));
         const size_t slot = MORVEK_TRY(create(Used<state::Sleep>{id, {}}));
-        items[slot].napalm.velocity = cut(v);
+        items[slot].napalm.velocity = rolling::cut(v);
         return {};
     }
     case Kind::Decoy: {
         const Vector3<int32_t> v = MORVEK_TRY(vector(0, -120, -120));
         const size_t slot = MORVEK_TRY(create(Used<state::Decoy>{id, {}}));
         Item& item = items[slot];
-        item.rolling = {std::nullopt, cut(v), rolling::Status::Airborne};
+        item.rolling = {std::nullopt, rolling::cut(v), rolling::Status::Airborne};
         item.count = 90;
         const int32_t yaw = ctx.random.next() % 4096;
         const int32_t roll = ctx.random.next() % 68;
@@ -270,7 +268,7 @@ Status Items::throw_rolling(Kind kind, size_t owner, const Vector3<int32_t>& pos
     // 3.
     Item& item = items[slot];
     item.collision.size = 0;
-    item.rolling = {std::nullopt, cut(velocity), rolling::Status::Airborne};
+    item.rolling = {std::nullopt, rolling::cut(velocity), rolling::Status::Airborne};
     // 4.
     switch (kind) {
     case Kind::Caltrops: ctx.effects.sounds.emplace_back(position, kCaltropsSound); break;
@@ -348,7 +346,7 @@ Status Items::request_napalm(size_t owner, const Vector3<int32_t>& position, con
     MORVEK_TRY(initialize(slot, state::Behavior{Used<state::Napalm>{owner, {}}}, Kind::Napalm, position, ctx.math, ctx.scene));
     Item& item = items[slot];
     item.collision.size = 0;
-    item.napalm.velocity = cut({w::sub32(target.x, position.x), w::sub32(target.y, position.y),
+    item.napalm.velocity = rolling::cut({w::sub32(target.x, position.x), w::sub32(target.y, position.y),
                                 w::sub32(target.z, position.z)});
     return {};
 }

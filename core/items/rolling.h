@@ -16,6 +16,12 @@ struct Context;
 
 namespace morvek_core::items::rolling {
 
+// A velocity as the 16 bits per axis that a thrown item keeps.
+inline std::array<int16_t, 3> cut(const math::Vector3<int32_t>& v) {
+    namespace w = morvek_assets::wrap;
+    return {w::to_i16(v.x), w::to_i16(v.y), w::to_i16(v.z)};
+}
+
 enum class Status : uint8_t {
     Airborne = 0,  // falling
     Splash = 1,    // fell into water

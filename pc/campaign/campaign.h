@@ -28,7 +28,7 @@ namespace morvek_assets::game {
 class GameAssets;
 }
 namespace morvek_pc::visuals::appearance::library {
-struct Library;
+class Library;
 }
 
 namespace morvek_pc::campaign {

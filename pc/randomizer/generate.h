@@ -14,7 +14,7 @@ namespace morvek_core::game {
 struct Game;
 }
 namespace morvek_pc::visuals::appearance::library {
-struct Library;
+class Library;
 }
 
 namespace morvek_pc::randomizer::generate {

@@ -344,13 +344,33 @@ struct ActorWorld : EffectWorld {
     morvek_assets::Status restore(const std::vector<uint8_t>& bytes);
 };
 
+// An item behaviour of a shuriken thrown by the actor `owner`.
+inline morvek_core::items::state::Behavior shuriken(size_t owner) {
+    return morvek_core::items::state::Behavior{morvek_core::items::state::behavior::Shuriken{owner}};
+}
+
 // The enemy controller's stage on world_terrain(): a guard posted at
 // kGuardPost facing +z, sight at 50 percent (near range 5000, view 8000,
 // far 10000). The player at sight_point(d) gives the guard's full sight test
 // the detection d; the test runs on the clocks sight_clock gives.
 inline constexpr morvek_core::math::Vector3<int32_t> kGuardPost{kFloorX, 0, 500};
+// Where the actor tests place an actor: the hero's usual point, and the
+// hero's spot when a guard stands at the first.
+inline constexpr morvek_core::math::Vector3<int32_t> kFloorSpot{kFloorX, 0, 3000};
+inline constexpr morvek_core::math::Vector3<int32_t> kHeroSpot{kFloorX, 0, 5000};
 inline constexpr int16_t kFacingPlusZ = 2048;
 inline constexpr uint16_t kControllerSight = 50;
+// Think words: an idle program over notice, combat and search 4.
+namespace think {
+inline constexpr uint16_t kQuiet = 0x4440;  // no idle program
+inline constexpr uint16_t kWatch = 0x4444;
+inline constexpr uint16_t kTrace = 0x4443;
+inline constexpr uint16_t kWander = 0x4445;
+inline constexpr uint16_t kNinja = 0x4446;
+inline constexpr uint16_t kSleep = 0x4447;
+inline constexpr uint16_t kHunt = 0x4448;
+inline constexpr uint16_t kFollow = 0x4449;
+}  // namespace think
 morvek_core::math::Vector3<int32_t> sight_point(morvek_core::actor::sight::Detection detection);
 // The first clock from `from` on which the actor's staggered sight test runs.
 int32_t sight_clock(const ActorWorld& world, size_t id, int32_t from = 0);

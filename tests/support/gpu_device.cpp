@@ -9,15 +9,6 @@ namespace morvek_test {
 
 namespace gpu = morvek_pc::gpu;
 
-namespace {
-
-bool& shaders_kept() {
-    static bool kept = false;
-    return kept;
-}
-
-}  // namespace
-
 void pin_software_driver() {
     // The same pixels on every machine: Mesa's software rasterizer.
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -26,21 +17,17 @@ void pin_software_driver() {
     // llvmpipe's rasterizer threads, which live as long as their context.
     // Rasterizing stays on the calling thread.
     setenv("LP_NUM_THREADS", "0", 1);
-    // A test should not depend on what earlier runs left in the cache. The
-    // cache's writer threads are Mesa's own queue, which Mesa's exit
-    // handler joins before the leak check runs.
-    if (shaders_kept()) {
-        setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
-        // A folder given from outside holds.
-        setenv("MESA_SHADER_CACHE_DIR", shader_cache_dir().c_str(), 0);
-    } else {
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-    }
+    // The cache's writer threads are Mesa's own queue, which Mesa's exit
+    // handler joins before the leak check runs. A folder given from outside
+    // holds.
+    setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
+    setenv("MESA_SHADER_CACHE_DIR", shader_cache_dir().c_str(), 0);
 }
 
-std::filesystem::path shader_cache_dir() { return program().parent_path() / "mesa-shader-cache"; }
-
-void keep_compiled_shaders() { shaders_kept() = true; }
+std::filesystem::path shader_cache_dir() {
+    if (const char* given = std::getenv("MESA_SHADER_CACHE_DIR"); given && *given) return given;
+    return program().parent_path() / "mesa-shader-cache";
+}
 
 void fail_on_gpu_errors(const gpu::Device& device) {
     device.set_error_handler([](const std::string& message) { ADD_FAILURE() << "GPU error: " << message; });

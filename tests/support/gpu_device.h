@@ -26,16 +26,15 @@
 namespace morvek_test {
 
 // Sets the driver's environment every GL test runs under, before the first
-// context: Mesa's software rasterizer, no on-disk shader cache (unless
-// kept, below) and no rasterizer threads.
+// context: Mesa's software rasterizer, no rasterizer threads, and Mesa's
+// on-disk shader cache in `shader_cache_dir()`, shared by every GL test of
+// the build. Most GL tests link the same programs, each of which takes
+// seconds on llvmpipe under the sanitizers; the cache changes only how long
+// a link takes.
 void pin_software_driver();
 
-// Lets Mesa keep compiled shaders in `shader_cache_dir()` across runs, for
-// the few tests that link hundreds of programs. Takes effect only before
-// the program's first GL device, so such a test asks for it before its
-// fixture's set-up; each test runs in a process of its own.
-void keep_compiled_shaders();
-// The cache folder, beside the test programs in the build tree.
+// The cache folder, beside the test programs in the build tree, unless
+// MESA_SHADER_CACHE_DIR names another.
 std::filesystem::path shader_cache_dir();
 
 // Installs the handler that fails the running test with the message.
@@ -84,16 +83,6 @@ private:
 class DownlevelGlTest : public GlTest {
 protected:
     DownlevelGlTest() : GlTest(morvek_pc::gpu::Profile::Downlevel) {}
-};
-
-// A GL test that keeps compiled shaders (`keep_compiled_shaders`).
-template <class Base>
-class KeptShadersTest : public Base {
-protected:
-    void SetUp() override {
-        keep_compiled_shaders();
-        Base::SetUp();
-    }
 };
 
 // A report with the WebGPU default limits, every format renderable,

@@ -13,6 +13,8 @@
 namespace morvek_test {
 
 const morvek_assets::executable::MathTables& synthetic_math_tables();
+// Their motion basis.
+inline const auto& synthetic_motion_basis() { return synthetic_math_tables().motion_basis; }
 // A Math over those tables (copies share them).
 const morvek_core::math::Math& synthetic_math();
 

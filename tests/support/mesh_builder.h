@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "pc/render_mesh/vertex.h"
@@ -17,6 +18,11 @@ namespace morvek_test::meshes {
 
 using Mesh = std::vector<morvek_pc::render_mesh::Vertex>;
 using Point = VertexBuilder::Point;
+
+// Byte for byte the same vertices.
+inline bool same_bytes(const Mesh& a, const Mesh& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+}
 
 // An axis-aligned cube of the given half size around the origin, two
 // triangles per side, wound outward.

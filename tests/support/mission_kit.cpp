@@ -639,4 +639,11 @@ morvek_core::game::Game posed_game() {
     return g;
 }
 
+uint16_t scripted_pad(size_t update) {
+    namespace button = morvek_core::actor::button;
+    constexpr uint16_t kScript[] = {button::kUp, button::kUp | button::kRight, 0, button::kCross,
+                                    button::kUp | button::kLeft, button::kSquare, button::kDown, 0};
+    return kScript[(update / 23) % std::size(kScript)];
+}
+
 }  // namespace morvek_test

@@ -142,6 +142,10 @@ private:
     mutable std::list<morvek_assets::Bytes> executables_;  // every file `executable` was made from
 };
 
+// A pad for replays of the kit's game: walks, turns, jumps, attacks and
+// rests in turn, 23 updates each.
+uint16_t scripted_pad(size_t update);
+
 // The kit's game posed for the render walks, every id in the 900s:
 // - the player (kind 0, model kPosedModels[0]) and a second actor (kind 1,
 //   model kPosedModels[1]) of five body parts each, on scene nodes of

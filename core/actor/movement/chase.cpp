@@ -19,7 +19,6 @@ namespace {
 
 constexpr int16_t kRecoilStep = 4;
 constexpr uint16_t kWallBump = 0x1000;
-constexpr uint16_t kEdge = 0x0400;
 constexpr uint16_t kSoftGround = 0x08;  // probe attribute: the footsteps sound soft
 constexpr int16_t kLedgeReach = 400;
 constexpr int16_t kStumbleRestart = 13;
@@ -187,7 +186,7 @@ Result<Answer> Actor::chase(Context& ctx, ActionContext& actx, uint16_t held, ui
             } else {
                 motion.mode = int16_t(motion.mode | 1);
             }
-        } else if (attribute & kEdge) {
+        } else if (attribute & kMetEdge) {
             const int32_t height = map.height, y = position.y;
             position.y = wrap::sub32(position.y, kLedgeReach);
             map.height = 1;

@@ -23,7 +23,6 @@ using namespace button;
 namespace {
 
 constexpr uint16_t kFalling = 0x0803;
-constexpr uint16_t kEdge = 0x0400;       // terrain edge contact, also the hook's arrival
 constexpr uint16_t kLetGo = 0x8000;      // a hanging actor lets go
 constexpr uint16_t kAirborneBits = 0x0A00;  // no floor, met the floor
 constexpr uint16_t kAnyContact = 0xCE00;
@@ -134,7 +133,7 @@ Result<Answer> Actor::walk(Context& ctx, ActionContext& actx, uint16_t held, int
         if (motion.count == 1 || motion.count == clip.duration / 2) MORVEK_TRY(actx.voice(*this, ctx.camera, id, 17));
         if (!(held & kUp)) {
             entry = 1;
-        } else if (attribute & kEdge) {
+        } else if (attribute & kMetEdge) {
             // A ledge attempt: the grab is tested 400 units higher.
             const int32_t height = map.height, y = position.y;
             position.y = wrap::sub32(position.y, kLedgeHeight);
@@ -910,7 +909,7 @@ Result<Answer> Actor::grapple_control(Context& ctx, ActionContext& actx) {
         root.x = MORVEK_TRY(ctx.math.atan2(hd, wrap::neg32(dy)));
         MORVEK_TRY(place_waist(*this, ctx));
         if (std::abs(int64_t(dx)) < 400 && std::abs(int64_t(dy)) < 400 && std::abs(int64_t(dz)) < 400)
-            attribute |= kEdge;
+            attribute |= kMetEdge;
         if (!(attribute & kAnyContact)) {
             std::array<int32_t, 3> d{dx, dy, dz};
             while (std::any_of(d.begin(), d.end(), [](int32_t v) { return std::abs(int64_t(v)) > 400; }))
@@ -999,7 +998,7 @@ Result<uint16_t> Actor::patrol_input(const math::Math& math, int16_t threshold) 
     const int32_t dx = wrap::sub32(p.position[0], position.x), dz = wrap::sub32(p.position[1], position.z);
     const int32_t dist = math.square_root(wrap::add32(wrap::mul32(dx, dx), wrap::mul32(dz, dz)));
     uint16_t mask = kUp;
-    if (attribute & kEdge) {
+    if (attribute & kMetEdge) {
         route.steer_delay = -29;
     } else {
         const int16_t before = route.steer_delay;

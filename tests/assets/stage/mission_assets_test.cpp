@@ -7,6 +7,7 @@
 #include "assets/codec.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/capture.h"
+#include "tests/support/share.h"
 
 namespace morvek_assets::stage {
 namespace {
@@ -33,10 +34,7 @@ model::Part part(std::vector<model::Geometry> geometry, int16_t number = 0) {
     return p;
 }
 
-template <class T>
-std::shared_ptr<const T> share(T value) {
-    return std::make_shared<const T>(std::move(value));
-}
+using morvek_test::share;
 
 // A record with something in every field.
 MissionAssets sample() {

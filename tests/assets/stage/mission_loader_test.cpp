@@ -12,6 +12,7 @@
 #include "tests/support/mission_disc.h"
 #include "tests/support/model_files.h"
 #include "tests/support/motion_files.h"
+#include "tests/support/share.h"
 #include "tests/support/texture_files.h"
 
 namespace morvek_assets::stage {
@@ -54,10 +55,7 @@ Result<MissionAssets> load(const MissionDisc& d, const Files& files, const Call&
 
 Result<MissionAssets> load(const MissionDisc& d, const Call& call = {}) { return load(d, d.assets(), call); }
 
-template <class T>
-std::shared_ptr<const T> share(T value) {
-    return std::make_shared<const T>(std::move(value));
-}
+using morvek_test::share;
 
 // The record a correct load gives, put together step by step from the
 // values the disc was written from.

@@ -74,7 +74,7 @@ namespace t = morvek_test;
 namespace clip = morvek_test::clip;
 using namespace button;
 
-constexpr Vector3<int32_t> kHeroSpot{t::kFloorX, 0, 5000};
+using morvek_test::kHeroSpot;
 
 int16_t wrap16(int v) { return int16_t(uint16_t(v)); }
 

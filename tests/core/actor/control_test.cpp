@@ -15,14 +15,13 @@ namespace t = morvek_test;
 namespace clip = morvek_test::clip;
 using namespace button;
 
-constexpr Vector3<int32_t> kSpot{t::kFloorX, 0, 3000};
 
 // A guard that is not the player (the player is a citizen in slot 0), and
 // helpers to run its control on a pad mask.
 struct Control : ::testing::Test {
     ActorWorld world;
     size_t player = (world.roster.slots.reserve(8), world.spawn(t::kCitizenKind, {t::kFloorX, 0, 5000}).value());
-    size_t id = world.spawn(t::kGuardKind, kSpot).value();
+    size_t id = world.spawn(t::kGuardKind, t::kFloorSpot).value();
 
     Actor& a() { return world.actor(id); }
     // One control of the guard alone, its pad latched with `mask` first.
@@ -548,7 +547,7 @@ TEST_F(Control, GuardStance) {
 
 TEST(ActorThink, ProgramWords) {
     ActorWorld world;
-    Actor a = world.actor(world.spawn(t::kGuardKind, kSpot).value());
+    Actor a = world.actor(world.spawn(t::kGuardKind, t::kFloorSpot).value());
     for (uint16_t word : {0x0000, 0x1111, 0x2222}) {
         a.attribute |= kSightOn;
         ASSERT_TRUE(a.setup_think(word).ok());
@@ -564,7 +563,7 @@ TEST(ActorThink, ProgramWords) {
 
 TEST(ActorCinematic, ScriptKindLendsItsMotions) {
     ActorWorld world;
-    Actor a = world.actor(world.spawn(t::kDogKind, kSpot).value());
+    Actor a = world.actor(world.spawn(t::kDogKind, t::kFloorSpot).value());
     auto ctx = world.context();
     EXPECT_FALSE(a.enter_cinematic(ctx, 0x0200).value()) << "the dog has no run";
     a.script_kind = t::kGuardKind;

@@ -14,7 +14,7 @@ namespace t = morvek_test;
 using effects::RumbleAction;
 using state::State;
 
-constexpr Vector3<int32_t> kHeroSpot{t::kFloorX, 0, 5000};
+using morvek_test::kHeroSpot;
 // Facing +z: a guard ahead of the hero faces it.
 constexpr int16_t kFacingHero = 2048;
 

@@ -17,7 +17,7 @@ namespace cut = death::dismemberment;
 using state::State;
 using game::dismemberment::HeadRest;
 
-constexpr Vector3<int32_t> kHeroSpot{t::kFloorX, 0, 5000};
+using morvek_test::kHeroSpot;
 
 // The hero (the player) and guards in front of it, dead or alive.
 struct Deaths {

@@ -12,11 +12,10 @@ using morvek_test::ActorWorld;
 namespace t = morvek_test;
 namespace clip = morvek_test::clip;
 
-constexpr Vector3<int32_t> kSpot{t::kFloorX, 0, 3000};
 
 struct Entry : ::testing::Test {
     ActorWorld world;
-    size_t id = (world.roster.slots.reserve(8), world.spawn(t::kGuardKind, kSpot).value());
+    size_t id = (world.roster.slots.reserve(8), world.spawn(t::kGuardKind, t::kFloorSpot).value());
     Actor& a = world.actor(id);
     Context ctx = world.context();
 

@@ -8,6 +8,7 @@
 #include "core/items/kind.h"
 #include "core/roster/roster.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/status_checks.h"
 
 namespace morvek_core::ai {
 namespace {
@@ -25,10 +26,7 @@ constexpr uint16_t kCommand3 = button::kL1;
 constexpr uint16_t kCommand4 = button::kR1;
 constexpr uint16_t kCommand33 = button::kTriangle;
 
-uint16_t mask_of(Result<uint16_t> r) {
-    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
-    return r.ok() ? *r : 0xFFFF;
-}
+using morvek_test::mask_of;
 
 // A guard of the combat program, in stance, facing its target at a distance.
 struct Fighter {

@@ -28,14 +28,7 @@ using morvek_assets::Result;
 using morvek_assets::Status;
 
 // Notice Contact, combat Chase, search Investigate; the idle program varies.
-constexpr uint16_t kQuiet = 0x4440;  // no idle program
-constexpr uint16_t kWatch = 0x4444;
-constexpr uint16_t kTrace = 0x4443;
-constexpr uint16_t kWander = 0x4445;
-constexpr uint16_t kNinja = 0x4446;
-constexpr uint16_t kSleep = 0x4447;
-constexpr uint16_t kHunt = 0x4448;
-constexpr uint16_t kFollow = 0x4449;
+using namespace morvek_test::think;
 constexpr uint16_t kAbandoning = 0x3440;  // search Abandon
 constexpr uint16_t kPursuing = 0x5440;    // search Pursue
 constexpr uint16_t kDrawAction = 0x080E;

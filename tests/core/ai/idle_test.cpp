@@ -10,6 +10,7 @@
 #include "core/roster/roster.h"
 #include "core/terrain.h"
 #include "tests/support/actor_world.h"
+#include "tests/support/status_checks.h"
 
 namespace morvek_core::ai {
 namespace {
@@ -23,23 +24,13 @@ using morvek_assets::Result;
 using Post = t::GuardPost;
 using Chase = std::array<int32_t, 2>;
 
-constexpr uint16_t kQuiet = 0x4440;
-constexpr uint16_t kWatch = 0x4444;
-constexpr uint16_t kTrace = 0x4443;
-constexpr uint16_t kWander = 0x4445;
-constexpr uint16_t kNinja = 0x4446;
-constexpr uint16_t kSleep = 0x4447;
-constexpr uint16_t kHunt = 0x4448;
-constexpr uint16_t kFollow = 0x4449;
+using namespace morvek_test::think;
 constexpr uint16_t kTurn = 0x4430;     // notice Turn
 constexpr uint16_t kAbandon = 0x3440;  // search Abandon
 constexpr uint16_t kPursue = 0x5440;   // search Pursue
 constexpr uint16_t kTurns = button::kRight | button::kLeft;
 
-uint16_t mask_of(Result<uint16_t> r) {
-    EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
-    return r.ok() ? *r : 0xFFFF;
-}
+using morvek_test::mask_of;
 
 TEST(Steering, GoToTheSightedDirection) {
     struct Row {

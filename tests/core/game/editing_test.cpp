@@ -10,6 +10,7 @@
 #include "core/game/game.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/status_checks.h"
 
 namespace morvek_core::game {
 namespace {
@@ -19,10 +20,7 @@ using morvek_test::MissionKit;
 using V3 = math::Vector3<int32_t>;
 using ai::programs::Idle;
 
-testing::AssertionResult ran(const morvek_assets::Status& status) {
-    if (status.ok()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << status.error();
-}
+using morvek_test::ran;
 
 size_t first_of(const Game& game, int16_t kind) {
     for (size_t id : game.roster.live)

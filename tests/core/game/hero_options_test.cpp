@@ -505,7 +505,7 @@ weapon::Equipment::Entry entry(const std::string& name, size_t slot, size_t atta
 }
 
 // A game whose player has its weapon parts reserved by a first swap.
-Game armed_game() {
+Game imported_weapons_game() {
     Game game = kit_game();
     EXPECT_TRUE(install_source(game, guard_source(game)).ok());
     EXPECT_EQ(game.moveset.weapon_parts.size(), 5u);
@@ -513,7 +513,7 @@ Game armed_game() {
 }
 
 TEST(ImportWeapons, OneKeyPerModelNameFromTheBottomOfTheRange) {
-    Game game = armed_game();
+    Game game = imported_weapons_game();
     game.player_actor().attribute &= uint16_t(~actor::kWeaponDrawn);
     weapon::Equipment eq;
     eq.entries = {entry("blade", 0), entry("blade", 1, 14), entry("bow", 4)};
@@ -543,7 +543,7 @@ TEST(ImportWeapons, OneKeyPerModelNameFromTheBottomOfTheRange) {
 }
 
 TEST(ImportWeapons, DrawnWeaponsSitWhereTheDrawPutsThem) {
-    Game game = armed_game();
+    Game game = imported_weapons_game();
     ASSERT_NE(game.player_actor().attribute & actor::kWeaponDrawn, 0);
     weapon::Equipment eq;
     eq.entries = {entry("blade", 0), entry("dagger", 1)};
@@ -557,7 +557,7 @@ TEST(ImportWeapons, DrawnWeaponsSitWhereTheDrawPutsThem) {
 }
 
 TEST(ImportWeapons, ABadEntryAnywhereRefusesTheWholeImport) {
-    Game game = armed_game();
+    Game game = imported_weapons_game();
     const Bytes before = codec::encode(game);
     struct Case {
         weapon::Equipment::Entry bad;
@@ -578,7 +578,7 @@ TEST(ImportWeapons, ABadEntryAnywhereRefusesTheWholeImport) {
 }
 
 TEST(ImportWeapons, RefusedWhenEveryKeyIsUsed) {
-    Game game = armed_game();
+    Game game = imported_weapons_game();
     {
         auto& models = writable_models(game);
         for (int32_t k = -32768; k < 0; ++k) models[int16_t(k)];

@@ -11,6 +11,7 @@
 #include "core/game/game.h"
 #include "core/game/hud.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/status_checks.h"
 
 namespace morvek_core::hud {
 namespace {
@@ -19,10 +20,7 @@ using morvek_assets::texture::Image;
 using morvek_test::MissionKit;
 using Point = std::array<int16_t, 2>;
 
-testing::AssertionResult ran(const morvek_assets::Status& status) {
-    if (status.ok()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << status.error();
-}
+using morvek_test::ran;
 
 // The kit's game with a player holding nothing, no bleeding state and an
 // empty sound list, and gauge styles that tell the two gauges apart.

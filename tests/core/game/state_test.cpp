@@ -11,6 +11,7 @@
 #include "core/game/game.h"
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/status_checks.h"
 
 namespace morvek_core::game {
 namespace {
@@ -24,20 +25,11 @@ using morvek_test::MissionKit;
 
 constexpr math::Vector3<int32_t> kInEndArea{50000, 0, -50000};
 
-testing::AssertionResult ran(const morvek_assets::Status& status) {
-    if (status.ok()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << status.error();
-}
-
-// Walks, turns, jumps, attacks and rests in turn.
-uint16_t scripted_pad(size_t update) {
-    constexpr uint16_t kScript[] = {button::kUp, button::kUp | button::kRight, 0, button::kCross,
-                                    button::kUp | button::kLeft, button::kSquare, button::kDown, 0};
-    return kScript[(update / 23) % std::size(kScript)];
-}
+using morvek_test::ran;
+using morvek_test::scripted_pad;
 
 // The kit's mission with its whole cast awake, so that every part moves.
-Game awake_cast() {
+Game awake_full_cast() {
     Game game = MissionKit::shared(true);
     for (size_t id : game.roster.live) {
         actor::Actor& a = *game.roster.get_mut(id);
@@ -47,7 +39,7 @@ Game awake_cast() {
     return game;
 }
 
-void play(Game& game, size_t from, size_t to) {
+void play_scripted(Game& game, size_t from, size_t to) {
     for (size_t i = from; i < to; ++i) ASSERT_TRUE(ran(game.step(scripted_pad(i)))) << i;
 }
 
@@ -77,8 +69,8 @@ TEST(GameState, WrittenReadAndWrittenAgainGivesTheSameBytes) {
     Game fresh = MissionKit::shared();
     Game one = fresh;
     ASSERT_TRUE(ran(one.step(button::kUp)));
-    Game mid = awake_cast();
-    play(mid, 0, 400);
+    Game mid = awake_full_cast();
+    play_scripted(mid, 0, 400);
     Game finished = MissionKit::shared();
     finished.player_actor().position = kInEndArea;
     for (int i = 0; i < 3 && finished.events.outcome == events::Outcome::Running; ++i)
@@ -106,7 +98,7 @@ TEST(GameState, WrittenReadAndWrittenAgainGivesTheSameBytes) {
 
 TEST(GameState, EveryStateAnUpdateLeavesReadsBack) {
     // The states this program writes always pass the read checks.
-    Game game = awake_cast();
+    Game game = awake_full_cast();
     for (size_t i = 0; i < 600; ++i) {
         ASSERT_TRUE(ran(game.step(scripted_pad(i))));
         if (i % 25 == 0) {
@@ -117,8 +109,8 @@ TEST(GameState, EveryStateAnUpdateLeavesReadsBack) {
 }
 
 TEST(GameState, RestoredGameContinuesAsTheSavedOne) {
-    Game straight = awake_cast();
-    play(straight, 0, 350);
+    Game straight = awake_full_cast();
+    play_scripted(straight, 0, 350);
     auto restored = codec::decode<Game>(codec::encode(straight));
     ASSERT_TRUE(restored.ok()) << restored.error();
     Game resumed = std::move(restored).value();
@@ -154,8 +146,8 @@ TEST(GameState, MalformedFormsAreRefused) {
 }
 
 TEST(GameState, TruncatedFormsAreRefused) {
-    Game game = awake_cast();
-    play(game, 0, 30);
+    Game game = awake_full_cast();
+    play_scripted(game, 0, 30);
     // Every part after the assets (whose own tests sweep them) cut at every
     // tenth byte through its own reader, which the game's read runs.
     Game::fields(game, [&](const char* name, const auto& part) {
@@ -247,8 +239,8 @@ TEST(GameState, ReservedSlotWithinAnUpdateIsStillTheRostersOwnRule) {
 // Capture
 
 TEST(GameCapture, RebuildsTheBinaryForm) {
-    Game game = awake_cast();
-    play(game, 0, 60);
+    Game game = awake_full_cast();
+    play_scripted(game, 0, 60);
     FlatCapture capture;
     ASSERT_TRUE(ran(game.capture(capture)));
     EXPECT_EQ(capture.bytes(), codec::encode(game));

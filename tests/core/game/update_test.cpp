@@ -14,6 +14,7 @@
 #include "core/game/game.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/status_checks.h"
 
 namespace morvek_core::game {
 namespace {
@@ -35,10 +36,7 @@ const Game& kit_game() {
     return built;
 }
 
-testing::AssertionResult ran(const morvek_assets::Status& status) {
-    if (status.ok()) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << status.error();
-}
+using morvek_test::ran;
 
 // The layout's guard, which the setup leaves dormant.
 size_t guard_of(const Game& game) {
@@ -628,12 +626,7 @@ TEST(DeathWait, ObservationRestoresTheHeldValuesWhenTheUpdateFails) {
 // ---------------------------------------------------------------------------
 // Determinism
 
-// A scripted pad: walks, turns, jumps, attacks and rests in turn.
-uint16_t scripted_pad(size_t update) {
-    constexpr uint16_t kScript[] = {button::kUp, button::kUp | button::kRight, 0, button::kCross,
-                                    button::kUp | button::kLeft, button::kSquare, button::kDown, 0};
-    return kScript[(update / 23) % std::size(kScript)];
-}
+using morvek_test::scripted_pad;
 
 using Trace = std::vector<std::tuple<uint64_t, uint32_t, uint64_t, math::Vector3<int32_t>>>;
 

@@ -18,35 +18,35 @@ using morvek_test::kFloorX;
 using morvek_test::kWaterX;
 using state::Behavior;
 
-constexpr size_t kSlot = 4;
+constexpr size_t kBladeSlot = 4;
 
 Vector3<int32_t> above(const Vector3<int32_t>& p, int32_t height) { return {p.x, p.y - height, p.z}; }
 
 struct Blades : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item() { return world().items.items[kSlot]; }
+    Item& item() { return world().items.items[kBladeSlot]; }
     actor::Actor& hero() { return world().actor(world().hero); }
     actor::Actor& guard() { return world().actor(world().guard); }
 
     // A thrown item already on the ground at `at`, falling by `velocity`.
     void thrown(const Behavior& behavior, Kind kind, const Vector3<int32_t>& at,
                 const std::array<int16_t, 3>& velocity, rolling::Status status = rolling::Status::Airborne) {
-        world().occupy(kSlot, behavior, kind, at);
+        world().occupy(kBladeSlot, behavior, kind, at);
         item().flight = flight::Flight{flight::Ground{}};
         item().rolling = {std::nullopt, velocity, status};
         item().count = 10;
     }
     // A body on the item touching the guard in the last collision pass.
     void touching_guard() {
-        ASSERT_TRUE(world().items.contact(kSlot, 300, 1, world().scene, world().collision).ok());
+        ASSERT_TRUE(world().items.contact(kBladeSlot, 300, 1, world().scene, world().collision).ok());
         ASSERT_TRUE(world().collision.compute(world().scene).ok());
     }
     morvek_assets::Status process(uint32_t tick = 1) {
         world().items.begin_tick();
         auto actors = world().actors();
         auto ctx = world().context();
-        return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
+        return world().items.process(kBladeSlot, actors, world().intelligence, world().hero, tick, ctx);
     }
     // The busy slots holding a pickup.
     std::vector<size_t> pickups() {
@@ -223,7 +223,7 @@ TEST_F(Blades, AFlyingArrowPointsAlongItsTravelAndRolls) {
 
 struct Aim : Blades {
     void aiming(uint8_t delay, bool held) {
-        world().occupy(kSlot, Behavior{state::behavior::SightShot{world().hero}}, Kind::Shuriken,
+        world().occupy(kBladeSlot, Behavior{state::behavior::SightShot{world().hero}}, Kind::Shuriken,
                        above(hero().position, 1200));
         item().count = delay;
         hero().aiming = true;
@@ -298,7 +298,7 @@ TEST_F(Aim, AFullAimThrowsFromTheCameraAndFreezesIt) {
 }
 
 TEST_F(Aim, AnAimWhoseUserLeftIsFreedSilently) {
-    world().occupy(kSlot, Behavior{state::behavior::SightShot{25}}, Kind::Shuriken);
+    world().occupy(kBladeSlot, Behavior{state::behavior::SightShot{25}}, Kind::Shuriken);
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
 }

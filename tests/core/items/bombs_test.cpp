@@ -21,33 +21,33 @@ using morvek_test::kWaterX;
 using state::Behavior;
 using state::Used;
 
-constexpr size_t kSlot = 6;
+constexpr size_t kBombSlot = 6;
 
 struct Bombs : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item() { return world().items.items[kSlot]; }
+    Item& item() { return world().items.items[kBombSlot]; }
     actor::Actor& hero() { return world().actor(world().hero); }
     actor::Actor& guard() { return world().actor(world().guard); }
 
     // An item lying still at `at`.
     void lying(const Behavior& behavior, Kind kind, const Vector3<int32_t>& at, uint8_t count) {
-        world().occupy(kSlot, behavior, kind, at);
+        world().occupy(kBombSlot, behavior, kind, at);
         item().rolling = {std::nullopt, {}, rolling::Status::Rest};
         item().count = count;
     }
     // A body on the item touching the guard in the last collision pass.
     void touching_guard(int16_t size = 500, int16_t class_ = 8) {
-        ASSERT_TRUE(world().items.contact(kSlot, size, class_, world().scene, world().collision).ok());
+        ASSERT_TRUE(world().items.contact(kBombSlot, size, class_, world().scene, world().collision).ok());
         ASSERT_TRUE(world().collision.compute(world().scene).ok());
     }
     morvek_assets::Status process(uint32_t tick = 1) {
         world().items.begin_tick();
         auto actors = world().actors();
         auto ctx = world().context();
-        return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
+        return world().items.process(kBombSlot, actors, world().intelligence, world().hero, tick, ctx);
     }
-    uint16_t phase() const { return made->items.items[kSlot].behavior.phase(); }
+    uint16_t phase() const { return made->items.items[kBombSlot].behavior.phase(); }
 };
 
 TEST_F(Bombs, ABurntOutFuseIsADudOneTimeInFive) {
@@ -127,7 +127,7 @@ TEST_F(Bombs, TheGrenadeBlastBurnsForThreeUpdatesTheMineBlastForFour) {
         if (c.kind == Kind::Grenade) {
             EXPECT_EQ(item().collision.size, 1500);
         } else {
-            ASSERT_TRUE(world().items.contact(kSlot, 1500, 1, world().scene, world().collision).ok());
+            ASSERT_TRUE(world().items.contact(kBombSlot, 1500, 1, world().scene, world().collision).ok());
         }
         size_t updates = 0;
         while (!item().behavior.empty() && updates < 10) {
@@ -155,7 +155,7 @@ TEST_F(Bombs, AMineOverWaterOrNoFloorIsRefundedAndRemoved) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         made = std::make_unique<ItemWorld>();
-        world().occupy(kSlot, Behavior{Used<state::Mine>{world().hero, state::Mine::Phase0}}, Kind::Mine, c.at);
+        world().occupy(kBombSlot, Behavior{Used<state::Mine>{world().hero, state::Mine::Phase0}}, Kind::Mine, c.at);
         const uint8_t before = hero().inventory[size_t(Kind::Mine)];
         ASSERT_TRUE(process().ok());
         EXPECT_EQ(item().behavior.empty(), !c.placed);
@@ -237,7 +237,7 @@ TEST_F(Bombs, SmokeReachesActorsWithin1999OnEverySixteenthUpdate) {
 }
 
 TEST_F(Bombs, ANapalmBlobGetsItsBodyAtTenAndEndsPastTwenty) {
-    world().occupy(kSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase0}}, Kind::Napalm,
+    world().occupy(kBombSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase0}}, Kind::Napalm,
                    {kFloorX, -500, 1000});
     item().napalm.velocity = {0, 0, 10};
     ASSERT_TRUE(process().ok());
@@ -258,14 +258,14 @@ TEST_F(Bombs, ANapalmBlobGetsItsBodyAtTenAndEndsPastTwenty) {
     EXPECT_TRUE(item().behavior.empty());
 
     made = std::make_unique<ItemWorld>();
-    world().occupy(kSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase1}}, Kind::Napalm,
+    world().occupy(kBombSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase1}}, Kind::Napalm,
                    {kHoleX, -500, 1000});
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
 }
 
 TEST_F(Bombs, ANapalmBlobSetsATouchedActorOnFire) {
-    world().occupy(kSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase1}}, Kind::Napalm,
+    world().occupy(kBombSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase1}}, Kind::Napalm,
                    guard().position);
     item().napalm.count = 12;
     touching_guard(500, 1);
@@ -285,7 +285,7 @@ TEST_F(Bombs, ANapalmBlobSetsATouchedActorOnFire) {
 }
 
 TEST_F(Bombs, ANapalmBlobOnAnActorWithoutPartsFailsOnce) {
-    world().occupy(kSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase1}}, Kind::Napalm,
+    world().occupy(kBombSlot, Behavior{Used<state::Napalm>{world().hero, state::Napalm::Phase1}}, Kind::Napalm,
                    guard().position);
     item().napalm.count = 12;
     touching_guard(500, 1);

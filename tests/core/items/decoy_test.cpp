@@ -20,7 +20,7 @@ using morvek_test::kWaterX;
 using state::Behavior;
 using state::Used;
 
-constexpr size_t kSlot = 6;
+constexpr size_t kDecoySlot = 6;
 // Clear of the cast's bodies.
 constexpr Vector3<int32_t> kSpot{kFloorX, 0, 1200};
 // Between the hero (z 3000) and the guard (z 5000).
@@ -29,7 +29,7 @@ constexpr Vector3<int32_t> kBetween{kFloorX, 0, 4500};
 struct Decoys : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item(size_t slot = kSlot) { return world().items.items[slot]; }
+    Item& item(size_t slot = kDecoySlot) { return world().items.items[slot]; }
     actor::Actor& hero() { return world().actor(world().hero); }
     actor::Actor& guard() { return world().actor(world().guard); }
 
@@ -56,18 +56,18 @@ struct Decoys : ::testing::Test {
         m.set_local({m.local.rotation, at});
         ASSERT_TRUE(world().collision.compute(world().scene).ok());
     }
-    morvek_assets::Status process(size_t slot = kSlot, uint32_t tick = 1) {
+    morvek_assets::Status process(size_t slot = kDecoySlot, uint32_t tick = 1) {
         world().items.begin_tick();
         world().effects.sounds.clear();
         auto actors = world().actors();
         auto ctx = world().context();
         return world().items.process(slot, actors, world().intelligence, world().hero, tick, ctx);
     }
-    uint16_t phase(size_t slot = kSlot) const { return made->items.items[slot].behavior.phase(); }
+    uint16_t phase(size_t slot = kDecoySlot) const { return made->items.items[slot].behavior.phase(); }
 };
 
 TEST_F(Decoys, SettlesUnfoldsInSmokeAndGrowsToFullSize) {
-    lying(kSlot, state::Decoy::Phase0, 3, decoy::kFolded, kBetween);
+    lying(kDecoySlot, state::Decoy::Phase0, 3, decoy::kFolded, kBetween);
     item().rotation = {0, 1024, 30};
     // Settling: the icon over it.
     for (uint8_t left : {2, 1}) {
@@ -119,7 +119,7 @@ TEST_F(Decoys, SettlesUnfoldsInSmokeAndGrowsToFullSize) {
 TEST_F(Decoys, AFourthIsRefusedAsAPickupForItsOwner) {
     for (size_t s : {1, 2, 3}) standing(s, 20, {kFloorX, 0, 1000 + 500 * int32_t(s)});
     const std::vector<Item> three(world().items.items.begin() + 1, world().items.items.begin() + 4);
-    lying(kSlot, state::Decoy::Phase0, 1, decoy::kFolded);
+    lying(kDecoySlot, state::Decoy::Phase0, 1, decoy::kFolded);
     const uint64_t calls = world().random.calls;
     ASSERT_TRUE(process().ok());
     // The puff and the sound first, then the pickup's scatter.
@@ -141,7 +141,7 @@ TEST_F(Decoys, AFourthIsRefusedAsAPickupForItsOwner) {
 }
 
 TEST_F(Decoys, ThreeHitsKnockItBackTheFourthDestroysIt) {
-    standing(kSlot, 20);
+    standing(kDecoySlot, 20);
     guard().target_model = item().model;  // drawn to it earlier
     // A thrown weapon 170 along -x, 330 along +z and level with its body;
     // the knock's divisions go toward zero.
@@ -190,7 +190,7 @@ TEST_F(Decoys, OtherBodiesPushItAway) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         made = std::make_unique<ItemWorld>();
-        standing(kSlot, 20);
+        standing(kDecoySlot, 20);
         world().thrown_body({kSpot.x + c.offset.x, kSpot.y - 250 + c.offset.y, kSpot.z + c.offset.z}, 100, c.class_);
         settle();
         random::Random copy = world().random;
@@ -214,7 +214,7 @@ TEST_F(Decoys, OtherBodiesPushItAway) {
 }
 
 TEST_F(Decoys, OnTheScanUpdateAContactIsNotAnswered) {
-    standing(kSlot, 1);
+    standing(kDecoySlot, 1);
     world().thrown_body({kSpot.x, kSpot.y - 250, kSpot.z + 200});
     settle();
     ASSERT_TRUE(process().ok());
@@ -244,7 +244,7 @@ TEST_F(Decoys, TheScanDrawsGuardsWhoseTargetIsFartherAway) {
     // A guard 10,500 from the decoy aiming at the player 12,000 away.
     const size_t far = w.spawn(morvek_test::kGuardKind, {kFloorX, 0, 15000}).value();
     w.actor(far).target_model = hero_root;
-    standing(kSlot, 3, kBetween);
+    standing(kDecoySlot, 3, kBetween);
     const size_t decoy = item().model;
 
     struct Expect {
@@ -278,7 +278,7 @@ TEST_F(Decoys, TheScanDrawsGuardsWhoseTargetIsFartherAway) {
 }
 
 TEST_F(Decoys, ADecoyInWaterSinks) {
-    standing(kSlot, 20, {kWaterX, -10, 3000});
+    standing(kDecoySlot, 20, {kWaterX, -10, 3000});
     guard().target_model = item().model;
     item().rolling = {std::nullopt, {0, 40, 0}, rolling::Status::Airborne};
     ASSERT_TRUE(process().ok());

@@ -26,7 +26,7 @@ using state::dog::Landed;
 using state::dog::Summoned;
 using state::dog::Thrown;
 
-constexpr size_t kSlot = 6;
+constexpr size_t kDogSlot = 6;
 constexpr Vector3<int32_t> kLanding{kFloorX, 0, 3500};
 constexpr Vector3<int32_t> kParked{kParkedDog, kParkedDog, kParkedDog};
 // A scene model's flag bit: never drawn.
@@ -35,13 +35,13 @@ constexpr uint16_t kNeverDrawn = 0x0001;
 struct Dogs : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item() { return world().items.items[kSlot]; }
+    Item& item() { return world().items.items[kDogSlot]; }
     actor::Actor& hero() { return world().actor(world().hero); }
     actor::Actor& dog() { return world().actor(world().dog); }
 
     void thrown(const state::Dog& phase, const Vector3<int32_t>& at = kLanding,
                 const rolling::Rolling& roll = {std::nullopt, {}, rolling::Status::Airborne}) {
-        world().occupy(kSlot, Behavior{Used<state::Dog>{world().hero, phase}}, Kind::Dog, at);
+        world().occupy(kDogSlot, Behavior{Used<state::Dog>{world().hero, phase}}, Kind::Dog, at);
         item().rolling = roll;
     }
     // The dog out at `at` for `remaining` more updates, as the summoning
@@ -59,10 +59,10 @@ struct Dogs : ::testing::Test {
         world().effects.sounds.clear();
         auto actors = world().actors();
         auto ctx = world().context();
-        return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
+        return world().items.process(kDogSlot, actors, world().intelligence, world().hero, tick, ctx);
     }
-    state::Dog state() const { return made->items.items[kSlot].behavior.get<Used<state::Dog>>()->phase; }
-    bool busy() const { return made->items.items[kSlot].behavior.get<Used<state::Dog>>() != nullptr; }
+    state::Dog state() const { return made->items.items[kDogSlot].behavior.get<Used<state::Dog>>()->phase; }
+    bool busy() const { return made->items.items[kDogSlot].behavior.get<Used<state::Dog>>() != nullptr; }
     std::vector<Vector3<int32_t>> smokes() const {
         std::vector<Vector3<int32_t>> out;
         for (const auto& s : made->effects.slots)
@@ -360,16 +360,16 @@ TEST(SummonedItems, AnItemWhoseOwnerLeftIsFreed) {
         SCOPED_TRACE(c.what);
         ItemWorld world;
         world.actor(world.dog).attribute = 0;
-        world.occupy(kSlot, c.behavior, c.kind, kLanding);
-        world.items.items[kSlot].decoy = {decoy::kUnfolded, world.hero};
+        world.occupy(kDogSlot, c.behavior, c.kind, kLanding);
+        world.items.items[kDogSlot].decoy = {decoy::kUnfolded, world.hero};
         world.items.decoys = 1;
-        world.items.disguise.active = kSlot;
+        world.items.disguise.active = kDogSlot;
         auto ctx = world.context();
         ASSERT_TRUE(world.roster.remove(world.guard, ctx).ok());
         world.items.begin_tick();
         auto actors = world.actors();
-        ASSERT_TRUE(world.items.process(kSlot, actors, world.intelligence, world.hero, 15, ctx).ok());
-        EXPECT_TRUE(world.items.items[kSlot].behavior.empty());
+        ASSERT_TRUE(world.items.process(kDogSlot, actors, world.intelligence, world.hero, 15, ctx).ok());
+        EXPECT_TRUE(world.items.items[kDogSlot].behavior.empty());
         if (c.kind == Kind::Dog) {
             EXPECT_EQ(world.actor(world.dog).position, kParked);
             EXPECT_TRUE(world.actor(world.dog).attribute & actor::kDormant);

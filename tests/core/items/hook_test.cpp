@@ -18,19 +18,19 @@ using morvek_test::kFloorX;
 using morvek_test::kRaisedX;
 using state::Behavior;
 
-constexpr size_t kSlot = 4;
+constexpr size_t kHookSlot = 4;
 constexpr uint16_t kAimButton = 0x0010;
 
 struct HookAim : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item() { return world().items.items[kSlot]; }
+    Item& item() { return world().items.items[kHookSlot]; }
     actor::Actor& hero() { return world().actor(world().hero); }
     Vector3<int32_t> root() { return world().scene.models[hero().root_model].local.translation; }
 
     // The player aiming the hook in first person from `eye` toward `at`.
     void hooking(const Vector3<int32_t>& eye, const Vector3<int32_t>& at, uint16_t held) {
-        world().occupy(kSlot, Behavior{state::behavior::Grapple{world().hero}}, Kind::Grapple, hero().position);
+        world().occupy(kHookSlot, Behavior{state::behavior::Grapple{world().hero}}, Kind::Grapple, hero().position);
         hero().aiming = true;
         auto ctx = world().context();
         ASSERT_TRUE(hero().enter(ctx, 0x0400, 1).ok());
@@ -38,7 +38,7 @@ struct HookAim : ::testing::Test {
         look(eye, at);
     }
     void teleporting(const Vector3<int32_t>& eye, const Vector3<int32_t>& at, uint16_t held) {
-        world().occupy(kSlot, Behavior{state::behavior::Teleport{world().hero}}, Kind::Teleport, hero().position);
+        world().occupy(kHookSlot, Behavior{state::behavior::Teleport{world().hero}}, Kind::Teleport, hero().position);
         hero().pad.held = held;
         look(eye, at);
     }
@@ -54,7 +54,7 @@ struct HookAim : ::testing::Test {
         ++w.update;
         auto actors = w.actors();
         auto ctx = w.context();
-        return w.items.process(kSlot, actors, w.intelligence, w.hero, w.update, ctx);
+        return w.items.process(kHookSlot, actors, w.intelligence, w.hero, w.update, ctx);
     }
 };
 
@@ -221,7 +221,7 @@ TEST_F(HookAim, AHookOrTeleportWhoseUserOrPlayerLeftEndsSilently) {
         const size_t user = c.player_gone ? world().guard : world().hero;
         const Behavior b = c.teleport ? Behavior{state::behavior::Teleport{user}}
                                       : Behavior{state::behavior::Grapple{user}};
-        world().occupy(kSlot, b, c.teleport ? Kind::Teleport : Kind::Grapple, hero().position);
+        world().occupy(kHookSlot, b, c.teleport ? Kind::Teleport : Kind::Grapple, hero().position);
         auto ctx = world().context();
         ASSERT_TRUE(world().roster.remove(world().hero, ctx).ok());
         const camera::Camera view = world().camera;

@@ -20,7 +20,7 @@ using morvek_test::kFloorX;
 using state::Behavior;
 using state::Used;
 
-Behavior shuriken(size_t owner) { return Behavior{state::behavior::Shuriken{owner}}; }
+using morvek_test::shuriken;
 
 TEST(ItemTable, MakeAppendsTheModelsInOrder) {
     morvek_test::ActorWorld world;

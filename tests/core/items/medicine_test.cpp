@@ -20,7 +20,7 @@ using morvek_test::kFloorX;
 using state::Behavior;
 using state::Used;
 
-constexpr size_t kSlot = 9;
+constexpr size_t kMedicineSlot = 9;
 constexpr uint64_t kSparkDraws = 20 * 5;  // one healing sparkle
 
 // One item slot run update by update as the game runs it: the effect and
@@ -29,12 +29,12 @@ constexpr uint64_t kSparkDraws = 20 * 5;  // one healing sparkle
 struct UseItems : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item() { return world().items.items[kSlot]; }
+    Item& item() { return world().items.items[kMedicineSlot]; }
     actor::Actor& hero() { return world().actor(world().hero); }
     actor::Actor& guard() { return world().actor(world().guard); }
 
     void use(const Behavior& behavior, Kind kind) {
-        world().occupy(kSlot, behavior, kind, hero().position);
+        world().occupy(kMedicineSlot, behavior, kind, hero().position);
         item().collision.size = 0;
     }
     morvek_assets::Status update(std::optional<size_t> moving = std::nullopt) {
@@ -45,9 +45,9 @@ struct UseItems : ::testing::Test {
         auto ctx = w.context();
         if (moving) MORVEK_TRY(w.actor(*moving).play_pose(ctx));
         auto actors = w.actors();
-        return w.items.process(kSlot, actors, w.intelligence, w.hero, w.update, ctx);
+        return w.items.process(kMedicineSlot, actors, w.intelligence, w.hero, w.update, ctx);
     }
-    uint16_t phase() const { return made->items.items[kSlot].behavior.phase(); }
+    uint16_t phase() const { return made->items.items[kMedicineSlot].behavior.phase(); }
     // The pickups lying in the table, by kind.
     std::vector<Kind> pickups() const {
         std::vector<Kind> out;
@@ -157,7 +157,7 @@ TEST_F(UseItems, MedicineForAUserWithoutTheHandFailsOnceAndIsFreed) {
     // With the actors halted nothing else of the guard is looked at.
     guard().models.resize(2);
     world().intelligence.action_halt = ai::Halt::All;
-    world().occupy(kSlot, Behavior{Used<state::Medicine>{world().guard, state::Medicine::Phase0}}, Kind::Medicine,
+    world().occupy(kMedicineSlot, Behavior{Used<state::Medicine>{world().guard, state::Medicine::Phase0}}, Kind::Medicine,
                    guard().position);
     EXPECT_EQ(update().error(), "Actor has no body part 2");
     EXPECT_TRUE(item().behavior.empty());
@@ -294,7 +294,7 @@ TEST_F(Dash, ARunStartsWithTheBurstAndLasts75Updates) {
         made = std::make_unique<ItemWorld>();
         actor::Actor& user = c.player ? hero() : guard();
         const size_t id = user.id;
-        world().occupy(kSlot, Behavior{Used<state::Speed>{id, state::Speed::Phase0}}, Kind::SpeedScroll,
+        world().occupy(kMedicineSlot, Behavior{Used<state::Speed>{id, state::Speed::Phase0}}, Kind::SpeedScroll,
                        user.position);
         item().rolling.velocity = {0, 0, -20};
         ASSERT_TRUE(update(id).ok());
@@ -452,7 +452,7 @@ TEST_F(UseItems, AnItemWhoseUserLeftEndsSilently) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         made = std::make_unique<ItemWorld>();
-        world().occupy(kSlot, c.behavior, c.kind, guard().position);
+        world().occupy(kMedicineSlot, c.behavior, c.kind, guard().position);
         item().count = 5;
         auto ctx = world().context();
         ASSERT_TRUE(world().roster.remove(g, ctx).ok());

@@ -21,7 +21,7 @@ using morvek_test::kRaisedX;
 using morvek_test::kWaterX;
 using state::Behavior;
 
-Behavior shuriken(size_t owner) { return Behavior{state::behavior::Shuriken{owner}}; }
+using morvek_test::shuriken;
 
 const state::behavior::Pickup* pickup_of(const Item& item) { return item.behavior.get<state::behavior::Pickup>(); }
 

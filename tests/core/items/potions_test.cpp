@@ -22,16 +22,16 @@ using morvek_test::kHoleX;
 using state::Behavior;
 using state::Used;
 
-constexpr size_t kSlot = 6;
+constexpr size_t kPotionSlot = 6;
 constexpr uint16_t kHeld = 0x01;  // an attribute bit that keeps a guard on its own program
 
 struct Potions : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item() { return world().items.items[kSlot]; }
+    Item& item() { return world().items.items[kPotionSlot]; }
     actor::Actor& hero() { return world().actor(world().hero); }
     actor::Actor& guard() { return world().actor(world().guard); }
-    uint16_t phase() const { return made->items.items[kSlot].behavior.phase(); }
+    uint16_t phase() const { return made->items.items[kPotionSlot].behavior.phase(); }
     bool gone() { return item().behavior.empty(); }
     uint64_t item_draws = 0;  // draws of the last item pass
 
@@ -46,7 +46,7 @@ struct Potions : ::testing::Test {
         auto ctx = world().context();
         const uint64_t before = world().random.calls;
         morvek_assets::Status done =
-            world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
+            world().items.process(kPotionSlot, actors, world().intelligence, world().hero, tick, ctx);
         item_draws = world().random.calls - before;
         return done;
     }
@@ -92,7 +92,7 @@ struct Bait : Potions {
     static constexpr Vector3<int32_t> kBait{kFloorX, 0, 6000};
     // A bait lying still at `p` in `phase`.
     void lying(state::Poison ph, const Vector3<int32_t>& p = kBait, int16_t remaining = 0) {
-        world().occupy(kSlot, Behavior{Used<state::Poison>{world().hero, ph}}, Kind::PoisonedFood, p);
+        world().occupy(kPotionSlot, Behavior{Used<state::Poison>{world().hero, ph}}, Kind::PoisonedFood, p);
         item().rolling = {std::nullopt, {}, rolling::Status::Rest};
         item().poison.remaining = remaining;
     }
@@ -152,7 +152,7 @@ TEST_F(Bait, LuresTheNearestGuardNotOfClass8OnEvenUpdatesOnly) {
     // The bait's end gives the guard its program and its target back.
     auto actors = world().actors();
     auto ctx = world().context();
-    ASSERT_TRUE(world().items.dispose(kSlot, actors, ctx).ok());
+    ASSERT_TRUE(world().items.dispose(kPotionSlot, actors, ctx).ok());
     EXPECT_EQ(guard().think.idle, Idle::Watch);
     EXPECT_EQ(guard().target_model, hero().root_model);
 }
@@ -435,19 +435,19 @@ TEST_F(Bait, AnEaterOrOwnerThatLeftTheRosterEndsItWithoutAnError) {
 struct Gas : Potions {
     // A cloud of `age` at `p`, drifting by `v`.
     void cloud(const Vector3<int32_t>& p, std::array<int16_t, 3> v = {}, uint8_t age = 0) {
-        world().occupy(kSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase2}}, Kind::SleepingGas, p);
+        world().occupy(kPotionSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase2}}, Kind::SleepingGas, p);
         item().napalm = {v, age};
     }
     // The cloud's body on `p`, touching what stands there.
     void touching(const Vector3<int32_t>& p) {
         cloud(p);
-        ASSERT_TRUE(world().items.contact(kSlot, 1000, 8, world().scene, world().collision).ok());
+        ASSERT_TRUE(world().items.contact(kPotionSlot, 1000, 8, world().scene, world().collision).ok());
         ASSERT_TRUE(world().collision.compute(world().scene).ok());
     }
 };
 
 TEST_F(Gas, IsThrownFromTheLeftHandOnFrame3) {
-    world().occupy(kSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase0}}, Kind::SleepingGas,
+    world().occupy(kPotionSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase0}}, Kind::SleepingGas,
                    {kFloorX, -1200, 3000});
     ASSERT_TRUE(update().ok());
     EXPECT_EQ(action(hero()), 0x0F02);
@@ -467,7 +467,7 @@ TEST_F(Gas, IsThrownFromTheLeftHandOnFrame3) {
 }
 
 TEST_F(Gas, AThrowCutShortEndsIt) {
-    world().occupy(kSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase1}}, Kind::SleepingGas,
+    world().occupy(kPotionSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase1}}, Kind::SleepingGas,
                    {kFloorX, -1200, 3000});
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(gone());
@@ -568,7 +568,7 @@ TEST_F(Gas, PutsTheFirstActorItTouchesToSleepButNeverItsThrower) {
 }
 
 TEST_F(Gas, AThrowerWithoutTheLeftHandFailsOnce) {
-    world().occupy(kSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase1}}, Kind::SleepingGas,
+    world().occupy(kPotionSlot, Behavior{Used<state::Sleep>{world().hero, state::Sleep::Phase1}}, Kind::SleepingGas,
                    {kFloorX, -1200, 3000});
     enter(hero(), 0x0F02);
     hero().motion.count = 3;
@@ -584,7 +584,7 @@ TEST_F(Gas, AThrowerWithoutTheLeftHandFailsOnce) {
 struct Breath : Potions {
     Vector3<int32_t> mouth() { return {hero().position.x, hero().position.y - 1500, hero().position.z}; }
     void breathing(state::Breath ph, uint8_t timer = 0) {
-        world().occupy(kSlot, Behavior{Used<state::Breath>{world().hero, ph}}, Kind::FireBreath, mouth());
+        world().occupy(kPotionSlot, Behavior{Used<state::Breath>{world().hero, ph}}, Kind::FireBreath, mouth());
         item().breath = {mouth(), timer, world().hero};
     }
     // The napalm items, removed so that the table never fills.
@@ -707,9 +707,9 @@ TEST_F(Breath, EveryTwoHundredFiftySixthUpdateTakesASlotWithoutABlob) {
         made = std::make_unique<ItemWorld>();
         enter(hero(), 0x0F04);
         breathing(state::Breath::Phase2, 10);
-        world().items.cursor = kSlot;
+        world().items.cursor = kPotionSlot;
         ASSERT_TRUE(process(c.tick).ok());
-        EXPECT_EQ(world().items.cursor, kSlot + 1);
+        EXPECT_EQ(world().items.cursor, kPotionSlot + 1);
         EXPECT_EQ(slots_of<Used<state::Napalm>>().size(), c.blob ? 1u : 0u);
     }
 }
@@ -742,7 +742,7 @@ TEST_F(Breath, AnInterruptedStartLeavesTheBreathAsAPickup) {
 
 struct Rice : Potions {
     void throwing(state::Rice ph) {
-        world().occupy(kSlot, Behavior{Used<state::Rice>{world().hero, ph}}, Kind::ColoredRice,
+        world().occupy(kPotionSlot, Behavior{Used<state::Rice>{world().hero, ph}}, Kind::ColoredRice,
                        {kFloorX, -1200, 3000});
         item().rolling.velocity = {0, -20, -100};
     }

@@ -19,19 +19,19 @@ using morvek_test::kFloorX;
 using state::Behavior;
 using state::Used;
 
-constexpr size_t kSlot = 8;
+constexpr size_t kShotSlot = 8;
 
 struct Shots : ::testing::Test {
     std::unique_ptr<ItemWorld> made = std::make_unique<ItemWorld>();
     ItemWorld& world() { return *made; }
-    Item& item() { return world().items.items[kSlot]; }
+    Item& item() { return world().items.items[kShotSlot]; }
     actor::Actor& guard() { return world().actor(world().guard); }
 
     morvek_assets::Status process(uint32_t tick = 1) {
         world().items.begin_tick();
         auto actors = world().actors();
         auto ctx = world().context();
-        return world().items.process(kSlot, actors, world().intelligence, world().hero, tick, ctx);
+        return world().items.process(kShotSlot, actors, world().intelligence, world().hero, tick, ctx);
     }
     // The gun parts the effects spawned so far belong to.
     std::vector<effects::GunPart> parts() const {
@@ -43,7 +43,7 @@ struct Shots : ::testing::Test {
                 out.push_back(e.gun_effects[s]->part);
         return out;
     }
-    uint16_t phase() const { return made->items.items[kSlot].behavior.phase(); }
+    uint16_t phase() const { return made->items.items[kShotSlot].behavior.phase(); }
 };
 
 TEST_F(Shots, AGunshotTakesThreeUpdatesAndHitsOrMisses) {
@@ -66,7 +66,7 @@ TEST_F(Shots, AGunshotTakesThreeUpdatesAndHitsOrMisses) {
         const Vector3<int32_t> body = world().scene.world(guard().models[0]).value().translation;
         const Vector3<int32_t> muzzle{body.x, body.y, c.at_guard ? body.z + 1000 : 3500};
         const Vector3<int32_t> target = c.at_guard ? body : Vector3<int32_t>{body.x, body.y, 1000};
-        world().occupy(kSlot, Behavior{Used<state::Gun>{world().hero, state::gun::Aimed<0>{target}}}, Kind::Gun,
+        world().occupy(kShotSlot, Behavior{Used<state::Gun>{world().hero, state::gun::Aimed<0>{target}}}, Kind::Gun,
                        muzzle);
         ASSERT_TRUE(process().ok());
         EXPECT_EQ(phase(), 1);
@@ -102,7 +102,7 @@ TEST_F(Shots, AGunshotTakesThreeUpdatesAndHitsOrMisses) {
 }
 
 TEST_F(Shots, AGunshotWhoseShooterLeftIsFreedSilently) {
-    world().occupy(kSlot, Behavior{Used<state::Gun>{25, state::gun::Aimed<1>{{kFloorX, -1000, 1000}}}}, Kind::Gun,
+    world().occupy(kShotSlot, Behavior{Used<state::Gun>{25, state::gun::Aimed<1>{{kFloorX, -1000, 1000}}}}, Kind::Gun,
                    {kFloorX, -1000, 3500});
     ASSERT_TRUE(process().ok());
     EXPECT_TRUE(item().behavior.empty());
@@ -118,7 +118,7 @@ TEST_F(Shots, ALightningBoltLivesSixteenUpdatesAndReaimsEveryThird) {
         SCOPED_TRACE(c.what);
         made = std::make_unique<ItemWorld>();
         const size_t owner = c.player ? world().hero : world().guard;
-        world().occupy(kSlot, Behavior{Used<state::Lightning>{owner, state::Lightning::Phase0}}, Kind::Lightning,
+        world().occupy(kShotSlot, Behavior{Used<state::Lightning>{owner, state::Lightning::Phase0}}, Kind::Lightning,
                        {kFloorX, -1000, 3000});
         item().lightning.start = {kFloorX, -3000, 3000};
         item().lightning.rotation = {-1024, 0, 0};  // straight down

@@ -18,7 +18,7 @@ using morvek_test::still;
 using morvek_test::Track;
 namespace codec = morvek_assets::codec;
 
-const Basis& basis() { return morvek_test::synthetic_math_tables().motion_basis; }
+using morvek_test::synthetic_motion_basis;
 
 // A three-part body whose root stands 500 up (root_height -500).
 std::vector<Part> body(size_t parts = 3) {
@@ -111,7 +111,7 @@ TEST(Motion, Change) {
 
     // The current action stays as it is, even where the lists now find
     // another clip.
-    ASSERT_TRUE(motion.play(clips, basis(), true).ok());
+    ASSERT_TRUE(motion.play(clips, synthetic_motion_basis(), true).ok());
     motion.loops = 4;
     const Motion before = motion;
     const std::vector<MotionRegistration> moved = {{0x0501, 20}};
@@ -143,7 +143,7 @@ TEST(Motion, StoredClipIndexPastTheList) {
     motion.clip = 1;  // restored over a mission with fewer clips
     const Motion before = motion;
     for (bool sampled : {false, true}) {
-        auto played = motion.play(clips, basis(), sampled);
+        auto played = motion.play(clips, synthetic_motion_basis(), sampled);
         ASSERT_FALSE(played.ok());
         EXPECT_EQ(played.error(), "Motion not selected");
     }
@@ -154,22 +154,22 @@ TEST(Motion, StoredClipIndexPastTheList) {
 
 TEST(Motion, PlayErrors) {
     Motion motion = fresh();
-    EXPECT_EQ(motion.play({}, basis(), false).error(), "Motion not selected");
+    EXPECT_EQ(motion.play({}, synthetic_motion_basis(), false).error(), "Motion not selected");
 
     // A frozen motion returns 0 before anything is checked.
     motion.loops = -1;
-    EXPECT_EQ(motion.play({}, basis(), true).value(), 0);
+    EXPECT_EQ(motion.play({}, synthetic_motion_basis(), true).value(), 0);
 
     const std::vector<Clip> clips = {ClipBuilder(1).duration(5).root(still(5, 0, 0, 0)).build()};
     Motion no_tracks = fresh();
     ASSERT_TRUE(no_tracks.select_clip(0, clips).ok());
-    EXPECT_EQ(no_tracks.play(clips, basis(), true).error(), "Selected motion has no model parts");
+    EXPECT_EQ(no_tracks.play(clips, synthetic_motion_basis(), true).error(), "Selected motion has no model parts");
     // Unsampled it still runs.
-    EXPECT_EQ(no_tracks.play(clips, basis(), false).value(), 1);
+    EXPECT_EQ(no_tracks.play(clips, synthetic_motion_basis(), false).value(), 1);
 
     Motion no_parts = Motion::create({}).value();
     ASSERT_TRUE(no_parts.select_clip(0, std::vector<Clip>{ramp(1, 5)}).ok());
-    EXPECT_EQ(no_parts.play(std::vector<Clip>{ramp(1, 5)}, basis(), true).error(),
+    EXPECT_EQ(no_parts.play(std::vector<Clip>{ramp(1, 5)}, synthetic_motion_basis(), true).error(),
               "Selected motion has no model parts");
 }
 
@@ -179,7 +179,7 @@ TEST(Motion, CountsAndLoops) {
         Motion motion = fresh();
         ASSERT_TRUE(motion.select_clip(0, clips).ok());
         std::vector<int16_t> got;
-        for (int i = 0; i < 12; ++i) got.push_back(motion.play(clips, basis(), sampled).value());
+        for (int i = 0; i < 12; ++i) got.push_back(motion.play(clips, synthetic_motion_basis(), sampled).value());
         EXPECT_EQ(got, (std::vector<int16_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 0, 1})) << sampled;
         EXPECT_EQ(motion.loops, 1) << sampled;
     }
@@ -189,10 +189,10 @@ TEST(Motion, SamplesPartsAndRoot) {
     const std::vector<Clip> clips = {ramp(1, 10)};
     Motion motion = fresh();
     ASSERT_TRUE(motion.select_clip(0, clips).ok());
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(motion.step(clips, basis()).ok());
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(motion.step(clips, synthetic_motion_basis()).ok());
     // The fifth step sampled frame 4.
-    const Value bone = sample(clips[0].bones[0], 4, 10, basis()).value();
-    const Value root = sample(clips[0].root, 4, 10, basis()).value();
+    const Value bone = sample(clips[0].bones[0], 4, 10, synthetic_motion_basis()).value();
+    const Value root = sample(clips[0].root, 4, 10, synthetic_motion_basis()).value();
     for (size_t j = 0; j < 3; ++j) EXPECT_EQ(motion.pose.rotations[j], bone) << j;
     EXPECT_EQ(motion.pose.translations[0], (Vector3<int32_t>{root.x, (root.y * -500) >> 12, root.z}));
     EXPECT_EQ(motion.pose.translations[1], (Vector3<int32_t>{0, -100, 0}));
@@ -213,7 +213,7 @@ TEST(Motion, RootHeightScaling) {
         Motion motion = fresh(1);
         motion.pose.root_height = c.height;
         ASSERT_TRUE(motion.select_clip(0, clips).ok());
-        ASSERT_TRUE(motion.step(clips, basis()).ok());
+        ASSERT_TRUE(motion.step(clips, synthetic_motion_basis()).ok());
         EXPECT_EQ(motion.pose.translations[0], (Vector3<int32_t>{9, c.want, -9})) << c.y << " " << c.height;
     }
 }
@@ -246,15 +246,15 @@ TEST(Motion, BlendsIntoTheFirstFrame) {
         {{7, 7, 7}, {64, -1000, 0}},
     };
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(motion.step(clips, basis()).value(), -3 + i) << i;
+        EXPECT_EQ(motion.step(clips, synthetic_motion_basis()).value(), -3 + i) << i;
         EXPECT_EQ(motion.pose.rotations[1], steps[i].part) << i;
         EXPECT_EQ(motion.pose.translations[0], steps[i].root) << i;
     }
     // Frame 0 is then sampled once more, and play goes on from there.
     motion.pose.rotations[1] = {};
-    EXPECT_EQ(motion.step(clips, basis()).value(), 1);
+    EXPECT_EQ(motion.step(clips, synthetic_motion_basis()).value(), 1);
     EXPECT_EQ(motion.pose.rotations[1], (Vector3<int16_t>{7, 7, 7}));
-    EXPECT_EQ(motion.step(clips, basis()).value(), 2);
+    EXPECT_EQ(motion.step(clips, synthetic_motion_basis()).value(), 2);
     EXPECT_EQ(motion.loops, 0);
 }
 
@@ -264,21 +264,21 @@ TEST(Motion, OneFrameClips) {
 
     Motion motion = fresh();
     ASSERT_TRUE(motion.select_clip(0, clips).ok());
-    EXPECT_EQ(motion.step(clips, basis()).value(), 0);
+    EXPECT_EQ(motion.step(clips, synthetic_motion_basis()).value(), 0);
     EXPECT_EQ(motion.loops, -1);
     EXPECT_EQ(motion.pose.rotations[2], (Vector3<int16_t>{11, 22, 33}));
     motion.pose.rotations[2] = {};
     const Motion frozen = motion;
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(motion.step(clips, basis()).value(), 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(motion.step(clips, synthetic_motion_basis()).value(), 0);
     EXPECT_EQ(motion, frozen);
     ASSERT_TRUE(motion.select_clip(1, clips).ok());
-    EXPECT_EQ(motion.step(clips, basis()).value(), 1);
+    EXPECT_EQ(motion.step(clips, synthetic_motion_basis()).value(), 1);
 
     // Unsampled, the same clip wraps every update.
     Motion loose = fresh();
     ASSERT_TRUE(loose.select_clip(0, clips).ok());
     for (int16_t i = 1; i <= 3; ++i) {
-        EXPECT_EQ(loose.play(clips, basis(), false).value(), 0);
+        EXPECT_EQ(loose.play(clips, synthetic_motion_basis(), false).value(), 0);
         EXPECT_EQ(loose.loops, i);
     }
 }
@@ -304,8 +304,8 @@ TEST(Motion, Masks) {
         motion.mask = c.mask;
         const Pose rest = motion.pose;
         ASSERT_TRUE(motion.select_clip(0, clips).ok());
-        ASSERT_TRUE(motion.step(clips, basis()).ok());
-        ASSERT_EQ(motion.step(clips, basis()).value(), 2) << c.name;
+        ASSERT_TRUE(motion.step(clips, synthetic_motion_basis()).ok());
+        ASSERT_EQ(motion.step(clips, synthetic_motion_basis()).value(), 2) << c.name;
         std::vector<size_t> sampled;
         for (size_t j = 0; j < c.parts; ++j)
             if (motion.pose.rotations[j] != rest.rotations[j]) sampled.push_back(j);
@@ -330,7 +330,7 @@ TEST(Motion, SamplingErrorKeepsWhatWasWritten) {
         Motion motion = fresh(4);
         ASSERT_TRUE(motion.select_clip(0, clips).ok());
         motion.loops = 3;
-        auto played = motion.step(clips, basis());
+        auto played = motion.step(clips, synthetic_motion_basis());
         ASSERT_FALSE(played.ok());
         EXPECT_EQ(played.error(), "Empty animation track");
         EXPECT_EQ(motion.count, sweep);
@@ -350,10 +350,10 @@ TEST(Motion, StepScalarUsesTheScalarSampler) {
     ASSERT_TRUE(scalar.select_clip(0, clips).ok());
     bool differed = false;
     for (int16_t t = 0; t <= 20; ++t) {
-        ASSERT_TRUE(fast.step(clips, basis()).ok());
-        ASSERT_TRUE(scalar.step_scalar(clips, basis()).ok());
-        EXPECT_EQ(fast.pose.rotations[0], sample(wave, t, 20, basis()).value()) << t;
-        EXPECT_EQ(scalar.pose.rotations[0], sample_scalar(wave, t, 20, basis()).value()) << t;
+        ASSERT_TRUE(fast.step(clips, synthetic_motion_basis()).ok());
+        ASSERT_TRUE(scalar.step_scalar(clips, synthetic_motion_basis()).ok());
+        EXPECT_EQ(fast.pose.rotations[0], sample(wave, t, 20, synthetic_motion_basis()).value()) << t;
+        EXPECT_EQ(scalar.pose.rotations[0], sample_scalar(wave, t, 20, synthetic_motion_basis()).value()) << t;
         differed = differed || fast.pose.rotations[0] != scalar.pose.rotations[0];
     }
     EXPECT_TRUE(differed);

@@ -15,7 +15,7 @@ using morvek_test::key;
 using morvek_test::Track;
 namespace wrap = morvek_assets::wrap;
 
-const Basis& basis() { return morvek_test::synthetic_math_tables().motion_basis; }
+using morvek_test::synthetic_motion_basis;
 
 // What the last evaluator call was given.
 struct Call {
@@ -31,8 +31,8 @@ Value recording(const Key& k0, const Key& k1, const Tangents& t, const Weights& 
 
 // The basis row a call used; the synthetic rows are all different.
 size_t row_of(const Weights& w) {
-    for (size_t u = 0; u < basis().size(); ++u)
-        if (basis()[u] == w) return u;
+    for (size_t u = 0; u < synthetic_motion_basis().size(); ++u)
+        if (synthetic_motion_basis()[u] == w) return u;
     return 99;
 }
 
@@ -57,7 +57,7 @@ TEST(Sampling, Errors) {
          "Invalid spline interval"},
     };
     for (const auto& c : cases) {
-        auto got = sample(c.track, c.time, c.end, basis());
+        auto got = sample(c.track, c.time, c.end, synthetic_motion_basis());
         ASSERT_FALSE(got.ok()) << c.name;
         EXPECT_EQ(got.error(), c.message) << c.name;
     }
@@ -66,7 +66,7 @@ TEST(Sampling, Errors) {
 TEST(Sampling, EndZeroGivesTheFirstKey) {
     const Track track = {key(0, 7, -8, 9), key(4, 100, 100, 100)};
     for (int16_t t : {int16_t(0), int16_t(3), int16_t(-5), int16_t(99)})
-        EXPECT_EQ(sample(track, t, 0, basis()).value(), (Value{7, -8, 9})) << t;
+        EXPECT_EQ(sample(track, t, 0, synthetic_motion_basis()).value(), (Value{7, -8, 9})) << t;
 }
 
 TEST(Sampling, SegmentAndParameter) {
@@ -85,7 +85,7 @@ TEST(Sampling, SegmentAndParameter) {
         {30, 20, 32},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(sample_with(track, c.time, 30, basis(), recording).ok()) << c.time;
+        ASSERT_TRUE(sample_with(track, c.time, 30, synthetic_motion_basis(), recording).ok()) << c.time;
         EXPECT_EQ(last.k0.time, c.k0_time) << c.time;
         EXPECT_EQ(row_of(last.weights), c.u) << c.time;
     }
@@ -95,12 +95,12 @@ TEST(Sampling, MatchesTheBasisRows) {
     // Keys 0, 1000, 0 at 0, 10, 20: at t = 5 the first tangent is the whole
     // rise (no key before time 0), the second spans both neighbours.
     const Track track = {key(0, 0, 0, 0), key(10, 1000, -1000, 50), key(20, 0, 0, 0)};
-    const Weights& w = basis()[16];
+    const Weights& w = synthetic_motion_basis()[16];
     const int32_t d0 = 1000, d1 = 0;  // (1000 - 0) × 2560 / 10 >> 8; (0 - 0) × 2560 / 20 >> 8
     const int32_t x = ((w[1] * 1000 + w[2] * d0) >> 12) + ((w[3] * d1) >> 12);
     const int32_t y = ((w[1] * -1000 + w[2] * -d0) >> 12) + ((w[3] * -d1) >> 12);
     const int32_t z = ((w[1] * 50 + w[2] * 50) >> 12) + ((w[3] * 0) >> 12);
-    EXPECT_EQ(sample(track, 5, 20, basis()).value(), (Value{int16_t(x), int16_t(y), int16_t(z)}));
+    EXPECT_EQ(sample(track, 5, 20, synthetic_motion_basis()).value(), (Value{int16_t(x), int16_t(y), int16_t(z)}));
     EXPECT_EQ(x, 625);  // the Hermite midpoint
 }
 
@@ -139,21 +139,21 @@ TEST(Sampling, TangentRules) {
 
     // Sampling a track whose second key is at 200 uses that negative D.
     const Track track = {k0, key(200, 1000, -1000, 256)};
-    ASSERT_TRUE(sample_with(track, 50, 300, basis(), recording).ok());
+    ASSERT_TRUE(sample_with(track, 50, 300, synthetic_motion_basis(), recording).ok());
     EXPECT_EQ(last.tangents.first, (Value{-278, 277, -71}));
 }
 
 TEST(Sampling, EvaluatorsDifferOnlyInRounding) {
     std::mt19937 rng(17);
     std::uniform_int_distribution<int> any(-32768, 32767);
-    std::uniform_int_distribution<size_t> row(0, basis().size() - 1);
+    std::uniform_int_distribution<size_t> row(0, synthetic_motion_basis().size() - 1);
     const auto triple = [&] { return Value{int16_t(any(rng)), int16_t(any(rng)), int16_t(any(rng))}; };
     size_t equal = 0, one_less = 0;
     for (int i = 0; i < 4000; ++i) {
         const Value a = triple(), b = triple();
         const Key k0{{a.x, a.y, a.z}, 0}, k1{{b.x, b.y, b.z}, 10};
         const Tangents t{triple(), triple()};
-        const Weights& w = basis()[row(rng)];
+        const Weights& w = synthetic_motion_basis()[row(rng)];
         const Value fast = evaluate(k0, k1, t, w), scalar = evaluate_scalar(k0, k1, t, w);
         for (size_t c = 0; c < 3; ++c) {
             const int16_t diff = wrap::sub16(scalar[c], fast[c]);
@@ -169,8 +169,8 @@ TEST(Sampling, ScalarSamplerUsesTheScalarSum) {
     const Track track = {key(0, 0, 0, 0), key(10, 1001, -999, 333), key(20, 7, 5, -3)};
     size_t differ = 0;
     for (int16_t t = 0; t <= 20; ++t) {
-        const Value fast = sample(track, t, 20, basis()).value();
-        const Value scalar = sample_scalar(track, t, 20, basis()).value();
+        const Value fast = sample(track, t, 20, synthetic_motion_basis()).value();
+        const Value scalar = sample_scalar(track, t, 20, synthetic_motion_basis()).value();
         for (size_t c = 0; c < 3; ++c) differ += fast[c] != scalar[c];
     }
     EXPECT_GT(differ, 0u);

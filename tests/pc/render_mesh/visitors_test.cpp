@@ -17,8 +17,8 @@ using morvek_core::actor::Actor;
 using morvek_core::game::Game;
 using morvek_core::math::Matrix;
 using morvek_core::math::Rotation;
-using morvek_pc::visuals::interpolation::Frame;
-using morvek_pc::visuals::interpolation::Part;
+namespace interpolation = morvek_pc::visuals::interpolation;
+using Part = interpolation::Part;
 using morvek_test::kPosedItems;
 using morvek_test::kPosedModels;
 
@@ -347,7 +347,7 @@ TEST(ShadowModels, MovingObjectsAsSceneryThenEveryCharacterFace) {
 TEST(ShadowModels, TheFrameMovesWhatItHolds) {
     const Game g = morvek_test::posed_game();
     const std::vector<rm::Vertex> live = rm::shadow_models(g, nullptr);
-    Frame frame;
+    interpolation::Frame frame;
     const Matrix moved{morvek_core::math::kIdentityRotation, {1, 2, 3}};
     frame.parts[Part{part::StageObject{1}}] = moved;
     const Actor& player = g.player_actor();

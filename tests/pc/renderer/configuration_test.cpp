@@ -285,18 +285,8 @@ TEST(Key, BloodCompositeNeedsEveryCondition) {
     EXPECT_TRUE(Key::derive(f, ground, {8, 8}).blood_composite);
 }
 
-// The compile matrix links hundreds of programs, so Mesa keeps them
-// compiled in the build folder; the suite's other test runs as every GL
-// test does.
-class GlConfigure : public morvek_test::GlTest {
-protected:
-    void SetUp() override {
-        if (std::string_view(::testing::UnitTest::GetInstance()->current_test_info()->name()) == "CompileMatrixLinks")
-            morvek_test::keep_compiled_shaders();
-        GlTest::SetUp();
-    }
-};
-class DownlevelGlConfigure : public morvek_test::KeptShadersTest<morvek_test::DownlevelGlTest> {};
+class GlConfigure : public morvek_test::GlTest {};
+class DownlevelGlConfigure : public morvek_test::DownlevelGlTest {};
 
 TEST_F(GlConfigure, FourSamplesGiveAMultisampleViewAndTwoFallBack) {
     auto made = Renderer::create(adapter(), {64, 64}, TF::Rgba8Unorm, {});

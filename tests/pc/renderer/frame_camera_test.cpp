@@ -37,7 +37,7 @@ glm::mat4 orthographic() {
     return m;
 }
 
-struct Frame {
+struct CameraFrame {
     settings::Graphics graphics;
     renderer::Size size{1280, 720};
     bool post = false;
@@ -69,7 +69,7 @@ void rain(settings::Graphics& g) {
 }
 
 TEST(FrameCamera, MatrixViewportAndValuesInRecordOrder) {
-    Frame frame;
+    CameraFrame frame;
     frame.graphics.anisotropy = 8;
     frame.graphics.magnification = 2;
     frame.clock = 12.5f;
@@ -94,12 +94,12 @@ TEST(FrameCamera, MatrixViewportAndValuesInRecordOrder) {
 
 TEST(FrameCamera, RetailAndLinearFog) {
     {
-        Frame off;
+        CameraFrame off;
         off.graphics.fog = false;
         off.fog_range = {{100.0f, 300.0f}};
         EXPECT_EQ(off.make().fog, glm::vec4(0.0f));
     }
-    Frame frame;
+    CameraFrame frame;
     const auto retail = frame.make().fog;
     EXPECT_EQ(retail, glm::vec4(-38085.94f, 2.947309f, 0.0f, 0.0f));
     // The shader's clamp(x / depth + y, 0, 1): fog begins near 12,922 and
@@ -143,7 +143,7 @@ TEST(FrameCamera, OptionsFollowSettingsAndPostProcessing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Frame frame;
+        CameraFrame frame;
         frame.post = c.post;
         frame.graphics.exposure = c.exposure;
         frame.graphics.textures = c.textures;
@@ -176,7 +176,7 @@ TEST(FrameCamera, FogColourFromDaylightOrTint) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Frame frame;
+        CameraFrame frame;
         frame.graphics.sky.enabled = c.sky;
         if (c.sample) frame.daylight = dusk();
         frame.graphics.post.enabled = c.post_enabled;
@@ -189,7 +189,7 @@ TEST(FrameCamera, FogColourFromDaylightOrTint) {
 }
 
 TEST(FrameCamera, DetailTakesDaylightOnlyWithTheSky) {
-    Frame frame;
+    CameraFrame frame;
     frame.graphics.surface_detail = 2;
     frame.graphics.surface_strength = 75;
     frame.daylight = dusk();
@@ -201,7 +201,7 @@ TEST(FrameCamera, DetailTakesDaylightOnlyWithTheSky) {
 }
 
 TEST(FrameCamera, EyeIsTheCameraPosition) {
-    Frame frame;
+    CameraFrame frame;
     frame.clock = 3.25f;
     // The turned camera sits at the world point its view sends to the
     // camera-space origin.
@@ -219,7 +219,7 @@ TEST(FrameCamera, EyeIsTheCameraPosition) {
 }
 
 TEST(FrameCamera, WaterAndMotion) {
-    Frame frame;
+    CameraFrame frame;
     frame.graphics.water.ripples = 60;
     frame.graphics.water.reflections = 150;
     frame.graphics.water.flow = 100;
@@ -257,7 +257,7 @@ TEST(FrameCamera, RaysOnlyWhenRainHazeOrWetLightingNeedThem) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Frame frame;
+        CameraFrame frame;
         frame.graphics.weather.mode = c.mode;
         frame.graphics.weather.amount = c.amount;
         frame.graphics.weather.haze = c.haze;
@@ -274,7 +274,7 @@ TEST(FrameCamera, RaysOnlyWhenRainHazeOrWetLightingNeedThem) {
 }
 
 TEST(FrameCamera, RaysRebuildWorldPositionsFromDepth) {
-    Frame frame;
+    CameraFrame frame;
     rain(frame.graphics);
     const glm::mat4 m = perspective();
     const auto c = frame.make(m);
@@ -306,7 +306,7 @@ TEST(FrameCamera, RaysZeroWhenTheyWouldNotFitAFloat) {
     view[1][1] = -1e-3f;
     view[2][2] = -1e-3f;
     view[3][0] = 1e38f;
-    Frame frame;
+    CameraFrame frame;
     rain(frame.graphics);
     const auto c = frame.make(renderer::game_camera(flip, 1.0f) * view);
     EXPECT_FALSE(c.rays_valid());

@@ -372,9 +372,8 @@ void build_every_variant(const morvek_pc::renderer::Renderer& r, const Options& 
     build(cache, "cached_blood_vertex", "cached_snow_blood", {F::Rgba8Unorm}, with_location_9, true);
 }
 
-// Hundreds of programs each: Mesa keeps them compiled in the build folder.
-class GlPipelines : public morvek_test::KeptShadersTest<morvek_test::GlTest> {};
-class DownlevelGlPipelines : public morvek_test::KeptShadersTest<morvek_test::DownlevelGlTest> {};
+class GlPipelines : public morvek_test::GlTest {};
+class DownlevelGlPipelines : public morvek_test::DownlevelGlTest {};
 
 TEST_F(GlPipelines, EveryVariantLinks) {
     auto made = morvek_pc::renderer::Renderer::create(adapter(), {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});

@@ -23,7 +23,7 @@ namespace lights = morvek_pc::visuals::lights;
 using lights::Rule;
 using morvek_assets::model::Geometry;
 
-constexpr uint16_t kDirect = 2 << 7;
+constexpr uint16_t kDirectPage = 2 << 7;
 constexpr char kHex[] = "0123456789abcdef0123456789abcdef";
 
 TEST(LightRules, TheBuiltInTable) {
@@ -124,7 +124,7 @@ TEST(LightRules, MatchingAndSelectionFromTheLast) {
     Geometry g;
     g.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
     auto face = morvek_test::polygon_face(1, {0, 1, 2});
-    face.texture = morvek_assets::model::Texture{1 | kDirect, 0};
+    face.texture = morvek_assets::model::Texture{1 | kDirectPage, 0};
     face.corners[1].uv = {4, 0};
     face.corners[2].uv = {0, 4};
     g.faces = {face};

@@ -11,7 +11,7 @@
 
 namespace {
 
-using morvek_pc::visuals::obj::Corner;
+using ObjCorner = morvek_pc::visuals::obj::Corner;
 using morvek_pc::visuals::obj::decode;
 using morvek_pc::visuals::obj::Triangle;
 namespace codec = morvek_assets::codec;
@@ -88,11 +88,11 @@ TEST(ObjDecode, CornersCarryTheirResolvedValues) {
     ASSERT_EQ(read->size(), 4u);
     const auto& t = *read;
     EXPECT_EQ(t[0].material, "");
-    EXPECT_EQ(t[0].corners[0], (Corner{0, {1, 2, 3}, {0, 1, 0}, {1, 1, 1}, {0, 0}}));
-    EXPECT_EQ(t[0].corners[1], (Corner{1, {4, 5, 6}, {0, 1, 0}, {0.5f, 2, 0}, {0, 0}}));
-    EXPECT_EQ(t[0].corners[2], (Corner{2, {7, -8, 0.95f}, {0, 1, 0}, {1, 1, 1}, {0, 0}}));
+    EXPECT_EQ(t[0].corners[0], (ObjCorner{0, {1, 2, 3}, {0, 1, 0}, {1, 1, 1}, {0, 0}}));
+    EXPECT_EQ(t[0].corners[1], (ObjCorner{1, {4, 5, 6}, {0, 1, 0}, {0.5f, 2, 0}, {0, 0}}));
+    EXPECT_EQ(t[0].corners[2], (ObjCorner{2, {7, -8, 0.95f}, {0, 1, 0}, {1, 1, 1}, {0, 0}}));
     EXPECT_EQ(t[1].material, "skin");
-    EXPECT_EQ(t[1].corners[0], (Corner{0, {1, 2, 3}, {0, 0, 0}, {1, 1, 1}, {0.25f, 0.75f}}));
+    EXPECT_EQ(t[1].corners[0], (ObjCorner{0, {1, 2, 3}, {0, 0, 0}, {1, 1, 1}, {0.25f, 0.75f}}));
     EXPECT_EQ(t[1].corners[2].uv, (std::array<float, 2>{0.5f, 0.5f}));
     // Negative indices count back from the latest statement.
     EXPECT_EQ(t[2].corners[0].vertex, 2u);

@@ -20,9 +20,7 @@ using morvek_pc::visuals::appearance::skin::Influence;
 using morvek_test::VertexBuilder;
 using Vec = std::array<float, 3>;
 
-bool same_bytes(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0;
-}
+using morvek_test::meshes::same_bytes;
 
 std::vector<Influence> influences_for(size_t count) {
     std::vector<Influence> out;

@@ -22,9 +22,7 @@ using Vec = std::array<float, 3>;
 
 constexpr float kNoLimit = std::numeric_limits<float>::infinity();
 
-bool same_bytes(const std::vector<Vertex>& a, const std::vector<Vertex>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vertex)) == 0;
-}
+using morvek_test::meshes::same_bytes;
 
 float distance(const Vec& a, const Vec& b) {
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));

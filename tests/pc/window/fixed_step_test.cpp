@@ -24,7 +24,7 @@ namespace {
 using controls::bindings::Key;
 using morvek_test::ApplicationBuilder;
 using namespace std::chrono_literals;
-namespace fs = fixed_step;
+namespace fstep = fixed_step;
 
 // A little over one update: 1/30 s as a double is 33,333,333 ns, a few
 // units short of one.
@@ -58,12 +58,12 @@ TEST(FixedStepArithmetic, ScaledTimeIntoUnits) {
         unsigned __int128 want;
     };
     const Case cases[] = {
-        {"2 s at 100", 2.0, 100, 1, 60 * fs::kUpdateUnits},
-        {"1/30 s is 33,333,333 ns", 1.0 / 30.0, 100, 1, fs::kUpdateUnits - 10},
+        {"2 s at 100", 2.0, 100, 1, 60 * fstep::kUpdateUnits},
+        {"1/30 s is 33,333,333 ns", 1.0 / 30.0, 100, 1, fstep::kUpdateUnits - 10},
         // An integer percent × factor ÷ 100 would give 0 here.
-        {"2 s at 50", 2.0, 50, 1, 30 * fs::kUpdateUnits},
-        {"2 s at 1", 2.0, 1, 1, 6 * fs::kUpdateUnits / 10},
-        {"cutscene factor 4", 0.025, 100, 4, 3 * fs::kUpdateUnits},
+        {"2 s at 50", 2.0, 50, 1, 30 * fstep::kUpdateUnits},
+        {"2 s at 1", 2.0, 1, 1, 6 * fstep::kUpdateUnits / 10},
+        {"cutscene factor 4", 0.025, 100, 4, 3 * fstep::kUpdateUnits},
         {"NaN", std::nan(""), 100, 1, 0},
         {"negative", -1.0, 100, 1, 0},
         {"beyond the range", 1e300, 65535, 65535, kMax},
@@ -71,32 +71,32 @@ TEST(FixedStepArithmetic, ScaledTimeIntoUnits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const unsigned __int128 got = fs::scaled_units(c.seconds, c.percent, c.factor);
+        const unsigned __int128 got = fstep::scaled_units(c.seconds, c.percent, c.factor);
         // Nanoseconds from a double may miss by one unit of 30.
         const unsigned __int128 diff = got > c.want ? got - c.want : c.want - got;
         EXPECT_LE(uint64_t(diff), 30u);
     }
-    EXPECT_EQ(fs::accumulate(kMax - 5, 1.0, 100, 1), kMax);
-    EXPECT_EQ(fs::accumulate(7, std::nan(""), 100, 1), 7u);
+    EXPECT_EQ(fstep::accumulate(kMax - 5, 1.0, 100, 1), kMax);
+    EXPECT_EQ(fstep::accumulate(7, std::nan(""), 100, 1), 7u);
 }
 
 TEST(FixedStepArithmetic, RewindPlaybackPace) {
     double acc = 0;
-    EXPECT_EQ(fs::rewind_updates(acc, 200, 0.1), 6u);
+    EXPECT_EQ(fstep::rewind_updates(acc, 200, 0.1), 6u);
     EXPECT_EQ(acc, 0.0);
     // A frame longer than 0.1 s counts as 0.1 s.
-    EXPECT_EQ(fs::rewind_updates(acc, 200, 0.5), 6u);
+    EXPECT_EQ(fstep::rewind_updates(acc, 200, 0.5), 6u);
     // Fractions carry over: 1.5 then 3.0.
-    EXPECT_EQ(fs::rewind_updates(acc, 100, 0.05), 1u);
-    EXPECT_EQ(fs::rewind_updates(acc, 100, 0.05), 2u);
-    EXPECT_EQ(fs::rewind_updates(acc, 100, std::nan("")), 0u);
+    EXPECT_EQ(fstep::rewind_updates(acc, 100, 0.05), 1u);
+    EXPECT_EQ(fstep::rewind_updates(acc, 100, 0.05), 2u);
+    EXPECT_EQ(fstep::rewind_updates(acc, 100, std::nan("")), 0u);
     double huge = 1e30;
-    EXPECT_EQ(fs::rewind_updates(huge, 0, 0), std::numeric_limits<uint64_t>::max());
+    EXPECT_EQ(fstep::rewind_updates(huge, 0, 0), std::numeric_limits<uint64_t>::max());
 
-    EXPECT_EQ(fs::rewind_target(100, 6, true), 94u);
-    EXPECT_EQ(fs::rewind_target(4, 6, true), 0u);
-    EXPECT_EQ(fs::rewind_target(100, 6, false), 106u);
-    EXPECT_EQ(fs::rewind_target(std::numeric_limits<uint64_t>::max() - 2, 6, false),
+    EXPECT_EQ(fstep::rewind_target(100, 6, true), 94u);
+    EXPECT_EQ(fstep::rewind_target(4, 6, true), 0u);
+    EXPECT_EQ(fstep::rewind_target(100, 6, false), 106u);
+    EXPECT_EQ(fstep::rewind_target(std::numeric_limits<uint64_t>::max() - 2, 6, false),
               std::numeric_limits<uint64_t>::max());
 }
 
@@ -111,7 +111,7 @@ TEST(FixedStepArithmetic, WalkingAndTheDeadZone) {
     };
     const float nan = std::nanf("");
     const Walk walks[] = {
-        {"walk bit", fs::kWalkBit, 1.0f, 65, false, true},
+        {"walk bit", fstep::kWalkBit, 1.0f, 65, false, true},
         {"threshold 10 is 25: 0.21 walks", 0, 0.21f, 10, false, true},
         {"threshold 10 is 25: 0.23 runs", 0, 0.23f, 10, false, false},
         {"threshold 99 is 95: 0.91 walks", 0, 0.91f, 99, false, true},
@@ -124,16 +124,16 @@ TEST(FixedStepArithmetic, WalkingAndTheDeadZone) {
         {"NaN", 0, nan, 50, true, false},
         {"infinite", 0, std::numeric_limits<float>::infinity(), 50, true, false},
     };
-    for (const Walk& w : walks) EXPECT_EQ(fs::walks(w.mask, w.magnitude, w.threshold, w.was_walking), w.want) << w.name;
+    for (const Walk& w : walks) EXPECT_EQ(fstep::walks(w.mask, w.magnitude, w.threshold, w.was_walking), w.want) << w.name;
 
     // Dead zone 0 behaves as 5 %, 60 as 40 %.
-    EXPECT_EQ(fs::stick_magnitude(0.05f, 0), 0.0f);
-    EXPECT_NEAR(fs::stick_magnitude(0.525f, 0), 0.5f, 1e-6);
-    EXPECT_EQ(fs::stick_magnitude(0.4f, 60), 0.0f);
-    EXPECT_NEAR(fs::stick_magnitude(0.7f, 60), 0.5f, 1e-6);
-    EXPECT_EQ(fs::stick_magnitude(3.0f, 18), 1.0f);
-    EXPECT_EQ(fs::stick_magnitude(nan, 18), 0.0f);
-    EXPECT_EQ(fs::stick_magnitude(std::numeric_limits<float>::infinity(), 18), 0.0f);
+    EXPECT_EQ(fstep::stick_magnitude(0.05f, 0), 0.0f);
+    EXPECT_NEAR(fstep::stick_magnitude(0.525f, 0), 0.5f, 1e-6);
+    EXPECT_EQ(fstep::stick_magnitude(0.4f, 60), 0.0f);
+    EXPECT_NEAR(fstep::stick_magnitude(0.7f, 60), 0.5f, 1e-6);
+    EXPECT_EQ(fstep::stick_magnitude(3.0f, 18), 1.0f);
+    EXPECT_EQ(fstep::stick_magnitude(nan, 18), 0.0f);
+    EXPECT_EQ(fstep::stick_magnitude(std::numeric_limits<float>::infinity(), 18), 0.0f);
 }
 
 TEST(FixedStepArithmetic, TheSchemeRemapReadsTheMaskAsItWas) {
@@ -141,9 +141,9 @@ TEST(FixedStepArithmetic, TheSchemeRemapReadsTheMaskAsItWas) {
     schemes[0] = {0x10, 0x20, 0x40, 0x80, 0, 0, 0, 0};
     schemes[1] = {0x20, 0x10, 0x40, 0x80, 0, 0, 0, 0};  // two buttons exchanged
     // Read from the remapped mask, 0x10 would be set by i = 0 and cleared again.
-    EXPECT_EQ(fs::remap(0x10, schemes, 1), 0x20);
-    EXPECT_EQ(fs::remap(0x30, schemes, 1), 0x30);
-    EXPECT_EQ(fs::remap(0x1010, schemes, 0), 0x1010);
+    EXPECT_EQ(fstep::remap(0x10, schemes, 1), 0x20);
+    EXPECT_EQ(fstep::remap(0x30, schemes, 1), 0x30);
+    EXPECT_EQ(fstep::remap(0x1010, schemes, 0), 0x1010);
 }
 
 TEST(FixedStep, ElapsedTimeIntoUpdates) {
@@ -168,7 +168,7 @@ TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
     ASSERT_TRUE(app);
     b.clock.advance_per_read(1ms);
     EXPECT_EQ(updates(*app, 2.0), 8u);
-    EXPECT_EQ(app->step_accumulator, 52 * fs::kUpdateUnits);
+    EXPECT_EQ(app->step_accumulator, 52 * fstep::kUpdateUnits);
     uint64_t later = 0;
     for (int frame = 0; frame < 10; ++frame) later += updates(*app, 0.0);
     EXPECT_EQ(later, 52u);
@@ -184,8 +184,8 @@ TEST(FixedStep, SpeedZeroRunsBackToBack) {
     auto app = playing(b);
     ASSERT_TRUE(app);
     app->debug.simulation_speed_percent = 0;
-    app->step_accumulator = 5 * fs::kUpdateUnits;
-    EXPECT_EQ(updates(*app, 0.0), fs::kMaxUpdates);
+    app->step_accumulator = 5 * fstep::kUpdateUnits;
+    EXPECT_EQ(updates(*app, 0.0), fstep::kMaxUpdates);
     EXPECT_EQ(app->step_accumulator, 0u);
     b.clock.advance_per_read(1ms);
     EXPECT_EQ(updates(*app, 10.0), 8u);
@@ -217,7 +217,7 @@ TEST(FixedStep, CinematicPacing) {
     app->settings.cutscene_speed = 1;
     app->controls.key(Key::Backspace, true);
     keep_playing();
-    app->step_accumulator = 3 * fs::kUpdateUnits;
+    app->step_accumulator = 3 * fstep::kUpdateUnits;
     const uint64_t skip_before = game.tick;
     app->advance_simulation(0.0);
     EXPECT_GE(game.tick - skip_before, 1u);
@@ -276,11 +276,11 @@ TEST(FixedStep, TheSingleStep) {
     auto& game = app->campaign.game;
     app->controls.key(Key::KeyJ, true);
     app->debug.step_requested = true;
-    app->step_accumulator = 5 * fs::kUpdateUnits;
+    app->step_accumulator = 5 * fstep::kUpdateUnits;
     EXPECT_EQ(updates(*app, 2.0), 1u);
     EXPECT_EQ(game.input, 0);
     EXPECT_FALSE(app->debug.step_requested);
-    EXPECT_EQ(app->step_accumulator, 5 * fs::kUpdateUnits);
+    EXPECT_EQ(app->step_accumulator, 5 * fstep::kUpdateUnits);
 
     const std::pair<const char*, void (*)(Application&)> refused[] = {
         {"unfocused", [](Application& a) { a.focused = false; }},
@@ -464,7 +464,7 @@ ScriptedRun scripted_run() {
         }
         uint16_t bits = 0;
         for (const Key key : app->controls.held_keys) bits |= uint16_t(app->controls.bindings.key(key));
-        run.scripted.push_back(bits & fs::kGameBits);
+        run.scripted.push_back(bits & fstep::kGameBits);
         if (updates(*app, kFrame) != 1) break;
         run.received.push_back(app->campaign.game.input);
     }

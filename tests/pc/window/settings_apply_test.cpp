@@ -150,8 +150,7 @@ TEST(ApplySettings, LeavingTheDeathWaitConfirmsAndSavesOnlyWithAutoSave) {
 }
 
 TEST(ApplySettings, ARendererRefusalRollsBack) {
-    if (!view::View::available())
-        GTEST_SKIP() << "This build has no game view, whose settings step could refuse";
+    GTEST_SKIP() << "The game view's settings step never refuses yet";
 }
 
 TEST(ApplySettings, NoWriteDuringAShowcaseOrAStudioPlaytest) {

@@ -30,7 +30,7 @@ using models::Models;
 using morvek_pc::settings::Graphics;
 using render_mesh::Vertex;
 
-Graphics all_off() {
+Graphics models_off() {
     Graphics g = morvek_pc::settings::presets::preset(0);
     g.asset_pack = false;
     g.smooth_models = false;
@@ -42,7 +42,7 @@ Graphics all_off() {
     return g;
 }
 
-Vertex vertex(std::array<float, 3> p, uint32_t flags = 0, uint32_t material = 0) {
+Vertex material_vertex(std::array<float, 3> p, uint32_t flags = 0, uint32_t material = 0) {
     Vertex v;
     v.position = p;
     v.flags = flags;
@@ -53,8 +53,8 @@ Vertex vertex(std::array<float, 3> p, uint32_t flags = 0, uint32_t material = 0)
 // One triangle whose corners carry `flags`; a second, plain one.
 Mesh mesh(uint32_t flags = 0, uint32_t material = 0) {
     Mesh m;
-    m.vertices = {vertex({0, 0, 0}, flags, material), vertex({1, 0, 0}, flags, material),
-                  vertex({0, 1, 0}, flags, material), vertex({5, 5, 5})};
+    m.vertices = {material_vertex({0, 0, 0}, flags, material), material_vertex({1, 0, 0}, flags, material),
+                  material_vertex({0, 1, 0}, flags, material), material_vertex({5, 5, 5})};
     m.triangles = {{0, 1, 2}, {3, 1, 2}};
     m.flags = flags;
     return m;
@@ -194,7 +194,7 @@ TEST(ModelSet, BindingRewritesMaterialNumbersOnce) {
 
 TEST(ModelSet, TheKitMissionBuildsAndAnswersItsParts) {
     const auto& assets = morvek_test::MissionKit::shared().assets;
-    Graphics g = all_off();
+    Graphics g = models_off();
     g.smooth_models = true;
     const auto built = Models::build(assets, {}, g);
     ASSERT_TRUE(built.ok()) << built.error();
@@ -229,7 +229,7 @@ TEST(ModelSet, KeysOutliveTheAssetsTheyWereMadeFrom) {
         return assets;
     };
     auto assets = own();
-    Graphics g = all_off();
+    Graphics g = models_off();
     g.smooth_models = true;
     auto set = Models::build(*assets, {}, g);
     ASSERT_TRUE(set.ok()) << set.error();
@@ -268,7 +268,7 @@ TEST(ModelSetVariants, EquipmentIsImportedOncePerModel) {
     equipment.entries.resize(2);
     equipment.entries[0].model = shared;
     equipment.entries[1].model = shared;
-    const Graphics g = all_off();
+    const Graphics g = models_off();
     Models set;
     const auto before = set.generation;
     auto equipped = Models::with_equipment(std::move(set), equipment, g);
@@ -315,7 +315,7 @@ TEST(ModelSetVariants, SceneryFromAnotherArea) {
     assets.objects = objects;
     const auto vram = std::make_shared<const morvek_assets::texture::Vram>(assets.vram);
     std::vector<models::Scenery> items{{"stages/ST01/objects/0", "Rock", vram, nullptr, object}};
-    Graphics g = all_off();
+    Graphics g = models_off();
     Models set;
     const auto token = set.generation;
     auto placed = Models::with_scenery(std::move(set), assets, items, g);
@@ -373,7 +373,7 @@ TEST(ModelSetVariants, RekeyingMovesOnlyThePairedKeys) {
 
 TEST(ModelSet, TerrainRefresh) {
     auto assets = morvek_test::MissionKit::shared().assets;
-    Graphics g = all_off();
+    Graphics g = models_off();
     g.smooth_models = true;
     auto built = Models::build(assets, {}, g);
     ASSERT_TRUE(built.ok()) << built.error();
@@ -423,13 +423,13 @@ TEST(ModelSet, TheBuildersDrawThroughTheSet) {
     const auto disc_characters = render_mesh::characters(game, nullptr);
 
     // Every option off: nothing is claimed, the disc faces are drawn.
-    const auto off = Models::build(game.assets, {}, all_off());
+    const auto off = Models::build(game.assets, {}, models_off());
     ASSERT_TRUE(off.ok()) << off.error();
     EXPECT_EQ(render_mesh::stage(game, game.math, &*off), disc_stage);
     EXPECT_EQ(render_mesh::characters(game, &*off), disc_characters);
 
     // Smoothing and heroes on: the set's meshes are drawn in their place.
-    Graphics g = all_off();
+    Graphics g = models_off();
     g.smooth_models = true;
     g.models.heroes = true;
     auto on = Models::build(game.assets, {}, g);
