@@ -19,7 +19,7 @@ using Kind = settings::menu::Item::Kind;
 using morvek_core::game::Game;
 using settings::menu::Entry;
 
-constexpr std::string_view kNoValue = "This control has no editable value";
+constexpr std::string_view kNoEditableValue = "This control has no editable value";
 constexpr std::string_view kNoBleeding = "Enable Player bleeding first";
 constexpr std::string_view kNotSimulating = "Simulation is not running";
 constexpr std::string_view kNoLamps = "No lantern emitters found in this mission";
@@ -395,7 +395,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         case Kind::ReloadAssetPack:
             return std::string("Artwork packs are not available in this build");
         default:
-            return std::string(kNoValue);
+            return std::string(kNoEditableValue);
     }
 }
 

@@ -10,7 +10,7 @@ namespace morvek_pc::window {
 namespace {
 
 using Kind = settings::menu::Item::Kind;
-constexpr std::string_view kNoValue = "This action has no value to reset";
+constexpr std::string_view kNoResetValue = "This action has no value to reset";
 
 bool behaviour_row(Kind kind) {
     return kind >= Kind::BehaviorProfiles && kind <= Kind::GuardIdleOverride;
@@ -163,7 +163,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             debug.click_kill = default_tools.click_kill;
             return std::nullopt;
         case Kind::PauseSimulation:
-            if (halted) return std::string(kNoValue);
+            if (halted) return std::string(kNoResetValue);
             paused = false;
             return std::nullopt;
         case Kind::EnemySightDistance:
@@ -212,7 +212,7 @@ std::optional<std::string> Application::reset_item(const settings::menu::Item& i
             return std::nullopt;
         default:
             if (behaviour_row(kind)) return edit_behavior(kind, 0, true);
-            return std::string(kNoValue);
+            return std::string(kNoResetValue);
     }
 }
 
