@@ -76,24 +76,8 @@ std::vector<lighting::Light> frame_lights(const settings::Graphics& graphics, st
 }
 
 render_effects::style::Style effect_style(const settings::Settings& settings) {
-    const settings::Graphics& g = settings.graphics;
-    render_effects::style::Style style;
-    style.sparks = g.effects.sparks;
-    style.spark_density = g.effects.spark_density;
-    style.blood = g.blood;
-    using settings::blood::Style;
-    for (Style* s : {&style.blood.death, &style.blood.ground})
-        if (*s == Style::Modern) *s = Style::Original;
+    render_effects::style::Style style = render_effects::style::for_capture(settings);
     style.blood.retain_original = false;
-    style.frame_fraction = 1.0f;
-    style.show_trial_timer = settings.show_trial_timer;
-    style.sharp_text = settings.sharp_text;
-    style.asset_pack = g.asset_pack;
-    style.lightning = g.effects.lightning;
-    style.gunfire = g.effects.gunfire;
-    style.distant_doors = g.distant_doors && (!g.fog || g.fog_distance > 100);
-    style.doors = true;
-    style.subtitle_language = settings.subtitle_language;
     return style;
 }
 
