@@ -5,6 +5,7 @@
 #include <array>
 
 #include "assets/fields.h"
+#include "pc/settings/sky.h"
 
 namespace morvek_pc::visuals::sky {
 
@@ -20,6 +21,11 @@ struct Daylight {
 
     MORVEK_FIELDS(direction, color, intensity, ambient, shade, day, sky, relight)
     bool operator==(const Daylight&) const = default;
+
+    // At `minutes` after midnight (taken modulo a day) under the sky
+    // settings: the sun rises at 06:00 and sets at 18:00 on a path tilted 30
+    // degrees from the vertical and turned by `heading`.
+    static Daylight at(double minutes, const settings::sky::Sky& sky);
 };
 
 }  // namespace morvek_pc::visuals::sky
