@@ -1,9 +1,18 @@
-// Decoding the largest front-end picture, a palette animation step, and
-// drawing one Japanese caption line.
+// Decoding the largest front-end picture, a palette animation step,
+// drawing one Japanese caption line, and repainting front-end screens on
+// the canvas, painted and recorded.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "assets/font/japanese.h"
 #include "assets/frontend/image.h"
+#include "bench/mesa.h"
+#include "pc/frontend/draw.h"
+#include "pc/frontend/gpu.h"
+#include "pc/frontend/raster.h"
+#include "pc/renderer/overlay.h"
+#include "pc/renderer/timing.h"
 #include "tests/support/texture_files.h"
 
 namespace {
@@ -53,5 +62,183 @@ void BM_DrawJapaneseCaption(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DrawJapaneseCaption)->Unit(benchmark::kMicrosecond);
+
+namespace raster = morvek_pc::frontend::raster;
+namespace draw = morvek_pc::frontend::draw;
+
+frontend::Image picture_of(size_t width, size_t height, uint16_t seed) {
+    std::vector<uint16_t> words(width * height);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t((i * 2654435761u + seed) & 0xFFFF) | 1;
+    return *frontend::Image::from_pixels(width, height, std::move(words));
+}
+
+// A title-like screen: the background as a 16 × 16 ripple mesh (1,536
+// vertices), then twenty sprites from sixteen pictures under mixed blends.
+struct TitleScreen {
+    uint32_t width = 320;
+    frontend::Image background;
+    std::vector<frontend::Image> pictures;
+    std::vector<raster::Vertex> mesh;
+
+    explicit TitleScreen(uint32_t canvas_width) : width(canvas_width), background(picture_of(canvas_width, 240, 7)) {
+        for (uint16_t i = 0; i < 16; ++i) pictures.push_back(picture_of(32 + 8 * i, 24 + 2 * i, i));
+        const auto corner = [&](int gx, int gy) {
+            const float x = float(gx) * float(width) / 16;
+            const float y = float(gy) * 15;
+            const float ripple = 2 * std::sin(0.3f * float(gx + gy));
+            return raster::Vertex{{x + ripple, y - ripple}, {x, y}, {128, 128, 128}};
+        };
+        for (int gy = 0; gy < 16; ++gy) {
+            for (int gx = 0; gx < 16; ++gx) {
+                const auto a = corner(gx, gy), b = corner(gx + 1, gy), c = corner(gx + 1, gy + 1), d = corner(gx, gy + 1);
+                mesh.insert(mesh.end(), {a, b, c, a, c, d});
+            }
+        }
+    }
+
+    void paint(raster::Canvas& canvas, bool ripple) const {
+        canvas.clear();
+        if (ripple) {
+            canvas.image_triangles(background, mesh, mesh.size(), raster::Blend::Opaque);
+        } else {
+            canvas.sprite({.width = uint32_t(background.width), .height = 240, .image = &background});
+        }
+        constexpr raster::Blend kBlends[] = {raster::Blend::Opaque, raster::Blend::Add, raster::Blend::Average,
+                                             raster::Blend::AddQuarter};
+        for (uint32_t i = 0; i < 20; ++i) {
+            const auto& image = pictures[i % 16];
+            canvas.sprite({.width = uint32_t(image.width),
+                           .height = uint32_t(image.height),
+                           .position = {float(int(i % 5) * 50 - 100), float(int(i / 5) * 40 - 60)},
+                           .image = &image,
+                           .angle = i % 3 == 0 ? 0.2f : 0.0f,
+                           .blend = kBlends[i % 4]});
+        }
+        canvas.fade(10);
+    }
+};
+
+void BM_PaintTitle(benchmark::State& state) {
+    const TitleScreen screen(320);
+    auto canvas = raster::Canvas::create(320);
+    for (auto _ : state) {
+        screen.paint(canvas, true);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PaintTitle)->Unit(benchmark::kMicrosecond);
+
+void BM_PaintMissionPage(benchmark::State& state) {
+    const TitleScreen screen(640);
+    auto canvas = raster::Canvas::create(640);
+    for (auto _ : state) {
+        screen.paint(canvas, false);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_PaintMissionPage)->Unit(benchmark::kMicrosecond);
+
+// Arg 1 keeps pictures and identities across repaints, 0 converts and
+// hashes every picture of every repaint.
+void BM_RecordTitle(benchmark::State& state) {
+    const TitleScreen screen(320);
+    auto canvas = raster::Canvas::create(320);
+    canvas.pictures.enabled = state.range(0) != 0;
+    for (auto _ : state) {
+        canvas.frame = draw::Frame::create({320, 240}, nullptr);
+        screen.paint(canvas, true);
+        benchmark::DoNotOptimize(canvas.frame->vertices.data());
+    }
+}
+BENCHMARK(BM_RecordTitle)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The title frame replayed on Mesa: prepare and paint of the same shared
+// frame (arg 0, nothing uploaded), of a new frame whose pictures are all
+// cached (arg 1, one vertex buffer) and of a cold frame of sixteen new
+// pictures (arg 2). "gpu_ms" is the pass's time from timestamp queries.
+void BM_ReplayTitle(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    namespace fgpu = morvek_pc::frontend::gpu;
+    namespace gpu = morvek_pc::gpu;
+    const auto& device = gl->device;
+    const TitleScreen screen(320);
+    auto canvas = raster::Canvas::create(320);
+    const auto record = [&] {
+        canvas.frame = draw::Frame::create({320, 240}, nullptr);
+        screen.paint(canvas, true);
+        return std::make_shared<const draw::Frame>(std::move(*canvas.frame));
+    };
+    const auto target = device.create_texture({"Target", {320, 240, 1}, 1, 1, gpu::TextureDimension::D2,
+                                               gpu::TextureFormat::Rgba8Unorm, gpu::TextureUsage::RenderAttachment});
+    const auto view = target.create_view();
+    morvek_pc::renderer::overlay::Resources resources;
+    fgpu::register_target(resources, gpu::TextureFormat::Rgba8Unorm);
+    auto timer = morvek_pc::renderer::timing::Timer::create(device, device.queue());
+    const auto steady = record();
+    const auto replay = [&](const std::shared_ptr<const draw::Frame>& frame, bool timed) {
+        auto encoder = device.create_command_encoder("Replay");
+        const fgpu::Paint paint{0, frame};
+        paint.prepare(device, device.queue(), {320, 240, 1}, encoder, resources);
+        if (timed && timer) timer->begin(device, encoder);
+        {
+            auto pass = encoder.begin_render_pass({"Replay", {{view, std::nullopt, gpu::LoadOp::Load}}, std::nullopt});
+            paint.paint(pass, resources);
+            pass.end();
+        }
+        if (timed && timer) {
+            // Slot 1 ends the pass; the other slots follow in the order the
+            // timer checks.
+            timer->mark(encoder, 1);
+            if (timer->count == morvek_pc::renderer::timing::kAllSlots)
+                for (uint32_t stage = 0; stage < 7; ++stage) timer->mark_scene_boundary(encoder, stage);
+            timer->mark(encoder, 2);
+            timer->mark(encoder, 3);
+            timer->resolve(encoder);
+        }
+        device.queue().submit(encoder.finish());
+        if (timed && timer) timer->submitted();
+    };
+    replay(steady, false);
+    std::vector<std::shared_ptr<const draw::Frame>> cold;
+    if (state.range(0) == 2) {
+        // Every frame's pictures differ from the last frame's.
+        for (uint16_t round = 0; round < 2; ++round) {
+            TitleScreen other(320);
+            for (auto& picture : other.pictures) picture.pixels[0] ^= uint16_t(round + 1);
+            auto c = raster::Canvas::create(320);
+            c.frame = draw::Frame::create({320, 240}, nullptr);
+            other.paint(c, true);
+            cold.push_back(std::make_shared<const draw::Frame>(std::move(*c.frame)));
+        }
+    }
+    const auto cached = record();
+    size_t i = 0;
+    for (auto _ : state) {
+        std::shared_ptr<const draw::Frame> frame = steady;
+        if (state.range(0) == 1) {
+            state.PauseTiming();
+            frame = std::make_shared<const draw::Frame>(*cached);
+            state.ResumeTiming();
+        } else if (state.range(0) == 2) {
+            frame = cold[i++ % 2];
+        }
+        replay(frame, false);
+        state.PauseTiming();
+        device.poll(gpu::PollMode::Wait);
+        state.ResumeTiming();
+    }
+    if (timer) {
+        for (int round = 0; round < 8; ++round) {
+            replay(steady, true);
+            device.poll(gpu::PollMode::Wait);
+        }
+        auto encoder = device.create_command_encoder("Collect");
+        timer->begin(device, encoder);
+        device.queue().submit(encoder.finish());
+        if (timer->has_results()) state.counters["gpu_ms"] = timer->stages[0];
+    }
+}
+BENCHMARK(BM_ReplayTitle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

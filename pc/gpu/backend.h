@@ -296,6 +296,9 @@ public:
     virtual void write_buffer(BufferObject& buffer, uint64_t offset, std::span<const uint8_t> data) = 0;
     virtual void write_texture(const TextureWrite& write) = 0;
     virtual void submit(std::span<const CommandBufferObject* const> buffers) = 0;
+    // From inside a foreign painter's run: the buffers at once, the
+    // painter's framebuffer bound again after them.
+    virtual void submit_inside_paint(std::span<const CommandBufferObject* const> buffers) { submit(buffers); }
 
     // A read mapping was requested after the work submitted so far.
     virtual void request_map(BufferObject& buffer) = 0;

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "assets/format.h"
 #include "pc/gpu/backend.h"
 #include "pc/gpu/bindings.h"
+#include "pc/gpu/paint.h"
 
 namespace morvek_pc::gpu {
 
@@ -785,20 +787,41 @@ void Queue::write_texture(const TexelCopyTexture& destination, std::span<const u
                                    data.subspan(static_cast<size_t>(layout.offset))});
 }
 
-void Queue::submit(std::span<const CommandBuffer> buffers) const {
+namespace {
+
+// The buffers' objects when every one may be submitted; nothing, after
+// reporting the first that may not.
+std::optional<std::vector<const detail::CommandBufferObject*>> submittable(detail::DeviceCore& core,
+                                                                           std::span<const CommandBuffer> buffers) {
     std::vector<const detail::CommandBufferObject*> list;
     for (const auto& buffer : buffers) {
         auto& object = *buffer.object();
         const std::string name = named("Command buffer", object.label);
-        if (!object.valid) return core_->error(format("{} is invalid", name));
-        if (object.submitted) return core_->error(format("{} was submitted before", name));
+        std::string refusal;
+        if (!object.valid) refusal = format("{} is invalid", name);
+        else if (object.submitted) refusal = format("{} was submitted before", name);
         for (const auto& used : object.buffers)
-            if (used->map_state != MapState::Unmapped)
-                return core_->error(format("{} uses {} while it is mapped", name, named("buffer", used->label)));
+            if (refusal.empty() && used->map_state != MapState::Unmapped)
+                refusal = format("{} uses {} while it is mapped", name, named("buffer", used->label));
+        if (!refusal.empty()) {
+            core.error(refusal);
+            return std::nullopt;
+        }
         list.push_back(&object);
     }
     for (const auto& buffer : buffers) buffer.object()->submitted = true;
-    core_->backend->submit(list);
+    return list;
+}
+
+}  // namespace
+
+void Queue::submit(std::span<const CommandBuffer> buffers) const {
+    if (auto list = submittable(*core_, buffers)) core_->backend->submit(*list);
+}
+
+void submit_inside_paint(const Device& device, const CommandBuffer& buffer) {
+    auto& core = *device.core();
+    if (auto list = submittable(core, std::span<const CommandBuffer>(&buffer, 1))) core.backend->submit_inside_paint(*list);
 }
 
 }  // namespace morvek_pc::gpu

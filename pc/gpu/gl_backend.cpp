@@ -700,6 +700,14 @@ public:
         for (const auto& a : c.colors) colors.push_back(a.view.get());
         fbo_ = b_.framebuffer(colors, c.depth ? c.depth->view.get() : nullptr);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
+        // Writes into an sRGB attachment are encoded, as the layer's rule says.
+        const bool srgb = std::any_of(c.colors.begin(), c.colors.end(), [](const auto& a) {
+            return a.view->format() == TextureFormat::Rgba8UnormSrgb;
+        });
+        if (srgb)
+            glEnable(GL_FRAMEBUFFER_SRGB);
+        else
+            glDisable(GL_FRAMEBUFFER_SRGB);
         glDisable(GL_SCISSOR_TEST);
         glViewport(0, 0, GLsizei(c.width), GLsizei(c.height));
         glDepthRangef(0.0f, 1.0f);
@@ -731,6 +739,7 @@ public:
     void operator()(const detail::command::EndRenderPass&) {
         const auto& c = *pass_;
         glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_FRAMEBUFFER_SRGB);
         for (size_t i = 0; i < c.colors.size(); ++i) {
             const auto& a = c.colors[i];
             if (!a.resolve) continue;
@@ -1007,6 +1016,15 @@ void Backend::submit(std::span<const CommandBufferObject* const> buffers) {
     enter("submitting");
     for (const auto* list : buffers) Replay(*this, *list).run();
     context_->scope.clear();
+}
+
+void Backend::submit_inside_paint(std::span<const CommandBufferObject* const> buffers) {
+    GLint painter_framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &painter_framebuffer);
+    const std::string scope = context_->scope;
+    for (const auto* list : buffers) Replay(*this, *list).run();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(painter_framebuffer));
+    context_->scope = scope;
 }
 
 }  // namespace morvek_pc::gpu::gl

@@ -143,6 +143,7 @@ public:
     void write_buffer(BufferObject& buffer, uint64_t offset, std::span<const uint8_t> data) override;
     void write_texture(const TextureWrite& write) override;
     void submit(std::span<const CommandBufferObject* const> buffers) override;
+    void submit_inside_paint(std::span<const CommandBufferObject* const> buffers) override;
     void request_map(BufferObject& buffer) override;
     MapResult finish_map(BufferObject& buffer, bool wait) override;
     void unmap(BufferObject& buffer) override;

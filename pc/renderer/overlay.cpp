@@ -4,6 +4,7 @@
 #include <imgui.h>
 
 #include "backends/imgui_impl_opengl3.h"
+#include "pc/frontend/gpu.h"
 #include "pc/renderer/renderer.h"
 
 namespace morvek_pc::renderer {
@@ -128,11 +129,23 @@ void Renderer::draw_overlay(const gpu::TextureView& target, overlay::Painter& pa
     // 2. The backend fills its buffers while it records.
     auto encoder = device.create_command_encoder("Interface overlay");
     ImDrawData* const mirrored = painter.mirrored(*jobs, screen.scale);
-    // 3.
+    // Front-end paint callbacks upload before the pass, in list order.
+    frontend::gpu::prepare_all(*jobs, device, queue, screen, painter.resources());
+    // 3. Callbacks draw through the layer at their point of the painter's run.
     {
         auto pass = encoder.begin_render_pass(
             {"Interface overlay", {{target, std::nullopt, gpu::LoadOp::Load}}, std::nullopt});
-        pass.paint([&painter, mirrored] { painter.render(mirrored); });
+        frontend::gpu::Painting painting{device,
+                                         target,
+                                         {screen.width, screen.height},
+                                         screen.scale,
+                                         2.0f * jobs->DisplayPos.y + jobs->DisplaySize.y,
+                                         {jobs->DisplayPos.x, jobs->DisplayPos.y},
+                                         &painter.resources()};
+        pass.paint([&painter, mirrored, painting] {
+            const frontend::gpu::PaintingScope scope(painting);
+            painter.render(mirrored);
+        });
         pass.end();
     }
     // 4.

@@ -1,0 +1,77 @@
+#include "tests/support/canvas_probe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "tests/support/png_writer.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_test {
+
+using morvek_pc::frontend::draw::Frame;
+using morvek_pc::frontend::raster::Canvas;
+
+Rgba canvas_rgba(const Canvas& canvas, uint32_t x, uint32_t y) {
+    const uint8_t* p = canvas.pixels.data() + (size_t(y) * canvas.width + x) * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+std::vector<std::array<uint32_t, 2>> drawn_pixels(const Canvas& canvas, Rgba background) {
+    std::vector<std::array<uint32_t, 2>> out;
+    for (uint32_t y = 0; y < canvas.height; ++y) {
+        for (uint32_t x = 0; x < canvas.width; ++x) {
+            const Rgba p = canvas_rgba(canvas, x, y);
+            if (p[0] != background[0] || p[1] != background[1] || p[2] != background[2]) out.push_back({x, y});
+        }
+    }
+    return out;
+}
+
+morvek_assets::frontend::Image picture(size_t width, size_t height, std::vector<uint16_t> words) {
+    auto image = morvek_assets::frontend::Image::from_pixels(width, height, std::move(words));
+    if (!image) ADD_FAILURE() << image.error();
+    return image ? std::move(*image) : morvek_assets::frontend::Image{};
+}
+
+morvek_assets::frontend::Image solid_picture(size_t width, size_t height, uint16_t colour) {
+    return picture(width, height, std::vector<uint16_t>(width * height, colour));
+}
+
+std::string batch_dump(const Frame& frame) {
+    std::ostringstream out;
+    for (const auto& batch : frame.batches) {
+        out << batch.key << ' ' << batch.first << ".." << batch.end << " blend " << int(batch.blend) << '\n';
+    }
+    return out.str();
+}
+
+std::string vertex_dump(const Frame& frame) {
+    std::ostringstream out;
+    char line[256];
+    for (const auto& v : frame.vertices) {
+        std::snprintf(line, sizeof line, "pos %.4f %.4f uv %.4f %.4f color %.4f %.4f %.4f bounds %.4f %.4f %.4f %.4f room %g\n",
+                      v.position[0], v.position[1], v.uv[0], v.uv[1], v.color[0], v.color[1], v.color[2],
+                      v.uv_bounds[0], v.uv_bounds[1], v.uv_bounds[2], v.uv_bounds[3], v.room);
+        out << line;
+    }
+    return out.str();
+}
+
+bool same_frame(const Frame& a, const Frame& b) {
+    if (a.vertices != b.vertices || a.batches != b.batches || a.smooth != b.smooth || a.lighting != b.lighting ||
+        a.size != b.size || a.regions != b.regions || a.images.size() != b.images.size()) {
+        return false;
+    }
+    for (auto i = a.images.begin(), j = b.images.begin(); i != a.images.end(); ++i, ++j) {
+        if (i->first != j->first || !i->second || !j->second || *i->second != *j->second) return false;
+    }
+    return true;
+}
+
+std::string write_canvas_png(const std::string& name, const Canvas& canvas) {
+    return write_png(output_dir() / (name + ".png"), canvas.width, canvas.height, canvas.pixels);
+}
+
+}  // namespace morvek_test

@@ -1,0 +1,52 @@
+// Reads of the front end's canvas and draw frames for tests:
+//
+//     auto canvas = raster::Canvas::create(320);
+//     canvas.clear();
+//     canvas.sprite(sprite);
+//     EXPECT_EQ(canvas_rgba(canvas, 160, 120), (Rgba{131, 0, 0, 255}));
+//     std::cout << batch_dump(*frame) << vertex_dump(*frame);
+//     write_canvas_png("title", canvas);   // into output_dir()
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "assets/frontend/image.h"
+#include "pc/frontend/draw.h"
+#include "pc/frontend/raster.h"
+
+namespace morvek_test {
+
+using Rgba = std::array<uint8_t, 4>;
+
+// The pixel at canvas coordinate (x, y).
+Rgba canvas_rgba(const morvek_pc::frontend::raster::Canvas& canvas, uint32_t x, uint32_t y);
+// The canvas coordinates whose red, green and blue differ from `background`,
+// row by row.
+std::vector<std::array<uint32_t, 2>> drawn_pixels(const morvek_pc::frontend::raster::Canvas& canvas,
+                                                  Rgba background = {0, 0, 0, 255});
+
+// A picture of the given colour words (width × height of them).
+morvek_assets::frontend::Image picture(size_t width, size_t height, std::vector<uint16_t> words);
+// A picture whose every texel is `word`.
+morvek_assets::frontend::Image solid_picture(size_t width, size_t height, uint16_t word);
+// A 16-bit colour word of three 5-bit channels and the flag.
+constexpr uint16_t word(uint16_t r, uint16_t g, uint16_t b, bool flag = false) {
+    return static_cast<uint16_t>((r & 31) | (g & 31) << 5 | (b & 31) << 10 | (flag ? 0x8000 : 0));
+}
+
+// One line per batch: "key first..end blend".
+std::string batch_dump(const morvek_pc::frontend::draw::Frame& frame);
+// One line per vertex: position, uv, colour, bounds and room.
+std::string vertex_dump(const morvek_pc::frontend::draw::Frame& frame);
+// Two frames equal in every recorded byte: vertices, batches, images (by
+// their pixels), smooth keys, lighting, size and regions.
+bool same_frame(const morvek_pc::frontend::draw::Frame& a, const morvek_pc::frontend::draw::Frame& b);
+
+// The canvas's pixels as output_dir()/<name>.png; an empty text or what
+// failed.
+std::string write_canvas_png(const std::string& name, const morvek_pc::frontend::raster::Canvas& canvas);
+
+}  // namespace morvek_test
