@@ -99,4 +99,17 @@ morvek_assets::frontend::Tables FrontendKit::tables() const {
     return t;
 }
 
+void FrontendKit::poke(ExeBuilder& menu) const {
+    const auto rows = [&](uint32_t address, const std::vector<morvek_assets::executable::MotionRegistration>& list) {
+        for (const auto& row : list) {
+            menu.poke_i16(address, row.action);
+            menu.poke_i16(address + 2, row.clip);
+            address += 8;
+        }
+        menu.poke_i16(address, -1);
+    };
+    rows(morvek_assets::frontend::kFirstMotionsAddress, first_motions);
+    rows(morvek_assets::frontend::kSecondMotionsAddress, second_motions);
+}
+
 }  // namespace morvek_test

@@ -22,6 +22,7 @@
 #include "assets/model/model.h"
 #include "assets/motion/clip.h"
 #include "tests/support/asset_bytes.h"
+#include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/texture_files.h"
 
@@ -52,8 +53,12 @@ struct FrontendKit {
     // The data-volume files by short path.
     std::map<std::string, Bytes> files() const;
     void add(FakeAssets& game) const;
-    // The menu tables with the two registries.
+    // The menu tables with the two registries, as the menu executable's
+    // reader gives them.
     morvek_assets::frontend::Tables tables() const;
+    // The two registries written into a menu executable, each row of eight
+    // bytes and the lists ended by action -1.
+    void poke(ExeBuilder& menu) const;
 };
 
 // A box from `low` to `high` of six gouraud quads, on one texture (uv

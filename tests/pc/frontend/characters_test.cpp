@@ -7,6 +7,8 @@
 #include <cmath>
 #include <limits>
 
+#include "assets/executable.h"
+#include "assets/frontend/tables.h"
 #include "pc/frontend/characters.h"
 #include "pc/frontend/raster.h"
 #include "pc/visuals/catalog.h"
@@ -64,6 +66,27 @@ TEST(Characters, LoadReadsTheFilesInOrderAndStandsTheHeroesIdle) {
     // Both packs uploaded: a word of each picture.
     EXPECT_NE(c.vram.pixels[384], 0);
     EXPECT_NE(c.vram.pixels[320], 0);
+}
+
+TEST(Characters, LoadsWithTheMenuExecutablesRegistries) {
+    FrontendKit kit;
+    kit.second_motions.pop_back();
+    FakeAssets game;
+    kit.add(game);
+    morvek_test::ExeBuilder menu;
+    kit.poke(menu);
+    game.menu = menu.extend_to(0x80060000).build();
+    game.main = morvek_test::ExeBuilder().extend_to(0x80020000).build();
+    const auto main = morvek_assets::executable::Executable::create(game.main).value();
+    auto tables = morvek_assets::frontend::Tables::load(game, main);
+    ASSERT_TRUE(tables.ok()) << tables.error();
+    EXPECT_EQ(tables->first_motions, kit.first_motions);
+    EXPECT_EQ(tables->second_motions, kit.second_motions);
+    auto c = Characters::load(game, *tables);
+    ASSERT_TRUE(c.ok()) << c.error();
+    c->select(1, *tables);
+    c->confirm(*tables);
+    EXPECT_EQ(actions(*c), (std::array<int16_t, 2>{0x0F04, 0x0F04}));  // Quira has no 0x080E: unchanged
 }
 
 TEST(Characters, LoadReturnsTheFirstFailure) {
