@@ -10,6 +10,7 @@
 #include "assets/executable.h"
 #include "assets/frontend/tables.h"
 #include "pc/frontend/characters.h"
+#include "pc/frontend/draw.h"
 #include "pc/frontend/raster.h"
 #include "pc/visuals/catalog.h"
 #include "tests/support/clip_builder.h"
@@ -322,6 +323,25 @@ TEST(Characters, BlendFromTheTranslucentFlagAndThePageBits) {
         if (k.page) t.texture = model::Texture{*k.page, 0};
         EXPECT_EQ(morvek_pc::frontend::characters::triangle_blend(t), k.blend) << int(k.page.value_or(999));
     }
+}
+
+TEST(Characters, DrawPassesTheBlendAndTheFarTriangleFirst) {
+    Characters c;
+    c.models[0] = {morvek_test::part(0, -1, {0, 0, 0})};
+    auto near = square(50, false);
+    near.faces[0].translucent = true;
+    near.faces[0].texture = model::Texture{morvek_test::kQuiraPage | 2 << 5, 0};
+    auto far = square(50, false);
+    for (auto& v : far.vertices) v[2] = 500;
+    c.models[0][0].geometry = {near, far};
+    c.motions[0] = morvek_core::motion::Motion::create(c.models[0]).value();
+    c.motions[1] = morvek_core::motion::Motion::create(c.models[1]).value();
+    auto canvas = morvek_pc::frontend::raster::Canvas::create(320);
+    canvas.frame = morvek_pc::frontend::draw::Frame::create({320, 240}, nullptr);
+    c.draw(canvas, morvek_test::synthetic_math());
+    ASSERT_EQ(canvas.frame->batches.size(), 2u);
+    EXPECT_EQ(canvas.frame->batches[0].blend, Blend::Opaque);
+    EXPECT_EQ(canvas.frame->batches[1].blend, Blend::Subtract);
 }
 
 TEST(Characters, DrawsBothHeroes) {
