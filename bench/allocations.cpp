@@ -44,4 +44,16 @@ void operator delete(void* p) noexcept { morvek_bench::counted_delete(p); }
 void operator delete[](void* p) noexcept { morvek_bench::counted_delete(p); }
 void operator delete(void* p, std::size_t) noexcept { morvek_bench::counted_delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { morvek_bench::counted_delete(p); }
+// The nothrow forms too (std::stable_sort's buffer takes one), or their
+// blocks would come from the sanitizer's new and reach the free above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return morvek_bench::counted_new(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { morvek_bench::counted_delete(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { morvek_bench::counted_delete(p); }
 #pragma GCC diagnostic pop

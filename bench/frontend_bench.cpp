@@ -8,11 +8,17 @@
 #include "assets/font/japanese.h"
 #include "assets/frontend/image.h"
 #include "bench/mesa.h"
+#include "pc/frontend/characters.h"
 #include "pc/frontend/draw.h"
 #include "pc/frontend/gpu.h"
 #include "pc/frontend/raster.h"
+#include "pc/frontend/room.h"
 #include "pc/renderer/overlay.h"
 #include "pc/renderer/timing.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/fake_assets.h"
+#include "tests/support/frontend_kit.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/texture_files.h"
 
 namespace {
@@ -240,5 +246,65 @@ void BM_ReplayTitle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReplayTitle)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+namespace characters = morvek_pc::frontend::characters;
+
+// Both heroes from the front-end kit with six boxes on every part: 1,080
+// triangles each, about the retail bodies' size.
+characters::Characters bench_characters() {
+    morvek_test::FrontendKit kit;
+    for (auto& hero : kit.heroes)
+        for (auto& part : hero) {
+            const auto box = part.geometry.front();
+            for (int16_t k = 1; k < 6; ++k) {
+                auto copy = box;
+                for (auto& v : copy.vertices)
+                    for (auto& c : v) c = int16_t(c * (10 - k) / 10);
+                part.geometry.push_back(std::move(copy));
+            }
+        }
+    morvek_test::FakeAssets game;
+    kit.add(game);
+    auto c = characters::Characters::load(game, kit.tables());
+    if (!c) std::abort();
+    return std::move(*c);
+}
+
+// Arg 0 paints the canvas's pixels, arg 1 records into a frame.
+void BM_CharactersDraw(benchmark::State& state) {
+    const auto c = bench_characters();
+    const auto& math = morvek_test::synthetic_math();
+    auto canvas = raster::Canvas::create(320);
+    for (auto _ : state) {
+        if (state.range(0) != 0) canvas.frame = draw::Frame::create({320, 240}, nullptr);
+        c.draw(canvas, math);
+        benchmark::DoNotOptimize(canvas.pixels.data());
+    }
+    state.counters["triangles"] = double(c.triangles(math).size());
+}
+BENCHMARK(BM_CharactersDraw)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_CharactersTick(benchmark::State& state) {
+    auto c = bench_characters();
+    const auto& math = morvek_test::synthetic_math();
+    const auto idle = c.motions;
+    for (auto _ : state) {
+        c.motions = idle;  // plays, never held
+        benchmark::DoNotOptimize(c.tick(math));
+    }
+}
+BENCHMARK(BM_CharactersTick)->Unit(benchmark::kMicrosecond);
+
+void BM_ShopLightingSample(benchmark::State& state) {
+    morvek_pc::settings::Graphics graphics;
+    graphics.shop_lighting = true;
+    graphics.sky.enabled = true;
+    double time = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(morvek_pc::frontend::room::Lighting::sample(graphics, time, true));
+        time += 1.0 / 60;
+    }
+}
+BENCHMARK(BM_ShopLightingSample)->Unit(benchmark::kNanosecond);
 
 }  // namespace

@@ -19,4 +19,7 @@ struct Text {
     bool operator==(const Text&) const = default;
 };
 
+// An opaque colour from components in 0 to 1 (clamped; not a number is 0).
+std::array<uint8_t, 4> color(float red, float green, float blue);
+
 }  // namespace morvek_pc::fonts

@@ -178,7 +178,6 @@ void Frame::fade(int32_t level) {
 
 void Frame::push(const std::string& key, std::span<const raster::Vertex> corners, raster::Blend blend, const UvMap& uv) {
     const auto first = static_cast<uint32_t>(vertices.size());
-    vertices.reserve(vertices.size() + corners.size());
     for (const auto& corner : corners) {
         GpuVertex out;
         out.position = {corner.position[0] / size[0] * 2 - 1, -(corner.position[1] / size[1] * 2 - 1)};

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "assets/fields.h"
+#include "pc/settings/sky.h"
 
 namespace morvek_pc::visuals::sky {
 
@@ -22,6 +23,11 @@ struct Daylight {
 
     MORVEK_FIELDS(direction, color, intensity, ambient, shade, day, sky, relight)
     bool operator==(const Daylight&) const = default;
+
+    // At `minutes` after midnight (taken modulo a day) under the sky
+    // settings: the sun rises at 06:00 and sets at 18:00 on a path tilted 30
+    // degrees from the vertical and turned by `heading`.
+    static Daylight at(double minutes, const settings::sky::Sky& sky);
 };
 
 // The time of day the sky shows: where the day started (minutes past

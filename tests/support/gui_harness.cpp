@@ -4,18 +4,23 @@
 
 #include <algorithm>
 
+#include "pc/fonts/install.h"
+
 namespace morvek_test {
 
-GuiHarness::GuiHarness(float width, float height) : context_(ImGui::CreateContext()) {
+GuiHarness::GuiHarness(float width, float height, Fonts fonts) : context_(ImGui::CreateContext()) {
     ImGuiContext* const before = ImGui::GetCurrentContext();
     ImGui::SetCurrentContext(context_);
     ImGuiIO& io = context_->IO;
+    if (fonts == kProgramFonts) morvek_pc::fonts::install(*context_, 1.0f);
     io.DisplaySize = ImVec2(width, height);
     io.DeltaTime = 1.0f / 60;
     io.IniFilename = nullptr;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    if (fonts == kDefaultFont) {
+        unsigned char* pixels = nullptr;
+        int w = 0, h = 0;
+        io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    }
     ImGui::SetCurrentContext(before == context_ ? nullptr : before);
 }
 
@@ -94,6 +99,34 @@ std::string GuiHarness::text(const Body& body) {
         at = end + 1;
     }
     return lines;
+}
+
+std::vector<GuiHarness::Command> GuiHarness::background() {
+    ImGui::SetCurrentContext(context_);
+    const ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    std::vector<Command> out;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+        if (cmd.ElemCount == 0 && !cmd.UserCallback) continue;
+        Command command{cmd.ClipRect, {}};
+        // Quads are two triangles over four corners.
+        for (unsigned i = 0; i + 6 <= cmd.ElemCount; i += 6) {
+            Quad quad{ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX), 0};
+            for (unsigned k = 0; k < 6; ++k) {
+                const ImDrawVert& v = list.VtxBuffer[int(cmd.VtxOffset + list.IdxBuffer[int(cmd.IdxOffset + i + k)])];
+                quad.min = ImVec2(std::min(quad.min.x, v.pos.x), std::min(quad.min.y, v.pos.y));
+                quad.max = ImVec2(std::max(quad.max.x, v.pos.x), std::max(quad.max.y, v.pos.y));
+                if (k == 0) quad.color = v.col;
+            }
+            command.quads.push_back(quad);
+        }
+        out.push_back(std::move(command));
+    }
+    return out;
+}
+
+int GuiHarness::background_vertices() {
+    ImGui::SetCurrentContext(context_);
+    return ImGui::GetBackgroundDrawList()->VtxBuffer.Size;
 }
 
 }  // namespace morvek_test

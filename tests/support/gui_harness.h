@@ -7,6 +7,12 @@
 //     morvek_test::GuiHarness gui(1280, 720);
 //     gui.frame([&] { editor.show(*gui.context(), bindings, false); });
 //     gui.click(gui.sweep("Controls", body).at(id).at, body);
+//
+// With the program's fonts and the background layer read back:
+//
+//     morvek_test::GuiHarness gui(640, 480, morvek_test::GuiHarness::kProgramFonts);
+//     gui.frame([&] { morvek_pc::fonts::paint(*gui.context(), rect, runs); });
+//     for (const auto& command : gui.background()) ... command.clip, command.quads
 #pragma once
 
 #include <imgui.h>
@@ -25,8 +31,11 @@ public:
     static inline const ImVec2 kNoMouse = ImVec2(-FLT_MAX, -FLT_MAX);
     using Body = std::function<void()>;
 
+    // ImGui's default font, or the program's (fonts::install at 1 pixel
+    // per point).
+    enum Fonts { kDefaultFont, kProgramFonts };
     // The context is not left current: frame() makes it so for its body.
-    GuiHarness(float width, float height);
+    GuiHarness(float width, float height, Fonts fonts = kDefaultFont);
     ~GuiHarness();
     GuiHarness(const GuiHarness&) = delete;
     GuiHarness& operator=(const GuiHarness&) = delete;
@@ -66,6 +75,20 @@ public:
     // What one frame writes, through ImGui's text log (blank lines
     // dropped), which the end of the frame hands to the clipboard.
     std::string text(const Body& body);
+
+    // The last frame's background layer: each draw command with its clip
+    // rectangle and the quads it draws (one per glyph for text), in order.
+    struct Quad {
+        ImVec2 min, max;  // the corners' extent
+        ImU32 color = 0;  // of its first corner
+    };
+    struct Command {
+        ImVec4 clip;
+        std::vector<Quad> quads;
+    };
+    std::vector<Command> background();
+    // The background layer's vertex count in the last frame.
+    int background_vertices();
 
 private:
     ImGuiContext* context_;

@@ -609,7 +609,7 @@ TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
 
     std::vector<size_t> kinds;
     const auto run = [&](std::optional<uint8_t> number, int times) {
-        for (int i = 0; i < times; ++i) fs::tile_music(audio, number);
+        for (int i = 0; i < times; ++i) fstep::tile_music(audio, number);
         kinds = heard.kinds();
     };
     run(15, 30);

@@ -457,7 +457,7 @@ TEST(ModelSet, TheUsersPackSwitchOffUsesNoPack) {
                           .material("plain", {})
                           .model(part->key, {morvek_test::obj_triangle({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}}, "plain")})
                           .build();
-    Graphics g = all_off();
+    Graphics g = models_off();
     g.asset_pack = true;
     const auto packed = Models::build(assets, pack, g);
     ASSERT_TRUE(packed.ok()) << packed.error();
@@ -484,7 +484,7 @@ TEST(ModelSet, TheUsersPackSwitchOffUsesNoPack) {
 
 TEST(ModelSet, AStageImageAndImportedActorsAreBuiltApart) {
     auto assets = morvek_test::MissionKit::shared().assets;
-    Graphics g = all_off();
+    Graphics g = models_off();
     const auto without = Models::build(assets, {}, g);
     ASSERT_TRUE(without.ok()) << without.error();
 
@@ -541,12 +541,12 @@ TEST(ModelSet, AFailingImportedWeaponGivesNoSet) {
     auto list = std::make_shared<morvek_assets::weapon::ImportedModels>();
     (*list)[geometry->first] = weapon;
     assets.weapons.imported_models = list;
-    const auto built = Models::build(assets, {}, all_off());
+    const auto built = Models::build(assets, {}, models_off());
     ASSERT_FALSE(built.ok());
     EXPECT_EQ(built.error(), "morvek2/weapons/broken has no texture memory");
 
     weapon->vram = std::make_shared<const morvek_assets::texture::Vram>();
-    const auto mended = Models::build(assets, {}, all_off());
+    const auto mended = Models::build(assets, {}, models_off());
     ASSERT_TRUE(mended.ok()) << mended.error();
     EXPECT_EQ(mended->extra_index.at(models::identity(geometry->second)), 0u);
 }
@@ -558,7 +558,7 @@ TEST(ModelSet, AReplacedGameIsDrawnFromTheDiscThroughTheOldSet) {
     auto first = kit.game();
     ASSERT_TRUE(first.ok()) << first.error();
     auto game = std::make_unique<morvek_core::game::Game>(std::move(first.value()));
-    Graphics g = all_off();
+    Graphics g = models_off();
     g.smooth_models = true;
     g.models.heroes = true;
     const auto set = Models::build(game->assets, {}, g);

@@ -1,0 +1,69 @@
+// What the front end reads from the disc, made in code: the two heroes of
+// the character page (15-part humanoid bodies with a box on every part,
+// Vendaryo on a 4-bit page, Quira on a 15-bit page), their weapons, the
+// menu clips and the menu executable's motion registries.
+//
+//     FrontendKit kit;
+//     kit.clips.pop_back();                 // edit before it is written
+//     FakeAssets game;
+//     kit.add(game);
+//     auto characters = Characters::load(game, kit.tables());
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/executable_tables.h"
+#include "assets/frontend/tables.h"
+#include "assets/model/model.h"
+#include "assets/motion/clip.h"
+#include "tests/support/asset_bytes.h"
+#include "tests/support/exe_builder.h"
+#include "tests/support/fake_assets.h"
+#include "tests/support/texture_files.h"
+
+namespace morvek_test {
+
+// The heroes' texture pages and palette words.
+inline constexpr uint16_t kVendaryoPage = 5;              // 4-bit at x 320
+inline constexpr uint16_t kVendaryoPalette = 480 << 6;    // at (0, 480)
+inline constexpr uint16_t kQuiraPage = 6 | 2 << 7;        // 15-bit at x 384
+// The menu clips' ids: standing 0x0501, highlighted 0x0F04, chosen 0x080E.
+inline constexpr int16_t kStandingClip = 0x40;
+inline constexpr int16_t kHighlightedClip = 0x41;
+inline constexpr int16_t kChosenClip = 0x42;
+inline constexpr int16_t kIdleFrames = 40;
+inline constexpr int16_t kChosenFrames = 30;
+
+struct FrontendKit {
+    std::array<std::vector<morvek_assets::model::Part>, 2> heroes;  // HUMAN/VENDARYO.MAD, HUMAN/QUIRA.MAD
+    std::array<TimBlock, 2> palette_and_picture;                    // Vendaryo's 4-bit TIM
+    TimBlock quira_picture;                                         // Quira's 15-bit TIM
+    std::array<std::vector<morvek_assets::model::Geometry>, 2> weapons;  // NINJA.TMD, KODATI.TMD
+    std::vector<morvek_assets::motion::Clip> clips;                      // HUMAN/MOTION/STAGE9.AMD
+    std::vector<morvek_assets::executable::MotionRegistration> first_motions;
+    std::vector<morvek_assets::executable::MotionRegistration> second_motions;
+
+    FrontendKit();
+
+    // The data-volume files by short path.
+    std::map<std::string, Bytes> files() const;
+    void add(FakeAssets& game) const;
+    // The menu tables with the two registries, as the menu executable's
+    // reader gives them.
+    morvek_assets::frontend::Tables tables() const;
+    // The two registries written into a menu executable, each row of eight
+    // bytes and the lists ended by action -1.
+    void poke(ExeBuilder& menu) const;
+};
+
+// A box from `low` to `high` of six gouraud quads, on one texture (uv
+// spanning 0-15) or untextured, corner colours about mid grey.
+morvek_assets::model::Geometry textured_box(morvek_assets::model::Short3 low, morvek_assets::model::Short3 high,
+                                            std::optional<morvek_assets::model::Texture> texture);
+
+}  // namespace morvek_test
