@@ -3,11 +3,13 @@
 // the run, through the test driver.
 #include <gtest/gtest.h>
 
+#include <glm/glm.hpp>
 #include <sstream>
 
 #include "pc/settings/presets.h"
 #include "pc/window/benchmark.h"
 #include "tests/support/benchmark_driver.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/renderer_frames.h"
 
 namespace {
@@ -301,6 +303,48 @@ TEST(BenchmarkRun, ATuningRunPassesOverTheScenesUntilTheTunerIsDone) {
         EXPECT_FALSE(state.report->selected_trial);
         EXPECT_FALSE(state.report->recommendation);
     }
+}
+
+// On Mesa: the renderer's own timer, switched on by the run, yields samples
+// the run takes once each.
+class BenchmarkRunOnGl : public morvek_test::GlTest {};
+
+TEST_F(BenchmarkRunOnGl, TheRealTimerIsSwitchedOnAndEachSampleCountedOnce) {
+    auto made = morvek_pc::renderer::Renderer::create(adapter(), {64, 64}, morvek_pc::gpu::TextureFormat::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    morvek_pc::renderer::Renderer renderer = std::move(*made);
+    morvek_test::fail_on_gpu_errors(renderer.device);
+    ASSERT_TRUE(renderer.timer);
+    renderer.timing = false;
+    benchmark::Options o;
+    o.offscreen = true;
+    benchmark::Run run = benchmark::Run::make({}, o, Settings{}, renderer, adapter().info(), {64, 64}, "Original assets");
+    EXPECT_TRUE(renderer.timing);
+    EXPECT_EQ(run.report.backend, "Gl");
+    EXPECT_EQ(run.report.adapter, adapter().info().name);
+    ASSERT_TRUE(run.target);
+    run.start_scene("Rooftops", "Original assets");
+    // The last warm-up frame, then measured frames drawn into the target.
+    run.frames = 60;
+    ASSERT_TRUE(renderer.draw_lit(*run.target, glm::mat4(1.0f), {}, nullptr, {}, {}).ok());
+    run.record(cpu(16.0f), &*renderer.timer);
+    EXPECT_EQ(run.last_gpu_sequence, renderer.timer->frame_counter);
+    std::vector<uint64_t> seen;
+    for (int i = 0; i < 10; ++i) {
+        ++run.frames;
+        ASSERT_TRUE(renderer.draw_lit(*run.target, glm::mat4(1.0f), {}, nullptr, {}, {}).ok());
+        const uint64_t result = renderer.timer->result_frame;
+        if (result > run.last_gpu_sequence && (seen.empty() || result != seen.back())) seen.push_back(result);
+        run.record(cpu(16.0f), &*renderer.timer);
+    }
+    EXPECT_EQ(run.cpu_frames.size(), 10u);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(run.gpu_passes.size(), seen.size());
+    EXPECT_EQ(run.gpu_scene.size(), seen.size());
+    EXPECT_EQ(run.last_gpu_sequence, seen.back());
+    ASSERT_TRUE(run.finish_scene("rooftops"));
+    EXPECT_EQ(run.report.scenes[0].gpu.samples, seen.size());
+    EXPECT_GE(run.report.scenes[0].gpu.p50_ms, 0.0f);
 }
 
 }  // namespace
