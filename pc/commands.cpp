@@ -11,11 +11,22 @@
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
 #include "pc/startup/supported_build.h"
+#include "pc/window/benchmark.h"
+#include "pc/window/run.h"
 
 namespace morvek_pc::commands {
 
 Status demo(const Args&) { return not_available("demo"); }
-Status benchmark(const Args&) { return not_available("benchmark"); }
+Status benchmark(const Args& args) {
+    const std::vector<std::string> rest(args.begin() + 2, args.end());
+    window::Startup startup;
+    startup.benchmark = MORVEK_TRY(window::benchmark::Options::parse(rest));
+    // Every disc takes the main game's road until the second game's own
+    // benchmark exists.
+    const std::filesystem::path disc(args.at(1));
+    auto assets = MORVEK_TRY(startup::open(disc));
+    return window::run(std::move(assets), session::Options{}, disc, std::nullopt, std::nullopt, std::move(startup));
+}
 Status replay(const Args& args) {
     std::optional<std::filesystem::path> capture;
     std::vector<std::string> launch;

@@ -16,6 +16,17 @@ struct Frame {
     double draw = 0;
 };
 
+// One frame's CPU timings in milliseconds, as the benchmark records them.
+struct CpuFrame {
+    float submit = 0;
+    float present_wait = 0;
+    float interval = 0;  // since the previous frame
+    float simulation_audio = 0;
+    float rewind = 0;
+    float geometry_uploads = 0;
+    float overlay = 0;
+};
+
 struct Performance {
     void record(const Frame& frame) { (void)frame; }
     // A frame measured up to `at`.

@@ -416,10 +416,14 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 1. The diagnostic report.
     poll_diagnostics();
     // 2. A benchmark queued at start-up.
-    if (benchmarks.queued) {
-        const benchmark::Options queued = *std::exchange(benchmarks.queued, std::nullopt);
+    // The sub-command's request ends the program when it cannot start; the
+    // window's leaves a notice.
+    if (benchmarks.queued || benchmarks.request) {
+        const bool from_command_line = benchmarks.queued.has_value();
+        benchmarks.queued.reset();
+        benchmarks.request.reset();
         if (const Status s = start_benchmark(); !s.ok()) {
-            if (queued.from_command_line) {
+            if (from_command_line) {
                 end_loop(loop, s.error());
                 return;
             }

@@ -164,7 +164,7 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
                 if (change.axis < debug.target.size()) debug.target[change.axis] = change.coordinate;
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::OpenBenchmarks>) {
-                benchmarks.window_open = true;
+                benchmarks.open = true;
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::OpenPresets>) {
                 presets.open = true;

@@ -147,7 +147,6 @@ TEST(Cli, DispatchTable) {
 // are not available, each under its own name.
 TEST(Cli, UnbuiltSubCommandsSaySo) {
     const std::vector<Args> cases = {
-        {"benchmark", "d"},
         {"demo", "d"},
         {"check-retail", "d", "u"},
         {"prepare-retail", "d", "u", "a", "r"},

@@ -295,7 +295,7 @@ TEST(ApplicationStartup, StartValues) {
     ApplicationBuilder b;
     b.record_path = b.home / "recordings";
     b.startup.benchmark = benchmark::Options{};
-    b.startup.benchmark->seconds_per_scene = 5;
+    b.startup.benchmark->seconds = 5;
     auto app = build(b);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->disc_path, b.disc_path);
@@ -304,7 +304,7 @@ TEST(ApplicationStartup, StartValues) {
     EXPECT_FALSE(app->recording);
     EXPECT_FALSE(fs::exists(*b.record_path));  // nothing until a campaign mission starts
     ASSERT_TRUE(app->benchmarks.queued);
-    EXPECT_EQ(app->benchmarks.queued->seconds_per_scene, 5);
+    EXPECT_EQ(app->benchmarks.queued->seconds, 5);
     EXPECT_EQ(app->benchmarks.description, kBenchmarkDescription);
     EXPECT_EQ(app->presets.path, b.config() / "presets.json");
     EXPECT_EQ(app->randomizer.path, b.config() / "randomizer.json");

@@ -300,12 +300,11 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
         EXPECT_FALSE(app->benchmarks.queued);
     }
     {
-        // From the settings window: the text is the notice and the frame goes on.
+        // From the benchmark window: the text is the notice and the frame goes on.
         ApplicationBuilder b;
-        b.startup.benchmark = benchmark::Options{};
-        b.startup.benchmark->from_command_line = false;
         auto app = built(b);
         ASSERT_TRUE(app);
+        app->benchmarks.request = benchmark::Options{};
         b.clock.advance(1s);
         frame(*app);
         EXPECT_FALSE(app->exit_error);
