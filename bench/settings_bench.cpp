@@ -27,6 +27,7 @@
 #include "pc/settings/settings.h"
 #include "pc/settings/vibration.h"
 #include "pc/visuals/motion.h"
+#include "pc/visuals/sky.h"
 #include "tests/support/nested_json.h"
 #include "tests/support/preset_library.h"
 
@@ -121,16 +122,30 @@ void BM_SkyClockAdvance(benchmark::State& state) {
     morvek_pc::settings::sky::Sky group;
     group.enabled = true;
     group.speed = 120;
-    morvek_pc::settings::sky::Clock clock;
+    morvek_pc::visuals::sky::Clock clock;
     uint64_t update = 0;
     for (auto _ : state) {
         update += 1;
         benchmark::DoNotOptimize(group);
-        clock.advance(group, update);
+        clock.tick(update, group);
         benchmark::DoNotOptimize(clock.minutes);
     }
 }
 BENCHMARK(BM_SkyClockAdvance);
+
+void BM_DaylightAt(benchmark::State& state) {
+    morvek_pc::settings::sky::Sky group;
+    group.enabled = true;
+    group.heading = 30;
+    double minutes = 0;
+    for (auto _ : state) {
+        minutes += 7.25;
+        benchmark::DoNotOptimize(group);
+        const morvek_pc::visuals::sky::Daylight light = morvek_pc::visuals::sky::Daylight::at(minutes, group);
+        benchmark::DoNotOptimize(light);
+    }
+}
+BENCHMARK(BM_DaylightAt);
 // 100 model parts of three rules each, written as a pack writes them.
 std::string motion_section() {
     std::string text = "{\n";

@@ -1,6 +1,5 @@
 // The sky group of the graphics settings (key "sky"): the optional moving
-// sun and moon cycle, and the visual clock that drives it. The clock is
-// presentation only; the game never reads it.
+// sun and moon cycle.
 #pragma once
 
 #include <cstdint>
@@ -26,22 +25,6 @@ struct Sky {
 
     // Wraps the clock time and the heading, clamps the rest; never fails.
     void validate();
-};
-
-// The running sky clock, owned and advanced by the game view once per
-// displayed frame. It follows the game's update counter, never wall time,
-// so a paused game holds it and a rewind restarts it.
-struct Clock {
-    bool running = false;
-    uint16_t started_at = 0;  // the `time` the clock was started with
-    uint64_t update = 0;      // the update counter at the last advance
-    double minutes = 0;       // after midnight, below 1440
-
-    MORVEK_FIELDS(running, started_at, update, minutes)
-    bool operator==(const Clock&) const = default;
-
-    // Brings the clock up to `update`, the game's update counter.
-    void advance(const Sky& sky, uint64_t update);
 };
 
 }  // namespace morvek_pc::settings::sky

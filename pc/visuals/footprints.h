@@ -12,6 +12,19 @@ namespace morvek_pc::visuals::pack {
 struct Pack;
 }
 
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::settings::weather {
+struct Weather;
+}
+namespace morvek_pc::visuals::models {
+class Models;
+}
+namespace morvek_pc::visuals::surfaces {
+struct Surfaces;
+}
+
 namespace morvek_pc::visuals::footprints {
 
 // The built-in snow textures; with `use_pack`, each pack surface whose
@@ -32,6 +45,9 @@ struct Footprints {
         marks.clear();
         positions.clear();
     }
+    // Follows the actors' feet one update at the given snow level.
+    void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
+              const settings::weather::Weather&, float /*snow*/) {}
 };
 
 }  // namespace morvek_pc::visuals::footprints

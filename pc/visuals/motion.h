@@ -23,6 +23,18 @@
 namespace morvek_pc::visuals::pack {
 struct Pack;
 }
+namespace morvek_pc::visuals::models {
+class Models;
+}
+namespace morvek_pc::visuals::interpolation {
+struct Frame;
+}
+namespace morvek_pc::settings::motion {
+struct Motion;
+}
+namespace morvek_core::game {
+struct Game;
+}
 
 namespace morvek_pc::visuals::motion {
 
@@ -94,6 +106,10 @@ Rules rules(const pack::Pack& pack, bool use_pack);
 // rule. Not in this build: no spring is kept.
 struct Motion {
     bool operator==(const Motion&) const = default;
+
+    // Advances the springs one update of the game.
+    void tick(const morvek_core::game::Game&, const models::Models&, const interpolation::Frame* /*frame*/,
+              const settings::motion::Motion&) {}
 };
 
 }  // namespace morvek_pc::visuals::motion

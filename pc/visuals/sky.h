@@ -5,8 +5,11 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "pc/settings/sky.h"
 
 namespace morvek_pc::visuals::sky {
@@ -30,17 +33,29 @@ struct Daylight {
     static Daylight at(double minutes, const settings::sky::Sky& sky);
 };
 
-// The time of day the sky shows: where the day started (minutes past
-// midnight), the minutes it has run and their value at the previous
-// update, and the game tick they were last advanced at.
+// The time of day the sky shows. It follows the game's update number, never
+// wall time, so a paused game holds the sky and a rewind restores it.
+// Cleared (the default) while the cycle is off.
 struct Clock {
-    std::optional<uint64_t> last_tick;
-    uint16_t start = 0;
-    double minutes = 0;
-    double previous = 0;
+    std::optional<uint64_t> last_tick;  // the update last followed
+    uint16_t start = 0;                 // the `time` it was last started from
+    double minutes = 0;                 // time of day at `last_tick`, 0 to below 1440
+    double previous = 0;                // one update's step behind, unwrapped
 
     MORVEK_FIELDS(last_tick, start, minutes, previous)
     bool operator==(const Clock&) const = default;
+
+    // Follows the game to update `update`.
+    void tick(uint64_t update, const settings::sky::Sky& sky);
+    // The light between the last two updates, `blend` 0 at the previous one
+    // and 1 at the last; none with the cycle off.
+    std::optional<Daylight> sample(const settings::sky::Sky& sky, float blend) const;
+
+    // The binary record, appended to `out` or as a fresh vector (the same
+    // bytes), and read back.
+    void write(std::vector<uint8_t>& out) const;
+    std::vector<uint8_t> bytes() const;
+    static morvek_assets::Result<Clock> read(std::span<const uint8_t> bytes);
 };
 
 }  // namespace morvek_pc::visuals::sky

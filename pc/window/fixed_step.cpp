@@ -299,8 +299,11 @@ bool Application::game_tick(uint16_t pad) {
         if (dying || on<campaign::screen::GameOver>(campaign))
             campaign.screen = campaign::screen::DeathHold{game.random.seed};
     }
-    // 6, 7. The interpolation snapshot and the cosmetic systems run here
-    // once the view keeps an interpolation history and a cosmetic tick.
+    // 6. The update's interpolation snapshot; 7. the view's cosmetic systems.
+    if (view) {
+        if (settings.graphics.interpolation) view->history.record(visuals::interpolation::Snapshot::create(game));
+        view->cosmetic_tick(game, settings, debug);
+    }
     // 8. The debug tools' mirrors.
     debug.update(game);
     // 9. The orbit follows.

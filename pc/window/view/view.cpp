@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include <glm/matrix.hpp>
+
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
 #include "core/game/game.h"
@@ -376,6 +378,71 @@ Status View::resize(uint32_t width, uint32_t height) {
 
 Status View::settings(const settings::Settings&) { return {}; }
 
+bool blood_active(const settings::blood::Blood& b) {
+    using settings::blood::Style;
+    if (b.amount == 0) return false;
+    const bool original_ground = b.ground == Style::Original || b.ground == Style::OriginalHd;
+    return b.ground == Style::Modern || (original_ground && b.retain_original) ||
+           (b.death != Style::Off && (b.player_death || b.retain_original || b.death == Style::Modern)) ||
+           (b.death != Style::Off && b.death_gush != 0 && b.gush_seconds != 0 && b.gush_style != Style::Off) ||
+           (b.severed != 0 && b.severed_seconds != 0 && b.severed_style != Style::Off) || b.weapons ||
+           b.model_stains || (b.seconds != 0 && b.drips != Style::Off);
+}
+
+Cosmetics active_cosmetics(const settings::Graphics& g) {
+    Cosmetics active;
+    active.blood = blood_active(g.blood);
+    active.weather = g.weather.mode != settings::weather::WeatherMode::Original;
+    active.footprints = active.weather || g.weather.baked_snow;
+    active.contact = g.effects.sparks || g.effects.splashes || g.effects.scatter || g.effects.leaves;
+    return active;
+}
+
+std::array<float, 3> cosmetic_eye(const debug::Debug& debug, const morvek_core::math::Matrix& game_view) {
+    if (debug.free_camera) return debug.free_camera->position;
+    if (debug.orbit_camera) return debug.orbit_camera->position;
+    const glm::mat4 eye = glm::inverse(renderer::view_matrix(game_view));
+    return {eye[3][0], eye[3][1], eye[3][2]};
+}
+
+void View::cosmetic_tick(const morvek_core::game::Game& game, const settings::Settings& settings,
+                         const debug::Debug& debug) {
+    const settings::Graphics& g = settings.graphics;
+    // 1.
+    if (const Status played = deaths.tick(game, settings.alternate_death_chance); !played.ok()) {
+        std::cerr << "Player death animation: " << played.error() << "\n";
+        deaths.present.reset();
+    }
+    // 2.
+    const bool presenting = deaths.present && !settings.retro;
+    if (presenting) history.present(game.tick, *deaths.present);
+    const visuals::interpolation::Frame* present = presenting ? &*deaths.present : nullptr;
+    // 3.
+    if (!sky_clock) sky_clock.emplace();
+    sky_clock->tick(game.tick, g.sky);
+    // 4.
+    motion.tick(game, models, present, g.motion);
+    // 5.
+    const Cosmetics active = active_cosmetics(g);
+    if (active.any()) {
+        const std::array<float, 3> eye = cosmetic_eye(debug, game.view);
+        // 6.
+        if (!surfaces) surfaces = visuals::surfaces::Surfaces::stage(game, game.math, &models);
+        // 7.
+        if (active.blood) blood.tick(game, models, *surfaces, g.blood, present);
+        // 8.
+        if (active.weather) weather.tick(game.tick, eye, *surfaces, g.weather);
+        // 9.
+        if (active.footprints)
+            footprints.tick(game, models, *surfaces, g.weather, weather.sample(g.weather, 1.0f).snow);
+        if (active.contact) contact.tick(game, *surfaces, g, weather.sample(g.weather, 1.0f), eye);
+    }
+    // 10.
+    if (!active.blood) blood = {};
+    if (!active.weather) weather = {};
+    if (!active.footprints) footprints.clear();
+}
+
 bool View::supports_samples(uint32_t samples) const {
     return std::find(renderer.sample_counts.begin(), renderer.sample_counts.end(), samples) !=
            renderer.sample_counts.end();
@@ -414,8 +481,21 @@ Status View::load_model_library(const morvek_assets::game::GameAssets&) { return
 Status View::load_bodies(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
 Status View::load_pack(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
 std::string View::artwork_status() const { return {}; }
-void View::reset_interpolation(const morvek_core::game::Game&) {}
-void View::clear_weather() {}
+void View::reset_interpolation(const morvek_core::game::Game& game) {
+    frame.reset();
+    if (!interpolation) {
+        history = {};
+        return;
+    }
+    history.reset_to(visuals::interpolation::Snapshot::create(game));
+    if (deaths.present) history.present(game.tick, *deaths.present);
+}
+
+void View::clear_weather() {
+    weather = {};
+    footprints.clear();
+    contact.clear_weather();
+}
 void View::seek_weather(double, const morvek_core::game::Game&, const settings::Settings&) {}
 std::optional<size_t> View::nearest_lamp(const morvek_core::game::Game&) const { return std::nullopt; }
 Status View::refresh_studio_terrain(const morvek_core::game::Game&, const settings::Settings&) { return {}; }

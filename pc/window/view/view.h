@@ -49,6 +49,10 @@ struct Game;
 }
 namespace morvek_pc::settings {
 struct Settings;
+struct Graphics;
+}
+namespace morvek_pc::settings::blood {
+struct Blood;
 }
 namespace morvek_pc::debug {
 struct Debug;
@@ -91,6 +95,23 @@ bool notify_before_present(gpu::PresentMode mode, bool focused);
 bool gui_covers_scene(const campaign::Screen& screen);
 // A duration in milliseconds; one that went backwards counts as 0.
 float milliseconds(std::chrono::steady_clock::duration duration);
+
+// Whether the cosmetic blood runs at all under these settings; the same
+// test decides whether blood decals are drawn.
+bool blood_active(const settings::blood::Blood& blood);
+// Which cosmetic systems advance with the game under the graphics settings.
+struct Cosmetics {
+    bool blood = false;
+    bool weather = false;
+    bool footprints = false;
+    bool contact = false;
+    bool any() const { return blood || weather || footprints || contact; }
+    bool operator==(const Cosmetics&) const = default;
+};
+Cosmetics active_cosmetics(const settings::Graphics& graphics);
+// Where weather and contact effects are centred: the free camera, else the
+// debug orbit camera, else the game camera's eye point.
+std::array<float, 3> cosmetic_eye(const debug::Debug& debug, const morvek_core::math::Matrix& game_view);
 
 class View {
 public:
@@ -147,6 +168,12 @@ public:
     bool pointer_over_ui() const;
     bool editing() const;
     void close_popup();
+
+    // Advances the cosmetic systems and the sky clock by one game update;
+    // the shell calls it after every update, after recording the update's
+    // snapshot.
+    void cosmetic_tick(const morvek_core::game::Game& game, const settings::Settings& settings,
+                       const debug::Debug& debug);
 
     // The shell's other calls: model sets, bodies and packs; the
     // interpolation; weather, lamps and the studio's terrain.

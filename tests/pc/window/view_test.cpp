@@ -385,4 +385,51 @@ TEST_F(KitView, AfterThirtyUpdatesDrawsWhatTheCaptureDraws) {
         EXPECT_TRUE(morvek_test::matches_golden(frame, "kit_mission_frame"));
     }, {}, &*played);
 }
+
+TEST_F(KitView, TheCosmeticTickRunsTheSkyClockAndOnlyTheActiveSystems) {
+    auto played = kit_->game(1);
+    ASSERT_TRUE(played) << played.error();
+    morvek_pc::settings::Settings quiet;  // no cosmetic blood, weather or contact by default
+    quiet.graphics.sky.enabled = true;
+    quiet.graphics.sky.time = 1439;
+    quiet.graphics.sky.speed = 120;
+    with_view([&](view::View& v) {
+        v.cosmetic_tick(*played, quiet, debug_);
+        EXPECT_FALSE(v.surfaces) << "nothing needs the stage's surfaces";
+        ASSERT_TRUE(v.sky_clock);
+        EXPECT_EQ(v.sky_clock->last_tick, played->tick);
+        EXPECT_DOUBLE_EQ(v.sky_clock->minutes, 1439);
+        ASSERT_TRUE(played->step(0));
+        v.cosmetic_tick(*played, quiet, debug_);
+        EXPECT_DOUBLE_EQ(v.sky_clock->minutes, 3);
+        EXPECT_DOUBLE_EQ(v.sky_clock->previous, -1);
+        EXPECT_FALSE(v.surfaces);
+
+        morvek_pc::settings::Settings snowing = quiet;
+        snowing.graphics.sky.enabled = false;
+        snowing.graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Snow;
+        v.cosmetic_tick(*played, snowing, debug_);
+        EXPECT_TRUE(v.surfaces) << "built on first need";
+        EXPECT_EQ(*v.sky_clock, morvek_pc::visuals::sky::Clock{}) << "stopped with the sky off";
+    }, {}, &*played);
+}
+
+TEST_F(KitView, ResettingTheInterpolationLeavesOneSnapshotOrNone) {
+    with_view([&](view::View& v) {
+        namespace interpolation = morvek_pc::visuals::interpolation;
+        v.interpolation = true;
+        v.history.previous = interpolation::Snapshot::create(game());
+        v.history.current = interpolation::Snapshot::create(game());
+        v.frame = interpolation::Frame{};
+        v.reset_interpolation(game());
+        EXPECT_FALSE(v.frame);
+        EXPECT_TRUE(v.history.current);
+        EXPECT_FALSE(v.history.previous);
+
+        v.interpolation = false;
+        v.reset_interpolation(game());
+        EXPECT_FALSE(v.history.current);
+        EXPECT_FALSE(v.history.previous);
+    });
+}
 }  // namespace
