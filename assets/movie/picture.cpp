@@ -789,26 +789,26 @@ Result<Bytes> decode_fast(ByteSpan bitstream, uint32_t width, uint32_t height) {
                     const uint32_t next = bits.peek(17);
                     const SignedEntry& e = next >= (1u << 11) ? kSignedTables.short_codes[next >> 8]
                                                               : kSignedTables.long_codes[next & 0x7FF];
-                    if (e.kind == Kind::Invalid) {
-                        if (bits.available() < 12) return truncated();
-                        return fail("Invalid video AC code");
-                    }
+                    // An invalid entry has length 0.
                     bits.skip(e.length);
                     uint32_t run;
                     int32_t level;
-                    if (e.kind == Kind::Code) {
+                    if (e.kind == Kind::Code) [[likely]] {
                         run = e.run;
                         level = e.level;
                     } else if (e.kind == Kind::End) {
                         break;
-                    } else {
+                    } else if (e.kind == Kind::Escape) {
                         const uint32_t escape = bits.take(16);
                         run = escape >> 10;
                         const int32_t raw = int32_t(escape & 0x3FF);
                         level = raw >= 512 ? raw - 1024 : raw;
+                    } else {
+                        if (bits.available() < 12) return truncated();
+                        return fail("Invalid video AC code");
                     }
                     position += run + 1;
-                    if (position > 63) {
+                    if (position > 63) [[unlikely]] {
                         if (bits.overrun()) return truncated();
                         return fail("Video coefficient outside block");
                     }
