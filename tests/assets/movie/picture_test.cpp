@@ -508,14 +508,17 @@ TEST(MovieDecode, EveryPathGivesThePlainPathsPixelsAndMessages) {
         for (Path path : paths) {
             const auto got = decode(stream, width, height, path);
             ASSERT_EQ(got.ok(), plain.ok()) << (got.ok() ? plain.error() : got.error());
-            if (plain.ok())
+            if (plain.ok()) {
                 ASSERT_TRUE(*got == *plain) << "path " << int(path);
-            else
+            } else {
                 ASSERT_EQ(got.error(), plain.error());
+            }
         }
         const auto best = decode(stream, width, height);
         ASSERT_EQ(best.ok(), plain.ok());
-        if (plain.ok()) EXPECT_TRUE(*best == *plain);
+        if (plain.ok()) {
+            EXPECT_TRUE(*best == *plain);
+        }
     }
     // Both outcomes are exercised.
     EXPECT_GT(pictures, 100u);
