@@ -25,7 +25,10 @@ Result<uint8_t> Reader::byte() {
     return data_[pos_++];
 }
 
-Result<uint64_t> Reader::varint(unsigned bits) {
+Error unordered_keys() { return fail("Binary record map keys are not in ascending order"); }
+Error repeated_key() { return fail("Binary record map repeats a key"); }
+
+Result<uint64_t> Reader::long_varint(unsigned bits) {
     const unsigned max_bytes = (bits + 6) / 7;
     uint64_t value = 0;
     for (unsigned i = 0; i < max_bytes; ++i) {
@@ -36,6 +39,7 @@ Result<uint64_t> Reader::varint(unsigned bits) {
             const unsigned left = bits - 7 * i;
             if ((b >> left) != 0) return fail(format("Variable-length integer exceeds {} bits", bits));
         }
+        if (b == 0 && i > 0) return fail("Variable-length integer has a redundant last byte");
         value |= uint64_t(b & 0x7F) << (7 * i);
         if (!(b & 0x80)) return value;
     }

@@ -11,6 +11,7 @@
 // variant's fields; a shared value is the value itself.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -410,12 +411,61 @@ public:
     bool at_end() const { return pos_ == data_.size(); }
 
     Result<uint8_t> byte();
-    // A varint of a `bits`-wide unsigned value; refuses over-long encodings and
-    // a last byte carrying bits beyond the width.
-    Result<uint64_t> varint(unsigned bits);
+    // A varint of a `bits`-wide (at least 14) unsigned value; refuses
+    // over-long encodings, a last byte carrying bits beyond the width and a
+    // redundant last byte of zero, which the writer never writes.
+    Result<uint64_t> varint(unsigned bits) {
+        uint64_t value;
+        if (short_varint(value)) return value;
+        return long_varint(bits);
+    }
+    // One- and two-byte varints, the most common, without a result: false
+    // (and nothing read) for any other.
+    bool short_varint(uint64_t& value) {
+        const size_t left = data_.size() - pos_;
+        if (left == 0) return false;
+        const uint8_t b0 = data_[pos_];
+        if (b0 < 0x80) {
+            value = b0;
+            pos_ += 1;
+            return true;
+        }
+        if (left == 1) return false;
+        const uint8_t b1 = data_[pos_ + 1];
+        if (b1 >= 0x80 || b1 == 0) return false;
+        value = uint64_t(b0 & 0x7F) | uint64_t(b1) << 7;
+        pos_ += 2;
+        return true;
+    }
+    // Canonical varints of 16-bit values into out[0..n), each decoded from
+    // three bytes at once without a branch on its length, while three bytes
+    // remain; stops before the first the checked reader must see (a refusal,
+    // or one too near the end). Returns how many it read.
+    size_t varints16(uint16_t* out, size_t n) {
+        const uint8_t* const begin = data_.data();
+        const uint8_t* p = begin + pos_;
+        const uint8_t* const end = begin + data_.size();
+        size_t i = 0;
+        for (; i < n && end - p >= 3; ++i) {
+            const uint32_t b0 = p[0], b1 = p[1], b2 = p[2];
+            const uint32_t c0 = b0 >> 7, c1 = c0 & (b1 >> 7);
+            // The second byte counts after a continuation, the third after two.
+            const uint32_t v = (b0 & 0x7F) | (((b1 & 0x7F) << 7) & (0u - c0)) | ((b2 << 14) & (0u - c1));
+            // A zero last byte after the first, or a third byte with bits past
+            // 16 or a continuation.
+            const uint32_t bad = (c0 & ~c1 & uint32_t(b1 == 0)) | (c1 & uint32_t(b2 == 0 || b2 > 3));
+            if (bad) break;
+            out[i] = uint16_t(v);
+            p += 1 + c0 + c1;
+        }
+        pos_ = size_t(p - begin);
+        return i;
+    }
     Result<std::span<const uint8_t>> raw(size_t n);
 
 private:
+    Result<uint64_t> long_varint(unsigned bits);
+
     std::span<const uint8_t> data_;
     size_t pos_ = 0;
 };
@@ -433,6 +483,8 @@ Error unknown_variant(uint64_t index);
 Error invalid_text();
 Error trailing_bytes(size_t count);
 Error excessive_count(uint64_t count);
+Error unordered_keys();
+Error repeated_key();
 
 template <class T>
 Status read(Reader& r, T& value);
@@ -498,6 +550,51 @@ uint64_t min_encoded_size() {
 inline Status check_count(const Reader& r, uint64_t count, uint64_t size) {
     if (size == 0) return count > kMaxEmptyElements ? Status(excessive_count(count)) : Status();
     if (count > r.remaining() / size) return ended_early();
+    return {};
+}
+
+// The room made ahead for a list of `count` elements of `element_size` bytes
+// in memory: no more than the remaining input's size in bytes (and a few
+// elements), however small the elements' encoding; the list grows past it as
+// elements are read.
+inline size_t reservation(const Reader& r, uint64_t count, size_t element_size) {
+    const uint64_t bound = std::max<uint64_t>(16, r.remaining() / std::max<size_t>(1, element_size));
+    return size_t(std::min(count, bound));
+}
+
+// A list of integers wider than a byte (its count checked against the
+// input: each takes a byte at least): 16-bit values are read three bytes at a
+// time without a branch on their length, wider ones through the short path;
+// anything the fast forms do not accept goes through the checked reader, so
+// that its refusal is the checked reader's.
+template <class E>
+Status read_integers(Reader& r, uint64_t n, std::vector<E>& out) {
+    using U = std::make_unsigned_t<E>;
+    out.resize(static_cast<size_t>(n));
+    E* at = out.data();
+    if constexpr (sizeof(E) == 2) {
+        // The unsigned form in place (the same object under its unsigned
+        // type), then the zig-zag mapping for a signed list.
+        U* raw = reinterpret_cast<U*>(at);
+        for (size_t i = 0; i < n;) {
+            i += r.varints16(raw + i, size_t(n) - i);
+            if (i == n) break;
+            uint64_t z;
+            if (!r.short_varint(z)) z = MORVEK_TRY(r.varint(16));
+            raw[i++] = static_cast<U>(z);
+        }
+        if constexpr (std::is_signed_v<E>)
+            for (size_t i = 0; i < n; ++i) at[i] = unzigzag<E>(raw[i]);
+    } else {
+        for (uint64_t i = 0; i < n; ++i) {
+            uint64_t z;
+            if (!r.short_varint(z)) z = MORVEK_TRY(r.varint(sizeof(E) * 8));
+            if constexpr (std::is_unsigned_v<E>)
+                at[i] = static_cast<E>(z);
+            else
+                at[i] = unzigzag<E>(static_cast<U>(z));
+        }
+    }
     return {};
 }
 
@@ -569,9 +666,12 @@ Status read_value(Reader& r, T& value) {
             if (n > r.remaining()) return ended_early();
             auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
             out.assign(b.begin(), b.end());
+        } else if constexpr (std::is_integral_v<E> && sizeof(E) > 1) {
+            MORVEK_TRY(check_count(r, n, 1));
+            MORVEK_TRY(read_integers(r, n, out));
         } else {
             MORVEK_TRY(check_count(r, n, min_encoded_size<E>()));
-            out.reserve(static_cast<size_t>(n));
+            out.reserve(reservation(r, n, sizeof(E)));
             for (uint64_t i = 0; i < n; ++i) {
                 E e{};
                 MORVEK_TRY(read(r, e));
@@ -603,8 +703,11 @@ Status read_value(Reader& r, T& value) {
             typename V::key_type k{};
             typename V::mapped_type e{};
             MORVEK_TRY(read(r, k));
+            // The writer gives the keys in ascending order, each once.
+            if (!out.empty() && !out.key_comp()(out.rbegin()->first, k))
+                return out.key_comp()(k, out.rbegin()->first) ? unordered_keys() : repeated_key();
             MORVEK_TRY(read(r, e));
-            out.insert_or_assign(std::move(k), std::move(e));
+            out.emplace_hint(out.end(), std::move(k), std::move(e));
         }
         value = std::move(out);
         return {};

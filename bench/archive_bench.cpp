@@ -1,7 +1,10 @@
 // Unpacking a 256 MiB disc archive (.tar.zst and .zip) with our extraction
 // against the system's tar and unzip on the same file. Each tool run reports
-// "vs_ours": its time divided by ours (above 1: we are faster).
+// "vs_ours": its time divided by ours (above 1: we are faster). And reopening
+// the unpacked archive in a later run.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,7 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <thread>
 
+#include "pc/source/archive.h"
 #include "pc/source/archive_file.h"
 #include "pc/source/extract.h"
 #include "tests/support/process.h"
@@ -138,6 +143,40 @@ void BM_UnpackZipTool(benchmark::State& state) {
     unpack_tool(state, "game.zip", {"unzip", "-q", (inputs().root() / "game.zip").string()});
 }
 
+// Reopening an archive a previous run unpacked: a new run's cache finds the
+// unpacked folder by the archive's identity once it has settled on disc
+// (settled:1), or, with the archive's times just renewed (settled:0), by
+// hashing it again.
+void BM_ReopenCachedTarZst(benchmark::State& state) {
+    const bool settled = state.range(0) != 0;
+    if (!inputs().ok()) return state.SkipWithError("could not build the archives (tar, zstd, zip)");
+    const fs::path archive = inputs().root() / "game.tar.zst";
+    const fs::path cache = inputs().root() / "cache";
+    ::setenv("MORVEK_DISC_CACHE", cache.c_str(), 1);
+    // Times under a second old are not trusted to identify the archive.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    {
+        DiscCache first;
+        const auto disc = first.resolve(archive);
+        if (!disc.ok()) return state.SkipWithError(disc.error().c_str());
+    }
+    for (auto _ : state) {
+        if (!settled) {
+            state.PauseTiming();
+            ::utimensat(AT_FDCWD, archive.c_str(), nullptr, 0);
+            state.ResumeTiming();
+        }
+        DiscCache run;
+        const auto disc = run.resolve(archive);
+        if (!disc.ok()) return state.SkipWithError(disc.error().c_str());
+        benchmark::DoNotOptimize(disc->c_str());
+    }
+    ::unsetenv("MORVEK_DISC_CACHE");
+    std::error_code ec;
+    fs::remove_all(cache, ec);
+}
+
+BENCHMARK(BM_ReopenCachedTarZst)->Arg(1)->Arg(0)->ArgName("settled")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackTarZst)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnpackTarZstTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnpackZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

@@ -6,7 +6,9 @@
 // ffmpeg's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <random>
 
@@ -43,27 +45,76 @@ double seconds_of(const std::vector<std::string>& argv) {
     return r.status == 0 ? s : -1;
 }
 
+// ffmpeg decoding a short and a long file of the same stream: its rate over
+// the extra items of the long one, start-up removed.
+class FfmpegPair {
+public:
+    FfmpegPair(const std::vector<RawSector>& short_file, const std::vector<RawSector>& long_file, size_t extra_items,
+               const std::vector<std::string>& output)
+        : extra_(extra_items) {
+        if (!morvek_test::have_tool("ffmpeg")) return;
+        for (int i = 0; i < 2; ++i) {
+            const auto path = dir_ / (i ? "long.str" : "short.str");
+            morvek_test::write_bytes(path, raw_file(i ? long_file : short_file));
+            argv_[i] = {"ffmpeg", "-v", "error", "-threads", "1", "-f", "psxstr", "-i", path.string()};
+            argv_[i].insert(argv_[i].end(), output.begin(), output.end());
+        }
+    }
+    // Items per second from `runs` runs of each file (the fastest of each);
+    // 0 when ffmpeg is missing or fails.
+    double rate(int runs) const {
+        if (argv_[0].empty()) return 0;
+        double t[2];
+        for (int i = 0; i < 2; ++i) {
+            double best = 1e9;
+            for (int run = 0; run < runs; ++run) {
+                const double s = seconds_of(argv_[i]);
+                if (s < 0) return 0;
+                best = std::min(best, s);
+            }
+            t[i] = best;
+        }
+        return t[1] > t[0] ? double(extra_) / (t[1] - t[0]) : 0;
+    }
+
+private:
+    morvek_test::TempDir dir_;
+    std::vector<std::string> argv_[2];
+    size_t extra_;
+};
+
 // Items per second of ffmpeg over the longer of two files, start-up removed;
 // 0 when ffmpeg is missing or fails.
 double ffmpeg_rate(const std::vector<RawSector>& short_file, const std::vector<RawSector>& long_file,
                    size_t extra_items, const std::vector<std::string>& output) {
-    if (!morvek_test::have_tool("ffmpeg")) return 0;
-    morvek_test::TempDir dir;
-    double t[2];
-    for (int i = 0; i < 2; ++i) {
-        const auto path = dir / (i ? "long.str" : "short.str");
-        morvek_test::write_bytes(path, raw_file(i ? long_file : short_file));
-        std::vector<std::string> argv = {"ffmpeg", "-v", "error", "-threads", "1", "-f", "psxstr", "-i", path.string()};
-        argv.insert(argv.end(), output.begin(), output.end());
-        double best = 1e9;
-        for (int run = 0; run < 3; ++run) {
-            const double s = seconds_of(argv);
-            if (s < 0) return 0;
-            best = std::min(best, s);
+    return FfmpegPair(short_file, long_file, extra_items, output).rate(3);
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Seven alternating pairs: ffmpeg's rate, then ours over about as long; the
+// medians of each and of their ratios.
+void report_pairs(benchmark::State& state, const FfmpegPair& ffmpeg, const std::function<double()>& ours) {
+    std::vector<double> theirs, mine, ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 7; ++pair) {
+            const double f = ffmpeg.rate(1);
+            const double m = ours();
+            if (f <= 0) {
+                state.SkipWithError("ffmpeg is missing or failed");
+                return;
+            }
+            theirs.push_back(f);
+            mine.push_back(m);
+            ratios.push_back(m / f);
         }
-        t[i] = best;
     }
-    return t[1] > t[0] ? double(extra_items) / (t[1] - t[0]) : 0;
+    state.counters["ffmpeg_per_second"] = median(theirs);
+    state.counters["per_second"] = median(mine);
+    state.counters["vs_ffmpeg"] = median(ratios);
 }
 
 // `seconds`: the wall time of the benchmark's loop.
@@ -85,21 +136,49 @@ Bytes xa_sector_data(uint32_t seed) {
     return data;
 }
 
+std::vector<RawSector> xa_sectors(size_t n, bool stereo) {
+    std::vector<RawSector> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(RawSector::form2(xa_sector_data(uint32_t(i)),
+                                       Subheader{1, 0, uint8_t(morvek_test::kSubmodeAudio), uint8_t(stereo)}));
+    return out;
+}
+
+FfmpegPair ffmpeg_xa(bool stereo) {
+    return FfmpegPair(xa_sectors(75, stereo), xa_sectors(75 + 15000, stereo), 15000,
+                      {"-map", "0:a:0", "-f", "s16le", "-y", "/dev/null"});
+}
+
 double ffmpeg_xa_rate(bool stereo) {
     static std::map<bool, double> rates;
-    if (!rates.count(stereo)) {
-        auto sectors = [&](size_t n) {
-            std::vector<RawSector> out;
-            for (size_t i = 0; i < n; ++i)
-                out.push_back(RawSector::form2(xa_sector_data(uint32_t(i)),
-                                               Subheader{1, 0, uint8_t(morvek_test::kSubmodeAudio), uint8_t(stereo)}));
-            return out;
-        };
-        rates[stereo] = ffmpeg_rate(sectors(75), sectors(75 + 15000), 15000,
-                                    {"-map", "0:a:0", "-f", "s16le", "-y", "/dev/null"});
-    }
+    if (!rates.count(stereo)) rates[stereo] = ffmpeg_xa(stereo).rate(3);
     return rates[stereo];
 }
+
+// Sectors per second decoding `sectors` sectors of 18 groups.
+double xa_rate(bool stereo, size_t sectors) {
+    const Bytes data = xa_sector_data(1);
+    const size_t per_group = audio::adpcm::Xa::frames_per_group(stereo, false);
+    std::vector<audio::adpcm::StereoFrame> frames(per_group * 18);
+    std::array<audio::adpcm::Predictor, 2> predictors{};
+    const auto start = std::chrono::steady_clock::now();
+    for (size_t s = 0; s < sectors; ++s)
+        for (size_t g = 0; g < 18; ++g) {
+            auto status = audio::adpcm::Xa::group_into(predictors, ByteSpan(data).subspan(g * 128, 128), stereo,
+                                                       false, std::span(frames).subspan(g * per_group, per_group));
+            benchmark::DoNotOptimize(status);
+            benchmark::DoNotOptimize(frames.data());
+        }
+    return double(sectors) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Alternating pairs against ffmpeg, for a quiet comparison on a busy machine.
+void XaSectorPairs(benchmark::State& state) {
+    const bool stereo = state.range(0) != 0;
+    const FfmpegPair ffmpeg = ffmpeg_xa(stereo);
+    report_pairs(state, ffmpeg, [&] { return xa_rate(stereo, 15000); });
+}
+BENCHMARK(XaSectorPairs)->Arg(0)->Arg(1)->ArgName("stereo")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void XaSector(benchmark::State& state) {
     const bool stereo = state.range(0) != 0;
@@ -147,24 +226,26 @@ mdec::Picture movie_picture(uint32_t width, uint32_t height, uint32_t seed) {
     return p;
 }
 
+FfmpegPair ffmpeg_str(uint32_t width, uint32_t height, const Bytes& bitstream) {
+    const auto chunks = mdec::video_sectors(bitstream, 0, uint16_t(width), uint16_t(height));
+    auto sectors = [&](size_t pictures) {
+        std::vector<RawSector> out;
+        for (size_t p = 0; p < pictures; ++p)
+            for (Bytes c : chunks) {
+                c[8] = uint8_t(p);
+                c[9] = uint8_t(p >> 8);
+                out.push_back(RawSector::form1(std::move(c), Subheader{1, 1, 0x48, 0}));
+            }
+        return out;
+    };
+    const size_t extra = width * height > 100000 ? 200 : 600;
+    return FfmpegPair(sectors(2), sectors(2 + extra), extra,
+                      {"-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", "/dev/null"});
+}
+
 double ffmpeg_str_rate(uint32_t width, uint32_t height, const Bytes& bitstream) {
     static std::map<uint32_t, double> rates;
-    if (!rates.count(width)) {
-        const auto chunks = mdec::video_sectors(bitstream, 0, uint16_t(width), uint16_t(height));
-        auto sectors = [&](size_t pictures) {
-            std::vector<RawSector> out;
-            for (size_t p = 0; p < pictures; ++p)
-                for (Bytes c : chunks) {
-                    c[8] = uint8_t(p);
-                    c[9] = uint8_t(p >> 8);
-                    out.push_back(RawSector::form1(std::move(c), Subheader{1, 1, 0x48, 0}));
-                }
-            return out;
-        };
-        const size_t extra = width * height > 100000 ? 200 : 600;
-        rates[width] = ffmpeg_rate(sectors(2), sectors(2 + extra), extra,
-                                   {"-map", "0:v:0", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", "/dev/null"});
-    }
+    if (!rates.count(width)) rates[width] = ffmpeg_str(width, height, bitstream).rate(3);
     return rates[width];
 }
 
@@ -181,5 +262,22 @@ void StrPicture(benchmark::State& state) {
     report_ffmpeg(state, ffmpeg, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 }
 BENCHMARK(StrPicture)->Args({320, 240})->Args({640, 480})->Unit(benchmark::kMillisecond);
+
+// Alternating pairs against ffmpeg, for a quiet comparison on a busy machine.
+void StrPicturePairs(benchmark::State& state) {
+    const uint32_t width = uint32_t(state.range(0)), height = uint32_t(state.range(1));
+    const Bytes bitstream = mdec::encode(movie_picture(width, height, 3));
+    const FfmpegPair ffmpeg = ffmpeg_str(width, height, bitstream);
+    const size_t pictures = width * height > 100000 ? 200 : 600;
+    report_pairs(state, ffmpeg, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t p = 0; p < pictures; ++p) {
+            auto pixels = movie::decode(bitstream, width, height);
+            benchmark::DoNotOptimize(pixels);
+        }
+        return double(pictures) / std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    });
+}
+BENCHMARK(StrPicturePairs)->Args({320, 240})->Args({640, 480})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

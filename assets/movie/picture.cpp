@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <string_view>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define MORVEK_MOVIE_X86 1
+#endif
 
 namespace morvek_assets::movie {
 
@@ -187,6 +195,47 @@ constexpr AcTables build_ac_tables() {
 
 constexpr AcTables kAcTables = build_ac_tables();
 
+// The same codes with their sign bit folded in, over the next 17 bits: codes
+// of at most 8 bits and their sign by the top 9 bits, the longer ones by the
+// 11 bits after their six leading zeros.
+struct SignedEntry {
+    Kind kind = Kind::Invalid;
+    uint8_t length = 0;  // with the sign bit
+    uint8_t run = 0;
+    int8_t level = 0;
+};
+struct SignedTables {
+    std::array<SignedEntry, 512> short_codes{};
+    std::array<SignedEntry, 2048> long_codes{};
+};
+
+constexpr void place_signed(SignedTables& t, uint32_t value, unsigned length, SignedEntry entry) {
+    entry.length = uint8_t(length);
+    if (length <= 9) {
+        const uint32_t first = value << (9 - length);
+        for (uint32_t i = 0; i < (1u << (9 - length)); ++i) t.short_codes[first + i] = entry;
+    } else {
+        const unsigned rest = length - 6;
+        const uint32_t first = value << (11 - rest);
+        for (uint32_t i = 0; i < (1u << (11 - rest)); ++i) t.long_codes[first + i] = entry;
+    }
+}
+
+constexpr SignedTables build_signed_tables() {
+    SignedTables t;
+    place_signed(t, bits_value("10"), 2, {Kind::End, 0, 0, 0});
+    place_signed(t, bits_value("000001"), 6, {Kind::Escape, 0, 0, 0});
+    for (const AcCode& c : kAcCodes) {
+        const uint32_t v = bits_value(c.bits) << 1;
+        const unsigned length = unsigned(c.bits.size()) + 1;
+        place_signed(t, v, length, {Kind::Code, 0, c.run, int8_t(c.level)});
+        place_signed(t, v | 1, length, {Kind::Code, 0, c.run, int8_t(-int32_t(c.level))});
+    }
+    return t;
+}
+
+constexpr SignedTables kSignedTables = build_signed_tables();
+
 // M(n, k) = c(k) cos((2n + 1) k pi / 16), c(0) = 1 / sqrt(2); also kept
 // transposed for the row pass.
 struct Basis {
@@ -365,13 +414,24 @@ Result<Bits::Ac> Bits::ac() {
     }
 }
 
-Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height) {
+namespace {
+
+struct Header {
+    int32_t scale;
+    uint16_t version;
+};
+
+Result<Header> header(ByteSpan bitstream, uint32_t width, uint32_t height) {
     if (width < 1 || width > kMaxWidth || height < 1 || height > kMaxHeight) return invalid_picture();
     if (MORVEK_TRY(word(bitstream, 2)) != 0x3800) return invalid_picture();
     const int32_t scale = MORVEK_TRY(word(bitstream, 4));
     const uint16_t version = MORVEK_TRY(word(bitstream, 6));
     if (scale >= 64 || version < 1 || version > 3) return fail("Unsupported video bitstream");
+    return Header{scale, version};
+}
 
+Result<Bytes> decode_plain(ByteSpan bitstream, uint32_t width, uint32_t height) {
+    const auto [scale, version] = MORVEK_TRY(header(bitstream, width, height));
     Bytes pixels(size_t(width) * height * 4);
     Bits bits(bitstream.subspan(8));
     int32_t predictors[3] = {0, 0, 0};  // Cr, Cb, luminance
@@ -412,6 +472,391 @@ Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height) {
         }
     }
     return pixels;
+}
+
+
+// The coded data through a 64-bit buffer, its next bit the most significant.
+// Reads past the data see zero bits and are only noted: the block loop looks
+// at `overrun` once a block and every refusal looks at it first, so a cut
+// stream still ends with the message of its first read past the end.
+class Reader {
+public:
+    explicit Reader(ByteSpan bytes)
+        : data_(bytes.data()), length_(bytes.size() & ~size_t(1)), limit_(uint64_t(length_) * 8) {
+        refill();
+    }
+
+    // Leaves at least 49 bits buffered: one code with its escape or sign bit,
+    // a DC value or a 10-bit read. Four words are loaded at once where the
+    // data holds them; the part of a word that does not fit is put back in
+    // its place by the next refill, so or-ing it in early changes nothing.
+    void refill() {
+        if (count_ > 48) return;
+        if (next_ + 8 <= length_) {
+            uint64_t v;
+            std::memcpy(&v, data_ + next_, 8);
+            v = (v << 32) | (v >> 32);
+            v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
+            buffer_ |= v >> count_;
+            const unsigned words = (64 - count_) >> 4;
+            next_ += 2 * words;
+            count_ += 16 * words;
+            return;
+        }
+        while (count_ <= 48) {
+            const uint64_t w = next_ + 2 <= length_ ? load_u16_le(data_ + next_) : 0;
+            buffer_ |= w << (48 - count_);
+            count_ += 16;
+            next_ += 2;
+        }
+    }
+    // 1 <= n <= 32, within what is buffered.
+    uint32_t peek(unsigned n) const { return uint32_t(buffer_ >> (64 - n)); }
+    void skip(unsigned n) {
+        buffer_ <<= n;
+        count_ -= n;
+    }
+    uint32_t take(unsigned n) {
+        const uint32_t v = peek(n);
+        skip(n);
+        return v;
+    }
+    uint64_t position() const { return uint64_t(next_) * 8 - count_; }
+    bool overrun() const { return position() > limit_; }
+    uint64_t available() const { return overrun() ? 0 : limit_ - position(); }
+
+private:
+    const uint8_t* data_;
+    size_t length_;
+    uint64_t limit_;
+    uint64_t buffer_ = 0;
+    unsigned count_ = 0;
+    size_t next_ = 0;
+};
+
+// A version-3 DC difference times 4 into `out`; false on the refused end code.
+inline bool fast_dc(Reader& r, bool chroma, int32_t& out) {
+    unsigned size = 0;
+    const uint32_t first = r.take(2);
+    if (!chroma) {
+        if (first == 0) {
+            size = 1;
+        } else if (first == 1) {
+            size = 2;
+        } else if (first == 2) {
+            size = r.take(1) ? 3 : 0;
+        } else {
+            unsigned ones = 2;
+            while (r.take(1))
+                if (++ones == 7) return false;
+            size = ones + 2;
+        }
+    } else {
+        if (first < 3) {
+            size = first;
+        } else {
+            unsigned ones = 2;
+            while (r.take(1))
+                if (++ones == 8) return false;
+            size = ones + 1;
+        }
+    }
+    if (size == 0) {
+        out = 0;
+        return true;
+    }
+    const int32_t v = int32_t(r.take(size));
+    out = (v >= (1 << (size - 1)) ? v : v - (1 << size) + 1) * 4;
+    return true;
+}
+
+// The transform of a block whose only coefficient is the first: the plain
+// loops' operations on it (adding a zero product leaves a non-zero sum as it
+// was), one value for all 64 places.
+int32_t flat_value(int32_t dc) {
+    if (dc == 0) return 0;
+    const Basis& b = basis();
+    return round_away(0.5f * (b.m[0][0] * (0.5f * (b.t[0][0] * float(dc)))));
+}
+
+#if MORVEK_MOVIE_X86
+// The plain loops' sums on 8 lanes, in the same order: the rows pass keeps
+// the eight outputs of a row in the lanes, the columns pass the eight places
+// of a row. `nonzero` has bit i set for each non-zero coefficient; only those
+// are added, since adding a zero product leaves a non-zero sum as it was (and
+// a zero one zero). The outputs are the rounded integers, kept as floats for
+// the colour conversion. Built without fused multiply-add, which would change
+// the bits.
+__attribute__((target("avx2"))) void transform_wide(const Basis& b, const float (&in)[64], uint64_t nonzero,
+                                                    float (&out)[64]) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    // Rows up to the last one holding a coefficient, whole: fewer branches
+    // than skipping each zero, and zero rows add nothing either way.
+    const int count = 8 - std::countl_zero(nonzero) / 8;
+    __m256 rows[8];
+    for (int y = 0; y < count; ++y) {
+        const float* line = in + y * 8;
+        __m256 acc = _mm256_mul_ps(_mm256_loadu_ps(b.t[0]), _mm256_broadcast_ss(line));
+        for (int k = 1; k < 8; ++k)
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(b.t[k]), _mm256_broadcast_ss(line + k)));
+        rows[y] = _mm256_mul_ps(half, acc);
+    }
+    // Eight named sums, so that they stay in registers.
+    __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
+    for (int k = 0; k < count; ++k) {
+        const __m256 r = rows[k];
+        a0 = _mm256_add_ps(a0, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[0][k]), r));
+        a1 = _mm256_add_ps(a1, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[1][k]), r));
+        a2 = _mm256_add_ps(a2, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[2][k]), r));
+        a3 = _mm256_add_ps(a3, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[3][k]), r));
+        a4 = _mm256_add_ps(a4, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[4][k]), r));
+        a5 = _mm256_add_ps(a5, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[5][k]), r));
+        a6 = _mm256_add_ps(a6, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[6][k]), r));
+        a7 = _mm256_add_ps(a7, _mm256_mul_ps(_mm256_broadcast_ss(&b.m[7][k]), r));
+    }
+    const __m256 sums[8] = {a0, a1, a2, a3, a4, a5, a6, a7};
+    const __m256 sign = _mm256_set1_ps(-0.0f), one = _mm256_set1_ps(1.0f);
+    for (int n = 0; n < 8; ++n) {
+        const __m256 v = _mm256_mul_ps(half, sums[n]);
+        // Half away from zero, exactly: the fraction of a float this small is
+        // exact, and a magnitude of at least one half adds a step of v's sign.
+        const __m256 whole = _mm256_round_ps(v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256 fraction = _mm256_andnot_ps(sign, _mm256_sub_ps(v, whole));
+        const __m256 step = _mm256_and_ps(_mm256_cmp_ps(fraction, half, _CMP_GE_OQ),
+                                          _mm256_or_ps(one, _mm256_and_ps(v, sign)));
+        _mm256_storeu_ps(out + n * 8, _mm256_add_ps(whole, step));
+    }
+}
+
+// colour_byte on 8 lanes: clamped, then a non-negative value rounds up from
+// one half (its fraction is exact).
+__attribute__((target("avx2"))) inline __m256i colour_bytes_wide(__m256 v) {
+    const __m256 c = _mm256_min_ps(_mm256_set1_ps(255.0f), _mm256_max_ps(_mm256_setzero_ps(), v));
+    const __m256 whole = _mm256_round_ps(c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(c, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
+    return _mm256_cvttps_epi32(_mm256_add_ps(whole, _mm256_and_ps(up, _mm256_set1_ps(1.0f))));
+}
+
+// Chroma values c0..c3 as c0 c0 c1 c1 c2 c2 c3 c3.
+__attribute__((target("avx2"))) inline __m256 doubled(const float* c) {
+    const __m128 x = _mm_loadu_ps(c);
+    return _mm256_set_m128(_mm_unpackhi_ps(x, x), _mm_unpacklo_ps(x, x));
+}
+
+// `colour`'s arithmetic eight pixels at a time, over the transform's float
+// outputs (the same integers), each row written whole. The two rows of a
+// chroma row share its products.
+__attribute__((target("avx2"))) void colour_wide(const float (&blocks)[6][64], uint8_t* pixels, uint32_t width,
+                                                 uint32_t height, uint32_t x0, uint32_t y0) {
+    const uint32_t columns = std::min(16u, width - x0), rows = std::min(16u, height - y0);
+    const __m256 k128 = _mm256_set1_ps(128.0f), kr = _mm256_set1_ps(1.402f), kgb = _mm256_set1_ps(0.3437f),
+                 kgr = _mm256_set1_ps(0.7143f), kb = _mm256_set1_ps(1.772f);
+    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
+    for (uint32_t y = 0; y < rows; y += 2) {
+        const float* chroma_cr = blocks[0] + (y / 2) * 8;
+        const float* chroma_cb = blocks[1] + (y / 2) * 8;
+        for (int half = 0; half < 2; ++half) {
+            const __m256 cr = doubled(chroma_cr + half * 4), cb = doubled(chroma_cb + half * 4);
+            const __m256 red = _mm256_mul_ps(kr, cr), green_b = _mm256_mul_ps(kgb, cb),
+                         green_r = _mm256_mul_ps(kgr, cr), blue = _mm256_mul_ps(kb, cb);
+            for (uint32_t line = y; line < y + 2 && line < rows; ++line) {
+                const float* luma = blocks[2 + (line / 8) * 2 + half] + (line % 8) * 8;
+                const __m256 yy = _mm256_add_ps(_mm256_loadu_ps(luma), k128);
+                const __m256i r = colour_bytes_wide(_mm256_add_ps(yy, red));
+                const __m256i g = colour_bytes_wide(_mm256_sub_ps(_mm256_sub_ps(yy, green_b), green_r));
+                const __m256i b = colour_bytes_wide(_mm256_add_ps(yy, blue));
+                const __m256i px = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
+                                                   _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
+                uint8_t* out = pixels + (size_t(y0 + line) * width + x0 + uint32_t(half) * 8) * 4;
+                const uint32_t count = std::min(8u, columns - std::min(columns, uint32_t(half) * 8));
+                if (count == 8) {
+                    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), px);
+                } else if (count != 0) {
+                    alignas(32) uint8_t part[32];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(part), px);
+                    std::memcpy(out, part, count * 4);
+                }
+            }
+        }
+    }
+}
+
+bool detect_wide() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+// colour_byte on four lanes: clamped, then a non-negative value rounds up
+// from one half (its fraction is exact).
+inline __m128i colour_bytes(__m128 v) {
+    const __m128 c = _mm_min_ps(_mm_set1_ps(255.0f), _mm_max_ps(_mm_setzero_ps(), v));
+    const __m128i whole = _mm_cvttps_epi32(c);
+    const __m128 fraction = _mm_sub_ps(c, _mm_cvtepi32_ps(whole));
+    return _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(fraction, _mm_set1_ps(0.5f))));
+}
+
+// `colour`'s arithmetic four pixels at a time, each row written whole.
+void colour_rows(const int32_t (&blocks)[6][64], uint8_t* pixels, uint32_t width, uint32_t height, uint32_t x0,
+                 uint32_t y0) {
+    const uint32_t columns = std::min(16u, width - x0), rows = std::min(16u, height - y0);
+    const __m128 k128 = _mm_set1_ps(128.0f), kr = _mm_set1_ps(1.402f), kgb = _mm_set1_ps(0.3437f),
+                 kgr = _mm_set1_ps(0.7143f), kb = _mm_set1_ps(1.772f);
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    for (uint32_t y = 0; y < rows; ++y) {
+        const int32_t* chroma_cr = blocks[0] + (y / 2) * 8;
+        const int32_t* chroma_cb = blocks[1] + (y / 2) * 8;
+        const int32_t* luma[2] = {blocks[2 + (y / 8) * 2] + (y % 8) * 8, blocks[3 + (y / 8) * 2] + (y % 8) * 8};
+        __m128i line[4];
+        for (int half = 0; half < 2; ++half) {
+            const __m128 cr4 = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma_cr + half * 4)));
+            const __m128 cb4 = _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(chroma_cb + half * 4)));
+            for (int part = 0; part < 2; ++part) {
+                const __m128 cr = part ? _mm_unpackhi_ps(cr4, cr4) : _mm_unpacklo_ps(cr4, cr4);
+                const __m128 cb = part ? _mm_unpackhi_ps(cb4, cb4) : _mm_unpacklo_ps(cb4, cb4);
+                const __m128 yy = _mm_add_ps(
+                    _mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(luma[half] + part * 4))), k128);
+                const __m128i r = colour_bytes(_mm_add_ps(yy, _mm_mul_ps(kr, cr)));
+                const __m128i g = colour_bytes(_mm_sub_ps(_mm_sub_ps(yy, _mm_mul_ps(kgb, cb)), _mm_mul_ps(kgr, cr)));
+                const __m128i b = colour_bytes(_mm_add_ps(yy, _mm_mul_ps(kb, cb)));
+                line[half * 2 + part] = _mm_or_si128(_mm_or_si128(r, _mm_slli_epi32(g, 8)),
+                                                     _mm_or_si128(_mm_slli_epi32(b, 16), alpha));
+            }
+        }
+        uint8_t* row = pixels + (size_t(y0 + y) * width + x0) * 4;
+        if (columns == 16) {
+            for (int i = 0; i < 4; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i * 16), line[i]);
+        } else {
+            std::memcpy(row, line, columns * 4);
+        }
+    }
+}
+#else
+bool detect_wide() { return false; }
+void transform_wide(const Basis&, const float (&)[64], uint64_t, float (&)[64]) {}
+void colour_wide(const float (&)[6][64], uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) {}
+void colour_rows(const int32_t (&blocks)[6][64], uint8_t* pixels, uint32_t width, uint32_t height, uint32_t x0,
+                 uint32_t y0) {
+    colour(blocks, pixels, width, height, x0, y0);
+}
+#endif
+
+// kWide: the 8-lane transform and colour conversion, which keep the
+// transform's outputs as floats.
+template <bool kWide>
+Result<Bytes> decode_fast(ByteSpan bitstream, uint32_t width, uint32_t height) {
+    const Basis& basis_ = basis();
+    const auto [scale, version] = MORVEK_TRY(header(bitstream, width, height));
+    Bytes pixels(size_t(width) * height * 4);
+    Reader bits(bitstream.subspan(8));
+    int32_t predictors[3] = {0, 0, 0};  // Cr, Cb, luminance
+
+    const uint32_t columns = (width + 15) / 16;
+    const uint32_t rows = (height + 15) / 16;
+    std::conditional_t<kWide, float, int32_t> blocks[6][64];
+    // Zero between blocks: each block clears the places it wrote.
+    std::conditional_t<kWide, float, int32_t> coefficients[64] = {};
+    // Each position's natural place and its dequantisation factor.
+    uint8_t places[64];
+    int32_t factors[64];
+    for (int i = 0; i < 64; ++i) {
+        places[i] = scale != 0 ? kZigzag[i] : uint8_t(i);
+        factors[i] = scale * kQuant[i];
+    }
+    for (uint32_t mx = 0; mx < columns; ++mx) {
+        for (uint32_t my = 0; my < rows; ++my) {
+            for (int b = 0; b < 6; ++b) {
+                const int kind = b < 2 ? b : 2;
+                bits.refill();
+                int32_t dc;
+                if (version < 3) {
+                    const int32_t raw = int32_t(bits.take(10));
+                    dc = raw >= 512 ? raw - 1024 : raw;
+                } else {
+                    int32_t diff;
+                    if (!fast_dc(bits, kind < 2, diff)) {
+                        if (bits.overrun()) return truncated();
+                        return fail("Invalid or premature video DC end code");
+                    }
+                    predictors[kind] += diff;
+                    dc = predictors[kind];
+                }
+                const int32_t first = clamp_coefficient(2 * dc);
+                coefficients[0] = first;
+                uint64_t nonzero = first != 0;
+                uint32_t position = 0;
+                for (;;) {
+                    bits.refill();
+                    const uint32_t next = bits.peek(17);
+                    const SignedEntry& e = next >= (1u << 11) ? kSignedTables.short_codes[next >> 8]
+                                                              : kSignedTables.long_codes[next & 0x7FF];
+                    // An invalid entry has length 0.
+                    bits.skip(e.length);
+                    uint32_t run;
+                    int32_t level;
+                    if (e.kind == Kind::Code) [[likely]] {
+                        run = e.run;
+                        level = e.level;
+                    } else if (e.kind == Kind::End) {
+                        break;
+                    } else if (e.kind == Kind::Escape) {
+                        const uint32_t escape = bits.take(16);
+                        run = escape >> 10;
+                        const int32_t raw = int32_t(escape & 0x3FF);
+                        level = raw >= 512 ? raw - 1024 : raw;
+                    } else {
+                        if (bits.available() < 12) return truncated();
+                        return fail("Invalid video AC code");
+                    }
+                    position += run + 1;
+                    if (position > 63) [[unlikely]] {
+                        if (bits.overrun()) return truncated();
+                        return fail("Video coefficient outside block");
+                    }
+                    const uint32_t place = places[position];
+                    const int32_t v = scale != 0 ? clamp_coefficient((level * factors[position] + 4) / 8) : level * 2;
+                    coefficients[place] = v;
+                    nonzero |= uint64_t(v != 0) << place;
+                }
+                if (bits.overrun()) return truncated();
+                if (nonzero <= 1) {
+                    std::fill(std::begin(blocks[b]), std::end(blocks[b]), flat_value(first));
+                } else if constexpr (kWide) {
+                    transform_wide(basis_, coefficients, nonzero, blocks[b]);
+                } else {
+                    inverse_transform(coefficients, blocks[b]);
+                }
+                for (uint64_t rest = nonzero; rest != 0; rest &= rest - 1) coefficients[std::countr_zero(rest)] = 0;
+            }
+            if constexpr (kWide)
+                colour_wide(blocks, pixels.data(), width, height, mx * 16, my * 16);
+            else
+                colour_rows(blocks, pixels.data(), width, height, mx * 16, my * 16);
+        }
+    }
+    return pixels;
+}
+
+}  // namespace
+
+bool has_wide_lanes() {
+    static const bool wide = detect_wide();
+    return wide;
+}
+
+Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height) {
+    return decode(bitstream, width, height, Path::Wide);
+}
+
+Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height, Path path) {
+    switch (path) {
+        case Path::Plain:
+            return decode_plain(bitstream, width, height);
+        case Path::Fast:
+            return decode_fast<false>(bitstream, width, height);
+        case Path::Wide:
+            break;
+    }
+    return has_wide_lanes() ? decode_fast<true>(bitstream, width, height) : decode_fast<false>(bitstream, width, height);
 }
 
 }  // namespace morvek_assets::movie

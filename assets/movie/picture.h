@@ -50,8 +50,24 @@ private:
     uint64_t position_ = 0;
 };
 
+// The ways a picture is decoded. Every way gives the same pixels and the same
+// messages; the plain way is the reference the others are checked against.
+enum class Path : uint8_t {
+    // One checked read at a time through `Bits`, the transform's scalar loops.
+    Plain,
+    // A 64-bit bit buffer checked once a block, whole-row colour conversion,
+    // flat blocks filled at once, the transform's scalar loops.
+    Fast,
+    // Fast, with the transform on 8 lanes; Fast where the CPU lacks them.
+    Wide,
+};
+
+// Whether this CPU runs the 8-lane transform.
+bool has_wide_lanes();
+
 // Decodes one picture bitstream into width * height RGBA pixels, rows top to
-// bottom, alpha 255.
+// bottom, alpha 255, the fastest way this CPU has.
 Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height);
+Result<Bytes> decode(ByteSpan bitstream, uint32_t width, uint32_t height, Path path);
 
 }  // namespace morvek_assets::movie

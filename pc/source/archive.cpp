@@ -2,8 +2,10 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -75,6 +77,55 @@ void sweep_stale(const fs::path& root, const std::string& key) {
         if (!ours && gone) stale.push_back(it->path());
     }
     for (const fs::path& p : stale) fs::remove_all(p, ec);
+}
+
+constexpr int64_t kSettledNanoseconds = 1000000000;
+
+// Beside the unpacked discs, one small file per archive the cache has
+// hashed, named by its device and inode: its identity and content hash. An
+// archive whose identity matches is the one hashed, without reading it.
+fs::path identity_file(const fs::path& root, const FileIdentity& id) {
+    return root / format("{}-{}.source", id.device, id.inode);
+}
+
+std::string identity_text(const FileIdentity& id, const std::string& key) {
+    return format("{} {} {} {}\n", id.size, id.modified, id.changed, key);
+}
+
+bool is_key(std::string_view key) {
+    return key.size() == 64 && key.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// The unpacked disc of an archive with this identity, if the cache has one.
+std::optional<fs::path> known_disc(const fs::path& root, const FileIdentity& id) {
+    std::error_code ec;
+    const fs::path canonical_root = fs::canonical(root, ec);
+    if (ec) return std::nullopt;
+    auto bytes = storage::read(identity_file(canonical_root, id), 256);
+    if (!bytes.ok()) return std::nullopt;
+    const std::string text(bytes->begin(), bytes->end());
+    const size_t last = text.rfind(' ');
+    if (last == std::string::npos || !text.ends_with('\n')) return std::nullopt;
+    const std::string key = text.substr(last + 1, text.size() - last - 2);
+    if (!is_key(key) || text != identity_text(id, key)) return std::nullopt;
+    return completed(canonical_root / key);
+}
+
+// Best effort: without the file the next open hashes again. An archive
+// changed less than a second ago is not recorded: a file system's clock may
+// be coarser than its nanoseconds, and a rewrite within the same tick would
+// keep every time.
+void record_identity(const fs::path& root, const FileIdentity& id, const std::string& key) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t now_ns = int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+    if (now_ns - std::max(id.modified, id.changed) < kSettledNanoseconds) return;
+    std::error_code ec;
+    const fs::path canonical_root = fs::canonical(root, ec);
+    if (ec) return;
+    const std::string text = identity_text(id, key);
+    (void)storage::atomic_write(identity_file(canonical_root, id),
+                                std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 Result<std::string> hash_file(ArchiveInput& file) {
@@ -290,9 +341,17 @@ Result<fs::path> DiscCache::resolve(const fs::path& path) {
     std::lock_guard one_at_a_time(*held);
     const Stamp stamp{canonical, file->size(), file->modified()};
     if (auto known = recall(stamp)) return *known;
-    const std::string key = MORVEK_TRY(hash_file(*file));
     const fs::path root = MORVEK_TRY(cache_root());
+    const std::optional<FileIdentity> identity = file->identity();
+    if (identity) {
+        if (auto known = known_disc(root, *identity)) {
+            remember(stamp, *known);
+            return *known;
+        }
+    }
+    const std::string key = MORVEK_TRY(hash_file(*file));
     fs::path disc = MORVEK_TRY(unpack(*file, *kind, root, key, parts_.extract));
+    if (identity) record_identity(root, *identity, key);
     remember(stamp, disc);
     return disc;
 }

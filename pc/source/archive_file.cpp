@@ -36,12 +36,14 @@ Result<ArchiveFile> ArchiveFile::open(const std::filesystem::path& path) {
         ::close(fd);
         return os_fail(EISDIR);
     }
-    const int64_t modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    return ArchiveFile(fd, uint64_t(st.st_size), modified);
+    const FileIdentity identity{uint64_t(st.st_dev), uint64_t(st.st_ino), uint64_t(st.st_size),
+                                int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                                int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+    return ArchiveFile(fd, identity);
 }
 
 ArchiveFile::ArchiveFile(ArchiveFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_(other.modified_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modified_(other.modified_), identity_(other.identity_) {}
 
 ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
     if (this != &other) {
@@ -49,6 +51,7 @@ ArchiveFile& ArchiveFile::operator=(ArchiveFile&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         size_ = other.size_;
         modified_ = other.modified_;
+        identity_ = other.identity_;
     }
     return *this;
 }

@@ -4,9 +4,11 @@
 
 #include <bit>
 #include <cmath>
+#include <random>
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
 
@@ -204,6 +206,20 @@ TEST(CodecRead, Refusals) {
         {"array short", refusal<std::array<uint8_t, 3>>({1, 2}), "Binary record ends early"},
         {"trailing", refusal<uint8_t>({1, 2}), "Binary record has 1 unexpected trailing bytes"},
         {"record short", refusal<Point>({0x02}), "Binary record ends early"},
+        // The writer never gives a varint a last byte of zero.
+        {"96 with a redundant byte", refusal<uint16_t>({0xE0, 0x00}), "Variable-length integer has a redundant last byte"},
+        {"1 in three bytes", refusal<uint32_t>({0x81, 0x80, 0x00}), "Variable-length integer has a redundant last byte"},
+        {"a count with a redundant byte", refusal<std::vector<uint8_t>>({0x80, 0x00}),
+         "Variable-length integer has a redundant last byte"},
+        {"a redundant byte in a list", refusal<std::vector<uint16_t>>({0x02, 0x01, 0x81, 0x00}),
+         "Variable-length integer has a redundant last byte"},
+        // Map keys in ascending order, each once, as written.
+        {"a repeated map key", refusal<std::map<uint16_t, uint8_t>>({0x02, 0x05, 0x01, 0x05, 0x02}),
+         "Binary record map repeats a key"},
+        {"unsorted map keys", refusal<std::map<uint16_t, uint8_t>>({0x02, 0x06, 0x01, 0x05, 0x02}),
+         "Binary record map keys are not in ascending order"},
+        {"unsorted text keys", refusal<std::map<std::string, uint8_t>>({0x02, 0x01, 'b', 0x01, 0x01, 'a', 0x02}),
+         "Binary record map keys are not in ascending order"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }
@@ -213,8 +229,118 @@ TEST(CodecRead, WidthEdgesAccepted) {
     EXPECT_EQ(*decode<int16_t>(B{0xFF, 0xFF, 0x03}), -32768);
     EXPECT_EQ(*decode<uint32_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0x0F}), 0xFFFFFFFFu);
     EXPECT_EQ(*decode<uint64_t>(B{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), ~0ull);
-    // A non-minimal but in-width encoding reads back its value.
-    EXPECT_EQ(*decode<uint16_t>(B{0x81, 0x00}), 1);
+}
+
+// The rules of the checked varint reader, one byte at a time, as the model
+// the reader's short path is compared with.
+std::string model_varint(const B& b, unsigned bits) {
+    const unsigned max_bytes = (bits + 6) / 7;
+    uint64_t value = 0;
+    for (unsigned i = 0; i < max_bytes; ++i) {
+        if (i >= b.size()) return "Binary record ends early";
+        const uint8_t byte = b[i];
+        if (i == max_bytes - 1) {
+            if (byte & 0x80) return "Variable-length integer longer than " + std::to_string(max_bytes) + " bytes";
+            if ((byte >> (bits - 7 * i)) != 0) return "Variable-length integer exceeds " + std::to_string(bits) + " bits";
+        }
+        if (byte == 0 && i > 0) return "Variable-length integer has a redundant last byte";
+        value |= uint64_t(byte & 0x7F) << (7 * i);
+        if (!(byte & 0x80)) return std::to_string(value) + " in " + std::to_string(i + 1);
+    }
+    return "Variable-length integer longer than " + std::to_string(max_bytes) + " bytes";
+}
+
+TEST(CodecRead, VarintsOfEveryLengthFollowTheModel) {
+    std::mt19937_64 rng(90);
+    size_t accepted = 0;
+    for (int round = 0; round < 20000; ++round) {
+        // Random bytes, their continuation bits set for a chosen length.
+        const size_t length = 1 + rng() % 11;
+        B b(length + rng() % 3);
+        for (size_t i = 0; i < b.size(); ++i) {
+            b[i] = uint8_t(rng());
+            if (rng() % 8) b[i] = i + 1 < length ? (b[i] | 0x80) : (b[i] & 0x7F);
+            if (rng() % 16 == 0) b[i] &= 0x80;
+        }
+        if (rng() % 8 == 0) b.resize(rng() % (b.size() + 1));
+        for (unsigned bits : {16u, 32u, 64u}) {
+            Reader r(b);
+            const auto got = r.varint(bits);
+            const std::string text = got.ok() ? std::to_string(*got) + " in " + std::to_string(r.position()) : got.error();
+            ASSERT_EQ(text, model_varint(b, bits)) << "round " << round << " bits " << bits;
+            accepted += got.ok();
+        }
+    }
+    EXPECT_GT(accepted, 10000u);
+}
+
+// Integer lists, read in one loop, against reading their elements one by one.
+template <class E>
+std::string elementwise(const B& b) {
+    Reader r(b);
+    auto n = r.varint(64);
+    if (!n.ok()) return n.error();
+    std::string out;
+    for (uint64_t i = 0; i < *n; ++i) {
+        auto e = take<E>(r);
+        if (!e.ok()) return e.error();
+        out += std::to_string(*e) + ",";
+    }
+    return r.at_end() ? out : "Binary record has " + std::to_string(r.remaining()) + " unexpected trailing bytes";
+}
+
+template <class E>
+std::string listwise(const B& b) {
+    auto list = decode<std::vector<E>>(b);
+    if (!list.ok()) return list.error();
+    std::string out;
+    for (E e : *list) out += std::to_string(e) + ",";
+    return out;
+}
+
+template <class E>
+void compare_integer_lists(std::mt19937_64& rng) {
+    for (size_t length = 0; length <= 70; ++length) {
+        std::vector<E> list(length);
+        for (E& e : list) e = static_cast<E>(rng() >> (rng() % 64));
+        const B written = encode(list);
+        ASSERT_EQ(decode<std::vector<E>>(written).value(), list);
+        for (int cut = 0; cut < 4; ++cut) {
+            B b = written;
+            if (cut == 1 && b.size() > 1) b.resize(1 + rng() % (b.size() - 1));
+            if (cut == 2 && b.size() > 1) b[1 + rng() % (b.size() - 1)] = uint8_t(rng());
+            if (cut == 3) b.push_back(0x00);
+            ASSERT_EQ(listwise<E>(b), elementwise<E>(b)) << "length " << length << " cut " << cut;
+        }
+    }
+}
+
+TEST(CodecRead, IntegerListsOfEveryLengthMatchTheirElements) {
+    std::mt19937_64 rng(7);
+    compare_integer_lists<uint16_t>(rng);
+    compare_integer_lists<int16_t>(rng);
+    compare_integer_lists<uint32_t>(rng);
+    compare_integer_lists<int32_t>(rng);
+    compare_integer_lists<uint64_t>(rng);
+    compare_integer_lists<int64_t>(rng);
+}
+
+// A list that claims as many one-byte slots as the input has bytes, each
+// slot a hundred bytes in memory, refused after a thousand of them: the room
+// made ahead is bounded by the input, not by the count times the slot.
+TEST(CodecRead, ReservationIsBoundedByTheInput) {
+    using Slot = std::optional<std::array<uint64_t, 12>>;
+    constexpr uint64_t kCount = 12'000'000;
+    B input = encode(kCount);
+    const size_t start = input.size();
+    input.resize(start + kCount, 0x00);
+    input[start + 1000] = 0x02;
+    const morvek_test::ChildPeak peak =
+        morvek_test::peak_in_child([&] { return decode<std::vector<Slot>>(input).error(); }, uint64_t(768) << 20);
+    ASSERT_TRUE(peak.finished) << (peak.over_limit ? "over the limit" : "died");
+    EXPECT_EQ(peak.answer, "Invalid option byte 2");
+    // The slot count times the slot is 1.2 GB; the input is 12 MB.
+    EXPECT_LE(peak.growth, uint64_t(64) << 20);
 }
 
 TEST(CodecRead, FailedReadLeavesNothingBehind) {

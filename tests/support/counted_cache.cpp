@@ -19,6 +19,9 @@ public:
 
     uint64_t size() const override { return inner_->size(); }
     int64_t modified() const override { return inner_->modified(); }
+    std::optional<morvek_pc::source::platform::archive::FileIdentity> identity() const override {
+        return inner_->identity();
+    }
     Result<size_t> read(std::span<uint8_t> buffer) override { return counted(inner_->read(buffer)); }
     Result<size_t> read_at(uint64_t offset, std::span<uint8_t> buffer) override {
         return counted(inner_->read_at(offset, buffer));

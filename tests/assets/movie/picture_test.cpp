@@ -448,5 +448,82 @@ TEST(MovieDecode, RandomPicturesFollowTheDoublePrecisionModel) {
     }
 }
 
+
+// Every decoding path against the plain one: random pictures of every version
+// and scale with DC-only and zero blocks, coefficients of every size, cut at
+// random places, and random bytes after a valid header. Pixels and messages
+// must be the same.
+TEST(MovieDecode, EveryPathGivesThePlainPathsPixelsAndMessages) {
+    std::mt19937 rng(90);
+    auto random_block = [&](mdec::Block& block, uint16_t version, int32_t& pred) {
+        const int shape = int(rng() % 4);  // 0: DC only, 1: zero, 2: sparse, 3: dense
+        if (version < 3) {
+            block.dc = shape == 1 ? 0 : int32_t(rng() % 1024) - 512;
+        } else {
+            if (shape != 1) pred += 4 * (int32_t(rng() % 401) - 200);
+            pred = std::max(-1020, std::min(1020, pred));
+            block.dc = pred;
+        }
+        if (shape < 2) return;
+        uint32_t pos = 0;
+        const int count = shape == 2 ? int(rng() % 6) : 20 + int(rng() % 40);
+        for (int i = 0; i < count; ++i) {
+            const uint32_t run = shape == 2 ? rng() % 12 : rng() % 3;
+            if (pos + run + 1 > 63) break;
+            pos += run + 1;
+            int32_t level = rng() % 8 == 0 ? int32_t(rng() % 1024) - 512 : int32_t(rng() % 9) - 4;
+            if (level == 0 && rng() % 2) level = 1;
+            block.ac.push_back({run, level, rng() % 6 == 0});
+        }
+    };
+    const std::array<Path, 2> paths = {Path::Fast, Path::Wide};
+    size_t pictures = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        const uint16_t version = uint16_t(1 + rng() % 3);
+        const uint16_t scale = uint16_t(rng() % 5 == 0 ? 0 : rng() % 64);
+        const uint32_t width = 1 + rng() % 80, height = 1 + rng() % 64;
+        const size_t count = size_t((width + 15) / 16) * ((height + 15) / 16);
+        mdec::Picture p{version, scale, {}};
+        int32_t pred[3] = {0, 0, 0};
+        for (size_t m = 0; m < count; ++m) {
+            mdec::Macroblock mb;
+            for (int b = 0; b < 6; ++b) random_block(mb[b], version, pred[b < 2 ? b : 2]);
+            p.macroblocks.push_back(std::move(mb));
+        }
+        Bytes stream = mdec::encode(p);
+        const int cut = int(rng() % 5);
+        if (cut == 1 || cut == 4) stream.resize(8 + rng() % (stream.size() - 7));
+        // Zero bits at the end: an AC code that cannot be told from a wrong
+        // one, or a wrong one.
+        if (cut == 4) {
+            stream.resize(stream.size() + rng() % 3, 0);
+            if (stream.size() > 8) stream.back() = 0;
+        }
+        if (cut == 2)
+            for (size_t i = 8; i < stream.size(); ++i) stream[i] = uint8_t(rng());
+        if (cut == 3 && stream.size() > 8) stream[8 + rng() % (stream.size() - 8)] ^= uint8_t(1 << (rng() % 8));
+        SCOPED_TRACE("round " + std::to_string(round));
+        const auto plain = decode(stream, width, height, Path::Plain);
+        (plain.ok() ? pictures : refused) += 1;
+        for (Path path : paths) {
+            const auto got = decode(stream, width, height, path);
+            ASSERT_EQ(got.ok(), plain.ok()) << (got.ok() ? plain.error() : got.error());
+            if (plain.ok()) {
+                ASSERT_TRUE(*got == *plain) << "path " << int(path);
+            } else {
+                ASSERT_EQ(got.error(), plain.error());
+            }
+        }
+        const auto best = decode(stream, width, height);
+        ASSERT_EQ(best.ok(), plain.ok());
+        if (plain.ok()) {
+            EXPECT_TRUE(*best == *plain);
+        }
+    }
+    // Both outcomes are exercised.
+    EXPECT_GT(pictures, 100u);
+    EXPECT_GT(refused, 50u);
+}
+
 }  // namespace
 }  // namespace morvek_assets::movie

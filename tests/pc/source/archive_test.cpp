@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -647,7 +648,9 @@ TEST(VerifyArchive, UnpacksOnceThenReusesTheFolder) {
     r = verify(strict.path(), home, archive);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Unsupported MAIN.EXE "), std::string::npos) << r.err;
-    EXPECT_EQ(look(root, marker).root_changed, first.root_changed);
+    // By now the archive may have settled and its identity been recorded in
+    // the root; the unpacked folder is still the first one.
+    EXPECT_EQ(look(root, marker).marker, first.marker);
 }
 
 // The same in one process, counted through the archive reads: the second
@@ -688,6 +691,62 @@ TEST(VerifyArchive, SecondRunOnlyHashes) {
     seen = counted.take();
     EXPECT_EQ(seen.extractions, 0);
     EXPECT_EQ(seen.read, size);
+}
+
+// An archive settled on disc is found by its identity on the next run, with
+// no byte read; rewritten in place with the same size, it is hashed and
+// unpacked again.
+TEST(VerifyArchive, ASettledArchiveIsFoundByIdentityUntilRewritten) {
+    if (!morvek_test::have_tool("tar")) GTEST_SKIP() << "tar is needed";
+    DravelDisc game;
+    TempDir work;
+    fs::create_directories(work / "src/Game");
+    game.write(work / "src/Game", game.files(), morvek_test::SectorFormat::Mode2, "dravel");
+    const std::string note(64, 'a');
+    write_text(work / "src/Game/notes.txt", note);
+    const fs::path archive = work / "game.tar";
+    ASSERT_EQ(morvek_test::run({"tar", "-C", (work / "src").string(), "-cf", archive.string(), "Game"}).status, 0);
+    const uint64_t size = fs::file_size(archive);
+    morvek_test::ScopedEnv env({{"MORVEK_DISC_CACHE", (work / "cache").string()}});
+    // Times less than a second old are not trusted to change with the file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+
+    morvek_test::CountedCache counted;
+    const auto resolved = [&] {
+        auto disc = counted.cache().resolve(archive);
+        EXPECT_TRUE(disc.ok()) << disc.error();
+        return disc.ok() ? *disc : fs::path();
+    };
+    const fs::path first = resolved();
+    morvek_test::ArchiveCounts seen = counted.take();
+    EXPECT_EQ(seen.extractions, 1);
+    EXPECT_EQ(seen.read, 2 * size);
+
+    counted.new_run();
+    EXPECT_EQ(resolved(), first);
+    seen = counted.take();
+    EXPECT_EQ(seen.extractions, 0);
+    EXPECT_EQ(seen.read, 0u);
+
+    // The same inode and size, other bytes.
+    std::string bytes = read_text(archive);
+    const size_t at = bytes.find(note);
+    ASSERT_NE(at, std::string::npos);
+    {
+        std::fstream out(archive, std::ios::in | std::ios::out | std::ios::binary);
+        out.seekp(std::streamoff(at));
+        out.write(std::string(64, 'b').data(), 64);
+    }
+    ASSERT_EQ(fs::file_size(archive), size);
+    counted.new_run();
+    const fs::path second = resolved();
+    seen = counted.take();
+    EXPECT_EQ(seen.extractions, 1);
+    EXPECT_EQ(seen.read, 2 * size);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(read_text(second.parent_path() / "notes.txt"), std::string(64, 'b'));
+    const std::string key = morvek_assets::sha256::hex_digest(read_text(archive));
+    EXPECT_EQ(second.parent_path().parent_path().filename(), key);
 }
 
 }  // namespace
