@@ -31,18 +31,6 @@ namespace fstep = fixed_step;
 constexpr double kFrame = 0.0333334;
 constexpr unsigned __int128 kMax = ~(unsigned __int128)0;
 
-// The kit's mission built and playing.
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    if (!app.ok()) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(**app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app).value() : nullptr;
-}
-
 uint64_t updates(Application& app, double seconds) {
     const uint64_t before = app.campaign.game.tick;
     app.advance_simulation(seconds);
@@ -148,7 +136,7 @@ TEST(FixedStepArithmetic, TheSchemeRemapReadsTheMaskAsItWas) {
 
 TEST(FixedStep, ElapsedTimeIntoUpdates) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     EXPECT_EQ(updates(*app, 2.0), 60u);
     EXPECT_EQ(app->step_accumulator, 0u);
@@ -164,7 +152,7 @@ TEST(FixedStep, ElapsedTimeIntoUpdates) {
 
 TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     b.clock.advance_per_read(1ms);
     EXPECT_EQ(updates(*app, 2.0), 8u);
@@ -181,7 +169,7 @@ TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
 
 TEST(FixedStep, SpeedZeroRunsBackToBack) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->debug.simulation_speed_percent = 0;
     app->step_accumulator = 5 * fstep::kUpdateUnits;
@@ -194,7 +182,7 @@ TEST(FixedStep, SpeedZeroRunsBackToBack) {
 
 TEST(FixedStep, CinematicPacing) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     // A cinematic that keeps playing: the flag is what the step paces by.
@@ -232,7 +220,7 @@ TEST(FixedStep, CinematicPacing) {
 
 TEST(FixedStep, TheShellsBitsNeverReachTheGame) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     game.walking = morvek_core::game::walking::State{};
@@ -257,7 +245,7 @@ TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
     for (const auto& [name, set] : cases) {
         SCOPED_TRACE(name);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         auto& game = app->campaign.game;
         game.walking = morvek_core::game::walking::State{0, true};
@@ -271,7 +259,7 @@ TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
 
 TEST(FixedStep, TheSingleStep) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     app->controls.key(Key::KeyJ, true);
@@ -289,7 +277,7 @@ TEST(FixedStep, TheSingleStep) {
     };
     for (const auto& [name, set] : refused) {
         ApplicationBuilder rb;
-        auto other = playing(rb);
+        auto other = rb.playing();
         ASSERT_TRUE(other);
         set(*other);
         other->debug.step_requested = true;
@@ -302,7 +290,7 @@ TEST(FixedStep, AlignAimIsTheOrbitPitchWhateverTheYaw) {
     for (const float yaw : {0.0f, 1.0f, 3.0f, 6.2f}) {
         SCOPED_TRACE(yaw);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         app->settings.navigation.camera_relative = true;
         app->settings.navigation.align_aim = true;
@@ -326,7 +314,7 @@ morvek_core::progress::save::Save checkpoint(uint8_t mission) {
 
 TEST(FixedStepSave, AutoSaveOffConsumesTheCheckpoint) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.frontend.auto_save = false;
     const auto saved = app->campaign.saved;
@@ -339,7 +327,7 @@ TEST(FixedStepSave, AutoSaveOffConsumesTheCheckpoint) {
 
 TEST(FixedStepSave, AWriteStoresTheRecordAndAFailedOneKeepsItPending) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->campaign.pending = checkpoint(2);
     testing::internal::CaptureStdout();
@@ -382,7 +370,7 @@ TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
     };
     for (const auto& [name, set] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         app->campaign.pending = checkpoint(2);
         set(*app);
@@ -394,7 +382,7 @@ TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
 
 TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.wait_after_death = true;
     auto& game = app->campaign.game;
@@ -426,7 +414,7 @@ TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
 
 TEST(FixedStep, LeavingPlayStopsTheLoop) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->controls.key(Key::KeyJ, true);
     app->campaign.game.events.outcome = morvek_core::game::events::Outcome::GameOver;
@@ -451,7 +439,7 @@ struct ScriptedRun {
 
 ScriptedRun scripted_run() {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     if (!app) return {};
     const Key keys[] = {Key::KeyW, Key::KeyD, Key::KeyJ, Key::AltLeft, Key::KeyH, Key::KeyA, Key::Space};
     ScriptedRun run;
@@ -514,7 +502,7 @@ size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std:
 // ends with the ambience and the thunder command.
 TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     ApplicationBuilder b(true);
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());
@@ -562,7 +550,7 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
 
 TEST(FixedStepAudio, PacingSwitchesFastForward) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());
@@ -600,7 +588,7 @@ TEST(FixedStepAudio, PacingSwitchesFastForward) {
 // each hand-over restarts it at 0 s.
 TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());

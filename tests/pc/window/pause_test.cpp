@@ -28,22 +28,6 @@ using morvek_test::key_down;
 using morvek_test::key_up;
 using namespace std::chrono_literals;
 
-std::unique_ptr<Application> built(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    return app.ok() ? std::move(app).value() : nullptr;
-}
-
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    auto app = built(b);
-    if (!app) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(*app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app) : nullptr;
-}
-
 template <class S>
 bool on(const Application& app) {
     return std::holds_alternative<S>(app.campaign.screen);
@@ -121,7 +105,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
          }, true},
     };
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     const Application& fresh = *app;
     const auto settings = fresh.settings;
@@ -143,7 +127,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
 
 TEST(PauseSuspension, SyncPauseRestartsTheClockAndDropsInput) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->controls.key(Key::KeyW, true);
     app->step_accumulator = 12345;
@@ -188,7 +172,7 @@ constexpr size_t kPlayUi = 3, kPause = 11;
 
 TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -213,7 +197,7 @@ TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
 
 TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -252,7 +236,7 @@ TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
 
 TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -284,7 +268,7 @@ TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
 
 TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     testing::internal::CaptureStderr();
     app->pause_error("Broken");
@@ -386,7 +370,7 @@ TEST(PauseCommands, EachRuleInOrder) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         row.setup(*app);
         testing::internal::CaptureStdout();  // "Saved {path}"
@@ -400,7 +384,7 @@ TEST(PauseCommands, EachRuleInOrder) {
 TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     ApplicationBuilder b;
     b.startup.quick = true;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     frame(*app);
     ASSERT_TRUE(on<campaign::screen::Launcher>(*app));
@@ -446,7 +430,7 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
 TEST(PauseCommands, AGamepadTogglesThePause) {
     ApplicationBuilder b;
     b.env.set("SDL_JOYSTICK_HIDAPI", "0");
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     morvek_test::VirtualPad pad("Virtual pad");
     ASSERT_TRUE(pad.attached());
