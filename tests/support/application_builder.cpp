@@ -134,6 +134,7 @@ struct Forward : platform::Handler {
 
     void resumed(platform::ActiveEventLoop& loop) override {
         if (resume && (view || app.view)) {
+            DriverAllocations driver;  // the view's GL driver
             app.resumed(loop);
         } else if (resume) {
             // The frame clock restarts, as every resume does.
