@@ -17,6 +17,7 @@
 #include "pc/audio/audio.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/gpu_device.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -609,6 +610,55 @@ TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
     run(std::nullopt, 30);
     EXPECT_EQ(count(kinds, kSetMusic), 1u);
     EXPECT_FALSE(audio.requested);
+}
+
+// With the game view: every update's snapshot goes into the view's
+// history while interpolation is on, and the cosmetic tick follows it.
+TEST(FixedStepView, EachUpdateRecordsItsSnapshotThenTicksTheCosmetics) {
+    morvek_test::pin_software_driver();
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    app->settings.graphics.sky.enabled = true;
+    app->settings.graphics.sky.time = 600;
+    bool ran = false;
+    testing::internal::CaptureStdout();  // the renderer line
+    morvek_test::deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop&) {
+            if (!app->view) return;
+            ran = true;
+            view::View& v = *app->view;
+            const morvek_core::game::Game& game = app->campaign.game;
+            EXPECT_FALSE(v.history.current);
+            app->settings.graphics.interpolation = true;
+            for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->game_tick(0));
+            ASSERT_TRUE(v.history.current && v.history.previous);
+            EXPECT_TRUE(*v.history.current == visuals::interpolation::Snapshot::create(game));
+            EXPECT_EQ(v.history.current->tick, game.tick);
+            EXPECT_EQ(v.history.previous->tick, game.tick - 1);
+            ASSERT_TRUE(v.sky_clock);
+            EXPECT_EQ(v.sky_clock->last_tick, game.tick);
+
+            // Interpolation off: nothing recorded, the cosmetics still tick.
+            app->settings.graphics.interpolation = false;
+            v.history = {};
+            ASSERT_TRUE(app->game_tick(0));
+            EXPECT_FALSE(v.history.current);
+            EXPECT_EQ(v.sky_clock->last_tick, game.tick);
+
+            // Through the catch-up loop: one snapshot per update.
+            app->settings.graphics.interpolation = true;
+            app->advance_simulation(3 * kFrame);
+            ASSERT_TRUE(v.history.current && v.history.previous);
+            EXPECT_EQ(v.history.current->tick, game.tick);
+            EXPECT_EQ(v.history.previous->tick, game.tick - 1);
+            EXPECT_EQ(v.sky_clock->last_tick, game.tick);
+            app->view.reset();
+        },
+        KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran) << "no view";
 }
 
 }  // namespace
