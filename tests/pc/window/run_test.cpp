@@ -4,6 +4,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <vector>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/progress/save.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -192,7 +194,8 @@ bool have_x11_tools() {
 // saves the checkpoint, Return starts the mission, W walks, and the
 // window's close button ends the run with success.
 TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
-    if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
     const morvek_test::TempDir home;
     const std::string body =
         "if window:\n"
@@ -207,9 +210,18 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
         "    tool('keydown', 'w')\n"
         "    time.sleep(2)\n"
         "    tool('keyup', 'w')\n"
-        "    time.sleep(0.5)\n"
+        "    time.sleep(1)\n"
+        "    # What the window shows now, as another X client reads it.\n"
+        "    import os\n"
+        "    geometry = tool('getwindowgeometry', window)\n"
+        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
+        "                    '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
+        "                    '-frames:v', '1', '-update', '1', os.environ['PLAYING_PICTURE']])\n"
         "finish(close)\n";
-    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"}, {{"SDL_AUDIODRIVER", "none"}});
+    const fs::path picture = home / "playing.png";
+    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
+                                          {{"SDL_AUDIODRIVER", "none"}, {"PLAYING_PICTURE", picture.string()}});
     const morvek_test::RunResult& r = played.result;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const fs::path progress = played.data / "progress.sav";
@@ -221,6 +233,23 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
     const auto save = morvek_core::progress::save::Save::decode(bytes);
     ASSERT_TRUE(save.ok()) << save.error();
     EXPECT_EQ(save.value().mission, 3);
+
+    // The mission is drawn: the kit's stage fills the window, where the
+    // launcher showed no scene.
+    const auto shown = morvek_test::read_png(picture);
+    ASSERT_TRUE(shown) << "no picture of the window";
+    ASSERT_EQ(shown->width, 1280u);
+    ASSERT_EQ(shown->height, 720u);
+    std::set<uint32_t> colours;
+    size_t black = 0;
+    for (size_t i = 0; i + 3 < shown->rgba.size(); i += 4) {
+        const uint32_t rgb = uint32_t(shown->rgba[i]) << 16 | uint32_t(shown->rgba[i + 1]) << 8 | shown->rgba[i + 2];
+        colours.insert(rgb);
+        black += rgb == 0;
+    }
+    EXPECT_GT(colours.size(), 100u);
+    EXPECT_LT(black, shown->rgba.size() / 4 / 2) << "mostly black";
+    fs::copy_file(picture, morvek_test::output_dir() / "xvfb_playing.png", fs::copy_options::overwrite_existing);
 }
 
 // The launcher's music, chosen by the shell's screen call, reaches SDL's
