@@ -552,8 +552,11 @@ TEST_F(KitView, UnderXvfbTheWindowShowsWhatTheOffscreenDriverCaptures) {
     morvek_test::RunOptions o;
     // The GL driver that GLX loads is unloaded before the leak check runs;
     // the in-process view tests keep the check.
+    // The child runs its one test whatever shard this program is.
     o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
              {"MORVEK_XVFB_OUT", dir.path().string()},
+             {"GTEST_TOTAL_SHARDS", std::nullopt},
+             {"GTEST_SHARD_INDEX", std::nullopt},
              {"WAYLAND_DISPLAY", std::nullopt}};
     o.timeout_seconds = 300;
     const morvek_test::RunResult r = morvek_test::run(
@@ -561,6 +564,7 @@ TEST_F(KitView, UnderXvfbTheWindowShowsWhatTheOffscreenDriverCaptures) {
          "--gtest_also_run_disabled_tests", "--gtest_filter=KitView.DISABLED_InsideXvfb"},
         o);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
     const auto x11 = morvek_test::read_png(dir / "capture.png");
     const auto window = morvek_test::read_png(dir / "window.png");
     ASSERT_TRUE(x11 && window);
