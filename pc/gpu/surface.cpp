@@ -61,6 +61,11 @@ Result<Texture> Surface::acquire() {
     const uint32_t h = height > 0 ? uint32_t(height) : s.configuration.height;
     if (!s.texture || s.texture.size().width != w || s.texture.size().height != h ||
         s.texture.format() != s.configuration.format) {
+        // A refused texture would be the device's uncaptured error, which
+        // ends the program; a window too large for one is this frame's error.
+        const uint32_t largest = s.device.limits().max_texture_dimension_2d;
+        if (w > largest || h > largest)
+            return morvek_assets::fail(morvek_assets::format("Surface of {} x {} exceeds the device's texture limits", w, h));
         TextureDescriptor d;
         d.label = "Surface";
         d.size = {w, h, 1};

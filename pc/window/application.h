@@ -331,6 +331,13 @@ private:
     void enemy_tweaks_off();
     void attack_tweaks_off();
     std::optional<std::string> reset_simulation_tweaks();
+    // What both resets begin with: god mode, the recording and never noticed
+    // off, the debug tools updated.
+    std::optional<std::string> practice_tools_off();
+    // What both resets share later on: enemy activation, the optional enemy
+    // and attack rules and the gameplay groups from guard controls to the
+    // behaviour profiles back to their defaults.
+    std::optional<std::string> gameplay_groups_to_defaults();
     // The gameplay copies after a restore: dismemberment clamped and stored.
     void apply_dismemberment();
     Status build(session::Options options, const std::filesystem::path& disc_path,

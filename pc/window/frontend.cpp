@@ -1,4 +1,5 @@
 // The front end's events carried out on the application.
+#include "pc/campaign/sound.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
@@ -16,6 +17,7 @@ void Application::frontend_events() {
                 campaign.use_launcher = true;
                 campaign.screen = campaign::screen::Launcher{};
                 campaign.cursor = campaign.saved ? campaign::kContinueRow : campaign::kStartRow;
+                if (audio) audio->screen(campaign::screen_number(campaign));
                 paused = false;
                 sync_pause();
                 update_view();

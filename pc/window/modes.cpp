@@ -52,6 +52,8 @@ std::optional<std::string> Application::export_unarmed() {
     return std::string("Imported second-game moves are not available in this build");
 }
 Status Application::resume_rewind() {
+    // Without a captured update there is no shown frame to continue from.
+    if (rewind.empty()) return fail("Rewind is not available in this build");
     rewind_playback.playing = false;
     rewind_playback.preview = false;
     return {};

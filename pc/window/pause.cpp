@@ -44,9 +44,9 @@ constexpr uint16_t kResumeSound = 10;
 bool Application::is_suspended() const {
     if (report_save) return true;
     if (native) {
-        // The hosted session's own blocking screens and its menu come with
-        // that session.
-        if (paused || !native->error.empty() || controls.editor.open || presets.open) return true;
+        if (paused || !native->error.empty() || native->modal_open || native->pending_request) return true;
+        if (native->menu_open && settings.pause_in_menu) return true;
+        if (controls.editor.open || presets.open) return true;
     } else {
         if (paused || trial.visible || morvek2_menu.open) return true;
         if (!showcase && (studio.open || randomizer.open)) return true;
@@ -102,16 +102,16 @@ void Application::sync_pause() {
     controls.clear();
     last_frame = clock();
     step_accumulator = 0;
-    // The view's interpolation restarts here once the view keeps one.
+    if (view) view->reset_interpolation(campaign.game);
 }
 
 void Application::sync_audio_pause() {
-    // A hosted session's streams that play through pauses come with it.
-    const bool suspend = is_suspended();
+    const bool suspend = is_suspended() || (native && native->held_stream);
+    const bool hosted_music = !native || (!native->silenced_content() && !native->music_excluded && !native->modal_open);
     const bool keep_music = settings.music_while_paused &&
                             (on<campaign::screen::Playing>(campaign) || on<campaign::screen::DeathHold>(campaign) ||
                              native) &&
-                            !halted && !rewind_playback.preview && !rewind_playback.playing;
+                            !halted && !rewind_playback.preview && !rewind_playback.playing && hosted_music;
     if (!audio) return;
     if (audio->paused == suspend && audio->music_while_paused == keep_music) return;
     audio->account();
@@ -161,7 +161,11 @@ void Application::command(controls::MenuInput input) {
     const std::optional<Command> code = toggle ? std::nullopt : std::optional(std::get<Command>(input));
     // 1.
     if (studio.open) return;
-    // 2. A Back that closes a popup of the in-game GUI comes with the view.
+    // 2. A Back that closes a popup of the in-game GUI does nothing else.
+    if (code == Command::Back && view && view->close_popup()) {
+        update_view();
+        return;
+    }
     // 3.
     if (morvek2_menu.open) {
         // The menu's left/right choice comes with the menu.

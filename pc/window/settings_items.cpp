@@ -410,23 +410,22 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
     }
 }
 
-std::optional<std::string> Application::restore_defaults() {
+std::optional<std::string> Application::practice_tools_off() {
     Game& game = campaign.game;
-    auto& ai = game.intelligence;
-    // 1.
     if (auto failed = set_god_mode(false)) return failed;
     stop_edited_recording();
-    ai.ignore_player = false;
+    game.intelligence.ignore_player = false;
     debug.stealth = false;
     debug.update(game);
-    // 2.
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::gameplay_groups_to_defaults() {
     keep_enemies_active(false);
     enemy_tweaks_off();
-    // 3.
     set_guard_controls(false);
     set_circle_action();
     if (auto failed = set_walking(false)) return failed;
-    // 4, 5.
     morvek_core::game::sheathing::Settings sheathing_group;
     if (auto failed = set_sheathing(sheathing_group)) return failed;
     morvek_core::game::bleeding::Settings bleeding_group;
@@ -434,9 +433,18 @@ std::optional<std::string> Application::restore_defaults() {
     morvek_core::game::dismemberment::Settings dismemberment_group;
     set_dismemberment(dismemberment_group);
     set_damage_escalation(0, 100);
-    // 6.
     attack_tweaks_off();
     set_behavior_profiles(morvek_core::ai::profiles::Settings{});
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::restore_defaults() {
+    Game& game = campaign.game;
+    auto& ai = game.intelligence;
+    // 1.
+    if (auto failed = practice_tools_off()) return failed;
+    // 2 to 6.
+    if (auto failed = gameplay_groups_to_defaults()) return failed;
     // 7.
     if (debug.sight_percent != 100) stop_edited_recording();
     // 8.
@@ -454,13 +462,8 @@ std::optional<std::string> Application::restore_defaults() {
 
 std::optional<std::string> Application::reset_simulation_tweaks() {
     Game& game = campaign.game;
-    auto& ai = game.intelligence;
     // 1.
-    if (auto failed = set_god_mode(false)) return failed;
-    stop_edited_recording();
-    ai.ignore_player = false;
-    debug.stealth = false;
-    debug.update(game);
+    if (auto failed = practice_tools_off()) return failed;
     // 2.
     debug.click_teleport = false;
     debug.click_kill = false;
@@ -468,23 +471,9 @@ std::optional<std::string> Application::reset_simulation_tweaks() {
     if (debug.sight_percent != 100) stop_edited_recording();
     settings.sight_percent = 100;
     debug.sight_percent = 100;
-    ai.sight_percent = 100;
-    // 3.
-    keep_enemies_active(false);
-    enemy_tweaks_off();
-    // 4.
-    set_guard_controls(false);
-    set_circle_action();
-    if (auto failed = set_walking(false)) return failed;
-    morvek_core::game::sheathing::Settings sheathing_group;
-    if (auto failed = set_sheathing(sheathing_group)) return failed;
-    morvek_core::game::bleeding::Settings bleeding_group;
-    set_bleeding(bleeding_group);
-    morvek_core::game::dismemberment::Settings dismemberment_group;
-    set_dismemberment(dismemberment_group);
-    set_damage_escalation(0, 100);
-    attack_tweaks_off();
-    set_behavior_profiles(morvek_core::ai::profiles::Settings{});
+    game.intelligence.sight_percent = 100;
+    // 3, 4.
+    if (auto failed = gameplay_groups_to_defaults()) return failed;
     // 5.
     if (settings.reinforcement_limit != 0 && settings.keep_enemies_active) stop_edited_recording();
     settings.reinforcement_limit = 0;

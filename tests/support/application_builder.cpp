@@ -33,6 +33,22 @@ morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> Applicati
                                                   startup, clock.clock());
 }
 
+std::unique_ptr<morvek_pc::window::Application> ApplicationBuilder::built() {
+    testing::internal::CaptureStderr();  // the audio line
+    auto app = build();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.ok()) << app.error();
+    return app.ok() ? std::move(app).value() : nullptr;
+}
+
+std::unique_ptr<morvek_pc::window::Application> ApplicationBuilder::playing() {
+    auto app = built();
+    if (!app) return nullptr;
+    const morvek_assets::Status started = start_playing(*app);
+    EXPECT_TRUE(started.ok()) << started.error();
+    return started.ok() ? std::move(app) : nullptr;
+}
+
 morvek_assets::Status start_playing(morvek_pc::window::Application& app) {
     namespace campaign = morvek_pc::campaign;
     app.campaign.screen = campaign::screen::Launcher{};
@@ -118,6 +134,7 @@ struct Forward : platform::Handler {
 
     void resumed(platform::ActiveEventLoop& loop) override {
         if (resume && (view || app.view)) {
+            DriverAllocations driver;  // the view's GL driver
             app.resumed(loop);
         } else if (resume) {
             // The frame clock restarts, as every resume does.

@@ -6,6 +6,7 @@
 //     b.write_settings("{ not json");            // files go in before the build
 //     b.startup.quick = true;
 //     auto app = b.build();                      // Result<std::unique_ptr<Application>>
+//     auto playing = b.playing();                // or null, the failure reported
 //     b.clock.advance(std::chrono::milliseconds(500));
 //     deliver(*app.value(), {key_down(SDL_SCANCODE_F9)});  // through the real loop
 #pragma once
@@ -72,6 +73,11 @@ public:
 
     // The kit's assets, opened afresh for each build.
     morvek_assets::Result<std::unique_ptr<morvek_pc::window::Application>> build();
+    // The build with its audio line kept off standard error; a failure
+    // fails the test and gives none.
+    std::unique_ptr<morvek_pc::window::Application> built();
+    // The same, then the kit's mission started as `start_playing` does.
+    std::unique_ptr<morvek_pc::window::Application> playing();
 };
 
 // The kit's mission started from the launcher's start row through the

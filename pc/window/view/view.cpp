@@ -449,9 +449,7 @@ void View::event(const platform::WindowEvent& event) {
 }
 bool View::pointer_over_ui() const { return overlay && overlay->pointer_over_ui(); }
 bool View::editing() const { return overlay && overlay->editing(); }
-void View::close_popup() {
-    if (overlay) (void)overlay->close_popup();
-}
+bool View::close_popup() { return overlay && overlay->close_popup(); }
 
 void View::reset_interpolation(const morvek_core::game::Game& game) {
     frame.reset();

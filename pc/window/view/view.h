@@ -188,11 +188,11 @@ public:
 
     // The GUI host: the window event as the GUI toolkit sees it, whether the
     // pointer is over one of its areas, whether it wants keyboard input, and
-    // a request to close an open popup.
+    // a request to close an open popup (whether one was closed).
     void event(const platform::WindowEvent& event);
     bool pointer_over_ui() const;
     bool editing() const;
-    void close_popup();
+    bool close_popup();
 
     // Advances the cosmetic systems and the sky clock by one game update;
     // the shell calls it after every update, after recording the update's

@@ -21,14 +21,6 @@ using morvek_test::key_down;
 using morvek_test::key_up;
 using namespace std::chrono_literals;
 
-std::unique_ptr<Application> built(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    return app.ok() ? std::move(app).value() : nullptr;
-}
-
 // The state one case starts from, the events, and what must hold after.
 struct Case {
     const char* name;
@@ -42,7 +34,7 @@ void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ApplicationBuilder b;
-        auto app = built(b);
+        auto app = b.built();
         ASSERT_TRUE(app);
         c.setup(*app);
         deliver(*app, c.events, {}, c.mods);
@@ -208,7 +200,7 @@ TEST(WindowEvents, PointerFocusAndClose) {
 
 TEST(WindowEvents, RawMotionTurnsTheFreeCamera) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     app->debug.free_camera = debug::camera::Camera{};
     app->debug.looking = true;
@@ -222,7 +214,7 @@ TEST(WindowEvents, RawMotionTurnsTheFreeCamera) {
              [](Application& a) { a.menu.open = true; }, [](Application& a) { a.focused = false; },
              [](Application& a) { a.debug.looking = false; }}) {
         ApplicationBuilder nb;
-        auto other = built(nb);
+        auto other = nb.built();
         ASSERT_TRUE(other);
         other->debug.free_camera = debug::camera::Camera{};
         other->debug.looking = true;
@@ -234,7 +226,7 @@ TEST(WindowEvents, RawMotionTurnsTheFreeCamera) {
 
 TEST(WindowEvents, ACloseRequestEndsTheLoop) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     bool stopped = false;
     deliver(*app, {morvek_test::window_event(SDL_WINDOWEVENT_CLOSE)}, [&](platform::ActiveEventLoop& loop) {
@@ -260,7 +252,7 @@ void frame(Application& app, size_t count = 1) {
 
 TEST(WindowFrame, TheFrameRateEveryHalfSecond) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     app->fps_frames = 12;
     b.clock.advance(300ms);
@@ -277,7 +269,7 @@ TEST(WindowFrame, TheFrameRateEveryHalfSecond) {
 
 TEST(WindowFrame, AClockThatGoesBackCountsNoTime) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     app->last_frame = b.clock.now() + 1s;
     frame(*app);
@@ -290,7 +282,7 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
         // From the sub-command: the loop ends with the text and the frame stops.
         ApplicationBuilder b;
         b.startup.benchmark = benchmark::Options{};
-        auto app = built(b);
+        auto app = b.built();
         ASSERT_TRUE(app);
         const auto before = app->last_frame;
         b.clock.advance(1s);
@@ -302,7 +294,7 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
     {
         // From the benchmark window: the text is the notice and the frame goes on.
         ApplicationBuilder b;
-        auto app = built(b);
+        auto app = b.built();
         ASSERT_TRUE(app);
         app->benchmarks.request = benchmark::Options{};
         b.clock.advance(1s);
@@ -316,7 +308,7 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
 TEST(WindowFrame, TheQuickLauncherIsReachedByTheFirstFrame) {
     ApplicationBuilder b;
     b.startup.quick = true;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     app->paused = true;
     frame(*app);
@@ -329,7 +321,7 @@ TEST(WindowFrame, TheQuickLauncherIsReachedByTheFirstFrame) {
 
 TEST(WindowFrame, AScreenshotRequestIsTakenAfterTheFrame) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     app->screenshot_requested = true;
     frame(*app);
@@ -338,7 +330,7 @@ TEST(WindowFrame, AScreenshotRequestIsTakenAfterTheFrame) {
 
 TEST(WindowFrame, ExitRequestedEndsTheLoopAfterTheFrame) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     app->exit_requested = true;
     bool exited = false;
@@ -355,7 +347,7 @@ TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
         ApplicationBuilder b;
         b.showcase = demo::Player{};
         b.showcase->exit_when_done = exit_when_done;
-        auto app = built(b);
+        auto app = b.built();
         ASSERT_TRUE(app);
         app->showcase->finished = true;
         bool exited = false;
@@ -369,7 +361,7 @@ TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
 
 TEST(WindowShell, PauseErrorHaltsWithItsLine) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     testing::internal::CaptureStderr();
     app->pause_error("Unsupported action 7");

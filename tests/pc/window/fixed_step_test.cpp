@@ -17,6 +17,7 @@
 #include "pc/audio/audio.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/files.h"
+#include "tests/support/gpu_device.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -30,18 +31,6 @@ namespace fstep = fixed_step;
 // units short of one.
 constexpr double kFrame = 0.0333334;
 constexpr unsigned __int128 kMax = ~(unsigned __int128)0;
-
-// The kit's mission built and playing.
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    if (!app.ok()) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(**app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app).value() : nullptr;
-}
 
 uint64_t updates(Application& app, double seconds) {
     const uint64_t before = app.campaign.game.tick;
@@ -148,7 +137,7 @@ TEST(FixedStepArithmetic, TheSchemeRemapReadsTheMaskAsItWas) {
 
 TEST(FixedStep, ElapsedTimeIntoUpdates) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     EXPECT_EQ(updates(*app, 2.0), 60u);
     EXPECT_EQ(app->step_accumulator, 0u);
@@ -164,7 +153,7 @@ TEST(FixedStep, ElapsedTimeIntoUpdates) {
 
 TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     b.clock.advance_per_read(1ms);
     EXPECT_EQ(updates(*app, 2.0), 8u);
@@ -181,7 +170,7 @@ TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
 
 TEST(FixedStep, SpeedZeroRunsBackToBack) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->debug.simulation_speed_percent = 0;
     app->step_accumulator = 5 * fstep::kUpdateUnits;
@@ -194,7 +183,7 @@ TEST(FixedStep, SpeedZeroRunsBackToBack) {
 
 TEST(FixedStep, CinematicPacing) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     // A cinematic that keeps playing: the flag is what the step paces by.
@@ -232,7 +221,7 @@ TEST(FixedStep, CinematicPacing) {
 
 TEST(FixedStep, TheShellsBitsNeverReachTheGame) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     game.walking = morvek_core::game::walking::State{};
@@ -257,7 +246,7 @@ TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
     for (const auto& [name, set] : cases) {
         SCOPED_TRACE(name);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         auto& game = app->campaign.game;
         game.walking = morvek_core::game::walking::State{0, true};
@@ -271,7 +260,7 @@ TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
 
 TEST(FixedStep, TheSingleStep) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     app->controls.key(Key::KeyJ, true);
@@ -289,7 +278,7 @@ TEST(FixedStep, TheSingleStep) {
     };
     for (const auto& [name, set] : refused) {
         ApplicationBuilder rb;
-        auto other = playing(rb);
+        auto other = rb.playing();
         ASSERT_TRUE(other);
         set(*other);
         other->debug.step_requested = true;
@@ -302,7 +291,7 @@ TEST(FixedStep, AlignAimIsTheOrbitPitchWhateverTheYaw) {
     for (const float yaw : {0.0f, 1.0f, 3.0f, 6.2f}) {
         SCOPED_TRACE(yaw);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         app->settings.navigation.camera_relative = true;
         app->settings.navigation.align_aim = true;
@@ -326,7 +315,7 @@ morvek_core::progress::save::Save checkpoint(uint8_t mission) {
 
 TEST(FixedStepSave, AutoSaveOffConsumesTheCheckpoint) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.frontend.auto_save = false;
     const auto saved = app->campaign.saved;
@@ -339,7 +328,7 @@ TEST(FixedStepSave, AutoSaveOffConsumesTheCheckpoint) {
 
 TEST(FixedStepSave, AWriteStoresTheRecordAndAFailedOneKeepsItPending) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->campaign.pending = checkpoint(2);
     testing::internal::CaptureStdout();
@@ -382,7 +371,7 @@ TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
     };
     for (const auto& [name, set] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         app->campaign.pending = checkpoint(2);
         set(*app);
@@ -394,7 +383,7 @@ TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
 
 TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.wait_after_death = true;
     auto& game = app->campaign.game;
@@ -426,7 +415,7 @@ TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
 
 TEST(FixedStep, LeavingPlayStopsTheLoop) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->controls.key(Key::KeyJ, true);
     app->campaign.game.events.outcome = morvek_core::game::events::Outcome::GameOver;
@@ -451,7 +440,7 @@ struct ScriptedRun {
 
 ScriptedRun scripted_run() {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     if (!app) return {};
     const Key keys[] = {Key::KeyW, Key::KeyD, Key::KeyJ, Key::AltLeft, Key::KeyH, Key::KeyA, Key::Space};
     ScriptedRun run;
@@ -514,7 +503,7 @@ size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std:
 // ends with the ambience and the thunder command.
 TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     ApplicationBuilder b(true);
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());
@@ -562,7 +551,7 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
 
 TEST(FixedStepAudio, PacingSwitchesFastForward) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());
@@ -600,7 +589,7 @@ TEST(FixedStepAudio, PacingSwitchesFastForward) {
 // each hand-over restarts it at 0 s.
 TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());
@@ -621,6 +610,55 @@ TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
     run(std::nullopt, 30);
     EXPECT_EQ(count(kinds, kSetMusic), 1u);
     EXPECT_FALSE(audio.requested);
+}
+
+// With the game view: every update's snapshot goes into the view's
+// history while interpolation is on, and the cosmetic tick follows it.
+TEST(FixedStepView, EachUpdateRecordsItsSnapshotThenTicksTheCosmetics) {
+    morvek_test::pin_software_driver();
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    app->settings.graphics.sky.enabled = true;
+    app->settings.graphics.sky.time = 600;
+    bool ran = false;
+    testing::internal::CaptureStdout();  // the renderer line
+    morvek_test::deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop&) {
+            if (!app->view) return;
+            ran = true;
+            view::View& v = *app->view;
+            const morvek_core::game::Game& game = app->campaign.game;
+            EXPECT_FALSE(v.history.current);
+            app->settings.graphics.interpolation = true;
+            for (int i = 0; i < 2; ++i) ASSERT_TRUE(app->game_tick(0));
+            ASSERT_TRUE(v.history.current && v.history.previous);
+            EXPECT_TRUE(*v.history.current == visuals::interpolation::Snapshot::create(game));
+            EXPECT_EQ(v.history.current->tick, game.tick);
+            EXPECT_EQ(v.history.previous->tick, game.tick - 1);
+            ASSERT_TRUE(v.sky_clock);
+            EXPECT_EQ(v.sky_clock->last_tick, game.tick);
+
+            // Interpolation off: nothing recorded, the cosmetics still tick.
+            app->settings.graphics.interpolation = false;
+            v.history = {};
+            ASSERT_TRUE(app->game_tick(0));
+            EXPECT_FALSE(v.history.current);
+            EXPECT_EQ(v.sky_clock->last_tick, game.tick);
+
+            // Through the catch-up loop: one snapshot per update.
+            app->settings.graphics.interpolation = true;
+            app->advance_simulation(3 * kFrame);
+            ASSERT_TRUE(v.history.current && v.history.previous);
+            EXPECT_EQ(v.history.current->tick, game.tick);
+            EXPECT_EQ(v.history.previous->tick, game.tick - 1);
+            EXPECT_EQ(v.sky_clock->last_tick, game.tick);
+            app->view.reset();
+        },
+        KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran) << "no view";
 }
 
 }  // namespace

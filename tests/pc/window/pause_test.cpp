@@ -4,6 +4,8 @@
 #include "pc/window/pause.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/virtual_pad.h"
 
@@ -28,22 +31,6 @@ using morvek_test::deliver;
 using morvek_test::key_down;
 using morvek_test::key_up;
 using namespace std::chrono_literals;
-
-std::unique_ptr<Application> built(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    return app.ok() ? std::move(app).value() : nullptr;
-}
-
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    auto app = built(b);
-    if (!app) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(*app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app) : nullptr;
-}
 
 template <class S>
 bool on(const Application& app) {
@@ -120,9 +107,17 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
              a.native.emplace();
              a.focused = false;
          }, true},
+        {"hosted session, a modal screen", [](Application& a) { a.native.emplace().modal_open = true; }, true},
+        {"hosted session, a state request pending", [](Application& a) { a.native.emplace().pending_request = true; },
+         true},
+        {"hosted session, its menu, pause_in_menu", [](Application& a) { a.native.emplace().menu_open = true; }, true},
+        {"hosted session, its menu, pause_in_menu off", [](Application& a) {
+             a.native.emplace().menu_open = true;
+             a.settings.pause_in_menu = false;
+         }, false},
     };
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     const Application& fresh = *app;
     const auto settings = fresh.settings;
@@ -144,7 +139,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
 
 TEST(PauseSuspension, SyncPauseRestartsTheClockAndDropsInput) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->controls.key(Key::KeyW, true);
     app->step_accumulator = 12345;
@@ -189,7 +184,7 @@ constexpr size_t kPlayUi = 3, kPause = 11;
 
 TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -214,7 +209,7 @@ TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
 
 TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -251,9 +246,51 @@ TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
     EXPECT_FALSE(audio.music_while_paused);
 }
 
+// A hosted session's pause pair: its content and screens decide whether
+// music plays through the pause; a stream it holds silences the output.
+TEST(PauseAudio, AHostedSessionsContentDecidesTheMusic) {
+    using morvek2::native::Native;
+    struct Row {
+        const char* name;
+        std::function<void(Native&)> setup;
+        bool paused;
+        bool suspend;
+        bool keep;
+    };
+    const std::vector<Row> rows = {
+        {"gameplay, paused", [](Native&) {}, true, true, true},
+        {"a movie", [](Native& n) { n.content = 1; }, true, true, false},
+        {"the prologue", [](Native& n) { n.content = 3; }, true, true, false},
+        {"the introduction", [](Native& n) { n.content = 6; }, true, true, false},
+        {"a 3-D cutscene", [](Native& n) { n.content = 7; }, true, true, false},
+        {"another 3-D cutscene", [](Native& n) { n.content = 8; }, true, true, false},
+        {"content kind 2", [](Native& n) { n.content = 2; }, true, true, true},
+        {"content kind 200", [](Native& n) { n.content = 200; }, true, true, true},
+        {"an excluded gameplay state", [](Native& n) { n.music_excluded = true; }, true, true, false},
+        {"a modal screen", [](Native& n) { n.modal_open = true; }, false, true, false},
+        {"a held stream while playing", [](Native& n) { n.held_stream = true; }, false, true, true},
+        {"playing", [](Native&) {}, false, false, true},
+    };
+    ApplicationBuilder b;
+    auto app = b.built();  // the title front end: the session's screen is its own
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->settings.music_while_paused = true;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.setup(app->native.emplace());
+        app->paused = row.paused;
+        app->sync_audio_pause();
+        EXPECT_EQ(app->audio->paused, row.suspend);
+        EXPECT_EQ(app->audio->music_while_paused, row.keep);
+        app->native.reset();
+    }
+}
+
 TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -283,9 +320,34 @@ TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
     EXPECT_FALSE(app->audio->music_while_paused);
 }
 
+TEST(PauseAudio, ARefusedRewindResumeLeavesTheGamePausedWithItsNotice) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->set_paused(true);
+    heard.entries();
+    // Previewing an empty history: there is no shown frame to go on from.
+    app->rewind_playback.preview = true;
+    app->set_paused(false);
+    EXPECT_TRUE(app->paused);
+    EXPECT_TRUE(app->rewind_playback.preview);
+    EXPECT_EQ(app->menu.notice, "Rewind is not available in this build");
+    EXPECT_EQ(heard.count(kPlayUi), 0u) << "no resume sound";
+    EXPECT_FALSE(app->halted);
+
+    // With a captured update the resume goes through.
+    app->rewind.frames = 1;
+    app->set_paused(false);
+    EXPECT_FALSE(app->paused);
+    EXPECT_FALSE(app->rewind_playback.preview);
+    EXPECT_EQ(heard.count(kPlayUi), 1u);
+}
+
 TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     testing::internal::CaptureStderr();
     app->pause_error("Broken");
@@ -387,7 +449,7 @@ TEST(PauseCommands, EachRuleInOrder) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         row.setup(*app);
         testing::internal::CaptureStdout();  // "Saved {path}"
@@ -401,7 +463,7 @@ TEST(PauseCommands, EachRuleInOrder) {
 TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     ApplicationBuilder b;
     b.startup.quick = true;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     frame(*app);
     ASSERT_TRUE(on<campaign::screen::Launcher>(*app));
@@ -446,7 +508,7 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
 // the old mission's cosmetic state goes and its texture memory is written.
 TEST(PauseCommands, AStartedMissionReloadsTheView) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = b.built();
     ASSERT_TRUE(app);
     app->campaign.screen = campaign::screen::Launcher{};
     app->campaign.cursor = campaign::kStartRow;
@@ -471,12 +533,53 @@ TEST(PauseCommands, AStartedMissionReloadsTheView) {
     testing::internal::GetCapturedStdout();
 }
 
+// With the game view's GUI showing a popup, Back closes the popup and
+// nothing else; the next Back reaches the play rules.
+TEST(PauseCommands, ABackThatClosesAPopupGoesNoFurther) {
+    morvek_test::pin_software_driver();
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    bool ran = false;
+    testing::internal::CaptureStdout();  // the renderer line
+    deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop&) {
+            if (!app->view || !app->view->overlay) return;
+            ran = true;
+            morvek_test::DriverAllocations driver;  // the GUI's GL textures
+            view::View& v = *app->view;
+            const auto popup = [&](bool open) {
+                v.overlay->custom(v.window()->sdl(), v.renderer, [&](ImGuiContext&) {
+                    if (open) ImGui::OpenPopup("Pick");
+                    if (ImGui::BeginPopup("Pick")) {
+                        ImGui::TextUnformatted("choice");
+                        ImGui::EndPopup();
+                    }
+                });
+            };
+            popup(true);
+            ASSERT_EQ(v.overlay->context->OpenPopupStack.Size, 1);
+            app->debug.teleport_armed = true;
+            app->command(Command::Back);
+            popup(false);
+            EXPECT_EQ(v.overlay->context->OpenPopupStack.Size, 0);
+            EXPECT_TRUE(app->debug.teleport_armed) << "the Back went no further";
+            app->command(Command::Back);
+            EXPECT_FALSE(app->debug.teleport_armed);
+            app->view.reset();
+        },
+        KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(ran) << "no view with its GUI";
+}
+
 // A game controller's start pauses play through the frame's pad routing;
 // while paused its confirm button is the pause toggle.
 TEST(PauseCommands, AGamepadTogglesThePause) {
     ApplicationBuilder b;
     b.env.set("SDL_JOYSTICK_HIDAPI", "0");
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     morvek_test::VirtualPad pad("Virtual pad");
     ASSERT_TRUE(pad.attached());

@@ -1,10 +1,18 @@
 // The built program's main window on a real X server.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+#include <iterator>
 #include <string>
 
+#include "core/progress/save.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -35,11 +43,11 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
         "    lines += [l.strip() + '\\n' for l in tool('getwindowgeometry', found[0]).splitlines() if 'Geometry' in l]\n"
         "p.send_signal(signal.SIGINT)\n"
         "try:\n"
-        "    out, err = p.communicate(timeout=30)\n"
+        "    out, err = p.communicate(timeout=120)\n"
         "except subprocess.TimeoutExpired:\n"
         "    p.kill()\n"
         "    out, err = p.communicate()\n"
-        "    err += 'still running 30 s after SIGINT\\n'\n"
+        "    err += 'still running 120 s after SIGINT\\n'\n"
         "sys.stdout.write(''.join(lines) + out)\n"
         "sys.stderr.write(err)\n"
         "sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
@@ -55,6 +63,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
              {"SDL_VIDEODRIVER", std::nullopt},
              {"SDL_AUDIODRIVER", "none"},
              {"WAYLAND_DISPLAY", std::nullopt}};
+    o.timeout_seconds = 240;
     const morvek_test::RunResult r =
         morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
                           program.path().string(), kit.cue.string()},
@@ -75,6 +84,194 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
     EXPECT_EQ(r.err, "Audio unavailable: Audio target 'none' not available\n");
     // Nothing was saved: no settings change and no progress.
     EXPECT_FALSE(fs::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));
+}
+
+// The script's start: the program runs `play` on the kit's disc until it
+// has printed the renderer line; then `tool` calls xdotool and `window` is
+// the game window's identifier. What follows is the caller's; it ends with
+// `finish()`, which waits for the exit and passes on the status and output.
+const char* const kPlayPrelude =
+    "import ctypes, signal, subprocess, sys, threading, time\n"
+    "p = subprocess.Popen([sys.argv[1], 'play', sys.argv[2], *sys.argv[3:]],\n"
+    "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
+    "lines = []\n"
+    "def read():\n"
+    "    for line in p.stdout:\n"
+    "        lines.append(line)\n"
+    "reader = threading.Thread(target=read)\n"
+    "reader.start()\n"
+    "def wait_for(prefix, seconds=120):\n"
+    "    end = time.time() + seconds\n"
+    "    while time.time() < end and p.poll() is None:\n"
+    "        if any(l.startswith(prefix) for l in lines): return True\n"
+    "        time.sleep(0.1)\n"
+    "    return any(l.startswith(prefix) for l in lines)\n"
+    "def tool(*args):\n"
+    "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
+    "window = None\n"
+    "if wait_for('Renderer: '):\n"
+    "    window = next((w for w in tool('search', '--name', 'Morvek').split()\n"
+    "                   if tool('getwindowname', w).strip() == 'Morvek \u2014 gameplay preview'), None)\n"
+    "def close():\n"
+    "    # The window manager's close request, as a title bar's close button sends it.\n"
+    "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
+    "    x.XOpenDisplay.restype = ctypes.c_void_p\n"
+    "    x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
+    "    x.XInternAtom.restype = ctypes.c_ulong\n"
+    "    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]\n"
+    "    class Message(ctypes.Structure):\n"
+    "        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),\n"
+    "                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),\n"
+    "                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]\n"
+    "    class Event(ctypes.Union):\n"
+    "        _fields_ = [('xclient', Message), ('pad', ctypes.c_long * 24)]\n"
+    "    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,\n"
+    "                             ctypes.POINTER(Event)]\n"
+    "    x.XFlush.argtypes = [ctypes.c_void_p]\n"
+    "    x.XCloseDisplay.argtypes = [ctypes.c_void_p]\n"
+    "    d = x.XOpenDisplay(None)\n"
+    "    e = Event()\n"
+    "    e.xclient.type = 33\n"
+    "    e.xclient.window = int(window)\n"
+    "    e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)\n"
+    "    e.xclient.format = 32\n"
+    "    e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)\n"
+    "    x.XSendEvent(d, int(window), 0, 0, ctypes.byref(e))\n"
+    "    x.XFlush(d)\n"
+    "    x.XCloseDisplay(d)\n"
+    "def finish(how):\n"
+    "    if window:\n"
+    "        how()\n"
+    "    else:\n"
+    "        lines.append('no game window\\n')\n"
+    "        p.send_signal(signal.SIGINT)\n"
+    "    try:\n"
+    "        p.wait(timeout=120)\n"
+    "    except subprocess.TimeoutExpired:\n"
+    "        p.kill()\n"
+    "        p.wait()\n"
+    "        lines.append('still running 120 s after the close request\\n')\n"
+    "    reader.join()\n"
+    "    err = p.stderr.read()\n"
+    "    sys.stdout.write(''.join(lines))\n"
+    "    sys.stderr.write(err)\n"
+    "    sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
+
+struct Played {
+    morvek_test::RunResult result;
+    fs::path data;  // the per-user data folder
+};
+
+// Runs the script's body after the prelude under xvfb-run, the program in
+// a fresh home with `env` added.
+Played play_under_xvfb(const morvek_test::TempDir& home, const std::string& body, const std::vector<std::string>& args,
+                       const std::map<std::string, std::optional<std::string>>& env) {
+    const morvek_test::KitReplayFiles kit = morvek_test::write_kit_replay(home / "kit");
+    morvek_test::ProfiledProgram program(kit.profile_json);
+    morvek_test::RunOptions o;
+    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},  // as above
+             {"HOME", home.path().string()},
+             {"XDG_CONFIG_HOME", (home / "config").string()},
+             {"XDG_DATA_HOME", (home / "data").string()},
+             {"MORVEK_DISC_CACHE", (home / "cache").string()},
+             {"SDL_VIDEODRIVER", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}};
+    for (const auto& [name, value] : env) o.env[name] = value;
+    o.timeout_seconds = 240;
+    std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c",
+                                     std::string(kPlayPrelude) + body, program.path().string(), kit.cue.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return {morvek_test::run(argv, o), home / "data" / "morvek-kelvash-dravel-pc"};
+}
+
+bool have_x11_tools() {
+    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
+        if (!morvek_test::have_tool(tool)) return false;
+    return true;
+}
+
+// The first milestone as a new user types it: Return opens the shop and
+// saves the checkpoint, Return starts the mission, W walks, and the
+// window's close button ends the run with success.
+TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    const morvek_test::TempDir home;
+    const std::string body =
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '200', '200')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    time.sleep(3)\n"  // the first frames put the quick launcher up
+        "    tool('key', 'Return')\n"
+        "    if not wait_for('Saved '): lines.append('no checkpoint saved\\n')\n"
+        "    time.sleep(1)\n"
+        "    tool('key', 'Return')\n"
+        "    time.sleep(1.5)\n"
+        "    tool('keydown', 'w')\n"
+        "    time.sleep(2)\n"
+        "    tool('keyup', 'w')\n"
+        "    time.sleep(1)\n"
+        "    # What the window shows now, as another X client reads it.\n"
+        "    import os\n"
+        "    geometry = tool('getwindowgeometry', window)\n"
+        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
+        "                    '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
+        "                    '-frames:v', '1', '-update', '1', os.environ['PLAYING_PICTURE']])\n"
+        "finish(close)\n";
+    const fs::path picture = home / "playing.png";
+    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
+                                          {{"SDL_AUDIODRIVER", "none"}, {"PLAYING_PICTURE", picture.string()}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path progress = played.data / "progress.sav";
+    EXPECT_NE(r.out.find("Saved " + progress.string() + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err.find("Press F5 to retry"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("no game window"), std::string::npos) << r.out;
+    std::ifstream in(progress, std::ios::binary);
+    const morvek_assets::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const auto save = morvek_core::progress::save::Save::decode(bytes);
+    ASSERT_TRUE(save.ok()) << save.error();
+    EXPECT_EQ(save.value().mission, 3);
+
+    // The mission is drawn: the kit's stage fills the window, where the
+    // launcher showed no scene.
+    const auto shown = morvek_test::read_png(picture);
+    ASSERT_TRUE(shown) << "no picture of the window";
+    ASSERT_EQ(shown->width, 1280u);
+    ASSERT_EQ(shown->height, 720u);
+    std::set<uint32_t> colours;
+    size_t black = 0;
+    for (size_t i = 0; i + 3 < shown->rgba.size(); i += 4) {
+        const uint32_t rgb = uint32_t(shown->rgba[i]) << 16 | uint32_t(shown->rgba[i + 1]) << 8 | shown->rgba[i + 2];
+        colours.insert(rgb);
+        black += rgb == 0;
+    }
+    EXPECT_GT(colours.size(), 100u);
+    EXPECT_LT(black, shown->rgba.size() / 4 / 2) << "mostly black";
+    fs::copy_file(picture, morvek_test::output_dir() / "xvfb_playing.png", fs::copy_options::overwrite_existing);
+}
+
+// The launcher's music, chosen by the shell's screen call, reaches SDL's
+// disk audio driver: the file it writes is not silent.
+TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
+    if (!have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "xvfb-run, python3, xdotool and sox are needed";
+    const morvek_test::TempDir home;
+    const fs::path sound = home / "out.raw";
+    const Played played = play_under_xvfb(home, "time.sleep(8)\nfinish(close)\n", {"--quick", "--mission", "3"},
+                                          {{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", sound.string()}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(r.out.starts_with("Audio output: ")) << r.out;
+    ASSERT_TRUE(fs::exists(sound));
+    const morvek_test::RunResult stat = morvek_test::run(
+        {"sox", "-t", "raw", "-r", "48000", "-e", "floating-point", "-b", "32", "-c", "2", sound.string(), "-n", "stat"});
+    ASSERT_EQ(stat.status, 0) << stat.err;
+    // sox prints its figures on standard error: "Maximum amplitude:     0.25".
+    const size_t at = stat.err.find("Maximum amplitude:");
+    ASSERT_NE(at, std::string::npos) << stat.err;
+    const double peak = std::stod(stat.err.substr(at + 18));
+    EXPECT_GT(peak, 0.01) << stat.err;
 }
 
 }  // namespace

@@ -22,29 +22,13 @@ using Kind = Item::Kind;
 
 constexpr std::string_view kRefused = "Experiment controls require a living player outside a cutscene";
 
-std::unique_ptr<Application> built(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    return app.ok() ? std::move(app).value() : nullptr;
-}
-
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    auto app = built(b);
-    if (!app) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(*app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app) : nullptr;
-}
-
 std::optional<std::string> text(std::string_view t) { return std::string(t); }
 
 // --- apply_item ------------------------------------------------------------------------
 
 TEST(ApplyItem, SavestateSlotWrapsIntoFiveSlots) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     const std::tuple<uint8_t, int32_t, uint8_t> cases[] = {
         {0, -1, 4}, {4, 1, 0}, {0, 7, 2}, {2, std::numeric_limits<int32_t>::min(), 4}};
@@ -57,7 +41,7 @@ TEST(ApplyItem, SavestateSlotWrapsIntoFiveSlots) {
 
 TEST(ApplyItem, StepsAreClampedInSixtyFourBits) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -84,7 +68,7 @@ TEST(ApplyItem, StepsAreClampedInSixtyFourBits) {
 
 TEST(ApplyItem, RefusalsAndTheirTexts) {
     ApplicationBuilder b;
-    auto app = built(b);  // the title front end: no mission
+    auto app = b.built();  // the title front end: no mission
     ASSERT_TRUE(app);
     using Action = Item::RumbleAction;
     const std::pair<Item, std::string_view> cases[] = {
@@ -152,7 +136,7 @@ TEST(ApplyItem, ReloadAssetPackInstallsThePackInTheView) {
 
 TEST(ApplyItem, ARumbleRowOfTheFirstGameIsNotRefused) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     const auto got = app->apply_item(Item::rumble(Item::RumbleAction::WaterEntry), 1);
     EXPECT_NE(got, text("This source vibration event is specific to native Morvek 2."));
@@ -160,7 +144,7 @@ TEST(ApplyItem, ARumbleRowOfTheFirstGameIsNotRefused) {
 
 TEST(ApplyItem, StudioPlaytestsKeepNoStates) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->studio_session = std::make_unique<studio::Session>();
     for (const Kind kind : {Kind::SaveState, Kind::LoadState, Kind::Rewind})
@@ -170,7 +154,7 @@ TEST(ApplyItem, StudioPlaytestsKeepNoStates) {
 
 TEST(ApplyItem, InventoryRows) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& inventory = app->campaign.game.player_actor().inventory;
     EXPECT_EQ(app->apply_item(Item::inventory(4), 1), text("Invalid inventory slot"));
@@ -189,7 +173,7 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
     const std::pair<int32_t, size_t> cases[] = {{1, 0}, {-1, 4}};
     for (const auto& [direction, preset] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         app->settings.cutscene_speed = 8;  // no preset has it
         ASSERT_FALSE(settings::gameplay::current(app->settings, app->debug));
@@ -198,7 +182,7 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
     }
     // With a match it moves along the five, wrapping.
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     ASSERT_EQ(app->set_gameplay_preset(4), std::nullopt);
     EXPECT_EQ(app->apply_item(Kind::GameplayPreset, 2), std::nullopt);
@@ -207,7 +191,7 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
 
 TEST(ApplyItem, ChoiceListsCycleAndAnEmptyListKeepsTheValue) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     EXPECT_EQ(app->apply_item(Kind::MovesetSource, 1), std::nullopt);
     EXPECT_FALSE(app->settings.model_moveset);
@@ -229,7 +213,7 @@ TEST(ApplyItem, ChoiceListsCycleAndAnEmptyListKeepsTheValue) {
 
 TEST(ApplyItem, UnarmedStyleNeedsTheImportedMoves) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     using morvek_core::game::sheathing::UnarmedStyle;
     EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1),
@@ -243,7 +227,7 @@ TEST(ApplyItem, UnarmedStyleNeedsTheImportedMoves) {
 
 TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     struct Case {
@@ -296,7 +280,7 @@ TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {
 
 TEST(ApplyItem, PauseAdvanceAndScreenshotCloseTheWindow) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.open = true;
     EXPECT_EQ(app->apply_item(Kind::PauseSimulation, 1), std::nullopt);
@@ -318,7 +302,7 @@ TEST(ApplyItem, PauseAdvanceAndScreenshotCloseTheWindow) {
 
 TEST(ApplyItem, BandageRows) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     EXPECT_EQ(app->apply_item(Kind::CarriedBandages, 1), text("Enable Player bleeding first"));
     EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("Enable Player bleeding first"));
@@ -338,7 +322,7 @@ TEST(ApplyItem, BandageRows) {
 
 TEST(ApplyItem, ClickModesExcludeEachOther) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->debug.place_actor = true;
     EXPECT_EQ(app->apply_item(Kind::ClickToKill, 1), std::nullopt);
@@ -351,7 +335,7 @@ TEST(ApplyItem, ClickModesExcludeEachOther) {
 
 TEST(ApplyItem, PreviewModelShadowsSetsTheLighting) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->settings.graphics.blob_shadows = true;
     // The light is placed by the debug tools, which take no row yet: their
@@ -417,7 +401,7 @@ void expect_gameplay_defaults(const Application& app) {
 
 TEST(ApplyItem, RestoreDefaultsReturnsEverythingToAFreshDefault) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     tweak(*app);
     const settings::Settings previous = app->settings;
@@ -435,7 +419,7 @@ TEST(ApplyItem, RestoreDefaultsReturnsEverythingToAFreshDefault) {
 
 TEST(ApplyItem, ResetSimulationTweaksKeepsEveryOtherSetting) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     tweak(*app);
     EXPECT_EQ(app->apply_item(Kind::ResetSimulationTweaks, 1), std::nullopt);
@@ -456,7 +440,7 @@ Edit apply(Item item, int32_t step) { return Edit{Edit::Apply{item, step}}; }
 
 TEST(OverlayRoundTrip, NothingWhileASecondGameSessionIsHosted) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->native = morvek2::native::Native{};
     app->settings.model_moveset = true;
@@ -472,7 +456,7 @@ TEST(OverlayRoundTrip, NothingWhileASecondGameSessionIsHosted) {
 
 TEST(OverlayRoundTrip, AStudioActionDuringAShowcaseIsDropped) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->showcase = demo::Player{};
     const auto before = app->prepare_overlay();
@@ -492,7 +476,7 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     };
     for (const auto& [name, set] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         const auto before = app->prepare_overlay();
         overlay::Outcome outcome = edits({apply(Kind::KeepEnemiesActive, 1)});
@@ -503,7 +487,7 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     }
     // The launcher's refusal lands in its own notice and opens it.
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     overlay::Outcome outcome;
     outcome.menu_action = morvek_pc::morvek2::menu::Action{};
@@ -514,7 +498,7 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
 
 TEST(OverlayRoundTrip, ClosingTheWindowWithoutEditsStillAppliesAndClears) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.open = true;
     app->controls.editor.open = true;
@@ -529,7 +513,7 @@ TEST(OverlayRoundTrip, ClosingTheWindowWithoutEditsStillAppliesAndClears) {
 
 TEST(OverlayRoundTrip, NoEditsAndNoWindowChangeSkipTheEditsStage) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->campaign.screen = campaign::screen::DeathHold{5};
     app->apply_overlay(app->prepare_overlay(), overlay::Outcome{});
@@ -538,7 +522,7 @@ TEST(OverlayRoundTrip, NoEditsAndNoWindowChangeSkipTheEditsStage) {
 
 TEST(OverlayRoundTrip, TheLastEditsTextStays) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->apply_overlay(app->prepare_overlay(),
                        edits({apply(Kind::AtmosphericHaze, 1), apply(Kind::EnemySightDistance, 1)}));
@@ -554,7 +538,7 @@ TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
     // Changed before the restore: not compared, so not written.
     {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         app->apply_overlay(app->prepare_overlay(),
                            edits({apply(Kind::EnemySightDistance, 1), apply(Kind::LoadState, 1)}));
@@ -563,7 +547,7 @@ TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
     }
     {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = b.playing();
         ASSERT_TRUE(app);
         app->apply_overlay(app->prepare_overlay(),
                            edits({Edit{Edit::SeekRewind{3}}, apply(Kind::EnemySightDistance, 1)}));
@@ -573,7 +557,7 @@ TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
 
 TEST(OverlayRoundTrip, EditsOfTheRecords) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.open = true;
     app->paused = true;

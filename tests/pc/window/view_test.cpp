@@ -6,9 +6,12 @@
 #include <SDL.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <cstdlib>
 #include <functional>
 
+#include "assets/format.h"
 #include "core/game/game.h"
 #include "pc/debug/debug.h"
 #include "pc/settings/settings.h"
@@ -20,6 +23,8 @@
 #include "tests/support/mission_kit.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/view_loop.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -249,6 +254,38 @@ TEST_F(KitView, DrawsFramesUntilMinimisedAndResizesItsTargets) {
     });
 }
 
+// A window larger than any texture the device can make: the surface has
+// no target to give, and the frame ends with its text (the device's own
+// refusal would end the program).
+TEST_F(KitView, AFailedAcquireEndsTheFrameWithItsText) {
+    with_view([&](view::View& v) {
+        morvek_test::DriverAllocations driver;
+        const int too_wide = int(v.renderer.device.limits().max_texture_dimension_2d) + 1;
+        SDL_SetWindowSize(v.window()->sdl(), too_wide, 16);
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(v.window()->sdl(), &width, &height);
+        if (width != too_wide) {
+            GTEST_SKIP() << "the driver keeps the window at " << width;
+        }
+        const auto drawn = v.draw(game(), playing_, debug_);
+        const auto presented = v.present([](const gpu::TextureView&, morvek_pc::renderer::Renderer&) {
+            ADD_FAILURE() << "drawn without a target";
+            return morvek_assets::Status{};
+        });
+        const std::string refused = morvek_assets::format("Surface of {} x 16 exceeds the device's texture limits", too_wide);
+        ASSERT_FALSE(drawn);
+        EXPECT_EQ(drawn.error(), refused);
+        ASSERT_FALSE(presented);
+        EXPECT_EQ(presented.error(), refused);
+
+        // Back within the limits the next frame is drawn.
+        SDL_SetWindowSize(v.window()->sdl(), 1280, 720);
+        const auto again = v.draw(game(), playing_, debug_);
+        ASSERT_TRUE(again) << again.error();
+        EXPECT_TRUE(*again);
+    });
+}
+
 TEST_F(KitView, PresentsAHostedDrawingAndReloadsTheMission) {
     with_view([&](view::View& v) {
         morvek_test::DriverAllocations driver;
@@ -408,4 +445,131 @@ TEST_F(KitView, ResettingTheInterpolationLeavesOneSnapshotOrNone) {
         EXPECT_FALSE(v.history.previous);
     });
 }
+}  // namespace
+
+namespace {
+
+// The picture's pixels whose channels differ from the other's by more
+// than 2 of 255, outside the given top-left square.
+size_t differing(const morvek_test::Picture& a, const morvek_test::Picture& b, uint32_t skip = 0) {
+    size_t count = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = 0; x < a.width; ++x) {
+            if (x < skip && y < skip) continue;
+            const size_t at = (size_t(y) * a.width + x) * 4;
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(int(a.rgba[at + c]) - int(b.rgba[at + c])) > 2) {
+                    ++count;
+                    break;
+                }
+        }
+    return count;
+}
+
+std::array<uint8_t, 4> texel(const morvek_test::Picture& p, uint32_t x, uint32_t y) {
+    const size_t at = (size_t(y) * p.width + x) * 4;
+    return {p.rgba[at], p.rgba[at + 1], p.rgba[at + 2], p.rgba[at + 3]};
+}
+
+constexpr uint32_t kMark = 64;  // the test overlay's square, in pixels
+constexpr std::array<uint8_t, 4> kMagenta{255, 0, 255, 255};
+
+// Runs only as the child of the test below, inside xvfb-run: a real X11
+// window, its capture, then a frame with a test overlay presented and read
+// back from the X server's copy of the window (ffmpeg's screen grabber).
+TEST_F(KitView, DISABLED_InsideXvfb) {
+    const char* folder = std::getenv("MORVEK_XVFB_OUT");
+    ASSERT_NE(folder, nullptr);
+    const std::filesystem::path out(folder);
+    morvek_test::ScopedEnv x11{{{"SDL_VIDEODRIVER", "x11"}}};
+    with_view([&](view::View& v) {
+        SDL_Window* window = v.window()->sdl();
+        EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(window, &width, &height);
+        ASSERT_EQ(width, 1280);
+        ASSERT_EQ(height, 720);
+        testing::internal::CaptureStderr();
+        const auto captured = v.capture(game(), playing_, debug_, out / "capture.png");
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(captured) << captured.error();
+
+        ASSERT_TRUE(v.overlay);
+        v.overlay->custom(window, v.renderer, [](ImGuiContext&) {
+            ImGui::SetNextWindowPos({0, 0});
+            ImGui::SetNextWindowSize({float(kMark), float(kMark)});
+            ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(255, 0, 255, 255));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+            ImGui::Begin("Mark", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs);
+            ImGui::End();
+            ImGui::PopStyleVar(2);
+            ImGui::PopStyleColor();
+        });
+        const auto drawn = v.draw(game(), playing_, debug_);
+        ASSERT_TRUE(drawn) << drawn.error();
+        ASSERT_TRUE(*drawn) << "presented";
+        // What the X server shows in the window, as another client reads it.
+        SDL_PumpEvents();  // the swap's requests reach the server
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        const auto grabbed = morvek_test::run(
+            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-grab_x",
+             std::to_string(x), "-grab_y", std::to_string(y), "-video_size", "1280x720", "-i",
+             std::getenv("DISPLAY"), "-frames:v", "1", "-update", "1", (out / "window.png").string()});
+        EXPECT_EQ(grabbed.status, 0) << grabbed.err;
+    });
+}
+
+TEST_F(KitView, UnderXvfbTheWindowShowsWhatTheOffscreenDriverCaptures) {
+    for (const char* tool : {"xvfb-run", "ffmpeg"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+    const TempDir dir;
+    morvek_test::RunOptions o;
+    // The GL driver that GLX loads is unloaded before the leak check runs;
+    // the in-process view tests keep the check.
+    // The child runs its one test whatever shard this program is.
+    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
+             {"MORVEK_XVFB_OUT", dir.path().string()},
+             {"GTEST_TOTAL_SHARDS", std::nullopt},
+             {"GTEST_SHARD_INDEX", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.timeout_seconds = 300;
+    const morvek_test::RunResult r = morvek_test::run(
+        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_also_run_disabled_tests", "--gtest_filter=KitView.DISABLED_InsideXvfb"},
+        o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+    const auto x11 = morvek_test::read_png(dir / "capture.png");
+    const auto window = morvek_test::read_png(dir / "window.png");
+    ASSERT_TRUE(x11 && window);
+
+    with_view([&](view::View& v) {
+        morvek_test::DriverAllocations driver;
+        testing::internal::CaptureStderr();
+        const auto captured = v.capture(game(), playing_, debug_, dir / "offscreen.png");
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(captured) << captured.error();
+    });
+    const auto offscreen = morvek_test::read_png(dir / "offscreen.png");
+    ASSERT_TRUE(offscreen);
+    ASSERT_EQ(x11->width, 1280u);
+    ASSERT_EQ(x11->height, 720u);
+    ASSERT_EQ(offscreen->width, x11->width);
+    ASSERT_EQ(offscreen->height, x11->height);
+    EXPECT_LE(differing(*x11, *offscreen), size_t(1280 * 720 / 1000)) << "the same picture on both drivers";
+
+    // The window: the mark at its top left, the captured scene elsewhere.
+    ASSERT_EQ(window->width, x11->width);
+    ASSERT_EQ(window->height, x11->height);
+    EXPECT_EQ(texel(*window, 2, 2), kMagenta);
+    EXPECT_EQ(texel(*window, kMark - 3, kMark - 3), kMagenta);
+    EXPECT_NE(texel(*window, 2, 720 - 3), kMagenta) << "upside down";
+    EXPECT_NE(texel(*window, 1280 - 3, 2), kMagenta) << "mirrored";
+    EXPECT_LE(differing(*window, *x11, kMark + 2), size_t(1280 * 720 / 1000));
+    std::filesystem::copy_file(dir / "window.png", morvek_test::output_dir() / "xvfb_window.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 }  // namespace
