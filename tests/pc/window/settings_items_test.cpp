@@ -113,7 +113,7 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
 // the view with its counts as the notice; without a view only loaded.
 TEST(ApplyItem, ReloadAssetPackInstallsThePackInTheView) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.notice = "kept";
     EXPECT_EQ(app->apply_item(Kind::ReloadAssetPack, 1), std::nullopt);
