@@ -248,7 +248,7 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
         black += rgb == 0;
     }
     EXPECT_GT(colours.size(), 100u);
-    EXPECT_LT(black, shown->rgba.size() / 4 / 2) << "mostly black";
+    EXPECT_LT(black, shown->rgba.size() / 4 / 2) << "mostly black" << r.out << r.err;
     fs::copy_file(picture, morvek_test::output_dir() / "xvfb_playing.png", fs::copy_options::overwrite_existing);
 }
 
