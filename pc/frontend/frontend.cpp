@@ -20,5 +20,8 @@ void Frontend::narration_ready(const audio::Audio*) {}
 morvek_assets::Status Frontend::advance(double, bool, window::Application&, const morvek_assets::game::GameAssets&) {
     return {};
 }
+std::optional<uint8_t> Frontend::show(ImGuiContext&, const campaign::Campaign&, bool, bool, const settings::Settings&) {
+    return std::nullopt;
+}
 
 }  // namespace morvek_pc::frontend

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,8 +12,13 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 
+struct ImGuiContext;
+
 namespace morvek_assets::game {
 class GameAssets;
+}
+namespace morvek_pc::settings {
+struct Settings;
 }
 namespace morvek_pc::campaign {
 struct Campaign;
@@ -88,6 +94,12 @@ public:
     // One step of the pages shown.
     morvek_assets::Status advance(double seconds, bool suspended, window::Application& app,
                                   const morvek_assets::game::GameAssets& assets);
+    // The page on screen for one GUI pass, fitted at 4:3, with its caption,
+    // key help, clicks and buttons; `interactive` is false while another
+    // window has the input, `compact` asks for the picture alone. The menu
+    // command (0-7) a click or button gave.
+    std::optional<uint8_t> show(ImGuiContext& context, const campaign::Campaign& campaign, bool interactive,
+                                bool compact, const settings::Settings& settings);
 
     std::vector<Event> events;  // taken whole by the shell
     std::string notice;
