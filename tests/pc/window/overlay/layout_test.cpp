@@ -109,6 +109,23 @@ TEST(Layout, WhichWindowsTheSettingsWindowLetsThrough) {
     }
 }
 
+TEST(Layout, AChosenPresetBecomesTheEditThatAppliesIt) {
+    World w;
+    w.settings_window.open = true;
+    w.presets.open = true;
+    const GuiHarness::Sweep sweep = w.gui.sweep("Visual presets", w.body());
+    const ImGuiWindow* library = w.gui.window("Visual presets");
+    w.outcomes.clear();
+    w.gui.click(sweep.at(GuiHarness::id(library, "Ultra")).at, w.body());
+    const Edit ultra{Edit::VisualPreset{settings::library::Choice{settings::library::Choice::BuiltIn{9}}}};
+    int applied = 0;
+    for (const Outcome& o : w.outcomes) {
+        applied += o.edits == std::vector<Edit>{ultra};
+        EXPECT_TRUE(o.edits.empty() || o.edits == std::vector<Edit>{ultra});
+    }
+    EXPECT_EQ(applied, 1);
+}
+
 TEST(Layout, TheToolsStripAndWhatHidesIt) {
     struct Case {
         const char* name;
