@@ -126,12 +126,17 @@ void report_section(const Report& report) {
         ImGui::TableSetupScrollFreeze(0, 1);
         for (const char* column : texts::kColumns) ImGui::TableSetupColumn(column);
         ImGui::TableHeadersRow();
-        for (const SceneResult& scene : report.scenes) {
-            const texts::SceneRow row = texts::scene_row(scene);
-            ImGui::TableNextRow();
-            for (const std::string* cell : {&row.scene, &row.fps, &row.frame, &row.cpu, &row.gpu}) {
-                ImGui::TableNextColumn();
-                ImGui::TextUnformatted(cell->c_str());
+        // Rows are all two lines high: only those in view are laid out.
+        ImGuiListClipper clipper;
+        clipper.Begin(int(report.scenes.size()));
+        while (clipper.Step()) {
+            for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+                const texts::SceneRow row = texts::scene_row(report.scenes[size_t(i)]);
+                ImGui::TableNextRow();
+                for (const std::string* cell : {&row.scene, &row.fps, &row.frame, &row.cpu, &row.gpu}) {
+                    ImGui::TableNextColumn();
+                    ImGui::TextUnformatted(cell->c_str());
+                }
             }
         }
         ImGui::EndTable();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "tests/support/gui_harness.h"
 
@@ -240,6 +242,25 @@ TEST(BenchmarkWindow, AReportOfACancelledTuningRun) {
     EXPECT_NE(recommended.find(std::string(texts::kTimes) + "\nAuto-optimised: Selectively tuned Ultra\nTarget met.\n"),
               std::string::npos)
         << recommended;
+}
+
+// A 22-pass report: the decisions and the table scroll inside their
+// regions of at most 160 and 260 points.
+TEST(BenchmarkWindow, LongReportsScrollInTheirRegions) {
+    Window w(1280, 2000);
+    w.state.open = true;
+    Report report;
+    for (size_t pass = 0; pass < 22; ++pass) {
+        for (size_t s = 0; s < 5; ++s) report.scenes.push_back(bench_scene(16.0f, 18.0f, 4.0f, 420, 9.0f));
+        report.trials.push_back({pass * 5, 5, "Local shadows \u2264 4", true, 0.25f, "Initial measurement"});
+    }
+    w.state.report = report;
+    w.gui.click(w.button(texts::kIdleTitle, texts::kTuningDecisions), w.body());
+    w.frames(2);
+    std::vector<float> heights;
+    for (const ImGuiWindow* child : w.gui.children(w.gui.window(texts::kIdleTitle))) heights.push_back(child->Size.y);
+    std::sort(heights.begin(), heights.end());
+    EXPECT_EQ(heights, (std::vector<float>{160.0f, 260.0f}));
 }
 
 }  // namespace
