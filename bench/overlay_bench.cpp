@@ -1,7 +1,8 @@
 // The overlay host per displayed frame, on SDL's off-screen window and
 // llvmpipe: an update whose small layout stays the same (the copy kept), one
 // whose layout changes every frame (the copy replaced), and the draw of a
-// settings-sized window over a 1280 × 720 frame, beside BM_DrawOverlay.
+// settings-sized window over a 1280 × 720 frame, beside BM_DrawOverlay; and
+// one frame of the in-game layout.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <imgui.h>
@@ -11,8 +12,12 @@
 #include <string>
 
 #include "pc/gpu/context.h"
+#include "pc/randomizer/menu.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/menu.h"
+#include "pc/settings/settings.h"
+#include "pc/touch/overlay.h"
+#include "pc/window/benchmark.h"
 #include "pc/window/overlay.h"
 #include "tests/support/gpu_device.h"
 
@@ -144,5 +149,50 @@ void BM_OverlayDrawSettings(benchmark::State& state) {
     h->renderer->device.poll(gpu::PollMode::Wait);
 }
 BENCHMARK(BM_OverlayDrawSettings)->Unit(benchmark::kMicrosecond);
+
+// One frame of the in-game layout (CPU time per displayed frame): the
+// benchmark window over a 22-pass tuning report, the tools strip and the
+// touch controls, the rest of the windows closed.
+void BM_LayoutFrame(benchmark::State& state) {
+    Host* h = ready(state);
+    if (!h) return;
+    namespace benchmark_run = morvek_pc::window::benchmark;
+    benchmark_run::Benchmarks benchmarks;
+    benchmarks.open = true;
+    benchmarks.description = "Run fixed camera paths through lights, architecture, vegetation and water.";
+    benchmark_run::Report report;
+    report.adapter = "Bench adapter";
+    report.backend = "Gl";
+    report.size = {1280, 720};
+    report.artwork = "Original assets";
+    benchmark_run::SceneResult scene;
+    scene.quality = "Trial 2 \u00b7 Local shadow maps \u2264 1024";
+    scene.title = "Village lights";
+    scene.frame = {240, 16.6f, 16.5f, 18.1f, 19.3f};
+    scene.gpu = {240, 9.0f, 9.0f, 10.2f, 11.0f};
+    for (size_t pass = 0; pass < 22; ++pass) {
+        for (size_t s = 0; s < 5; ++s) report.scenes.push_back(scene);
+        report.trials.push_back({pass * 5, 5, "Local shadows \u2264 4", pass % 2 == 0, 0.25f, "Initial measurement"});
+    }
+    report.selected_trial = 20;
+    report.recommendation = morvek_pc::settings::library::Auto{};
+    benchmarks.report = report;
+    morvek_pc::randomizer::menu::Editor randomizer;
+    morvek_pc::touch::Overlay touch;
+    morvek_pc::settings::Settings settings;
+    settings.touch.visibility = morvek_pc::touch::Visibility::Always;
+    morvek_pc::settings::menu::Menu menu;
+    overlay::Record record{&settings};
+    const auto extras = [&] {
+        overlay::Extras e;
+        e.benchmarks = &benchmarks;
+        e.randomizer = overlay::Extras::Randomizer{&randomizer, nullptr, nullptr, true, true};
+        e.touch = overlay::Extras::Touch{&touch, morvek_pc::touch::kModePlay, false, false};
+        return e;
+    };
+    for (int i = 0; i < 3; ++i) h->overlay->update(h->window, *h->renderer, menu, record, extras());
+    for (auto _ : state) benchmark::DoNotOptimize(h->overlay->update(h->window, *h->renderer, menu, record, extras()));
+}
+BENCHMARK(BM_LayoutFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

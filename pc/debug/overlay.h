@@ -3,7 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+
+struct ImGuiContext;
 
 namespace morvek_pc::debug::overlay {
 
@@ -20,5 +23,9 @@ struct Label {
     std::array<float, 3> colour{1, 1, 1};  // each 0 to 1
     bool operator==(const Label&) const = default;
 };
+
+// Paints the labels beneath every window, in the GUI's monospace font on a
+// dark box, each kept on screen horizontally.
+void paint_labels(ImGuiContext& context, std::span<const Label> labels);
 
 }  // namespace morvek_pc::debug::overlay

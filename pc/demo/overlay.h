@@ -3,6 +3,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "pc/demo/player.h"
+
+struct ImGuiContext;
+
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_pc::debug {
+struct Debug;
+}
 
 namespace morvek_pc::demo::overlay {
 
@@ -20,5 +32,14 @@ struct Action {
     size_t clip = 0;  // the catalog index, for PlayClip only
     bool operator==(const Action&) const = default;
 };
+
+// The showcase's on-screen interface for one GUI pass: captions, controls
+// and the clip picker; it writes only the player's view flags and returns
+// every other wish.
+inline std::optional<Action> show(ImGuiContext& context, Player& player, const settings::Settings& settings,
+                                  const debug::Debug* debug, bool paused) {
+    (void)context, (void)player, (void)settings, (void)debug, (void)paused;
+    return std::nullopt;
+}
 
 }  // namespace morvek_pc::demo::overlay

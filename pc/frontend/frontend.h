@@ -29,11 +29,16 @@
 #include "pc/frontend/room.h"
 #include "pc/visuals/pixels.h"
 
+struct ImGuiContext;
+
 namespace morvek_assets {
 class AssetReader;
 }
 namespace morvek_assets::audio::bank {
 struct Bank;
+}
+namespace morvek_pc::settings {
+struct Settings;
 }
 namespace morvek_pc::campaign {
 struct Campaign;
@@ -233,6 +238,12 @@ public:
     void leave();
     void quick_launcher();
     void recorded_results();
+    // The page on screen for one GUI pass, fitted at 4:3, with its caption,
+    // key help, clicks and buttons; `interactive` is false while another
+    // window has the input, `compact` asks for the picture alone. The menu
+    // command (0-7) a click or button gave.
+    std::optional<uint8_t> show(ImGuiContext& context, const campaign::Campaign& campaign, bool interactive,
+                                bool compact, const settings::Settings& settings);
 
     // The chosen mission's preparation: its room, the menu bank, then the
     // briefing page or the shop.

@@ -13,6 +13,8 @@
 #include "assets/morvek2/edition.h"
 #include "pc/session/options.h"
 
+struct ImGuiContext;
+
 namespace morvek_pc::campaign {
 enum class Command : uint8_t;
 }
@@ -129,6 +131,17 @@ struct Menu {
     // handled it, and a request for the shell. The row comes with the
     // second game's launcher; until then it handles nothing.
     std::pair<bool, std::optional<Action>> navigate(campaign::Command) const { return {false, std::nullopt}; }
+    // The quick launcher window over its launch options for one GUI pass;
+    // at most one request.
+    std::optional<Action> show_launcher(ImGuiContext& context, session::Options& launcher) {
+        (void)context, (void)launcher;
+        return std::nullopt;
+    }
+    // The menu's own window (`open`) for one GUI pass; at most one request.
+    std::optional<Action> show(ImGuiContext& context) {
+        (void)context;
+        return std::nullopt;
+    }
 };
 
 }  // namespace morvek_pc::morvek2::menu

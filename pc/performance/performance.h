@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+struct ImGuiContext;
+
 namespace morvek_pc::performance {
 
 // One frame's measured times, in seconds.
@@ -31,6 +33,10 @@ struct Performance {
     void record(const Frame& frame) { (void)frame; }
     // A frame measured up to `at`.
     void record_at(const Frame& frame, std::chrono::steady_clock::time_point at) { (void)frame, (void)at; }
+    // The "Performance" window; its close button clears `open`.
+    void show(ImGuiContext& context, bool& open, bool settings_open, bool gpu_timing, bool exporting) {
+        (void)context, (void)open, (void)settings_open, (void)gpu_timing, (void)exporting;
+    }
 };
 
 }  // namespace morvek_pc::performance

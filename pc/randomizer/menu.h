@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -9,6 +10,8 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "pc/randomizer/generate.h"
+
+struct ImGuiContext;
 
 namespace morvek_assets::game {
 class GameAssets;
@@ -53,6 +56,14 @@ struct Editor {
                                                     const morvek_assets::game::GameAssets& source) {
         (void)source;
         return Editor{std::move(path)};
+    }
+    // The setup window for one GUI pass while open, over the run in
+    // progress (if any), the plan and whether the setup is saved; the event
+    // of the frame.
+    std::optional<Event> show(ImGuiContext& context, const generate::Run* run, const generate::Plan* plan,
+                              bool persist, bool no_showcase) {
+        (void)context, (void)run, (void)plan, (void)persist, (void)no_showcase;
+        return std::nullopt;
     }
 };
 

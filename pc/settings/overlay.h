@@ -8,11 +8,18 @@
 #include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "assets/fields.h"
 #include "pc/settings/edit.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
+
+struct ImGuiContext;
+
+namespace morvek_pc::visuals::appearance {
+struct Picker;
+}
 
 namespace morvek_pc::settings::overlay {
 
@@ -199,5 +206,15 @@ struct Edit {
         return std::nullopt;
     }
 };
+
+// The settings window for one GUI pass over its state, the current
+// settings, the debug tools and the paused flag, with the preset library
+// and the model gallery when given: the edits the user made, in order.
+inline std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, const Settings& settings,
+                              const debug::Debug* debug, bool paused, library::Manager* presets,
+                              visuals::appearance::Picker* extra) {
+    (void)context, (void)state, (void)settings, (void)debug, (void)paused, (void)presets, (void)extra;
+    return {};
+}
 
 }  // namespace morvek_pc::settings::overlay

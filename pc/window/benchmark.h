@@ -21,6 +21,8 @@
 #include "pc/settings/settings.h"
 #include "pc/window/benchmark/tuning.h"
 
+struct ImGuiContext;
+
 namespace morvek_pc::renderer {
 struct Renderer;
 namespace timing {
@@ -187,6 +189,12 @@ struct Benchmarks {
     std::optional<Options> queued;
 
     bool running() const { return run.has_value(); }
+
+    // One frame of the benchmark's window: the progress of the active run,
+    // else, while `open`, the two ways to start one and the last report.
+    // True in the frame "Cancel (Esc)" was clicked; a start button leaves
+    // its request in `request`.
+    bool show(ImGuiContext& context);
 
     // Ends the active run (`cancelled`: why it stopped early), publishes its
     // report and keeps it; nothing without a run.

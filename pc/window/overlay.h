@@ -199,6 +199,7 @@ struct Frame {
     bool hide_text = false;
     settings::menu::Menu& settings_window;
     const Record& record;
+    bool gpu_timing = false;  // the renderer times its passes on the GPU
 };
 using Layout = std::function<void(ImGuiContext&, const Frame&, Extras&, Outcome&)>;
 

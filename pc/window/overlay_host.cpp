@@ -230,7 +230,7 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
     // 5. One pass: ImGui runs no extra ones.
     Outcome outcome;
     ImGui::NewFrame();
-    const Frame frame{hide_text, settings_window, record};
+    const Frame frame{hide_text, settings_window, record, renderer.timer.has_value()};
     if (layout)
         layout(g, frame, extras, outcome);
     else

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/game/stage.h"
 #include "assets/script/scripts.h"
 #include "core/misc/misc.h"
 #include "core/terrain.h"
@@ -423,9 +424,11 @@ void plant_sound(DravelDisc& game) {
     vab::Bank bank;
     bank.programs[0] = vab::Program{1, 127, 64, {vab::Tone{.sample = 1}}};
     bank.samples = {vab::encode(pcm, 0)};
-    const std::string stage = std::to_string(kKitStage + 1);
-    game.add_asset("SOUND/SESTAGE" + stage + "V.VAB", vab::build(bank));
-    game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
+    for (const size_t number : {kKitStage, kFirstStage}) {
+        const std::string stage = std::to_string(number + 1);
+        game.add_asset("SOUND/SESTAGE" + stage + "V.VAB", vab::build(bank));
+        game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
+    }
     catalog::Tables tables = catalog::sample();
     for (uint8_t music : {uint8_t(12), uint8_t(15)}) {
         tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
@@ -435,31 +438,76 @@ void plant_sound(DravelDisc& game) {
     catalog::poke(game.main, tables, kSoundScratch);
 }
 
+// The kit's own files of a stage under another stage's names: its folder,
+// its stage motions, its events and its cutscene scripts. The files every
+// stage shares are left out.
+std::map<std::string, Bytes> restaged(const std::map<std::string, Bytes>& files, const DravelDisc& game,
+                                      size_t from, size_t to) {
+    namespace script = morvek_assets::script;
+    const auto folder = [&](size_t s) {
+        return "STAGE/" + morvek_assets::game::folder_of(game.stages.at(s).folder_path) + "/";
+    };
+    const auto motions = [](size_t s) { return "HUMAN/MOTION/STAGE" + std::to_string(s + 1) + ".AMD"; };
+    std::map<std::string, std::string> names = {{motions(from), motions(to)},
+                                                {script::stage_events_name(from), script::stage_events_name(to)}};
+    for (const auto language : script::kLanguages)
+        for (uint16_t hero : {0, 1})
+            names[script::cutscene_script_name(language, from, hero)] = script::cutscene_script_name(language, to, hero);
+    std::map<std::string, Bytes> out;
+    for (const auto& [path, bytes] : files) {
+        if (path.starts_with(folder(from))) {
+            out[folder(to) + path.substr(folder(from).size())] = bytes;
+        } else if (const auto renamed = names.find(path); renamed != names.end()) {
+            out[renamed->second] = bytes;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 DravelDisc MissionKit::dravel() const {
     DravelDisc game;
-    disc.plant(game, files());
+    const auto written = files();
+    disc.plant(game, written);
+    // A real disc carries every mission, and start-up builds mission 1
+    // before anything chooses another: the kit's stage is mission 1's too,
+    // with its own copy of the stage's files and tables.
+    for (const auto& [path, bytes] : restaged(written, game, kKitStage, kFirstStage)) game.add_asset(path, bytes);
     plant_sound(game);
     for (auto& [name, bytes] : menus.files(false)) game.add_asset(name, std::move(bytes));
     menus.poke(game.menu);
     menus.poke_main(game.main);
-    // The disguise kind for the second hero too.
-    game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(kKitStage) | 1), uint8_t(kDisguiseKind));
+    std::vector<StoryRecord> story = disc.story;
+    for (StoryRecord r : disc.story) {
+        r.key = int16_t(kFirstStage + 1);
+        story.push_back(r);
+    }
+    TablePlanter(game.main).story_actors(story).map_placement(kFirstStage, disc.map_placement);
+    const uint32_t first_kinds = stage::kStageKindsAddress + 4 * uint32_t(kFirstStage);
+    game.main.poke_i16(first_kinds, disc.stage_kinds[0]);
+    game.main.poke_i16(first_kinds + 2, disc.stage_kinds[1]);
+    // The disguise kind for both heroes.
+    for (const size_t s : {kKitStage, kFirstStage})
+        for (uint32_t hero : {0u, 1u})
+            game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(s) | hero), uint8_t(kDisguiseKind));
     std::vector<int16_t> kinds = appearance;
     if (kinds.empty())
         for (const Row& row : kRows) kinds.push_back(row.kind);
     TablePlanter(game.main, TablePlanter::kScratch + 0x8000)
         .appearance(kKitStage, kinds)
+        .appearance(kFirstStage, kinds)
         .body_tables(slope_tables())
         .commands(commands)
         .camera(follow_camera())
         .life_styles({})
         // The item shop the campaign opens before the mission.
         .shop(shop_rows());
-    DravelStage& s = game.stages.at(kKitStage);
-    s.focus = {10000, 0, -10000};
-    s.aux = 1024;
+    for (const size_t number : {kKitStage, kFirstStage}) {
+        DravelStage& s = game.stages.at(number);
+        s.focus = {10000, 0, -10000};
+        s.aux = 1024;
+    }
     return game;
 }
 

@@ -9,7 +9,8 @@
 //     ActorWorld world;
 //     MissionKit::install(world, std::move(assets));   // the actor world plays it
 //
-// Contents: mission number 3 (stage 3, folder ST03); a flat floor at y 0 over
+// Contents: mission number 3 (stage 3, folder ST03), its files and tables
+// planted a second time as mission 1 (below); a flat floor at y 0 over
 // x 0 to 64,000 and z -64,000 to 0 with a raised block (kBlock*) and a
 // step with a ramp (kKitStep*); drawn scenery, textures and textured bodies
 // that a frame shows at a glance (below); both
@@ -48,6 +49,9 @@
 namespace morvek_test {
 
 inline constexpr size_t kKitStage = 3;
+// The disc carries the same stage as stage 1 (folder ST01), mission 1, the
+// mission start-up builds when nothing chooses another.
+inline constexpr size_t kFirstStage = 1;
 inline constexpr int16_t kDisguiseKind = 20;  // the stage's `hero_stage_kind` for both heroes
 inline constexpr int16_t kHiddenKind = 169;
 // The floor (world units).

@@ -1,9 +1,158 @@
 #include "pc/window/overlay/layout.h"
 
+#include <imgui.h>
+
+#include "pc/controls/controls.h"
+#include "pc/debug/debug.h"
+#include "pc/debug/overlay.h"
+#include "pc/demo/overlay.h"
+#include "pc/fonts/paint.h"
+#include "pc/frontend/frontend.h"
+#include "pc/level_editor/editor.h"
+#include "pc/morvek2/menu.h"
+#include "pc/performance/performance.h"
+#include "pc/randomizer/menu.h"
+#include "pc/settings/library.h"
+#include "pc/settings/menu.h"
+#include "pc/settings/overlay.h"
+#include "pc/settings/settings.h"
+#include "pc/touch/overlay.h"
+#include "pc/trial/editor.h"
+#include "pc/ui/theme.h"
+#include "pc/window/benchmark.h"
+
 namespace morvek_pc::window::overlay::layout {
 
+namespace {
+
+using settings::overlay::Edit;
+
+const settings::Settings& current_settings(const Record& record) {
+    static const settings::Settings defaults;
+    return record.settings ? *record.settings : defaults;
+}
+
+bool randomizer_open(const Extras& extras) {
+    return extras.randomizer && extras.randomizer->editor && extras.randomizer->editor->open;
+}
+
+// Step 1, the level-studio workspace: true when it is open, which ends the
+// layout. Its panels, shortcuts and playtest bar come with the studio.
+bool studio(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
+    if (!extras.studio || !extras.studio->editor) return false;
+    if (extras.studio->editor->open) {
+        if (extras.demo)
+            outcome.demo_action = demo::overlay::show(context, *extras.demo, current_settings(frame.record),
+                                                      frame.record.debug, frame.record.paused);
+        return true;
+    }
+    outcome.studio_command.reset();
+    return false;
+}
+
+// Step 2, the tile-mission editor; its window, shortcuts and status area
+// come with the editor.
+void trial(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
+    (void)context, (void)frame;
+    if (!extras.trial || !extras.trial->editor) return;
+    if (!extras.trial->editor->visible) outcome.trial_action.reset();
+}
+
+void tools_strip(ImGuiContext& context, const Extras& extras, Outcome& outcome) {
+    ImGui::SetNextWindowPos(ImVec2(kToolsOffset, kToolsOffset), ImGuiCond_Always);
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoMove |
+                                   ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
+                                   ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin(kToolsStrip, nullptr, flags)) {
+        ui::theme::tools(context, [&] {
+            if (ui::theme::tool(context, kRandomizerTool, "F7"))
+                outcome.edits.push_back(Edit{Edit::ToggleRandomizer{}});
+            if (ui::theme::tool(context, kStudioTool, "Shift+F10"))
+                outcome.studio_command = level_editor::Command{level_editor::Command::Open{}};
+            if (!extras.launcher && ui::theme::tool(context, kLauncherTool, "F6"))
+                outcome.menu_action = ::morvek_pc::morvek2::menu::Action{::morvek_pc::morvek2::menu::Action::OpenLauncher{}};
+        });
+    }
+    ImGui::End();
+}
+
+}  // namespace
+
 void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
-    (void)context, (void)frame, (void)extras, (void)outcome;
+    ImGuiContext* const before = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const settings::Settings& settings = current_settings(frame.record);
+    settings::menu::Menu& settings_window = frame.settings_window;
+    const bool exporting = extras.export_time.has_value();
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+
+    // 1, 2.
+    if (studio(context, frame, extras, outcome)) {
+        ImGui::SetCurrentContext(before);
+        return;
+    }
+    trial(context, frame, extras, outcome);
+    // 3.
+    if (extras.frontend && extras.frontend->frontend && extras.frontend->host) {
+        const bool input = !settings_window.open && !extras.demo && !randomizer_open(extras);
+        outcome.frontend_action =
+            extras.frontend->frontend->show(context, *extras.frontend->host, input, exporting, settings);
+    }
+    // 4.
+    if (!frame.hide_text) {
+        fonts::paint(context, fonts::Rect{0, 0, screen.x, screen.y}, extras.text);
+        debug::overlay::paint_labels(context, extras.labels);
+    }
+    // 5.
+    bool performance_open = settings.show_performance;
+    const bool performance_before = performance_open;
+    const bool photo = frame.record.debug && frame.record.debug->photo_mode;
+    if (settings.show_performance && !photo && extras.performance)
+        extras.performance->show(context, performance_open, settings_window.open, frame.gpu_timing, exporting);
+    // 6.
+    if (extras.demo)
+        outcome.demo_action =
+            demo::overlay::show(context, *extras.demo, settings, frame.record.debug, frame.record.paused);
+    // 7.
+    outcome.edits = settings::overlay::show(context, settings_window, settings, frame.record.debug,
+                                            frame.record.paused, extras.presets, extras.settings_extra);
+    // 8.
+    if (settings_window.open && extras.presets)
+        if (auto chosen = extras.presets->show(context, settings))
+            outcome.edits.push_back(Edit{Edit::VisualPreset{std::move(*chosen)}});
+    // 9.
+    if (extras.benchmarks && extras.benchmarks->show(context)) outcome.benchmark_cancelled = true;
+    // 10.
+    if (settings_window.open && extras.controls && extras.controls->editor.open)
+        extras.controls->show_bindings(context);
+    // 11.
+    if (extras.randomizer) {
+        Extras::Randomizer& group = *extras.randomizer;
+        const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->open;
+        if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window)
+            tools_strip(context, extras, outcome);
+        if (group.editor)
+            outcome.randomizer_event = group.editor->show(context, group.run, group.plan, group.persist, !extras.demo);
+    }
+    // 12.
+    if (extras.morvek2_menu) {
+        ::morvek_pc::morvek2::menu::Menu& menu = *extras.morvek2_menu;
+        if (!settings_window.open && !menu.open && !randomizer_open(extras) && extras.launcher)
+            if (auto action = menu.show_launcher(context, *extras.launcher)) outcome.menu_action = std::move(action);
+        if (auto action = menu.show(context)) outcome.menu_action = std::move(action);
+    }
+    // 13.
+    if (extras.touch && extras.touch->overlay) {
+        touch::Overlay& controls = *extras.touch->overlay;
+        controls.layout(touch::Rect{{0, 0}, {screen.x, screen.y}}, settings.touch, extras.touch->mode,
+                        extras.touch->hide, extras.touch->camera);
+        controls.paint(context, settings.touch);
+    }
+    // 14. The window's close button switches the setting off.
+    if (performance_open != performance_before)
+        outcome.edits.push_back(Edit{Edit::Apply{settings::menu::Item::Kind::PerformanceCharts, 1}});
+    ImGui::SetCurrentContext(before);
 }
 
 }  // namespace morvek_pc::window::overlay::layout

@@ -6,6 +6,13 @@
 
 namespace morvek_pc::window::overlay::layout {
 
+// The tools strip: a fixed area at the top left with a button per tool.
+inline constexpr const char* kToolsStrip = "##kelvash-tools";
+inline constexpr float kToolsOffset = 14.0f;
+inline constexpr const char* kRandomizerTool = "Randomizer";
+inline constexpr const char* kStudioTool = "Level Studio";
+inline constexpr const char* kLauncherTool = "Quick launcher";
+
 // Lays out the frame's windows inside the running ImGui frame; requests go
 // into `outcome` or the editors' pending fields, never into the game.
 void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome);

@@ -199,10 +199,10 @@ TEST(CampaignCreate, LaunchLanguageWinsOverTheRecords) {
 }
 
 TEST(CampaignCreate, FailuresMakeNoCampaign) {
-    // Mission 1's files are not on the kit's disc.
-    const auto missing = Campaign::create(kit_options(1), kit_assets(), std::nullopt);
+    // Mission 2's files are not on the kit's disc.
+    const auto missing = Campaign::create(kit_options(2), kit_assets(), std::nullopt);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), kit_options(1).load(kit_assets()).error());
+    EXPECT_EQ(missing.error(), kit_options(2).load(kit_assets()).error());
 
     auto disc = MissionKit().dravel();
     disc.main.poke(morvek_assets::shop::kShopAddress,
@@ -423,11 +423,10 @@ TEST(CampaignStart, BuildsTheMissionFromTheSeedAndTheLoadout) {
 
 TEST(CampaignStart, FailureLeavesTheLauncherAndTheStock) {
     Campaign campaign = launched();
-    // Two steps left on the mission row: mission 1, whose files are missing.
+    // One step left on the mission row: mission 2, whose files are missing.
     campaign.cursor = kMissionRow;
     act(campaign, Command::Left);
-    act(campaign, Command::Left);
-    ASSERT_EQ(campaign.options.mission, 1u);
+    ASSERT_EQ(campaign.options.mission, 2u);
     campaign.cursor = kStartRow;
     act(campaign, Command::Confirm);
     campaign.cursor = 2;
@@ -934,7 +933,7 @@ TEST(CampaignRandomizer, LeavingRestoresTheOptionsAndSeedFromBefore) {
 
     // A run whose options do not build is kept.
     Campaign failing = playing();
-    failing.randomized = Randomized{{}, {}, kit_options(1), 4321};
+    failing.randomized = Randomized{{}, {}, kit_options(2), 4321};
     const Campaign held = failing;
     ASSERT_FALSE(failing.end_randomizer(kit_assets()).ok());
     EXPECT_TRUE(failing == held);

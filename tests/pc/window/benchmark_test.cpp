@@ -287,7 +287,8 @@ TEST(BenchmarkReport, AFailedWriteKeepsTheEarlierReportWhole) {
 }
 
 // The sub-command as a child process on the kit disc: a refusal before the
-// disc is read, and an accepted request that reaches the window.
+// disc is read, and an accepted request that opens the window (SDL's
+// offscreen driver on llvmpipe) and reaches the benchmark's start.
 TEST(BenchmarkCommand, RefusesBadOptionsAndHandsAGoodRequestToTheWindow) {
     TempDir dir;
     const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
@@ -296,14 +297,17 @@ TEST(BenchmarkCommand, RefusesBadOptionsAndHandsAGoodRequestToTheWindow) {
     const auto run = [&](std::vector<std::string> args) {
         args.insert(args.begin(), program.path().string());
         morvek_test::RunOptions o;
-        o.env = {{"HOME", home.path().string()},
+        // The GL driver keeps allocations past the leak check (as in the
+        // window run test), so the child runs without it.
+        o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
+                 {"HOME", home.path().string()},
                  {"XDG_CONFIG_HOME", (home / "config").string()},
                  {"XDG_DATA_HOME", (home / "data").string()},
                  {"MORVEK_DISC_CACHE", (home / "cache").string()},
                  {"MORVEK_SETTINGS", std::nullopt},
                  {"LIBGL_ALWAYS_SOFTWARE", "1"},
                  {"SDL_AUDIODRIVER", "dummy"},
-                 {"SDL_VIDEODRIVER", "dummy"}};
+                 {"SDL_VIDEODRIVER", "offscreen"}};
         o.timeout_seconds = 240;
         return morvek_test::run(args, o);
     };
@@ -315,13 +319,14 @@ TEST(BenchmarkCommand, RefusesBadOptionsAndHandsAGoodRequestToTheWindow) {
 
     const auto accepted =
         run({"benchmark", files.cue.string(), "--seconds", "2", "--output", (dir / "report.json").string()});
-    // The request passed the walk and the disc was verified; the window's
-    // start-up then builds the default mission 1, which the kit does not
-    // carry (it has the full-cast mission only).
-    EXPECT_EQ(accepted.status, 1);
-    EXPECT_EQ(accepted.err.find("benchmark option"), std::string::npos) << accepted.err;
-    EXPECT_NE(accepted.err.find("Missing AFS asset"), std::string::npos) << accepted.err;
-    EXPECT_NE(accepted.err.find("ST01"), std::string::npos) << accepted.err;
+    // The request passed the walk and the disc was verified; start-up built
+    // the default mission 1 and the window opened (the help text and the
+    // renderer line); the first frame's start of the queued run ends the
+    // loop with the driver's refusal.
+    EXPECT_EQ(accepted.status, 1) << accepted.err;
+    EXPECT_NE(accepted.out.find("\nRenderer: "), std::string::npos) << accepted.out;
+    EXPECT_TRUE(accepted.err.ends_with("The benchmark is not available in this build\n")) << accepted.err;
+    EXPECT_EQ(accepted.err.find("Missing AFS asset"), std::string::npos) << accepted.err;
     EXPECT_FALSE(fs::exists(dir / "report.json"));
 }
 

@@ -1,0 +1,287 @@
+// The in-game window layout on a headless GUI: which windows a frame's
+// extras and the settings window's state let through, the tools strip and
+// its clicks, the bindings editor's release of held keys, the touch controls
+// and the hidden text.
+#include "pc/window/overlay/layout.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/controls/controls.h"
+#include "pc/debug/overlay.h"
+#include "pc/fonts/text.h"
+#include "pc/morvek2/menu.h"
+#include "pc/randomizer/menu.h"
+#include "pc/session/options.h"
+#include "pc/settings/library.h"
+#include "pc/settings/menu.h"
+#include "pc/settings/settings.h"
+#include "pc/touch/overlay.h"
+#include "pc/window/benchmark.h"
+#include "pc/window/benchmark/window.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/gui_harness.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::window::overlay::layout {
+namespace {
+
+using morvek_test::GuiHarness;
+using settings::overlay::Edit;
+
+// The layout's world: the settings window's state, the context record and
+// the real controls, touch overlay, preset library and benchmark state the
+// extras point at.
+struct World {
+    morvek_test::TempDir dir;
+    morvek_test::ScopedEnv env{{{"MORVEK_CONTROLS", (dir / "controls.json").string()}}};
+    GuiHarness gui{1280, 720};
+    settings::Settings settings;
+    settings::menu::Menu settings_window;
+    Record record{&settings};
+    bool hide_text = false;
+    controls::Controls controls = controls::Controls::create();
+    touch::Overlay touch_overlay;
+    settings::library::Manager presets = settings::library::Manager::make(dir / "presets.json");
+    benchmark::Benchmarks benchmarks;
+    randomizer::menu::Editor randomizer{dir / "randomizer.json"};
+    ::morvek_pc::morvek2::menu::Menu morvek2_menu;
+    session::Options launcher;
+    std::function<void(Extras&)> arrange = [](Extras&) {};
+    std::vector<Outcome> outcomes;  // one a frame
+
+    Extras extras() {
+        Extras e;
+        e.controls = &controls;
+        e.presets = &presets;
+        e.benchmarks = &benchmarks;
+        arrange(e);
+        return e;
+    }
+    GuiHarness::Body body() {
+        return [this] {
+            const Frame frame{hide_text, settings_window, record};
+            Extras e = extras();
+            Outcome outcome;
+            run(*gui.context(), frame, e, outcome);
+            outcomes.push_back(std::move(outcome));
+        };
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) gui.frame(body());
+    }
+    bool shown(const char* name) {
+        const ImGuiWindow* w = gui.window(name);
+        return w && w->Active;
+    }
+    bool popup_open() { return !gui.popups().empty(); }
+};
+
+TEST(Layout, WhichWindowsTheSettingsWindowLetsThrough) {
+    struct Case {
+        const char* name;
+        bool settings_open;
+        bool presets_open;
+        bool editor_open;
+        bool library, bindings;
+    };
+    const Case cases[] = {
+        {"settings closed", false, true, true, false, false},
+        {"settings open", true, true, true, true, true},
+        {"settings open, the others closed", true, false, false, false, false},
+        {"settings open, the library only", true, true, false, true, false},
+        {"settings open, the bindings only", true, false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.settings_window.open = c.settings_open;
+        w.presets.open = c.presets_open;
+        w.controls.editor.open = c.editor_open;
+        w.frames(3);
+        EXPECT_EQ(w.shown("Visual presets"), c.library);
+        EXPECT_EQ(w.popup_open(), c.bindings);
+    }
+}
+
+TEST(Layout, AChosenPresetBecomesTheEditThatAppliesIt) {
+    World w;
+    w.settings_window.open = true;
+    w.presets.open = true;
+    const GuiHarness::Sweep sweep = w.gui.sweep("Visual presets", w.body());
+    const ImGuiWindow* library = w.gui.window("Visual presets");
+    w.outcomes.clear();
+    w.gui.click(sweep.at(GuiHarness::id(library, "Ultra")).at, w.body());
+    const Edit ultra{Edit::VisualPreset{settings::library::Choice{settings::library::Choice::BuiltIn{9}}}};
+    int applied = 0;
+    for (const Outcome& o : w.outcomes) {
+        applied += o.edits == std::vector<Edit>{ultra};
+        EXPECT_TRUE(o.edits.empty() || o.edits == std::vector<Edit>{ultra});
+    }
+    EXPECT_EQ(applied, 1);
+}
+
+TEST(Layout, TheToolsStripAndWhatHidesIt) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> arrange;
+        bool strip, launcher_button;
+    };
+    const Case cases[] = {
+        {"asked for", [](World&) {}, true, true},
+        {"not asked for", [](World& w) { w.arrange = [&w](Extras& e) { e.randomizer = {{&w.randomizer}}; }; },
+         false, false},
+        {"the settings window open", [](World& w) { w.settings_window.open = true; }, false, false},
+        {"the randomizer setup open", [](World& w) { w.randomizer.open = true; }, false, false},
+        {"the second game's menu window open", [](World& w) { w.morvek2_menu.open = true; }, false, false},
+        {"the quick launcher open", [](World& w) { w.arrange = [&w](Extras& e) {
+             e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
+             e.launcher = &w.launcher;
+         }; },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.arrange = [&w](Extras& e) {
+            e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
+            e.morvek2_menu = &w.morvek2_menu;
+        };
+        c.arrange(w);
+        w.frames(3);
+        EXPECT_EQ(w.shown(kToolsStrip), c.strip);
+        if (!c.strip) continue;
+        const ImGuiWindow* strip = w.gui.window(kToolsStrip);
+        EXPECT_EQ(strip->Pos.x, kToolsOffset);
+        EXPECT_EQ(strip->Pos.y, kToolsOffset);
+        const GuiHarness::Sweep sweep = w.gui.sweep(kToolsStrip, w.body());
+        EXPECT_TRUE(sweep.contains(GuiHarness::id(strip, kRandomizerTool)));
+        EXPECT_TRUE(sweep.contains(GuiHarness::id(strip, kStudioTool)));
+        EXPECT_EQ(sweep.contains(GuiHarness::id(strip, kLauncherTool)), c.launcher_button);
+        // The panel's heading appears once.
+        const std::string text = w.gui.text(w.body());
+        EXPECT_EQ(text.find("KELVASH TOOLS"), text.rfind("KELVASH TOOLS")) << text;
+        EXPECT_NE(text.find("KELVASH TOOLS"), std::string::npos) << text;
+    }
+}
+
+TEST(Layout, EachToolClickLandsInItsOutcomeOnce) {
+    World w;
+    w.arrange = [&w](Extras& e) { e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}}; };
+    const GuiHarness::Sweep sweep = w.gui.sweep(kToolsStrip, w.body());
+    const ImGuiWindow* strip = w.gui.window(kToolsStrip);
+    struct Case {
+        const char* tool;
+        std::function<bool(const Outcome&)> asked;
+    };
+    const Case cases[] = {
+        {kRandomizerTool,
+         [](const Outcome& o) {
+             return o.edits == std::vector<Edit>{Edit{Edit::ToggleRandomizer{}}};
+         }},
+        {kStudioTool,
+         [](const Outcome& o) { return o.studio_command == level_editor::Command{level_editor::Command::Open{}}; }},
+        {kLauncherTool,
+         [](const Outcome& o) {
+             return o.menu_action ==
+                    ::morvek_pc::morvek2::menu::Action{::morvek_pc::morvek2::menu::Action::OpenLauncher{}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        w.outcomes.clear();
+        w.gui.click(sweep.at(GuiHarness::id(strip, c.tool)).at, w.body());
+        w.frames(1);
+        int asked = 0, anything = 0;
+        for (const Outcome& o : w.outcomes) {
+            asked += c.asked(o);
+            anything += !o.edits.empty() || o.studio_command || o.menu_action;
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(anything, 1) << "nothing else was asked";
+    }
+}
+
+TEST(Layout, ABindingsEditorFrameLeavesNoKeyHeld) {
+    World w;
+    w.settings_window.open = true;
+    w.controls.editor.open = true;
+    w.frames(3);
+    w.controls.key(controls::bindings::Key::KeyW, true);
+    ASSERT_NE(w.controls.buttons() & 0x1000u, 0u) << "W moves forward";
+    // Done closes the editor; the frame that closed it releases the key.
+    ImGuiWindow* modal = w.gui.popups().back();
+    const GuiHarness::Sweep sweep = w.gui.sweep(modal->Name, w.body());
+    const ImGuiWindow* outer = w.gui.children(w.gui.popups().back()).at(0);
+    w.gui.click(sweep.at(GuiHarness::id(outer, "Done")).at, w.body());
+    EXPECT_FALSE(w.controls.editor.open);
+    EXPECT_EQ(w.controls.buttons() & 0x1000u, 0u);
+}
+
+TEST(Layout, TouchControlsOnlyOnRequest) {
+    for (const bool requested : {false, true}) {
+        SCOPED_TRACE(requested);
+        World w;
+        w.settings.touch.visibility = touch::Visibility::Always;
+        w.arrange = [&](Extras& e) {
+            if (requested) e.touch = Extras::Touch{&w.touch_overlay, touch::kModePlay, false, false};
+        };
+        w.frames(1);
+        EXPECT_EQ(w.touch_overlay.controls.empty(), !requested) << "laid out";
+        w.gui.make_current();
+        EXPECT_EQ(ImGui::GetForegroundDrawList()->VtxBuffer.Size > 0, requested) << "painted";
+    }
+}
+
+TEST(Layout, HiddenTextPaintsNoRunsAndNoLabels) {
+    const std::vector<fonts::Text> runs = [] {
+        fonts::Text t;
+        t.text = "PAUSE";
+        t.size = 12;
+        t.max_width = 300;
+        return std::vector<fonts::Text>{t};
+    }();
+    const std::vector<debug::overlay::Label> labels = {{"#1 14 HP 60", debug::overlay::kTopLeft, {10, 10}, {1, 1, 1}}};
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden);
+        World w;
+        w.hide_text = hidden;
+        w.arrange = [&](Extras& e) {
+            e.text = runs;
+            e.labels = labels;
+        };
+        w.frames(1);
+        EXPECT_EQ(w.gui.background_vertices() > 0, !hidden);
+    }
+    World w;
+    w.arrange = [&](Extras& e) { e.labels = labels; };
+    w.frames(1);
+    EXPECT_GT(w.gui.background_vertices(), 0) << "labels alone";
+}
+
+TEST(Layout, TheBenchmarkWindowsCancelReachesTheOutcome) {
+    World w;
+    w.benchmarks.run = benchmark::Run{};
+    w.benchmarks.run->report.frames_per_scene = 300;
+    const GuiHarness::Sweep sweep = w.gui.sweep(benchmark::texts::kRunningTitle, w.body());
+    const ImGuiWindow* running = w.gui.window(benchmark::texts::kRunningTitle);
+    w.outcomes.clear();
+    w.gui.click(sweep.at(GuiHarness::id(running, benchmark::texts::kCancel)).at, w.body());
+    int cancelled = 0;
+    for (const Outcome& o : w.outcomes) cancelled += o.benchmark_cancelled;
+    EXPECT_EQ(cancelled, 1);
+    // Without the state nothing is drawn.
+    World none;
+    none.arrange = [](Extras& e) { e.benchmarks = nullptr; };
+    none.benchmarks.open = true;
+    none.frames(2);
+    EXPECT_FALSE(none.shown(benchmark::texts::kIdleTitle));
+}
+
+}  // namespace
+}  // namespace morvek_pc::window::overlay::layout
