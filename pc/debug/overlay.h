@@ -3,7 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "pc/lighting/light.h"
+#include "pc/render_effects/geometry.h"
 
 namespace morvek_pc::debug::overlay {
 
@@ -20,5 +27,18 @@ struct Label {
     std::array<float, 3> colour{1, 1, 1};  // each 0 to 1
     bool operator==(const Label&) const = default;
 };
+
+// Geometry and labels an overlay adds to the frame.
+struct Drawn {
+    render_effects::Geometry geometry;
+    std::vector<Label> labels;
+};
+
+// A marker and a label for each light source, the first `shadows` marked as
+// casting shadows. Not in this build: no markers.
+inline Drawn light_markers(const glm::mat4& /*camera*/, float /*aspect*/, std::span<const lighting::Source> /*sources*/,
+                           uint32_t /*shadows*/) {
+    return {};
+}
 
 }  // namespace morvek_pc::debug::overlay
