@@ -12,7 +12,9 @@
 #include <functional>
 
 #include "pc/audio/audio.h"
+#include "core/game/bleeding.h"
 #include "pc/window/application.h"
+#include "pc/window/view_refresh.h"
 #include "pc/window/overlay.h"
 #include "pc/window/platform.h"
 #include "tests/support/application_builder.h"
@@ -274,5 +276,32 @@ void BM_OverlayRoundTripOwnPart(benchmark::State& state) {
     for (auto _ : state) app->apply_overlay(app->prepare_overlay(), empty);
 }
 BENCHMARK(BM_OverlayRoundTripOwnPart);
+
+
+// The view refresh's own work on a playing application without a view: the
+// timeline copy, the blend and the orbit copy; then the shell's lines.
+void BM_UpdateViewOwnWork(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
+    auto app = b.build().value();
+    benchmark::DoNotOptimize(morvek_test::start_playing(*app).ok());
+    app->rewind.frames = 300;
+    app->rewind.oldest = 100;
+    app->rewind.newest = 399;
+    app->rewind_playback.range = {50, 500};
+    morvek_core::game::bleeding::State bleeding;
+    bleeding.active = true;
+    bleeding.remaining = 95;
+    for (auto _ : state) {
+        app->update_view();
+        auto line = morvek_pc::window::refresh::bleeding_label(bleeding, "B");
+        auto playback = morvek_pc::window::refresh::playback_text(true, 150);
+        benchmark::DoNotOptimize(line);
+        benchmark::DoNotOptimize(playback);
+    }
+    (void)quiet;
+}
+BENCHMARK(BM_UpdateViewOwnWork);
 
 }  // namespace

@@ -4,7 +4,10 @@
 // GPU timer where the device has timestamps.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -114,6 +117,76 @@ void BM_ViewDraw(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ViewDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+
+// The displayed frame's CPU side as the shell runs it: the per-frame update,
+// then the draw's recording and submission with the GUI over it.
+void frame_bench(benchmark::State& state, bool draw) {
+    const Kit& k = kit();
+    in_loop(state, [&](platform::ActiveEventLoop& loop) {
+        std::ostringstream quiet;
+        auto* saved = std::cout.rdbuf(quiet.rdbuf());
+        morvek_pc::settings::Settings settings;
+        settings.vsync = false;
+        settings.show_fps = true;
+        auto made = view::View::create(loop, k.assets, k.game, settings);
+        std::cout.rdbuf(saved);
+        if (!made) return state.SkipWithError(made.error().c_str());
+        view::View& v = *made;
+        v.interpolation = true;
+        v.reset_interpolation(k.game);
+        const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
+        const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
+        const std::optional<std::string> results;
+        for (int i = 0; i < 3; ++i) {
+            v.update(k.game, playing, settings, debug, results, false, false, 60, 0.5f, false);
+            if (!v.draw(k.game, playing, debug)) return state.SkipWithError("the warm-up frame failed");
+        }
+        double update_ms = 0, render_ms = 0;
+        for (auto _ : state) {
+            const auto started = std::chrono::steady_clock::now();
+            v.update(k.game, playing, settings, debug, results, false, false, 60, 0.5f, false);
+            update_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            if (!draw) continue;
+            const auto drawn = v.draw(k.game, playing, debug);
+            if (!drawn || !*drawn) {
+                state.SkipWithError(drawn ? "no frame" : drawn.error().c_str());
+                break;
+            }
+            render_ms += (*drawn)->first;
+        }
+        (void)v.finish();
+        const double n = double(state.iterations());
+        state.counters["update_ms"] = n ? update_ms / n : 0;
+        state.counters["render_ms"] = n ? render_ms / n : 0;
+    });
+}
+
+void BM_ViewFrame(benchmark::State& state) { frame_bench(state, true); }
+BENCHMARK(BM_ViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ViewUpdate(benchmark::State& state) { frame_bench(state, false); }
+BENCHMARK(BM_ViewUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The cosmetic tick the shell runs after every update, every cosmetic
+// system off but the sky clock.
+void BM_CosmeticTickQuiet(benchmark::State& state) {
+    const Kit& k = kit();
+    in_loop(state, [&](platform::ActiveEventLoop& loop) {
+        std::ostringstream quiet;
+        auto* saved = std::cout.rdbuf(quiet.rdbuf());
+        auto made = view::View::create(loop, k.assets, k.game, {});
+        std::cout.rdbuf(saved);
+        if (!made) return state.SkipWithError(made.error().c_str());
+        morvek_pc::settings::Settings settings;
+        settings.graphics.sky.enabled = true;
+        settings.graphics.sky.speed = 60;
+        const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
+        for (auto _ : state) made->cosmetic_tick(k.game, settings, debug);
+        (void)made->finish();
+    });
+}
+BENCHMARK(BM_CosmeticTickQuiet)->Unit(benchmark::kNanosecond);
 
 // A made view of the kit mission, its start-up lines kept off the output.
 void with_kit_view(benchmark::State& state, const std::function<void(view::View&)>& body) {

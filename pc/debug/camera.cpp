@@ -26,4 +26,8 @@ glm::mat4 Camera::matrix(float aspect) const {
     return projection * view;
 }
 
+// The fixed-point form comes with the debug tools' camera conversions; until
+// then effects that face the camera face the identity view.
+morvek_core::math::Matrix Camera::source_view() const { return morvek_core::math::Matrix::identity(); }
+
 }  // namespace morvek_pc::debug::camera

@@ -11,6 +11,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "assets/fields.h"
+#include "core/math/math.h"
 
 namespace morvek_pc::controls {
 class Controls;
@@ -41,6 +42,8 @@ struct Camera {
     // The view-projection matrix at a width / height aspect, with the game
     // camera's depth range.
     glm::mat4 matrix(float aspect) const;
+    // The camera as the game's fixed-point view, for effects that face it.
+    morvek_core::math::Matrix source_view() const;
 };
 
 // The actor the orbit view follows; it counts only while the roster slot

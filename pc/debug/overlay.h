@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "pc/lighting/light.h"
+#include "pc/render_effects/geometry.h"
 
 struct ImGuiContext;
 
@@ -27,5 +33,18 @@ struct Label {
 // Paints the labels beneath every window, in the GUI's monospace font on a
 // dark box, each kept on screen horizontally.
 void paint_labels(ImGuiContext& context, std::span<const Label> labels);
+
+// Geometry and labels an overlay adds to the frame.
+struct Drawn {
+    render_effects::Geometry geometry;
+    std::vector<Label> labels;
+};
+
+// A marker and a label for each light source, the first `shadows` marked as
+// casting shadows. Not in this build: no markers.
+inline Drawn light_markers(const glm::mat4& /*camera*/, float /*aspect*/, std::span<const lighting::Source> /*sources*/,
+                           uint32_t /*shadows*/) {
+    return {};
+}
 
 }  // namespace morvek_pc::debug::overlay

@@ -1,5 +1,7 @@
 #include "pc/lighting/dravel.h"
 
+#include "core/effects/effects.h"
+
 namespace morvek_pc::lighting::dravel {
 
 // The collectors of fires, transients and flashes are not in this build: a
@@ -10,5 +12,9 @@ std::vector<Source> sources(const morvek_core::game::Game&, const settings::Ligh
 }
 
 std::vector<Source> lightning(const morvek_core::game::Game&) { return {}; }
+std::optional<Source> gunfire(const std::optional<morvek_core::effects::Effect>&,
+                              const std::optional<morvek_core::effects::GunEffect>&) {
+    return std::nullopt;
+}
 
 }  // namespace morvek_pc::lighting::dravel

@@ -6,11 +6,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/effects/effects.h"
 #include "pc/lighting/light.h"
 
 namespace morvek_core::game {
 struct Game;
 }
+
 namespace morvek_pc::settings {
 struct Lighting;
 }
@@ -26,5 +28,9 @@ std::vector<Source> sources(const morvek_core::game::Game& game, const settings:
                             std::optional<Point> focus, std::optional<Point> movable, std::vector<Source> lamps);
 // At most two "Lightning" sources of the flash on screen, if any.
 std::vector<Source> lightning(const morvek_core::game::Game& game);
+// The muzzle light of one effect slot paired with its gunfire entry, if it
+// shows one.
+std::optional<Source> gunfire(const std::optional<morvek_core::effects::Effect>& slot,
+                              const std::optional<morvek_core::effects::GunEffect>& gun);
 
 }  // namespace morvek_pc::lighting::dravel

@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include <glm/mat4x4.hpp>
+
+#include "pc/render_effects/geometry.h"
+
 namespace morvek_pc::visuals::pack {
 struct Pack;
 }
@@ -48,6 +52,11 @@ struct Footprints {
     // Follows the actors' feet one update at the given snow level.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
               const settings::weather::Weather&, float /*snow*/) {}
+    // The marks seen by the camera, bent by `wind` (0 to 1).
+    render_effects::Geometry geometry(const settings::weather::Weather&, const glm::mat4& /*camera*/,
+                                      float /*wind*/) const {
+        return {};
+    }
 };
 
 }  // namespace morvek_pc::visuals::footprints

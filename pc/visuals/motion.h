@@ -17,6 +17,7 @@
 #include "assets/fields.h"
 #include "core/math/math.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/visuals/interpolation.h"
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/models/material.h"
 
@@ -82,6 +83,9 @@ struct Pose {
     bool operator==(const Pose&) const = default;
 };
 
+// The displayed parts' poses of one frame.
+using Poses = std::map<interpolation::Part, Pose>;
+
 // A part's displacements applied to its posed vertices, the normals bent
 // with them. Secondary motion is not simulated in this build: no part gets
 // a deformation.
@@ -105,6 +109,8 @@ Rules rules(const pack::Pack& pack, bool use_pack);
 // The secondary-motion springs of the drawn parts, keyed by part and
 // rule. Not in this build: no spring is kept.
 struct Motion {
+    Poses poses;  // sampled by the view for the frame it draws
+
     bool operator==(const Motion&) const = default;
 
     // Drops every spring.
@@ -113,6 +119,8 @@ struct Motion {
     // Advances the springs one update of the game.
     void tick(const morvek_core::game::Game&, const models::Models&, const interpolation::Frame* /*frame*/,
               const settings::motion::Motion&) {}
+    // The poses `blend` of the way from the previous update to the last.
+    Poses sample(float /*blend*/) const { return {}; }
 };
 
 }  // namespace morvek_pc::visuals::motion

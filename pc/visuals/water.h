@@ -10,7 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
 #include "assets/fields.h"
+#include "pc/render_effects/geometry.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/models/material.h"
 
@@ -47,6 +50,11 @@ struct Spray {
 
     // From the shadow-casting stage triangles, three vertices each.
     static Spray create(std::span<const render_mesh::Vertex>) { return {}; }
+    // The spray particles at `time` seconds seen by the camera.
+    render_effects::Geometry geometry(float /*time*/, const glm::mat4& /*camera*/,
+                                      const settings::water::Water&) const {
+        return {};
+    }
     bool operator==(const Spray&) const = default;
 };
 

@@ -150,7 +150,11 @@ struct Forward : platform::Handler {
     void device_event(platform::ActiveEventLoop& l, platform::DeviceId d, const platform::DeviceEvent& e) override {
         app.device_event(l, d, e);
     }
-    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void about_to_wait(platform::ActiveEventLoop& loop) override {
+        // The view's GL context ends with the loop.
+        if (view) app.view.reset();
+        loop.exit();
+    }
     void exiting(platform::ActiveEventLoop&) override {}
 };
 

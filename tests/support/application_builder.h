@@ -104,7 +104,8 @@ SDL_Event mouse_motion(int32_t x, int32_t y, int32_t dx, int32_t dy);
 // the application does not see `exiting`. SDL's modifier state is `mods`
 // while the events are translated. Unless `view` is on, the resume leaves
 // the game view out, as a resume whose view cannot be made does (a view
-// costs seconds of shader builds on the software rasterizer).
+// costs seconds of shader builds on the software rasterizer); with `view`
+// the view is released at the first wait, while its GL context lives.
 void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& events,
              const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& before = {},
              uint16_t mods = KMOD_NONE, bool resume = true, bool view = false);

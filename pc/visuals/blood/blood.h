@@ -2,6 +2,16 @@
 // follow the game's blood effects. Not in this build: nothing is kept.
 #pragma once
 
+#include <utility>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "core/math/math.h"
+#include "pc/render_effects/geometry.h"
+#include "pc/renderer/decals.h"
+
+
 namespace morvek_core::game {
 struct Game;
 }
@@ -30,6 +40,19 @@ struct Blood {
     // Follows the game's blood effects one update.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
               const settings::blood::Blood&, const interpolation::Frame* /*frame*/) {}
+    // The stored ground and wall marks, oldest first.
+    std::vector<renderer::decals::Page> marks() const { return {}; }
+    // The drops, streams and wounds of this frame, built into `buffer`
+    // (emptied first, its capacity kept).
+    render_effects::Geometry animated_geometry(const morvek_core::game::Game&, const models::Models&,
+                                                       const interpolation::Frame* /*frame*/,
+                                                       const glm::mat4& /*camera*/,
+                                                       const std::optional<morvek_core::math::Matrix>& /*debug_view*/,
+                                                       float /*blend*/, float /*wind*/,
+                                                       std::vector<render_mesh::Vertex> buffer) const {
+        buffer.clear();
+        return {std::move(buffer), {}};
+    }
 };
 
 }  // namespace morvek_pc::visuals::blood

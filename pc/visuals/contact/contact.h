@@ -5,6 +5,11 @@
 
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
+#include "pc/lighting/light.h"
+#include "pc/render_effects/geometry.h"
+
 #include "pc/visuals/contact/foliage.h"
 
 #include <array>
@@ -15,6 +20,9 @@ struct Game;
 namespace morvek_pc::settings {
 struct Graphics;
 }
+namespace morvek_pc::settings::effects {
+struct Effects;
+}
 namespace morvek_pc::visuals::surfaces {
 struct Surfaces;
 }
@@ -23,6 +31,12 @@ struct Sample;
 }
 
 namespace morvek_pc::visuals::contact {
+
+// The sparks among the particles of a frame, `blend` (0 to 1) of the way
+// into the last update; borrowed for the frame. No particle in this build.
+struct SparkView {
+    float blend = 0;
+};
 
 struct Contact {
     std::vector<foliage::Canopy> canopies;  // world space, of the loaded stage
@@ -34,6 +48,17 @@ struct Contact {
     // Advances one update: bodies, weapons and weather against the stage.
     void tick(const morvek_core::game::Game&, const surfaces::Surfaces&, const settings::Graphics&,
               const weather::Sample&, const std::array<float, 3>& /*eye*/) {}
+    // Advances the falling leaves alone one update.
+    void advance(const surfaces::Surfaces&, const settings::Graphics&, const std::array<float, 3>& /*eye*/) {}
+    // Particles, flashes, ripples and marks seen by the camera.
+    render_effects::Geometry geometry(const glm::mat4& /*camera*/, float /*blend*/,
+                                      const settings::effects::Effects&) const {
+        return {};
+    }
+    // The sparks as light sources, the blend clamped to 0 to 1.
+    SparkView spark_lights(float blend) const { return {blend < 0 ? 0 : blend > 1 ? 1 : blend}; }
+    // The flashes as light sources, brightest first.
+    std::vector<lighting::Source> lights() const { return {}; }
 };
 
 }  // namespace morvek_pc::visuals::contact

@@ -99,6 +99,9 @@ struct Pack {
     // is added.
     static morvek_assets::Status extend_models(Pack& pack, const morvek_assets::texture::Vram& vram,
                                                std::span<const catalog::ModelSource> sources);
+    // Adds what an edited mission's new terrain needs from the configured
+    // pack; whether the pack changed. Not in this build: nothing is added.
+    Result<bool> extend_mission(const morvek_core::game::Game&) { return false; }
     static Result<Pack> load_selected(const std::filesystem::path& folder, const std::optional<Selection>& selection);
     // The custom player bodies of a model folder, shared by every model set;
     // an empty pack for no folder. Not in this build: any folder is

@@ -4,6 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include <glm/mat4x4.hpp>
+
+#include "pc/render_effects/geometry.h"
 
 namespace morvek_pc::settings::weather {
 struct Weather;
@@ -23,7 +28,17 @@ struct Sample {
     bool operator==(const Sample&) const = default;
 };
 
+namespace storm {
+// The storm's gusts and lightning timing. Not in this build: nothing kept.
+struct Storm {
+    bool operator==(const Storm&) const = default;
+};
+}  // namespace storm
+
 struct Weather {
+    std::optional<uint64_t> last_tick;  // the game update last advanced to
+    storm::Storm storm;
+
     bool operator==(const Weather&) const = default;
 
     // Empties the four particle lists; the storm and the cover stay.
@@ -34,6 +49,21 @@ struct Weather {
               const settings::weather::Weather&) {}
     // The weather `factor` of the way from the previous update to the last.
     Sample sample(const settings::weather::Weather&, float /*factor*/) const { return {}; }
+    // Rain, snow, splashes and bolts seen by the camera, `blend` of the way
+    // into the last update.
+    render_effects::Geometry geometry(const glm::mat4& /*camera*/, float /*blend*/,
+                                      const settings::weather::Weather&) const {
+        return {};
+    }
+    // Starts over as if `seconds` (at most an hour) had passed, ending at
+    // game update `tick`.
+    void seek(uint16_t /*seconds*/, uint64_t tick, const std::array<float, 3>& /*eye*/, const surfaces::Surfaces&,
+              const settings::weather::Weather&) {
+        *this = {};
+        last_tick = tick;
+    }
+    // The ambient rain, wind and thunder sound levels.
+    std::array<float, 3> ambience(const surfaces::Surfaces&, const settings::weather::Weather&) const { return {}; }
 };
 
 }  // namespace morvek_pc::visuals::weather

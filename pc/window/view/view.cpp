@@ -466,8 +466,5 @@ void View::clear_weather() {
     footprints.clear();
     contact.clear_weather();
 }
-void View::seek_weather(double, const morvek_core::game::Game&, const settings::Settings&) {}
-std::optional<size_t> View::nearest_lamp(const morvek_core::game::Game&) const { return std::nullopt; }
-Status View::refresh_studio_terrain(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
 
 }  // namespace morvek_pc::window::view

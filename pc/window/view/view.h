@@ -56,6 +56,9 @@ struct Graphics;
 namespace morvek_pc::settings::blood {
 struct Blood;
 }
+namespace morvek_pc::settings::weather {
+struct Weather;
+}
 namespace morvek_pc::debug {
 struct Debug;
 }
@@ -199,6 +202,15 @@ public:
     // snapshot.
     void cosmetic_tick(const morvek_core::game::Game& game, const settings::Settings& settings,
                        const debug::Debug& debug);
+    // Leaves everything the next draw needs: the texture memory, the
+    // presented frame, sky, weather and motion samples, the characters,
+    // lights, shadow casters, effects, decals, texts, labels and the window
+    // title. `screen` is the campaign's; `results` the message that stopped
+    // the game, if any.
+    void update(const morvek_core::game::Game& game, const campaign::Screen& screen,
+                const settings::Settings& settings, const debug::Debug& debug,
+                const std::optional<std::string>& results, bool paused, bool menu_open, float fps, float alpha,
+                bool fixed_step);
 
     // Model sets, bodies and packs. Each either completes or leaves the
     // view as it was, except where said. A new set is always bound before
@@ -225,9 +237,32 @@ public:
     // The interpolation; weather, lamps and the studio's terrain.
     void reset_interpolation(const morvek_core::game::Game& game);
     void clear_weather();
-    void seek_weather(double seconds, const morvek_core::game::Game& game, const settings::Settings& settings);
-    std::optional<size_t> nearest_lamp(const morvek_core::game::Game& game) const;
-    Status refresh_studio_terrain(const morvek_core::game::Game& game, const settings::Settings& settings);
+    // Runs the weather and leaves `seconds` ahead so a scene starts settled.
+    void prewarm_weather(const morvek_core::game::Game& game, const settings::Settings& settings,
+                         const debug::Debug& debug, uint16_t seconds);
+    // Restarts the weather as if `seconds` had passed, ending at `tick`.
+    void seek_weather(uint16_t seconds, uint64_t tick, const morvek_core::game::Game& game,
+                      const settings::Settings& settings, const debug::Debug& debug);
+    // One update of a level-studio preview's sky and weather; the game
+    // itself does not run.
+    void studio_preview_tick(uint64_t tick, const morvek_core::game::Game& game, const settings::Settings& settings,
+                             const debug::Debug& debug);
+    // The stage-surface tree, built on first use.
+    const visuals::surfaces::Surfaces& navigation_surfaces(const morvek_core::game::Game& game);
+    // The weather's ambient sound levels; zeros before the stage surfaces
+    // exist.
+    std::array<float, 3> ambience(const settings::weather::Weather& weather) const;
+    // The lamp nearest to the point, the earlier of equally near ones.
+    std::optional<lighting::Source> nearest_lamp(const morvek_core::game::Game& game,
+                                                 const std::array<float, 3>& point) const;
+    // The stage's lamps with those carried by drawn characters and hinged
+    // parts.
+    std::vector<lighting::Source> lamp_sources(const morvek_core::game::Game& game, bool visible) const;
+    // A level-studio terrain edit in place: true when done, false when the
+    // view must be rebuilt in full (nothing changed then). `game` takes the
+    // previous game's shared tables.
+    Result<bool> refresh_studio_terrain(const morvek_core::game::Game& previous, morvek_core::game::Game& game,
+                                        const settings::Settings& settings);
 
     // Fields, in the order they are released.
     gpu::AdapterInfo adapter;
@@ -277,6 +312,9 @@ public:
     uint64_t vram_revision = 0;
     bool shadow_models_present = false;
     std::optional<visuals::sky::Clock> sky_clock;
+    // Set by the application while it drives a level-studio preview or
+    // showcase frames: the presentation time in seconds.
+    std::optional<float> preview_time;
     bool weapon_effects = false;
     bool interpolation = false;
     // The model-affecting settings in force.

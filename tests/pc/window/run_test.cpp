@@ -69,8 +69,9 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
                           program.path().string(), kit.cue.string()},
                          o);
     EXPECT_EQ(r.status, 0) << r.err;
-    // The help text, the renderer line, one window of the title with a
-    // 1280 x 720 window, drawn into until the interrupt.
+    // The help text, the renderer line, one 1280 x 720 window titled by the
+    // frame's refresh (the quick launcher: no update yet), drawn into until
+    // the interrupt.
     const std::string help =
               "Default keyboard: WASD/arrows move, Space jump, Shift crouch, J attack, E item, Q look, Z/C item "
               "selection, M/Tab map. P pause, F5 retry, Esc inventory.\n"
@@ -80,7 +81,9 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
               "defaults.\n"
               "Gameplay is still in development; an unsupported action pauses with a diagnostic.\n";
     EXPECT_TRUE(r.out.starts_with(help + "Renderer: ")) << r.out;
-    EXPECT_TRUE(r.out.ends_with(" (Gl)\nwindow: Morvek — gameplay preview\nGeometry: 1280x720\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with(" (Gl)\nwindow: Morvek — gameplay preview | tick 0 | HP 100 | motion 0501\n"
+                                    "Geometry: 1280x720\n"))
+        << r.out;
     EXPECT_EQ(r.err, "Audio unavailable: Audio target 'none' not available\n");
     // Nothing was saved: no settings change and no progress.
     EXPECT_FALSE(fs::exists(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json"));

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 #include "assets/format.h"
 #include "core/game/game.h"
@@ -445,6 +446,210 @@ TEST_F(KitView, ResettingTheInterpolationLeavesOneSnapshotOrNone) {
         EXPECT_FALSE(v.history.previous);
     });
 }
+
+// --- The per-frame update ----------------------------------------------------------------
+
+bool has_label(const view::View& v, std::string_view text, uint32_t anchor, std::array<float, 2> at) {
+    return std::any_of(v.labels.begin(), v.labels.end(), [&](const morvek_pc::debug::overlay::Label& l) {
+        return l.text == text && l.anchor == anchor && l.position == at &&
+               l.colour == std::array<float, 3>{1.0f, 0.85f, 0.35f};
+    });
+}
+
+TEST_F(KitView, TheFrameUpdateLeavesWhatTheDrawNeeds) {
+    auto played = kit_->game(1);
+    ASSERT_TRUE(played) << played.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(played->step(0));
+    namespace interpolation = morvek_pc::visuals::interpolation;
+    const interpolation::Snapshot before = interpolation::Snapshot::create(*played);
+    ASSERT_TRUE(played->step(0));
+    morvek_pc::settings::Settings settings;
+    const std::optional<std::string> no_results;
+    const campaign::Screen death = campaign::screen::DeathHold{};
+    with_view([&](view::View& v) {
+        morvek_test::DriverAllocations driver;  // llvmpipe's uploads
+        const uint64_t tick = played->tick;
+
+        // Presented frame and time: with interpolation and a history the
+        // sampled frame; interpolation off with the retail look gives none.
+        v.interpolation = true;
+        v.history.record(before);
+        v.history.record(interpolation::Snapshot::create(*played));
+        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 0.0f, false);
+        EXPECT_TRUE(v.frame);
+        EXPECT_FLOAT_EQ(v.renderer.clock, float(double(tick - 1) / 30.0));
+        v.interpolation = false;
+        morvek_pc::settings::Settings retro = settings;
+        retro.retro = true;
+        v.update(*played, playing_, retro, debug_, no_results, false, false, 60, 0.0f, true);
+        EXPECT_FALSE(v.frame);
+        EXPECT_EQ(v.renderer.frame_delta, 1.0f / 60.0f) << "the fixed step";
+        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 0.5f, false);
+        ASSERT_TRUE(v.renderer.frame_delta);
+        EXPECT_GE(*v.renderer.frame_delta, 0.0f);
+        EXPECT_LT(*v.renderer.frame_delta, 60.0f);
+
+        // The texture memory is written when its counter moved and then
+        // remembered.
+        v.vram_revision = played->assets.vram.revision + 1;
+        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        EXPECT_EQ(v.vram_revision, played->assets.vram.revision);
+
+        // Sky: the daylight only with the cycle on.
+        morvek_pc::settings::Settings sky = settings;
+        sky.graphics.sky.enabled = true;
+        v.update(*played, playing_, sky, debug_, no_results, false, false, 60, 1.0f, false);
+        EXPECT_TRUE(v.renderer.daylight);
+        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        EXPECT_FALSE(v.renderer.daylight);
+
+        // The characters are posed and the title names the player.
+        EXPECT_EQ(v.character_mesh.count, v.characters.indices.size());
+        EXPECT_THAT(SDL_GetWindowTitle(v.window()->sdl()),
+                    testing::StartsWith(morvek_assets::format("Morvek — gameplay preview | tick {} | HP ", tick)));
+        v.preview_time = 1.5f;
+        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        EXPECT_STREQ(SDL_GetWindowTitle(v.window()->sdl()), "Morvek — Level Studio");
+        EXPECT_EQ(v.renderer.clock, 1.5f);
+        v.preview_time.reset();
+
+        // Labels: paused with no tool shows the game's own pause screen, a
+        // tool keeps the game drawing with the pause banner.
+        morvek_pc::settings::Settings fps = settings;
+        fps.show_fps = true;
+        v.update(*played, playing_, fps, debug_, no_results, true, false, 59.6f, 1.0f, false);
+        EXPECT_EQ(v.labels.size(), 1u);
+        EXPECT_TRUE(has_label(v, morvek_assets::format("60 FPS  ·  tick {}", tick), 1, {10, 10}));
+        EXPECT_TRUE(v.renderer.decals.empty());
+        morvek_pc::debug::Debug tool = debug_;
+        tool.hitboxes = true;
+        v.update(*played, playing_, fps, tool, no_results, true, false, 59.6f, 1.0f, true);
+        EXPECT_TRUE(has_label(v, "PAUSED  F3: resume  F4: step", 1, {10, 132}));
+        EXPECT_TRUE(has_label(v, morvek_assets::format("60 capture FPS  ·  tick {}", tick), 1, {10, 10}));
+
+        // After the player's death the continue prompt names the button.
+        morvek_pc::settings::Settings circle = settings;
+        circle.circle_confirm = true;
+        v.update(*played, death, circle, debug_, no_results, false, false, 60, 1.0f, false);
+        ASSERT_EQ(v.labels.size(), 1u);
+        EXPECT_TRUE(has_label(v, "Enter / East / Start: continue", 2, {12, 20}));
+        v.update(*played, death, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        EXPECT_TRUE(has_label(v, "Enter / South / Start: continue", 2, {12, 20}));
+
+        // The clean view: no label and no text, whatever asks for them.
+        morvek_pc::debug::Debug clean = tool;
+        clean.photo_mode = true;
+        morvek_pc::settings::Settings sharp = fps;
+        sharp.sharp_text = true;
+        v.update(*played, death, sharp, clean, no_results, true, false, 60, 1.0f, false);
+        EXPECT_TRUE(v.labels.empty());
+        EXPECT_TRUE(v.texts.empty());
+
+        // Shadows: the stage's casters built once and kept; the moving ones
+        // dropped when no longer needed.
+        morvek_pc::settings::Settings weather = settings;
+        weather.graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Clear;
+        v.update(*played, playing_, weather, debug_, no_results, false, false, 60, 1.0f, false);
+        ASSERT_TRUE(v.shadow_stage_mesh);
+        ASSERT_TRUE(v.shadow_model_mesh);
+        const auto* stage_buffer = &*v.shadow_stage_mesh;
+        const uint32_t stage_count = v.shadow_stage_mesh->count;
+        EXPECT_GT(stage_count, 0u);
+        v.update(*played, playing_, weather, debug_, no_results, false, false, 60, 1.0f, false);
+        EXPECT_EQ(&*v.shadow_stage_mesh, stage_buffer);
+        EXPECT_EQ(v.shadow_stage_mesh->count, stage_count);
+        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        EXPECT_FALSE(v.shadow_model_mesh);
+        EXPECT_FALSE(v.shadow_models_present);
+        EXPECT_TRUE(v.shadow_stage_mesh) << "kept for the stage";
+
+        // The frame still draws.
+        const morvek_test::Pixels frame = rendered(v, *played, playing_, debug_);
+        EXPECT_EQ(frame.width, v.config.width);
+    }, {}, &*played);
+}
+
+TEST_F(KitView, WeatherLampsAndStudioPreviewOperations) {
+    auto played = kit_->game(1);
+    ASSERT_TRUE(played) << played.error();
+    morvek_pc::settings::Settings quiet;
+    quiet.graphics.sky.enabled = true;
+    quiet.graphics.sky.speed = 120;
+    with_view([&](view::View& v) {
+        // Zero seconds change nothing; otherwise one full cosmetic tick
+        // runs first, and with nothing active no surfaces are built.
+        v.prewarm_weather(*played, quiet, debug_, 0);
+        EXPECT_FALSE(v.sky_clock);
+        v.prewarm_weather(*played, quiet, debug_, 2);
+        ASSERT_TRUE(v.sky_clock);
+        EXPECT_EQ(v.sky_clock->last_tick, played->tick);
+        EXPECT_FALSE(v.surfaces);
+        EXPECT_EQ(v.ambience(quiet.graphics.weather), (std::array<float, 3>{})) << "no surfaces: zeros";
+
+        morvek_pc::settings::Settings snow = quiet;
+        snow.graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Snow;
+        v.prewarm_weather(*played, snow, debug_, 2);
+        EXPECT_TRUE(v.surfaces);
+        EXPECT_EQ(v.weather.last_tick, played->tick) << "marked as advanced at the game's update";
+
+        // The studio preview advances the clock by the given update.
+        v.studio_preview_tick(played->tick + 30, *played, quiet, debug_);
+        EXPECT_EQ(v.sky_clock->last_tick, played->tick + 30);
+        EXPECT_DOUBLE_EQ(v.sky_clock->minutes, 720 + 30 * 4.0);
+
+        v.surfaces.reset();
+        v.seek_weather(60, 500, *played, snow, debug_);
+        EXPECT_TRUE(v.surfaces) << "built when absent";
+        EXPECT_EQ(v.weather.last_tick, 500u);
+        v.surfaces.reset();
+        EXPECT_EQ(&v.navigation_surfaces(*played), &*v.surfaces);
+
+        // Lamps: none without candidates; the nearest, the earlier of ties.
+        v.emitters.stage_sources.clear();
+        EXPECT_FALSE(v.nearest_lamp(*played, {0, 0, 0}));
+        auto lamp = [](const char* name, std::array<float, 3> at) {
+            morvek_pc::lighting::Source s;
+            s.label = name;
+            s.light.position = at;
+            return s;
+        };
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        v.emitters.stage_sources = {lamp("far", {100, 0, 0}), lamp("broken", {nan, 0, 0}), lamp("a", {0, 10, 0}),
+                                    lamp("b", {0, -10, 0}), lamp("c", {0, 0, 11})};
+        const auto nearest = v.nearest_lamp(*played, {0, 0, 0});
+        ASSERT_TRUE(nearest);
+        EXPECT_EQ(nearest->label, "a");
+        EXPECT_EQ(v.nearest_lamp(*played, {200, 0, 0})->label, "far");
+
+        // The studio's terrain refresh: any difference but the terrain
+        // leaves the view as it was and asks for a full rebuild.
+        auto edited = kit_->game(1);
+        ASSERT_TRUE(edited) << edited.error();
+        morvek_pc::settings::Settings smooth;
+        smooth.graphics.smooth_models = !v.smooth_models;
+        auto labels = [&] {
+            std::vector<std::string> out;
+            for (const auto& source : v.emitters.stage_sources) out.push_back(source.label);
+            return out;
+        };
+        const auto emitters = labels();
+        const auto refused = v.refresh_studio_terrain(*played, *edited, smooth);
+        ASSERT_TRUE(refused) << refused.error();
+        EXPECT_FALSE(*refused);
+        EXPECT_EQ(labels(), emitters) << "unchanged";
+        auto repainted = kit_->game(1);
+        ASSERT_TRUE(repainted) << repainted.error();
+        repainted->assets.vram.pixels[0] ^= 1;
+        EXPECT_FALSE(*v.refresh_studio_terrain(*played, *repainted, {}));
+        // The same mission again: refreshed in place, sharing the tables.
+        const auto refreshed = v.refresh_studio_terrain(*played, *edited, {});
+        ASSERT_TRUE(refreshed) << refreshed.error();
+        EXPECT_TRUE(*refreshed);
+        EXPECT_EQ(edited->assets.voice_sets, played->assets.voice_sets);
+        EXPECT_EQ(edited->assets.item_models, played->assets.item_models);
+    }, {}, &*played);
+}
+
 }  // namespace
 
 namespace {

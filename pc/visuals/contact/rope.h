@@ -1,0 +1,16 @@
+// The grappling rope between the player's hand and the hook.
+#pragma once
+
+#include "pc/render_effects/geometry.h"
+
+namespace morvek_core::game {
+struct Game;
+}
+
+namespace morvek_pc::visuals::contact::rope::dravel {
+
+// The braided rope of the main game's grapple; empty while no rope is out.
+// Not in this build: no rope is drawn.
+inline render_effects::Geometry geometry(const morvek_core::game::Game&) { return {}; }
+
+}  // namespace morvek_pc::visuals::contact::rope::dravel
