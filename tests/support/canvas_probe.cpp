@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -80,7 +81,10 @@ std::vector<RecordedSprite> recorded_sprites(const Frame& frame) {
                 const auto w = static_cast<float>(image->second->width);
                 const auto h = static_cast<float>(image->second->height);
                 const auto& b = a.uv_bounds;
-                sprite.source = {b[0] * w, b[1] * h, (b[2] - b[0]) * w, (b[3] - b[1]) * h};
+                // To 1/256 texel: normalising and scaling back is not exact.
+                const auto texels = [](float v) { return std::round(v * 256) / 256; };
+                sprite.source = {texels(b[0] * w), texels(b[1] * h), texels((b[2] - b[0]) * w),
+                                 texels((b[3] - b[1]) * h)};
             }
             sprite.light = {a.color[0] * 128, a.color[1] * 128, a.color[2] * 128};
         }
