@@ -104,7 +104,7 @@ TEST(ApplicationStartup, TheFrontEndOfEachKindOfRun) {
     } cases[] = {
         {"title", [](ApplicationBuilder&) {}, true, {}, false},
         {"quick", [](ApplicationBuilder& b) { b.startup.quick = true; }, true,
-         {frontend::Event{frontend::Event::Kind::QuickLauncher}}, true},
+         {frontend::Event{frontend::Event::QuickLauncher{}}}, true},
         {"benchmark", [](ApplicationBuilder& b) { b.startup.benchmark = benchmark::Options{}; }, false, {}, true},
         {"showcase", [](ApplicationBuilder& b) { b.showcase = demo::Player{}; }, false, {}, true},
         {"showcase with a front-end scene",
