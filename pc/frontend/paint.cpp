@@ -12,6 +12,7 @@
 #include "core/progress/progress.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/characters.h"
+#include "pc/frontend/frontend.h"
 #include "pc/frontend/labels.h"
 
 namespace morvek_pc::frontend::paint {
@@ -384,3 +385,35 @@ void missions_page(raster::Canvas& canvas, std::span<const Image> stage, std::ar
 }
 
 }  // namespace morvek_pc::frontend::paint
+
+namespace morvek_pc::frontend {
+
+void Frontend::paint(const campaign::Campaign& campaign) {
+    canvas.clear();
+    const paint::PageState state{language_index, circle_confirms, page_ticks};
+    using Tag = Page::Tag;
+    switch (page.tag) {
+        case Tag::Title:
+            paint::title_page(canvas, title_images, title, tables.menu_indices, title_reds);
+            break;
+        case Tag::Character:
+            paint::character_page(canvas, player_images, characters, campaign.game.math, state);
+            break;
+        case Tag::Missions: {
+            const size_t marker = std::clamp<uint64_t>(mission, 1, tables.first_points.size()) - 1;
+            paint::missions_page(canvas, stage_images, tables.first_points[marker], mission, layout_cursor, campaign,
+                                 state);
+            break;
+        }
+        // The movie's picture and captions come with movie playback; the
+        // option pages and the results, briefing and shop pages with their
+        // own painters.
+        default: break;
+    }
+    if (page.tag == Tag::Title || page.tag == Tag::Movie || page.tag == Tag::Briefing) return;
+    canvas.fade(paint::fade_in(page_ticks, page.tag == Tag::Results));
+}
+
+void Frontend::shop_number(uint8_t count, float x, float y) { paint::strip_number(canvas, artwork.digits, count, x, y); }
+
+}  // namespace morvek_pc::frontend

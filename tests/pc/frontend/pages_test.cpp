@@ -13,6 +13,7 @@
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/characters.h"
 #include "pc/frontend/draw.h"
+#include "pc/frontend/frontend.h"
 #include "pc/frontend/labels.h"
 #include "pc/frontend/paint.h"
 #include "tests/support/canvas_probe.h"
@@ -565,6 +566,165 @@ TEST(FrontendMissions, ThePromptStripIsCutAndStretchedOverTheHole) {
     EXPECT_EQ(background[4].size, (std::array<float, 2>{288, 18}));
     ASSERT_EQ(canvas.labels.size(), 1u);
     EXPECT_EQ(canvas.labels[0].text, labels::menu_buttons(0, false));
+}
+
+// The whole repaint ------------------------------------------------------
+
+using morvek_pc::frontend::Frontend;
+using morvek_pc::frontend::Page;
+
+// A front end over the kit holding this file's artwork.
+struct Front {
+    morvek_test::FrontendKit kit;
+    morvek_test::FakeAssets game;
+    morvek_pc::campaign::Campaign campaign = mission_campaign();
+    std::optional<Frontend> front;
+
+    Front() {
+        campaign.game.math = morvek_test::synthetic_math();
+        kit.add(game);
+        auto made = Frontend::create(game, "kit.cue", campaign, {});
+        EXPECT_TRUE(made.ok()) << made.error();
+        if (!made.ok()) return;
+        front.emplace(std::move(*made));
+        front->title_images = title_artwork();
+        front->player_images = player_artwork();
+        front->stage_images = stage_artwork();
+        front->characters = heroes().characters;
+        front->tables.first_points[3] = kMarker;
+        front->mission = 4;
+        front->layout_cursor = 1;
+    }
+
+    // The page at that tick, recorded or painted.
+    Frontend& at(Page page, uint32_t ticks, bool record) {
+        front->page = page;
+        front->page_ticks = ticks;
+        front->canvas = Canvas::create(page.width());
+        if (record) front->canvas.frame = draw::Frame::create({page.width(), 240}, nullptr);
+        front->paint(campaign);
+        return *front;
+    }
+};
+
+// The level of a recorded frame's closing fade, or none.
+std::optional<float> recorded_fade(const Canvas& canvas) {
+    const auto& frame = *canvas.frame;
+    if (frame.batches.empty()) return std::nullopt;
+    const auto& last = frame.batches.back();
+    const auto found = frame.images.find(last.key);
+    if (last.blend != Blend::Subtract || last.end - last.first != 6 || found == frame.images.end() ||
+        found->second->width != 1 || found->second->pixels[3] != 128) {
+        return std::nullopt;
+    }
+    return frame.vertices[last.first].color[0] * 255 / 2;  // min(2 level, 255) / 255
+}
+
+TEST(FrontendRepaint, EveryPageButTitleMovieAndBriefingFadesIn) {
+    using Tag = Page::Tag;
+    struct Case {
+        Page page;
+        uint32_t ticks;
+        std::optional<float> level;
+    };
+    const Case cases[] = {
+        {{Tag::Character}, 0, 127.5f},  // 255 at most
+        {{Tag::Character}, 8, 64},
+        {{Tag::Character}, 16, std::nullopt},
+        {{Tag::Missions}, 4, 96},
+        {{Tag::Options}, 15, 8},
+        {Page::choice(3), 2, 112},
+        {{Tag::Results}, 8, 96},  // half as fast
+        {{Tag::Results}, 31, 4},
+        {{Tag::Shop}, 1, 120},
+        {{Tag::Briefing}, 0, std::nullopt},
+        {Page::playing(morvek_assets::frontend::Movie::Opening), 0, std::nullopt},
+        {{Tag::Title}, 0, std::nullopt},
+    };
+    Front f;
+    ASSERT_TRUE(f.front);
+    f.front->title.fade = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.page.tag) << " at " << c.ticks);
+        const Frontend& front = f.at(c.page, c.ticks, true);
+        const auto level = recorded_fade(front.canvas);
+        ASSERT_EQ(level.has_value(), c.level.has_value());
+        if (level) EXPECT_NEAR(*level, *c.level, 1e-3);
+    }
+}
+
+TEST(FrontendRepaint, PagesArePaintedFromTheFrontEndsFields) {
+    Front f;
+    ASSERT_TRUE(f.front);
+    f.front->language_index = 3;
+    f.front->circle_confirms = true;
+    const Frontend& missions = f.at({Page::Tag::Missions}, 20, true);
+    EXPECT_EQ(sprites_of(missions.canvas, f.front->stage_images[28])[0].centre, (std::array<float, 2>{-150, 20}));
+    EXPECT_EQ(sprites_of(missions.canvas, f.front->stage_images[24]).size(), 1u);  // rank 3 in column 1
+    EXPECT_EQ(sprites_of(missions.canvas, f.front->stage_images[24])[0].blend, Blend::Opaque);
+    f.front->canvas.frame = draw::Frame::create({640, 240}, nullptr);
+    f.front->canvas.text_mode = true;
+    f.front->mission = 12;  // no picture, the marker of mission 10
+    f.front->tables.first_points[9] = {7, 8};
+    f.front->page_ticks = 20;
+    f.front->paint(f.campaign);
+    EXPECT_EQ(sprites_of(f.front->canvas, f.front->stage_images[28])[0].centre, (std::array<float, 2>{7, 8}));
+    EXPECT_EQ(f.front->canvas.labels.size(), 1u);  // the prompt alone
+
+    f.front->characters.selected = 1;
+    const Frontend& character = f.at({Page::Tag::Character}, 3, true);
+    EXPECT_EQ(sprites_of(character.canvas, f.front->player_images[2])[0].centre, (std::array<float, 2>{72, -16}));
+
+    f.front->title = Title::at_menu();
+    f.front->title.cursor = 3;
+    const Frontend& title = f.at({Page::Tag::Title}, 3, true);
+    const auto words = sprites_of(title.canvas, f.front->title_images[14]);
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(words[3].blend, Blend::Add);
+    // The reveal read the tables' indices and the front end's reds.
+    f.front->tables.menu_indices = kReveal;
+    f.front->title_reds = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    f.at({Page::Tag::Title}, 3, false);
+    EXPECT_EQ(f.front->title_images[1].palette[12], 4);
+}
+
+TEST(FrontendRepaint, TheMoviePageWithoutAMovieIsClearedAndNotFaded) {
+    Front f;
+    ASSERT_TRUE(f.front);
+    const Frontend& front = f.at(Page::playing(morvek_assets::frontend::Movie::Opening), 0, false);
+    EXPECT_TRUE(morvek_test::drawn_pixels(front.canvas).empty());
+    EXPECT_EQ(morvek_test::canvas_rgba(front.canvas, 319, 239), (morvek_test::Rgba{0, 0, 0, 255}));
+    EXPECT_TRUE(front.canvas.labels.empty());
+}
+
+TEST(FrontendRepaint, ShopNumbersUseTheMissionArtworksDigits) {
+    Front f;
+    ASSERT_TRUE(f.front);
+    f.front->artwork.digits = morvek_test::solid_picture(60, 9, word(31, 31, 31));
+    f.front->canvas = recording();
+    f.front->shop_number(45, 0, 0);
+    const auto cells = sprites_of(f.front->canvas, f.front->artwork.digits);
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].source, (std::array<float, 4>{30, 0, 6, 9}));
+    EXPECT_EQ(cells[0].centre, (std::array<float, 2>{-27, 0}));
+    EXPECT_EQ(cells[1].centre, (std::array<float, 2>{-33, 0}));
+}
+
+TEST(FrontendRepaint, WritesTheStartSequenceForAPersonToLookAt) {
+    Front f;
+    ASSERT_TRUE(f.front);
+    f.front->title = Title{};
+    for (const uint32_t tick : {0u, 250u, 650u, 800u}) {
+        while (f.front->title.frame < tick) f.front->title.tick();
+        const Frontend& title = f.at({Page::Tag::Title}, tick, false);
+        EXPECT_EQ(morvek_test::write_canvas_png("frontend_title_" + std::to_string(tick), title.canvas), "");
+        // Black at the first tick (flash 128); drawn later.
+        EXPECT_EQ(morvek_test::drawn_pixels(title.canvas).empty(), tick == 0) << tick;
+    }
+    const Frontend& character = f.at({Page::Tag::Character}, 20, false);
+    EXPECT_EQ(morvek_test::write_canvas_png("frontend_character", character.canvas), "");
+    const Frontend& missions = f.at({Page::Tag::Missions}, 20, false);
+    EXPECT_EQ(morvek_test::write_canvas_png("frontend_missions", missions.canvas), "");
 }
 
 }  // namespace
