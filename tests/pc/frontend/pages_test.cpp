@@ -10,16 +10,22 @@
 #include <vector>
 
 #include "core/frontend.h"
+#include "assets/game/build_profile.h"
+#include "assets/game/game_assets.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/characters.h"
 #include "pc/frontend/draw.h"
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/labels.h"
 #include "pc/frontend/paint.h"
+#include "pc/source/disc_source.h"
 #include "tests/support/canvas_probe.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/kit_replay.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -573,17 +579,47 @@ TEST(FrontendMissions, ThePromptStripIsCutAndStretchedOverTheHole) {
 using morvek_pc::frontend::Frontend;
 using morvek_pc::frontend::Page;
 
-// A front end over the kit holding this file's artwork.
+// The mission kit's campaign and its disc's files in memory, built once.
+struct KitDisc {
+    morvek_pc::campaign::Campaign campaign;
+    morvek_test::FakeAssets assets;
+};
+
+const KitDisc& kit_disc() {
+    static const KitDisc* made = [] {
+        auto* kit = new KitDisc;
+        const morvek_test::MissionKit mission;
+        auto assets = mission.game_assets();
+        EXPECT_TRUE(assets.ok()) << assets.error();
+        if (!assets.ok()) return kit;
+        morvek_pc::session::Options options;
+        options.mission = morvek_test::MissionKit::kMission;
+        auto campaign = morvek_pc::campaign::Campaign::create(options, *assets, std::nullopt);
+        EXPECT_TRUE(campaign.ok()) << campaign.error();
+        if (campaign.ok()) kit->campaign = std::move(*campaign);
+        const auto files = mission.dravel().files();
+        kit->assets.main = files.main;
+        kit->assets.menu = files.menu;
+        for (auto& [name, bytes] : mission.files()) kit->assets.files[name] = bytes;
+        for (auto& [name, bytes] : mission.menus.files(false)) kit->assets.files[name] = bytes;
+        return kit;
+    }();
+    return *made;
+}
+
+// A front end made from the kit's disc, holding this file's artwork and
+// campaign records.
 struct Front {
-    morvek_test::FrontendKit kit;
-    morvek_test::FakeAssets game;
-    morvek_pc::campaign::Campaign campaign = mission_campaign();
+    morvek_pc::campaign::Campaign campaign = kit_disc().campaign;
     std::optional<Frontend> front;
 
     Front() {
+        const auto records = mission_campaign();
+        campaign.stages = records.stages;
+        campaign.progress = records.progress;
+        campaign.options.character = records.options.character;
         campaign.game.math = morvek_test::synthetic_math();
-        kit.add(game);
-        auto made = Frontend::create(game, "kit.cue", campaign, {});
+        auto made = Frontend::create(kit_disc().assets, "kit.cue", campaign, {});
         EXPECT_TRUE(made.ok()) << made.error();
         if (!made.ok()) return;
         front.emplace(std::move(*made));
@@ -710,21 +746,43 @@ TEST(FrontendRepaint, ShopNumbersUseTheMissionArtworksDigits) {
     EXPECT_EQ(cells[1].centre, (std::array<float, 2>{-33, 0}));
 }
 
-TEST(FrontendRepaint, WritesTheStartSequenceForAPersonToLookAt) {
-    Front f;
-    ASSERT_TRUE(f.front);
-    f.front->title = Title{};
+// What a new user sees on the disc kit_disc writes, through the real disc
+// reader: the title at four ticks, the character and the mission page.
+TEST(FrontendRepaint, TheKitDiscOpensAsAFrontEndAndPaintsTheStartSequence) {
+    morvek_test::TempDir dir;
+    const auto files = morvek_test::write_kit_replay(dir.path());
+    auto disc = morvek_pc::source::platform::open_disc(files.cue);
+    ASSERT_TRUE(disc.ok()) << disc.error();
+    auto profile = morvek_assets::game::BuildProfile::load(files.profile);
+    ASSERT_TRUE(profile.ok()) << profile.error();
+    auto assets = morvek_assets::game::GameAssets::open(std::move(*disc), std::move(*profile));
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    morvek_pc::session::Options options;
+    options.mission = morvek_test::MissionKit::kMission;
+    auto campaign = morvek_pc::campaign::Campaign::create(options, *assets, std::nullopt);
+    ASSERT_TRUE(campaign.ok()) << campaign.error();
+    auto made = Frontend::create(*assets, files.cue, *campaign, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    Frontend& f = *made;
+
     for (const uint32_t tick : {0u, 250u, 650u, 800u}) {
-        while (f.front->title.frame < tick) f.front->title.tick();
-        const Frontend& title = f.at({Page::Tag::Title}, tick, false);
-        EXPECT_EQ(morvek_test::write_canvas_png("frontend_title_" + std::to_string(tick), title.canvas), "");
-        // Black at the first tick (flash 128); drawn later.
-        EXPECT_EQ(morvek_test::drawn_pixels(title.canvas).empty(), tick == 0) << tick;
+        while (f.title.frame < tick) f.title.tick();
+        f.paint(*campaign);
+        EXPECT_EQ(morvek_test::write_canvas_png("frontend_title_" + std::to_string(tick), f.canvas), "");
+        // Black at the first tick (flash 128), drawn from then on.
+        EXPECT_EQ(morvek_test::drawn_pixels(f.canvas).empty(), tick == 0) << tick;
     }
-    const Frontend& character = f.at({Page::Tag::Character}, 20, false);
-    EXPECT_EQ(morvek_test::write_canvas_png("frontend_character", character.canvas), "");
-    const Frontend& missions = f.at({Page::Tag::Missions}, 20, false);
-    EXPECT_EQ(morvek_test::write_canvas_png("frontend_missions", missions.canvas), "");
+    f.set_page({Page::Tag::Character});
+    f.page_ticks = 20;
+    f.paint(*campaign);
+    EXPECT_EQ(morvek_test::write_canvas_png("frontend_character", f.canvas), "");
+    EXPECT_FALSE(morvek_test::drawn_pixels(f.canvas).empty());
+    f.set_page({Page::Tag::Missions});
+    f.page_ticks = 20;
+    f.paint(*campaign);
+    EXPECT_EQ(f.canvas.width, 640u);
+    EXPECT_EQ(morvek_test::write_canvas_png("frontend_missions", f.canvas), "");
+    EXPECT_FALSE(morvek_test::drawn_pixels(f.canvas).empty());
 }
 
 }  // namespace
