@@ -1,7 +1,7 @@
 // Decoding the largest front-end picture, a palette animation step,
 // drawing one Japanese caption line, repainting front-end screens on the
-// canvas, painted and recorded; the front end made from the kit's disc and
-// a quarter second of title ticks.
+// canvas, painted and recorded, the start sequence's pages; the front end
+// made from the kit's disc and a quarter second of title ticks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +14,7 @@
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/draw.h"
 #include "pc/frontend/gpu.h"
+#include "pc/frontend/paint.h"
 #include "pc/frontend/raster.h"
 #include "pc/frontend/room.h"
 #include "pc/renderer/overlay.h"
@@ -375,5 +376,110 @@ void BM_FrontendTitleTicks(benchmark::State& state) {
     state.counters["ticks"] = double(f->page_ticks) / double(state.iterations());
 }
 BENCHMARK(BM_FrontendTitleTicks)->Unit(benchmark::kMicrosecond);
+
+// The start sequence's pages as the painter draws them, from pictures of
+// about the retail sizes.
+namespace paint = morvek_pc::frontend::paint;
+
+frontend::Image palette_of(size_t width, size_t height) {
+    frontend::Image image;
+    image.width = width;
+    image.height = height;
+    for (uint16_t e = 0; e < 16; ++e) image.palette.push_back(uint16_t(e * 0x0842 + 1));
+    for (size_t n = 0; n < width * height; ++n) {
+        image.indices.push_back(uint8_t(n * 7 % 16));
+        image.pixels.push_back(image.palette[image.indices.back()]);
+    }
+    return image;
+}
+
+std::vector<frontend::Image> bench_title_pictures() {
+    std::vector<frontend::Image> title;
+    title.push_back(picture_of(320, 240, 1));
+    title.push_back(palette_of(128, 64));
+    for (uint16_t i = 2; i < 16; ++i) title.push_back(picture_of(48 + 6 * i, 24 + 2 * i, i));
+    title[5] = palette_of(32, 80);
+    title[6] = palette_of(32, 64);
+    return title;
+}
+
+// Every element of the title at once: the ring, emblem, caption, pieces,
+// footer and menu over the ripple.
+morvek_core::frontend::Title busy_title() {
+    auto t = morvek_core::frontend::Title::at_menu();
+    t.timers[morvek_core::frontend::Title::F] = 128;
+    t.fade = 10;
+    return t;
+}
+
+constexpr std::array<int64_t, 9> kBenchReveal = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr std::array<uint16_t, 9> kBenchReds = {22, 30, 17, 27, 27, 27, 18, 27, 20};
+
+void BM_TitlePage(benchmark::State& state) {
+    auto title = bench_title_pictures();
+    const auto t = busy_title();
+    auto canvas = raster::Canvas::create(320);
+    for (auto _ : state) {
+        canvas.clear();
+        paint::title_page(canvas, title, t, kBenchReveal, kBenchReds);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_TitlePage)->Unit(benchmark::kMicrosecond);
+
+// Arg 1 keeps pictures and identities across repaints, 0 converts and
+// hashes them on every repaint.
+void BM_TitlePageRecorded(benchmark::State& state) {
+    auto title = bench_title_pictures();
+    const auto t = busy_title();
+    auto canvas = raster::Canvas::create(320);
+    canvas.pictures.enabled = state.range(0) != 0;
+    for (auto _ : state) {
+        canvas.frame = draw::Frame::create({320, 240}, nullptr);
+        canvas.clear();
+        paint::title_page(canvas, title, t, kBenchReveal, kBenchReds);
+        benchmark::DoNotOptimize(canvas.frame->vertices.data());
+    }
+}
+BENCHMARK(BM_TitlePageRecorded)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+void BM_MissionsPage(benchmark::State& state) {
+    std::vector<frontend::Image> stage;
+    stage.push_back(picture_of(640, 240, 3));
+    stage.push_back(picture_of(400, 120, 4));
+    for (uint16_t i = 2; i < 30; ++i) stage.push_back(picture_of(i < 13 ? 160 : 96, i < 13 ? 96 : 24, i));
+    morvek_pc::campaign::Campaign campaign;
+    campaign.stages.resize(11);
+    for (uint64_t i = 0; i < 11; ++i) {
+        campaign.stages[i].index = i;
+        campaign.stages[i].mission = int32_t(i);
+    }
+    campaign.progress.records[0][4][0] = {.enemies = 4, .found = 1};
+    campaign.progress.records[0][4][2] = {.enemies = 9};
+    auto canvas = raster::Canvas::create(640);
+    for (auto _ : state) {
+        canvas.clear();
+        paint::missions_page(canvas, stage, {-100, 20}, 4, 1, campaign, {.ticks = 20});
+        canvas.fade(paint::fade_in(20, false));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MissionsPage)->Unit(benchmark::kMicrosecond);
+
+void BM_CharacterPage(benchmark::State& state) {
+    const auto heroes = bench_characters();
+    const std::vector<frontend::Image> player = {picture_of(320, 240, 5), picture_of(160, 24, 6),
+                                                 picture_of(32, 32, 7)};
+    const auto& math = morvek_test::synthetic_math();
+    auto canvas = raster::Canvas::create(320);
+    for (auto _ : state) {
+        canvas.clear();
+        paint::character_page(canvas, player, heroes, math, {.ticks = 20});
+        canvas.fade(paint::fade_in(20, false));
+        benchmark::ClobberMemory();
+    }
+    state.counters["triangles"] = double(heroes.triangles(math).size());
+}
+BENCHMARK(BM_CharacterPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -273,6 +273,12 @@ public:
 
     // The console's generator: the next value (bits 16 and up).
     uint32_t random();
+    // Repaints the current page into the canvas (its pixels or recorded
+    // frame, and its labels); only the title's palette animation writes to
+    // the pictures.
+    void paint(const campaign::Campaign& campaign);
+    // A stock count in the mission artwork's digit strip.
+    void shop_number(uint8_t count, float x, float y);
 
     morvek_core::frontend::Title title;
     std::optional<uint64_t> item_preview;  // an item kind the shop refused

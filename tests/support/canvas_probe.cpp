@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
@@ -57,6 +58,39 @@ std::string vertex_dump(const Frame& frame) {
         out << line;
     }
     return out.str();
+}
+
+std::vector<RecordedSprite> recorded_sprites(const Frame& frame) {
+    std::vector<RecordedSprite> out;
+    for (const auto& batch : frame.batches) {
+        RecordedSprite sprite;
+        sprite.key = batch.key;
+        sprite.blend = batch.blend;
+        sprite.vertices = batch.end - batch.first;
+        if (sprite.vertices == 6 && batch.end <= frame.vertices.size()) {
+            const auto& a = frame.vertices[batch.first];
+            const auto& c = frame.vertices[batch.first + 2];
+            const auto canvas_x = [&](float clip) { return (clip + 1) / 2 * frame.size[0]; };
+            const auto canvas_y = [&](float clip) { return (1 - clip) / 2 * frame.size[1]; };
+            sprite.centre = {(canvas_x(a.position[0]) + canvas_x(c.position[0])) / 2 - frame.size[0] / 2,
+                             (canvas_y(a.position[1]) + canvas_y(c.position[1])) / 2 - frame.size[1] / 2};
+            sprite.size = {canvas_x(c.position[0]) - canvas_x(a.position[0]),
+                           canvas_y(c.position[1]) - canvas_y(a.position[1])};
+            const auto image = frame.images.find(batch.key);
+            if (image != frame.images.end() && image->second) {
+                const auto w = static_cast<float>(image->second->width);
+                const auto h = static_cast<float>(image->second->height);
+                const auto& b = a.uv_bounds;
+                // To 1/256 texel: normalising and scaling back is not exact.
+                const auto texels = [](float v) { return std::round(v * 256) / 256; };
+                sprite.source = {texels(b[0] * w), texels(b[1] * h), texels((b[2] - b[0]) * w),
+                                 texels((b[3] - b[1]) * h)};
+            }
+            sprite.light = {a.color[0] * 128, a.color[1] * 128, a.color[2] * 128};
+        }
+        out.push_back(std::move(sprite));
+    }
+    return out;
 }
 
 bool same_frame(const Frame& a, const Frame& b) {

@@ -41,6 +41,23 @@ constexpr uint16_t word(uint16_t r, uint16_t g, uint16_t b, bool flag = false) {
 std::string batch_dump(const morvek_pc::frontend::draw::Frame& frame);
 // One line per vertex: position, uv, colour, bounds and room.
 std::string vertex_dump(const morvek_pc::frontend::draw::Frame& frame);
+// One recorded sprite read back from its batch of six vertices: the image
+// key, the centre relative to the canvas centre, the size in canvas pixels
+// from the first corner to the third (negative when mirrored; meaningless
+// when rotated), the source rectangle in texels (x, y, width, height, from
+// the uv bounds), the light and the blend.
+// Batches of other sizes are listed with their vertex count.
+struct RecordedSprite {
+    std::string key;
+    std::array<float, 2> centre{};
+    std::array<float, 2> size{};
+    std::array<float, 4> source{};
+    std::array<float, 3> light{};
+    morvek_pc::frontend::raster::Blend blend{};
+    size_t vertices = 0;
+};
+std::vector<RecordedSprite> recorded_sprites(const morvek_pc::frontend::draw::Frame& frame);
+
 // Two frames equal in every recorded byte: vertices, batches, images (by
 // their pixels), smooth keys, lighting, size and regions.
 bool same_frame(const morvek_pc::frontend::draw::Frame& a, const morvek_pc::frontend::draw::Frame& b);
