@@ -204,4 +204,10 @@ private:
     const morvek_assets::game::Stage* stage_of(uint64_t mission) const;
 };
 
+// Whether the campaign shows screen S.
+template <class S>
+bool on(const Campaign& c) {
+    return std::holds_alternative<S>(c.screen);
+}
+
 }  // namespace morvek_pc::campaign

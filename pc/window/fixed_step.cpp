@@ -86,16 +86,11 @@ namespace {
 
 using Key = controls::bindings::Key;
 
-template <class S>
-bool on(const campaign::Campaign& c) {
-    return std::holds_alternative<S>(c.screen);
-}
-
 }  // namespace
 
 bool Application::simulating() const {
-    if (on<campaign::screen::Playing>(campaign)) return true;
-    return on<campaign::screen::DeathHold>(campaign) && settings.wait_after_death && settings.live_death_scene &&
+    if (campaign::on<campaign::screen::Playing>(campaign)) return true;
+    return campaign::on<campaign::screen::DeathHold>(campaign) && settings.wait_after_death && settings.live_death_scene &&
            campaign.game.death_wait_ticks() == 1;
 }
 
@@ -180,7 +175,7 @@ uint16_t Application::update_pad() {
     using namespace fixed_step;
     morvek_core::game::Game& game = campaign.game;
     morvek_core::actor::Actor& player = game.player_actor();
-    const bool playing = on<campaign::screen::Playing>(campaign);
+    const bool playing = campaign::on<campaign::screen::Playing>(campaign);
     const bool accepted = playing && focused && !menu.open && !debug.free_camera;
     const bool relative = settings.navigation.camera_relative && playing && !showcase && !benchmarks.running();
 
@@ -264,7 +259,7 @@ bool Application::game_tick(uint16_t pad) {
         }
     }
     // 2. Whether the update starts in the death hold.
-    const bool held_death = on<campaign::screen::DeathHold>(campaign);
+    const bool held_death = campaign::on<campaign::screen::DeathHold>(campaign);
     // 3. What the rewind frame keeps of the update's input.
     std::optional<morvek_pc::rewind::recording::Input> input;
     if (settings.rewind_seconds != 0) {
@@ -295,8 +290,8 @@ bool Application::game_tick(uint16_t pad) {
     }
     // 5. The death hold keeps the seed the retry starts from.
     if (settings.wait_after_death && !showcase) {
-        const bool dying = on<campaign::screen::Playing>(campaign) && game.death_wait_ticks() == 1;
-        if (dying || on<campaign::screen::GameOver>(campaign))
+        const bool dying = campaign::on<campaign::screen::Playing>(campaign) && game.death_wait_ticks() == 1;
+        if (dying || campaign::on<campaign::screen::GameOver>(campaign))
             campaign.screen = campaign::screen::DeathHold{game.random.seed};
     }
     // 6. The update's interpolation snapshot; 7. the view's cosmetic systems.
@@ -307,11 +302,11 @@ bool Application::game_tick(uint16_t pad) {
     // 8. The debug tools' mirrors.
     debug.update(game);
     // 9. The orbit follows.
-    const bool playing = on<campaign::screen::Playing>(campaign);
+    const bool playing = campaign::on<campaign::screen::Playing>(campaign);
     const bool scene = !showcase && !benchmarks.running();
     if (settings.navigation.camera_relative) {
         if (playing && scene) observe_orbit();
-    } else if (debug.camera_actor && scene && (playing || on<campaign::screen::DeathHold>(campaign))) {
+    } else if (debug.camera_actor && scene && (playing || campaign::on<campaign::screen::DeathHold>(campaign))) {
         if (const morvek_core::actor::Actor* followed = debug.followed_actor(game)) orbit.observe(game.tick, *followed);
     }
     // 10. Rumble.
@@ -378,7 +373,7 @@ bool Application::game_tick(uint16_t pad) {
     // 17. The rewind capture.
     record_rewind(input);
     // 18. Leaving play.
-    if (held_death || on<campaign::screen::Playing>(campaign)) return true;
+    if (held_death || campaign::on<campaign::screen::Playing>(campaign)) return true;
     finish_recording();
     controls.clear();
     step_accumulator = 0;

@@ -30,11 +30,6 @@ bool results_accept(uint8_t page, uint64_t ticks) {
 
 namespace {
 
-template <class S>
-bool on_screen(const campaign::Campaign& c) {
-    return std::holds_alternative<S>(c.screen);
-}
-
 // The menu sounds of a real pause transition.
 constexpr uint16_t kPauseSound = 9;
 constexpr uint16_t kResumeSound = 10;
@@ -90,7 +85,7 @@ void Application::set_paused(bool on) {
 
 void Application::sync_pause() {
     touch.fingers.clear();
-    if (is_suspended() || !on_screen<campaign::screen::Playing>(campaign)) {
+    if (is_suspended() || !campaign::on<campaign::screen::Playing>(campaign)) {
         orbit.mouse_look = false;
         debug.looking = false;
         if (view && view->window()) {
@@ -109,7 +104,7 @@ void Application::sync_audio_pause() {
     const bool suspend = is_suspended() || (native && native->held_stream);
     const bool hosted_music = !native || (!native->silenced_content() && !native->music_excluded && !native->modal_open);
     const bool keep_music = settings.music_while_paused &&
-                            (on_screen<campaign::screen::Playing>(campaign) || on_screen<campaign::screen::DeathHold>(campaign) ||
+                            (campaign::on<campaign::screen::Playing>(campaign) || campaign::on<campaign::screen::DeathHold>(campaign) ||
                              native) &&
                             !halted && !rewind_playback.preview && !rewind_playback.playing && hosted_music;
     if (!audio) return;
@@ -199,7 +194,7 @@ void Application::command(controls::MenuInput input) {
     // 7.
     if (frontend && frontend_screen()) {
         if (toggle) return;
-        if (on_screen<campaign::screen::Results>(campaign)) {
+        if (campaign::on<campaign::screen::Results>(campaign)) {
             // The guard reads the front end's page and its updates shown,
             // which come with the front end's pages; until then the page
             // counts as the title's.
@@ -222,7 +217,7 @@ void Application::command(controls::MenuInput input) {
         update_view();
         return;
     }
-    if (*code == Command::Back && on_screen<campaign::screen::Launcher>(campaign)) {
+    if (*code == Command::Back && campaign::on<campaign::screen::Launcher>(campaign)) {
         open_title();
         frontend_events();
         return;
@@ -231,7 +226,7 @@ void Application::command(controls::MenuInput input) {
 }
 
 void Application::action(campaign::Command code) {
-    if (on_screen<campaign::screen::Launcher>(campaign) && !morvek2_menu.open && !randomizer.open) {
+    if (campaign::on<campaign::screen::Launcher>(campaign) && !morvek2_menu.open && !randomizer.open) {
         const auto [handled, request] = morvek2_menu.navigate(code);
         if (request) {
             if (const Status applied = apply_morvek2(*request); !applied.ok()) {

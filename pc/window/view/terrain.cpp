@@ -76,7 +76,7 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
         return renderer.materials.bind_style(material, 0);
     }));
     models.rekey_scenery(old_scenery, new_scenery);
-    reset_stage();
+    reset_stage(game);
     reset_interpolation(game);
     emitters = visuals::lights::Emitters::build(game, pack, g.asset_pack);
     renderer.set_emitters(emitters);
