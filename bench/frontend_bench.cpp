@@ -1,6 +1,7 @@
 // Decoding the largest front-end picture, a palette animation step,
-// drawing one Japanese caption line, and repainting front-end screens on
-// the canvas, painted and recorded.
+// drawing one Japanese caption line, repainting front-end screens on the
+// canvas, painted and recorded; the front end made from the kit's disc and
+// a quarter second of title ticks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,7 +9,9 @@
 #include "assets/font/japanese.h"
 #include "assets/frontend/image.h"
 #include "bench/mesa.h"
+#include "pc/campaign/campaign.h"
 #include "pc/frontend/characters.h"
+#include "pc/frontend/frontend.h"
 #include "pc/frontend/draw.h"
 #include "pc/frontend/gpu.h"
 #include "pc/frontend/raster.h"
@@ -19,6 +22,7 @@
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/texture_files.h"
 
 namespace {
@@ -306,5 +310,70 @@ void BM_ShopLightingSample(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ShopLightingSample)->Unit(benchmark::kNanosecond);
+
+// The kit's disc through the disc layer, counting what is read.
+struct CountingAssets : AssetReader {
+    const AssetReader& inner;
+    mutable size_t reads = 0;
+    mutable size_t bytes = 0;
+    explicit CountingAssets(const AssetReader& r) : inner(r) {}
+    Result<Bytes> asset(std::string_view name) const override {
+        auto out = inner.asset(name);
+        ++reads;
+        if (out.ok()) bytes += out->size();
+        return out;
+    }
+    ByteSpan main_executable() const override { return inner.main_executable(); }
+    Result<Bytes> menu_executable() const override { return inner.menu_executable(); }
+};
+
+struct KitFrontEnd {
+    game::GameAssets assets;
+    morvek_pc::campaign::Campaign campaign;
+};
+
+const KitFrontEnd& kit_front_end() {
+    static const KitFrontEnd kit = [] {
+        const morvek_test::MissionKit mission;
+        auto assets = mission.game_assets();
+        if (!assets) std::abort();
+        morvek_pc::session::Options options;
+        options.mission = morvek_test::MissionKit::kMission;
+        auto campaign = morvek_pc::campaign::Campaign::create(options, *assets, std::nullopt);
+        if (!campaign) std::abort();
+        return KitFrontEnd{std::move(*assets), std::move(*campaign)};
+    }();
+    return kit;
+}
+
+void BM_FrontendCreate(benchmark::State& state) {
+    const KitFrontEnd& kit = kit_front_end();
+    CountingAssets counting(kit.assets);
+    for (auto _ : state) {
+        auto f = morvek_pc::frontend::Frontend::create(counting, "", kit.campaign, {});
+        if (!f) std::abort();
+        benchmark::DoNotOptimize(f->title_images.data());
+    }
+    state.counters["reads"] = double(counting.reads) / double(state.iterations());
+    state.counters["read_kB"] = double(counting.bytes) / 1024.0 / double(state.iterations());
+}
+BENCHMARK(BM_FrontendCreate)->Unit(benchmark::kMillisecond);
+
+// 15 title ticks without painting, from the same point each time.
+void BM_FrontendTitleTicks(benchmark::State& state) {
+    const KitFrontEnd& kit = kit_front_end();
+    auto campaign = kit.campaign;
+    auto f = morvek_pc::frontend::Frontend::create(kit.assets, "", campaign, {});
+    if (!f) std::abort();
+    const auto title = f->title;
+    for (auto _ : state) {
+        f->title = title;
+        f->events.clear();
+        if (!f->advance(0.25, false, campaign, kit.assets).ok()) std::abort();
+        benchmark::DoNotOptimize(f->events.data());
+    }
+    state.counters["ticks"] = double(f->page_ticks) / double(state.iterations());
+}
+BENCHMARK(BM_FrontendTitleTicks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -173,7 +173,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
             campaign.use_launcher = true;
             frontend->quick_launcher();
         } else {
-            MORVEK_TRY(frontend->play_movie());
+            MORVEK_TRY(frontend->play_movie(morvek_assets::frontend::Movie::Opening, assets));
         }
     }
     // 15. The debug tools.

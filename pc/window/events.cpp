@@ -161,7 +161,7 @@ void Application::touch_action(touch::SystemButton button) {
             campaign.screen = campaign::screen::Launcher{};
             if (frontend) {
                 frontend->leave();
-                frontend->events.push_back(frontend::Event{frontend::Event::Kind::QuickLauncher});
+                frontend->events.push_back(frontend::Event{frontend::Event::QuickLauncher{}});
             }
             sync_pause();
             update_view();
@@ -497,7 +497,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
         advance_demo(delta);
     } else if (!trial.visible && frontend && frontend_screen()) {
         frontend->narration_ready(audio ? &*audio : nullptr);
-        if (const Status s = frontend->advance(delta, suspended, *this, assets); !s.ok()) pause_error(s.error());
+        if (const Status s = frontend->advance(delta, suspended, campaign, assets); !s.ok()) pause_error(s.error());
         frontend_events();
     } else {
         advance_simulation(delta);

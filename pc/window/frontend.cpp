@@ -7,23 +7,19 @@ void Application::frontend_events() {
     if (!frontend) return;
     const std::vector<frontend::Event> events = std::exchange(frontend->events, {});
     for (const frontend::Event& event : events) {
-        switch (event.kind) {
-            case frontend::Event::Kind::QuickLauncher:
-                if (recording) {
-                    flush_recording();
-                    recording.reset();
-                }
-                campaign.use_launcher = true;
-                campaign.screen = campaign::screen::Launcher{};
-                campaign.cursor = campaign.saved ? campaign::kContinueRow : campaign::kStartRow;
-                paused = false;
-                sync_pause();
-                update_view();
-                break;
-            default:
-                // The other events come with the front-end glue.
-                break;
+        if (std::holds_alternative<frontend::Event::QuickLauncher>(event.value)) {
+            if (recording) {
+                flush_recording();
+                recording.reset();
+            }
+            campaign.use_launcher = true;
+            campaign.screen = campaign::screen::Launcher{};
+            campaign.cursor = campaign.saved ? campaign::kContinueRow : campaign::kStartRow;
+            paused = false;
+            sync_pause();
+            update_view();
         }
+        // The other events come with the front-end glue.
     }
 }
 

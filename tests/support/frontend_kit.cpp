@@ -8,9 +8,12 @@
 
 #include <utility>
 
+#include "assets/format.h"
+#include "assets/frontend/movie.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/model_files.h"
 #include "tests/support/motion_files.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_test {
 
@@ -36,7 +39,37 @@ std::vector<model::Part> hero_body(model::Texture texture) {
     return body;
 }
 
+namespace tables = morvek_assets::frontend;
+
+// The main executable's per-language path tables of the mission screens,
+// and where the kit writes their names.
+constexpr std::array<uint32_t, 6> kScreenTables = {0x8008EF28, 0x800138F8, 0x8008EF38,
+                                                   0x8008EF48, 0x8008EF68, 0x8008EF58};
+constexpr uint32_t kScreenNames = 0x800E0000;
+
+constexpr char kLetters[] = {'e', 'f', 'i', 'j'};
+constexpr const char* kCodes[] = {"eng", "fre", "ita", "jap"};
+
+// Picture groups, so that every kit picture is different.
+enum Group : uint32_t { kTitle, kPlayer, kStage, kMenu, kRanks, kSheet, kNumber, kShop, kItems, kResults, kTraining, kMarks };
+
+uint32_t picture_id(Group group, uint32_t language, uint32_t index) { return (group * 4 + language) * 256 + index; }
+
+Bytes kit_archive(Group group, uint32_t language, size_t count) {
+    std::vector<Bytes> pictures;
+    for (size_t i = 0; i < count; ++i) pictures.push_back(kit_picture(picture_id(group, language, uint32_t(i))));
+    return arc(pictures);
+}
+
 }  // namespace
+
+Bytes kit_picture(uint32_t id) {
+    std::vector<uint16_t> words(16 * 8);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t((id * 37 + i * 5 + 1) & 0x7FFF);
+    words[0] = uint16_t((id + 1) & 0x7FFF);
+    words[1] = uint16_t(0x8000 | (id >> 15));
+    return tim(2, {TimBlock{0, 0, 16, 8, words}});
+}
 
 model::Geometry textured_box(model::Short3 low, model::Short3 high, std::optional<model::Texture> texture) {
     model::Geometry g;
@@ -80,14 +113,61 @@ FrontendKit::FrontendKit() {
              humanoid_clip(kChosenClip, kChosenFrames)};
     first_motions = {{0x0501, kStandingClip}, {0x0F04, kHighlightedClip}, {0x080E, kChosenClip}};
     second_motions = first_motions;
+    for (size_t m = 0; m < 10; ++m) {
+        markers[m] = {int16_t(-120 + 24 * int(m)), int16_t(-60 + 12 * int(m))};
+        starts[m] = {int16_t(markers[m][0] + 100), int16_t(markers[m][1] - 400)};
+    }
+    reveal_indices = {1, 3, 5, 7, 9, 11, 13, 15, 2};
+    for (size_t i = 0; i < music_tracks.size(); ++i) music_tracks[i] = uint32_t(1 + i);
+    for (size_t i = 0; i < label_points.size(); ++i) label_points[i] = {int16_t(-100 + 30 * int(i)), int16_t(40 + 5 * int(i))};
+    for (size_t scheme = 0; scheme < 4; ++scheme)
+        for (size_t i = 0; i < 8; ++i) controller_grid[scheme][i] = int16_t((scheme + i) % 6);
+    menu_bank.programs[2] = vab::Program{4, 127, 64, {vab::Tone{.mode = 4, .sample = 1}, vab::Tone{.sample = 1},
+                                                      vab::Tone{.sample = 1}, vab::Tone{.mode = 4, .sample = 1}}};
+    menu_bank.programs[5] = vab::Program{2, 127, 64, {vab::Tone{.sample = 1}, vab::Tone{.mode = 4, .sample = 1}}};
+    menu_bank.samples = {vab::block(0, 1, 0)};
 }
 
-std::map<std::string, Bytes> FrontendKit::files() const {
+std::array<std::string, 6> FrontendKit::screen_names(uint8_t language) {
+    const char l = kLetters[language & 3];
+    return {morvek_assets::format("DEMO/MISSION/SHOP_{}.TIM", l), morvek_assets::format("DEMO/MISSION/ITEMS_{}.ARC", l),
+            morvek_assets::format("DEMO/MISSION/RESULT_{}.TIM", l), morvek_assets::format("DEMO/MISSION/MAP_{}.TIM", l),
+            morvek_assets::format("DEMO/MISSION/TRAIN_{}.TIM", l), morvek_assets::format("DEMO/MISSION/MARKS_{}.ARC", l)};
+}
+
+std::map<std::string, Bytes> FrontendKit::files(bool with_heroes) const {
     std::map<std::string, Bytes> out;
-    out["HUMAN/VENDARYO.MAD"] = frontend_mad(heroes[0]);
-    out["HUMAN/QUIRA.MAD"] = frontend_mad(heroes[1]);
-    out["HUMAN/VENDARYO.TPD"] = tpd({tim(8, {palette_and_picture[0], palette_and_picture[1]})});
-    out["HUMAN/QUIRA.TPD"] = tpd({tim(2, {quira_picture})});
+    if (with_heroes) {
+        out["HUMAN/VENDARYO.MAD"] = frontend_mad(heroes[0]);
+        out["HUMAN/QUIRA.MAD"] = frontend_mad(heroes[1]);
+        out["HUMAN/VENDARYO.TPD"] = tpd({tim(8, {palette_and_picture[0], palette_and_picture[1]})});
+        out["HUMAN/QUIRA.TPD"] = tpd({tim(2, {quira_picture})});
+    }
+    out["DEMO/OPEN/TITLE.ARC"] = kit_archive(kTitle, 0, title_pictures);
+    out["DEMO/MENU/MENU_J.ARC"] = kit_archive(kMenu, 0, menu_pictures);
+    out["DEMO/NUMBER.TIM"] = kit_picture(picture_id(kNumber, 0, 0));
+    const Bytes bank = vab::build(menu_bank);
+    for (uint32_t l = 0; l < 4; ++l) {
+        const char letter = kLetters[l];
+        out[morvek_assets::format("DEMO/PLAYER/PLAY_{}.ARC", letter)] = kit_archive(kPlayer, l, player_pictures);
+        out[morvek_assets::format("DEMO/SCORE/SELSTG_{}.ARC", letter)] = kit_archive(kStage, l, stage_pictures);
+        out[morvek_assets::format("DEMO/RANKS_{}.ARC", letter)] = kit_archive(kRanks, l, rank_pictures);
+        out[morvek_assets::format("DEMO/RS_E_{}.TIM", kCodes[l])] = kit_picture(picture_id(kSheet, l, 0));
+        const auto screens = screen_names(uint8_t(l));
+        out[screens[0]] = kit_picture(picture_id(kShop, l, 0));
+        out[screens[1]] = kit_archive(kItems, l, description_pictures);
+        out[screens[2]] = kit_picture(picture_id(kResults, l, 0));
+        out[screens[4]] = kit_picture(picture_id(kTraining, l, 0));
+        out[screens[5]] = kit_archive(kMarks, l, mark_pictures);
+        out[std::string(morvek_assets::script::sound_folder(morvek_assets::script::Language(l))) + "/STAGE9V.VAB"] = bank;
+        // The movies' voice banks, told apart by their volume.
+        for (uint8_t m = 1; m < 5; ++m) {
+            const auto movie = morvek_assets::frontend::Movie(m);
+            vab::Bank voices = menu_bank;
+            voices.volume = uint8_t(100 + m);
+            out[*morvek_assets::frontend::voices(movie, morvek_assets::script::Language(l))] = vab::build(voices);
+        }
+    }
     out["HUMAN/WEAPON/NINJA.TMD"] = tmd(weapons[0]);
     out["HUMAN/WEAPON/KODATI.TMD"] = tmd(weapons[1]);
     out["HUMAN/MOTION/STAGE9.AMD"] = amd(clips);
@@ -102,7 +182,26 @@ morvek_assets::frontend::Tables FrontendKit::tables() const {
     morvek_assets::frontend::Tables t;
     t.first_motions = first_motions;
     t.second_motions = second_motions;
+    for (size_t i = 0; i < 9; ++i) t.menu_indices[i] = reveal_indices[i];
+    for (size_t i = 0; i < 19; ++i) t.menu_words[i] = music_tracks[i];
+    for (size_t s = 0; s < 4; ++s)
+        for (size_t i = 0; i < 8; ++i) t.menu_grid[s][i] = controller_grid[s][i];
+    t.menu_points = label_points;
+    t.first_points = markers;
+    t.second_points = starts;
     return t;
+}
+
+void FrontendKit::poke_main(ExeBuilder& main) const {
+    uint32_t text = kScreenNames;
+    for (uint8_t l = 0; l < 4; ++l) {
+        const auto names = screen_names(l);
+        for (size_t entry = 0; entry < 6; ++entry) {
+            main.poke_u32(kScreenTables[entry] + 4u * l, text);
+            main.poke_text(text, names[entry]);
+            text += uint32_t(names[entry].size() + 1);
+        }
+    }
 }
 
 void FrontendKit::poke(ExeBuilder& menu) const {
@@ -116,6 +215,19 @@ void FrontendKit::poke(ExeBuilder& menu) const {
     };
     rows(morvek_assets::frontend::kFirstMotionsAddress, first_motions);
     rows(morvek_assets::frontend::kSecondMotionsAddress, second_motions);
+    for (size_t i = 0; i < 9; ++i) menu.poke_i16(tables::kMenuIndicesAddress + 2 * uint32_t(i), reveal_indices[i]);
+    for (size_t i = 0; i < 19; ++i) menu.poke_u32(tables::kMenuWordsAddress + 4 * uint32_t(i), music_tracks[i]);
+    for (size_t i = 0; i < 32; ++i) menu.poke_i16(tables::kMenuGridAddress + 2 * uint32_t(i), controller_grid[i / 8][i % 8]);
+    const auto points = [&](uint32_t address, uint32_t stride, std::span<const tables::Point> list) {
+        for (const auto& p : list) {
+            menu.poke_i16(address, p[0]);
+            menu.poke_i16(address + 2, p[1]);
+            address += stride;
+        }
+    };
+    points(tables::kMenuPointsAddress, 16, label_points);
+    points(tables::kFirstPointsAddress, 4, markers);
+    points(tables::kSecondPointsAddress, 4, starts);
 }
 
 Bytes flat_picture(uint32_t number, uint16_t width, uint16_t height) {

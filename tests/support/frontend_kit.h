@@ -1,13 +1,22 @@
 // What the front end reads from the disc, made in code: the two heroes of
 // the character page (15-part humanoid bodies with a box on every part,
 // Vendaryo on a 4-bit page, Quira on a 15-bit page), their weapons, the
-// menu clips and the menu executable's motion registries.
+// menu clips and the menu executable's tables (motion registries, mission
+// markers and pointer starts, the title's nine palette indices, the music
+// tracks, the controller table); the menu archives and pictures under DEMO/
+// in the four languages, every picture distinct (`kit_picture`); the
+// mission-menu screens of each language with their path tables in MAIN.EXE;
+// "STAGE9V.VAB" in each language's sound folder, and the voice banks of
+// movies 1 to 4 (the menu bank at volume 100 + the movie).
 //
 //     FrontendKit kit;
 //     kit.clips.pop_back();                 // edit before it is written
 //     FakeAssets game;
 //     kit.add(game);
 //     auto characters = Characters::load(game, kit.tables());
+//
+// The mission kit writes the same layer into its own disc, without the
+// heroes' files: there the menu heroes are the mission's hero bodies.
 #pragma once
 
 #include <array>
@@ -21,6 +30,7 @@
 #include "assets/frontend/tables.h"
 #include "assets/model/model.h"
 #include "assets/motion/clip.h"
+#include "tests/support/sound_bank.h"
 #include "tests/support/asset_bytes.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
@@ -49,18 +59,47 @@ struct FrontendKit {
     std::vector<morvek_assets::executable::MotionRegistration> first_motions;
     std::vector<morvek_assets::executable::MotionRegistration> second_motions;
 
+    // The menu executable's other tables. A pointer start lies right of
+    // and above its marker.
+    std::array<morvek_assets::frontend::Point, 10> markers{};
+    std::array<morvek_assets::frontend::Point, 10> starts{};
+    std::array<int16_t, 9> reveal_indices{};  // palette entries of the title logo
+    std::array<uint32_t, 19> music_tracks{};
+    std::array<morvek_assets::frontend::Point, 8> label_points{};
+    std::array<std::array<int16_t, 8>, 4> controller_grid{};
+    // Pictures per archive: DEMO/OPEN/TITLE.ARC, PLAY_x, SELSTG_x, MENU_J,
+    // RANKS_x; the mission screens' item descriptions and training marks.
+    size_t title_pictures = 16;
+    size_t player_pictures = 3;
+    size_t stage_pictures = 30;
+    size_t menu_pictures = 30;
+    size_t rank_pictures = 5;
+    size_t description_pictures = 21;
+    size_t mark_pictures = 7;
+    // Every language's STAGE9V.VAB: program 2 with mode-4 tones at 0 and 3
+    // (menu effects 32 and 35) and program 5 with one at 1 (81).
+    vab::Bank menu_bank;
+
     FrontendKit();
 
-    // The data-volume files by short path.
-    std::map<std::string, Bytes> files() const;
+    // The data-volume files by short path; without the heroes' models and
+    // textures when the mission kit writes those.
+    std::map<std::string, Bytes> files(bool heroes = true) const;
     void add(FakeAssets& game) const;
-    // The menu tables with the two registries, as the menu executable's
-    // reader gives them.
+    // The menu tables as the menu executable's reader gives them.
     morvek_assets::frontend::Tables tables() const;
-    // The two registries written into a menu executable, each row of eight
-    // bytes and the lists ended by action -1.
+    // The menu executable's tables: the two registries (rows of eight bytes,
+    // each list ended by action -1) and the others.
     void poke(ExeBuilder& menu) const;
+    // The mission screens' path tables and names into MAIN.EXE.
+    void poke_main(ExeBuilder& main) const;
+    // The mission screens' names for a language (0 English .. 3 Japanese),
+    // in the path tables' order; entry 3 names no file.
+    static std::array<std::string, 6> screen_names(uint8_t language);
 };
+
+// A 16 × 8 15-bit TIM whose words are made from `id`, different for each id.
+Bytes kit_picture(uint32_t id);
 
 // A box from `low` to `high` of six gouraud quads, on one texture (uv
 // spanning 0-15) or untextured, corner colours about mid grey.

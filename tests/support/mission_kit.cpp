@@ -441,6 +441,9 @@ DravelDisc MissionKit::dravel() const {
     DravelDisc game;
     disc.plant(game, files());
     plant_sound(game);
+    for (auto& [name, bytes] : menus.files(false)) game.add_asset(name, std::move(bytes));
+    menus.poke(game.menu);
+    menus.poke_main(game.main);
     // The disguise kind for the second hero too.
     game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(kKitStage) | 1), uint8_t(kDisguiseKind));
     std::vector<int16_t> kinds = appearance;

@@ -21,7 +21,9 @@
 // appearance table, body tables, commands, camera tables, life styles and
 // map placement; stage events (start 0, an area-triggered end 1, deaths 2
 // (an area) and 3 (the boss's health)) and a cutscene of one sequence
-// (place and play the hero, caption, waits, the end at 60).
+// (place and play the hero, caption, waits, the end at 60); the front end's
+// layer (`menus`: the menu archives in four languages, the menu tables, the
+// mission screens and the menu sound banks).
 #pragma once
 
 #include <array>
@@ -40,6 +42,7 @@
 #include "core/game/game.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/dravel_disc.h"
+#include "tests/support/frontend_kit.h"
 #include "tests/support/mission_disc.h"
 
 namespace morvek_test {
@@ -96,6 +99,9 @@ struct MissionKit {
     explicit MissionKit(bool full_cast = false);
 
     MissionDisc disc;  // every value the files are written from (hero 0's)
+    // The title and menus' files and tables; the menu heroes are the
+    // mission's hero bodies.
+    FrontendKit menus;
 
     // Executable tables: the controller commands and the stage's appearance
     // table (every kind of the kit when empty).

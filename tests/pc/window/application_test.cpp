@@ -99,12 +99,12 @@ TEST(ApplicationStartup, TheFrontEndOfEachKindOfRun) {
         const char* name;
         std::function<void(ApplicationBuilder&)> setup;
         bool frontend;
-        std::vector<frontend::Event> events;
+        std::vector<size_t> events;  // the queued events' variant positions
         bool use_launcher;
     } cases[] = {
-        {"title", [](ApplicationBuilder&) {}, true, {}, false},
-        {"quick", [](ApplicationBuilder& b) { b.startup.quick = true; }, true,
-         {frontend::Event{frontend::Event::Kind::QuickLauncher}}, true},
+        // The menu bank, then the opening movie stops the music.
+        {"title", [](ApplicationBuilder&) {}, true, {1, 2}, false},
+        {"quick", [](ApplicationBuilder& b) { b.startup.quick = true; }, true, {10}, true},
         {"benchmark", [](ApplicationBuilder& b) { b.startup.benchmark = benchmark::Options{}; }, false, {}, true},
         {"showcase", [](ApplicationBuilder& b) { b.showcase = demo::Player{}; }, false, {}, true},
         {"showcase with a front-end scene",
@@ -112,7 +112,7 @@ TEST(ApplicationStartup, TheFrontEndOfEachKindOfRun) {
              b.showcase = demo::Player{};
              b.showcase->front_end_scene = true;
          },
-         true, {}, true},
+         true, {1}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +122,9 @@ TEST(ApplicationStartup, TheFrontEndOfEachKindOfRun) {
         ASSERT_TRUE(app);
         ASSERT_EQ(app->frontend.has_value(), c.frontend);
         if (c.frontend) {
-            EXPECT_EQ(app->frontend->events, c.events);
+            std::vector<size_t> kinds;
+            for (const auto& event : app->frontend->events) kinds.push_back(event.value.index());
+            EXPECT_EQ(kinds, c.events);
         }
         EXPECT_EQ(app->campaign.use_launcher, c.use_launcher);
         const bool title = c.frontend && !app->showcase;

@@ -1,0 +1,79 @@
+#include "pc/frontend/preparation.h"
+
+#include <utility>
+
+#include "assets/asset_reader.h"
+#include "assets/executable.h"
+#include "assets/format.h"
+#include "assets/texture/vram.h"
+
+namespace morvek_pc::frontend::preparation {
+
+namespace {
+
+using morvek_assets::fail;
+using morvek_assets::frontend::Image;
+using morvek_assets::frontend::mission::Screens;
+
+// Screen entries (screen paths 1 to 6 less one); entry 3 is not shown.
+constexpr size_t kShop = 0;
+constexpr size_t kDescriptions = 1;
+constexpr size_t kMissionResults = 2;
+constexpr size_t kTrainingResults = 4;
+constexpr size_t kTrainingMarks = 5;
+constexpr std::string_view kIncomplete = "Incomplete mission menu artwork";
+
+Result<Screens> screens(const morvek_assets::AssetReader& assets, uint8_t language) {
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    return Screens::load(main, language);
+}
+
+Result<std::vector<Image>> archive(const morvek_assets::AssetReader& assets, const std::string& name, size_t least) {
+    auto images = MORVEK_TRY(Image::archive(MORVEK_TRY(assets.asset(name))));
+    if (images.size() < least) return fail(std::string(kIncomplete));
+    return images;
+}
+
+Result<Image> picture(const morvek_assets::AssetReader& assets, const std::string& name) {
+    return Image::parse(MORVEK_TRY(assets.asset(name)));
+}
+
+Result<Image> sprite(const morvek_assets::texture::Vram& vram, const morvek_assets::texture::Image& rect) {
+    return Image::from_vram(vram, morvek_assets::frontend::SpriteRect{rect.width, rect.height, rect.page, rect.clut,
+                                                                       rect.uv[0], rect.uv[1]});
+}
+
+}  // namespace
+
+Result<Artwork> Artwork::load(const morvek_assets::AssetReader& assets, const morvek_assets::texture::Vram& vram,
+                              std::span<const morvek_assets::texture::Image> sheet, uint8_t language) {
+    // 1-2. The paths, then the two archives.
+    const Screens paths = MORVEK_TRY(screens(assets, language));
+    Artwork out;
+    out.descriptions = MORVEK_TRY(archive(assets, paths.names[kDescriptions], kDescriptionsAtLeast));
+    out.training_marks = MORVEK_TRY(archive(assets, paths.names[kTrainingMarks], kTrainingMarksAtLeast));
+    // 3. The single pictures.
+    out.shop = MORVEK_TRY(picture(assets, paths.names[kShop]));
+    out.mission_results = MORVEK_TRY(picture(assets, paths.names[kMissionResults]));
+    out.training_results = MORVEK_TRY(picture(assets, paths.names[kTrainingResults]));
+    // 4. The sprites.
+    if (sheet.size() <= kDigitsSprite)
+        return fail(morvek_assets::format("Sprite sheet holds {} pictures, fewer than {}", sheet.size(),
+                                          kDigitsSprite + 1));
+    for (size_t i = 0; i < kIcons; ++i) out.icons[i] = MORVEK_TRY(sprite(vram, sheet[kFirstIcon + i]));
+    out.cursor = MORVEK_TRY(sprite(vram, sheet[kCursorSprite]));
+    out.digits = MORVEK_TRY(sprite(vram, sheet[kDigitsSprite]));
+    return out;
+}
+
+Status Artwork::localized(const morvek_assets::AssetReader& assets, uint8_t language) {
+    const Screens paths = MORVEK_TRY(screens(assets, language));
+    shop = MORVEK_TRY(picture(assets, paths.names[kShop]));
+    descriptions = MORVEK_TRY(archive(assets, paths.names[kDescriptions], kDescriptionsAtLeast));
+    mission_results = MORVEK_TRY(picture(assets, paths.names[kMissionResults]));
+    training_results = MORVEK_TRY(picture(assets, paths.names[kTrainingResults]));
+    training_marks = MORVEK_TRY(archive(assets, paths.names[kTrainingMarks], kTrainingMarksAtLeast));
+    return {};
+}
+
+}  // namespace morvek_pc::frontend::preparation
