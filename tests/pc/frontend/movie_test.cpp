@@ -6,13 +6,17 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "assets/audio/stream.h"
+#include "assets/game/game_assets.h"
+#include "pc/frontend/raster.h"
 #include "pc/source/disc_source.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
+#include "tests/support/kit_replay.h"
 #include "tests/support/script_builder.h"
 #include "tests/support/test_paths.h"
 
@@ -319,6 +323,26 @@ TEST(MoviePlayer, TheFirstPictureComesWithTheSoundtrackAndTheClockKeepsItsDebt) 
     EXPECT_EQ(player.picture().number, 16u);
 }
 
+TEST(MoviePlayer, PaintCopiesThePictureThenDrawsTheCaption) {
+    Kit kit({{kTraining, 246}});
+    kit.game.files["ANIM/ENGLISH/STAGE14V.CAD"] = morvek_test::CadBuilder().text("GO").wait(0).bytes();
+    const auto env = portable();
+    auto created = movie::Player::create(kit.opener(), kit.game, Movie::Training, Language::English);
+    ASSERT_TRUE(created.ok()) << created.error();
+    movie::Player& player = **created;
+    start(player);
+    ASSERT_EQ(player.captions().text(), (morvek_assets::Bytes{'G', 'O'}));
+    auto canvas = morvek_pc::frontend::raster::Canvas::create(320);
+    player.paint(canvas);
+    const auto& picture = player.picture().pixels;
+    // Above the caption the canvas is the picture; the caption's two white
+    // cells sit from row 212 around the centre.
+    EXPECT_TRUE(std::equal(picture.begin(), picture.begin() + 200 * 320 * 4, canvas.pixels.begin()));
+    const size_t centre = (size_t(215) * 320 + 160) * 4;
+    EXPECT_EQ(canvas.pixels[centre], 255);
+    EXPECT_NE(picture[centre], 255);
+}
+
 TEST(MoviePlayer, TheOpeningShowsAllItsPicturesThenFinishesOnePeriodLater) {
     // One more picture on the disc than is shown: the stop frame drops it.
     Kit kit({{kOpening, 1879, 1, 320, 240, 8}});
@@ -346,6 +370,38 @@ TEST(MoviePlayer, TheOpeningShowsAllItsPicturesThenFinishesOnePeriodLater) {
     EXPECT_EQ(player.shown(), 1878u);
     EXPECT_EQ(steps_after_last, 1u);
     EXPECT_EQ(player.picture().number, 1878u);
+}
+
+// The disc kit_disc writes: the training introduction through ffmpeg with
+// its sound and English captions, read through the verified game's assets.
+TEST(MoviePlayer, TheKitDiscsTrainingPlaysThroughFfmpegWithItsCaptions) {
+    if (!morvek_test::have_tool("ffmpeg")) GTEST_SKIP() << "ffmpeg not installed";
+    morvek_test::TempDir dir;
+    const auto files = morvek_test::write_kit_replay(dir.path(), true);
+    const auto profile = morvek_assets::game::BuildProfile::parse(files.profile_json, "kit").value();
+    auto assets = morvek_assets::game::GameAssets::open(
+        morvek_pc::source::platform::open_disc(files.cue).value(), profile);
+    ASSERT_TRUE(assets.ok()) << assets.error();
+    ScopedEnv env(Env{{movie::kPortableVariable, std::nullopt}, {movie::kFfmpegVariable, std::nullopt}});
+    const movie::DiscOpener opener = [cue = files.cue] { return morvek_pc::source::platform::open_disc(cue); };
+    auto created = movie::Player::create(opener, *assets, Movie::Training, Language::English);
+    ASSERT_TRUE(created.ok()) << created.error();
+    movie::Player& player = **created;
+    const movie::Update first = start(player);
+    ASSERT_TRUE(first.soundtrack);
+    EXPECT_EQ(first.soundtrack->frames.size(), 246u * 2016);
+    std::set<std::string> texts;
+    bool finished = false;
+    for (int i = 0; i < 200000 && !finished; ++i) {
+        auto u = player.advance(movie::kPeriod);
+        ASSERT_TRUE(u.ok()) << u.error();
+        finished = u->finished;
+        const auto& t = player.captions().text();
+        texts.insert(std::string(t.begin(), t.end()));
+        if (!u->changed) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(player.shown(), 246u);
+    EXPECT_EQ(texts, (std::set<std::string>{"", "NINJA TRAINING", "WATCH AND LEARN"}));
 }
 
 }  // namespace
