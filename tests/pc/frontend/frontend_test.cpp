@@ -17,6 +17,7 @@
 #include "assets/format.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/frontend.h"
+#include "pc/frontend/movie.h"
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
@@ -744,6 +745,30 @@ TEST(FrontendMovies, AMovieThatCannotStartWaitsForTheUser) {
     EXPECT_EQ(f.notice, "XA audio requires a raw Mode 2 BIN/CUE image \u2014 Enter to continue");
     EXPECT_FALSE(f.movie_player);
     EXPECT_EQ(f.page, Page::playing(Movie::Training));
+}
+
+TEST(FrontendMovies, TheCaptionOptionPicksTheShownLanguageBeforeEachStep) {
+    const MovieDisc movie(246);
+    morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
+    Made m = movie_made(movie);
+    Frontend& f = *m.frontend;
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    ASSERT_TRUE(f.movie_player);
+    // A language whose track is missing: the step returns the load's error.
+    f.caption_option = frontend::kFrench;
+    EXPECT_EQ(f.advance(0, true, m.campaign, m.assets).error(), kMissing + "ANIM/FRENCH/STAGE14V.CAD");
+    m.assets.files["ANIM/FRENCH/STAGE14V.CAD"] = morvek_test::CadBuilder().text("SALUT").wait(0).bytes();
+    f.repaint = false;
+    // Held, only the selection runs.
+    ASSERT_TRUE(ran(f.advance(10, true, m.campaign, m.assets)));
+    EXPECT_EQ(f.movie_player->captions().language, morvek_assets::script::Language::French);
+    EXPECT_TRUE(f.repaint);
+    EXPECT_FALSE(f.movie_player->started());
+    // No option: back to the front end's language.
+    f.caption_option = frontend::kNoLanguage;
+    ASSERT_TRUE(ran(f.advance(0, true, m.campaign, m.assets)));
+    EXPECT_EQ(f.movie_player->captions().language, morvek_assets::script::Language::English);
+    EXPECT_FALSE(f.movie_player->captions().second);
 }
 
 }  // namespace
