@@ -46,6 +46,24 @@ const Ending& ending() {
     return e;
 }
 
+// 1,100 pictures with detail in every block under the same name, for the
+// decoders' rate on pictures as costly as the disc's.
+struct Detailed {
+    Detailed()
+        : disc(morvek_test::write_movie_disc(
+              dir.path(), {{"MORVEK/MOVIE/ENDING.STR", 1100, 1, 320, 240, 4, 5, 1, true}})) {}
+    movie::DiscOpener opener() const {
+        return [cue = disc.cue] { return morvek_pc::source::platform::open_disc(cue); };
+    }
+    morvek_test::TempDir dir;
+    morvek_test::WrittenDisc disc;
+};
+
+const Detailed& detailed() {
+    static const Detailed d;
+    return d;
+}
+
 morvek_test::ScopedEnv decoder_env(bool in_process) {
     return morvek_test::ScopedEnv(Env{{movie::kPortableVariable, in_process ? std::optional<std::string>("") : std::nullopt},
                                    {movie::kFfmpegVariable, std::nullopt}});
@@ -84,16 +102,17 @@ BENCHMARK(BM_MovieFirstPicture)->Arg(1)->Arg(0)->ArgName("in_process")->Unit(ben
 
 // Pictures a second the decoder delivers through the bounded channel when
 // the main thread takes each at once: steady playback at most five ahead.
+// Flat pictures, and pictures with detail in every block.
 void BM_MovieDecoderRate(benchmark::State& state) {
     const bool in_process = state.range(0) != 0;
     if (!usable(state, in_process)) return;
-    const Ending& e = ending();
+    const movie::DiscOpener opener = state.range(1) ? detailed().opener() : ending().opener();
     const auto env = decoder_env(in_process);
     constexpr uint32_t kPictures = 1000;
     double seconds = 0;
     for (auto _ : state) {
-        auto decoder = in_process ? movie::Decoder::portable(e.opener(), Movie::ThirdEnding)
-                                  : movie::Decoder::external(e.opener(), Movie::ThirdEnding);
+        auto decoder = in_process ? movie::Decoder::portable(opener, Movie::ThirdEnding)
+                                  : movie::Decoder::external(opener, Movie::ThirdEnding);
         if (!decoder.ok()) {
             state.SkipWithError(decoder.error().c_str());
             return;
@@ -120,7 +139,7 @@ void BM_MovieDecoderRate(benchmark::State& state) {
     state.counters["pictures_per_second"] = rate;
     state.counters["x_real_time"] = rate / 15;
 }
-BENCHMARK(BM_MovieDecoderRate)->Arg(1)->Arg(0)->ArgName("in_process")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MovieDecoderRate)->ArgsProduct({{1, 0}, {0, 1}})->ArgNames({"in_process", "detailed"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The main thread's share per shown picture: one period's advance and the
 // paint of the picture and a caption.

@@ -242,13 +242,40 @@ Bytes flat_picture(uint32_t number, uint16_t width, uint16_t height) {
     return mdec::encode(picture);
 }
 
+namespace {
+
+Bytes detailed_picture(uint32_t number, uint16_t width, uint16_t height) {
+    std::mt19937 rng(number);
+    mdec::Picture picture{2, 6, {}};
+    const size_t count = size_t((width + 15) / 16) * ((height + 15) / 16);
+    for (size_t m = 0; m < count; ++m) {
+        mdec::Macroblock block;
+        for (mdec::Block& b : block) {
+            b.dc = int32_t(rng() % 160) - 80;
+            uint32_t at = 0;
+            for (int i = 0; i < 8; ++i) {
+                const uint32_t run = rng() % 4;
+                if (at + run + 1 > 48) break;
+                at += run + 1;
+                const int32_t level = int32_t(rng() % 4) + 1;
+                b.ac.push_back({run, rng() % 2 ? level : -level, false});
+            }
+        }
+        picture.macroblocks.push_back(block);
+    }
+    return mdec::encode(picture);
+}
+
+}  // namespace
+
 std::vector<RawSector> movie_sectors(const MovieFile& movie) {
     std::mt19937 rng(movie.seed);
     std::vector<RawSector> out;
     for (uint32_t i = 0; i < movie.pictures; ++i) {
         const uint32_t number = movie.first + i;
-        for (Bytes& s : mdec::video_sectors(flat_picture(number, movie.width, movie.height), number, movie.width,
-                                            movie.height))
+        const Bytes bitstream = movie.detailed ? detailed_picture(number, movie.width, movie.height)
+                                               : flat_picture(number, movie.width, movie.height);
+        for (Bytes& s : mdec::video_sectors(bitstream, number, movie.width, movie.height))
             out.push_back(RawSector::form1(std::move(s), Subheader{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0}));
         if (movie.audio_every && (i + 1) % movie.audio_every == 0)
             for (uint32_t a = 0; a < movie.audio_sectors; ++a) out.push_back(xa_audio(1, 1, 0x01, xa_groups(rng)));

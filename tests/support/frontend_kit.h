@@ -124,6 +124,9 @@ struct MovieFile {
     uint32_t audio_every = 1;
     uint32_t audio_sectors = 1;
     uint32_t seed = 1;  // of the audio sectors' random groups
+    // Pictures with detail in every block (random AC codes) instead of flat
+    // ones, about as costly to decode as the disc's.
+    bool detailed = false;
 };
 
 // A picture of one flat grey per macroblock plane, its level from the
