@@ -61,8 +61,8 @@ struct Captions {
     MORVEK_FIELDS(text, commands, position)
 
     static Captions make(std::vector<CaptionCommand> commands);
-    // The caption pictures that start at this movie frame; the caller keeps
-    // showing them.
+    // Runs the commands up to this movie frame's wait and returns the
+    // effect cues met on the way, in order.
     std::vector<uint16_t> frame(uint32_t movie_frame);
 };
 

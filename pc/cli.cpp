@@ -9,6 +9,7 @@
 #include "assets/format.h"
 #include "pc/commands.h"
 #include "pc/morvek2/command.h"
+#include "pc/process.h"
 #include "pc/source/disc_names.h"
 #include "pc/startup.h"
 #include "pc/startup/dialogs.h"
@@ -228,6 +229,7 @@ Status run_with(const Args& input, const Handlers& handlers) {
 Status run(const Args& args) { return run_with(args, default_handlers()); }
 
 int main(int argc, char** argv) {
+    process::ignore_broken_pipes();
     Args args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return main_with(args, default_handlers());

@@ -28,7 +28,8 @@ struct Wait {
     bool operator==(const Wait&) const = default;
     MORVEK_FIELDS(frame)
 };
-// A caption picture to draw in the next wait interval.
+// A sound-effect cue from the movie's voice bank; the player reads the same
+// 16 bits as a signed number.
 struct Sprite {
     uint16_t number = 0;
     bool operator==(const Sprite&) const = default;

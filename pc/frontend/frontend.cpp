@@ -12,6 +12,7 @@
 #include "assets/script/language.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/movie.h"
+#include "pc/source/disc_source.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::frontend {
@@ -59,6 +60,27 @@ Result<Image> picture(const morvek_assets::AssetReader& assets, std::string_view
 }
 
 Event music(std::optional<uint32_t> track) { return Event{Event::Music{track}}; }
+
+// After a movie's error, before the user goes on.
+constexpr std::string_view kContinueNotice = " \u2014 Enter to continue";
+
+// One movie step turned into the front end's events; a playback error drops
+// the player and leaves the notice.
+Status advance_movie(Frontend& f, double seconds, const morvek_assets::AssetReader& assets) {
+    auto update = f.movie_player->advance(seconds);
+    if (!update.ok()) {
+        f.movie_player.reset();
+        f.events.push_back(music(std::nullopt));
+        f.notice = update.error() + std::string(kContinueNotice);
+        f.repaint = true;
+        return {};
+    }
+    if (update->soundtrack) f.events.push_back(Event{Event::MovieAudio{std::move(update->soundtrack)}});
+    for (const int16_t cue : update->cues) f.events.push_back(Event{Event::Cue{cue}});
+    if (update->changed) f.repaint = true;
+    if (update->finished) return f.movie_finished(assets);
+    return {};
+}
 
 void print_pack_error(std::string_view prefix, const std::string& error) {
     std::fprintf(stderr, "%.*s%s\n", int(prefix.size()), prefix.data(), error.c_str());
@@ -171,10 +193,15 @@ void Frontend::set_page(Page next) {
 
 Status Frontend::advance(double elapsed, bool hold, campaign::Campaign& campaign,
                          const morvek_assets::AssetReader& assets) {
-    // 1. The movie's caption language: with the movie playback.
+    // 1. The movie's caption language, the option's or the front end's.
+    if (movie_player) {
+        const auto requested = caption_option < 4 ? std::optional(script_language(caption_option)) : std::nullopt;
+        if (MORVEK_TRY(movie_player->subtitles(assets, script_language(language_index), requested))) repaint = true;
+    }
     if (hold) return {};
-    // 3. The movie's own clock runs instead of the page ticks.
-    if (movie_player) return {};
+    // 3. The movie's own clock runs instead of the page ticks, on the raw
+    // elapsed time.
+    if (movie_player) return advance_movie(*this, elapsed > 0 ? elapsed : 0, assets);
     // 4. NaN and negative times run nothing.
     const double seconds = elapsed > 0 ? std::min(elapsed, kMostElapsed) : 0;
     tick_accumulator += seconds * (page.tag == Page::Tag::Missions ? kMissionsTickRate : kTickRate);
@@ -416,11 +443,19 @@ Status Frontend::play_movie(Movie movie, const morvek_assets::AssetReader& asset
         events.push_back(Event{Event::Bank{std::make_shared<const morvek_assets::audio::bank::Bank>(std::move(bank))}});
     }
     set_page(Page::playing(movie));
-    // The player comes with the movie playback; until then the page waits
-    // for the user to continue.
-    notice = "Movie playback is not available in this build \u2014 Enter to continue";
+    // A movie that cannot start waits for the user to continue.
+    const movie::DiscOpener opener = [path = disc_path] {
+        return source::platform::open_disc_recording(path, nullptr);
+    };
+    auto player = movie::Player::create(opener, assets, movie, script_language(language_index));
+    if (!player.ok()) {
+        notice = player.error() + std::string(kContinueNotice);
+        return {};
+    }
+    movie_player = std::move(player).value();
     return {};
 }
+
 
 Status Frontend::movie_finished(const morvek_assets::AssetReader& assets) {
     if (page.tag != Page::Tag::Movie) return {};

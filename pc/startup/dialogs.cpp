@@ -1,11 +1,6 @@
 #include "pc/startup/dialogs.h"
 
 #include <SDL2/SDL.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
@@ -14,8 +9,7 @@
 #include "assets/ascii.h"
 #include "assets/format.h"
 #include "assets/os_error.h"
-
-extern char** environ;
+#include "pc/process.h"
 
 namespace morvek_pc::startup {
 
@@ -35,76 +29,6 @@ bool box_display_available() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && *driver) return std::string_view(driver) != "dummy" && std::string_view(driver) != "offscreen";
     return set("DISPLAY") || set("WAYLAND_DISPLAY");
-}
-
-struct Child {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a program found on the search path with an argument vector (never a
-// shell), standard output and error captured.
-Result<Child> run_child(const std::vector<std::string>& argv) {
-    int out_pipe[2], err_pipe[2];
-    if (pipe2(out_pipe, O_CLOEXEC) != 0) return morvek_assets::os_fail(errno);
-    if (pipe2(err_pipe, O_CLOEXEC) != 0) {
-        const int e = errno;
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        return morvek_assets::os_fail(e);
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out_pipe[0]);
-    posix_spawn_file_actions_addclose(&actions, err_pipe[0]);
-
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    if (spawned != 0) {
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        return morvek_assets::os_fail(spawned);
-    }
-
-    Child child;
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&child.out, &child.err};
-    int open_fds = 2;
-    while (open_fds > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, size_t(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_fds;
-            }
-        }
-    }
-    for (auto& f : fds)
-        if (f.fd >= 0) close(f.fd);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return morvek_assets::os_fail(errno);
-    }
-    child.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return child;
 }
 
 std::string trim_line_ends(std::string text) {
@@ -127,7 +51,7 @@ public:
             return fail(morvek_assets::format("No display is available for the file picker. {}", kCommandLineHint));
         std::vector<std::string> argv = {"zenity"};
         for (std::string& a : zenity_arguments(title, filter)) argv.push_back(std::move(a));
-        auto child = run_child(argv);
+        auto child = process::run(argv);
         if (!child.ok()) {
             if (child.os_error() == ENOENT)
                 return fail(morvek_assets::format("No file picker is available: zenity was not found. {}",
@@ -135,14 +59,15 @@ public:
             return fail(morvek_assets::format("The file picker could not be started: {}. {}", child.error(),
                                               kCommandLineHint));
         }
-        if (child->status == 0) {
+        if (child->exit.success()) {
             std::string chosen = trim_line_ends(std::move(child->out));
             if (chosen.empty()) return std::optional<std::filesystem::path>();
             return std::optional<std::filesystem::path>(std::filesystem::path(chosen));
         }
-        if (child->status == 1) return std::optional<std::filesystem::path>();
+        if (child->exit.signal == 0 && child->exit.code == 1) return std::optional<std::filesystem::path>();
         std::string detail = trim_line_ends(child->err);
-        if (detail.empty()) detail = morvek_assets::format("exit status {}", child->status);
+        if (detail.empty()) detail = child->exit.signal ? child->exit.text()
+                                                : morvek_assets::format("exit status {}", child->exit.code);
         return fail(morvek_assets::format("The file picker failed: {}. {}", detail, kCommandLineHint));
     }
 };

@@ -1,5 +1,11 @@
 #include "tests/support/frontend_kit.h"
 
+#include <random>
+
+#include "assets/font/font.h"
+#include "tests/support/mdec_encoder.h"
+#include "tests/support/xa_track.h"
+
 #include <utility>
 
 #include "assets/format.h"
@@ -222,6 +228,79 @@ void FrontendKit::poke(ExeBuilder& menu) const {
     points(tables::kMenuPointsAddress, 16, label_points);
     points(tables::kFirstPointsAddress, 4, markers);
     points(tables::kSecondPointsAddress, 4, starts);
+}
+
+Bytes flat_picture(uint32_t number, uint16_t width, uint16_t height) {
+    mdec::Picture picture{2, 1, {}};
+    const size_t count = size_t((width + 15) / 16) * ((height + 15) / 16);
+    const int32_t level = int32_t(number % 64) * 6 - 190;
+    for (size_t m = 0; m < count; ++m) {
+        mdec::Macroblock block;
+        for (size_t b = 2; b < 6; ++b) block[b].dc = level;
+        picture.macroblocks.push_back(block);
+    }
+    return mdec::encode(picture);
+}
+
+namespace {
+
+Bytes detailed_picture(uint32_t number, uint16_t width, uint16_t height) {
+    std::mt19937 rng(number);
+    mdec::Picture picture{2, 6, {}};
+    const size_t count = size_t((width + 15) / 16) * ((height + 15) / 16);
+    for (size_t m = 0; m < count; ++m) {
+        mdec::Macroblock block;
+        for (mdec::Block& b : block) {
+            b.dc = int32_t(rng() % 160) - 80;
+            uint32_t at = 0;
+            for (int i = 0; i < 8; ++i) {
+                const uint32_t run = rng() % 4;
+                if (at + run + 1 > 48) break;
+                at += run + 1;
+                const int32_t level = int32_t(rng() % 4) + 1;
+                b.ac.push_back({run, rng() % 2 ? level : -level, false});
+            }
+        }
+        picture.macroblocks.push_back(block);
+    }
+    return mdec::encode(picture);
+}
+
+}  // namespace
+
+std::vector<RawSector> movie_sectors(const MovieFile& movie) {
+    std::mt19937 rng(movie.seed);
+    std::vector<RawSector> out;
+    for (uint32_t i = 0; i < movie.pictures; ++i) {
+        const uint32_t number = movie.first + i;
+        const Bytes bitstream = movie.detailed ? detailed_picture(number, movie.width, movie.height)
+                                               : flat_picture(number, movie.width, movie.height);
+        for (Bytes& s : mdec::video_sectors(bitstream, number, movie.width, movie.height))
+            out.push_back(RawSector::form1(std::move(s), Subheader{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0}));
+        if (movie.audio_every && (i + 1) % movie.audio_every == 0)
+            for (uint32_t a = 0; a < movie.audio_sectors; ++a) out.push_back(xa_audio(1, 1, 0x01, xa_groups(rng)));
+    }
+    return out;
+}
+
+WrittenDisc write_movie_disc(const std::filesystem::path& folder, const std::vector<MovieFile>& movies,
+                             SectorFormat format) {
+    IsoBuilder builder;
+    for (const MovieFile& m : movies) builder.add_sectors(m.path, movie_sectors(m));
+    return write_disc(folder, builder.build_iso(), format);
+}
+
+void add_caption_font(FakeAssets& game) {
+    ExeBuilder exe;
+    for (uint32_t i = 0; i < morvek_assets::font::kWidthCount; ++i)
+        exe.poke_u8(morvek_assets::font::kWidthsAddress + i, uint8_t(kCaptionAdvance + i % 3));
+    for (uint32_t r = 0; r < 30; ++r) exe.poke_u8(morvek_assets::font::kSpecialGlyphAddress + r, 0xFF);
+    game.main = exe.build();
+    std::vector<uint16_t> palette(16, 0);
+    palette[1] = 0x7FFF;
+    game.files["IMAGE/FONT.TIM"] =
+        tim(8, {TimBlock{.x = 0, .y = 480, .width = 16, .height = 1, .words = palette},
+                TimBlock{.x = 640, .y = 0, .width = 48, .height = 160, .words = std::vector<uint16_t>(48 * 160, 0x1111)}});
 }
 
 }  // namespace morvek_test

@@ -34,6 +34,7 @@
 #include "tests/support/asset_bytes.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/fake_assets.h"
+#include "tests/support/sector_builder.h"
 #include "tests/support/texture_files.h"
 
 namespace morvek_test {
@@ -104,5 +105,42 @@ Bytes kit_picture(uint32_t id);
 // spanning 0-15) or untextured, corner colours about mid grey.
 morvek_assets::model::Geometry textured_box(morvek_assets::model::Short3 low, morvek_assets::model::Short3 high,
                                             std::optional<morvek_assets::model::Texture> texture);
+
+// The front end's movies: STR files of flat pictures among XA audio sectors,
+// on a raw image the movie player reads through its own disc handles.
+//
+//     MovieFile training{"MORVEK/MOVIE/TRAINING.STR", 246};
+//     WrittenDisc disc = write_movie_disc(temp.path(), {training});
+//     FakeAssets game;
+//     add_caption_font(game);
+struct MovieFile {
+    std::string path;
+    uint32_t pictures = 0;  // numbered first, first + 1, ...
+    uint32_t first = 1;
+    uint16_t width = 320;
+    uint16_t height = 240;
+    // `audio_sectors` stereo 37,800 Hz XA sectors of file 1 on channel 1
+    // after every `audio_every` pictures; 0 for none.
+    uint32_t audio_every = 1;
+    uint32_t audio_sectors = 1;
+    uint32_t seed = 1;  // of the audio sectors' random groups
+    // Pictures with detail in every block (random AC codes) instead of flat
+    // ones, about as costly to decode as the disc's.
+    bool detailed = false;
+};
+
+// A picture of one flat grey per macroblock plane, its level from the
+// picture number, as a version-2 bitstream.
+Bytes flat_picture(uint32_t number, uint16_t width, uint16_t height);
+// The file's raw sectors: each picture's video sectors, then its audio.
+std::vector<RawSector> movie_sectors(const MovieFile& movie);
+WrittenDisc write_movie_disc(const std::filesystem::path& folder, const std::vector<MovieFile>& movies,
+                             SectorFormat format = SectorFormat::Mode2);
+
+// The caption font: FONT.TIM, a 4-bit sheet at (640, 0) whose every cell is
+// solid white (palette entry 1 at (0, 480)), and in MAIN.EXE the width
+// table (index i advances kCaptionAdvance + i % 3) and the special glyph.
+inline constexpr uint8_t kCaptionAdvance = 8;
+void add_caption_font(FakeAssets& game);
 
 }  // namespace morvek_test

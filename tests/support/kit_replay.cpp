@@ -1,7 +1,9 @@
 #include "tests/support/kit_replay.h"
 
 #include "tests/support/files.h"
+#include "tests/support/frontend_kit.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/script_builder.h"
 
 namespace morvek_test {
 
@@ -58,8 +60,21 @@ const char* const kKitTraceInputs =
     "8 0x0080\n"
     "604 0\n";
 
-KitReplayFiles write_kit_replay(const std::filesystem::path& folder) {
-    const DravelDisc disc = MissionKit(true).dravel();
+KitReplayFiles write_kit_replay(const std::filesystem::path& folder, bool movies) {
+    DravelDisc disc = MissionKit(true).dravel();
+    if (movies) {
+        for (const MovieFile& m : {MovieFile{"MORVEK/MOVIE/OPEN06.STR", 1878}, MovieFile{"MORVEK/MOVIE/TRAINING.STR", 246}})
+            disc.extra_sectors[m.path] = movie_sectors(m);
+        disc.add_asset("ANIM/ENGLISH/STAGE14V.CAD", CadBuilder()
+                                                       .wait(30)
+                                                       .text("NINJA TRAINING")
+                                                       .wait(90)
+                                                       .text("WATCH AND LEARN")
+                                                       .wait(150)
+                                                       .blank()
+                                                       .wait(0)
+                                                       .bytes());
+    }
     const auto files = disc.files();
     KitReplayFiles out;
     out.cue = disc.write(folder, files, SectorFormat::Mode2, "dravel").cue;

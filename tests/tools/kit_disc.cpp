@@ -1,6 +1,7 @@
-// kit_disc OUT_DIR: writes the mission kit's disc as dravel.cue and
-// dravel.bin, the supported-build.json that verifies it, a sample input file
-// run.txt and the trace-digest input trace.txt, for replays from a shell:
+// kit_disc OUT_DIR: writes the mission kit's disc (with the opening and the
+// training introduction) as dravel.cue and dravel.bin, the
+// supported-build.json that verifies it, a sample input file run.txt and the
+// trace-digest input trace.txt, for replays from a shell:
 //
 //     kit_disc /tmp/kit
 //     mkdir -p build/release/bin/data && cp /tmp/kit/supported-build.json build/release/bin/data/
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", folder.string().c_str(), error.message().c_str());
         return 1;
     }
-    const auto files = morvek_test::write_kit_replay(folder);
+    const auto files = morvek_test::write_kit_replay(folder, true);
     std::printf("%s\n%s\n%s\n%s\n", files.cue.string().c_str(), files.profile.string().c_str(),
                 files.inputs.string().c_str(), files.trace_inputs.string().c_str());
     return 0;

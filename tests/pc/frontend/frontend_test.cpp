@@ -5,18 +5,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cmath>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "assets/audio/bank.h"
 #include "assets/format.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/frontend.h"
+#include "pc/frontend/movie.h"
+#include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/script_builder.h"
 #include "tests/support/sound_bank.h"
 #include "tests/support/status_checks.h"
 
@@ -259,7 +265,7 @@ TEST(FrontendTitle, LeftAloneTheTitleFadesOutAndStartsTheOpening) {
     EXPECT_GT(ticks, 3000u);
     EXPECT_EQ(f.page, Page::playing(Movie::Opening));
     EXPECT_FALSE(f.title.menu);
-    EXPECT_EQ(f.notice, "Movie playback is not available in this build \u2014 Enter to continue");
+    EXPECT_EQ(f.notice, "/discs/dravel.cue: No such file or directory \u2014 Enter to continue");
     // The title's two sounds, then the music stopped for the movie.
     std::vector<Event> events = take(f);
     ASSERT_FALSE(events.empty());
@@ -584,7 +590,7 @@ TEST(FrontendMovies, EachMovieIsFollowedByItsPageAndEvents) {
         ASSERT_TRUE(ran(f.play_movie(c.movie, n.assets)));
         EXPECT_EQ(f.page, Page::playing(c.movie));
         EXPECT_EQ(f.canvas.width, 320u);
-        EXPECT_EQ(f.notice, "Movie playback is not available in this build \u2014 Enter to continue");
+        EXPECT_EQ(f.notice, "/discs/dravel.cue: No such file or directory \u2014 Enter to continue");
         take(f);
         f.title.frame = 77;
         const uint64_t draws = f.draws;
@@ -679,6 +685,108 @@ TEST(FrontendDeterminism, TwoFrontEndsFedTheSameTimesAgree) {
     EXPECT_EQ(x.title_reds, y.title_reds);
     EXPECT_EQ(x.events, y.events);
     EXPECT_GT(x.events.size(), 1u);
+}
+
+// -- Movies played -------------------------------------------------------
+
+// The training introduction on a disc of its own, with English captions:
+// cue 5 after the first picture, then a text.
+struct MovieDisc {
+    explicit MovieDisc(uint32_t pictures, morvek_test::SectorFormat format = morvek_test::SectorFormat::Mode2)
+        : disc(morvek_test::write_movie_disc(dir.path(), {{"MORVEK/MOVIE/TRAINING.STR", pictures}}, format)) {}
+    morvek_test::TempDir dir;
+    morvek_test::WrittenDisc disc;
+};
+
+Made movie_made(const MovieDisc& movie) {
+    Made m = made();
+    m.frontend->disc_path = movie.disc.cue;
+    m.assets.files["ANIM/ENGLISH/STAGE14V.CAD"] =
+        morvek_test::CadBuilder().wait(2).record(5, 0, {5}).text("GO").wait(0).bytes();
+    return m;
+}
+
+// Steps of one picture period until `done` or the movie is gone.
+std::vector<Event> play(Made& m, const std::function<bool(const Frontend&)>& done) {
+    std::vector<Event> events;
+    for (int i = 0; i < 100000 && !done(*m.frontend); ++i) {
+        EXPECT_TRUE(ran(m.frontend->advance(1.0 / 15, false, m.campaign, m.assets)));
+        for (Event& e : take(*m.frontend)) events.push_back(std::move(e));
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    return events;
+}
+
+TEST(FrontendMovies, TheTrainingIntroductionPlaysThenPreparesTheMission) {
+    const MovieDisc movie(246);
+    morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
+    Made m = movie_made(movie);
+    Frontend& f = *m.frontend;
+    take(f);
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    EXPECT_EQ(f.notice, "");
+    ASSERT_TRUE(f.movie_player);
+    EXPECT_EQ(take(f), (std::vector<Event>{music(std::nullopt), bank_event(m.assets, "SOUND/ENGLISH/TRAINING.VAB")}));
+
+    const auto events = play(m, [](const Frontend& f) { return !f.movie_player; });
+    EXPECT_EQ(f.notice, "");
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_TRUE(std::holds_alternative<Event::MovieAudio>(events[0].value));
+    ASSERT_NE(std::get<Event::MovieAudio>(events[0].value).clip, nullptr);
+    EXPECT_EQ(std::vector<Event>(events.begin() + 1, events.end()),
+              (std::vector<Event>{Event{Event::Cue{5}}, music(std::nullopt), Event{Event::PrepareMission{}}}));
+}
+
+TEST(FrontendMovies, APlaybackErrorBecomesTheNoticeAndStopsTheMusic) {
+    const MovieDisc movie(10);
+    morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
+    Made m = movie_made(movie);
+    Frontend& f = *m.frontend;
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    take(f);
+    const auto events = play(m, [](const Frontend& f) { return !f.notice.empty(); });
+    EXPECT_EQ(f.notice, "Movie decoder disconnected \u2014 Enter to continue");
+    EXPECT_FALSE(f.movie_player);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back(), music(std::nullopt));
+    EXPECT_EQ(f.page, Page::playing(Movie::Training));
+    // The user continues as if the movie had ended.
+    ASSERT_TRUE(ran(f.movie_finished(m.assets)));
+    EXPECT_EQ(take(f), (std::vector<Event>{music(std::nullopt), Event{Event::PrepareMission{}}}));
+}
+
+TEST(FrontendMovies, AMovieThatCannotStartWaitsForTheUser) {
+    const MovieDisc movie(10, morvek_test::SectorFormat::Iso);
+    Made m = movie_made(movie);
+    Frontend& f = *m.frontend;
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    EXPECT_EQ(f.notice, "XA audio requires a raw Mode 2 BIN/CUE image \u2014 Enter to continue");
+    EXPECT_FALSE(f.movie_player);
+    EXPECT_EQ(f.page, Page::playing(Movie::Training));
+}
+
+TEST(FrontendMovies, TheCaptionOptionPicksTheShownLanguageBeforeEachStep) {
+    const MovieDisc movie(246);
+    morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
+    Made m = movie_made(movie);
+    Frontend& f = *m.frontend;
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    ASSERT_TRUE(f.movie_player);
+    // A language whose track is missing: the step returns the load's error.
+    f.caption_option = frontend::kFrench;
+    EXPECT_EQ(f.advance(0, true, m.campaign, m.assets).error(), kMissing + "ANIM/FRENCH/STAGE14V.CAD");
+    m.assets.files["ANIM/FRENCH/STAGE14V.CAD"] = morvek_test::CadBuilder().text("SALUT").wait(0).bytes();
+    f.repaint = false;
+    // Held, only the selection runs.
+    ASSERT_TRUE(ran(f.advance(10, true, m.campaign, m.assets)));
+    EXPECT_EQ(f.movie_player->captions().language, morvek_assets::script::Language::French);
+    EXPECT_TRUE(f.repaint);
+    EXPECT_FALSE(f.movie_player->started());
+    // No option: back to the front end's language.
+    f.caption_option = frontend::kNoLanguage;
+    ASSERT_TRUE(ran(f.advance(0, true, m.campaign, m.assets)));
+    EXPECT_EQ(f.movie_player->captions().language, morvek_assets::script::Language::English);
+    EXPECT_FALSE(f.movie_player->captions().second);
 }
 
 }  // namespace
