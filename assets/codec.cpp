@@ -1,6 +1,11 @@
 #include "assets/codec.h"
 
+#include <bit>
 #include <cstdlib>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "assets/format.h"
 #include "assets/utf8.h"
@@ -19,11 +24,6 @@ Error excessive_count(uint64_t count) {
 bool utf8_valid(const std::string& s) { return utf8::valid(s); }
 
 void detail::unbounded_through_cursor() { std::abort(); }
-
-Result<uint8_t> Reader::byte() {
-    if (pos_ >= data_.size()) return ended_early();
-    return data_[pos_++];
-}
 
 Error unordered_keys() { return fail("Binary record map keys are not in ascending order"); }
 Error repeated_key() { return fail("Binary record map repeats a key"); }
@@ -45,6 +45,96 @@ Result<uint64_t> Reader::long_varint(unsigned bits) {
     }
     return fail(format("Variable-length integer longer than {} bytes", max_bytes));
 }
+
+namespace {
+
+// How many of the next sixteen bytes (all readable, with room for sixteen
+// values at out) are one-byte varints before the first that is not; those
+// are widened into out, and so may be some of the rest (written over later).
+template <class W>
+inline unsigned one_byte_run(const uint8_t* p, W* out) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned mask = unsigned(_mm_movemask_epi8(bytes));
+    if constexpr (sizeof(W) == 2) {
+        const __m128i zero = _mm_setzero_si128();
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(bytes, zero));
+    } else {
+        for (int k = 0; k < 16; ++k) out[k] = p[k];
+    }
+    return unsigned(std::countr_zero(mask | 0x10000u));
+#else
+    unsigned k = 0;
+    while (k < 16 && p[k] < 0x80) {
+        out[k] = p[k];
+        ++k;
+    }
+    return k;
+#endif
+}
+
+// One varint from three readable bytes without a branch on its length;
+// false for a redundant last byte, a third byte with bits past 16 or a
+// continuation, which the checked reader refuses.
+inline bool three_byte_varint(const uint8_t*& p, uint16_t& out) {
+    const uint32_t b0 = p[0], b1 = p[1], b2 = p[2];
+    const uint32_t c0 = b0 >> 7, c1 = c0 & (b1 >> 7);
+    // The second byte counts after a continuation, the third after two.
+    const uint32_t v = (b0 & 0x7F) | (((b1 & 0x7F) << 7) & (0u - c0)) | ((b2 << 14) & (0u - c1));
+    const uint32_t bad = (c0 & ~c1 & uint32_t(b1 == 0)) | (c1 & uint32_t(b2 == 0 || b2 > 3));
+    if (bad) return false;
+    out = uint16_t(v);
+    p += 1 + c0 + c1;
+    return true;
+}
+
+// One- and two-byte canonical varints from two readable bytes.
+template <class W>
+inline bool two_byte_varint(const uint8_t*& p, W& out) {
+    const uint8_t b0 = p[0];
+    if (b0 < 0x80) {
+        out = b0;
+        p += 1;
+        return true;
+    }
+    const uint8_t b1 = p[1];
+    if (b1 >= 0x80 || b1 == 0) return false;
+    out = W(uint64_t(b0 & 0x7F) | uint64_t(b1) << 7);
+    p += 2;
+    return true;
+}
+
+template <class W>
+size_t bulk_varints(const uint8_t* begin, size_t& pos, size_t size, W* out, size_t n) {
+    const uint8_t* p = begin + pos;
+    const uint8_t* const end = begin + size;
+    size_t i = 0;
+    while (i < n) {
+        if (n - i >= 16 && end - p >= 16) {
+            const unsigned run = one_byte_run(p, out + i);
+            if (run != 0) {
+                p += run;
+                i += run;
+                continue;
+            }
+        }
+        if constexpr (sizeof(W) == 2) {
+            if (end - p < 3 || !three_byte_varint(p, out[i])) break;
+        } else {
+            if (end - p < 2 || !two_byte_varint(p, out[i])) break;
+        }
+        ++i;
+    }
+    pos = size_t(p - begin);
+    return i;
+}
+
+}  // namespace
+
+size_t Reader::varints(uint16_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }
+size_t Reader::varints(uint32_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }
+size_t Reader::varints(uint64_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }
 
 Result<std::span<const uint8_t>> Reader::raw(size_t n) {
     if (n > data_.size() - pos_) return ended_early();

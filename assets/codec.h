@@ -33,6 +33,8 @@
 
 namespace morvek_assets::codec {
 
+Error ended_early();
+
 template <class T>
 struct is_vector : std::false_type {};
 template <class T, class A>
@@ -410,7 +412,10 @@ public:
     size_t remaining() const { return data_.size() - pos_; }
     bool at_end() const { return pos_ == data_.size(); }
 
-    Result<uint8_t> byte();
+    Result<uint8_t> byte() {
+        if (pos_ >= data_.size()) return ended_early();
+        return data_[pos_++];
+    }
     // A varint of a `bits`-wide (at least 14) unsigned value; refuses
     // over-long encodings, a last byte carrying bits beyond the width and a
     // redundant last byte of zero, which the writer never writes.
@@ -418,6 +423,12 @@ public:
         uint64_t value;
         if (short_varint(value)) return value;
         return long_varint(bits);
+    }
+    // The next byte without a result: false (and nothing read) at the end.
+    bool next_byte(uint8_t& b) {
+        if (pos_ >= data_.size()) return false;
+        b = data_[pos_++];
+        return true;
     }
     // One- and two-byte varints, the most common, without a result: false
     // (and nothing read) for any other.
@@ -437,30 +448,15 @@ public:
         pos_ += 2;
         return true;
     }
-    // Canonical varints of 16-bit values into out[0..n), each decoded from
-    // three bytes at once without a branch on its length, while three bytes
-    // remain; stops before the first the checked reader must see (a refusal,
-    // or one too near the end). Returns how many it read.
-    size_t varints16(uint16_t* out, size_t n) {
-        const uint8_t* const begin = data_.data();
-        const uint8_t* p = begin + pos_;
-        const uint8_t* const end = begin + data_.size();
-        size_t i = 0;
-        for (; i < n && end - p >= 3; ++i) {
-            const uint32_t b0 = p[0], b1 = p[1], b2 = p[2];
-            const uint32_t c0 = b0 >> 7, c1 = c0 & (b1 >> 7);
-            // The second byte counts after a continuation, the third after two.
-            const uint32_t v = (b0 & 0x7F) | (((b1 & 0x7F) << 7) & (0u - c0)) | ((b2 << 14) & (0u - c1));
-            // A zero last byte after the first, or a third byte with bits past
-            // 16 or a continuation.
-            const uint32_t bad = (c0 & ~c1 & uint32_t(b1 == 0)) | (c1 & uint32_t(b2 == 0 || b2 > 3));
-            if (bad) break;
-            out[i] = uint16_t(v);
-            p += 1 + c0 + c1;
-        }
-        pos_ = size_t(p - begin);
-        return i;
-    }
+    // Canonical varints of unsigned 16-, 32- or 64-bit values into
+    // out[0..n): runs of one-byte values sixteen at a time, 16-bit values
+    // from three bytes at once without a branch on their length, wider ones
+    // through the short path. Stops before the first value the checked reader
+    // must see (a refusal, a longer varint, or one too near the end). Returns
+    // how many it read.
+    size_t varints(uint16_t* out, size_t n);
+    size_t varints(uint32_t* out, size_t n);
+    size_t varints(uint64_t* out, size_t n);
     Result<std::span<const uint8_t>> raw(size_t n);
 
 private:
@@ -477,7 +473,6 @@ bool utf8_valid(const std::string& s);
 // its count has this limit instead of the bytes remaining.
 inline constexpr uint64_t kMaxEmptyElements = 1 << 16;
 
-Error ended_early();
 Error bad_byte(std::string_view what, uint8_t value);
 Error unknown_variant(uint64_t index);
 Error invalid_text();
@@ -563,53 +558,41 @@ inline size_t reservation(const Reader& r, uint64_t count, size_t element_size) 
 }
 
 // A list of integers wider than a byte (its count checked against the
-// input: each takes a byte at least): 16-bit values are read three bytes at a
-// time without a branch on their length, wider ones through the short path;
-// anything the fast forms do not accept goes through the checked reader, so
-// that its refusal is the checked reader's.
+// input: each takes a byte at least), read into `out` in place: the bulk
+// decoder takes what it can, anything it leaves goes through the checked
+// reader, so that a refusal is the checked reader's.
 template <class E>
 Status read_integers(Reader& r, uint64_t n, std::vector<E>& out) {
     using U = std::make_unsigned_t<E>;
     out.resize(static_cast<size_t>(n));
-    E* at = out.data();
-    if constexpr (sizeof(E) == 2) {
+    if constexpr (std::is_same_v<U, uint16_t> || std::is_same_v<U, uint32_t> || std::is_same_v<U, uint64_t>) {
         // The unsigned form in place (the same object under its unsigned
         // type), then the zig-zag mapping for a signed list.
-        U* raw = reinterpret_cast<U*>(at);
+        U* raw = reinterpret_cast<U*>(out.data());
         for (size_t i = 0; i < n;) {
-            i += r.varints16(raw + i, size_t(n) - i);
+            i += r.varints(raw + i, size_t(n) - i);
             if (i == n) break;
             uint64_t z;
-            if (!r.short_varint(z)) z = MORVEK_TRY(r.varint(16));
+            if (!r.short_varint(z)) z = MORVEK_TRY(r.varint(sizeof(E) * 8));
             raw[i++] = static_cast<U>(z);
         }
-        if constexpr (std::is_signed_v<E>)
+        if constexpr (std::is_signed_v<E>) {
+            E* at = out.data();
             for (size_t i = 0; i < n; ++i) at[i] = unzigzag<E>(raw[i]);
-    } else {
-        for (uint64_t i = 0; i < n; ++i) {
-            uint64_t z;
-            if (!r.short_varint(z)) z = MORVEK_TRY(r.varint(sizeof(E) * 8));
-            if constexpr (std::is_unsigned_v<E>)
-                at[i] = static_cast<E>(z);
-            else
-                at[i] = unzigzag<E>(static_cast<U>(z));
         }
+    } else {
+        // Other integer types (long long, character types), one by one.
+        for (size_t i = 0; i < n; ++i) MORVEK_TRY(read(r, out[i]));
     }
     return {};
 }
 
 template <class V, size_t... I>
 Status read_variant(Reader& r, V& value, uint64_t index, std::index_sequence<I...>) {
-    Status status = unknown_variant(index);
-    (void)((index == I ? (status = [&]() -> Status {
-                              std::variant_alternative_t<I, V> alt{};
-                              MORVEK_TRY(read(r, alt));
-                              value.template emplace<I>(std::move(alt));
-                              return {};
-                          }(),
-                          true)
-                       : false) ||
-           ...);
+    if (index >= sizeof...(I)) return unknown_variant(index);
+    Status status;
+    // The chosen alternative made fresh in place, then read into.
+    (void)((index == I ? (status = read(r, value.template emplace<I>()), true) : false) || ...);
     return status;
 }
 
@@ -619,19 +602,24 @@ Status read_value(Reader& r, T& value) {
     if constexpr (CustomBinary<V>) {
         return value.codec_read(r);
     } else if constexpr (std::is_same_v<V, bool>) {
-        const uint8_t b = MORVEK_TRY(r.byte());
+        uint8_t b;
+        if (!r.next_byte(b)) return ended_early();
         if (b > 1) return bad_byte("bool", b);
         value = b == 1;
         return {};
     } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
-        value = static_cast<V>(MORVEK_TRY(r.byte()));
-        return {};
-    } else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>) {
-        value = static_cast<V>(MORVEK_TRY(r.varint(sizeof(V) * 8)));
+        uint8_t b;
+        if (!r.next_byte(b)) return ended_early();
+        value = static_cast<V>(b);
         return {};
     } else if constexpr (std::is_integral_v<V>) {
-        const uint64_t z = MORVEK_TRY(r.varint(sizeof(V) * 8));
-        value = unzigzag<V>(static_cast<std::make_unsigned_t<V>>(z));
+        // The short forms without a result; the rest checked.
+        uint64_t z;
+        if (!r.short_varint(z)) z = MORVEK_TRY(r.varint(sizeof(V) * 8));
+        if constexpr (std::is_unsigned_v<V>)
+            value = static_cast<V>(z);
+        else
+            value = unzigzag<V>(static_cast<std::make_unsigned_t<V>>(z));
         return {};
     } else if constexpr (std::is_same_v<V, float>) {
         auto b = MORVEK_TRY(r.raw(4));
@@ -661,15 +649,18 @@ Status read_value(Reader& r, T& value) {
     } else if constexpr (is_vector<V>::value) {
         using E = typename V::value_type;
         const uint64_t n = MORVEK_TRY(r.varint(64));
-        V out;
+        // Byte and integer lists are read over the list already there, which
+        // keeps its memory.
         if constexpr (std::is_same_v<E, uint8_t>) {
             if (n > r.remaining()) return ended_early();
             auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
-            out.assign(b.begin(), b.end());
+            value.assign(b.begin(), b.end());
+            return {};
         } else if constexpr (std::is_integral_v<E> && sizeof(E) > 1) {
             MORVEK_TRY(check_count(r, n, 1));
-            MORVEK_TRY(read_integers(r, n, out));
+            return read_integers(r, n, value);
         } else {
+            V out;
             MORVEK_TRY(check_count(r, n, min_encoded_size<E>()));
             out.reserve(reservation(r, n, sizeof(E)));
             for (uint64_t i = 0; i < n; ++i) {
@@ -677,14 +668,15 @@ Status read_value(Reader& r, T& value) {
                 MORVEK_TRY(read(r, e));
                 out.push_back(std::move(e));
             }
+            value = std::move(out);
+            return {};
         }
-        value = std::move(out);
-        return {};
     } else if constexpr (is_array<V>::value) {
         for (auto& e : value) MORVEK_TRY(read(r, e));
         return {};
     } else if constexpr (is_optional<V>::value) {
-        const uint8_t tag = MORVEK_TRY(r.byte());
+        uint8_t tag;
+        if (!r.next_byte(tag)) return ended_early();
         if (tag > 1) return bad_byte("option", tag);
         if (tag == 0) {
             value.reset();
@@ -746,10 +738,20 @@ Status read_value(Reader& r, T& value) {
 
 template <class T>
 Status read(Reader& r, T& value) {
-    if constexpr (CompiledBinary<T>)
+    if constexpr (CompiledBinary<T>) {
         return codec_compiled_read(r, value);
-    else
+    } else if constexpr (std::is_integral_v<T> && sizeof(T) > 1) {
+        // The short forms inline where the field is read; the rest checked.
+        uint64_t z;
+        if (!r.short_varint(z)) return detail::read_value(r, value);
+        if constexpr (std::is_unsigned_v<T>)
+            value = static_cast<T>(z);
+        else
+            value = unzigzag<T>(static_cast<std::make_unsigned_t<T>>(z));
+        return {};
+    } else {
         return detail::read_value(r, value);
+    }
 }
 
 // Reads one value that must take all of `bytes`; a failure gives nothing.

@@ -298,11 +298,15 @@ std::string listwise(const B& b) {
     return out;
 }
 
+// Values of every width, or mostly one-byte ones (runs the bulk decoder
+// takes sixteen at a time, broken by a longer value now and then).
 template <class E>
 void compare_integer_lists(std::mt19937_64& rng) {
-    for (size_t length = 0; length <= 70; ++length) {
+    for (size_t round = 0; round < 142; ++round) {
+        const size_t length = round % 71;
+        const bool small = round > 70;
         std::vector<E> list(length);
-        for (E& e : list) e = static_cast<E>(rng() >> (rng() % 64));
+        for (E& e : list) e = static_cast<E>(small && rng() % 12 ? rng() % 64 : rng() >> (rng() % 64));
         const B written = encode(list);
         ASSERT_EQ(decode<std::vector<E>>(written).value(), list);
         for (int cut = 0; cut < 4; ++cut) {
@@ -310,7 +314,7 @@ void compare_integer_lists(std::mt19937_64& rng) {
             if (cut == 1 && b.size() > 1) b.resize(1 + rng() % (b.size() - 1));
             if (cut == 2 && b.size() > 1) b[1 + rng() % (b.size() - 1)] = uint8_t(rng());
             if (cut == 3) b.push_back(0x00);
-            ASSERT_EQ(listwise<E>(b), elementwise<E>(b)) << "length " << length << " cut " << cut;
+            ASSERT_EQ(listwise<E>(b), elementwise<E>(b)) << "length " << length << " small " << small << " cut " << cut;
         }
     }
 }
@@ -323,6 +327,36 @@ TEST(CodecRead, IntegerListsOfEveryLengthMatchTheirElements) {
     compare_integer_lists<int32_t>(rng);
     compare_integer_lists<uint64_t>(rng);
     compare_integer_lists<int64_t>(rng);
+}
+
+// Lists as the writer has always written them, byte by byte: a run of
+// one-byte values longer than sixteen, broken by two- and three-byte ones,
+// in the same bytes for each width; signed lists zig-zag mapped.
+TEST(CodecRead, HandMadeIntegerListsReadAsWritten) {
+    B bytes{22};
+    for (int i = 0; i < 18; ++i) bytes.push_back(uint8_t(i * 7));
+    for (uint8_t b : {0x80, 0x01, 0x7F, 0xFF, 0xFF, 0x03, 0x00}) bytes.push_back(b);
+    std::vector<uint64_t> values;
+    for (int i = 0; i < 18; ++i) values.push_back(uint64_t(i * 7));
+    for (uint64_t v : {128u, 127u, 65535u, 0u}) values.push_back(v);
+    EXPECT_EQ(decode<std::vector<uint16_t>>(bytes).value(), std::vector<uint16_t>(values.begin(), values.end()));
+    EXPECT_EQ(decode<std::vector<uint32_t>>(bytes).value(), std::vector<uint32_t>(values.begin(), values.end()));
+    EXPECT_EQ(decode<std::vector<uint64_t>>(bytes).value(), values);
+    std::vector<int32_t> zigzagged;
+    for (uint64_t v : values) zigzagged.push_back(unzigzag<int32_t>(uint32_t(v)));
+    EXPECT_EQ(decode<std::vector<int32_t>>(bytes).value(), zigzagged);
+    EXPECT_EQ(zigzagged[1], -4);
+    EXPECT_EQ(encode(decode<std::vector<uint16_t>>(bytes).value()), bytes);
+    // A redundant byte in the middle of the run is refused, and a list read
+    // over one already there replaces it whole.
+    B redundant = bytes;
+    redundant[5] = 0x81;
+    redundant.insert(redundant.begin() + 6, 0x00);
+    EXPECT_EQ(decode<std::vector<uint16_t>>(redundant).error(), "Variable-length integer has a redundant last byte");
+    std::vector<uint16_t> over(500, 9);
+    Reader r(bytes);
+    ASSERT_TRUE(read(r, over).ok());
+    EXPECT_EQ(over, std::vector<uint16_t>(values.begin(), values.end()));
 }
 
 // A list that claims as many one-byte slots as the input has bytes, each
