@@ -1,5 +1,5 @@
-// Unpacking a 256 MiB disc archive (.tar.zst and .zip) with our extraction
-// against the system's tar and unzip on the same file. Each tool run reports
+// Unpacking a 256 MiB disc archive (.tar.zst, .tar.gz and .zip) with our
+// extraction against the system's tar and unzip on the same file. Each tool run reports
 // "vs_ours": its time divided by ours (above 1: we are faster). And reopening
 // the unpacked archive in a later run.
 #include <benchmark/benchmark.h>
@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -59,6 +60,10 @@ public:
                                 (root_ / "game.tar.zst").string(), "Game"},
                                options())
                       .status == 0;
+        ok_ = ok_ && morvek_test::run({"tar", "-C", (root_ / "src").string(), "-czf",
+                                       (root_ / "game.tar.gz").string(), "Game"},
+                                      options())
+                             .status == 0;
         morvek_test::RunOptions in_src = options();
         in_src.cwd = (root_ / "src").string();
         ok_ = ok_ && morvek_test::run({"zip", "-q", "-r", (root_ / "game.zip").string(), "Game"}, in_src).status == 0;
@@ -139,9 +144,73 @@ void BM_UnpackTarZstTool(benchmark::State& state) {
     unpack_tool(state, "game.tar.zst", {"tar", "--zstd", "-xf", (inputs().root() / "game.tar.zst").string()});
 }
 void BM_UnpackZip(benchmark::State& state) { unpack_ours(state, "game.zip", Kind::Zip); }
+void BM_UnpackTarGz(benchmark::State& state) { unpack_ours(state, "game.tar.gz", Kind::TarGz); }
 void BM_UnpackZipTool(benchmark::State& state) {
     unpack_tool(state, "game.zip", {"unzip", "-q", (inputs().root() / "game.zip").string()});
 }
+
+// Seconds of one unpack into a fresh folder, by us or by a tool; negative
+// on failure.
+double unpack_seconds(const std::string& name, Kind kind) {
+    const fs::path out = inputs().root() / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    auto file = ArchiveFile::open(inputs().root() / name);
+    if (!file.ok()) return -1;
+    const auto start = std::chrono::steady_clock::now();
+    const Status s = extract(*file, kind, out);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return s.ok() ? seconds : -1;
+}
+
+double tool_seconds(const std::vector<std::string>& command) {
+    const fs::path out = inputs().root() / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    morvek_test::RunOptions in_out;
+    in_out.cwd = out.string();
+    in_out.timeout_seconds = 600;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = morvek_test::run(command, in_out);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return r.status == 0 ? seconds : -1;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Seven alternating pairs, the tool then us, on the same archive (run it on
+// one core): the medians of each time and of the tool's over ours (above 1:
+// we are faster).
+void unpack_pairs(benchmark::State& state, const std::string& name, Kind kind, const std::vector<std::string>& tool) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archives (tar, gzip, zstd, zip)");
+    std::vector<double> theirs, mine, ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 7; ++pair) {
+            const double t = tool_seconds(tool);
+            const double m = unpack_seconds(name, kind);
+            if (t <= 0 || m <= 0) return state.SkipWithError("an unpack failed");
+            theirs.push_back(t);
+            mine.push_back(m);
+            ratios.push_back(t / m);
+        }
+    }
+    state.counters["tool_ms"] = median(theirs) * 1000;
+    state.counters["ours_ms"] = median(mine) * 1000;
+    state.counters["vs_tool"] = median(ratios);
+    fs::remove_all(inputs().root() / "out");
+}
+
+void UnpackTarGzPairs(benchmark::State& state) {
+    unpack_pairs(state, "game.tar.gz", Kind::TarGz, {"tar", "-xzf", (inputs().root() / "game.tar.gz").string()});
+}
+void UnpackZipPairs(benchmark::State& state) {
+    unpack_pairs(state, "game.zip", Kind::Zip, {"unzip", "-q", (inputs().root() / "game.zip").string()});
+}
+BENCHMARK(UnpackTarGzPairs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(UnpackZipPairs)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Reopening an archive a previous run unpacked: a new run's cache finds the
 // unpacked folder by the archive's identity once it has settled on disc
@@ -179,6 +248,7 @@ void BM_ReopenCachedTarZst(benchmark::State& state) {
 BENCHMARK(BM_ReopenCachedTarZst)->Arg(1)->Arg(0)->ArgName("settled")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackTarZst)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnpackTarZstTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_UnpackTarGz)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnpackZip)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_UnpackZipTool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
