@@ -115,4 +115,52 @@ void BM_ViewDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A made view of the kit mission, its start-up lines kept off the output.
+void with_kit_view(benchmark::State& state, const std::function<void(view::View&)>& body) {
+    const Kit& k = kit();
+    in_loop(state, [&](platform::ActiveEventLoop& loop) {
+        std::ostringstream quiet;
+        auto* saved = std::cout.rdbuf(quiet.rdbuf());
+        auto made = view::View::create(loop, k.assets, k.game, {});
+        std::cout.rdbuf(saved);
+        if (!made) return state.SkipWithError(made.error().c_str());
+        body(*made);
+        (void)made->finish();
+    });
+}
+
+// A new mission into the view: everything that follows the mission.
+void BM_ViewReload(benchmark::State& state) {
+    with_kit_view(state, [&](view::View& v) {
+        const morvek_pc::settings::Settings settings;
+        for (auto _ : state) {
+            if (const auto reloaded = v.reload(kit().game, settings); !reloaded.ok()) {
+                state.SkipWithError(reloaded.error().c_str());
+                break;
+            }
+            (void)v.finish();
+        }
+    });
+}
+BENCHMARK(BM_ViewReload)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The settings applied again unchanged (nothing to rebuild), and with one
+// post-processing value alternating (the renderer's configuration only).
+void BM_ViewSettings(benchmark::State& state) {
+    const bool alternate = state.range(0) != 0;
+    with_kit_view(state, [&](view::View& v) {
+        morvek_pc::settings::Settings settings[2];
+        settings[1].graphics.post.contrast = uint16_t(settings[0].graphics.post.contrast + 10);
+        size_t at = 0;
+        for (auto _ : state) {
+            if (alternate) at ^= 1;
+            if (const auto applied = v.settings(settings[at], kit().game); !applied.ok()) {
+                state.SkipWithError(applied.error().c_str());
+                break;
+            }
+        }
+    });
+}
+BENCHMARK(BM_ViewSettings)->Arg(0)->Arg(1)->ArgName("post_change")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace

@@ -107,6 +107,9 @@ Rules rules(const pack::Pack& pack, bool use_pack);
 struct Motion {
     bool operator==(const Motion&) const = default;
 
+    // Drops every spring.
+    void clear() {}
+
     // Advances the springs one update of the game.
     void tick(const morvek_core::game::Game&, const models::Models&, const interpolation::Frame* /*frame*/,
               const settings::motion::Motion&) {}

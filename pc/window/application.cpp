@@ -263,7 +263,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
         settings.graphics.samples = 1;
         menu.notice = kMsaaUnavailable;
     }
-    if (const Status applied = fresh.settings(settings); !applied.ok()) {
+    if (const Status applied = fresh.settings(settings, campaign.game); !applied.ok()) {
         end_loop(loop, applied.error());
         return;
     }

@@ -252,7 +252,14 @@ void Application::campaign_action(campaign::Command code) {
         return;
     }
     if (acted.value()) {
-        // The view rebuilds its mission here once it exists.
+        // The view follows the new game's mission; its interpolation starts
+        // again from the new game.
+        if (view) {
+            if (const Status reloaded = view->reload(campaign.game, settings); !reloaded.ok()) {
+                pause_error(reloaded.error());
+                return;
+            }
+        }
         reset_frame_clock();
         paused = false;
         halted = false;

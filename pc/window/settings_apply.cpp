@@ -150,7 +150,7 @@ void Application::apply_settings(const settings::Settings& previous) {
     }
     // 6.
     if (view) {
-        if (const Status configured = view->settings(settings); !configured.ok()) {
+        if (const Status configured = view->settings(settings, campaign.game); !configured.ok()) {
             menu.notice = configured.error();
             settings = previous;
             resync_gameplay();

@@ -392,8 +392,19 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             menu.notice = "Preview ready: close F1; move or attack";
             return std::nullopt;
         }
-        case Kind::ReloadAssetPack:
-            return std::string("Artwork packs are not available in this build");
+        case Kind::ReloadAssetPack: {
+            // The front end has no artwork of its own to reload yet.
+            auto loaded = visuals::pack::Pack::from_env(campaign.game.assets);
+            if (!loaded) return loaded.error();
+            if (view) {
+                if (const Status installed = view->load_pack(std::move(loaded).value(), campaign.game, settings);
+                    !installed.ok())
+                    return installed.error();
+                menu.notice = morvek_assets::format("Loaded {} textures, {} model parts", view->pack.textures.size(),
+                                                    view->pack.models.size());
+            }
+            return std::nullopt;
+        }
         default:
             return std::string(kNoEditableValue);
     }

@@ -23,6 +23,10 @@ namespace morvek_pc::visuals::blood {
 struct Blood {
     bool operator==(const Blood&) const = default;
 
+    // Restyles, drops or trims the stored marks and clears weapon coatings
+    // as the options require.
+    void configure(const settings::blood::Blood&) {}
+
     // Follows the game's blood effects one update.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,
               const settings::blood::Blood&, const interpolation::Frame* /*frame*/) {}

@@ -23,6 +23,10 @@ morvek_assets::Status Pack::extend_models(Pack&, const morvek_assets::texture::V
 
 Result<Pack> Pack::configured(const Selection&) { return Pack{}; }
 
+Result<Pack> Pack::from_env(const morvek_assets::stage::MissionAssets& assets) {
+    return configured(Selection::mission(assets));
+}
+
 Result<Pack> Pack::load_selected(const std::filesystem::path&, const std::optional<Selection>&) { return Pack{}; }
 
 Result<std::shared_ptr<const Pack>> Pack::bodies(const std::filesystem::path& folder) {

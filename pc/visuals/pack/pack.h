@@ -87,6 +87,9 @@ struct Pack {
     // The configured main-game pack restricted to the selection; the empty
     // pack when none is configured.
     static Result<Pack> configured(const Selection& selection);
+    // The configured pack for the whole mission, as a mission's artwork is
+    // loaded again.
+    static Result<Pack> from_env(const morvek_assets::stage::MissionAssets& assets);
     // The pack in a folder; without a selection, everything in it.
     // The selection loaded from the pack of the sources' game (the sources
     // are read for their keys only); the empty pack when none is configured.

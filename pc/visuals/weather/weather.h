@@ -26,6 +26,9 @@ struct Sample {
 struct Weather {
     bool operator==(const Weather&) const = default;
 
+    // Empties the four particle lists; the storm and the cover stay.
+    void clear_particles() {}
+
     // Advances one update at game update `tick` around the eye.
     void tick(uint64_t /*tick*/, const std::array<float, 3>& /*eye*/, const surfaces::Surfaces&,
               const settings::weather::Weather&) {}

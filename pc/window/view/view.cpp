@@ -152,22 +152,17 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     view.vram_revision = game.assets.vram.revision;
     view.model_key = r.player_model;
     view.keep_model_settings(r);
+    view.interpolation = r.graphics.interpolation;
+    view.weapon_effects = r.graphics.blood.weapons || r.graphics.weapon_reflections != 0;
     // 27.
-    MORVEK_TRY(view.settings(settings));
+    MORVEK_TRY(view.settings(settings, game));
     return view;
 }
 
 Status View::load_mission(const morvek_core::game::Game& game, const settings::Settings& r) {
     const settings::Graphics& g = r.graphics;
     // 9.
-    pack_error.reset();
-    if (auto loaded = visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets))) {
-        pack = std::move(loaded).value();
-    } else {
-        warn(morvek_assets::format("Asset pack: {}; using original assets", loaded.error()));
-        pack_error = loaded.error();
-        pack = {};
-    }
+    load_configured_pack(game);
     // 10. A set that cannot be built even without the pack ends the set-up.
     auto built = visuals::models::Models::build(game.assets, pack, g);
     if (!built) {
@@ -224,8 +219,6 @@ Status View::load_mission(const morvek_core::game::Game& game, const settings::S
 
 void View::keep_model_settings(const settings::Settings& r) {
     const settings::Graphics& g = r.graphics;
-    weapon_effects = g.blood.weapons || g.weapon_reflections != 0;
-    interpolation = g.interpolation;
     model_detail = g.model_detail;
     water_detail = g.water.detail;
     character_detail = g.models.characters;
@@ -376,8 +369,6 @@ Status View::resize(uint32_t width, uint32_t height) {
 
 // --- The rest ----------------------------------------------------------------------------
 
-Status View::settings(const settings::Settings&) { return {}; }
-
 bool blood_active(const settings::blood::Blood& b) {
     using settings::blood::Style;
     if (b.amount == 0) return false;
@@ -462,25 +453,6 @@ void View::close_popup() {
     if (overlay) (void)overlay->close_popup();
 }
 
-Status View::reload(const morvek_assets::game::GameAssets&, const morvek_core::game::Game& game,
-                    const settings::Settings& settings) {
-    const settings::RenderingView rendering = settings.rendering();
-    MORVEK_TRY(renderer.reset_vram(game.assets.vram));
-    MORVEK_TRY(load_mission(game, *rendering));
-    shadow_stage_mesh.reset();
-    shadow_model_mesh.reset();
-    surfaces.reset();
-    frame.reset();
-    vram_revision = game.assets.vram.revision;
-    return {};
-}
-
-void View::reset_stage() {}
-Status View::refresh_actor_assets(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
-Status View::load_model_library(const morvek_assets::game::GameAssets&) { return {}; }
-Status View::load_bodies(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
-Status View::load_pack(const morvek_core::game::Game&, const settings::Settings&) { return {}; }
-std::string View::artwork_status() const { return {}; }
 void View::reset_interpolation(const morvek_core::game::Game& game) {
     frame.reset();
     if (!interpolation) {

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "assets/result.h"
 #include "pc/campaign/campaign.h"
 #include "pc/debug/overlay.h"
@@ -113,6 +115,23 @@ Cosmetics active_cosmetics(const settings::Graphics& graphics);
 // debug orbit camera, else the game camera's eye point.
 std::array<float, 3> cosmetic_eye(const debug::Debug& debug, const morvek_core::math::Matrix& game_view);
 
+using Choices = std::vector<std::pair<std::string, std::string>>;  // (key, label)
+inline constexpr const char* kIncompatibleBodies =
+    "This folder contains no compatible player_models; export assets to create a template";
+// The player-model key a model set is built with: the forced model, else
+// the setting when the library or one of the choices knows it, else empty
+// (the game's own model).
+std::string effective_model_key(const std::optional<std::string>& forced, const std::string& player_model,
+                                const visuals::appearance::library::Library* library, const Choices& choices);
+// Whether a model folder's choices refuse it: a folder was named but no
+// choice came from it.
+bool incompatible_bodies(const std::filesystem::path& folder, const Choices& choices);
+// The artwork section's text: the pack's line, each game's pack location
+// and the note on replacement artwork, one to a line.
+std::string artwork_text(const std::optional<std::string>& pack_error, size_t textures, size_t models,
+                         const std::optional<std::filesystem::path>& main_pack,
+                         const std::optional<std::filesystem::path>& morvek2_pack);
+
 class View {
 public:
     // Draws the content of a hosted second game into the target.
@@ -132,8 +151,14 @@ public:
     // Releases in the order of the fields.
     ~View();
 
-    // Applies every setting to the view.
-    Status settings(const settings::Settings& settings);
+    // Applies the settings, rebuilding only what they change; the error is
+    // a failed model rebuild's, after which nothing later was applied.
+    Status settings(const settings::Settings& settings, const morvek_core::game::Game& game);
+    // Fullscreen and vertical sync alone.
+    void presentation_settings(const settings::Settings& settings);
+    // The settings in force for a recording's metadata: "graphics" and
+    // "model_interpolation".
+    nlohmann::ordered_json recording_settings() const;
     // Physical pixels; a zero side only stores the size.
     Status resize(uint32_t width, uint32_t height);
     // Whether the GPU offers this multisample count.
@@ -175,16 +200,29 @@ public:
     void cosmetic_tick(const morvek_core::game::Game& game, const settings::Settings& settings,
                        const debug::Debug& debug);
 
-    // The shell's other calls: model sets, bodies and packs; the
-    // interpolation; weather, lamps and the studio's terrain.
-    Status reload(const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
-                  const settings::Settings& settings);
-    void reset_stage();
+    // Model sets, bodies and packs. Each either completes or leaves the
+    // view as it was, except where said. A new set is always bound before
+    // it replaces the old one.
+    // The set the view would draw now; changes nothing.
+    Result<visuals::models::Models> build_models(const morvek_core::game::Game& game,
+                                                 const settings::Settings& settings) const;
+    // The effective player-model key against the view's choices.
+    std::string effective_model(const settings::Settings& settings) const;
+    // A new mission: everything reloaded even when the error (the first
+    // model build's) is returned.
+    Status reload(const morvek_core::game::Game& game, const settings::Settings& settings);
+    // Drops what is bound to the stage and builds its meshes again.
+    void reset_stage(const morvek_core::game::Game& game);
     Status refresh_actor_assets(const morvek_core::game::Game& game, const settings::Settings& settings);
-    Status load_model_library(const morvek_assets::game::GameAssets& disc);
-    Status load_bodies(const morvek_core::game::Game& game, const settings::Settings& settings);
-    Status load_pack(const morvek_core::game::Game& game, const settings::Settings& settings);
+    // A failed rebuild leaves the library and choices replaced.
+    Status load_model_library(const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
+                              const settings::Settings& settings);
+    // An empty path clears the custom bodies.
+    Status load_bodies(const std::filesystem::path& folder, const morvek_core::game::Game& game,
+                       const settings::Settings& settings);
+    Status load_pack(visuals::pack::Pack pack, const morvek_core::game::Game& game, const settings::Settings& settings);
     std::string artwork_status() const;
+    // The interpolation; weather, lamps and the studio's terrain.
     void reset_interpolation(const morvek_core::game::Game& game);
     void clear_weather();
     void seek_weather(double seconds, const morvek_core::game::Game& game, const settings::Settings& settings);
@@ -271,6 +309,18 @@ private:
     Status load_mission(const morvek_core::game::Game& game, const settings::Settings& rendering);
     // Copies the model-affecting settings.
     void keep_model_settings(const settings::Settings& rendering);
+    // Whether the copies and the key match the rendering settings.
+    bool models_current(const settings::Settings& rendering, const std::string& key) const;
+    // The full chain: the mission's set, the scenery and the player.
+    Result<visuals::models::Models> build_set(const morvek_core::game::Game& game, const settings::Graphics& graphics,
+                                              const visuals::pack::Pack& with_pack, const visuals::pack::Pack& with_bodies,
+                                              const std::string& key) const;
+    // The configured pack for the mission, else none and its error kept.
+    void load_configured_pack(const morvek_core::game::Game& game);
+    // Binds the set's meshes, then replaces `models`.
+    void install(visuals::models::Models set);
+    // The lamps for the stage, handed to the renderer.
+    void rebuild_emitters(const morvek_core::game::Game& game, bool asset_pack);
     // Times one surface frame whose target `draw_into` fills.
     Result<std::optional<Times>> surface_frame(const std::function<Status(const gpu::TextureView&)>& draw_into);
 };

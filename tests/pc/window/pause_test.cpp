@@ -14,6 +14,7 @@
 #include "pc/audio/audio.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/driver_allocations.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/virtual_pad.h"
 
@@ -439,6 +440,35 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     deliver(*app, {key_down(SDL_SCANCODE_F5), key_up(SDL_SCANCODE_F5)});
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(on<campaign::screen::Inventory>(*app));
+}
+
+// A mission started from the launcher reloads the view for the new game:
+// the old mission's cosmetic state goes and its texture memory is written.
+TEST(PauseCommands, AStartedMissionReloadsTheView) {
+    ApplicationBuilder b;
+    auto app = built(b);
+    ASSERT_TRUE(app);
+    app->campaign.screen = campaign::screen::Launcher{};
+    app->campaign.cursor = campaign::kStartRow;
+    testing::internal::CaptureStdout();
+    deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app->view) << "the resume made the view";
+        morvek_test::DriverAllocations driver;
+        view::View& v = *app->view;
+        app->action(Command::Confirm);
+        ASSERT_TRUE(on<campaign::screen::Inventory>(*app));
+        v.sky_clock.emplace();
+        v.vram_revision = 0;
+        v.pack_error = "old";
+        app->action(Command::Confirm);
+        ASSERT_TRUE(on<campaign::screen::Playing>(*app));
+        EXPECT_FALSE(app->paused || app->halted);
+        EXPECT_FALSE(v.sky_clock);
+        EXPECT_FALSE(v.pack_error);
+        EXPECT_EQ(v.vram_revision, app->campaign.game.assets.vram.revision);
+        app->view.reset();  // released while its window lives
+    }, KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
 }
 
 // A game controller's start pauses play through the frame's pad routing;

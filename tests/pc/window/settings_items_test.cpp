@@ -10,6 +10,7 @@
 #include "pc/window/application.h"
 #include "pc/window/overlay.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/driver_allocations.h"
 
 namespace morvek_pc::window {
 namespace {
@@ -109,7 +110,6 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
         {Item::inventory(3), kRefused},
         {Kind::GiveAllEquipment, kRefused},
         {Kind::ClearEquipment, kRefused},
-        {Kind::ReloadAssetPack, "Artwork packs are not available in this build"},
         {Kind::TextureReconstruction, "This control has no editable value"},
         {Kind::AtmosphericHaze, "This control has no editable value"},
         {Kind::DepthStrength, "This control has no editable value"},
@@ -123,6 +123,31 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
     EXPECT_TRUE(app->settings == before);
     EXPECT_TRUE(app->campaign.game == game_before);
     EXPECT_TRUE(app->debug == tools_before);
+}
+
+// Reload asset pack: the configured pack again (none here), installed in
+// the view with its counts as the notice; without a view only loaded.
+TEST(ApplyItem, ReloadAssetPackInstallsThePackInTheView) {
+    ApplicationBuilder b;
+    auto app = playing(b);
+    ASSERT_TRUE(app);
+    app->menu.notice = "kept";
+    EXPECT_EQ(app->apply_item(Kind::ReloadAssetPack, 1), std::nullopt);
+    EXPECT_EQ(app->menu.notice, "kept");
+
+    testing::internal::CaptureStdout();
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app->view);
+        morvek_test::DriverAllocations driver;
+        app->view->pack_error = "pack.json: unreadable";
+        const auto generation = app->view->models.generation;
+        EXPECT_EQ(app->apply_item(Kind::ReloadAssetPack, 1), std::nullopt);
+        EXPECT_EQ(app->menu.notice, "Loaded 0 textures, 0 model parts");
+        EXPECT_FALSE(app->view->pack_error);
+        EXPECT_NE(app->view->models.generation, generation) << "the set was rebuilt and bound";
+        app->view.reset();  // released while its window lives
+    }, KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(ApplyItem, ARumbleRowOfTheFirstGameIsNotRefused) {

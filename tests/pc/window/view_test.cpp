@@ -19,6 +19,7 @@
 #include "tests/support/gpu_target.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/png_reader.h"
+#include "tests/support/view_loop.h"
 
 namespace {
 
@@ -112,19 +113,6 @@ TEST(ViewDraw, DurationsGoingBackwardsCountAsZero) {
 
 // --- A view of the kit mission -----------------------------------------------------------
 
-// Runs `body` inside a real event loop on the off-screen driver.
-struct Once : platform::Handler {
-    std::function<void(platform::ActiveEventLoop&)> body;
-    void resumed(platform::ActiveEventLoop& loop) override {
-        body(loop);
-        loop.exit();
-    }
-    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
-    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
-    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(platform::ActiveEventLoop&) override {}
-};
-
 class KitView : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -142,21 +130,9 @@ protected:
     // A view of the shared kit game inside a loop.
     void with_view(const std::function<void(view::View&)>& body, const morvek_pc::settings::Settings& settings = {},
                    const morvek_core::game::Game* played = nullptr) {
-        auto loop = [] {
-            morvek_test::DriverAllocations driver;
-            return platform::EventLoop::create();
-        }();
-        if (!loop) GTEST_SKIP() << "No SDL video: " << loop.error();
-        Once handler;
-        handler.body = [&](platform::ActiveEventLoop& active) {
-            morvek_test::DriverAllocations driver;
-            auto made = view::View::create(active, *assets_, played ? *played : game(), settings);
-            driver.end();
-            ASSERT_TRUE(made) << made.error();
-            body(*made);
-        };
-        const auto ran = loop->run(handler);
+        const auto ran = morvek_test::with_view(*assets_, played ? *played : game(), settings, body);
         ASSERT_TRUE(ran) << ran.error();
+        if (!*ran) GTEST_SKIP() << "No SDL video";
     }
     static const morvek_core::game::Game& game() { return morvek_test::MissionKit::shared(); }
 
@@ -297,7 +273,7 @@ TEST_F(KitView, PresentsAHostedDrawingAndReloadsTheMission) {
         const uint32_t stage = v.stage_mesh.count;
         v.shadow_stage_mesh = v.renderer.upload({});
         v.frame = morvek_pc::visuals::interpolation::Frame{};
-        ASSERT_TRUE(v.reload(*assets_, game(), {}));
+        ASSERT_TRUE(v.reload(game(), {}));
         EXPECT_EQ(v.stage_mesh.count, stage);
         EXPECT_FALSE(v.shadow_stage_mesh);
         EXPECT_FALSE(v.frame);

@@ -1,0 +1,344 @@
+// The game view's rebuilds: model sets, bodies, the appearance library and
+// artwork packs, a new mission, and the settings applied with exactly the
+// rebuilds they need.
+#include <SDL.h>
+
+#include <iostream>
+
+#include "assets/codec_json.h"
+#include "assets/format.h"
+#include "assets/game/game_assets.h"
+#include "core/game/game.h"
+#include "pc/render_mesh/stage.h"
+#include "pc/settings/settings.h"
+#include "pc/visuals/pack/location.h"
+#include "pc/window/view/view.h"
+
+namespace morvek_pc::window::view {
+
+namespace {
+
+constexpr std::string_view kBodyPrefix = "pack:";
+
+bool motion_on(const settings::motion::Motion& m) { return m.strength != 0 && (m.hair || m.cloth || m.equipment); }
+
+}  // namespace
+
+std::string effective_model_key(const std::optional<std::string>& forced, const std::string& player_model,
+                                const visuals::appearance::library::Library* library, const Choices& choices) {
+    // 1.
+    if (forced) return *forced;
+    // 2.
+    if (library && library->get(player_model)) return player_model;
+    for (const auto& [key, label] : choices)
+        if (key == player_model) return player_model;
+    // 3.
+    return {};
+}
+
+bool incompatible_bodies(const std::filesystem::path& folder, const Choices& choices) {
+    if (folder.empty()) return false;
+    for (const auto& [key, label] : choices)
+        if (key.starts_with(kBodyPrefix)) return false;
+    return true;
+}
+
+std::string artwork_text(const std::optional<std::string>& pack_error, size_t textures, size_t models,
+                         const std::optional<std::filesystem::path>& main_pack,
+                         const std::optional<std::filesystem::path>& morvek2_pack) {
+    using morvek_assets::format;
+    // 1.
+    std::string text = pack_error ? format("Asset pack failed to load: {}", *pack_error)
+                                  : format("Dravel artwork loaded: {} textures, {} models. Imported terrain and "
+                                           "characters load artwork separately.",
+                                           textures, models);
+    // 2.
+    struct Game {
+        const char* label;
+        const char* file;
+        const std::optional<std::filesystem::path>& path;
+    };
+    for (const Game& game : {Game{"Kelvash Dravel", "morvek-hd.tar.zst", main_pack},
+                             Game{"Morvek 2", "morvek2-hd.tar.zst", morvek2_pack}}) {
+        text += '\n';
+        text += game.path ? format("{} pack: {}", game.label, game.path->string())
+                          : format("{} pack not installed. Put {} beside the game and restart.", game.label, game.file);
+    }
+    // 3.
+    text += "\nReplacement artwork toggles both packs. Missing textures use the corresponding disc's originals.";
+    return text;
+}
+
+// --- Model sets --------------------------------------------------------------------------
+
+std::string View::effective_model(const settings::Settings& settings) const {
+    return effective_model_key(forced_model, settings.player_model, library ? &*library : nullptr, choices);
+}
+
+Result<visuals::models::Models> View::build_set(const morvek_core::game::Game& game, const settings::Graphics& g,
+                                                const visuals::pack::Pack& with_pack,
+                                                const visuals::pack::Pack& with_bodies, const std::string& key) const {
+    using visuals::models::Models;
+    Models set = MORVEK_TRY(Models::build(game.assets, with_pack, g));
+    set = MORVEK_TRY(Models::with_scenery(std::move(set), game.assets, scenery_materials, g));
+    return Models::with_player(std::move(set), game, key, with_pack, with_bodies, g, library ? &*library : nullptr);
+}
+
+Result<visuals::models::Models> View::build_models(const morvek_core::game::Game& game,
+                                                   const settings::Settings& settings) const {
+    const settings::RenderingView rendering = settings.rendering();
+    return build_set(game, rendering->graphics, pack, *bodies, effective_model(settings));
+}
+
+void View::load_configured_pack(const morvek_core::game::Game& game) {
+    pack_error.reset();
+    if (auto loaded = visuals::pack::Pack::configured(visuals::pack::Selection::mission(game.assets))) {
+        pack = std::move(loaded).value();
+    } else {
+        std::cerr << morvek_assets::format("Asset pack: {}; using original assets", loaded.error()) << '\n';
+        pack_error = loaded.error();
+        pack = {};
+    }
+}
+
+void View::install(visuals::models::Models set) {
+    renderer.bind_models(set);
+    models = std::move(set);
+}
+
+void View::rebuild_emitters(const morvek_core::game::Game& game, bool with_pack) {
+    emitters = visuals::lights::Emitters::build(game, pack, with_pack);
+    renderer.set_emitters(emitters);
+}
+
+bool View::models_current(const settings::Settings& r, const std::string& key) const {
+    const settings::Graphics& g = r.graphics;
+    return model_detail == g.model_detail && water_detail == g.water.detail &&
+           character_detail == g.models.characters && foliage == g.models.foliage && asset_pack == g.asset_pack &&
+           smooth_models == g.smooth_models && water_enabled == g.water.enabled && heroes == g.models.heroes &&
+           variation == g.models.variation && grapple == g.models.grapple &&
+           leaves == (g.effects.leaves || g.effects.scatter) && motion_active == motion_on(g.motion) &&
+           wind_active == (g.motion.wind != 0) && baked_snow == g.weather.baked_snow && key == model_key;
+}
+
+void View::reset_stage(const morvek_core::game::Game& game) {
+    // 1.
+    shadow_stage_mesh.reset();
+    surfaces.reset();
+    // 2.
+    blood = {};
+    // 3.
+    weather.clear_particles();
+    motion.clear();
+    // 4.
+    spray = models.has_water() ? visuals::water::Spray::create(render_mesh::shadow_stage(game, game.math, &models))
+                               : visuals::water::Spray{};
+    // 5.
+    stage_mesh = renderer.upload(render_mesh::stage(game, game.math, &models));
+    // 6.
+    contact.canopies = models.canopies(game, game.math);
+}
+
+Status View::refresh_actor_assets(const morvek_core::game::Game& game, const settings::Settings& settings) {
+    const std::string key = effective_model(settings);
+    install(MORVEK_TRY(build_models(game, settings)));
+    model_key = key;
+    reset_interpolation(game);
+    return {};
+}
+
+Status View::load_model_library(const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
+                                const settings::Settings& settings) {
+    // 1.
+    auto loaded = MORVEK_TRY(visuals::appearance::library::Library::load(disc));
+    // 2.
+    choices = visuals::appearance::choices(game, *bodies, &loaded);
+    library = std::move(loaded);
+    picker.clear();
+    // 3.
+    if (settings.player_model.empty()) return {};
+    const std::string key = effective_model(settings);
+    install(MORVEK_TRY(build_models(game, settings)));
+    model_key = key;
+    reset_stage(game);
+    return {};
+}
+
+Status View::load_bodies(const std::filesystem::path& folder, const morvek_core::game::Game& game,
+                         const settings::Settings& settings) {
+    // 1.
+    std::shared_ptr<const visuals::pack::Pack> read = MORVEK_TRY(visuals::pack::Pack::bodies(folder));
+    // 2.
+    Choices offered = visuals::appearance::choices(game, *read, library ? &*library : nullptr);
+    // 3.
+    if (incompatible_bodies(folder, offered)) return morvek_assets::fail(kIncompatibleBodies);
+    // 4. The scenery is built in as every other set is, so that a studio
+    // map keeps its placed objects.
+    const std::string key =
+        effective_model_key(forced_model, settings.player_model, library ? &*library : nullptr, offered);
+    const settings::RenderingView rendering = settings.rendering();
+    visuals::models::Models set = MORVEK_TRY(build_set(game, rendering->graphics, pack, *read, key));
+    // 5.
+    picker.clear();
+    bodies = std::move(read);
+    choices = std::move(offered);
+    model_key = key;
+    install(std::move(set));
+    reset_stage(game);
+    reset_interpolation(game);
+    return {};
+}
+
+Status View::load_pack(visuals::pack::Pack new_pack, const morvek_core::game::Game& game,
+                       const settings::Settings& settings) {
+    const settings::RenderingView rendering = settings.rendering();
+    const settings::Graphics& g = rendering->graphics;
+    // 1. On failure the new pack goes with this call.
+    const std::string key = effective_model(settings);
+    visuals::models::Models set = MORVEK_TRY(build_set(game, g, new_pack, *bodies, key));
+    // 2.
+    (void)renderer.set_decals({});
+    (void)renderer.set_projected_decals({});
+    renderer.set_asset_pack(new_pack.textures, new_pack.surfaces);
+    // 3.
+    install(std::move(set));
+    model_key = key;
+    reset_stage(game);
+    // 4.
+    pack = std::move(new_pack);
+    pack_error.reset();
+    // 5.
+    rebuild_emitters(game, g.asset_pack);
+    return {};
+}
+
+Status View::reload(const morvek_core::game::Game& game, const settings::Settings& settings) {
+    const settings::RenderingView rendering = settings.rendering();
+    const settings::Settings& r = *rendering;
+    std::optional<std::string> first_error;
+    // 1.
+    deaths.reset();
+    picker.clear();
+    sky_clock.reset();
+    weather = {};
+    footprints = {};
+    contact = {};
+    // 2.
+    reset_interpolation(game);
+    // 3. An image the renderer cannot take whole (the wrong size) keeps the
+    // old one and is reported after the reload.
+    if (const Status written = renderer.reset_vram(game.assets.vram); !written.ok()) first_error = written.error();
+    vram_revision = game.assets.vram.revision;
+    // 4.
+    load_configured_pack(game);
+    // 5.
+    (void)renderer.set_decals({});
+    (void)renderer.set_projected_decals({});
+    renderer.set_asset_pack(pack.textures, pack.surfaces);
+    // 6.
+    choices = visuals::appearance::choices(game, *bodies, library ? &*library : nullptr);
+    // 7.
+    auto built = build_models(game, settings);
+    if (!built) {
+        if (!first_error) first_error = built.error();
+        built = visuals::models::Models::build(game.assets, pack, r.graphics);
+        if (!built) built = visuals::models::Models{};
+    }
+    // 8.
+    install(std::move(built).value());
+    reset_stage(game);
+    // 9.
+    model_key = effective_model(settings);
+    keep_model_settings(r);
+    // 10.
+    rebuild_emitters(game, r.graphics.asset_pack);
+    // 11.
+    if (first_error) return morvek_assets::fail(std::move(*first_error));
+    return {};
+}
+
+std::string View::artwork_status() const {
+    return artwork_text(pack_error, pack.textures.size(), pack.models.size(), visuals::pack::location::configured(false),
+                        visuals::pack::location::configured(true));
+}
+
+// --- Settings ----------------------------------------------------------------------------
+
+Status View::settings(const settings::Settings& settings, const morvek_core::game::Game& game) {
+    // 1.
+    const settings::RenderingView rendering = settings.rendering();
+    const settings::Settings& r = *rendering;
+    const settings::Graphics& g = r.graphics;
+    const settings::Graphics& given = settings.graphics;
+    // 2.
+    const bool held_active = motion_strength != 0 && (hair || cloth || equipment);
+    if (g.motion.hair != hair || g.motion.cloth != cloth || g.motion.equipment != equipment ||
+        motion_on(g.motion) != held_active) {
+        motion.clear();
+        models.poses.clear();
+    }
+    motion_strength = g.motion.strength;
+    motion_response = g.motion.response;
+    motion_wind = g.motion.wind;
+    hair = g.motion.hair;
+    cloth = g.motion.cloth;
+    equipment = g.motion.equipment;
+    // 3.
+    if (g.interpolation != interpolation) {
+        interpolation = g.interpolation;
+        reset_interpolation(game);
+    }
+    // 4.
+    const std::string key = effective_model(settings);
+    if (!models_current(r, key)) {
+        // 5.
+        install(MORVEK_TRY(build_models(game, settings)));
+        reset_stage(game);
+        keep_model_settings(r);
+        model_key = key;
+        reset_interpolation(game);
+        rebuild_emitters(game, g.asset_pack);
+    }
+    // 6.
+    const settings::effects::Effects& effects = given.effects;
+    if (!effects.sparks && !effects.splashes && !effects.scatter && !effects.leaves) contact.clear();
+    // 7.
+    weapon_effects = g.blood.weapons || g.weapon_reflections != 0;
+    // 8.
+    blood.configure(given.blood);
+    // 9.
+    const bool original = given.weather.mode == settings::weather::WeatherMode::Original;
+    if (original) weather = {};
+    // 10.
+    if (!given.weather.footprints || (original && !given.weather.baked_snow)) footprints.clear();
+    // 11. The renderer holds its own size.
+    renderer.configure(g);
+    // 12.
+    presentation_settings(r);
+    return {};
+}
+
+void View::presentation_settings(const settings::Settings& settings) {
+    // 1. Borderless on the display the window is on.
+    if (shared_window) {
+        SDL_Window* window = shared_window->sdl();
+        const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (settings.fullscreen != fullscreen)
+            (void)SDL_SetWindowFullscreen(window, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    // 2. A driver that refuses the swap interval keeps the stored mode.
+    const gpu::PresentMode mode = settings.vsync ? gpu::PresentMode::Fifo : gpu::PresentMode::Immediate;
+    if (mode != config.present_mode) {
+        config.present_mode = mode;
+        if (surface) surface->configure(renderer.device, config);
+    }
+}
+
+nlohmann::ordered_json View::recording_settings() const {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    out["graphics"] = morvek_assets::codec::to_json(renderer.graphics);
+    out["model_interpolation"] = interpolation;
+    return out;
+}
+
+}  // namespace morvek_pc::window::view

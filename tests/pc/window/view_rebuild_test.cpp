@@ -1,0 +1,480 @@
+// The game view's rebuilds: the player-model key, the body folder's
+// refusal and the artwork text as tables; then a view of the kit mission on
+// SDL's off-screen driver (llvmpipe) taken through settings changes,
+// reloads, bodies, the library and packs, reading what was rebuilt from
+// the model set's bind generation and the renderer's configuration.
+#include <SDL.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "assets/codec_json.h"
+#include "assets/json_read.h"
+#include "core/game/game.h"
+#include "pc/renderer/configuration.h"
+#include "pc/settings/presets.h"
+#include "pc/settings/settings.h"
+#include "pc/window/view/view.h"
+#include "tests/support/driver_allocations.h"
+#include "tests/support/env.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/python_json.h"
+#include "tests/support/view_loop.h"
+
+namespace {
+
+namespace view = morvek_pc::window::view;
+namespace configuration = morvek_pc::renderer::configuration;
+using morvek_pc::settings::Settings;
+using morvek_pc::settings::weather::WeatherMode;
+using morvek_pc::visuals::appearance::library::Library;
+
+// --- The rules ---------------------------------------------------------------------------
+
+TEST(ViewRebuildRules, TheEffectiveKeyIsTheForcedModelElseAKnownSettingElseEmpty) {
+    Library library;
+    library.bodies = {{"disc:0012"}};
+    library.index = {{"disc:0012", 0}, {"alias", 0}};
+    const view::Choices choices = {{"", "Original"}, {"pack:hero", "Hero"}};
+    struct Case {
+        const char* what;
+        std::optional<std::string> forced;
+        std::string setting;
+        bool with_library;
+        std::string key;
+    };
+    const Case cases[] = {
+        {"forced wins over a known setting", "morvek2:KAGE", "pack:hero", true, "morvek2:KAGE"},
+        {"forced even when empty", "", "pack:hero", true, ""},
+        {"a library body", std::nullopt, "disc:0012", true, "disc:0012"},
+        {"a library alias", std::nullopt, "alias", true, "alias"},
+        {"a body without the library", std::nullopt, "disc:0012", false, ""},
+        {"a choice", std::nullopt, "pack:hero", false, "pack:hero"},
+        {"neither", std::nullopt, "pack:gone", true, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(view::effective_model_key(c.forced, c.setting, c.with_library ? &library : nullptr, choices), c.key)
+            << c.what;
+}
+
+TEST(ViewRebuildRules, OnlyANamedFolderWithoutFolderBodiesIsRefused) {
+    struct Case {
+        const char* folder;
+        view::Choices choices;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"", {}, false},  // clearing the folder
+        {"", {{"disc:0001", "Guard"}}, false},
+        {"/models", {}, true},
+        {"/models", {{"", "Original"}, {"disc:0001", "Guard"}}, true},
+        {"/models", {{"disc:0001", "Guard"}, {"pack:hero", "Hero"}}, false},
+        {"/models", {{"xpack:hero", "Hero"}}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(view::incompatible_bodies(c.folder, c.choices), c.refused) << c.folder;
+}
+
+TEST(ViewRebuildRules, TheArtworkTextHasItsThreeParts) {
+    constexpr const char* kLast =
+        "Replacement artwork toggles both packs. Missing textures use the corresponding disc's originals.";
+    EXPECT_EQ(view::artwork_text(std::nullopt, 0, 0, std::nullopt, std::nullopt),
+              std::string("Dravel artwork loaded: 0 textures, 0 models. Imported terrain and characters load artwork "
+                          "separately.\n"
+                          "Kelvash Dravel pack not installed. Put morvek-hd.tar.zst beside the game and restart.\n"
+                          "Morvek 2 pack not installed. Put morvek2-hd.tar.zst beside the game and restart.\n") +
+                  kLast);
+    EXPECT_EQ(view::artwork_text(std::string("pack.json: bad version"), 12, 3, std::filesystem::path("/a/morvek-hd"),
+                                 std::filesystem::path("/b/morvek2-hd.tar.zst")),
+              std::string("Asset pack failed to load: pack.json: bad version\n"
+                          "Kelvash Dravel pack: /a/morvek-hd\n"
+                          "Morvek 2 pack: /b/morvek2-hd.tar.zst\n") +
+                  kLast);
+    EXPECT_THAT(view::artwork_text(std::nullopt, 1234, 56, std::filesystem::path("/p"), std::nullopt),
+                testing::StartsWith("Dravel artwork loaded: 1234 textures, 56 models."));
+}
+
+// --- A view of the kit mission -----------------------------------------------------------
+
+class KitViewRebuild : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        kit_ = new morvek_test::MissionKit();
+        auto assets = kit_->game_assets();
+        ASSERT_TRUE(assets) << assets.error();
+        assets_ = new morvek_assets::game::GameAssets(std::move(assets).value());
+    }
+    static void TearDownTestSuite() {
+        delete assets_;
+        delete kit_;
+    }
+    void SetUp() override { morvek_test::pin_software_driver(); }
+
+    void with_view(const std::function<void(view::View&)>& body, const Settings& settings = {}) {
+        const auto ran = morvek_test::with_view(*assets_, game(), settings, [&](view::View& v) {
+            // llvmpipe's generated code allocates what the leak check cannot name.
+            morvek_test::DriverAllocations driver;
+            body(v);
+        });
+        ASSERT_TRUE(ran) << ran.error();
+        if (!*ran) GTEST_SKIP() << "No SDL video";
+    }
+    static const morvek_core::game::Game& game() { return morvek_test::MissionKit::shared(); }
+
+    static configuration::Key key_of(const view::View& v) {
+        return configuration::Key::create(v.renderer, v.renderer.graphics, v.renderer.size);
+    }
+    // A set bound since `before` was taken: every install binds first.
+    static bool rebuilt(const view::View& v, const std::shared_ptr<const void>& before) {
+        return v.models.generation != before;
+    }
+    // A scenery item no stage object answers, so that every model build fails.
+    static morvek_pc::visuals::models::Scenery broken_scenery() { return {"broken", "Broken", nullptr, nullptr, 1u << 20}; }
+    // A per-part pose, standing for the motion a rebuild must clear.
+    static void pose(view::View& v) { v.models.poses[morvek_pc::visuals::interpolation::Part{}] = {}; }
+
+    morvek_test::ScopedEnv env_{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    static inline morvek_test::MissionKit* kit_ = nullptr;
+    static inline morvek_assets::game::GameAssets* assets_ = nullptr;
+};
+
+TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {
+    with_view([&](view::View& v) {
+        Settings s;
+        std::shared_ptr<const void> generation = v.models.generation;
+        auto apply = [&](const Settings& next) {
+            generation = v.models.generation;
+            const auto applied = v.settings(next, game());
+            ASSERT_TRUE(applied) << applied.error();
+        };
+
+        // Motion switched on: the active state changes, which shapes the set.
+        s.graphics.motion.hair = true;
+        pose(v);
+        apply(s);
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_TRUE(v.models.poses.empty());
+        EXPECT_TRUE(v.motion_active);
+
+        // Only the response or the strength, motion staying active: kept.
+        for (auto change : {+[](Settings& t) { t.graphics.motion.response = 80; },
+                            +[](Settings& t) { t.graphics.motion.strength = 40; }}) {
+            change(s);
+            pose(v);
+            apply(s);
+            EXPECT_FALSE(rebuilt(v, generation));
+            EXPECT_FALSE(v.models.poses.empty()) << "the springs stay";
+        }
+        EXPECT_EQ(v.motion_strength, 40);
+        EXPECT_EQ(v.motion_response, 80);
+
+        // A second switch while active: the poses go, the set stays.
+        s.graphics.motion.cloth = true;
+        pose(v);
+        apply(s);
+        EXPECT_FALSE(rebuilt(v, generation));
+        EXPECT_TRUE(v.models.poses.empty());
+
+        // All three off: the poses go and the set is rebuilt.
+        s.graphics.motion.hair = s.graphics.motion.cloth = s.graphics.motion.equipment = false;
+        pose(v);
+        apply(s);
+        EXPECT_TRUE(v.models.poses.empty());
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_FALSE(v.motion_active);
+
+        // A post-processing value: the renderer follows, the set stays.
+        s.graphics.post.bloom = 60;
+        apply(s);
+        EXPECT_FALSE(rebuilt(v, generation));
+        EXPECT_EQ(v.renderer.graphics.post.bloom, 60);
+
+        // Interpolation: the history starts again from the game.
+        s.graphics.interpolation = true;
+        apply(s);
+        EXPECT_TRUE(v.interpolation);
+        EXPECT_TRUE(v.history.current);
+        EXPECT_FALSE(v.history.previous);
+        EXPECT_FALSE(rebuilt(v, generation));
+        s.graphics.interpolation = false;
+        apply(s);
+        EXPECT_FALSE(v.history.current);
+
+        // Footprints: kept with the mission's own weather over baked snow,
+        // cleared without it or when they are off.
+        struct Weather {
+            WeatherMode mode;
+            bool baked_snow, footprints, kept;
+        };
+        for (const Weather w : {Weather{WeatherMode::Original, true, true, true},
+                                Weather{WeatherMode::Original, false, true, false},
+                                Weather{WeatherMode::Snow, false, true, true},
+                                Weather{WeatherMode::Snow, true, false, false}}) {
+            s.graphics.weather.mode = w.mode;
+            s.graphics.weather.baked_snow = w.baked_snow;
+            s.graphics.weather.footprints = w.footprints;
+            v.footprints.marks = {1};
+            apply(s);
+            EXPECT_EQ(v.footprints.marks.empty(), !w.kept) << int(w.mode) << w.baked_snow << w.footprints;
+        }
+        EXPECT_TRUE(v.baked_snow);
+
+        // The same settings twice: nothing rebuilt or prepared the second
+        // time, the presentation applied again.
+        apply(s);
+        const configuration::Key key = key_of(v);
+        v.config.present_mode = morvek_pc::gpu::PresentMode::Immediate;
+        apply(s);
+        EXPECT_FALSE(rebuilt(v, generation));
+        EXPECT_EQ(key_of(v), key);
+        EXPECT_EQ(v.renderer.graphics, s.graphics);
+        EXPECT_EQ(v.config.present_mode, morvek_pc::gpu::PresentMode::Fifo) << "vsync re-applied";
+    });
+}
+
+TEST_F(KitViewRebuild, RetroRebuildsOnlyWhenTheRetailLookShapesModelsDifferently) {
+    with_view([&](view::View& v) {
+        // Settings that already hold the retail look's graphics.
+        Settings retail;
+        retail.graphics = morvek_pc::settings::presets::preset(0);
+        retail.graphics.asset_pack = false;
+        ASSERT_TRUE(v.settings(retail, game()));
+        Settings retro = retail;
+        retro.retro = true;
+        auto generation = v.models.generation;
+        ASSERT_TRUE(v.settings(retro, game()));
+        EXPECT_FALSE(rebuilt(v, generation)) << "the forced values equal the copies";
+
+        Settings smooth = retail;
+        smooth.graphics.smooth_models = !retail.graphics.smooth_models;
+        ASSERT_TRUE(v.settings(smooth, game()));
+        EXPECT_EQ(v.smooth_models, smooth.graphics.smooth_models);
+        retro = smooth;
+        retro.retro = true;
+        generation = v.models.generation;
+        ASSERT_TRUE(v.settings(retro, game()));
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_EQ(v.smooth_models, retail.graphics.smooth_models) << "the copies are the retail look's";
+    });
+}
+
+TEST_F(KitViewRebuild, AFailedRebuildReturnsItsErrorAfterTheMotionAndInterpolationResets) {
+    with_view([&](view::View& v) {
+        Settings s;
+        s.graphics.interpolation = true;
+        ASSERT_TRUE(v.settings(s, game()));
+        ASSERT_TRUE(v.history.current);
+
+        v.scenery_materials = {broken_scenery()};
+        Settings next = s;
+        next.graphics.smooth_models = !s.graphics.smooth_models;  // a rebuild
+        next.graphics.motion.hair = true;                         // step 2
+        next.graphics.interpolation = false;                      // step 3
+        next.graphics.weather.footprints = false;                 // step 10
+        next.graphics.post.bloom = s.graphics.post.bloom + 1;     // step 11
+        v.footprints.marks = {1};
+        pose(v);
+        const auto generation = v.models.generation;
+        const configuration::Key key = key_of(v);
+
+        const auto applied = v.settings(next, game());
+        ASSERT_FALSE(applied);
+        EXPECT_EQ(applied.error(), "Missing scenery mesh");
+        EXPECT_TRUE(v.models.poses.empty()) << "step 2 happened";
+        EXPECT_FALSE(v.history.current) << "step 3 happened";
+        EXPECT_FALSE(rebuilt(v, generation));
+        EXPECT_EQ(v.smooth_models, s.graphics.smooth_models) << "the copies stay";
+        EXPECT_EQ(v.footprints.marks.size(), 1u);
+        EXPECT_EQ(v.renderer.graphics.post.bloom, s.graphics.post.bloom);
+        EXPECT_EQ(key_of(v), key);
+
+        // The next application tries again.
+        v.scenery_materials.clear();
+        ASSERT_TRUE(v.settings(next, game()));
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_EQ(v.smooth_models, next.graphics.smooth_models);
+        EXPECT_TRUE(v.footprints.marks.empty());
+    });
+}
+
+TEST_F(KitViewRebuild, ThePlayerKeyFollowsTheForcedModelAndOnlyKnownSettings) {
+    Settings named;
+    named.player_model = "pack:nobody";  // no library, no choice
+    with_view([&](view::View& v) {
+        EXPECT_EQ(v.model_key, "") << "the set-up's own application finds no such body";
+        EXPECT_EQ(v.effective_model(named), "");
+
+        v.forced_model = "disc:0003";
+        auto generation = v.models.generation;
+        ASSERT_TRUE(v.settings(named, game()));
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_EQ(v.model_key, "disc:0003");
+
+        generation = v.models.generation;
+        ASSERT_TRUE(v.settings(named, game()));
+        EXPECT_FALSE(rebuilt(v, generation)) << "the same key";
+
+        v.forced_model.reset();
+        ASSERT_TRUE(v.settings(named, game()));
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_EQ(v.model_key, "");
+
+        // Rebuilt actor assets carry the key and start the history again.
+        v.forced_model = "disc:0004";
+        v.interpolation = true;
+        generation = v.models.generation;
+        ASSERT_TRUE(v.refresh_actor_assets(game(), named));
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_EQ(v.model_key, "disc:0004");
+        EXPECT_TRUE(v.history.current);
+        v.scenery_materials = {broken_scenery()};
+        generation = v.models.generation;
+        EXPECT_FALSE(v.refresh_actor_assets(game(), named));
+        EXPECT_FALSE(rebuilt(v, generation));
+    }, named);
+}
+
+TEST_F(KitViewRebuild, ReloadEmptiesTheCosmeticStateAndFallsBackWhenTheModelsFail) {
+    with_view([&](view::View& v) {
+        Settings s;
+        s.graphics.smooth_models = !s.graphics.smooth_models;
+        v.sky_clock.emplace();
+        v.footprints.marks = {1};
+        v.shadow_stage_mesh = v.renderer.upload({});
+        v.frame = morvek_pc::visuals::interpolation::Frame{};
+        v.pack_error = "old";
+        v.vram_revision = 0;
+        v.forced_model = "disc:0005";
+        const uint32_t stage = v.stage_mesh.count;
+        auto generation = v.models.generation;
+
+        ASSERT_TRUE(v.reload(game(), s));
+        EXPECT_FALSE(v.sky_clock);
+        EXPECT_TRUE(v.footprints.marks.empty());
+        EXPECT_FALSE(v.shadow_stage_mesh);
+        EXPECT_FALSE(v.frame);
+        EXPECT_FALSE(v.pack_error);
+        EXPECT_EQ(v.vram_revision, game().assets.vram.revision);
+        EXPECT_EQ(v.stage_mesh.count, stage);
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_EQ(v.model_key, "disc:0005");
+        EXPECT_EQ(v.smooth_models, s.graphics.smooth_models) << "the copies follow the settings";
+
+        // A failing build: the set without scenery or player, the error
+        // returned once everything else was reloaded.
+        v.scenery_materials = {broken_scenery()};
+        v.sky_clock.emplace();
+        generation = v.models.generation;
+        const auto reloaded = v.reload(game(), {});
+        ASSERT_FALSE(reloaded);
+        EXPECT_EQ(reloaded.error(), "Missing scenery mesh");
+        EXPECT_TRUE(rebuilt(v, generation)) << "the fallback set is installed";
+        EXPECT_FALSE(v.models.player);
+        EXPECT_FALSE(v.sky_clock);
+        EXPECT_GT(v.stage_mesh.count, 0u);
+        EXPECT_EQ(v.smooth_models, Settings{}.graphics.smooth_models);
+    });
+}
+
+TEST_F(KitViewRebuild, BodiesTheLibraryAndPacksChangeTheViewOnlyWhenTheyLoad) {
+    with_view([&](view::View& v) {
+        // The library is not in this build: refused, nothing changes.
+        Settings s;
+        s.player_model = "disc:0001";
+        auto generation = v.models.generation;
+        const auto library = v.load_model_library(*assets_, game(), s);
+        ASSERT_FALSE(library);
+        EXPECT_EQ(library.error(), "Player bodies are not available in this build");
+        EXPECT_FALSE(v.library);
+        EXPECT_FALSE(rebuilt(v, generation));
+
+        // Clearing the folder never reports the compatibility refusal.
+        const auto bodies = v.bodies;
+        v.interpolation = true;
+        ASSERT_TRUE(v.load_bodies("", game(), s));
+        EXPECT_NE(v.bodies, bodies);
+        EXPECT_TRUE(v.bodies->textures.empty());
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_TRUE(v.history.current);
+        // A folder without bodies: the body pack's refusal, the view as it was.
+        const auto cleared = v.bodies;
+        generation = v.models.generation;
+        const auto folder = v.load_bodies("/nowhere", game(), s);
+        ASSERT_FALSE(folder);
+        EXPECT_EQ(folder.error(), "This folder contains no player_models; export assets to create a template");
+        EXPECT_EQ(v.bodies, cleared);
+        EXPECT_FALSE(rebuilt(v, generation));
+
+        // The artwork text: the pack's counts until a failure, then the
+        // failure until a pack loads.
+        const std::string counted = v.artwork_status();
+        EXPECT_THAT(counted, testing::StartsWith("Dravel artwork loaded: 0 textures, 0 models."));
+        EXPECT_THAT(counted, testing::EndsWith("use the corresponding disc's originals."));
+        EXPECT_EQ(std::count(counted.begin(), counted.end(), '\n'), 3);
+        v.pack_error = "pack.json: unreadable";
+        EXPECT_THAT(v.artwork_status(), testing::StartsWith("Asset pack failed to load: pack.json: unreadable\n"));
+
+        // A pack whose set cannot be built is dropped with the view unchanged.
+        v.scenery_materials = {broken_scenery()};
+        generation = v.models.generation;
+        EXPECT_FALSE(v.load_pack({}, game(), s));
+        EXPECT_FALSE(rebuilt(v, generation));
+        EXPECT_EQ(v.pack_error, "pack.json: unreadable");
+        v.scenery_materials.clear();
+        v.shadow_stage_mesh = v.renderer.upload({});
+        ASSERT_TRUE(v.load_pack({}, game(), s));
+        EXPECT_TRUE(rebuilt(v, generation));
+        EXPECT_FALSE(v.shadow_stage_mesh) << "the stage was reset";
+        EXPECT_EQ(v.artwork_status(), counted);
+    });
+}
+
+TEST_F(KitViewRebuild, ThePresentationFollowsFullscreenAndVsync) {
+    with_view([&](view::View& v) {
+        SDL_Window* window = v.window()->sdl();
+        auto fullscreen = [&] { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; };
+        Settings s;
+        EXPECT_FALSE(fullscreen());
+        s.fullscreen = true;
+        v.presentation_settings(s);
+        EXPECT_TRUE(fullscreen());
+        s.fullscreen = false;
+        ASSERT_TRUE(v.settings(s, game()));
+        EXPECT_FALSE(fullscreen());
+
+        s.vsync = false;
+        ASSERT_TRUE(v.settings(s, game()));
+        EXPECT_EQ(v.config.present_mode, morvek_pc::gpu::PresentMode::Immediate);
+        // A driver may refuse the interval; the stored mode stands either way.
+        const int interval = SDL_GL_GetSwapInterval();
+        EXPECT_TRUE(interval == 0 || interval == 1) << interval;
+        s.vsync = true;
+        v.presentation_settings(s);
+        EXPECT_EQ(v.config.present_mode, morvek_pc::gpu::PresentMode::Fifo);
+        EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
+    });
+}
+
+TEST_F(KitViewRebuild, TheRecordingSettingsAreTheRenderersGraphicsAndTheInterpolation) {
+    Settings s;
+    s.graphics.interpolation = true;
+    s.graphics.post.bloom = 44;
+    with_view([&](view::View& v) {
+        namespace codec = morvek_assets::codec;
+        const codec::Json recorded = v.recording_settings();
+        const std::string text = codec::compact(recorded);
+        EXPECT_EQ(morvek_test::python_json_dump(text, false), text) << "python3 reads it as written";
+        const auto pairs = morvek_test::python_json_pairs({text});
+        ASSERT_EQ(pairs.size(), 1u);
+        EXPECT_THAT(pairs[0], testing::StartsWith("[[\"graphics\",[["));
+        EXPECT_THAT(pairs[0], testing::EndsWith("],[\"model_interpolation\",true]]"));
+        const auto graphics = codec::read_json<morvek_pc::settings::Graphics>(codec::compact(recorded["graphics"]));
+        ASSERT_TRUE(graphics) << graphics.error();
+        EXPECT_EQ(*graphics, v.renderer.graphics);
+        EXPECT_EQ(graphics->post.bloom, 44);
+    }, s);
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+// A game view of a game, made on a window of a real event loop (SDL's
+// off-screen driver under the tests), for the length of one call.
+#pragma once
+
+#include <functional>
+
+#include "assets/result.h"
+
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_pc::window::view {
+class View;
+}
+
+namespace morvek_test {
+
+// False when there is no video driver; the view's set-up error otherwise.
+// The driver's own allocations during the set-up are not leak-checked.
+morvek_assets::Result<bool> with_view(const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
+                                      const morvek_pc::settings::Settings& settings,
+                                      const std::function<void(morvek_pc::window::view::View&)>& body);
+
+}  // namespace morvek_test
