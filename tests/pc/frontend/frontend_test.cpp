@@ -527,8 +527,26 @@ TEST(FrontendArtwork, TheNamedSetHasOneEntryPerPicture) {
     f.title_images[1] = f.title_images[0];
     EXPECT_EQ(f.artwork_images().size(), images.size() - 1);
 
-    // The briefing's two pictures only while one is held.
+    // A front-end picture with a hero texture's pixels: one entry.
     f.title_images[1] = second;
+    const auto [texture_name, texture] = *f.characters.texture_images().begin();
+    std::vector<uint16_t> words;
+    for (size_t i = 0; i < texture.pixels.size(); i += 4) {
+        const auto five = [](uint8_t c) { return uint16_t((c * 31 + 254) / 255); };  // back through c × 255 / 31
+        const uint8_t a = texture.pixels[i + 3];
+        words.push_back(a == 0 ? 0
+                               : uint16_t(five(texture.pixels[i]) | five(texture.pixels[i + 1]) << 5 |
+                                          five(texture.pixels[i + 2]) << 10 | (a == 128 ? 0x8000 : 0)));
+    }
+    const auto saved_sheet = f.results_sheet;
+    f.results_sheet = *morvek_assets::frontend::Image::from_pixels(texture.width, texture.height, words);
+    ASSERT_EQ(frontend::draw::identity(frontend::draw::pixels(f.results_sheet)), texture_name);
+    const auto with_texture = f.artwork_images();
+    EXPECT_EQ(with_texture.size(), images.size() - 1);  // the old sheet's entry is gone, no new one
+    EXPECT_EQ(with_texture.at(texture_name), texture);
+    f.results_sheet = saved_sheet;
+
+    // The briefing's two pictures only while one is held.
     frontend::preparation::Briefing briefing;
     briefing.first_picture = *morvek_assets::frontend::Image::parse(morvek_test::kit_picture(60001));
     briefing.second_picture = *morvek_assets::frontend::Image::parse(morvek_test::kit_picture(60002));
