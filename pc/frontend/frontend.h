@@ -37,6 +37,7 @@ struct Bank;
 }
 namespace morvek_pc::campaign {
 struct Campaign;
+enum class Command : uint8_t;
 }
 namespace morvek_pc::audio {
 class Audio;
@@ -233,6 +234,10 @@ public:
     void leave();
     void quick_launcher();
     void recorded_results();
+
+    // One menu command on the page shown (or the item selection), with the
+    // events that follow queued; the shell drains them afterwards.
+    Status action(campaign::Command command, campaign::Campaign& campaign, const morvek_assets::AssetReader& assets);
 
     // The chosen mission's preparation: its room, the menu bank, then the
     // briefing page or the shop.
