@@ -229,6 +229,14 @@ void Application::frontend_action(campaign::Command code) {
     }
     // 3 to 7. The page rules are the front end's.
     if (!frontend) return;
+    // An item selection the front end does not show (the quick launcher's,
+    // until the campaign's start opens the front end's shop for it) is the
+    // campaign's own menu.
+    if (std::holds_alternative<campaign::screen::Inventory>(campaign.screen) &&
+        frontend->page.tag != frontend::Page::Tag::Shop) {
+        action(code);
+        return;
+    }
     if (const Status acted = frontend->action(code, campaign, assets); !acted.ok()) pause_error(acted.error());
 }
 

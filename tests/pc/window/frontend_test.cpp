@@ -495,6 +495,22 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheSecondGame) {
     }
 }
 
+TEST(FrontendGlueAction, TheCampaignsOwnItemSelectionKeepsItsMenu) {
+    for (const bool shop_page : {false, true}) {
+        SCOPED_TRACE(shop_page);
+        ApplicationBuilder b;
+        auto app = glued(b);
+        ASSERT_TRUE(app);
+        app->campaign.inventory();
+        app->frontend->set_page(shop_page ? Page{Tag::Shop} : Page{});
+        testing::internal::CaptureStdout();
+        app->frontend_action(campaign::Command::Confirm);
+        testing::internal::GetCapturedStdout();
+        // Shown by the front end, the shop's rules are the front end's.
+        EXPECT_EQ(std::holds_alternative<campaign::screen::Playing>(app->campaign.screen), !shop_page);
+    }
+}
+
 // --- The title and the ending -------------------------------------------------------------
 
 TEST(FrontendGlueTitle, TheTitleFromAHaltedGame) {
