@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "pc/audio/audio.h"
 #include "core/game/bleeding.h"
@@ -262,6 +264,72 @@ void BM_ApplySettingsUnchanged(benchmark::State& state) {
     for (auto _ : state) app->apply_settings(previous);
 }
 BENCHMARK(BM_ApplySettingsUnchanged);
+
+// The title front end with audio over a manual device, its creation's
+// events drained.
+struct TitleWithAudio {
+    morvek_test::ApplicationBuilder b;
+    morvek_test::TempDir disc;
+    std::unique_ptr<morvek_pc::window::Application> app;
+    morvek_test::ManualDevice* device = nullptr;
+    explicit TitleWithAudio(benchmark::State& state) {
+        auto built = b.build();
+        if (!built.ok()) {
+            state.SkipWithError(built.error().c_str());
+            return;
+        }
+        app = std::move(built).value();
+        auto attached = morvek_test::attach_audio(b, *app, disc.path());
+        if (!attached.ok()) {
+            state.SkipWithError(attached.error().c_str());
+            app.reset();
+            return;
+        }
+        device = attached.value();
+        app->frontend_events();
+    }
+};
+
+// One drain of 20 events a busy menu frame could queue: effects, cues, music
+// numbers, the menu bank, the end of the ending and quit.
+void BM_FrontendDrain20(benchmark::State& state) {
+    TitleWithAudio t(state);
+    if (!t.app) return;
+    using Event = morvek_pc::frontend::Event;
+    auto bank = std::make_shared<const morvek_assets::audio::bank::Bank>();
+    std::vector<Event> events;
+    for (int16_t n = 0; n < 8; ++n) events.push_back(Event{Event::Effect{n}});
+    for (int16_t n = 0; n < 4; ++n) events.push_back(Event{Event::Cue{n}});
+    for (const uint32_t n : {61u, 99u, 70u}) events.push_back(Event{Event::Music{n}});
+    events.push_back(Event{Event::Music{std::nullopt}});
+    events.push_back(Event{Event::Bank{bank}});
+    events.push_back(Event{Event::EndingFinished{}});
+    events.push_back(Event{Event::Effect{18}});
+    events.push_back(Event{Event::Quit{}});
+    for (auto _ : state) {
+        state.PauseTiming();
+        t.device->render(64);  // the output's queue emptied between drains
+        t.app->frontend->events = events;
+        state.ResumeTiming();
+        t.app->frontend_events();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+BENCHMARK(BM_FrontendDrain20);
+
+// One menu command on the options page through the shell's steps, then the
+// drain its caller runs.
+void BM_FrontendMenuAction(benchmark::State& state) {
+    TitleWithAudio t(state);
+    if (!t.app) return;
+    t.app->frontend->set_page(morvek_pc::frontend::Page{morvek_pc::frontend::Page::Tag::Options});
+    t.app->frontend->page_ticks = 100;
+    for (auto _ : state) {
+        t.app->frontend_action(morvek_pc::campaign::Command::Down);
+        t.app->frontend_events();
+    }
+}
+BENCHMARK(BM_FrontendMenuAction);
 
 // The round trip's own part of a frame: the preparation with the choice
 // lists filled and an empty response.

@@ -42,6 +42,7 @@ struct Settings;
 }
 namespace morvek_pc::campaign {
 struct Campaign;
+enum class Command : uint8_t;
 }
 namespace morvek_pc::audio {
 class Audio;
@@ -244,6 +245,10 @@ public:
     // command (0-7) a click or button gave.
     std::optional<uint8_t> show(ImGuiContext& context, const campaign::Campaign& campaign, bool interactive,
                                 bool compact, const settings::Settings& settings);
+
+    // One menu command on the page shown (or the item selection), with the
+    // events that follow queued; the shell drains them afterwards.
+    Status action(campaign::Command command, campaign::Campaign& campaign, const morvek_assets::AssetReader& assets);
 
     // The chosen mission's preparation: its room, the menu bank, then the
     // briefing page or the shop.

@@ -14,6 +14,7 @@
 #include "pc/frontend/characters.h"
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/labels.h"
+#include "pc/frontend/movie.h"
 
 namespace morvek_pc::frontend::paint {
 
@@ -405,9 +406,11 @@ void Frontend::paint(const campaign::Campaign& campaign) {
                                  state);
             break;
         }
-        // The movie's picture and captions come with movie playback; the
-        // option pages and the results, briefing and shop pages with their
-        // own painters.
+        case Tag::Movie:
+            if (movie_player) movie_player->paint(canvas);
+            break;
+        // The option pages and the results, briefing and shop pages come
+        // with their own painters.
         default: break;
     }
     if (page.tag == Tag::Title || page.tag == Tag::Movie || page.tag == Tag::Briefing) return;

@@ -270,8 +270,4 @@ void Application::campaign_action(campaign::Command code) {
     update_view();
 }
 
-void Application::frontend_action(campaign::Command code) { action(code); }
-
-void Application::open_title() {}
-
 }  // namespace morvek_pc::window

@@ -19,7 +19,12 @@ void CommandLog::applied(const output::Command& command) {
         value = music->clip ? double(music->clip->frames.size()) : -1.0;
     if (const auto* volume = std::get_if<output::SetVolume>(&command)) value = volume->percent;
     if (const auto* pause = std::get_if<output::Pause>(&command)) value = pause->paused ? 1 : 0;
-    entries_.push_back({command.index(), frames_.load(), value});
+    std::array<int64_t, 3> detail{};
+    if (const auto* play = std::get_if<output::Play>(&command)) detail = {play->tone, play->velocity, play->pan};
+    if (const auto* note = std::get_if<output::PlayNote>(&command)) detail = {note->tone, 0, 0};
+    if (const auto* clip = std::get_if<output::PlayClip>(&command)) detail = {clip->volume, clip->pan, clip->looping};
+    if (const auto* mix = std::get_if<output::SetMix>(&command)) detail = {mix->music, mix->effects, mix->stereo};
+    entries_.push_back({command.index(), frames_.load(), value, detail});
 }
 
 void CommandLog::rendered(size_t frames) {

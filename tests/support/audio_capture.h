@@ -11,7 +11,9 @@
 //     std::vector<float> frames = manual->render_f32(512);
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -36,6 +38,9 @@ public:
         // SeekMusic: seconds; SetMusic: the clip's frames (-1 without one);
         // SetVolume: the percent; Pause: 1 paused.
         double value = 0;
+        // Play: tone, velocity, pan; PlayNote: tone; PlayClip: volume, pan,
+        // looping; SetMix: music, effects, stereo.
+        std::array<int64_t, 3> detail{};
     };
     std::vector<Entry> entries() const;
     uint64_t frames() const { return frames_.load(); }

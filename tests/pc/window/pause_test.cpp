@@ -440,9 +440,12 @@ TEST(PauseCommands, EachRuleInOrder) {
              EXPECT_FALSE(a.debug.teleport_armed || a.debug.place_actor || a.orbit.mouse_look);
              stays_playing(a);
          }},
-        {"Back on the launcher stays there for the title",
+        {"Back on the launcher opens the title",
          [](Application& a) { a.campaign.screen = campaign::screen::Launcher{}; }, Command::Back,
-         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Launcher>(a)); }},
+         [](const Application& a) {
+             EXPECT_TRUE(on<campaign::screen::Frontend>(a));
+             EXPECT_EQ(a.frontend->page, frontend::Page{});
+         }},
         {"play: Retry reopens the shop", [](Application&) {}, Command::Retry,
          [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Inventory>(a)); }},
     };

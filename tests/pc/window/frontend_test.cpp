@@ -1,0 +1,621 @@
+// The front end's events carried out on the application, menu commands
+// handed on to the pages, the title and the end of the campaign: the kit's
+// application with its title front end, events queued by hand, and the audio
+// over a manual device whose command log is read back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/window/application.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/files.h"
+
+namespace morvek_pc::window {
+namespace {
+
+using frontend::Event;
+using frontend::Page;
+using morvek_assets::frontend::Movie;
+using morvek_test::ApplicationBuilder;
+using Tag = Page::Tag;
+
+// Output command kinds.
+constexpr size_t kSetBank = 0, kPlay = 1, kSetMusic = 4, kPlayClip = 5, kClearEffects = 10, kSetMix = 13,
+                 kPlayNote = 14;
+
+std::unique_ptr<Application> glued(ApplicationBuilder& b) {
+    testing::internal::CaptureStderr();  // the audio line
+    auto app = b.build();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.ok()) << app.error();
+    if (!app.ok()) return nullptr;
+    // What creation queued is not under test.
+    app.value()->frontend->events.clear();
+    return std::move(app).value();
+}
+
+void queue(Application& app, std::vector<Event::Value> events) {
+    for (Event::Value& e : events) app.frontend->events.push_back(Event{std::move(e)});
+}
+
+// The audio front over a manual device; the commands applied since the last
+// reading.
+struct Heard {
+    morvek_test::TempDir temp;
+    morvek_test::ManualDevice* device = nullptr;
+    size_t seen = 0;
+
+    bool attach(ApplicationBuilder& b, Application& app) {
+        auto attached = morvek_test::attach_audio(b, app, temp.path());
+        EXPECT_TRUE(attached.ok()) << attached.error();
+        if (!attached.ok()) return false;
+        device = attached.value();
+        fresh();
+        return true;
+    }
+    std::vector<morvek_test::CommandLog::Entry> fresh() {
+        device->render(64);
+        const auto all = device->log.entries();
+        std::vector<morvek_test::CommandLog::Entry> out(all.begin() + std::ptrdiff_t(seen), all.end());
+        seen = all.size();
+        return out;
+    }
+};
+
+std::vector<size_t> kinds(const std::vector<morvek_test::CommandLog::Entry>& entries) {
+    std::vector<size_t> out;
+    for (const auto& e : entries) out.push_back(e.kind);
+    return out;
+}
+
+size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std::count(kinds.begin(), kinds.end(), kind)); }
+
+// --- Draining -----------------------------------------------------------------------------
+
+TEST(FrontendGlueDrain, AnEmptyQueueChangesNothing) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    const campaign::Campaign before = app->campaign;
+    const Page page = app->frontend->page;
+    const std::string notice = app->frontend->notice;
+    app->frontend_events();
+    EXPECT_EQ(app->campaign, before);
+    EXPECT_EQ(app->frontend->page, page);
+    EXPECT_EQ(app->frontend->notice, notice);
+    EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->menu.open || app->morvek2_menu.open);
+}
+
+TEST(FrontendGlueDrain, TheChosenMissionOpensTheShopAndWhatItRaisesWaitsForTheNextDrain) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    app->campaign.use_launcher = true;
+    queue(*app, {Event::PrepareMission{}});
+    testing::internal::CaptureStdout();  // "Saved {path}"
+    app->frontend_events();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(app->campaign.use_launcher);
+    ASSERT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
+    EXPECT_EQ(app->campaign.cursor, 0u);
+    EXPECT_EQ(app->frontend->page.tag, Tag::Shop);
+    // The checkpoint of the shop went to the progress file.
+    EXPECT_FALSE(app->campaign.pending);
+    ASSERT_TRUE(app->campaign.saved);
+    const auto stored = app->storage.load();
+    ASSERT_TRUE(stored.ok()) << stored.error();
+    EXPECT_EQ(stored.value(), app->campaign.saved);
+    // The shop's music-off, raised during the drain, is still queued.
+    ASSERT_EQ(app->frontend->events.size(), 1u);
+    EXPECT_EQ(app->frontend->events[0], (Event{Event::Music{std::nullopt}}));
+    app->frontend_events();
+    EXPECT_TRUE(app->frontend->events.empty());
+    EXPECT_FALSE(app->halted);
+}
+
+TEST(FrontendGlueDrain, SoundEventsWithoutAudioAreDropped) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    ASSERT_FALSE(app->audio);
+    queue(*app, {Event::Bank{}, Event::Music{14}, Event::MovieAudio{}, Event::Track{}, Event::Effect{3}, Event::Cue{2}});
+    const campaign::Campaign before = app->campaign;
+    app->frontend_events();
+    EXPECT_TRUE(app->frontend->events.empty());
+    EXPECT_EQ(app->campaign, before);
+}
+
+TEST(FrontendGlueDrain, EachSoundEventSendsItsCommands) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    audio::Audio& audio = *app->audio;
+    ASSERT_GT(audio.catalog.music().size(), 14u);
+    const auto once = [&](Event::Value e) {
+        queue(*app, {std::move(e)});
+        app->frontend_events();
+        return heard.fresh();
+    };
+
+    // A bank replaces the effects and makes the next screen play its music.
+    audio.applied_screen = 2;
+    EXPECT_EQ(kinds(once(Event::Bank{})), std::vector<size_t>{kSetBank});
+    EXPECT_FALSE(audio.applied_screen);
+
+    // Music 14 plays once, others loop; each clears the effect voices after.
+    for (const uint32_t n : {14u, 3u}) {
+        SCOPED_TRACE(n);
+        const auto k = kinds(once(Event::Music{n}));
+        ASSERT_TRUE(audio.requested);
+        auto expected = audio.catalog.music(int32_t(n));
+        expected->repeat = n != 14;
+        EXPECT_EQ(*audio.requested, *expected);
+        EXPECT_EQ(k, (std::vector<size_t>{kSetMusic, kClearEffects}));
+    }
+    // Numbers no list resolves start and stop nothing.
+    const auto playing = audio.requested;
+    for (const uint32_t n : {61u, 99u, 4000000000u}) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(kinds(once(Event::Music{n})), std::vector<size_t>{kClearEffects});
+        EXPECT_EQ(audio.requested, playing);
+    }
+    EXPECT_EQ(kinds(once(Event::Music{std::nullopt})), (std::vector<size_t>{kSetMusic, kClearEffects}));
+    EXPECT_FALSE(audio.requested);
+
+    // Effects at volume 126, 62 for effect 18, centred; cues at key 48.
+    for (const auto& [n, volume] : {std::pair<int16_t, int64_t>{18, 62}, {17, 126}, {19, 126}, {0, 126}}) {
+        SCOPED_TRACE(n);
+        const auto got = once(Event::Effect{n});
+        ASSERT_EQ(kinds(got), std::vector<size_t>{kPlay});
+        EXPECT_EQ(got[0].detail, (std::array<int64_t, 3>{n, volume, 64}));
+    }
+    const auto cue = once(Event::Cue{9});
+    ASSERT_EQ(kinds(cue), std::vector<size_t>{kPlayNote});
+    EXPECT_EQ(cue[0].detail[0], 9);
+
+    // A soundtrack streams once, at full volume, centred.
+    auto clip = std::make_shared<const audio::Clip>();
+    const auto streamed = once(Event::MovieAudio{clip});
+    ASSERT_EQ(kinds(streamed), std::vector<size_t>{kPlayClip});
+    EXPECT_EQ(streamed[0].detail, (std::array<int64_t, 3>{127, 64, 0}));
+
+    // A narration track is started as it is.
+    audio::Track narration = *audio.catalog.music(5);
+    narration.repeat = false;
+    EXPECT_EQ(kinds(once(Event::Track{narration})), std::vector<size_t>{kSetMusic});
+    EXPECT_EQ(audio.requested, narration);
+}
+
+TEST(FrontendGlueDrain, OnlySoundEventsLeaveFastForward) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->audio->fast_forward(true);
+    queue(*app, {Event::EndingFinished{}, Event::Save{}});
+    app->frontend_events();
+    EXPECT_TRUE(app->audio->fast_forwarding);
+    queue(*app, {Event::Effect{4}});
+    app->frontend_events();
+    EXPECT_FALSE(app->audio->fast_forwarding);
+    // Left first: the effect is not silenced by fast-forward.
+    const auto k = kinds(heard.fresh());
+    ASSERT_FALSE(k.empty());
+    EXPECT_EQ(k.back(), kPlay);
+}
+
+// --- Saving, loading and the preferences --------------------------------------------------
+
+TEST(FrontendGlueSaves, SavingWritesAFreshCheckpoint) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    app->campaign.options.difficulty = morvek_core::ai::Difficulty::Hard;
+    app->campaign.starting_seed = 4242;
+    queue(*app, {Event::Save{}});
+    testing::internal::CaptureStdout();
+    app->frontend_events();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->frontend->notice, "Campaign saved");
+    ASSERT_TRUE(app->campaign.saved);
+    EXPECT_EQ(app->campaign.saved->difficulty, 2);
+    EXPECT_EQ(app->campaign.saved->rng, 4242u);
+    EXPECT_FALSE(app->campaign.pending);
+    const auto stored = app->storage.load();
+    ASSERT_TRUE(stored.ok()) << stored.error();
+    EXPECT_EQ(stored.value(), app->campaign.saved);
+}
+
+TEST(FrontendGlueSaves, ARandomizerRunWithoutACheckpointSavesNothing) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    app->campaign.randomized = campaign::Randomized{};
+    app->campaign.pending.reset();
+    app->frontend->notice.clear();
+    const campaign::Campaign before = app->campaign;
+    queue(*app, {Event::Save{}});
+    app->frontend_events();
+    EXPECT_EQ(app->campaign, before);
+    EXPECT_EQ(app->frontend->notice, "");
+    EXPECT_FALSE(std::filesystem::exists(app->storage.path));
+}
+
+TEST(FrontendGlueSaves, AFailedSaveIsTheNoticeAndKeepsTheCheckpoint) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    // A folder where the progress file would go: the rename onto it fails.
+    std::filesystem::create_directories(app->storage.path);
+    queue(*app, {Event::Save{}});
+    app->frontend_events();
+    EXPECT_FALSE(app->frontend->notice.empty());
+    EXPECT_NE(app->frontend->notice, "Campaign saved");
+    EXPECT_TRUE(app->campaign.pending);
+    EXPECT_FALSE(app->campaign.saved);
+    EXPECT_FALSE(app->halted);  // an explicit save only tells
+}
+
+TEST(FrontendGlueSaves, LoadingTakesTheRecordAndItsLanguage) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    {
+        // No progress file.
+        queue(*app, {Event::Load{}});
+        app->frontend_events();
+        EXPECT_EQ(app->frontend->notice, "No saved campaign yet");
+        EXPECT_FALSE(app->campaign.saved);
+    }
+    morvek_core::progress::save::Save record;
+    record.rng = 77;
+    record.difficulty = 0;
+    record.language = frontend::kFrench;
+    record.progress.mission_progress[0] = 4;
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(app->storage.write(record).ok());
+    testing::internal::GetCapturedStdout();
+    queue(*app, {Event::Load{}});
+    app->frontend_events();
+    EXPECT_EQ(app->frontend->notice, "Campaign loaded");
+    EXPECT_EQ(app->campaign.saved, record);
+    EXPECT_EQ(app->campaign.progress, record.progress);
+    EXPECT_EQ(app->campaign.starting_seed, 77u);
+    EXPECT_EQ(app->campaign.options.difficulty, morvek_core::ai::Difficulty::Easy);
+    EXPECT_EQ(app->campaign.options.language, morvek_assets::script::Language::French);
+    EXPECT_EQ(app->frontend->language_index, frontend::kFrench);
+    {
+        // A file that is no save: its error is the notice, nothing is taken.
+        ASSERT_TRUE(morvek_test::write_text(app->storage.path, "not a save"));
+        app->campaign.starting_seed = 5;
+        queue(*app, {Event::Load{}});
+        app->frontend_events();
+        EXPECT_FALSE(app->frontend->notice.empty());
+        EXPECT_NE(app->frontend->notice, "Campaign loaded");
+        EXPECT_EQ(app->campaign.starting_seed, 5u);
+        EXPECT_FALSE(app->halted);
+    }
+}
+
+TEST(FrontendGlueSaves, ChangedPreferencesReachSettingsAudioAndTheSettingsFile) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->frontend->preferences.music = 40;
+    app->frontend->preferences.effects = 110;
+    app->frontend->preferences.stereo = false;
+    app->frontend->preferences.rumble = false;
+    app->frontend->notice.clear();
+    queue(*app, {Event::PreferencesChanged{}});
+    testing::internal::CaptureStdout();
+    app->frontend_events();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app->settings.frontend, app->frontend->preferences);
+    const auto got = heard.fresh();
+    const auto mix = std::find_if(got.begin(), got.end(), [](const auto& e) { return e.kind == kSetMix; });
+    ASSERT_NE(mix, got.end());
+    EXPECT_EQ(mix->detail, (std::array<int64_t, 3>{40, 110, 0}));
+    settings::store::Store reader(b.settings_file());
+    const auto stored = reader.load();
+    ASSERT_TRUE(stored.ok()) << stored.error();
+    EXPECT_EQ(stored.value().frontend, app->frontend->preferences);
+    // The fresh checkpoint was auto-saved.
+    EXPECT_TRUE(app->campaign.saved);
+    EXPECT_TRUE(std::filesystem::exists(app->storage.path));
+    EXPECT_EQ(app->frontend->notice, "");
+
+    // A settings file that cannot be written is the front end's notice.
+    std::filesystem::remove(b.settings_file());
+    std::filesystem::create_directories(b.settings_file() / "taken");
+    app->frontend->notice.clear();
+    queue(*app, {Event::PreferencesChanged{}});
+    testing::internal::CaptureStdout();
+    app->frontend_events();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(app->frontend->notice.empty());
+    EXPECT_FALSE(app->halted);
+}
+
+TEST(FrontendGlueSaves, WithoutAutomaticSavingTheCheckpointIsOnlyTaken) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    app->frontend->preferences.auto_save = false;
+    queue(*app, {Event::PreferencesChanged{}});
+    app->frontend_events();
+    EXPECT_FALSE(app->settings.frontend.auto_save);
+    EXPECT_FALSE(app->campaign.pending);
+    EXPECT_FALSE(app->campaign.saved);
+    EXPECT_FALSE(std::filesystem::exists(app->storage.path));
+}
+
+// --- The other events ---------------------------------------------------------------------
+
+TEST(FrontendGlueEvents, TheRestInATable) {
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> setup;
+        std::vector<Event::Value> events;
+        std::function<void(const Application&)> check;
+    };
+    const campaign::Report report = [] {
+        campaign::Report r;
+        r.placement = 3;
+        r.replaced = true;
+        return r;
+    }();
+    const Case cases[] = {
+        {"campaign saves open the settings window with their refusal", [](Application&) {},
+         {Event::CampaignSaves{}},
+         [](const Application& a) {
+             EXPECT_TRUE(a.menu.open);
+             EXPECT_EQ(a.menu.notice, "Campaign saves are not available in this build");
+         }},
+        {"the second game's launcher opens with its refusal", [](Application&) {}, {Event::SecondGame{}},
+         [](const Application& a) {
+             EXPECT_TRUE(a.morvek2_menu.open);
+             EXPECT_EQ(a.morvek2_menu.notice, "Morvek 2 is not available in this build");
+         }},
+        {"the end of the ending shows the same results",
+         [&](Application& a) { a.campaign.screen = campaign::screen::Ending{report}; }, {Event::EndingFinished{}},
+         [&](const Application& a) {
+             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Results{report}));
+         }},
+        {"the end of the ending from another screen is the front end",
+         [](Application& a) { a.campaign.screen = campaign::screen::GameOver{}; }, {Event::EndingFinished{}},
+         [](const Application& a) {
+             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
+         }},
+        {"withdrawing from the shop is the campaign's back",
+         [](Application& a) { a.campaign.inventory(); }, {Event::Withdraw{}},
+         [](const Application& a) {
+             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Launcher{}));
+             EXPECT_EQ(a.campaign.cursor, campaign::kStartRow);
+         }},
+        {"proceeding from the shop starts the mission", [](Application& a) { a.campaign.inventory(); },
+         {Event::Proceed{}},
+         [](const Application& a) {
+             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Playing{}));
+             EXPECT_FALSE(a.halted);
+         }},
+        {"quit asks the loop to end", [](Application&) {}, {Event::Quit{}},
+         [](const Application& a) { EXPECT_TRUE(a.exit_requested); }},
+        {"the quick launcher puts a saved campaign on its continue row",
+         [](Application& a) {
+             a.campaign.saved = morvek_core::progress::save::Save{};
+             a.paused = true;
+         },
+         {Event::QuickLauncher{}},
+         [](const Application& a) {
+             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Launcher{}));
+             EXPECT_EQ(a.campaign.cursor, campaign::kContinueRow);
+             EXPECT_TRUE(a.campaign.use_launcher);
+             EXPECT_FALSE(a.paused);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = glued(b);
+        ASSERT_TRUE(app);
+        c.setup(*app);
+        queue(*app, c.events);
+        testing::internal::CaptureStdout();
+        app->frontend_events();
+        testing::internal::GetCapturedStdout();
+        c.check(*app);
+    }
+}
+
+TEST(FrontendGlueEvents, QuitEndsTheLoopAtTheFrame) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    queue(*app, {Event::Quit{}});
+    bool exited = false;
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop& loop) {
+        app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});
+        exited = loop.exiting();
+    });
+    EXPECT_TRUE(exited);
+}
+
+// --- Menu commands ------------------------------------------------------------------------
+
+TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheSecondGame) {
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> setup;
+        campaign::Command command;
+        bool opens;
+    };
+    const auto title = [](Application& a) { a.frontend->set_page(Page{}); };
+    const Case cases[] = {
+        {"left on the title", title, campaign::Command::Left, true},
+        {"right on the title", title, campaign::Command::Right, true},
+        {"up on the title", title, campaign::Command::Up, false},
+        {"right on the options", [](Application& a) { a.frontend->set_page(Page{Tag::Options}); },
+         campaign::Command::Right, false},
+        {"during a showcase",
+         [&](Application& a) {
+             title(a);
+             a.showcase = demo::Player{};
+         },
+         campaign::Command::Left, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        auto app = glued(b);
+        ASSERT_TRUE(app);
+        c.setup(*app);
+        app->frontend_action(c.command);
+        EXPECT_EQ(app->morvek2_menu.open, c.opens);
+        EXPECT_EQ(app->morvek2_menu.notice, c.opens ? "Morvek 2 is not available in this build" : "");
+        EXPECT_FALSE(app->halted);
+    }
+    {
+        // With the launcher open nothing happens, not even its notice.
+        ApplicationBuilder b;
+        auto app = glued(b);
+        ASSERT_TRUE(app);
+        title(*app);
+        app->morvek2_menu.open = true;
+        app->frontend_action(campaign::Command::Left);
+        EXPECT_EQ(app->morvek2_menu.notice, "");
+    }
+}
+
+TEST(FrontendGlueAction, TheCampaignsOwnItemSelectionKeepsItsMenu) {
+    for (const bool shop_page : {false, true}) {
+        SCOPED_TRACE(shop_page);
+        ApplicationBuilder b;
+        auto app = glued(b);
+        ASSERT_TRUE(app);
+        app->campaign.inventory();
+        app->frontend->set_page(shop_page ? Page{Tag::Shop} : Page{});
+        testing::internal::CaptureStdout();
+        app->frontend_action(campaign::Command::Confirm);
+        testing::internal::GetCapturedStdout();
+        // Shown by the front end, the shop's rules are the front end's.
+        EXPECT_EQ(std::holds_alternative<campaign::screen::Playing>(app->campaign.screen), !shop_page);
+    }
+}
+
+// --- The title and the ending -------------------------------------------------------------
+
+TEST(FrontendGlueTitle, TheTitleFromAHaltedGame) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(morvek_test::start_playing(*app).ok());
+    testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStderr();
+    app->pause_error("boom");
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(app->halted);
+    app->campaign.options.language = morvek_assets::script::Language::Italian;
+    app->campaign.use_launcher = true;
+    app->campaign.ending_available = false;
+    app->frontend->set_page(Page{Tag::Missions});
+    app->frontend->events.clear();
+
+    app->open_title();
+    EXPECT_FALSE(app->halted);
+    EXPECT_FALSE(app->paused);
+    EXPECT_FALSE(app->pause_diagnostic);
+    EXPECT_EQ(app->campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
+    EXPECT_TRUE(app->campaign.ending_available);
+    EXPECT_FALSE(app->campaign.use_launcher);
+    EXPECT_EQ(app->frontend->page, Page{});
+    EXPECT_EQ(app->frontend->canvas.width, frontend::kCanvasWidth);
+    EXPECT_EQ(app->frontend->language_index, frontend::kItalian);
+    EXPECT_TRUE(app->frontend->title.menu);
+    // The title's music is queued for the drain.
+    EXPECT_NE(std::find(app->frontend->events.begin(), app->frontend->events.end(), Event{Event::Music{14}}),
+              app->frontend->events.end());
+}
+
+TEST(FrontendGlueTitle, AMissingFrontEndIsBuilt) {
+    ApplicationBuilder b;
+    b.startup.quick = true;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    app->frontend.reset();
+    app->open_title();
+    ASSERT_TRUE(app->frontend);
+    EXPECT_EQ(app->frontend->page, Page{});
+    EXPECT_EQ(app->campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
+    EXPECT_FALSE(app->halted);
+}
+
+TEST(FrontendGlueEnding, TheResultsPageOnce) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    Heard heard;
+    ASSERT_TRUE(heard.attach(b, *app));
+    app->frontend->set_page(Page{Tag::Missions});
+    ASSERT_EQ(app->frontend->canvas.width, frontend::kMissionsWidth);
+    app->frontend->page_ticks = 40;
+    app->frontend->notice = "old";
+    app->campaign.screen = campaign::screen::Results{};
+
+    app->start_ending();
+    EXPECT_EQ(app->frontend->page.tag, Tag::Results);
+    EXPECT_EQ(app->frontend->page_ticks, 0u);
+    EXPECT_EQ(app->frontend->notice, "");
+    EXPECT_TRUE(app->frontend->repaint);
+    EXPECT_EQ(app->frontend->canvas.width, frontend::kCanvasWidth);
+    EXPECT_EQ(app->frontend->canvas.pixels.size(), 307200u);
+    // The menu bank and music 12, drained.
+    EXPECT_TRUE(app->frontend->events.empty());
+    auto results = app->audio->catalog.music(12);
+    results->repeat = true;
+    EXPECT_EQ(app->audio->requested, results);
+    const auto k = kinds(heard.fresh());
+    EXPECT_EQ(count(k, kSetBank), 1u);
+
+    // Shown already: nothing again.
+    app->frontend->page_ticks = 7;
+    app->start_ending();
+    EXPECT_EQ(app->frontend->page_ticks, 7u);
+    EXPECT_EQ(count(kinds(heard.fresh()), kSetBank), 0u);
+}
+
+TEST(FrontendGlueEnding, TheHerosEndingMovieStartsOnce) {
+    for (const int16_t hero : {0, 1}) {
+        SCOPED_TRACE(hero);
+        ApplicationBuilder b;
+        auto app = glued(b);
+        ASSERT_TRUE(app);
+        app->campaign.options.character = hero;
+        app->campaign.screen = campaign::screen::Ending{};
+        app->start_ending();
+        EXPECT_EQ(app->frontend->page, Page::playing(hero == 0 ? Movie::FirstHeroEnding : Movie::SecondHeroEnding));
+        EXPECT_TRUE(app->frontend->events.empty());
+        app->frontend->notice = "kept";
+        app->start_ending();
+        EXPECT_EQ(app->frontend->notice, "kept");
+        // The closing movie counts as an ending movie too.
+        app->frontend->set_page(Page::playing(Movie::ThirdEnding));
+        app->frontend->notice = "kept";
+        app->start_ending();
+        EXPECT_EQ(app->frontend->page, Page::playing(Movie::ThirdEnding));
+        EXPECT_EQ(app->frontend->notice, "kept");
+        EXPECT_FALSE(app->halted);
+    }
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
