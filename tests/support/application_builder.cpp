@@ -45,6 +45,22 @@ morvek_assets::Status start_playing(morvek_pc::window::Application& app) {
     return {};
 }
 
+std::unique_ptr<morvek_pc::window::Application> built(ApplicationBuilder& b) {
+    testing::internal::CaptureStderr();  // the audio line
+    auto app = b.build();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.ok()) << app.error();
+    return app.ok() ? std::move(app).value() : nullptr;
+}
+
+std::unique_ptr<morvek_pc::window::Application> playing(ApplicationBuilder& b) {
+    auto app = built(b);
+    if (!app) return nullptr;
+    const morvek_assets::Status started = start_playing(*app);
+    EXPECT_TRUE(started.ok()) << started.error();
+    return started.ok() ? std::move(app) : nullptr;
+}
+
 morvek_assets::Result<ManualDevice*> attach_audio(ApplicationBuilder& b, morvek_pc::window::Application& app,
                                                   const std::filesystem::path& folder) {
     namespace audio = morvek_pc::audio;

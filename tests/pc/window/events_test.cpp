@@ -21,13 +21,7 @@ using morvek_test::key_down;
 using morvek_test::key_up;
 using namespace std::chrono_literals;
 
-std::unique_ptr<Application> built(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    return app.ok() ? std::move(app).value() : nullptr;
-}
+using morvek_test::built;
 
 // The state one case starts from, the events, and what must hold after.
 struct Case {

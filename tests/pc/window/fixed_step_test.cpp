@@ -31,17 +31,7 @@ namespace fstep = fixed_step;
 constexpr double kFrame = 0.0333334;
 constexpr unsigned __int128 kMax = ~(unsigned __int128)0;
 
-// The kit's mission built and playing.
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    if (!app.ok()) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(**app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app).value() : nullptr;
-}
+using morvek_test::playing;
 
 uint64_t updates(Application& app, double seconds) {
     const uint64_t before = app.campaign.game.tick;

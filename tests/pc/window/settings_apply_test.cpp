@@ -18,21 +18,8 @@ namespace {
 using morvek_test::ApplicationBuilder;
 using Kind = settings::menu::Item::Kind;
 
-std::unique_ptr<Application> built(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    return app.ok() ? std::move(app).value() : nullptr;
-}
-
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    auto app = built(b);
-    if (!app) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(*app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app) : nullptr;
-}
+using morvek_test::built;
+using morvek_test::playing;
 
 std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path);

@@ -21,21 +21,8 @@ using Kind = Item::Kind;
 
 constexpr std::string_view kRefused = "Experiment controls require a living player outside a cutscene";
 
-std::unique_ptr<Application> built(ApplicationBuilder& b) {
-    testing::internal::CaptureStderr();  // the audio line
-    auto app = b.build();
-    testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(app.ok()) << app.error();
-    return app.ok() ? std::move(app).value() : nullptr;
-}
-
-std::unique_ptr<Application> playing(ApplicationBuilder& b) {
-    auto app = built(b);
-    if (!app) return nullptr;
-    const morvek_assets::Status started = morvek_test::start_playing(*app);
-    EXPECT_TRUE(started.ok()) << started.error();
-    return started.ok() ? std::move(app) : nullptr;
-}
+using morvek_test::built;
+using morvek_test::playing;
 
 std::optional<std::string> text(std::string_view t) { return std::string(t); }
 
