@@ -45,7 +45,7 @@ morvek_assets::Status start_playing(morvek_pc::window::Application& app) {
     return {};
 }
 
-std::unique_ptr<morvek_pc::window::Application> built(ApplicationBuilder& b) {
+std::unique_ptr<morvek_pc::window::Application> app_built(ApplicationBuilder& b) {
     testing::internal::CaptureStderr();  // the audio line
     auto app = b.build();
     testing::internal::GetCapturedStderr();
@@ -53,8 +53,8 @@ std::unique_ptr<morvek_pc::window::Application> built(ApplicationBuilder& b) {
     return app.ok() ? std::move(app).value() : nullptr;
 }
 
-std::unique_ptr<morvek_pc::window::Application> playing(ApplicationBuilder& b) {
-    auto app = built(b);
+std::unique_ptr<morvek_pc::window::Application> app_playing(ApplicationBuilder& b) {
+    auto app = app_built(b);
     if (!app) return nullptr;
     const morvek_assets::Status started = start_playing(*app);
     EXPECT_TRUE(started.ok()) << started.error();

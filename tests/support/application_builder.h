@@ -80,9 +80,9 @@ morvek_assets::Status start_playing(morvek_pc::window::Application& app);
 
 // The application built, its audio line kept off stderr; null (and a failed
 // expectation) when the build fails.
-std::unique_ptr<morvek_pc::window::Application> built(ApplicationBuilder& b);
+std::unique_ptr<morvek_pc::window::Application> app_built(ApplicationBuilder& b);
 // Built, then playing as start_playing leaves it; null when either fails.
-std::unique_ptr<morvek_pc::window::Application> playing(ApplicationBuilder& b);
+std::unique_ptr<morvek_pc::window::Application> app_playing(ApplicationBuilder& b);
 
 // The application's audio replaced by one over a manual device (whose log
 // reads back every command applied), with the kit's disc written to

@@ -21,7 +21,7 @@ using morvek_test::key_down;
 using morvek_test::key_up;
 using namespace std::chrono_literals;
 
-using morvek_test::built;
+using morvek_test::app_built;
 
 // The state one case starts from, the events, and what must hold after.
 struct Case {
@@ -36,7 +36,7 @@ void run_cases(const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ApplicationBuilder b;
-        auto app = built(b);
+        auto app = app_built(b);
         ASSERT_TRUE(app);
         c.setup(*app);
         deliver(*app, c.events, {}, c.mods);
@@ -202,7 +202,7 @@ TEST(WindowEvents, PointerFocusAndClose) {
 
 TEST(WindowEvents, RawMotionTurnsTheFreeCamera) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     app->debug.free_camera = debug::camera::Camera{};
     app->debug.looking = true;
@@ -216,7 +216,7 @@ TEST(WindowEvents, RawMotionTurnsTheFreeCamera) {
              [](Application& a) { a.menu.open = true; }, [](Application& a) { a.focused = false; },
              [](Application& a) { a.debug.looking = false; }}) {
         ApplicationBuilder nb;
-        auto other = built(nb);
+        auto other = app_built(nb);
         ASSERT_TRUE(other);
         other->debug.free_camera = debug::camera::Camera{};
         other->debug.looking = true;
@@ -228,7 +228,7 @@ TEST(WindowEvents, RawMotionTurnsTheFreeCamera) {
 
 TEST(WindowEvents, ACloseRequestEndsTheLoop) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     bool stopped = false;
     deliver(*app, {morvek_test::window_event(SDL_WINDOWEVENT_CLOSE)}, [&](platform::ActiveEventLoop& loop) {
@@ -254,7 +254,7 @@ void frame(Application& app, size_t count = 1) {
 
 TEST(WindowFrame, TheFrameRateEveryHalfSecond) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     app->fps_frames = 12;
     b.clock.advance(300ms);
@@ -271,7 +271,7 @@ TEST(WindowFrame, TheFrameRateEveryHalfSecond) {
 
 TEST(WindowFrame, AClockThatGoesBackCountsNoTime) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     app->last_frame = b.clock.now() + 1s;
     frame(*app);
@@ -284,7 +284,7 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
         // From the sub-command: the loop ends with the text and the frame stops.
         ApplicationBuilder b;
         b.startup.benchmark = benchmark::Options{};
-        auto app = built(b);
+        auto app = app_built(b);
         ASSERT_TRUE(app);
         const auto before = app->last_frame;
         b.clock.advance(1s);
@@ -296,7 +296,7 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
     {
         // From the benchmark window: the text is the notice and the frame goes on.
         ApplicationBuilder b;
-        auto app = built(b);
+        auto app = app_built(b);
         ASSERT_TRUE(app);
         app->benchmarks.request = benchmark::Options{};
         b.clock.advance(1s);
@@ -310,7 +310,7 @@ TEST(WindowFrame, AQueuedBenchmarkStartsBeforeAnythingElse) {
 TEST(WindowFrame, TheQuickLauncherIsReachedByTheFirstFrame) {
     ApplicationBuilder b;
     b.startup.quick = true;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     app->paused = true;
     frame(*app);
@@ -323,7 +323,7 @@ TEST(WindowFrame, TheQuickLauncherIsReachedByTheFirstFrame) {
 
 TEST(WindowFrame, AScreenshotRequestIsTakenAfterTheFrame) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     app->screenshot_requested = true;
     frame(*app);
@@ -332,7 +332,7 @@ TEST(WindowFrame, AScreenshotRequestIsTakenAfterTheFrame) {
 
 TEST(WindowFrame, ExitRequestedEndsTheLoopAfterTheFrame) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     app->exit_requested = true;
     bool exited = false;
@@ -349,7 +349,7 @@ TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
         ApplicationBuilder b;
         b.showcase = demo::Player{};
         b.showcase->exit_when_done = exit_when_done;
-        auto app = built(b);
+        auto app = app_built(b);
         ASSERT_TRUE(app);
         app->showcase->finished = true;
         bool exited = false;
@@ -363,7 +363,7 @@ TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
 
 TEST(WindowShell, PauseErrorHaltsWithItsLine) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     testing::internal::CaptureStderr();
     app->pause_error("Unsupported action 7");

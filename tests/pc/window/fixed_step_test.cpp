@@ -31,7 +31,7 @@ namespace fstep = fixed_step;
 constexpr double kFrame = 0.0333334;
 constexpr unsigned __int128 kMax = ~(unsigned __int128)0;
 
-using morvek_test::playing;
+using morvek_test::app_playing;
 
 uint64_t updates(Application& app, double seconds) {
     const uint64_t before = app.campaign.game.tick;
@@ -138,7 +138,7 @@ TEST(FixedStepArithmetic, TheSchemeRemapReadsTheMaskAsItWas) {
 
 TEST(FixedStep, ElapsedTimeIntoUpdates) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     EXPECT_EQ(updates(*app, 2.0), 60u);
     EXPECT_EQ(app->step_accumulator, 0u);
@@ -154,7 +154,7 @@ TEST(FixedStep, ElapsedTimeIntoUpdates) {
 
 TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     b.clock.advance_per_read(1ms);
     EXPECT_EQ(updates(*app, 2.0), 8u);
@@ -171,7 +171,7 @@ TEST(FixedStep, TheDeadlineIsCheckedAfterEachUpdateAndTheRestCarriesOver) {
 
 TEST(FixedStep, SpeedZeroRunsBackToBack) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->debug.simulation_speed_percent = 0;
     app->step_accumulator = 5 * fstep::kUpdateUnits;
@@ -184,7 +184,7 @@ TEST(FixedStep, SpeedZeroRunsBackToBack) {
 
 TEST(FixedStep, CinematicPacing) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     // A cinematic that keeps playing: the flag is what the step paces by.
@@ -222,7 +222,7 @@ TEST(FixedStep, CinematicPacing) {
 
 TEST(FixedStep, TheShellsBitsNeverReachTheGame) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     game.walking = morvek_core::game::walking::State{};
@@ -247,7 +247,7 @@ TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
     for (const auto& [name, set] : cases) {
         SCOPED_TRACE(name);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         auto& game = app->campaign.game;
         game.walking = morvek_core::game::walking::State{0, true};
@@ -261,7 +261,7 @@ TEST(FixedStep, NoInputUnfocusedOrWithTheSettingsOpen) {
 
 TEST(FixedStep, TheSingleStep) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     app->controls.key(Key::KeyJ, true);
@@ -279,7 +279,7 @@ TEST(FixedStep, TheSingleStep) {
     };
     for (const auto& [name, set] : refused) {
         ApplicationBuilder rb;
-        auto other = playing(rb);
+        auto other = app_playing(rb);
         ASSERT_TRUE(other);
         set(*other);
         other->debug.step_requested = true;
@@ -292,7 +292,7 @@ TEST(FixedStep, AlignAimIsTheOrbitPitchWhateverTheYaw) {
     for (const float yaw : {0.0f, 1.0f, 3.0f, 6.2f}) {
         SCOPED_TRACE(yaw);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         app->settings.navigation.camera_relative = true;
         app->settings.navigation.align_aim = true;
@@ -316,7 +316,7 @@ morvek_core::progress::save::Save checkpoint(uint8_t mission) {
 
 TEST(FixedStepSave, AutoSaveOffConsumesTheCheckpoint) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->settings.frontend.auto_save = false;
     const auto saved = app->campaign.saved;
@@ -329,7 +329,7 @@ TEST(FixedStepSave, AutoSaveOffConsumesTheCheckpoint) {
 
 TEST(FixedStepSave, AWriteStoresTheRecordAndAFailedOneKeepsItPending) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->campaign.pending = checkpoint(2);
     testing::internal::CaptureStdout();
@@ -372,7 +372,7 @@ TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
     };
     for (const auto& [name, set] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         app->campaign.pending = checkpoint(2);
         set(*app);
@@ -384,7 +384,7 @@ TEST(FixedStepSave, NothingDuringARandomizerRunOrATileMission) {
 
 TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->settings.wait_after_death = true;
     auto& game = app->campaign.game;
@@ -416,7 +416,7 @@ TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
 
 TEST(FixedStep, LeavingPlayStopsTheLoop) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->controls.key(Key::KeyJ, true);
     app->campaign.game.events.outcome = morvek_core::game::events::Outcome::GameOver;
@@ -441,7 +441,7 @@ struct ScriptedRun {
 
 ScriptedRun scripted_run() {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     if (!app) return {};
     const Key keys[] = {Key::KeyW, Key::KeyD, Key::KeyJ, Key::AltLeft, Key::KeyH, Key::KeyA, Key::Space};
     ScriptedRun run;
@@ -504,7 +504,7 @@ size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std:
 // ends with the ambience and the thunder command.
 TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     ApplicationBuilder b(true);
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());
@@ -552,7 +552,7 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
 
 TEST(FixedStepAudio, PacingSwitchesFastForward) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());
@@ -590,7 +590,7 @@ TEST(FixedStepAudio, PacingSwitchesFastForward) {
 // each hand-over restarts it at 0 s.
 TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app).ok());

@@ -28,8 +28,8 @@ using morvek_test::key_down;
 using morvek_test::key_up;
 using namespace std::chrono_literals;
 
-using morvek_test::built;
-using morvek_test::playing;
+using morvek_test::app_built;
+using morvek_test::app_playing;
 
 template <class S>
 bool on(const Application& app) {
@@ -108,7 +108,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
          }, true},
     };
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     const Application& fresh = *app;
     const auto settings = fresh.settings;
@@ -130,7 +130,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
 
 TEST(PauseSuspension, SyncPauseRestartsTheClockAndDropsInput) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->controls.key(Key::KeyW, true);
     app->step_accumulator = 12345;
@@ -175,7 +175,7 @@ constexpr size_t kPlayUi = 3, kPause = 11;
 
 TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -200,7 +200,7 @@ TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
 
 TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -239,7 +239,7 @@ TEST(PauseAudio, ThePausePairIsSentWhenItChanges) {
 
 TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     Heard heard;
     ASSERT_TRUE(heard.attach(b, *app));
@@ -271,7 +271,7 @@ TEST(PauseAudio, AnErrorHaltsAndStopsTheMusicEvenDuringAPreview) {
 
 TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     testing::internal::CaptureStderr();
     app->pause_error("Broken");
@@ -373,7 +373,7 @@ TEST(PauseCommands, EachRuleInOrder) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         row.setup(*app);
         testing::internal::CaptureStdout();  // "Saved {path}"
@@ -387,7 +387,7 @@ TEST(PauseCommands, EachRuleInOrder) {
 TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     ApplicationBuilder b;
     b.startup.quick = true;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     frame(*app);
     ASSERT_TRUE(on<campaign::screen::Launcher>(*app));
@@ -433,7 +433,7 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
 TEST(PauseCommands, AGamepadTogglesThePause) {
     ApplicationBuilder b;
     b.env.set("SDL_JOYSTICK_HIDAPI", "0");
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     morvek_test::VirtualPad pad("Virtual pad");
     ASSERT_TRUE(pad.attached());

@@ -18,8 +18,8 @@ namespace {
 using morvek_test::ApplicationBuilder;
 using Kind = settings::menu::Item::Kind;
 
-using morvek_test::built;
-using morvek_test::playing;
+using morvek_test::app_built;
+using morvek_test::app_playing;
 
 std::string file_text(const std::filesystem::path& path) {
     std::ifstream in(path);
@@ -32,7 +32,7 @@ std::string file_text(const std::filesystem::path& path) {
 
 TEST(ApplySettings, NothingChangedWritesNothingAndAChangeWritesOnce) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     const morvek_core::game::Game before = app->campaign.game;
     app->apply_settings(app->settings);
@@ -52,7 +52,7 @@ TEST(ApplySettings, NothingChangedWritesNothingAndAChangeWritesOnce) {
 
 TEST(ApplySettings, GameplayGroupsReachTheGame) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     const settings::Settings previous = app->settings;
     app->settings.dismemberment.enabled = true;
@@ -75,7 +75,7 @@ TEST(ApplySettings, RewindSecondsClearTheHistoryAndRecordAFirstFrame) {
     };
     for (const Case c : {Case{20, 1}, Case{0, 0}}) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         app->settings.rewind_seconds = 10;
         app->rewind.frames = 7;
@@ -90,7 +90,7 @@ TEST(ApplySettings, RewindSecondsClearTheHistoryAndRecordAFirstFrame) {
 
 TEST(ApplySettings, CameraRelativeResetsTheOrbitAndTheSteering) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->orbit.yaw = 1.5f;
     app->orbit.mouse_look = true;
@@ -114,7 +114,7 @@ morvek_core::progress::save::Save checkpoint(uint8_t mission) {
 TEST(ApplySettings, LeavingTheDeathWaitConfirmsAndSavesOnlyWithAutoSave) {
     for (const bool auto_save : {true, false}) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         app->settings.wait_after_death = true;
         app->settings.frontend.auto_save = auto_save;
@@ -147,7 +147,7 @@ TEST(ApplySettings, NoWriteDuringAShowcaseOrAStudioPlaytest) {
     };
     for (const auto& [name, set] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         set(*app);
         const settings::Settings previous = app->settings;
@@ -161,7 +161,7 @@ TEST(ApplySettings, NoWriteDuringAShowcaseOrAStudioPlaytest) {
 
 TEST(ApplySettings, AFailedWriteKeepsTheSettingsAndSaysSo) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     std::filesystem::create_directories(b.settings_file());  // nothing can be renamed onto it
     const settings::Settings previous = app->settings;
@@ -177,7 +177,7 @@ TEST(ApplySettings, AFailedWriteKeepsTheSettingsAndSaysSo) {
 TEST(ApplySettings, TheUnreadableFileIsKeptAsideAndNamed) {
     ApplicationBuilder b;
     b.write_settings("{ \"volume\": ");
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->menu.notice, "Settings file unreadable; using defaults");
     const settings::Settings previous = app->settings;
@@ -194,7 +194,7 @@ TEST(ApplySettings, TheUnreadableFileIsKeptAsideAndNamed) {
 
 TEST(SettingsAction, WithoutRowsACommandChangesNothing) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->menu.open = true;
     const settings::Settings before = app->settings;
@@ -212,7 +212,7 @@ TEST(SettingsAction, WithoutRowsACommandChangesNothing) {
 
 TEST(ResetItem, PauseSimulationWhileHaltedHasNoValue) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->paused = true;
     app->halted = true;
@@ -225,7 +225,7 @@ TEST(ResetItem, PauseSimulationWhileHaltedHasNoValue) {
 
 TEST(ResetItem, SightDistanceReturnsTo100AfterAPreset) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     ASSERT_EQ(app->set_gameplay_preset(2), std::nullopt);  // Keen guards: 125 %
     ASSERT_EQ(app->debug.sight_percent, 125);
@@ -322,7 +322,7 @@ TEST(ResetItem, TheTable) {
     };
     for (const Case& c : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         c.set(*app);
         EXPECT_EQ(app->reset_item(c.item), std::nullopt) << c.name;
@@ -332,7 +332,7 @@ TEST(ResetItem, TheTable) {
 
 TEST(ResetItem, RefusalsAndRowsWithoutAValue) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     using Action = settings::menu::Item::RumbleAction;
     const std::pair<settings::menu::Item, const char*> cases[] = {
@@ -353,7 +353,7 @@ TEST(ResetItem, RefusalsAndRowsWithoutAValue) {
 
 TEST(ResetSelectedSetting, TheHoveredItemAndItsNotice) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->menu.editing = settings::menu::Editing{settings::menu::Item::teleport(0), "12"};
     app->menu.hovered = Kind::EnemySightDistance;
@@ -374,7 +374,7 @@ TEST(ResetSelectedSetting, TheHoveredItemAndItsNotice) {
 
 TEST(SetBleeding, DisabledWithoutARecordChangesNothing) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     ASSERT_FALSE(app->campaign.game.player_actor().bleeding);
     const morvek_core::game::Game before = app->campaign.game;
@@ -387,7 +387,7 @@ TEST(SetBleeding, DisabledWithoutARecordChangesNothing) {
 
 TEST(SetBleeding, ANewRecordIsSeededOnceAndSecondsRestartOnlyWhileBleeding) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     morvek_core::game::bleeding::Settings on;
@@ -424,7 +424,7 @@ TEST(SetBleeding, ANewRecordIsSeededOnceAndSecondsRestartOnlyWhileBleeding) {
 
 TEST(SetDamageEscalation, SwitchingOnResetsEncountersRaisingDoesNot) {
     ApplicationBuilder b(true);
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& slots = app->campaign.game.roster.slots;
     auto mark = [&] {
@@ -451,7 +451,7 @@ TEST(SetDamageEscalation, SwitchingOnResetsEncountersRaisingDoesNot) {
 
 TEST(SetReinforcement, StoredInSettingsAndRoster) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     ASSERT_FALSE(app->settings.keep_enemies_active);
     app->set_reinforcement_call(5, true, false);
@@ -465,7 +465,7 @@ TEST(SetReinforcement, StoredInSettingsAndRoster) {
 
 TEST(PracticeTools, RefusedOutsideALivingPlayableMission) {
     ApplicationBuilder b;
-    auto app = built(b);  // on the title front end
+    auto app = app_built(b);  // on the title front end
     ASSERT_TRUE(app);
     const std::string refused = "Experiment controls require a living player outside a cutscene";
     EXPECT_EQ(app->mission_edit(), std::optional(refused));
@@ -482,7 +482,7 @@ TEST(PracticeTools, RefusedOutsideALivingPlayableMission) {
 
 TEST(PracticeTools, GodModeStealthAndInventoryReachTheGame) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     game.intelligence.alert = 300;
@@ -498,7 +498,7 @@ TEST(PracticeTools, GodModeStealthAndInventoryReachTheGame) {
 
 TEST(GameplayPreset, UnknownAndPracticeOutsideAMissionChangeNothing) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     app->settings.independent_attacks = true;
     const settings::Settings settings_before = app->settings;
@@ -512,7 +512,7 @@ TEST(GameplayPreset, UnknownAndPracticeOutsideAMissionChangeNothing) {
 
 TEST(GameplayPreset, OriginalOutsideAMissionTurnsEverythingOff) {
     ApplicationBuilder b;
-    auto app = built(b);
+    auto app = app_built(b);
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     game.player_actor().invulnerable = true;
@@ -546,7 +546,7 @@ TEST(GameplayPreset, OriginalOutsideAMissionTurnsEverythingOff) {
 TEST(GameplayPreset, EachPresetIsCurrentAfterwardsAndKeepsTheInventory) {
     for (uint64_t n = 0; n < settings::gameplay::kPresets.size(); ++n) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         ASSERT_EQ(app->set_inventory(3, 9), std::nullopt);
         const auto inventory = app->campaign.game.player_actor().inventory;
@@ -566,7 +566,7 @@ TEST(GameplayPreset, EachPresetIsCurrentAfterwardsAndKeepsTheInventory) {
 
 TEST(GameplayPreset, EditsAreDeterministic) {
     auto run = [](ApplicationBuilder& b) {
-        auto app = playing(b);
+        auto app = app_playing(b);
         EXPECT_TRUE(app);
         if (!app) return morvek_core::game::Game{};
         EXPECT_EQ(app->set_gameplay_preset(2), std::nullopt);

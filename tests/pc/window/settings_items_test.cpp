@@ -21,8 +21,8 @@ using Kind = Item::Kind;
 
 constexpr std::string_view kRefused = "Experiment controls require a living player outside a cutscene";
 
-using morvek_test::built;
-using morvek_test::playing;
+using morvek_test::app_built;
+using morvek_test::app_playing;
 
 std::optional<std::string> text(std::string_view t) { return std::string(t); }
 
@@ -30,7 +30,7 @@ std::optional<std::string> text(std::string_view t) { return std::string(t); }
 
 TEST(ApplyItem, SavestateSlotWrapsIntoFiveSlots) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     const std::tuple<uint8_t, int32_t, uint8_t> cases[] = {
         {0, -1, 4}, {4, 1, 0}, {0, 7, 2}, {2, std::numeric_limits<int32_t>::min(), 4}};
@@ -43,7 +43,7 @@ TEST(ApplyItem, SavestateSlotWrapsIntoFiveSlots) {
 
 TEST(ApplyItem, StepsAreClampedInSixtyFourBits) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -70,7 +70,7 @@ TEST(ApplyItem, StepsAreClampedInSixtyFourBits) {
 
 TEST(ApplyItem, RefusalsAndTheirTexts) {
     ApplicationBuilder b;
-    auto app = built(b);  // the title front end: no mission
+    auto app = app_built(b);  // the title front end: no mission
     ASSERT_TRUE(app);
     using Action = Item::RumbleAction;
     const std::pair<Item, std::string_view> cases[] = {
@@ -114,7 +114,7 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
 
 TEST(ApplyItem, ARumbleRowOfTheFirstGameIsNotRefused) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     const auto got = app->apply_item(Item::rumble(Item::RumbleAction::WaterEntry), 1);
     EXPECT_NE(got, text("This source vibration event is specific to native Morvek 2."));
@@ -122,7 +122,7 @@ TEST(ApplyItem, ARumbleRowOfTheFirstGameIsNotRefused) {
 
 TEST(ApplyItem, StudioPlaytestsKeepNoStates) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->studio_session = std::make_unique<studio::Session>();
     for (const Kind kind : {Kind::SaveState, Kind::LoadState, Kind::Rewind})
@@ -132,7 +132,7 @@ TEST(ApplyItem, StudioPlaytestsKeepNoStates) {
 
 TEST(ApplyItem, InventoryRows) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& inventory = app->campaign.game.player_actor().inventory;
     EXPECT_EQ(app->apply_item(Item::inventory(4), 1), text("Invalid inventory slot"));
@@ -151,7 +151,7 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
     const std::pair<int32_t, size_t> cases[] = {{1, 0}, {-1, 4}};
     for (const auto& [direction, preset] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         app->settings.cutscene_speed = 8;  // no preset has it
         ASSERT_FALSE(settings::gameplay::current(app->settings, app->debug));
@@ -160,7 +160,7 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
     }
     // With a match it moves along the five, wrapping.
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     ASSERT_EQ(app->set_gameplay_preset(4), std::nullopt);
     EXPECT_EQ(app->apply_item(Kind::GameplayPreset, 2), std::nullopt);
@@ -169,7 +169,7 @@ TEST(ApplyItem, GameplayPresetWithoutAMatch) {
 
 TEST(ApplyItem, ChoiceListsCycleAndAnEmptyListKeepsTheValue) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->apply_item(Kind::MovesetSource, 1), std::nullopt);
     EXPECT_FALSE(app->settings.model_moveset);
@@ -191,7 +191,7 @@ TEST(ApplyItem, ChoiceListsCycleAndAnEmptyListKeepsTheValue) {
 
 TEST(ApplyItem, UnarmedStyleNeedsTheImportedMoves) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     using morvek_core::game::sheathing::UnarmedStyle;
     EXPECT_EQ(app->apply_item(Kind::UnarmedStyle, 1),
@@ -205,7 +205,7 @@ TEST(ApplyItem, UnarmedStyleNeedsTheImportedMoves) {
 
 TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     auto& game = app->campaign.game;
     struct Case {
@@ -258,7 +258,7 @@ TEST(ApplyItem, ToggleRowsReachSettingsAndGame) {
 
 TEST(ApplyItem, PauseAdvanceAndScreenshotCloseTheWindow) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->menu.open = true;
     EXPECT_EQ(app->apply_item(Kind::PauseSimulation, 1), std::nullopt);
@@ -280,7 +280,7 @@ TEST(ApplyItem, PauseAdvanceAndScreenshotCloseTheWindow) {
 
 TEST(ApplyItem, BandageRows) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->apply_item(Kind::CarriedBandages, 1), text("Enable Player bleeding first"));
     EXPECT_EQ(app->apply_item(Kind::UseBandage, 1), text("Enable Player bleeding first"));
@@ -300,7 +300,7 @@ TEST(ApplyItem, BandageRows) {
 
 TEST(ApplyItem, ClickModesExcludeEachOther) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->debug.place_actor = true;
     EXPECT_EQ(app->apply_item(Kind::ClickToKill, 1), std::nullopt);
@@ -313,7 +313,7 @@ TEST(ApplyItem, ClickModesExcludeEachOther) {
 
 TEST(ApplyItem, PreviewModelShadowsSetsTheLighting) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->settings.graphics.blob_shadows = true;
     // The light is placed by the debug tools, which take no row yet: their
@@ -379,7 +379,7 @@ void expect_gameplay_defaults(const Application& app) {
 
 TEST(ApplyItem, RestoreDefaultsReturnsEverythingToAFreshDefault) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     tweak(*app);
     const settings::Settings previous = app->settings;
@@ -397,7 +397,7 @@ TEST(ApplyItem, RestoreDefaultsReturnsEverythingToAFreshDefault) {
 
 TEST(ApplyItem, ResetSimulationTweaksKeepsEveryOtherSetting) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     tweak(*app);
     EXPECT_EQ(app->apply_item(Kind::ResetSimulationTweaks, 1), std::nullopt);
@@ -418,7 +418,7 @@ Edit apply(Item item, int32_t step) { return Edit{Edit::Apply{item, step}}; }
 
 TEST(OverlayRoundTrip, NothingWhileASecondGameSessionIsHosted) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->native = morvek2::native::Native{};
     app->settings.model_moveset = true;
@@ -434,7 +434,7 @@ TEST(OverlayRoundTrip, NothingWhileASecondGameSessionIsHosted) {
 
 TEST(OverlayRoundTrip, AStudioActionDuringAShowcaseIsDropped) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->showcase = demo::Player{};
     const auto before = app->prepare_overlay();
@@ -454,7 +454,7 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     };
     for (const auto& [name, set] : cases) {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         const auto before = app->prepare_overlay();
         overlay::Outcome outcome = edits({apply(Kind::KeepEnemiesActive, 1)});
@@ -465,7 +465,7 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     }
     // The launcher's refusal lands in its own notice and opens it.
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     overlay::Outcome outcome;
     outcome.menu_action = morvek_pc::morvek2::menu::Action{};
@@ -476,7 +476,7 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
 
 TEST(OverlayRoundTrip, ClosingTheWindowWithoutEditsStillAppliesAndClears) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->menu.open = true;
     app->controls.editor.open = true;
@@ -491,7 +491,7 @@ TEST(OverlayRoundTrip, ClosingTheWindowWithoutEditsStillAppliesAndClears) {
 
 TEST(OverlayRoundTrip, NoEditsAndNoWindowChangeSkipTheEditsStage) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->campaign.screen = campaign::screen::DeathHold{5};
     app->apply_overlay(app->prepare_overlay(), overlay::Outcome{});
@@ -500,7 +500,7 @@ TEST(OverlayRoundTrip, NoEditsAndNoWindowChangeSkipTheEditsStage) {
 
 TEST(OverlayRoundTrip, TheLastEditsTextStays) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->apply_overlay(app->prepare_overlay(),
                        edits({apply(Kind::AtmosphericHaze, 1), apply(Kind::EnemySightDistance, 1)}));
@@ -516,7 +516,7 @@ TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
     // Changed before the restore: not compared, so not written.
     {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         app->apply_overlay(app->prepare_overlay(),
                            edits({apply(Kind::EnemySightDistance, 1), apply(Kind::LoadState, 1)}));
@@ -525,7 +525,7 @@ TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
     }
     {
         ApplicationBuilder b;
-        auto app = playing(b);
+        auto app = app_playing(b);
         ASSERT_TRUE(app);
         app->apply_overlay(app->prepare_overlay(),
                            edits({Edit{Edit::SeekRewind{3}}, apply(Kind::EnemySightDistance, 1)}));
@@ -535,7 +535,7 @@ TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
 
 TEST(OverlayRoundTrip, EditsOfTheRecords) {
     ApplicationBuilder b;
-    auto app = playing(b);
+    auto app = app_playing(b);
     ASSERT_TRUE(app);
     app->menu.open = true;
     app->paused = true;
