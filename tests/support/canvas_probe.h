@@ -28,6 +28,16 @@ Rgba canvas_rgba(const morvek_pc::frontend::raster::Canvas& canvas, uint32_t x, 
 std::vector<std::array<uint32_t, 2>> drawn_pixels(const morvek_pc::frontend::raster::Canvas& canvas,
                                                   Rgba background = {0, 0, 0, 255});
 
+// The whole image at its natural size, centred on the canvas.
+inline morvek_pc::frontend::raster::Sprite whole(const morvek_assets::frontend::Image& image) {
+    return {.width = uint32_t(image.width), .height = uint32_t(image.height), .image = &image};
+}
+// A vertex at screen point (x, y), texel (u, v), neutral light by default.
+inline morvek_pc::frontend::raster::Vertex at(float x, float y, float u = 0, float v = 0,
+                                              std::array<float, 3> light = {128, 128, 128}) {
+    return {{x, y}, {u, v}, light};
+}
+
 // A picture of the given colour words (width × height of them).
 morvek_assets::frontend::Image picture(size_t width, size_t height, std::vector<uint16_t> words);
 // A picture whose every texel is `word`.

@@ -31,13 +31,8 @@ Canvas recording(uint32_t width = 320, draw::SharedReplacements replacements = n
     return canvas;
 }
 
-Sprite whole(const morvek_assets::frontend::Image& image) {
-    return Sprite{.width = uint32_t(image.width), .height = uint32_t(image.height), .image = &image};
-}
-
-Vertex at(float x, float y, float u = 0, float v = 0, std::array<float, 3> light = {128, 128, 128}) {
-    return {{x, y}, {u, v}, light};
-}
+using morvek_test::at;
+using morvek_test::whole;
 
 TEST(DrawFrame, SpritesOfOneImageShareItsEntry) {
     const auto image = morvek_test::solid_picture(8, 8, word(31, 0, 0));

@@ -42,7 +42,7 @@ using morvek_test::word;
 using raster::Blend;
 using raster::Vertex;
 
-Vertex at(float x, float y, float u = 0, float v = 0) { return {{x, y}, {u, v}, {128, 128, 128}}; }
+using morvek_test::at;
 
 pixels::SharedImage solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
     return std::make_shared<const pixels::Image>(pixels::Image{2, 2, {r, g, b, a, r, g, b, a, r, g, b, a, r, g, b, a}});

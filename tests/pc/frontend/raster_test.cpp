@@ -30,10 +30,7 @@ Canvas cleared(uint32_t width = 320) {
 
 void set_red(Canvas& canvas, uint32_t x, uint32_t y, uint8_t red) { canvas.pixels[(size_t(y) * canvas.width + x) * 4] = red; }
 
-// The whole image at its natural size, centred on the canvas.
-Sprite whole(const morvek_assets::frontend::Image& image) {
-    return Sprite{.width = uint32_t(image.width), .height = uint32_t(image.height), .image = &image};
-}
+using morvek_test::whole;
 
 TEST(CanvasPixel, ModulatesAndBlendsAsTheConsole) {
     struct Case {
@@ -213,9 +210,7 @@ TEST(CanvasSprite, ClipsAtTheEdges) {
     EXPECT_EQ(canvas_rgba(canvas, 8, 8)[0], 0);
 }
 
-Vertex at(float x, float y, float u = 0, float v = 0, std::array<float, 3> light = {128, 128, 128}) {
-    return {{x, y}, {u, v}, light};
-}
+using morvek_test::at;
 
 TEST(CanvasTriangles, SkipsTinyAreasAndDrawsEitherWinding) {
     const auto image = morvek_test::solid_picture(1, 1, word(31, 31, 31));

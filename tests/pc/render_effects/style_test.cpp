@@ -11,14 +11,14 @@
 
 namespace {
 
-namespace fx = morvek_core::effects;
+namespace core_fx = morvek_core::effects;
 namespace rm = morvek_pc::render_mesh;
 namespace style = morvek_pc::render_effects::style;
 using BloodStyle = morvek_pc::settings::blood::Style;
 
 TEST(RenderEffectStyle, BloodColorComparesTheDoubledValueWithoutWrapping) {
     struct Case {
-        fx::Colour color;
+        core_fx::Colour color;
         bool blood;
     };
     const Case cases[] = {
@@ -33,23 +33,23 @@ TEST(RenderEffectStyle, BloodColorComparesTheDoubledValueWithoutWrapping) {
 
 TEST(RenderEffectStyle, GraphicReadings) {
     using namespace morvek_pc::render_effects::graphic;
-    const fx::Graphic blood = fx::BloodImage{7, true, 3, false};
+    const core_fx::Graphic blood = core_fx::BloodImage{7, true, 3, false};
     EXPECT_EQ(variant(blood), 6u);
     EXPECT_EQ(blood_index(blood), 7);
     EXPECT_EQ(blood_flags(blood), (BloodFlags{true, true, false}));
     EXPECT_EQ(byte_of(blood), std::nullopt);
-    EXPECT_EQ(byte_of(fx::Plain{9, 2}), 9);
-    EXPECT_EQ(plain_mode(fx::Plain{9, 2}), 2);
-    EXPECT_EQ(byte_of(fx::SmokeImage{4}), 4);
-    EXPECT_EQ(byte_of(fx::FireImage{5}), 5);
-    EXPECT_EQ(byte_of(fx::ImpactImage{2}), 2);
-    EXPECT_EQ(byte_of(fx::GunImpactImage{1}), 1);
-    EXPECT_EQ(byte_of(fx::Particle{}), std::nullopt);
-    EXPECT_EQ(variant(fx::GunParticle{}), 9u);
+    EXPECT_EQ(byte_of(core_fx::Plain{9, 2}), 9);
+    EXPECT_EQ(plain_mode(core_fx::Plain{9, 2}), 2);
+    EXPECT_EQ(byte_of(core_fx::SmokeImage{4}), 4);
+    EXPECT_EQ(byte_of(core_fx::FireImage{5}), 5);
+    EXPECT_EQ(byte_of(core_fx::ImpactImage{2}), 2);
+    EXPECT_EQ(byte_of(core_fx::GunImpactImage{1}), 1);
+    EXPECT_EQ(byte_of(core_fx::Particle{}), std::nullopt);
+    EXPECT_EQ(variant(core_fx::GunParticle{}), 9u);
 }
 
 TEST(RenderEffectStyle, Replaces) {
-    const fx::Colour red{255, 10, 10}, grey{100, 100, 100}, lightning{255, 255, 120};
+    const core_fx::Colour red{255, 10, 10}, grey{100, 100, 100}, lightning{255, 255, 120};
     auto with = [](auto change) {
         style::Style s;
         change(s);
@@ -78,41 +78,41 @@ TEST(RenderEffectStyle, Replaces) {
     struct Case {
         const char* name;
         const style::Style& style;
-        fx::Graphic graphic;
-        fx::Colour color;
+        core_fx::Graphic graphic;
+        core_fx::Colour color;
         bool replaced;
     };
     const Case cases[] = {
-        {"lightning sprite with lightning on", bolts, fx::Particle{}, lightning, true},
-        {"lightning sprite with lightning off", plain, fx::Particle{}, lightning, false},
-        {"lightning colour on another variant", bolts, fx::GunParticle{}, lightning, false},
-        {"gun impact with gunfire on, any colour", guns, fx::GunImpactImage{0}, grey, true},
-        {"gun particle with gunfire on, blood colour", guns, fx::GunParticle{}, red, true},
-        {"gun particle, gunfire off, blood colour follows hit", hit_modern, fx::GunParticle{}, red, true},
-        {"gun particle, gunfire off, hit original", plain, fx::GunParticle{}, red, false},
-        {"gun impact with gunfire off", plain, fx::GunImpactImage{0}, grey, false},
-        {"blue spark with sparks on", sparks, fx::Particle{}, {0, 127, 255}, true},
-        {"yellow spark with sparks on", sparks, fx::Particle{}, {255, 255, 0}, true},
-        {"other particle with sparks on", sparks, fx::Particle{}, grey, false},
-        {"impact flash with sparks on", sparks, fx::ImpactImage{1}, grey, true},
-        {"impact flash with sparks off", plain, fx::ImpactImage{1}, grey, false},
-        {"blood burst with hit modern", hit_modern, fx::ImpactImage{2}, grey, true},
-        {"blood burst with hit original", plain, fx::ImpactImage{2}, grey, false},
-        {"spurt with hit modern", hit_modern, fx::BloodImage{0, false, 0, true}, grey, true},
-        {"spurt with hit original", plain, fx::BloodImage{0, false, 0, true}, grey, false},
-        {"stain follows ground, not hit", hit_modern, fx::BloodImage{0, false, 0, false}, grey, false},
-        {"stain with ground off", ground_off, fx::BloodImage{0, false, 0, false}, grey, true},
-        {"particle in blood colour with hit off", hit_off, fx::Particle{}, red, true},
-        {"blood colour with hit off and lightning on", hit_off_bolts, fx::Particle{}, red, true},
-        {"particle not in blood colour with hit off", hit_off, fx::Particle{}, grey, false},
-        {"retained stain with f2 set", retained, fx::BloodImage{0, false, 1, false}, grey, true},
-        {"retained stain with f2 clear", retained, fx::BloodImage{0, true, 0, false}, grey, false},
-        {"retained HD stain with f2 set", retained_hd, fx::BloodImage{0, false, 1, false}, grey, true},
-        {"retained stain without blood amount", retained_none, fx::BloodImage{0, false, 1, false}, grey, false},
-        {"retained, but a spurt", retained, fx::BloodImage{0, false, 1, true}, grey, false},
-        {"f2 set without retaining", plain, fx::BloodImage{0, false, 1, false}, grey, false},
-        {"plain sprite", hit_off, fx::Plain{3, 1}, red, false},
-        {"glow", hit_off, fx::GlowImage{5}, red, false},
+        {"lightning sprite with lightning on", bolts, core_fx::Particle{}, lightning, true},
+        {"lightning sprite with lightning off", plain, core_fx::Particle{}, lightning, false},
+        {"lightning colour on another variant", bolts, core_fx::GunParticle{}, lightning, false},
+        {"gun impact with gunfire on, any colour", guns, core_fx::GunImpactImage{0}, grey, true},
+        {"gun particle with gunfire on, blood colour", guns, core_fx::GunParticle{}, red, true},
+        {"gun particle, gunfire off, blood colour follows hit", hit_modern, core_fx::GunParticle{}, red, true},
+        {"gun particle, gunfire off, hit original", plain, core_fx::GunParticle{}, red, false},
+        {"gun impact with gunfire off", plain, core_fx::GunImpactImage{0}, grey, false},
+        {"blue spark with sparks on", sparks, core_fx::Particle{}, {0, 127, 255}, true},
+        {"yellow spark with sparks on", sparks, core_fx::Particle{}, {255, 255, 0}, true},
+        {"other particle with sparks on", sparks, core_fx::Particle{}, grey, false},
+        {"impact flash with sparks on", sparks, core_fx::ImpactImage{1}, grey, true},
+        {"impact flash with sparks off", plain, core_fx::ImpactImage{1}, grey, false},
+        {"blood burst with hit modern", hit_modern, core_fx::ImpactImage{2}, grey, true},
+        {"blood burst with hit original", plain, core_fx::ImpactImage{2}, grey, false},
+        {"spurt with hit modern", hit_modern, core_fx::BloodImage{0, false, 0, true}, grey, true},
+        {"spurt with hit original", plain, core_fx::BloodImage{0, false, 0, true}, grey, false},
+        {"stain follows ground, not hit", hit_modern, core_fx::BloodImage{0, false, 0, false}, grey, false},
+        {"stain with ground off", ground_off, core_fx::BloodImage{0, false, 0, false}, grey, true},
+        {"particle in blood colour with hit off", hit_off, core_fx::Particle{}, red, true},
+        {"blood colour with hit off and lightning on", hit_off_bolts, core_fx::Particle{}, red, true},
+        {"particle not in blood colour with hit off", hit_off, core_fx::Particle{}, grey, false},
+        {"retained stain with f2 set", retained, core_fx::BloodImage{0, false, 1, false}, grey, true},
+        {"retained stain with f2 clear", retained, core_fx::BloodImage{0, true, 0, false}, grey, false},
+        {"retained HD stain with f2 set", retained_hd, core_fx::BloodImage{0, false, 1, false}, grey, true},
+        {"retained stain without blood amount", retained_none, core_fx::BloodImage{0, false, 1, false}, grey, false},
+        {"retained, but a spurt", retained, core_fx::BloodImage{0, false, 1, true}, grey, false},
+        {"f2 set without retaining", plain, core_fx::BloodImage{0, false, 1, false}, grey, false},
+        {"plain sprite", hit_off, core_fx::Plain{3, 1}, red, false},
+        {"glow", hit_off, core_fx::GlowImage{5}, red, false},
     };
     for (const auto& c : cases) EXPECT_EQ(c.style.replaces(c.graphic, c.color), c.replaced) << c.name;
 }
@@ -129,7 +129,7 @@ std::vector<rm::Vertex> sprite(uint32_t flags, size_t count) {
 TEST(RenderEffectStyle, PresentRewritesHdBloodSprites) {
     style::Style hd;
     hd.blood.hit = BloodStyle::OriginalHd;
-    const fx::Graphic spurt = fx::BloodImage{0, false, 0, true};
+    const core_fx::Graphic spurt = core_fx::BloodImage{0, false, 0, true};
 
     // Untextured, four vertices: only those four change, blend 5.
     auto v = sprite(rm::SCREEN, 6);
@@ -151,7 +151,7 @@ TEST(RenderEffectStyle, PresentRewritesHdBloodSprites) {
 
     // Textured: flags added, uv and blend kept; at most six vertices.
     auto textured = sprite(rm::TEXTURED, 9);
-    EXPECT_EQ(hd.present(fx::ImpactImage{2}, {0, 0, 0}, textured, 3), 3);
+    EXPECT_EQ(hd.present(core_fx::ImpactImage{2}, {0, 0, 0}, textured, 3), 3);
     for (size_t i = 0; i < 9; ++i) {
         EXPECT_EQ(textured[i].flags, i < 6 ? rm::TEXTURED | rm::BLOOD_HD | rm::STAIN : rm::TEXTURED) << i;
         EXPECT_EQ(textured[i].uv, (std::array<float, 2>{7, 7})) << i;
@@ -164,8 +164,8 @@ TEST(RenderEffectStyle, PresentRewritesHdBloodSprites) {
     auto kept = sprite(0, 6);
     const auto kept_before = kept;
     EXPECT_EQ(style::Style{}.present(spurt, {0, 0, 0}, kept, 2), 2);
-    EXPECT_EQ(hd.present(fx::Particle{}, {100, 100, 100}, kept, 1), 1);
-    EXPECT_EQ(hd.present(fx::BloodImage{0, false, 0, false}, {0, 0, 0}, kept, 1), 1);  // a stain follows ground
+    EXPECT_EQ(hd.present(core_fx::Particle{}, {100, 100, 100}, kept, 1), 1);
+    EXPECT_EQ(hd.present(core_fx::BloodImage{0, false, 0, false}, {0, 0, 0}, kept, 1), 1);  // a stain follows ground
     EXPECT_EQ(kept, kept_before);
 }
 

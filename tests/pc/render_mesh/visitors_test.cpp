@@ -270,7 +270,7 @@ uint32_t all_flags(const std::vector<rm::Vertex>& list, size_t from, size_t to, 
 
 // Claims the parts whose key (or first geometry tag) is chosen, drawing a
 // marker triangle.
-struct FakeModels : rm::ModelSet {
+struct VisitedModels : rm::ModelSet {
     std::vector<Part> claimed;
     int16_t claimed_tag = 0;
     std::shared_ptr<const morvek_pc::visuals::posing::Token> token = std::make_shared<morvek_pc::visuals::posing::Token>();
@@ -312,7 +312,7 @@ TEST(Characters, OpaqueFacesWithFogOfTheShownActors) {
     // The second actor's body part 0 comes first: tag 200 at its matrix.
     EXPECT_EQ(mesh[0].position, (std::array<float, 3>{2200, 0, 0}));
 
-    FakeModels models;
+    VisitedModels models;
     models.claimed = {Part{part::Actor{second_slot(g), g.roster.get(second_slot(g))->models[0], kPosedModels[1], false}}};
     const auto drawn = rm::characters(g, &models);
     ASSERT_EQ(drawn.size(), 45u);
@@ -339,7 +339,7 @@ TEST(ShadowModels, MovingObjectsAsSceneryThenEveryCharacterFace) {
               12);
     EXPECT_EQ(all_flags(out, 24, out.size(), false) & rm::TRANSLUCENT, rm::TRANSLUCENT);
 
-    FakeModels models;
+    VisitedModels models;
     rm::update_shadow_models(out, g, &models, nullptr, true);
     EXPECT_EQ(models.part_calls.front(), std::make_tuple(false, rm::TRANSLUCENT, true));
 }
@@ -381,7 +381,7 @@ TEST(IndexedCharacters, OneRangePerRunOfOneActor) {
 
     // The model set adds two triangles in place of the second actor's
     // first part; the run still merges, and the set's source is adopted.
-    FakeModels models;
+    VisitedModels models;
     const Actor& second = *g.roster.get(second_slot(g));
     models.claimed = {Part{part::Actor{second.id, second.models[0], kPosedModels[1], false}}};
     rm::update_indexed_characters(mesh, g, &models, false, nullptr);

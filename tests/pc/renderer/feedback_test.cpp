@@ -116,7 +116,7 @@ TEST(Feedback, EachFrameReadsThePictureThePreviousOneWrote) {
 }
 
 // A renderer on the recording device drawing into a 64 × 64 "Target".
-struct Frame : morvek_test::RecordedRenderer {
+struct FeedbackFrame : morvek_test::RecordedRenderer {
     void draw(morvek_pc::renderer::EffectMesh* effects = nullptr) {
         mark();
         ASSERT_TRUE(renderer.draw_lit(target, glm::mat4(1.0f), {}, effects, {}, {}).ok());
@@ -124,7 +124,7 @@ struct Frame : morvek_test::RecordedRenderer {
 };
 
 TEST(FeedbackPassOrder, WithoutARequestTheSceneGoesToTheTarget) {
-    Frame f;
+    FeedbackFrame f;
     f.renderer.feedback_request = {3, 1, 0};
     f.draw();
     ASSERT_TRUE(f.renderer.feedback);
@@ -138,7 +138,7 @@ TEST(FeedbackPassOrder, WithoutARequestTheSceneGoesToTheTarget) {
 }
 
 TEST(FeedbackPassOrder, TheSceneIsCombinedIntoTheHistoryAndPresented) {
-    Frame f;
+    FeedbackFrame f;
     morvek_pc::render_effects::Geometry g;
     morvek_test::VertexBuilder hud;
     hud.flags(rm::UI | rm::SCREEN);
@@ -168,7 +168,7 @@ TEST(FeedbackPassOrder, TheSceneIsCombinedIntoTheHistoryAndPresented) {
 }
 
 TEST(FeedbackPassOrder, ANewSizeOrClearingMakesANewComponent) {
-    Frame f;
+    FeedbackFrame f;
     f.renderer.feedback_request = {3, 1, 0};
     f.draw();
     f.renderer.feedback_request.frame = 4;

@@ -27,7 +27,7 @@ namespace model_patch = morvek_pc::visuals::model_patch;
 constexpr char kWood[] = "0123456789abcdef0123456789abcdef";
 constexpr char kStone[] = "fedcba9876543210fedcba9876543210";
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kQuietNaN = std::numeric_limits<float>::quiet_NaN();
 
 Corner corner(std::array<float, 3> position, std::array<float, 2> uv = {0.5f, 0.5f},
               std::array<float, 3> color = {1, 1, 1}) {
@@ -44,7 +44,7 @@ TEST(ModelPatch, ValidationReportsTheTranslationFirst) {
         {"translation at the bound", {kWood, {}, {1'000'000, -1'000'000, 0}}, ""},
         {"translation past it", {kWood, {}, {0, 1'000'001, 0}}, "Invalid model patch translation"},
         {"infinite translation", {kWood, {}, {kInf, 0, 0}}, "Invalid model patch translation"},
-        {"NaN translation", {kWood, {}, {0, 0, kNaN}}, "Invalid model patch translation"},
+        {"NaN translation", {kWood, {}, {0, 0, kQuietNaN}}, "Invalid model patch translation"},
         {"translation before corners", {kWood, {{bad, bad, bad}}, {0, 0, 2e6f}}, "Invalid model patch translation"},
         {"uv and colour at their bounds",
          {kWood, {{corner({0, 0, 0}, {0, 1}, {0, 2}), corner({1e6f, 0, 0}, {1, 0}, {2, 0}), corner({0, 0, 0})}}},
@@ -55,7 +55,7 @@ TEST(ModelPatch, ValidationReportsTheTranslationFirst) {
          "Invalid model patch position, UV or color"},
         {"position past the bound", {kWood, {{corner({0, -1'000'001, 0}), corner({}), corner({})}}},
          "Invalid model patch position, UV or color"},
-        {"NaN uv", {kWood, {{corner({}), corner({}, {kNaN, 0}), corner({})}}},
+        {"NaN uv", {kWood, {{corner({}), corner({}, {kQuietNaN, 0}), corner({})}}},
          "Invalid model patch position, UV or color"},
     };
     for (const auto& c : cases) {
@@ -178,7 +178,7 @@ TEST(ModelPatch, CornersRemapOnlyFullyMatchedTriangles) {
     scene.vertices = before;
     scene.vertices[2].position = {0, 1, 0};
     Patch nan = patch;
-    nan.corners->at(0).position = {kNaN, 0, 0};
+    nan.corners->at(0).position = {kQuietNaN, 0, 0};
     nan.apply(scene.vertices, scene.materials);
     EXPECT_EQ(scene.vertices, before);
 }
