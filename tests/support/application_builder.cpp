@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "tests/support/application_builder.h"
 
 #include <gtest/gtest.h>
@@ -177,5 +178,34 @@ void deliver(morvek_pc::window::Application& app, const std::vector<SDL_Event>& 
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     ASSERT_TRUE(ran.ok()) << ran.error();
 }
+
+bool Heard::attach(ApplicationBuilder& b, morvek_pc::window::Application& app) {
+    auto attached = attach_audio(b, app, temp.path());
+    EXPECT_TRUE(attached.ok()) << attached.error();
+    if (!attached.ok()) return false;
+    device = attached.value();
+    entries();
+    return true;
+}
+
+std::vector<CommandLog::Entry> Heard::entries() {
+    device->render(64);
+    const auto all = device->log.entries();
+    std::vector<CommandLog::Entry> fresh(all.begin() + std::ptrdiff_t(seen), all.end());
+    seen = all.size();
+    return fresh;
+}
+
+std::vector<size_t> Heard::kinds() { return morvek_test::kinds(entries()); }
+
+size_t Heard::count(size_t kind) { return morvek_test::count(kinds(), kind); }
+
+std::vector<size_t> kinds(const std::vector<CommandLog::Entry>& entries) {
+    std::vector<size_t> out;
+    for (const auto& e : entries) out.push_back(e.kind);
+    return out;
+}
+
+size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std::count(kinds.begin(), kinds.end(), kind)); }
 
 }  // namespace morvek_test

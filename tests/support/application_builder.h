@@ -90,6 +90,24 @@ morvek_assets::Status start_playing(morvek_pc::window::Application& app);
 morvek_assets::Result<ManualDevice*> attach_audio(ApplicationBuilder& b, morvek_pc::window::Application& app,
                                                   const std::filesystem::path& folder);
 
+// The application's audio over a manual device (attach_audio); the commands
+// applied are read back in order, each reading from where the last stopped.
+struct Heard {
+    TempDir temp;
+    ManualDevice* device = nullptr;
+    size_t seen = 0;
+
+    // False (and a failed expectation) when the audio cannot be attached.
+    bool attach(ApplicationBuilder& b, morvek_pc::window::Application& app);
+    std::vector<CommandLog::Entry> entries();
+    // The kinds of the commands applied since the last reading.
+    std::vector<size_t> kinds();
+    size_t count(size_t kind);
+};
+
+std::vector<size_t> kinds(const std::vector<CommandLog::Entry>& entries);
+size_t count(const std::vector<size_t>& kinds, size_t kind);
+
 // SDL events as the window system sends them.
 SDL_Event key_down(SDL_Scancode scancode, bool repeat = false);
 SDL_Event key_up(SDL_Scancode scancode);

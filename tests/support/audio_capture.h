@@ -25,6 +25,12 @@ namespace morvek_test {
 
 namespace output = morvek_pc::audio::output;
 
+// The kinds of output commands, as CommandLog::Entry::kind numbers them.
+namespace command {
+inline constexpr size_t kSetBank = 0, kPlay = 1, kPlayUi = 3, kSetMusic = 4, kPlayClip = 5, kClearEffects = 10,
+                        kPause = 11, kSetMix = 13, kPlayNote = 14, kThunder = 15, kAmbience = 16;
+}  // namespace command
+
 // Every command applied (its kind and the frame it took effect at) and every
 // buffer rendered; safe to read while the audio thread writes.
 class CommandLog final : public output::Observer {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/frontend/image.h"
@@ -27,6 +28,16 @@ Rgba canvas_rgba(const morvek_pc::frontend::raster::Canvas& canvas, uint32_t x, 
 // row by row.
 std::vector<std::array<uint32_t, 2>> drawn_pixels(const morvek_pc::frontend::raster::Canvas& canvas,
                                                   Rgba background = {0, 0, 0, 255});
+
+// A cleared canvas that records its frame instead of painting.
+inline morvek_pc::frontend::raster::Canvas recording_canvas(uint32_t width = 320,
+                                                           morvek_pc::frontend::draw::SharedReplacements replacements =
+                                                               nullptr) {
+    auto canvas = morvek_pc::frontend::raster::Canvas::create(width);
+    canvas.frame = morvek_pc::frontend::draw::Frame::create({width, 240}, std::move(replacements));
+    canvas.clear();
+    return canvas;
+}
 
 // The whole image at its natural size, centred on the canvas.
 inline morvek_pc::frontend::raster::Sprite whole(const morvek_assets::frontend::Image& image) {

@@ -24,19 +24,12 @@ namespace draw = morvek_pc::frontend::draw;
 namespace raster = morvek_pc::frontend::raster;
 namespace pixels = morvek_pc::visuals::pixels;
 
-Canvas recording(uint32_t width = 320, draw::SharedReplacements replacements = nullptr) {
-    Canvas canvas = Canvas::create(width);
-    canvas.frame = Frame::create({width, 240}, std::move(replacements));
-    canvas.clear();
-    return canvas;
-}
-
 using morvek_test::at;
 using morvek_test::whole;
 
 TEST(DrawFrame, SpritesOfOneImageShareItsEntry) {
     const auto image = morvek_test::solid_picture(8, 8, word(31, 0, 0));
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     canvas.sprite(whole(image));
     Sprite second = whole(image);
     second.blend = Blend::Add;
@@ -55,7 +48,7 @@ TEST(DrawFrame, SpriteCornersAndTexelRange) {
     // Texels 16-47 of a 64-wide picture, drawn at scale 2 on a 640-wide
     // canvas, 30 pixels right of the centre.
     const auto image = morvek_test::solid_picture(64, 4, word(0, 31, 0));
-    Canvas canvas = recording(640);
+    Canvas canvas = morvek_test::recording_canvas(640);
     canvas.sprite(Sprite{.source_x = 16, .width = 32, .height = 4, .position = {30, 0}, .scale = {2, 2}, .image = &image,
                          .light = {64, 128, 256}});
     const auto& v = canvas.frame->vertices;
@@ -103,7 +96,7 @@ TEST(DrawFrame, ReplacementsAreKeyedHdAndSmooth) {
     const std::string id = draw::identity(draw::pixels(image));
     const auto hd = std::make_shared<const pixels::Image>(pixels::Image{2, 2, std::vector<uint8_t>(16, 200)});
     auto replacements = std::make_shared<const draw::Replacements>(draw::Replacements{{id, hd}});
-    Canvas canvas = recording(320, replacements);
+    Canvas canvas = morvek_test::recording_canvas(320, replacements);
     canvas.sprite(Sprite{.source_x = 16, .width = 32, .height = 4, .image = &image});
     const Frame& frame = *canvas.frame;
     EXPECT_EQ(frame.batches.at(0).key, id + ":hd");
@@ -122,7 +115,7 @@ TEST(DrawFrame, ReplacementsAreKeyedHdAndSmooth) {
 
 TEST(DrawFrame, OneSmoothSpriteSmoothsTheImage) {
     const auto image = morvek_test::solid_picture(8, 8, word(3, 3, 3));
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     canvas.sprite(whole(image));
     Sprite smooth = whole(image);
     smooth.smooth = true;
@@ -134,7 +127,7 @@ TEST(DrawFrame, OneSmoothSpriteSmoothsTheImage) {
 
 TEST(DrawFrame, ImageTrianglesKeepTheirRemainder) {
     const auto image = morvek_test::solid_picture(10, 20, word(3, 3, 3));
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     const std::array<Vertex, 7> seven{at(0, 0, 1, 2), at(8, 0, 9, 2), at(0, 8, 1, 18), at(1, 1, 5, 5),
                                       at(2, 2, 5, 5), at(3, 1, 5, 5), at(7, 7, 0, 20)};
     canvas.image_triangles(image, seven, 7, Blend::AddQuarter);
@@ -155,7 +148,7 @@ TEST(DrawFrame, FadesSubtractTwiceTheLevel) {
         float color;
     };
     for (const Case c : {Case{0, 0, 0}, Case{-64, 0, 0}, Case{32, 6, 64 * 128.0f / 255 / 128}, Case{200, 6, 1.0f}}) {
-        Canvas canvas = recording(640);
+        Canvas canvas = morvek_test::recording_canvas(640);
         canvas.text_label(Sprite{.height = 10}, "A", 0x00'64'64'64);
         canvas.fade(c.level);
         const Frame& frame = *canvas.frame;
@@ -179,7 +172,7 @@ TEST(DrawFrame, ModelTrianglesKeyTheirRegionOnce) {
     // A 15-bit 16 × 16 picture at word 64 of row 0: page 1, texels 0-15.
     constexpr uint16_t kDirectPage = 1 | 2 << 7;
     const auto vram = morvek_test::vram_with({{.x = 64, .y = 0, .width = 16, .height = 16, .fill = 0x0421}});
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     const uint64_t texture = raster::texture_word(kDirectPage, 0);
     for (int i = 0; i < 10; ++i) {
         const float o = float(i);
@@ -280,7 +273,7 @@ struct Title {
 
 TEST(DrawRecording, OneBatchPerPaintingCallInOrder) {
     const Title title;
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     title.paint(canvas);
     const Frame& frame = *canvas.frame;
     const std::string background = draw::identity(draw::pixels(title.background));

@@ -44,13 +44,6 @@ using raster::Canvas;
 constexpr std::array<int64_t, 9> kReveal = {3, 7, 1, 12, 0, 5, 9, 3, 2};  // 3 listed twice
 constexpr std::array<uint16_t, 9> kReds = {22, 30, 17, 27, 27, 27, 18, 27, 20};  // seed 1's
 
-Canvas recording(uint32_t width = 320) {
-    Canvas canvas = Canvas::create(width);
-    canvas.frame = draw::Frame::create({width, 240}, nullptr);
-    canvas.clear();
-    return canvas;
-}
-
 Canvas painting(uint32_t width = 320) {
     Canvas canvas = Canvas::create(width);
     canvas.clear();
@@ -168,7 +161,7 @@ TEST(FrontendTitle, TheCompleteRingIsDrawnFirstAndTheClosingRingLast) {
         t.timers[Title::C] = c.ring_age;
         t.timers[Title::G] = 28;
         t.angle = 1024;  // a quarter turn
-        Canvas canvas = recording();
+        Canvas canvas = morvek_test::recording_canvas();
         paint::title_page(canvas, title, t, kReveal, kReds);
         const auto all = morvek_test::recorded_sprites(*canvas.frame);
         ASSERT_EQ(all.size(), 1 + 9 + 2u);
@@ -211,7 +204,7 @@ TEST(FrontendTitle, TheRippleMovesInnerVerticesAboutTheCentre) {
         SCOPED_TRACE(testing::Message() << c.clock << " " << c.vertex);
         Title t = quiet_title();
         t.frame = c.clock;
-        Canvas canvas = recording();
+        Canvas canvas = morvek_test::recording_canvas();
         paint::title_page(canvas, title, t, kReveal, kReds);
         const auto& batch = canvas.frame->batches.at(0);
         ASSERT_EQ(batch.end - batch.first, 1536u);
@@ -246,7 +239,7 @@ TEST(FrontendTitle, MenuRowsUseTheSwappedArtworkRowsAndTheCursorsColour) {
     Title t = Title::at_menu();
     t.cursor = 2;
     {
-        Canvas canvas = recording();
+        Canvas canvas = morvek_test::recording_canvas();
         paint::title_page(canvas, title, t, kReveal, kReds);
         const auto all = morvek_test::recorded_sprites(*canvas.frame);
         ASSERT_GE(all.size(), 8u);
@@ -267,7 +260,7 @@ TEST(FrontendTitle, MenuRowsUseTheSwappedArtworkRowsAndTheCursorsColour) {
         }
         EXPECT_TRUE(canvas.labels.empty());
     }
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     canvas.text_mode = true;
     paint::title_page(canvas, title, t, kReveal, kReds);
     const std::array<const char*, 4> texts = {"任務開始", "忍術指南", "虎の巻", "各種設定"};
@@ -308,7 +301,7 @@ TEST(FrontendTitle, RecordingAndPaintingDrawTheSameElements) {
     auto title = title_artwork();
     Title t = Title::at_menu();
     t.timers[Title::F] = 128;
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     paint::title_page(canvas, title, t, kReveal, kReds);
     std::vector<std::string> expected = {key(title[0])};
     for (size_t m = 0; m < 9; ++m) expected.push_back(key(title[m % 2 == 0 ? 5 : 6]));
@@ -350,7 +343,7 @@ TEST(FrontendCharacter, ThePromptStripGivesWayToTextUnlessCircleConfirmsWithArtw
     for (const bool circle : {true, false}) {
         for (const bool text : {false, true}) {
             SCOPED_TRACE(testing::Message() << "circle " << circle << " text " << text);
-            Canvas canvas = recording();
+            Canvas canvas = morvek_test::recording_canvas();
             canvas.text_mode = text;
             paint::character_page(canvas, player, heroes().characters, morvek_test::synthetic_math(),
                                   {.language = 1, .circle_confirms = circle, .ticks = 0});
@@ -397,7 +390,7 @@ TEST(FrontendCharacter, TheArrowPointsAtTheSelectedHeroAndPulses) {
         SCOPED_TRACE(c.hero);
         Characters chosen = heroes().characters;
         chosen.selected = c.hero;
-        Canvas canvas = recording();
+        Canvas canvas = morvek_test::recording_canvas();
         paint::character_page(canvas, player, chosen, morvek_test::synthetic_math(),
                               {.language = 0, .circle_confirms = true, .ticks = c.ticks});
         const auto arrow = sprites_of(canvas, player[2]);
@@ -453,7 +446,7 @@ TEST(FrontendMissions, ThePanelSlidesInForSevenTicksBeforeTheMissionShows) {
     const Case cases[] = {{0, 493, false}, {6, 13, false}, {7, -3, true}, {40, -3, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ticks);
-        Canvas canvas = recording(640);
+        Canvas canvas = morvek_test::recording_canvas(640);
         paint::missions_page(canvas, stage, kMarker, 4, 1, campaign, {.circle_confirms = true, .ticks = c.ticks});
         const auto panel = sprites_of(canvas, stage[1]);
         ASSERT_EQ(panel.size(), 1u);
@@ -475,7 +468,7 @@ TEST(FrontendMissions, ThePanelSlidesInForSevenTicksBeforeTheMissionShows) {
 TEST(FrontendMissions, LayoutsShowTheStoredRanksInTheCursorsColours) {
     const auto stage = stage_artwork();
     const auto campaign = mission_campaign();
-    Canvas canvas = recording(640);
+    Canvas canvas = morvek_test::recording_canvas(640);
     paint::missions_page(canvas, stage, kMarker, 4, 1, campaign, {.circle_confirms = true, .ticks = 7});
     const auto empty = sprites_of(canvas, stage[29]);
     ASSERT_EQ(empty.size(), 1u);
@@ -490,7 +483,7 @@ TEST(FrontendMissions, LayoutsShowTheStoredRanksInTheCursorsColours) {
     EXPECT_EQ(fourth[0].centre, (std::array<float, 2>{198, 77}));
     EXPECT_EQ(fourth[0].blend, Blend::AddQuarter);
 
-    Canvas text = recording(640);
+    Canvas text = morvek_test::recording_canvas(640);
     text.text_mode = true;
     paint::missions_page(text, stage, kMarker, 4, 1, campaign, {.language = 2, .circle_confirms = true, .ticks = 7});
     ASSERT_EQ(text.labels.size(), 4u);  // prompt, title, two ranks
@@ -519,7 +512,7 @@ TEST(FrontendMissions, BeingFoundCostsTwiceAsMuchOnStageEight) {
         auto campaign = mission_campaign();
         campaign.stages[4].index = index;  // mission 6's entry
         campaign.progress.records[1][index][0] = {.enemies = 3, .found = 5};  // 300 − 5 p
-        Canvas canvas = recording(640);
+        Canvas canvas = morvek_test::recording_canvas(640);
         paint::missions_page(canvas, stage, kMarker, 6, 0, campaign, {.circle_confirms = true, .ticks = 9});
         const size_t rank = index == 8 ? 1 : 2;
         const auto drawn = sprites_of(canvas, stage[27 - rank]);
@@ -548,7 +541,7 @@ TEST(FrontendMissions, AMissionTheCampaignCannotPlaceDrawsNoLayouts) {
         SCOPED_TRACE(c.name);
         auto campaign = mission_campaign();
         c.edit(campaign);
-        Canvas canvas = recording(640);
+        Canvas canvas = morvek_test::recording_canvas(640);
         paint::missions_page(canvas, stage, kMarker, c.mission, 1, campaign, {.circle_confirms = true, .ticks = 7});
         for (size_t i = 23; i <= 29; ++i) EXPECT_EQ(sprites_of(canvas, stage[i]).size(), i == 28 ? 1u : 0u) << i;
         EXPECT_EQ(canvas.frame->batches.size(), c.picture ? 5u : 3u);  // background, marker, panel
@@ -558,7 +551,7 @@ TEST(FrontendMissions, AMissionTheCampaignCannotPlaceDrawsNoLayouts) {
 TEST(FrontendMissions, ThePromptStripIsCutAndStretchedOverTheHole) {
     const auto stage = stage_artwork();
     const auto campaign = mission_campaign();
-    Canvas canvas = recording(640);
+    Canvas canvas = morvek_test::recording_canvas(640);
     paint::missions_page(canvas, stage, kMarker, 4, 1, campaign, {.circle_confirms = false, .ticks = 0});
     const auto background = sprites_of(canvas, stage[0]);
     // Top, left and right of the hole, the bottom band, then the strip.
@@ -737,7 +730,7 @@ TEST(FrontendRepaint, ShopNumbersUseTheMissionArtworksDigits) {
     Front f;
     ASSERT_TRUE(f.front);
     f.front->artwork.digits = morvek_test::solid_picture(60, 9, word(31, 31, 31));
-    f.front->canvas = recording();
+    f.front->canvas = morvek_test::recording_canvas();
     f.front->shop_number(45, 0, 0);
     const auto cells = sprites_of(f.front->canvas, f.front->artwork.digits);
     ASSERT_EQ(cells.size(), 2u);

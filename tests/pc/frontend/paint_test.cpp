@@ -17,13 +17,6 @@ using morvek_test::RecordedSprite;
 using raster::Blend;
 using raster::Canvas;
 
-Canvas recording(uint32_t width = 320) {
-    Canvas canvas = Canvas::create(width);
-    canvas.frame = Frame::create({width, 240}, nullptr);
-    canvas.clear();
-    return canvas;
-}
-
 // Each drawn cell as (source x, source y, centre x, centre y).
 std::vector<std::array<float, 4>> cells(const Canvas& canvas) {
     std::vector<std::array<float, 4>> out;
@@ -53,7 +46,7 @@ TEST(FrontendDigits, ColumnStripWalksFromTheLastCharacter) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas = recording();
+        Canvas canvas = morvek_test::recording_canvas();
         paint::digits(canvas, kColumn, c.value, 50, -20, 10, true);
         EXPECT_EQ(cells(canvas), c.expected);
         for (const auto& s : morvek_test::recorded_sprites(*canvas.frame)) {
@@ -76,7 +69,7 @@ TEST(FrontendDigits, RowStripPlacesTheTopLeftCornerOfTheLastCell) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas canvas = recording();
+        Canvas canvas = morvek_test::recording_canvas();
         paint::digits(canvas, kRow, c.value, 50, 0, 14, false);
         EXPECT_EQ(cells(canvas), c.expected);
         for (const auto& s : morvek_test::recorded_sprites(*canvas.frame)) {
@@ -113,7 +106,7 @@ TEST(FrontendDigits, TextModeRecordsOneRunAndDrawsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
-        Canvas canvas = recording(c.width);
+        Canvas canvas = morvek_test::recording_canvas(c.width);
         canvas.text_mode = true;
         paint::digits(canvas, c.column ? kColumn : kRow, -128, 50, -20, 10, c.column);
         EXPECT_TRUE(canvas.frame->batches.empty());
@@ -125,13 +118,13 @@ TEST(FrontendDigits, TextModeRecordsOneRunAndDrawsNothing) {
 TEST(FrontendDigits, ShopNumbersStepSixPixelsInTenCells) {
     // 50 × 7: cells 5 wide; centres (x − 6k − 22.5, y).
     const auto strip = morvek_test::solid_picture(50, 7, morvek_test::word(31, 31, 31));
-    Canvas canvas = recording();
+    Canvas canvas = morvek_test::recording_canvas();
     canvas.text_mode = true;  // no text form
     paint::strip_number(canvas, strip, 207, 100, 10);
     EXPECT_TRUE(canvas.labels.empty());
     EXPECT_EQ(cells(canvas), (std::vector<std::array<float, 4>>{
                                  {35, 0, 77.5f, 10}, {0, 0, 71.5f, 10}, {10, 0, 65.5f, 10}}));
-    Canvas zero = recording();
+    Canvas zero = morvek_test::recording_canvas();
     paint::strip_number(zero, strip, 0, 100, 10);
     EXPECT_EQ(cells(zero), (std::vector<std::array<float, 4>>{{0, 0, 77.5f, 10}}));
 }
@@ -152,7 +145,7 @@ TEST(FrontendPrompt, TheSpriteOnlyWithCircleConfirmsAndNoText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.circle ? "circle" : "cross") + (c.text_mode ? " text" : ""));
-        Canvas canvas = recording();
+        Canvas canvas = morvek_test::recording_canvas();
         canvas.text_mode = c.text_mode;
         paint::menu_prompt(canvas, sprite, c.circle, "Back");
         if (c.text == nullptr) {

@@ -24,6 +24,9 @@ namespace {
 
 using controls::bindings::Key;
 using morvek_test::ApplicationBuilder;
+using morvek_test::count;
+using morvek_test::Heard;
+using namespace morvek_test::command;
 using namespace std::chrono_literals;
 namespace fstep = fixed_step;
 
@@ -470,34 +473,6 @@ TEST(FixedStep, DeterministicThroughTheStep) {
     EXPECT_EQ(first.received, first.scripted);
 }
 
-// The application's audio over a manual device, with the kit's disc
-// written out for the music loader; every command applied is read back in
-// order, one update at a time.
-struct Heard {
-    morvek_test::TempDir temp;
-    morvek_test::ManualDevice* device = nullptr;
-    size_t seen = 0;
-
-    morvek_assets::Status attach(ApplicationBuilder& b, Application& app) {
-        device = MORVEK_TRY(morvek_test::attach_audio(b, app, temp.path()));
-        kinds();
-        return {};
-    }
-    // The kinds of the commands applied since the last call.
-    std::vector<size_t> kinds() {
-        device->render(64);
-        const auto all = device->log.entries();
-        std::vector<size_t> fresh;
-        for (size_t i = seen; i < all.size(); ++i) fresh.push_back(all[i].kind);
-        seen = all.size();
-        return fresh;
-    }
-};
-
-// Command kinds.
-constexpr size_t kPlay = 1, kSetMusic = 4, kClearEffects = 10, kThunder = 15, kAmbience = 16;
-
-size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std::count(kinds.begin(), kinds.end(), kind)); }
 
 // Each update sends its voices first, then the music, the screen's, and
 // ends with the ambience and the thunder command.
@@ -506,7 +481,7 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
-    ASSERT_TRUE(heard.attach(b, *app).ok());
+    ASSERT_TRUE(heard.attach(b, *app));
     auto& game = app->campaign.game;
 
     // The screen applied afresh stops the music; ambience and thunder close the update.
@@ -554,7 +529,7 @@ TEST(FixedStepAudio, PacingSwitchesFastForward) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
-    ASSERT_TRUE(heard.attach(b, *app).ok());
+    ASSERT_TRUE(heard.attach(b, *app));
     auto& game = app->campaign.game;
 
     app->debug.simulation_speed_percent = 0;
@@ -592,7 +567,7 @@ TEST(FixedStepAudio, ATileMissionsTrackIsRequestedOnce) {
     auto app = b.playing();
     ASSERT_TRUE(app);
     Heard heard;
-    ASSERT_TRUE(heard.attach(b, *app).ok());
+    ASSERT_TRUE(heard.attach(b, *app));
     audio::Audio& audio = *app->audio;
     ASSERT_GT(audio.catalog.music().size(), 15u);
 

@@ -21,11 +21,12 @@ using frontend::Event;
 using frontend::Page;
 using morvek_assets::frontend::Movie;
 using morvek_test::ApplicationBuilder;
+using morvek_test::count;
+using morvek_test::Heard;
+using morvek_test::kinds;
+using namespace morvek_test::command;
 using Tag = Page::Tag;
 
-// Output command kinds.
-constexpr size_t kSetBank = 0, kPlay = 1, kSetMusic = 4, kPlayClip = 5, kClearEffects = 10, kSetMix = 13,
-                 kPlayNote = 14;
 
 std::unique_ptr<Application> glued(ApplicationBuilder& b) {
     testing::internal::CaptureStderr();  // the audio line
@@ -42,37 +43,6 @@ void queue(Application& app, std::vector<Event::Value> events) {
     for (Event::Value& e : events) app.frontend->events.push_back(Event{std::move(e)});
 }
 
-// The audio front over a manual device; the commands applied since the last
-// reading.
-struct Heard {
-    morvek_test::TempDir temp;
-    morvek_test::ManualDevice* device = nullptr;
-    size_t seen = 0;
-
-    bool attach(ApplicationBuilder& b, Application& app) {
-        auto attached = morvek_test::attach_audio(b, app, temp.path());
-        EXPECT_TRUE(attached.ok()) << attached.error();
-        if (!attached.ok()) return false;
-        device = attached.value();
-        fresh();
-        return true;
-    }
-    std::vector<morvek_test::CommandLog::Entry> fresh() {
-        device->render(64);
-        const auto all = device->log.entries();
-        std::vector<morvek_test::CommandLog::Entry> out(all.begin() + std::ptrdiff_t(seen), all.end());
-        seen = all.size();
-        return out;
-    }
-};
-
-std::vector<size_t> kinds(const std::vector<morvek_test::CommandLog::Entry>& entries) {
-    std::vector<size_t> out;
-    for (const auto& e : entries) out.push_back(e.kind);
-    return out;
-}
-
-size_t count(const std::vector<size_t>& kinds, size_t kind) { return size_t(std::count(kinds.begin(), kinds.end(), kind)); }
 
 // --- Draining -----------------------------------------------------------------------------
 
@@ -140,7 +110,7 @@ TEST(FrontendGlueDrain, EachSoundEventSendsItsCommands) {
     const auto once = [&](Event::Value e) {
         queue(*app, {std::move(e)});
         app->frontend_events();
-        return heard.fresh();
+        return heard.entries();
     };
 
     // A bank replaces the effects and makes the next screen play its music.
@@ -206,7 +176,7 @@ TEST(FrontendGlueDrain, OnlySoundEventsLeaveFastForward) {
     app->frontend_events();
     EXPECT_FALSE(app->audio->fast_forwarding);
     // Left first: the effect is not silenced by fast-forward.
-    const auto k = kinds(heard.fresh());
+    const auto k = kinds(heard.entries());
     ASSERT_FALSE(k.empty());
     EXPECT_EQ(k.back(), kPlay);
 }
@@ -320,7 +290,7 @@ TEST(FrontendGlueSaves, ChangedPreferencesReachSettingsAudioAndTheSettingsFile) 
     app->frontend_events();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(app->settings.frontend, app->frontend->preferences);
-    const auto got = heard.fresh();
+    const auto got = heard.entries();
     const auto mix = std::find_if(got.begin(), got.end(), [](const auto& e) { return e.kind == kSetMix; });
     ASSERT_NE(mix, got.end());
     EXPECT_EQ(mix->detail, (std::array<int64_t, 3>{40, 110, 0}));
@@ -583,14 +553,14 @@ TEST(FrontendGlueEnding, TheResultsPageOnce) {
     auto results = app->audio->catalog.music(12);
     results->repeat = true;
     EXPECT_EQ(app->audio->requested, results);
-    const auto k = kinds(heard.fresh());
+    const auto k = kinds(heard.entries());
     EXPECT_EQ(count(k, kSetBank), 1u);
 
     // Shown already: nothing again.
     app->frontend->page_ticks = 7;
     app->start_ending();
     EXPECT_EQ(app->frontend->page_ticks, 7u);
-    EXPECT_EQ(count(kinds(heard.fresh()), kSetBank), 0u);
+    EXPECT_EQ(count(kinds(heard.entries()), kSetBank), 0u);
 }
 
 TEST(FrontendGlueEnding, TheHerosEndingMovieStartsOnce) {

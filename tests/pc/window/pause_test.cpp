@@ -27,6 +27,8 @@ namespace {
 using campaign::Command;
 using controls::bindings::Key;
 using morvek_test::ApplicationBuilder;
+using morvek_test::Heard;
+using namespace morvek_test::command;
 using morvek_test::deliver;
 using morvek_test::key_down;
 using morvek_test::key_up;
@@ -153,34 +155,6 @@ TEST(PauseSuspension, SyncPauseRestartsTheClockAndDropsInput) {
     EXPECT_FALSE(app->orbit.mouse_look);  // suspended: the pointer is given back
 }
 
-// The audio front over a manual device; commands applied are read back.
-struct Heard {
-    morvek_test::TempDir temp;
-    morvek_test::ManualDevice* device = nullptr;
-    size_t seen = 0;
-
-    bool attach(ApplicationBuilder& b, Application& app) {
-        auto attached = morvek_test::attach_audio(b, app, temp.path());
-        EXPECT_TRUE(attached.ok()) << attached.error();
-        if (!attached.ok()) return false;
-        device = attached.value();
-        entries();
-        return true;
-    }
-    std::vector<morvek_test::CommandLog::Entry> entries() {
-        device->render(64);
-        const auto all = device->log.entries();
-        std::vector<morvek_test::CommandLog::Entry> fresh(all.begin() + std::ptrdiff_t(seen), all.end());
-        seen = all.size();
-        return fresh;
-    }
-    size_t count(size_t kind) {
-        const auto got = entries();
-        return size_t(std::count_if(got.begin(), got.end(), [&](const auto& e) { return e.kind == kind; }));
-    }
-};
-
-constexpr size_t kPlayUi = 3, kPause = 11;
 
 TEST(PauseAudio, SoundsMarkOnlyRealTransitions) {
     ApplicationBuilder b;
