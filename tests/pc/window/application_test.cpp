@@ -10,6 +10,7 @@
 #include "pc/storage.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
+#include "tests/support/gpu_device.h"
 #include "tests/support/files.h"
 
 namespace morvek_pc::window {
@@ -328,6 +329,7 @@ struct Offscreen {
 
 TEST(ApplicationLoop, ACloseRequestEndsTheLoopAndExitingReleasesInOrder) {
     Offscreen offscreen;
+    morvek_test::pin_software_driver();
     ApplicationBuilder b;
     b.record_path = b.home / "recordings";
     auto app = build(b);
