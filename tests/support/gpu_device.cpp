@@ -1,8 +1,6 @@
 #include "tests/support/gpu_device.h"
 
 #include <cstdlib>
-
-#include <dlfcn.h>
 #include <map>
 
 #include "tests/support/test_paths.h"
@@ -24,15 +22,6 @@ void pin_software_driver() {
     // holds.
     setenv("MESA_SHADER_CACHE_DISABLE", "false", 1);
     setenv("MESA_SHADER_CACHE_DIR", shader_cache_dir().c_str(), 0);
-    // The software driver stays loaded until the process ends: Mesa unloads
-    // it with the last display, and what it keeps for the process would then
-    // lie in unmapped memory, where the exit check counts it as leaked.
-    static const bool kept = [] {
-        for (const char* path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
-            if (dlopen(path, RTLD_NOW | RTLD_NODELETE)) return true;
-        return false;
-    }();
-    (void)kept;
 }
 
 std::filesystem::path shader_cache_dir() {

@@ -10,7 +10,6 @@
 #include "pc/storage.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
-#include "tests/support/gpu_device.h"
 #include "tests/support/files.h"
 
 namespace morvek_pc::window {
@@ -329,7 +328,6 @@ struct Offscreen {
 
 TEST(ApplicationLoop, ACloseRequestEndsTheLoopAndExitingReleasesInOrder) {
     Offscreen offscreen;
-    morvek_test::pin_software_driver();
     ApplicationBuilder b;
     b.record_path = b.home / "recordings";
     auto app = build(b);
@@ -344,7 +342,11 @@ TEST(ApplicationLoop, ACloseRequestEndsTheLoopAndExitingReleasesInOrder) {
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
-    ASSERT_TRUE(loop.value().run(*app).ok());
+    {
+        // The window's GL driver, loaded and unloaded inside the run.
+        morvek_test::DriverAllocations driver;
+        ASSERT_TRUE(loop.value().run(*app).ok());
+    }
     // The first resume reset the frame clock.
     EXPECT_EQ(app->last_frame, b.clock.now());
     EXPECT_FALSE(app->exit_error);
