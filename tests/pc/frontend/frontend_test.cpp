@@ -737,6 +737,25 @@ TEST(FrontendMovies, TheTrainingIntroductionPlaysThenPreparesTheMission) {
               (std::vector<Event>{Event{Event::Cue{5}}, music(std::nullopt), Event{Event::PrepareMission{}}}));
 }
 
+// The movie page shows the player's picture: the front end's painting is
+// the player's own over a cleared canvas.
+TEST(FrontendMovies, TheMoviePageShowsThePlayersPicture) {
+    const MovieDisc movie(246);
+    morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
+    Made m = movie_made(movie);
+    Frontend& f = *m.frontend;
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    play(m, [](const Frontend& f) { return !f.movie_player || f.movie_player->shown() >= 3; });
+    ASSERT_TRUE(f.movie_player) << f.notice;
+    f.paint(m.campaign);
+    auto expected = morvek_pc::frontend::raster::Canvas::create(f.canvas.width);
+    expected.clear();
+    f.movie_player->paint(expected);
+    EXPECT_EQ(f.canvas.pixels, expected.pixels);
+    EXPECT_TRUE(std::any_of(f.canvas.pixels.begin(), f.canvas.pixels.end(), [](uint8_t v) { return v != 0 && v != 255; }))
+        << "a picture, not a cleared canvas";
+}
+
 TEST(FrontendMovies, APlaybackErrorBecomesTheNoticeAndStopsTheMusic) {
     const MovieDisc movie(10);
     morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
