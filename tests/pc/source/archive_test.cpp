@@ -589,13 +589,16 @@ TEST_F(DiscCache, TwoProcessesAtOnce) {
 struct Seen {
     int64_t root_changed = 0;  // the cache root's modification time, ns
     ino_t marker = 0;
+    size_t identities = 0;  // archive identity files in the root
 };
 
 Seen look(const fs::path& root, const fs::path& marker) {
     struct stat a {}, b {};
     EXPECT_EQ(stat(root.c_str(), &a), 0);
     EXPECT_EQ(stat(marker.c_str(), &b), 0);
-    return {int64_t(a.st_mtim.tv_sec) * 1000000000 + a.st_mtim.tv_nsec, b.st_ino};
+    size_t identities = 0;
+    for (const auto& entry : fs::directory_iterator(root)) identities += entry.path().extension() == ".source";
+    return {int64_t(a.st_mtim.tv_sec) * 1000000000 + a.st_mtim.tv_nsec, b.st_ino, identities};
 }
 
 RunResult verify(const fs::path& program, const TempDir& home, const fs::path& archive) {
@@ -632,11 +635,14 @@ TEST(VerifyArchive, UnpacksOnceThenReusesTheFolder) {
 
     // A second run hashes the archive and finds the folder: no staging
     // folder is made (the root would change), the marker stays the same file.
+    // On a slow run the archive is a second old by now and its identity is
+    // recorded, which is the one change the root may see.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     r = verify(program.path(), home, archive);
     EXPECT_EQ(r.status, 0) << r.err;
     const Seen second = look(root, marker);
-    EXPECT_EQ(second.root_changed, first.root_changed);
+    if (second.identities == first.identities) EXPECT_EQ(second.root_changed, first.root_changed);
+    EXPECT_LE(second.identities, first.identities + 1);
     EXPECT_EQ(second.marker, first.marker);
 
     // The same disc against a build it is not: unpacked fine, refused at the
