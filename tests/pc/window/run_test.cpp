@@ -218,9 +218,15 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
         "    import os\n"
         "    geometry = tool('getwindowgeometry', window)\n"
         "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
-        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
-        "                    '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
-        "                    '-frames:v', '1', '-update', '1', os.environ['PLAYING_PICTURE']])\n"
+        "    grab = ['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
+        "            '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'], '-frames:v', '1']\n"
+        "    # A loaded machine may still be drawing the first frames of the\n"
+        "    # mission: wait (a while at most) until the window is no longer one colour.\n"
+        "    for attempt in range(20):\n"
+        "        raw = subprocess.run(grab + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], capture_output=True).stdout\n"
+        "        if len(set(raw[i:i + 3] for i in range(0, len(raw) - 2, 3 * 997))) > 1: break\n"
+        "        time.sleep(0.5)\n"
+        "    subprocess.run(grab + ['-update', '1', os.environ['PLAYING_PICTURE']])\n"
         "finish(close)\n";
     const fs::path picture = home / "playing.png";
     const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
