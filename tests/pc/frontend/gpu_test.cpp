@@ -24,6 +24,7 @@
 #include "tests/support/canvas_probe.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
+#include "tests/support/gl_gui_test.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/png_reader.h"
@@ -694,20 +695,7 @@ TEST(RoomShading, PaleLetteringIsLeftAlone) {
 // ---------------------------------------------------------------------------
 // Inside the GUI through the real OpenGL3 painter
 
-class GlFrontendCallback : public morvek_test::GlTest {
-protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        if (IsSkipped()) return;
-        gui_.emplace(64, 64);
-        gui_->make_current();
-    }
-    void TearDown() override {
-        gui_.reset();
-        GlTest::TearDown();
-    }
-    std::optional<morvek_test::GuiHarness> gui_;
-};
+class GlFrontendCallback : public morvek_test::GlGuiTest {};
 
 // A frame of 32 × 24 canvas pixels covered by one green quad.
 std::shared_ptr<const draw::Frame> green_frame() {

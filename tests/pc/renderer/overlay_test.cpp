@@ -10,6 +10,7 @@
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
+#include "tests/support/gl_gui_test.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/lit_frame.h"
 
@@ -18,20 +19,7 @@ namespace {
 namespace gpu = morvek_pc::gpu;
 namespace overlay = morvek_pc::renderer::overlay;
 
-class GlOverlay : public morvek_test::GlTest {
-protected:
-    void SetUp() override {
-        GlTest::SetUp();
-        if (IsSkipped()) return;
-        gui_.emplace(64, 64);
-        gui_->make_current();
-    }
-    void TearDown() override {
-        gui_.reset();
-        GlTest::TearDown();
-    }
-    std::optional<morvek_test::GuiHarness> gui_;
-};
+class GlOverlay : public morvek_test::GlGuiTest {};
 
 // A red 64 × 64 target.
 void clear_red(const morvek_pc::renderer::Renderer& r, const morvek_test::Target& target) {

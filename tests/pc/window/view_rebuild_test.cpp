@@ -20,6 +20,7 @@
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/kit_view_test.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/python_json.h"
 #include "tests/support/view_loop.h"
@@ -98,30 +99,17 @@ TEST(ViewRebuildRules, TheArtworkTextHasItsThreeParts) {
 
 // --- A view of the kit mission -----------------------------------------------------------
 
-class KitViewRebuild : public ::testing::Test {
+class KitViewRebuild : public morvek_test::KitViewTest {
 protected:
-    static void SetUpTestSuite() {
-        kit_ = new morvek_test::MissionKit();
-        auto assets = kit_->game_assets();
-        ASSERT_TRUE(assets) << assets.error();
-        assets_ = new morvek_assets::game::GameAssets(std::move(assets).value());
-    }
-    static void TearDownTestSuite() {
-        delete assets_;
-        delete kit_;
-    }
-    void SetUp() override { morvek_test::pin_software_driver(); }
-
     void with_view(const std::function<void(view::View&)>& body, const Settings& settings = {}) {
-        const auto ran = morvek_test::with_view(*assets_, game(), settings, [&](view::View& v) {
-            // llvmpipe's generated code allocates what the leak check cannot name.
-            morvek_test::DriverAllocations driver;
-            body(v);
-        });
-        ASSERT_TRUE(ran) << ran.error();
-        if (!*ran) GTEST_SKIP() << "No SDL video";
+        KitViewTest::with_view(
+            [&](view::View& v) {
+                // llvmpipe's generated code allocates what the leak check cannot name.
+                morvek_test::DriverAllocations driver;
+                body(v);
+            },
+            settings);
     }
-    static const morvek_core::game::Game& game() { return morvek_test::MissionKit::shared(); }
 
     static configuration::Key key_of(const view::View& v) {
         return configuration::Key::create(v.renderer, v.renderer.graphics, v.renderer.size);
@@ -134,10 +122,6 @@ protected:
     static morvek_pc::visuals::models::Scenery broken_scenery() { return {"broken", "Broken", nullptr, nullptr, 1u << 20}; }
     // A per-part pose, standing for the motion a rebuild must clear.
     static void pose(view::View& v) { v.models.poses[morvek_pc::visuals::interpolation::Part{}] = {}; }
-
-    morvek_test::ScopedEnv env_{{{"SDL_VIDEODRIVER", "offscreen"}}};
-    static inline morvek_test::MissionKit* kit_ = nullptr;
-    static inline morvek_assets::game::GameAssets* assets_ = nullptr;
 };
 
 TEST_F(KitViewRebuild, EachSettingsChangeRebuildsExactlyWhatItNeeds) {

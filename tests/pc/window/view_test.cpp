@@ -21,6 +21,7 @@
 #include "tests/support/files.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
+#include "tests/support/kit_view_test.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/png_reader.h"
 #include "tests/support/view_loop.h"
@@ -119,32 +120,8 @@ TEST(ViewDraw, DurationsGoingBackwardsCountAsZero) {
 
 // --- A view of the kit mission -----------------------------------------------------------
 
-class KitView : public ::testing::Test {
+class KitView : public morvek_test::KitViewTest {
 protected:
-    static void SetUpTestSuite() {
-        kit_ = new morvek_test::MissionKit();
-        auto assets = kit_->game_assets();
-        ASSERT_TRUE(assets) << assets.error();
-        assets_ = new morvek_assets::game::GameAssets(std::move(assets).value());
-    }
-    static void TearDownTestSuite() {
-        delete assets_;
-        delete kit_;
-    }
-    void SetUp() override { morvek_test::pin_software_driver(); }
-
-    // A view of the shared kit game inside a loop.
-    void with_view(const std::function<void(view::View&)>& body, const morvek_pc::settings::Settings& settings = {},
-                   const morvek_core::game::Game* played = nullptr) {
-        const auto ran = morvek_test::with_view(*assets_, played ? *played : game(), settings, body);
-        ASSERT_TRUE(ran) << ran.error();
-        if (!*ran) GTEST_SKIP() << "No SDL video";
-    }
-    static const morvek_core::game::Game& game() { return morvek_test::MissionKit::shared(); }
-
-    morvek_test::ScopedEnv env_{{{"SDL_VIDEODRIVER", "offscreen"}}};
-    static inline morvek_test::MissionKit* kit_ = nullptr;
-    static inline morvek_assets::game::GameAssets* assets_ = nullptr;
     const morvek_pc::debug::Debug debug_ = morvek_pc::debug::Debug::defaults();
     const campaign::Screen playing_ = campaign::screen::Playing{};
 };
