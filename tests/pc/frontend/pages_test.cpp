@@ -384,7 +384,9 @@ TEST(FrontendCharacter, TheArrowPointsAtTheSelectedHeroAndPulses) {
     const Case cases[] = {
         {0, 0, -72, 24, 160},
         {1, 0, 72, -24, 160},
-        {0, 50, -72, 24, 128 + std::trunc(32 * (std::cos(750 * 2 * std::numbers::pi / 4096) + std::sin(2250 * 2 * std::numbers::pi / 4096)))},
+        {0, 50, -72, 24,
+         static_cast<float>(128 + std::trunc(32 * (std::cos(750 * 2 * std::numbers::pi / 4096) +
+                                                   std::sin(2250 * 2 * std::numbers::pi / 4096))))},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hero);
