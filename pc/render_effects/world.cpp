@@ -5,7 +5,7 @@
 #include "core/game/game.h"
 #include "pc/render_effects/graphic.h"
 #include "pc/render_effects/marker.h"
-#include "pc/visuals/interpolation.h"
+#include "pc/visuals/death/blood.h"
 
 namespace morvek_pc::render_effects::world {
 
@@ -116,6 +116,14 @@ std::optional<Surface> billboard(const fx::Billboard& b, std::span<const morvek_
     out.blend = style.present(b.graphic, b.colour, out.vertices, blend);
     out.depth = d;
     return out;
+}
+
+void sprites(std::vector<Surface>& surfaces, const morvek_core::game::Game& game, const Matrix& view,
+             const style::Style& style, const visuals::interpolation::Frame* presented) {
+    for (const fx::Billboard* b : visuals::death::blood::billboards(game.effects, presented)) {
+        if (style.replaces(b->graphic, b->colour)) continue;
+        if (auto s = billboard(*b, game.assets.images, view, style)) surfaces.push_back(std::move(*s));
+    }
 }
 
 void line(std::vector<Surface>& surfaces, const Vec3& p0, const Vec3& p1, const std::array<uint8_t, 3>& color,

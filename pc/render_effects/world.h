@@ -18,6 +18,9 @@
 namespace morvek_core::game {
 struct Game;
 }
+namespace morvek_pc::visuals::interpolation {
+struct Frame;
+}
 
 namespace morvek_pc::render_effects::world {
 
@@ -53,6 +56,12 @@ Vec3 row(const std::array<int16_t, 3>& r);
 std::optional<Surface> billboard(const morvek_core::effects::Billboard& billboard,
                                  std::span<const morvek_assets::texture::Image> sprites,
                                  const morvek_core::math::Matrix& view, const style::Style& style);
+
+// Every world billboard the frame shows that no enhanced effect replaces:
+// the game's, then those of the presented death's blood.
+void sprites(std::vector<Surface>& surfaces, const morvek_core::game::Game& game,
+             const morvek_core::math::Matrix& view, const style::Style& style,
+             const visuals::interpolation::Frame* presented);
 
 // A segment as a ribbon facing the camera that looks a constant width
 // beyond depth 600 and is never narrower than two units.

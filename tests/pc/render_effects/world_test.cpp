@@ -9,6 +9,8 @@
 #include "core/game/game.h"
 #include "pc/render_effects/marker.h"
 #include "pc/render_effects/retained_blood.h"
+#include "pc/visuals/death/blood.h"
+#include "pc/visuals/interpolation.h"
 
 namespace {
 
@@ -238,6 +240,40 @@ morvek_core::game::Game sprite_game() {
     morvek_core::game::Game game;
     game.assets.images = sprite_table();
     return game;
+}
+
+// The x of each surface's first corner less the half width of a 10-unit
+// particle: the billboard's own x.
+std::vector<float> drawn_x(const std::vector<fx::Surface>& surfaces) {
+    std::vector<float> out;
+    for (const auto& s : surfaces) out.push_back(s.vertices[0].position[0] + 5);
+    return out;
+}
+
+TEST(WorldSprites, TheGamesListThenThePresentedDeathsWithoutReplacedKinds) {
+    auto game = sprite_game();
+    auto linked = billboard(ef::Particle{}, {1, 0, 1000}, {10, 10});
+    linked.link = 5;
+    game.effects.billboards = {linked, billboard(ef::Particle{}, {2, 0, 1000}, {10, 10}),
+                               billboard(ef::Particle{}, {4, 0, 1000}, {10, 10}, {255, 255, 120}),
+                               billboard(ef::Particle{}, {6, 0, 10}, {10, 10})};
+    auto presentation = std::make_shared<morvek_pc::visuals::death::blood::Presented>();
+    presentation->coordinate = 5;
+    presentation->effects.billboards = {billboard(ef::Particle{}, {3, 0, 1000}, {10, 10})};
+    morvek_pc::visuals::interpolation::Frame frame;
+    frame.presented = presentation;
+
+    fx::style::Style lightning;
+    lightning.lightning = true;  // replaces the yellow particle
+    std::vector<fx::Surface> out;
+    world::sprites(out, game, Matrix{}, lightning, nullptr);
+    EXPECT_EQ(drawn_x(out), (std::vector<float>{1, 2}));
+    out.clear();
+    world::sprites(out, game, Matrix{}, lightning, &frame);
+    EXPECT_EQ(drawn_x(out), (std::vector<float>{2, 3}));
+    out.clear();
+    world::sprites(out, game, Matrix{}, {}, &frame);
+    EXPECT_EQ(drawn_x(out), (std::vector<float>{2, 4, 3}));
 }
 
 TEST(RetainedBlood, StainsAtFiftyAndBeyondInPushOrder) {
