@@ -8,7 +8,11 @@
 
 #include "bench/allocations.h"
 #include "pc/render_effects/geometry.h"
+#include "pc/render_effects/mesh_surfaces.h"
 #include "pc/render_effects/style.h"
+#include "pc/render_effects/world.h"
+#include "pc/render_mesh/visitors.h"
+#include "tests/support/mission_kit.h"
 
 namespace {
 
@@ -110,5 +114,59 @@ void BM_StyleReplaces(benchmark::State& state) {
     state.counters["drawings"] = double(drawings.size());
 }
 BENCHMARK(BM_StyleReplaces);
+
+// The kit stage's parts with every drawn face made translucent, seen from
+// the kit's start, turned into surfaces by the plain path each frame.
+void BM_MeshSurfaces(benchmark::State& state) {
+    const auto& game = morvek_test::MissionKit::shared();
+    std::vector<std::pair<std::vector<morvek_assets::model::Geometry>, morvek_core::math::Matrix>> parts;
+    rm::visit_stage(game, game.math, [&](rm::Geometries geometries, const morvek_core::math::Matrix& matrix) {
+        parts.emplace_back(std::vector(geometries.begin(), geometries.end()), matrix);
+        for (auto& g : parts.back().first)
+            for (auto& face : g.faces) face.translucent = true;
+    });
+    std::vector<fx::Surface> surfaces;
+    for (auto _ : state) {
+        surfaces.clear();
+        for (const auto& [geometries, matrix] : parts)
+            fx::mesh_surfaces(surfaces, geometries, matrix, game.view, true, true, nullptr);
+        benchmark::DoNotOptimize(surfaces.data());
+    }
+    state.counters["parts"] = double(parts.size());
+    state.counters["surfaces"] = double(surfaces.size());
+}
+BENCHMARK(BM_MeshSurfaces);
+
+// 200 world billboards of every textured and untextured kind in front of a
+// camera looking along +z, rebuilt as camera-facing quads each frame.
+void BM_WorldSprites(benchmark::State& state) {
+    namespace cfx = morvek_core::effects;
+    auto game = morvek_test::MissionKit::shared();
+    game.effects.billboards.clear();
+    for (uint32_t i = 0; i < 200; ++i) {
+        cfx::Billboard b;
+        switch (i % 5) {
+            case 0: b.graphic = cfx::Plain{uint8_t(i % 60), 1}; break;
+            case 1: b.graphic = cfx::Particle{}; break;
+            case 2: b.graphic = cfx::BloodImage{uint8_t(i % 4), (i & 8) != 0, uint8_t(i & 16), (i & 32) != 0}; break;
+            case 3: b.graphic = cfx::ImpactImage{uint8_t(i % 5)}; break;
+            default: b.graphic = cfx::SmokeImage{uint8_t(i % 2)}; break;
+        }
+        b.position = {int32_t(i * 10) - 1000, -200, int32_t(500 + 20 * i)};
+        b.scale = {2048, 1024};
+        b.colour = {200, 40, 40};
+        b.rotation = int32_t(i * 4096 * 7);
+        game.effects.billboards.push_back(b);
+    }
+    const fx::style::Style style;
+    std::vector<fx::Surface> surfaces;
+    for (auto _ : state) {
+        surfaces.clear();
+        fx::world::sprites(surfaces, game, morvek_core::math::Matrix{}, style, nullptr);
+        benchmark::DoNotOptimize(surfaces.data());
+    }
+    state.counters["surfaces"] = double(surfaces.size());
+}
+BENCHMARK(BM_WorldSprites);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/model_files.h"
+#include "tests/support/model_set_fake.h"
 
 namespace {
 
@@ -30,28 +31,7 @@ std::vector<std::array<float, 3>> positions(const std::vector<rm::Vertex>& verti
     return out;
 }
 
-// Accepts the geometries whose first vertex has the given x, drawing one
-// marker triangle in their place.
-struct FakeModels : rm::ModelSet {
-    int16_t claimed = 0;
-    mutable std::vector<std::tuple<bool, uint32_t, bool>> calls;  // fog, required, caster
-
-    bool visit_deformed(rm::Geometries geometries, const Matrix&, bool fog, uint32_t required, bool caster,
-                        std::vector<rm::Vertex>& out) const override {
-        calls.emplace_back(fog, required, caster);
-        if (geometries.empty() || geometries[0].vertices[0][0] != claimed) return false;
-        rm::Vertex marker;
-        marker.material = 77;
-        out.insert(out.end(), 3, marker);
-        return true;
-    }
-    bool visit_part(const morvek_pc::visuals::interpolation::Part&, rm::Geometries, const Matrix&, bool, uint32_t, bool,
-                    std::vector<rm::Vertex>&) const override {
-        return false;
-    }
-    bool append_indexed(const morvek_pc::visuals::interpolation::Part&, rm::Geometries, const Matrix&, rm::Indexed&) const override { return false; }
-    std::shared_ptr<const morvek_pc::visuals::posing::Token> skinning_source() const override { return nullptr; }
-};
+using FakeModels = morvek_test::FakeModelSet;
 
 TEST(AppendFace, CollinearFirstCornersAddNothing) {
     Geometry g;
