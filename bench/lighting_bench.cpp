@@ -1,6 +1,6 @@
 // The frame's dynamic light choice, run once per drawn frame on the main
-// thread: the main game's collectors over a busy table, the selection and
-// the spark clusters.
+// thread: the main game's collectors over a busy table, the selection, the
+// spark clusters and the shadow slots.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "core/misc/misc.h"
 #include "pc/lighting/dravel.h"
 #include "pc/lighting/select.h"
+#include "pc/lighting/shadows.h"
 #include "pc/lighting/sparks.h"
 #include "pc/settings/graphics.h"
 
@@ -100,5 +101,18 @@ void BM_SparkSources(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SparkSources)->Unit(benchmark::kMicrosecond);
+
+void BM_ShadowSelection(benchmark::State& state) {
+    std::vector<lighting::Light> lights;
+    for (size_t i = 0; i < 256; ++i)
+        lights.push_back({0, {float(i % 16) * 4000, 0, float(i / 16) * 4000}, {1, 1, 1}, 6000, false});
+    lighting::shadows::Selection selection;
+    selection.update(lights, 256, 8, 1.0f / 60);
+    for (auto _ : state) {
+        auto out = selection.update(lights, 256, 8, 1.0f / 60);
+        benchmark::DoNotOptimize(out);
+    }
+}
+BENCHMARK(BM_ShadowSelection)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
