@@ -9,8 +9,13 @@
 #include <cstdlib>
 #include <optional>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "bench/mesa.h"
 #include "pc/renderer/camera.h"
+#include "pc/renderer/culling.h"
+#include "pc/renderer/light_grid.h"
+#include "pc/render_mesh/stage.h"
 #include "pc/renderer/feedback.h"
 #include "pc/renderer/decals.h"
 #include "pc/renderer/effects.h"
@@ -26,6 +31,7 @@
 #include "pc/renderer/timing.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/posing_frame.h"
 #include "tests/support/renderer_frames.h"
 #include "tests/support/texture_files.h"
@@ -442,5 +448,51 @@ void BM_DrawOverlay(benchmark::State& state) {
     ImGui::DestroyContext(context);
 }
 BENCHMARK(BM_DrawOverlay)->Unit(benchmark::kMicrosecond);
+
+// The light grid over 256 lights spread over a stage, on the recording
+// device (its queue write copies the rows): a first frame (the lights
+// move each iteration) and an unchanged one.
+std::vector<morvek_pc::lighting::Light> stage_lights(float shift) {
+    std::vector<morvek_pc::lighting::Light> lights;
+    for (size_t i = 0; i < 256; ++i)
+        lights.push_back({0, {float(i % 16) * 4000 + shift, -600, -float(i / 16) * 4000}, {1, 0.7f, 0.4f}, 6000,
+                          false});
+    return lights;
+}
+
+void BM_LightGridUpdate(benchmark::State& state) {
+    morvek_test::RecordingDevice gpu;
+    auto grid = renderer::light_grid::Grid::create(gpu.device);
+    const auto lights = stage_lights(0);
+    const auto moved = stage_lights(1000);
+    const bool unchanged = state.range(0) == 1;
+    grid.update(gpu.device.queue(), lights, 16);
+    bool flip = false;
+    for (auto _ : state) {
+        flip = !flip;
+        benchmark::DoNotOptimize(grid.update(gpu.device.queue(), unchanged || flip ? lights : moved, 16));
+        gpu.log().writes.clear();
+    }
+}
+BENCHMARK(BM_LightGridUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The kit stage's shadow chunks culled for a 2048-texel cube face above the
+// start.
+void BM_ShadowFaceCull(benchmark::State& state) {
+    const auto& game = morvek_test::MissionKit::shared();
+    const auto vertices = renderer::culling::spatial(rm::shadow_stage(game, game.math, nullptr));
+    std::vector<renderer::culling::Chunk> chunks;
+    renderer::culling::update_chunks(vertices, chunks);
+    const glm::mat4 face = glm::perspectiveRH_ZO(glm::radians(90.0f), 1.0f, 20.0f, 12000.0f) *
+                           glm::lookAtRH(glm::vec3(10000, -1500, -10000), glm::vec3(10000, -1500, -20000),
+                                         glm::vec3(0, -1, 0));
+    const auto frustum = renderer::culling::Frustum::create(face);
+    for (auto _ : state) {
+        auto culled = frustum.cull(chunks, 0.5f, false, face, 2048);
+        benchmark::DoNotOptimize(culled);
+    }
+    state.counters["chunks"] = double(chunks.size());
+}
+BENCHMARK(BM_ShadowFaceCull)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,16 +1,19 @@
 // The main game's dynamic light sources of one drawn frame: burning props,
-// explosions and other transients, and the flashes of lightning bolts.
+// explosions and other transients, gun muzzles and lightning bolts.
 #pragma once
 
 #include <array>
 #include <optional>
 #include <vector>
 
-#include "core/effects/effects.h"
 #include "pc/lighting/light.h"
+#include "pc/lighting/select.h"
 
 namespace morvek_core::game {
 struct Game;
+}
+namespace morvek_core::misc {
+struct Object;
 }
 
 namespace morvek_pc::settings {
@@ -19,18 +22,24 @@ struct Lighting;
 
 namespace morvek_pc::lighting::dravel {
 
-using Point = std::array<float, 3>;
+using lighting::Point;
 
 // The frame's selected steady and transient sources, with the lamps'
-// sources among the steady ones; nearness is measured from `focus` (the
-// player when absent); `movable` is the light the tools placed.
+// sources among the steady ones; nearness is measured from `focus`, else
+// the camera's eye in a cinematic, else the player; `movable` is the light
+// the tools placed.
 std::vector<Source> sources(const morvek_core::game::Game& game, const settings::Lighting& settings,
                             std::optional<Point> focus, std::optional<Point> movable, std::vector<Source> lamps);
-// At most two "Lightning" sources of the flash on screen, if any.
+// A burning prop's "Fire" of reach `range`: none while it sleeps or for
+// other kinds of prop.
+std::optional<Source> fire_sources(const morvek_core::misc::Object& object, float range);
+// The point nearness is measured from without a focus: the camera's eye in
+// a cinematic or without a player, else the player.
+Point reference(const morvek_core::game::Game& game);
+// At most two "Lightning" sources at the bolts' ends.
 std::vector<Source> lightning(const morvek_core::game::Game& game);
-// The muzzle light of one effect slot paired with its gunfire entry, if it
-// shows one.
-std::optional<Source> gunfire(const std::optional<morvek_core::effects::Effect>& slot,
-                              const std::optional<morvek_core::effects::GunEffect>& gun);
+// At most two "Gun muzzle" sources of the latest shots, fading over three
+// updates; `alpha` is the frame's fraction between the last two updates.
+std::vector<Source> gunfire(const morvek_core::game::Game& game, float alpha);
 
 }  // namespace morvek_pc::lighting::dravel

@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <compare>
 #include <limits>
 #include <tuple>
+
+#include <glm/matrix.hpp>
+
+#include "pc/renderer/saturate.h"
 
 namespace morvek_pc::renderer::culling {
 
@@ -86,16 +91,8 @@ std::optional<Aabb> cut(size_t n, At vertex, std::vector<Chunk>& chunks) {
     return scenery;
 }
 
-int32_t saturate(float value) {
-    if (std::isnan(value)) return 0;
-    if (value <= float(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
-    if (value >= float(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    return int32_t(value);
-}
-
 uint32_t clamp_texel(double value, uint32_t low, uint32_t high) {
-    if (std::isnan(value)) return low;
-    return uint32_t(std::clamp(value, double(low), double(high)));
+    return std::clamp(saturate<uint32_t>(value), low, high);
 }
 
 }  // namespace
@@ -165,6 +162,140 @@ Rect Rect::projected(const Aabb& box, const glm::mat4& m, uint32_t size, float m
     return r;
 }
 
+Rect Rect::union_with(const Rect& other) {
+    x0 = std::min(x0, other.x0);
+    y0 = std::min(y0, other.y0);
+    x1 = std::max(x1, other.x1);
+    y1 = std::max(y1, other.y1);
+    return *this;
+}
+
+namespace {
+
+std::optional<Rect> united(const std::optional<Rect>& a, const std::optional<Rect>& b) {
+    if (!a) return b;
+    if (!b) return a;
+    Rect r = *a;
+    return r.union_with(*b);
+}
+
+void grow(std::optional<Rect>& into, const Rect& r) { into = united(into, r); }
+
+// A frustum's planes with their absolute values, for many boxes.
+struct Prepared {
+    std::array<std::array<float, 4>, 6> planes{};
+    std::array<std::array<float, 3>, 6> magnitudes{};
+
+    explicit Prepared(const Frustum& frustum) : planes(frustum.planes) {
+        for (size_t i = 0; i < 6; ++i)
+            for (size_t a = 0; a < 3; ++a) magnitudes[i][a] = std::fabs(planes[i][a]);
+    }
+
+    bool contains(const Aabb& box, float margin) const {
+        std::array<float, 3> c{}, e{};
+        for (size_t a = 0; a < 3; ++a) {
+            c[a] = (box.min[a] + box.max[a]) / 2.0f;
+            e[a] = (box.max[a] - box.min[a]) / 2.0f + margin;
+        }
+        for (size_t i = 0; i < 6; ++i) {
+            const auto& p = planes[i];
+            const auto& m = magnitudes[i];
+            const float s = p[0] * c[0] + p[1] * c[1] + p[2] * c[2] + p[3] + m[0] * e[0] + m[1] * e[1] + m[2] * e[2];
+            if (s < kTolerance || std::isnan(s)) return false;
+        }
+        return true;
+    }
+};
+
+void append(std::vector<std::pair<uint32_t, uint32_t>>& ranges, uint32_t start, uint32_t end) {
+    if (!ranges.empty() && ranges.back().second == start)
+        ranges.back().second = end;
+    else
+        ranges.emplace_back(start, end);
+}
+
+}  // namespace
+
+Damage Damage::union_with(const Damage& other) const {
+    return {united(moving, other.moving), united(swaying, other.swaying)};
+}
+
+std::optional<Rect> Damage::region(bool include_swaying) const {
+    return include_swaying ? united(moving, swaying) : moving;
+}
+
+Volume Volume::create(const glm::mat4& m) {
+    Volume v;
+    v.planes = Frustum::create(m).planes;
+    const glm::mat4 inverse = glm::inverse(m);
+    for (int k = 0; k < 8; ++k) {
+        const glm::vec4 ndc{k & 1 ? 1.0f : -1.0f, k & 2 ? 1.0f : -1.0f, k & 4 ? 1.0f : 0.0f, 1.0f};
+        const glm::vec4 p = inverse * ndc;
+        v.corners[size_t(k)] = {p.x / p.w, p.y / p.w, p.z / p.w};
+    }
+    return v;
+}
+
+namespace {
+
+// Whether some plane of `a` has every corner of `b` more than two units
+// outside it.
+bool separates(const Volume& a, const Volume& b) {
+    for (const auto& p : a.planes) {
+        const float limit = -2.0f * std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        const bool all_outside = std::all_of(b.corners.begin(), b.corners.end(), [&](const auto& q) {
+            return p[0] * q[0] + p[1] * q[1] + p[2] * q[2] + p[3] < limit;
+        });
+        if (all_outside) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool Volume::intersects(const Volume& other) const { return !separates(*this, other) && !separates(other, *this); }
+
+shadows::culling::Culled Frustum::cull(std::span<const Chunk> chunks, float sway, bool indexed, const glm::mat4& face,
+                                       uint32_t face_size) const {
+    shadows::culling::Culled out;
+    const Prepared prepared(*this);
+    const bool ordered = face_size < 2048 || indexed;
+    const float sway_margin = std::fabs(sway) * 100.0f + 2.0f;
+    const std::array<float, 4> depth_row{face[0][2], face[1][2], face[2][2], face[3][2]};
+    // Kept (foliage, key, chunk) of a sorted face; its storage is the
+    // thread's, reused from face to face.
+    thread_local std::vector<std::tuple<bool, float, uint32_t>> kept;
+    kept.clear();
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const Chunk& chunk = chunks[i];
+        const float margin = chunk.foliage ? sway_margin : 2.0f;
+        const bool visible = chunk.bounds && prepared.contains(*chunk.bounds, margin);
+        if (visible) {
+            if (chunk.foliage) out.foliage = true;
+            if (ordered) {
+                append(out.ranges, chunk.start, chunk.end);
+            } else {
+                std::array<float, 3> c{};
+                for (size_t a = 0; a < 3; ++a) c[a] = (chunk.bounds->min[a] + chunk.bounds->max[a]) / 2.0f;
+                const float key = depth_row[0] * c[0] + depth_row[1] * c[1] + depth_row[2] * c[2] + depth_row[3];
+                kept.emplace_back(chunk.foliage.has_value(), key, uint32_t(i));
+            }
+            if (indexed) grow(out.damage.moving, Rect::projected(*chunk.bounds, face, face_size, margin));
+        }
+        if (!indexed && sway != 0.0f && chunk.foliage && prepared.contains(*chunk.foliage, sway_margin))
+            grow(out.damage.swaying, Rect::projected(*chunk.foliage, face, face_size, sway_margin));
+    }
+    if (!ordered) {
+        std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+            if (std::get<0>(a) != std::get<0>(b)) return !std::get<0>(a);
+            return std::strong_order(std::get<1>(a), std::get<1>(b)) < 0;
+        });
+        for (const auto& [foliage, key, i] : kept) append(out.ranges, chunks[i].start, chunks[i].end);
+    }
+    if (out.ranges.empty()) out.damage = {};
+    return out;
+}
+
 std::optional<Aabb> update_chunks(std::span<const Vertex> vertices, std::vector<Chunk>& chunks) {
     return cut(vertices.size(), [&](size_t k) { return &vertices[k]; }, chunks);
 }
@@ -211,8 +342,9 @@ std::vector<Vertex> spatial(std::span<const Vertex> vertices) {
         std::array<float, 3> mean{};
         for (size_t a = 0; a < 3; ++a)
             mean[a] = (((0.0f + c[0].position[a]) + c[1].position[a]) + c[2].position[a]) / 3.0f;
-        order.push_back({{foliage, saturate(std::floor(mean[0] / 5000.0f)), saturate(std::floor(mean[2] / 5000.0f)),
-                          saturate(std::floor(mean[1] / 5000.0f))},
+        order.push_back({{foliage, saturate<int32_t>(std::floor(mean[0] / 5000.0f)),
+                          saturate<int32_t>(std::floor(mean[2] / 5000.0f)),
+                          saturate<int32_t>(std::floor(mean[1] / 5000.0f))},
                          t});
     }
     if (order.size() >= 2) std::sort(order.begin(), order.end());

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -15,6 +16,10 @@
 #include "pc/render_mesh/bounds.h"
 #include "pc/render_mesh/indexed.h"
 #include "pc/render_mesh/vertex.h"
+
+namespace morvek_pc::renderer::shadows::culling {
+struct Culled;
+}
 
 namespace morvek_pc::renderer::culling {
 
@@ -51,6 +56,22 @@ struct Rect {
     // The box grown by `margin`, projected and grown by one texel; the whole
     // target when a corner is behind the eye or not finite. `size` >= 1.
     static Rect projected(const Aabb& box, const glm::mat4& view_projection, uint32_t size, float margin);
+    // Becomes the bounding rectangle of both; returns the result.
+    Rect union_with(const Rect& other);
+};
+
+// What of a shadow face must be drawn again: what the meshes posed every
+// frame drew, and the foliage of static meshes, which sways.
+struct Damage {
+    std::optional<Rect> moving;
+    std::optional<Rect> swaying;
+    bool operator==(const Damage&) const = default;
+
+    // Each part the union of the parts present.
+    Damage union_with(const Damage& other) const;
+    // The moving part, with the swaying one when asked; none when nothing
+    // is present.
+    std::optional<Rect> region(bool include_swaying) const;
 };
 
 struct Frustum {
@@ -65,6 +86,22 @@ struct Frustum {
     // Whether any chunk with bounds passes with its margin: 2 units, or
     // |sway| × 100 + 2 for foliage.
     bool any_visible(std::span<const Chunk> chunks, float sway) const;
+    // The chunks one shadow face draws (this frustum being the face's),
+    // and what of the face they force to be redrawn.
+    shadows::culling::Culled cull(std::span<const Chunk> chunks, float sway, bool indexed,
+                                  const glm::mat4& face, uint32_t face_size) const;
+};
+
+// The six planes of a view volume and its eight corners, near ones first,
+// for testing two volumes against each other.
+struct Volume {
+    std::array<std::array<float, 4>, 6> planes{};  // as `Frustum`'s
+    std::array<std::array<float, 3>, 8> corners{};
+
+    static Volume create(const glm::mat4& view_projection);
+    // False only when a plane of one has every corner of the other more
+    // than two units outside it.
+    bool intersects(const Volume& other) const;
 };
 
 // Refills `chunks` from a triangle list; returns the box of its SCENERY
@@ -81,3 +118,16 @@ std::optional<Aabb> update_indexed_chunks(const render_mesh::Indexed& mesh, std:
 std::vector<render_mesh::Vertex> spatial(std::span<const render_mesh::Vertex> vertices);
 
 }  // namespace morvek_pc::renderer::culling
+
+namespace morvek_pc::renderer::shadows::culling {
+
+// The drawing of one mesh into one shadow face.
+struct Culled {
+    // Element ranges in drawing order, touching ones merged.
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;
+    bool foliage = false;  // a visible chunk has foliage
+    renderer::culling::Damage damage;
+    bool operator==(const Culled&) const = default;
+};
+
+}  // namespace morvek_pc::renderer::shadows::culling

@@ -11,6 +11,7 @@
 #include "pc/render_effects/geometry.h"
 
 #include "pc/visuals/contact/foliage.h"
+#include "pc/visuals/contact/particle.h"
 
 #include <array>
 
@@ -32,12 +33,6 @@ struct Sample;
 
 namespace morvek_pc::visuals::contact {
 
-// The sparks among the particles of a frame, `blend` (0 to 1) of the way
-// into the last update; borrowed for the frame. No particle in this build.
-struct SparkView {
-    float blend = 0;
-};
-
 struct Contact {
     std::vector<foliage::Canopy> canopies;  // world space, of the loaded stage
 
@@ -55,8 +50,9 @@ struct Contact {
                                       const settings::effects::Effects&) const {
         return {};
     }
-    // The sparks as light sources, the blend clamped to 0 to 1.
-    SparkView spark_lights(float blend) const { return {blend < 0 ? 0 : blend > 1 ? 1 : blend}; }
+    // The sparks as light sources, the blend clamped to 0 to 1 (not a
+    // number as 0). No particle in this build.
+    SparkView spark_lights(float blend) const { return {{}, blend > 0 ? (blend < 1 ? blend : 1) : 0}; }
     // The flashes as light sources, brightest first.
     std::vector<lighting::Source> lights() const { return {}; }
 };

@@ -197,13 +197,7 @@ void View::update(const morvek_core::game::Game& game, const campaign::Screen& s
             s.sparks = lighting::sparks::sources(game, blend, g.effects.spark_density, contact.spark_lights(blend));
             s.flashes = contact.lights();
         }
-        if (g.effects.gunfire) {
-            const auto& fx = game.effects;
-            const size_t n = std::min({fx.slots.size(), fx.gun_effects.size(), kGunfireSlots});
-            for (size_t i = 0; i < n && s.gunfire.size() < kGunfireSlots; ++i)
-                if (auto source = lighting::dravel::gunfire(fx.slots[i], fx.gun_effects[i]))
-                    s.gunfire.push_back(std::move(*source));
-        }
+        if (g.effects.gunfire) s.gunfire = lighting::dravel::gunfire(game, alpha);
         s.selected = std::move(selected);
         selected = cut_sources(std::move(s));
     }

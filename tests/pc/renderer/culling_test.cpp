@@ -7,6 +7,7 @@
 #include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
 
 #include "tests/support/vertex_builder.h"
 
@@ -164,6 +165,149 @@ TEST(Spatial, WholeTrianglesNonFoliageFirstThenByCell) {
     EXPECT_EQ(ordered[6].position[0], 12000.0f);
     EXPECT_EQ(ordered[9].flags, rm::FOLIAGE);
     EXPECT_EQ(culling::spatial(packed(1)).size(), 3u);
+}
+
+}  // namespace
+
+// --- Volumes, damage and the chunks of a shadow face ---------------------------------
+
+namespace {
+
+using culling::Damage;
+using culling::Volume;
+
+// A box-shaped view volume: camera space x, y within the extents and
+// depth 0 at z = near, 1 at z = far along -z, placed by `placement`.
+glm::mat4 boxed(float x, float y, float near, float far, const glm::mat4& placement = glm::mat4(1.0f)) {
+    return glm::orthoRH_ZO(-x, x, -y, y, near, far) * glm::inverse(placement);
+}
+
+TEST(Volume, CornersNearFirstAndOverlapWithinTwoUnits) {
+    const glm::mat4 m = boxed(10, 10, 0, 100);
+    const Volume v = Volume::create(m);
+    EXPECT_EQ(v.planes, Frustum::create(m).planes);
+    const std::array<float, 3> first{-10, -10, 0}, last{10, 10, -100};
+    for (size_t a = 0; a < 3; ++a) {
+        EXPECT_NEAR(v.corners[0][a], first[a], 1e-4);
+        EXPECT_NEAR(v.corners[7][a], last[a], 1e-3);
+    }
+    EXPECT_NEAR(v.corners[1][0], 10, 1e-4) << "x first";
+    EXPECT_NEAR(v.corners[4][2], -100, 1e-3) << "then the far corners";
+
+    EXPECT_TRUE(v.intersects(v));
+    struct Case {
+        float shift;  // along the view, beyond the far plane
+        bool overlap;
+    };
+    for (const Case c : {Case{101, true}, Case{101.9f, true}, Case{102.5f, false}, Case{500, false}}) {
+        const Volume behind = Volume::create(m * glm::translate(glm::mat4(1.0f), {0, 0, c.shift}));
+        EXPECT_EQ(v.intersects(behind), c.overlap) << c.shift;
+        EXPECT_EQ(behind.intersects(v), c.overlap) << c.shift;
+    }
+}
+
+TEST(Volume, OnlyFacePlanesSeparate) {
+    // Two long bars crossing 10 units apart, each turned 45 degrees about
+    // its length: only the axis across both lengths parts them.
+    const glm::mat4 along_x = boxed(100, 1, -1, 1, glm::rotate(glm::mat4(1.0f), glm::radians(45.0f), {1, 0, 0}));
+    const glm::mat4 raised = glm::translate(glm::mat4(1.0f), {0, 0, 10});
+    const glm::mat4 along_y = boxed(1, 100, -1, 1, raised * glm::rotate(glm::mat4(1.0f), glm::radians(45.0f), {0, 1, 0}));
+    EXPECT_TRUE(Volume::create(along_x).intersects(Volume::create(along_y)));
+    // Unturned, the second bar's own faces part them.
+    const glm::mat4 flat = boxed(1, 100, -1, 1, raised);
+    EXPECT_FALSE(Volume::create(along_x).intersects(Volume::create(flat)));
+}
+
+TEST(Damage, UnionsAndRegions) {
+    const Rect a{2, 3, 10, 12}, b{5, 1, 8, 20};
+    Rect same = a;
+    EXPECT_EQ(same.union_with(a), a);
+    Rect grown = a;
+    EXPECT_EQ(grown.union_with(b), (Rect{2, 1, 10, 20}));
+    EXPECT_EQ(grown, (Rect{2, 1, 10, 20})) << "in place";
+
+    const Damage none;
+    const Damage moving{a, std::nullopt};
+    const Damage swaying{std::nullopt, b};
+    EXPECT_EQ(none.union_with(none), none);
+    EXPECT_EQ(moving.union_with(swaying), (Damage{a, b}));
+    EXPECT_EQ(swaying.union_with(moving), (Damage{a, b}));
+    const Damage both{a, b};
+    EXPECT_EQ(both.union_with(Damage{b, a}), (Damage{Rect{2, 1, 10, 20}, Rect{2, 1, 10, 20}}));
+    EXPECT_EQ(swaying.region(false), std::nullopt);
+    EXPECT_EQ(swaying.region(true), b);
+    EXPECT_EQ(both.region(false), a);
+    EXPECT_EQ(both.region(true), (Rect{2, 1, 10, 20}));
+    EXPECT_EQ(none.region(true), std::nullopt);
+}
+
+// Face looking down -z over x, y within 100, depth 0 to 1000.
+const glm::mat4 kFace = boxed(100, 100, 0, 1000);
+
+Aabb around(float x, float z, float half = 5) { return {{x - half, -half, z - half}, {x + half, half, z + half}}; }
+
+TEST(ShadowCull, OrderMergesAndDamageByFaceAndMesh) {
+    const Frustum f = Frustum::create(kFace);
+    const std::vector<Chunk> chunks = {
+        {around(0, -900), std::nullopt, 0, 3},
+        {around(0, -100), std::nullopt, 10, 13},
+        {around(0, -500), around(0, -500), 20, 23},
+        {around(0, -50), around(0, -50), 30, 33},
+        {around(500, -50), std::nullopt, 40, 43},  // outside
+        {std::nullopt, std::nullopt, 50, 53},      // nothing drawn
+    };
+    using Ranges = std::vector<std::pair<uint32_t, uint32_t>>;
+    struct Case {
+        const char* what;
+        bool indexed;
+        uint32_t size;
+        Ranges ranges;
+    };
+    const Case cases[] = {
+        {"small face: chunk order", false, 1024, {{0, 3}, {10, 13}, {20, 23}, {30, 33}}},
+        {"large face: nearest first, foliage last", false, 2048, {{10, 13}, {0, 3}, {30, 33}, {20, 23}}},
+        {"indexed: chunk order", true, 4096, {{0, 3}, {10, 13}, {20, 23}, {30, 33}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto culled = f.cull(chunks, 0, c.indexed, kFace, c.size);
+        EXPECT_EQ(culled.ranges, c.ranges);
+        EXPECT_TRUE(culled.foliage);
+        EXPECT_FALSE(culled.damage.swaying);
+        EXPECT_EQ(culled.damage.moving.has_value(), c.indexed);
+    }
+
+    // Touching ranges merge when drawn one after the other.
+    const std::vector<Chunk> halves = {{around(0, -10), std::nullopt, 0, 1536},
+                                       {around(0, -20), std::nullopt, 1536, 3000}};
+    EXPECT_EQ(f.cull(halves, 0, false, kFace, 512).ranges, (Ranges{{0, 3000}}));
+    EXPECT_EQ(f.cull(halves, 0, false, kFace, 2048).ranges, (Ranges{{0, 3000}}));
+
+    // An indexed mesh's visible chunks grow the moving damage by their
+    // projected boxes; one outside adds nothing.
+    const auto posed = f.cull(std::vector<Chunk>{chunks[0], chunks[4], chunks[3]}, 0.5f, true, kFace, 256);
+    Rect expected = Rect::projected(*chunks[0].bounds, kFace, 256, 2);
+    expected.union_with(Rect::projected(*chunks[3].bounds, kFace, 256, 52));
+    EXPECT_EQ(posed.damage, (Damage{expected, std::nullopt})) << "no swaying damage for indexed meshes";
+}
+
+TEST(ShadowCull, FoliageSwaysIntoTheDamageWithItsMargin) {
+    const Frustum f = Frustum::create(kFace);
+    // Foliage 51 units left of the face, beside a visible chunk.
+    const Aabb leaves{{-160, 0, -200}, {-151, 1, -190}};
+    const std::vector<Chunk> chunks = {{around(0, -100), std::nullopt, 0, 3}, {leaves, leaves, 3, 6}};
+    EXPECT_EQ(f.cull(chunks, 0, false, kFace, 512).damage, Damage{}) << "no sway, no swaying damage";
+    const auto swayed = f.cull(chunks, 0.5f, false, kFace, 512);
+    EXPECT_EQ(swayed.damage, (Damage{std::nullopt, Rect::projected(leaves, kFace, 512, 52)}));
+    EXPECT_EQ(swayed.ranges, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 6}})) << "the margin brought it in";
+    EXPECT_EQ(f.cull(chunks, 0.4f, false, kFace, 512).damage, Damage{}) << "margin 42: still outside";
+
+    // Nothing drawn: no damage, whatever sways.
+    const Aabb inside = around(0, -100);
+    const std::vector<Chunk> hidden = {{around(900, -100), inside, 0, 3}};
+    const auto none = f.cull(hidden, 1.0f, false, kFace, 512);
+    EXPECT_TRUE(none.ranges.empty());
+    EXPECT_EQ(none.damage, Damage{});
 }
 
 }  // namespace
