@@ -767,6 +767,12 @@ TEST(OverlayRoundTripView, ViewRows) {
         EXPECT_TRUE(v.footprints.marks.empty());
         EXPECT_EQ(app->apply_item(Kind::ClearBlood, 1), std::nullopt);
 
+        // The weather preview's seek edit reaches the view, which builds the
+        // stage surfaces it runs over.
+        v.surfaces.reset();
+        app->apply_overlay(app->prepare_overlay(), edits({Edit{Edit::SeekWeather{3}}}));
+        EXPECT_TRUE(v.surfaces.has_value());
+
         // The model sync: a weapon choice needs the library, whose load
         // refuses; with none needed the hero's own moves come back and the
         // interpolation restarts.
