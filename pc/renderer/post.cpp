@@ -87,7 +87,6 @@ layout(binding = @unit(0, 10)) uniform sampler2D heat_map;
 layout(location = 0) in vec2 uv;
 layout(location = 0) out vec4 colour;
 
-float depth_at(ivec2 pixel);
 
 // The world point under uv at a depth.
 vec3 world(vec2 at, float depth) {

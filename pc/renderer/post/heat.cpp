@@ -44,7 +44,6 @@ layout(location = 0) in vec2 uv;
 layout(location = 1) in vec4 clip;
 layout(location = 2) flat in float phase;
 layout(location = 0) out vec4 heat;
-float depth_at(ivec2 pixel);
 void fragment() {
     vec2 screen = clip.xy / clip.w * vec2(0.5, -0.5) + 0.5;
     float depth = depth_at(ivec2(screen * options.params.zw));
