@@ -740,7 +740,7 @@ TEST_F(GlPost, VignetteKeepsTheCentreAndBlackensTheCorners) {
 }
 
 // The nearest depth written by the finishing pass, as floats.
-morvek_test::Pixels written_depth(const gpu::Device& device, const gpu::TextureView& depth) {
+morvek_test::Pixels written_depth(const gpu::Device& device, const gpu::TextureView& depth, Size size = kFrame) {
     const auto layout = device.create_bind_group_layout(
         {"Read depth",
          {{0, gpu::ShaderStage::Fragment, gpu::TextureBindingLayout(gpu::TextureSampleType::UnfilterableFloat)}}});
@@ -750,7 +750,7 @@ morvek_test::Pixels written_depth(const gpu::Device& device, const gpu::TextureV
         format("layout(binding = {}) uniform sampler2D source;\nlayout(location = 0) out vec4 texel;\n"
                "void copy_depth() {{ texel = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }}",
                gpu::bindings::texture_unit(0, 0)),
-        "copy_depth", TF::R32Float, kFrame.width, kFrame.height);
+        "copy_depth", TF::R32Float, size.width, size.height);
 }
 
 TEST_F(GlPost, SkyIsNeverDarkenedAndKeepsItsDepth) {
@@ -828,44 +828,51 @@ TEST_F(GlPost, HeatWarpsOnlySceneryBehindThePlume) {
     EXPECT_GT(far_changed, 20);
 }
 
+// A chain over a flat grey scene at one depth: the finishing pass shows
+// the grey under the default look and writes the depth it read.
+void check_chain(const gpu::Device& device, uint32_t samples, bool sampled, uint16_t occlusion, bool heat_on) {
+    SCOPED_TRACE(format("{} samples, sampled {}, occlusion {}, heat {}", samples, sampled, occlusion, heat_on));
+    Graphics g = heat_on ? with_heat() : Graphics{};
+    g.post.occlusion = occlusion;
+    constexpr Size kSide{morvek_test::Target::kSize, morvek_test::Target::kSize};
+    const auto depth = depth_attachment(device, kSide, samples);
+    auto chain = post::Post::create(device, TF::Rgba8Unorm, kSide, samples, depth, g, sampled);
+    EXPECT_TRUE(chain.finish_pipeline.valid());
+    EXPECT_EQ(chain.resolve.has_value(), samples == 4 && occlusion != 0);
+    EXPECT_EQ(chain.heat.has_value(), heat_on);
+    const auto camera = morvek_test::stage_camera(1.0f);
+    const std::vector<Light> lights{flame_at(0, 600, 3000)};
+    chain.prepare(device.queue(), camera, g, lights, 0.0f);
+    morvek_test::Target output(device);
+    auto encoder = device.create_command_encoder("");
+    encoder.begin_render_pass({"Clear", {{chain.scene, std::nullopt, gpu::LoadOp::Clear, {0.5, 0.5, 0.5, 1}}},
+                               std::nullopt})
+        .end();
+    encoder.begin_render_pass({"Clear depth", {}, {{depth, gpu::LoadOp::Clear, 0.75f}}}).end();
+    chain.draw(encoder, output.view(), true);
+    device.queue().submit(encoder.finish());
+    // The curve, then gamma; no bloom below the threshold; a flat surface
+    // is unoccluded.
+    const double curve = 0.5 * (2.51 * 0.5 + 0.03) / (0.5 * (2.43 * 0.5 + 0.59) + 0.14);
+    const uint8_t grey = byte(encoded(curve));
+    const auto pixels = output.read();
+    for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{40u, 50u}})
+        EXPECT_TRUE(pixels.near(x, y, {grey, grey, grey, 255}, 2)) << x << ", " << y;
+    const auto written = written_depth(device, chain.depth, kSide);
+    EXPECT_EQ(std::bit_cast<float>(written.word(20, 30)), 0.75f);
+}
+
 TEST_F(GlPost, EveryDepthReadBuildsAndDraws) {
     // The suite's chain reads single-sample depth by texel load; these read
     // it through the sampler, multisampled, and resolved first.
-    const struct {
-        uint32_t samples;
-        bool sampled;
-        uint16_t occlusion;
-        bool heat;
-    } cases[] = {{1, true, 0, true}, {4, false, 0, true}, {4, true, 50, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(format("{} samples, sampled {}", c.samples, c.sampled));
-        Graphics g = c.heat ? with_heat() : Graphics{};
-        g.post.occlusion = c.occlusion;
-        constexpr Size kSide{morvek_test::Target::kSize, morvek_test::Target::kSize};
-        const auto depth = depth_attachment(device(), kSide, c.samples);
-        auto chain = post::Post::create(device(), TF::Rgba8Unorm, kSide, c.samples, depth, g, c.sampled);
-        EXPECT_TRUE(chain.finish_pipeline.valid());
-        EXPECT_EQ(chain.resolve.has_value(), c.samples == 4 && c.occlusion != 0);
-        const auto camera = morvek_test::stage_camera(1.0f);
-        const std::vector<Light> lights{flame_at(0, 600, 3000)};
-        chain.prepare(device().queue(), camera, g, lights, 0.0f);
-        morvek_test::Target output(device());
-        auto encoder = device().create_command_encoder("");
-        encoder.begin_render_pass({"Clear", {{chain.scene, std::nullopt, gpu::LoadOp::Clear, {0.5, 0.5, 0.5, 1}}},
-                                   std::nullopt})
-            .end();
-        encoder.begin_render_pass({"Clear depth", {}, {{depth, gpu::LoadOp::Clear, 1.0f}}}).end();
-        chain.draw(encoder, output.view(), true);
-        device().queue().submit(encoder.finish());
-        // Sky under the default look: the curve, then gamma; no bloom below
-        // the threshold.
-        const double curve = 0.5 * (2.51 * 0.5 + 0.03) / (0.5 * (2.43 * 0.5 + 0.59) + 0.14);
-        const uint8_t grey = byte(encoded(curve));
-        const auto pixels = output.read();
-        for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{40u, 50u}})
-            EXPECT_TRUE(pixels.near(x, y, {grey, grey, grey, 255}, 2)) << x << ", " << y;
-    }
+    check_chain(device(), 1, true, 0, true);
+    check_chain(device(), 4, false, 0, true);
+    check_chain(device(), 4, true, 50, false);
 }
+
+class DownlevelGlPost : public morvek_test::DownlevelGlTest {};
+
+TEST_F(DownlevelGlPost, TheReducedClassReadsDepthThroughTheSampler) { check_chain(device(), 1, true, 35, true); }
 
 }  // namespace
 
