@@ -137,8 +137,8 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
         renderer.msaa_view = std::move(attachments->msaa);
         if (renderer.blood_composite) renderer.blood_composite->targets.reset();
     }
-    // 3. Blood composite and cache and wet lighting are kept: nothing
-    // builds them yet.
+    // 3. The post-processing chain; blood composite and cache and wet
+    // lighting are kept: nothing builds them yet.
     if (post) renderer.post = std::move(*post);
     // 4.
     const Key key = Key::create(renderer, graphics, size);
