@@ -153,7 +153,7 @@ void BM_PresetModuleLink(benchmark::State& state) {
     auto made = renderer::Renderer::create(*adapter, {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
     if (!made) return state.SkipWithError(made.error().c_str());
     const auto preset = morvek_pc::settings::presets::preset(uint16_t(state.range(0)));
-    const renderer::configuration::Facts facts{made->sample_counts, made->coverage_supported, made->gl, true};
+    const renderer::configuration::Facts facts{made->sample_counts, made->coverage_supported, made->gl};
     const auto key = renderer::configuration::Key::derive(facts, preset, {64, 64});
     for (auto _ : state) {
         const auto module = key.options.shader(made->device, made->gl);

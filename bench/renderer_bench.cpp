@@ -182,11 +182,40 @@ gpu::TextureView capture_view(const renderer::Renderer& r) {
     return r.device.create_texture(d).create_view();
 }
 
+// The looks of the lit frame: post-processing off; on with bloom,
+// occlusion and the filmic curve; and that with four flame lights in view
+// and heat shimmer.
+std::vector<morvek_pc::lighting::Light> post_look(renderer::Renderer& r, int64_t look) {
+    morvek_pc::settings::Graphics g;
+    g.post.enabled = look >= 1;
+    g.post.bloom = 30;
+    g.post.occlusion = 50;
+    g.post.filmic = true;
+    std::vector<morvek_pc::lighting::Light> lights;
+    if (look == 2) {
+        g.lighting.enabled = true;
+        g.lighting.heat_shimmer = 100;
+        for (int i = 0; i < 4; ++i) {
+            morvek_pc::lighting::Light l;
+            l.flame = true;
+            l.flame_size = 400;
+            l.position = {float(i) * 600 - 900, 400, 3000};
+            l.color = {1.0f, 0.6f, 0.3f};
+            l.radius = 2000;
+            lights.push_back(l);
+        }
+    }
+    r.configure(g);
+    return lights;
+}
+
 // One lit frame's recording and replay on the CPU: a 100,000-vertex stage
-// in batches and 30 posed characters of 2,000 vertices, at 1280 × 720.
+// in batches and 30 posed characters of 2,000 vertices, at 1280 × 720,
+// under the look of the argument.
 void BM_DrawLit(benchmark::State& state) {
     auto r = lit_renderer(state);
     if (!r) return;
+    const auto lights = post_look(*r, state.range(0));
     renderer::Mesh stage = r->upload(bench_stage(100'000));
     auto list = bench_characters(30, 2000);
     renderer::Mesh characters = r->upload({});
@@ -198,14 +227,32 @@ void BM_DrawLit(benchmark::State& state) {
         r->update_indexed_mesh(characters, list);
         r->device.poll(gpu::PollMode::Wait);
         state.ResumeTiming();
-        auto drawn = r->draw_lit(target, camera, {{&stage}, {&characters}, {}}, nullptr, {}, casters);
+        auto drawn = r->draw_lit(target, camera, {{&stage}, {&characters}, {}}, nullptr, lights, casters);
         benchmark::DoNotOptimize(drawn);
         state.PauseTiming();
         r->device.poll(gpu::PollMode::Wait);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_DrawLit)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrawLit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The post-processing passes alone at 1280 x 720 (occlusion, bloom, heat
+// over four flames), waiting for the GPU.
+void BM_PostDraw(benchmark::State& state) {
+    auto r = lit_renderer(state);
+    if (!r) return;
+    const auto lights = post_look(*r, 2);
+    const auto target = capture_view(*r);
+    const glm::mat4 camera = renderer::game_camera(morvek_core::math::Matrix::identity(), 16.0f / 9.0f);
+    for (auto _ : state) {
+        r->post->prepare(r->queue, camera, r->graphics, lights, 1.0f);
+        auto encoder = r->device.create_command_encoder("");
+        r->post->draw(encoder, target, true);
+        r->queue.submit(encoder.finish());
+        r->device.poll(gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_PostDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Preparing and dispatching the posing of 30 characters of 2,000 vertices,
 // waiting for the GPU.

@@ -269,7 +269,9 @@ StageCounts count_stages(const detail::BindGroupLayoutObject& layout) {
 bool sample_type_accepts(TextureSampleType type, TextureFormat format, const FormatFlags& flags) {
     switch (type) {
         case TextureSampleType::Float: return !is_integer(format) && !is_depth(format) && flags.filterable;
-        case TextureSampleType::UnfilterableFloat: return !is_integer(format) && !is_depth(format);
+        // Depth reads as an unfilterable float too, texel by texel or through a
+        // sampler without comparison.
+        case TextureSampleType::UnfilterableFloat: return !is_integer(format);
         case TextureSampleType::Depth: return is_depth(format);
         case TextureSampleType::Uint:
             return format == TextureFormat::R16Uint || format == TextureFormat::R32Uint ||

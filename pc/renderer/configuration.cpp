@@ -9,10 +9,22 @@ using settings::weather::WeatherMode;
 
 namespace {
 
-// The optional components whose builders come with the post-processing
-// chain, the blood decals and wet lighting: each step keeps what the
-// renderer has until its component exists.
-void build_post(const Context&, bool /*attachments_built*/, Prepared&) {}
+// 4. New attachments or switches build the chain anew for the depth view
+// in use; with post-processing off there is none.
+void build_post(const Context& c, bool attachments_built, Prepared& p) {
+    if (!attachments_built && c.key.occlusion == c.old_key.occlusion && c.key.heat_shimmer == c.old_key.heat_shimmer)
+        return;
+    if (!c.key.post_processing) {
+        p.post.emplace();
+        return;
+    }
+    p.post.emplace(post::Post::create(c.device, c.surface_format, c.key.size, c.key.samples, c.depth_view, c.graphics,
+                                      c.gl));
+}
+
+// The optional components whose builders come with the blood decals and
+// wet lighting: each step keeps what the renderer has until its component
+// exists.
 void build_blood_composite(const Context&, bool /*pipelines_built*/, Prepared&) {}
 void build_blood_cache(const Context&, bool /*pipelines_built*/, Prepared&) {}
 void build_wet_lighting(const Context&, bool /*pipelines_built*/, Prepared&) {}
@@ -20,7 +32,7 @@ void build_wet_lighting(const Context&, bool /*pipelines_built*/, Prepared&) {}
 }  // namespace
 
 Facts Facts::of(const Renderer& renderer) {
-    return {renderer.sample_counts, renderer.coverage_supported, renderer.gl, renderer.post_processing_available};
+    return {renderer.sample_counts, renderer.coverage_supported, renderer.gl};
 }
 
 Key Key::create(const Renderer& renderer, const settings::Graphics& graphics, Size size) {
@@ -32,7 +44,7 @@ Key Key::derive(const Facts& facts, const settings::Graphics& g, Size size) {
     k.size = size;
     const auto& counts = facts.sample_counts;
     k.samples = std::find(counts.begin(), counts.end(), g.samples) != counts.end() ? g.samples : 1;
-    const bool post = g.post.enabled && facts.post_processing_available;
+    const bool post = g.post.enabled;
     const auto mode = g.weather.mode;
     const bool weather = mode != WeatherMode::Original;
     const bool rain = mode == WeatherMode::Rain || mode == WeatherMode::Rainstorm;
@@ -125,8 +137,9 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
         renderer.msaa_view = std::move(attachments->msaa);
         if (renderer.blood_composite) renderer.blood_composite->targets.reset();
     }
-    // 3. Post-processing, blood composite and cache and wet lighting are
-    // kept: nothing builds them yet.
+    // 3. The post-processing chain; blood composite and cache and wet
+    // lighting are kept: nothing builds them yet.
+    if (post) renderer.post = std::move(*post);
     // 4.
     const Key key = Key::create(renderer, graphics, size);
     renderer.samples = key.samples;

@@ -22,9 +22,6 @@ struct Facts {
     std::vector<uint32_t> sample_counts{1};
     bool coverage_supported = false;
     bool gl = false;
-    // The post-processing chain exists: without it the scene has no
-    // floating-point target to draw into, so post.enabled reads as off.
-    bool post_processing_available = false;
 
     static Facts of(const Renderer& renderer);
 };
@@ -56,6 +53,8 @@ struct Prepared {
     std::optional<gpu::ShaderModule> module;
     std::optional<pipelines::Pipelines> pipelines;
     std::optional<Attachments> attachments;
+    // Present: install the inner value (a chain, or none).
+    std::optional<std::optional<post::Post>> post;
 
     void apply(Renderer& renderer, const settings::Graphics& graphics, Size size);
 };

@@ -17,6 +17,7 @@ gpu::FormatFlags guaranteed(TextureFormat format) {
     switch (format) {
         case TextureFormat::R8Unorm:
         case TextureFormat::R16Float:
+        case TextureFormat::Rg16Float:
         case TextureFormat::Rgba8Unorm:
         case TextureFormat::Rgba8UnormSrgb:
         case TextureFormat::Rgba16Float: return {true, true, true, true, {1, 4}};

@@ -225,9 +225,6 @@ struct Renderer {
     bool coverage_supported = false;
     bool gl = false;
     bool timing = false;
-    // The post-processing chain can be drawn into; until it can, the
-    // settings' post-processing reads as off.
-    bool post_processing_available = false;
     uint64_t decal_serial = 0;  // the last given
 
 private:

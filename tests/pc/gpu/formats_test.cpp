@@ -8,6 +8,35 @@ namespace {
 namespace gpu = morvek_pc::gpu;
 using ::testing::HasSubstr;
 
+TEST(Formats, NamesSizesAndKinds) {
+    const struct {
+        gpu::TextureFormat format;
+        const char* name;
+        uint32_t bytes;
+        bool depth;
+        bool integer;
+    } rows[] = {
+        {gpu::TextureFormat::R8Unorm, "r8unorm", 1, false, false},
+        {gpu::TextureFormat::R16Uint, "r16uint", 2, false, true},
+        {gpu::TextureFormat::R16Float, "r16float", 2, false, false},
+        {gpu::TextureFormat::R32Float, "r32float", 4, false, false},
+        {gpu::TextureFormat::R32Uint, "r32uint", 4, false, true},
+        {gpu::TextureFormat::Rgba8Unorm, "rgba8unorm", 4, false, false},
+        {gpu::TextureFormat::Rgba8UnormSrgb, "rgba8unorm-srgb", 4, false, false},
+        {gpu::TextureFormat::Rgba16Float, "rgba16float", 8, false, false},
+        {gpu::TextureFormat::Rgba32Uint, "rgba32uint", 16, false, true},
+        {gpu::TextureFormat::Depth32Float, "depth32float", 4, true, false},
+        {gpu::TextureFormat::Rg16Float, "rg16float", 4, false, false},
+    };
+    ASSERT_EQ(std::size(rows), gpu::kTextureFormatCount);
+    for (const auto& row : rows) {
+        EXPECT_EQ(gpu::format_name(row.format), row.name);
+        EXPECT_EQ(gpu::texel_bytes(row.format), row.bytes) << row.name;
+        EXPECT_EQ(gpu::is_depth(row.format), row.depth) << row.name;
+        EXPECT_EQ(gpu::is_integer(row.format), row.integer) << row.name;
+    }
+}
+
 TEST(Limits, TheReducedOpenGlSet) {
     gpu::Limits adapter;
     adapter.max_texture_dimension_1d = 16384;

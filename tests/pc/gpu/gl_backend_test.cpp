@@ -825,6 +825,8 @@ TEST_F(GlBackend, AdapterReportsTheContext) {
     EXPECT_TRUE(hdr.renderable && hdr.blendable && hdr.filterable && hdr.resolvable);
     EXPECT_EQ(hdr.sample_counts, (std::vector<uint32_t>{1, 4}));
     EXPECT_TRUE(adapter().format_flags(gpu::TextureFormat::Depth32Float).renderable);
+    const auto& pair = adapter().format_flags(gpu::TextureFormat::Rg16Float);
+    EXPECT_TRUE(pair.renderable && pair.filterable);
     EXPECT_FALSE(adapter().format_flags(gpu::TextureFormat::R16Uint).filterable);
     EXPECT_FALSE(adapter().format_flags(gpu::TextureFormat::R16Uint).blendable);
 

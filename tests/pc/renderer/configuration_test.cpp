@@ -32,12 +32,11 @@ using TF = gpu::TextureFormat;
 constexpr const char* kModule = "Scene materials and lighting";
 
 struct Rig {
-    explicit Rig(const gpu::AdapterReport& report = morvek_test::default_report(), bool post = false)
+    explicit Rig(const gpu::AdapterReport& report = morvek_test::default_report())
         : recorder(recording::open(report)) {
         auto made = Renderer::create(recorder.adapter, {64, 48}, TF::Rgba8Unorm, {});
         EXPECT_TRUE(made.ok()) << made.error();
         renderer = std::move(*made);
-        renderer.post_processing_available = post;
         mark();
     }
     void mark() { from = recorder.log->creations.size(); }
@@ -74,7 +73,7 @@ Graphics everything() {
     return g;
 }
 
-const Facts kFull{{1, 2, 4}, true, false, true};
+const Facts kFull{{1, 2, 4}, true, false};
 
 TEST(Configure, SettingsInForceOrFogBuildNothing) {
     Rig t;
@@ -144,30 +143,83 @@ TEST(Configure, UnusableSampleCountFallsBackToOne) {
     EXPECT_EQ(t.renderer.pipelines.opaque.object()->multisample.count, 4u);
 }
 
-TEST(Configure, PostProcessingSwitchesTheColourTargetOnceAvailable) {
-    // Not yet available: the switch changes nothing.
-    Rig off;
+TEST(Configure, PostProcessingBuildsKeepsRebuildsAndDropsTheChain) {
+    Rig t;
     Graphics g;
     g.post.enabled = true;
-    off.renderer.configure(g);
-    EXPECT_EQ(off.built_any(), 0u);
-    EXPECT_EQ(off.colour_target(), TF::Rgba8Unorm);
-
-    Rig t(morvek_test::default_report(), true);
     t.renderer.configure(g);
     EXPECT_EQ(t.colour_target(), TF::Rgba16Float);
-    EXPECT_EQ(t.built("shader module"), 1u);  // hdr is an option
+    EXPECT_EQ(t.built("shader module", kModule), 1u);  // hdr is an option
     EXPECT_EQ(t.built("texture", "Depth"), 1u);
+    EXPECT_EQ(t.built("shader module", "HDR finishing and depth resolve"), 1u);
+    ASSERT_TRUE(t.renderer.post.has_value());
+    const auto& chain = *t.renderer.post;
+    EXPECT_EQ(chain.size, (Size{64, 48}));
+    EXPECT_EQ(chain.scene_view().texture().format(), TF::Rgba16Float);
+    EXPECT_EQ(chain.scene_view().texture().size().width, 64u);
+    // Occlusion is on by default, the heat off without lights.
+    EXPECT_TRUE(chain.occlusion_stage.has_value());
+    EXPECT_FALSE(chain.heat.has_value());
+    EXPECT_FALSE(chain.resolve.has_value());
+    const auto first_scene = chain.scene_view();
+
+    // Values the chain only reads each frame keep it.
+    t.mark();
+    g.post.bloom = 80;
+    g.post.vignette = 40;
+    g.post.occlusion = 70;
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built_any(), 0u);
+    EXPECT_EQ(t.renderer.post->scene_view(), first_scene);
+
+    // A switch the chain is built for rebuilds it.
+    t.mark();
+    g.post.occlusion = 0;
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built("shader module", "HDR finishing and depth resolve"), 1u);
+    EXPECT_EQ(t.built("texture", "Depth"), 0u);
+    EXPECT_FALSE(t.renderer.post->occlusion_stage.has_value());
+    t.mark();
+    g.lighting.heat_shimmer = 60;
+    g.lighting.enabled = true;
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built("shader module", "Flame heat plumes"), 1u);
+    EXPECT_TRUE(t.renderer.post->heat.has_value());
+
+    // A resize rebuilds it at the new size.
+    t.mark();
+    t.renderer.resize({100, 30});
+    EXPECT_EQ(t.built("shader module", kModule), 0u);
+    EXPECT_EQ(t.renderer.post->size, (Size{100, 30}));
+    EXPECT_EQ(t.renderer.post->scene_view().texture().size().width, 100u);
+    EXPECT_EQ(t.renderer.post->depth_view().texture().size().height, 30u);
+
+    // Off drops it and the scene draws into the surface format again.
     t.mark();
     t.renderer.configure(Graphics{});
+    EXPECT_FALSE(t.renderer.post.has_value());
     EXPECT_EQ(t.colour_target(), TF::Rgba8Unorm);
     EXPECT_EQ(t.built("render pipeline", "depth_only"), 1u);
     EXPECT_EQ(t.built("texture", "Depth"), 1u);
 }
 
+TEST(Configure, MultisampledOcclusionResolvesTheRenderersDepth) {
+    Rig t(with_sample_counts({1, 4}));
+    Graphics g;
+    g.post.enabled = true;
+    g.samples = 4;
+    t.renderer.configure(g);
+    ASSERT_TRUE(t.renderer.post.has_value());
+    ASSERT_TRUE(t.renderer.post->resolve.has_value());
+    const auto& group = *t.renderer.post->resolve->group.object();
+    ASSERT_EQ(group.resources.size(), 1u);
+    EXPECT_EQ(group.resources[0].view, t.renderer.depth_view.object());
+    EXPECT_EQ(t.renderer.depth_view.texture().sample_count(), 4u);
+}
+
 TEST(Configure, ReducedClassBuildsNoForwardWeatherPipeline) {
     auto report = morvek_test::downlevel_report();
-    Rig t(report, true);
+    Rig t(report);
     ASSERT_TRUE(t.renderer.gl);
     Graphics g = everything();
     g.samples = 4;
@@ -179,7 +231,7 @@ TEST(Configure, ReducedClassBuildsNoForwardWeatherPipeline) {
     EXPECT_EQ(key.samples, 1u);
 
     // With several samples on a full device the forward-weather pipeline is there.
-    Rig full(with_sample_counts({1, 4}), true);
+    Rig full(with_sample_counts({1, 4}));
     full.renderer.configure(g);
     EXPECT_TRUE(full.renderer.pipelines.scenery_weather.has_value());
 }
@@ -236,13 +288,12 @@ TEST(Key, FollowsTheSettingsMemberByMember) {
     EXPECT_FALSE(sampled.blood_composite);
     EXPECT_TRUE(sampled.blood_cache);
 
-    // Not available yet: post-processing and all that rests on it read off.
-    Facts before = kFull;
-    before.post_processing_available = false;
-    const Key unavailable = Key::derive(before, everything(), {8, 8});
-    EXPECT_FALSE(unavailable.post_processing || unavailable.occlusion || unavailable.heat_shimmer ||
-                 unavailable.blood_composite || unavailable.blood_cache || unavailable.wet_lighting ||
-                 unavailable.options.hdr || unavailable.options.coarse_shadows);
+    // Post-processing off: all that rests on it reads off.
+    Graphics plain_post = everything();
+    plain_post.post.enabled = false;
+    const Key off = Key::derive(kFull, plain_post, {8, 8});
+    EXPECT_FALSE(off.post_processing || off.occlusion || off.heat_shimmer || off.blood_composite || off.blood_cache ||
+                 off.wet_lighting || off.options.hdr || off.options.coarse_shadows);
 }
 
 TEST(Key, BloodCompositeNeedsEveryCondition) {
@@ -360,8 +411,7 @@ void link_matrix(const gpu::Adapter& adapter) {
     ASSERT_TRUE(made.ok()) << made.error();
     Renderer& r = *made;
     morvek_test::fail_on_gpu_errors(r.device);
-    Facts facts = Facts::of(r);
-    facts.post_processing_available = true;
+    const Facts facts = Facts::of(r);
     const auto& device = r.device;
     const auto group3 = device.create_bind_group_layout(
         {"Appended piece",

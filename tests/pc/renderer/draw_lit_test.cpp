@@ -171,6 +171,32 @@ TEST(DrawLit, FourSamplesResolveTheSceneIntoTheTarget) {
     EXPECT_EQ(passes[0].colours[0].resolve, "Target");
 }
 
+TEST(DrawLit, PostProcessingTakesTheSceneAndLeavesItsDepthToTheHud) {
+    Frame f;
+    f.configure([](settings::Graphics& g) {
+        g.post.enabled = true;
+        g.post.occlusion = 0;
+        g.post.bloom = 0;
+    });
+    ASSERT_TRUE(f.renderer.post);
+    morvek_pc::render_effects::Geometry g;
+    g.vertices = stage_triangles(1, rm::UI | rm::SCREEN);
+    g.batches = {{{0, 3}, 1}};
+    EffectMesh hud = f.renderer.upload_effects(g);
+    ASSERT_TRUE(f.draw({}, &hud).ok());
+    const auto passes = f.frame_passes();
+    std::vector<std::string> labels;
+    for (const auto& p : passes) labels.push_back(p.label);
+    EXPECT_THAT(labels, ElementsAre("Scene", "Tone, atmosphere and contact shading",
+                                    "Unprocessed HUD and inspection overlays"));
+    EXPECT_EQ(passes[0].colours[0].view_id, f.renderer.post->scene_view().object()->id);
+    EXPECT_EQ(passes[1].colours[0].view, "Target");
+    EXPECT_EQ(passes[2].colours[0].view, "Target");
+    ASSERT_TRUE(passes[2].depth);
+    EXPECT_EQ(passes[2].depth->view_id, f.renderer.post->depth_view().object()->id);
+    EXPECT_EQ(passes[2].depth->load, gpu::LoadOp::Load);
+}
+
 TEST(DrawLit, PosingIsDispatchedOnceBeforeThePasses) {
     Frame f;
     f.configure([](settings::Graphics& g) { g.lighting.enabled = true; });
