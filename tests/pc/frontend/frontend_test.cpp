@@ -21,6 +21,7 @@
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
+#include "tests/support/kit_frontend.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
 #include "tests/support/sound_bank.h"
@@ -41,53 +42,12 @@ using Tag = Page::Tag;
 
 const std::string kMissing = "Missing AFS asset K:/WORK/CDIMAGE/";
 
-// The kit's campaign on mission 3, built once.
-const Campaign& kit_campaign() {
-    static const Campaign campaign = [] {
-        const MissionKit kit;
-        auto assets = kit.game_assets();
-        EXPECT_TRUE(assets.ok()) << assets.error();
-        morvek_pc::session::Options options;
-        options.mission = MissionKit::kMission;
-        auto made = Campaign::create(options, *assets, std::nullopt);
-        EXPECT_TRUE(made.ok()) << made.error();
-        return made.ok() ? std::move(*made) : Campaign{};
-    }();
-    return campaign;
-}
+using morvek_test::kit_campaign;
+using Made = morvek_test::KitFrontend;
 
-// What the kit's disc holds for the front end, in memory with a read log.
-FakeAssets fake_of(const MissionKit& kit) {
-    const auto disc = kit.dravel();
-    const auto files = disc.files();
-    FakeAssets fake;
-    fake.main = files.main;
-    fake.menu = files.menu;
-    for (auto& [name, bytes] : kit.files()) fake.files[name] = bytes;
-    for (auto& [name, bytes] : kit.menus.files(false)) fake.files[name] = bytes;
-    return fake;
-}
-
-const FakeAssets& kit_assets() {
-    static const FakeAssets fake = fake_of(MissionKit());
-    return fake;
-}
-
-struct Made {
-    Campaign campaign = kit_campaign();
-    FakeAssets assets = kit_assets();
-    std::optional<Frontend> frontend;
-};
-
-Made made(std::optional<uint8_t> language = std::nullopt) {
-    Made m;
-    if (language) m.campaign.options.language = morvek_assets::script::Language(*language);
-    auto f = Frontend::create(m.assets, "/discs/dravel.cue", m.campaign, frontend::Preferences{});
-    EXPECT_TRUE(f.ok()) << f.error();
-    if (f.ok()) m.frontend.emplace(std::move(*f));
-    m.assets.reads.clear();
-    return m;
-}
+FakeAssets fake_of(const MissionKit& kit) { return morvek_test::frontend_assets(kit); }
+const FakeAssets& kit_assets() { return morvek_test::kit_frontend_assets(); }
+Made made(std::optional<uint8_t> language = std::nullopt) { return morvek_test::kit_frontend(language); }
 
 morvek_assets::audio::bank::Bank parsed(const FakeAssets& assets, const std::string& name) {
     auto bank = morvek_assets::audio::bank::Bank::parse(assets.files.at(name));
