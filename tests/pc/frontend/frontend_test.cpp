@@ -734,6 +734,36 @@ TEST(FrontendMovies, APlaybackErrorBecomesTheNoticeAndStopsTheMusic) {
     EXPECT_EQ(take(f), (std::vector<Event>{music(std::nullopt), Event{Event::PrepareMission{}}}));
 }
 
+// Confirm, start and back skip a movie; a hero's ending plays out while
+// its player lasts.
+TEST(FrontendMovies, CommandsSkipAMovieButNotAHerosEndingWhileItPlays) {
+    morvek_test::TempDir dir;
+    const auto disc = morvek_test::write_movie_disc(
+        dir.path(), {{"MORVEK/MOVIE/TRAINING.STR", 246}, {"MORVEK/MOVIE/ENDVEND.STR", 246}});
+    morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
+    Made m = made();
+    m.frontend->disc_path = disc.cue;
+    for (const char* track : {"ANIM/ENGLISH/STAGE14V.CAD", "ANIM/ENGLISH/STAGE12V.CAD"})
+        m.assets.files[track] = morvek_test::CadBuilder().wait(0).bytes();
+    Frontend& f = *m.frontend;
+    ASSERT_TRUE(ran(f.play_movie(Movie::FirstHeroEnding, m.assets)));
+    ASSERT_TRUE(f.movie_player) << f.notice;
+    take(f);
+    using morvek_pc::campaign::Command;
+    for (const Command c : {Command::Confirm, Command::Start, Command::Back})
+        ASSERT_TRUE(ran(f.action(c, m.campaign, m.assets)));
+    EXPECT_TRUE(f.movie_player);
+    EXPECT_EQ(f.page, Page::playing(Movie::FirstHeroEnding));
+    EXPECT_TRUE(take(f).empty());
+
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    ASSERT_TRUE(f.movie_player) << f.notice;
+    take(f);
+    ASSERT_TRUE(ran(f.action(Command::Start, m.campaign, m.assets)));
+    EXPECT_FALSE(f.movie_player);
+    EXPECT_EQ(take(f), (std::vector<Event>{music(std::nullopt), Event{Event::PrepareMission{}}}));
+}
+
 TEST(FrontendMovies, AMovieThatCannotStartWaitsForTheUser) {
     const MovieDisc movie(10, morvek_test::SectorFormat::Iso);
     Made m = movie_made(movie);
