@@ -513,6 +513,16 @@ TEST_F(GlFrontendShow, TheTitleLooksTheSameThroughTheTextureAndThePaintCallback)
     EXPECT_GT(coloured, 640u * 480 / 10);
     EXPECT_EQ(inside, 0u);
     EXPECT_LT(differing, 640u * 480 / 20) << differing << " pixels differ";
+    // Sampled nearest, each canvas pixel is a 2 x 2 block of the texture
+    // road's picture.
+    size_t blended = 0;
+    for (uint32_t y = 0; y < 480; y += 2)
+        for (uint32_t x = 0; x < 640; x += 2) {
+            const auto a = texture.rgba(x, y);
+            if (texture.rgba(x + 1, y) != a || texture.rgba(x, y + 1) != a || texture.rgba(x + 1, y + 1) != a)
+                ++blended;
+        }
+    EXPECT_EQ(blended, 0u);
 }
 
 }  // namespace
