@@ -17,11 +17,14 @@
 #include "pc/frontend/paint.h"
 #include "pc/frontend/raster.h"
 #include "pc/frontend/room.h"
+#include "pc/frontend/screen.h"
+#include "pc/settings/settings.h"
 #include "pc/renderer/overlay.h"
 #include "pc/renderer/timing.h"
 #include "pc/settings/graphics.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/texture_files.h"
@@ -481,5 +484,80 @@ void BM_CharacterPage(benchmark::State& state) {
     state.counters["triangles"] = double(heroes.triangles(math).size());
 }
 BENCHMARK(BM_CharacterPage)->Unit(benchmark::kMicrosecond);
+
+// The front end in the window: one GUI pass with `Frontend::show` on an
+// idle page (the layout and the lines alone), and with a repaint of an
+// animating page on either road; a menu command and a click.
+struct ShownFrontEnd {
+    morvek_pc::campaign::Campaign campaign = kit_front_end().campaign;
+    morvek_pc::frontend::Frontend frontend;
+    morvek_test::GuiHarness gui{1280, 720};
+    morvek_pc::renderer::overlay::TextureChanges changes;
+    morvek_pc::renderer::overlay::Gallery gallery{&changes, nullptr};
+    morvek_pc::settings::Settings settings;
+
+    explicit ShownFrontEnd(morvek_pc::frontend::Page page) : frontend(made()) {
+        frontend.set_page(page);
+        frontend.page_ticks = 200;
+        gui.io().UserData = &gallery;
+    }
+    ~ShownFrontEnd() { gui.io().UserData = nullptr; }
+    static morvek_pc::frontend::Frontend made() {
+        auto f = morvek_pc::frontend::Frontend::create(kit_front_end().assets, "", kit_front_end().campaign, {});
+        if (!f) std::abort();
+        return std::move(*f);
+    }
+    void pass() {
+        gui.frame([&] { frontend.show(*gui.context(), campaign, true, false, settings); });
+        changes.set.clear();
+    }
+};
+
+void BM_FrontendShowIdle(benchmark::State& state) {
+    ShownFrontEnd shown(morvek_pc::frontend::Page{morvek_pc::frontend::Page::Tag::Options});
+    shown.pass();
+    for (auto _ : state) shown.pass();
+}
+BENCHMARK(BM_FrontendShowIdle)->Unit(benchmark::kMicrosecond);
+
+// Arg: 0 the title painted, 1 the title recorded, 2 the character page, 3
+// the missions at 640 x 240.
+void BM_FrontendShowRepaint(benchmark::State& state) {
+    using Tag = morvek_pc::frontend::Page::Tag;
+    const Tag pages[] = {Tag::Title, Tag::Title, Tag::Character, Tag::Missions};
+    ShownFrontEnd shown(morvek_pc::frontend::Page{pages[state.range(0)]});
+    shown.settings.sharp_text = state.range(0) == 1;
+    shown.frontend.title = morvek_core::frontend::Title::at_menu();
+    shown.campaign.options.character = 1;
+    for (auto _ : state) {
+        shown.frontend.repaint = true;
+        shown.pass();
+    }
+}
+BENCHMARK(BM_FrontendShowRepaint)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+void BM_FrontendAction(benchmark::State& state) {
+    ShownFrontEnd shown(morvek_pc::frontend::Page{morvek_pc::frontend::Page::Tag::Options});
+    const auto& assets = kit_front_end().assets;
+    bool down = false;
+    for (auto _ : state) {
+        down = !down;
+        const auto command = down ? morvek_pc::campaign::Command::Down : morvek_pc::campaign::Command::Up;
+        if (!shown.frontend.action(command, shown.campaign, assets).ok()) std::abort();
+        benchmark::DoNotOptimize(shown.frontend.options_cursor);
+    }
+}
+BENCHMARK(BM_FrontendAction)->Unit(benchmark::kNanosecond);
+
+void BM_FrontendClickMissions(benchmark::State& state) {
+    ShownFrontEnd shown(morvek_pc::frontend::Page{morvek_pc::frontend::Page::Tag::Missions});
+    shown.campaign.progress.mission_progress[0] = 9;
+    float x = -300;
+    for (auto _ : state) {
+        x = x > 300 ? -300 : x + 7;
+        benchmark::DoNotOptimize(shown.frontend.click(x, -40, shown.campaign));
+    }
+}
+BENCHMARK(BM_FrontendClickMissions)->Unit(benchmark::kNanosecond);
 
 }  // namespace

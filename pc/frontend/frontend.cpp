@@ -483,8 +483,5 @@ Status Frontend::movie_finished(const morvek_assets::AssetReader& assets) {
     }
     return {};
 }
-std::optional<uint8_t> Frontend::show(ImGuiContext&, const campaign::Campaign&, bool, bool, const settings::Settings&) {
-    return std::nullopt;
-}
 
 }  // namespace morvek_pc::frontend

@@ -56,6 +56,9 @@ using morvek_assets::Status;
 namespace movie {
 class Player;
 }
+namespace gpu {
+struct Placed;
+}
 
 // Kept in settings.json under "frontend". When that member is present every
 // key must be given; the defaults hold only when it is absent. The option
@@ -84,17 +87,6 @@ inline constexpr uint8_t kNoLanguage = 255;  // the campaign's "none": English
 // outside 0-3.
 char language_letter(uint8_t language);
 std::string_view language_code(uint8_t language);
-
-// The menu commands.
-inline constexpr uint8_t kUp = 0;
-inline constexpr uint8_t kDown = 1;
-inline constexpr uint8_t kLeft = 2;
-inline constexpr uint8_t kRight = 3;
-inline constexpr uint8_t kConfirm = 4;
-inline constexpr uint8_t kStart = 5;
-inline constexpr uint8_t kBack = 6;
-inline constexpr uint8_t kRetry = 7;
-inline constexpr uint8_t kNoCommand = 255;
 
 // Canvas widths.
 inline constexpr uint32_t kCanvasWidth = 320;
@@ -129,6 +121,15 @@ struct Page {
     // 640 on Missions, else 320.
     uint32_t width() const { return tag == Tag::Missions ? kMissionsWidth : kCanvasWidth; }
 };
+
+// The page ticks a page must have run before it takes commands and clicks.
+uint32_t command_threshold(Page::Tag page);
+// The highest mission the Missions page offers for a hero's progress.
+uint64_t mission_cap(int16_t progress);
+// Whether the mission offers the layout (0-2): layout 0 always, a later one
+// once the hero's best record of that layout or the one before it is
+// filled. False for a mission, stage or hero the campaign cannot place.
+bool layout_available(const campaign::Campaign& campaign, uint64_t mission, uint64_t layout);
 
 // One entry of the queue the shell drains every frame, in order.
 struct Event {
@@ -243,8 +244,11 @@ public:
     // key help, clicks and buttons; `interactive` is false while another
     // window has the input, `compact` asks for the picture alone. The menu
     // command (0-7) a click or button gave.
-    std::optional<uint8_t> show(ImGuiContext& context, const campaign::Campaign& campaign, bool interactive,
-                                bool compact, const settings::Settings& settings);
+    std::optional<campaign::Command> show(ImGuiContext& context, const campaign::Campaign& campaign,
+                                          bool interactive, bool compact, const settings::Settings& settings);
+    // A click on the picture, in canvas units from the canvas centre (y
+    // downward): the cursors it moves and the command it gives.
+    std::optional<campaign::Command> click(float x, float y, const campaign::Campaign& campaign);
 
     // One menu command on the page shown (or the item selection), with the
     // events that follow queued; the shell drains them afterwards.
@@ -338,6 +342,9 @@ public:
 
 private:
     Frontend();
+    // The paint callback's data for the picture of the last GUI pass, kept
+    // until the next pass.
+    std::shared_ptr<gpu::Placed> placed_;
     // One page tick.
     Status tick(campaign::Campaign& campaign, const morvek_assets::AssetReader& assets);
     void new_title_reds();

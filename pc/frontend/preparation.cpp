@@ -5,7 +5,9 @@
 #include "assets/asset_reader.h"
 #include "assets/executable.h"
 #include "assets/format.h"
+#include "assets/shop/shop.h"
 #include "assets/texture/vram.h"
+#include "pc/campaign/campaign.h"
 
 namespace morvek_pc::frontend::preparation {
 
@@ -74,6 +76,47 @@ Status Artwork::localized(const morvek_assets::AssetReader& assets, uint8_t lang
     training_results = MORVEK_TRY(picture(assets, paths.names[kTrainingResults]));
     training_marks = MORVEK_TRY(archive(assets, paths.names[kTrainingMarks], kTrainingMarksAtLeast));
     return {};
+}
+
+SlotPositions slot_positions(const morvek_assets::shop::Shop& shop) {
+    static_assert(morvek_assets::shop::kShopRows == kSlots);
+    SlotPositions out{};
+    for (size_t i = 0; i < kSlots; ++i) {
+        const auto word = static_cast<uint32_t>(shop.row_values[i]);
+        out[i] = {static_cast<int16_t>(word & 0xFFFF), static_cast<int16_t>(word >> 16)};
+    }
+    return out;
+}
+
+std::optional<size_t> navigate(const SlotPositions& slots, size_t current, campaign::Command direction) {
+    using campaign::Command;
+    constexpr int64_t kStep = 16;
+    int64_t dx = 0;
+    int64_t dy = 0;
+    switch (direction) {
+        case Command::Up: dy = -kStep; break;
+        case Command::Down: dy = kStep; break;
+        case Command::Left: dx = -kStep; break;
+        case Command::Right: dx = kStep; break;
+        default: return std::nullopt;
+    }
+    if (current >= slots.size()) return std::nullopt;
+    const int64_t rx = slots[current][0] + dx;
+    const int64_t ry = slots[current][1] + dy;
+    std::optional<size_t> best;
+    int64_t best_distance = 0;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        if (i == current) continue;
+        const int64_t ox = slots[i][0] - rx;
+        const int64_t oy = slots[i][1] - ry;
+        if (dx * ox < 0 || dy * oy < 0) continue;
+        const int64_t distance = ox * ox + oy * oy;
+        if (!best || distance < best_distance) {
+            best = i;
+            best_distance = distance;
+        }
+    }
+    return best;
 }
 
 }  // namespace morvek_pc::frontend::preparation

@@ -21,6 +21,12 @@ namespace morvek_assets::texture {
 struct Vram;
 struct Image;
 }  // namespace morvek_assets::texture
+namespace morvek_assets::shop {
+struct Shop;
+}
+namespace morvek_pc::campaign {
+enum class Command : uint8_t;
+}
 
 namespace morvek_pc::frontend::preparation {
 
@@ -80,5 +86,20 @@ struct Briefing {
 
     bool operator==(const Briefing&) const = default;
 };
+
+// The item shop's slots, one per row of the shop table.
+inline constexpr size_t kSlots = 19;
+using SlotPosition = std::array<int16_t, 2>;  // x, y from the canvas centre
+using SlotPositions = std::array<SlotPosition, kSlots>;
+
+// Each slot's position: the two signed 16-bit halves of its row value in
+// the shop table, x the low half and y the high half.
+SlotPositions slot_positions(const morvek_assets::shop::Shop& shop);
+
+// The slot a direction leads to from `current`: the nearest slot to the
+// point 16 units that way, among those on that side of it or level with
+// it; the lowest slot on equal distances. None for no such slot, a
+// command that is not a direction or a current slot outside the list.
+std::optional<size_t> navigate(const SlotPositions& slots, size_t current, campaign::Command direction);
 
 }  // namespace morvek_pc::frontend::preparation

@@ -26,11 +26,14 @@ namespace morvek_pc::renderer::overlay {
 // A texture the program registers for GUI images, by its own number.
 using TextureId = uint64_t;
 
-// Rows top down, four bytes a texel.
+// Rows top down, four bytes a texel; scaled smoothly unless nearest is
+// asked for (pixel art).
 struct Image {
+    enum class Filter : uint8_t { Linear, Nearest };
     uint32_t width = 0;
     uint32_t height = 0;
     std::vector<uint8_t> rgba;
+    Filter filter = Filter::Linear;
 };
 
 // One frame's texture changes: the font atlas made again when the fonts
@@ -104,6 +107,14 @@ private:
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;
     bool live_ = false;
+};
+
+// What GUI code reaches through the context's `ImGuiIO::UserData` while a
+// host runs its frame: that frame's texture changes and the painter that
+// shows registered images (none without a GPU).
+struct Gallery {
+    TextureChanges* changes = nullptr;
+    const Painter* painter = nullptr;
 };
 
 // Mirrors vertex y and clip rectangles about the display's height.

@@ -217,7 +217,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
     if (outcome.demo_action)
         if (const auto action = showcase_action(*outcome.demo_action)) demo_action(*action);
     if (outcome.frontend_action) {
-        const auto code = static_cast<campaign::Command>(*outcome.frontend_action);
+        const campaign::Command code = *outcome.frontend_action;
         if (std::holds_alternative<campaign::screen::Results>(campaign.screen))
             command(controls::MenuInput{code});
         else

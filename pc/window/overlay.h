@@ -80,6 +80,7 @@ class Frontend;
 }
 namespace morvek_pc::campaign {
 struct Campaign;
+enum class Command : uint8_t;
 }
 namespace morvek_pc::performance {
 struct Performance;
@@ -185,7 +186,7 @@ struct Outcome {
     std::optional<level_editor::Command> studio_command;
     bool benchmark_cancelled = false;
     std::optional<uint8_t> trial_action;
-    std::optional<uint8_t> frontend_action;
+    std::optional<campaign::Command> frontend_action;
 };
 
 // What `event` says of one window event.
@@ -296,6 +297,7 @@ private:
     void platform_output();
 
     renderer::overlay::TextureChanges changes_;  // this frame's, so far
+    renderer::overlay::Gallery gallery_;         // what the frame's GUI reaches of them
     bool export_fonts_ = false;                  // the atlas is rasterised for export
     ImGuiContext* caller_ = nullptr;             // current before `custom`
 };

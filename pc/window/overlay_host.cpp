@@ -227,8 +227,11 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
         io.MousePos = input.pointer;
         live_screen(window, renderer.size);
     }
-    // 5. One pass: ImGui runs no extra ones.
+    // 5. One pass: ImGui runs no extra ones. GUI images the pass sets go
+    // with this frame's changes.
     Outcome outcome;
+    gallery_ = {&changes_, painter ? &*painter : nullptr};
+    io.UserData = &gallery_;
     ImGui::NewFrame();
     const Frame frame{hide_text, settings_window, record, renderer.timer.has_value()};
     if (layout)
@@ -237,6 +240,7 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
         layout::run(g, frame, extras, outcome);
     // 6. and 7.
     end_frame(renderer);
+    io.UserData = nullptr;
     // 8.
     return outcome;
 }

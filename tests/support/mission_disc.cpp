@@ -40,7 +40,7 @@ std::vector<model::Part> body(int16_t seed) {
     return {part(-1, 0, {shape(0, seed)}), part(0, 1, {shape(2, int16_t(seed + 1))})};
 }
 
-Clip clip(int16_t id) {
+Clip still_clip(int16_t id) {
     return Clip{id, 4, 0, 10, 0, {Key{{0, 0, 0}, 0}, Key{{0, 0, 50}, 4}}, {{Key{{0, 0, 0}, 0}, Key{{0, 512, 0}, 4}}}};
 }
 
@@ -100,10 +100,10 @@ MissionDisc::MissionDisc(size_t stage_number, uint16_t hero_number)
     layouts[2] =
         stage::Layout{2, {}, {enemy(1, 33, 6000)}, {stage::Pickup{24, {0, 0, 0}}, stage::Pickup{0, {1, 1, 1}}}};
 
-    motions["COMMON"] = {clip(0), clip(1)};
-    motions["VENDARYO"] = {clip(0x10)};
-    motions["QUIRA"] = {clip(0x11)};
-    motions["STAGE" + std::to_string(stage + 1)] = {clip(0x20), clip(0x21)};
+    motions["COMMON"] = {still_clip(0), still_clip(1)};
+    motions["VENDARYO"] = {still_clip(0x10)};
+    motions["QUIRA"] = {still_clip(0x11)};
+    motions["STAGE" + std::to_string(stage + 1)] = {still_clip(0x20), still_clip(0x21)};
 
     for (const auto language : morvek_assets::script::kLanguages)
         scripts[morvek_assets::script::cutscene_script_name(language, stage, hero)] =

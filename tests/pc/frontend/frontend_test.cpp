@@ -21,6 +21,7 @@
 #include "tests/support/env.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
+#include "tests/support/kit_frontend.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/script_builder.h"
 #include "tests/support/sound_bank.h"
@@ -41,53 +42,12 @@ using Tag = Page::Tag;
 
 const std::string kMissing = "Missing AFS asset K:/WORK/CDIMAGE/";
 
-// The kit's campaign on mission 3, built once.
-const Campaign& kit_campaign() {
-    static const Campaign campaign = [] {
-        const MissionKit kit;
-        auto assets = kit.game_assets();
-        EXPECT_TRUE(assets.ok()) << assets.error();
-        morvek_pc::session::Options options;
-        options.mission = MissionKit::kMission;
-        auto made = Campaign::create(options, *assets, std::nullopt);
-        EXPECT_TRUE(made.ok()) << made.error();
-        return made.ok() ? std::move(*made) : Campaign{};
-    }();
-    return campaign;
-}
+using morvek_test::kit_campaign;
+using Made = morvek_test::KitFrontend;
 
-// What the kit's disc holds for the front end, in memory with a read log.
-FakeAssets fake_of(const MissionKit& kit) {
-    const auto disc = kit.dravel();
-    const auto files = disc.files();
-    FakeAssets fake;
-    fake.main = files.main;
-    fake.menu = files.menu;
-    for (auto& [name, bytes] : kit.files()) fake.files[name] = bytes;
-    for (auto& [name, bytes] : kit.menus.files(false)) fake.files[name] = bytes;
-    return fake;
-}
-
-const FakeAssets& kit_assets() {
-    static const FakeAssets fake = fake_of(MissionKit());
-    return fake;
-}
-
-struct Made {
-    Campaign campaign = kit_campaign();
-    FakeAssets assets = kit_assets();
-    std::optional<Frontend> frontend;
-};
-
-Made made(std::optional<uint8_t> language = std::nullopt) {
-    Made m;
-    if (language) m.campaign.options.language = morvek_assets::script::Language(*language);
-    auto f = Frontend::create(m.assets, "/discs/dravel.cue", m.campaign, frontend::Preferences{});
-    EXPECT_TRUE(f.ok()) << f.error();
-    if (f.ok()) m.frontend.emplace(std::move(*f));
-    m.assets.reads.clear();
-    return m;
-}
+FakeAssets fake_of(const MissionKit& kit) { return morvek_test::frontend_assets(kit); }
+const FakeAssets& kit_assets() { return morvek_test::kit_frontend_assets(); }
+Made made(std::optional<uint8_t> language = std::nullopt) { return morvek_test::kit_frontend(language); }
 
 morvek_assets::audio::bank::Bank parsed(const FakeAssets& assets, const std::string& name) {
     auto bank = morvek_assets::audio::bank::Bank::parse(assets.files.at(name));
@@ -771,6 +731,36 @@ TEST(FrontendMovies, APlaybackErrorBecomesTheNoticeAndStopsTheMusic) {
     EXPECT_EQ(f.page, Page::playing(Movie::Training));
     // The user continues as if the movie had ended.
     ASSERT_TRUE(ran(f.movie_finished(m.assets)));
+    EXPECT_EQ(take(f), (std::vector<Event>{music(std::nullopt), Event{Event::PrepareMission{}}}));
+}
+
+// Confirm, start and back skip a movie; a hero's ending plays out while
+// its player lasts.
+TEST(FrontendMovies, CommandsSkipAMovieButNotAHerosEndingWhileItPlays) {
+    morvek_test::TempDir dir;
+    const auto disc = morvek_test::write_movie_disc(
+        dir.path(), {{"MORVEK/MOVIE/TRAINING.STR", 246}, {"MORVEK/MOVIE/ENDVEND.STR", 246}});
+    morvek_test::ScopedEnv env(std::map<std::string, std::optional<std::string>>{{"MORVEK_PORTABLE_MOVIES", ""}});
+    Made m = made();
+    m.frontend->disc_path = disc.cue;
+    for (const char* track : {"ANIM/ENGLISH/STAGE14V.CAD", "ANIM/ENGLISH/STAGE12V.CAD"})
+        m.assets.files[track] = morvek_test::CadBuilder().wait(0).bytes();
+    Frontend& f = *m.frontend;
+    ASSERT_TRUE(ran(f.play_movie(Movie::FirstHeroEnding, m.assets)));
+    ASSERT_TRUE(f.movie_player) << f.notice;
+    take(f);
+    using morvek_pc::campaign::Command;
+    for (const Command c : {Command::Confirm, Command::Start, Command::Back})
+        ASSERT_TRUE(ran(f.action(c, m.campaign, m.assets)));
+    EXPECT_TRUE(f.movie_player);
+    EXPECT_EQ(f.page, Page::playing(Movie::FirstHeroEnding));
+    EXPECT_TRUE(take(f).empty());
+
+    ASSERT_TRUE(ran(f.play_movie(Movie::Training, m.assets)));
+    ASSERT_TRUE(f.movie_player) << f.notice;
+    take(f);
+    ASSERT_TRUE(ran(f.action(Command::Start, m.campaign, m.assets)));
+    EXPECT_FALSE(f.movie_player);
     EXPECT_EQ(take(f), (std::vector<Event>{music(std::nullopt), Event{Event::PrepareMission{}}}));
 }
 

@@ -481,6 +481,22 @@ TEST(FrontendGlueAction, TheCampaignsOwnItemSelectionKeepsItsMenu) {
     }
 }
 
+TEST(FrontendGlueAction, ACommandPastThePagesTicksReachesItsRules) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    app->frontend->set_page(Page{Tag::Missions});
+    app->frontend->mission = 1;
+    app->frontend->page_ticks = 30;
+    app->frontend_action(campaign::Command::Confirm);
+    EXPECT_TRUE(app->frontend->events.empty());
+    app->frontend->page_ticks = 31;
+    app->frontend_action(campaign::Command::Start);
+    EXPECT_EQ(app->frontend->events, std::vector<Event>{Event{Event::PrepareMission{}}});
+    EXPECT_EQ(app->campaign.options.mission, 1u);
+    EXPECT_EQ(app->campaign.options.layout, 1u);
+}
+
 // --- The title and the ending -------------------------------------------------------------
 
 TEST(FrontendGlueTitle, TheTitleFromAHaltedGame) {
