@@ -9,8 +9,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/game/game.h"
 #include "pc/controls/bindings.h"
 #include "pc/controls/controls.h"
+#include "pc/settings/vibration.h"
 #include "pc/touch/overlay.h"
 #include "tests/support/virtual_pad.h"
 
@@ -127,5 +129,45 @@ void BM_ControlsPoll64Events(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 64);
 }
 BENCHMARK(BM_ControlsPoll64Events)->Unit(benchmark::kMicrosecond);
+
+// Rumble: the update's request list of four, the last for the player, and
+// the per-poll step of a playing effect on a pad with motors.
+void BM_RumbleFeedback(benchmark::State& state) {
+    auto c = bench_controls();
+    morvek_core::game::Game game;
+    game.player = 2;
+    using morvek_core::effects::RumbleAction;
+    game.effects.rumble(1, RumbleAction::Hit, 200, 3, 6);
+    game.effects.rumble(2, RumbleAction::Landing, 120, 0, 9);
+    game.effects.rumble(0, RumbleAction::Attack, 80, 3, 3);
+    game.effects.rumble(2, RumbleAction::Damage, 250, 6, 12);
+    morvek_pc::settings::vibration::Vibration vibration;
+    vibration.actions[RumbleAction::Damage] = 80;
+    for (auto _ : state) c.feedback(game, true, vibration);  // no pad: the effect described, not sent
+}
+BENCHMARK(BM_RumbleFeedback);
+
+void BM_RumblePollStep(benchmark::State& state) {
+    auto c = bench_controls();
+    morvek_test::RumbleRecorder motors;
+    morvek_test::VirtualPad pad("Bench motors", 0x1234, std::nullopt, &motors);
+    c.poll(true);
+    pad.press(SDL_CONTROLLER_BUTTON_A);
+    c.poll(true);
+    if (!c.active) state.SkipWithError("the pad is in use");
+    uint64_t now = 0;
+    c.clock = [&] { return now; };
+    // A long effect whose motors change every 50 ms tick: a send per tick.
+    c.play_feedback(morvek_pc::controls::rumble::request(255, 65535, 65535, 1));
+    for (auto _ : state) {
+        now += 17;
+        benchmark::DoNotOptimize(c.poll(true));
+        if (!c.rumble.effect || c.rumble.effect->finished)
+            c.play_feedback(morvek_pc::controls::rumble::request(255, 65535, 65535, 1));
+    }
+    state.counters["sends"] = double(motors.sent.size()) / double(state.iterations());
+    c.stop_rumble();
+}
+BENCHMARK(BM_RumblePollStep);
 
 }  // namespace

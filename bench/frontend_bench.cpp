@@ -560,4 +560,59 @@ void BM_FrontendClickMissions(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontendClickMissions)->Unit(benchmark::kNanosecond);
 
+// The option pages from menu pictures of about the retail sizes; Arg 0
+// paints, 1 records.
+std::vector<frontend::Image> bench_menu_pictures() {
+    constexpr std::array<std::array<uint16_t, 2>, 30> kSizes = {{
+        {320, 240}, {96, 96}, {96, 80}, {160, 16}, {160, 16}, {180, 130}, {16, 16}, {150, 28}, {16, 8}, {100, 160},
+        {240, 150}, {60, 72}, {64, 64}, {64, 112}, {80, 80}, {64, 32}, {64, 32}, {96, 32}, {240, 110}, {96, 8},
+        {8, 16},    {140, 16}, {8, 100}, {64, 16}, {64, 16}, {48, 60}, {48, 132}, {240, 12}, {10, 10}, {4, 10},
+    }};
+    std::vector<frontend::Image> menu;
+    for (uint16_t i = 0; i < kSizes.size(); ++i) menu.push_back(picture_of(kSizes[i][0], kSizes[i][1], i));
+    return menu;
+}
+
+void option_page_bench(benchmark::State& state, const paint::OptionState& page,
+                       const morvek_pc::campaign::Campaign& campaign) {
+    const auto menu = bench_menu_pictures();
+    auto canvas = raster::Canvas::create(320);
+    const bool record = state.range(0) != 0;
+    for (auto _ : state) {
+        if (record) canvas.frame = draw::Frame::create({320, 240}, nullptr);
+        canvas.clear();
+        paint::option_page(canvas, menu, page, campaign);
+        canvas.fade(paint::fade_in(page.ticks, false));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_OptionsPage(benchmark::State& state) {
+    option_page_bench(state, {.page = 3, .ticks = 8, .options_cursor = 6}, {});
+}
+BENCHMARK(BM_OptionsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Eleven rows, every layout filled.
+void BM_RecordsPage(benchmark::State& state) {
+    morvek_pc::campaign::Campaign campaign;
+    campaign.stages.resize(11);
+    for (uint64_t i = 0; i < 11; ++i) {
+        campaign.stages[i].index = i;
+        campaign.stages[i].mission = int32_t(i);
+        for (auto& record : campaign.progress.records[0][i]) record = {.enemies = 3, .found = 1, .clock = 4000};
+    }
+    option_page_bench(state, {.page = 8, .ticks = 30}, campaign);
+}
+BENCHMARK(BM_RecordsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ControlsPage(benchmark::State& state) {
+    paint::OptionState page{.page = 6, .ticks = 30, .value_cursor = 1};
+    for (size_t p = 0; p < 8; ++p) {
+        page.label_points[p] = {int16_t(-90 + 25 * int(p)), int16_t(20 + 4 * int(p))};
+        for (auto& scheme : page.actions) scheme[p] = int64_t(p % 6);
+    }
+    option_page_bench(state, page, {});
+}
+BENCHMARK(BM_ControlsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

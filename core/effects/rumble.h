@@ -60,8 +60,8 @@ struct Rumble {
     size_t actor = 0;  // roster index of the actor concerned
     RumbleAction action = RumbleAction::Attack;
     uint8_t strength = 0;  // of the main vibration
-    uint16_t pulse = 0;    // opening pulse, 1/120 s; 0 for none
-    uint16_t fade = 0;     // the fade after the pulse, 1/120 s
+    uint16_t pulse = 0;    // opening pulse, updates of 1/30 s; 0 for none
+    uint16_t fade = 0;     // the fade after the pulse, updates of 1/30 s
 
     MORVEK_FIELDS(actor, action, strength, pulse, fade)
     bool operator==(const Rumble&) const = default;

@@ -7,7 +7,9 @@
 #include <iostream>
 #include <string_view>
 
+#include "core/game/game.h"
 #include "pc/campaign/campaign.h"
+#include "pc/settings/vibration.h"
 #include "pc/settings/store.h"
 #include "pc/storage.h"
 
@@ -250,8 +252,7 @@ Polled Controls::poll(bool focused) {
             if (active != id) continue;
             active.reset();
             pad = PadState{};
-            rumble.effect.reset();
-            rumble.native.reset();
+            stop_rumble();  // the controller is closed already: nothing more is sent
             out.disconnected = true;
             continue;
         }
@@ -326,6 +327,7 @@ Polled Controls::poll(bool focused) {
         hold_over_gamepad();
         out.pressed = out.menu = 0;
     }
+    step_rumble();
     return out;
 }
 
@@ -586,10 +588,96 @@ nlohmann::json Controls::diagnostic_settings() const {
     };
 }
 
-// Vibration comes with its own change; until then no effect is ever
-// started, so there is nothing to stop.
-void Controls::stop_rumble() {}
+// Rumble ---------------------------------------------------------------------
 
-void Controls::feedback(const morvek_core::game::Game&, bool, const settings::vibration::Vibration&) {}
+void Controls::stop_rumble() {
+    rumble.native.reset();
+    if (!rumble.effect) return;
+    if (library) (void)library->rumble(rumble.effect->gamepad, 0, 0, 0);
+    rumble.effect.reset();
+}
+
+void Controls::feedback(const morvek_core::game::Game& game, bool allowed,
+                        const settings::vibration::Vibration& vibration) {
+    if (!allowed || vibration.overall == 0 || game.cinematic.active) {
+        stop_rumble();
+        return;
+    }
+    const auto& requests = game.effects.rumbles;
+    const auto last = std::find_if(requests.rbegin(), requests.rend(),
+                                   [&](const morvek_core::effects::Rumble& r) { return r.actor == game.player; });
+    if (last == requests.rend()) return;
+    stop_rumble();
+    const float gain = vibration.gain(last->action);
+    if (!(gain > 0)) return;
+    play_feedback(rumble::request(last->strength, last->pulse, last->fade, gain));
+}
+
+void Controls::native_feedback(const std::optional<rumble::MotorState>& motors, bool allowed,
+                               const settings::vibration::Vibration& vibration) {
+    uint16_t small = 0;
+    uint16_t large = 0;
+    if (allowed && motors && motors->cause) {
+        const double gain = vibration.gain(*motors->cause);
+        const auto scaled = [](double value) {
+            return value > 0 ? uint16_t(std::min(std::round(value), 65535.0)) : uint16_t{0};
+        };
+        small = scaled((motors->small != 0 ? 65535.0 : 0.0) * gain);
+        large = scaled(double(motors->large) * 257 * gain);
+    }
+    if (small == 0 && large == 0) {
+        stop_rumble();
+        return;
+    }
+    if (rumble.effect && active && rumble.native == rumble::NativeMotors{*active, small, large}) return;
+    stop_rumble();
+    play_feedback(rumble::native(small, large));
+    if (rumble.effect) rumble.native = rumble::NativeMotors{rumble.effect->gamepad, small, large};
+}
+
+void Controls::play_feedback(const rumble::Effect& effect) {
+    if (!library || !active || !library->has_rumble(*active)) return;
+    rumble::Playing playing{effect, *active};
+    const uint64_t now = clock();
+    playing.started = now;
+    if (const morvek_assets::Status sent = send_rumble(playing, now); !sent.ok()) {
+        std::cerr << "Controller vibration: " << sent.error() << "\n";
+        rumble.vibration_error = sent.error();
+        return;
+    }
+    rumble.effect = std::move(playing);
+    rumble.vibration_error.reset();
+}
+
+morvek_assets::Status Controls::send_rumble(rumble::Playing& playing, uint64_t now) {
+    const uint64_t elapsed = now > playing.started ? now - playing.started : 0;
+    const uint64_t tick = elapsed / rumble::kTickMs;
+    const auto values = rumble::levels(playing.effect, tick);
+    const auto change = rumble::next_change(playing.effect, tick);
+    uint64_t ms = rumble::kLongestSend;
+    if (change) ms = std::min<uint64_t>(ms, *change * rumble::kTickMs - elapsed);
+    playing.open_ended = !change || ms == rumble::kLongestSend;
+    playing.sent = values;
+    playing.sent_at = now;
+    playing.finished = !playing.effect.repeat && tick >= playing.effect.ticks;
+    return library->rumble(playing.gamepad, values[0], values[1], uint32_t(ms));
+}
+
+void Controls::step_rumble() {
+    if (!library || !rumble.effect || rumble.effect->finished) return;
+    rumble::Playing& playing = *rumble.effect;
+    const uint64_t now = clock();
+    const uint64_t elapsed = now > playing.started ? now - playing.started : 0;
+    const uint64_t tick = elapsed / rumble::kTickMs;
+    const bool ended = !playing.effect.repeat && tick >= playing.effect.ticks;
+    const bool renew = playing.open_ended && now - playing.sent_at >= rumble::kRenewMs;
+    if (!ended && !renew && rumble::levels(playing.effect, tick) == playing.sent) return;
+    if (const morvek_assets::Status sent = send_rumble(playing, now); !sent.ok()) {
+        std::cerr << "Controller vibration: " << sent.error() << "\n";
+        rumble.vibration_error = sent.error();
+        rumble.effect.reset();
+        rumble.native.reset();
+    }
+}
 
 }  // namespace morvek_pc::controls

@@ -151,10 +151,20 @@ public:
     // The diagnostic report's "controls" section.
     nlohmann::json diagnostic_settings() const;
 
+    // Stops and releases the effect, (0, 0) sent; forgets the second game's
+    // motors.
     void stop_rumble();
-    // Once per update: the game's rumble requests for the player.
+    // Once per update: the last rumble request of the update for the
+    // player; none leaves a running effect alone.
     void feedback(const morvek_core::game::Game& game, bool allowed,
                   const settings::vibration::Vibration& vibration);
+    // Once per second-game frame: its motors as one looping effect, kept
+    // while they stay the same.
+    void native_feedback(const std::optional<rumble::MotorState>& motors, bool allowed,
+                         const settings::vibration::Vibration& vibration);
+    // Starts the effect on the active gamepad when it vibrates; a refusal
+    // is printed once and kept for the controller report.
+    void play_feedback(const rumble::Effect& effect);
 
     std::optional<gamepad::Library> library;  // absent when SDL could not start it
     std::optional<gamepad::Id> active;
@@ -166,6 +176,7 @@ public:
     TouchState touched;
     editor::Editor editor;
     rumble::State rumble;
+    rumble::Clock clock = rumble::steady_milliseconds;  // the effect's ticks
 
 private:
     void show_editor(ImGuiContext& context, bool second_game);
@@ -176,6 +187,10 @@ private:
     uint32_t held_bits() const;
     // The mask of bound buttons, touch buttons and keys, without sticks.
     uint32_t relative_mask() const;
+    // The running effect's values of this tick, sent when they changed.
+    void step_rumble();
+    // One send to the effect's gamepad; the refusal's text.
+    morvek_assets::Status send_rumble(rumble::Playing& playing, uint64_t now);
 };
 
 // The menu command of a poll's menu buttons.

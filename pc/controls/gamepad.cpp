@@ -206,4 +206,17 @@ Details Library::details(Id id) const {
     return d;
 }
 
+bool Library::has_rumble(Id id) const {
+    const auto pad = pads_.find(id);
+    return pad != pads_.end() && SDL_GameControllerHasRumble(pad->second.controller) == SDL_TRUE;
+}
+
+morvek_assets::Status Library::rumble(Id id, uint16_t strong, uint16_t weak, uint32_t ms) {
+    const auto pad = pads_.find(id);
+    if (pad == pads_.end()) return morvek_assets::fail("Controller disconnected");
+    if (SDL_GameControllerRumble(pad->second.controller, strong, weak, ms) != 0)
+        return morvek_assets::fail(std::string(SDL_GetError()));
+    return {};
+}
+
 }  // namespace morvek_pc::controls::gamepad

@@ -71,6 +71,11 @@ public:
     // The connected controllers, in the order they arrived.
     std::vector<Id> connected() const;
     Details details(Id id) const;
+    // Whether a connected controller has motors to drive.
+    bool has_rumble(Id id) const;
+    // Both motors (the strong, low-frequency one and the weak one) for
+    // `ms` milliseconds, replacing what they did; SDL's text on failure.
+    morvek_assets::Status rumble(Id id, uint16_t strong, uint16_t weak, uint32_t ms);
 
 private:
     struct Pad {

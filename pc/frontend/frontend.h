@@ -59,6 +59,9 @@ class Player;
 namespace gpu {
 struct Placed;
 }
+namespace showcase {
+struct Scene;
+}
 
 // Kept in settings.json under "frontend". When that member is present every
 // key must be given; the defaults hold only when it is absent. The option
@@ -261,6 +264,10 @@ public:
     Status prepare_room(const campaign::Campaign& campaign, const morvek_assets::AssetReader& assets);
     // One tick of the briefing; nothing without one.
     void advance_briefing();
+    // The scene's page at once, in its language, in a state that staging
+    // the same scene again reproduces; the caller then ticks by 1/60 s.
+    Status stage_showcase(const showcase::Scene& scene, const morvek_assets::AssetReader& assets,
+                          campaign::Campaign& campaign);
     // Whether the briefing's narration plays; none without an engine.
     void narration_ready(const audio::Audio* audio);
 

@@ -204,6 +204,230 @@ std::optional<std::array<size_t, 2>> placed(const campaign::Campaign& campaign, 
     return std::array<size_t, 2>{entry->index, size_t(hero)};
 }
 
+// Option pages ------------------------------------------------------------
+
+namespace option_art {
+constexpr size_t kBackground = 0, kHeadings = 1, kLaterHeadings = 2, kListPrompt = 3, kPrompt = 4, kListPanel = 5,
+                 kMark = 6, kFrame = 7, kNames = 9, kController = 10, kActions = 11, kSchemes = 12, kValues = 13,
+                 kLanguages = 14, kCard = 15, kVolumeRows = 16, kMusicRows = 17, kSliderPanel = 18, kTrack = 19,
+                 kKnob = 20, kRowDigits = 21, kColumnDigits = 22, kFirstTab = 23, kSecondTab = 24, kRanks = 25,
+                 kMissionNames = 26, kColumns = 27, kFilled = 28, kSeparator = 29;
+}  // namespace option_art
+
+constexpr uint8_t kOptionsPage = 3, kChoicePage = 4, kVolumePage = 5, kControlsPage = 6, kMusicTestPage = 7,
+                  kRecordsPage = 8, kMemoryCardPage = 9;
+constexpr uint64_t kOptions = 10;
+constexpr std::array<const char*, kOptions> kOptionNames = {
+    "過去記録", "難易度", "サウンドモード", "音量調整", "演奏試聴", "コントローラー", "振動機能", "メモリーカード", "自動記録", "言語選択"};
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr uint32_t kValueColour = 0xFF161B28;
+constexpr uint32_t kOtherValueColour = 0xFF4E6477;
+
+void options_list(raster::Canvas& canvas, std::span<const Image> menu, const OptionState& state) {
+    using namespace option_art;
+    const auto k = static_cast<float>(std::max<int64_t>(0, 250 - 20 * int64_t(state.ticks)));
+    for (uint64_t u = 0; u < kOptions; ++u) {
+        const bool left = u < 5;
+        const float x = left ? -82 - k : 82 + k;
+        const auto y = static_cast<float>(-68 + 34 * int32_t(u % 5));
+        const bool at_cursor = u == state.options_cursor;
+        Sprite frame = whole(menu[kFrame], x, y, at_cursor ? Blend::Opaque : Blend::Average);
+        if (!left) frame.scale = {-1, -1};
+        canvas.sprite(frame);
+        Sprite name = row_cell(menu[kNames], uint32_t(u), 10, x, y + (left ? 2.0f : -2.0f), Blend::Opaque);
+        if (canvas.text_mode) {
+            canvas.label(name, kOptionNames[u], at_cursor ? 0xFF3648F0 : 0xFFB7CFDC);
+            continue;
+        }
+        name.blend = Blend::Subtract;
+        canvas.sprite(name.light_level(63));
+        name.blend = Blend::Add;
+        name.light = at_cursor ? std::array<float, 3>{227, 0, 16} : std::array<float, 3>{34, 0, 87};
+        canvas.sprite(name);
+    }
+    canvas.label(row_cell(menu[kHeadings], 0, 6, 0, -96, Blend::Opaque), "各種設定", kWhite);
+    menu_prompt(canvas, whole(menu[kListPrompt], 0, 96), state.circle_confirms, "終了");
+}
+
+// One value list of the Choice and MemoryCard pages.
+struct ValueList {
+    size_t image = 0;
+    uint32_t rows = 0;
+    uint32_t first = 0;
+    std::array<const char*, 4> words{};
+    uint32_t count = 0;
+    float top = 0;
+    float step = 0;
+};
+
+std::optional<ValueList> value_list(uint8_t page, uint64_t option) {
+    using namespace option_art;
+    if (page == kMemoryCardPage) return ValueList{kCard, 2, 0, {"読込", "保存"}, 2, -20, 40};
+    switch (option) {
+        case 1: return ValueList{kValues, 7, 0, {"易", "普", "難"}, 3, -28, 28};
+        case 2: return ValueList{kValues, 7, 3, {"ステレオ", "モノラル"}, 2, -20, 40};
+        case 6:
+        case 8: return ValueList{kValues, 7, 5, {"する", "しない"}, 2, -20, 40};
+        case 9: return ValueList{kLanguages, 5, 0, {"日本語", "英語", "仏蘭西語", "伊太利亜語"}, 4, -30, 20};
+        default: return std::nullopt;  // no list opens a Choice page for it
+    }
+}
+
+void values(raster::Canvas& canvas, std::span<const Image> menu, const OptionState& state) {
+    using namespace option_art;
+    canvas.sprite(whole(menu[kListPanel], 0, 0));
+    const auto list = value_list(state.page, state.parent_option);
+    if (!list) return;
+    for (uint32_t j = 0; j < list->count; ++j) {
+        const float y = list->top + list->step * float(j);
+        const bool at_cursor = j == state.value_cursor;
+        const Sprite value =
+            row_cell(menu[list->image], list->first + j, list->rows, 15, y, Blend::Subtract).light_level(at_cursor ? 128 : 32);
+        canvas.label(value, list->words[j], at_cursor ? kValueColour : kOtherValueColour);
+        if (!at_cursor) continue;
+        canvas.sprite(whole(menu[kMark], -38, y, Blend::Subtract).light_level(255));
+        Sprite mark = whole(menu[kMark], -38, y, Blend::Add);
+        mark.light = {143, 8, 10};
+        canvas.sprite(mark);
+    }
+}
+
+void sliders(raster::Canvas& canvas, std::span<const Image> menu, const OptionState& state) {
+    using namespace option_art;
+    const bool volume = state.page == kVolumePage;
+    canvas.sprite(whole(menu[kSliderPanel], 0, 0));
+    const float scale = 320.0f / static_cast<float>(canvas.width);
+    for (uint32_t r = 0; r < 2; ++r) {
+        const auto y = static_cast<float>(48 * int32_t(r) - 24);
+        const bool at_cursor = r == state.row_cursor;
+        const char* text = r == 0 ? "音楽" : volume ? "効果音" : "効果音・音声";
+        canvas.label(row_cell(menu[volume ? kVolumeRows : kMusicRows], r, 2, -25, y, Blend::Subtract)
+                         .light_level(at_cursor ? 128 : 32),
+                     text, at_cursor ? kValueColour : kOtherValueColour);
+        if (volume) {
+            canvas.sprite(whole(menu[kTrack], 50, y));
+            canvas.sprite(whole(menu[kKnob], 10 + float(state.volumes[r]) * 80 / 127, y));
+            continue;
+        }
+        const uint64_t n = state.music_test[r];
+        const std::array<std::pair<uint64_t, float>, 2> shown = {{{n / 10 % 10, 65}, {n % 10, 81}}};
+        for (const auto& [d, x] : shown) {
+            if (canvas.text_mode) {
+                fonts::Text run;
+                run.text = std::to_string(d);
+                run.x = x * scale;
+                run.y = y - 9.6f;
+                run.color = {255, 255, 255, 255};
+                run.size = 12.8f;
+                run.max_width = 14 * scale;
+                run.centred = true;
+                canvas.labels.push_back(std::move(run));
+                continue;
+            }
+            Sprite digit = whole(menu[kRowDigits], x, y);
+            digit.source_x = uint32_t(14 * d);
+            digit.width = 14;
+            digit.height = 16;
+            canvas.sprite(digit);
+        }
+    }
+}
+
+constexpr std::array<const char*, 4> kSchemeNames = {"通常", "その壱", "その弐", "その参"};
+constexpr std::array<const char*, 6> kActionNames = {"忍具選択", "視点変更", "忍具使用", "隠れる", "跳ぶ", "斬る"};
+
+void controller(raster::Canvas& canvas, std::span<const Image> menu, const OptionState& state) {
+    using namespace option_art;
+    canvas.sprite(whole(menu[kController], 0, 0));
+    const auto scheme = static_cast<uint32_t>(std::min<uint64_t>(state.value_cursor, 3));
+    canvas.label(row_cell(menu[kSchemes], scheme, 4, 0, -62, Blend::Subtract), kSchemeNames[scheme], kValueColour);
+    for (size_t p = 0; p < state.label_points.size(); ++p) {
+        const int64_t a = state.actions[scheme][p];
+        if (a < 0 || a >= int64_t(kActionNames.size())) continue;
+        const auto& at = state.label_points[p];
+        canvas.label(row_cell(menu[kActions], uint32_t(a), 6, at[0], at[1], Blend::Subtract), kActionNames[size_t(a)],
+                     kValueColour);
+    }
+}
+
+constexpr std::array<const char*, 11> kRecordMissions = {"一乃巻", "二乃巻", "三乃巻", "四乃巻", "五乃巻", "六乃巻",
+                                                         "七乃巻", "八乃巻", "九乃巻", "十乃巻", "訓練"};
+constexpr std::array<float, 3> kLayoutColumns = {-77, -10, 57};
+constexpr uint8_t kJapanese = 3;
+
+void records(raster::Canvas& canvas, std::span<const Image> menu, const OptionState& state,
+             const campaign::Campaign& campaign) {
+    using namespace option_art;
+    const size_t hero = state.row_cursor == 0 ? 0 : 1;
+    canvas.sprite(whole(menu[kFirstTab], 40, -96, hero == 0 ? Blend::Opaque : Blend::AddQuarter));
+    canvas.sprite(whole(menu[kSecondTab], 120, -96, hero == 1 ? Blend::Opaque : Blend::AddQuarter));
+    const Image& strip = menu[kColumnDigits];
+    uint32_t rows = 0;
+    for (uint64_t visit = 0; visit <= labels::kMissions; ++visit) {
+        const uint64_t mission = visit < labels::kMissions ? visit + 1 : 0;
+        const auto entry = std::find_if(campaign.stages.begin(), campaign.stages.end(), [&](const auto& stage) {
+            return stage.mission >= 0 && uint64_t(stage.mission) == mission;
+        });
+        if (entry == campaign.stages.end() || entry->index >= morvek_core::progress::kStages) continue;
+        const uint64_t stage = entry->index;
+        const auto& layouts = campaign.progress.records[hero][stage];
+        if (std::none_of(layouts.begin(), layouts.end(), [](const auto& r) { return r.filled(); })) continue;
+        const auto y = static_cast<float>(15 * int32_t(rows) - 65);
+        ++rows;
+        const uint32_t name = mission == 0 ? 10 : uint32_t(mission - 1);
+        canvas.label(row_cell(menu[kMissionNames], name, 11, -132, y, Blend::Add), kRecordMissions[name], 0xFFCC90DC);
+        std::optional<int32_t> best_total;
+        std::optional<int64_t> best_seconds;
+        for (size_t j = 0; j < layouts.size(); ++j) {
+            if (!layouts[j].filled()) continue;
+            const float x = kLayoutColumns[j];
+            canvas.sprite(whole(menu[kFilled], x, y + 1, Blend::Add));
+            const auto score = layouts[j].score(stage);
+            const auto rank = static_cast<size_t>(std::clamp<int16_t>(score.grade, 0, 4));
+            canvas.label(row_cell(menu[kRanks], uint32_t(4 - rank), 5, x, y, Blend::Opaque),
+                         std::string(labels::rank(kJapanese, rank)), labels::rank_color(rank));
+            best_total = std::max<int32_t>(best_total.value_or(score.total), score.total);
+            const int64_t seconds = std::max<int64_t>(layouts[j].clock, 0) / 30;
+            best_seconds = std::min(best_seconds.value_or(seconds), seconds);
+        }
+        digits(canvas, strip, *best_total, 116, y + 2, 6, true);
+        digits(canvas, strip, int32_t(*best_seconds / 60), 133, y + 2, 6, true);
+        digits(canvas, strip, int32_t(*best_seconds % 60 / 10), 145, y + 2, 6, true);
+        digits(canvas, strip, int32_t(*best_seconds % 10), 151, y + 2, 6, true);
+        canvas.label(whole(menu[kSeparator], 139, y + 2, Blend::Add), ":", kWhite);
+    }
+    if (rows == 0) return;
+    if (!canvas.text_mode) {
+        canvas.sprite(whole(menu[kColumns], 25, -77, Blend::Add));
+        return;
+    }
+    struct Column {
+        uint32_t width;
+        float x;
+        const char* text;
+    };
+    constexpr std::array<Column, 5> kColumnTexts = {
+        {{60, -77, "配置一"}, {60, -10, "配置二"}, {60, 57, "配置三"}, {12, 116, "点"}, {16, 142, "時"}}};
+    for (const Column& column : kColumnTexts) {
+        Sprite part = whole(menu[kColumns], column.x, -77);
+        part.width = column.width;
+        part.height = 12;
+        canvas.label(part, column.text, 0xFF68CA68);
+    }
+}
+
+// The option a sub-page belongs to.
+uint64_t sub_page_option(const OptionState& state) {
+    switch (state.page) {
+        case kChoicePage: return std::min<uint64_t>(state.parent_option, kOptions - 1);
+        case kVolumePage: return 3;
+        case kControlsPage: return 5;
+        case kMusicTestPage: return 4;
+        case kRecordsPage: return 0;
+        default: return 7;
+    }
+}
+
 }  // namespace
 
 void menu_prompt(raster::Canvas& canvas, const raster::Sprite& sprite, bool circle_confirms,
@@ -260,6 +484,33 @@ void strip_number(raster::Canvas& canvas, const morvek_assets::frontend::Image& 
     for (auto d = s.rbegin(); d != s.rend(); ++d, ++k) {
         const float px = x - kShopStep * k - float(width - c) * 0.5f;
         canvas.sprite(cell(strip, c * uint32_t(*d - '0'), 0, c, height, px, y));
+    }
+}
+
+void option_page(raster::Canvas& canvas, std::span<const Image> menu, const OptionState& state,
+                 const campaign::Campaign& campaign) {
+    const Image& background = menu[option_art::kBackground];
+    canvas.sprite(whole(background, 0, float((int64_t(background.height) - 240) / 2)));
+    if (state.page == kOptionsPage) return options_list(canvas, menu, state);
+    if (state.page < kChoicePage || state.page > kMemoryCardPage) return;  // Blank
+
+    const uint64_t u = sub_page_option(state);
+    const bool on_records = state.page == kRecordsPage;
+    const Sprite heading = u < 5 ? row_cell(menu[option_art::kHeadings], uint32_t(u + 1), 6, on_records ? -90 : 0, -96,
+                                            Blend::Opaque)
+                                 : row_cell(menu[option_art::kLaterHeadings], uint32_t(u - 5), 5, 0, -96, Blend::Opaque);
+    canvas.label(heading, kOptionNames[u], kWhite);
+    if (!(canvas.text_mode && state.page == kControlsPage)) {
+        const float y = canvas.text_mode && on_records ? 106 : 96;
+        menu_prompt(canvas, whole(menu[option_art::kPrompt], 0, y), state.circle_confirms, "キャンセル");
+    }
+    switch (state.page) {
+        case kChoicePage:
+        case kMemoryCardPage: return values(canvas, menu, state);
+        case kVolumePage:
+        case kMusicTestPage: return sliders(canvas, menu, state);
+        case kControlsPage: return controller(canvas, menu, state);
+        default: return records(canvas, menu, state, campaign);
     }
 }
 
@@ -409,8 +660,30 @@ void Frontend::paint(const campaign::Campaign& campaign) {
         case Tag::Movie:
             if (movie_player) movie_player->paint(canvas);
             break;
-        // The option pages and the results, briefing and shop pages come
-        // with their own painters.
+        case Tag::Options:
+        case Tag::Choice:
+        case Tag::Volume:
+        case Tag::Controls:
+        case Tag::MusicTest:
+        case Tag::Records:
+        case Tag::MemoryCard:
+        case Tag::Blank: {
+            paint::OptionState options;
+            options.page = uint8_t(page.tag);
+            options.circle_confirms = circle_confirms;
+            options.ticks = page_ticks;
+            options.options_cursor = options_cursor;
+            options.parent_option = page.option;
+            options.value_cursor = value_cursor;
+            options.row_cursor = row_cursor;
+            options.music_test = music_test;
+            options.volumes = {preferences.music, preferences.effects};
+            options.label_points = tables.menu_points;
+            options.actions = tables.menu_grid;
+            paint::option_page(canvas, menu_images, options, campaign);
+            break;
+        }
+        // The results, briefing and shop pages come with their own painters.
         default: break;
     }
     if (page.tag == Tag::Title || page.tag == Tag::Movie || page.tag == Tag::Briefing) return;

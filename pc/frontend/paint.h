@@ -78,6 +78,30 @@ void missions_page(raster::Canvas& canvas, std::span<const morvek_assets::fronte
                    std::array<int16_t, 2> marker, uint64_t mission, uint64_t layout_cursor,
                    const campaign::Campaign& campaign, const PageState& state);
 
+// What the option pages read of the front end besides their pictures.
+struct OptionState {
+    uint8_t page = 3;  // 3 Options, 4 Choice, 5 Volume, 6 Controls, 7 MusicTest, 8 Records, 9 MemoryCard, 10 Blank
+    bool circle_confirms = false;
+    uint32_t ticks = 0;
+    uint64_t options_cursor = 0;  // 0-9
+    uint64_t parent_option = 0;   // the option that opened Choice
+    uint64_t value_cursor = 0;    // Choice, MemoryCard; the scheme on Controls
+    uint64_t row_cursor = 0;      // Volume and MusicTest rows; the Records hero tab
+    std::array<uint64_t, 2> music_test{};
+    std::array<uint8_t, 2> volumes{};  // music, effects
+    // The controller table: eight label positions and, per scheme, the
+    // action 0-5 at each (any other draws no label).
+    std::array<std::array<int16_t, 2>, 8> label_points{};
+    std::array<std::array<int64_t, 8>, 4> actions{};
+};
+
+// The Options family over at least 30 menu pictures: the common
+// background, then the Options list, a sub-page's heading, prompt and body,
+// or nothing more on the Blank page. Records look the missions up in the
+// campaign's stage table; a mission without an entry gets no row.
+void option_page(raster::Canvas& canvas, std::span<const morvek_assets::frontend::Image> menu,
+                 const OptionState& state, const campaign::Campaign& campaign);
+
 // The fade-in level of a page after `ticks` ticks: 128 − k × ticks down to
 // 0, k 4 on the results page and 8 elsewhere.
 int32_t fade_in(uint32_t ticks, bool results);

@@ -55,9 +55,41 @@ enum Group : uint32_t { kTitle, kPlayer, kStage, kMenu, kRanks, kSheet, kNumber,
 
 uint32_t picture_id(Group group, uint32_t language, uint32_t index) { return (group * 4 + language) * 256 + index; }
 
+// The menu archive's pictures at sizes like the disc's (width, height,
+// rows of cells), so that its pages can be looked at.
+struct MenuSize {
+    uint16_t width, height, rows;
+};
+constexpr std::array<MenuSize, 30> kMenuSizes = {{
+    {320, 240, 1}, {96, 96, 6}, {96, 80, 5}, {160, 16, 1}, {160, 16, 1}, {180, 130, 1}, {16, 16, 1},
+    {150, 28, 1},  {16, 8, 1},  {100, 160, 10}, {240, 150, 1}, {60, 72, 6}, {64, 64, 4}, {64, 112, 7},
+    {80, 80, 5},   {64, 32, 2}, {64, 32, 2}, {96, 32, 2}, {240, 110, 1}, {96, 8, 1}, {8, 16, 1},
+    {140, 16, 1},  {8, 100, 10}, {64, 16, 1}, {64, 16, 1}, {48, 60, 5}, {48, 132, 11}, {240, 12, 1},
+    {10, 10, 1},   {4, 10, 1},
+}};
+
+// Cells of one colour each inside a light border; word 0 tells the picture.
+Bytes sized_picture(uint32_t id, MenuSize size) {
+    const uint32_t cell = size.height / size.rows;
+    std::vector<uint16_t> words(size_t(size.width) * size.height);
+    for (uint32_t y = 0; y < size.height; ++y)
+        for (uint32_t x = 0; x < size.width; ++x) {
+            const uint32_t row = y / cell;
+            const bool border = x == 0 || x + 1 == size.width || y % cell == 0 || y % cell + 1 == cell;
+            const uint32_t seed = id * 7 + row * 3;
+            words[size_t(y) * size.width + x] =
+                border ? uint16_t(0x6318) : uint16_t((4 + seed % 20) | (4 + seed * 5 % 20) << 5 | (4 + seed * 11 % 20) << 10);
+        }
+    words[0] = uint16_t((id + 1) & 0x7FFF);
+    return tim(2, {TimBlock{0, 0, size.width, size.height, words}});
+}
+
 Bytes kit_archive(Group group, uint32_t language, size_t count) {
     std::vector<Bytes> pictures;
-    for (size_t i = 0; i < count; ++i) pictures.push_back(kit_picture(picture_id(group, language, uint32_t(i))));
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t id = picture_id(group, language, uint32_t(i));
+        pictures.push_back(group == kMenu && i < kMenuSizes.size() ? sized_picture(id, kMenuSizes[i]) : kit_picture(id));
+    }
     return arc(pictures);
 }
 

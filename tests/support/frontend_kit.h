@@ -4,7 +4,8 @@
 // menu clips and the menu executable's tables (motion registries, mission
 // markers and pointer starts, the title's nine palette indices, the music
 // tracks, the controller table); the menu archives and pictures under DEMO/
-// in the four languages, every picture distinct (`kit_picture`); the
+// in the four languages, every picture distinct (`kit_picture`; MENU_J's at
+// sizes like the disc's, in bordered cells); the
 // mission-menu screens of each language with their path tables in MAIN.EXE;
 // "STAGE9V.VAB" in each language's sound folder, and the voice banks of
 // movies 1 to 4 (the menu bank at volume 100 + the movie).

@@ -19,9 +19,17 @@ int device_index(SDL_JoystickID id) {
     return -1;
 }
 
+int SDLCALL record_rumble(void* user, Uint16 low, Uint16 high) {
+    auto* recorder = static_cast<RumbleRecorder*>(user);
+    recorder->sent.push_back({recorder->clock(), low, high});
+    if (recorder->fail) return SDL_SetError("Motor refused");
+    return 0;
+}
+
 }  // namespace
 
-VirtualPad::VirtualPad(std::string name, uint16_t vendor, std::optional<uint16_t> product) : name_(std::move(name)) {
+VirtualPad::VirtualPad(std::string name, uint16_t vendor, std::optional<uint16_t> product, RumbleRecorder* rumble)
+    : name_(std::move(name)) {
     static uint16_t next_product = 0x7000;
     SDL_SetHint(SDL_HINT_JOYSTICK_HIDAPI, "0");
     if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
@@ -36,6 +44,10 @@ VirtualPad::VirtualPad(std::string name, uint16_t vendor, std::optional<uint16_t
     desc.vendor_id = vendor;
     desc.product_id = product ? *product : next_product++;
     desc.name = name_.c_str();
+    if (rumble) {
+        desc.userdata = rumble;
+        desc.Rumble = record_rumble;
+    }
     const int index = SDL_JoystickAttachVirtualEx(&desc);
     if (index < 0) {
         ADD_FAILURE() << "SDL_JoystickAttachVirtualEx: " << SDL_GetError();

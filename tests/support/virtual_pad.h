@@ -11,19 +11,35 @@
 #include <SDL2/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace morvek_test {
+
+// The motors of a pad made with it: every (low, high) SDL hands the
+// controller, at the time `clock` reads. SDL passes on changes only.
+struct RumbleRecorder {
+    struct Sent {
+        uint64_t ms = 0;
+        uint16_t low = 0;   // the strong motor
+        uint16_t high = 0;  // the weak motor
+        bool operator==(const Sent&) const = default;
+    };
+    std::function<uint64_t()> clock = [] { return uint64_t{0}; };
+    std::vector<Sent> sent;
+    bool fail = false;  // refuse with "Motor refused"
+};
 
 class VirtualPad {
 public:
     // SDL names a controller after the first mapping made for its vendor and
     // product, so each pad gets a product of its own unless one is given.
     // The controls see it at their next poll; input made before that poll
-    // sends nothing.
+    // sends nothing. A pad without a recorder has no rumble.
     explicit VirtualPad(std::string name = "Virtual pad", uint16_t vendor = 0x1234,
-                        std::optional<uint16_t> product = std::nullopt);
+                        std::optional<uint16_t> product = std::nullopt, RumbleRecorder* rumble = nullptr);
     ~VirtualPad();
     VirtualPad(const VirtualPad&) = delete;
     VirtualPad& operator=(const VirtualPad&) = delete;
