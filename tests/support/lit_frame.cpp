@@ -100,7 +100,8 @@ glm::mat4 game_view_projection(const morvek_core::game::Game& game, morvek_pc::r
     return morvek_pc::renderer::game_camera(game.view, float(size.width) / float(size.height));
 }
 
-Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, const morvek_core::game::Game& game) {
+Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, const morvek_core::game::Game& game,
+                  const morvek_pc::render_effects::Geometry* effects) {
     LitFrame frame(adapter, size, game.assets.vram);
     morvek_pc::settings::Graphics graphics;
     graphics.sky.enabled = true;
@@ -123,7 +124,9 @@ Pixels game_frame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size, c
             morvek_pc::render_mesh::append_character(cast, geometries, matrix, nullptr, key, false, false);
         });
     auto characters = frame.renderer.upload(cast);
-    return frame.draw(game_view_projection(game, size), {{&stage}, {&characters}, {}});
+    if (effects == nullptr) return frame.draw(game_view_projection(game, size), {{&stage}, {&characters}, {}});
+    auto drawn = frame.renderer.upload_effects(*effects);
+    return frame.draw(game_view_projection(game, size), {{&stage}, {&characters}, {}}, &drawn);
 }
 
 }  // namespace morvek_test

@@ -60,7 +60,8 @@ glm::mat4 stage_camera(float aspect);
 // blue the retail fog fades to (kKitSky).
 inline constexpr std::array<float, 3> kKitSky = {0.55f, 0.68f, 0.86f};
 glm::mat4 game_view_projection(const morvek_core::game::Game& game, morvek_pc::renderer::Size size);
+// `effects`, when given, is drawn as the frame's effect geometry.
 Pixels game_frame(const morvek_pc::gpu::Adapter& adapter, morvek_pc::renderer::Size size,
-                  const morvek_core::game::Game& game);
+                  const morvek_core::game::Game& game, const morvek_pc::render_effects::Geometry* effects = nullptr);
 
 }  // namespace morvek_test

@@ -1,11 +1,17 @@
-// The HD form of a retail blood sprite: the same triangles drawn with the
-// HD blood treatment.
+// Blood of the enhanced combat effects: each blood effect as a cluster of
+// soft, dark-red, motion-stretched drops, the mist of a blood burst, and the
+// HD form of a retail blood sprite.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "pc/render_effects/combat/painter.h"
 #include "pc/render_mesh/vertex.h"
+
+namespace morvek_core::effects {
+struct Effects;
+}
 
 namespace morvek_pc::render_effects::combat::blood {
 
@@ -13,5 +19,25 @@ namespace morvek_pc::render_effects::combat::blood {
 // them with: an untextured sprite becomes a soft translucent stain drawn
 // with blend 5, a textured one keeps its blend.
 uint8_t original_hd(std::span<render_mesh::Vertex> vertices, uint8_t blend);
+
+struct Drop {
+    Vec3 position{};  // at the drawn moment
+    Vec3 velocity{};  // world units per update
+    uint32_t count = 0;  // patches
+    float size = 0.0f;   // base patch radius
+    uint32_t seed = 0;   // start of the patch hashes
+
+    // `count` lit patches stretched along the motion across the screen.
+    void draw(const Rows& rows, Sink sink) const;
+};
+
+// The drops of the airborne blood sprays and blood-coloured sparks of the
+// game's watched slots, then of the presentation's; with `gunfire` the
+// blood that a gun effect owns is left to the gunfire.
+void drops(Painter& painter, const morvek_core::effects::Effects& effects,
+           const visuals::interpolation::Frame* presented, bool gunfire, float fraction);
+// Five faint patches around each blood-burst billboard.
+void mist(Painter& painter, const morvek_core::effects::Effects& effects,
+          const visuals::interpolation::Frame* presented);
 
 }  // namespace morvek_pc::render_effects::combat::blood
