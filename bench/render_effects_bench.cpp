@@ -1,12 +1,15 @@
 // Per-frame effect geometry work on the main thread: sorting a heavy combat
-// frame's surfaces into batches, stripping the HUD, and asking the effect
-// style about every retail sprite of a frame.
+// frame's surfaces into batches, stripping the HUD, asking the effect style
+// about every retail sprite of a frame, and painting the enhanced combat
+// effects.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "bench/allocations.h"
+#include "core/game/game.h"
+#include "pc/render_effects/combat/painter.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/render_effects/mesh_surfaces.h"
 #include "pc/render_effects/presented.h"
@@ -59,6 +62,73 @@ void BM_SurfaceGeometryInto(benchmark::State& state) {
     state.counters["surfaces"] = double(pristine.size());
 }
 BENCHMARK(BM_SurfaceGeometryInto);
+
+// The kit's game with every watched slot busy (shots with their gun
+// effects, hit sparks, airborne sprays, blue sparks), 50 blood bursts and
+// 32 bolts of 512 points, all before an identity camera.
+morvek_core::game::Game busy_combat_game() {
+    namespace cfx = morvek_core::effects;
+    morvek_core::game::Game game = morvek_test::MissionKit::shared();
+    game.effects = cfx::Effects{};
+    for (int32_t i = 0; i < 200; ++i) {
+        const morvek_core::math::Vector3<int32_t> at{(i % 20) * 100 - 1000, (i / 20) * 100 - 500, 3000 + i * 10};
+        const std::array<int16_t, 3> velocity{int16_t(i % 7 - 3), int16_t(-5 - i % 5), int16_t(i % 3)};
+        switch (i % 4) {
+            case 0: {
+                cfx::impact::Impact shot;
+                shot.offset = at;
+                shot.counter = uint8_t(i % 3);
+                shot.duration = 4;
+                game.effects.slots[size_t(i)] = shot;
+                game.effects.gun_effects[size_t(i)] = cfx::GunEffect{cfx::GunPart(i % 3), {4096, 0, 0}};
+                break;
+            }
+            case 1:
+                game.effects.slots[size_t(i)] = cfx::blood::Bleed{at, velocity, {200, 20, 20}, 6, 0};
+                game.effects.gun_effects[size_t(i)] = cfx::GunEffect{cfx::GunPart::Miss, {0, 0, 4096}};
+                break;
+            case 2: {
+                cfx::blood::Blood spray;
+                spray.position = at;
+                spray.velocity = velocity;
+                spray.scale = 4096 * (i % 8);
+                game.effects.slots[size_t(i)] = spray;
+                break;
+            }
+            default:
+                game.effects.slots[size_t(i)] = cfx::blood::Bleed{at, velocity, {0, 127, 255}, 5, 0};
+                break;
+        }
+    }
+    for (int32_t b = 0; b < 50; ++b)
+        game.effects.billboards.push_back({std::nullopt, cfx::ImpactImage{2}, {b * 40, 0, 2500}, {9000, 9000}, {}, 0});
+    for (int32_t b = 0; b < 32; ++b) {
+        cfx::lightning::Bolt bolt;
+        bolt.from = {-2000, b * 50 - 800, 6000};
+        bolt.to = {2000, b * 50 - 800, 6000};
+        for (int32_t k = 0; k < 512; ++k) bolt.points.push_back({-2000 + k * 8, b * 50 - 800 + (k % 2) * 20, 6000});
+        game.effects.bolts.push_back(bolt);
+    }
+    return game;
+}
+
+void BM_CombatDraw(benchmark::State& state) {
+    const bool on = state.range(0) != 0;
+    const morvek_core::game::Game game = busy_combat_game();
+    fx::style::Style style;
+    style.blood.hit = on ? morvek_pc::settings::blood::Style::Modern : morvek_pc::settings::blood::Style::Original;
+    style.lightning = style.gunfire = style.sparks = on;
+    style.spark_density = 200;
+    style.frame_fraction = 0.5f;
+    std::vector<fx::Surface> surfaces;
+    for (auto _ : state) {
+        surfaces.clear();
+        fx::combat::draw(surfaces, game, morvek_core::math::Matrix{}, style, nullptr);
+        benchmark::DoNotOptimize(surfaces.data());
+    }
+    state.counters["surfaces"] = double(surfaces.size());
+}
+BENCHMARK(BM_CombatDraw)->Arg(1)->Arg(0);
 
 // 30,000 vertices in ordered batches of 300; with a match one triangle in
 // ten carries UI.
