@@ -288,6 +288,58 @@ TEST(PresentedEffects, HudFlagAndUiMarks) {
     EXPECT_EQ(count(with, [](const fx::Surface& s) { return s.depth == 1600.0f && is_ui(s); }), 0u);
 }
 
+TEST(PresentedEffects, RetailSpritesSkipBillboardKindsAndReplacedOnes) {
+    auto game = effects();
+    auto& e = game.effects;
+    e.drawings.clear();
+    e.push_drawing(ef::Plain{20, 0}, {0, 0}, {4096, 4096}, {128, 128, 128}, 0, 11);  // the billboard quad's kind
+    e.push_drawing(ef::Plain{20, 1}, {0, 0}, {4096, 4096}, {128, 128, 128}, 0, 12);
+    e.push_drawing(ef::Particle{}, {0, 0}, {4, 4}, {200, 10, 10}, 0, 13);  // blood coloured
+    fx::style::Style modern;
+    modern.blood.hit = BloodStyle::Modern;
+    const auto at = [](const std::vector<fx::Surface>& list, float depth) {
+        return count(list, [&](const fx::Surface& s) { return is_screen(s) && s.depth == depth; });
+    };
+    const auto plain = emit(game);
+    EXPECT_EQ(at(plain, 11 * 16.0f), 0u);
+    EXPECT_EQ(at(plain, 12 * 16.0f), 1u);
+    EXPECT_EQ(at(plain, 13 * 16.0f), 1u);
+    const auto replaced = emit(game, true, std::nullopt, true, modern);
+    EXPECT_EQ(at(replaced, 12 * 16.0f), 1u);
+    EXPECT_EQ(at(replaced, 13 * 16.0f), 0u);
+}
+
+TEST(PresentedEffects, ThePresentedFramesViewIsUsedWithoutAnOverride) {
+    morvek_pc::visuals::interpolation::Frame frame;
+    frame.view.translation.z = -950;  // the billboard at z 1000 comes to depth 50
+    const auto billboard_quads = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) { return is_screen(s) && s.vertices[0].page == 0x100 + 20; });
+    };
+    EXPECT_EQ(billboard_quads(emit(effects())), 1u);
+    EXPECT_EQ(billboard_quads(steps::surfaces(effects(), true, std::nullopt, true, nullptr, &frame, {})), 0u);
+    EXPECT_EQ(steps::view(effects(), Matrix{}, &frame).translation.z, 0);
+}
+
+TEST(PresentedEffects, PackCandlesReplaceTheirSpritesInATileMission) {
+    auto game = effects();
+    const morvek_assets::texture::Image candle{0x30, 0x40, {8, 8}, 20, 40};
+    game.assets.trial_setup->candles = {candle};
+    game.hud.sprites.push_back(morvek_core::hud::Sprite::make(candle, {0, 60}));
+    fx::style::Style pack;
+    pack.asset_pack = true;
+    const auto vector_candles = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) { return s.vertices.size() == 480 && is_ui(s); });
+    };
+    game.trial.reset();
+    EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 0u);
+    game.trial.emplace();
+    EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 1u);
+    EXPECT_EQ(vector_candles(emit(game)), 0u);
+    // A turned candle stays a sprite.
+    game.hud.sprites.back().rotation = 4096;
+    EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 0u);
+}
+
 TEST(PresentedEffects, TwoBuildsAreIdentical) {
     const auto a = fx::build(effects());
     const auto b = fx::build_presented({}, effects(), true, std::nullopt, true, nullptr, nullptr, {});
