@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "assets/wrap.h"
 #include "core/drawing.h"
 #include "core/game/game.h"
 #include "pc/render_effects/bandage.h"
@@ -16,6 +17,7 @@
 #include "pc/render_effects/trial.h"
 #include "pc/render_effects/world.h"
 #include "pc/render_mesh/visitors.h"
+#include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/visit.h"
 #include "pc/visuals/death/blood.h"
 #include "pc/visuals/interpolation.h"
@@ -104,6 +106,10 @@ struct Context {
     const style::Style& style;
     Matrix view;
     std::vector<Surface>& out;
+    // The hero drawn through the player's body: its identity and the
+    // substitute's matrix per body-part node.
+    std::optional<size_t> hero;
+    std::map<size_t, Matrix> hero_matrices;
 
     const rm::ModelSet* model_set() const { return models; }
     bool hides_ropes() const { return false; }  // the model set carries no rope switch yet
@@ -137,10 +143,60 @@ void stage(Context& c) {
     add_flags(c.out, rm::SCENERY);
 }
 
+void hero_presentation(Context& c) {
+    if (!c.models || !c.models->player) return;
+    const auto* hero = c.game.roster.get(c.game.player);
+    if (!hero) return;  // a restored state may name an empty slot
+    namespace app = visuals::appearance;
+    const auto& appearance = *c.models->player;
+    const bool show = c.override_view;
+    const auto& bodies = c.game.assets.character_models();
+    const auto body = bodies.find(hero->drawn_mesh_kind);
+    const bool same = body != bodies.end() && same_shape(body->second, appearance.parts);
+
+    app::PartOffsets offsets;
+    std::optional<std::vector<Matrix>> transforms;
+    if (same)
+        offsets = app::offsets(appearance, c.game, show, *c.models);
+    else
+        transforms = app::transforms(appearance, c.game, show, *c.models);
+    const auto substitute = app::rendered_actor(c.game, *hero, show);
+    std::vector<Matrix> matrices = transforms ? *transforms : app::rendered_matrices(substitute);
+    if (!transforms && !offsets.empty()) {
+        const size_t n = std::min(matrices.size(), substitute.models.size());
+        for (size_t i = 0; i < n; ++i) {
+            const visuals::interpolation::Part key{visuals::interpolation::part::Actor{
+                substitute.id, substitute.models[i], substitute.drawn_mesh_kind, show}};
+            const auto found = offsets.find(key);
+            if (found == offsets.end()) continue;
+            auto& t = matrices[i].translation;
+            t.x = morvek_assets::wrap::add32(t.x, rounded_offset(found->second[0]));
+            t.y = morvek_assets::wrap::add32(t.y, rounded_offset(found->second[1]));
+            t.z = morvek_assets::wrap::add32(t.z, rounded_offset(found->second[2]));
+        }
+    }
+    // The body keeps no pose of its own yet to store a severed pose into.
+    (void)app::attached_severed_pose(c.game, *hero, appearance.parts, matrices);
+    // Without offsets or transforms the walk's own (interpolated) matrices
+    // are the substitute's.
+    if (!transforms && offsets.empty()) return;
+    c.hero = substitute.id;
+    for (size_t i = 0; i < std::min(matrices.size(), substitute.models.size()); ++i)
+        c.hero_matrices[substitute.models[i]] = matrices[i];
+}
+
 void characters(Context& c) {
-    visuals::appearance::visit_parts(c.game, c.override_view, c.model_set(), c.presented,
-                                     [&](const visuals::interpolation::Part& key, rm::Geometries geometries,
-                                         const Matrix& matrix) { emit_part(c, key, geometries, matrix); });
+    namespace part = visuals::interpolation::part;
+    visuals::appearance::visit_parts(
+        c.game, c.override_view, c.model_set(), c.presented,
+        [&](const visuals::interpolation::Part& key, rm::Geometries geometries, const Matrix& matrix) {
+            const auto* body = std::get_if<part::Actor>(&key);
+            if (body && c.hero && body->owner == *c.hero) {
+                const auto found = c.hero_matrices.find(body->node);
+                if (found != c.hero_matrices.end()) return emit_part(c, key, geometries, found->second);
+            }
+            emit_part(c, key, geometries, matrix);
+        });
 }
 
 void placements(Context& c, const std::vector<fx::Shadow>& list, uint32_t number, bool pool) {
@@ -363,6 +419,27 @@ void letterbox(Context& c) {
 
 }  // namespace
 
+bool same_shape(std::span<const morvek_assets::model::Part> model, std::span<const morvek_assets::model::Part> body) {
+    if (model.size() != body.size()) return false;
+    const auto parent = [](std::span<const morvek_assets::model::Part> parts, size_t i) -> std::optional<size_t> {
+        if (parts[i].parent < 0) return std::nullopt;
+        for (size_t k = 0; k < parts.size(); ++k)
+            if (parts[k].number == parts[i].parent) return k;
+        return std::nullopt;
+    };
+    for (size_t i = 0; i < model.size(); ++i)
+        if (parent(model, i) != parent(body, i)) return false;
+    return true;
+}
+
+int32_t rounded_offset(float value) {
+    if (std::isnan(value)) return 0;
+    const double r = std::round(double(value));
+    if (r >= double(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
+    if (r <= double(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    return int32_t(r);
+}
+
 Matrix view(const Game& game, const std::optional<Matrix>& camera, const Frame* presented) {
     if (camera) return *camera;
     if (presented) return presented->view;
@@ -477,6 +554,7 @@ std::vector<Surface> surfaces(const Game& game, bool hud, const std::optional<Ma
     Context c{game, hud, camera.has_value(), blob_shadows, models, frame, style, view(game, camera, frame), out};
     const bool screen = !c.override_view;
     stage(c);
+    hero_presentation(c);
     characters(c);
     shadows_and_pools(c);
     ropes(c);

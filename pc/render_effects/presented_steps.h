@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "assets/model/model.h"
 #include "assets/texture/vram.h"
 #include "core/actor/trail.h"
 #include "core/effects/effects.h"
@@ -40,6 +41,12 @@ std::vector<Surface> surfaces(const morvek_core::game::Game& game, bool hud,
 morvek_core::math::Matrix view(const morvek_core::game::Game& game,
                                const std::optional<morvek_core::math::Matrix>& camera,
                                const visuals::interpolation::Frame* presented);
+
+// Whether a body's rig has the model's parts with the same parents, each
+// parent found by its part number.
+bool same_shape(std::span<const morvek_assets::model::Part> model, std::span<const morvek_assets::model::Part> body);
+// A body offset as a whole translation step: nearest, saturated, NaN 0.
+int32_t rounded_offset(float value);
 
 // The billboard sprites drawn as screen quads from the game's camera.
 bool billboard_kind(const morvek_core::effects::Graphic& graphic);

@@ -340,6 +340,26 @@ TEST(PresentedEffects, PackCandlesReplaceTheirSpritesInATileMission) {
     EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 0u);
 }
 
+TEST(PresentedHero, ShapeCheckAndOffsetRounding) {
+    using morvek_assets::model::Part;
+    const auto part = [](int16_t number, int16_t parent) {
+        Part p;
+        p.number = number;
+        p.parent = parent;
+        return p;
+    };
+    const std::vector<Part> model{part(0, -1), part(1, 0), part(2, 1)};
+    // Other numbers, the same tree.
+    EXPECT_TRUE(steps::same_shape(model, std::vector<Part>{part(10, -1), part(11, 10), part(12, 11)}));
+    EXPECT_FALSE(steps::same_shape(model, std::vector<Part>{part(0, -1), part(1, 0), part(2, 0)}));
+    EXPECT_FALSE(steps::same_shape(model, std::vector<Part>{part(0, -1), part(1, 0)}));
+
+    const std::pair<float, int32_t> cases[] = {{2.5f, 3},       {-2.5f, -3},       {0.49f, 0},
+                                               {NAN, 0},        {1e12f, INT32_MAX}, {-1e12f, INT32_MIN},
+                                               {INFINITY, INT32_MAX}};
+    for (const auto& [value, expected] : cases) EXPECT_EQ(steps::rounded_offset(value), expected) << value;
+}
+
 TEST(PresentedEffects, TwoBuildsAreIdentical) {
     const auto a = fx::build(effects());
     const auto b = fx::build_presented({}, effects(), true, std::nullopt, true, nullptr, nullptr, {});
