@@ -89,6 +89,26 @@ TEST(PresentedEffects, TheGameCameraDrawsScreenRecordsAndAnOverrideTheirWorldFor
     EXPECT_EQ(count(world, [&](const fx::Surface& s) { return unlit_world(s) && s.depth == 1000.0f; }), 5u);
 }
 
+TEST(PresentedEffects, AnOverrideDrawsLightningAsWorldRibbonsUnlessEnhanced) {
+    auto game = effects();
+    ef::lightning::Bolt bolt;
+    bolt.from = {0, 0, 3000};
+    bolt.to = {200, 0, 3000};
+    bolt.points = {bolt.from, {100, -50, 3000}};
+    bolt.colour = {10, 20, 30};
+    game.effects.bolts = {bolt};
+    const auto bolt_ribbons = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) {
+            return !is_screen(s) && s.blend == 2 && s.vertices[0].color[2] == 30.0f / 255.0f;
+        });
+    };
+    EXPECT_EQ(bolt_ribbons(emit(game, true, Matrix{})), 2u);
+    EXPECT_EQ(bolt_ribbons(emit(game)), 0u);
+    fx::style::Style enhanced;
+    enhanced.lightning = true;
+    EXPECT_EQ(bolt_ribbons(emit(game, true, Matrix{}, true, enhanced)), 0u);
+}
+
 TEST(PresentedEffects, ShadowsAndPoolsFollowTheBloodRules) {
     struct Case {
         bool blob;
