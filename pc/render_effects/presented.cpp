@@ -432,6 +432,14 @@ bool same_shape(std::span<const morvek_assets::model::Part> model, std::span<con
     return true;
 }
 
+bool attachment_drawn(uint8_t kind, uint32_t state_flags, uint8_t state_byte) {
+    if (kind == 4) return true;
+    // Bit 0x40 with a set of state 1 or 2: the drawn weapon's forms.
+    if ((state_flags & 0x40) && (state_byte == 1 || state_byte == 2))
+        return kind == 2 || kind == (state_byte == 2 ? 3 : 1);
+    return kind == 0 || kind == 1;
+}
+
 int32_t rounded_offset(float value) {
     if (std::isnan(value)) return 0;
     const double r = std::round(double(value));

@@ -380,6 +380,23 @@ TEST(PresentedHero, ShapeCheckAndOffsetRounding) {
     for (const auto& [value, expected] : cases) EXPECT_EQ(steps::rounded_offset(value), expected) << value;
 }
 
+TEST(PresentedHero, AttachmentKindsByState) {
+    struct Case {
+        uint32_t flags;
+        uint8_t state;
+        std::array<bool, 5> drawn;
+    };
+    const Case cases[] = {
+        {0, 0, {true, true, false, false, true}},     {0, 1, {true, true, false, false, true}},
+        {0x40, 0, {true, true, false, false, true}},  {0x40, 1, {false, true, true, false, true}},
+        {0x40, 2, {false, false, true, true, true}},  {0x40, 3, {true, true, false, false, true}},
+    };
+    for (const Case& c : cases)
+        for (uint8_t kind = 0; kind < 5; ++kind)
+            EXPECT_EQ(steps::attachment_drawn(kind, c.flags, c.state), c.drawn[kind])
+                << c.flags << " " << int(c.state) << " " << int(kind);
+}
+
 TEST(PresentedEffects, TwoBuildsAreIdentical) {
     const auto a = fx::build(effects());
     const auto b = fx::build_presented({}, effects(), true, std::nullopt, true, nullptr, nullptr, {});
