@@ -296,6 +296,15 @@ TEST(PresentedQuads, TrailSegmentsAndGreyLevels) {
 
 TEST(PresentedEffects, HudFlagAndUiMarks) {
     auto game = effects();
+    game.roster.get_mut(game.player)->bleeding.emplace().bandages = 2;
+    // The bandage pictogram: 18 untextured quads at depth 0.
+    const auto bandage = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) {
+            return is_ui(s) && s.depth == 0.0f && !(first_flags(s) & rm::TEXTURED) && s.vertices.size() == 6;
+        });
+    };
+    EXPECT_EQ(bandage(emit(game, true)), 18u);
+    EXPECT_EQ(bandage(emit(game, false)), 0u);
     const auto with = emit(game, true);
     const auto without = emit(game, false);
     // The first HUD list stays without the HUD; both have the two sprites.
