@@ -12,6 +12,7 @@
 #include "pc/render_effects/combat/painter.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/render_effects/mesh_surfaces.h"
+#include "pc/render_effects/presented.h"
 #include "pc/render_effects/style.h"
 #include "pc/render_effects/world.h"
 #include "pc/render_mesh/visitors.h"
@@ -238,5 +239,42 @@ void BM_WorldSprites(benchmark::State& state) {
     state.counters["surfaces"] = double(surfaces.size());
 }
 BENCHMARK(BM_WorldSprites);
+
+// The whole frame's effect geometry into a reused output: the kit's posed
+// game with its effect records (0), and a heavy frame (1): 200 effect
+// slots, 300 drawings, 64 HUD sprites, two ropes, eight trails.
+void BM_BuildPresented(benchmark::State& state) {
+    namespace cfx = morvek_core::effects;
+    auto game = morvek_test::effects_game();
+    if (state.range(0) == 1) {
+        for (size_t i = 0; i < 200; ++i) {
+            cfx::Billboard b;
+            b.graphic = i % 2 ? cfx::Graphic{cfx::Plain{uint8_t(20 + i % 20), 0}} : cfx::Graphic{cfx::SmokeImage{0}};
+            b.position = {int32_t(i * 10) - 1000, -200, int32_t(500 + 20 * i)};
+            b.scale = {1024, 1024};
+            b.colour = {128, 128, 128};
+            game.effects.billboards.push_back(b);
+        }
+        for (size_t i = 0; i < 300; ++i)
+            game.effects.push_drawing(i % 3 ? cfx::Graphic{cfx::Plain{uint8_t(i % 60), 1}} : cfx::Graphic{cfx::Particle{}},
+                                      {int16_t(i % 300 - 150), int16_t(i % 200 - 100)}, {4096, 4096},
+                                      {128, 100, 90}, int32_t(i * 4096), int16_t(i % 1000));
+        const auto sprite = game.hud.sprites.front();
+        game.hud.sprites.assign(64, sprite);
+        game.effects.wires.push_back(game.effects.wires.front());
+        const auto trail = game.roster.get(game.player)->trails[0];
+        for (size_t index : game.roster.live)
+            if (auto* actor = game.roster.get_mut(index)) actor->trails = {trail, trail};
+    }
+    const fx::style::Style style;
+    fx::Geometry out;
+    for (auto _ : state) {
+        out = fx::build_presented(std::move(out), game, true, std::nullopt, true, nullptr, nullptr, style);
+        benchmark::DoNotOptimize(out.vertices.data());
+    }
+    state.counters["vertices"] = double(out.vertices.size());
+    state.counters["batches"] = double(out.batches.size());
+}
+BENCHMARK(BM_BuildPresented)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -29,4 +29,7 @@ Geometry build_presented(Geometry out, const morvek_core::game::Game& game, bool
                          const visuals::models::Models* models, const visuals::interpolation::Frame* presented,
                          const style::Style& style);
 
+// With the HUD, the game's camera, blob shadows and the default style.
+Geometry build(const morvek_core::game::Game& game);
+
 }  // namespace morvek_pc::render_effects

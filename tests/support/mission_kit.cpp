@@ -9,6 +9,7 @@
 
 #include "assets/game/stage.h"
 #include "assets/script/scripts.h"
+#include "core/effects/wire.h"
 #include "core/misc/misc.h"
 #include "core/terrain.h"
 #include "pc/session/options.h"
@@ -687,6 +688,64 @@ morvek_core::game::Game posed_game() {
     gate.kind = kind::HingedAlternate{-256, 0};
     gate.angle = 512;
     g.misc.objects = {door, plain, gate};
+    return g;
+}
+
+morvek_core::game::Game effects_game() {
+    namespace ef = morvek_core::effects;
+    morvek_core::game::Game g = posed_game();
+    g.view = {};
+    auto& images = g.assets.images;
+    images.assign(61, {});
+    for (size_t i = 0; i < images.size(); ++i) {
+        images[i].width = uint16_t(i + 1);
+        images[i].height = 16;
+        images[i].page = uint16_t(0x100 + i);
+        images[i].clut = uint16_t(0x200 + i);
+        images[i].uv = {uint8_t(i), uint8_t(2 * i)};
+    }
+    auto numbered = std::make_shared<morvek_assets::stage::NumberedModels>(g.assets.numbered_models());
+    (*numbered)[25] = {kit_geometry(700)};
+    (*numbered)[26] = {kit_geometry(701)};
+    (*numbered)[31] = {kit_geometry(702)};
+    g.assets.item_models = numbered;
+
+    auto& e = g.effects;
+    ef::Shadow shadow;
+    shadow.position = {0, 0, 2000};
+    shadow.size = 4096;
+    e.shadows = {shadow};
+    e.corpse_shadows = {shadow};
+    ef::wire::Wire wire;
+    wire.segments = {{{{{-10, 0}, {10, 20}}}, 50}};
+    wire.points = {{0, 0, 1000}, {100, 0, 1000}};
+    morvek_core::math::Matrix hook;
+    hook.translation = {0, 0, 1500};
+    wire.drawn_hook = std::pair{hook, false};
+    wire.hook = hook;
+    e.wires = {wire};
+    e.fades = {{0, {64, 64, 64}}};
+    e.push_drawing(ef::Plain{5, 1}, {10, 20}, {4096, 4096}, {128, 128, 128}, 0, 100);
+    e.push_billboard(ef::Plain{20, 0}, {0, 0, 1000}, {1024, 1024}, {128, 128, 128}, 0);
+    ef::Line line;
+    line.ends = {{{-50, -50}, {50, 50}}};
+    line.depth = 10;
+    line.colour = {255, 0, 0};
+    e.lines = {line};
+
+    morvek_core::actor::trail::Trail trail;
+    for (size_t i = 0; i < 4; ++i) {
+        const auto k = int16_t(10 * i);
+        trail.screen[i] = {{{k, 0}, {k, 30}}};
+        trail.world[i] = {{{k, 0, 1000}, {k, 30, 1000}}};
+    }
+    trail.count = 4;
+    trail.depth = 200;
+    g.roster.get_mut(g.player)->trails[0] = trail;
+
+    morvek_assets::texture::Image picture{0x10, 0x20, {0, 0}, 16, 16};
+    g.hud.sprites = {morvek_core::hud::Sprite::make(picture, {-100, -80}),
+                     morvek_core::hud::Sprite::make(picture, {100, -80})};
     return g;
 }
 

@@ -178,5 +178,15 @@ inline constexpr std::array<int16_t, 2> kPosedModels = {900, 901};
 inline constexpr std::array<int16_t, 3> kPosedItems = {910, 911, 912};
 morvek_assets::model::Geometry kit_geometry(int16_t tag);
 morvek_core::game::Game posed_game();
+// The posed game with a frame's effect records: a 61-entry sprite table
+// (entry i i + 1 texels wide, 16 high, page 0x100 + i, palette 0x200 + i,
+// u i, v 2i), kit geometries for models 25 (shadow, tag 700), 26 (hook,
+// 701) and 31 (pool, 702), one blob shadow and one blood pool of size 4096
+// at z 2000, one rope (a screen segment and a two-point world line, the hook
+// drawn and free-camera matrices at z 1500), a four-sample trail on the
+// player's first slot, two HUD sprites, one fade, a drawing (sprite 5,
+// blend 1, depth 100), a screen-quad billboard (sprite 20) at z 1000 and a
+// 2-D line; the view is identity.
+morvek_core::game::Game effects_game();
 
 }  // namespace morvek_test

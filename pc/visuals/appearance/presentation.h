@@ -1,0 +1,50 @@
+// What the effect geometry asks of a player body when it draws the hero
+// through it: offsets or whole transforms of the rig's parts, the substitute
+// actor drawn in the hero's place and the pose of its severed parts.
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "core/actor/actor.h"
+#include "core/math/math.h"
+#include "pc/visuals/appearance/appearance.h"
+#include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/interpolation.h"
+
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::visuals::models {
+class Models;
+}
+
+namespace morvek_pc::visuals::appearance {
+
+using PartOffsets = std::map<interpolation::Part, std::array<float, 3>>;
+
+// Per-part translation offsets, keyed by the hero's part keys, for a body
+// whose rig has the hero's shape. Bodies are not fitted in this build: none.
+PartOffsets offsets(const Appearance& appearance, const morvek_core::game::Game& game, bool show_characters,
+                    const models::Models& models);
+// The parts' whole transforms for a body of another shape. Not in this
+// build: none.
+std::optional<std::vector<morvek_core::math::Matrix>> transforms(const Appearance& appearance,
+                                                                 const morvek_core::game::Game& game,
+                                                                 bool show_characters, const models::Models& models);
+// The copy of the actor drawn through the body. In this build: the actor
+// itself.
+morvek_core::actor::Actor rendered_actor(const morvek_core::game::Game& game, const morvek_core::actor::Actor& actor,
+                                         bool show_characters);
+// The substitute's part matrices.
+std::vector<morvek_core::math::Matrix> rendered_matrices(const morvek_core::actor::Actor& substitute);
+// The pose of the hero's severed parts on the body. Not in this build: none.
+std::optional<skin::Pose::Severed> attached_severed_pose(const morvek_core::game::Game& game,
+                                                         const morvek_core::actor::Actor& actor,
+                                                         std::span<const morvek_assets::model::Part> parts,
+                                                         std::span<const morvek_core::math::Matrix> matrices);
+
+}  // namespace morvek_pc::visuals::appearance

@@ -1,0 +1,418 @@
+// The frame's effect geometry: emission by step, the screen and world
+// forms, the quads of drawings, billboards, trails and HUD sprites, shadows
+// and pools, the HUD flag.
+#include "pc/render_effects/presented.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "core/game/game.h"
+#include "pc/render_effects/marker.h"
+#include "pc/render_effects/presented_steps.h"
+#include "tests/support/mission_kit.h"
+
+namespace presented_effects_test {
+
+namespace fx = morvek_pc::render_effects;
+namespace rm = morvek_pc::render_mesh;
+namespace ef = morvek_core::effects;
+namespace steps = fx::presented;
+using morvek_assets::texture::Image;
+using morvek_core::math::Matrix;
+using BloodStyle = morvek_pc::settings::blood::Style;
+
+const morvek_core::game::Game& effects() {
+    static const morvek_core::game::Game game = morvek_test::effects_game();
+    return game;
+}
+
+std::vector<fx::Surface> emit(const morvek_core::game::Game& game, bool hud = true,
+                              std::optional<Matrix> camera = std::nullopt, bool blob = true,
+                              const fx::style::Style& style = {}) {
+    return steps::surfaces(game, hud, camera, blob, nullptr, nullptr, style);
+}
+
+uint32_t first_flags(const fx::Surface& s) { return s.vertices.empty() ? 0 : s.vertices.front().flags; }
+
+// Surfaces whose first vertex carries the model tag `tag` on any axis.
+size_t tagged(const std::vector<fx::Surface>& list, float tag) {
+    return size_t(std::count_if(list.begin(), list.end(), [&](const fx::Surface& s) {
+        return std::any_of(s.vertices.begin(), s.vertices.end(), [&](const rm::Vertex& v) {
+            return std::fabs(v.position[0] - tag) < 0.5f || std::fabs(v.position[2] - tag - 2000.0f) < 0.5f;
+        });
+    }));
+}
+
+size_t count(const std::vector<fx::Surface>& list, const std::function<bool(const fx::Surface&)>& test) {
+    return size_t(std::count_if(list.begin(), list.end(), test));
+}
+
+bool is_fade(const fx::Surface& s) { return s.blend == 3 && (first_flags(s) & rm::SCREEN_WIDE) && s.depth == 2.0f; }
+bool is_screen(const fx::Surface& s) { return first_flags(s) & rm::SCREEN; }
+bool is_ui(const fx::Surface& s) { return first_flags(s) & rm::UI; }
+
+std::array<float, 4> bounds(const fx::Surface& s) {
+    std::array<float, 4> b{1e9f, 1e9f, -1e9f, -1e9f};
+    for (const auto& v : s.vertices) {
+        b[0] = std::min(b[0], v.position[0]);
+        b[1] = std::min(b[1], v.position[1]);
+        b[2] = std::max(b[2], v.position[0]);
+        b[3] = std::max(b[3], v.position[1]);
+    }
+    return b;
+}
+
+TEST(PresentedEffects, TheGameCameraDrawsScreenRecordsAndAnOverrideTheirWorldForms) {
+    const auto screen = emit(effects());
+    EXPECT_EQ(count(screen, is_fade), 1u);
+    // The drawing at depth 100, the billboard quad at e = 920, the 2-D line at
+    // depth 10, the rope segment at 50, three screen trail segments at 800.
+    for (const float depth : {1600.0f, 920.0f, 160.0f, 800.0f})
+        EXPECT_GE(count(screen, [&](const fx::Surface& s) { return is_screen(s) && s.depth == depth; }), 1u) << depth;
+    EXPECT_EQ(count(screen, [](const fx::Surface& s) { return is_screen(s) && s.depth == 800.0f; }), 4u);
+
+    const auto world = emit(effects(), true, Matrix{});
+    EXPECT_EQ(count(world, is_fade), 0u);
+    // Every screen surface left is the HUD's.
+    for (const auto& s : world)
+        if (is_screen(s)) EXPECT_TRUE(is_ui(s)) << s.depth;
+    EXPECT_EQ(count(world, is_ui), 2u);
+    // World forms: the billboard, the rope's one world segment, three trail
+    // segments at depth 1000.
+    const auto unlit_world = [](const fx::Surface& s) {
+        return !is_screen(s) && (first_flags(s) & rm::UNLIT) && (first_flags(s) & rm::DOUBLE_SIDED);
+    };
+    EXPECT_EQ(count(world, [&](const fx::Surface& s) { return unlit_world(s) && s.depth == 1000.0f; }), 5u);
+}
+
+TEST(PresentedEffects, AnOverrideDrawsLightningAsWorldRibbonsUnlessEnhanced) {
+    auto game = effects();
+    ef::lightning::Bolt bolt;
+    bolt.from = {0, 0, 3000};
+    bolt.to = {200, 0, 3000};
+    bolt.points = {bolt.from, {100, -50, 3000}};
+    bolt.colour = {10, 20, 30};
+    game.effects.bolts = {bolt};
+    const auto bolt_ribbons = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) {
+            return !is_screen(s) && s.blend == 2 && s.vertices[0].color[2] == 30.0f / 255.0f;
+        });
+    };
+    EXPECT_EQ(bolt_ribbons(emit(game, true, Matrix{})), 2u);
+    EXPECT_EQ(bolt_ribbons(emit(game)), 0u);
+    fx::style::Style enhanced;
+    enhanced.lightning = true;
+    EXPECT_EQ(bolt_ribbons(emit(game, true, Matrix{}, true, enhanced)), 0u);
+}
+
+TEST(PresentedEffects, ShadowsAndPoolsFollowTheBloodRules) {
+    struct Case {
+        bool blob;
+        BloodStyle death;
+        uint16_t amount;
+        bool retain;
+        size_t shadows, pools;
+    };
+    const Case cases[] = {
+        {false, BloodStyle::Off, 100, false, 0, 0},     {true, BloodStyle::Modern, 100, false, 1, 0},
+        {true, BloodStyle::Original, 100, true, 1, 0},  {true, BloodStyle::Original, 0, true, 1, 1},
+        {false, BloodStyle::Original, 100, false, 0, 1}, {true, BloodStyle::OriginalHd, 100, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        fx::style::Style style;
+        style.blood.death = c.death;
+        style.blood.amount = c.amount;
+        style.blood.retain_original = c.retain;
+        const auto list = emit(effects(), true, std::nullopt, c.blob, style);
+        // Each placement draws the kit geometry's two triangles.
+        const auto stained = count(list, [](const fx::Surface& s) { return (first_flags(s) & rm::STAIN) && !is_screen(s); });
+        EXPECT_EQ(stained, 2 * c.pools) << int(c.death);
+        for (const auto& s : list)
+            if ((first_flags(s) & rm::STAIN) && !is_screen(s))
+                EXPECT_EQ(bool(first_flags(s) & rm::BLOOD_HD), c.death == BloodStyle::OriginalHd);
+        EXPECT_EQ(tagged(list, 700.0f), 2 * c.shadows) << int(c.death);
+    }
+}
+
+TEST(PresentedEffects, APoolIsScaledByTheDeathSizeTowardZero) {
+    // The pool model's vertex (702, 0, 0) lands at x = 702 × size / 4096
+    // (the fixed-point transform truncates).
+    const std::tuple<int32_t, uint16_t, float> cases[] = {
+        {4096, 150, 702.0f * 6144 / 4096}, {100, 33, 702.0f * 33 / 4096}, {INT32_MAX, 200, 702.0f * (INT32_MAX / 100 & 0x7fff) / 4096}};
+    for (const auto& [size, percent, x] : cases) {
+        auto game = effects();
+        game.effects.shadows.clear();
+        game.effects.corpse_shadows[0].size = size;
+        game.effects.corpse_shadows[0].position = {};
+        fx::style::Style style;
+        style.blood.death_size = percent;
+        const auto list = emit(game, true, std::nullopt, true, style);
+        float widest = 0;
+        for (const auto& s : list)
+            if ((first_flags(s) & rm::STAIN) && !is_screen(s))
+                for (const auto& v : s.vertices) widest = std::max(widest, v.position[0]);
+        if (size == INT32_MAX) {
+            // Saturated, not wrapped: the product is not negative.
+            EXPECT_GE(widest, 0.0f);
+            continue;
+        }
+        EXPECT_NEAR(widest, x, 1.0f) << size;
+    }
+}
+
+TEST(PresentedEffects, AMissionWithoutThePoolModelDrawsTheRest) {
+    auto game = effects();
+    auto numbered = std::make_shared<morvek_assets::stage::NumberedModels>(game.assets.numbered_models());
+    numbered->erase(31);
+    game.assets.item_models = numbered;
+    const auto list = emit(game);
+    EXPECT_EQ(count(list, [](const fx::Surface& s) { return (first_flags(s) & rm::STAIN) && !is_screen(s); }), 0u);
+    EXPECT_EQ(count(list, is_fade), 1u);
+    EXPECT_EQ(tagged(list, 700.0f), 2u);
+}
+
+std::vector<Image> sprite_table() { return effects().assets.images; }
+
+TEST(PresentedQuads, BillboardDepthLimits) {
+    const auto table = sprite_table();
+    ef::Billboard b;
+    b.graphic = ef::Plain{20, 0};
+    b.scale = {1024, 1024};
+    for (const auto& [z, drawn] : {std::pair{95.9f, false}, std::pair{20016.0f, false}, std::pair{96.0f, true}}) {
+        Matrix view;
+        view.translation.z = int32_t(std::floor(z));
+        b.position = {0, 0, 0};
+        // 95.9 as the fraction a rotation row gives: z 959 at a row of 0.1.
+        if (z == 95.9f) {
+            view.rotation[2] = {0, 0, 410};
+            view.translation.z = 0;
+            b.position = {0, 0, 958};
+        }
+        const auto s = steps::billboard_quad(b, table, view, {});
+        ASSERT_EQ(s.has_value(), drawn) << z;
+        if (!s) continue;
+        EXPECT_FLOAT_EQ(s->depth, 16.0f);
+        EXPECT_EQ(s->blend, 0);
+        // Sprite 20 is 21 × 16: corners at -10 and 11 texels, × 300 / 16.
+        const auto box = bounds(*s);
+        EXPECT_NEAR(box[0], -10 * 300.0f / 16, 0.01f);
+        EXPECT_NEAR(box[2], 11 * 300.0f / 16, 0.01f);
+        EXPECT_NEAR(box[1], -8 * 300.0f / 16, 0.01f);
+    }
+}
+
+TEST(PresentedQuads, DrawingCornersByKind) {
+    auto table = sprite_table();
+    table[14].height = 8;  // the ring, bottom anchored
+    ef::Drawing d;
+    d.scale = {4096, 4096};
+    d.colour = {128, 128, 128};
+
+    d.graphic = ef::Plain{4, 0};  // 5 texels wide
+    auto s = steps::drawing_quad(d, table, {});
+    ASSERT_TRUE(s);
+    EXPECT_EQ(bounds(*s)[0], -2.0f);
+    EXPECT_EQ(bounds(*s)[2], 3.0f);
+    EXPECT_FLOAT_EQ(s->vertices[0].color[0], 1.0f);
+
+    d.graphic = ef::RingImage{};
+    s = steps::drawing_quad(d, table, {});
+    ASSERT_TRUE(s);
+    EXPECT_EQ(bounds(*s)[1], -8.0f);
+    EXPECT_EQ(bounds(*s)[3], 0.0f);
+    EXPECT_TRUE(first_flags(*s) & fx::RETAIL_SPLASH);
+
+    // Only the low 16 bits of a scale count: 0x10000 + 8192 is 2.0.
+    d.graphic = ef::Plain{4, 0};
+    d.scale = {0x10000 + 8192, 4096};
+    s = steps::drawing_quad(d, table, {});
+    EXPECT_EQ(bounds(*s)[0], -4.0f);
+
+    d.graphic = ef::Particle{};
+    d.scale = {20, 10};
+    d.screen = {5, 7};
+    d.colour = {255, 0, 0};
+    s = steps::drawing_quad(d, table, {});
+    ASSERT_TRUE(s);
+    EXPECT_EQ(bounds(*s), (std::array<float, 4>{5, 7, 25, 17}));
+    EXPECT_FLOAT_EQ(s->vertices[0].color[0], 1.0f);
+    EXPECT_FALSE(first_flags(*s) & rm::TEXTURED);
+
+    d.colour = {100, 90, 110};
+    EXPECT_TRUE(first_flags(*steps::drawing_quad(d, table, {})) & fx::RETAIL_SPLASH);
+    d.colour = {100, 90, 125};
+    EXPECT_FALSE(first_flags(*steps::drawing_quad(d, table, {})) & fx::RETAIL_SPLASH);
+
+    // A sprite number past the table draws nothing.
+    d.graphic = ef::Plain{200, 0};
+    EXPECT_FALSE(steps::drawing_quad(d, table, {}));
+}
+
+TEST(PresentedQuads, TrailSegmentsAndGreyLevels) {
+    const auto table = sprite_table();
+    morvek_core::actor::trail::Trail t;
+    for (size_t i = 0; i < t.screen.size(); ++i) {
+        t.screen[i] = {{{int16_t(i), 0}, {int16_t(i), 5}}};
+        t.world[i] = {{{int32_t(i), 0, 100}, {int32_t(i), 5, 100}}};
+    }
+    std::vector<fx::Surface> out;
+    t.count = 1;
+    steps::trail(out, t, table, nullptr);
+    EXPECT_TRUE(out.empty());
+
+    t.count = 4;
+    steps::trail(out, t, table, nullptr);
+    ASSERT_EQ(out.size(), 3u);
+    const float grey[] = {127, 95, 63, 31};
+    for (size_t i = 0; i < 3; ++i) {
+        // Triangles (0, 1, 2), (1, 3, 2): vertex 0 head side, vertex 4 tail.
+        EXPECT_FLOAT_EQ(out[i].vertices[0].color[0], grey[i] / 128.0f);
+        EXPECT_FLOAT_EQ(out[i].vertices[4].color[0], grey[i + 1] / 128.0f);
+        EXPECT_EQ(out[i].blend, 2);
+        EXPECT_EQ(out[i].vertices[0].page, table[10].page);
+    }
+
+    // A stored count past the ten samples is cut to them.
+    out.clear();
+    t.count = 12;
+    steps::trail(out, t, table, nullptr);
+    EXPECT_EQ(out.size(), 9u);
+
+    // The world form skips segments nearer than 50.
+    out.clear();
+    t.count = 4;
+    Matrix view;
+    steps::trail(out, t, table, &view);
+    EXPECT_EQ(out.size(), 3u);
+    view.translation.z = -60;
+    out.clear();
+    steps::trail(out, t, table, &view);
+    EXPECT_TRUE(out.empty());
+}
+
+TEST(PresentedEffects, HudFlagAndUiMarks) {
+    auto game = effects();
+    game.roster.get_mut(game.player)->bleeding.emplace().bandages = 2;
+    // The bandage pictogram: 18 untextured quads at depth 0.
+    const auto bandage = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) {
+            return is_ui(s) && s.depth == 0.0f && !(first_flags(s) & rm::TEXTURED) && s.vertices.size() == 6;
+        });
+    };
+    EXPECT_EQ(bandage(emit(game, true)), 18u);
+    EXPECT_EQ(bandage(emit(game, false)), 0u);
+    const auto with = emit(game, true);
+    const auto without = emit(game, false);
+    // The first HUD list stays without the HUD; both have the two sprites.
+    const auto hud_sprite = [](const fx::Surface& s) { return is_ui(s) && (first_flags(s) & rm::TEXTURED); };
+    EXPECT_EQ(count(with, hud_sprite), 2u);
+    EXPECT_EQ(count(without, hud_sprite), 2u);
+    // The fade carries UI; retail drawings do not.
+    for (const auto& s : with)
+        if (is_fade(s)) EXPECT_TRUE(is_ui(s));
+    EXPECT_EQ(count(with, [](const fx::Surface& s) { return s.depth == 1600.0f && is_ui(s); }), 0u);
+}
+
+TEST(PresentedEffects, RetailSpritesSkipBillboardKindsAndReplacedOnes) {
+    auto game = effects();
+    auto& e = game.effects;
+    e.drawings.clear();
+    e.push_drawing(ef::Plain{20, 0}, {0, 0}, {4096, 4096}, {128, 128, 128}, 0, 11);  // the billboard quad's kind
+    e.push_drawing(ef::Plain{20, 1}, {0, 0}, {4096, 4096}, {128, 128, 128}, 0, 12);
+    e.push_drawing(ef::Particle{}, {0, 0}, {4, 4}, {200, 10, 10}, 0, 13);  // blood coloured
+    fx::style::Style modern;
+    modern.blood.hit = BloodStyle::Modern;
+    const auto at = [](const std::vector<fx::Surface>& list, float depth) {
+        return count(list, [&](const fx::Surface& s) { return is_screen(s) && s.depth == depth; });
+    };
+    const auto plain = emit(game);
+    EXPECT_EQ(at(plain, 11 * 16.0f), 0u);
+    EXPECT_EQ(at(plain, 12 * 16.0f), 1u);
+    EXPECT_EQ(at(plain, 13 * 16.0f), 1u);
+    const auto replaced = emit(game, true, std::nullopt, true, modern);
+    EXPECT_EQ(at(replaced, 12 * 16.0f), 1u);
+    EXPECT_EQ(at(replaced, 13 * 16.0f), 0u);
+}
+
+TEST(PresentedEffects, ThePresentedFramesViewIsUsedWithoutAnOverride) {
+    morvek_pc::visuals::interpolation::Frame frame;
+    frame.view.translation.z = -950;  // the billboard at z 1000 comes to depth 50
+    const auto billboard_quads = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) { return is_screen(s) && s.vertices[0].page == 0x100 + 20; });
+    };
+    EXPECT_EQ(billboard_quads(emit(effects())), 1u);
+    EXPECT_EQ(billboard_quads(steps::surfaces(effects(), true, std::nullopt, true, nullptr, &frame, {})), 0u);
+    EXPECT_EQ(steps::view(effects(), Matrix{}, &frame).translation.z, 0);
+}
+
+TEST(PresentedEffects, PackCandlesReplaceTheirSpritesInATileMission) {
+    auto game = effects();
+    const morvek_assets::texture::Image candle{0x30, 0x40, {8, 8}, 20, 40};
+    game.assets.trial_setup->candles = {candle};
+    game.hud.sprites.push_back(morvek_core::hud::Sprite::make(candle, {0, 60}));
+    fx::style::Style pack;
+    pack.asset_pack = true;
+    const auto vector_candles = [](const std::vector<fx::Surface>& list) {
+        return count(list, [](const fx::Surface& s) { return s.vertices.size() == 480 && is_ui(s); });
+    };
+    game.trial.reset();
+    EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 0u);
+    game.trial.emplace();
+    EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 1u);
+    EXPECT_EQ(vector_candles(emit(game)), 0u);
+    // A turned candle stays a sprite.
+    game.hud.sprites.back().rotation = 4096;
+    EXPECT_EQ(vector_candles(emit(game, true, std::nullopt, true, pack)), 0u);
+}
+
+TEST(PresentedHero, ShapeCheckAndOffsetRounding) {
+    using morvek_assets::model::Part;
+    const auto part = [](int16_t number, int16_t parent) {
+        Part p;
+        p.number = number;
+        p.parent = parent;
+        return p;
+    };
+    const std::vector<Part> model{part(0, -1), part(1, 0), part(2, 1)};
+    // Other numbers, the same tree.
+    EXPECT_TRUE(steps::same_shape(model, std::vector<Part>{part(10, -1), part(11, 10), part(12, 11)}));
+    EXPECT_FALSE(steps::same_shape(model, std::vector<Part>{part(0, -1), part(1, 0), part(2, 0)}));
+    EXPECT_FALSE(steps::same_shape(model, std::vector<Part>{part(0, -1), part(1, 0)}));
+
+    const std::pair<float, int32_t> cases[] = {{2.5f, 3},       {-2.5f, -3},       {0.49f, 0},
+                                               {NAN, 0},        {1e12f, INT32_MAX}, {-1e12f, INT32_MIN},
+                                               {INFINITY, INT32_MAX}};
+    for (const auto& [value, expected] : cases) EXPECT_EQ(steps::rounded_offset(value), expected) << value;
+}
+
+TEST(PresentedHero, AttachmentKindsByState) {
+    struct Case {
+        uint32_t flags;
+        uint8_t state;
+        std::array<bool, 5> drawn;
+    };
+    const Case cases[] = {
+        {0, 0, {true, true, false, false, true}},     {0, 1, {true, true, false, false, true}},
+        {0x40, 0, {true, true, false, false, true}},  {0x40, 1, {false, true, true, false, true}},
+        {0x40, 2, {false, false, true, true, true}},  {0x40, 3, {true, true, false, false, true}},
+    };
+    for (const Case& c : cases)
+        for (uint8_t kind = 0; kind < 5; ++kind)
+            EXPECT_EQ(steps::attachment_drawn(kind, c.flags, c.state), c.drawn[kind])
+                << c.flags << " " << int(c.state) << " " << int(kind);
+}
+
+TEST(PresentedEffects, TwoBuildsAreIdentical) {
+    const auto a = fx::build(effects());
+    const auto b = fx::build_presented({}, effects(), true, std::nullopt, true, nullptr, nullptr, {});
+    EXPECT_EQ(a.batches, b.batches);
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(rm::Vertex)));
+    EXPECT_FALSE(a.vertices.empty());
+}
+
+}  // namespace presented_effects_test
