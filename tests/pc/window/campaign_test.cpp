@@ -12,6 +12,7 @@
 #include "pc/campaign_saves.h"
 #include "pc/window/application.h"
 #include "tests/support/application_builder.h"
+#include "tests/support/driver_allocations.h"
 #include "tests/support/test_paths.h"
 
 namespace morvek_pc::window {
@@ -238,6 +239,37 @@ TEST(CampaignGlue, TheReloadCopiesEveryGameplayOption) {
         EXPECT_FALSE(reloaded.value());
         EXPECT_TRUE(row.found(app->campaign.game));
     }
+}
+
+// A studio terrain refreshed in place spares the view's reload; one that
+// cannot be refreshed reloads it.
+TEST(CampaignGlue, AStudioTerrainRefreshedInPlaceSkipsTheViewReload) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStdout();
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app->view) << "the resume made the view";
+        morvek_test::DriverAllocations driver;
+        view::View& v = *app->view;
+        const morvek_core::game::Game played = app->campaign.game;
+        ASSERT_TRUE(app->campaign.action(Command::Retry, app->assets).ok());
+        v.pack_error = "kept";
+        const Result<bool> refreshed = app->reload_game_with_preview(&played, false);
+        ASSERT_TRUE(refreshed.ok()) << refreshed.error();
+        EXPECT_TRUE(refreshed.value());
+        EXPECT_EQ(v.pack_error, std::optional<std::string>("kept"));
+
+        morvek_core::game::Game repainted = played;
+        repainted.assets.vram.pixels[0] ^= 1;
+        ASSERT_TRUE(app->campaign.action(Command::Retry, app->assets).ok());
+        const Result<bool> reloaded = app->reload_game_with_preview(&repainted, false);
+        ASSERT_TRUE(reloaded.ok()) << reloaded.error();
+        EXPECT_FALSE(reloaded.value());
+        EXPECT_FALSE(v.pack_error);
+        app->view.reset();  // released while its window lives
+    }, KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
 }
 
 // A randomizer run keeps its sight and enemy options; the debug tools take
