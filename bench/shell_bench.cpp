@@ -417,7 +417,13 @@ void BM_ReloadGameWithPreview(benchmark::State& state) {
     if (!app) return;
     app->settings.sight_percent = 75;
     app->settings.bleeding.enabled = true;
-    for (auto _ : state) benchmark::DoNotOptimize(app->reload_game_with_preview(nullptr, false).ok());
+    for (auto _ : state) {
+        const auto reloaded = app->reload_game_with_preview(nullptr, false);
+        if (!reloaded.ok()) {
+            state.SkipWithError(reloaded.error().c_str());
+            break;
+        }
+    }
 }
 BENCHMARK(BM_ReloadGameWithPreview)->Unit(benchmark::kMicrosecond);
 
