@@ -322,6 +322,41 @@ TEST(CampaignGlue, TheRandomizerMenuRefusals) {
     }
 }
 
+// During a randomizer run the campaign's menus are bypassed: Back opens the
+// randomizer menu, a round that cannot advance says why there, a retry
+// starts the round again (refused here: no view), and the death hold keeps
+// its own commands.
+TEST(CampaignGlue, TheRandomizerRouting) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    app->campaign.randomized.emplace();
+    app->campaign.screen = screen::Results{};
+    const campaign::Campaign before = app->campaign;
+    act(*app, Command::Back);
+    EXPECT_TRUE(app->randomizer.open);
+    EXPECT_TRUE(app->campaign == before);
+    app->randomizer.open = false;
+    act(*app, Command::Confirm);
+    EXPECT_TRUE(app->randomizer.open);
+    EXPECT_EQ(app->randomizer.notice, "The randomizer is not available in this build");
+    EXPECT_TRUE(app->campaign == before);
+    app->randomizer.open = false;
+    act(*app, Command::Retry);
+    EXPECT_EQ(app->randomizer.notice, "Renderer is not ready");
+    EXPECT_TRUE(app->randomizer.open);
+    app->randomizer.open = false;
+    act(*app, Command::Up);
+    EXPECT_FALSE(app->randomizer.open);
+    EXPECT_TRUE(app->campaign == before);
+
+    app->campaign.screen = screen::DeathHold{7};
+    act(*app, Command::Down);
+    EXPECT_EQ(app->campaign.screen, campaign::Screen(screen::DeathHold{7}));
+    act(*app, Command::Back);
+    EXPECT_FALSE(app->randomizer.open) << "the death hold's Back is the campaign's";
+}
+
 TEST(CampaignGlue, TheRandomizerToggle) {
     ApplicationBuilder b;
     auto app = b.built();
