@@ -408,4 +408,45 @@ void BM_UpdateViewOwnWork(benchmark::State& state) {
 }
 BENCHMARK(BM_UpdateViewOwnWork);
 
+// A mission start's reload of the kit's mission: the user's gameplay
+// options copied into the game, the debug tools, the clock; without a view
+// and with the kit's view (software GL), whose reload dominates.
+void BM_ReloadGameWithPreview(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b;
+    auto app = playing_application(state, b);
+    if (!app) return;
+    app->settings.sight_percent = 75;
+    app->settings.bleeding.enabled = true;
+    for (auto _ : state) {
+        const auto reloaded = app->reload_game_with_preview(nullptr, false);
+        if (!reloaded.ok()) {
+            state.SkipWithError(reloaded.error().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ReloadGameWithPreview)->Unit(benchmark::kMicrosecond);
+
+void BM_ReloadGameWithPreviewWithView(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    auto app = playing_application(state, b);
+    if (!app) return;
+    bool ran = false;
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        if (!app->view) return;
+        ran = true;
+        for (auto _ : state) {
+            const auto reloaded = app->reload_game_with_preview(nullptr, false);
+            if (!reloaded.ok()) {
+                state.SkipWithError(reloaded.error().c_str());
+                break;
+            }
+        }
+        app->view.reset();
+    }, KMOD_NONE, true, true);
+    if (!ran) state.SkipWithError("No view");
+}
+BENCHMARK(BM_ReloadGameWithPreviewWithView)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -40,6 +40,8 @@ struct Catalog {
     std::filesystem::path dir;   // base with ".campaigns" appended
     Index index;
 
+    bool operator==(const Catalog&) const = default;
+
     // A missing index.json gives the default catalog (nothing is written).
     static Result<Catalog> load(std::filesystem::path base);
 

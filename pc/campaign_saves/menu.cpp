@@ -7,4 +7,11 @@ morvek_assets::Status Manager::open(bool) {
     return morvek_assets::fail("Campaign saves are not available in this build");
 }
 
+// Storing the index comes with the dialog; the choice is kept meanwhile.
+morvek_assets::Status Manager::activate(uint64_t slot) {
+    if (!catalog) return morvek_assets::fail("Campaign catalog unavailable");
+    catalog->index.active = slot;
+    return {};
+}
+
 }  // namespace morvek_pc::campaign_saves::menu

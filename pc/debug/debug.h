@@ -158,6 +158,8 @@ struct Debug {
     // Points the free camera at a light source; the light tools come with
     // the debug tools' lighting page.
     morvek_assets::Status focus_light(const lighting::Source& source, const morvek_core::game::Game& game);
+    // The tools made to follow a newly built game.
+    morvek_assets::Status reload(const morvek_core::game::Game& game);
     // Switches the free camera on or off.
     void toggle_camera(const morvek_core::game::Game& game);
     // The actor the follow target names while its slot still holds it.

@@ -33,6 +33,8 @@ struct Run {
     // round survives an error.
     morvek_assets::Result<std::pair<morvek_core::game::Game, Plan>> load(
         const morvek_assets::game::GameAssets& assets, const visuals::appearance::library::Library& library) const;
+    // The run's next round; an error when the run has none left.
+    morvek_assets::Result<Run> next() const;
 };
 
 }  // namespace morvek_pc::randomizer::generate

@@ -69,6 +69,9 @@ struct Editor {
         (void)context, (void)run, (void)plan, (void)persist, (void)no_showcase;
         return std::nullopt;
     }
+    // Notes that the run handed over has started; the note comes with the
+    // setup window.
+    void started() {}
     // Shows a showcase's randomizer document on one of the window's tabs;
     // the window's tabs come with the randomizer's setup.
     void stage_showcase(const generate::Run& document, uint8_t tab) { (void)document, (void)tab; }

@@ -39,22 +39,6 @@ constexpr std::string_view kExportHelp =
 
 using startup::print_line;
 
-// The gameplay settings the game keeps copies of.
-void copy_gameplay(const settings::Settings& s, morvek_core::game::Game& game) {
-    game.roster.keep_all_active = s.keep_enemies_active;
-    game.roster.reinforcement_limit =
-        s.reinforcement_limit == 0 ? std::nullopt : std::optional<size_t>(s.reinforcement_limit);
-    game.roster.reinforcement_call = s.reinforcement_call;
-    auto& ai = game.intelligence;
-    ai.sight_percent = s.sight_percent;
-    ai.independent_attacks = s.independent_attacks;
-    ai.quick_shuriken_dodge = s.quick_shuriken_dodge;
-    ai.strict_corpse_sight = s.strict_corpse_sight;
-    ai.guard_controls = s.guard_controls;
-    ai.guard_draw = s.guard_draw;
-    ai.circle_action = s.circle_action;
-}
-
 }  // namespace
 
 Application::Application(morvek_assets::game::GameAssets assets_in, Clock clock_in)
@@ -146,19 +130,9 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
         notice = "Sandbox: Morvek 1 gameplay; F5 restarts, Esc leaves";
     }
     morvek_core::game::Game& game = campaign.game;
-    // 10. The game's copies of the gameplay settings.
-    copy_gameplay(settings, game);
-    // 11, 12. Walking and sheathing.
-    MORVEK_TRY(walking::configure(game, assets, settings.walking.enabled));
-    MORVEK_TRY(sheathing::configure(game, assets, settings.sheathing));
-    // 13. Bleeding, dismemberment, escalation, attack flags, profiles.
-    auto bleeding = settings.bleeding;
-    game.set_bleeding(bleeding);
-    game.combat.dismemberment = settings.dismemberment;
-    game.set_damage_escalation(settings.damage_escalation.increment, settings.damage_escalation.maximum);
-    game.combat.multi_target_attacks = settings.multi_target_attacks;
-    game.combat.attack_assist = settings.attack_assist;
-    game.set_behavior_profiles(settings.behavior_profiles);
+    // 10 to 13. The gameplay settings, walking, sheathing, bleeding,
+    // dismemberment, escalation, attack flags and profiles.
+    MORVEK_TRY(apply_gameplay());
     // 14. The front end.
     if (showcase_in) {
         if (showcase_in->front_end_scene)

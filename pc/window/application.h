@@ -152,8 +152,12 @@ public:
     std::optional<std::string> select_campaign(uint64_t campaign);
     void start_ending();
     void open_title();
-    // Campaign selection and start.
+    // Campaign selection and start (window/campaign): a menu command to the
+    // campaign and what a new game needs of the rest of the application.
     void campaign_action(campaign::Command code);
+    // Whether the game plays other than the retail game, so that no input
+    // recording may be made of it.
+    bool gameplay_modified() const;
     // Settings application and menu items (window/settings_apply): an edit
     // copies the settings, changes the live value, then `apply_settings`
     // brings everything in line with it.
@@ -205,7 +209,14 @@ public:
     void state_notice(std::string notice);
     // The randomizer menu (window/randomizer).
     void toggle_randomizer();
+    // A run started (or its round again), or the run in progress ended.
     void randomizer_action(const randomizer::menu::Event& event);
+    // A freshly built game given the user's gameplay options (unless
+    // `keep_options`) and everything that depends on it reloaded; with a
+    // studio terrain (the game it was edited from) refreshed in place, true
+    // when the view did not need a reload.
+    Result<bool> reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options);
+    std::optional<std::string> native_toggle_randomizer();
 
     // Application modes (window/modes).
     Status start_demo_clip();
@@ -310,6 +321,9 @@ private:
     // Ends the loop with a text.
     void end_loop(platform::ActiveEventLoop& loop, std::string text);
     void reset_frame_clock();
+    // The user's gameplay settings copied into the campaign's game; a
+    // randomizer run keeps its own sight and enemy options.
+    Status apply_gameplay();
     // The parts of window_event.
     void touch_action(touch::SystemButton button);
     void window_kind(platform::ActiveEventLoop& loop, const platform::WindowEvent& event);

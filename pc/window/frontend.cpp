@@ -302,8 +302,4 @@ void Application::start_ending() {
     }
 }
 
-std::optional<std::string> Application::select_campaign(uint64_t) {
-    return std::string("Campaign saves are not available in this build");
-}
-
 }  // namespace morvek_pc::window

@@ -242,30 +242,4 @@ void Application::action(campaign::Command code) {
     campaign_action(code);
 }
 
-void Application::campaign_action(campaign::Command code) {
-    const Result<bool> acted = campaign.action(code, assets);
-    if (!acted.ok()) {
-        pause_error(acted.error());
-        return;
-    }
-    if (acted.value()) {
-        // The view follows the new game's mission; its interpolation starts
-        // again from the new game.
-        if (view) {
-            if (const Status reloaded = view->reload(campaign.game, settings); !reloaded.ok()) {
-                pause_error(reloaded.error());
-                return;
-            }
-        }
-        reset_frame_clock();
-        paused = false;
-        halted = false;
-        pause_diagnostic.reset();
-        controls.clear();
-    }
-    save();
-    if (audio) audio->screen(campaign::screen_number(campaign));
-    update_view();
-}
-
 }  // namespace morvek_pc::window

@@ -1,10 +1,158 @@
-// The randomizer menu.
+// The randomizer menu, and the reload every newly built game goes through.
+#include <cstdio>
+
+#include "assets/format.h"
+#include "pc/campaign/sound.h"
+#include "pc/startup/select.h"
+#include "pc/visuals/appearance/sheathing.h"
+#include "pc/visuals/appearance/walking.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
 
-void Application::toggle_randomizer() { randomizer.open = !randomizer.open; }
+namespace {
 
-void Application::randomizer_action(const randomizer::menu::Event&) {}
+constexpr std::string_view kFinishModeFirst = "Finish the demo or benchmark first";
+constexpr std::string_view kRendererNotReady = "Renderer is not ready";
+
+using startup::print_line;
+
+}  // namespace
+
+Status Application::apply_gameplay() {
+    morvek_core::game::Game& game = campaign.game;
+    auto& ai = game.intelligence;
+    // A randomizer run plays with its own sight and enemy options.
+    if (!campaign.randomized) {
+        ai.sight_percent = settings.sight_percent;
+        game.roster.keep_all_active = settings.keep_enemies_active;
+        game.roster.reinforcement_limit = settings.reinforcement_limit == 0
+                                              ? std::nullopt
+                                              : std::optional<size_t>(settings.reinforcement_limit);
+        game.roster.reinforcement_call = settings.reinforcement_call;
+    }
+    debug.sight_percent = ai.sight_percent;
+    ai.independent_attacks = settings.independent_attacks;
+    ai.quick_shuriken_dodge = settings.quick_shuriken_dodge;
+    ai.strict_corpse_sight = settings.strict_corpse_sight;
+    ai.guard_controls = settings.guard_controls;
+    ai.guard_draw = settings.guard_draw;
+    ai.circle_action = settings.circle_action;
+    MORVEK_TRY(walking::configure(game, assets, settings.walking.enabled));
+    MORVEK_TRY(sheathing::configure(game, assets, settings.sheathing));
+    auto bleeding = settings.bleeding;
+    bleeding.validate();
+    game.set_bleeding(bleeding);
+    game.combat.dismemberment = settings.dismemberment;
+    // The game restarts the encounters' escalation when it switches on or
+    // off, and clamps the values.
+    game.set_damage_escalation(settings.damage_escalation.increment, settings.damage_escalation.maximum);
+    game.combat.multi_target_attacks = settings.multi_target_attacks;
+    game.combat.attack_assist = settings.attack_assist;
+    game.set_behavior_profiles(settings.behavior_profiles);
+    return {};
+}
+
+Result<bool> Application::reload_game_with_preview(const morvek_core::game::Game* studio_terrain, bool keep_options) {
+    // 1.
+    clear_rewind();
+    release_pointer();
+    if (frontend) frontend->leave();
+    // 2.
+    if (!keep_options) MORVEK_TRY(apply_gameplay());
+    // 3.
+    MORVEK_TRY(debug.reload(campaign.game));
+    // 4. A sound bank that does not load leaves the mission silent, not unplayable.
+    if (!studio_terrain && audio) {
+        if (const Status reloaded = audio->reload(assets, campaign); !reloaded.ok())
+            print_line(stderr, morvek_assets::format("Audio: {}", reloaded.error()));
+        audio->screen(campaign::screen_number(campaign));
+    }
+    // 5. A run forces its body choice; the run has none of its own yet, so
+    // it forces the default body.
+    bool refreshed = false;
+    if (view) {
+        view->forced_model = campaign.randomized ? std::optional<std::string>(std::string()) : std::nullopt;
+        if (studio_terrain) {
+            const Result<bool> in_place = view->refresh_studio_terrain(*studio_terrain, campaign.game, settings);
+            refreshed = in_place.ok() && in_place.value();
+        }
+        if (!refreshed) MORVEK_TRY(view->reload(campaign.game, settings));
+    }
+    // 6.
+    reset_frame_clock();
+    paused = false;
+    halted = false;
+    pause_diagnostic.reset();
+    controls.clear();
+    return refreshed;
+}
+
+namespace {
+
+// The modes during which the randomizer stays shut.
+bool randomizer_blocked(const Application& app) {
+    return app.showcase || app.benchmarks.running() || app.trial.visible || app.studio_session ||
+           app.campaign.game.trial;
+}
+
+}  // namespace
+
+void Application::toggle_randomizer() {
+    if (randomizer_blocked(*this)) return;
+    randomizer.open = !randomizer.open;
+    if (randomizer.open) {
+        menu.open = false;
+        controls.clear();
+    }
+    release_pointer();
+    flush_recording();
+    sync_pause();
+    update_view();
+}
+
+void Application::randomizer_action(const randomizer::menu::Event& event) {
+    const auto refuse = [&](std::string text) {
+        randomizer.notice = std::move(text);
+        randomizer.open = true;
+        sync_pause();
+    };
+    // 1.
+    if (randomizer_blocked(*this)) return refuse(std::string(kFinishModeFirst));
+    if (!view) return refuse(std::string(kRendererNotReady));
+    // 2.
+    if (const auto* start = std::get_if<randomizer::menu::Event::Start>(&event.change)) {
+        if (!view->library)
+            if (const Status loaded = view->load_model_library(assets, campaign.game, settings); !loaded.ok())
+                return refuse(loaded.error());
+        if (!view->library) return refuse(std::string(kRendererNotReady));
+        if (const Status started = campaign.start_randomizer(start->run, assets, *view->library); !started.ok())
+            return refuse(started.error());
+        randomizer.started();
+    } else {
+        if (const Status ended = campaign.end_randomizer(assets); !ended.ok()) return refuse(ended.error());
+        randomizer.open = false;
+    }
+    // 3.
+    flush_recording();
+    finish_recording();
+    menu.open = false;
+    // 4.
+    if (const Result<bool> reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok())
+        return refuse(reloaded.error());
+    // 5.
+    if (!campaign.randomized) open_title();
+    sync_pause();
+    update_view();
+}
+
+std::optional<std::string> Application::native_toggle_randomizer() {
+    if (!native) return std::string("Morvek 2 is not running");
+    if (const Status toggled = native->preferences.toggle_randomizer(*native, disc_path); !toggled.ok())
+        return toggled.error();
+    controls.clear();
+    sync_pause();
+    return std::nullopt;
+}
 
 }  // namespace morvek_pc::window

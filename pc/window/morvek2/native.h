@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "pc/morvek2/native/preferences.h"
+
 namespace morvek_pc::window::morvek2::native {
 
 // The content kinds whose music stops with a pause: a movie (1), the
@@ -27,6 +29,7 @@ struct Native {
     bool world_scene = false;
     bool held_stream = false;     // a stream open that does not play through pauses
     bool music_excluded = false;  // a gameplay state whose music stops with a pause
+    morvek_pc::morvek2::native::preferences::Menu preferences;
 
     // The content's music stops with a pause.
     bool silenced_content() const { return content < 32 && ((kPauseSilencedContent >> content) & 1) != 0; }

@@ -365,10 +365,10 @@ TEST(FrontendGlueEvents, TheRestInATable) {
          [](const Application& a) {
              EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
          }},
-        {"withdrawing from the shop is the campaign's back",
+        {"withdrawing from the shop is the campaign's back, and the launcher of a title run is the title",
          [](Application& a) { a.campaign.inventory(); }, {Event::Withdraw{}},
          [](const Application& a) {
-             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Launcher{}));
+             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Frontend{}));
              EXPECT_EQ(a.campaign.cursor, campaign::kStartRow);
          }},
         {"proceeding from the shop starts the mission", [](Application& a) { a.campaign.inventory(); },

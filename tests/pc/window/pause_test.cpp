@@ -499,7 +499,12 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     EXPECT_FALSE(app->campaign.pending);
     EXPECT_TRUE(std::filesystem::is_regular_file(app->storage.path));
 
-    deliver(*app, {key_down(SDL_SCANCODE_RETURN), key_up(SDL_SCANCODE_RETURN)});
+    // The shop is the front end's page, opened by the mission preparation;
+    // its proceed starts the mission.
+    ASSERT_TRUE(app->frontend);
+    EXPECT_EQ(app->frontend->page.tag, frontend::Page::Tag::Shop);
+    app->frontend->events.push_back(frontend::Event{frontend::Event::Proceed{}});
+    app->frontend_events();
     ASSERT_TRUE(on<campaign::screen::Playing>(*app));
     EXPECT_FALSE(app->paused || app->halted);
 

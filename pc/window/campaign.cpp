@@ -1,0 +1,154 @@
+// Menu commands into the campaign, and what a newly built game needs of the
+// rest of the application: its reload, its input recording, the title, the
+// menu sound and the mission preparation.
+#include <cstdio>
+
+#include "assets/format.h"
+#include "pc/campaign/sound.h"
+#include "pc/startup/select.h"
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+namespace {
+
+using campaign::Command;
+namespace screen = campaign::screen;
+
+constexpr std::string_view kRecordingRefused = "Recording disabled: gameplay modified";
+// The level studio's playtest requests and the tile mission's requests a
+// menu command stands for.
+constexpr auto kPlaytestBack = level_editor::Request(15);
+constexpr auto kPlaytestRetry = level_editor::Request(14);
+constexpr auto kTrialBack = trial::Action(2);
+constexpr auto kTrialRetry = trial::Action(0);
+// The menu sounds: confirming and leaving, and moving the cursor.
+constexpr uint16_t kConfirmSound = 10;
+constexpr uint16_t kMoveSound = 11;
+constexpr uint8_t kMenuSoundVolume = 126;
+constexpr uint8_t kMenuSoundPan = 64;
+
+bool direction(Command code) {
+    return code == Command::Up || code == Command::Down || code == Command::Left || code == Command::Right;
+}
+
+}  // namespace
+
+bool Application::gameplay_modified() const {
+    const settings::Settings& s = settings;
+    const bool flags = s.keep_enemies_active || s.independent_attacks || s.quick_shuriken_dodge ||
+                       s.strict_corpse_sight || s.guard_controls || s.multi_target_attacks || s.attack_assist ||
+                       s.model_moveset;
+    const bool groups = s.walking.enabled || s.sheathing.enabled || s.bleeding.enabled || s.behavior_profiles.enabled;
+    const bool dismembering = s.dismemberment.enabled || s.dismemberment.player || s.dismemberment.execution_scene;
+    const bool escalating = s.damage_escalation.increment != 0 && s.damage_escalation.maximum != 0;
+    return campaign.game.intelligence.sight_percent != 100 || flags ||
+           s.circle_action == morvek_core::input::CircleAction::Guard || groups || dismembering || escalating;
+}
+
+void Application::campaign_action(Command code) {
+    // 1.
+    if (studio.open) return;
+    if (studio_session) {
+        if (code == Command::Back) studio_action(kPlaytestBack);
+        if (code == Command::Retry) studio_action(kPlaytestRetry);
+        return;
+    }
+    // 2.
+    if (morvek2_menu.open) return;
+    // 3.
+    if (code == Command::Start) code = campaign::on<screen::Results>(campaign) ? Command::Retry : Command::Confirm;
+    if (code == Command::Retry) clear_rewind();
+    // 4.
+    const bool held = campaign::on<screen::DeathHold>(campaign);
+    if (held && code != Command::Confirm && code != Command::Back && code != Command::Retry) return;
+    // 5.
+    if (campaign.game.trial) {
+        if (code == Command::Back) trial_action(kTrialBack);
+        if (code == Command::Retry) trial_action(kTrialRetry);
+        return;
+    }
+    if (campaign.randomized && !held) {
+        const randomizer::generate::Run run = campaign.randomized->run;
+        if (code == Command::Back) {
+            toggle_randomizer();
+        } else if (code == Command::Retry || (code == Command::Confirm && campaign::on<screen::GameOver>(campaign))) {
+            randomizer_action(randomizer::menu::Event::start(run));
+        } else if (code == Command::Confirm && campaign::on<screen::Results>(campaign)) {
+            Result<randomizer::generate::Run> next = run.next();
+            if (next.ok()) {
+                randomizer_action(randomizer::menu::Event::start(std::move(next).value()));
+            } else {
+                randomizer.notice = next.error();
+                toggle_randomizer();
+            }
+        }
+        return;
+    }
+    // 6. The start record is taken from the shop before the campaign
+    // replaces it with the mission.
+    std::optional<recording::Start> start;
+    if (record_path && !gameplay_modified() && code == Command::Confirm) {
+        if (const auto* shop = std::get_if<screen::Inventory>(&campaign.screen)) {
+            start = recording::Start{campaign.options, campaign.starting_seed, shop->loadout.finish().carried};
+        }
+    }
+    const bool narrated = code == Command::Confirm && campaign::on<screen::Results>(campaign) && !campaign.use_launcher;
+    const size_t shown = campaign.screen.index();
+    // 7.
+    const Result<bool> acted = campaign.action(code, assets);
+    if (!acted.ok()) {
+        pause_error(acted.error());
+        return;
+    }
+    // 8.
+    if (frontend && (campaign::on<screen::Complete>(campaign) ||
+                     (campaign::on<screen::Launcher>(campaign) && !campaign.use_launcher)))
+        open_title();
+    // 9.
+    if (acted.value()) {
+        if (const Result<bool> reloaded = reload_game_with_preview(nullptr, false); !reloaded.ok()) {
+            pause_error(reloaded.error());
+            return;
+        }
+        if (start && record_path) {
+            finish_recording();
+            Result<recording::Recorder> created = recording::Recorder::create(*record_path, *start);
+            if (created.ok())
+                recording = std::move(created).value();
+            else
+                recording_error(created.error());
+        } else if (!start && campaign::on<screen::Playing>(campaign) && record_path && gameplay_modified()) {
+            menu.notice = kRecordingRefused;
+            startup::print_line(stderr, kRecordingRefused);
+        }
+    }
+    // 10.
+    if (!campaign::on<screen::Playing>(campaign)) finish_recording();
+    // 11.
+    if (audio) {
+        audio->screen(campaign::screen_number(campaign));
+        const uint16_t sound = direction(code) ? kMoveSound : kConfirmSound;
+        audio->output.send(audio::output::Play{nullptr, sound, kMenuSoundVolume, kMenuSoundPan});
+    }
+    // 12.
+    if (frontend && campaign::on<screen::Inventory>(campaign)) {
+        if (const Status prepared = frontend->prepare(campaign, assets, narrated); !prepared.ok()) {
+            pause_error(prepared.error());
+            return;
+        }
+    }
+    // 13. A halt stays until the game or its screen changes: a cursor
+    // move does not resume a game stopped by an error.
+    reset_frame_clock();
+    if (acted.value() || campaign.screen.index() != shown) {
+        paused = false;
+        halted = false;
+        pause_diagnostic.reset();
+    }
+    controls.clear();
+    save();
+    update_view();
+}
+
+}  // namespace morvek_pc::window

@@ -1,0 +1,70 @@
+// Switching to another campaign save slot: everything of the new campaign
+// is built before anything of the running one is replaced.
+#include "pc/window/application.h"
+
+namespace morvek_pc::window {
+
+std::optional<std::string> Application::select_campaign(uint64_t slot) {
+    if (studio_session) return std::string("Return from Level Studio before switching campaigns");
+    if (showcase || benchmarks.running()) return std::string("Finish the demo or benchmark before switching campaigns");
+    // 1. The running campaign's checkpoint is stored first; a failed write
+    // keeps it pending and the campaign running rather than losing it with
+    // the switch.
+    if (!campaign.randomized && !campaign.game.trial && campaign.pending && settings.frontend.auto_save) {
+        if (const Status written = storage.write(*campaign.pending); !written.ok()) return written.error();
+        campaign.saved = std::move(campaign.pending);
+        campaign.pending.reset();
+    }
+    // 2.
+    auto& saves = menu.campaign_saves;
+    if (!saves.catalog) return std::string("Campaign catalog unavailable");
+    // 3.
+    Result<std::filesystem::path> file = saves.catalog->path(slot);
+    if (!file.ok()) return file.error();
+    const storage::Storage slot_storage{std::move(file).value()};
+    Result<std::optional<morvek_core::progress::save::Save>> record = slot_storage.load();
+    if (!record.ok()) return record.error();
+    // 4.
+    const std::optional<morvek_core::progress::save::Save> saved = record.value();
+    Result<campaign::Campaign> made = campaign::Campaign::create(campaign.options, assets, std::move(record).value());
+    if (!made.ok()) return made.error();
+    campaign::Campaign next = std::move(made).value();
+    if (saved) {
+        next.progress = saved->progress;
+        next.starting_seed = saved->rng;
+    }
+    next.ending_available = true;
+    next.use_launcher = false;
+    next.screen = campaign::screen::Frontend{};
+    // 5.
+    Result<frontend::Frontend> title = frontend::Frontend::create(assets, disc_path, next, settings.frontend);
+    if (!title.ok()) return title.error();
+    frontend::Frontend next_frontend = std::move(title).value();
+    if (const Status entered = next_frontend.enter_title(assets); !entered.ok()) return entered.error();
+    Result<debug::Debug> tools = debug::Debug::create(next.game);
+    if (!tools.ok()) return tools.error();
+    if (const Status activated = saves.activate(slot); !activated.ok()) return activated.error();
+    // 6.
+    finish_recording();
+    clear_rewind();
+    campaign = std::move(next);
+    storage = slot_storage;
+    debug = std::move(tools).value();
+    frontend = std::move(next_frontend);
+    trial.visible = false;
+    parked_game.reset();
+    randomizer.open = false;
+    morvek2_menu.open = false;
+    menu.open = false;
+    release_pointer();
+    controls.clear();
+    controls.clear();
+    paused = false;
+    halted = false;
+    pause_diagnostic.reset();
+    sync_pause();
+    update_view();
+    return std::nullopt;
+}
+
+}  // namespace morvek_pc::window
