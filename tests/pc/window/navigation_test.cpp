@@ -354,5 +354,42 @@ TEST(Picking, ClicksWithoutAHitTellWhy) {
     if (!ran) GTEST_SKIP() << "No view";
 }
 
+TEST(NavigationCamera, RetroDrawsAtTheLatestUpdateWhateverTheBlend) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    app->settings.navigation.camera_relative = true;
+    app->settings.graphics.interpolation = true;
+    if (!app->orbit_available()) GTEST_SKIP() << "The kit's player cannot orbit";
+    bool ran = false;
+    morvek_test::deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop&) {
+            if (!app->view) return;
+            ran = true;
+            ASSERT_TRUE(app->navigation_camera(1.0f, 0.0f));
+            // Two focus points apart, as after a step of the subject; no
+            // interpolated root, so the focus blends them.
+            app->view->history = {};
+            app->orbit.previous = app->orbit.focus;
+            app->orbit.previous[0] += 1000;
+            const navigation::Orbit kept = app->orbit;
+            auto at = [&](float blend) {
+                app->orbit = kept;
+                const auto camera = app->navigation_camera(blend, 0.0f);
+                return camera ? camera->position : std::array<float, 3>{};
+            };
+            const auto start = at(0.0f), end = at(1.0f);
+            EXPECT_NEAR(start[0] - end[0], 1000.0f, 0.5f);
+            app->settings.retro = true;
+            EXPECT_EQ(at(0.0f), end);
+            app->settings.retro = false;
+            app->settings.graphics.interpolation = false;
+            EXPECT_EQ(at(0.25f), end);
+        },
+        KMOD_NONE, true, true);
+    if (!ran) GTEST_SKIP() << "No view";
+}
+
 }  // namespace
 }  // namespace morvek_pc::window
