@@ -97,7 +97,7 @@ std::optional<debug::camera::Camera> Application::navigation_camera(float blend,
     const float used = settings.graphics.interpolation && !settings.retro ? blend : 1.0f;
     // 5.
     const morvek_core::actor::Actor* followed = debug.followed_actor(game);
-    const size_t subject = followed ? debug.camera_actor->index : game.player;
+    const size_t subject = (followed ? *followed : game.player_actor()).id;
     const visuals::surfaces::Surfaces& surfaces = view->navigation_surfaces(game);
     navigation::Point focus;
     if (const auto root = view->history.root(game.tick, subject, used)) {
