@@ -318,6 +318,16 @@ TEST(Teleport, TheSnapOptionIsPassedAndTheDestinationPickEnds) {
     EXPECT_EQ(app->menu.notice, "Player teleported; hazards still apply");
     EXPECT_FALSE(app->debug.teleport_armed);
     EXPECT_EQ(game.player_actor().position.x, p.x + 200);
+    // Teleport player (219) with Snap to collision floor on: a destination
+    // above the floor comes down onto it.
+    app->debug.snap_to_floor = true;
+    app->debug.target = {p.x, p.y - 300, p.z};
+    ASSERT_EQ(app->apply_item(Kind::TeleportPlayer, 0), std::nullopt);
+    EXPECT_EQ(game.player_actor().position.y, p.y);
+    app->debug.snap_to_floor = false;
+    app->debug.target = {p.x, p.y - 300, p.z};
+    ASSERT_EQ(app->apply_item(Kind::TeleportPlayer, 0), std::nullopt);
+    EXPECT_EQ(game.player_actor().position.y, p.y - 300);
 }
 
 // --- clicks through a real view ---------------------------------------------------
