@@ -449,4 +449,20 @@ void BM_ReloadGameWithPreviewWithView(benchmark::State& state) {
 }
 BENCHMARK(BM_ReloadGameWithPreviewWithView)->Unit(benchmark::kMillisecond);
 
+// The frame's navigation work in camera-relative play: the orbit observed,
+// the stick look and the easing call, then the camera of the view refresh
+// (no view, so no surface tree is built and the camera stops after the
+// observe).
+void BM_AdvanceNavigation(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b;
+    auto app = playing_application(state, b);
+    if (!app) return;
+    app->settings.navigation.camera_relative = true;
+    for (auto _ : state) {
+        app->advance_navigation(1.0 / 60.0);
+        benchmark::DoNotOptimize(app->navigation_camera(0.5f, 0.0f));
+    }
+}
+BENCHMARK(BM_AdvanceNavigation);
+
 }  // namespace

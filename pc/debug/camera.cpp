@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include <glm/ext/matrix_transform.hpp>
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 #include <glm/trigonometric.hpp>
 
 namespace morvek_pc::debug::camera {
@@ -10,20 +11,41 @@ namespace morvek_pc::debug::camera {
 void Camera::advance(const controls::Controls&, float, float) {}
 
 glm::mat4 Camera::matrix(float aspect) const {
-    // The renderer's eye space has y up, so the world's y turns over.
-    const glm::vec3 eye(position[0], -position[1], position[2]);
-    const glm::vec3 forward(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch));
-    const glm::mat4 view = glm::lookAt(eye, eye + forward, glm::vec3(0, 1, 0)) *
-                           glm::scale(glm::mat4(1.0f), glm::vec3(1, -1, 1));
-    // The game camera's depth terms: near 25, far about 250,000 units.
-    const float f = 1.0f / std::tan(glm::radians(fov) * 0.5f);
+    const float sy = std::sin(yaw), cy = std::cos(yaw), sp = std::sin(pitch), cp = std::cos(pitch);
+    const glm::vec3 f(sy * cp, -sp, cy * cp);
+    const glm::vec3 r = glm::normalize(glm::cross(f, glm::vec3(0, -1, 0)));
+    const glm::vec3 u = glm::cross(r, f);
+    const glm::vec3 eye(position[0], position[1], position[2]);
+    // Rows R, U and -F; glm indexes [column][row].
+    glm::mat4 view(1.0f);
+    for (int c = 0; c < 3; ++c) {
+        view[c][0] = r[c];
+        view[c][1] = u[c];
+        view[c][2] = -f[c];
+    }
+    view[3][0] = -glm::dot(r, eye);
+    view[3][1] = -glm::dot(u, eye);
+    view[3][2] = glm::dot(f, eye);
+    // Depth 0 at 50 world units and 1 at 250,000, as the game camera.
+    const float h = fov * 0.017453292f * 0.5f;
+    const float focal = std::cos(h) / std::sin(h);
     glm::mat4 projection(0.0f);
-    projection[0][0] = f / aspect;
-    projection[1][1] = f;
+    projection[0][0] = focal / aspect;
+    projection[1][1] = focal;
     projection[2][2] = -1.0002f;
     projection[2][3] = -1.0f;
-    projection[3][2] = -50.01f;
+    projection[3][2] = -50.010002f;
     return projection * view;
+}
+
+Ray ray(const glm::mat4& view_projection, float x, float y) {
+    const glm::mat4 inverse = glm::inverse(view_projection);
+    const glm::vec4 near_h = inverse * glm::vec4(x, y, 0.0f, 1.0f);
+    const glm::vec4 far_h = inverse * glm::vec4(x, y, 1.0f, 1.0f);
+    const glm::vec3 near = glm::vec3(near_h) / near_h.w;
+    const glm::vec3 far = glm::vec3(far_h) / far_h.w;
+    const glm::vec3 direction = glm::normalize(far - near);
+    return {{near.x, near.y, near.z}, {direction.x, direction.y, direction.z}};
 }
 
 // The fixed-point form comes with the debug tools' camera conversions; until

@@ -39,12 +39,21 @@ struct Camera {
     // Flies from the held controls over `seconds` at `speed` world units
     // per second.
     void advance(const controls::Controls& controls, float seconds, float speed);
-    // The view-projection matrix at a width / height aspect, with the game
-    // camera's depth range.
+    // The view-projection matrix at a width / height aspect: column
+    // vectors, depth 0 at the near plane (50 units) to 1 at 250,000.
     glm::mat4 matrix(float aspect) const;
     // The camera as the game's fixed-point view, for effects that face it.
     morvek_core::math::Matrix source_view() const;
 };
+
+// A picking ray: an origin on the near plane and a unit direction.
+struct Ray {
+    Point origin{};
+    Point direction{};
+};
+// The ray through a point in normalised device coordinates (x -1 at the
+// left edge, y -1 at the bottom) of a view-projection.
+Ray ray(const glm::mat4& view_projection, float x, float y);
 
 // The actor the orbit view follows; it counts only while the roster slot
 // `index` still holds an actor spawned with `serial`.

@@ -20,7 +20,14 @@ morvek_assets::Status Debug::focus_light(const lighting::Source&, const morvek_c
 // The tools' own state for a new game comes with them.
 morvek_assets::Status Debug::reload(const morvek_core::game::Game&) { return {}; }
 void Debug::toggle_camera(const morvek_core::game::Game&) {}
-const morvek_core::actor::Actor* Debug::followed_actor(const morvek_core::game::Game&) const { return nullptr; }
+const morvek_core::actor::Actor* Debug::followed_actor(const morvek_core::game::Game& game) const {
+    if (!camera_actor) return nullptr;
+    const morvek_core::actor::Actor* actor = game.roster.get(camera_actor->index);
+    return actor && uint64_t(actor->id) == camera_actor->serial ? actor : nullptr;
+}
+// Body-box picking comes with the debug tools' actor boxes; until then no
+// actor is hit.
+bool Debug::pick_actor(const morvek_core::game::Game&, const camera::Point&, const camera::Point&) { return false; }
 morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item&, int32_t, morvek_core::game::Game&) {
     return false;
 }

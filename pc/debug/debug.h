@@ -141,6 +141,7 @@ struct Debug {
     std::map<std::string, Imported> imported_actor_models;
     bool actors_edited = false;
     bool pause_view = false;
+    bool studio_presentation = false;  // the level studio presents: clicks pick nothing
     RewindView rewind_view;
     bool rewind_playing = false;
     uint8_t savestate_slot = 0;  // 0 to 4
@@ -164,6 +165,9 @@ struct Debug {
     void toggle_camera(const morvek_core::game::Game& game);
     // The actor the follow target names while its slot still holds it.
     const morvek_core::actor::Actor* followed_actor(const morvek_core::game::Game& game) const;
+    // The nearest actor whose body box the ray meets becomes the selected
+    // actor (never the player in click-to-kill mode); whether one was hit.
+    bool pick_actor(const morvek_core::game::Game& game, const camera::Point& origin, const camera::Point& direction);
     // A debug-tool row edited or reset; whether the tools handled it.
     morvek_assets::Result<bool> change_tool(const settings::menu::Item& item, int32_t direction,
                                             morvek_core::game::Game& game);

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/terrain.h"
@@ -22,5 +25,12 @@ struct Surface {
     MORVEK_FIELDS(node, corners, colour)
     bool operator==(const Surface&) const = default;
 };
+
+// The nearest point where the ray meets one of the surfaces, in game units.
+// The surface test comes with the debug tools' floor picking; until then
+// nothing is hit.
+inline std::optional<std::array<int32_t, 3>> pick(const std::vector<Surface>&, const Point&, const Point&) {
+    return std::nullopt;
+}
 
 }  // namespace morvek_pc::debug::terrain

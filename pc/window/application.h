@@ -193,13 +193,16 @@ public:
     // Navigation camera, picking and actor tools (window/navigation).
     bool orbit_enabled() const;
     bool orbit_available() const;
-    // The navigation camera's view at `blend` between the last two updates.
-    std::optional<debug::camera::Camera> navigation_camera(float blend);
+    // The navigation camera's view at `blend` between the last two updates,
+    // its distance eased over `seconds`.
+    std::optional<debug::camera::Camera> navigation_camera(float blend, float seconds = 0.0f);
     void advance_navigation(double seconds);
     void pick_debug_target();
     void recenter_orbit();
     // The player moved to the debug tools' destination.
     std::optional<std::string> teleport();
+    // Arms the next click to teleport, from the free camera.
+    std::optional<std::string> pick_teleport_destination();
     // One actor-tool button or row.
     std::optional<std::string> edit_actor(settings::menu::Item::Kind kind);
     // Save states (window/savestate): F11 loads, F12 saves.

@@ -1,26 +1,290 @@
 // The navigation camera, picking and the actor tools.
+#include "pc/window/navigation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include <glm/matrix.hpp>
+
+#include "core/game/game.h"
+#include "pc/debug/terrain.h"
+#include "pc/renderer/camera.h"
+#include "pc/visuals/appearance/library/import.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
 
-bool Application::orbit_enabled() const { return false; }
+namespace {
 
-bool Application::orbit_available() const { return false; }
+using Kind = settings::menu::Item::Kind;
+using morvek_core::game::Game;
 
-std::optional<debug::camera::Camera> Application::navigation_camera(float) { return std::nullopt; }
-
-void Application::advance_navigation(double) {}
-
-void Application::pick_debug_target() {}
-
-void Application::recenter_orbit() {}
-
-std::optional<std::string> Application::teleport() {
-    return std::string("The actor tools are not available in this build");
+std::optional<std::string> error_text(const morvek_assets::Status& status) {
+    if (status.ok()) return std::nullopt;
+    return status.error();
 }
 
-std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind) {
-    return std::string("The actor tools are not available in this build");
+// The game's own camera as a free camera: the inverse of its view matrix
+// gives the eye and the direction.
+debug::camera::Camera free_camera_of_game(const Game& game) {
+    const glm::mat4 inverse = glm::inverse(renderer::view_matrix(game.view));
+    glm::vec3 forward = -glm::vec3(inverse[2]);
+    const float length = std::sqrt(forward.x * forward.x + forward.y * forward.y + forward.z * forward.z);
+    if (length > 0) forward /= length;
+    debug::camera::Camera camera;
+    camera.position = {inverse[3][0], inverse[3][1], inverse[3][2]};
+    camera.yaw = std::atan2(forward.x, forward.z);
+    camera.pitch = std::asin(std::clamp(-forward.y, -1.0f, 1.0f));
+    camera.fov = debug::camera::kGameFieldOfView;
+    return camera;
+}
+
+// Switches the free camera on when it is off, from the orbit copy when
+// present, else from the game's view; any follow ends.
+void start_free_camera(debug::Debug& debug, const Game& game) {
+    if (!debug.free_camera) debug.free_camera = debug.orbit_camera ? *debug.orbit_camera : free_camera_of_game(game);
+    debug.camera_actor.reset();
+}
+
+}  // namespace
+
+DevicePoint device_point(std::array<double, 2> cursor, std::array<uint32_t, 2> size) {
+    const double width = size[0] == 0 ? 1.0 : double(size[0]);
+    const double height = size[1] == 0 ? 1.0 : double(size[1]);
+    return {float(2.0 * cursor[0] / width - 1.0), float(1.0 - 2.0 * cursor[1] / height),
+            float(width) / float(height)};
+}
+
+int16_t facing_of_heading(int16_t heading) {
+    const int32_t wrapped = ((int32_t(heading) % 4096) + 4096) % 4096;
+    return int16_t(wrapped * 360 / 4096);
+}
+
+int16_t heading_of_facing(int16_t facing) { return int16_t(int32_t(facing) * 4096 / 360); }
+
+bool Application::orbit_enabled() const {
+    const bool playing = campaign::on<campaign::screen::Playing>(campaign);
+    if (showcase || benchmarks.running()) return false;
+    if (settings.navigation.camera_relative && playing) return true;
+    return debug.camera_actor && (playing || campaign::on<campaign::screen::DeathHold>(campaign));
+}
+
+bool Application::orbit_available() const {
+    if (!orbit_enabled() || debug.free_camera) return false;
+    const Game& game = campaign.game;
+    if (debug.camera_actor) return debug.followed_actor(game) != nullptr;
+    return game.player_can_orbit() && !(game.player_actor().pad.held & 0x0004);
+}
+
+void Application::recenter_orbit() {
+    const Game& game = campaign.game;
+    const morvek_core::actor::Actor* subject = debug.followed_actor(game);
+    const int16_t heading = (subject ? *subject : game.player_actor()).rotation[1];
+    orbit.yaw = float(heading) * 2.0f * std::numbers::pi_v<float> / 4096.0f + std::numbers::pi_v<float>;
+    orbit.pitch = -0.22f;
+}
+
+std::optional<debug::camera::Camera> Application::navigation_camera(float blend, float seconds) {
+    // 1.
+    if (!orbit_available()) return std::nullopt;
+    const Game& game = campaign.game;
+    // 2.
+    observe_orbit();
+    // 3.
+    if (!view) return std::nullopt;
+    // 4.
+    const float used = settings.graphics.interpolation && !settings.retro ? blend : 1.0f;
+    // 5.
+    const morvek_core::actor::Actor* followed = debug.followed_actor(game);
+    const size_t subject = (followed ? *followed : game.player_actor()).id;
+    const visuals::surfaces::Surfaces& surfaces = view->navigation_surfaces(game);
+    navigation::Point focus;
+    if (const auto root = view->history.root(game.tick, subject, used)) {
+        focus = {(*root)[0], (*root)[1] - 1100.0f, (*root)[2]};
+    } else {
+        const float b = std::clamp(used, 0.0f, 1.0f);
+        for (size_t i = 0; i < 3; ++i) focus[i] = orbit.previous[i] * (1.0f - b) + orbit.focus[i] * b;
+    }
+    // 6.
+    return orbit.camera_at(focus, seconds, settings.navigation, surfaces);
+}
+
+void Application::advance_navigation(double seconds) {
+    // 1.
+    const bool recenter = controls.pad.right_stick_click;
+    controls.pad.right_stick_click = false;
+    // 2.
+    if (!orbit_enabled()) {
+        if (orbit.mouse_look) release_pointer();
+        orbit = {};
+        debug.orbit_camera.reset();
+        return;
+    }
+    // 3.
+    observe_orbit();
+    // 4.
+    const bool available = orbit_available();
+    if (!available && orbit.mouse_look) release_pointer();
+    // 5.
+    const bool suspended = is_suspended();
+    if (focused && !menu.open && !suspended && available) {
+        if (recenter) recenter_orbit();
+        const auto stick = controls.sticks()[1];
+        orbit.analog_look(stick[0], stick[1], float(seconds), settings.navigation);
+    }
+    // 6.
+    (void)navigation_camera(1.0f, suspended ? 0.0f : float(seconds));
+}
+
+void Application::pick_debug_target() {
+    // 1.
+    if (debug.studio_presentation || !view) return;
+    const Game& game = campaign.game;
+    // 2.
+    const DevicePoint point = device_point(cursor, view->size);
+    // 3.
+    glm::mat4 view_projection;
+    if (debug.free_camera)
+        view_projection = debug.free_camera->matrix(point.aspect);
+    else if (debug.orbit_camera)
+        view_projection = debug.orbit_camera->matrix(point.aspect);
+    else
+        view_projection = renderer::game_camera(game.view, point.aspect);
+    // 4.
+    const debug::camera::Ray ray = debug::camera::ray(view_projection, point.x, point.y);
+    if (debug.teleport_armed || debug.click_teleport || debug.place_actor) {
+        // 5.
+        const auto hit = debug::terrain::pick(debug.surfaces, ray.origin, ray.direction);
+        if (!hit) {
+            menu.notice = "No collision floor at that point";
+        } else {
+            debug.target = *hit;
+            if (!debug.place_actor) {
+                const bool snap = debug.snap_to_floor;
+                debug.snap_to_floor = false;
+                const std::optional<std::string> refused = teleport();
+                debug.snap_to_floor = snap;
+                if (refused) menu.notice = *refused;
+            } else {
+                debug.place_actor = false;
+                menu.open = true;
+                menu.page = settings::menu::Page::TeleportActor;
+                menu.selected = 0;
+                menu.hovered.reset();
+                menu.notice.clear();
+                menu.editing.reset();
+                menu.moved = false;
+                release_pointer();
+            }
+        }
+    } else {
+        // 6.
+        const bool hit = debug.pick_actor(game, ray.origin, ray.direction);
+        if (debug.click_kill) {
+            if (hit) {
+                if (const auto refused = edit_actor(Kind::KillSelectedActor)) menu.notice = *refused;
+            } else {
+                menu.notice = "No NPC at that point";
+            }
+            debug.notice = debug::Notice{menu.notice, clock()};
+        }
+    }
+    // 7.
+    update_view();
+}
+
+std::optional<std::string> Application::teleport() {
+    // 1.
+    if (!campaign::on<campaign::screen::Playing>(campaign)) return std::string("Start a mission before teleporting");
+    // 2.
+    stop_edited_recording();
+    // 3.
+    const auto& t = debug.target;
+    if (auto failed = error_text(campaign.game.teleport_player({t[0], t[1], t[2]}, debug.snap_to_floor))) return failed;
+    // 4.
+    debug.teleport_armed = false;
+    menu.notice = "Player teleported; hazards still apply";
+    controls.clear();
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::pick_teleport_destination() {
+    if (!campaign::on<campaign::screen::Playing>(campaign)) return std::string("Start a mission before teleporting");
+    start_free_camera(debug, campaign.game);
+    debug.teleport_armed = true;
+    debug.place_actor = false;
+    debug.click_kill = false;
+    menu.open = false;
+    return std::nullopt;
+}
+
+std::optional<std::string> Application::edit_actor(settings::menu::Item::Kind kind) {
+    Game& game = campaign.game;
+    // 1.
+    if (!campaign::on<campaign::screen::Playing>(campaign) || showcase || benchmarks.running())
+        return std::string("Start a mission before editing actors");
+    const size_t selected = debug.selected_actor;
+    // 2.
+    if (kind == Kind::CopySelectedPosition) {
+        const morvek_core::actor::Actor* actor = game.roster.get(selected);
+        if (!actor) return std::string("Actor no longer exists");
+        debug.target = {actor->position.x, actor->position.y, actor->position.z};
+        menu.spawn_facing = facing_of_heading(actor->rotation[1]);
+        return std::nullopt;
+    }
+    // 3.
+    if (kind == Kind::PickPointOnFloor) {
+        start_free_camera(debug, game);
+        debug.teleport_armed = false;
+        debug.place_actor = true;
+        debug.click_teleport = false;
+        debug.click_kill = false;
+        menu.open = false;
+        return std::nullopt;
+    }
+    // 4.
+    stop_edited_recording();
+    const int16_t heading = heading_of_facing(menu.spawn_facing);
+    const auto& t = debug.target;
+    const morvek_core::math::Vector3<int32_t> destination{t[0], t[1], t[2]};
+    switch (kind) {
+        case Kind::PlaceNewActor: {
+            // 5.
+            if (!view) return std::string("Renderer is not ready");
+            if (!view->library) return std::string("Wait for the model library to finish loading");
+            auto imported = visuals::appearance::library::import::import_actor(game, *view->library, menu.spawn_key,
+                                                                               debug.imported_actor_models);
+            if (!imported.ok()) return imported.error();
+            // The rest of placing reads the imported actor's kind, program and
+            // behaviour, which arrive with the importer.
+            return std::string("Actor import is not available in this build");
+        }
+        case Kind::MoveSelectedHere:
+            // 6.
+            if (auto failed = error_text(game.move_actor(selected, destination, heading, debug.snap_to_floor)))
+                return failed;
+            menu.notice = "Moved actor #" + std::to_string(selected) + "; its previous patrol route was cleared.";
+            break;
+        case Kind::RemoveSelected:
+            // 7.
+            if (auto failed = error_text(game.remove_actor(selected))) return failed;
+            debug.selected_actor = game.player;
+            menu.notice = "Removed actor #" + std::to_string(selected) + ". Retry restores the original layout.";
+            break;
+        case Kind::KillSelectedActor:
+            // 8.
+            if (auto failed = error_text(game.kill_actor(selected))) return failed;
+            menu.notice = "Killed actor #" + std::to_string(selected) + ". Mission objectives may advance.";
+            break;
+        default:
+            return std::nullopt;
+    }
+    // 9.
+    debug.actors_edited = true;
+    if (view) view->reset_interpolation(game);
+    debug.update(game);
+    return std::nullopt;
 }
 
 }  // namespace morvek_pc::window

@@ -231,12 +231,7 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
         case Kind::TeleportPlayer:
             return teleport();
         case Kind::PickTeleportDestination:
-            if (!on_playing(campaign)) return std::string("Start a mission before teleporting");
-            debug.teleport_armed = true;
-            debug.place_actor = false;
-            debug.click_teleport = false;
-            debug.click_kill = false;
-            return std::nullopt;
+            return pick_teleport_destination();
         case Kind::PlaceNewActor:
         case Kind::MoveSelectedHere:
         case Kind::RemoveSelected:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/progress/save.h"
+#include "pc/settings/store.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/png_reader.h"
@@ -290,6 +291,72 @@ TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
     ASSERT_NE(at, std::string::npos) << stat.err;
     const double peak = std::stod(stat.err.substr(at + 18));
     EXPECT_GT(peak, 0.01) << stat.err;
+}
+
+// Camera-relative play on a real window: dragging with the right button
+// held turns the orbit camera around the player, and the window shows the
+// stage from the new side.
+TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    const morvek_test::TempDir home;
+    morvek_pc::settings::Settings chosen;
+    chosen.navigation.camera_relative = true;
+    ASSERT_TRUE(morvek_pc::settings::store::Store(home / "config" / "morvek-kelvash-dravel-pc" / "settings.json")
+                    .write(chosen)
+                    .ok());
+    const std::string body =
+        "import os\n"
+        "def grab(path):\n"
+        "    geometry = tool('getwindowgeometry', window)\n"
+        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse', '0',\n"
+        "                    '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
+        "                    '-frames:v', '1', '-update', '1', path])\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '640', '360')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    time.sleep(3)\n"
+        "    tool('key', 'Return')\n"
+        "    if not wait_for('Saved '): lines.append('no checkpoint saved\\n')\n"
+        "    time.sleep(1)\n"
+        "    tool('key', 'Return')\n"
+        "    time.sleep(4)\n"
+        "    grab(os.environ['BEFORE_PICTURE'])\n"
+        "    tool('mousedown', '3')\n"
+        "    time.sleep(0.5)\n"
+        "    for step in range(30):\n"
+        "        tool('mousemove_relative', '--', '20', '0')\n"
+        "        time.sleep(0.03)\n"
+        "    time.sleep(0.3)\n"
+        "    tool('mouseup', '3')\n"
+        "    time.sleep(2)\n"
+        "    grab(os.environ['AFTER_PICTURE'])\n"
+        "finish(close)\n";
+    const fs::path before = home / "before.png", after = home / "after.png";
+    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
+                                          {{"SDL_AUDIODRIVER", "none"},
+                                           {"BEFORE_PICTURE", before.string()},
+                                           {"AFTER_PICTURE", after.string()}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.find("Press F5 to retry"), std::string::npos) << r.err;
+    const auto a = morvek_test::read_png(before);
+    const auto b = morvek_test::read_png(after);
+    ASSERT_TRUE(a && b) << "no pictures of the window" << r.out << r.err;
+    ASSERT_EQ(a->rgba.size(), b->rgba.size());
+    size_t changed = 0, black = 0;
+    for (size_t i = 0; i + 3 < a->rgba.size(); i += 4) {
+        int diff = 0;
+        for (size_t c = 0; c < 3; ++c) diff += std::abs(int(a->rgba[i + c]) - int(b->rgba[i + c]));
+        changed += diff > 24;
+        black += a->rgba[i] == 0 && a->rgba[i + 1] == 0 && a->rgba[i + 2] == 0;
+    }
+    const size_t pixels = a->rgba.size() / 4;
+    EXPECT_LT(black, pixels / 2) << "mostly black before the drag";
+    EXPECT_GT(changed, pixels / 5) << "the view did not turn";
+    fs::copy_file(before, morvek_test::output_dir() / "xvfb_orbit_before.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(after, morvek_test::output_dir() / "xvfb_orbit_after.png", fs::copy_options::overwrite_existing);
 }
 
 }  // namespace
