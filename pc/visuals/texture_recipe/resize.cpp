@@ -65,6 +65,26 @@ void convolve_axis(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, ui
     }
 }
 
+// The vertical pass, row by row so that every read runs along memory: an
+// accumulator per byte of the output row.
+void convolve_rows(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, uint32_t n, size_t row_bytes,
+                   const std::vector<Weights>& table) {
+    const int64_t half = int64_t(1) << (kFractionBits - 1);
+    std::vector<int64_t> acc(row_bytes);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Weights& w = table[i];
+        std::fill(acc.begin(), acc.end(), half);
+        const size_t taps = w.start < n ? std::min<size_t>(w.taps.size(), n - w.start) : 0;
+        for (size_t j = 0; j < taps; ++j) {
+            const uint8_t* src = in.data() + (w.start + j) * row_bytes;
+            const int64_t c = w.taps[j];
+            for (size_t k = 0; k < row_bytes; ++k) acc[k] += c * src[k];
+        }
+        uint8_t* dst = out.data() + i * row_bytes;
+        for (size_t k = 0; k < row_bytes; ++k) dst[k] = accumulator_byte(acc[k]);
+    }
+}
+
 }  // namespace
 
 double kernel(Filter filter, double x) {
@@ -144,13 +164,22 @@ pixels::Image resize(const pixels::Image& image, std::array<uint32_t, 2> size, F
     }
     if (h != ch) {
         std::vector<uint8_t> next(size_t(cw) * h * 4);
-        convolve_axis(cur, next, ch, cw, 1, cw, 1, cw, weights(ch, h, filter));
+        convolve_rows(cur, next, ch, size_t(cw) * 4, weights(ch, h, filter));
         cur = std::move(next);
     }
+    // min(⌊c × 255 / a⌋, 255) by alpha and byte: a division per byte
+    // would cost as much as a pass.
+    static const std::array<std::array<uint8_t, 256>, 256> undo = [] {
+        std::array<std::array<uint8_t, 256>, 256> table{};
+        for (uint32_t a = 1; a < 256; ++a)
+            for (uint32_t c = 0; c < 256; ++c) table[a][c] = uint8_t(std::min<uint32_t>(c * 255 / a, 255));
+        return table;
+    }();
     for (size_t i = 0; i < cur.size(); i += 4) {
         const uint32_t a = cur[i + 3];
         if (a == 0 || a == 255) continue;
-        for (int k = 0; k < 3; ++k) cur[i + k] = uint8_t(std::min<uint32_t>(cur[i + k] * 255 / a, 255));
+        const auto& row = undo[a];
+        for (int k = 0; k < 3; ++k) cur[i + k] = row[cur[i + k]];
     }
     out.pixels = std::move(cur);
     return out;
