@@ -15,6 +15,7 @@
 
 #include "pc/audio/audio.h"
 #include "core/game/bleeding.h"
+#include "pc/visuals/appearance/library.h"
 #include "pc/window/application.h"
 #include "pc/window/view_refresh.h"
 #include "pc/window/overlay.h"
@@ -344,6 +345,41 @@ void BM_OverlayRoundTripOwnPart(benchmark::State& state) {
     for (auto _ : state) app->apply_overlay(app->prepare_overlay(), empty);
 }
 BENCHMARK(BM_OverlayRoundTripOwnPart);
+
+// The same with the kit's view (software GL): the view's part of the
+// preparation (the library present, the lists filled once, the bodies and
+// the artwork line copied every frame), without the GUI pass.
+void BM_OverlayRoundTripOwnPartWithView(benchmark::State& state) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    morvek_test::ApplicationBuilder b;
+    auto app = playing_application(state, b);
+    if (!app) return;
+    bool ran = false;
+    morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
+        if (!app->view) return;
+        ran = true;
+        morvek_pc::visuals::appearance::library::Library library;
+        for (int n = 0; n < 40; ++n) {
+            morvek_pc::visuals::appearance::library::Body body;
+            body.key = "disc:" + std::to_string(n);
+            body.label = "Body " + std::to_string(n);
+            body.model_path = "HUMAN/B" + std::to_string(n) + ".MAD";
+            if (n % 2 == 0) body.character.emplace();
+            library.bodies.push_back(std::move(body));
+        }
+        app->view->library = std::move(library);
+        app->view->choices = {{"", "Original"}, {"disc:1", "Body 1"}, {"disc:2", "Body 2"}};
+        const morvek_pc::window::overlay::Outcome empty;
+        for (auto _ : state) {
+            const auto before = app->prepare_overlay();
+            app->prepare_choices();
+            app->apply_overlay(before, empty);
+        }
+        app->view.reset();
+    }, KMOD_NONE, true, true);
+    if (!ran) state.SkipWithError("No view");
+}
+BENCHMARK(BM_OverlayRoundTripOwnPartWithView);
 
 
 // The view refresh's own work on a playing application without a view: the

@@ -16,6 +16,7 @@ morvek_assets::Result<Debug> Debug::create(const morvek_core::game::Game& game) 
 
 void Debug::update(const morvek_core::game::Game&) {}
 void Debug::focus(const morvek_core::game::Game&) {}
+morvek_assets::Status Debug::focus_light(const lighting::Source&, const morvek_core::game::Game&) { return {}; }
 void Debug::toggle_camera(const morvek_core::game::Game&) {}
 const morvek_core::actor::Actor* Debug::followed_actor(const morvek_core::game::Game&) const { return nullptr; }
 morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item&, int32_t, morvek_core::game::Game&) {

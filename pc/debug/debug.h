@@ -29,6 +29,9 @@ struct Game;
 namespace morvek_core::actor {
 struct Actor;
 }
+namespace morvek_pc::lighting {
+struct Source;
+}
 namespace morvek_pc::settings::menu {
 class Item;
 }
@@ -152,6 +155,9 @@ struct Debug {
     void update(const morvek_core::game::Game& game);
     // Points the free camera at the selected actor.
     void focus(const morvek_core::game::Game& game);
+    // Points the free camera at a light source; the light tools come with
+    // the debug tools' lighting page.
+    morvek_assets::Status focus_light(const lighting::Source& source, const morvek_core::game::Game& game);
     // Switches the free camera on or off.
     void toggle_camera(const morvek_core::game::Game& game);
     // The actor the follow target names while its slot still holds it.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "pc/randomizer/generate.h"
+
 namespace morvek_pc::demo {
 
 // What the showcase's keys and buttons ask of the player.
@@ -27,6 +29,8 @@ struct Player {
     bool finished = false;  // every clip has played
     bool paused = false;
     bool picker = false;  // the clip picker is shown
+    // The randomizer document a randomizer showcase plays, with its run.
+    std::optional<randomizer::generate::Run> randomizer;
     std::vector<Clip> clips;
     std::vector<size_t> order;  // into `clips`
     size_t position = 0;        // into `order`
@@ -36,6 +40,9 @@ struct Player {
     uint16_t phase = 0;         // 0 to 199: hundredths of a clip frame; 200 make an update
 
     bool exports() const { return output.has_value(); }
+    // The randomizer menu's tab the current clip shows; the clips' staging
+    // comes with the showcase's clips.
+    uint8_t randomizer_tab() const { return 0; }
     // The clip at the current position of the order, if any.
     const Clip* clip() const {
         if (position >= order.size() || order[position] >= clips.size()) return nullptr;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -50,12 +51,15 @@ struct Event {
 struct Editor {
     std::filesystem::path path;
     bool open = false;
+    std::string notice;  // the window's status line
 
     // The setup saved at `path`, for the main game as source.
     static morvek_assets::Result<Editor> for_source(std::filesystem::path path,
                                                     const morvek_assets::game::GameAssets& source) {
         (void)source;
-        return Editor{std::move(path)};
+        Editor editor;
+        editor.path = std::move(path);
+        return editor;
     }
     // The setup window for one GUI pass while open, over the run in
     // progress (if any), the plan and whether the setup is saved; the event
@@ -65,6 +69,9 @@ struct Editor {
         (void)context, (void)run, (void)plan, (void)persist, (void)no_showcase;
         return std::nullopt;
     }
+    // Shows a showcase's randomizer document on one of the window's tabs;
+    // the window's tabs come with the randomizer's setup.
+    void stage_showcase(const generate::Run& document, uint8_t tab) { (void)document, (void)tab; }
 };
 
 }  // namespace morvek_pc::randomizer::menu

@@ -134,9 +134,16 @@ public:
         bool randomizer_open = false;
         bool trial_visible = false;
         bool frontend_shown = false;
+        bool picking = false;  // the showcase player's clip picker
     };
     // The preparation before the GUI pass, then the pass's response applied.
     OverlayFlags prepare_overlay();
+    // The view's part of the preparation: the appearance library, the
+    // choice lists and the artwork line.
+    void prepare_choices();
+    // One pass of the GUI host with this frame's inputs; nothing without
+    // the host.
+    overlay::Outcome gui_pass(const OverlayFlags& before);
     void apply_overlay(const OverlayFlags& before, const overlay::Outcome& outcome);
     // Front-end glue (window/frontend).
     void frontend_events();

@@ -53,6 +53,7 @@ void Application::window_event(platform::ActiveEventLoop& loop, platform::Window
         }
         print_line(stderr, format("JP sequence {}: {}", native->sequence, handled.error()));
         native->error = handled.error();
+        if (native->content == morvek2::native::kGameplayContent) native->step_request = false;
         paused = true;
         sync_pause();
         return;

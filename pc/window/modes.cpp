@@ -36,7 +36,9 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
 }
 void Application::morvek2_action(campaign::Command) {}
 Status Application::start_native_morvek2() { return fail("Morvek 2 is not available in this build"); }
-Status Application::handle_native_morvek2_event(const platform::WindowEvent&) { return {}; }
+Status Application::handle_native_morvek2_event(const platform::WindowEvent&) {
+    return fail("Morvek 2 is not available in this build");
+}
 
 std::optional<std::string> Application::toggle_rewind() { return std::string("Rewind is not available in this build"); }
 std::optional<std::string> Application::seek_rewind(uint64_t) { return std::string("Rewind is not available in this build"); }

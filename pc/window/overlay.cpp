@@ -60,8 +60,89 @@ void Application::update_overlay() {
     const OverlayFlags before = prepare_overlay();
     // 1.5.
     if (!view) return;
-    // 2. The view hands no GUI host yet, so the pass answers nothing.
-    apply_overlay(before, overlay::Outcome{});
+    prepare_choices();
+    // 2. and 3.
+    apply_overlay(before, gui_pass(before));
+}
+
+void Application::prepare_choices() {
+    using settings::menu::Entry;
+    using settings::menu::Page;
+    // 1.6.
+    const bool model_page = menu.open && (menu.page == Page::TeleportActor || menu.page == Page::PlayerModel);
+    const bool needed = model_page || !settings.player_model.empty() || !settings.weapon_model.empty() ||
+                        !settings.voice_model.empty() || randomizer.open;
+    if (!view->library && needed) {
+        if (const Status loaded = view->load_model_library(assets, campaign.game, settings); !loaded.ok()) {
+            randomizer.notice = loaded.error();
+            menu.notice = loaded.error();
+        }
+    }
+    // 1.7.
+    menu.bodies.clear();
+    for (const auto& [key, label] : view->choices) menu.bodies.push_back(Entry{key, label});
+    if (view->library) {
+        const auto& library = *view->library;
+        // 1.8: filled once.
+        if (menu.movesets.empty()) {
+            menu.movesets.push_back(Entry{"", "Selected player body"});
+            for (const auto& body : library.bodies)
+                if (body.has_moveset()) menu.movesets.push_back(Entry{body.key, body.label});
+        }
+        // 1.9: both together, once.
+        if (menu.equipment_sets.empty()) {
+            for (auto& [key, label] : library.equipment_choices()) menu.equipment_sets.push_back(Entry{key, label});
+            menu.voices.clear();
+            for (auto& [key, label] : library.voice_choices()) menu.voices.push_back(Entry{key, label});
+        }
+    }
+    // 1.10.
+    menu.artwork_status = view->artwork_status();
+}
+
+overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
+    if (!view->overlay || !view->window()) return {};
+    const bool playing = std::holds_alternative<campaign::screen::Playing>(campaign.screen);
+    const bool on_launcher = std::holds_alternative<campaign::screen::Launcher>(campaign.screen);
+    overlay::Extras extras;
+    // The play indicator and the modal indicator.
+    const uint8_t play = debug.free_camera ? touch::kModeFreeCamera
+                         : playing         ? (paused ? touch::kModePaused : touch::kModePlay)
+                                           : touch::kModeFrontEnd;
+    const bool modal = showcase.has_value() || randomizer.open || menu.open || trial.visible ||
+                       morvek2_menu.open || benchmarks.running();
+    if (video_export) {
+        extras.export_time = double(video_export->frames) / 60.0;
+    } else {
+        extras.touch = overlay::Extras::Touch{&touch, play, modal, orbit_enabled()};
+    }
+    // The randomizer group: the showcase's document while one runs (and
+    // only with the menu open), else the campaign's run.
+    overlay::Extras::Randomizer group;
+    group.editor = &randomizer;
+    if (showcase) {
+        if (randomizer.open && showcase->randomizer) group.run = &*showcase->randomizer;
+    } else if (campaign.randomized) {
+        group.run = &campaign.randomized->run;
+        group.plan = &campaign.randomized->plan;
+    }
+    group.tools = !showcase && (on_launcher || before.frontend_shown);
+    extras.randomizer = group;
+    extras.settings_extra = &view->picker;
+    extras.labels = view->labels;
+    extras.text = view->texts;
+    extras.performance = &performance;
+    extras.studio = overlay::Extras::Studio{&studio, &assets};
+    extras.trial = overlay::Extras::Trial{&trial, &assets, &campaign.game};
+    extras.benchmarks = &benchmarks;
+    extras.presets = &presets;
+    extras.controls = &controls;
+    if (!showcase) extras.morvek2_menu = &morvek2_menu;
+    if (on_launcher && !trial.visible && !showcase) extras.launcher = &campaign.options;
+    if (showcase) extras.demo = &*showcase;
+    if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
+    const overlay::Record record{&settings, &debug, paused};
+    return view->overlay->update(view->window()->sdl(), view->renderer, menu, record, std::move(extras));
 }
 
 Application::OverlayFlags Application::prepare_overlay() {
@@ -82,8 +163,14 @@ Application::OverlayFlags Application::prepare_overlay() {
     if (asks && !game.cinematic.active && player != nullptr && player->health > 0 &&
         std::holds_alternative<campaign::screen::Playing>(campaign.screen))
         if (auto failed = sync_model_moveset()) menu.notice = std::move(*failed);
-    // 1.4: a showcase holds no randomizer document in this build.
-    if (showcase) randomizer.open = false;
+    before.picking = showcase && showcase->picker;
+    // 1.4.
+    if (showcase) {
+        if (showcase->randomizer)
+            randomizer.stage_showcase(*showcase->randomizer, showcase->randomizer_tab());
+        else
+            randomizer.open = false;
+    }
     return before;
 }
 
@@ -136,6 +223,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
         else
             frontend_action(code);
     }
+    if ((showcase && showcase->picker) != before.picking) sync_pause();
     if (!outcome.edits.empty() || menu.open != before.settings_open || menu.subwindow_open != before.subwindow_open)
         apply_edits(before, outcome.edits);
 }
@@ -145,7 +233,8 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
         [&](const auto& change) -> std::optional<std::string> {
             using T = std::decay_t<decltype(change)>;
             if constexpr (std::is_same_v<T, Edit::SeekWeather>) {
-                return std::nullopt;  // only the view seeks its weather
+                if (view) view->seek_weather(change.seconds, campaign.game.tick, campaign.game, settings, debug);
+                return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::SelectCampaign>) {
                 return select_campaign(change.campaign);
             } else if constexpr (std::is_same_v<T, Edit::Preference>) {
@@ -219,7 +308,10 @@ void Application::apply_edits(const OverlayFlags& before, const std::vector<Edit
     // 4.3.
     apply_settings(previous);
     // 4.4.
-    if (before.settings_open && !menu.open) controls.close_editor();
+    if (before.settings_open && !menu.open) {
+        if (view && view->overlay) view->overlay->primitives = {};
+        controls.close_editor();
+    }
     // 4.5 to 4.7.
     release_pointer();
     if (menu.subwindow_open != before.subwindow_open) controls.clear();

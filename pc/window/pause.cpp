@@ -11,15 +11,16 @@ namespace morvek_pc::window {
 
 namespace pause {
 
-bool results_accept(uint8_t page, uint64_t ticks) {
+bool results_accept(frontend::Page::Tag page, uint64_t ticks) {
+    using Tag = frontend::Page::Tag;
     switch (page) {
-        case kTitle:
-        case kMovie:
-        case kBriefing:
+        case Tag::Title:
+        case Tag::Movie:
+        case Tag::Briefing:
             return true;
-        case kMissions:
+        case Tag::Missions:
             return ticks > 30;
-        case kResults:
+        case Tag::Results:
             return ticks > 31;
         default:
             return ticks > 15;
@@ -195,10 +196,7 @@ void Application::command(controls::MenuInput input) {
     if (frontend && frontend_screen()) {
         if (toggle) return;
         if (campaign::on<campaign::screen::Results>(campaign)) {
-            // The guard reads the front end's page and its updates shown,
-            // which come with the front end's pages; until then the page
-            // counts as the title's.
-            if (pause::results_accept(pause::kTitle, 0)) action(*code);
+            if (pause::results_accept(frontend->page.tag, frontend->page_ticks)) action(*code);
         } else {
             frontend_action(*code);
         }

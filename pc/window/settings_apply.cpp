@@ -18,6 +18,9 @@ namespace {
 using Kind = settings::menu::Item::Kind;
 using campaign::Command;
 
+// The front end's Options entry for the controller vibration.
+constexpr uint64_t kVibrationOption = 6;
+
 // Rows that only act, on confirm; every other command leaves them alone.
 bool action_row(Kind kind) {
     switch (kind) {
@@ -161,8 +164,13 @@ void Application::apply_settings(const settings::Settings& previous) {
     if (!(settings.vibration == previous.vibration) || settings.frontend.rumble != previous.frontend.rumble)
         controls.stop_rumble();
     // 8.
-    if (frontend && frontend->preferences.rumble != settings.frontend.rumble)
+    if (frontend && frontend->preferences.rumble != settings.frontend.rumble) {
         frontend->preferences.rumble = settings.frontend.rumble;
+        // The vibration choice open on screen follows; the page shows it anew.
+        if (frontend->page == frontend::Page::choice(kVibrationOption))
+            frontend->value_cursor = settings.frontend.rumble ? 0 : 1;
+        frontend->repaint = true;
+    }
     // 9.
     if (!settings.wait_after_death && std::holds_alternative<campaign::screen::DeathHold>(campaign.screen)) {
         if (auto confirmed = campaign.action(Command::Confirm, assets); !confirmed.ok()) {

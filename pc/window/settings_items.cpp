@@ -337,10 +337,14 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
 
         // --- Appearance, presets and visuals -----------------------------------------
         case Kind::ClearFootprints:
+            if (view) view->footprints.clear();
+            return std::nullopt;
         case Kind::ClearBlood:
+            if (view) view->blood.clear();
             return std::nullopt;
         case Kind::ClearWeather:
             settings.graphics.weather.mode = settings::weather::WeatherMode::Clear;
+            if (view) view->clear_weather();
             return std::nullopt;
         case Kind::PlayerBody:
             if (view && !menu.bodies.empty())
@@ -360,8 +364,19 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             if (!menu.voices.empty())
                 settings.voice_model = cycled_key(menu.voices, settings.voice_model, direction);
             return std::nullopt;
-        case Kind::ReloadModelFolder:
+        case Kind::ReloadModelFolder: {
+            if (!view) return std::nullopt;
+            if (const Status loaded = view->load_bodies(menu.model_folder, game, settings); !loaded.ok())
+                return loaded.error();
+            const auto& bodies = view->choices;
+            if (std::none_of(bodies.begin(), bodies.end(),
+                             [&](const auto& choice) { return choice.first == settings.player_model; }))
+                settings.player_model.clear();
+            settings.model_directory = menu.model_folder;
+            menu.notice = morvek_assets::format("{} player bodies available",
+                                                bodies.empty() ? size_t{0} : bodies.size() - 1);
             return std::nullopt;
+        }
         case Kind::VisualPreset: {
             const settings::library::Library& library = presets.library;
             const auto choices = library.choices();
@@ -381,10 +396,27 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
                 return applied.error();
             return std::nullopt;
         }
-        case Kind::EdgeAntiAliasing:
+        case Kind::EdgeAntiAliasing: {
+            if (!view || view->renderer.sample_counts.empty()) return std::nullopt;
+            const std::vector<uint32_t>& counts = view->renderer.sample_counts;
+            const auto found = std::find(counts.begin(), counts.end(), settings.graphics.samples);
+            const auto length = static_cast<int64_t>(counts.size());
+            const int64_t moved = (static_cast<int64_t>(found == counts.end() ? 0 : found - counts.begin()) +
+                                   direction) % length;
+            settings.graphics.samples = counts[static_cast<size_t>(moved < 0 ? moved + length : moved)];
             return std::nullopt;
-        case Kind::InspectNearestLight:
-            return std::string(kNoLamps);
+        }
+        case Kind::InspectNearestLight: {
+            if (!view) return std::string(kNoLamps);
+            const std::array<float, 3> point = view::cosmetic_eye(debug, game.view);
+            const std::optional<lighting::Source> lamp = view->nearest_lamp(game, point);
+            if (!lamp) return std::string(kNoLamps);
+            if (const Status focused_on = debug.focus_light(*lamp, game); !focused_on.ok()) return focused_on.error();
+            settings.graphics.lighting.markers = true;
+            const auto& at = lamp->light.position;
+            menu.notice = morvek_assets::format("{} at [{}, {}, {}]", lamp->label, at[0], at[1], at[2]);
+            return std::nullopt;
+        }
         case Kind::PreviewModelShadows: {
             if (!on_playing(campaign)) return std::string("Start a mission to preview model shadows");
             settings.shadow_preview();
@@ -393,7 +425,6 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
             return std::nullopt;
         }
         case Kind::ReloadAssetPack: {
-            // The front end has no artwork of its own to reload yet.
             auto loaded = visuals::pack::Pack::from_env(campaign.game.assets);
             if (!loaded) return loaded.error();
             if (view) {
@@ -402,6 +433,11 @@ std::optional<std::string> Application::shell_row(const settings::menu::Item& it
                     return installed.error();
                 menu.notice = morvek_assets::format("Loaded {} textures, {} model parts", view->pack.textures.size(),
                                                     view->pack.models.size());
+            }
+            if (frontend) {
+                if (const Status reloaded = frontend->reload_artwork(); !reloaded.ok()) return reloaded.error();
+                const size_t images = frontend->replacements ? frontend->replacements->size() : 0;
+                menu.notice += morvek_assets::format(", {} frontend images", images);
             }
             return std::nullopt;
         }

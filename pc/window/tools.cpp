@@ -276,17 +276,35 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
 
 std::optional<std::string> Application::sync_model_moveset() {
     // 1.
-    if (campaign.randomized || !view) return std::nullopt;
-    // 2, 3. No appearance library is loaded in this build, so the player
-    // goes back to the hero's own moves.
+    if (campaign.randomized || (showcase && showcase->randomizer) || !view) return std::nullopt;
     Game& game = campaign.game;
-    const bool had_override = game.moveset.key.has_value();
-    const auto& options = settings.model_moveset_options;
-    if (auto failed = text_of(game.set_player_moveset(std::nullopt, {}, options.player_movement,
-                                                      options.no_idle_taunts)))
-        return failed;
+    // 2.
+    const bool needed = (settings.model_moveset && (!settings.player_model.empty() || !settings.moveset_model.empty())) ||
+                        !settings.weapon_model.empty() || !settings.voice_model.empty();
+    if (needed && !view->library)
+        if (auto failed = text_of(view->load_model_library(assets, game, settings))) return failed;
+    // 3.
+    const auto weapons = game.assets.weapons.imported_models;
+    bool changed = false;
+    if (view->library) {
+        auto applied = view->library->apply_player(game, settings);
+        if (!applied) return applied.error();
+        changed = *applied;
+    } else {
+        changed = game.moveset.key.has_value();
+        const auto& options = settings.model_moveset_options;
+        if (auto failed = text_of(game.set_player_moveset(std::nullopt, {}, options.player_movement,
+                                                          options.no_idle_taunts)))
+            return failed;
+    }
     // 4.
-    if (had_override) stop_edited_recording();
+    if (!changed) return std::nullopt;
+    if (game.assets.weapons.imported_models != weapons) {
+        if (auto failed = text_of(view->refresh_actor_assets(game, settings))) return failed;
+    } else {
+        view->reset_interpolation(game);
+    }
+    stop_edited_recording();
     return std::nullopt;
 }
 

@@ -36,6 +36,8 @@ struct Blood {
     // Restyles, drops or trims the stored marks and clears weapon coatings
     // as the options require.
     void configure(const settings::blood::Blood&) {}
+    // Removes every mark, drop and coating; nothing is stored yet.
+    void clear() {}
 
     // Follows the game's blood effects one update.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,

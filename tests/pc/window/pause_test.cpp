@@ -345,16 +345,42 @@ TEST(PauseHalting, NeitherThePauseToggleNorTheSingleStepLeavesIt) {
     EXPECT_FALSE(app->pause_diagnostic);
 }
 
+// A hosted session that refuses an event keeps its text and pauses; its
+// pending step request goes only while gameplay is its content.
+TEST(PauseHalting, AHostedSessionsRefusedEventPausesIt) {
+    for (const uint8_t content : {morvek2::native::kGameplayContent, uint8_t{8}}) {
+        SCOPED_TRACE(int(content));
+        ApplicationBuilder b;
+        auto app = b.playing();
+        ASSERT_TRUE(app);
+        testing::internal::CaptureStderr();
+        deliver(*app, {key_down(SDL_SCANCODE_W)}, [&](platform::ActiveEventLoop&) {
+            auto& native = app->native.emplace();
+            native.sequence = 7;
+            native.content = content;
+            native.step_request = true;
+        });
+        const std::string printed = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(app->native);
+        EXPECT_NE(printed.find("JP sequence 7: " + app->native->error), std::string::npos) << printed;
+        EXPECT_FALSE(app->native->error.empty());
+        EXPECT_EQ(app->native->step_request, content != morvek2::native::kGameplayContent);
+        EXPECT_TRUE(app->paused);
+        EXPECT_FALSE(app->halted);
+    }
+}
+
 TEST(PauseCommands, TheResultsGuard) {
+    using Tag = frontend::Page::Tag;
     struct Row {
-        uint8_t page;
+        Tag page;
         uint64_t ticks;
         bool accepted;
     };
-    for (const Row r : {Row{pause::kTitle, 0, true}, Row{pause::kMovie, 0, true}, Row{pause::kBriefing, 0, true},
-                        Row{pause::kMissions, 30, false}, Row{pause::kMissions, 31, true},
-                        Row{pause::kResults, 31, false}, Row{pause::kResults, 32, true}, Row{5, 15, false},
-                        Row{5, 16, true}, Row{1, 0, false}}) {
+    for (const Row r : {Row{Tag::Title, 0, true}, Row{Tag::Movie, 0, true}, Row{Tag::Briefing, 0, true},
+                        Row{Tag::Missions, 30, false}, Row{Tag::Missions, 31, true}, Row{Tag::Results, 31, false},
+                        Row{Tag::Results, 32, true}, Row{Tag::Volume, 15, false}, Row{Tag::Volume, 16, true},
+                        Row{Tag::Character, 0, false}, Row{Tag::Shop, 15, false}}) {
         SCOPED_TRACE(testing::Message() << int(r.page) << " after " << r.ticks);
         EXPECT_EQ(pause::results_accept(r.page, r.ticks), r.accepted);
     }
@@ -370,6 +396,12 @@ TEST(PauseCommands, EachRuleInOrder) {
     const auto stays_playing = [](const Application& a) {
         EXPECT_TRUE(on<campaign::screen::Playing>(a));
         EXPECT_FALSE(a.paused);
+    };
+    // The results screen with the front end on a page shown for some updates.
+    const auto on_results = [](Application& a, frontend::Page::Tag tag, uint32_t ticks) {
+        a.campaign.screen = campaign::screen::Results{};
+        a.frontend->set_page(frontend::Page{tag, 0, {}});
+        a.frontend->page_ticks = ticks;
     };
     const std::vector<Row> rows = {
         {"studio open: ignored", [](Application& a) { a.studio.open = true; }, controls::Pause{}, stays_playing},
@@ -401,6 +433,18 @@ TEST(PauseCommands, EachRuleInOrder) {
         {"front-end screen: Confirm reaches the campaign",
          [](Application& a) { a.campaign.screen = campaign::screen::Inventory{}; }, Command::Confirm,
          [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Playing>(a)); }},
+        {"results, an ordinary page shown 15 updates: Confirm dropped",
+         [&](Application& a) { on_results(a, frontend::Page::Tag::Shop, 15); }, Command::Confirm,
+         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Results>(a)); }},
+        {"results, an ordinary page shown 16 updates: Confirm reaches the campaign",
+         [&](Application& a) { on_results(a, frontend::Page::Tag::Shop, 16); }, Command::Confirm,
+         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Inventory>(a)); }},
+        {"results, the results page shown 31 updates: Confirm dropped",
+         [&](Application& a) { on_results(a, frontend::Page::Tag::Results, 31); }, Command::Confirm,
+         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Results>(a)); }},
+        {"results, the title page: Confirm at once",
+         [&](Application& a) { on_results(a, frontend::Page::Tag::Title, 0); }, Command::Confirm,
+         [](const Application& a) { EXPECT_TRUE(on<campaign::screen::Inventory>(a)); }},
         {"play: the toggle pauses", [](Application&) {}, controls::Pause{},
          [](const Application& a) { EXPECT_TRUE(a.paused); }},
         {"outside simulation: the toggle is ignored",

@@ -5,8 +5,16 @@
 #include <filesystem>
 #include <limits>
 
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "assets/audio/voice.h"
+#include "assets/weapon/equipment.h"
 #include "core/game/game.h"
+#include "core/game/moveset.h"
 #include "pc/settings/gameplay.h"
+#include "pc/visuals/appearance/library.h"
+#include "pc/window/overlay/layout.h"
 #include "pc/window/application.h"
 #include "pc/window/overlay.h"
 #include "tests/support/application_builder.h"
@@ -110,14 +118,16 @@ TEST(ApplyItem, RefusalsAndTheirTexts) {
 }
 
 // Reload asset pack: the configured pack again (none here), installed in
-// the view with its counts as the notice; without a view only loaded.
+// the view with its counts as the notice, then the front end's artwork with
+// its count appended; without a view the pack is only loaded.
 TEST(ApplyItem, ReloadAssetPackInstallsThePackInTheView) {
     ApplicationBuilder b;
     auto app = b.playing();
     ASSERT_TRUE(app);
     app->menu.notice = "kept";
+    ASSERT_TRUE(app->frontend);
     EXPECT_EQ(app->apply_item(Kind::ReloadAssetPack, 1), std::nullopt);
-    EXPECT_EQ(app->menu.notice, "kept");
+    EXPECT_EQ(app->menu.notice, "kept, 0 frontend images");
 
     testing::internal::CaptureStdout();
     morvek_test::deliver(*app, {}, [&](platform::ActiveEventLoop&) {
@@ -126,7 +136,7 @@ TEST(ApplyItem, ReloadAssetPackInstallsThePackInTheView) {
         app->view->pack_error = "pack.json: unreadable";
         const auto generation = app->view->models.generation;
         EXPECT_EQ(app->apply_item(Kind::ReloadAssetPack, 1), std::nullopt);
-        EXPECT_EQ(app->menu.notice, "Loaded 0 textures, 0 model parts");
+        EXPECT_EQ(app->menu.notice, "Loaded 0 textures, 0 model parts, 0 frontend images");
         EXPECT_FALSE(app->view->pack_error);
         EXPECT_NE(app->view->models.generation, generation) << "the set was rebuilt and bound";
         app->view.reset();  // released while its window lives
@@ -582,6 +592,253 @@ TEST(OverlayRoundTrip, EditsOfTheRecords) {
     EXPECT_FALSE(app->settings.keep_enemies_active);  // then reset
     EXPECT_FALSE(app->menu.open);
     EXPECT_FALSE(app->paused);
+}
+
+// --- With the game view ----------------------------------------------------------------
+
+// Runs `body` with the kit application's view inside a real loop.
+void with_app_view(Application& app, const std::function<void(view::View&)>& body) {
+    morvek_test::deliver(app, {}, [&](platform::ActiveEventLoop&) {
+        ASSERT_TRUE(app.view);
+        morvek_test::DriverAllocations driver;
+        body(*app.view);
+        app.view.reset();  // released while its window lives
+    }, KMOD_NONE, true, true);
+}
+
+// A library of five bodies: a main-game body with moves, voice and
+// equipment; a second-game model with a character row only; a second-game
+// body with an imported moveset; a main-game body with no row; a sword.
+visuals::appearance::library::Library five_bodies() {
+    using visuals::appearance::library::Body;
+    auto voice = std::make_shared<const morvek_assets::audio::voice::VoiceSet>();
+    auto equipment = std::make_shared<const morvek_assets::weapon::Equipment>();
+    auto imported = std::make_shared<morvek_core::game::moveset::Imported>();
+    imported->voice = voice;
+    visuals::appearance::library::Library library;
+    library.bodies = {
+        Body{"disc:12", "Guard", "HUMAN/GUARD.MAD", morvek_assets::executable::Character{}, nullptr, voice, equipment},
+        Body{"morvek2:kit", "Kit", "morvek2/actors/kit", morvek_assets::executable::Character{}, nullptr, nullptr,
+             nullptr},
+        Body{"morvek2:vorhal", "Vorhal", "morvek2/actors/vorhal", std::nullopt, imported, nullptr, equipment},
+        Body{"disc:13", "Crate", "HUMAN/CRATE.MAD", std::nullopt, nullptr, nullptr, nullptr},
+    };
+    for (size_t i = 0; i < library.bodies.size(); ++i) library.index[library.bodies[i].key] = i;
+    return library;
+}
+
+using Entries = std::vector<settings::menu::Entry>;
+
+TEST(AppearanceLibrary, MovesetsAndTheChoiceLists) {
+    const auto library = five_bodies();
+    EXPECT_TRUE(library.bodies[0].has_moveset());
+    EXPECT_FALSE(library.bodies[1].has_moveset()) << "a second-game model's own row gives no moves";
+    EXPECT_TRUE(library.bodies[2].has_moveset());
+    EXPECT_FALSE(library.bodies[3].has_moveset());
+    using Choices = visuals::appearance::library::Choices;
+    EXPECT_EQ(library.equipment_choices(),
+              (Choices{{"", "Follow moveset"}, {"disc:12", "Guard"}, {"morvek2:vorhal", "Vorhal \u00b7 Dual katana"}}));
+    EXPECT_EQ(library.voice_choices(), (Choices{{"", "Follow moveset"},
+                                                {"disc:12", "Guard \u00b7 Game language"},
+                                                {"voice:en:disc:12", "Guard \u00b7 English"},
+                                                {"voice:fr:disc:12", "Guard \u00b7 French"},
+                                                {"voice:it:disc:12", "Guard \u00b7 Italian"},
+                                                {"voice:ja:disc:12", "Guard \u00b7 Japanese"},
+                                                {"morvek2:vorhal", "Vorhal"}}));
+    EXPECT_EQ(visuals::appearance::library::Library{}.voice_choices(), (Choices{{"", "Follow moveset"}}));
+}
+
+// Preparation 1.6 to 1.10 on the kit's view, then one GUI pass.
+TEST(OverlayRoundTripView, TheListsAreFilledOnceAndThePassRuns) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    with_app_view(*app, [&](view::View& v) {
+        // Not needed: nothing is loaded, no notice.
+        v.library.reset();
+        app->prepare_choices();
+        EXPECT_EQ(app->menu.notice, "");
+        EXPECT_TRUE(app->menu.movesets.empty());
+        // Needed by the model page: the load's text in both notices.
+        app->menu.open = true;
+        app->menu.page = settings::menu::Page::PlayerModel;
+        app->prepare_choices();
+        EXPECT_EQ(app->menu.notice, "Player bodies are not available in this build");
+        EXPECT_EQ(app->randomizer.notice, app->menu.notice);
+        EXPECT_TRUE(app->menu.movesets.empty());
+
+        v.library = five_bodies();
+        v.choices = {{"", "Original"}, {"disc:12", "Guard"}};
+        app->menu.notice.clear();
+        app->prepare_choices();
+        EXPECT_EQ(app->menu.bodies, (Entries{{"", "Original"}, {"disc:12", "Guard"}}));
+        EXPECT_EQ(app->menu.movesets,
+                  (Entries{{"", "Selected player body"}, {"disc:12", "Guard"}, {"morvek2:vorhal", "Vorhal"}}));
+        EXPECT_EQ(app->menu.equipment_sets.size(), 3u);
+        EXPECT_EQ(app->menu.voices.size(), 7u);
+        EXPECT_EQ(app->menu.artwork_status, v.artwork_status());
+        EXPECT_FALSE(app->menu.artwork_status.empty());
+
+        // A reloaded library changes neither list; the bodies follow the view.
+        v.library->bodies.resize(1);
+        v.choices.pop_back();
+        app->prepare_choices();
+        EXPECT_EQ(app->menu.movesets.size(), 3u);
+        EXPECT_EQ(app->menu.voices.size(), 7u);
+        EXPECT_EQ(app->menu.bodies, (Entries{{"", "Original"}}));
+
+        // The GUI pass on the launcher shows the tools strip; closing the
+        // settings window discards the primitives of the pass.
+        app->menu.open = false;
+        app->campaign.screen = campaign::screen::Launcher{};
+        app->update_overlay();
+        app->update_overlay();  // an auto-sized window shows from its second frame
+        ImGuiContext* const caller = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(v.overlay->context.get());
+        ImGuiWindow* strip = ImGui::FindWindowByName(overlay::layout::kToolsStrip);
+        ImGui::SetCurrentContext(caller);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->LastFrameActive, v.overlay->context->FrameCount);
+        EXPECT_FALSE(v.overlay->primitives.empty());
+        auto before = app->prepare_overlay();
+        before.settings_open = true;
+        app->apply_overlay(before, overlay::Outcome{});
+        EXPECT_TRUE(v.overlay->primitives.empty());
+    });
+}
+
+TEST(OverlayRoundTripView, ViewRows) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    with_app_view(*app, [&](view::View& v) {
+        // Edge anti-aliasing through the device's counts.
+        v.renderer.sample_counts = {1, 4};
+        app->settings.graphics.samples = 1;
+        EXPECT_EQ(app->apply_item(Kind::EdgeAntiAliasing, 1), std::nullopt);
+        EXPECT_EQ(app->settings.graphics.samples, 4u);
+        EXPECT_EQ(app->apply_item(Kind::EdgeAntiAliasing, 1), std::nullopt);
+        EXPECT_EQ(app->settings.graphics.samples, 1u);
+        app->settings.graphics.samples = 2;  // not offered: from the first, one back
+        EXPECT_EQ(app->apply_item(Kind::EdgeAntiAliasing, -1), std::nullopt);
+        EXPECT_EQ(app->settings.graphics.samples, 4u);
+
+        // Load / reload folder: a missing folder refuses and changes nothing.
+        app->settings.player_model = "disc:99";
+        app->settings.model_directory = "old";
+        app->menu.model_folder = (b.home.path() / "no-such-folder").string();
+        const auto refused = app->apply_item(Kind::ReloadModelFolder, 1);
+        ASSERT_TRUE(refused);
+        EXPECT_FALSE(refused->empty());
+        EXPECT_EQ(app->settings.model_directory, "old");
+        EXPECT_EQ(app->settings.player_model, "disc:99");
+        // The empty folder clears the custom bodies: an unknown key goes.
+        app->menu.model_folder.clear();
+        app->menu.notice.clear();
+        EXPECT_EQ(app->apply_item(Kind::ReloadModelFolder, 1), std::nullopt);
+        EXPECT_EQ(app->settings.model_directory, "");
+        EXPECT_EQ(app->settings.player_model, "");
+        EXPECT_EQ(app->menu.notice,
+                  morvek_assets::format("{} player bodies available", v.choices.empty() ? 0 : v.choices.size() - 1));
+
+        // Inspect nearest light: from the free camera, the nearer lamp.
+        v.emitters.stage_sources.clear();
+        EXPECT_EQ(app->apply_item(Kind::InspectNearestLight, 1), text("No lantern emitters found in this mission"));
+        lighting::Source far{"Brazier", {}};
+        far.light.position = {900, 0, 0};
+        lighting::Source near{"Lantern", {}};
+        near.light.position = {10, -20.5f, 30};
+        v.emitters.stage_sources = {far, near};
+        app->debug.free_camera = debug::camera::Camera{};
+        app->debug.free_camera->position = {0, 0, 0};
+        app->settings.graphics.lighting.markers = false;
+        EXPECT_EQ(app->apply_item(Kind::InspectNearestLight, 1), std::nullopt);
+        EXPECT_EQ(app->menu.notice, "Lantern at [10, -20.5, 30]");
+        EXPECT_TRUE(app->settings.graphics.lighting.markers);
+        app->debug.free_camera->position = {850, 0, 0};
+        EXPECT_EQ(app->apply_item(Kind::InspectNearestLight, 1), std::nullopt);
+        EXPECT_EQ(app->menu.notice, "Brazier at [900, 0, 0]");
+
+        // Clear weather now: the setting and the view's weather.
+        app->settings.graphics.weather.mode = settings::weather::WeatherMode{};
+        EXPECT_EQ(app->apply_item(Kind::ClearWeather, 1), std::nullopt);
+        EXPECT_EQ(app->settings.graphics.weather.mode, settings::weather::WeatherMode::Clear);
+        EXPECT_EQ(app->apply_item(Kind::ClearFootprints, 1), std::nullopt);
+        EXPECT_TRUE(v.footprints.marks.empty());
+        EXPECT_EQ(app->apply_item(Kind::ClearBlood, 1), std::nullopt);
+
+        // The weather preview's seek edit reaches the view, which builds the
+        // stage surfaces it runs over.
+        v.surfaces.reset();
+        app->apply_overlay(app->prepare_overlay(), edits({Edit{Edit::SeekWeather{3}}}));
+        EXPECT_TRUE(v.surfaces.has_value());
+
+        // The model sync: a weapon choice needs the library, whose load
+        // refuses; with none needed the hero's own moves come back and the
+        // interpolation restarts.
+        v.library.reset();
+        v.frame = visuals::interpolation::Frame{};
+        app->settings.weapon_model = "disc:12";
+        EXPECT_EQ(app->sync_model_moveset(), text("Player bodies are not available in this build"));
+        EXPECT_TRUE(v.frame.has_value());
+        app->settings.weapon_model.clear();
+        EXPECT_EQ(app->sync_model_moveset(), std::nullopt);
+        EXPECT_TRUE(v.frame.has_value()) << "nothing changed";
+        app->campaign.game.moveset.key = 12;
+        EXPECT_EQ(app->sync_model_moveset(), std::nullopt);
+        EXPECT_FALSE(app->campaign.game.moveset.key);
+        EXPECT_FALSE(v.frame.has_value());
+    });
+}
+
+// A showcase stages the randomizer menu only with a randomizer document;
+// a change of its clip picker in the pass re-derives the pause.
+TEST(OverlayRoundTrip, TheShowcaseDecidesTheRandomizerMenuAndItsPickerThePause) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    app->showcase = demo::Player{};
+    app->randomizer.open = true;
+    app->prepare_overlay();
+    EXPECT_FALSE(app->randomizer.open);
+    app->showcase->randomizer = randomizer::generate::Run{};
+    app->randomizer.open = true;
+    app->prepare_overlay();
+    EXPECT_TRUE(app->randomizer.open);
+
+    app->randomizer.open = false;
+    app->showcase->randomizer.reset();
+    auto before = app->prepare_overlay();
+    app->step_accumulator = 5;
+    app->apply_overlay(before, overlay::Outcome{});
+    EXPECT_EQ(app->step_accumulator, 5u) << "nothing changed";
+    app->showcase->picker = true;  // the pass opened the clip picker
+    app->apply_overlay(before, overlay::Outcome{});
+    EXPECT_EQ(app->step_accumulator, 0u);
+}
+
+// The front end's vibration choice follows a rumble change of the settings.
+TEST(OverlayRoundTrip, TheVibrationChoiceFollowsTheSetting) {
+    ApplicationBuilder b;
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->frontend);
+    app->frontend->set_page(frontend::Page::choice(6));
+    app->frontend->value_cursor = 0;
+    app->frontend->repaint = false;
+    const settings::Settings previous = app->settings;
+    app->settings.frontend.rumble = !previous.frontend.rumble;
+    app->apply_settings(previous);
+    EXPECT_EQ(app->frontend->preferences.rumble, app->settings.frontend.rumble);
+    EXPECT_EQ(app->frontend->value_cursor, app->settings.frontend.rumble ? 0u : 1u);
+    EXPECT_TRUE(app->frontend->repaint);
+    // On another choice the cursor stays.
+    app->frontend->set_page(frontend::Page::choice(8));
+    app->frontend->value_cursor = 0;
+    const settings::Settings again = app->settings;
+    app->settings.frontend.rumble = !again.frontend.rumble;
+    app->apply_settings(again);
+    EXPECT_EQ(app->frontend->value_cursor, 0u);
 }
 
 }  // namespace

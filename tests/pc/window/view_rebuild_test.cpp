@@ -37,7 +37,8 @@ using morvek_pc::visuals::appearance::library::Library;
 
 TEST(ViewRebuildRules, TheEffectiveKeyIsTheForcedModelElseAKnownSettingElseEmpty) {
     Library library;
-    library.bodies = {{"disc:0012"}};
+    library.bodies.resize(1);
+    library.bodies[0].key = "disc:0012";
     library.index = {{"disc:0012", 0}, {"alias", 0}};
     const view::Choices choices = {{"", "Original"}, {"pack:hero", "Hero"}};
     struct Case {
