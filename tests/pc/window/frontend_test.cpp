@@ -90,6 +90,27 @@ TEST(FrontendGlueDrain, TheChosenMissionOpensItsBriefingAndWhatItRaisesWaitsForT
     EXPECT_FALSE(app->halted);
 }
 
+// The briefing before the shop takes the menu commands: confirm skips it,
+// the campaign's item selection stays, and the fade out ends in the shop.
+TEST(FrontendGlueDrain, TheBriefingTakesTheCommandsBeforeTheShop) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    queue(*app, {Event::PrepareMission{}});
+    testing::internal::CaptureStdout();  // "Saved {path}"
+    app->frontend_events();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(app->frontend->page.tag, Tag::Briefing);
+    app->frontend_action(campaign::Command::Confirm);
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
+    ASSERT_TRUE(app->frontend->briefing);
+    EXPECT_EQ(app->frontend->briefing->phase, frontend::preparation::kFadeOut);
+    for (int t = 0; t < 40 && app->frontend->briefing; ++t) app->frontend->advance_briefing();
+    EXPECT_EQ(app->frontend->page.tag, Tag::Shop);
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
+    EXPECT_FALSE(app->halted || app->paused);
+}
+
 TEST(FrontendGlueDrain, SoundEventsWithoutAudioAreDropped) {
     ApplicationBuilder b;
     auto app = glued(b);
