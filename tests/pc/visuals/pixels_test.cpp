@@ -62,6 +62,28 @@ TEST(Mips, SplitOpaqueAndSemiTransparentTexelsIntoLayers) {
     EXPECT_EQ(chain[1].translucent[3], 64);
 }
 
+TEST(Mips, TheLayerThresholdIs192) {
+    const struct {
+        Pixel texel;
+        Pixel opaque;
+        Pixel translucent;
+    } cases[] = {
+        {{10, 20, 30, 191}, {0, 0, 0, 0}, {10, 20, 30, 255}},
+        {{10, 20, 30, 128}, {0, 0, 0, 0}, {10, 20, 30, 255}},
+        {{10, 20, 30, 1}, {0, 0, 0, 0}, {10, 20, 30, 255}},
+        {{10, 20, 30, 192}, {10, 20, 30, 255}, {0, 0, 0, 0}},
+        {{10, 20, 30, 200}, {10, 20, 30, 255}, {0, 0, 0, 0}},
+        {{10, 20, 30, 255}, {10, 20, 30, 255}, {0, 0, 0, 0}},
+        {{10, 20, 30, 0}, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto level = of_rows({{c.texel}}).mips().at(0);
+        EXPECT_EQ(level.opaque, std::vector<uint8_t>(c.opaque.begin(), c.opaque.end())) << int(c.texel[3]);
+        EXPECT_EQ(level.translucent, std::vector<uint8_t>(c.translucent.begin(), c.translucent.end()))
+            << int(c.texel[3]);
+    }
+}
+
 TEST(Mips, LevelsHalveDownToOneByOne) {
     const struct {
         uint32_t width, height;
