@@ -10,6 +10,7 @@
 #include "assets/executable.h"
 #include "assets/format.h"
 #include "assets/script/language.h"
+#include "pc/audio/audio.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/movie.h"
 #include "pc/source/disc_source.h"
@@ -35,6 +36,13 @@ constexpr uint32_t kRecordsMusic = 12;
 constexpr uint32_t kResultsMusic = 12;
 
 uint8_t known_language(uint8_t language) { return language < 4 ? language : kEnglish; }
+
+// The campaign's stage entry of a mission number.
+const morvek_assets::game::Stage* stage_of_mission(const campaign::Campaign& campaign, uint64_t mission) {
+    for (const auto& stage : campaign.stages)
+        if (stage.mission >= 0 && uint64_t(stage.mission) == mission) return &stage;
+    return nullptr;
+}
 
 morvek_assets::script::Language script_language(uint8_t language) {
     return morvek_assets::script::Language(known_language(language));
@@ -343,21 +351,85 @@ void Frontend::quick_launcher() {
 
 void Frontend::recorded_results() { set_page(Page{Page::Tag::Results}); }
 
-Status Frontend::prepare(campaign::Campaign&, const morvek_assets::AssetReader&, bool) {
-    // The briefing and the room come with the mission preparation.
-    open_shop();
+Status Frontend::prepare(campaign::Campaign& campaign, const morvek_assets::AssetReader& assets, bool with_briefing) {
+    // 1. The campaign's language; none is English.
+    const auto& wanted = campaign.options.language;
+    MORVEK_TRY(language(assets, wanted ? known_language(uint8_t(*wanted)) : kEnglish));
+    // 2-4.
+    MORVEK_TRY(prepare_room(campaign, assets));
+    briefing.reset();
+    page_ticks = 0;
+    tick_accumulator = 0;
+    MORVEK_TRY(menu_bank(assets));
+    // 5. The training has no briefing and no choice of items.
+    if (campaign.options.mission == 0) {
+        set_page(Page{Page::Tag::Shop});
+        events.push_back(Event{Event::Proceed{}});
+        return {};
+    }
+    // 6.
+    if (!with_briefing) {
+        open_shop();
+        return {};
+    }
+    // 7.
+    const auto* stage = stage_of_mission(campaign, campaign.options.mission);
+    if (!stage) return morvek_assets::fail("Missing stage of the chosen mission");
+    const uint16_t hero = campaign.options.character < 0 ? uint16_t(2) : uint16_t(campaign.options.character);
+    briefing = MORVEK_TRY(preparation::Briefing::load(assets, language_index, stage->index, hero));
+    if (const Status reloaded = reload_artwork(); !reloaded.ok())
+        std::fprintf(stderr, "Briefing asset pack: %s\n", reloaded.error().c_str());
+    events.push_back(music(std::nullopt));
+    set_page(Page{Page::Tag::Briefing});
     return {};
 }
 
-Status Frontend::prepare_room(const campaign::Campaign&, const morvek_assets::AssetReader&) {
-    room = false;
+Status Frontend::prepare_room(const campaign::Campaign& campaign, const morvek_assets::AssetReader& assets) {
+    const auto* stage = stage_of_mission(campaign, campaign.options.mission);
+    if (!stage) return morvek_assets::fail("Missing stage of the chosen mission");
+    const auto file = MORVEK_TRY(assets.asset(morvek_assets::format("STAGE/{}/STAGE.CON", stage->folder)));
+    room = preparation::room_lighting(file);
     return {};
 }
 
-void Frontend::advance_briefing() {}
+void Frontend::advance_briefing() {
+    if (!briefing) return;
+    preparation::Briefing& b = *briefing;
+    switch (b.phase) {
+        case preparation::kFadeIn:
+            if (b.fade == 0) {
+                events.push_back(Event{Event::Track{b.data.narration}});
+                b.phase = preparation::kWaitNarration;
+            } else {
+                b.fade = std::max(b.fade - 8, 0);
+            }
+            break;
+        case preparation::kWaitNarration:
+            if (b.narration_ready) b.phase = preparation::kHold;
+            break;
+        case preparation::kHold:
+            ++b.narration_ticks;
+            if (b.hold > b.hold_time()) b.phase = preparation::kScroll;
+            ++b.hold;
+            break;
+        case preparation::kScroll:
+            ++b.narration_ticks;
+            b.scroll += b.scroll_speed();
+            if (int64_t(b.narration_ticks) * 150 >=
+                (int64_t(b.data.narration.end) - int64_t(b.data.narration.start)) * 60)
+                b.phase = preparation::kScrollFadeOut;
+            break;
+        default:  // the fade out, scrolling on in phase 1
+            if (b.phase == preparation::kScrollFadeOut) b.scroll += b.scroll_speed();
+            b.fade = std::min(b.fade + 8, 255);
+            break;
+    }
+    if ((b.phase == preparation::kFadeOut || b.phase == preparation::kScrollFadeOut) && b.fade == 255) open_shop();
+}
 
 void Frontend::narration_ready(const audio::Audio* audio) {
-    if (briefing && !audio) briefing->narration_ready = true;
+    if (!briefing) return;
+    briefing->narration_ready = !audio || (audio->current && *audio->current == briefing->data.narration);
 }
 
 Status Frontend::menu_bank(const morvek_assets::AssetReader& assets) {

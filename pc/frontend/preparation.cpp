@@ -119,4 +119,27 @@ std::optional<size_t> navigate(const SlotPositions& slots, size_t current, campa
     return best;
 }
 
+Result<Briefing> Briefing::load(const morvek_assets::AssetReader& assets, uint8_t language, uint64_t stage,
+                                uint16_t hero) {
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    Briefing briefing;
+    briefing.data = MORVEK_TRY(morvek_assets::frontend::mission::Briefing::load(main, language, stage, hero));
+    briefing.first_picture = MORVEK_TRY(picture(assets, briefing.data.first_page));
+    briefing.second_picture = MORVEK_TRY(picture(assets, briefing.data.second_page));
+    return briefing;
+}
+
+bool room_lighting(std::span<const uint8_t> file) {
+    constexpr size_t kRecord = 32;
+    constexpr uint16_t kEnvironment = 11;
+    constexpr size_t kBudget = 200;
+    size_t counted = 0;
+    for (size_t at = 0; at + kRecord <= file.size(); at += kRecord) {
+        if (morvek_assets::load_u16_le(file.data() + at) != kEnvironment) continue;
+        const bool lit = morvek_assets::load_u32_le(file.data() + at + 4) == 3;
+        if (lit || ++counted == kBudget) return lit;
+    }
+    return false;
+}
+
 }  // namespace morvek_pc::frontend::preparation

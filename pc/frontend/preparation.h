@@ -85,7 +85,19 @@ struct Briefing {
     uint8_t phase = kFadeIn;
 
     bool operator==(const Briefing&) const = default;
+
+    // The record of the language (0 English .. 3 Japanese), the stage
+    // number (0 to 10) and the hero (0 or 1), with its two pictures, at
+    // the start of its fade in.
+    static Result<Briefing> load(const morvek_assets::AssetReader& assets, uint8_t language, uint64_t stage,
+                                 uint16_t hero);
+    int16_t hold_time() const { return data.values[0]; }     // ticks
+    int16_t scroll_speed() const { return data.values[1]; }  // 1/256 pixel a tick
 };
+
+// Whether a stage's construction file (STAGE.CON) asks for the shop room's
+// lighting: among its first 200 environment records (type 11), one of kind 3.
+bool room_lighting(std::span<const uint8_t> file);
 
 // The item shop's slots, one per row of the shop table.
 inline constexpr size_t kSlots = 19;

@@ -231,9 +231,9 @@ void Application::frontend_action(campaign::Command code) {
     if (!frontend) return;
     // An item selection the front end does not show (the quick launcher's,
     // until the campaign's start opens the front end's shop for it) is the
-    // campaign's own menu.
+    // campaign's own menu; the briefing before the shop is the front end's.
     if (std::holds_alternative<campaign::screen::Inventory>(campaign.screen) &&
-        frontend->page.tag != frontend::Page::Tag::Shop) {
+        frontend->page.tag != frontend::Page::Tag::Shop && frontend->page.tag != frontend::Page::Tag::Briefing) {
         action(code);
         return;
     }

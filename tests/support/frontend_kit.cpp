@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "assets/format.h"
+#include "assets/frontend/mission.h"
 #include "assets/frontend/movie.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/model_files.h"
@@ -51,7 +52,9 @@ constexpr char kLetters[] = {'e', 'f', 'i', 'j'};
 constexpr const char* kCodes[] = {"eng", "fre", "ita", "jap"};
 
 // Picture groups, so that every kit picture is different.
-enum Group : uint32_t { kTitle, kPlayer, kStage, kMenu, kRanks, kSheet, kNumber, kShop, kItems, kResults, kTraining, kMarks };
+enum Group : uint32_t {
+    kTitle, kPlayer, kStage, kMenu, kRanks, kSheet, kNumber, kShop, kItems, kResults, kTraining, kMarks, kBriefing
+};
 
 uint32_t picture_id(Group group, uint32_t language, uint32_t index) { return (group * 4 + language) * 256 + index; }
 
@@ -191,6 +194,8 @@ std::map<std::string, Bytes> FrontendKit::files(bool with_heroes) const {
         out[screens[2]] = kit_picture(picture_id(kResults, l, 0));
         out[screens[4]] = kit_picture(picture_id(kTraining, l, 0));
         out[screens[5]] = kit_archive(kMarks, l, mark_pictures);
+        for (size_t page = 0; page < 2; ++page)
+            out[briefing_name(uint8_t(l), page)] = kit_picture(picture_id(kBriefing, l, uint32_t(page)));
         out[std::string(morvek_assets::script::sound_folder(morvek_assets::script::Language(l))) + "/STAGE9V.VAB"] = bank;
         // The movies' voice banks, told apart by their volume.
         for (uint8_t m = 1; m < 5; ++m) {
@@ -234,6 +239,25 @@ void FrontendKit::poke_main(ExeBuilder& main) const {
             text += uint32_t(names[entry].size() + 1);
         }
     }
+    // The briefings: every stage of a language shows that language's two
+    // pictures and hears music cue 5, held 30 ticks, scrolled a pixel a tick.
+    for (uint8_t l = 0; l < 4; ++l)
+        for (size_t page = 0; page < 2; ++page) {
+            const std::string name = briefing_name(l, page).substr(5);  // without "DEMO/"
+            for (uint32_t stage = 0; stage < 11; ++stage) {
+                const uint32_t row = l * 11u + stage;
+                main.poke_u32(morvek_assets::frontend::mission::kBriefingRecords + 12 * row + 4 * uint32_t(page), text);
+                main.poke_u16(morvek_assets::frontend::mission::kBriefingRecords + 12 * row + 8, kBriefingNarration);
+                main.poke_i16(morvek_assets::frontend::mission::kBriefingFirstValues + 2 * row, kBriefingHold);
+                main.poke_i16(morvek_assets::frontend::mission::kBriefingSecondValues + 2 * row, kBriefingScroll);
+            }
+            main.poke_text(text, name);
+            text += uint32_t(name.size() + 1);
+        }
+}
+
+std::string FrontendKit::briefing_name(uint8_t language, size_t page) {
+    return morvek_assets::format("DEMO/BRIEF{}{}.TIM", language, page == 0 ? 'A' : 'B');
 }
 
 void FrontendKit::poke(ExeBuilder& menu) const {

@@ -97,6 +97,11 @@ struct FrontendKit {
     // The mission screens' names for a language (0 English .. 3 Japanese),
     // in the path tables' order; entry 3 names no file.
     static std::array<std::string, 6> screen_names(uint8_t language);
+    // A language's briefing pictures (page 0 or 1), shown on every stage.
+    static std::string briefing_name(uint8_t language, size_t page);
+    static constexpr uint16_t kBriefingNarration = 5;  // music cue
+    static constexpr int16_t kBriefingHold = 30;       // ticks
+    static constexpr int16_t kBriefingScroll = 256;    // 1/256 pixel a tick
 };
 
 // A 16 × 8 15-bit TIM whose words are made from `id`, different for each id.

@@ -60,7 +60,7 @@ TEST(FrontendGlueDrain, AnEmptyQueueChangesNothing) {
     EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->menu.open || app->morvek2_menu.open);
 }
 
-TEST(FrontendGlueDrain, TheChosenMissionOpensTheShopAndWhatItRaisesWaitsForTheNextDrain) {
+TEST(FrontendGlueDrain, TheChosenMissionOpensItsBriefingAndWhatItRaisesWaitsForTheNextDrain) {
     ApplicationBuilder b;
     auto app = glued(b);
     ASSERT_TRUE(app);
@@ -72,19 +72,43 @@ TEST(FrontendGlueDrain, TheChosenMissionOpensTheShopAndWhatItRaisesWaitsForTheNe
     EXPECT_FALSE(app->campaign.use_launcher);
     ASSERT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
     EXPECT_EQ(app->campaign.cursor, 0u);
-    EXPECT_EQ(app->frontend->page.tag, Tag::Shop);
+    EXPECT_EQ(app->frontend->page.tag, Tag::Briefing);
+    EXPECT_TRUE(app->frontend->briefing);
     // The checkpoint of the shop went to the progress file.
     EXPECT_FALSE(app->campaign.pending);
     ASSERT_TRUE(app->campaign.saved);
     const auto stored = app->storage.load();
     ASSERT_TRUE(stored.ok()) << stored.error();
     EXPECT_EQ(stored.value(), app->campaign.saved);
-    // The shop's music-off, raised during the drain, is still queued.
-    ASSERT_EQ(app->frontend->events.size(), 1u);
-    EXPECT_EQ(app->frontend->events[0], (Event{Event::Music{std::nullopt}}));
+    // The menu bank and the briefing's music-off, raised during the drain,
+    // are still queued.
+    ASSERT_EQ(app->frontend->events.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<Event::Bank>(app->frontend->events[0].value));
+    EXPECT_EQ(app->frontend->events[1], (Event{Event::Music{std::nullopt}}));
     app->frontend_events();
     EXPECT_TRUE(app->frontend->events.empty());
     EXPECT_FALSE(app->halted);
+}
+
+// The briefing before the shop takes the menu commands: confirm skips it,
+// the campaign's item selection stays, and the fade out ends in the shop.
+TEST(FrontendGlueDrain, TheBriefingTakesTheCommandsBeforeTheShop) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    queue(*app, {Event::PrepareMission{}});
+    testing::internal::CaptureStdout();  // "Saved {path}"
+    app->frontend_events();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(app->frontend->page.tag, Tag::Briefing);
+    app->frontend_action(campaign::Command::Confirm);
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
+    ASSERT_TRUE(app->frontend->briefing);
+    EXPECT_EQ(app->frontend->briefing->phase, frontend::preparation::kFadeOut);
+    for (int t = 0; t < 40 && app->frontend->briefing; ++t) app->frontend->advance_briefing();
+    EXPECT_EQ(app->frontend->page.tag, Tag::Shop);
+    EXPECT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
+    EXPECT_FALSE(app->halted || app->paused);
 }
 
 TEST(FrontendGlueDrain, SoundEventsWithoutAudioAreDropped) {

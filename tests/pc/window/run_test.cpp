@@ -360,3 +360,117 @@ TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
 }
 
 }  // namespace
+
+// Without --quick the program opens on the front end: the opening movie,
+// skipped with Return, gives way to the kit's title, shown at 4:3 above its
+// caption, key help and the title's two buttons; Return twice reaches the
+// character page and Escape comes back to the title.
+TEST(PlayWindow, TheFrontEndsTitleIsShownAndTheKeysMoveThroughItsPages) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    const morvek_test::TempDir home;
+    const std::string body =
+        "import os\n"
+        "def grab():\n"
+        "    geometry = tool('getwindowgeometry', window)\n"
+        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+        "    return ['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
+        "            '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
+        "            '-frames:v', '1']\n"
+        "def raw():\n"
+        "    r = subprocess.run(grab() + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], capture_output=True).stdout\n"
+        "    return r if len(r) == 1280 * 720 * 3 else bytes(1280 * 720 * 3)\n"
+        "def at(r, x, y):\n"
+        "    i = (y * 1280 + x) * 3\n"
+        "    return r[i], r[i + 1], r[i + 2]\n"
+        "def buttons(r):\n"
+        "    # The title's button row: GUI buttons below the key help.\n"
+        "    n = sum(1 for y in range(660, 720, 2) for x in range(0, 1280, 2)\n"
+        "            if all(abs(a - b) < 16 for a, b in zip(at(r, x, y), (26, 60, 100))))\n"
+        "    return n > 100\n"
+        "def wait_page(title, key=None, seconds=150):\n"
+        "    # Until the page has the title's buttons or not, pressing `key` to\n"
+        "    # get there (Return skips the opening movie, Escape leaves the\n"
+        "    # character page); again only when a slow machine has not moved\n"
+        "    # 30 s after the last press, since a page ignores commands for its\n"
+        "    # first ticks and a second Return on the title would open its menu.\n"
+        "    end = time.time() + seconds\n"
+        "    pressed = 0\n"
+        "    while time.time() < end and p.poll() is None:\n"
+        "        if buttons(raw()) == title: return True\n"
+        "        if key and time.time() - pressed > 30:\n"
+        "            tool('key', key)\n"
+        "            pressed = time.time()\n"
+        "        time.sleep(0.3)\n"
+        "    return False\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '640', '300')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    if not wait_page(True, 'Return'): lines.append('no title\\n')\n"
+        "    time.sleep(0.5)\n"
+        "    subprocess.run(grab() + ['-update', '1', os.environ['TITLE_PICTURE']])\n"
+        "    tool('key', 'Return')\n"
+        "    time.sleep(1)\n"
+        "    tool('key', 'Return')\n"
+        "    if not wait_page(False): lines.append('no character page\\n')\n"
+        "    time.sleep(0.5)\n"
+        "    subprocess.run(grab() + ['-update', '1', os.environ['CHARACTER_PICTURE']])\n"
+        "    if not wait_page(True, 'Escape'): lines.append('no title after Escape\\n')\n"
+        "finish(close if p.poll() is None else lambda: lines.append('ended early\\n'))\n";
+    const fs::path title = home / "title.png";
+    const fs::path characters = home / "characters.png";
+    const Played played = play_under_xvfb(
+        home, body, {},
+        {{"SDL_AUDIODRIVER", "none"}, {"TITLE_PICTURE", title.string()}, {"CHARACTER_PICTURE", characters.string()}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* missing :
+         {"no game window", "no title", "no character page", "no title after Escape", "ended early"})
+        EXPECT_EQ(r.out.find(missing), std::string::npos) << r.out << r.err;
+
+    const auto shown = morvek_test::read_png(title);
+    ASSERT_TRUE(shown) << "no picture of the window";
+    ASSERT_EQ(shown->width, 1280u);
+    ASSERT_EQ(shown->height, 720u);
+    fs::copy_file(title, morvek_test::output_dir() / "xvfb_title.png", fs::copy_options::overwrite_existing);
+    if (fs::exists(characters))
+        fs::copy_file(characters, morvek_test::output_dir() / "xvfb_characters.png",
+                      fs::copy_options::overwrite_existing);
+    const auto lit = [&](size_t x, size_t y) {
+        const size_t i = (y * shown->width + x) * 4;
+        return shown->rgba[i] + shown->rgba[i + 1] + shown->rgba[i + 2] > 30;
+    };
+    // The picture: a 4:3 box as high as the window less the title's strip
+    // of 100, centred across, on black.
+    size_t left = 0, right = 0, bottom = 0;
+    for (size_t x = 0; x < shown->width; ++x)
+        if (lit(x, 300)) {
+            if (right == 0) left = x;
+            right = x + 1;
+        }
+    for (size_t y = 0; y < 646; ++y)  // down to the key help, left of the caption
+        if (lit(400, y)) bottom = y + 1;
+    EXPECT_NEAR(double(bottom), 620.0, 1.5);
+    EXPECT_NEAR(double(right - left), 620.0 * 4 / 3, 2.5);
+    EXPECT_NEAR(double(left + right) / 2, 640.0, 1.5);
+    // Painted from the disc's title artwork: more than one colour inside.
+    std::set<uint32_t> colours;
+    for (size_t y = 0; y < 620; y += 3)
+        for (size_t x = left; x < right; x += 3) {
+            const size_t i = (y * shown->width + x) * 4;
+            colours.insert(uint32_t(shown->rgba[i]) << 16 | uint32_t(shown->rgba[i + 1]) << 8 | shown->rgba[i + 2]);
+        }
+    EXPECT_GT(colours.size(), 3u);
+    // The caption and the key help: light text on the two lines below it.
+    const auto text_in = [&](size_t top, size_t end) {
+        size_t n = 0;
+        for (size_t y = top; y < end; ++y)
+            for (size_t x = 0; x < shown->width; ++x) {
+                const size_t i = (y * shown->width + x) * 4;
+                n += shown->rgba[i] > 150 && shown->rgba[i + 1] > 150 && shown->rgba[i + 2] > 150;
+            }
+        return n;
+    };
+    EXPECT_GT(text_in(624, 646), 50u) << "no caption";
+    EXPECT_GT(text_in(648, 672), 200u) << "no key help";
+}
