@@ -591,9 +591,9 @@ int32_t flat_value(int32_t dc) {
 // the eight outputs of a row in the lanes, the columns pass the eight places
 // of a row. `nonzero` has bit i set for each place written (every non-zero
 // coefficient among them); rows past the last are left out, since adding a
-// zero product leaves a non-zero sum as it was (and a zero one zero). The outputs are the rounded integers, kept as floats for
-// the colour conversion. Built without fused multiply-add, which would change
-// the bits.
+// zero product leaves a non-zero sum as it was (and a zero one zero). The
+// outputs are the rounded integers, kept as floats for the colour
+// conversion. Built without fused multiply-add, which would change the bits.
 __attribute__((target("avx2"))) void transform_wide(const Basis& b, float (&in)[64], uint64_t nonzero,
                                                     float (&out)[64]) {
     const __m256 half = _mm256_set1_ps(0.5f);
@@ -639,7 +639,8 @@ __attribute__((target("avx2"))) void transform_wide(const Basis& b, float (&in)[
 
 // colour_byte on 8 lanes before its clamp: a value rounds up from one half
 // (its fraction is exact); the packing's saturation clamps after, which
-// gives the same byte as clamping first.
+// gives the same byte as clamping first. The values (clamped coefficients
+// through the transform and the colour sums) stay far inside 32 bits.
 __attribute__((target("avx2"))) inline __m256i rounded_wide(__m256 v) {
     const __m256i whole = _mm256_cvttps_epi32(v);
     const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
