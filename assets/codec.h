@@ -570,7 +570,12 @@ inline constexpr bool kBulkInteger = [] {
 
 // Integers one byte wide, each written as its byte.
 template <class E>
-inline constexpr bool kByteInteger = std::is_integral_v<E> && !std::is_same_v<E, bool> && sizeof(E) == 1;
+inline constexpr bool kByteInteger = [] {
+    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>)
+        return sizeof(E) == 1;
+    else
+        return false;
+}();
 
 // A value that is nothing but `count` integers of one type laid out one after
 // another (an integer, or arrays of them, nested): its binary form is the
@@ -724,8 +729,9 @@ Status read_value(Reader& r, T& value) {
             return {};
         }
     } else if constexpr (is_array<V>::value) {
-        if constexpr (flat_integers<V>::count >= 16) {
-            // Long integer arrays as one run; short ones by the inline path.
+        if constexpr (flat_integers<V>::count >= 16 || kByteInteger<typename flat_integers<V>::type>) {
+            // Byte arrays and long integer arrays as one run; short ones by
+            // the inline path.
             return read_integer_run(r, reinterpret_cast<typename flat_integers<V>::type*>(value.data()),
                                     flat_integers<V>::count);
         } else {
@@ -798,6 +804,11 @@ template <class T>
 Status read(Reader& r, T& value) {
     if constexpr (CompiledBinary<T>) {
         return codec_compiled_read(r, value);
+    } else if constexpr (detail::kByteInteger<T>) {
+        uint8_t b;
+        if (!r.next_byte(b)) return ended_early();
+        value = static_cast<T>(b);
+        return {};
     } else if constexpr (std::is_integral_v<T> && sizeof(T) > 1) {
         // The short forms inline where the field is read; the rest checked.
         uint64_t z;
