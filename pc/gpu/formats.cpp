@@ -27,6 +27,7 @@ constexpr std::array<FormatFacts, kTextureFormatCount> kFormats{{
     {"rgba16float", 8, false, false},
     {"rgba32uint", 16, false, true},
     {"depth32float", 4, true, false},
+    {"rg32float", 8, false, false},
 }};
 
 const FormatFacts& facts(TextureFormat format) { return kFormats[static_cast<size_t>(format)]; }

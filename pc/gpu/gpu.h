@@ -76,8 +76,9 @@ enum class TextureFormat : uint8_t {
     Rgba16Float,
     Rgba32Uint,
     Depth32Float,
+    Rg32Float,
 };
-inline constexpr size_t kTextureFormatCount = 10;
+inline constexpr size_t kTextureFormatCount = 11;
 
 // "rgba8unorm", "depth32float", ...
 std::string_view format_name(TextureFormat format);

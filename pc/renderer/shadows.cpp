@@ -1,5 +1,7 @@
 #include "pc/renderer/shadows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "pc/renderer/camera.h"
@@ -45,26 +47,70 @@ gpu::BindGroupLayout lighting_layout(const gpu::Device& device, bool readable) {
     return device.create_bind_group_layout({"Point lights and shadow maps", std::move(entries)});
 }
 
+gpu::TextureView stand_in(const gpu::Device& device, std::string label, uint32_t layers, gpu::TextureFormat format,
+                          uint32_t usage) {
+    return array_texture(device, std::move(label), 1, layers, format, usage);
+}
+
+// The copies a readable device's shaders load: full size only there.
+ReadableDepth readable_copies(const gpu::Device& device, bool readable, uint32_t size, uint32_t layers,
+                              uint32_t sun_size, uint32_t shelter_size) {
+    constexpr uint32_t kUsage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
+    auto make = [&](uint32_t side, uint32_t count, std::vector<gpu::TextureView>* views) {
+        gpu::TextureDescriptor d;
+        d.label = "Readable shadow depth";
+        d.size = {side, side, array_layers(device, count)};
+        d.format = gpu::TextureFormat::R32Float;
+        d.usage = kUsage;
+        const auto texture = device.create_texture(d);
+        if (views)
+            for (uint32_t i = 0; i < count; ++i)
+                views->push_back(texture.create_view({"", gpu::TextureViewDimension::D2, 0, std::nullopt, i, 1}));
+        return texture.create_view({"", gpu::TextureViewDimension::D2Array, 0, std::nullopt, 0, count});
+    };
+    ReadableDepth r;
+    r.point = make(readable ? size : 1, layers, &r.point_layers);
+    gpu::TextureDescriptor sun;
+    sun.label = "Readable shadow depth";
+    sun.size = {readable ? sun_size : 1, readable ? sun_size : 1, 1};
+    sun.format = gpu::TextureFormat::R32Float;
+    sun.usage = kUsage;
+    r.sun = device.create_texture(sun).create_view();
+    r.shelter = make(readable ? shelter_size : 1, 2, &r.shelter_layers);
+    return r;
+}
+
 }  // namespace
+
+ShelterTargets weather_targets(const gpu::Device& device, uint32_t size) {
+    gpu::TextureDescriptor d;
+    d.label = "Near and stage-wide precipitation shelter";
+    d.size = {size, size, array_layers(device, 2)};
+    d.format = gpu::TextureFormat::Depth32Float;
+    d.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
+    const auto texture = device.create_texture(d);
+    ShelterTargets t;
+    t.array = texture.create_view({"", gpu::TextureViewDimension::D2Array, 0, std::nullopt, 0, 2});
+    for (uint32_t i = 0; i < 2; ++i)
+        t.layers[i] = texture.create_view({"", gpu::TextureViewDimension::D2, 0, std::nullopt, i, 1});
+    return t;
+}
+
+gpu::Buffer buffer(const gpu::Device& device, uint64_t size) {
+    return device.create_buffer({"Lighting uniform", size, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
+}
 
 Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, const gpu::BindGroupLayout& material_layout,
                         bool readable) {
-    constexpr uint32_t kDepthUsage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
     Shadows s;
     s.readable_ = readable;
     s.vram_ = vram;
     s.material_layout_ = material_layout;
+    // 1.–3.
     s.layout_ = lighting_layout(device, readable);
-    s.uniform_ = device.create_buffer(
-        {"Lighting uniform", kUniformSize, gpu::BufferUsage::Uniform | gpu::BufferUsage::CopyDst});
-
-    // The light grid's cell table, empty until lights arrive.
-    gpu::TextureDescriptor cells;
-    cells.label = "World light cells";
-    cells.format = gpu::TextureFormat::Rgba32Uint;
-    cells.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst;
-    s.cells_view_ = device.create_texture(cells).create_view();
-
+    s.uniform_ = buffer(device, kUniformSize);
+    s.grid_ = light_grid::Grid::create(device);
+    // 4.
     gpu::SamplerDescriptor compare;
     compare.label = "Shadow comparison filter";
     compare.mag_filter = gpu::FilterMode::Linear;
@@ -72,11 +118,9 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     compare.mipmap_filter = gpu::FilterMode::Nearest;
     compare.compare = gpu::CompareFunction::LessEqual;
     s.sampler_ = device.create_sampler(compare);
-
+    // 5. The haze volume is never written at this size: its zeros mean no haze.
     s.sun_view_ = sun::target(device, 1);
-    s.shelter_view_ = array_texture(device, "Near and stage-wide precipitation shelter", 1, 2,
-                                    gpu::TextureFormat::Depth32Float, kDepthUsage);
-    // The haze volume is never written at this size: its zeros mean no haze.
+    s.shelter_views_ = weather_targets(device, 1);
     gpu::TextureDescriptor haze;
     haze.label = "Rain haze volume";
     haze.dimension = gpu::TextureDimension::D3;
@@ -88,43 +132,169 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     haze_sampler.mag_filter = gpu::FilterMode::Linear;
     haze_sampler.min_filter = gpu::FilterMode::Linear;
     s.haze_sampler_ = device.create_sampler(haze_sampler);
-
-    // The maps at side 1 with one layer.
-    constexpr uint32_t kReadableUsage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
-    s.readable_point_view_ =
-        array_texture(device, "Readable shadow depth", 1, 1, gpu::TextureFormat::R32Float, kReadableUsage);
-    s.readable_shelter_view_ =
-        array_texture(device, "Readable shadow depth", 1, 2, gpu::TextureFormat::R32Float, kReadableUsage);
-    s.point_view_ =
-        array_texture(device, "Point shadow depth array", 1, 1, gpu::TextureFormat::Depth32Float, kDepthUsage);
-    s.weather_bounds_view_ = array_texture(device, "Weather height bounds", 1, 2, gpu::TextureFormat::R32Float,
-                                           gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment);
-    s.coarse_view_ = array_texture(device, "Coarse point shadow bounds", 1, 1, gpu::TextureFormat::R32Float,
-                                   gpu::TextureUsage::TextureBinding);
-
-    std::vector<gpu::BindGroupEntry> entries{
-        {0, gpu::BufferBinding(s.uniform_)}, {1, s.point_view_}, {2, s.sampler_},
-        {3, s.sun_view_},                    {4, s.shelter_view_},
-    };
-    if (readable) {
-        entries.push_back({5, s.readable_point_view_});
-        entries.push_back({6, s.readable_shelter_view_});
+    // 7.–8. (before the maps: nothing of them depends on the maps)
+    s.face_layout_ = device.create_bind_group_layout(
+        {"Shadow face",
+         {{0, gpu::ShaderStage::Vertex | kFragment, gpu::BufferBindingLayout(gpu::BufferBindingType::Uniform)},
+          {1, kFragment, gpu::TextureBindingLayout(gpu::TextureSampleType::Uint)}}});
+    const auto words = vram.create_view();
+    s.face_uniforms_.reserve(kFaces);
+    for (uint32_t i = 0; i < kFaces; ++i) {
+        auto block = buffer(device, kFaceBlockSize);
+        auto group = device.create_bind_group(
+            {"Shadow face and original texture", s.face_layout_, {{0, gpu::BufferBinding(block)}, {1, words}}});
+        s.face_uniforms_.emplace_back(std::move(block), std::move(group));
     }
-    entries.push_back({7, s.cells_view_});
-    entries.push_back({8, s.weather_bounds_view_});
-    entries.push_back({9, s.coarse_view_});
-    entries.push_back({10, s.haze_view_});
-    entries.push_back({11, s.haze_sampler_});
-    s.bind_group_ = device.create_bind_group({"Lighting textures", s.layout_, std::move(entries)});
+    // 6.
+    s.maps(device, 1, 1, false);
     return s;
 }
 
-// Nothing is drawn into the shadow maps yet, so nothing goes stale.
-void Shadows::invalidate() {}
+void Shadows::maps(const gpu::Device& device, uint32_t size, uint32_t layers, bool coarse) {
+    constexpr uint32_t kDepthUsage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
+    // 1.
+    readable_depth_ = readable_copies(device, readable_, size, layers, sun_size_, shelter_size_);
+    // 2.
+    gpu::TextureDescriptor d;
+    d.label = "Point shadow depth array";
+    d.size = {size, size, array_layers(device, layers)};
+    d.format = gpu::TextureFormat::Depth32Float;
+    d.usage = kDepthUsage;
+    const auto array = device.create_texture(d);
+    // 3. Stand-in until the height bounds are built from the shelter.
+    weather_bounds_ = stand_in(device, "Weather height bounds", 2, gpu::TextureFormat::Rg32Float,
+                               gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment);
+    // 4.
+    point_view_ = array.create_view({"", gpu::TextureViewDimension::D2Array, 0, std::nullopt, 0, layers});
+    // 5. The same 1 × 1 texture serves as the bounds until they are built.
+    coarse_stand_in_ = stand_in(device, "Coarse point shadow bounds", layers, gpu::TextureFormat::Rg32Float,
+                                gpu::TextureUsage::TextureBinding);
+    coarse_bounds_.reset();
+    if (coarse) coarse_bounds_ = coarse_stand_in_;
+    // 6.
+    std::vector<gpu::BindGroupEntry> entries{
+        {0, gpu::BufferBinding(uniform_)}, {1, point_view_}, {2, sampler_}, {3, sun_view_}, {4, shelter_views_.array},
+    };
+    if (readable_) {
+        entries.push_back({5, readable_depth_.point});
+        entries.push_back({6, readable_depth_.shelter});
+    }
+    entries.push_back({7, grid_.view});
+    entries.push_back({8, weather_bounds_});
+    entries.push_back({9, coarse_bounds_ ? *coarse_bounds_ : coarse_stand_in_});
+    entries.push_back({10, haze_view_});
+    entries.push_back({11, haze_sampler_});
+    bind_group_ = device.create_bind_group({"Lighting textures", layout_, std::move(entries)});
+    // 7.
+    layer_views_.clear();
+    for (uint32_t i = 0; i < layers; ++i)
+        layer_views_.push_back(array.create_view({"Shadow face", gpu::TextureViewDimension::D2, 0, std::nullopt, i, 1}));
+}
 
-// The first form of the shadow object draws nothing: its zero lighting
-// uniform keeps dynamic lighting inactive.
-void Shadows::configure(const gpu::Device&, const FrameLighting&, uint32_t, bool) {}
+void Shadows::invalidate() {
+    for (auto& state : states_) state.reset();
+    for (auto& face : faces_) face.culled.clear();
+}
+
+void Shadows::configure(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights,
+                        bool coarse_allowed) {
+    const auto& l = lighting.settings;
+    // 1.–3.
+    const uint32_t shadowed = std::min({uint32_t(l.shadow_count), lights, kSlots});
+    const bool on = l.enabled && l.shadows && l.count > 0 && shadowed > 0;
+    const uint32_t side = on ? std::max(l.resolution, 1u) : 1;
+    const uint32_t layers = on ? 6 * shadowed : 1;
+    const bool coarse = on && !readable_ && coarse_allowed;
+    // 4.
+    const uint32_t sun_side =
+        l.enabled && l.shadows && l.directional.intensity != 0 ? std::max(l.directional.resolution, 1u) : 1;
+    const bool sun_changed = sun_side != sun_size_;
+    if (sun_changed) {
+        sun_view_ = sun::target(device, sun_side);
+        sun_size_ = sun_side;
+    }
+    // 5.–6.
+    const uint32_t shelter = std::max(lighting.shelter_size, 1u);
+    if (shelter != shelter_size_) {
+        shelter_size_ = shelter;
+        shelter_views_ = weather_targets(device, shelter);
+    } else if (side == point_size_ && !sun_changed && layers == layer_views_.size() &&
+               coarse == coarse_bounds_.has_value()) {
+        return;
+    }
+    // 7.
+    maps(device, side, layers, coarse);
+    point_size_ = side;
+    invalidate();
+}
+
+uint32_t adaptive_side(uint32_t point_size, uint32_t previous, float distance) {
+    if (!std::isfinite(distance)) return point_size;
+    const float t1 = previous > 1024 ? 9200.0f : 6800.0f;
+    const uint32_t c1 = distance > t1 ? std::min(point_size, 1024u) : point_size;
+    const float t2 = previous > 512 ? 27600.0f : 20400.0f;
+    return distance > t2 ? std::min(c1, 512u) : c1;
+}
+
+float face_time(float time, float distance, uint32_t slot) {
+    if (!(distance > 8000.0f)) return time;
+    const float rate = distance > 20000.0f ? 15.0f : 30.0f;
+    const float o = float(slot) * 0.125f;
+    return (std::floor(time * rate + o) - o) / rate;
+}
+
+glm::mat4 cube_matrix(const glm::vec3& position, float radius, uint32_t direction) {
+    static constexpr std::array<std::array<glm::vec3, 2>, 6> kAxes{{
+        {glm::vec3(1, 0, 0), glm::vec3(0, -1, 0)},
+        {glm::vec3(-1, 0, 0), glm::vec3(0, -1, 0)},
+        {glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)},
+        {glm::vec3(0, -1, 0), glm::vec3(0, 0, -1)},
+        {glm::vec3(0, 0, 1), glm::vec3(0, -1, 0)},
+        {glm::vec3(0, 0, -1), glm::vec3(0, -1, 0)},
+    }};
+    const glm::vec3 f = kAxes[direction % 6][0];
+    const glm::vec3 sv = glm::normalize(glm::cross(f, kAxes[direction % 6][1]));
+    const glm::vec3 u = glm::cross(sv, f);
+    glm::mat4 view(1.0f);  // column-major: view[column][row]
+    for (int c = 0; c < 3; ++c) {
+        view[c][0] = sv[c];
+        view[c][1] = u[c];
+        view[c][2] = -f[c];
+    }
+    view[3][0] = -glm::dot(sv, position);
+    view[3][1] = -glm::dot(u, position);
+    view[3][2] = glm::dot(f, position);
+    const float n = kShadowNear;
+    const float r = radius;
+    glm::mat4 projection(0.0f);
+    projection[0][0] = 1.0f;
+    projection[1][1] = 1.0f;
+    projection[2][2] = r / (n - r);
+    projection[3][2] = n * r / (n - r);
+    projection[2][3] = -1.0f;
+    return projection * view;
+}
+
+std::optional<Redraw> redraw(const std::optional<FaceState>& previous, const FaceState& next) {
+    const uint32_t w = next.size;
+    const Redraw whole{{0, 0, w, w}, true, true};
+    if (!previous || previous->size != w) return whole;
+    const auto& p = *previous;
+    const bool same_matrix = p.matrix == next.matrix;
+    bool others_equal = true;
+    for (size_t i = 0; i < next.parameters.size(); ++i)
+        if (i != 1 && p.parameters[i] != next.parameters[i]) others_equal = false;
+    const bool time_changed = p.parameters[1] != next.parameters[1];
+    if (same_matrix && others_equal && !time_changed && p.drawn == next.drawn && p.strict == next.strict &&
+        p.damage == next.damage)
+        return std::nullopt;
+    if (same_matrix && others_equal && p.strict == next.strict) {
+        if (const auto region = p.damage.union_with(next.damage).region(time_changed))
+            return Redraw{*region, *region == whole.region, false};
+        return Redraw{{0, 0, w, w}, true, false};
+    }
+    return Redraw{{0, 0, w, w}, true, false};
+}
 
 void Shadows::draw(gpu::CommandEncoder&, const gpu::Queue&, const FrameLighting&, const glm::mat4&,
                    std::span<const lighting::Light>, const ShadowCasters&) {}
