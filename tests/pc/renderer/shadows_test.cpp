@@ -1,10 +1,14 @@
-// The shadow object's first form: layout, uniform and stand-in targets.
+// The shadow object: layout, uniform, targets sized from the settings,
+// point-face placement and the redraw decision.
 #include "pc/renderer/shadows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+
+#include <glm/glm.hpp>
 
 #include "pc/gpu/backend.h"
 #include "pc/renderer/materials.h"
@@ -94,6 +98,236 @@ TEST(SunTarget, IsASquareDepthTexture) {
     EXPECT_EQ(texture.size().height, 64u);
     EXPECT_EQ(texture.size().depth_or_array_layers, 1u);
     EXPECT_EQ(texture.descriptor().usage, gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::TextureBinding);
+}
+
+
+namespace shadows = renderer::shadows;
+
+shadows::FrameLighting lit(uint16_t shadow_count) {
+    shadows::FrameLighting f;
+    f.settings.enabled = true;
+    f.settings.shadows = true;
+    f.settings.count = 16;
+    f.settings.shadow_count = shadow_count;
+    f.settings.resolution = 512;
+    f.settings.directional.intensity = 0;
+    return f;
+}
+
+uint32_t layers_of(const shadows::Shadows& s, uint32_t binding) {
+    for (const auto& resource : s.bind_group().object()->resources)
+        if (resource.binding == binding) return resource.view->texture->descriptor.size.depth_or_array_layers;
+    return 0;
+}
+
+size_t created(const morvek_test::RecordingDevice& r, std::string_view label) {
+    return size_t(std::count_if(r.log().creations.begin(), r.log().creations.end(),
+                                [&](const auto& c) { return c.kind == "texture" && c.label == label; }));
+}
+
+TEST(ShadowsConfigure, SizesThePointArrayFromSettingsAndLights) {
+    struct Case {
+        const char* name;
+        void (*change)(shadows::FrameLighting&);
+        uint32_t lights;
+        uint32_t side, layers;
+    };
+    const Case cases[] = {
+        {"no lights", [](shadows::FrameLighting&) {}, 0, 1, 1},
+        {"count 0", [](shadows::FrameLighting& f) { f.settings.count = 0; }, 3, 1, 1},
+        {"shadow_count 0", [](shadows::FrameLighting& f) { f.settings.shadow_count = 0; }, 3, 1, 1},
+        {"shadows off", [](shadows::FrameLighting& f) { f.settings.shadows = false; }, 3, 1, 1},
+        {"three lights", [](shadows::FrameLighting&) {}, 3, 512, 18},
+        {"at most eight", [](shadows::FrameLighting& f) { f.settings.shadow_count = 12; }, 20, 512, 48},
+        {"fewer allowed than lights", [](shadows::FrameLighting& f) { f.settings.shadow_count = 2; }, 5, 512, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvek_test::RecordingDevice r;
+        auto s = make(r.device, false);
+        auto f = lit(4);
+        c.change(f);
+        s.configure(r.device, f, c.lights, false);
+        EXPECT_EQ(s.point_size(), c.side);
+        EXPECT_EQ(s.layers(), c.layers);
+        EXPECT_EQ(layers_of(s, 1), c.layers);
+        EXPECT_EQ(s.bind_group().label(), "Lighting textures");
+    }
+}
+
+TEST(ShadowsConfigure, ReducedClassAvoidsCubeLayerCounts) {
+    // wanted → allocated; only the wanted layers are viewed
+    const std::pair<uint32_t, uint32_t> cases[] = {{1, 6}, {2, 12}, {0, 1}};
+    const uint32_t allocated[] = {7, 13, 2};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        morvek_test::RecordingDevice reduced(morvek_test::downlevel_report());
+        auto s = make(reduced.device, true);
+        s.configure(reduced.device, lit(8), cases[i].first, false);
+        EXPECT_EQ(s.layers(), cases[i].second);
+        EXPECT_EQ(layers_of(s, 1), allocated[i]) << cases[i].second;
+        EXPECT_EQ(layers_of(s, 5), allocated[i]) << "the readable copy follows the array";
+    }
+}
+
+TEST(ShadowsConfigure, RebuildsOnlyOnChangeAndRedrawsEveryFaceAfter) {
+    morvek_test::RecordingDevice r;
+    auto s = make(r.device, false);
+    s.configure(r.device, lit(4), 3, false);
+    const size_t before = r.log().creations.size();
+    s.configure(r.device, lit(4), 3, false);
+    EXPECT_EQ(r.log().creations.size(), before) << "an unchanged frame creates nothing";
+    s.configure(r.device, lit(4), 2, false);
+    EXPECT_EQ(s.layers(), 12u);
+    EXPECT_EQ(created(r, "Point shadow depth array"), 3u);
+    for (uint32_t face = 0; face < shadows::kFaces; ++face) EXPECT_FALSE(s.state(face).has_value());
+}
+
+TEST(ShadowsConfigure, SunAndShelterTargetsFollowTheirSizes) {
+    morvek_test::RecordingDevice r;
+    auto s = make(r.device, false);
+    auto f = lit(4);
+    f.settings.directional.intensity = 50;
+    f.settings.directional.resolution = 1024;
+    f.shelter_size = 256;
+    s.configure(r.device, f, 0, true);
+    EXPECT_EQ(s.sun_size(), 1024u);
+    EXPECT_EQ(s.shelter_size(), 256u);
+    EXPECT_EQ(s.point_size(), 1u);
+    EXPECT_FALSE(s.coarse_bounds()) << "no coarse bounds without point shadows";
+    EXPECT_EQ(created(r, "Near and stage-wide precipitation shelter"), 2u);
+    EXPECT_EQ(layers_of(s, 4), 2u);
+    f.shelter_size = 512;
+    s.configure(r.device, f, 0, true);
+    EXPECT_EQ(created(r, "Near and stage-wide precipitation shelter"), 3u);
+    EXPECT_EQ(created(r, "Directional shadow"), 2u) << "the sun side kept";
+    f.settings.directional.intensity = 0;
+    s.configure(r.device, f, 0, true);
+    EXPECT_EQ(s.sun_size(), 1u);
+}
+
+TEST(ShadowsConfigure, CoarseBoundsOnlyWhenAllowedAndNotReadable) {
+    morvek_test::RecordingDevice full;
+    morvek_test::RecordingDevice reduced(morvek_test::downlevel_report());
+    auto plain = make(full.device, false);
+    auto readable = make(reduced.device, true);
+    plain.configure(full.device, lit(4), 2, true);
+    readable.configure(reduced.device, lit(4), 2, true);
+    EXPECT_TRUE(plain.coarse_bounds());
+    EXPECT_FALSE(readable.coarse_bounds());
+    const size_t before = full.log().creations.size();
+    plain.configure(full.device, lit(4), 2, false);
+    EXPECT_FALSE(plain.coarse_bounds());
+    EXPECT_GT(full.log().creations.size(), before) << "dropping the bounds rebuilds";
+}
+
+TEST(Shadows, GridAndStandInsAreBound) {
+    morvek_test::RecordingDevice r;
+    const auto s = make(r.device, false);
+    const auto& resources = s.bind_group().object()->resources;
+    auto texture_of = [&](uint32_t binding) {
+        for (const auto& resource : resources)
+            if (resource.binding == binding) return resource.view->texture;
+        return decltype(resources[0].view->texture){};
+    };
+    EXPECT_EQ(texture_of(7)->label, "World light cells");
+    EXPECT_EQ(texture_of(7)->descriptor.size.width, 256u) << "the grid's own texture";
+    EXPECT_EQ(texture_of(8)->descriptor.format, gpu::TextureFormat::Rg32Float);
+    EXPECT_EQ(texture_of(9)->descriptor.format, gpu::TextureFormat::Rg32Float);
+    EXPECT_EQ(s.face_group(50).label(), "Shadow face and original texture");
+}
+
+TEST(PointFaces, AdaptiveSideHasHysteresis) {
+    uint32_t side = 2048;
+    const std::pair<float, uint32_t> steps[] = {{9000, 2048}, {9300, 1024}, {7000, 1024}, {6700, 2048},
+                                                {30000, 512}, {21000, 512}, {20000, 1024}, {NAN, 2048}};
+    for (const auto& [distance, expected] : steps) {
+        side = shadows::adaptive_side(2048, side, distance);
+        EXPECT_EQ(side, expected) << distance;
+    }
+    EXPECT_EQ(shadows::adaptive_side(512, 512, 50000), 512u);
+}
+
+TEST(PointFaces, DistantLightsStepTheirTime) {
+    EXPECT_FLOAT_EQ(shadows::face_time(1.01f, 8000.0f, 0), 1.01f);
+    EXPECT_FLOAT_EQ(shadows::face_time(1.01f, 8000.5f, 0), 30.0f / 30.0f);
+    EXPECT_FLOAT_EQ(shadows::face_time(1.01f, 20001.0f, 0), 15.0f / 15.0f);
+    // Slot 4 is half a step later: floor(30.3 + 0.5) - 0.5 = 29.5
+    EXPECT_FLOAT_EQ(shadows::face_time(1.01f, 9000.0f, 4), 29.5f / 30.0f);
+}
+
+TEST(PointFaces, CubeFacesCentreTheirAxis) {
+    const glm::vec3 light(1000, -200, 300);
+    const float radius = 5000;
+    const glm::vec3 axes[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    const float n = shadows::kShadowNear;
+    const float expected = (100 * radius / (n - radius) * -1 + n * radius / (n - radius)) / 100;
+    for (uint32_t f = 0; f < 6; ++f) {
+        const glm::vec4 clip = shadows::cube_matrix(light, radius, f) * glm::vec4(light + 100.0f * axes[f], 1);
+        EXPECT_NEAR(clip.x / clip.w, 0, 1e-5) << f;
+        EXPECT_NEAR(clip.y / clip.w, 0, 1e-5) << f;
+        EXPECT_NEAR(clip.z / clip.w, expected, 1e-5) << f;
+        EXPECT_GT(clip.z / clip.w, 0);
+        EXPECT_LT(clip.z / clip.w, 1);
+        // The other axes are outside this face.
+        const glm::vec4 side = shadows::cube_matrix(light, radius, f) * glm::vec4(light + 100.0f * axes[(f + 2) % 6], 1);
+        EXPECT_FALSE(side.w > 0 && std::abs(side.x / side.w) < 1 && std::abs(side.y / side.w) < 1) << f;
+    }
+    // Near and far planes land on depth 0 and 1.
+    const glm::vec4 near = shadows::cube_matrix(light, radius, 0) * glm::vec4(light + glm::vec3(n, 0, 0), 1);
+    const glm::vec4 far = shadows::cube_matrix(light, radius, 0) * glm::vec4(light + glm::vec3(radius, 0, 0), 1);
+    EXPECT_NEAR(near.z / near.w, 0, 1e-5);
+    EXPECT_NEAR(far.z / far.w, 1, 1e-5);
+}
+
+TEST(FaceRedraw, DecidesWholePartialOrNothing) {
+    using renderer::culling::Rect;
+    shadows::FaceState base;
+    base.size = 512;
+    base.drawn = {{1, 1}, {2, 5}};
+    base.strict = {{1, 1}};
+    base.damage.moving = Rect{10, 10, 20, 20};
+    base.damage.swaying = Rect{100, 100, 120, 120};
+    struct Case {
+        const char* name;
+        void (*change)(shadows::FaceState&);
+        bool fresh;  // no previous state
+        std::optional<Rect> region;
+        bool full;
+    };
+    const Rect whole{0, 0, 512, 512};
+    const Case cases[] = {
+        {"no previous state", [](shadows::FaceState&) {}, true, whole, true},
+        {"unchanged", [](shadows::FaceState&) {}, false, std::nullopt, false},
+        {"size changed", [](shadows::FaceState& s) { s.size = 256; }, false, Rect{0, 0, 256, 256}, true},
+        {"posed mesh moved",
+         [](shadows::FaceState& s) {
+             s.drawn[1].second = 6;
+             s.damage.moving = Rect{30, 30, 40, 40};
+         },
+         false, Rect{10, 10, 40, 40}, false},
+        {"time only: the swaying part too",
+         [](shadows::FaceState& s) { s.parameters[1] = 0.5f; }, false, Rect{10, 10, 120, 120}, false},
+        {"static mesh changed", [](shadows::FaceState& s) { s.strict[0].second = 2; }, false, whole, false},
+        {"matrix changed", [](shadows::FaceState& s) { s.matrix[3][0] = 1; }, false, whole, false},
+        {"sway changed", [](shadows::FaceState& s) { s.parameters[2] = 0.3f; }, false, whole, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto next = base;
+        c.change(next);
+        const auto r = shadows::redraw(c.fresh ? std::nullopt : std::optional(base), next);
+        ASSERT_EQ(r.has_value(), c.region.has_value());
+        if (!r) continue;
+        EXPECT_EQ(r->region, *c.region);
+        EXPECT_EQ(r->full, c.full);
+        EXPECT_EQ(r->whole, r->region == (Rect{0, 0, next.size, next.size}));
+    }
+    // Without damage a partial change redraws the whole face.
+    auto a = base;
+    a.damage = {};
+    auto b = a;
+    b.drawn[1].second = 9;
+    EXPECT_EQ(shadows::redraw(a, b)->region, whole);
 }
 
 class GlShadows : public morvek_test::GlTest {};
