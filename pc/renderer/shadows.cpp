@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#include <glm/glm.hpp>
 #include <vector>
 
 #include "pc/renderer/camera.h"
+#include "pc/renderer/geometry.h"
+#include "pc/renderer/materials/data.h"
+#include "pc/renderer/mesh.h"
+#include "pc/renderer/shadow_caster.h"
 #include "pc/renderer/sun.h"
 
 namespace morvek_pc::renderer::shadows {
@@ -145,6 +152,35 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
             {"Shadow face and original texture", s.face_layout_, {{0, gpu::BufferBinding(block)}, {1, words}}});
         s.face_uniforms_.emplace_back(std::move(block), std::move(group));
     }
+    // 9.–10.
+    const auto module = device.create_shader_module(
+        {"Paletted cutout shadows", caster_program(materials::data::storage_form(device))});
+    const auto pipeline_layout = device.create_pipeline_layout({"Shadow face", {s.face_layout_, material_layout}});
+    auto pipeline = [&](std::string label, bool streams, gpu::CompareFunction compare, bool bias) {
+        gpu::RenderPipelineDescriptor d;
+        d.label = std::move(label);
+        d.layout = pipeline_layout;
+        d.vertex = {module, streams ? "vertex" : "clear_vertex", streams ? geometry::vertex_layouts()
+                                                                        : std::vector<gpu::VertexBufferLayout>{}};
+        gpu::DepthStencilState depth;
+        depth.format = gpu::TextureFormat::Depth32Float;
+        depth.depth_write_enabled = true;
+        depth.depth_compare = compare;
+        if (bias) {
+            depth.bias.constant = 2;
+            depth.bias.slope_scale = 2.0f;
+        }
+        d.depth_stencil = depth;
+        if (readable)
+            d.fragment = gpu::FragmentState{module, streams ? "readable_depth" : "clear_depth",
+                                            {gpu::ColorTargetState(gpu::TextureFormat::R32Float)}};
+        else if (streams)
+            d.fragment = gpu::FragmentState{module, "fragment", {}};
+        return device.create_render_pipeline(d);
+    };
+    s.shelter_pipeline_ = pipeline("Precipitation shelter", true, gpu::CompareFunction::LessEqual, false);
+    s.clear_pipeline_ = pipeline("Clear changed shadow region", false, gpu::CompareFunction::Always, false);
+    s.caster_pipeline_ = pipeline("Point light shadow caster", true, gpu::CompareFunction::LessEqual, true);
     // 6.
     s.maps(device, 1, 1, false);
     return s;
@@ -294,6 +330,160 @@ std::optional<Redraw> redraw(const std::optional<FaceState>& previous, const Fac
         return Redraw{{0, 0, w, w}, true, false};
     }
     return Redraw{{0, 0, w, w}, true, false};
+}
+
+namespace {
+
+culling::MeshKey key_of(const Mesh& mesh) {
+    return {uint64_t(reinterpret_cast<uintptr_t>(mesh.buffers.poses.object().get())), mesh.generation,
+            mesh.indices.has_value()};
+}
+
+}  // namespace
+
+void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, uint32_t face, const glm::mat4& matrix,
+                        const FaceParameters& parameters, const ShadowCasters& casters) {
+    using renderer::culling::Rect;
+    const float sway = parameters[2];
+    // 1.
+    const uint32_t w = face < kSunFace ? slot_sizes_[face / 6] : face == kSunFace ? sun_size_ : shelter_size_;
+    // 2.–3.
+    auto& record = faces_[face];
+    const bool reuse = record.matrix == matrix && record.sway == sway && record.size == w;
+    record.matrix = matrix;
+    record.sway = sway;
+    record.size = w;
+    const auto frustum = renderer::culling::Frustum::create(matrix);
+    // 4.
+    std::vector<const Mesh*> meshes;
+    auto offer = [&](const Mesh* mesh) {
+        if (mesh && (face < kShelterFace || mesh->bounds)) meshes.push_back(mesh);
+    };
+    for (const Mesh* mesh : casters.meshes) offer(mesh);
+    offer(casters.extra);
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const Mesh& mesh = *meshes[i];
+        const auto key = key_of(mesh);
+        if (reuse && i < record.culled.size() && record.culled[i].first == key) continue;
+        culling::Culled culled;
+        if (mesh.count == 0) {
+        } else if (mesh.chunks.empty()) {
+            culled.ranges = {{0, mesh.count}};
+            culled.foliage = true;
+            culled.damage = {Rect{0, 0, w, w}, Rect{0, 0, w, w}};
+        } else {
+            culled = frustum.cull(mesh.chunks, sway, key.indexed, matrix, w);
+        }
+        if (i < record.culled.size())
+            record.culled[i] = {key, std::move(culled)};
+        else
+            record.culled.emplace_back(key, std::move(culled));
+    }
+    record.culled.resize(meshes.size());
+    // 5.–6.
+    FaceState next;
+    next.matrix = matrix;
+    next.parameters = parameters;
+    next.size = w;
+    bool foliage = false;
+    std::vector<size_t> draws;
+    for (size_t i = 0; i < meshes.size(); ++i) {
+        const auto& [key, culled] = record.culled[i];
+        if (culled.ranges.empty()) continue;
+        draws.push_back(i);
+        next.damage = next.damage.union_with(culled.damage);
+        foliage = foliage || culled.foliage;
+        next.drawn.emplace_back(key.buffer, key.generation);
+        if (!key.indexed) next.strict.emplace_back(key.buffer, key.generation);
+    }
+    if (sway == 0.0f || !foliage) {
+        next.parameters[1] = 0;
+        next.parameters[2] = 0;
+    }
+    // 7.
+    const auto decided = redraw(states_[face], next);
+    if (!decided) return;
+    const Redraw r = *decided;
+    states_[face] = std::move(next);
+    // 8.
+    std::array<float, kFaceBlockSize / 4> block{};
+    for (int c = 0; c < 4; ++c)
+        for (int row = 0; row < 4; ++row) block[size_t(c * 4 + row)] = matrix[c][row];
+    std::copy(parameters.begin(), parameters.end(), block.begin() + 16);
+    queue.write_buffer(face_uniforms_[face].first, 0,
+                       std::span(reinterpret_cast<const uint8_t*>(block.data()), sizeof(block)));
+    // 9.
+    const gpu::TextureView& depth =
+        face < kSunFace ? layer_views_[face] : face == kSunFace ? sun_view_ : shelter_views_.layers[face - kShelterFace];
+    gpu::RenderPassDescriptor pass_descriptor;
+    pass_descriptor.label = "Shadow face";
+    pass_descriptor.depth_stencil_attachment =
+        gpu::RenderPassDepthAttachment(depth, r.whole ? gpu::LoadOp::Clear : gpu::LoadOp::Load, 1.0f);
+    if (readable_) {
+        const gpu::TextureView& copy = face < kSunFace    ? readable_depth_.point_layers[face]
+                                       : face == kSunFace ? readable_depth_.sun
+                                                          : readable_depth_.shelter_layers[face - kShelterFace];
+        pass_descriptor.color_attachments.emplace_back(copy, std::nullopt, r.whole ? gpu::LoadOp::Clear : gpu::LoadOp::Load,
+                                                       gpu::Color{1, 1, 1, 1});
+    }
+    auto pass = encoder.begin_render_pass(pass_descriptor);
+    // 10.
+    pass.set_bind_group(0, face_uniforms_[face].second);
+    pass.set_bind_group(1, casters.materials);
+    pass.set_viewport(0, 0, float(w), float(w), 0, 1);
+    pass.set_scissor_rect(r.region.x0, r.region.y0, r.region.x1 - r.region.x0, r.region.y1 - r.region.y0);
+    // 11.
+    if (!r.whole) {
+        pass.set_pipeline(clear_pipeline_);
+        pass.draw(3, 1, 0, 0);
+    }
+    // 12.
+    pass.set_pipeline(face < kShelterFace ? caster_pipeline_ : shelter_pipeline_);
+    for (const size_t i : draws) {
+        const Mesh& mesh = *meshes[i];
+        mesh.buffers.bind(pass);
+        if (mesh.indices) pass.set_index_buffer(mesh.indices->buffer, gpu::IndexFormat::Uint32);
+        for (const auto& [start, end] : record.culled[i].second.ranges) {
+            if (end <= start) continue;
+            if (mesh.indices)
+                pass.draw_indexed(end - start, 1, start, 0, 0);
+            else
+                pass.draw(end - start, 1, start, 0);
+        }
+    }
+    // 13.
+    pass.end();
+    // 14. The coarse and weather bounds take reports once they are built.
+}
+
+std::array<glm::mat4, 6> Shadows::draw_point_faces(gpu::CommandEncoder& encoder, const gpu::Queue& queue,
+                                                   const FrameLighting& lighting, const glm::mat4& view_projection,
+                                                   const lighting::Light& light, uint32_t slot,
+                                                   const ShadowCasters& casters) {
+    const glm::vec4 eye4 = glm::inverse(view_projection) * glm::vec4(0, 0, 0, 1);
+    const glm::vec3 eye = glm::vec3(eye4) / eye4.w;
+    const glm::vec3 position(light.position[0], light.position[1], light.position[2]);
+    // 1.–2.
+    const float d = glm::distance(eye, position);
+    float time = lighting.time;
+    if (lighting.adaptive) {
+        slot_sizes_[slot] = adaptive_side(point_size_, slot_sizes_[slot], d);
+        time = face_time(lighting.time, d, slot);
+    } else {
+        slot_sizes_[slot] = point_size_;
+    }
+    // 3.
+    const auto camera = renderer::culling::Volume::create(view_projection);
+    std::array<glm::mat4, 6> matrices;
+    for (uint32_t f = 0; f < 6; ++f) {
+        matrices[f] = cube_matrix(position, light.radius, f);
+        if (!renderer::culling::Volume::create(matrices[f]).intersects(camera)) continue;
+        const FaceParameters p{lighting.settings.lamps ? 1.0f : 0.0f, time, lighting.sway, 0,
+                               position.x, position.y, position.z, float(lighting.settings.source_size),
+                               light.flame_size, 0, 0, 0};
+        draw_face(encoder, queue, 6 * slot + f, matrices[f], p, casters);
+    }
+    return matrices;
 }
 
 void Shadows::draw(gpu::CommandEncoder&, const gpu::Queue&, const FrameLighting&, const glm::mat4&,

@@ -169,6 +169,17 @@ public:
     void draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const FrameLighting& lighting,
               const glm::mat4& view_projection, std::span<const lighting::Light> lights,
               const ShadowCasters& casters);
+    // Brings face `face` (0 to 50) up to date: nothing when unchanged, the
+    // changed rectangle under a scissor when only posed meshes moved or
+    // foliage swayed, else the whole face.
+    void draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, uint32_t face, const glm::mat4& matrix,
+                   const FaceParameters& parameters, const ShadowCasters& casters);
+    // The six faces of the light holding shadow slot `slot`: sized and
+    // clocked by distance when adaptive, each drawn when it meets the
+    // camera's volume. Returns the six face matrices.
+    std::array<glm::mat4, 6> draw_point_faces(gpu::CommandEncoder& encoder, const gpu::Queue& queue,
+                                              const FrameLighting& lighting, const glm::mat4& view_projection,
+                                              const lighting::Light& light, uint32_t slot, const ShadowCasters& casters);
     // Records the rain haze volume the scene's cached rain reads.
     void draw_haze(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
                    const std::array<glm::vec4, 4>& rays, const glm::vec4& eye, float density);
@@ -213,6 +224,9 @@ private:
     gpu::BindGroup bind_group_;
     gpu::Sampler sampler_;
     gpu::BindGroupLayout face_layout_;
+    gpu::RenderPipeline shelter_pipeline_;
+    gpu::RenderPipeline clear_pipeline_;
+    gpu::RenderPipeline caster_pipeline_;
     light_grid::Grid grid_;
     lighting::shadows::Selection selection_;
     // The rain haze volume (a 1 × 1 stand-in until haze is drawn).
