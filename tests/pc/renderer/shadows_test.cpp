@@ -9,11 +9,15 @@
 #include <cmath>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 
+#include "assets/format.h"
 #include "pc/gpu/backend.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/sun.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/renderer_frames.h"
+#include "tests/support/vertex_builder.h"
 
 namespace {
 
@@ -328,6 +332,98 @@ TEST(FaceRedraw, DecidesWholePartialOrNothing) {
     auto b = a;
     b.drawn[1].second = 9;
     EXPECT_EQ(shadows::redraw(a, b)->region, whole);
+}
+
+
+namespace render_mesh = morvek_pc::render_mesh;
+
+// A light at the origin, a camera just ahead of it looking along +X, and a wall
+// and a hedge in front of both.
+struct FaceFrames : morvek_test::RecordedRenderer {
+    shadows::FrameLighting lighting = lit(4);
+    morvek_pc::lighting::Light light{0, {0, 0, 0}, {1, 1, 1}, 5000};
+    glm::mat4 camera = glm::perspectiveRH_ZO(1.0f, 1.0f, 10.0f, 20000.0f) *
+                       glm::lookAtRH(glm::vec3(200, 0, 0), glm::vec3(1000, 0, 0), glm::vec3(0, -1, 0));
+    renderer::Mesh wall, hedge;
+
+    FaceFrames() {
+        renderer.shadows.configure(renderer.device, lighting, 1, false);
+        wall = renderer.upload_shadow(morvek_test::VertexBuilder()
+                                          .flags(render_mesh::SCENERY)
+                                          .quad({1000, -500, -500}, {1000, -500, 500}, {1000, 500, 500}, {1000, 500, -500})
+                                          .build());
+        const uint32_t swaying = render_mesh::SCENERY | render_mesh::FOLIAGE | (255u << 24);
+        hedge = renderer.upload_shadow(morvek_test::VertexBuilder()
+                                           .flags(swaying)
+                                           .quad({800, 0, 100}, {800, 0, 200}, {800, 100, 200}, {800, 100, 100})
+                                           .build());
+    }
+    std::vector<morvek_pc::gpu::recording::Pass> frame(std::vector<const renderer::Mesh*> meshes) {
+        mark();
+        auto encoder = renderer.device.create_command_encoder("");
+        const shadows::ShadowCasters casters{std::move(meshes), nullptr, renderer.materials.bind_group()};
+        renderer.shadows.draw_point_faces(encoder, renderer.queue, lighting, camera, light, 0, casters);
+        renderer.queue.submit(encoder.finish());
+        std::vector<morvek_pc::gpu::recording::Pass> out;
+        for (auto& pass : frame_passes())
+            if (pass.label == "Shadow face") out.push_back(pass);
+        return out;
+    }
+};
+
+TEST(ShadowFaces, UnchangedFacesCostNoPass) {
+    FaceFrames f;
+    const auto first = f.frame({&f.wall});
+    ASSERT_FALSE(first.empty()) << "the faces the camera sees are drawn";
+    EXPECT_LT(first.size(), 6u) << "the face behind the camera is not offered";
+    for (const auto& pass : first) EXPECT_EQ(pass.depth->load, gpu::LoadOp::Clear);
+    EXPECT_TRUE(f.frame({&f.wall}).empty());
+    f.lighting.time = 3.5f;
+    EXPECT_TRUE(f.frame({&f.wall}).empty()) << "time alone without foliage redraws nothing";
+    EXPECT_FALSE(f.renderer.shadows.state(1).has_value()) << "-X is behind the camera";
+    f.renderer.shadows.invalidate();
+    EXPECT_EQ(f.frame({&f.wall}).size(), first.size());
+}
+
+TEST(ShadowFaces, SwayingFoliageRedrawsItsRectangleOnly) {
+    FaceFrames f;
+    f.lighting.sway = 0.5f;
+    f.frame({&f.wall, &f.hedge});
+    f.lighting.time = 1.0f;
+    const auto passes = f.frame({&f.wall, &f.hedge});
+    ASSERT_EQ(passes.size(), 1u) << "only the +X face shows the hedge";
+    EXPECT_EQ(passes[0].depth->load, gpu::LoadOp::Load);
+    const auto commands = f.pass("Shadow face");
+    const auto scissor = std::find_if(commands.begin(), commands.end(),
+                                      [](const std::string& c) { return c.starts_with("set scissor"); });
+    ASSERT_NE(scissor, commands.end());
+    EXPECT_NE(*scissor, "set scissor 0 0 512 512");
+    const auto damage = f.renderer.shadows.state(0)->damage.swaying;
+    ASSERT_TRUE(damage.has_value());
+    EXPECT_EQ(*scissor, morvek_assets::format("set scissor {} {} {} {}", damage->x0, damage->y0,
+                                              damage->x1 - damage->x0, damage->y1 - damage->y0));
+    const auto clear = std::find_if(commands.begin(), commands.end(), [](const std::string& c) {
+        return c.find("Clear changed shadow region") != std::string::npos;
+    });
+    EXPECT_NE(clear, commands.end()) << "the rectangle is cleared first";
+}
+
+TEST(ShadowFaces, ChangedGeometryRedrawsTheFaceWhole) {
+    FaceFrames f;
+    f.frame({&f.wall});
+    ++f.wall.generation;
+    const auto passes = f.frame({&f.wall});
+    ASSERT_FALSE(passes.empty());
+    for (const auto& pass : passes) EXPECT_EQ(pass.depth->load, gpu::LoadOp::Clear);
+}
+
+TEST(ShadowFaces, AdaptiveSlotsShrinkWithDistance) {
+    FaceFrames f;
+    f.lighting.adaptive = true;
+    f.light.position = {10000, 0, 0};
+    f.frame({&f.wall});
+    EXPECT_EQ(f.renderer.shadows.slot_sizes()[0], 512u) << "512 stays 512";
+    EXPECT_EQ(f.renderer.shadows.state(0)->size, 512u);
 }
 
 class GlShadows : public morvek_test::GlTest {};
