@@ -199,6 +199,7 @@ public:
     light_grid::Grid& grid() { return grid_; }
     lighting::shadows::Selection& selection() { return selection_; }
     bool coarse_bounds() const { return coarse_bounds_.has_value(); }
+    const ReadableDepth& readable_depth() const { return readable_depth_; }
     const gpu::BindGroup& face_group(uint32_t face) const { return face_uniforms_[face].second; }
 
 private:

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <glm/glm.hpp>
@@ -16,6 +17,7 @@
 #include "pc/renderer/materials.h"
 #include "pc/renderer/sun.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/gpu_target.h"
 #include "tests/support/renderer_frames.h"
 #include "tests/support/vertex_builder.h"
 
@@ -431,5 +433,73 @@ class DownlevelGlShadows : public morvek_test::DownlevelGlTest {};
 
 TEST_F(GlShadows, BuildsOnMesa) { EXPECT_TRUE(make(device(), false).bind_group().valid()); }
 TEST_F(DownlevelGlShadows, BuildsOnMesaReadable) { EXPECT_TRUE(make(device(), true).bind_group().valid()); }
+
+// One +X face over a back wall 4000 units out and bands 1000 units out,
+// read back through the readable copy. Empty video memory makes every
+// paletted texel index 0.
+TEST_F(DownlevelGlShadows, CasterCutsOutWhatLetsLightThrough) {
+    auto made = renderer::Renderer::create(adapter(), {64, 64}, gpu::TextureFormat::Rgba8Unorm, {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    auto& r = *made;
+    morvek_test::fail_on_gpu_errors(r.device);
+    ASSERT_TRUE(r.shadows.readable());
+    auto lighting = lit(1);
+    lighting.settings.resolution = 64;
+    r.shadows.configure(r.device, lighting, 1, false);
+    const morvek_pc::lighting::Light light{1500, {0, 0, 0}, {1, 1, 1}, 5000};
+    auto band = [](uint32_t flags, float x, float z0, float z1) {
+        return morvek_test::VertexBuilder()
+            .flags(flags)
+            .quad({x, -300, z0}, {x, -300, z1}, {x, 300, z1}, {x, 300, z0})
+            .build();
+    };
+    using namespace render_mesh;
+    struct Band {
+        const char* name;
+        uint32_t flags;
+        float z0, z1;
+        float depth_at;  // the distance whose depth the band's centre shows
+    };
+    const Band bands[] = {
+        {"opaque scenery", SCENERY, -100, 100, 1000},
+        {"palette index 0", SCENERY | TEXTURED, 250, 450, 4000},
+        {"screen", SCENERY | SCREEN, -450, -250, 4000},
+        {"non-scenery inside the flame", 0, 550, 750, 4000},
+        {"scenery inside the flame", SCENERY, -750, -550, 1000},
+    };
+    std::vector<render_mesh::Vertex> vertices =
+        morvek_test::VertexBuilder()
+            .flags(SCENERY)
+            .quad({4000, -3900, -3900}, {4000, -3900, 3900}, {4000, 3900, 3900}, {4000, 3900, -3900})
+            .build();
+    for (const auto& b : bands) {
+        const auto v = band(b.flags, 1000, b.z0, b.z1);
+        vertices.insert(vertices.end(), v.begin(), v.end());
+    }
+    const auto mesh = r.upload_shadow(vertices);
+    const glm::mat4 camera = glm::perspectiveRH_ZO(1.0f, 1.0f, 10.0f, 20000.0f) *
+                             glm::lookAtRH(glm::vec3(200, 0, 0), glm::vec3(1000, 0, 0), glm::vec3(0, -1, 0));
+    auto encoder = r.device.create_command_encoder("");
+    const shadows::ShadowCasters casters{{&mesh}, nullptr, r.materials.bind_group()};
+    const auto matrices = r.shadows.draw_point_faces(encoder, r.queue, lighting, camera, light, 0, casters);
+    r.queue.submit(encoder.finish());
+    const auto pixels = morvek_test::read_by_drawing(r.device, r.shadows.readable_depth().point.texture(), 0);
+    ASSERT_EQ(pixels.width, 64u);
+    auto depth = [&](uint32_t x, uint32_t y) { return std::bit_cast<float>(pixels.word(x, y)); };
+    auto expected = [](float d) { return 5000.0f / (5000.0f - shadows::kShadowNear) * (1 - shadows::kShadowNear / d); };
+    morvek_test::Pixels picture{64, 64, 4, std::vector<uint8_t>(64 * 64 * 4, 255)};
+    for (uint32_t y = 0; y < 64; ++y)
+        for (uint32_t x = 0; x < 64; ++x) {
+            const auto grey = uint8_t(std::clamp((depth(x, y) - 0.97f) / 0.03f, 0.0f, 1.0f) * 255);
+            std::fill_n(picture.bytes.begin() + (y * 64 + x) * 4, 3, grey);
+        }
+    picture.write_png("shadow_caster_face");
+    for (const auto& b : bands) {
+        const glm::vec4 clip = matrices[0] * glm::vec4(1000, 0, (b.z0 + b.z1) / 2, 1);
+        const auto x = uint32_t((clip.x / clip.w * 0.5f + 0.5f) * 64);
+        EXPECT_NEAR(depth(x, 32), expected(b.depth_at), 2e-5) << b.name << " at texel " << x;
+    }
+}
+
 
 }  // namespace
