@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <filesystem>
+#include <fstream>
 #include <cmath>
 
 #include <glm/glm.hpp>
@@ -15,9 +17,12 @@
 #include "assets/format.h"
 #include "pc/gpu/backend.h"
 #include "pc/renderer/materials.h"
+#include "pc/renderer/shadow_caster.h"
 #include "pc/renderer/sun.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/renderer_frames.h"
 #include "tests/support/vertex_builder.h"
 
@@ -501,5 +506,28 @@ TEST_F(DownlevelGlShadows, CasterCutsOutWhatLetsLightThrough) {
     }
 }
 
+
+// glslang is stricter than Mesa; both material-table forms, every entry.
+TEST(CasterProgram, PassesGlslang) {
+    const auto folder = morvek_test::output_dir() / "caster_stages";
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> command{"glslangValidator"};
+    for (const bool storage : {true, false}) {
+        const auto pieces = shadows::caster_program(storage);
+        for (const auto& [stage, flag, entries] :
+             {std::tuple{"vert", gpu::ShaderStage::Vertex, std::vector<std::string>{"vertex", "clear_vertex"}},
+              std::tuple{"frag", gpu::ShaderStage::Fragment,
+                         std::vector<std::string>{"fragment", "readable_depth", "clear_depth"}}})
+            for (const auto& entry : entries) {
+                const auto path =
+                    folder / morvek_assets::format("{}-{}.{}", storage ? "storage" : "texture", entry, stage);
+                std::ofstream out(path);
+                for (const auto& part : gpu::stage_texts(pieces, flag, entry)) out << part;
+                command.push_back(path.string());
+            }
+    }
+    const auto run = morvek_test::run(command);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+}
 
 }  // namespace
