@@ -542,4 +542,35 @@ void BM_ShadowFaceCull(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadowFaceCull)->Unit(benchmark::kMicrosecond);
 
+// One light's 512-texel cube faces over the kit stage on Mesa: drawn whole
+// (Arg 0, every face invalidated first) or up to date (Arg 1: the cull
+// reuse and the comparison, no pass).
+void BM_ShadowPointFaces(benchmark::State& state) {
+    auto r = lit_renderer(state, {64, 64});
+    if (!r) return;
+    const auto& game = morvek_test::MissionKit::shared();
+    const renderer::Mesh stage = r->upload_shadow(rm::shadow_stage(game, game.math, nullptr));
+    renderer::shadows::FrameLighting lighting;
+    lighting.settings.enabled = lighting.settings.shadows = true;
+    lighting.settings.count = 16;
+    lighting.settings.shadow_count = 1;
+    lighting.settings.resolution = 512;
+    lighting.settings.directional.intensity = 0;
+    r->shadows.configure(r->device, lighting, 1, false);
+    const morvek_pc::lighting::Light light{0, {10000, -1500, -10000}, {1, 1, 1}, 12000};
+    const glm::mat4 camera = glm::perspectiveRH_ZO(1.0f, 16.0f / 9.0f, 50.0f, 250000.0f) *
+                             glm::lookAtRH(glm::vec3(10000, -1500, -9000), glm::vec3(10000, -1500, -20000),
+                                           glm::vec3(0, -1, 0));
+    const renderer::shadows::ShadowCasters casters{{&stage}, nullptr, r->materials.bind_group()};
+    const bool whole = state.range(0) == 0;
+    for (auto _ : state) {
+        if (whole) r->shadows.invalidate();
+        auto encoder = r->device.create_command_encoder("");
+        r->shadows.draw_point_faces(encoder, r->queue, lighting, camera, light, 0, casters);
+        r->queue.submit(encoder.finish());
+        r->device.poll(gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_ShadowPointFaces)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace

@@ -167,6 +167,7 @@ std::shared_ptr<O> refuse(const std::shared_ptr<O>& object, const std::string& m
 bool storage_format(TextureFormat format) {
     switch (format) {
         case TextureFormat::R32Float:
+        case TextureFormat::Rg32Float:
         case TextureFormat::R32Uint:
         case TextureFormat::Rgba8Unorm:
         case TextureFormat::Rgba16Float:

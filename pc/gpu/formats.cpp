@@ -28,6 +28,7 @@ constexpr std::array<FormatFacts, kTextureFormatCount> kFormats{{
     {"rgba32uint", 16, false, true},
     {"depth32float", 4, true, false},
     {"rg16float", 4, false, false},
+    {"rg32float", 8, false, false},
 }};
 
 const FormatFacts& facts(TextureFormat format) { return kFormats[static_cast<size_t>(format)]; }

@@ -44,6 +44,7 @@ constexpr std::array<FormatGl, kTextureFormatCount> kFormats{{
     {GL_RGBA32UI, GL_RGBA_INTEGER, GL_UNSIGNED_INT},
     {GL_DEPTH_COMPONENT32F, GL_DEPTH_COMPONENT, GL_FLOAT},
     {GL_RG16F, GL_RG, GL_HALF_FLOAT},
+    {GL_RG32F, GL_RG, GL_FLOAT},
 }};
 
 GLenum compare_gl(CompareFunction f) {

@@ -77,8 +77,9 @@ enum class TextureFormat : uint8_t {
     Rgba32Uint,
     Depth32Float,
     Rg16Float,
+    Rg32Float,
 };
-inline constexpr size_t kTextureFormatCount = 11;
+inline constexpr size_t kTextureFormatCount = 12;
 
 // "rgba8unorm", "depth32float", ...
 std::string_view format_name(TextureFormat format);

@@ -143,6 +143,8 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
     // 4.
     const Key key = Key::create(renderer, graphics, size);
     renderer.samples = key.samples;
+    renderer.coarse_shadows = key.options.coarse_shadows;
+    renderer.adaptive_shadows = key.options.adaptive_shadows;
     renderer.size = size;
     // 5.
     renderer.materials.configure(graphics);

@@ -167,7 +167,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     auto lighting = frame_lighting(g, daylight ? &*daylight : nullptr, weather, clock, frame_delta);
     lighting.snow_covers_decals =
         snow && std::any_of(decals.begin(), decals.end(), [](const decals::Decal& d) { return d.projected; });
-    shadows.configure(device, lighting, uint32_t(lights.size()), false);
+    lighting.adaptive = adaptive_shadows;
+    shadows.configure(device, lighting, uint32_t(lights.size()), coarse_shadows);
     shadows::ShadowCasters shadow_casters{{casters.begin(), casters.end()}, effects ? &effects->mesh : nullptr,
                                           materials.bind_group()};
     shadows.draw(encoder, queue, lighting, view_projection, lights, shadow_casters);

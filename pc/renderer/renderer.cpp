@@ -25,7 +25,8 @@ gpu::FormatFlags guaranteed(TextureFormat format) {
         case TextureFormat::R16Uint:
         case TextureFormat::R32Uint:
         case TextureFormat::Depth32Float: return {true, false, false, false, {1, 4}};
-        case TextureFormat::Rgba32Uint: return {true, false, false, false, {1}};
+        case TextureFormat::Rgba32Uint:
+        case TextureFormat::Rg32Float: return {true, false, false, false, {1}};
     }
     return {};
 }

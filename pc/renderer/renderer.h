@@ -220,6 +220,9 @@ struct Renderer {
     // defaults, whose optional components are all off, as built.
     settings::Graphics graphics;
     uint32_t samples = 1;
+    // Of the current key, read each lit frame by the shadow object.
+    bool coarse_shadows = false;
+    bool adaptive_shadows = false;
     Weather weather;
     float clock = 0.0f;
     bool coverage_supported = false;

@@ -2145,6 +2145,15 @@ std::string head() {
 
 std::string material_functions() { return bind(kMaterials); }
 
+std::string material_functions(uint32_t group) {
+    std::string text(kMaterials);
+    const std::string from = "@unit(2,";
+    const std::string to = "@unit(" + std::to_string(group) + ",";
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return scene_program::bind(text);
+}
+
 std::string tail() { return bind(kTail); }
 
 std::string point_depths(bool gl) {

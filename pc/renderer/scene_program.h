@@ -10,6 +10,7 @@
 // depth texture read texel by texel), which `bind` replaces.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,8 @@ std::string bind(std::string_view text);
 std::string head();
 // The material sampling functions, after the table's declarations.
 std::string material_functions();
+// The same text reading the material images as bind group `group`.
+std::string material_functions(uint32_t group);
 // Surface detail, water, weapon finish and foliage wind.
 std::string tail();
 // `point_depth` and `shelter_depth`: direct texel loads of the depth

@@ -12,19 +12,105 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "pc/gpu/gpu.h"
 #include "pc/lighting/light.h"
+#include "pc/lighting/shadows.h"
+#include "pc/renderer/culling.h"
+#include "pc/renderer/light_grid.h"
 #include "pc/settings/graphics.h"
 
 namespace morvek_pc::renderer {
 struct Mesh;
 }
 
+namespace morvek_pc::renderer::shadows::culling {
+
+// What identifies a mesh's contents for a cached culling: its vertex
+// buffer, its generation and whether it is posed every frame.
+struct MeshKey {
+    uint64_t buffer = 0;
+    uint64_t generation = 0;
+    bool indexed = false;
+    bool operator==(const MeshKey&) const = default;
+};
+
+// The culling cache of one shadow face.
+struct Culling {
+    glm::mat4 matrix{1.0f};
+    std::vector<std::pair<MeshKey, Culled>> culled;  // one per caster mesh, in offer order
+    float sway = 0;
+    uint32_t size = 0;
+};
+
+}  // namespace morvek_pc::renderer::shadows::culling
+
 namespace morvek_pc::renderer::shadows {
 
 inline constexpr uint64_t kUniformSize = 12480;
+inline constexpr uint64_t kFaceBlockSize = 112;
+inline constexpr uint32_t kFaces = 51;      // 48 point faces, the sun, two shelter layers
+inline constexpr uint32_t kSunFace = 48;
+inline constexpr uint32_t kShelterFace = 49;
+inline constexpr uint32_t kSlots = 8;       // shadow-casting point lights
+inline constexpr float kShadowNear = 20.0f;
+
+// A face's options, emitter and emission, as its block carries them.
+using FaceParameters = std::array<float, 12>;
+// (vertex buffer handle, generation) of one drawn mesh.
+using DrawnKey = std::pair<uint64_t, uint64_t>;
+
+// What a face last drew.
+struct FaceState {
+    glm::mat4 matrix{1.0f};
+    FaceParameters parameters{};  // time and sway 0 without visible swaying foliage
+    renderer::culling::Damage damage;
+    std::vector<DrawnKey> drawn;
+    std::vector<DrawnKey> strict;  // of the meshes that are not posed
+    uint32_t size = 0;
+};
+
+// The float copies a readable device's shaders load depth texels from;
+// 1 × 1 and never bound elsewhere.
+struct ReadableDepth {
+    gpu::TextureView point;  // the whole array
+    std::vector<gpu::TextureView> point_layers;
+    gpu::TextureView sun;
+    gpu::TextureView shelter;
+    std::vector<gpu::TextureView> shelter_layers;
+};
+
+// The two-layer shelter target, its array view and one view per layer.
+struct ShelterTargets {
+    gpu::TextureView array;
+    std::array<gpu::TextureView, 2> layers;
+};
+ShelterTargets weather_targets(const gpu::Device& device, uint32_t size);
+
+// The 112-byte face blocks and the frame uniform share this label.
+gpu::Buffer buffer(const gpu::Device& device, uint64_t size);
+
+// The redraw of a face: the region (exclusive ends), whether it is the whole
+// face, and whether it counts as fully redrawn; none when up to date.
+struct Redraw {
+    renderer::culling::Rect region;
+    bool whole = false;
+    bool full = false;
+};
+// Compares what a face drew last with what it would draw now.
+std::optional<Redraw> redraw(const std::optional<FaceState>& previous, const FaceState& next);
+
+// The side a point-light slot is drawn at for a light `distance` from the
+// eye, with the hysteresis of the slot's previous side.
+uint32_t adaptive_side(uint32_t point_size, uint32_t previous, float distance);
+// The sway clock of a slot's faces: stepped 30 times a second beyond 8000
+// units and 15 beyond 20000, staggered by an eighth of a step per slot.
+float face_time(float time, float distance, uint32_t slot);
+// The view-projection of cube face `direction` (+X, −X, +Y, −Y, +Z, −Z) of
+// a light: 90 degrees, near 20, far at the radius, depth 0 to 1.
+glm::mat4 cube_matrix(const glm::vec3& position, float radius, uint32_t direction);
 
 // The frame's lighting and weather parameters, assembled by the pass order
 // and handed to both `configure` and `draw`.
@@ -53,6 +139,9 @@ struct FrameLighting {
     float sway = 0;                               // foliage sway strength
     float daylight = 0;                           // how strongly daylight mutes local lights
     bool snow_covers_decals = false;
+    float flash = 0;                     // lightning, passed through to the scene shader
+    bool weather_height_bounds = false;  // the shelter's height bounds are on
+    bool adaptive = false;               // distance-based face sides and update rate
 };
 
 // What casts shadows this frame: the meshes in the renderer's order, an
@@ -72,13 +161,25 @@ public:
 
     // Marks every shadow face for redrawing.
     void invalidate();
-    // Sizes the targets for the frame's settings and light count.
+    // Sizes the targets for the frame's settings and light count; creates
+    // nothing when nothing changed.
     void configure(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights, bool coarse_allowed);
     // Records the shadow-map passes and leaves the lighting bind group
     // valid for the frame.
     void draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const FrameLighting& lighting,
               const glm::mat4& view_projection, std::span<const lighting::Light> lights,
               const ShadowCasters& casters);
+    // Brings face `face` (0 to 50) up to date: nothing when unchanged, the
+    // changed rectangle under a scissor when only posed meshes moved or
+    // foliage swayed, else the whole face.
+    void draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, uint32_t face, const glm::mat4& matrix,
+                   const FaceParameters& parameters, const ShadowCasters& casters);
+    // The six faces of the light holding shadow slot `slot`: sized and
+    // clocked by distance when adaptive, each drawn when it meets the
+    // camera's volume. Returns the six face matrices.
+    std::array<glm::mat4, 6> draw_point_faces(gpu::CommandEncoder& encoder, const gpu::Queue& queue,
+                                              const FrameLighting& lighting, const glm::mat4& view_projection,
+                                              const lighting::Light& light, uint32_t slot, const ShadowCasters& casters);
     // Records the rain haze volume the scene's cached rain reads.
     void draw_haze(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
                    const std::array<glm::vec4, 4>& rays, const glm::vec4& eye, float density);
@@ -90,28 +191,56 @@ public:
     uint32_t point_size() const { return point_size_; }
     uint32_t sun_size() const { return sun_size_; }
     uint32_t shelter_size() const { return shelter_size_; }
+    size_t layers() const { return layer_views_.size(); }
+    const std::array<uint32_t, kSlots>& slot_sizes() const { return slot_sizes_; }
+    const std::optional<FaceState>& state(uint32_t face) const { return states_[face]; }
+    const culling::Culling& face_culling(uint32_t face) const { return faces_[face]; }
+    const light_grid::Grid& grid() const { return grid_; }
+    light_grid::Grid& grid() { return grid_; }
+    lighting::shadows::Selection& selection() { return selection_; }
+    bool coarse_bounds() const { return coarse_bounds_.has_value(); }
+    const ReadableDepth& readable_depth() const { return readable_depth_; }
+    const gpu::BindGroup& face_group(uint32_t face) const { return face_uniforms_[face].second; }
 
 private:
-    gpu::BindGroupLayout layout_;
-    gpu::Buffer uniform_;
-    gpu::Sampler sampler_;
-    gpu::TextureView sun_view_;
-    gpu::TextureView shelter_view_;
-    gpu::TextureView cells_view_;
-    gpu::TextureView haze_view_;
-    gpu::Sampler haze_sampler_;
-    gpu::TextureView point_view_;
-    gpu::TextureView readable_point_view_;
-    gpu::TextureView readable_shelter_view_;
-    gpu::TextureView weather_bounds_view_;
-    gpu::TextureView coarse_view_;
-    gpu::BindGroup bind_group_;
-    gpu::Texture vram_;
-    gpu::BindGroupLayout material_layout_;
+    // Remakes the point array, the readable copies, the bounds, the
+    // lighting bind group and the layer views.
+    void maps(const gpu::Device& device, uint32_t size, uint32_t layers, bool coarse);
+
+    std::array<culling::Culling, kFaces> faces_;
+    std::array<std::optional<FaceState>, kFaces> states_;
+    std::vector<std::pair<gpu::Buffer, gpu::BindGroup>> face_uniforms_;
     uint32_t point_size_ = 1;
+    std::array<uint32_t, kSlots> slot_sizes_{1, 1, 1, 1, 1, 1, 1, 1};
+    std::vector<gpu::TextureView> layer_views_;
+    gpu::TextureView sun_view_;
     uint32_t sun_size_ = 1;
+    ShelterTargets shelter_views_;
     uint32_t shelter_size_ = 1;
     bool readable_ = false;
+    ReadableDepth readable_depth_;
+    std::array<std::array<std::array<float, 4>, 32>, 2> patterns_{};
+    gpu::Buffer uniform_;
+    gpu::BindGroupLayout layout_;
+    gpu::BindGroup bind_group_;
+    gpu::Sampler sampler_;
+    gpu::BindGroupLayout face_layout_;
+    gpu::RenderPipeline shelter_pipeline_;
+    gpu::RenderPipeline clear_pipeline_;
+    gpu::RenderPipeline caster_pipeline_;
+    light_grid::Grid grid_;
+    lighting::shadows::Selection selection_;
+    // The rain haze volume (a 1 × 1 stand-in until haze is drawn).
+    gpu::TextureView haze_view_;
+    gpu::Sampler haze_sampler_;
+    // Weather height bounds and coarse point-shadow bounds: 1 × 1 stand-ins
+    // in their final format until the bounds are built.
+    gpu::TextureView weather_bounds_;
+    std::optional<gpu::TextureView> coarse_bounds_;
+    gpu::TextureView coarse_stand_in_;
+    gpu::TextureView point_view_;
+    gpu::Texture vram_;
+    gpu::BindGroupLayout material_layout_;
 };
 
 }  // namespace morvek_pc::renderer::shadows

@@ -27,6 +27,7 @@ TEST(Formats, NamesSizesAndKinds) {
         {gpu::TextureFormat::Rgba32Uint, "rgba32uint", 16, false, true},
         {gpu::TextureFormat::Depth32Float, "depth32float", 4, true, false},
         {gpu::TextureFormat::Rg16Float, "rg16float", 4, false, false},
+        {gpu::TextureFormat::Rg32Float, "rg32float", 8, false, false},
     };
     ASSERT_EQ(std::size(rows), gpu::kTextureFormatCount);
     for (const auto& row : rows) {
