@@ -4,10 +4,16 @@
 #include <cstdlib>
 #include <vector>
 
+#include "assets/checkpoint.h"
 #include "assets/json_read.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::visuals::footprints {
+
+morvek_assets::Status Footprints::capture(morvek_assets::checkpoint::Capture& capture) const {
+    // No retained vertex list yet to share between frames.
+    return capture.value(*this);
+}
 
 const std::string_view kSnowMaterials = R"([
   "05594557ceae111342eff071fac7376a",

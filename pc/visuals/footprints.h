@@ -10,12 +10,17 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "assets/fields.h"
+#include "assets/result.h"
 #include "pc/render_effects/geometry.h"
 
 namespace morvek_pc::visuals::pack {
 struct Pack;
 }
 
+namespace morvek_assets::checkpoint {
+class Capture;
+}
 namespace morvek_core::game {
 struct Game;
 }
@@ -44,6 +49,13 @@ extern const std::string_view kSnowMaterials;
 struct Footprints {
     std::deque<int> marks;
     std::map<size_t, int> positions;
+
+    // Nothing is tracked in this build, so nothing is written.
+    MORVEK_NO_FIELDS()
+    bool operator==(const Footprints&) const = default;
+
+    // Into a rewind frame: its binary form, the retained marks shared.
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
     void clear() {
         marks.clear();

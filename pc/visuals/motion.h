@@ -111,7 +111,14 @@ Rules rules(const pack::Pack& pack, bool use_pack);
 struct Motion {
     Poses poses;  // sampled by the view for the frame it draws
 
+    // No spring is kept in this build and the poses are sampled afresh for
+    // every frame, so nothing is written.
+    MORVEK_NO_FIELDS()
     bool operator==(const Motion&) const = default;
+
+    // Ties the springs kept for a part to the part as the restored game
+    // draws it.
+    void rebind(const interpolation::Part& /*key*/, const interpolation::Matrix& /*matrix*/) {}
 
     // Drops every spring.
     void clear() {}

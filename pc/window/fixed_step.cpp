@@ -275,7 +275,7 @@ bool Application::game_tick(uint16_t pad) {
     // 4. Advance.
     Status advanced;
     if (!held_death) {
-        recent_inputs.record(pad);
+        recent_inputs.record(campaign.game, pad);
         if (recording)
             if (const Status pushed = recording->push(pad); !pushed.ok()) recording_error(pushed.error());
         advanced = campaign.tick(pad);

@@ -11,6 +11,11 @@
 namespace morvek_pc::visuals::appearance {
 
 // `models` and `frame` may be null.
+using Filter = std::function<bool(const interpolation::Part& key)>;
+void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, const render_mesh::ModelSet* models,
+                          const interpolation::Frame* frame, const Filter& filter,
+                          const render_mesh::PartCallback& visitor);
+// Every part: the filter that accepts all keys.
 void visit_parts(const morvek_core::game::Game& game, bool presented, const render_mesh::ModelSet* models,
                  const interpolation::Frame* frame, const render_mesh::PartCallback& visitor);
 

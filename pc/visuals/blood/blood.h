@@ -7,11 +7,16 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/math.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/renderer/decals.h"
 
 
+namespace morvek_assets::checkpoint {
+class Capture;
+}
 namespace morvek_core::game {
 struct Game;
 }
@@ -31,7 +36,11 @@ struct Frame;
 namespace morvek_pc::visuals::blood {
 
 struct Blood {
+    MORVEK_NO_FIELDS()
     bool operator==(const Blood&) const = default;
+
+    // Into a rewind frame: its binary form, the stored marks shared.
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
     // Restyles, drops or trims the stored marks and clears weapon coatings
     // as the options require.

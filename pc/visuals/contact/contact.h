@@ -7,6 +7,8 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "assets/fields.h"
+#include "assets/result.h"
 #include "pc/lighting/light.h"
 #include "pc/render_effects/geometry.h"
 
@@ -15,6 +17,9 @@
 
 #include <array>
 
+namespace morvek_assets::checkpoint {
+class Capture;
+}
 namespace morvek_core::game {
 struct Game;
 }
@@ -35,6 +40,14 @@ namespace morvek_pc::visuals::contact {
 
 struct Contact {
     std::vector<foliage::Canopy> canopies;  // world space, of the loaded stage
+
+    // The canopies belong to the stage and are rebuilt with it, so they are
+    // not written; no particle or mark is kept in this build.
+    MORVEK_NO_FIELDS()
+    bool operator==(const Contact&) const = default;
+
+    // Into a rewind frame: its binary form, the retained marks shared.
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
     // Removes every particle, flash, ripple and wet mark; the canopies stay.
     void clear() {}

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/visuals/death/blood.h"
 #include "pc/visuals/interpolation.h"
 
 namespace morvek_assets::game {
@@ -21,6 +23,8 @@ namespace morvek_pc::visuals::death {
 struct Deaths {
     // The falls' poses drawn over the live state; none while nothing plays.
     std::optional<interpolation::Frame> present;
+
+    MORVEK_FIELDS(present)
 
     // The motions from the disc; their absence is the error.
     static morvek_assets::Result<Deaths> load(const morvek_assets::game::GameAssets&) { return Deaths{}; }

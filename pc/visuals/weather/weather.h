@@ -8,6 +8,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "assets/fields.h"
 #include "pc/render_effects/geometry.h"
 
 namespace morvek_pc::settings::weather {
@@ -31,6 +32,7 @@ struct Sample {
 namespace storm {
 // The storm's gusts and lightning timing. Not in this build: nothing kept.
 struct Storm {
+    MORVEK_NO_FIELDS()
     bool operator==(const Storm&) const = default;
 };
 }  // namespace storm
@@ -39,6 +41,7 @@ struct Weather {
     std::optional<uint64_t> last_tick;  // the game update last advanced to
     storm::Storm storm;
 
+    MORVEK_FIELDS(last_tick, storm)
     bool operator==(const Weather&) const = default;
 
     // Empties the four particle lists; the storm and the cover stay.

@@ -65,6 +65,10 @@ struct Debug;
 
 namespace morvek_pc::window::view {
 
+namespace state {
+struct State;
+}
+
 using morvek_assets::Result;
 using morvek_assets::Status;
 
@@ -247,6 +251,14 @@ public:
     // itself does not run.
     void studio_preview_tick(uint64_t tick, const morvek_core::game::Game& game, const settings::Settings& settings,
                              const debug::Debug& debug);
+    // Cosmetic state: a copy of every cosmetic system (the view unchanged),
+    // and putting one back once the view was reloaded for `game`; the next
+    // update samples a new presented frame.
+    state::State capture_state() const;
+    void restore_state(state::State state, const morvek_core::game::Game& game);
+    // The view's section of a diagnostic report.
+    nlohmann::json diagnostic_snapshot() const;
+
     // The stage-surface tree, built on first use.
     const visuals::surfaces::Surfaces& navigation_surfaces(const morvek_core::game::Game& game);
     // The weather's ambient sound levels; zeros before the stage surfaces

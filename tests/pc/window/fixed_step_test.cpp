@@ -410,9 +410,9 @@ TEST(FixedStep, TheDeathHoldKeepsTheSeed) {
     EXPECT_EQ(updates(*app, 1.0), 0u);
     app->settings.live_death_scene = true;
     EXPECT_TRUE(app->simulating());
-    const auto inputs = app->recent_inputs.inputs;
+    const auto inputs = app->recent_inputs.recent.inputs;
     EXPECT_EQ(updates(*app, 3 * kFrame), 3u);
-    EXPECT_EQ(app->recent_inputs.inputs, inputs);  // not through the campaign
+    EXPECT_EQ(app->recent_inputs.recent.inputs, inputs);  // not through the campaign
     EXPECT_TRUE(std::holds_alternative<campaign::screen::DeathHold>(app->campaign.screen));
 }
 

@@ -1,15 +1,19 @@
 // A library body turned into an actor kind of a running mission's assets:
 // the imported actor, its voice bank and its behaviour program. Declared
 // here, in its home, so the debug tools can keep the models the actor
-// editor brought in; its contents arrive with the importer.
+// editor brought in and save states can carry them; the importer arrives
+// with its own work.
 #pragma once
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/stage/imports.h"
 
 namespace morvek_core::game {
 struct Game;
@@ -21,7 +25,13 @@ class Library;
 namespace morvek_pc::visuals::appearance::library::import {
 
 struct Imported {
-    MORVEK_NO_FIELDS()
+    morvek_assets::stage::imports::Actor actor;  // carries the new actor kind
+    // 128 plus the place of the body's voice in the mission's imported
+    // voices; none without a voice source.
+    std::optional<int16_t> voice_bank;
+    int16_t think = 0;  // the behaviour program value
+
+    MORVEK_FIELDS(actor, voice_bank, think)
     bool operator==(const Imported&) const = default;
 };
 
