@@ -369,8 +369,12 @@ TEST(FrontendOptions, EachEntryOpensItsPageWithItsStartingValue) {
         EXPECT_EQ(f.events, c.events);
         const bool rows = c.page.tag == Tag::Records || c.page.tag == Tag::Volume || c.page.tag == Tag::MusicTest;
         EXPECT_EQ(rows ? f.row_cursor : f.value_cursor, c.value);
-        if (c.page.tag == Tag::Volume) EXPECT_EQ(f.saved_volumes, (std::array<uint8_t, 2>{40, 50}));
-        if (c.page.tag == Tag::MusicTest) EXPECT_EQ(f.music_test, (std::array<uint64_t, 2>{0, 0}));
+        if (c.page.tag == Tag::Volume) {
+            EXPECT_EQ(f.saved_volumes, (std::array<uint8_t, 2>{40, 50}));
+        }
+        if (c.page.tag == Tag::MusicTest) {
+            EXPECT_EQ(f.music_test, (std::array<uint64_t, 2>{0, 0}));
+        }
     }
     const std::pair<uint8_t, uint64_t> languages[] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
     for (const auto& [language, value] : languages) {

@@ -163,7 +163,9 @@ TEST_F(KitView, SetsUpTheWindowSurfaceAndTheMission) {
         // The kit's cast, posed on the CPU: no part fits a posing frame.
         EXPECT_FALSE(v.characters.vertices.empty());
         EXPECT_EQ(v.character_mesh.count, v.characters.indices.size());
-        if (v.characters.pose) EXPECT_TRUE(v.characters.pose->parts.empty());
+        if (v.characters.pose) {
+            EXPECT_TRUE(v.characters.pose->parts.empty());
+        }
         EXPECT_TRUE(v.overlay);
         EXPECT_FALSE(v.shadow_stage_mesh);
         EXPECT_FALSE(v.frame);
@@ -318,7 +320,7 @@ TEST_F(KitView, AGuiScreenSkipsTheSceneAndADebugCameraWinsOverTheSampledFrame) {
         // over any frame.
         morvek_core::math::Matrix moved = game().view;
         moved.translation[0] += 3000;
-        v.frame = morvek_pc::visuals::interpolation::Frame{{}, {}, moved};
+        v.frame = morvek_pc::visuals::interpolation::Frame{{}, {}, moved, {}};
         const auto sampled = rendered(v, game(), playing_, debug_);
         EXPECT_NE(sampled.bytes, scene.bytes);
 
