@@ -557,29 +557,82 @@ inline size_t reservation(const Reader& r, uint64_t count, size_t element_size) 
     return size_t(std::min(count, bound));
 }
 
-// A list of integers wider than a byte (its count checked against the
-// input: each takes a byte at least), read into `out` in place: the bulk
-// decoder takes what it can, anything it leaves goes through the checked
-// reader, so that a refusal is the checked reader's.
+// Integers the bulk decoder reads: 16, 32 or 64 bits wide.
 template <class E>
-Status read_integers(Reader& r, uint64_t n, std::vector<E>& out) {
-    using U = std::make_unsigned_t<E>;
-    out.resize(static_cast<size_t>(n));
-    if constexpr (std::is_same_v<U, uint16_t> || std::is_same_v<U, uint32_t> || std::is_same_v<U, uint64_t>) {
+inline constexpr bool kBulkInteger = [] {
+    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>) {
+        using U = std::make_unsigned_t<E>;
+        return std::is_same_v<U, uint16_t> || std::is_same_v<U, uint32_t> || std::is_same_v<U, uint64_t>;
+    } else {
+        return false;
+    }
+}();
+
+// Integers one byte wide, each written as its byte.
+template <class E>
+inline constexpr bool kByteInteger = [] {
+    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>)
+        return sizeof(E) == 1;
+    else
+        return false;
+}();
+
+// A value that is nothing but `count` integers of one type laid out one after
+// another (an integer, or arrays of them, nested): its binary form is the
+// integers in that order, so it is read as one run.
+template <class T>
+struct flat_integers {
+    static constexpr size_t count = 0;
+    using type = void;
+};
+template <class E>
+    requires(kBulkInteger<E> || kByteInteger<E>)
+struct flat_integers<E> {
+    static constexpr size_t count = 1;
+    using type = E;
+};
+template <class T, size_t N>
+    requires(flat_integers<T>::count > 0 && N > 0 &&
+             sizeof(std::array<T, N>) == N * flat_integers<T>::count * sizeof(typename flat_integers<T>::type))
+struct flat_integers<std::array<T, N>> {
+    static constexpr size_t count = N * flat_integers<T>::count;
+    using type = typename flat_integers<T>::type;
+};
+
+// `n` integers into out[0..n): the bulk decoder takes what it can, anything
+// it leaves goes through the checked reader, so that a refusal is the
+// checked reader's. Bytes are copied.
+template <class E>
+Status read_integer_run(Reader& r, E* out, size_t n) {
+    if constexpr (kByteInteger<E>) {
+        auto b = MORVEK_TRY(r.raw(n));
+        if (n != 0) std::memcpy(out, b.data(), n);
+    } else {
         // The unsigned form in place (the same object under its unsigned
-        // type), then the zig-zag mapping for a signed list.
-        U* raw = reinterpret_cast<U*>(out.data());
+        // type), then the zig-zag mapping for signed values.
+        using U = std::make_unsigned_t<E>;
+        U* raw = reinterpret_cast<U*>(out);
         for (size_t i = 0; i < n;) {
-            i += r.varints(raw + i, size_t(n) - i);
+            i += r.varints(raw + i, n - i);
             if (i == n) break;
             uint64_t z;
             if (!r.short_varint(z)) z = MORVEK_TRY(r.varint(sizeof(E) * 8));
             raw[i++] = static_cast<U>(z);
         }
         if constexpr (std::is_signed_v<E>) {
-            E* at = out.data();
-            for (size_t i = 0; i < n; ++i) at[i] = unzigzag<E>(raw[i]);
+            for (size_t i = 0; i < n; ++i) out[i] = unzigzag<E>(raw[i]);
         }
+    }
+    return {};
+}
+
+// A list of integers wider than a byte (its count checked against the
+// input: each takes a byte at least), read into `out` in place.
+template <class E>
+Status read_integers(Reader& r, uint64_t n, std::vector<E>& out) {
+    out.resize(static_cast<size_t>(n));
+    if constexpr (kBulkInteger<E>) {
+        return read_integer_run(r, out.data(), size_t(n));
     } else {
         // Other integer types (long long, character types), one by one.
         for (size_t i = 0; i < n; ++i) MORVEK_TRY(read(r, out[i]));
@@ -659,21 +712,32 @@ Status read_value(Reader& r, T& value) {
         } else if constexpr (std::is_integral_v<E> && sizeof(E) > 1) {
             MORVEK_TRY(check_count(r, n, 1));
             return read_integers(r, n, value);
+        } else if constexpr (is_array<E>::value && flat_integers<E>::count > 0) {
+            // Lists of integer arrays (points, corners) as one run, in place.
+            using I = typename flat_integers<E>::type;
+            constexpr size_t k = flat_integers<E>::count;
+            MORVEK_TRY(check_count(r, n, k));
+            value.resize(static_cast<size_t>(n));
+            return read_integer_run(r, reinterpret_cast<I*>(value.data()), size_t(n) * k);
         } else {
             V out;
             MORVEK_TRY(check_count(r, n, min_encoded_size<E>()));
             out.reserve(reservation(r, n, sizeof(E)));
-            for (uint64_t i = 0; i < n; ++i) {
-                E e{};
-                MORVEK_TRY(read(r, e));
-                out.push_back(std::move(e));
-            }
+            // Each element made fresh in its place, then read into.
+            for (uint64_t i = 0; i < n; ++i) MORVEK_TRY(read(r, out.emplace_back()));
             value = std::move(out);
             return {};
         }
     } else if constexpr (is_array<V>::value) {
-        for (auto& e : value) MORVEK_TRY(read(r, e));
-        return {};
+        if constexpr (flat_integers<V>::count >= 16 || kByteInteger<typename flat_integers<V>::type>) {
+            // Byte arrays and long integer arrays as one run; short ones by
+            // the inline path.
+            return read_integer_run(r, reinterpret_cast<typename flat_integers<V>::type*>(value.data()),
+                                    flat_integers<V>::count);
+        } else {
+            for (auto& e : value) MORVEK_TRY(read(r, e));
+            return {};
+        }
     } else if constexpr (is_optional<V>::value) {
         uint8_t tag;
         if (!r.next_byte(tag)) return ended_early();
@@ -740,6 +804,11 @@ template <class T>
 Status read(Reader& r, T& value) {
     if constexpr (CompiledBinary<T>) {
         return codec_compiled_read(r, value);
+    } else if constexpr (detail::kByteInteger<T>) {
+        uint8_t b;
+        if (!r.next_byte(b)) return ended_early();
+        value = static_cast<T>(b);
+        return {};
     } else if constexpr (std::is_integral_v<T> && sizeof(T) > 1) {
         // The short forms inline where the field is read; the rest checked.
         uint64_t z;

@@ -195,9 +195,9 @@ constexpr AcTables build_ac_tables() {
 
 constexpr AcTables kAcTables = build_ac_tables();
 
-// The same codes with their sign bit folded in, over the next 17 bits: codes
-// of at most 8 bits and their sign by the top 9 bits, the longer ones by the
-// 11 bits after their six leading zeros.
+// The same codes with their sign bit folded in: every code of at most 11
+// bits with its sign by the top 11 bits; the longer ones, which all begin
+// with seven zeros, by the 11 bits after their first six.
 struct SignedEntry {
     Kind kind = Kind::Invalid;
     uint8_t length = 0;  // with the sign bit
@@ -205,15 +205,22 @@ struct SignedEntry {
     int8_t level = 0;
 };
 struct SignedTables {
-    std::array<SignedEntry, 512> short_codes{};
+    std::array<SignedEntry, 2048> short_codes{};
     std::array<SignedEntry, 2048> long_codes{};
+    // The entry of the next 17 bits.
+    const SignedEntry& at(uint32_t next) const {
+        const uint32_t top = next >> 6;
+        if (top < 16) [[unlikely]]
+            return long_codes[next & 0x7FF];
+        return short_codes[top];
+    }
 };
 
 constexpr void place_signed(SignedTables& t, uint32_t value, unsigned length, SignedEntry entry) {
     entry.length = uint8_t(length);
-    if (length <= 9) {
-        const uint32_t first = value << (9 - length);
-        for (uint32_t i = 0; i < (1u << (9 - length)); ++i) t.short_codes[first + i] = entry;
+    if (length <= 11) {
+        const uint32_t first = value << (11 - length);
+        for (uint32_t i = 0; i < (1u << (11 - length)); ++i) t.short_codes[first + i] = entry;
     } else {
         const unsigned rest = length - 6;
         const uint32_t first = value << (11 - rest);
@@ -486,24 +493,24 @@ public:
         refill();
     }
 
-    // Leaves at least 49 bits buffered: one code with its escape or sign bit,
-    // a DC value or a 10-bit read. Four words are loaded at once where the
-    // data holds them; the part of a word that does not fit is put back in
-    // its place by the next refill, so or-ing it in early changes nothing.
+    // Leaves 48 to 63 bits buffered: two codes with their escapes or sign
+    // bits, a DC value or a 10-bit read. Where the data holds four more words
+    // they are loaded at once without a branch on the count; the part of a
+    // word that does not fit is put back in its place by the next refill, so
+    // or-ing it in early changes nothing.
     void refill() {
-        if (count_ > 48) return;
-        if (next_ + 8 <= length_) {
+        if (next_ + 8 <= length_) [[likely]] {
             uint64_t v;
             std::memcpy(&v, data_ + next_, 8);
             v = (v << 32) | (v >> 32);
             v = ((v & 0x0000FFFF0000FFFFull) << 16) | ((v >> 16) & 0x0000FFFF0000FFFFull);
             buffer_ |= v >> count_;
-            const unsigned words = (64 - count_) >> 4;
+            const unsigned words = (63 - count_) >> 4;
             next_ += 2 * words;
             count_ += 16 * words;
             return;
         }
-        while (count_ <= 48) {
+        while (count_ < 48) {
             const uint64_t w = next_ + 2 <= length_ ? load_u16_le(data_ + next_) : 0;
             buffer_ |= w << (48 - count_);
             count_ += 16;
@@ -582,24 +589,26 @@ int32_t flat_value(int32_t dc) {
 #if MORVEK_MOVIE_X86
 // The plain loops' sums on 8 lanes, in the same order: the rows pass keeps
 // the eight outputs of a row in the lanes, the columns pass the eight places
-// of a row. `nonzero` has bit i set for each non-zero coefficient; only those
-// are added, since adding a zero product leaves a non-zero sum as it was (and
-// a zero one zero). The outputs are the rounded integers, kept as floats for
-// the colour conversion. Built without fused multiply-add, which would change
-// the bits.
-__attribute__((target("avx2"))) void transform_wide(const Basis& b, const float (&in)[64], uint64_t nonzero,
+// of a row. `nonzero` has bit i set for each place written (every non-zero
+// coefficient among them); rows past the last are left out, since adding a
+// zero product leaves a non-zero sum as it was (and a zero one zero). The
+// outputs are the rounded integers, kept as floats for the colour
+// conversion. Built without fused multiply-add, which would change the bits.
+__attribute__((target("avx2"))) void transform_wide(const Basis& b, float (&in)[64], uint64_t nonzero,
                                                     float (&out)[64]) {
     const __m256 half = _mm256_set1_ps(0.5f);
     // Rows up to the last one holding a coefficient, whole: fewer branches
-    // than skipping each zero, and zero rows add nothing either way.
+    // than skipping each zero, and zero rows add nothing either way. Each is
+    // cleared once read, which leaves the input all zero for the next block.
     const int count = 8 - std::countl_zero(nonzero) / 8;
     __m256 rows[8];
     for (int y = 0; y < count; ++y) {
-        const float* line = in + y * 8;
+        float* line = in + y * 8;
         __m256 acc = _mm256_mul_ps(_mm256_loadu_ps(b.t[0]), _mm256_broadcast_ss(line));
         for (int k = 1; k < 8; ++k)
             acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_loadu_ps(b.t[k]), _mm256_broadcast_ss(line + k)));
         rows[y] = _mm256_mul_ps(half, acc);
+        _mm256_storeu_ps(line, _mm256_setzero_ps());
     }
     // Eight named sums, so that they stay in registers.
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0, a6 = a0, a7 = a0;
@@ -628,13 +637,25 @@ __attribute__((target("avx2"))) void transform_wide(const Basis& b, const float 
     }
 }
 
-// colour_byte on 8 lanes: clamped, then a non-negative value rounds up from
-// one half (its fraction is exact).
-__attribute__((target("avx2"))) inline __m256i colour_bytes_wide(__m256 v) {
-    const __m256 c = _mm256_min_ps(_mm256_set1_ps(255.0f), _mm256_max_ps(_mm256_setzero_ps(), v));
-    const __m256 whole = _mm256_round_ps(c, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256 up = _mm256_cmp_ps(_mm256_sub_ps(c, whole), _mm256_set1_ps(0.5f), _CMP_GE_OQ);
-    return _mm256_cvttps_epi32(_mm256_add_ps(whole, _mm256_and_ps(up, _mm256_set1_ps(1.0f))));
+// colour_byte on 8 lanes before its clamp: a value rounds up from one half
+// (its fraction is exact); the packing's saturation clamps after, which
+// gives the same byte as clamping first. The values (clamped coefficients
+// through the transform and the colour sums) stay far inside 32 bits.
+__attribute__((target("avx2"))) inline __m256i rounded_wide(__m256 v) {
+    const __m256i whole = _mm256_cvttps_epi32(v);
+    const __m256 fraction = _mm256_sub_ps(v, _mm256_cvtepi32_ps(whole));
+    return _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(fraction, _mm256_set1_ps(0.5f), _CMP_GE_OQ)));
+}
+
+// Eight RGBA pixels from their rounded channels, each clamped to 0..255 by
+// saturation (signed to 16 bits, then unsigned to 8: the order is kept).
+__attribute__((target("avx2"))) inline __m256i pixels_wide(__m256i r, __m256i g, __m256i b) {
+    const __m256i alpha = _mm256_set1_epi32(255);
+    const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(r, g), _mm256_packs_epi32(b, alpha));
+    // Each lane holds four pixels' r, g, b and a as four runs of four bytes.
+    const __m256i order = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1, 5,
+                                           9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    return _mm256_shuffle_epi8(bytes, order);
 }
 
 // Chroma values c0..c3 as c0 c0 c1 c1 c2 c2 c3 c3.
@@ -651,7 +672,6 @@ __attribute__((target("avx2"))) void colour_wide(const float (&blocks)[6][64], u
     const uint32_t columns = std::min(16u, width - x0), rows = std::min(16u, height - y0);
     const __m256 k128 = _mm256_set1_ps(128.0f), kr = _mm256_set1_ps(1.402f), kgb = _mm256_set1_ps(0.3437f),
                  kgr = _mm256_set1_ps(0.7143f), kb = _mm256_set1_ps(1.772f);
-    const __m256i alpha = _mm256_set1_epi32(int32_t(0xFF000000u));
     for (uint32_t y = 0; y < rows; y += 2) {
         const float* chroma_cr = blocks[0] + (y / 2) * 8;
         const float* chroma_cb = blocks[1] + (y / 2) * 8;
@@ -662,11 +682,9 @@ __attribute__((target("avx2"))) void colour_wide(const float (&blocks)[6][64], u
             for (uint32_t line = y; line < y + 2 && line < rows; ++line) {
                 const float* luma = blocks[2 + (line / 8) * 2 + half] + (line % 8) * 8;
                 const __m256 yy = _mm256_add_ps(_mm256_loadu_ps(luma), k128);
-                const __m256i r = colour_bytes_wide(_mm256_add_ps(yy, red));
-                const __m256i g = colour_bytes_wide(_mm256_sub_ps(_mm256_sub_ps(yy, green_b), green_r));
-                const __m256i b = colour_bytes_wide(_mm256_add_ps(yy, blue));
-                const __m256i px = _mm256_or_si256(_mm256_or_si256(r, _mm256_slli_epi32(g, 8)),
-                                                   _mm256_or_si256(_mm256_slli_epi32(b, 16), alpha));
+                const __m256i px = pixels_wide(rounded_wide(_mm256_add_ps(yy, red)),
+                                               rounded_wide(_mm256_sub_ps(_mm256_sub_ps(yy, green_b), green_r)),
+                                               rounded_wide(_mm256_add_ps(yy, blue)));
                 uint8_t* out = pixels + (size_t(y0 + line) * width + x0 + uint32_t(half) * 8) * 4;
                 const uint32_t count = std::min(8u, columns - std::min(columns, uint32_t(half) * 8));
                 if (count == 8) {
@@ -732,7 +750,7 @@ void colour_rows(const int32_t (&blocks)[6][64], uint8_t* pixels, uint32_t width
 }
 #else
 bool detect_wide() { return false; }
-void transform_wide(const Basis&, const float (&)[64], uint64_t, float (&)[64]) {}
+void transform_wide(const Basis&, float (&)[64], uint64_t, float (&)[64]) {}
 void colour_wide(const float (&)[6][64], uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void colour_rows(const int32_t (&blocks)[6][64], uint8_t* pixels, uint32_t width, uint32_t height, uint32_t x0,
                  uint32_t y0) {
@@ -782,13 +800,15 @@ Result<Bytes> decode_fast(ByteSpan bitstream, uint32_t width, uint32_t height) {
                 }
                 const int32_t first = clamp_coefficient(2 * dc);
                 coefficients[0] = first;
+                // The places written (bit i for place i): a place written
+                // with zero adds nothing to the transform.
                 uint64_t nonzero = first != 0;
                 uint32_t position = 0;
-                for (;;) {
-                    bits.refill();
-                    const uint32_t next = bits.peek(17);
-                    const SignedEntry& e = next >= (1u << 11) ? kSignedTables.short_codes[next >> 8]
-                                                              : kSignedTables.long_codes[next & 0x7FF];
+                // One code into the block: a coefficient placed, the end of
+                // the block, or a refusal.
+                enum Step { kNext, kEnd, kInvalid, kOutside };
+                auto code = [&]() __attribute__((always_inline)) -> Step {
+                    const SignedEntry& e = kSignedTables.at(bits.peek(17));
                     // An invalid entry has length 0.
                     bits.skip(e.length);
                     uint32_t run;
@@ -797,35 +817,50 @@ Result<Bytes> decode_fast(ByteSpan bitstream, uint32_t width, uint32_t height) {
                         run = e.run;
                         level = e.level;
                     } else if (e.kind == Kind::End) {
-                        break;
+                        return kEnd;
                     } else if (e.kind == Kind::Escape) {
                         const uint32_t escape = bits.take(16);
                         run = escape >> 10;
                         const int32_t raw = int32_t(escape & 0x3FF);
                         level = raw >= 512 ? raw - 1024 : raw;
                     } else {
-                        if (bits.available() < 12) return truncated();
-                        return fail("Invalid video AC code");
+                        return kInvalid;
                     }
                     position += run + 1;
-                    if (position > 63) [[unlikely]] {
-                        if (bits.overrun()) return truncated();
-                        return fail("Video coefficient outside block");
-                    }
+                    if (position > 63) [[unlikely]]
+                        return kOutside;
                     const uint32_t place = places[position];
                     const int32_t v = scale != 0 ? clamp_coefficient((level * factors[position] + 4) / 8) : level * 2;
                     coefficients[place] = v;
-                    nonzero |= uint64_t(v != 0) << place;
+                    nonzero |= uint64_t(1) << place;
+                    return kNext;
+                };
+                // A refill holds two codes, escapes included.
+                Step step;
+                do {
+                    bits.refill();
+                    step = code();
+                    if (step != kNext) break;
+                    step = code();
+                } while (step == kNext);
+                if (step == kInvalid) {
+                    if (bits.available() < 12) return truncated();
+                    return fail("Invalid video AC code");
+                }
+                if (step == kOutside) {
+                    if (bits.overrun()) return truncated();
+                    return fail("Video coefficient outside block");
                 }
                 if (bits.overrun()) return truncated();
                 if (nonzero <= 1) {
                     std::fill(std::begin(blocks[b]), std::end(blocks[b]), flat_value(first));
+                    coefficients[0] = 0;
                 } else if constexpr (kWide) {
                     transform_wide(basis_, coefficients, nonzero, blocks[b]);
                 } else {
                     inverse_transform(coefficients, blocks[b]);
+                    for (uint64_t rest = nonzero; rest != 0; rest &= rest - 1) coefficients[std::countr_zero(rest)] = 0;
                 }
-                for (uint64_t rest = nonzero; rest != 0; rest &= rest - 1) coefficients[std::countr_zero(rest)] = 0;
             }
             if constexpr (kWide)
                 colour_wide(blocks, pixels.data(), width, height, mx * 16, my * 16);

@@ -329,6 +329,78 @@ TEST(CodecRead, IntegerListsOfEveryLengthMatchTheirElements) {
     compare_integer_lists<int64_t>(rng);
 }
 
+// Integer arrays and lists of them, read as one run of integers, against the
+// same binary form read element by element (each integer wrapped in a
+// one-field tuple, which the run never takes): the same values or the same
+// message, whole, cut short, corrupted or extended.
+template <class Fast, class Plain>
+std::string read_form(const B& b) {
+    if constexpr (std::is_same_v<Fast, Plain>) {
+        auto v = decode<Fast>(b);
+        if (!v.ok()) return v.error();
+        const B again = encode(*v);
+        return "ok " + std::string(again.begin(), again.end());
+    } else {
+        return read_form<Plain, Plain>(b);
+    }
+}
+
+template <class Fast, class Plain, class Make>
+void compare_integer_runs(std::mt19937_64& rng, Make make) {
+    for (size_t round = 0; round < 142; ++round) {
+        const Fast value = make(round % 71, round > 70);
+        const B written = encode(value);
+        ASSERT_EQ(encode(decode<Fast>(written).value()), written);
+        for (int cut = 0; cut < 4; ++cut) {
+            B b = written;
+            if (cut == 1 && b.size() > 1) b.resize(1 + rng() % (b.size() - 1));
+            if (cut == 2 && b.size() > 1) b[1 + rng() % (b.size() - 1)] = uint8_t(rng());
+            if (cut == 3) b.push_back(0x00);
+            ASSERT_EQ((read_form<Fast, Fast>(b)), (read_form<Fast, Plain>(b))) << "round " << round << " cut " << cut;
+        }
+    }
+}
+
+TEST(CodecRead, IntegerArraysAndTheirListsMatchTheirElements) {
+    std::mt19937_64 rng(91);
+    auto value = [&](bool small) { return small && rng() % 12 ? rng() % 64 : rng() >> (rng() % 64); };
+    compare_integer_runs<std::vector<std::array<int16_t, 3>>, std::vector<std::array<std::tuple<int16_t>, 3>>>(
+        rng, [&](size_t n, bool small) {
+            std::vector<std::array<int16_t, 3>> out(n);
+            for (auto& a : out)
+                for (auto& e : a) e = int16_t(value(small));
+            return out;
+        });
+    compare_integer_runs<std::vector<std::array<std::array<uint32_t, 2>, 2>>,
+                         std::vector<std::array<std::array<std::tuple<uint32_t>, 2>, 2>>>(rng, [&](size_t n, bool small) {
+        std::vector<std::array<std::array<uint32_t, 2>, 2>> out(n);
+        for (auto& a : out)
+            for (auto& row : a)
+                for (auto& e : row) e = uint32_t(value(small));
+        return out;
+    });
+    compare_integer_runs<std::vector<std::array<uint8_t, 3>>, std::vector<std::array<std::tuple<uint8_t>, 3>>>(
+        rng, [&](size_t n, bool) {
+            std::vector<std::array<uint8_t, 3>> out(n);
+            for (auto& a : out)
+                for (auto& e : a) e = uint8_t(rng());
+            return out;
+        });
+    // Arrays long enough to go as one run, alone and in a list of them.
+    compare_integer_runs<std::array<uint16_t, 24>, std::array<std::tuple<uint16_t>, 24>>(rng, [&](size_t, bool small) {
+        std::array<uint16_t, 24> out{};
+        for (auto& e : out) e = uint16_t(value(small));
+        return out;
+    });
+    compare_integer_runs<std::vector<std::array<int64_t, 20>>, std::vector<std::array<std::tuple<int64_t>, 20>>>(
+        rng, [&](size_t n, bool small) {
+            std::vector<std::array<int64_t, 20>> out(n % 8);
+            for (auto& a : out)
+                for (auto& e : a) e = int64_t(value(small));
+            return out;
+        });
+}
+
 // Lists as the writer has always written them, byte by byte: a run of
 // one-byte values longer than sixteen, broken by two- and three-byte ones,
 // in the same bytes for each width; signed lists zig-zag mapped.
