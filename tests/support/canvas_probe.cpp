@@ -40,6 +40,12 @@ morvek_assets::frontend::Image solid_picture(size_t width, size_t height, uint16
     return picture(width, height, std::vector<uint16_t>(width * height, colour));
 }
 
+morvek_assets::frontend::Image rows_picture(size_t width, size_t height, size_t rows, uint16_t tag) {
+    std::vector<uint16_t> words;
+    for (size_t y = 0; y < height; ++y) words.insert(words.end(), width, word(tag, uint16_t(y / (height / rows)), 2));
+    return picture(width, height, words);
+}
+
 std::string batch_dump(const Frame& frame) {
     std::ostringstream out;
     for (const auto& batch : frame.batches) {

@@ -53,6 +53,8 @@ inline morvek_pc::frontend::raster::Vertex at(float x, float y, float u = 0, flo
 morvek_assets::frontend::Image picture(size_t width, size_t height, std::vector<uint16_t> words);
 // A picture whose every texel is `word`.
 morvek_assets::frontend::Image solid_picture(size_t width, size_t height, uint16_t word);
+// A picture in `rows` horizontal bands, band k coloured (tag, k, 2).
+morvek_assets::frontend::Image rows_picture(size_t width, size_t height, size_t rows, uint16_t tag);
 // A 16-bit colour word of three 5-bit channels and the flag.
 constexpr uint16_t word(uint16_t r, uint16_t g, uint16_t b, bool flag = false) {
     return static_cast<uint16_t>((r & 31) | (g & 31) << 5 | (b & 31) << 10 | (flag ? 0x8000 : 0));

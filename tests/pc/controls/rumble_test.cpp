@@ -57,7 +57,9 @@ TEST(RumbleEffect, ARequestsMotorsMagnitudesAndEnvelope) {
         EXPECT_FALSE(e.repeat);
         ASSERT_EQ(e.motors.size(), c.weak ? 2u : 1u);
         EXPECT_EQ(e.motors[0], (rumble::BaseEffect{rumble::Motor::Strong, c.strong, 0, attack + 5, attack, 4}));
-        if (c.weak) EXPECT_EQ(e.motors[1], (rumble::BaseEffect{rumble::Motor::Weak, *c.weak, 0, attack, 0, 0}));
+        if (c.weak) {
+            EXPECT_EQ(e.motors[1], (rumble::BaseEffect{rumble::Motor::Weak, *c.weak, 0, attack, 0, 0}));
+        }
     }
 }
 

@@ -45,7 +45,6 @@ const std::string kMissing = "Missing AFS asset K:/WORK/CDIMAGE/";
 using morvek_test::kit_campaign;
 using Made = morvek_test::KitFrontend;
 
-FakeAssets fake_of(const MissionKit& kit) { return morvek_test::frontend_assets(kit); }
 const FakeAssets& kit_assets() { return morvek_test::kit_frontend_assets(); }
 Made made(std::optional<uint8_t> language = std::nullopt) { return morvek_test::kit_frontend(language); }
 

@@ -34,13 +34,6 @@ using Point = std::array<float, 2>;
 
 std::string key(const Image& image) { return draw::identity(draw::pixels(image)); }
 
-// Rows of `rows` cells, cell k coloured (tag, k, 2).
-Image rows_picture(size_t width, size_t height, size_t rows, uint16_t tag) {
-    std::vector<uint16_t> words;
-    for (size_t y = 0; y < height; ++y) words.insert(words.end(), width, word(tag, uint16_t(y / (height / rows)), 2));
-    return morvek_test::picture(width, height, words);
-}
-
 // Thirty pictures of distinct colours; the listed ones cut into rows.
 std::vector<Image> menu_artwork() {
     std::vector<Image> menu;
@@ -48,10 +41,10 @@ std::vector<Image> menu_artwork() {
     menu[0] = morvek_test::solid_picture(320, 240, word(3, 3, 3));
     const std::array<std::array<uint16_t, 2>, 12> rows = {
         {{1, 6}, {2, 5}, {9, 10}, {11, 6}, {12, 4}, {13, 7}, {14, 5}, {15, 2}, {16, 2}, {17, 2}, {25, 5}, {26, 11}}};
-    for (const auto& [image, count] : rows) menu[image] = rows_picture(40, size_t(count) * 10, count, uint16_t(image));
-    menu[21] = rows_picture(140, 16, 1, 21);
-    menu[22] = rows_picture(8, 100, 10, 22);
-    menu[27] = rows_picture(240, 12, 1, 27);
+    for (const auto& [image, count] : rows) menu[image] = morvek_test::rows_picture(40, size_t(count) * 10, count, uint16_t(image));
+    menu[21] = morvek_test::rows_picture(140, 16, 1, 21);
+    menu[22] = morvek_test::rows_picture(8, 100, 10, 22);
+    menu[27] = morvek_test::rows_picture(240, 12, 1, 27);
     return menu;
 }
 

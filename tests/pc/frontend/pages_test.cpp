@@ -66,13 +66,6 @@ Image palette_picture(size_t width, size_t height, size_t entries, uint16_t tag)
     return image;
 }
 
-// Rows of `rows` cells, cell k coloured (tag, k, 2).
-Image rows_picture(size_t width, size_t height, size_t rows, uint16_t tag) {
-    std::vector<uint16_t> words;
-    for (size_t y = 0; y < height; ++y) words.insert(words.end(), width, word(tag, uint16_t(y / (height / rows)), 2));
-    return morvek_test::picture(width, height, words);
-}
-
 std::vector<Image> title_artwork() {
     std::vector<Image> title;
     for (uint16_t i = 0; i < 16; ++i) title.push_back(morvek_test::solid_picture(8 + i, 6, word(i + 1, 0, 3)));
@@ -80,8 +73,8 @@ std::vector<Image> title_artwork() {
     title[1] = palette_picture(16, 2, 16, 2);
     title[5] = palette_picture(8, 20, 16, 6);
     title[6] = palette_picture(8, 16, 16, 7);
-    title[14] = rows_picture(40, 16, 4, 15);
-    title[15] = rows_picture(48, 16, 4, 16);
+    title[14] = morvek_test::rows_picture(40, 16, 4, 15);
+    title[15] = morvek_test::rows_picture(48, 16, 4, 16);
     return title;
 }
 
@@ -334,7 +327,7 @@ const Heroes& heroes() {
 }
 
 std::vector<Image> player_artwork() {
-    return {rows_picture(320, 240, 12, 20), morvek_test::solid_picture(96, 16, word(21, 0, 0)),
+    return {morvek_test::rows_picture(320, 240, 12, 20), morvek_test::solid_picture(96, 16, word(21, 0, 0)),
             morvek_test::solid_picture(24, 32, word(22, 0, 0))};
 }
 
@@ -366,7 +359,9 @@ TEST(FrontendCharacter, ThePromptStripGivesWayToTextUnlessCircleConfirmsWithArtw
             EXPECT_FLOAT_EQ(prompt.max_width, 224);
             EXPECT_EQ(prompt.x, 0);
             EXPECT_TRUE(prompt.centred);
-            if (text) EXPECT_EQ(canvas.labels[1].text, "Personnage");
+            if (text) {
+                EXPECT_EQ(canvas.labels[1].text, "Personnage");
+            }
         }
     }
 }
@@ -415,7 +410,7 @@ TEST(FrontendCharacter, TheArrowPointsAtTheSelectedHeroAndPulses) {
 std::vector<Image> stage_artwork() {
     std::vector<Image> stage;
     for (uint16_t i = 0; i < 30; ++i) stage.push_back(morvek_test::solid_picture(20 + i, 10, word(i + 1, 5, 5)));
-    stage[0] = rows_picture(640, 240, 16, 30);
+    stage[0] = morvek_test::rows_picture(640, 240, 16, 30);
     return stage;
 }
 
@@ -680,7 +675,9 @@ TEST(FrontendRepaint, EveryPageButTitleMovieAndBriefingFadesIn) {
         const Frontend& front = f.at(c.page, c.ticks, true);
         const auto level = recorded_fade(front.canvas);
         ASSERT_EQ(level.has_value(), c.level.has_value());
-        if (level) EXPECT_NEAR(*level, *c.level, 1e-3);
+        if (level) {
+            EXPECT_NEAR(*level, *c.level, 1e-3);
+        }
     }
 }
 

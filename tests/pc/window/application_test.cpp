@@ -269,7 +269,12 @@ TEST(ApplicationStartup, TheHelpTextOfEachRun) {
          "Showcase: Space pauses, Left/Right change clip, Home restarts, Tab opens the picker, H toggles captions, "
          "V toggles controls, F1 inspects temporary settings, F9 saves a PNG, Esc exits. Saves and preferences are "
          "unchanged.\n"},
-        {"export", demo::Player{.output = fs::path("/out.mp4")},
+        {"export",
+         [] {
+             demo::Player exporting;
+             exporting.output = fs::path("/out.mp4");
+             return exporting;
+         }(),
          "Offline 4K/60 export. Every frame is rendered; host speed only affects completion time. Esc cancels.\n"},
     };
     // An audio driver SDL does not have: start-up goes on silent, whatever
