@@ -763,7 +763,11 @@ void colour_rows(const int32_t (&blocks)[6][64], uint8_t* pixels, uint32_t width
 template <bool kWide>
 Result<Bytes> decode_fast(ByteSpan bitstream, uint32_t width, uint32_t height) {
     const Basis& basis_ = basis();
-    const auto [scale, version] = MORVEK_TRY(header(bitstream, width, height));
+    // Named locals, not a structured binding: the block below captures
+    // `scale` in a lambda, which clang 14 refuses for a binding.
+    const Header head = MORVEK_TRY(header(bitstream, width, height));
+    const int32_t scale = head.scale;
+    const uint16_t version = head.version;
     Bytes pixels(size_t(width) * height * 4);
     Reader bits(bitstream.subspan(8));
     int32_t predictors[3] = {0, 0, 0};  // Cr, Cb, luminance
