@@ -137,12 +137,17 @@ Result<Overlay> Overlay::create(SDL_Window* window, renderer::Renderer& renderer
 
 Overlay::~Overlay() {
     if (!context) return;
-    Current current(context.get());
+    ImGuiContext* const destroyed = context.get();
+    ImGuiContext* const before = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(destroyed);
     painter.reset();  // its back end lives in the context
     if (ImGui::GetIO().BackendPlatformUserData) ImGui_ImplSDL2_Shutdown();
     if (input.text_input) SDL_StopTextInput();
     primitives = {};
     context.reset();
+    // Never the freed context back as the current one: every later GUI
+    // allocation counts itself in the current context.
+    ImGui::SetCurrentContext(before == destroyed ? nullptr : before);
 }
 
 Response Overlay::event(SDL_Window* window, const platform::WindowEvent& event) {

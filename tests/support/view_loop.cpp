@@ -1,5 +1,7 @@
 #include "tests/support/view_loop.h"
 
+#include <imgui.h>
+
 #include <optional>
 #include <string>
 
@@ -51,6 +53,8 @@ morvek_assets::Result<bool> with_view(const morvek_assets::game::GameAssets& dis
     };
     if (const auto ran = loop->run(handler); !ran) return morvek_assets::fail(ran.error());
     if (failed) return morvek_assets::fail(*failed);
+    // The view's GUI contexts are freed: none may be left current.
+    if (ImGui::GetCurrentContext()) return morvek_assets::fail("A GUI context is left current after the view");
     return true;
 }
 

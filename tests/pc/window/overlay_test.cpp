@@ -501,6 +501,25 @@ TEST_F(OverlayHost, AKeptCopyIsDrawnUprightEveryTime) {
     EXPECT_EQ(second.bytes, first.bytes) << "the kept copy is not mirrored in place";
 }
 
+// A context freed while it is the current one would stay current, and
+// every later GUI allocation would count itself in the freed memory.
+TEST_F(OverlayHost, AFreedContextIsNeverLeftCurrent) {
+    ImGuiContext* const caller = ImGui::CreateContext();
+    enum class Before { None, Caller, Own };
+    for (const Before before : {Before::None, Before::Caller, Before::Own}) {
+        ImGui::SetCurrentContext(before == Before::None     ? nullptr
+                                 : before == Before::Caller ? caller
+                                                            : host->context.get());
+        host.reset();
+        EXPECT_EQ(ImGui::GetCurrentContext(), before == Before::Caller ? caller : nullptr) << int(before);
+        auto made = overlay::Overlay::create(window(), renderer(), gpu::TextureFormat::Rgba8Unorm);
+        ASSERT_TRUE(made) << made.error();
+        host.emplace(std::move(*made));
+    }
+    ImGui::DestroyContext(caller);
+    ImGui::SetCurrentContext(nullptr);
+}
+
 TEST_F(OverlayHost, TheGuiIsUprightInAPresentedWindow) {
     DriverAllocations ignored;
     auto surface = gpu::Surface::create(*shared->instance);
