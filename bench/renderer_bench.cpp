@@ -577,7 +577,8 @@ BENCHMARK(BM_ShadowPointFaces)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->U
 // 0 lighting, shadows and post off; 1 lighting and the light grid with two
 // point lights, shadows off; 2 shadows (the two lights, the sun, no
 // shelter) and post on, every face drawn (invalidated first); 3 the same
-// with the faces cached (the steady frame).
+// with the faces cached (the steady frame); 4 the steady frame without
+// post, for the post chain's share.
 struct KitLit {
     std::optional<renderer::Renderer> r;
     renderer::Mesh scene, casters;
@@ -585,7 +586,7 @@ struct KitLit {
     glm::mat4 camera{1.0f};
     gpu::Texture target;
 
-    KitLit(benchmark::State& state, int64_t look) {
+    KitLit(benchmark::State& state, bool lit, bool shadows, bool post) {
         const auto* adapter = mesa(state);
         if (!adapter) return;
         const auto& game = morvek_test::MissionKit::shared();
@@ -596,19 +597,19 @@ struct KitLit {
         }
         r = std::move(*made);
         morvek_pc::settings::Graphics g;
-        g.lighting.enabled = look >= 1;
-        g.lighting.shadows = look >= 2;
+        g.lighting.enabled = lit;
+        g.lighting.shadows = shadows;
         g.lighting.count = 4;
         g.lighting.shadow_count = 2;
         g.lighting.resolution = 512;
-        g.lighting.directional.intensity = look >= 2 ? 100 : 0;
+        g.lighting.directional.intensity = shadows ? 100 : 0;
         g.lighting.directional.resolution = 2048;
-        g.post.enabled = look >= 2;
+        g.post.enabled = post;
         r->configure(g);
         scene = r->upload(rm::stage(game, game.math, nullptr));
         casters = r->upload_shadow(rm::shadow_stage(game, game.math, nullptr));
         const auto& p = game.player_actor().position;
-        if (look >= 1)
+        if (lit)
             for (const float side : {-800.0f, 800.0f})
                 lights.push_back({0, {float(p.x) + side, float(p.y) - 900, float(p.z) + 600}, {1.0f, 0.8f, 0.6f}, 5000});
         camera = renderer::game_camera(game.view, 16.0f / 9.0f);
@@ -622,7 +623,8 @@ struct KitLit {
 };
 
 void BM_KitLitFrame(benchmark::State& state) {
-    KitLit k(state, std::min<int64_t>(state.range(0), 2));
+    const int64_t look = state.range(0);
+    KitLit k(state, look >= 1, look >= 2, look == 2 || look == 3);
     if (!k.r) return;
     const auto view = k.target.create_view();
     renderer::Mesh* caster = &k.casters;
@@ -639,13 +641,13 @@ void BM_KitLitFrame(benchmark::State& state) {
         frame();
     }
 }
-BENCHMARK(BM_KitLitFrame)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KitLitFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // `Shadows::draw` alone in the steady kit frame of look 3: selection, the
 // grid's comparison, the staging array, the face checks with their culling
 // reuse and the one uniform write; no face pass is recorded.
 void BM_ShadowsDrawSteady(benchmark::State& state) {
-    KitLit k(state, 2);
+    KitLit k(state, true, true, true);
     if (!k.r) return;
     const auto view = k.target.create_view();
     renderer::Mesh* caster = &k.casters;
