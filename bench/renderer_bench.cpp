@@ -573,4 +573,98 @@ void BM_ShadowPointFaces(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadowPointFaces)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// The kit mission at 1280 × 720 on Mesa, drawn through `draw_lit`:
+// 0 lighting, shadows and post off; 1 lighting and the light grid with two
+// point lights, shadows off; 2 shadows (the two lights, the sun, no
+// shelter) and post on, every face drawn (invalidated first); 3 the same
+// with the faces cached (the steady frame); 4 the steady frame without
+// post, for the post chain's share.
+struct KitLit {
+    std::optional<renderer::Renderer> r;
+    renderer::Mesh scene, casters;
+    std::vector<morvek_pc::lighting::Light> lights;
+    glm::mat4 camera{1.0f};
+    gpu::Texture target;
+
+    KitLit(benchmark::State& state, bool lit, bool shadows, bool post) {
+        const auto* adapter = mesa(state);
+        if (!adapter) return;
+        const auto& game = morvek_test::MissionKit::shared();
+        auto made = renderer::Renderer::create(*adapter, {1280, 720}, gpu::TextureFormat::Rgba8Unorm, game.assets.vram);
+        if (!made) {
+            state.SkipWithError(made.error().c_str());
+            return;
+        }
+        r = std::move(*made);
+        morvek_pc::settings::Graphics g;
+        g.lighting.enabled = lit;
+        g.lighting.shadows = shadows;
+        g.lighting.count = 4;
+        g.lighting.shadow_count = 2;
+        g.lighting.resolution = 512;
+        g.lighting.directional.intensity = shadows ? 100 : 0;
+        g.lighting.directional.resolution = 2048;
+        g.post.enabled = post;
+        r->configure(g);
+        scene = r->upload(rm::stage(game, game.math, nullptr));
+        casters = r->upload_shadow(rm::shadow_stage(game, game.math, nullptr));
+        const auto& p = game.player_actor().position;
+        if (lit)
+            for (const float side : {-800.0f, 800.0f})
+                lights.push_back({0, {float(p.x) + side, float(p.y) - 900, float(p.z) + 600}, {1.0f, 0.8f, 0.6f}, 5000});
+        camera = renderer::game_camera(game.view, 16.0f / 9.0f);
+        gpu::TextureDescriptor d;
+        d.label = "Capture";
+        d.size = {1280, 720, 1};
+        d.format = gpu::TextureFormat::Rgba8Unorm;
+        d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+        target = r->device.create_texture(d);
+    }
+};
+
+void BM_KitLitFrame(benchmark::State& state) {
+    const int64_t look = state.range(0);
+    KitLit k(state, look >= 1, look >= 2, look == 2 || look == 3);
+    if (!k.r) return;
+    const auto view = k.target.create_view();
+    renderer::Mesh* caster = &k.casters;
+    const bool whole = state.range(0) == 2;
+    // The first frame draws every face; the steady frames start after it.
+    auto frame = [&] {
+        auto drawn = k.r->draw_lit(view, k.camera, {{&k.scene}, {}, {}}, nullptr, k.lights, {&caster, 1});
+        if (!drawn) state.SkipWithError(drawn.error().c_str());
+        k.r->device.poll(gpu::PollMode::Wait);
+    };
+    frame();
+    for (auto _ : state) {
+        if (whole) k.r->shadows.invalidate();
+        frame();
+    }
+}
+BENCHMARK(BM_KitLitFrame)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// `Shadows::draw` alone in the steady kit frame of look 3: selection, the
+// grid's comparison, the staging array, the face checks with their culling
+// reuse and the one uniform write; no face pass is recorded.
+void BM_ShadowsDrawSteady(benchmark::State& state) {
+    KitLit k(state, true, true, true);
+    if (!k.r) return;
+    const auto view = k.target.create_view();
+    renderer::Mesh* caster = &k.casters;
+    auto drawn = k.r->draw_lit(view, k.camera, {{&k.scene}, {}, {}}, nullptr, k.lights, {&caster, 1});
+    if (!drawn) state.SkipWithError(drawn.error().c_str());
+    k.r->device.poll(gpu::PollMode::Wait);
+    auto lighting = renderer::frame_lighting(k.r->graphics, nullptr, k.r->weather, k.r->clock, k.r->frame_delta);
+    lighting.adaptive = k.r->adaptive_shadows;
+    const renderer::shadows::ShadowCasters casters{{&k.casters}, nullptr, k.r->materials.bind_group()};
+    for (auto _ : state) {
+        auto encoder = k.r->device.create_command_encoder("");
+        k.r->shadows.configure(k.r->device, lighting, uint32_t(k.lights.size()), k.r->coarse_shadows);
+        k.r->shadows.draw(encoder, k.r->queue, lighting, k.camera, k.lights, casters);
+        k.r->queue.submit(encoder.finish());
+    }
+    k.r->device.poll(gpu::PollMode::Wait);
+}
+BENCHMARK(BM_ShadowsDrawSteady)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
 }  // namespace

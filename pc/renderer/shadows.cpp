@@ -1,16 +1,19 @@
 #include "pc/renderer/shadows.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
+#include <vector>
 
 #include <glm/glm.hpp>
-#include <vector>
 
 #include "pc/renderer/camera.h"
 #include "pc/renderer/geometry.h"
 #include "pc/renderer/materials/data.h"
 #include "pc/renderer/mesh.h"
+#include "pc/renderer/saturate.h"
 #include "pc/renderer/shadow_caster.h"
 #include "pc/renderer/sun.h"
 
@@ -183,6 +186,8 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     s.caster_pipeline_ = pipeline("Point light shadow caster", true, gpu::CompareFunction::LessEqual, true);
     // 6.
     s.maps(device, 1, 1, false);
+    // 11.
+    s.patterns_ = {filter_samples(32), filter_samples(16)};
     return s;
 }
 
@@ -486,8 +491,231 @@ std::array<glm::mat4, 6> Shadows::draw_point_faces(gpu::CommandEncoder& encoder,
     return matrices;
 }
 
-void Shadows::draw(gpu::CommandEncoder&, const gpu::Queue&, const FrameLighting&, const glm::mat4&,
-                   std::span<const lighting::Light>, const ShadowCasters&) {}
+FilterPattern filter_samples(uint32_t taps) {
+    const uint32_t n = std::min(taps, 32u);
+    FilterPattern samples{};
+    // 1.
+    for (uint32_t i = 0; i < n; ++i) {
+        const float angle = float(i) * 2.39996314f;
+        samples[i] = {std::cos(angle), std::sin(angle), std::sqrt((float(i) + 0.5f) / float(n)), 0.0f};
+    }
+    // 2. Bands of the disc, then left to right.
+    auto key = [](const std::array<float, 4>& s) {
+        const uint32_t qx = saturate<uint32_t>((s[0] * s[2] * 0.5f + 0.5f) * 1023.0f);
+        const uint32_t qy = saturate<uint32_t>((s[1] * s[2] * 0.5f + 0.5f) * 1023.0f);
+        return std::tuple(qy / 128, qx, qy);
+    };
+    std::stable_sort(samples.begin(), samples.begin() + n,
+                     [&](const auto& a, const auto& b) { return key(a) < key(b); });
+    // 3.
+    for (uint32_t first = 0; first < n; first += 8) {
+        const uint32_t end = std::min(first + 8, n);
+        std::array<float, 4> box{samples[first][0] * samples[first][2], samples[first][1] * samples[first][2],
+                                 samples[first][0] * samples[first][2], samples[first][1] * samples[first][2]};
+        for (uint32_t i = first + 1; i < end; ++i) {
+            const float x = samples[i][0] * samples[i][2];
+            const float y = samples[i][1] * samples[i][2];
+            box = {std::min(box[0], x), std::min(box[1], y), std::max(box[2], x), std::max(box[3], y)};
+        }
+        for (uint32_t j = 0; j < 4 && first + j < end; ++j) samples[first + j][3] = box[j];
+    }
+    return samples;
+}
+
+Flicker flicker(const lighting::Light& light, uint16_t flame_motion, float time) {
+    if (!light.flame || flame_motion == 0) return {};
+    constexpr float kTurn = 6.2831855f;
+    const float s = float(flame_motion) / 100.0f;
+    const auto& p = light.position;
+    float phase = std::fmod(0.0137f * p[0] + 0.0091f * p[1] + 0.0073f * p[2], kTurn);
+    if (phase < 0.0f) phase += kTurn;
+    const float t = time;
+    // Each product rounded to single precision in turn, as the shaders see it.
+    auto pair = [&](float rate, float shift, float second_shift) {
+        const float fast = rate * t;
+        const float slow = fast * 1.73f;
+        return 0.6f * std::sin(fast + phase + shift) + 0.4f * std::sin(slow + 2.0f * phase + second_shift);
+    };
+    const float a = pair(3.1f, 0.0f, 0.0f);
+    const float b = pair(4.3f, 2.0f, -2.0f);
+    const float c = pair(2.7f, 4.0f, -4.0f);
+    const float d = pair(5.1f, 1.0f, -1.0f);
+    return {1.0f + 0.08f * s * d, glm::vec3(40.0f * s * a, 15.0f * s * b, 40.0f * s * c)};
+}
+
+std::array<glm::mat4, 2> weather_matrices(const glm::vec3& precipitation, const glm::vec3& focus,
+                                          std::span<const renderer::culling::Aabb> boxes, uint32_t side) {
+    // 1. A look along the fall from the origin, up toward +z.
+    const glm::vec3& p = precipitation;
+    const glm::vec3 sv = glm::normalize(glm::cross(p, glm::vec3(0, 0, 1)));
+    const glm::vec3 u = glm::cross(sv, p);
+    glm::mat4 view(1.0f);
+    for (int c = 0; c < 3; ++c) {
+        view[c][0] = sv[c];
+        view[c][1] = u[c];
+        view[c][2] = -p[c];
+    }
+    // 2.–3.
+    const glm::vec3 centre = glm::vec3(view * glm::vec4(focus, 1.0f));
+    glm::vec3 low = centre - glm::vec3(20000.0f);
+    glm::vec3 high = centre + glm::vec3(20000.0f);
+    for (const auto& box : boxes)
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 world(box.min[0] + float(corner & 1) * (box.max[0] - box.min[0]),
+                                  box.min[1] + float((corner >> 1) & 1) * (box.max[1] - box.min[1]),
+                                  box.min[2] + float((corner >> 2) & 1) * (box.max[2] - box.min[2]));
+            const glm::vec3 v = glm::vec3(view * glm::vec4(world, 1.0f));
+            low = glm::min(low, v);
+            high = glm::max(high, v);
+        }
+    // 4.
+    const glm::vec3 middle = (low + high) * 0.5f;
+    float wide = std::max(0.5f * std::max(high.x - low.x, high.y - low.y) + 2000.0f, 20000.0f);
+    if (std::isnan(wide)) wide = 20000.0f;
+    const std::array<std::array<float, 3>, 2> layers{{{centre.x, centre.y, 20000.0f}, {middle.x, middle.y, wide}}};
+    // 5. Whole texels, both over the box's depth.
+    std::array<glm::mat4, 2> out;
+    for (size_t i = 0; i < 2; ++i) {
+        const auto [cx, cy, h] = layers[i];
+        const float texel = 2.0f * h / float(std::max(side, 1u));
+        const float x0 = std::floor(cx / texel) * texel;
+        const float y0 = std::floor(cy / texel) * texel;
+        const float near = -(high.z + 1000.0f);
+        const float far = -(low.z - 1000.0f);
+        glm::mat4 ortho(0.0f);
+        ortho[0][0] = 2.0f / (2.0f * h);
+        ortho[1][1] = 2.0f / (2.0f * h);
+        ortho[2][2] = -1.0f / (far - near);
+        ortho[3] = {-x0 / h, -y0 / h, -near / (far - near), 1.0f};
+        out[i] = ortho * view;
+    }
+    return out;
+}
+
+namespace {
+
+// The uniform's layout in floats.
+constexpr size_t kLightFloats = 8;
+constexpr size_t kMatrices = 2048;
+constexpr size_t kLater = 2832;  // `options` onward
+constexpr size_t kUniformFloats = kUniformSize / 4;
+
+void put(std::array<float, kUniformFloats>& staging, size_t& at, std::initializer_list<float> values) {
+    for (const float v : values) staging[at++] = v;
+}
+
+void put(std::array<float, kUniformFloats>& staging, size_t& at, const glm::mat4& m) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) staging[at++] = m[c][r];
+}
+
+void put_matrix(std::array<float, kUniformFloats>& staging, size_t index, const glm::mat4& m) {
+    size_t at = kMatrices + index * 16;
+    put(staging, at, m);
+}
+
+}  // namespace
+
+void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const FrameLighting& lighting,
+                   const glm::mat4& view_projection, std::span<const lighting::Light> lights,
+                   const ShadowCasters& casters) {
+    const auto& l = lighting.settings;
+    // 1.
+    const size_t m = l.enabled && l.count != 0 ? std::min<size_t>(lights.size(), 256) : 0;
+    const size_t shadowed = l.shadows ? std::min({m, size_t(l.shadow_count), size_t(kSlots)}) : 0;
+    // 2.
+    const auto assigned = selection_.update(lights, m, shadowed, lighting.elapsed);
+    // 3.
+    grid_.update(queue, lights.first(m), l.count);
+    // 4.
+    std::array<float, kUniformFloats> staging{};
+    // 5.
+    const glm::mat4 inverse = glm::inverse(view_projection);
+    const glm::vec4 eye4 = inverse * glm::vec4(0, 0, 0, 1);
+    const glm::vec3 eye = glm::vec3(eye4) / eye4.w;
+    const glm::vec4 ahead4 = inverse * glm::vec4(0, 0, 1, 1);
+    const glm::vec3 ahead = glm::vec3(ahead4) / ahead4.w - eye;
+    const float reach = glm::length(ahead);
+    const bool forward_known = reach > 0.0f && std::isfinite(reach);
+    const glm::vec3 forward = forward_known ? ahead / reach : glm::vec3(0.0f);
+    // 6.
+    std::array<glm::vec3, kSlots> offsets{};
+    for (size_t k = 0; k < grid_.order.size(); ++k) {
+        const size_t i = grid_.order[k];
+        assert(i < m);
+        const auto& light = lights[i];
+        const Flicker f = flicker(light, l.flame_motion, lighting.time);
+        float shadow = 0;
+        if (i < assigned.size() && assigned[i]) {
+            const auto [slot, fade] = *assigned[i];
+            assert(slot < kSlots);
+            shadow = float(slot + 1) + 0.5f * fade;
+            offsets[slot] = f.offset;
+            const auto matrices =
+                draw_point_faces(encoder, queue, lighting, view_projection, light, slot, casters);
+            for (uint32_t face = 0; face < 6; ++face) put_matrix(staging, 6 * slot + face, matrices[face]);
+        }
+        size_t at = k * kLightFloats;
+        put(staging, at,
+            {light.position[0], light.position[1], light.position[2], light.radius, light.color[0] * f.factor,
+             light.color[1] * f.factor, light.color[2] * f.factor, shadow});
+    }
+    // 7.
+    const glm::vec3 toward_sun(lighting.sun_direction[0], lighting.sun_direction[1], lighting.sun_direction[2]);
+    const glm::mat4 sun = sun::matrix(l.directional, view_projection, -toward_sun);
+    put_matrix(staging, kSunFace, sun);
+    const bool sun_face = l.shadows && l.enabled && l.directional.intensity != 0;
+    const float lamps = l.lamps ? 1.0f : 0.0f;
+    if (sun_face)
+        draw_face(encoder, queue, kSunFace, sun, {lamps, lighting.time, lighting.sway, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                  casters);
+    // 8.
+    size_t at = kLater;
+    const float mode = !l.enabled ? 0.0f : l.shadows ? 2.0f : 1.0f;
+    put(staging, at, {lighting.ambient, float(l.intensity) / 100.0f, float(std::min<uint16_t>(l.count, 16)), mode});
+    put(staging, at, {lamps, float(l.softness), lighting.ambient_tint, coarse_bounds_ ? 1.0f : 0.0f});
+    put(staging, at, glm::inverse(sun));
+    put(staging, at, {toward_sun.x, toward_sun.y, toward_sun.z, lighting.sun_strength});
+    put(staging, at, {lighting.sun_color[0], lighting.sun_color[1], lighting.sun_color[2], sun_face ? 1.0f : 0.0f});
+    // 9. The shelter layers.
+    std::vector<renderer::culling::Aabb> boxes;
+    for (const Mesh* mesh : casters.meshes)
+        if (mesh && mesh->bounds) boxes.push_back(*mesh->bounds);
+    const glm::vec3 focus = forward_known ? eye + 6000.0f * forward : eye;
+    const glm::vec3 fall(lighting.precipitation[0], lighting.precipitation[1], lighting.precipitation[2]);
+    const auto shelter = weather_matrices(fall, focus, boxes, shelter_size_);
+    const std::array<glm::mat4, 2> shelter_inverse{glm::inverse(shelter[0]), glm::inverse(shelter[1])};
+    put(staging, at, shelter[0]);
+    put(staging, at, shelter[1]);
+    put(staging, at, shelter_inverse[0]);
+    put(staging, at, shelter_inverse[1]);
+    const auto& w = lighting.weather;
+    const auto& rain = lighting.rain;
+    put(staging, at, {w[0], w[1], w[2], w[3]});
+    put(staging, at, {rain[0], rain[1], rain[2], rain[3]});
+    put(staging, at, {float(l.source_size), lighting.daylight, lighting.flash, 0});
+    const auto& cells = grid_.cells;
+    const float scale = cells.cell_size > 1.0f ? 1.0f / cells.cell_size : 1.0f;
+    put(staging, at, {cells.origin[0], cells.origin[1], cells.origin[2], scale});
+    put(staging, at, {float(cells.dims[0]), float(cells.dims[1]), float(cells.dims[2]), 0});
+    for (const auto& sample : pattern(lighting.adaptive)) put(staging, at, {sample[0], sample[1], sample[2], sample[3]});
+    const glm::vec3 depth_axis = glm::normalize(glm::vec3(shelter_inverse[0][2]));
+    put(staging, at, {depth_axis.x, depth_axis.y, depth_axis.z, 0});
+    for (const auto& inv : shelter_inverse)
+        put(staging, at, {2.0f * glm::length(glm::vec3(inv[0])), 2.0f * glm::length(glm::vec3(inv[1])), 0, 0});
+    for (uint32_t slot = 0; slot < kSlots; ++slot)
+        put(staging, at,
+            {float(slot_sizes_[slot]) / float(point_size_), offsets[slot].x, offsets[slot].y, offsets[slot].z});
+    assert(at == kUniformFloats);
+    // 10. (The weather height bounds take their update once they are built.)
+    if (shelter_size_ > 1)
+        for (uint32_t layer = 0; layer < 2; ++layer)
+            draw_face(encoder, queue, kShelterFace + layer, shelter[layer],
+                      {0, lighting.time, lighting.sway, 1, 0, 0, 0, 0, 0, 0, 0, 0}, casters);
+    // 11. (The coarse bounds' reduction runs once they are built.)
+    // 12.
+    queue.write_buffer(uniform_, 0, std::span(reinterpret_cast<const uint8_t*>(staging.data()), kUniformSize));
+}
 
 void Shadows::draw_haze(const gpu::Device&, const gpu::Queue&, gpu::CommandEncoder&, const std::array<glm::vec4, 4>&,
                         const glm::vec4&, float) {}

@@ -112,6 +112,30 @@ float face_time(float time, float distance, uint32_t slot);
 // a light: 90 degrees, near 20, far at the radius, depth 0 to 1.
 glm::mat4 cube_matrix(const glm::vec3& position, float radius, uint32_t direction);
 
+// The comparison-filter pattern: 32 samples of (direction x, y, radius
+// fraction, run-box coordinate), unused samples zero.
+using FilterPattern = std::array<std::array<float, 4>, 32>;
+// `taps` (at most 32) golden-angle taps ordered into eight horizontal bands
+// of the disc, left to right, with the box of every run of eight written
+// into the w of the run's first four samples.
+FilterPattern filter_samples(uint32_t taps);
+
+// How a flame light flickers at `time`: the factor on its colour and the
+// offset its shadow lookups are shifted by. 1 and no offset for any other
+// light, or with `flame_motion` (percent) 0.
+struct Flicker {
+    float factor = 1;
+    glm::vec3 offset{0.0f};
+};
+Flicker flicker(const lighting::Light& light, uint16_t flame_motion, float time);
+
+// The near (0) and stage-wide (1) precipitation-shelter projections along
+// `precipitation` for a map of `side` texels: the near layer 20,000 units
+// around `focus`, the stage-wide one over it and the scenery `boxes`, both
+// snapped to whole texels; depth 0 toward the sky.
+std::array<glm::mat4, 2> weather_matrices(const glm::vec3& precipitation, const glm::vec3& focus,
+                                          std::span<const renderer::culling::Aabb> boxes, uint32_t side);
+
 // The frame's lighting and weather parameters, assembled by the pass order
 // and handed to both `configure` and `draw`.
 struct FrameLighting {
@@ -164,8 +188,9 @@ public:
     // Sizes the targets for the frame's settings and light count; creates
     // nothing when nothing changed.
     void configure(const gpu::Device& device, const FrameLighting& lighting, uint32_t lights, bool coarse_allowed);
-    // Records the shadow-map passes and leaves the lighting bind group
-    // valid for the frame.
+    // Chooses the shadow-casting lights, updates the light grid, brings the
+    // point, sun and shelter faces up to date and writes the frame's
+    // lighting uniform in one upload.
     void draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const FrameLighting& lighting,
               const glm::mat4& view_projection, std::span<const lighting::Light> lights,
               const ShadowCasters& casters);
@@ -201,6 +226,8 @@ public:
     bool coarse_bounds() const { return coarse_bounds_.has_value(); }
     const ReadableDepth& readable_depth() const { return readable_depth_; }
     const gpu::BindGroup& face_group(uint32_t face) const { return face_uniforms_[face].second; }
+    // The 32-tap pattern, or the 16-tap one of adaptive shadows.
+    const FilterPattern& pattern(bool adaptive) const { return patterns_[adaptive ? 1 : 0]; }
 
 private:
     // Remakes the point array, the readable copies, the bounds, the
@@ -219,7 +246,7 @@ private:
     uint32_t shelter_size_ = 1;
     bool readable_ = false;
     ReadableDepth readable_depth_;
-    std::array<std::array<std::array<float, 4>, 32>, 2> patterns_{};
+    std::array<FilterPattern, 2> patterns_{};  // 32 taps, 16 taps
     gpu::Buffer uniform_;
     gpu::BindGroupLayout layout_;
     gpu::BindGroup bind_group_;

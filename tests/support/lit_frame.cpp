@@ -35,8 +35,9 @@ LitFrame::LitFrame(const gpu::Adapter& adapter, morvek_pc::renderer::Size size,
 }
 
 Pixels LitFrame::draw(const glm::mat4& view_projection, const morvek_pc::renderer::SceneMeshes& scene,
-                      morvek_pc::renderer::EffectMesh* effects, std::vector<morvek_pc::renderer::Mesh*> casters) {
-    const auto drawn = renderer.draw_lit(view, view_projection, scene, effects, {}, casters);
+                      morvek_pc::renderer::EffectMesh* effects, std::vector<morvek_pc::renderer::Mesh*> casters,
+                      std::span<const morvek_pc::lighting::Light> lights) {
+    const auto drawn = renderer.draw_lit(view, view_projection, scene, effects, lights, casters);
     EXPECT_TRUE(drawn.ok()) << drawn.error();
     return read_texture(renderer.device, capture);
 }

@@ -7,6 +7,7 @@
 //     auto pixels = frame.draw(morvek_test::stage_camera(320.0f / 240), {{&stage}, {}, {}});
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -29,10 +30,12 @@ struct LitFrame {
     LitFrame(const morvek_pc::gpu::Adapter& adapter, morvek_pc::renderer::Size size,
              const morvek_assets::texture::Vram& vram);
 
-    // One frame through `draw_lit`, then the capture read back.
+    // One frame through `draw_lit` with the frame's dynamic lights, then
+    // the capture read back.
     Pixels draw(const glm::mat4& view_projection, const morvek_pc::renderer::SceneMeshes& scene,
                 morvek_pc::renderer::EffectMesh* effects = nullptr,
-                std::vector<morvek_pc::renderer::Mesh*> casters = {});
+                std::vector<morvek_pc::renderer::Mesh*> casters = {},
+                std::span<const morvek_pc::lighting::Light> lights = {});
 };
 
 // Texture memory with two 15-bit TIM pages: a 64 × 64 checker of warm and

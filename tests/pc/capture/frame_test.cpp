@@ -305,6 +305,22 @@ TEST(RenderCommand, MorvekSettingsAppliesItsVisualSettings) {
     EXPECT_NE(pixels_of(p.dir / "styled.png"), pixels_of(p.dir / "plain.png"));
 }
 
+// Dynamic lighting with the sun and post-processing: the kit's fire prop
+// and the sun light the frame and cast their shadows, tone-mapped and
+// bloomed.
+TEST(RenderCommand, TheLitKitMissionMatchesItsGolden) {
+    const Program p;
+    settings::Settings lit;
+    lit.graphics.lighting.enabled = true;
+    lit.graphics.lighting.directional.intensity = 100;
+    lit.graphics.post.enabled = true;
+    ASSERT_TRUE(settings::store::Store(p.dir / "lit.json").write(lit));
+    const fs::path png = p.dir / "lit.png";
+    const auto rendered = p.render(png, {{"MORVEK_SETTINGS", (p.dir / "lit.json").string()}});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    EXPECT_TRUE(morvek_test::matches_golden({1280, 720, 4, pixels_of(png)}, "kit_mission_lit"));
+}
+
 TEST(RenderCommand, LaunchOptionsAreCheckedBeforeAnyRendering) {
     const Program p;
     const auto bad_mission = morvek_pc::session::Options::parse(std::vector<std::string>{"--mission", "11"});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <map>
 
 #include <glm/vec4.hpp>
@@ -207,6 +208,131 @@ TEST_F(GlLitFrame, KitMissionShowsItsStageAndCast) {
     const auto sky = morvek_test::kKitSky;
     EXPECT_FALSE(pixels.near(x, y, {uint8_t(sky[0] * 255), uint8_t(sky[1] * 255), uint8_t(sky[2] * 255), 255}, 24))
         << x << ", " << y;
+}
+
+// Dynamic lights over the synthetic stage: probes on the floor where a
+// light reaches and where it does not, point and sun shadows, and the
+// flicker of a flame.
+settings::Graphics dynamic_lighting(bool shadows) {
+    settings::Graphics g;
+    g.lighting.enabled = true;
+    g.lighting.shadows = shadows;
+    g.lighting.ambient = 30;
+    g.lighting.count = 4;
+    g.lighting.shadow_count = 2;
+    g.lighting.resolution = 256;
+    g.lighting.source_size = 0;
+    g.lighting.directional.intensity = 0;
+    return g;
+}
+
+// The pixel a world point lands on under the stage camera.
+std::pair<uint32_t, uint32_t> on_screen(const glm::vec3& world) {
+    const glm::vec4 clip = morvek_test::stage_camera(kAspect) * glm::vec4(world, 1.0f);
+    return {uint32_t((clip.x / clip.w * 0.5f + 0.5f) * float(kGolden.width)),
+            uint32_t((0.5f - clip.y / clip.w * 0.5f) * float(kGolden.height))};
+}
+
+int brightness(const Pixels& pixels, const glm::vec3& world) {
+    const auto [x, y] = on_screen(world);
+    const auto c = pixels.rgba(x, y);
+    return int(c[0]) + int(c[1]) + int(c[2]);
+}
+
+struct DynamicFrame {
+    LitFrame frame;
+    Mesh stage, casters;
+    DynamicFrame(const gpu::Adapter& adapter, const settings::Graphics& g)
+        : frame(adapter, kGolden, morvek_test::stage_vram()) {
+        frame.renderer.configure(g);
+        stage = frame.renderer.upload(morvek_test::synthetic_stage());
+        casters = frame.renderer.upload_shadow(morvek_test::synthetic_stage());
+    }
+    Pixels draw(std::span<const morvek_pc::lighting::Light> lights) {
+        return frame.draw(morvek_test::stage_camera(kAspect), {{&stage}, {}, {}}, nullptr, {&casters}, lights);
+    }
+};
+
+TEST_F(GlLitFrame, APointLightLightsTheFloorWithinItsRadius) {
+    // White, so that the highlight compression keeps the hue and every
+    // channel grows with the light.
+    const std::vector<morvek_pc::lighting::Light> lights{{0, {-1000, 200, 4000}, {1.0f, 1.0f, 1.0f}, 1500}};
+    DynamicFrame dark(adapter(), dynamic_lighting(false));
+    const Pixels unlit = dark.draw({});
+    DynamicFrame light(adapter(), dynamic_lighting(false));
+    const Pixels lit = light.draw(lights);
+    EXPECT_TRUE(morvek_test::matches_golden(lit, "point_light"));
+    // Under the light, and toward its edge, 985 of its 1,500 units away.
+    EXPECT_GT(brightness(lit, {-1000, 600, 4000}), brightness(unlit, {-1000, 600, 4000}) + 60);
+    EXPECT_GT(brightness(lit, {-1000, 600, 3100}), brightness(unlit, {-1000, 600, 3100}) + 6);
+    // Beyond the radius nothing changes.
+    for (const glm::vec3 beyond : {glm::vec3(1500, 600, 4000), glm::vec3(-1000, 600, 6000)}) {
+        const auto [x, y] = on_screen(beyond);
+        EXPECT_TRUE(lit.near(x, y, unlit.rgba(x, y), 2)) << x << ", " << y;
+    }
+}
+
+// A light ahead and to the right, above the block: the block's shadow
+// falls back and to the left on the floor.
+TEST_F(GlLitFrame, AShadowedLightLeavesTheFloorBehindTheBlockDark) {
+    const std::vector<morvek_pc::lighting::Light> lights{{0, {1800, -400, 2000}, {1.5f, 1.4f, 1.2f}, 8000}};
+    DynamicFrame open(adapter(), dynamic_lighting(false));
+    const Pixels unshadowed = open.draw(lights);
+    DynamicFrame shaded(adapter(), dynamic_lighting(true));
+    const Pixels shadowed = shaded.draw(lights);
+    EXPECT_TRUE(morvek_test::matches_golden(shadowed, "point_light_shadowed"));
+    const glm::vec3 behind(-300, 600, 3600);
+    EXPECT_GT(brightness(unshadowed, behind), brightness(shadowed, behind) + 60);
+    // Out of the shadow both frames agree.
+    for (const glm::vec3 open_floor : {glm::vec3(-1200, 600, 2500), glm::vec3(1500, 600, 4500)}) {
+        const auto [x, y] = on_screen(open_floor);
+        EXPECT_TRUE(shadowed.near(x, y, unshadowed.rgba(x, y), 2)) << x << ", " << y;
+    }
+}
+
+// The sun behind the wall, 25 degrees high: the wall's 2,000-unit height
+// shades the floor from the wall 4,289 units toward the camera.
+TEST_F(GlLitFrame, TheSunCastsTheWallsShadowAlongItsDirection) {
+    auto sunny = [](bool shadows) {
+        auto g = dynamic_lighting(shadows);
+        g.lighting.directional.intensity = 100;
+        g.lighting.directional.azimuth = 0;
+        g.lighting.directional.elevation = 25;
+        g.lighting.directional.color = 0;
+        g.lighting.directional.resolution = 1024;
+        return g;
+    };
+    DynamicFrame open(adapter(), sunny(false));
+    const Pixels unshadowed = open.draw({});
+    DynamicFrame shaded(adapter(), sunny(true));
+    const Pixels shadowed = shaded.draw({});
+    EXPECT_TRUE(morvek_test::matches_golden(shadowed, "sun_shadow"));
+    for (const float z : {3500.0f, 4500.0f, 6000.0f})
+        EXPECT_GT(brightness(unshadowed, {-1000, 600, z}), brightness(shadowed, {-1000, 600, z}) + 30) << z;
+    for (const float z : {2200.0f, 2500.0f}) {
+        const auto [x, y] = on_screen({-1000, 600, z});
+        EXPECT_TRUE(shadowed.near(x, y, unshadowed.rgba(x, y), 2)) << z;
+    }
+}
+
+TEST_F(GlLitFrame, AFlameFlickersOnlyWithFlameMotion) {
+    const std::vector<morvek_pc::lighting::Light> lights{{100, {-1000, 200, 4000}, {1.0f, 1.0f, 1.0f}, 1500, true}};
+    for (const uint16_t motion : {uint16_t(0), uint16_t(100)}) {
+        auto g = dynamic_lighting(false);
+        g.lighting.flame_motion = motion;
+        DynamicFrame f(adapter(), g);
+        std::vector<int> seen;
+        for (const float t : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.25f}) {
+            f.frame.renderer.clock = t;
+            seen.push_back(brightness(f.draw(lights), {-1000, 600, 4000}));
+        }
+        const auto [low, high] = std::minmax_element(seen.begin(), seen.end());
+        if (motion == 0) {
+            EXPECT_LE(*high - *low, 1) << "steady without flame motion";
+        } else {
+            EXPECT_GE(*high - *low, 5) << "the colour follows the flicker";
+        }
+    }
 }
 
 }  // namespace

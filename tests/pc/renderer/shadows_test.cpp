@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <cmath>
+#include <cstring>
+#include <tuple>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -431,6 +433,350 @@ TEST(ShadowFaces, AdaptiveSlotsShrinkWithDistance) {
     f.frame({&f.wall});
     EXPECT_EQ(f.renderer.shadows.slot_sizes()[0], 512u) << "512 stays 512";
     EXPECT_EQ(f.renderer.shadows.state(0)->size, 512u);
+}
+
+// The frame pass on the recording device: two lights over a wall, one of
+// them casting through slot 0, the sun on and a 512-texel shelter.
+struct FramePass : morvek_test::RecordedRenderer {
+    shadows::FrameLighting lighting = lit(2);
+    std::vector<morvek_pc::lighting::Light> lights{
+        {0, {1000, 0, 3000}, {1.0f, 0.5f, 0.25f}, 2000},
+        {0, {-1000, 0, 3000}, {0.2f, 0.4f, 0.6f}, 1500},
+    };
+    glm::mat4 camera = glm::perspectiveRH_ZO(1.0f, 1.0f, 50.0f, 50000.0f) *
+                       glm::lookAtRH(glm::vec3(0, 0, 0), glm::vec3(0, 0, 1000), glm::vec3(0, -1, 0));
+    renderer::Mesh wall;
+
+    FramePass() {
+        auto& l = lighting.settings;
+        l.shadow_count = 1;
+        l.intensity = 150;
+        l.softness = 2;
+        l.source_size = 100;
+        l.directional.intensity = 100;
+        l.directional.resolution = 256;
+        lighting.ambient = 0.6f;
+        lighting.ambient_tint = 0.25f;
+        lighting.sun_direction = {0.0f, -0.8f, 0.6f};
+        lighting.sun_color = {1.0f, 0.9f, 0.8f};
+        lighting.sun_strength = 0.25f;
+        lighting.weather = {0.1f, 0.2f, 0.3f, 0.4f};
+        lighting.rain = {0.5f, 0.6f, 0.7f, 0.8f};
+        lighting.flash = 0.75f;
+        lighting.daylight = 0.125f;
+        lighting.shelter_size = 512;
+        lighting.precipitation = {0.0f, 1.0f, 0.0f};
+        wall = renderer.upload_shadow(morvek_test::VertexBuilder()
+                                          .flags(render_mesh::SCENERY)
+                                          .quad({-2000, -1000, 5000}, {2000, -1000, 5000}, {2000, 1000, 5000},
+                                                {-2000, 1000, 5000})
+                                          .build());
+    }
+    // One frame; the passes it recorded.
+    std::vector<morvek_pc::gpu::recording::Pass> frame() {
+        renderer.shadows.configure(renderer.device, lighting, uint32_t(lights.size()), false);
+        mark();
+        auto encoder = renderer.device.create_command_encoder("");
+        const shadows::ShadowCasters casters{{&wall}, nullptr, renderer.materials.bind_group()};
+        renderer.shadows.draw(encoder, renderer.queue, lighting, camera, lights, casters);
+        renderer.queue.submit(encoder.finish());
+        return frame_passes();
+    }
+    std::vector<float> uniform() const {
+        const auto bytes = recording::contents(renderer.shadows.uniform());
+        std::vector<float> out(bytes.size() / 4);
+        std::memcpy(out.data(), bytes.data(), out.size() * 4);
+        return out;
+    }
+    size_t uniform_writes(size_t from) const {
+        const auto& writes = r.log().writes;
+        return size_t(std::count_if(writes.begin() + std::ptrdiff_t(from), writes.end(), [](const auto& w) {
+            return w.label == "Lighting uniform" && w.size == 12480 && w.offset == 0;
+        }));
+    }
+};
+
+// Four floats at a byte offset.
+glm::vec4 vec_at(const std::vector<float>& u, size_t offset) {
+    return {u[offset / 4], u[offset / 4 + 1], u[offset / 4 + 2], u[offset / 4 + 3]};
+}
+glm::mat4 mat_at(const std::vector<float>& u, size_t offset) {
+    glm::mat4 m;
+    for (int c = 0; c < 4; ++c) m[c] = vec_at(u, offset + size_t(c) * 16);
+    return m;
+}
+void expect_near(const glm::mat4& a, const glm::mat4& b, float tolerance, const std::string& what) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r)
+            EXPECT_NEAR(a[c][r], b[c][r], tolerance * std::max(1.0f, std::abs(b[c][r]))) << what << " " << c << r;
+}
+
+TEST(ShadowFrame, EveryMemberAtItsOffset) {
+    FramePass f;
+    // Slot 0 already follows light 0 at half strength; no time passes.
+    f.renderer.shadows.selection().slots = {morvek_pc::lighting::shadows::Slot{{1000, 0, 3000}, 0.5f}};
+    f.lighting.elapsed = 0.0f;
+    const size_t writes = f.r.log().writes.size();
+    const auto passes = f.frame();
+    EXPECT_EQ(f.uniform_writes(writes), 1u);
+    const auto u = f.uniform();
+    ASSERT_EQ(u.size(), 3120u);
+    // The grid orders by x: light 1 first.
+    EXPECT_EQ(vec_at(u, 0), glm::vec4(-1000, 0, 3000, 1500));
+    EXPECT_EQ(vec_at(u, 16), glm::vec4(0.2f, 0.4f, 0.6f, 0));
+    EXPECT_EQ(vec_at(u, 32), glm::vec4(1000, 0, 3000, 2000));
+    EXPECT_EQ(vec_at(u, 48), glm::vec4(1.0f, 0.5f, 0.25f, 1.25f));
+    for (size_t i = 64; i < 8192; i += 4) ASSERT_EQ(u[i / 4], 0.0f) << "light bytes " << i;
+    for (uint32_t face = 0; face < 6; ++face)
+        EXPECT_EQ(mat_at(u, 8192 + face * 64), shadows::cube_matrix({1000, 0, 3000}, 2000, face)) << face;
+    for (size_t i = 8192 + 6 * 64; i < 8192 + 48 * 64; i += 4) ASSERT_EQ(u[i / 4], 0.0f) << "slots 1 to 7 " << i;
+    const glm::mat4 sun =
+        morvek_pc::renderer::sun::matrix(f.lighting.settings.directional, f.camera, glm::vec3(0.0f, 0.8f, -0.6f));
+    EXPECT_EQ(mat_at(u, 8192 + 48 * 64), sun);
+    EXPECT_EQ(vec_at(u, 11328), glm::vec4(0.6f, 1.5f, 16, 2));
+    EXPECT_EQ(vec_at(u, 11344), glm::vec4(1, 2, 0.25f, 0));
+    expect_near(mat_at(u, 11360), glm::inverse(sun), 1e-6f, "sun inverse");
+    EXPECT_EQ(vec_at(u, 11424), glm::vec4(0.0f, -0.8f, 0.6f, 0.25f));
+    EXPECT_EQ(vec_at(u, 11440), glm::vec4(1.0f, 0.9f, 0.8f, 1));
+    // Shelter: the near layer around the focus 6000 ahead, the stage-wide one
+    // over the wall too.
+    const auto layers = shadows::weather_matrices({0, 1, 0}, {0, 0, 6050}, std::vector{*f.wall.bounds}, 512);
+    expect_near(mat_at(u, 11456), layers[0], 1e-5f, "near layer");
+    expect_near(mat_at(u, 11520), layers[1], 1e-5f, "stage-wide layer");
+    expect_near(mat_at(u, 11584), glm::inverse(layers[0]), 1e-5f, "near inverse");
+    expect_near(mat_at(u, 11648), glm::inverse(layers[1]), 1e-5f, "stage-wide inverse");
+    EXPECT_EQ(vec_at(u, 11712), glm::vec4(0.1f, 0.2f, 0.3f, 0.4f));
+    EXPECT_EQ(vec_at(u, 11728), glm::vec4(0.5f, 0.6f, 0.7f, 0.8f));
+    EXPECT_EQ(vec_at(u, 11744), glm::vec4(100, 0.125f, 0.75f, 0));
+    const auto& cells = f.renderer.shadows.grid().cells;
+    EXPECT_EQ(vec_at(u, 11760), glm::vec4(cells.origin[0], cells.origin[1], cells.origin[2], 1.0f / 4096));
+    EXPECT_EQ(vec_at(u, 11776), glm::vec4(cells.dims[0], cells.dims[1], cells.dims[2], 0));
+    EXPECT_GT(cells.dims[0], 0u);
+    const auto pattern = shadows::filter_samples(32);
+    for (size_t i = 0; i < 32; ++i)
+        EXPECT_EQ(vec_at(u, 11792 + i * 16), glm::vec4(pattern[i][0], pattern[i][1], pattern[i][2], pattern[i][3]));
+    EXPECT_NEAR(glm::distance(glm::vec3(vec_at(u, 12304)), glm::vec3(0, 1, 0)), 0.0f, 1e-6f);
+    EXPECT_EQ(u[12316 / 4], 0.0f);
+    EXPECT_NEAR(u[12320 / 4], 40000, 0.05f);
+    EXPECT_NEAR(u[12324 / 4], 40000, 0.05f);
+    EXPECT_EQ(vec_at(u, 12352), glm::vec4(1, 0, 0, 0)) << "slot 0 at the full side, no flicker";
+    for (uint32_t slot = 1; slot < 8; ++slot)
+        EXPECT_EQ(vec_at(u, 12352 + slot * 16), glm::vec4(1.0f / 512, 0, 0, 0)) << "never drawn: side 1";
+    // Faces: light 0's visible cube faces, the sun and both shelter layers.
+    EXPECT_TRUE(f.renderer.shadows.state(4).has_value()) << "+Z faces the camera's view";
+    for (uint32_t face = 6; face < 48; ++face) EXPECT_FALSE(f.renderer.shadows.state(face)) << face;
+    for (const uint32_t face : {48u, 49u, 50u}) EXPECT_TRUE(f.renderer.shadows.state(face)) << face;
+    EXPECT_EQ(f.renderer.shadows.state(49)->parameters[3], 1.0f) << "only scenery shelters";
+    EXPECT_EQ(f.renderer.shadows.state(48)->parameters[0], 1.0f) << "the lamps flag";
+    EXPECT_FALSE(passes.empty());
+}
+
+TEST(ShadowFrame, DisabledLightingWritesNoLightsButTheRest) {
+    FramePass f;
+    f.lighting.settings.enabled = false;
+    const auto passes = f.frame();
+    const auto u = f.uniform();
+    EXPECT_EQ(u[11340 / 4], 0.0f) << "mode";
+    for (size_t i = 0; i < 8192; i += 4) ASSERT_EQ(u[i / 4], 0.0f) << i;
+    for (uint32_t face = 0; face < 49; ++face) EXPECT_FALSE(f.renderer.shadows.state(face)) << face;
+    EXPECT_EQ(u[11452 / 4], 0.0f) << "the sun face is not in use";
+    EXPECT_NE(mat_at(u, 8192 + 48 * 64), glm::mat4(0.0f)) << "matrix 48 is still written";
+    EXPECT_NE(u[11792 / 4], 0.0f) << "the filter pattern";
+    EXPECT_NEAR(u[12324 / 4], 40000, 0.05f) << "the shelter spans";
+    EXPECT_EQ(vec_at(u, 11776), glm::vec4(0)) << "an empty grid";
+    // Lighting on with shadows off: mode 1, lights without slots.
+    f.lighting.settings.enabled = true;
+    f.lighting.settings.shadows = false;
+    f.frame();
+    const auto v = f.uniform();
+    EXPECT_EQ(v[11340 / 4], 1.0f);
+    EXPECT_EQ(v[28 / 4], 0.0f);
+    EXPECT_EQ(v[60 / 4], 0.0f);
+    EXPECT_EQ(v[11452 / 4], 0.0f);
+}
+
+TEST(ShadowFrame, AShadowedLightOutsideTheGridKeepsItsSlotsLastSide) {
+    FramePass f;
+    f.lighting.settings.resolution = 2048;
+    f.lighting.settings.flame_motion = 100;
+    f.lighting.settings.directional.intensity = 0;
+    f.lighting.adaptive = true;
+    f.lighting.time = 1.5f;
+    // 9300 units away: drawn at 1024 of 2048.
+    f.lights = {{0, {0, 0, 9300}, {1, 1, 1}, 2000, true}};
+    f.frame();
+    ASSERT_EQ(f.renderer.shadows.slot_sizes()[0], 1024u);
+    const auto before = f.uniform();
+    EXPECT_EQ(before[12352 / 4], 0.5f);
+    EXPECT_NE(vec_at(before, 12352), glm::vec4(0.5f, 0, 0, 0)) << "a flame offset while in the grid";
+    f.lights[0].radius = 0;
+    const auto passes = f.frame();
+    const auto u = f.uniform();
+    for (size_t i = 0; i < 8192; i += 4) ASSERT_EQ(u[i / 4], 0.0f) << i;
+    EXPECT_EQ(vec_at(u, 12352), glm::vec4(0.5f, 0, 0, 0));
+    EXPECT_EQ(std::count_if(passes.begin(), passes.end(), [](const auto& p) { return p.label == "Shadow face"; }), 0)
+        << "no face is offered, and the shelter is unchanged";
+    EXPECT_EQ(u[11336 / 4], 16.0f);
+}
+
+TEST(ShadowFrame, UnchangedFramesDrawNoFaceAndAMovedLightOnlyItsOwn) {
+    FramePass f;
+    f.lighting.settings.shadow_count = 2;
+    f.frame();
+    const size_t writes = f.r.log().writes.size();
+    const auto second = f.frame();
+    EXPECT_EQ(f.uniform_writes(writes), 1u);
+    EXPECT_TRUE(second.empty()) << second.size() << " passes";
+    // Light 1 holds slot 1; moving it redraws slot 1's faces only.
+    std::array<std::optional<shadows::FaceState>, 6> kept;
+    for (uint32_t face = 0; face < 6; ++face) kept[face] = f.renderer.shadows.state(face);
+    f.lights[1].position[1] = -200;
+    const auto third = f.frame();
+    ASSERT_FALSE(third.empty());
+    size_t redrawn = 0;
+    for (uint32_t face = 6; face < 12; ++face) {
+        const auto& state = f.renderer.shadows.state(face);
+        if (state && state->matrix == shadows::cube_matrix({-1000, -200, 3000}, 1500, face - 6)) ++redrawn;
+    }
+    EXPECT_EQ(third.size(), redrawn);
+    for (uint32_t face = 0; face < 6; ++face) {
+        ASSERT_EQ(f.renderer.shadows.state(face).has_value(), kept[face].has_value()) << face;
+        if (kept[face]) {
+            EXPECT_EQ(f.renderer.shadows.state(face)->matrix, kept[face]->matrix) << face;
+        }
+    }
+}
+
+TEST(Flicker, FlameLightsFlickerByTheirPhase) {
+    using morvek_pc::lighting::Light;
+    // Values of an independent single-precision computation (python3,
+    // every product rounded to a float).
+    struct Case {
+        const char* name;
+        Light light;
+        uint16_t motion;
+        float factor;
+        glm::vec3 offset;
+    };
+    const Case cases[] = {
+        {"at the origin, phase 0", {0, {0, 0, 0}, {1, 1, 1}, 100, true}, 100, 1.02315283f,
+         {-8.24280643f, 9.02704239f, 25.6953068f}},
+        {"a positive phase", {0, {1200, -300, 4500}, {1, 1, 1}, 100, true}, 100, 0.921484947f,
+         {28.9172478f, -3.08882976f, -7.14691401f}},
+        {"half the motion", {0, {1200, -300, 4500}, {1, 1, 1}, 100, true}, 50, 0.9607424736f,
+         {14.4586238861f, -1.54441487789f, -3.57345700264f}},
+        {"a negative sum wraps to 5.1495566", {0, {-1000, 0, 0}, {1, 1, 1}, 100, true}, 100, 1.02877045f,
+         {-16.5397243f, 11.1580677f, 24.980854f}},
+        {"no motion", {0, {1200, -300, 4500}, {1, 1, 1}, 100, true}, 0, 1.0f, {0, 0, 0}},
+        {"not a flame", {0, {1200, -300, 4500}, {1, 1, 1}, 100, false}, 100, 1.0f, {0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto f = shadows::flicker(c.light, c.motion, 1.5f);
+        EXPECT_FLOAT_EQ(f.factor, c.factor) << c.name;
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(f.offset[i], c.offset[i], 2e-5f) << c.name << " " << i;
+    }
+}
+
+TEST(ShadowFrame, FlickerScalesTheColourNotThePosition) {
+    FramePass f;
+    f.lighting.settings.flame_motion = 100;
+    f.lighting.time = 1.5f;
+    f.lights = {{0, {1200, -300, 4500}, {1, 1, 1}, 2000, true}};
+    f.frame();
+    const auto u = f.uniform();
+    EXPECT_EQ(vec_at(u, 0), glm::vec4(1200, -300, 4500, 2000));
+    EXPECT_FLOAT_EQ(u[4], 0.921484947f);
+    EXPECT_NEAR(u[12352 / 4 + 1], 28.9172478f, 2e-5f);
+}
+
+TEST(ShelterLayers, NearAndStageWideWindows) {
+    const glm::vec3 down(0, 1, 0);
+    auto span = [](const glm::mat4& m) { return 2.0f * glm::length(glm::vec3(glm::inverse(m)[0])); };
+    // No casters: both centred on the focus, 40,000 and 44,000 wide.
+    const auto bare = shadows::weather_matrices(down, {0, 0, 6000}, {}, 512);
+    EXPECT_NEAR(span(bare[0]), 40000, 0.05f);
+    EXPECT_NEAR(span(bare[1]), 44000, 0.05f);
+    const glm::vec4 centre = bare[1] * glm::vec4(0, 0, 6000, 1);
+    EXPECT_NEAR(centre.x, 0, 0.01f);
+    EXPECT_NEAR(centre.y, 0, 0.01f);
+    // A box far out widens the stage-wide layer only.
+    const std::vector<morvek_pc::renderer::culling::Aabb> far{{{90000, -100, 0}, {100000, 100, 1000}}};
+    const auto wide = shadows::weather_matrices(down, {0, 0, 6000}, far, 512);
+    EXPECT_EQ(wide[0][0], bare[0][0]);
+    EXPECT_NEAR(span(wide[1]), 2 * (0.5f * (100000 + 20000) + 2000), 1.0f);
+    // Depth 0 toward the sky: a roof above shelters what lies below it.
+    const glm::vec4 roof = bare[0] * glm::vec4(0, -1000, 6000, 1);
+    const glm::vec4 ground = bare[0] * glm::vec4(0, 500, 6000, 1);
+    EXPECT_LT(roof.z, ground.z);
+    EXPECT_GE(roof.z, 0.0f);
+    EXPECT_LE(ground.z, 1.0f);
+    // The window moves in whole texels: 78.125 units at 512 texels.
+    const auto nudged = shadows::weather_matrices(down, {40, 0, 6000}, {}, 512);
+    EXPECT_EQ(nudged[0], bare[0]) << "less than a texel";
+    const auto moved = shadows::weather_matrices(down, {100, 0, 6000}, {}, 512);
+    const glm::vec4 a = bare[0] * glm::vec4(0, 0, 6000, 1);
+    const glm::vec4 b = moved[0] * glm::vec4(0, 0, 6000, 1);
+    EXPECT_NEAR(std::abs(a.x - b.x) * 512 / 2, 1.0f, 1e-3f) << "one texel";
+}
+
+TEST(ShadowFrame, ShelterSizeOneWritesTheLayersButDrawsNoShelter) {
+    FramePass f;
+    f.lighting.shelter_size = 1;
+    f.lighting.precipitation = {0.3f, 0.9f, 0.1f};
+    const float n = glm::length(glm::vec3(0.3f, 0.9f, 0.1f));
+    f.lighting.precipitation = {0.3f / n, 0.9f / n, 0.1f / n};
+    f.frame();
+    EXPECT_FALSE(f.renderer.shadows.state(49));
+    EXPECT_FALSE(f.renderer.shadows.state(50));
+    const auto u = f.uniform();
+    EXPECT_NE(mat_at(u, 11456), glm::mat4(0.0f));
+    EXPECT_NE(mat_at(u, 11648), glm::mat4(0.0f));
+    const glm::vec3 p = vec_at(u, 12304);
+    EXPECT_NEAR(glm::distance(p, glm::vec3(0.3f / n, 0.9f / n, 0.1f / n)), 0.0f, 1e-5f) << "precipitation is p";
+    EXPECT_NEAR(u[12320 / 4], 40000, 0.05f);
+    EXPECT_NEAR(u[12324 / 4], 40000, 0.05f);
+    EXPECT_GE(u[12336 / 4], 44000 - 0.05f);
+}
+
+TEST(FilterPattern, TapsRunsAndBoxes) {
+    auto tap = [](const std::array<float, 4>& s) { return glm::vec2(s[0] * s[2], s[1] * s[2]); };
+    // Each run of eight carries the box of its taps in its first four w,
+    // and nothing in the rest.
+    auto check_runs = [&](const shadows::FilterPattern& pattern, size_t n) {
+        for (size_t first = 0; first < n; first += 8) {
+            const size_t end = std::min(first + 8, n);
+            glm::vec2 low(1e9f), high(-1e9f);
+            for (size_t i = first; i < end; ++i) {
+                low = glm::min(low, tap(pattern[i]));
+                high = glm::max(high, tap(pattern[i]));
+            }
+            const std::array<float, 4> box{low.x, low.y, high.x, high.y};
+            for (size_t i = first; i < end; ++i)
+                EXPECT_EQ(pattern[i][3], i - first < 4 ? box[i - first] : 0.0f) << n << " taps, sample " << i;
+        }
+        for (size_t i = n; i < 32; ++i) EXPECT_EQ(pattern[i], (std::array<float, 4>{})) << n << " taps, sample " << i;
+    };
+    const auto sixteen = shadows::filter_samples(16);
+    check_runs(sixteen, 16);
+    for (size_t i = 0; i < 16; ++i) EXPECT_NEAR(std::hypot(sixteen[i][0], sixteen[i][1]), 1.0f, 1e-6f) << i;
+    check_runs(shadows::filter_samples(3), 3);
+    // 32 taps: every radius once, sorted into bands, left to right in a band.
+    const auto full = shadows::filter_samples(32);
+    check_runs(full, 32);
+    std::vector<float> radii;
+    for (const auto& s : full) radii.push_back(s[2]);
+    std::sort(radii.begin(), radii.end());
+    for (size_t i = 0; i < 32; ++i) EXPECT_FLOAT_EQ(radii[i], std::sqrt((float(i) + 0.5f) / 32)) << i;
+    auto q = [](float v) { return uint32_t(std::max(0.0f, (v * 0.5f + 0.5f) * 1023)); };
+    for (size_t i = 1; i < 32; ++i) {
+        const auto a = tap(full[i - 1]), b = tap(full[i]);
+        EXPECT_LE(std::tuple(q(a.y) / 128, q(a.x)), std::tuple(q(b.y) / 128, q(b.x))) << i;
+    }
+    // Made at creation: the scene's pattern follows `adaptive`.
+    morvek_test::RecordingDevice r;
+    const auto s = make(r.device, false);
+    EXPECT_EQ(s.pattern(false), full);
+    EXPECT_EQ(s.pattern(true), sixteen);
 }
 
 class GlShadows : public morvek_test::GlTest {};

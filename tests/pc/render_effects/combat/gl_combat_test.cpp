@@ -142,7 +142,9 @@ TEST_F(GlCombatEffects, PatchesBrightenWhereTheyAreAndFadeToTheirRim) {
     EXPECT_GT(covered_count, 2000u);
     EXPECT_LT(covered_count, 320u * 240u / 2);
 
-    // The muzzle's white core shows over the floor.
+    // The muzzle's hot core shows over the floor. Under the daylight's
+    // lighting the highlight compression keeps the flash's overbright
+    // orange hue instead of clipping it to white.
     const Matrix& v = game.view;
     const auto point = [&](float x, float y, float z) {
         const auto w = at_view(v, x, y, z);
@@ -152,7 +154,8 @@ TEST_F(GlCombatEffects, PatchesBrightenWhereTheyAreAndFadeToTheirRim) {
     const auto floor = before.rgba(uint32_t(muzzle.x), uint32_t(muzzle.y));
     const auto core = after.rgba(uint32_t(muzzle.x), uint32_t(muzzle.y));
     EXPECT_LT(std::min({floor[0], floor[1], floor[2]}), 130) << muzzle.x << "," << muzzle.y;
-    EXPECT_GT(std::min({core[0], core[1], core[2]}), 150) << int(core[0]) << " " << int(core[1]) << " " << int(core[2]);
+    EXPECT_GT(core[0], 150) << int(core[0]) << " " << int(core[1]) << " " << int(core[2]);
+    EXPECT_GT(change(after, before, muzzle), 60) << int(floor[0]) << " " << int(floor[1]) << " " << int(floor[2]);
     // The glow covers the floor at its centre and hardly at its rim.
     const Pixel glow = project(view_projection, point(650, -380, 5000));
     const int centre_gain = change(after, before, glow);
