@@ -57,6 +57,12 @@ namespace morvek_pc::window {
 namespace overlay {
 struct Outcome;
 }
+namespace savestate {
+template <class Held>
+struct BasicState;
+struct State;
+using LiveState = BasicState<std::reference_wrapper<const morvek_core::game::Game>>;
+}  // namespace savestate
 
 using morvek_assets::Result;
 using morvek_assets::Status;
@@ -205,11 +211,19 @@ public:
     std::optional<std::string> pick_teleport_destination();
     // One actor-tool button or row.
     std::optional<std::string> edit_actor(settings::menu::Item::Kind kind);
-    // Save states (window/savestate): F11 loads, F12 saves.
-    std::optional<std::string> state_action(bool f12);
+    // Save states (window/savestate): the selected slot saved (F11) or
+    // loaded (`load`, F12); the notice to show, success or refusal.
+    std::optional<std::string> state_action(bool load);
     // Whether the state tools may act now; their refusal otherwise.
     std::optional<std::string> state_tools_available() const;
+    // The running mission as a save state, the game referenced.
+    Result<savestate::LiveState> snapshot() const;
+    // Applies a decoded state; `rewinding` for states of the rewind history
+    // or a rewind recording. Every refusal leaves the running game as it was.
+    Status restore_snapshot(savestate::State state, bool rewinding);
     void state_notice(std::string notice);
+    // The same slot actions for the hosted second game.
+    std::optional<std::string> native_state_action(bool load);
     // The randomizer menu (window/randomizer).
     void toggle_randomizer();
     // A run started (or its round again), or the run in progress ended.
