@@ -23,7 +23,7 @@
 #include "pc/controls/controls.h"
 #include "pc/debug/debug.h"
 #include "pc/demo/player.h"
-#include "pc/environment/save.h"
+#include "pc/diagnostics/environment/save.h"
 #include "pc/frontend/frontend.h"
 #include "pc/level_editor/editor.h"
 #include "pc/morvek2/menu.h"
@@ -193,9 +193,17 @@ public:
     void set_reinforcement_limit(uint16_t limit);
     std::optional<std::string> set_gameplay_preset(uint64_t number);
     std::optional<std::string> sync_model_moveset();
-    // The diagnostic report (window/diagnostics).
+    // The diagnostic report (window/diagnostics): the encoded report of the
+    // running session, redacted, or the encoder's error.
+    Result<std::vector<uint8_t>> diagnostic_report() const;
+    // The same while a second-game session is hosted.
+    Result<std::vector<uint8_t>> native_diagnostic_report() const;
+    // The report offered for saving under its suggested name; the error
+    // when it cannot be built.
+    std::optional<std::string> save_diagnostics();
+    std::string report_file_name() const;
+    // Once per frame: a finished save's notice.
     void poll_diagnostics();
-    void save_diagnostics();
     // Navigation camera, picking and actor tools (window/navigation).
     bool orbit_enabled() const;
     bool orbit_available() const;
@@ -297,7 +305,7 @@ public:
     settings::menu::Menu menu;
     performance::Performance performance;
     diagnostics::RecentInputs recent_inputs;
-    std::optional<environment::Save> report_save;
+    std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
     morvek_pc::rewind::History rewind;
     rewind::Playback rewind_playback;
     benchmark::Benchmarks benchmarks;
