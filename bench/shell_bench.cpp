@@ -466,3 +466,25 @@ void BM_AdvanceNavigation(benchmark::State& state) {
 BENCHMARK(BM_AdvanceNavigation);
 
 }  // namespace
+
+namespace {
+
+// Building, redacting and encoding the diagnostic report of the kit's
+// full-cast mission: what the key press does on the frame (the dialog and
+// the write run later, off it).
+void BM_DiagnosticReport(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing_application(state, b);
+    if (!app) return;
+    for (int i = 0; i < 600; ++i) app->game_tick(0x1000);  // a full recent-input ring
+    size_t size = 0;
+    for (auto _ : state) {
+        auto bytes = app->diagnostic_report();
+        size = bytes.ok() ? bytes->size() : 0;
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["report_bytes"] = double(size);
+}
+BENCHMARK(BM_DiagnosticReport)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -54,4 +54,8 @@ struct Catalog {
                                     std::optional<uint64_t> except);
 };
 
+// The folder of the active campaign's save-state slots. Only the default
+// campaign exists so far, and its folder is the per-user states entry.
+Result<std::filesystem::path> state_directory();
+
 }  // namespace morvek_pc::campaign_saves

@@ -2,17 +2,12 @@
 
 #include "assets/checkpoint.h"
 #include "assets/shared.h"
+#include "core/game/checks.h"
 #include "core/game/game.h"
 
 namespace morvek_core::game {
 
-namespace {
-
-using morvek_assets::fail;
-using morvek_assets::same_content;
-
-// The item panel's last slot.
-constexpr size_t kLastPanelSlot = 26;
+namespace checks {
 
 bool occupied(const roster::Roster& roster, size_t slot) { return roster.get(slot) != nullptr; }
 
@@ -27,6 +22,21 @@ bool clips_inside(const actor::Actor& a, size_t clips) {
     }
     return true;
 }
+
+bool definition_inside(const actor::Actor& a, size_t characters) { return a.definition < characters; }
+
+}  // namespace checks
+
+namespace {
+
+using checks::clips_inside;
+using checks::occupied;
+
+using morvek_assets::fail;
+using morvek_assets::same_content;
+
+// The item panel's last slot.
+constexpr size_t kLastPanelSlot = 26;
 
 template <class T>
 bool shared_equal(const std::optional<std::shared_ptr<const T>>& a, const std::optional<std::shared_ptr<const T>>& b) {
@@ -77,7 +87,7 @@ Status Game::validate() const {
         return fail("Saved game names an actor definition it lacks");
     for (const auto& slot : roster.slots) {
         if (!slot) continue;
-        if (slot->definition >= characters) return fail("Saved game names an actor definition it lacks");
+        if (!checks::definition_inside(*slot, characters)) return fail("Saved game names an actor definition it lacks");
         if (!clips_inside(*slot, clips)) return fail("Saved game plays a clip it lacks");
     }
 

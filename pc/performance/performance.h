@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include <nlohmann/json_fwd.hpp>
+
 struct ImGuiContext;
 
 namespace morvek_pc::performance {
@@ -30,6 +32,9 @@ struct CpuFrame {
 };
 
 struct Performance {
+    // The frame-time snapshot of a diagnostic report; null until the
+    // monitor keeps its frames.
+    nlohmann::json diagnostic_snapshot() const;
     void record(const Frame& frame) { (void)frame; }
     // A frame measured up to `at`.
     void record_at(const Frame& frame, std::chrono::steady_clock::time_point at) { (void)frame, (void)at; }

@@ -47,17 +47,31 @@ public:
 
     Result<std::optional<std::filesystem::path>> open_file(std::string_view title,
                                                            const FileFilter& filter) override {
+        return pick(zenity_arguments(title, filter), kCommandLineHint);
+    }
+
+    Result<std::optional<std::filesystem::path>> save_file(std::string_view title, const FileFilter& filter,
+                                                           std::string_view suggested) override {
+        return pick(zenity_save_arguments(title, filter, suggested), {});
+    }
+
+private:
+    // One zenity file dialog; `hint` (what else the user can do) ends
+    // every refusal when there is one.
+    static Result<std::optional<std::filesystem::path>> pick(std::vector<std::string> arguments,
+                                                             std::string_view hint) {
+        const auto refusal = [&](std::string text) {
+            if (!hint.empty()) text += ". " + std::string(hint);
+            return fail(std::move(text));
+        };
         if (!set("DISPLAY") && !set("WAYLAND_DISPLAY"))
-            return fail(morvek_assets::format("No display is available for the file picker. {}", kCommandLineHint));
+            return refusal("No display is available for the file picker");
         std::vector<std::string> argv = {"zenity"};
-        for (std::string& a : zenity_arguments(title, filter)) argv.push_back(std::move(a));
+        for (std::string& a : arguments) argv.push_back(std::move(a));
         auto child = process::run(argv);
         if (!child.ok()) {
-            if (child.os_error() == ENOENT)
-                return fail(morvek_assets::format("No file picker is available: zenity was not found. {}",
-                                                  kCommandLineHint));
-            return fail(morvek_assets::format("The file picker could not be started: {}. {}", child.error(),
-                                              kCommandLineHint));
+            if (child.os_error() == ENOENT) return refusal("No file picker is available: zenity was not found");
+            return refusal(morvek_assets::format("The file picker could not be started: {}", child.error()));
         }
         if (child->exit.success()) {
             std::string chosen = trim_line_ends(std::move(child->out));
@@ -68,7 +82,7 @@ public:
         std::string detail = trim_line_ends(child->err);
         if (detail.empty()) detail = child->exit.signal ? child->exit.text()
                                                 : morvek_assets::format("exit status {}", child->exit.code);
-        return fail(morvek_assets::format("The file picker failed: {}. {}", detail, kCommandLineHint));
+        return refusal(morvek_assets::format("The file picker failed: {}", detail));
     }
 };
 
@@ -133,6 +147,14 @@ std::vector<std::string> zenity_arguments(std::string_view title, const FileFilt
         patterns += any_case_glob(e);
     }
     return {"--file-selection", "--title=" + std::string(title), "--file-filter=" + filter.name + " | " + patterns};
+}
+
+std::vector<std::string> zenity_save_arguments(std::string_view title, const FileFilter& filter,
+                                               std::string_view suggested) {
+    std::vector<std::string> out = zenity_arguments(title, filter);
+    out.insert(out.begin() + 1, {"--save", "--confirm-overwrite"});
+    out.push_back("--filename=" + std::string(suggested));
+    return out;
 }
 
 Dialogs& native_dialogs() {

@@ -1,5 +1,6 @@
-// The native dialogs start-up needs: a modal message box and a file-open
-// dialog. Behind an interface so that tests can answer in place of a user.
+// The native dialogs: a modal message box, a file-open dialog and a
+// file-save dialog. Behind an interface so that tests can answer in place
+// of a user.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +29,11 @@ public:
     // dialog can be shown.
     virtual morvek_assets::Result<std::optional<std::filesystem::path>> open_file(std::string_view title,
                                                                                  const FileFilter& filter) = 0;
+    // The same for a file to write, the picker starting at `suggested` and
+    // asking before it replaces a file.
+    virtual morvek_assets::Result<std::optional<std::filesystem::path>> save_file(std::string_view title,
+                                                                                 const FileFilter& filter,
+                                                                                 std::string_view suggested) = 0;
 };
 
 // Message boxes through SDL (skipped without a display: the text has been
@@ -45,5 +51,8 @@ std::string wrap_text(std::string_view text, size_t width = kBoxLineWidth);
 
 // The zenity arguments for a file dialog (after the program name).
 std::vector<std::string> zenity_arguments(std::string_view title, const FileFilter& filter);
+// The same for a save dialog: each value its own argument, never shell text.
+std::vector<std::string> zenity_save_arguments(std::string_view title, const FileFilter& filter,
+                                               std::string_view suggested);
 
 }  // namespace morvek_pc::startup

@@ -31,6 +31,9 @@ struct Editor {
     // A menu command from the keyboard or a pad while the editor is open;
     // the editor's own pages come with it, so none asks anything yet.
     std::optional<Action> controller(campaign::Command, const morvek_assets::game::GameAssets&) { return std::nullopt; }
+    // A save state of a tile-mission playtest restored for the hero; no
+    // playtest exists before the editor's pages do, so nothing to restore.
+    morvek_assets::Status restore_playtest(int16_t) { return {}; }
 };
 
 }  // namespace morvek_pc::trial

@@ -23,7 +23,7 @@
 #include "pc/controls/controls.h"
 #include "pc/debug/debug.h"
 #include "pc/demo/player.h"
-#include "pc/environment/save.h"
+#include "pc/diagnostics/environment/save.h"
 #include "pc/frontend/frontend.h"
 #include "pc/level_editor/editor.h"
 #include "pc/morvek2/menu.h"
@@ -57,6 +57,12 @@ namespace morvek_pc::window {
 namespace overlay {
 struct Outcome;
 }
+namespace savestate {
+template <class Held>
+struct BasicState;
+struct State;
+using LiveState = BasicState<std::reference_wrapper<const morvek_core::game::Game>>;
+}  // namespace savestate
 
 using morvek_assets::Result;
 using morvek_assets::Status;
@@ -187,9 +193,17 @@ public:
     void set_reinforcement_limit(uint16_t limit);
     std::optional<std::string> set_gameplay_preset(uint64_t number);
     std::optional<std::string> sync_model_moveset();
-    // The diagnostic report (window/diagnostics).
+    // The diagnostic report (window/diagnostics): the encoded report of the
+    // running session, redacted, or the encoder's error.
+    Result<std::vector<uint8_t>> diagnostic_report() const;
+    // The same while a second-game session is hosted.
+    Result<std::vector<uint8_t>> native_diagnostic_report() const;
+    // The report offered for saving under its suggested name; the error
+    // when it cannot be built.
+    std::optional<std::string> save_diagnostics();
+    std::string report_file_name() const;
+    // Once per frame: a finished save's notice.
     void poll_diagnostics();
-    void save_diagnostics();
     // Navigation camera, picking and actor tools (window/navigation).
     bool orbit_enabled() const;
     bool orbit_available() const;
@@ -205,11 +219,19 @@ public:
     std::optional<std::string> pick_teleport_destination();
     // One actor-tool button or row.
     std::optional<std::string> edit_actor(settings::menu::Item::Kind kind);
-    // Save states (window/savestate): F11 loads, F12 saves.
-    std::optional<std::string> state_action(bool f12);
+    // Save states (window/savestate): the selected slot saved (F11) or
+    // loaded (`load`, F12); the notice to show, success or refusal.
+    std::optional<std::string> state_action(bool load);
     // Whether the state tools may act now; their refusal otherwise.
     std::optional<std::string> state_tools_available() const;
+    // The running mission as a save state, the game referenced.
+    Result<savestate::LiveState> snapshot() const;
+    // Applies a decoded state; `rewinding` for states of the rewind history
+    // or a rewind recording. Every refusal leaves the running game as it was.
+    Status restore_snapshot(savestate::State state, bool rewinding);
     void state_notice(std::string notice);
+    // The same slot actions for the hosted second game.
+    std::optional<std::string> native_state_action(bool load);
     // The randomizer menu (window/randomizer).
     void toggle_randomizer();
     // A run started (or its round again), or the run in progress ended.
@@ -283,7 +305,7 @@ public:
     settings::menu::Menu menu;
     performance::Performance performance;
     diagnostics::RecentInputs recent_inputs;
-    std::optional<environment::Save> report_save;
+    std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
     morvek_pc::rewind::History rewind;
     rewind::Playback rewind_playback;
     benchmark::Benchmarks benchmarks;

@@ -1,10 +1,189 @@
-// The diagnostic report.
+// The diagnostic report of a running session, and its save in the
+// background.
+#include <cmath>
+#include <variant>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/codec_json.h"
+#include "assets/format.h"
+#include "assets/game/build_profile.h"
+#include "pc/cli.h"
+#include "pc/diagnostics/encode.h"
+#include "pc/diagnostics/game.h"
+#include "pc/diagnostics/report.h"
+#include "pc/morvek2/native/diagnostics.h"
+#include "pc/startup/dialogs.h"
+#include "pc/startup/supported_build.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
 
-void Application::poll_diagnostics() {}
+namespace {
 
-void Application::save_diagnostics() {}
+namespace report = ::morvek_pc::diagnostics::report;
+namespace environment = ::morvek_pc::diagnostics::environment;
+using nlohmann::json;
+
+constexpr std::string_view kDifficulties[] = {"easy", "normal", "hard"};
+constexpr std::string_view kLanguages[] = {"English", "French", "Italian", "Japanese"};
+
+template <class T>
+json or_null(const std::optional<T>& value) {
+    return value ? json(*value) : json(nullptr);
+}
+
+// A value tree of the codec's ordered form in the report's sorted form.
+json sorted(const nlohmann::ordered_json& value) { return json(value); }
+
+// The imported recording's source; text that is not strict JSON, or nests
+// deeper than the reader's guard, counts as none.
+json recording_source(const std::optional<std::string>& source) {
+    if (!source) return nullptr;
+    morvek_assets::Result<json> parsed = ::morvek_pc::diagnostics::parse_value(*source);
+    return parsed.ok() ? std::move(parsed).value() : json(nullptr);
+}
+
+json main_exe_digest() {
+    const auto profile = startup::supported_build();
+    if (!profile.ok() || !profile->main_exe.sha256) return nullptr;
+    return *profile->main_exe.sha256;
+}
+
+std::optional<std::filesystem::path> settings_folder(const std::filesystem::path& settings_path) {
+    if (!settings_path.has_parent_path()) return std::nullopt;
+    return settings_path.parent_path();
+}
+
+}  // namespace
+
+Result<std::vector<uint8_t>> Application::diagnostic_report() const {
+    // 1.
+    if (native) return native_diagnostic_report();
+    // 2.
+    json out = report::report(settings, debug, controls);
+    // 3.
+    const auto& game = campaign.game;
+    const auto* dying = std::get_if<campaign::screen::DeathHold>(&campaign.screen);
+    const auto* clip = showcase ? showcase->clip() : nullptr;
+    json runtime = {
+        {"screen", campaign::report_name(campaign.screen)},
+        {"paused", paused},
+        {"suspended", is_suspended()},
+        {"simulating", simulating()},
+        {"death_retry_seed", dying ? json(dying->seed) : json(nullptr)},
+        {"focused", focused},
+        {"menu_open", menu.open},
+        {"faulted", halted},
+        {"fault", or_null(pause_diagnostic)},
+        {"error", or_null(exit_error)},
+        {"audio_active", audio.has_value()},
+        {"recording_inputs", recording.has_value()},
+        {"demo", clip ? json(clip->id) : json(nullptr)},
+        {"benchmark_active", benchmarks.running()},
+    };
+    const auto& options = campaign.options;
+    const size_t difficulty = size_t(options.difficulty);
+    const size_t language = options.language ? size_t(*options.language) : 0;
+    json session = {
+        {"mission", options.mission},
+        {"stage_id", game.assets.stage.index},
+        {"character", options.character},
+        {"layout", options.layout},
+        {"difficulty", difficulty < std::size(kDifficulties) ? json(kDifficulties[difficulty]) : json(nullptr)},
+        {"language", language < std::size(kLanguages) ? kLanguages[language] : kLanguages[0]},
+        {"starting_seed", campaign.starting_seed},
+        // A run's document and round come with the randomizer's runs.
+        {"randomizer", campaign.randomized ? json::object() : json(nullptr)},
+    };
+    json shell = {
+        {"recording_source", recording_source(rewind_playback.imported)},
+        {"input_encoding", "PS1 pad mask (Dravel; directional buttons in high byte)"},
+        {"engine", "dravel"},
+        {"disc", {{"edition", morvek_assets::game::kProductCode}, {"main_exe_sha256", main_exe_digest()}}},
+        {"effective_graphics", view ? sorted(morvek_assets::codec::to_json(view->renderer.graphics)) : json(nullptr)},
+        {"runtime", std::move(runtime)},
+        {"session", std::move(session)},
+        {"game", ::morvek_pc::diagnostics::game(game)},
+        {"recent_inputs", sorted(recent_inputs.json_write())},
+        {"performance", performance.diagnostic_snapshot()},
+        {"renderer", view ? view->diagnostic_snapshot() : json(nullptr)},
+    };
+    // 4.
+    for (auto& [key, value] : shell.items()) out[key] = std::move(value);
+    // 5.
+    json& tools = out["debug"];
+    if (!tools.is_object()) tools = json::object();
+    tools["rewind_ticks"] = rewind.empty() || game.tick < rewind.oldest ? 0 : game.tick - rewind.oldest;
+    tools["rewind_bytes"] = rewind.bytes;
+    tools["rewind_range"] = rewind.empty() ? json(nullptr) : json::array({rewind.oldest, rewind.newest});
+    tools["rewind_playing"] = rewind_playback.playing;
+    tools["rewind_preview"] = rewind_playback.preview;
+    // 6.
+    return report::finish(std::move(out), settings, settings_folder(settings_path));
+}
+
+Result<std::vector<uint8_t>> Application::native_diagnostic_report() const {
+    const auto& session = *native;
+    // 1.
+    json out = morvek_pc::morvek2::native::diagnostics::report(session, settings, controls);
+    // 2.
+    json& runtime = out["runtime"];
+    if (!runtime.is_object()) runtime = json::object();
+    runtime["paused"] = paused;
+    runtime["suspended"] = is_suspended();
+    runtime["focused"] = focused;
+    runtime["error"] = session.error.empty() ? json(nullptr) : json(session.error);
+    runtime["audio_active"] = audio.has_value();
+    runtime["performance"] = performance.diagnostic_snapshot();
+    // 3.
+    if (view) {
+        json renderer = view->diagnostic_snapshot();
+        const auto lights = morvek_pc::morvek2::native::diagnostics::Lighting::count(session);
+        renderer["lights"] = or_null(lights);
+        renderer["fps"] = std::isfinite(fps) ? json(double(fps)) : json(nullptr);
+        out["renderer"] = std::move(renderer);
+        out["effective_graphics"] = sorted(morvek_assets::codec::to_json(view->renderer.graphics));
+    }
+    // 4.
+    return report::finish(std::move(out), settings, settings_folder(settings_path));
+}
+
+std::string Application::report_file_name() const {
+    if (native)
+        return morvek_assets::format("morvek-report-{}-m2jp-s{}-tick{}.json", program_version(), native->sequence,
+                                     native->content_tick);
+    return morvek_assets::format("morvek-report-{}-m{}-tick{}.json", program_version(), campaign.options.mission,
+                                 campaign.game.tick);
+}
+
+std::optional<std::string> Application::save_diagnostics() {
+    // 1.
+    Result<std::vector<uint8_t>> bytes = diagnostic_report();
+    if (!bytes.ok()) return bytes.error();
+    // 2, 3.
+    environment::Save::start(report_save, report_file_name(), std::move(bytes).value(), startup::native_dialogs());
+    // 4.
+    sync_pause();
+    return std::nullopt;
+}
+
+void Application::poll_diagnostics() {
+    // 1.
+    const std::optional<environment::Outcome> outcome = environment::Save::poll(report_save);
+    if (!outcome) return;
+    // 2.
+    std::optional<std::string> text;
+    if (const auto* saved = std::get_if<environment::Saved>(&*outcome)) text = saved->message();
+    if (const auto* failed = std::get_if<environment::Failed>(&*outcome))
+        text = "Could not save diagnostic report: " + failed->error;
+    // 3.
+    if (text) {
+        menu.notice = *text;
+        if (native) native->status = *text;
+    }
+    // 4.
+    sync_pause();
+}
 
 }  // namespace morvek_pc::window

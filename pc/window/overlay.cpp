@@ -267,8 +267,7 @@ std::optional<std::string> Application::apply_edit(const Edit& edit) {
                 toggle_randomizer();
                 return std::nullopt;
             } else if constexpr (std::is_same_v<T, Edit::SaveDiagnostics>) {
-                save_diagnostics();
-                return std::nullopt;
+                return save_diagnostics();
             } else if constexpr (std::is_same_v<T, Edit::SeekRewind>) {
                 return seek_rewind(change.tick);
             } else if constexpr (std::is_same_v<T, Edit::Resume>) {

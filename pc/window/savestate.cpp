@@ -1,14 +1,290 @@
-// Save states from the shell.
+// Save states from the shell: the numbered slots, and the capture and
+// restore that rewind shares.
+#include "pc/window/savestate/state.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "assets/executable.h"
+#include "assets/format.h"
+#include "assets/shared.h"
+#include "pc/campaign/sound.h"
+#include "pc/campaign_saves.h"
+#include "pc/savestate/container.h"
+#include "pc/startup/select.h"
 #include "pc/window/application.h"
 
 namespace morvek_pc::window {
 
-std::optional<std::string> Application::state_action(bool) {
-    return std::string("Save states are not available in this build");
+namespace {
+
+namespace container = ::morvek_pc::savestate;
+using morvek_assets::fail;
+using morvek_assets::format;
+using morvek_core::game::Game;
+
+constexpr std::string_view kStartMission = "Start a mission before saving a state";
+constexpr std::string_view kSameSandbox = "Open the same Morvek 2 sandbox map and sequence before loading this state";
+
+// The recorded game and options in the campaign's place for as long as
+// the object lives, so that what reads the campaign reads the record.
+class Borrowed {
+public:
+    Borrowed(campaign::Campaign& campaign, savestate::State& state) : campaign_(campaign), state_(state) { swap(); }
+    ~Borrowed() { swap(); }
+    Borrowed(const Borrowed&) = delete;
+    Borrowed& operator=(const Borrowed&) = delete;
+
+private:
+    void swap() {
+        std::swap(campaign_.game, state_.game);
+        std::swap(campaign_.options, state_.options);
+    }
+    campaign::Campaign& campaign_;
+    savestate::State& state_;
+};
+
+// A second-game map is restored only into the same map and sequence.
+bool same_sandbox(const Game& running, const Game& recorded) {
+    const auto& a = running.assets;
+    const auto& b = recorded.assets;
+    return a.sandbox_vram && a.stage == b.stage && a.scripts.language == b.scripts.language &&
+           morvek_assets::same_content(*a.sandbox_vram, *b.sandbox_vram);
 }
 
-std::optional<std::string> Application::state_tools_available() const { return std::nullopt; }
+// The scene assets the two games of one scene share: the running game's
+// copies go to the restored one (and the restored one's to the running
+// game, which is dropped), so everything built on them keeps serving.
+void exchange_shared(morvek_assets::stage::MissionAssets& restored, morvek_assets::stage::MissionAssets& running) {
+    std::swap(restored.map, running.map);
+    std::swap(restored.objects, running.objects);
+    std::swap(restored.models, running.models);
+    std::swap(restored.item_models, running.item_models);
+    std::swap(restored.weapons.models, running.weapons.models);
+    std::swap(restored.weapons.grips, running.weapons.grips);
+    std::swap(restored.weapons.imported_models, running.weapons.imported_models);
+    std::swap(restored.imported_models, running.imported_models);
+    std::swap(restored.sandbox_vram, running.sandbox_vram);
+    std::swap(restored.voice_sets, running.voice_sets);
+}
 
-void Application::state_notice(std::string notice) { menu.notice = std::move(notice); }
+bool names_library_body(std::string_view body) { return body.starts_with("disc:") || body.starts_with("resource:"); }
+
+}  // namespace
+
+std::optional<std::string> Application::state_tools_available() const {
+    if (studio_session)
+        return std::string(
+            "Return from Level Studio before using campaign savestates or rewind; save the project to keep your map");
+    if (showcase || benchmarks.running()) return std::string("Finish the demo or benchmark before using savestates");
+    if (trial.visible || randomizer.open) return std::string("Close the mission/randomizer editor before using savestates");
+    return std::nullopt;
+}
+
+Result<savestate::LiveState> Application::snapshot() const {
+    // 1.
+    if (auto refused = state_tools_available()) return fail(std::move(*refused));
+    // 2.
+    const bool running = campaign::on<campaign::screen::Playing>(campaign) ||
+                         campaign::on<campaign::screen::DeathHold>(campaign);
+    if (!running || halted) return fail(std::string(kStartMission));
+    // 3.
+    const auto* dying = std::get_if<campaign::screen::DeathHold>(&campaign.screen);
+    std::optional<audio::State> sound;
+    if (audio) sound = rewind_playback.held_audio ? rewind_playback.held_audio : audio->capture_state();
+    return savestate::LiveState{
+        .game = std::cref(campaign.game),
+        .options = campaign.options,
+        .progress = campaign.progress,
+        .starting_seed = campaign.starting_seed,
+        .randomizer = campaign.randomized,
+        .death_state = dying ? std::optional<uint32_t>(dying->seed) : std::nullopt,
+        .frontend_flag = campaign.ending_available,
+        .campaign_flag = campaign.use_launcher,
+        .settings = settings,
+        .orbit = orbit,
+        .imported = debug.imported_actor_models,
+        .edited = debug.actors_edited,
+        .view = view ? std::optional<view::state::State>(view->capture_state()) : std::nullopt,
+        .audio = std::move(sound),
+    };
+}
+
+std::optional<std::string> Application::state_action(bool load) {
+    // Refused before the file is touched, so that every slot action gives
+    // the same answer while the tools are unavailable.
+    if (auto refused = state_tools_available()) return refused;
+    // 1.
+    const Result<std::filesystem::path> folder = campaign_saves::state_directory();
+    if (!folder.ok()) return folder.error();
+    const uint64_t slot = uint64_t(debug.savestate_slot) + 1;
+    const std::filesystem::path path = *folder / format("slot-{}.mstate", slot);
+    if (!load) {
+        // 2.
+        Result<savestate::LiveState> state = snapshot();
+        if (!state.ok()) return state.error();
+        const Result<std::vector<uint8_t>> bytes = container::encode(*state);
+        if (!bytes.ok()) return bytes.error();
+        if (const Status written = storage::atomic_write(path, *bytes); !written.ok()) return written.error();
+        reset_frame_clock();
+        return format("Saved state {} \u00b7 M{} \u00b7 tick {}", slot, campaign.options.mission, campaign.game.tick);
+    }
+    // 3.
+    const Result<std::vector<uint8_t>> bytes = container::read(path);
+    if (!bytes.ok()) return bytes.error();
+    Result<savestate::State> state = container::decode<savestate::State>(*bytes);
+    if (!state.ok()) return state.error();
+    if (const Status restored = restore_snapshot(std::move(state).value(), false); !restored.ok())
+        return restored.error();
+    return format("Loaded state {} \u00b7 F3 to resume", slot);
+}
+
+Status Application::restore_snapshot(savestate::State state, bool rewinding) {
+    // 1.
+    if (auto refused = state_tools_available()) return fail(std::move(*refused));
+    // 2.
+    MORVEK_TRY(state.validate());
+    // 3.
+    const bool sandbox_map = state.game.assets.sandbox_vram.has_value();
+    if (sandbox_map && !(campaign.sandbox && same_sandbox(campaign.game, state.game)))
+        return fail(std::string(kSameSandbox));
+    // 4. The recorded settings came through the recorded-document reader,
+    // which validated them; validating again costs nothing and holds for
+    // states built in memory too.
+    const bool recorded_graphics = rewinding && rewind_playback.recorded_graphics.value_or(false);
+    bool graphics_change = false;
+    if (recorded_graphics) {
+        state.settings.validate();
+        graphics_change = !(state.settings.graphics == settings.graphics) || state.settings.retro != settings.retro;
+    }
+    // 5.
+    const bool same_scene = rewinding && state.settings.model_directory == settings.model_directory &&
+                            Game::same_scene(state.game, campaign.game);
+    std::optional<audio::Bank> bank;
+    std::optional<audio::Catalog> catalog;
+    std::optional<debug::Debug> tools;
+    if (!same_scene) {
+        uint8_t selector = 0;
+        {
+            const Borrowed recorded(campaign, state);
+            Result<audio::Bank> loaded = audio::game_bank(assets, campaign);
+            if (!loaded.ok()) return std::move(loaded).take_error();
+            bank = std::move(loaded).value();
+            selector = campaign::sound_stage(campaign);
+        }
+        const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main));
+        catalog = MORVEK_TRY(audio::Catalog::load(main, selector));
+        tools = MORVEK_TRY(debug::Debug::create(state.game));
+    }
+    // 6. A run has no body of its own yet: the recorded player model.
+    std::optional<visuals::appearance::library::Library> library;
+    if (view && !view->library && names_library_body(state.settings.player_model))
+        library = MORVEK_TRY(visuals::appearance::library::Library::load(assets));
+    // 7.
+    const bool playtest = state.game.trial.has_value();
+    if (!same_scene && playtest) MORVEK_TRY(trial.restore_playtest(state.options.character));
+
+    // 8. Nothing below fails but the view's steps. A rewind restores out
+    // of its own history, which stays.
+    flush_recording();
+    finish_recording();
+    if (!rewinding) clear_rewind();
+    release_pointer();
+    if (frontend) frontend->leave();
+    // 9.
+    if (same_scene) exchange_shared(state.game.assets, campaign.game.assets);
+    // 10.
+    if (playtest) {
+        if (!parked_game)
+            parked_game.emplace(std::make_unique<Game>(std::move(campaign.game)), campaign.options);
+    } else {
+        parked_game.reset();
+        trial.visible = false;
+    }
+    campaign.game = std::move(state.game);
+    // 11.
+    campaign.options = state.options;
+    campaign.progress = std::move(state.progress);
+    campaign.starting_seed = state.starting_seed;
+    campaign.randomized = std::move(state.randomizer);
+    if (!sandbox_map) campaign.sandbox.reset();
+    campaign.ending_available = state.frontend_flag;
+    campaign.use_launcher = state.campaign_flag;
+    if (state.death_state)
+        campaign.screen = campaign::screen::DeathHold{*state.death_state};
+    else
+        campaign.screen = campaign::screen::Playing{};
+    campaign.pending.reset();
+    campaign.cursor = 0;
+    // 12.
+    settings.restore_gameplay(state.settings, campaign.game);
+    if (recorded_graphics) {
+        settings.graphics = state.settings.graphics;
+        settings.retro = state.settings.retro;
+    }
+    // 13.
+    if (tools) {
+        const uint8_t slot = debug.savestate_slot;
+        debug = std::move(*tools);
+        debug.savestate_slot = slot;
+    }
+    debug.update(campaign.game);
+    debug.imported_actor_models = std::move(state.imported);
+    debug.actors_edited = state.edited;
+    orbit = state.orbit;
+    orbit.mouse_look = false;
+    recent_inputs = {};
+    // 14.
+    if (audio) {
+        if (bank) audio->restore_state(campaign, std::move(*catalog), std::move(*bank), state.audio);
+        if (rewinding) {
+            audio->pause(true);
+            rewind_playback.held_audio = state.audio;
+        } else if (!bank) {
+            audio->restore_playback(campaign, state.audio);
+        }
+    }
+    // 15.
+    if (view) {
+        if (library) view->library = std::move(*library);
+        view->forced_model = campaign.randomized ? std::optional<std::string>(std::string()) : std::nullopt;
+        if (same_scene) {
+            if (graphics_change) MORVEK_TRY(view->settings(settings, campaign.game));
+        } else if (const Status reloaded = view->reload(campaign.game, settings); !reloaded.ok()) {
+            startup::print_line(stderr, "Savestate restored with original models: " + reloaded.error());
+        }
+        if (state.view) view->restore_state(std::move(*state.view), campaign.game);
+    }
+    // 16.
+    controls.clear();
+    step_accumulator = 0;
+    if (!rewinding) last_frame = clock();
+    paused = true;
+    halted = false;
+    pause_diagnostic.reset();
+    exit_error.reset();
+    // 17.
+    if (!rewinding) {
+        rewind_playback.playing = false;
+        rewind_playback.preview = false;
+        rewind_playback.backward = true;
+        rewind_playback.accumulator = 0;
+        rewind_playback.held_audio.reset();
+        sync_pause();
+        update_view();
+    }
+    return {};
+}
+
+void Application::state_notice(std::string notice) {
+    menu.notice = notice;
+    debug.notice = debug::Notice{std::move(notice), clock()};
+}
+
+std::optional<std::string> Application::native_state_action(bool) {
+    if (!native) return std::string("Open native M2 before using its savestates");
+    // A hosted second game cannot be created in this build yet.
+    return std::string("Morvek 2 is not available in this build");
+}
 
 }  // namespace morvek_pc::window

@@ -22,6 +22,11 @@ public:
         boxes.push_back("picker");
         return std::optional<std::filesystem::path>();
     }
+    morvek_assets::Result<std::optional<std::filesystem::path>> save_file(
+        std::string_view, const morvek_pc::startup::FileFilter&, std::string_view) override {
+        boxes.push_back("save picker");
+        return std::optional<std::filesystem::path>();
+    }
 };
 
 }  // namespace morvek_test

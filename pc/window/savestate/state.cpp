@@ -62,6 +62,12 @@ template struct BasicState<std::reference_wrapper<const morvek_core::game::Game>
 
 Result<State> State::read(std::span<const uint8_t> bytes) {
     codec::Reader r(bytes);
+    State s = MORVEK_TRY(read(r));
+    if (!r.at_end()) return codec::trailing_bytes(r.remaining());
+    return s;
+}
+
+Result<State> State::read(codec::Reader& r) {
     State s;
     MORVEK_TRY(codec::read(r, s.game));
     MORVEK_TRY(codec::read(r, s.options));
@@ -77,7 +83,6 @@ Result<State> State::read(std::span<const uint8_t> bytes) {
     MORVEK_TRY(codec::read(r, s.edited));
     MORVEK_TRY(codec::read(r, s.view));
     MORVEK_TRY(codec::read(r, s.audio));
-    if (!r.at_end()) return codec::trailing_bytes(r.remaining());
     return s;
 }
 

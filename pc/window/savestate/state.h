@@ -27,6 +27,7 @@ namespace morvek_assets::checkpoint {
 class Capture;
 }
 namespace morvek_assets::codec {
+class Reader;
 class Writer;
 }
 
@@ -74,6 +75,8 @@ struct State : BasicState<morvek_core::game::Game> {
     // A payload or a rebuilt rewind frame; the first field that fails to
     // read rejects it with that field's error.
     static morvek_assets::Result<State> read(std::span<const uint8_t> bytes);
+    // The same from the front of a reader, leaving what follows.
+    static morvek_assets::Result<State> read(morvek_assets::codec::Reader& r);
     // The launch options' mission, layout and character, then the game.
     morvek_assets::Status validate() const;
 };

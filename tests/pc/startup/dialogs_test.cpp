@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pc/startup/select.h"
+#include "tests/support/fake_zenity.h"
 #include "tests/support/files.h"
 #include "tests/support/test_paths.h"
 
@@ -19,30 +20,7 @@ namespace fs = std::filesystem;
 
 const FileFilter kFilter{"Disc or archive", {"cue", "iso", "tzst"}};
 
-// Replaces zenity on the search path with a script that logs its arguments
-// (one per line) and then runs `body`.
-class FakeZenity {
-public:
-    explicit FakeZenity(const std::string& body) {
-        const fs::path script = dir_ / "zenity";
-        morvek_test::write_text(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
-                                (dir_ / "args").string() + "'\n" + body + "\n");
-        fs::permissions(script, fs::perms::owner_all);
-        setenv("PATH", dir_.path().c_str(), 1);
-        setenv("DISPLAY", ":97", 1);
-    }
-    ~FakeZenity() { setenv("PATH", saved_path_.c_str(), 1); }
-    // Empty when zenity never ran.
-    std::string args() const {
-        const fs::path log = dir_ / "args";
-        return fs::exists(log) ? morvek_test::read_text(log) : "";
-    }
-    const fs::path& dir() const { return dir_.path(); }
-
-private:
-    morvek_test::TempDir dir_;
-    std::string saved_path_ = std::getenv("PATH") ? std::getenv("PATH") : "";
-};
+using morvek_test::FakeZenity;
 
 TEST(FilePicker, RunsZenityWithTitleAndFilter) {
     FakeZenity zenity("printf '%s\\n' '/discs/my disc (1).cue'");

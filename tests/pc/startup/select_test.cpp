@@ -34,6 +34,10 @@ public:
         answers.pop_front();
         return a;
     }
+    Result<std::optional<fs::path>> save_file(std::string_view title, const FileFilter&, std::string_view) override {
+        log.push_back("save picker " + std::string(title));
+        return std::optional<fs::path>();
+    }
 };
 
 // The system around selection: discs that open are those in `good`; every

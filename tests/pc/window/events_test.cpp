@@ -106,10 +106,14 @@ TEST(WindowKeys, TheRulesInOrder) {
          }},
         {"the second-game launcher ignores other keys", [](Application& a) { a.morvek2_menu.open = true; },
          {key_down(SDL_SCANCODE_F9)}, [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
-        {"F12 saves a state", none, {key_down(SDL_SCANCODE_F12)},
-         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Save states are not available in this build"); }},
-        {"F11 loads one", none, {key_down(SDL_SCANCODE_F11)},
-         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Save states are not available in this build"); }},
+        {"F12 loads a state", none, {key_down(SDL_SCANCODE_F12)},
+         [](const Application& a) {
+             EXPECT_TRUE(a.menu.notice.starts_with("Load ") &&
+                         a.menu.notice.ends_with("/slot-1.mstate: No such file or directory"))
+                 << a.menu.notice;
+         }},
+        {"F11 saves one, refused on the launcher", none, {key_down(SDL_SCANCODE_F11)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Start a mission before saving a state"); }},
         {"control + F12 toggles rewind", none, {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) { EXPECT_EQ(a.menu.notice, "Rewind is not available in this build"); },
          KMOD_LCTRL},
@@ -122,7 +126,7 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_EQ(a.menu.notice, "");
          }},
         {"control + F11 is a state", none, {key_down(SDL_SCANCODE_F11)},
-         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Save states are not available in this build"); },
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "Start a mission before saving a state"); },
          KMOD_RCTRL},
         {"Escape leaves the click modes",
          [](Application& a) {

@@ -553,7 +553,8 @@ TEST(OverlayRoundTrip, AStateRestoreIsTheNewBase) {
         app->apply_overlay(app->prepare_overlay(),
                            edits({apply(Kind::EnemySightDistance, 1), apply(Kind::LoadState, 1)}));
         EXPECT_FALSE(std::filesystem::exists(b.settings_file()));
-        EXPECT_EQ(app->menu.notice, "Save states are not available in this build");
+        EXPECT_EQ(app->menu.notice,
+                  "Load " + (b.data() / "states" / "slot-1.mstate").string() + ": No such file or directory");
     }
     {
         ApplicationBuilder b;

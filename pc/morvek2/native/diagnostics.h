@@ -1,0 +1,33 @@
+// What the hosted second-game session puts into a diagnostic report.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_pc::controls {
+class Controls;
+}
+namespace morvek_pc::window::morvek2::native {
+struct Native;
+}
+
+namespace morvek_pc::morvek2::native::diagnostics {
+
+// The second game's own report of the session. Until its members are
+// written, only those that make the report readable back.
+nlohmann::json report(const window::morvek2::native::Native& session, const settings::Settings& settings,
+                      const controls::Controls& controls);
+
+// The dynamic lights of the session's world scene.
+struct Lighting {
+    // The number while a world is shown (none are built yet), 0 for other
+    // content, none without content.
+    static std::optional<uint64_t> count(const window::morvek2::native::Native& session);
+};
+
+}  // namespace morvek_pc::morvek2::native::diagnostics

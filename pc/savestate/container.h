@@ -1,0 +1,68 @@
+// The file form of every whole game state the program stores: a header that
+// names the format and the program version, gives the payload's length and
+// SHA-256, then the payload gzip-compressed. Nothing here chooses a file
+// name or writes a file; callers write what `encode` returns atomically and
+// hand what `read` returns to `decode`.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assets/codec.h"
+#include "assets/result.h"
+
+namespace morvek_pc::savestate {
+
+inline constexpr std::string_view kMagic = "MORVEKST";
+inline constexpr uint32_t kFormat = 41;
+// A payload past this is no state this program makes; the bound caps what
+// a hostile header can make the decompressor produce.
+inline constexpr uint64_t kPayloadLimit = 512ull << 20;
+// Whole files; `read` takes at most one byte more, to tell a larger one.
+inline constexpr uint64_t kFileLimit = 128ull << 20;
+
+// The container around payload bytes, or the limit's message.
+morvek_assets::Result<std::vector<uint8_t>> wrap(std::span<const uint8_t> payload);
+// The checked payload bytes of a container: every check up to the digest.
+morvek_assets::Result<std::vector<uint8_t>> unwrap(std::span<const uint8_t> bytes);
+// The payload's decoder error, "Cannot decode this savestate: {reason}".
+morvek_assets::Error undecodable(const morvek_assets::Error& reason);
+morvek_assets::Error trailing_payload();
+
+// A payload writes itself through `write(Writer&)` when it has one, else
+// through the record codec.
+template <class T>
+morvek_assets::Result<std::vector<uint8_t>> encode(const T& payload) {
+    morvek_assets::codec::Writer w;
+    if constexpr (requires { payload.write(w); })
+        payload.write(w);
+    else
+        morvek_assets::codec::write(w, payload);
+    return wrap(w.bytes);
+}
+
+// The whole payload or a message, nothing partly decoded. A payload type
+// with a static `read(Reader&)` reads through it, else through the codec.
+template <class T>
+morvek_assets::Result<T> decode(std::span<const uint8_t> bytes) {
+    const std::vector<uint8_t> payload = MORVEK_TRY(unwrap(bytes));
+    morvek_assets::codec::Reader r(payload);
+    morvek_assets::Result<T> value = [&]() -> morvek_assets::Result<T> {
+        if constexpr (requires { T::read(r); })
+            return T::read(r);
+        else
+            return morvek_assets::codec::take<T>(r);
+    }();
+    if (!value.ok()) return undecodable(std::move(value).take_error());
+    if (!r.at_end()) return trailing_payload();
+    return value;
+}
+
+// The bytes of a container file, at most kFileLimit of them.
+morvek_assets::Result<std::vector<uint8_t>> read(const std::filesystem::path& path);
+
+}  // namespace morvek_pc::savestate

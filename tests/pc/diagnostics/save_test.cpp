@@ -1,0 +1,162 @@
+// The background save of a report: the save dialog (a fake zenity, and
+// once the real one under Xvfb driven by xdotool), the atomic write, the
+// outcomes and the one pending task.
+#include "pc/diagnostics/environment/save.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "pc/startup/dialogs.h"
+#include "tests/support/env.h"
+#include "tests/support/fake_zenity.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::diagnostics::environment {
+namespace {
+
+using morvek_assets::Bytes;
+using morvek_test::FakeZenity;
+namespace fs = std::filesystem;
+
+const Bytes kReport = {'{', '}', '\n'};
+
+// Polls until the task finishes (or 30 s pass: nothing).
+std::optional<Outcome> finish(std::optional<Save>& slot) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto outcome = Save::poll(slot)) return outcome;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return std::nullopt;
+}
+
+TEST(ReportSave, TheChosenPathReceivesTheBytes) {
+    morvek_test::TempDir out;
+    const fs::path target = out / "my report.json";
+    FakeZenity zenity("printf '%s\\n' '" + target.string() + "'");
+    std::optional<Save> slot;
+    Save::start(slot, "morvek-report-x.json", kReport, startup::native_dialogs());
+    ASSERT_TRUE(slot);
+    const auto outcome = finish(slot);
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(slot);
+    const auto* saved = std::get_if<Saved>(&*outcome);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->path, target);
+    EXPECT_EQ(saved->message(), "Diagnostic report saved to " + target.string());
+    EXPECT_EQ(morvek_test::read_bytes(target), kReport);
+    // Nothing but the report beside it: the temporary file is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.path()), fs::directory_iterator()), 1);
+    EXPECT_FALSE(Save::poll(slot));
+}
+
+TEST(ReportSave, ArgumentsAreSeparateAndUnchanged) {
+    FakeZenity zenity("exit 1");
+    std::optional<Save> slot;
+    const std::string name = "it's $HOME \"quoted\".json";
+    Save::start(slot, name, kReport, startup::native_dialogs());
+    ASSERT_TRUE(finish(slot));
+    EXPECT_EQ(zenity.args(),
+              "--file-selection\n--save\n--confirm-overwrite\n--title=Save diagnostic report\n"
+              "--file-filter=Diagnostic report (JSON) | *.[jJ][sS][oO][nN]\n--filename=" +
+                  name + "\n");
+}
+
+TEST(ReportSave, Outcomes) {
+    morvek_test::TempDir out;
+    ASSERT_TRUE(morvek_test::write_text(out / "file", "x"));
+    const struct {
+        const char* name;
+        std::string body;
+        bool zenity = true;
+        bool display = true;
+        std::string failure;  // empty: cancelled
+    } cases[] = {
+        {"cancelled", "exit 1", true, true, ""},
+        {"nothing chosen", "exit 0", true, true, ""},
+        {"a folder under a file", "printf '%s\\n' '" + (out / "file" / "r.json").string() + "'", true, true,
+         "Not a directory"},
+        {"zenity fails", "printf 'Gtk: no\\n' >&2; exit 3", true, true, "The file picker failed: Gtk: no"},
+        {"no zenity", "", false, true, "No file picker is available: zenity was not found"},
+        {"no display", "exit 1", true, false, "No display is available for the file picker"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeZenity zenity(c.body);
+        if (!c.zenity) fs::remove(zenity.dir() / "zenity");
+        morvek_test::ScopedEnv env({});
+        if (!c.display) env.set("DISPLAY", std::nullopt);
+        std::optional<Save> slot;
+        Save::start(slot, "r.json", kReport, startup::native_dialogs());
+        const auto outcome = finish(slot);
+        ASSERT_TRUE(outcome);
+        if (c.failure.empty()) {
+            EXPECT_TRUE(std::holds_alternative<Cancelled>(*outcome));
+        } else {
+            const auto* failed = std::get_if<Failed>(&*outcome);
+            ASSERT_TRUE(failed);
+            EXPECT_NE(failed->error.find(c.failure), std::string::npos) << failed->error;
+        }
+    }
+}
+
+// A second request while the dialog is open is dropped: one dialog, the
+// first report's bytes.
+TEST(ReportSave, ASecondRequestIsDropped) {
+    morvek_test::TempDir out;
+    const fs::path target = out / "r.json";
+    const fs::path release = out / "release";
+    FakeZenity zenity("while [ ! -e '" + release.string() + "' ]; do /bin/sleep 0.02; done; printf '%s\\n' '" +
+                      target.string() + "'; echo run >> '" + (out / "runs").string() + "'");
+    std::optional<Save> slot;
+    Save::start(slot, "first.json", kReport, startup::native_dialogs());
+    EXPECT_FALSE(Save::poll(slot));  // the dialog opens
+    Save::start(slot, "second.json", Bytes{'x'}, startup::native_dialogs());
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(Save::poll(slot));
+    ASSERT_TRUE(morvek_test::write_text(release, ""));
+    const auto outcome = finish(slot);
+    ASSERT_TRUE(outcome && std::holds_alternative<Saved>(*outcome));
+    EXPECT_EQ(morvek_test::read_bytes(target), kReport);
+    EXPECT_EQ(morvek_test::read_text(out / "runs"), "run\n");
+    EXPECT_NE(zenity.args().find("--filename=first.json\n"), std::string::npos);
+}
+
+// The real zenity save dialog, answered by xdotool typing a path.
+TEST(ReportSave, TheRealDialogUnderX) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) GTEST_SKIP() << "DISPLAY is not set";
+    if (!morvek_test::have_tool("zenity") || !morvek_test::have_tool("xdotool"))
+        GTEST_SKIP() << "zenity or xdotool is not installed";
+    morvek_test::TempDir out;
+    const fs::path target = out / "typed.json";
+    std::optional<Save> slot;
+    Save::start(slot, "suggested.json", kReport, startup::native_dialogs());
+    EXPECT_FALSE(Save::poll(slot));
+    // Wait for the dialog's window, then type the path over the name field
+    // (it has the focus, the suggested name selected).
+    std::string id;
+    for (int i = 0; i < 200 && id.empty(); ++i) {
+        const auto found = morvek_test::run({"xdotool", "search", "--onlyvisible", "--name", std::string(kSaveTitle)});
+        if (found.status == 0) id = found.out.substr(0, found.out.find('\n'));
+        if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(id.empty()) << "the dialog's window did not appear";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the field takes keys once drawn
+    EXPECT_EQ(morvek_test::run({"xdotool", "windowfocus", "--sync", id}).status, 0);
+    EXPECT_EQ(morvek_test::run({"xdotool", "key", "--window", id, "ctrl+a"}).status, 0);
+    EXPECT_EQ(morvek_test::run({"xdotool", "type", "--delay", "20", target.string()}).status, 0);
+    EXPECT_EQ(morvek_test::run({"xdotool", "key", "Return"}).status, 0);
+    const auto outcome = finish(slot);
+    ASSERT_TRUE(outcome);
+    const auto* saved = std::get_if<Saved>(&*outcome);
+    ASSERT_TRUE(saved) << (std::holds_alternative<Failed>(*outcome) ? std::get<Failed>(*outcome).error : "cancelled");
+    EXPECT_EQ(saved->path, target);
+    EXPECT_EQ(morvek_test::read_bytes(target), kReport);
+}
+
+}  // namespace
+}  // namespace morvek_pc::diagnostics::environment

@@ -1,0 +1,224 @@
+// Save states from the shell on the kit's application: the slots through
+// the container, save–load–continue against the uninterrupted run, the
+// refusals that leave the game as it was, and the same-scene restore.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+#include "pc/savestate/container.h"
+#include "pc/window/application.h"
+#include "pc/window/savestate/state.h"
+#include "tests/support/application_builder.h"
+#include "tests/support/files.h"
+
+namespace morvek_pc::window {
+namespace {
+
+namespace codec = morvek_assets::codec;
+namespace container = ::morvek_pc::savestate;
+using morvek_assets::Bytes;
+using morvek_test::ApplicationBuilder;
+
+// The pad of update `i` of a scripted run: walking, turning and crouching
+// in turns, so the player moves through the kit's stage.
+uint16_t scripted_pad(uint64_t i) {
+    constexpr uint16_t kPads[] = {0x1000, 0x1000 | 0x2000, 0x4000, 0x8000, 0x0000, 0x1000 | 0x8000, 0x0004};
+    return kPads[(i / 17) % std::size(kPads)];
+}
+
+void run_updates(Application& app, uint64_t from, uint64_t count) {
+    for (uint64_t i = from; i < from + count; ++i) ASSERT_TRUE(app.game_tick(scripted_pad(i))) << "update " << i;
+}
+
+Bytes game_bytes(const Application& app) { return codec::encode(app.campaign.game); }
+
+struct Slots {
+    ApplicationBuilder b;
+    morvek_test::TempDir states;
+    Slots() { b.env.set("MORVEK_STATES", states.path().string()); }
+    std::filesystem::path slot(int n) const { return states / ("slot-" + std::to_string(n) + ".mstate"); }
+};
+
+TEST(ShellSavestates, SaveLoadContinueEqualsTheUninterruptedRun) {
+    Slots s;
+    auto app = s.b.playing();
+    ASSERT_TRUE(app);
+    run_updates(*app, 0, 90);
+    const uint64_t tick = app->campaign.game.tick;
+    app->debug.savestate_slot = 2;
+    EXPECT_EQ(app->state_action(false),
+              "Saved state 3 \u00b7 M" + std::to_string(app->campaign.options.mission) + " \u00b7 tick " +
+                  std::to_string(tick));
+    ASSERT_TRUE(std::filesystem::exists(s.slot(3)));
+    run_updates(*app, 90, 600);
+    const Bytes uninterrupted = game_bytes(*app);
+
+    app->paused = false;
+    EXPECT_EQ(app->state_action(true), "Loaded state 3 \u00b7 F3 to resume");
+    EXPECT_TRUE(app->paused);
+    EXPECT_FALSE(app->halted);
+    EXPECT_EQ(app->campaign.game.tick, tick);
+    EXPECT_TRUE(campaign::on<campaign::screen::Playing>(app->campaign));
+    run_updates(*app, 90, 600);
+    EXPECT_TRUE(game_bytes(*app) == uninterrupted);
+}
+
+TEST(ShellSavestates, SavingNeedsARunningMission) {
+    Slots s;
+    const struct {
+        const char* name;
+        std::function<void(Application&)> set;
+    } cases[] = {
+        {"the launcher", [](Application& a) { a.campaign.screen = campaign::screen::Launcher{}; }},
+        {"the results", [](Application& a) { a.campaign.screen = campaign::screen::Results{}; }},
+        {"the title", [](Application& a) { a.campaign.screen = campaign::screen::Frontend{}; }},
+        {"halted", [](Application& a) { a.halted = true; }},
+    };
+    auto app = s.b.playing();
+    ASSERT_TRUE(app);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto screen = app->campaign.screen;
+        c.set(*app);
+        EXPECT_EQ(app->state_action(false), "Start a mission before saving a state");
+        EXPECT_FALSE(std::filesystem::exists(s.slot(1)));
+        app->campaign.screen = screen;
+        app->halted = false;
+    }
+}
+
+TEST(ShellSavestates, AStateOfAnotherMissionOrHeroChangesNothing) {
+    Slots s;
+    auto app = s.b.playing();
+    ASSERT_TRUE(app);
+    run_updates(*app, 0, 30);
+    const struct {
+        const char* name;
+        std::function<void(savestate::LiveState&)> change;
+    } cases[] = {
+        {"mission 11", [](savestate::LiveState& l) { l.options.mission = 11; }},
+        {"hero 2", [](savestate::LiveState& l) { l.options.character = 2; }},
+        {"layout 4", [](savestate::LiveState& l) { l.options.layout = 4; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto live = app->snapshot();
+        ASSERT_TRUE(live.ok()) << live.error();
+        c.change(*live);
+        ASSERT_TRUE(morvek_test::write_bytes(s.slot(1), container::encode(*live).value()));
+        const Bytes before = game_bytes(*app);
+        const auto options = app->campaign.options;
+        EXPECT_EQ(app->state_action(true), "Invalid mission or player in savestate");
+        EXPECT_TRUE(game_bytes(*app) == before);
+        EXPECT_EQ(app->campaign.options, options);
+        EXPECT_FALSE(app->paused);
+    }
+    // A damaged file is refused by the container, the game untouched too.
+    Bytes damaged = morvek_test::read_bytes(s.slot(1));
+    damaged.resize(damaged.size() / 2);
+    ASSERT_TRUE(morvek_test::write_bytes(s.slot(1), damaged));
+    const Bytes before = game_bytes(*app);
+    const auto refused = app->state_action(true);
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->starts_with("Damaged savestate: ") ||
+                *refused == "Savestate checksum failed; the file is incomplete or damaged")
+        << *refused;
+    EXPECT_TRUE(game_bytes(*app) == before);
+    app->debug.savestate_slot = 1;
+    EXPECT_EQ(app->state_action(true).value_or(""), "Load " + s.slot(2).string() + ": No such file or directory");
+}
+
+TEST(ShellSavestates, ADeathHoldComesBackWithItsValue) {
+    Slots s;
+    auto app = s.b.playing();
+    ASSERT_TRUE(app);
+    run_updates(*app, 0, 20);
+    app->campaign.screen = campaign::screen::DeathHold{0xC0FFEE};
+    ASSERT_TRUE(app->state_action(false).value_or("").starts_with("Saved state 1"));
+    app->campaign.screen = campaign::screen::Playing{};
+    run_updates(*app, 20, 10);
+    EXPECT_EQ(app->state_action(true), "Loaded state 1 \u00b7 F3 to resume");
+    const auto* hold = std::get_if<campaign::screen::DeathHold>(&app->campaign.screen);
+    ASSERT_TRUE(hold);
+    EXPECT_EQ(hold->seed, 0xC0FFEEu);
+}
+
+TEST(ShellSavestates, AStudioPlaytestRefusesEverySlotAction) {
+    Slots s;
+    auto app = s.b.playing();
+    ASSERT_TRUE(app);
+    app->studio_session.emplace(nullptr);
+    const std::string refusal =
+        "Return from Level Studio before using campaign savestates or rewind; save the project to keep your map";
+    EXPECT_EQ(app->state_action(false), refusal);
+    EXPECT_EQ(app->state_action(true), refusal);
+    EXPECT_EQ(app->snapshot().error(), refusal);
+    app->studio_session.reset();
+    app->benchmarks.run.emplace();
+    EXPECT_EQ(app->state_action(false), "Finish the demo or benchmark before using savestates");
+    app->benchmarks.run.reset();
+    app->randomizer.open = true;
+    EXPECT_EQ(app->state_action(true), "Close the mission/randomizer editor before using savestates");
+}
+
+TEST(ShellSavestates, WithoutTheVariableTheSlotLandsInTheXdgDataFolder) {
+    ApplicationBuilder b;  // MORVEK_STATES cleared, XDG_DATA_HOME inside the home
+    auto app = b.playing();
+    ASSERT_TRUE(app);
+    ASSERT_TRUE(app->state_action(false).value_or("").starts_with("Saved state 1"));
+    EXPECT_TRUE(std::filesystem::exists(b.data() / "states" / "slot-1.mstate"));
+}
+
+// A rewind restore inside one scene builds nothing again: the restored
+// game holds the running game's very geometry lists, the debug tools stay
+// and no sound bank is sent.
+TEST(ShellSavestates, ASameSceneRestoreKeepsTheSceneAssets) {
+    Slots s;
+    auto app = s.b.playing();
+    ASSERT_TRUE(app);
+    morvek_test::Heard heard;
+    ASSERT_TRUE(heard.attach(s.b, *app));
+    run_updates(*app, 0, 30);
+    auto live = app->snapshot();
+    ASSERT_TRUE(live.ok()) << live.error();
+    auto state = container::decode<savestate::State>(container::encode(*live).value());
+    ASSERT_TRUE(state.ok()) << state.error();
+    const uint64_t tick = app->campaign.game.tick;
+    run_updates(*app, 30, 30);
+
+    const auto& running = app->campaign.game.assets;
+    const auto* map = running.map.get();
+    const auto* objects = running.objects.get();
+    const auto* models = running.models.get();
+    const auto* items = running.item_models.get();
+    const auto* weapons = running.weapons.models.get();
+    ASSERT_NE(state->game.assets.map.get(), map);
+    app->debug.selected_actor = 4;  // fresh tools would select the player
+    heard.entries();
+    ASSERT_TRUE(app->restore_snapshot(std::move(state).value(), true).ok());
+    const auto& restored = app->campaign.game.assets;
+    EXPECT_EQ(restored.map.get(), map);
+    EXPECT_EQ(restored.objects.get(), objects);
+    EXPECT_EQ(restored.models.get(), models);
+    EXPECT_EQ(restored.item_models.get(), items);
+    EXPECT_EQ(restored.weapons.models.get(), weapons);
+    EXPECT_EQ(app->campaign.game.tick, tick);
+    EXPECT_EQ(app->debug.selected_actor, 4u);
+    EXPECT_EQ(heard.count(morvek_test::command::kSetBank), 0u);
+    EXPECT_TRUE(app->paused);
+
+    // A slot load of the same state reloads the bank and the tools.
+    ASSERT_TRUE(app->state_action(false).value_or("").starts_with("Saved state 1"));
+    heard.entries();
+    EXPECT_EQ(app->state_action(true), "Loaded state 1 \u00b7 F3 to resume");
+    EXPECT_EQ(heard.count(morvek_test::command::kSetBank), 1u);
+    EXPECT_EQ(app->debug.selected_actor, app->campaign.game.player);
+}
+
+}  // namespace
+}  // namespace morvek_pc::window
