@@ -1,7 +1,8 @@
 // Decoding the largest front-end picture, a palette animation step,
 // drawing one Japanese caption line, repainting front-end screens on the
-// canvas, painted and recorded, the start sequence's pages; the front end
-// made from the kit's disc and a quarter second of title ticks.
+// canvas, painted and recorded, the start sequence's pages and those between
+// missions, sharpening brush text and resampling; the front end made from
+// the kit's disc and a quarter second of title ticks.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,19 +10,24 @@
 #include "assets/font/japanese.h"
 #include "assets/frontend/image.h"
 #include "bench/mesa.h"
+#include "core/progress/inventory.h"
 #include "pc/campaign/campaign.h"
+#include "pc/frontend/calligraphy.h"
 #include "pc/frontend/characters.h"
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/draw.h"
 #include "pc/frontend/gpu.h"
 #include "pc/frontend/paint.h"
+#include "pc/frontend/preparation.h"
 #include "pc/frontend/raster.h"
+#include "pc/frontend/results.h"
 #include "pc/frontend/room.h"
 #include "pc/frontend/screen.h"
 #include "pc/settings/settings.h"
 #include "pc/renderer/overlay.h"
 #include "pc/renderer/timing.h"
 #include "pc/settings/graphics.h"
+#include "pc/visuals/texture_recipe/resize.h"
 #include "tests/support/fake_assets.h"
 #include "tests/support/frontend_kit.h"
 #include "tests/support/gui_harness.h"
@@ -614,5 +620,139 @@ void BM_ControlsPage(benchmark::State& state) {
     option_page_bench(state, page, {});
 }
 BENCHMARK(BM_ControlsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Between missions -------------------------------------------------------
+
+// A brush-text picture: white strokes on transparent in 16-texel columns.
+frontend::Image brush_text(size_t width, size_t height) {
+    std::vector<uint16_t> words(width * height, 0);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) {
+            const size_t u = x % 16, v = y % 16;
+            if ((u == 7 || u == 8 || v == 4 || v == (x / 16 + y / 16) % 12 + 2) && u > 1 && u < 14) words[y * width + x] = 0x7FFF;
+        }
+    return *frontend::Image::from_pixels(width, height, std::move(words));
+}
+
+// Once per briefing, when text mode first paints it.
+void BM_SharpenBrushText(benchmark::State& state) {
+    const auto text = brush_text(320, 240);
+    for (auto _ : state) benchmark::DoNotOptimize(morvek_pc::frontend::calligraphy::sharpen(text).data());
+}
+BENCHMARK(BM_SharpenBrushText)->Unit(benchmark::kMillisecond);
+
+void BM_Resize64To256(benchmark::State& state) {
+    namespace tr = morvek_pc::visuals::texture_recipe;
+    const auto filter = tr::Filter(state.range(0));
+    morvek_pc::visuals::pixels::Image image{64, 64, std::vector<uint8_t>(64 * 64 * 4)};
+    uint32_t seed = 7;
+    for (auto& b : image.pixels) b = uint8_t((seed = seed * 1103515245u + 12345u) >> 16);
+    for (auto _ : state) benchmark::DoNotOptimize(tr::resize::resize(image, {256, 256}, filter).pixels.data());
+    constexpr const char* kNames[] = {"nearest", "bilinear", "bicubic", "lanczos"};
+    state.SetLabel(kNames[size_t(state.range(0)) % 4]);
+}
+BENCHMARK(BM_Resize64To256)
+    ->Arg(int(morvek_pc::visuals::texture_recipe::Filter::nearest))
+    ->Arg(int(morvek_pc::visuals::texture_recipe::Filter::bilinear))
+    ->Arg(int(morvek_pc::visuals::texture_recipe::Filter::bicubic))
+    ->Arg(int(morvek_pc::visuals::texture_recipe::Filter::lanczos))
+    ->Unit(benchmark::kMicrosecond);
+
+// The three pages from artwork of about the retail sizes: a mission's
+// results at the top rank, the briefing scrolling ten columns (its text
+// mode strips made once beforehand), the shop with a full stock and five
+// kinds carried. Arg 0 paints, 1 records, 2 records in text mode.
+struct BetweenMissions {
+    morvek_pc::frontend::preparation::Artwork artwork;
+    frontend::Image sheet = picture_of(320, 240, 41);
+    frontend::Image strip = picture_of(156, 12, 42);
+    std::vector<frontend::Image> ranks;
+    morvek_pc::frontend::preparation::Briefing briefing;
+    morvek_pc::campaign::Campaign results;
+    morvek_pc::campaign::Campaign shop;
+
+    BetweenMissions() {
+        artwork.shop = picture_of(320, 240, 43);
+        artwork.mission_results = picture_of(320, 240, 44);
+        artwork.training_results = picture_of(320, 240, 45);
+        for (uint16_t i = 0; i < 21; ++i) artwork.descriptions.push_back(picture_of(120, 48, uint16_t(50 + i)));
+        for (uint16_t i = 0; i < 7; ++i) artwork.training_marks.push_back(picture_of(i < 5 ? 80 : 24, 20, uint16_t(80 + i)));
+        for (uint16_t i = 0; i < 20; ++i) artwork.icons[i] = picture_of(24, 24, uint16_t(100 + i));
+        artwork.cursor = picture_of(32, 32, 130);
+        artwork.digits = picture_of(60, 9, 131);
+        for (uint16_t i = 0; i < 5; ++i) ranks.push_back(picture_of(96, 24, uint16_t(140 + i)));
+        briefing.first_picture = picture_of(320, 240, 150);
+        briefing.second_picture = brush_text(320, 192);
+        briefing.phase = morvek_pc::frontend::preparation::kScroll;
+        briefing.fade = 0;
+        briefing.scroll = 100 * 256;
+        briefing.sharpened = morvek_pc::frontend::calligraphy::sharpen(briefing.second_picture);
+
+        results.stages.resize(11);
+        for (uint64_t i = 0; i < 11; ++i) {
+            results.stages[i].index = i;
+            results.stages[i].mission = int32_t(i);
+            results.stages[i].param = 5;
+        }
+        shop = results;
+        results.options.mission = 3;
+        morvek_core::progress::Outcome report;
+        report.result = {.bosses = 1, .enemies = 14, .found = 2, .murders = 3, .criticals = 6, .friend_hits = 1, .clock = 4321};
+        report.breakdown = {.stealth_kills = 120, .other_kills = 15, .civilian_penalty = -30, .undetected_bonus = 160,
+                            .total = 425, .grade = 4};
+        report.stored = {.bosses = 1, .enemies = 9, .found = 1, .murders = 2, .criticals = 4, .friend_hits = 2, .clock = 5000};
+        results.screen = morvek_pc::campaign::screen::Results{report};
+
+        morvek_core::progress::inventory::Loadout loadout;
+        for (size_t i = 0; i < loadout.stock.size(); ++i) loadout.stock[i] = uint8_t(i % 3 == 0 ? 0xFF : 10 + i);
+        for (size_t i = 0; i < 5; ++i) loadout.carried[2 * i] = uint8_t(i == 0 ? 0xFF : i + 3);
+        loadout.count = 12;
+        for (size_t i = 0; i < 19; ++i) {
+            shop.shop.order[i] = uint8_t(i + 1);
+            const auto x = uint16_t(int16_t(-132 + 32 * int(i % 5)));
+            const auto y = uint16_t(int16_t(-90 + 30 * int(i / 5)));
+            shop.shop.row_values[i] = int32_t(uint32_t(y) << 16 | x);
+        }
+        shop.cursor = 6;
+        shop.screen = morvek_pc::campaign::screen::Inventory{loadout};
+    }
+};
+
+template <class Page>
+void between_missions_bench(benchmark::State& state, Page page) {
+    static BetweenMissions scene;
+    auto canvas = raster::Canvas::create(320);
+    const bool record = state.range(0) != 0;
+    canvas.text_mode = state.range(0) == 2;
+    for (auto _ : state) {
+        if (record) canvas.frame = draw::Frame::create({320, 240}, nullptr);
+        canvas.clear();
+        page(canvas, scene);
+        canvas.fade(paint::fade_in(40, false));
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ResultsPage(benchmark::State& state) {
+    between_missions_bench(state, [](raster::Canvas& canvas, BetweenMissions& s) {
+        morvek_pc::frontend::results::results_page(canvas, s.artwork, {&s.sheet, &s.strip, s.ranks}, s.results,
+                                                   {.ticks = 40});
+    });
+}
+BENCHMARK(BM_ResultsPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_BriefingPage(benchmark::State& state) {
+    between_missions_bench(state, [](raster::Canvas& canvas, BetweenMissions& s) {
+        morvek_pc::frontend::results::briefing_page(canvas, s.briefing);
+    });
+}
+BENCHMARK(BM_BriefingPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+void BM_ShopPage(benchmark::State& state) {
+    between_missions_bench(state, [](raster::Canvas& canvas, BetweenMissions& s) {
+        morvek_pc::frontend::results::shop_page(canvas, s.artwork, s.strip, {.page = {.ticks = 40}}, s.shop);
+    });
+}
+BENCHMARK(BM_ShopPage)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

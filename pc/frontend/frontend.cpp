@@ -37,13 +37,6 @@ constexpr uint32_t kResultsMusic = 12;
 
 uint8_t known_language(uint8_t language) { return language < 4 ? language : kEnglish; }
 
-// The campaign's stage entry of a mission number.
-const morvek_assets::game::Stage* stage_of_mission(const campaign::Campaign& campaign, uint64_t mission) {
-    for (const auto& stage : campaign.stages)
-        if (stage.mission >= 0 && uint64_t(stage.mission) == mission) return &stage;
-    return nullptr;
-}
-
 morvek_assets::script::Language script_language(uint8_t language) {
     return morvek_assets::script::Language(known_language(language));
 }
@@ -373,7 +366,7 @@ Status Frontend::prepare(campaign::Campaign& campaign, const morvek_assets::Asse
         return {};
     }
     // 7.
-    const auto* stage = stage_of_mission(campaign, campaign.options.mission);
+    const auto* stage = preparation::stage_of(campaign, campaign.options.mission);
     if (!stage) return morvek_assets::fail("Missing stage of the chosen mission");
     const uint16_t hero = campaign.options.character < 0 ? uint16_t(2) : uint16_t(campaign.options.character);
     briefing = MORVEK_TRY(preparation::Briefing::load(assets, language_index, stage->index, hero));
@@ -385,7 +378,7 @@ Status Frontend::prepare(campaign::Campaign& campaign, const morvek_assets::Asse
 }
 
 Status Frontend::prepare_room(const campaign::Campaign& campaign, const morvek_assets::AssetReader& assets) {
-    const auto* stage = stage_of_mission(campaign, campaign.options.mission);
+    const auto* stage = preparation::stage_of(campaign, campaign.options.mission);
     if (!stage) return morvek_assets::fail("Missing stage of the chosen mission");
     const auto file = MORVEK_TRY(assets.asset(morvek_assets::format("STAGE/{}/STAGE.CON", stage->folder)));
     room = preparation::room_lighting(file);

@@ -15,6 +15,8 @@
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/labels.h"
 #include "pc/frontend/movie.h"
+#include "pc/frontend/preparation.h"
+#include "pc/frontend/results.h"
 
 namespace morvek_pc::frontend::paint {
 
@@ -50,16 +52,6 @@ constexpr float kTurn = 4096;
 // A title counter as the painter reads it: not started is -1.
 int32_t age(uint32_t counter) { return static_cast<int32_t>(counter); }
 
-Sprite whole(const Image& image, float x, float y, Blend blend = Blend::Opaque) {
-    Sprite s;
-    s.width = static_cast<uint32_t>(image.width);
-    s.height = static_cast<uint32_t>(image.height);
-    s.position = {x, y};
-    s.image = &image;
-    s.blend = blend;
-    return s;
-}
-
 // Cell k of n rows.
 Sprite row_cell(const Image& image, uint32_t k, uint32_t n, float x, float y, Blend blend) {
     Sprite s = whole(image, x, y, blend);
@@ -68,18 +60,9 @@ Sprite row_cell(const Image& image, uint32_t k, uint32_t n, float x, float y, Bl
     return s;
 }
 
-// A run the painter places itself, its x and width in a 320-wide screen.
+// The menu pages' centred prompt run.
 void prompt_text(raster::Canvas& canvas, std::string text, float y, uint32_t colour, float max_width) {
-    const float scale = 320.0f / static_cast<float>(canvas.width);
-    fonts::Text run;
-    run.text = std::move(text);
-    run.x = 0;
-    run.y = y;
-    run.color = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24)};
-    run.size = 11.2f;
-    run.max_width = max_width * scale;
-    run.centred = true;
-    canvas.labels.push_back(std::move(run));
+    text_run(canvas, std::move(text), 0, y, colour, 11.2f, max_width, true);
 }
 
 // Title -----------------------------------------------------------------
@@ -198,9 +181,8 @@ uint32_t dimmed(uint32_t colour) {
 std::optional<std::array<size_t, 2>> placed(const campaign::Campaign& campaign, uint64_t mission) {
     const auto hero = campaign.options.character;
     if (hero < 0 || size_t(hero) >= morvek_core::progress::kCharacters) return std::nullopt;
-    const auto entry = std::find_if(campaign.stages.begin(), campaign.stages.end(),
-                                    [&](const auto& stage) { return stage.mission >= 0 && uint64_t(stage.mission) == mission; });
-    if (entry == campaign.stages.end() || entry->index >= morvek_core::progress::kStages) return std::nullopt;
+    const auto* entry = preparation::stage_of(campaign, mission);
+    if (!entry || entry->index >= morvek_core::progress::kStages) return std::nullopt;
     return std::array<size_t, 2>{entry->index, size_t(hero)};
 }
 
@@ -365,10 +347,8 @@ void records(raster::Canvas& canvas, std::span<const Image> menu, const OptionSt
     uint32_t rows = 0;
     for (uint64_t visit = 0; visit <= labels::kMissions; ++visit) {
         const uint64_t mission = visit < labels::kMissions ? visit + 1 : 0;
-        const auto entry = std::find_if(campaign.stages.begin(), campaign.stages.end(), [&](const auto& stage) {
-            return stage.mission >= 0 && uint64_t(stage.mission) == mission;
-        });
-        if (entry == campaign.stages.end() || entry->index >= morvek_core::progress::kStages) continue;
+        const auto* entry = preparation::stage_of(campaign, mission);
+        if (!entry || entry->index >= morvek_core::progress::kStages) continue;
         const uint64_t stage = entry->index;
         const auto& layouts = campaign.progress.records[hero][stage];
         if (std::none_of(layouts.begin(), layouts.end(), [](const auto& r) { return r.filled(); })) continue;
@@ -429,6 +409,30 @@ uint64_t sub_page_option(const OptionState& state) {
 }
 
 }  // namespace
+
+Sprite whole(const Image& image, float x, float y, Blend blend) {
+    Sprite s;
+    s.width = static_cast<uint32_t>(image.width);
+    s.height = static_cast<uint32_t>(image.height);
+    s.position = {x, y};
+    s.image = &image;
+    s.blend = blend;
+    return s;
+}
+
+void text_run(raster::Canvas& canvas, std::string text, float x, float y, uint32_t colour, float size,
+              float max_width, bool centred) {
+    const float scale = 320.0f / static_cast<float>(canvas.width);
+    fonts::Text run;
+    run.text = std::move(text);
+    run.x = x * scale;
+    run.y = y;
+    run.color = {uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), uint8_t(colour >> 24)};
+    run.size = size;
+    run.max_width = max_width * scale;
+    run.centred = centred;
+    canvas.labels.push_back(std::move(run));
+}
 
 void menu_prompt(raster::Canvas& canvas, const raster::Sprite& sprite, bool circle_confirms,
                  std::string_view back_text) {
@@ -683,8 +687,16 @@ void Frontend::paint(const campaign::Campaign& campaign) {
             paint::option_page(canvas, menu_images, options, campaign);
             break;
         }
-        // The results, briefing and shop pages come with their own painters.
-        default: break;
+        case Tag::Results:
+            results::results_page(canvas, artwork, {&results_sheet, &number_strip, rank_images}, campaign, state);
+            break;
+        case Tag::Briefing:
+            if (briefing) results::briefing_page(canvas, *briefing);
+            break;
+        case Tag::Shop:
+            results::shop_page(canvas, artwork, number_strip, {state, clicked_slot, item_name_correction, lighting},
+                               campaign);
+            break;
     }
     if (page.tag == Tag::Title || page.tag == Tag::Movie || page.tag == Tag::Briefing) return;
     canvas.fade(paint::fade_in(page_ticks, page.tag == Tag::Results));

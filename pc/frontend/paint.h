@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "pc/frontend/raster.h"
@@ -27,6 +28,14 @@ struct Characters;
 }
 
 namespace morvek_pc::frontend::paint {
+
+// The whole image centred at (x, y) with neutral light.
+raster::Sprite whole(const morvek_assets::frontend::Image& image, float x, float y,
+                     raster::Blend blend = raster::Blend::Opaque);
+// A run of the program's font placed by the painter itself: x and
+// max_width in a 320-wide screen, scaled to the canvas as labels are.
+void text_run(raster::Canvas& canvas, std::string text, float x, float y, uint32_t colour, float size,
+              float max_width, bool centred);
 
 // The button prompt at the foot of a menu page: the prompt artwork with
 // circle confirms and text mode off, otherwise always the text

@@ -129,6 +129,12 @@ Result<Briefing> Briefing::load(const morvek_assets::AssetReader& assets, uint8_
     return briefing;
 }
 
+const morvek_assets::game::Stage* stage_of(const campaign::Campaign& campaign, uint64_t mission) {
+    for (const auto& stage : campaign.stages)
+        if (stage.mission >= 0 && uint64_t(stage.mission) == mission) return &stage;
+    return nullptr;
+}
+
 bool room_lighting(std::span<const uint8_t> file) {
     constexpr size_t kRecord = 32;
     constexpr uint16_t kEnvironment = 11;

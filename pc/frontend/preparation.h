@@ -24,9 +24,13 @@ struct Image;
 namespace morvek_assets::shop {
 struct Shop;
 }
+namespace morvek_assets::game {
+struct Stage;
+}
 namespace morvek_pc::campaign {
 enum class Command : uint8_t;
-}
+struct Campaign;
+}  // namespace morvek_pc::campaign
 
 namespace morvek_pc::frontend::preparation {
 
@@ -94,6 +98,10 @@ struct Briefing {
     int16_t hold_time() const { return data.values[0]; }     // ticks
     int16_t scroll_speed() const { return data.values[1]; }  // 1/256 pixel a tick
 };
+
+// The campaign's stage entry of a mission number, the one lookup the front
+// end's pages and preparation share; none when the stage table has none.
+const morvek_assets::game::Stage* stage_of(const campaign::Campaign& campaign, uint64_t mission);
 
 // Whether a stage's construction file (STAGE.CON) asks for the shop room's
 // lighting: among its first 200 environment records (type 11), one of kind 3.

@@ -48,15 +48,8 @@ std::string_view at(const std::array<std::string_view, N>& list, uint64_t i) {
     return i < N ? list[i] : std::string_view();
 }
 
-// The campaign's stage entry of a mission number.
-const morvek_assets::game::Stage* stage_of(const campaign::Campaign& campaign, uint64_t mission) {
-    for (const auto& stage : campaign.stages)
-        if (stage.mission >= 0 && uint64_t(stage.mission) == mission) return &stage;
-    return nullptr;
-}
-
 std::string mission_title(const campaign::Campaign& campaign, uint64_t mission) {
-    const auto* entry = stage_of(campaign, mission);
+    const auto* entry = preparation::stage_of(campaign, mission);
     if (!entry || entry->index >= campaign.stages.size()) return {};
     return campaign.stages[entry->index].title;
 }
@@ -67,7 +60,7 @@ std::string results_caption(const campaign::Campaign& campaign) {
     std::string reward;
     if (const auto* results = std::get_if<campaign::screen::Results>(&campaign.screen)) {
         constexpr int16_t kTopRank = 4;
-        const auto* stage = stage_of(campaign, mission);
+        const auto* stage = preparation::stage_of(campaign, mission);
         if (results->report.breakdown.grade == kTopRank && stage && stage->reward_slot() >= 0)
             reward = format(" \u2014 Grand Master reward: {}", item_name(uint64_t(stage->reward_slot())));
     }

@@ -1,5 +1,6 @@
 #include "tests/support/frontend_kit.h"
 
+#include <optional>
 #include <random>
 
 #include "assets/font/font.h"
@@ -87,12 +88,75 @@ Bytes sized_picture(uint32_t id, MenuSize size) {
     return tim(2, {TimBlock{0, 0, size.width, size.height, words}});
 }
 
+// The pages between missions at sizes like the disc's: the sheets, the
+// shop and the briefing picture whole-screen, descriptions, rank names and
+// training marks as small bordered panels.
+std::optional<MenuSize> between_missions_size(Group group, uint32_t index) {
+    switch (group) {
+        case kSheet:
+        case kResults:
+        case kTraining: return MenuSize{320, 240, 8};
+        case kShop: return MenuSize{320, 240, 12};
+        case kItems: return MenuSize{120, 48, 3};
+        case kRanks: return MenuSize{96, 24, 1};
+        case kMarks: return index < 5 ? MenuSize{80, 20, 1} : MenuSize{24, 20, 1};
+        case kBriefing: return index == 0 ? std::optional(MenuSize{320, 240, 6}) : std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+// The number strip: 13 cells of 12 × 12 (digits, minus, the clock's and the
+// count's separators), each a light bar of its own length over a dark one.
+Bytes number_strip(uint32_t id) {
+    constexpr uint16_t kWidth = 156, kHeight = 12;
+    std::vector<uint16_t> words(size_t(kWidth) * kHeight, 0);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t cell = x / 12, u = x % 12;
+            const bool bar = u >= 2 && u < 10 && y >= 2 && y < 2 + (cell % 9) + 1;
+            words[size_t(y) * kWidth + x] = bar ? uint16_t(0x7FFF) : u == 0 ? uint16_t(0x2108) : uint16_t(0);
+        }
+    words[0] = uint16_t((id + 1) & 0x7FFF);
+    return tim(2, {TimBlock{0, 0, kWidth, kHeight, words}});
+}
+
+// A briefing's vertical narration: ten columns of 16 texels, each a run of
+// brush-like marks (white semi-transparent strokes on transparent, so that
+// they add onto the picture), different per column.
+Bytes narration_text(uint32_t id) {
+    constexpr uint16_t kWidth = 160, kHeight = 192;
+    std::vector<uint16_t> words(size_t(kWidth) * kHeight, 0);
+    for (uint32_t y = 0; y < kHeight; ++y)
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            const uint32_t column = x / 16, u = x % 16, glyph = y / 16, v = y % 16;
+            const uint32_t shape = (column * 5 + glyph * 3 + id) % 4;
+            bool stroke = false;
+            if (u >= 2 && u < 14 && v >= 2 && v < 14) {
+                switch (shape) {
+                    case 0: stroke = v == 4 || v == 5 || u == 7 || u == 8; break;         // a cross
+                    case 1: stroke = u == 3 || u == 12 || v == 3 || v == 12; break;       // a box
+                    case 2: stroke = u + 1 == v || u == v || v == 8; break;               // a slant and a bar
+                    default: stroke = (u == 7 || u == 8) && v < 13; break;                // a stem
+                }
+            }
+            if (stroke) words[size_t(y) * kWidth + x] = uint16_t(0xFFFF);  // white, semi-transparent
+        }
+    words[0] = uint16_t((id + 1) & 0x7FFF);
+    return tim(2, {TimBlock{0, 0, kWidth, kHeight, words}});
+}
+
+Bytes group_picture(Group group, uint32_t language, uint32_t index) {
+    const uint32_t id = picture_id(group, language, index);
+    if (group == kMenu && index < kMenuSizes.size()) return sized_picture(id, kMenuSizes[index]);
+    if (group == kNumber) return number_strip(id);
+    if (group == kBriefing && index == 1) return narration_text(id);
+    if (const auto size = between_missions_size(group, index)) return sized_picture(id, *size);
+    return kit_picture(id);
+}
+
 Bytes kit_archive(Group group, uint32_t language, size_t count) {
     std::vector<Bytes> pictures;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t id = picture_id(group, language, uint32_t(i));
-        pictures.push_back(group == kMenu && i < kMenuSizes.size() ? sized_picture(id, kMenuSizes[i]) : kit_picture(id));
-    }
+    for (size_t i = 0; i < count; ++i) pictures.push_back(group_picture(group, language, uint32_t(i)));
     return arc(pictures);
 }
 
@@ -180,22 +244,22 @@ std::map<std::string, Bytes> FrontendKit::files(bool with_heroes) const {
     }
     out["DEMO/OPEN/TITLE.ARC"] = kit_archive(kTitle, 0, title_pictures);
     out["DEMO/MENU/MENU_J.ARC"] = kit_archive(kMenu, 0, menu_pictures);
-    out["DEMO/NUMBER.TIM"] = kit_picture(picture_id(kNumber, 0, 0));
+    out["DEMO/NUMBER.TIM"] = group_picture(kNumber, 0, 0);
     const Bytes bank = vab::build(menu_bank);
     for (uint32_t l = 0; l < 4; ++l) {
         const char letter = kLetters[l];
         out[morvek_assets::format("DEMO/PLAYER/PLAY_{}.ARC", letter)] = kit_archive(kPlayer, l, player_pictures);
         out[morvek_assets::format("DEMO/SCORE/SELSTG_{}.ARC", letter)] = kit_archive(kStage, l, stage_pictures);
         out[morvek_assets::format("DEMO/RANKS_{}.ARC", letter)] = kit_archive(kRanks, l, rank_pictures);
-        out[morvek_assets::format("DEMO/RS_E_{}.TIM", kCodes[l])] = kit_picture(picture_id(kSheet, l, 0));
+        out[morvek_assets::format("DEMO/RS_E_{}.TIM", kCodes[l])] = group_picture(kSheet, l, 0);
         const auto screens = screen_names(uint8_t(l));
-        out[screens[0]] = kit_picture(picture_id(kShop, l, 0));
+        out[screens[0]] = group_picture(kShop, l, 0);
         out[screens[1]] = kit_archive(kItems, l, description_pictures);
-        out[screens[2]] = kit_picture(picture_id(kResults, l, 0));
-        out[screens[4]] = kit_picture(picture_id(kTraining, l, 0));
+        out[screens[2]] = group_picture(kResults, l, 0);
+        out[screens[4]] = group_picture(kTraining, l, 0);
         out[screens[5]] = kit_archive(kMarks, l, mark_pictures);
         for (size_t page = 0; page < 2; ++page)
-            out[briefing_name(uint8_t(l), page)] = kit_picture(picture_id(kBriefing, l, uint32_t(page)));
+            out[briefing_name(uint8_t(l), page)] = group_picture(kBriefing, l, uint32_t(page));
         out[std::string(morvek_assets::script::sound_folder(morvek_assets::script::Language(l))) + "/STAGE9V.VAB"] = bank;
         // The movies' voice banks, told apart by their volume.
         for (uint8_t m = 1; m < 5; ++m) {

@@ -4,8 +4,10 @@
 // menu clips and the menu executable's tables (motion registries, mission
 // markers and pointer starts, the title's nine palette indices, the music
 // tracks, the controller table); the menu archives and pictures under DEMO/
-// in the four languages, every picture distinct (`kit_picture`; MENU_J's at
-// sizes like the disc's, in bordered cells); the
+// in the four languages, every picture distinct (`kit_picture`; MENU_J's,
+// the results sheets, the number strip, the shop and its descriptions, the
+// training marks and the briefings at sizes like the disc's, in bordered
+// cells or, for a briefing's narration, columns of brush-like marks); the
 // mission-menu screens of each language with their path tables in MAIN.EXE;
 // "STAGE9V.VAB" in each language's sound folder, and the voice banks of
 // movies 1 to 4 (the menu bank at volume 100 + the movie).

@@ -140,6 +140,18 @@ uint32_t gradient_texel(int x, int y) { return uint32_t(rgb(8 + x / 3, 10 + y / 
 // Bands of 8 rows and a seam down the middle in colour 1, the rest 2.
 uint32_t cloth_texel(int x, int y) { return (y / 8) % 2 == 0 || (x >= 30 && x < 34) ? 1 : 2; }
 
+// The shop's rows with the slots on a grid of five columns, 32 × 30 apart,
+// as the page shows them.
+std::vector<ShopRow> kit_shop_rows() {
+    auto rows = shop_rows();
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const auto x = uint16_t(int16_t(-132 + 32 * int(n % 5)));
+        const auto y = uint16_t(int16_t(-90 + 30 * int(n / 5)));
+        rows[n].value = int32_t(uint32_t(y) << 16 | x);
+    }
+    return rows;
+}
+
 // TIM.TPD: the checker, the brick, the gradient, and the cloth once under
 // each of its palettes.
 Bytes kit_pictures() {
@@ -431,6 +443,12 @@ void plant_sound(DravelDisc& game) {
         game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
     }
     catalog::Tables tables = catalog::sample();
+    // A briefing reads the catalogue with its language as the sound stage:
+    // every language's stage has a table.
+    tables.stages[2] = tables.stages[1];
+    tables.stages[3] = tables.stages[1];
+    tables.voice_files.push_back("\\MORVEK\\XA\\STAGE2.XA;1");
+    tables.voice_files.push_back("\\MORVEK\\XA\\STAGE3.XA;1");
     for (uint8_t music : {uint8_t(12), uint8_t(15)}) {
         tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
         game.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
@@ -503,7 +521,7 @@ DravelDisc MissionKit::dravel() const {
         .camera(follow_camera())
         .life_styles({})
         // The item shop the campaign opens before the mission.
-        .shop(shop_rows());
+        .shop(kit_shop_rows());
     for (const size_t number : {kKitStage, kFirstStage}) {
         DravelStage& s = game.stages.at(number);
         s.focus = {10000, 0, -10000};

@@ -4,12 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <variant>
+#include <vector>
 
 #include "assets/json_read.h"
 #include "core/progress/inventory.h"
 #include "pc/campaign/campaign.h"
 #include "pc/frontend/frontend.h"
 #include "pc/frontend/showcase.h"
+#include "tests/support/frontend_kit.h"
 #include "tests/support/kit_front_end.h"
 
 namespace showcase_test {
@@ -261,13 +264,41 @@ TEST(ShowcaseStage, ABadLanguageChangesNothing) {
     }
 }
 
-// Until the mission preparation prepares a briefing (it opens the shop
-// without one for now), a briefing scene fails after the lead-in.
-TEST(ShowcaseStage, ABriefingSceneWithoutABriefingFails) {
+// The briefing is staged in its scrolling narration: the fade in done, the
+// narration marked as playing and run for a fifth of its sectors' ticks,
+// the music stopped; staging it again gives the same briefing.
+TEST(ShowcaseStage, ABriefingSceneStagesTheNarrationPartWay) {
     Staged s;
     ASSERT_TRUE(s.front);
-    EXPECT_EQ(s.stage(Menu::Briefing, "ja").error(), "Missing briefing showcase");
-    EXPECT_EQ(s.front->language_index, morvek_pc::frontend::kJapanese);
+    s.wander();
+    const auto staged_status = s.stage(Menu::Briefing, "ja");
+    ASSERT_TRUE(staged_status.ok()) << staged_status.error();
+    const Frontend& f = *s.front;
+    EXPECT_EQ(f.language_index, morvek_pc::frontend::kJapanese);
+    EXPECT_EQ(f.page, Page{Tag::Briefing});
+    ASSERT_TRUE(f.briefing);
+    const auto& b = *f.briefing;
+    EXPECT_EQ(b.data.first_page, morvek_test::FrontendKit::briefing_name(morvek_pc::frontend::kJapanese, 0));
+    EXPECT_TRUE(b.narration_ready);
+    EXPECT_EQ(b.fade, 0);
+    // 60 ticks: 32 of fade, the 33rd asks for the narration, then it waits;
+    // once ready, one tick enters the hold and each further one counts.
+    const auto& track = b.data.narration;
+    ASSERT_GT(track.end, track.start);
+    const uint32_t more = uint32_t(uint64_t(track.end - track.start) * 60 / 300);
+    ASSERT_GT(more, 0u);
+    EXPECT_EQ(b.narration_ticks, more - 1);
+    EXPECT_EQ(b.phase, more - 1 > uint32_t(b.hold_time()) + 1 ? morvek_pc::frontend::preparation::kScroll
+                                                             : morvek_pc::frontend::preparation::kHold);
+    EXPECT_EQ(f.events, (std::vector<morvek_pc::frontend::Event>{
+                            morvek_pc::frontend::Event{morvek_pc::frontend::Event::Music{}}}));
+    EXPECT_TRUE(std::holds_alternative<morvek_pc::campaign::screen::Frontend>(s.campaign.screen));
+
+    const auto staged = b;
+    s.wander();
+    ASSERT_TRUE(s.stage(Menu::Briefing, "ja").ok());
+    ASSERT_TRUE(s.front->briefing);
+    EXPECT_EQ(*s.front->briefing, staged);
 }
 
 }  // namespace
