@@ -65,7 +65,10 @@ Result<Bytes> read(const fs::path& root, std::string_view name, uint64_t limit) 
     const std::string too_large = given + " exceeds its file size limit";
     if (uint64_t(st.st_size) > limit) return fail(too_large);
 
-    Bytes bytes(size_t(st.st_size));
+    // Room for the byte that shows growth, so that the last read moves nothing.
+    Bytes bytes;
+    bytes.reserve(size_t(st.st_size) + 1);
+    bytes.resize(size_t(st.st_size));
     size_t done = 0;
     for (;;) {
         // One byte of room past the size shows a file that grew since fstat.

@@ -107,7 +107,8 @@ TEST_F(PackArchive, UnpacksOnlyWhatThePartAllowsAndLeavesNothingOnFailure) {
     };
     const std::vector<Case> cases = {
         {{"good", {manifest, file("t/a.png", "png")}}, "", {"pack.json", "t/a.png"}},
-        {{"dots", {folder("./"), folder("///"), folder("./a/"), file("./pack.json", kManifest), file("./a/b.png", "b")}},
+        {{"dots",
+          {folder("./"), folder("///"), folder("./a/"), file("./pack.json", kManifest), file("./a/b.png", "b")}},
          "",
          {"pack.json", "a/b.png"}},
         {{"symlink", {manifest, link("l", Type::Symlink, "pack.json")}},
@@ -208,7 +209,9 @@ TEST_F(PackArchive, TheDecompressedStreamIsCappedAt512MiB) {
     const fs::path zst = write_one({"zeros",
                                     {morvek_test::file("pack.json", kManifest)},
                                     kZstd,
-                                    [](const fs::path& tar) { fs::resize_file(tar, fs::file_size(tar) + (513 << 20)); }});
+                                    [](const fs::path& tar) {
+                                        fs::resize_file(tar, fs::file_size(tar) + (513 << 20));
+                                    }});
     auto r = directory(zst);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Artwork archive exceeds 512 MiB decompressed");
@@ -319,7 +322,8 @@ TEST_F(PackArchive, AnIncompleteKeyFolderIsNeverReplaced) {
         ASSERT_FALSE(r.ok());
         EXPECT_TRUE(r.error().starts_with("Cannot install artwork cache: ")) << r.error();
         EXPECT_EQ(folder_names(root()), std::vector<std::string>{key});
-        EXPECT_EQ(folder_names(root() / key), empty ? std::vector<std::string>{} : std::vector<std::string>{"pack.json"});
+        const std::vector<std::string> left = empty ? std::vector<std::string>{} : std::vector<std::string>{"pack.json"};
+        EXPECT_EQ(folder_names(root() / key), left);
     }
 }
 
