@@ -20,6 +20,22 @@ constexpr std::array<std::string_view, 12> kKeys = {
     "version", "textures",      "recipes",   "surfaces", "water",        "vegetation",
     "motion",  "models",        "model_patches", "materials", "lights", "player_models"};
 
+Status read_section(JsonPull& in, Manifest& manifest, std::string_view key) {
+    using morvek_assets::codec::read_json;
+    if (key == "version") return read_json(in, manifest.version);
+    if (key == "textures") return read_json(in, manifest.textures);
+    if (key == "recipes") return read_json(in, manifest.recipes);
+    if (key == "water") return read_json(in, manifest.water);
+    if (key == "vegetation") return read_json(in, manifest.vegetation);
+    if (key == "motion") return read_json(in, manifest.motion);
+    if (key == "models") return read_json(in, manifest.models);
+    if (key == "model_patches") return read_json(in, manifest.model_patches);
+    if (key == "materials") return read_json(in, manifest.materials);
+    if (key == "lights") return read_json(in, manifest.lights);
+    // Relief rules and player bodies: their records are not built yet.
+    return in.skip();
+}
+
 Status read_object(JsonPull& in, Manifest& manifest) {
     const std::vector<std::string_view> names(kKeys.begin(), kKeys.end());
     std::bitset<kKeys.size()> seen;
@@ -38,10 +54,7 @@ Status read_object(JsonPull& in, Manifest& manifest) {
         if (seen.test(index)) return in.container_error('}', format("duplicate field `{}`", names[index]));
         seen.set(index);
         MORVEK_TRY(in.colon());
-        if (index == 0)
-            MORVEK_TRY(morvek_assets::codec::read_json(in, manifest.version));
-        else
-            MORVEK_TRY(in.skip());
+        MORVEK_TRY(read_section(in, manifest, names[index]));
     }
     if (!seen.test(0)) return in.container_error('}', "missing field `version`");
     in.leave();

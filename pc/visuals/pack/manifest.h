@@ -29,7 +29,7 @@ struct Manifest {
 
     // One JSON object; an unknown or repeated key fails, and so does a
     // missing "version". Messages carry the reader's position. Not in this
-    // build: only "version" is read, every section is skipped unread.
+    // build: "surfaces" and "player_models" are skipped unread.
     static morvek_assets::Result<Manifest> read(std::span<const uint8_t> bytes);
 };
 
