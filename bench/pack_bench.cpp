@@ -18,7 +18,9 @@
 
 #include <png.h>
 
+#include "pc/online/artwork.h"
 #include "pc/visuals/pack/archive.h"
+#include "pc/visuals/pack/location.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/pack/read.h"
 #include "tests/support/png_writer.h"
@@ -254,8 +256,54 @@ void BM_PackLoadTextures(benchmark::State& state) {
     state.counters["vs_libpng"] = median(ratios);
 }
 
+// A pack of 2,000 small textures, of which a selection names 200.
+void BM_PackLoadSelected200Of2000(benchmark::State& state) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
+    const fs::path root = inputs().root() / "many";
+    fs::create_directories(root);
+    std::string manifest = R"({"version": 1, "textures": {)";
+    pack::Selection selection;
+    for (int t = 0; t < 2000; ++t) {
+        std::vector<uint8_t> rgba(size_t(32) * 32 * 4, uint8_t(t));
+        rgba[0] = uint8_t(t >> 8);
+        const std::string name = "m" + std::to_string(t) + ".png";
+        morvek_test::write_png(root / name, 32, 32, rgba);
+        manifest += (t ? ", \"" : "\"") + std::to_string(t) + "\": \"" + name + "\"";
+        if (t % 10 == 0) selection.textures.insert(std::to_string(t));
+    }
+    std::ofstream(root / "pack.json") << manifest << "}}";
+    for (auto _ : state) {
+        const auto pack = pack::Pack::load_selected(root, selection);
+        if (!pack.ok() || pack->images.size() != 200) return state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(pack->images.size());
+    }
+}
+
+// Both run at every artwork reload: here with a recorded download.
+void BM_ArtworkInstalled(benchmark::State& state) {
+    const fs::path downloads = inputs().root() / "downloads";
+    fs::create_directories(downloads / "morvek");
+    std::ofstream(downloads / "morvek" / "k.tar.zst") << "x";
+    std::ofstream(downloads / "morvek" / "current.json") << R"("k.tar.zst")";
+    ::setenv("MORVEK_ARTWORK_DOWNLOADS", downloads.c_str(), 1);
+    namespace artwork = morvek_pc::online::artwork;
+    for (auto _ : state) benchmark::DoNotOptimize(artwork::installed(artwork::Artwork::Dravel));
+    ::unsetenv("MORVEK_ARTWORK_DOWNLOADS");
+}
+
+// Nothing found anywhere: every base and candidate is asked.
+void BM_LocationConfiguredNone(benchmark::State& state) {
+    ::setenv("MORVEK_ARTWORK_DOWNLOADS", (inputs().root() / "no-downloads").c_str(), 1);
+    ::unsetenv("MORVEK_ASSET_PACK");
+    for (auto _ : state) benchmark::DoNotOptimize(pack::location::configured(false));
+    ::unsetenv("MORVEK_ARTWORK_DOWNLOADS");
+}
+
 }  // namespace
 
+BENCHMARK(BM_PackLoadSelected200Of2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtworkInstalled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocationConfiguredNone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PackLoadTextures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackArchiveCold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackArchiveWarm)->Unit(benchmark::kMicrosecond);
