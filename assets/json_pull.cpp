@@ -61,7 +61,8 @@ bool underflows(std::string_view text) {
     return lead + exponent < 0;
 }
 
-// A string quoted the way serde prints it in messages (Rust's debug form).
+}  // namespace
+
 std::string quoted(std::string_view s) {
     std::string out = "\"";
     for (char c : s) {
@@ -81,8 +82,6 @@ std::string quoted(std::string_view s) {
     }
     return out + "\"";
 }
-
-}  // namespace
 
 float JsonNumber::f32() const {
     switch (kind) {

@@ -62,6 +62,10 @@ struct JsonNumber {
     std::string describe() const;
 };
 
+// A string quoted the way serde prints it in messages (Rust's debug form):
+// in double quotes, with quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view s);
+
 // serde's list of accepted names: "expected `a`", "expected `a` or `b`",
 // "expected one of `a`, `b`, `c`".
 std::string expected_one_of(std::span<const std::string_view> names);

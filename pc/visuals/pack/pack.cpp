@@ -2,8 +2,8 @@
 
 namespace morvek_pc::visuals::pack {
 
-// Packs are not read in this build: every selection is met by the disc's
-// own artwork.
+// Selections are not built from missions and models yet: each asks for
+// nothing but what the disc has.
 Selection Selection::mission(const morvek_assets::stage::MissionAssets&) {
     Selection selection;
     selection.players = true;
@@ -21,13 +21,9 @@ morvek_assets::Status Pack::extend_models(Pack&, const morvek_assets::texture::V
     return {};
 }
 
-Result<Pack> Pack::configured(const Selection&) { return Pack{}; }
-
 Result<Pack> Pack::from_env(const morvek_assets::stage::MissionAssets& assets) {
     return configured(Selection::mission(assets));
 }
-
-Result<Pack> Pack::load_selected(const std::filesystem::path&, const std::optional<Selection>&) { return Pack{}; }
 
 Result<std::shared_ptr<const Pack>> Pack::bodies(const std::filesystem::path& folder) {
     if (folder.empty()) return std::make_shared<const Pack>();

@@ -13,6 +13,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/fields.h"
@@ -36,6 +37,11 @@ namespace morvek_pc::visuals::pack {
 
 using morvek_assets::Result;
 
+struct Manifest;
+
+// Decoded pixels interface artwork may hold: 32 × 2^20.
+inline constexpr uint64_t kInterfaceBudget = uint64_t{32} << 20;
+
 // Decoded pixels a mission or model selection may hold: 16 × 2^20.
 inline constexpr uint64_t kSelectionBudget = uint64_t{16} << 20;
 
@@ -45,6 +51,9 @@ struct Material {
     uint8_t blend = 0;                   // 0 opaque; 1 to 4 semi-transparency mode + 1
     bool double_sided = false;
     MORVEK_FIELDS(texture, blend, double_sided)
+    static constexpr std::string_view json_name = "Material";
+    static constexpr bool json_defaults = true;
+    static constexpr bool json_deny_unknown = true;
     bool operator==(const Material&) const = default;
 };
 
@@ -102,7 +111,17 @@ struct Pack {
     // Adds what an edited mission's new terrain needs from the configured
     // pack; whether the pack changed. Not in this build: nothing is added.
     Result<bool> extend_mission(const morvek_core::game::Game&) { return false; }
-    static Result<Pack> load_selected(const std::filesystem::path& folder, const std::optional<Selection>& selection);
+    // The pack at a path (a folder or a .tar.zst archive) with only what the
+    // selection names decoded; without one, everything in it, within the
+    // default budget and with no originals. Any fault fails the whole load.
+    static Result<Pack> load_selected(const std::filesystem::path& path, const std::optional<Selection>& selection);
+    static Result<Pack> load(const std::filesystem::path& path);
+    // The main game's pack for interface artwork: these originals, a budget
+    // of kInterfaceBudget, no models, no player bodies.
+    static Result<Pack> interface_from_env(const std::map<std::string, pixels::Image>& originals);
+    // The pack from its parsed manifest, its files read under `root`.
+    static Result<Pack> decode(Manifest manifest, const std::filesystem::path& root,
+                               const std::optional<Selection>& selection);
     // The custom player bodies of a model folder, shared by every model set;
     // an empty pack for no folder. Not in this build: any folder is
     // refused as holding no bodies.

@@ -1,0 +1,311 @@
+// Artwork packs on disk and their loading. A 256 MiB pack of 1,024 files of random-looking
+// bytes (so that compression hides no work) as one .tar.zst, opened cold
+// against the system's tar unpacking the same file ("vs_tar": our time over
+// tar's, so below 1 we are faster), warm (the memo), as a new run sees it
+// (one SHA-256 pass, no unpack), and one 32 MiB pack file read. Then
+// Pack::load_selected of 64 PNG textures of 1,024 × 1,024 against a plain libpng
+// decode of the same files to RGBA ("vs_libpng": our throughput over
+// libpng's).
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <png.h>
+
+#include "pc/online/artwork.h"
+#include "pc/visuals/pack/archive.h"
+#include "pc/visuals/pack/location.h"
+#include "pc/visuals/pack/pack.h"
+#include "pc/visuals/pack/read.h"
+#include "tests/support/png_writer.h"
+#include "tests/support/process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace pack = morvek_pc::visuals::pack;
+
+constexpr size_t kFiles = 1024;
+constexpr size_t kFileSize = size_t{256} << 10;
+
+void write_noise(const fs::path& path, size_t size, uint32_t seed) {
+    std::vector<char> bytes(size);
+    for (size_t i = 0; i < size; i += 4) {
+        seed ^= seed << 13;
+        seed ^= seed >> 17;
+        seed ^= seed << 5;
+        std::memcpy(&bytes[i], &seed, std::min<size_t>(4, size - i));
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(size));
+}
+
+class Inputs {
+public:
+    Inputs() {
+        root_ = fs::temp_directory_path() / ("morvek-pack-bench-" + std::to_string(getpid()));
+        const fs::path src = root_ / "src";
+        fs::create_directories(src / "textures");
+        std::ofstream(src / "pack.json") << R"({"version": 1})";
+        for (size_t i = 0; i < kFiles; ++i)
+            write_noise(src / "textures" / (std::to_string(i) + ".png"), kFileSize, uint32_t(2463534242u + i));
+        write_noise(src / "big.png", pack::kImageLimit, 99);
+        morvek_test::RunOptions options;
+        options.timeout_seconds = 600;
+        const std::vector<std::string> command = {"tar",          "-C",        src.string(), "--zstd",
+                                                  "-cf",          archive().string(), "pack.json", "textures"};
+        ok_ = morvek_test::run(command, options).status == 0;
+    }
+    ~Inputs() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    bool ok() const { return ok_; }
+    const fs::path& root() const { return root_; }
+    fs::path archive() const { return root_ / "pack.tar.zst"; }
+    fs::path cache() const { return root_ / "cache"; }
+
+private:
+    fs::path root_;
+    bool ok_ = false;
+};
+
+Inputs& inputs() {
+    static Inputs made;
+    return made;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A cold open: the cache emptied first, so that the memo's folder is gone.
+double ours_cold() {
+    fs::remove_all(inputs().cache());
+    const auto start = std::chrono::steady_clock::now();
+    const auto folder = pack::archive::directory(inputs().archive());
+    const double seconds = seconds_since(start);
+    return folder.ok() ? seconds : -1;
+}
+
+double tar_cold() {
+    const fs::path out = inputs().root() / "out";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    morvek_test::RunOptions in_out;
+    in_out.cwd = out.string();
+    in_out.timeout_seconds = 600;
+    const auto start = std::chrono::steady_clock::now();
+    const auto r = morvek_test::run({"tar", "--zstd", "-xf", inputs().archive().string()}, in_out);
+    const double seconds = seconds_since(start);
+    fs::remove_all(out);
+    return r.status == 0 ? seconds : -1;
+}
+
+// Five alternating pairs, tar then us, on the same archive.
+void BM_PackArchiveCold(benchmark::State& state) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
+    ::setenv("MORVEK_ASSET_CACHE", inputs().cache().c_str(), 1);
+    std::vector<double> theirs, mine, ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 5; ++pair) {
+            const double t = tar_cold();
+            const double m = ours_cold();
+            if (t <= 0 || m <= 0) return state.SkipWithError("an unpack failed");
+            theirs.push_back(t);
+            mine.push_back(m);
+            ratios.push_back(m / t);
+        }
+    }
+    state.counters["tar_ms"] = median(theirs) * 1000;
+    state.counters["ours_ms"] = median(mine) * 1000;
+    state.counters["vs_tar"] = median(ratios);
+}
+
+// The same archive again in the same run: a metadata read and the memo.
+void BM_PackArchiveWarm(benchmark::State& state) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
+    ::setenv("MORVEK_ASSET_CACHE", inputs().cache().c_str(), 1);
+    if (!pack::archive::directory(inputs().archive()).ok()) return state.SkipWithError("unpack failed");
+    for (auto _ : state) {
+        const auto folder = pack::archive::directory(inputs().archive());
+        if (!folder.ok()) return state.SkipWithError(folder.error().c_str());
+        benchmark::DoNotOptimize(folder->c_str());
+    }
+}
+
+// What a new run pays: the stamp is new (the archive touched), so the file
+// is hashed and its finished folder found.
+void BM_PackArchiveNewRun(benchmark::State& state) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
+    ::setenv("MORVEK_ASSET_CACHE", inputs().cache().c_str(), 1);
+    if (!pack::archive::directory(inputs().archive()).ok()) return state.SkipWithError("unpack failed");
+    auto time = fs::last_write_time(inputs().archive());
+    for (auto _ : state) {
+        state.PauseTiming();
+        time += std::chrono::seconds(1);
+        fs::last_write_time(inputs().archive(), time);
+        state.ResumeTiming();
+        const auto folder = pack::archive::directory(inputs().archive());
+        if (!folder.ok()) return state.SkipWithError(folder.error().c_str());
+        benchmark::DoNotOptimize(folder->c_str());
+    }
+    state.SetBytesProcessed(int64_t(fs::file_size(inputs().archive())) * state.iterations());
+}
+
+void BM_PackRead32MiB(benchmark::State& state) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
+    const fs::path root = fs::canonical(inputs().root() / "src");
+    for (auto _ : state) {
+        const auto bytes = pack::read(root, "big.png", pack::kImageLimit);
+        if (!bytes.ok()) return state.SkipWithError(bytes.error().c_str());
+        benchmark::DoNotOptimize(bytes->data());
+    }
+    state.SetBytesProcessed(int64_t(pack::kImageLimit) * state.iterations());
+}
+
+constexpr int kTextures = 64;
+constexpr uint32_t kSide = 1024;
+
+// Textures that compress about as PNG photographs do: a smooth pattern with
+// a little noise.
+fs::path texture_pack() {
+    static const fs::path folder = [] {
+        const fs::path root = inputs().root() / "textures";
+        fs::create_directories(root);
+        std::string manifest = R"({"version": 1, "textures": {)";
+        uint32_t seed = 12345;
+        for (int t = 0; t < kTextures; ++t) {
+            std::vector<uint8_t> rgba(size_t(kSide) * kSide * 4);
+            for (uint32_t y = 0; y < kSide; ++y)
+                for (uint32_t x = 0; x < kSide; ++x) {
+                    seed ^= seed << 13;
+                    seed ^= seed >> 17;
+                    seed ^= seed << 5;
+                    uint8_t* p = &rgba[(size_t(y) * kSide + x) * 4];
+                    p[0] = uint8_t(x + t * 3 + (seed & 7));
+                    p[1] = uint8_t(y + (seed >> 3 & 7));
+                    p[2] = uint8_t((x ^ y) + t);
+                    p[3] = 255;
+                }
+            const std::string name = "t" + std::to_string(t) + ".png";
+            morvek_test::write_png(root / name, kSide, kSide, rgba);
+            manifest += (t ? ", \"" : "\"") + std::to_string(t) + "\": \"" + name + "\"";
+        }
+        std::ofstream(root / "pack.json") << manifest << "}}";
+        return root;
+    }();
+    return folder;
+}
+
+double plain_libpng_seconds() {
+    const auto start = std::chrono::steady_clock::now();
+    for (int t = 0; t < kTextures; ++t) {
+        std::ifstream in(texture_pack() / ("t" + std::to_string(t) + ".png"), std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return -1;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> rgba(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return -1;
+        benchmark::DoNotOptimize(rgba.data());
+    }
+    return seconds_since(start);
+}
+
+// The 64 textures hold four times the default budget, so the selection
+// names them all with a budget that fits.
+double pack_load_seconds() {
+    pack::Selection selection;
+    selection.budget = uint64_t(kTextures) * kSide * kSide;
+    for (int t = 0; t < kTextures; ++t) selection.textures.insert(std::to_string(t));
+    const auto start = std::chrono::steady_clock::now();
+    const auto pack = pack::Pack::load_selected(texture_pack(), selection);
+    const double seconds = seconds_since(start);
+    return pack.ok() && pack->images.size() == kTextures ? seconds : -1;
+}
+
+// Five alternating pairs, libpng then us.
+void BM_PackLoadTextures(benchmark::State& state) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
+    texture_pack();
+    std::vector<double> theirs, mine, ratios;
+    for (auto _ : state) {
+        for (int pair = 0; pair < 5; ++pair) {
+            const double t = plain_libpng_seconds();
+            const double m = pack_load_seconds();
+            if (t <= 0 || m <= 0) return state.SkipWithError("a decode failed");
+            theirs.push_back(t);
+            mine.push_back(m);
+            ratios.push_back(t / m);
+        }
+    }
+    state.counters["libpng_ms"] = median(theirs) * 1000;
+    state.counters["ours_ms"] = median(mine) * 1000;
+    state.counters["vs_libpng"] = median(ratios);
+}
+
+// A pack of 2,000 small textures, of which a selection names 200.
+void BM_PackLoadSelected200Of2000(benchmark::State& state) {
+    if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
+    const fs::path root = inputs().root() / "many";
+    fs::create_directories(root);
+    std::string manifest = R"({"version": 1, "textures": {)";
+    pack::Selection selection;
+    for (int t = 0; t < 2000; ++t) {
+        std::vector<uint8_t> rgba(size_t(32) * 32 * 4, uint8_t(t));
+        rgba[0] = uint8_t(t >> 8);
+        const std::string name = "m" + std::to_string(t) + ".png";
+        morvek_test::write_png(root / name, 32, 32, rgba);
+        manifest += (t ? ", \"" : "\"") + std::to_string(t) + "\": \"" + name + "\"";
+        if (t % 10 == 0) selection.textures.insert(std::to_string(t));
+    }
+    std::ofstream(root / "pack.json") << manifest << "}}";
+    for (auto _ : state) {
+        const auto pack = pack::Pack::load_selected(root, selection);
+        if (!pack.ok() || pack->images.size() != 200) return state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(pack->images.size());
+    }
+}
+
+// Both run at every artwork reload: here with a recorded download.
+void BM_ArtworkInstalled(benchmark::State& state) {
+    const fs::path downloads = inputs().root() / "downloads";
+    fs::create_directories(downloads / "morvek");
+    std::ofstream(downloads / "morvek" / "k.tar.zst") << "x";
+    std::ofstream(downloads / "morvek" / "current.json") << R"("k.tar.zst")";
+    ::setenv("MORVEK_ARTWORK_DOWNLOADS", downloads.c_str(), 1);
+    namespace artwork = morvek_pc::online::artwork;
+    for (auto _ : state) benchmark::DoNotOptimize(artwork::installed(artwork::Artwork::Dravel));
+    ::unsetenv("MORVEK_ARTWORK_DOWNLOADS");
+}
+
+// Nothing found anywhere: every base and candidate is asked.
+void BM_LocationConfiguredNone(benchmark::State& state) {
+    ::setenv("MORVEK_ARTWORK_DOWNLOADS", (inputs().root() / "no-downloads").c_str(), 1);
+    ::unsetenv("MORVEK_ASSET_PACK");
+    for (auto _ : state) benchmark::DoNotOptimize(pack::location::configured(false));
+    ::unsetenv("MORVEK_ARTWORK_DOWNLOADS");
+}
+
+}  // namespace
+
+BENCHMARK(BM_PackLoadSelected200Of2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArtworkInstalled)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LocationConfiguredNone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackLoadTextures)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackArchiveCold)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackArchiveWarm)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackArchiveNewRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PackRead32MiB)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,75 @@
+#include "pc/online/artwork.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::online::artwork {
+namespace {
+
+namespace fs = std::filesystem;
+using morvek_test::write_text;
+
+TEST(InstalledArtwork, OnlyARecordNamingAnArchiveInTheFolderCounts) {
+    morvek_test::TempDir dir;
+    morvek_test::ScopedEnv env({{"MORVEK_ARTWORK_DOWNLOADS", dir.path().string()}});
+    const fs::path folder = dir.path() / "morvek";
+    const std::string key(64, 'a');
+    ASSERT_TRUE(write_text(folder / (key + ".tar.zst"), "archive"));
+    ASSERT_TRUE(write_text(dir.path() / "outside.tar.zst", "archive"));
+    fs::create_directories(folder / "folder.tar.zst");
+    EXPECT_EQ(directory(Artwork::Dravel).value(), folder);
+    EXPECT_EQ(directory(Artwork::Morvek2).value(), dir.path() / "morvek2");
+
+    struct Case {
+        const char* record;  // current.json; none: a FIFO in its place
+        bool found;
+    };
+    const std::string good = "\"" + key + ".tar.zst\"";
+    const Case cases[] = {
+        {good.c_str(), true},
+        {R"("../outside.tar.zst")", false},
+        {R"("c:/x.tar.zst")", false},
+        {"12", false},
+        {R"("missing.tar.zst")", false},
+        {R"("folder.tar.zst")", false},
+        {"\"a.tar.zst\" trailing", false},
+        {nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record ? c.record : "FIFO");
+        fs::remove(folder / "current.json");
+        if (c.record)
+            ASSERT_TRUE(write_text(folder / "current.json", c.record));
+        else
+            ASSERT_EQ(::mkfifo((folder / "current.json").c_str(), 0644), 0);
+        const auto started = std::chrono::steady_clock::now();
+        const auto r = installed(Artwork::Dravel);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        if (c.found)
+            EXPECT_EQ(r, folder / (key + ".tar.zst"));
+        else
+            EXPECT_EQ(r, std::nullopt);
+    }
+    // The other game's folder has no record.
+    EXPECT_EQ(installed(Artwork::Morvek2), std::nullopt);
+}
+
+TEST(InstalledArtwork, NoDownloadsLocationGivesItsMessageAndNoPack) {
+    morvek_test::ScopedEnv env({{"MORVEK_ARTWORK_DOWNLOADS", std::nullopt},
+                                {"XDG_DATA_HOME", std::nullopt},
+                                {"HOME", std::nullopt},
+                                {"APPDATA", std::nullopt}});
+    const auto folder = directory(Artwork::Dravel);
+    ASSERT_FALSE(folder.ok());
+    EXPECT_EQ(folder.error(), "Set HOME, XDG_DATA_HOME or MORVEK_ARTWORK_DOWNLOADS");
+    EXPECT_EQ(installed(Artwork::Dravel), std::nullopt);
+}
+
+}  // namespace
+}  // namespace morvek_pc::online::artwork
