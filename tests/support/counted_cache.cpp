@@ -57,6 +57,11 @@ archive::CacheParts counting_parts(const std::shared_ptr<ArchiveCounts>& counts)
 
 }  // namespace
 
+std::unique_ptr<ArchiveInput> counting_input(std::unique_ptr<ArchiveInput> inner,
+                                             std::shared_ptr<ArchiveCounts> counts) {
+    return std::make_unique<CountingInput>(std::move(inner), std::move(counts));
+}
+
 CountedCache::CountedCache() : counts_(std::make_shared<ArchiveCounts>()) { new_run(); }
 
 void CountedCache::new_run() { cache_ = std::make_unique<archive::DiscCache>(counting_parts(counts_)); }

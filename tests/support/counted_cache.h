@@ -19,6 +19,10 @@ struct ArchiveCounts {
     int extractions = 0;
 };
 
+// The archive file read through a counter.
+std::unique_ptr<morvek_pc::source::platform::archive::ArchiveInput> counting_input(
+    std::unique_ptr<morvek_pc::source::platform::archive::ArchiveInput> inner, std::shared_ptr<ArchiveCounts> counts);
+
 class CountedCache {
 public:
     CountedCache();
