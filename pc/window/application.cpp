@@ -164,7 +164,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
         }
     }
     // 17. The release check; benchmark and showcase runs stay offline.
-    if (!startup.benchmark && !showcase_in) online::updates::Updates::start(settings.check_for_updates);
+    if (!startup.benchmark && !showcase_in) online::updates::Updates::instance().start(settings.check_for_updates);
     // 18. The disc path, the frame clock and the controls.
     disc_path = disc_path_in;
     last_frame = clock();
