@@ -13,6 +13,10 @@
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/executable.h"
 #include "assets/morvek2/level.h"
+#include "assets/morvek2/level/background.h"
+#include "assets/morvek2/level/grid.h"
+#include "assets/morvek2/level/objects.h"
+#include "assets/morvek2/level/shading.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/model.h"
 #include "assets/morvek2/motions.h"
@@ -374,5 +378,121 @@ void BM_BrennomarImport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BrennomarImport)->Unit(benchmark::kMillisecond);
+
+
+// Stage pieces.
+
+namespace level = morvek2::level;
+
+const Bytes& full_msd() {
+    static const Bytes bytes = [] {
+        std::vector<uint32_t> occupied;
+        for (uint32_t i = 0; i < 64 * 64 * 64; i += 3) occupied.push_back(i);
+        return morvek_test::msd({.origin = {-512, 40, -512}, .counts = {64, 64, 64}, .occupied = occupied});
+    }();
+    return bytes;
+}
+
+void BM_GridParse64Cubed(benchmark::State& state) {
+    for (auto _ : state) {
+        auto grid = level::grid::Grid::parse(full_msd(), 0);
+        if (!grid.ok()) state.SkipWithError(grid.error().c_str());
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_GridParse64Cubed)->Unit(benchmark::kMillisecond);
+
+void BM_GridObjectCell10000(benchmark::State& state) {
+    const auto grid = level::grid::Grid::parse(full_msd(), 0).value();
+    std::vector<std::array<int32_t, 3>> positions;
+    for (int32_t i = 0; i < 10000; ++i)
+        positions.push_back({(i * 7919) % 1000000 - 500000, -((i * 104729) % 600000), (i * 15485863) % 1000000 - 500000});
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (const auto& p : positions) {
+            auto cell = grid.object_cell(p);
+            sum += cell.ok() ? *cell : 1;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_GridObjectCell10000)->Unit(benchmark::kMicrosecond);
+
+// 1,000 bounds, 6,000 statics, 6,000 dynamics and 3,000 triggers.
+void BM_ObjectsParse16000(benchmark::State& state) {
+    static const Bytes file = [] {
+        morvek_test::Osd osd;
+        osd.bounds.resize(1000);
+        for (uint16_t i = 0; i < 6000; ++i) {
+            osd.statics.push_back({{int16_t(i), int16_t(-i), 3}, uint8_t(i), uint8_t(i >> 3), uint16_t(i & 1),
+                                   uint16_t(i % 1000)});
+            // Triggered kinds take any byte pair here: 3,000 triggers, 1,000 models.
+            osd.dynamics.push_back({.position = {1, 2, int16_t(i)}, .yaw = uint8_t(i), .kind = uint16_t(i % 20),
+                                    .reference = uint16_t(i % 1000)});
+        }
+        osd.triggers.resize(3000);
+        return morvek_test::osd(osd);
+    }();
+    for (auto _ : state) {
+        auto objects = level::objects::Objects::parse(file, level::objects::Variant::Base, 1000);
+        if (!objects.ok()) state.SkipWithError(objects.error().c_str());
+        benchmark::DoNotOptimize(objects);
+    }
+}
+BENCHMARK(BM_ObjectsParse16000)->Unit(benchmark::kMillisecond);
+
+// 4,000 scenery parts of 40 quads each.
+void BM_ShadingApply4000Cells(benchmark::State& state) {
+    morvek_assets::model::Part part;
+    part.geometry.resize(1);
+    morvek_assets::model::Face face;
+    for (uint8_t c = 0; c < 4; ++c) face.corners.push_back({c, std::nullopt, {uint8_t(c * 60), 0, 0}, {}});
+    part.geometry[0].faces.assign(40, face);
+    std::vector<morvek_assets::model::Part> parts(4000, part);
+    level::shading::Shading shading;
+    for (size_t i = 0; i < 256; ++i) shading.entries[i] = {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i)};
+    for (auto _ : state) {
+        shading.apply(parts);
+        benchmark::DoNotOptimize(parts.data());
+    }
+}
+BENCHMARK(BM_ShadingApply4000Cells)->Unit(benchmark::kMillisecond);
+
+// Both layers and a backdrop of 2,000 quads each, 64 sky textures.
+void BM_BackgroundLoad(benchmark::State& state) {
+    struct Disc {
+        morvek2::DiscInput input;
+        std::optional<volume::Volume> volume;
+    };
+    static const Disc disc = [] {
+        morvek_test::Mdl model;
+        model.joints = {{.parent = -1}};
+        for (uint16_t v = 0; v < 2002; ++v)
+            model.joints[0].vertices.push_back({{int16_t(v), int16_t(v % 7), int16_t(v / 3)}, v});
+        for (uint16_t f = 0; f < 2000; ++f)
+            model.faces.push_back(morvek_test::MdlFace::quad(f, uint16_t(f + 1), uint16_t(f + 2), uint16_t(f / 2),
+                                                             uint16_t((2 << 7) | 0x20 | (f % 16))));
+        const Bytes mdl = morvek_test::mdl(model);
+        std::vector<Bytes> tims;
+        for (uint16_t i = 0; i < 64; ++i)
+            tims.push_back(morvek_test::tim(2, {{.x = uint16_t(i * 16), .y = 0, .width = 16, .height = 64,
+                                                 .fill = uint16_t(0x8000 | i)}}));
+        Morvek2Disc game;
+        const std::string dir = level::directory(16);
+        game.volume.add(dir, "mapBG.arc", morvek_test::arc(tims));
+        for (const char* name : {"mapBG1.mdl", "mapBG2.mdl", "mapBGW.mdl"}) game.volume.add(dir, name, mdl);
+        const auto files = game.files();
+        Disc out{game.input(files), std::nullopt};
+        out.volume.emplace(volume::Volume::open(out.input).value());
+        return out;
+    }();
+    for (auto _ : state) {
+        morvek_assets::texture::Vram vram;
+        auto background = level::background::Background::load(*disc.volume, 16, std::nullopt, 14, vram);
+        if (!background.ok()) state.SkipWithError(background.error().c_str());
+        benchmark::DoNotOptimize(background);
+    }
+}
+BENCHMARK(BM_BackgroundLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -76,6 +76,84 @@ Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count) 
     return out;
 }
 
+Bytes msd(const Msd& grid) {
+    Bytes out;
+    for (const int16_t v : grid.origin) push_i16(out, v);
+    for (const int16_t v : grid.counts) push_i16(out, v);
+    if (grid.entries) {
+        for (const uint32_t word : *grid.entries) push_u32(out, word);
+        return out;
+    }
+    const size_t cells = size_t(std::max<int16_t>(grid.counts[0], 0)) * size_t(std::max<int16_t>(grid.counts[1], 0)) *
+                         size_t(std::max<int16_t>(grid.counts[2], 0));
+    const size_t at = out.size();
+    out.resize(at + 4 * cells, 0);
+    // The second half-word is never read; the kit fills it.
+    for (const uint32_t cell : grid.occupied) put_u32(out, at + 4 * cell, 0xABCD0001);
+    return out;
+}
+
+namespace {
+
+void push_position(Bytes& out, const std::array<int16_t, 3>& position) {
+    for (const int16_t v : position) push_i16(out, v);
+}
+
+}  // namespace
+
+Bytes osd(const Osd& p) {
+    Bytes out;
+    push_u16(out, p.static_count.value_or(uint16_t(p.statics.size())));
+    push_u16(out, p.dynamic_count.value_or(uint16_t(p.dynamics.size())));
+    push_u16(out, p.trigger_count.value_or(uint16_t(p.triggers.size())));
+    push_u16(out, p.bounds_count.value_or(uint16_t(p.bounds.size())));
+    push_u32(out, 0xEEEEEEEE);
+    for (const OsdBounds& b : p.bounds) {
+        push_position(out, b.offset);
+        push_i16(out, b.height);
+        push_i16(out, b.width);
+        push_i16(out, b.depth);
+    }
+    for (const OsdStatic& s : p.statics) {
+        push_position(out, s.position);
+        out.push_back(s.y_rotation);
+        out.push_back(s.x_rotation);
+        push_u16(out, s.flag);
+        push_u16(out, s.value);
+    }
+    for (const OsdDynamic& d : p.dynamics) {
+        push_position(out, d.position);
+        out.push_back(d.yaw);
+        out.push_back(d.unread);
+        push_u16(out, d.kind);
+        push_u16(out, d.reference);
+    }
+    for (const OsdTrigger& t : p.triggers) {
+        push_position(out, t.position);
+        push_i16(out, t.angle);
+        push_i16(out, t.kind);
+        push_u16(out, t.target);
+    }
+    return out;
+}
+
+Bytes empty_osd(uint16_t count) { return osd({.bounds = std::vector<OsdBounds>(count)}); }
+
+Bytes fog_tim(const std::array<std::array<uint8_t, 3>, 256>& table, size_t trailing) {
+    Bytes out;
+    push_u32(out, 0x10);  // TIM identifier
+    push_u32(out, 9);     // 8-bit with a palette
+    push_u32(out, 12 + 768);
+    push_u16(out, 0);
+    push_u16(out, 480);
+    push_u16(out, 256);
+    push_u16(out, 1);
+    for (const auto& entry : table) out.insert(out.end(), entry.begin(), entry.end());
+    out.insert(out.end(), trailing, 0xEE);
+    return out;
+}
+
+
 MdlFace MdlFace::triangle(uint16_t a, uint16_t b, uint16_t c, uint16_t page) {
     MdlFace f;
     f.page = page;

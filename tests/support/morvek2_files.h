@@ -78,6 +78,62 @@ struct CabMember {
 // `count` replaces the stored count (the table stays as written).
 Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count = {});
 
+// map.msd: the origin, the counts and one entry per cell, 1 for the occupied
+// cell numbers and 0 for the others; `entries` replaces the entry words
+// (for hand-made cases and short files).
+struct Msd {
+    std::array<int16_t, 3> origin{};
+    std::array<int16_t, 3> counts{1, 1, 1};  // x, layers, z
+    std::vector<uint32_t> occupied{};
+    std::optional<std::vector<uint32_t>> entries{};
+};
+Bytes msd(const Msd& grid);
+
+// The records of a placement file as stored.
+struct OsdBounds {
+    std::array<int16_t, 3> offset{};
+    int16_t height = 0;
+    int16_t width = 0;
+    int16_t depth = 0;
+};
+struct OsdStatic {
+    std::array<int16_t, 3> position{};
+    uint8_t y_rotation = 0;  // byte 6
+    uint8_t x_rotation = 0;  // byte 7
+    uint16_t flag = 0;       // non-zero: `value` is an object model
+    uint16_t value = 0;
+};
+struct OsdDynamic {
+    std::array<int16_t, 3> position{};
+    uint8_t yaw = 0;
+    uint8_t unread = 0xEE;
+    uint16_t kind = 0;
+    uint16_t reference = 0;
+};
+struct OsdTrigger {
+    std::array<int16_t, 3> position{};
+    int16_t angle = 0;
+    int16_t kind = 0;
+    uint16_t target = 0;
+};
+struct Osd {
+    std::vector<OsdBounds> bounds{};
+    std::vector<OsdStatic> statics{};
+    std::vector<OsdDynamic> dynamics{};
+    std::vector<OsdTrigger> triggers{};
+    // In place of the stored counts S, D, T, B (the records stay as given).
+    std::optional<uint16_t> static_count{}, dynamic_count{}, trigger_count{}, bounds_count{};
+};
+// The four counts, four unread bytes, then bounds, statics, dynamics and
+// triggers.
+Bytes osd(const Osd& placements);
+// `count` bounds records and nothing else, for stages that place nothing.
+Bytes empty_osd(uint16_t count);
+
+// A mapfog.tim: a 20-byte TIM and palette header, the 768 table bytes, then
+// `trailing` bytes.
+Bytes fog_tim(const std::array<std::array<uint8_t, 3>, 256>& table, size_t trailing = 0);
+
 struct MdlVertex {
     std::array<int16_t, 3> position{};  // relative to the owning joint
     uint16_t identity = 0;
