@@ -11,6 +11,7 @@
 
 #include "assets/morvek2/cab.h"
 #include "assets/morvek2/camera.h"
+#include "assets/morvek2/collision.h"
 #include "assets/morvek2/executable.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/level/background.h"
@@ -22,7 +23,9 @@
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/moves.h"
 #include "assets/morvek2/volume.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
+#include "tests/support/capture.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
@@ -494,5 +497,88 @@ void BM_BackgroundLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BackgroundLoad)->Unit(benchmark::kMillisecond);
+
+// A 64 x 64 stage grid of 20 surfaces a cell, as the largest disc stages.
+morvek_test::Mcd large_mcd() {
+    morvek_test::Mcd file{.columns = 64, .rows = 64, .cell_size = 64};
+    for (int16_t r = 0; r < 64; ++r) {
+        for (int16_t c = 0; c < 64; ++c) {
+            morvek_test::McdCell cell{.low = -200, .high = 200, .bands = {5, 10, 15}};
+            for (int16_t k = 0; k < 20; ++k) {
+                const int16_t x0 = int16_t(c * 64 + k), z0 = int16_t(r * 64 + k);
+                cell.surfaces.push_back(morvek_test::flat_node(x0, z0, int16_t(x0 + 40), int16_t(z0 + 40),
+                                                               int16_t(k * 20 - 200), uint16_t(k << 8), 0xFFFF,
+                                                               int16_t(k % 3 - 1)));
+            }
+            file.cells.push_back(std::move(cell));
+        }
+    }
+    return file;
+}
+
+const morvek_assets::Bytes& large_mcd_bytes() {
+    static const morvek_assets::Bytes bytes = morvek_test::mcd(large_mcd());
+    return bytes;
+}
+
+namespace collision = morvek2::collision;
+
+void BM_CollisionParse64x64(benchmark::State& state) {
+    for (auto _ : state) {
+        auto grid = collision::Collision::parse(large_mcd_bytes());
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_CollisionParse64x64)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionIntoTerrain64x64(benchmark::State& state) {
+    const collision::Collision grid = collision::Collision::parse(large_mcd_bytes()).value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        collision::Collision copy = grid;
+        state.ResumeTiming();
+        auto map = std::move(copy).into_terrain();
+        benchmark::DoNotOptimize(map);
+    }
+}
+BENCHMARK(BM_CollisionIntoTerrain64x64)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionFromLayeredMap(benchmark::State& state) {
+    const morvek_assets::terrain::AreaMap map = morvek_test::layered_map();
+    for (auto _ : state) {
+        auto grid = collision::Collision::from_dravel(map);
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_CollisionFromLayeredMap)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionEdited1000(benchmark::State& state) {
+    const collision::Collision grid = collision::Collision::parse(large_mcd_bytes()).value();
+    std::vector<collision::SurfaceEdit> edits;
+    for (size_t i = 0; i < 1000; ++i) {
+        const size_t cell = i * 4, surface = i % 20;
+        morvek_assets::terrain::Node node = grid.cells[cell].surfaces[surface];
+        node.y = int16_t(200 - node.y);
+        edits.push_back({cell, surface, node});
+    }
+    for (auto _ : state) {
+        auto edited = grid.edited(edits);
+        benchmark::DoNotOptimize(edited);
+    }
+}
+BENCHMARK(BM_CollisionEdited1000)->Unit(benchmark::kMillisecond);
+
+// Every rewind frame of a second-game session captures the stage's grid.
+void BM_CollisionFrameCaptureUnchanged(benchmark::State& state) {
+    const collision::Collision grid = collision::Collision::parse(large_mcd_bytes()).value();
+    morvek_test::FrameCapture frames;
+    if (!grid.capture(frames).ok()) state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        auto status = grid.capture(frames);
+        benchmark::DoNotOptimize(status);
+    }
+}
+BENCHMARK(BM_CollisionFrameCaptureUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

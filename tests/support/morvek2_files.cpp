@@ -279,4 +279,38 @@ Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing) {
     return out;
 }
 
+uint32_t mcd_list_offset(const Mcd& file, size_t index) {
+    size_t at = 16 + 16 * file.cells.size();
+    for (size_t i = 0; i < index; ++i) at += 16 * file.cells[i].surfaces.size();
+    return uint32_t(at);
+}
+
+Bytes mcd(const Mcd& file) {
+    Bytes out(16, 0);
+    std::copy(file.lead.begin(), file.lead.end(), out.begin());
+    out[3] = file.magic;
+    put_i16(out, 4, file.x);
+    put_i16(out, 6, file.z);
+    put_i16(out, 8, file.columns);
+    put_i16(out, 10, file.rows);
+    put_i16(out, 12, file.cell_size);
+    put_u16(out, 14, file.count.value_or(uint16_t(file.cells.size())));
+    for (size_t i = 0; i < file.cells.size(); ++i) {
+        const McdCell& c = file.cells[i];
+        push_i16(out, c.low);
+        push_i16(out, c.high);
+        push_u16(out, c.count.value_or(uint16_t(c.surfaces.size())));
+        for (uint16_t start : c.bands) push_u16(out, start);
+        push_u32(out, c.offset.value_or(mcd_list_offset(file, i)));
+    }
+    for (const McdCell& c : file.cells) {
+        for (const auto& node : c.surfaces) {
+            const size_t at = out.size();
+            out.resize(at + morvek_assets::terrain::Node::kSize);
+            node.store(out.data() + at);
+        }
+    }
+    return out;
+}
+
 }  // namespace morvek_test

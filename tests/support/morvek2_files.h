@@ -11,6 +11,7 @@
 //                        .faces = {MdlFace::triangle(0, 1, 2)}});
 //     Bytes motion = mot({.clips = {{.id = 7, .frames = 20, .root = ramp(20), .joints = {ramp(20)}}}});
 //     Bytes hits = attack_table({{.motion = 0xB8, .power = 10, .start = 5, .end = 10, .mask = 1 << 8}});
+//     Bytes grid = mcd({.columns = 2, .cells = {{.high = 40, .surfaces = {node}}, {}}});
 #pragma once
 
 #include <array>
@@ -23,6 +24,7 @@
 
 #include "assets/bytes.h"
 #include "assets/motion/clip.h"
+#include "assets/terrain.h"
 
 namespace morvek_test {
 
@@ -224,5 +226,33 @@ struct AttackRecord {
 // 16-byte records (the five unread bytes filled with 0xEE), then `trailing`
 // bytes of a partial record.
 Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing = 0);
+
+struct McdCell {
+    int16_t low = 0;
+    int16_t high = 0;
+    std::array<uint16_t, 3> bands{};  // starts of bands 1 to 3
+    std::vector<morvek_assets::terrain::Node> surfaces{};
+    // In place of the stored surface count and list offset (the surfaces are
+    // laid out all the same).
+    std::optional<uint16_t> count{};
+    std::optional<uint32_t> offset{};
+};
+
+struct Mcd {
+    std::array<uint8_t, 3> lead{};  // bytes 0 to 2, never read
+    uint8_t magic = 0xA0;
+    int16_t x = 0;
+    int16_t z = 0;
+    int16_t columns = 1;
+    int16_t rows = 1;
+    int16_t cell_size = 64;
+    std::vector<McdCell> cells{};
+    std::optional<uint16_t> count{};  // in place of cells.size()
+};
+
+// Header, cell table, then each cell's surface list in cell order.
+Bytes mcd(const Mcd& file);
+// Where mcd() lays out the surface list of cell `index` of `file`.
+uint32_t mcd_list_offset(const Mcd& file, size_t index);
 
 }  // namespace morvek_test
