@@ -408,8 +408,9 @@ BENCHMARK(BM_GridParse64Cubed)->Unit(benchmark::kMillisecond);
 void BM_GridObjectCell10000(benchmark::State& state) {
     const auto grid = level::grid::Grid::parse(full_msd(), 0).value();
     std::vector<std::array<int32_t, 3>> positions;
-    for (int32_t i = 0; i < 10000; ++i)
-        positions.push_back({(i * 7919) % 1000000 - 500000, -((i * 104729) % 600000), (i * 15485863) % 1000000 - 500000});
+    for (int64_t i = 0; i < 10000; ++i)
+        positions.push_back({int32_t((i * 7919) % 1000000 - 500000), int32_t(-((i * 104729) % 600000)),
+                             int32_t((i * 15485863) % 1000000 - 500000)});
     for (auto _ : state) {
         uint64_t sum = 0;
         for (const auto& p : positions) {
@@ -580,5 +581,93 @@ void BM_CollisionFrameCaptureUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CollisionFrameCaptureUnchanged)->Unit(benchmark::kMicrosecond);
+
+
+// A whole stage map: 400 occupied cells of 40 faces, 200 object models,
+// 500 textures and the 64 x 64 collision grid, on a written disc image.
+struct LevelDisc {
+    morvek_test::TempDir dir;
+    std::vector<std::string> names;  // every file of the folder
+    morvek2::DiscInput input;
+
+    LevelDisc() : input(build(dir, names)) {}
+    static morvek2::DiscInput build(const morvek_test::TempDir& dir, std::vector<std::string>& names) {
+        const auto model = [](int16_t tag) {
+            morvek_test::Mdl m;
+            m.joints = {{.parent = -1}};
+            for (uint16_t v = 0; v < 42; ++v)
+                m.joints[0].vertices.push_back({{int16_t(tag + v), int16_t(-v * 10), int16_t(v * 3)}, v});
+            for (uint16_t f = 0; f < 40; ++f)
+                m.faces.push_back(morvek_test::MdlFace::quad(f, uint16_t(f + 1), uint16_t(f + 2), uint16_t(f / 2),
+                                                             uint16_t((2 << 7) | (f % 16))));
+            return morvek_test::mdl(m);
+        };
+        morvek_test::StageFiles stage{.grid = {.counts = {20, 1, 20}}};
+        for (uint32_t i = 0; i < 400; ++i) {
+            stage.grid.occupied.push_back(i);
+            stage.scenery[i] = model(int16_t(i));
+        }
+        for (uint16_t i = 0; i < 500; ++i)
+            stage.textures.push_back(morvek_test::tim(
+                2, {{.x = uint16_t(i % 64 * 16), .y = uint16_t(i / 64 * 16), .width = 16, .height = 16, .fill = i}}));
+        morvek_test::StageVariant objects;
+        for (int16_t i = 0; i < 200; ++i) objects.models.push_back(model(i));
+        for (uint16_t i = 0; i < 200; ++i)
+            objects.placements.dynamics.push_back({.kind = uint16_t(i % 2 ? 14 : 20), .reference = uint16_t(i)});
+        stage.variants = {{level::Variant::Base, objects}};
+        stage.collision = {{"map.mcd", morvek_test::mcd(large_mcd())}};
+        Morvek2Disc game;
+        game.add_stage(12, stage);
+        names = {"map.msd", "mapTEX.arc", "mapOBJ.arc", "map.osd", "map.mcd"};
+        for (uint32_t i = 0; i < 400; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "map%04u.mdl", i);
+            names.push_back(name);
+        }
+        auto files = game.files();
+        const auto written = game.write(dir.path(), files, morvek_test::SectorFormat::Iso);
+        return game.open(written, files).value();
+    }
+};
+
+const LevelDisc& level_disc() {
+    static const LevelDisc built;
+    return built;
+}
+
+void BM_LevelLoadVariant(benchmark::State& state) {
+    const LevelDisc& disc = level_disc();
+    for (auto _ : state) {
+        auto loaded = level::Level::load_variant(disc.input, 12, level::Variant::Base, std::nullopt);
+        if (!loaded.ok()) state.SkipWithError(loaded.error().c_str());
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_LevelLoadVariant)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The volume's part of that load: opening it and reading every file once.
+void BM_LevelVolumeReads(benchmark::State& state) {
+    const LevelDisc& disc = level_disc();
+    for (auto _ : state) {
+        auto opened = volume::Volume::open(disc.input);
+        if (!opened.ok()) state.SkipWithError(opened.error().c_str());
+        size_t bytes = 0;
+        for (const std::string& name : disc.names) bytes += opened->read(level::directory(12), name).value().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_LevelVolumeReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LevelFrameCaptureUnchanged(benchmark::State& state) {
+    const auto loaded = level::Level::load_variant(level_disc().input, 12, level::Variant::Base, std::nullopt).value();
+    morvek_test::FrameCapture frames;
+    (void)loaded.capture(frames);
+    for (auto _ : state) {
+        frames.next_frame();
+        auto status = loaded.capture(frames);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+    }
+}
+BENCHMARK(BM_LevelFrameCaptureUnchanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace

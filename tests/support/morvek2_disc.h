@@ -12,6 +12,7 @@
 //
 //     game.add_motions(0, 5, mot({...}));         // v_05.cab holding v_05.mot
 //     game.plant_camera(tables).plant_spline_basis(basis);
+//     game.add_stage(16, {.background_flags = 2, .water = true});  // a map folder and its record
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/disc_input.h"
 #include "assets/morvek2/edition.h"
+#include "assets/morvek2/level/objects.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/morvek2_files.h"
@@ -60,6 +62,43 @@ int16_t planted_word(uint32_t address, uint16_t salt);
 // The boot file text a retail disc of the edition carries.
 std::string morvek2_system_cnf(Edition edition);
 
+// One object variant of a stage: the models of its archive and its
+// placements (their bounds filled to the model count when left empty).
+struct StageVariant {
+    std::vector<Bytes> models{};
+    Osd placements{};
+};
+
+// A collision file of one cell without surfaces at origin (x, 0).
+Bytes flat_mcd(int16_t x);
+
+// A small stage map as add_stage writes it.
+struct StageFiles {
+    uint32_t draw_distance = 20000;
+    uint32_t background_flags = 0;
+    Msd grid{.occupied = {0}};
+    // Scenery models by cell; an occupied cell left out gets a triangle of
+    // its own.
+    std::map<uint32_t, Bytes> scenery{};
+    std::vector<Bytes> textures{};  // the TIMs of mapTEX.arc
+    // Two 16-bit water pictures at (384, 0) and (384, 64) after the textures.
+    bool water = false;
+    std::optional<Bytes> fog{};
+    // Background files by name (mapBG.arc, mapBG1.mdl, ...).
+    std::map<std::string, Bytes> background{};
+    std::map<morvek_assets::morvek2::level::objects::Variant, StageVariant> variants{{{}, {}}};
+    // Collision files by name.
+    std::map<std::string, Bytes> collision{{"map.mcd", flat_mcd(0)}};
+    // By file name: raw bytes in place of the written file, or nothing to
+    // leave it out.
+    std::map<std::string, std::optional<Bytes>> replace{};
+};
+
+// The word of the water pictures' texels: first 0x1000 + i, second 0x2000 + i.
+Bytes water_picture(uint16_t y, uint16_t fill);
+// A one-joint model with one triangle whose vertices carry `tag`.
+Bytes tagged_model(int16_t tag, uint16_t page = 0);
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -87,6 +126,9 @@ public:
     Morvek2Disc& plant_spline_basis(std::span<const uint8_t> basis);
     // The 128-byte collision rule table at the edition's address.
     Morvek2Disc& plant_collision_rules(std::span<const uint8_t> table);
+    // A map folder in the volume and the map's record in GAME.EXE (draw
+    // distance, background flags, the unread bytes 0xEE).
+    Morvek2Disc& add_stage(uint32_t map, const StageFiles& stage);
     // Every camera slot at its Japanese address, the unread bytes of each
     // slot filled with 0x7F.
     Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
