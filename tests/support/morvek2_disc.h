@@ -94,7 +94,8 @@ struct StageFiles {
     std::map<std::string, std::optional<Bytes>> replace{};
 };
 
-// The word of the water pictures' texels: first 0x1000 + i, second 0x2000 + i.
+// A 16-bit water picture of 16 x 64 words at (384, y), word i = fill + i
+// (add_stage's are at rows 0 and 64 with fills 0x1000 and 0x2000).
 Bytes water_picture(uint16_t y, uint16_t fill);
 // A one-joint model with one triangle whose vertices carry `tag`.
 Bytes tagged_model(int16_t tag, uint16_t page = 0);
