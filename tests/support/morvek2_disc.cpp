@@ -1,5 +1,6 @@
 #include "tests/support/morvek2_disc.h"
 
+#include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/volume.h"
@@ -62,6 +63,18 @@ Morvek2Disc& Morvek2Disc::plant_quarter_wave(std::span<const int16_t> quarter) {
 
 Morvek2Disc& Morvek2Disc::plant_spline_basis(std::span<const uint8_t> basis) {
     game.poke(morvek2::edition::addresses(edition).spline_basis, basis);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_layout(size_t sequence, Bytes layout, uint16_t word, uint16_t map) {
+    volume.add(std::string(morvek2::layout::kFolder), morvek2::layout::file_name(sequence), std::move(layout));
+    return plant_sequence(sequence, word, map);
+}
+
+Morvek2Disc& Morvek2Disc::plant_sequence(size_t sequence, uint16_t word, uint16_t map) {
+    const uint32_t record = morvek2::edition::addresses(edition).sequence_table + 16 * uint32_t(sequence);
+    const std::array<uint8_t, 16> zeros{};
+    game.poke(record, zeros).poke_u16(record, word).poke_u16(record + 2, map);
     return *this;
 }
 
