@@ -13,6 +13,7 @@
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/executable.h"
+#include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/level/background.h"
 #include "assets/morvek2/level/grid.h"
@@ -22,6 +23,7 @@
 #include "assets/morvek2/model.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/moves.h"
+#include "assets/morvek2/registry.h"
 #include "assets/morvek2/volume.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
@@ -582,7 +584,6 @@ void BM_CollisionFrameCaptureUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_CollisionFrameCaptureUnchanged)->Unit(benchmark::kMicrosecond);
 
-
 // A whole stage map: 400 occupied cells of 40 faces, 200 object models,
 // 500 textures and the 64 x 64 collision grid, on a written disc image.
 struct LevelDisc {
@@ -669,5 +670,71 @@ void BM_LevelFrameCaptureUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LevelFrameCaptureUnchanged)->Unit(benchmark::kMillisecond);
+
+// Every kind a registry can hold (kinds are unique and below 256), each
+// with 100 motion registrations.
+const morvek2::registry::Registry& full_registry() {
+    static const morvek2::registry::Registry registry =
+        morvek2::registry::Registry::parse(
+            morvek_test::game_module(morvek_test::crowded_module(morvek2::edition::Edition::Europe, 256, 100)),
+            morvek2::edition::Edition::Europe)
+            .value();
+    return registry;
+}
+
+void BM_RegistryParse256x100(benchmark::State& state) {
+    const morvek_assets::Bytes module =
+        morvek_test::game_module(morvek_test::crowded_module(morvek2::edition::Edition::Europe, 256, 100));
+    for (auto _ : state) {
+        auto registry = morvek2::registry::Registry::parse(module, morvek2::edition::Edition::Europe);
+        benchmark::DoNotOptimize(registry);
+    }
+}
+BENCHMARK(BM_RegistryParse256x100)->Unit(benchmark::kMicrosecond);
+
+// Kinds and motions spread over the table, a third of them unlisted.
+void BM_RegistryClip(benchmark::State& state) {
+    const auto& registry = full_registry();
+    int16_t kind = 0, motion = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(registry.clip(kind, motion));
+        kind = int16_t((kind + 37) % 256);
+        motion = int16_t((motion + 11) % 150);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistryClip);
+
+void BM_RegistryWeaponFrame(benchmark::State& state) {
+    morvek2::registry::Registry registry = full_registry();
+    for (int16_t m = 0; m < 63; ++m) registry.weapon_timing.push_back({int16_t(m * 3), int16_t(m)});
+    int16_t motion = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(registry.weapon_frame(motion, 30));
+        motion = int16_t((motion + 7) % 256);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistryWeaponFrame);
+
+// A stage picker waits for every sequence's layout.
+void BM_LayoutAvailable300(benchmark::State& state) {
+    Morvek2Disc game;
+    for (size_t s = 0; s < morvek2::layout::kSequences; ++s) {
+        morvek_test::LayoutFile file{.start = {int32_t(s), 0, 0}};
+        for (size_t slot = 0; slot < 40; slot += 2)
+            file.slots.push_back({.slot = slot, .kind = int16_t(slot), .route = uint16_t(1 + slot % 19)});
+        for (uint16_t r = 1; r < 20; ++r) file.routes.push_back({.route = r, .waypoints = {{1, 2, 3, 4}, {5, 6, 7, 8}}});
+        game.add_layout(s, morvek_test::layout_file(file), 0x0030, uint16_t(s % 24));
+    }
+    const auto files = game.files();
+    const morvek2::DiscInput input = game.input(files);
+    for (auto _ : state) {
+        auto layouts = morvek2::layout::Layout::available(input);
+        if (!layouts.ok() || layouts->size() != 300) state.SkipWithError("layouts");
+        benchmark::DoNotOptimize(layouts);
+    }
+}
+BENCHMARK(BM_LayoutAvailable300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

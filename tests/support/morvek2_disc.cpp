@@ -1,6 +1,7 @@
 #include "tests/support/morvek2_disc.h"
 
 #include "assets/morvek2/level.h"
+#include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/volume.h"
@@ -123,6 +124,18 @@ Morvek2Disc& Morvek2Disc::add_stage(uint32_t map, const StageFiles& stage) {
             volume.add(folder, name, *replaced->second);
         }
     }
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_layout(size_t sequence, Bytes layout, uint16_t word, uint16_t map) {
+    volume.add(std::string(morvek2::layout::kFolder), morvek2::layout::file_name(sequence), std::move(layout));
+    return plant_sequence(sequence, word, map);
+}
+
+Morvek2Disc& Morvek2Disc::plant_sequence(size_t sequence, uint16_t word, uint16_t map) {
+    const uint32_t record = morvek2::edition::addresses(edition).sequence_table + 16 * uint32_t(sequence);
+    const std::array<uint8_t, 16> zeros{};
+    game.poke(record, zeros).poke_u16(record, word).poke_u16(record + 2, map);
     return *this;
 }
 

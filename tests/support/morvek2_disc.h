@@ -117,6 +117,10 @@ public:
     Morvek2Disc& add_motions(uint32_t hero, uint32_t map, Bytes mot);
     // "B_00.cab" holding "b_00.mot", and the attack table "atktbl.dat".
     Morvek2Disc& add_brennomar(Bytes mot, Bytes attacks);
+    // "seqNNN.lay" in the layout folder, and the sequence's 16-byte record
+    // of the edition's sequence table (first word, map, the rest 0).
+    Morvek2Disc& add_layout(size_t sequence, Bytes layout, uint16_t word = 0x0030, uint16_t map = 0);
+    Morvek2Disc& plant_sequence(size_t sequence, uint16_t word, uint16_t map);
 
     // The edition's quarter-wave sine, arctangent, square-root and fourth
     // math tables filled with planted words, in that order.

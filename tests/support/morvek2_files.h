@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/morvek2/edition.h"
 #include "assets/motion/clip.h"
 #include "assets/terrain.h"
 
@@ -249,6 +250,90 @@ struct Mcd {
     std::vector<McdCell> cells{};
     std::optional<uint16_t> count{};  // in place of cells.size()
 };
+
+struct ModuleActor {
+    int16_t kind = 0;
+    std::string name = "actor";  // written with its zero unless 32 bytes long
+    // The words at entry offsets 2, 12, 14, 16 and 18.
+    std::array<int16_t, 5> words{};
+    std::vector<std::pair<int16_t, int16_t>> motions{};  // (motion, clip), then the -1 marker
+    // Raw console pointers in place of the written name and list.
+    std::optional<uint32_t> name_pointer{};
+    std::optional<uint32_t> motions_pointer{};
+};
+
+struct StealthEntry {
+    uint16_t frame = 0;
+    uint8_t type = 0;
+    uint8_t parameter = 0;
+};
+
+// A datamng.bin with every registry table at the edition's offsets and the
+// lists they point at after them, pointers as console addresses. Each list
+// is followed by its end marker unless its `*_end` flag is cleared.
+//
+//     Bytes module = game_module({.edition = Edition::Europe,
+//                                 .actors = {{.kind = 3, .name = "enemy_a", .motions = {{1, 4}}}},
+//                                 .casts = {{{{3}, {}, {}}}}});
+struct GameModule {
+    morvek_assets::morvek2::edition::Edition edition = morvek_assets::morvek2::edition::Edition::Japan;
+    std::vector<ModuleActor> actors{};
+    bool actors_end = true;
+    std::vector<std::pair<int16_t, int16_t>> shared_motions{};
+    bool shared_end = true;
+    // Per map, three groups; a group of 16 kinds is written without -1.
+    std::vector<std::array<std::vector<int16_t>, 3>> casts{};
+    std::vector<std::pair<int16_t, int16_t>> timing{};  // (motion, frame)
+    bool timing_end = true;
+    // Hero-major: list 7 h + s.
+    std::array<std::vector<StealthEntry>, 21> stealth{};
+    std::array<bool, 21> stealth_end = {true, true, true, true, true, true, true, true, true, true, true,
+                                        true, true, true, true, true, true, true, true, true, true};
+    std::optional<std::array<uint32_t, 21>> stealth_pointers{};  // raw, in place of the written lists
+    // Bytes written last at module offsets (hand-made faults, shared lists).
+    std::vector<std::pair<uint32_t, Bytes>> raw{};
+    std::optional<size_t> size{};  // cut or padded to this length
+};
+
+Bytes game_module(const GameModule& module);
+// Where game_module() puts its first list: past every table.
+uint32_t game_module_data_start(const GameModule& module);
+
+// n actors of kinds 0..n-1 (n = 257 gives kind 256), each with
+// `registrations` motions (one list they share), laid out so
+// that an actor table long enough to run into the map-cast table still
+// reads as a valid cast (every group there a single kind or empty).
+GameModule crowded_module(morvek_assets::morvek2::edition::Edition edition, size_t actors, size_t registrations);
+
+struct LayoutSlot {
+    size_t slot = 0;
+    int16_t kind = 0;
+    uint16_t route = 0;
+    uint16_t program = 0;
+    int16_t value_6 = 0;
+    std::array<int32_t, 3> position{};
+};
+
+struct LayoutWaypoint {
+    int32_t x = 0, z = 0, code = 0, wait = 0;
+};
+
+struct LayoutRoute {
+    uint16_t route = 0;
+    std::vector<LayoutWaypoint> waypoints{};  // at most 8
+    std::optional<int16_t> count{};  // in place of waypoints.size()
+};
+
+struct LayoutFile {
+    std::array<int32_t, 3> start{};
+    uint32_t facing = 0;
+    std::vector<LayoutSlot> slots{};  // every other slot empty (kind -1)
+    std::vector<LayoutRoute> routes{};
+    std::optional<size_t> size{};  // cut or padded to this length
+};
+
+// A 3,616-byte layout file.
+Bytes layout_file(const LayoutFile& file);
 
 // Header, cell table, then each cell's surface list in cell order.
 Bytes mcd(const Mcd& file);
