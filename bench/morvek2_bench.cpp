@@ -11,14 +11,23 @@
 
 #include "assets/morvek2/cab.h"
 #include "assets/morvek2/camera.h"
+#include "assets/morvek2/collision.h"
 #include "assets/morvek2/executable.h"
+#include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
+#include "assets/morvek2/level/background.h"
+#include "assets/morvek2/level/grid.h"
+#include "assets/morvek2/level/objects.h"
+#include "assets/morvek2/level/shading.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/model.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/moves.h"
+#include "assets/morvek2/registry.h"
 #include "assets/morvek2/volume.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
+#include "tests/support/capture.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
@@ -374,5 +383,358 @@ void BM_BrennomarImport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BrennomarImport)->Unit(benchmark::kMillisecond);
+
+
+// Stage pieces.
+
+namespace level = morvek2::level;
+
+const Bytes& full_msd() {
+    static const Bytes bytes = [] {
+        std::vector<uint32_t> occupied;
+        for (uint32_t i = 0; i < 64 * 64 * 64; i += 3) occupied.push_back(i);
+        return morvek_test::msd({.origin = {-512, 40, -512}, .counts = {64, 64, 64}, .occupied = occupied});
+    }();
+    return bytes;
+}
+
+void BM_GridParse64Cubed(benchmark::State& state) {
+    for (auto _ : state) {
+        auto grid = level::grid::Grid::parse(full_msd(), 0);
+        if (!grid.ok()) state.SkipWithError(grid.error().c_str());
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_GridParse64Cubed)->Unit(benchmark::kMillisecond);
+
+void BM_GridObjectCell10000(benchmark::State& state) {
+    const auto grid = level::grid::Grid::parse(full_msd(), 0).value();
+    std::vector<std::array<int32_t, 3>> positions;
+    for (int64_t i = 0; i < 10000; ++i)
+        positions.push_back({int32_t((i * 7919) % 1000000 - 500000), int32_t(-((i * 104729) % 600000)),
+                             int32_t((i * 15485863) % 1000000 - 500000)});
+    for (auto _ : state) {
+        uint64_t sum = 0;
+        for (const auto& p : positions) {
+            auto cell = grid.object_cell(p);
+            sum += cell.ok() ? *cell : 1;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_GridObjectCell10000)->Unit(benchmark::kMicrosecond);
+
+// 1,000 bounds, 6,000 statics, 6,000 dynamics and 3,000 triggers.
+void BM_ObjectsParse16000(benchmark::State& state) {
+    static const Bytes file = [] {
+        morvek_test::Osd osd;
+        osd.bounds.resize(1000);
+        for (uint16_t i = 0; i < 6000; ++i) {
+            osd.statics.push_back({{int16_t(i), int16_t(-i), 3}, uint8_t(i), uint8_t(i >> 3), uint16_t(i & 1),
+                                   uint16_t(i % 1000)});
+            // Triggered kinds take any byte pair here: 3,000 triggers, 1,000 models.
+            osd.dynamics.push_back({.position = {1, 2, int16_t(i)}, .yaw = uint8_t(i), .kind = uint16_t(i % 20),
+                                    .reference = uint16_t(i % 1000)});
+        }
+        osd.triggers.resize(3000);
+        return morvek_test::osd(osd);
+    }();
+    for (auto _ : state) {
+        auto objects = level::objects::Objects::parse(file, level::objects::Variant::Base, 1000);
+        if (!objects.ok()) state.SkipWithError(objects.error().c_str());
+        benchmark::DoNotOptimize(objects);
+    }
+}
+BENCHMARK(BM_ObjectsParse16000)->Unit(benchmark::kMillisecond);
+
+// 4,000 scenery parts of 40 quads each.
+void BM_ShadingApply4000Cells(benchmark::State& state) {
+    morvek_assets::model::Part part;
+    part.geometry.resize(1);
+    morvek_assets::model::Face face;
+    for (uint8_t c = 0; c < 4; ++c) face.corners.push_back({c, std::nullopt, {uint8_t(c * 60), 0, 0}, {}});
+    part.geometry[0].faces.assign(40, face);
+    std::vector<morvek_assets::model::Part> parts(4000, part);
+    level::shading::Shading shading;
+    for (size_t i = 0; i < 256; ++i) shading.entries[i] = {uint8_t(i), uint8_t(i / 2), uint8_t(255 - i)};
+    for (auto _ : state) {
+        shading.apply(parts);
+        benchmark::DoNotOptimize(parts.data());
+    }
+}
+BENCHMARK(BM_ShadingApply4000Cells)->Unit(benchmark::kMillisecond);
+
+// Both layers and a backdrop of 2,000 quads each, 64 sky textures.
+void BM_BackgroundLoad(benchmark::State& state) {
+    struct Disc {
+        morvek2::DiscInput input;
+        std::optional<volume::Volume> volume;
+    };
+    static const Disc disc = [] {
+        morvek_test::Mdl model;
+        model.joints = {{.parent = -1}};
+        for (uint16_t v = 0; v < 2002; ++v)
+            model.joints[0].vertices.push_back({{int16_t(v), int16_t(v % 7), int16_t(v / 3)}, v});
+        for (uint16_t f = 0; f < 2000; ++f)
+            model.faces.push_back(morvek_test::MdlFace::quad(f, uint16_t(f + 1), uint16_t(f + 2), uint16_t(f / 2),
+                                                             uint16_t((2 << 7) | 0x20 | (f % 16))));
+        const Bytes mdl = morvek_test::mdl(model);
+        std::vector<Bytes> tims;
+        for (uint16_t i = 0; i < 64; ++i)
+            tims.push_back(morvek_test::tim(2, {{.x = uint16_t(i * 16), .y = 0, .width = 16, .height = 64,
+                                                 .fill = uint16_t(0x8000 | i)}}));
+        Morvek2Disc game;
+        const std::string dir = level::directory(16);
+        game.volume.add(dir, "mapBG.arc", morvek_test::arc(tims));
+        for (const char* name : {"mapBG1.mdl", "mapBG2.mdl", "mapBGW.mdl"}) game.volume.add(dir, name, mdl);
+        const auto files = game.files();
+        Disc out{game.input(files), std::nullopt};
+        out.volume.emplace(volume::Volume::open(out.input).value());
+        return out;
+    }();
+    for (auto _ : state) {
+        morvek_assets::texture::Vram vram;
+        auto background = level::background::Background::load(*disc.volume, 16, std::nullopt, 14, vram);
+        if (!background.ok()) state.SkipWithError(background.error().c_str());
+        benchmark::DoNotOptimize(background);
+    }
+}
+BENCHMARK(BM_BackgroundLoad)->Unit(benchmark::kMillisecond);
+
+// A 64 x 64 stage grid of 20 surfaces a cell, as the largest disc stages.
+morvek_test::Mcd large_mcd() {
+    morvek_test::Mcd file{.columns = 64, .rows = 64, .cell_size = 64};
+    for (int16_t r = 0; r < 64; ++r) {
+        for (int16_t c = 0; c < 64; ++c) {
+            morvek_test::McdCell cell{.low = -200, .high = 200, .bands = {5, 10, 15}};
+            for (int16_t k = 0; k < 20; ++k) {
+                const int16_t x0 = int16_t(c * 64 + k), z0 = int16_t(r * 64 + k);
+                cell.surfaces.push_back(morvek_test::flat_node(x0, z0, int16_t(x0 + 40), int16_t(z0 + 40),
+                                                               int16_t(k * 20 - 200), uint16_t(k << 8), 0xFFFF,
+                                                               int16_t(k % 3 - 1)));
+            }
+            file.cells.push_back(std::move(cell));
+        }
+    }
+    return file;
+}
+
+const morvek_assets::Bytes& large_mcd_bytes() {
+    static const morvek_assets::Bytes bytes = morvek_test::mcd(large_mcd());
+    return bytes;
+}
+
+namespace collision = morvek2::collision;
+
+void BM_CollisionParse64x64(benchmark::State& state) {
+    for (auto _ : state) {
+        auto grid = collision::Collision::parse(large_mcd_bytes());
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_CollisionParse64x64)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionIntoTerrain64x64(benchmark::State& state) {
+    const collision::Collision grid = collision::Collision::parse(large_mcd_bytes()).value();
+    for (auto _ : state) {
+        state.PauseTiming();
+        collision::Collision copy = grid;
+        state.ResumeTiming();
+        auto map = std::move(copy).into_terrain();
+        benchmark::DoNotOptimize(map);
+    }
+}
+BENCHMARK(BM_CollisionIntoTerrain64x64)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionFromLayeredMap(benchmark::State& state) {
+    const morvek_assets::terrain::AreaMap map = morvek_test::layered_map();
+    for (auto _ : state) {
+        auto grid = collision::Collision::from_dravel(map);
+        benchmark::DoNotOptimize(grid);
+    }
+}
+BENCHMARK(BM_CollisionFromLayeredMap)->Unit(benchmark::kMillisecond);
+
+void BM_CollisionEdited1000(benchmark::State& state) {
+    const collision::Collision grid = collision::Collision::parse(large_mcd_bytes()).value();
+    std::vector<collision::SurfaceEdit> edits;
+    for (size_t i = 0; i < 1000; ++i) {
+        const size_t cell = i * 4, surface = i % 20;
+        morvek_assets::terrain::Node node = grid.cells[cell].surfaces[surface];
+        node.y = int16_t(200 - node.y);
+        edits.push_back({cell, surface, node});
+    }
+    for (auto _ : state) {
+        auto edited = grid.edited(edits);
+        benchmark::DoNotOptimize(edited);
+    }
+}
+BENCHMARK(BM_CollisionEdited1000)->Unit(benchmark::kMillisecond);
+
+// Every rewind frame of a second-game session captures the stage's grid.
+void BM_CollisionFrameCaptureUnchanged(benchmark::State& state) {
+    const collision::Collision grid = collision::Collision::parse(large_mcd_bytes()).value();
+    morvek_test::FrameCapture frames;
+    if (!grid.capture(frames).ok()) state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        auto status = grid.capture(frames);
+        benchmark::DoNotOptimize(status);
+    }
+}
+BENCHMARK(BM_CollisionFrameCaptureUnchanged)->Unit(benchmark::kMicrosecond);
+
+// A whole stage map: 400 occupied cells of 40 faces, 200 object models,
+// 500 textures and the 64 x 64 collision grid, on a written disc image.
+struct LevelDisc {
+    morvek_test::TempDir dir;
+    std::vector<std::string> names;  // every file of the folder
+    morvek2::DiscInput input;
+
+    LevelDisc() : input(build(dir, names)) {}
+    static morvek2::DiscInput build(const morvek_test::TempDir& dir, std::vector<std::string>& names) {
+        const auto model = [](int16_t tag) {
+            morvek_test::Mdl m;
+            m.joints = {{.parent = -1}};
+            for (uint16_t v = 0; v < 42; ++v)
+                m.joints[0].vertices.push_back({{int16_t(tag + v), int16_t(-v * 10), int16_t(v * 3)}, v});
+            for (uint16_t f = 0; f < 40; ++f)
+                m.faces.push_back(morvek_test::MdlFace::quad(f, uint16_t(f + 1), uint16_t(f + 2), uint16_t(f / 2),
+                                                             uint16_t((2 << 7) | (f % 16))));
+            return morvek_test::mdl(m);
+        };
+        morvek_test::StageFiles stage{.grid = {.counts = {20, 1, 20}}};
+        for (uint32_t i = 0; i < 400; ++i) {
+            stage.grid.occupied.push_back(i);
+            stage.scenery[i] = model(int16_t(i));
+        }
+        for (uint16_t i = 0; i < 500; ++i)
+            stage.textures.push_back(morvek_test::tim(
+                2, {{.x = uint16_t(i % 64 * 16), .y = uint16_t(i / 64 * 16), .width = 16, .height = 16, .fill = i}}));
+        morvek_test::StageVariant objects;
+        for (int16_t i = 0; i < 200; ++i) objects.models.push_back(model(i));
+        for (uint16_t i = 0; i < 200; ++i)
+            objects.placements.dynamics.push_back({.kind = uint16_t(i % 2 ? 14 : 20), .reference = uint16_t(i)});
+        stage.variants = {{level::Variant::Base, objects}};
+        stage.collision = {{"map.mcd", morvek_test::mcd(large_mcd())}};
+        Morvek2Disc game;
+        game.add_stage(12, stage);
+        names = {"map.msd", "mapTEX.arc", "mapOBJ.arc", "map.osd", "map.mcd"};
+        for (uint32_t i = 0; i < 400; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "map%04u.mdl", i);
+            names.push_back(name);
+        }
+        auto files = game.files();
+        const auto written = game.write(dir.path(), files, morvek_test::SectorFormat::Iso);
+        return game.open(written, files).value();
+    }
+};
+
+const LevelDisc& level_disc() {
+    static const LevelDisc built;
+    return built;
+}
+
+void BM_LevelLoadVariant(benchmark::State& state) {
+    const LevelDisc& disc = level_disc();
+    for (auto _ : state) {
+        auto loaded = level::Level::load_variant(disc.input, 12, level::Variant::Base, std::nullopt);
+        if (!loaded.ok()) state.SkipWithError(loaded.error().c_str());
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_LevelLoadVariant)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The volume's part of that load: opening it and reading every file once.
+void BM_LevelVolumeReads(benchmark::State& state) {
+    const LevelDisc& disc = level_disc();
+    for (auto _ : state) {
+        auto opened = volume::Volume::open(disc.input);
+        if (!opened.ok()) state.SkipWithError(opened.error().c_str());
+        size_t bytes = 0;
+        for (const std::string& name : disc.names) bytes += opened->read(level::directory(12), name).value().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_LevelVolumeReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LevelFrameCaptureUnchanged(benchmark::State& state) {
+    const auto loaded = level::Level::load_variant(level_disc().input, 12, level::Variant::Base, std::nullopt).value();
+    morvek_test::FrameCapture frames;
+    (void)loaded.capture(frames);
+    for (auto _ : state) {
+        frames.next_frame();
+        auto status = loaded.capture(frames);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+    }
+}
+BENCHMARK(BM_LevelFrameCaptureUnchanged)->Unit(benchmark::kMillisecond);
+
+// Every kind a registry can hold (kinds are unique and below 256), each
+// with 100 motion registrations.
+const morvek2::registry::Registry& full_registry() {
+    static const morvek2::registry::Registry registry =
+        morvek2::registry::Registry::parse(
+            morvek_test::game_module(morvek_test::crowded_module(morvek2::edition::Edition::Europe, 256, 100)),
+            morvek2::edition::Edition::Europe)
+            .value();
+    return registry;
+}
+
+void BM_RegistryParse256x100(benchmark::State& state) {
+    const morvek_assets::Bytes module =
+        morvek_test::game_module(morvek_test::crowded_module(morvek2::edition::Edition::Europe, 256, 100));
+    for (auto _ : state) {
+        auto registry = morvek2::registry::Registry::parse(module, morvek2::edition::Edition::Europe);
+        benchmark::DoNotOptimize(registry);
+    }
+}
+BENCHMARK(BM_RegistryParse256x100)->Unit(benchmark::kMicrosecond);
+
+// Kinds and motions spread over the table, a third of them unlisted.
+void BM_RegistryClip(benchmark::State& state) {
+    const auto& registry = full_registry();
+    int16_t kind = 0, motion = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(registry.clip(kind, motion));
+        kind = int16_t((kind + 37) % 256);
+        motion = int16_t((motion + 11) % 150);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistryClip);
+
+void BM_RegistryWeaponFrame(benchmark::State& state) {
+    morvek2::registry::Registry registry = full_registry();
+    for (int16_t m = 0; m < 63; ++m) registry.weapon_timing.push_back({int16_t(m * 3), int16_t(m)});
+    int16_t motion = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(registry.weapon_frame(motion, 30));
+        motion = int16_t((motion + 7) % 256);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegistryWeaponFrame);
+
+// A stage picker waits for every sequence's layout.
+void BM_LayoutAvailable300(benchmark::State& state) {
+    Morvek2Disc game;
+    for (size_t s = 0; s < morvek2::layout::kSequences; ++s) {
+        morvek_test::LayoutFile file{.start = {int32_t(s), 0, 0}};
+        for (size_t slot = 0; slot < 40; slot += 2)
+            file.slots.push_back({.slot = slot, .kind = int16_t(slot), .route = uint16_t(1 + slot % 19)});
+        for (uint16_t r = 1; r < 20; ++r) file.routes.push_back({.route = r, .waypoints = {{1, 2, 3, 4}, {5, 6, 7, 8}}});
+        game.add_layout(s, morvek_test::layout_file(file), 0x0030, uint16_t(s % 24));
+    }
+    const auto files = game.files();
+    const morvek2::DiscInput input = game.input(files);
+    for (auto _ : state) {
+        auto layouts = morvek2::layout::Layout::available(input);
+        if (!layouts.ok() || layouts->size() != 300) state.SkipWithError("layouts");
+        benchmark::DoNotOptimize(layouts);
+    }
+}
+BENCHMARK(BM_LayoutAvailable300)->Unit(benchmark::kMillisecond);
 
 }  // namespace

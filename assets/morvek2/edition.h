@@ -32,6 +32,7 @@ inline constexpr uint64_t kSystemCnfPrefix = 4096;
 struct Addresses {
     std::array<uint32_t, 3> registry_offsets{};  // actor table, shared motions, map casts
     uint32_t module_base = 0;
+    uint32_t stealth_events = 0;  // module offset of the 21 stealth-kill list pointers
     uint32_t spline_basis = 0;
     uint32_t sine_table = 0;
     uint32_t second_math_table = 0;
@@ -44,15 +45,16 @@ struct Addresses {
     std::array<uint32_t, 2> music_tables{};
     uint32_t audio_table = 0;
 
-    MORVEK_FIELDS(registry_offsets, module_base, spline_basis, sine_table, second_math_table, weapon_table,
-                  command_tables, collision_rules, combat_tables, sequence_table, level_table, music_tables,
-                  audio_table)
+    MORVEK_FIELDS(registry_offsets, module_base, stealth_events, spline_basis, sine_table, second_math_table,
+                  weapon_table, command_tables, collision_rules, combat_tables, sequence_table, level_table,
+                  music_tables, audio_table)
     bool operator==(const Addresses&) const = default;
 };
 
 inline constexpr Addresses kEuropeAddresses{
     .registry_offsets = {0x6958, 0x23FC, 0x7720},
     .module_base = 0x800CE598,
+    .stealth_events = 0x68A4,
     .spline_basis = 0x8007FE24,
     .sine_table = 0x80086124,
     .second_math_table = 0x8008AF64,
@@ -69,6 +71,7 @@ inline constexpr Addresses kEuropeAddresses{
 inline constexpr Addresses kJapanAddresses{
     .registry_offsets = {0x6ED4, 0x2958, 0x7C9C},
     .module_base = 0x800D0610,
+    .stealth_events = 0x6E20,
     .spline_basis = 0x80081D54,
     .sine_table = 0x80088198,
     .second_math_table = 0x8008CFD8,

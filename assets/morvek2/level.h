@@ -1,19 +1,47 @@
-// A second-game stage map's folder in the volume, and its texture archives:
-// unrelocated ARC archives of TIM images uploaded into the stage's Vram.
+// A second-game stage map: one of the 24 folders of the volume, with its
+// grid and scenery, object models and placements, textures with scrolling
+// water, collision, background and shade table, and the two values GAME.EXE
+// keeps per map. The loader assembles it in a fixed order, reading every file
+// afresh on each call; texture archives are unrelocated ARC archives of TIM
+// images uploaded into the stage's Vram.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "assets/bytes.h"
+#include "assets/fields.h"
+#include "assets/game/stage.h"
+#include "assets/model/model.h"
+#include "assets/morvek2/collision.h"
+#include "assets/morvek2/disc_input.h"
+#include "assets/morvek2/level/background.h"
+#include "assets/morvek2/level/grid.h"
+#include "assets/morvek2/level/objects.h"
+#include "assets/morvek2/level/shading.h"
 #include "assets/result.h"
 #include "assets/texture/vram.h"
+
+namespace morvek_assets::checkpoint {
+class Capture;
+}
 
 namespace morvek_assets::morvek2::level {
 
 // More than any archive of the game holds; refused before anything is
 // uploaded.
 inline constexpr uint32_t kMaxTextures = 4096;
+inline constexpr uint32_t kMaxObjectModels = 1024;
+inline constexpr uint32_t kMapCount = 24;
+inline constexpr uint32_t kMapRecordSize = 20;
+inline constexpr int32_t kMaxDrawDistance = 32767;
+// Scenery parts hang from no part of the stage.
+inline constexpr int16_t kSceneryParent = -1000;
+
+using objects::Variant;
 
 // "o:\cdimage\game\stage\map" and the index in decimal.
 std::string directory(uint32_t index);
@@ -21,5 +49,55 @@ std::string directory(uint32_t index);
 // Every TIM of the archive in entry order; the first failure ends the call,
 // keeping what was uploaded before it.
 Status upload_textures(ByteSpan archive, morvek_assets::texture::Vram& vram);
+
+// Copies the two water pictures of a water map beside the stage's textures
+// and scrolls them; other maps are left as they are.
+Status initialize_water(uint32_t index, morvek_assets::texture::Vram& vram);
+
+// The object variant the Japanese disc loads for a sequence on a map.
+Variant scene_variant(uint32_t map, uint32_t sequence, bool story);
+
+using Stumps = std::map<uint32_t, morvek_assets::model::Part>;
+
+// The stump of every object model a tree placement uses, built from the
+// object archive once per model and resolved against the stage's texels.
+Result<Stumps> stumps(const objects::Objects& objects, ByteSpan archive, const morvek_assets::texture::Vram& vram);
+
+struct Level {
+    uint32_t index = 0;
+    std::optional<morvek_assets::game::Stage> stage;  // empty in a level read from the disc
+    int32_t draw_distance = 1;
+    grid::Grid grid;
+    std::vector<morvek_assets::model::Part> scenery;        // one per occupied cell, in cell order
+    std::vector<morvek_assets::model::Part> object_models;  // in archive order
+    std::vector<int32_t> object_sizes;  // half the vertical extent of each object model
+    Stumps stumps;
+    objects::Objects objects;
+    morvek_assets::texture::Vram vram;
+    collision::Collision collision;
+    background::Background background;
+    shading::Shading shading;
+
+    MORVEK_FIELDS(index, stage, draw_distance, grid, scenery, object_models, object_sizes, stumps, objects, vram,
+                  collision, background, shading)
+    MORVEK_VALUE_OUT_OF_LINE(Level)
+    bool operator==(const Level&) const;
+    // The renderer and the environment index scenery, models and stumps by
+    // the numbers the load guarantees; a decoded level must keep them.
+    Status validate() const;
+
+    // Every load of a map goes through this one.
+    static Result<Level> load_variant(const DiscInput& input, uint32_t index, Variant variant,
+                                      std::optional<uint32_t> sequence);
+    // The Japanese disc's variant for the sequence.
+    static Result<Level> japanese_scene(const DiscInput& input, uint32_t map, uint32_t sequence, bool story);
+    // The maps whose folder holds a grid, ascending.
+    static Result<std::vector<uint32_t>> available(const DiscInput& input);
+
+    // Writes the level into a rewind frame or save state, its large parts
+    // shared.
+    Status capture(checkpoint::Capture& capture) const;
+};
+MORVEK_CODEC_COMPILED(Level)
 
 }  // namespace morvek_assets::morvek2::level

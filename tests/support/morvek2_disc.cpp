@@ -1,11 +1,15 @@
 #include "tests/support/morvek2_disc.h"
 
+#include "assets/morvek2/level.h"
+#include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/volume.h"
 #include "assets/sha256.h"
 #include "pc/source/disc_source.h"
+#include "tests/support/model_files.h"
 #include "tests/support/pattern.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_test {
 
@@ -62,6 +66,76 @@ Morvek2Disc& Morvek2Disc::plant_quarter_wave(std::span<const int16_t> quarter) {
 
 Morvek2Disc& Morvek2Disc::plant_spline_basis(std::span<const uint8_t> basis) {
     game.poke(morvek2::edition::addresses(edition).spline_basis, basis);
+    return *this;
+}
+
+Bytes flat_mcd(int16_t x) { return mcd({.x = x, .cells = {McdCell{}}}); }
+
+Bytes water_picture(uint16_t y, uint16_t fill) {
+    return tim(2, {{.x = 384, .y = y, .width = 16, .height = 64, .fill = fill}});
+}
+
+Bytes tagged_model(int16_t tag, uint16_t page) {
+    Mdl m;
+    m.joints = {{.parent = -1, .vertices = {{{tag, 0, 0}, 0}, {{0, tag, 0}, 1}, {{0, 0, int16_t(-tag)}, 2}}}};
+    m.faces = {MdlFace::triangle(0, 1, 2, page)};
+    return mdl(m);
+}
+
+Morvek2Disc& Morvek2Disc::add_stage(uint32_t map, const StageFiles& stage) {
+    namespace level = morvek2::level;
+    const uint32_t record = morvek2::edition::addresses(edition).level_table + level::kMapRecordSize * map;
+    game.poke_u32(record, stage.draw_distance).poke_u32(record + 4, stage.background_flags);
+    for (uint32_t i = 8; i < level::kMapRecordSize; ++i) game.poke_u8(record + i, 0xEE);
+
+    const std::string folder = level::directory(map);
+    std::vector<std::pair<std::string, Bytes>> files;
+    if (stage.fog) files.emplace_back("mapfog.tim", *stage.fog);
+    files.emplace_back("map.msd", msd(stage.grid));
+    for (const uint32_t cell : stage.grid.occupied) {
+        char name[16];
+        std::snprintf(name, sizeof name, "map%04u.mdl", cell);
+        const auto given = stage.scenery.find(cell);
+        files.emplace_back(name, given != stage.scenery.end() ? given->second : tagged_model(int16_t(cell + 1)));
+    }
+    std::vector<Bytes> textures = stage.textures;
+    if (stage.water) {
+        textures.push_back(water_picture(0, 0x1000));
+        textures.push_back(water_picture(64, 0x2000));
+    }
+    files.emplace_back("mapTEX.arc", arc(textures));
+    for (const auto& [name, bytes] : stage.background) files.emplace_back(name, bytes);
+    for (const auto& [variant, objects] : stage.variants) {
+        files.emplace_back(std::string(level::objects::object_archive(variant)), arc(objects.models));
+        Osd placements = objects.placements;
+        if (placements.bounds.empty()) placements.bounds.resize(objects.models.size());
+        files.emplace_back(std::string(level::objects::placement_file(variant)), osd(placements));
+    }
+    for (const auto& [name, bytes] : stage.collision) files.emplace_back(name, bytes);
+    for (const auto& [name, bytes] : stage.replace)
+        if (std::ranges::find(files, name, &std::pair<std::string, Bytes>::first) == files.end() && bytes)
+            files.emplace_back(name, *bytes);
+
+    for (auto& [name, bytes] : files) {
+        const auto replaced = stage.replace.find(name);
+        if (replaced == stage.replace.end()) {
+            volume.add(folder, name, std::move(bytes));
+        } else if (replaced->second) {
+            volume.add(folder, name, *replaced->second);
+        }
+    }
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_layout(size_t sequence, Bytes layout, uint16_t word, uint16_t map) {
+    volume.add(std::string(morvek2::layout::kFolder), morvek2::layout::file_name(sequence), std::move(layout));
+    return plant_sequence(sequence, word, map);
+}
+
+Morvek2Disc& Morvek2Disc::plant_sequence(size_t sequence, uint16_t word, uint16_t map) {
+    const uint32_t record = morvek2::edition::addresses(edition).sequence_table + 16 * uint32_t(sequence);
+    const std::array<uint8_t, 16> zeros{};
+    game.poke(record, zeros).poke_u16(record, word).poke_u16(record + 2, map);
     return *this;
 }
 

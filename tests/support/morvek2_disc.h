@@ -12,6 +12,7 @@
 //
 //     game.add_motions(0, 5, mot({...}));         // v_05.cab holding v_05.mot
 //     game.plant_camera(tables).plant_spline_basis(basis);
+//     game.add_stage(16, {.background_flags = 2, .water = true});  // a map folder and its record
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/disc_input.h"
 #include "assets/morvek2/edition.h"
+#include "assets/morvek2/level/objects.h"
 #include "tests/support/exe_builder.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/morvek2_files.h"
@@ -60,6 +62,44 @@ int16_t planted_word(uint32_t address, uint16_t salt);
 // The boot file text a retail disc of the edition carries.
 std::string morvek2_system_cnf(Edition edition);
 
+// One object variant of a stage: the models of its archive and its
+// placements (their bounds filled to the model count when left empty).
+struct StageVariant {
+    std::vector<Bytes> models{};
+    Osd placements{};
+};
+
+// A collision file of one cell without surfaces at origin (x, 0).
+Bytes flat_mcd(int16_t x);
+
+// A small stage map as add_stage writes it.
+struct StageFiles {
+    uint32_t draw_distance = 20000;
+    uint32_t background_flags = 0;
+    Msd grid{.occupied = {0}};
+    // Scenery models by cell; an occupied cell left out gets a triangle of
+    // its own.
+    std::map<uint32_t, Bytes> scenery{};
+    std::vector<Bytes> textures{};  // the TIMs of mapTEX.arc
+    // Two 16-bit water pictures at (384, 0) and (384, 64) after the textures.
+    bool water = false;
+    std::optional<Bytes> fog{};
+    // Background files by name (mapBG.arc, mapBG1.mdl, ...).
+    std::map<std::string, Bytes> background{};
+    std::map<morvek_assets::morvek2::level::objects::Variant, StageVariant> variants{{{}, {}}};
+    // Collision files by name.
+    std::map<std::string, Bytes> collision{{"map.mcd", flat_mcd(0)}};
+    // By file name: raw bytes in place of the written file, or nothing to
+    // leave it out.
+    std::map<std::string, std::optional<Bytes>> replace{};
+};
+
+// A 16-bit water picture of 16 x 64 words at (384, y), word i = fill + i
+// (add_stage's are at rows 0 and 64 with fills 0x1000 and 0x2000).
+Bytes water_picture(uint16_t y, uint16_t fill);
+// A one-joint model with one triangle whose vertices carry `tag`.
+Bytes tagged_model(int16_t tag, uint16_t page = 0);
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -77,6 +117,10 @@ public:
     Morvek2Disc& add_motions(uint32_t hero, uint32_t map, Bytes mot);
     // "B_00.cab" holding "b_00.mot", and the attack table "atktbl.dat".
     Morvek2Disc& add_brennomar(Bytes mot, Bytes attacks);
+    // "seqNNN.lay" in the layout folder, and the sequence's 16-byte record
+    // of the edition's sequence table (first word, map, the rest 0).
+    Morvek2Disc& add_layout(size_t sequence, Bytes layout, uint16_t word = 0x0030, uint16_t map = 0);
+    Morvek2Disc& plant_sequence(size_t sequence, uint16_t word, uint16_t map);
 
     // The edition's quarter-wave sine, arctangent, square-root and fourth
     // math tables filled with planted words, in that order.
@@ -87,6 +131,9 @@ public:
     Morvek2Disc& plant_spline_basis(std::span<const uint8_t> basis);
     // The 128-byte collision rule table at the edition's address.
     Morvek2Disc& plant_collision_rules(std::span<const uint8_t> table);
+    // A map folder in the volume and the map's record in GAME.EXE (draw
+    // distance, background flags, the unread bytes 0xEE).
+    Morvek2Disc& add_stage(uint32_t map, const StageFiles& stage);
     // Every camera slot at its Japanese address, the unread bytes of each
     // slot filled with 0x7F.
     Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);

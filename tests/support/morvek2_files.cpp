@@ -76,6 +76,84 @@ Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count) 
     return out;
 }
 
+Bytes msd(const Msd& grid) {
+    Bytes out;
+    for (const int16_t v : grid.origin) push_i16(out, v);
+    for (const int16_t v : grid.counts) push_i16(out, v);
+    if (grid.entries) {
+        for (const uint32_t word : *grid.entries) push_u32(out, word);
+        return out;
+    }
+    const size_t cells = size_t(std::max<int16_t>(grid.counts[0], 0)) * size_t(std::max<int16_t>(grid.counts[1], 0)) *
+                         size_t(std::max<int16_t>(grid.counts[2], 0));
+    const size_t at = out.size();
+    out.resize(at + 4 * cells, 0);
+    // The second half-word is never read; the kit fills it.
+    for (const uint32_t cell : grid.occupied) put_u32(out, at + 4 * cell, 0xABCD0001);
+    return out;
+}
+
+namespace {
+
+void push_position(Bytes& out, const std::array<int16_t, 3>& position) {
+    for (const int16_t v : position) push_i16(out, v);
+}
+
+}  // namespace
+
+Bytes osd(const Osd& p) {
+    Bytes out;
+    push_u16(out, p.static_count.value_or(uint16_t(p.statics.size())));
+    push_u16(out, p.dynamic_count.value_or(uint16_t(p.dynamics.size())));
+    push_u16(out, p.trigger_count.value_or(uint16_t(p.triggers.size())));
+    push_u16(out, p.bounds_count.value_or(uint16_t(p.bounds.size())));
+    push_u32(out, 0xEEEEEEEE);
+    for (const OsdBounds& b : p.bounds) {
+        push_position(out, b.offset);
+        push_i16(out, b.height);
+        push_i16(out, b.width);
+        push_i16(out, b.depth);
+    }
+    for (const OsdStatic& s : p.statics) {
+        push_position(out, s.position);
+        out.push_back(s.y_rotation);
+        out.push_back(s.x_rotation);
+        push_u16(out, s.flag);
+        push_u16(out, s.value);
+    }
+    for (const OsdDynamic& d : p.dynamics) {
+        push_position(out, d.position);
+        out.push_back(d.yaw);
+        out.push_back(d.unread);
+        push_u16(out, d.kind);
+        push_u16(out, d.reference);
+    }
+    for (const OsdTrigger& t : p.triggers) {
+        push_position(out, t.position);
+        push_i16(out, t.angle);
+        push_i16(out, t.kind);
+        push_u16(out, t.target);
+    }
+    return out;
+}
+
+Bytes empty_osd(uint16_t count) { return osd({.bounds = std::vector<OsdBounds>(count)}); }
+
+Bytes fog_tim(const std::array<std::array<uint8_t, 3>, 256>& table, size_t trailing) {
+    Bytes out;
+    push_u32(out, 0x10);  // TIM identifier
+    push_u32(out, 9);     // 8-bit with a palette
+    push_u32(out, 12 + 768);
+    push_u16(out, 0);
+    push_u16(out, 480);
+    push_u16(out, 256);
+    push_u16(out, 1);
+    for (const auto& entry : table) out.insert(out.end(), entry.begin(), entry.end());
+    out.insert(out.end(), trailing, 0xEE);
+    return out;
+}
+
+
 MdlFace MdlFace::triangle(uint16_t a, uint16_t b, uint16_t c, uint16_t page) {
     MdlFace f;
     f.page = page;
@@ -199,6 +277,202 @@ Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing) {
     }
     out.insert(out.end(), trailing, 0xEE);
     return out;
+}
+
+uint32_t mcd_list_offset(const Mcd& file, size_t index) {
+    size_t at = 16 + 16 * file.cells.size();
+    for (size_t i = 0; i < index; ++i) at += 16 * file.cells[i].surfaces.size();
+    return uint32_t(at);
+}
+
+Bytes mcd(const Mcd& file) {
+    Bytes out(16, 0);
+    std::copy(file.lead.begin(), file.lead.end(), out.begin());
+    out[3] = file.magic;
+    put_i16(out, 4, file.x);
+    put_i16(out, 6, file.z);
+    put_i16(out, 8, file.columns);
+    put_i16(out, 10, file.rows);
+    put_i16(out, 12, file.cell_size);
+    put_u16(out, 14, file.count.value_or(uint16_t(file.cells.size())));
+    for (size_t i = 0; i < file.cells.size(); ++i) {
+        const McdCell& c = file.cells[i];
+        push_i16(out, c.low);
+        push_i16(out, c.high);
+        push_u16(out, c.count.value_or(uint16_t(c.surfaces.size())));
+        for (uint16_t start : c.bands) push_u16(out, start);
+        push_u32(out, c.offset.value_or(mcd_list_offset(file, i)));
+    }
+    for (const McdCell& c : file.cells) {
+        for (const auto& node : c.surfaces) {
+            const size_t at = out.size();
+            out.resize(at + morvek_assets::terrain::Node::kSize);
+            node.store(out.data() + at);
+        }
+    }
+    return out;
+}
+
+Bytes layout_file(const LayoutFile& file) {
+    Bytes out(3616, 0);
+    for (size_t i = 0; i < 3; ++i) put_u32(out, 4 * i, uint32_t(file.start[i]));
+    put_u32(out, 12, file.facing);
+    for (size_t slot = 0; slot < 40; ++slot) put_i16(out, 16 + 24 * slot, -1);
+    for (const LayoutSlot& s : file.slots) {
+        const size_t at = 16 + 24 * s.slot;
+        put_i16(out, at, s.kind);
+        put_u16(out, at + 2, s.route);
+        put_u16(out, at + 4, s.program);
+        put_i16(out, at + 6, s.value_6);
+        for (size_t i = 0; i < 3; ++i) put_u32(out, at + 8 + 4 * i, uint32_t(s.position[i]));
+        std::fill(out.begin() + at + 20, out.begin() + at + 24, 0xEE);  // never read
+    }
+    for (const LayoutRoute& r : file.routes) {
+        const size_t at = 976 + 132 * size_t(r.route);
+        put_u16(out, at, 0xEEEE);  // never read
+        put_i16(out, at + 2, r.count.value_or(int16_t(r.waypoints.size())));
+        for (size_t i = 0; i < r.waypoints.size(); ++i) {
+            const LayoutWaypoint& w = r.waypoints[i];
+            const size_t p = at + 4 + 16 * i;
+            put_u32(out, p, uint32_t(w.x));
+            put_u32(out, p + 4, uint32_t(w.code));
+            put_u32(out, p + 8, uint32_t(w.z));
+            put_u32(out, p + 12, uint32_t(w.wait));
+        }
+    }
+    if (file.size) out.resize(*file.size, 0);
+    return out;
+}
+
+namespace {
+
+namespace edition = morvek_assets::morvek2::edition;
+
+void put_motion_list(Bytes& out, size_t at, const std::vector<std::pair<int16_t, int16_t>>& list, bool end) {
+    for (const auto& [motion, clip] : list) {
+        put_i16(out, at, motion);
+        put_i16(out, at + 2, clip);
+        put_u32(out, at + 4, 0xEEEEEEEE);  // never read
+        at += 8;
+    }
+    if (end) {
+        put_i16(out, at, -1);
+        put_i16(out, at + 2, 0);
+        put_u32(out, at + 4, 0);
+    }
+}
+
+}  // namespace
+
+uint32_t game_module_data_start(const GameModule& m) {
+    const edition::Addresses a = edition::addresses(m.edition);
+    const size_t actors_end = a.registry_offsets[0] + 24 * (m.actors.size() + 1);
+    const size_t casts_end = a.registry_offsets[2] + 96 * std::max<size_t>(m.casts.size(), 24);
+    return uint32_t((std::max({actors_end, casts_end, size_t(0x9000)}) + 15) / 16 * 16);
+}
+
+Bytes game_module(const GameModule& m) {
+    const edition::Addresses a = edition::addresses(m.edition);
+    Bytes out(game_module_data_start(m), 0);
+    const auto append = [&](size_t bytes) {
+        const size_t at = out.size();
+        out.resize(at + bytes, 0);
+        return at;
+    };
+    const auto pointer = [&](size_t offset) { return uint32_t(a.module_base + offset); };
+
+    // The shared list and the timing.
+    put_motion_list(out, a.registry_offsets[1], m.shared_motions, m.shared_end);
+    size_t at = a.registry_offsets[0] - 96;
+    for (const auto& [motion, frame] : m.timing) {
+        put_i16(out, at, motion);
+        put_i16(out, at + 2, frame);
+        at += 4;
+    }
+    if (m.timing_end) put_i16(out, at, -1);
+
+    // The map casts (every group empty by default), then the actor table,
+    // which wins where a long one runs into them.
+    for (size_t map = 0; map < 24; ++map) {
+        for (size_t g = 0; g < 3; ++g) {
+            const size_t group = a.registry_offsets[2] + 96 * map + 32 * g;
+            const std::vector<int16_t> kinds = map < m.casts.size() ? m.casts[map][g] : std::vector<int16_t>{};
+            for (size_t k = 0; k < 16; ++k) put_i16(out, group + 2 * k, k < kinds.size() ? kinds[k] : int16_t(-1));
+        }
+    }
+    for (size_t i = 0; i < m.actors.size(); ++i) {
+        const ModuleActor& actor = m.actors[i];
+        const size_t entry = a.registry_offsets[0] + 24 * i;
+        uint32_t name = actor.name_pointer.value_or(0);
+        if (!actor.name_pointer) {
+            const size_t n = append(std::max<size_t>(32, actor.name.size() + 1));
+            std::copy(actor.name.begin(), actor.name.end(), out.begin() + n);
+            name = pointer(n);
+        }
+        uint32_t list = actor.motions_pointer.value_or(0);
+        if (!actor.motions_pointer) {
+            const size_t n = append(8 * (actor.motions.size() + 1));
+            put_motion_list(out, n, actor.motions, true);
+            list = pointer(n);
+        }
+        put_i16(out, entry, actor.kind);
+        put_i16(out, entry + 2, actor.words[0]);
+        put_u32(out, entry + 4, name);
+        put_u32(out, entry + 8, list);
+        for (size_t w = 1; w < 5; ++w) put_i16(out, entry + 10 + 2 * w, actor.words[w]);
+        put_u32(out, entry + 20, 0xEEEEEEEE);  // never read
+    }
+    if (m.actors_end) put_i16(out, a.registry_offsets[0] + 24 * m.actors.size(), -1);
+
+    // The stealth lists and their pointers.
+    for (size_t l = 0; l < 21; ++l) {
+        uint32_t list = 0;
+        if (m.stealth_pointers) {
+            list = (*m.stealth_pointers)[l];
+        } else {
+            const size_t n = append(4 * (m.stealth[l].size() + (m.stealth_end[l] ? 1 : 0)));
+            for (size_t e = 0; e < m.stealth[l].size(); ++e) {
+                put_u16(out, n + 4 * e, m.stealth[l][e].frame);
+                put_u8(out, n + 4 * e + 2, m.stealth[l][e].type);
+                put_u8(out, n + 4 * e + 3, m.stealth[l][e].parameter);
+            }
+            if (m.stealth_end[l]) put_u16(out, n + 4 * m.stealth[l].size(), 0xFFFF);
+            list = pointer(n);
+        }
+        put_u32(out, a.stealth_events + 4 * l, list);
+    }
+
+    for (const auto& [offset, bytes] : m.raw) {
+        if (out.size() < offset + bytes.size()) out.resize(offset + bytes.size(), 0);
+        std::copy(bytes.begin(), bytes.end(), out.begin() + offset);
+    }
+    if (m.size) out.resize(*m.size, 0);
+    return out;
+}
+
+GameModule crowded_module(edition::Edition e, size_t actors, size_t registrations) {
+    const edition::Addresses a = edition::addresses(e);
+    GameModule m{.edition = e};
+    // An actor entry is twelve words and a cast group sixteen, so in the
+    // overlap a group starts at an entry's word 0 (the kind, then value_2),
+    // 4 (the list pointer's low half) or 8 (value_16): -1 in value_2, in
+    // value_16 and in the pointer's low half ends every group early. The
+    // pointer then names offset 0x...FFFF - base, where one shared list lies.
+    const uint32_t list_pointer = (a.module_base | 0xFFFF);
+    const uint32_t list_offset = list_pointer - a.module_base;
+    std::vector<std::pair<int16_t, int16_t>> motions;
+    for (size_t r = 0; r < registrations; ++r) motions.push_back({int16_t(r), int16_t(r + 1)});
+    Bytes list(8 * (registrations + 1), 0);
+    put_motion_list(list, 0, motions, true);
+    m.raw.push_back({list_offset, list});
+    for (size_t i = 0; i < actors; ++i) {
+        m.actors.push_back({.kind = int16_t(i),
+                            .name = "actor_" + std::to_string(i),
+                            .words = {-1, int16_t(i), 14, -1, 18},
+                            .motions = motions,
+                            .motions_pointer = list_pointer});
+    }
+    return m;
 }
 
 }  // namespace morvek_test

@@ -11,6 +11,7 @@
 //                        .faces = {MdlFace::triangle(0, 1, 2)}});
 //     Bytes motion = mot({.clips = {{.id = 7, .frames = 20, .root = ramp(20), .joints = {ramp(20)}}}});
 //     Bytes hits = attack_table({{.motion = 0xB8, .power = 10, .start = 5, .end = 10, .mask = 1 << 8}});
+//     Bytes grid = mcd({.columns = 2, .cells = {{.high = 40, .surfaces = {node}}, {}}});
 #pragma once
 
 #include <array>
@@ -22,7 +23,9 @@
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/morvek2/edition.h"
 #include "assets/motion/clip.h"
+#include "assets/terrain.h"
 
 namespace morvek_test {
 
@@ -77,6 +80,62 @@ struct CabMember {
 // The count, the 12-byte table and the members' data back to back.
 // `count` replaces the stored count (the table stays as written).
 Bytes cab(const std::vector<CabMember>& members, std::optional<uint32_t> count = {});
+
+// map.msd: the origin, the counts and one entry per cell, 1 for the occupied
+// cell numbers and 0 for the others; `entries` replaces the entry words
+// (for hand-made cases and short files).
+struct Msd {
+    std::array<int16_t, 3> origin{};
+    std::array<int16_t, 3> counts{1, 1, 1};  // x, layers, z
+    std::vector<uint32_t> occupied{};
+    std::optional<std::vector<uint32_t>> entries{};
+};
+Bytes msd(const Msd& grid);
+
+// The records of a placement file as stored.
+struct OsdBounds {
+    std::array<int16_t, 3> offset{};
+    int16_t height = 0;
+    int16_t width = 0;
+    int16_t depth = 0;
+};
+struct OsdStatic {
+    std::array<int16_t, 3> position{};
+    uint8_t y_rotation = 0;  // byte 6
+    uint8_t x_rotation = 0;  // byte 7
+    uint16_t flag = 0;       // non-zero: `value` is an object model
+    uint16_t value = 0;
+};
+struct OsdDynamic {
+    std::array<int16_t, 3> position{};
+    uint8_t yaw = 0;
+    uint8_t unread = 0xEE;
+    uint16_t kind = 0;
+    uint16_t reference = 0;
+};
+struct OsdTrigger {
+    std::array<int16_t, 3> position{};
+    int16_t angle = 0;
+    int16_t kind = 0;
+    uint16_t target = 0;
+};
+struct Osd {
+    std::vector<OsdBounds> bounds{};
+    std::vector<OsdStatic> statics{};
+    std::vector<OsdDynamic> dynamics{};
+    std::vector<OsdTrigger> triggers{};
+    // In place of the stored counts S, D, T, B (the records stay as given).
+    std::optional<uint16_t> static_count{}, dynamic_count{}, trigger_count{}, bounds_count{};
+};
+// The four counts, four unread bytes, then bounds, statics, dynamics and
+// triggers.
+Bytes osd(const Osd& placements);
+// `count` bounds records and nothing else, for stages that place nothing.
+Bytes empty_osd(uint16_t count);
+
+// A mapfog.tim: a 20-byte TIM and palette header, the 768 table bytes, then
+// `trailing` bytes.
+Bytes fog_tim(const std::array<std::array<uint8_t, 3>, 256>& table, size_t trailing = 0);
 
 struct MdlVertex {
     std::array<int16_t, 3> position{};  // relative to the owning joint
@@ -168,5 +227,117 @@ struct AttackRecord {
 // 16-byte records (the five unread bytes filled with 0xEE), then `trailing`
 // bytes of a partial record.
 Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing = 0);
+
+struct McdCell {
+    int16_t low = 0;
+    int16_t high = 0;
+    std::array<uint16_t, 3> bands{};  // starts of bands 1 to 3
+    std::vector<morvek_assets::terrain::Node> surfaces{};
+    // In place of the stored surface count and list offset (the surfaces are
+    // laid out all the same).
+    std::optional<uint16_t> count{};
+    std::optional<uint32_t> offset{};
+};
+
+struct Mcd {
+    std::array<uint8_t, 3> lead{};  // bytes 0 to 2, never read
+    uint8_t magic = 0xA0;
+    int16_t x = 0;
+    int16_t z = 0;
+    int16_t columns = 1;
+    int16_t rows = 1;
+    int16_t cell_size = 64;
+    std::vector<McdCell> cells{};
+    std::optional<uint16_t> count{};  // in place of cells.size()
+};
+
+struct ModuleActor {
+    int16_t kind = 0;
+    std::string name = "actor";  // written with its zero unless 32 bytes long
+    // The words at entry offsets 2, 12, 14, 16 and 18.
+    std::array<int16_t, 5> words{};
+    std::vector<std::pair<int16_t, int16_t>> motions{};  // (motion, clip), then the -1 marker
+    // Raw console pointers in place of the written name and list.
+    std::optional<uint32_t> name_pointer{};
+    std::optional<uint32_t> motions_pointer{};
+};
+
+struct StealthEntry {
+    uint16_t frame = 0;
+    uint8_t type = 0;
+    uint8_t parameter = 0;
+};
+
+// A datamng.bin with every registry table at the edition's offsets and the
+// lists they point at after them, pointers as console addresses. Each list
+// is followed by its end marker unless its `*_end` flag is cleared.
+//
+//     Bytes module = game_module({.edition = Edition::Europe,
+//                                 .actors = {{.kind = 3, .name = "enemy_a", .motions = {{1, 4}}}},
+//                                 .casts = {{{{3}, {}, {}}}}});
+struct GameModule {
+    morvek_assets::morvek2::edition::Edition edition = morvek_assets::morvek2::edition::Edition::Japan;
+    std::vector<ModuleActor> actors{};
+    bool actors_end = true;
+    std::vector<std::pair<int16_t, int16_t>> shared_motions{};
+    bool shared_end = true;
+    // Per map, three groups; a group of 16 kinds is written without -1.
+    std::vector<std::array<std::vector<int16_t>, 3>> casts{};
+    std::vector<std::pair<int16_t, int16_t>> timing{};  // (motion, frame)
+    bool timing_end = true;
+    // Hero-major: list 7 h + s.
+    std::array<std::vector<StealthEntry>, 21> stealth{};
+    std::array<bool, 21> stealth_end = {true, true, true, true, true, true, true, true, true, true, true,
+                                        true, true, true, true, true, true, true, true, true, true};
+    std::optional<std::array<uint32_t, 21>> stealth_pointers{};  // raw, in place of the written lists
+    // Bytes written last at module offsets (hand-made faults, shared lists).
+    std::vector<std::pair<uint32_t, Bytes>> raw{};
+    std::optional<size_t> size{};  // cut or padded to this length
+};
+
+Bytes game_module(const GameModule& module);
+// Where game_module() puts its first list: past every table.
+uint32_t game_module_data_start(const GameModule& module);
+
+// n actors of kinds 0..n-1 (n = 257 gives kind 256), each with
+// `registrations` motions (one list they share), laid out so
+// that an actor table long enough to run into the map-cast table still
+// reads as a valid cast (every group there a single kind or empty).
+GameModule crowded_module(morvek_assets::morvek2::edition::Edition edition, size_t actors, size_t registrations);
+
+struct LayoutSlot {
+    size_t slot = 0;
+    int16_t kind = 0;
+    uint16_t route = 0;
+    uint16_t program = 0;
+    int16_t value_6 = 0;
+    std::array<int32_t, 3> position{};
+};
+
+struct LayoutWaypoint {
+    int32_t x = 0, z = 0, code = 0, wait = 0;
+};
+
+struct LayoutRoute {
+    uint16_t route = 0;
+    std::vector<LayoutWaypoint> waypoints{};  // at most 8
+    std::optional<int16_t> count{};  // in place of waypoints.size()
+};
+
+struct LayoutFile {
+    std::array<int32_t, 3> start{};
+    uint32_t facing = 0;
+    std::vector<LayoutSlot> slots{};  // every other slot empty (kind -1)
+    std::vector<LayoutRoute> routes{};
+    std::optional<size_t> size{};  // cut or padded to this length
+};
+
+// A 3,616-byte layout file.
+Bytes layout_file(const LayoutFile& file);
+
+// Header, cell table, then each cell's surface list in cell order.
+Bytes mcd(const Mcd& file);
+// Where mcd() lays out the surface list of cell `index` of `file`.
+uint32_t mcd_list_offset(const Mcd& file, size_t index);
 
 }  // namespace morvek_test
