@@ -61,6 +61,19 @@ bool enabled(Kind kind, const settings::motion::Motion& s) {
     return false;
 }
 
+// A part whose rotation's determinant is this small is drawn undeformed.
+constexpr float kSingular = 1e-4f;
+// The smallest denominator of the normal's correction: a fold of the
+// surface must not blow the normal up.
+constexpr float kFloor = 0.25f;
+
+vec3::Rows rows_of(const morvek_core::math::Matrix& m) {
+    vec3::Rows r;
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) r[i][j] = float(m.rotation[i][j]) / 4096.0f;
+    return r;
+}
+
 bool finite(const Vec& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 }  // namespace
@@ -95,12 +108,61 @@ bool BoundRule::affects(uint32_t material) const {
     return !materials || std::binary_search(materials->begin(), materials->end(), material);
 }
 
-std::optional<Deformation> Deformation::create(std::span<const BoundRule>, const Offsets&,
-                                               const morvek_core::math::Matrix&) {
-    return std::nullopt;
+std::optional<Deformation> Deformation::create(std::span<const BoundRule> rules, const Offsets& offsets,
+                                               const morvek_core::math::Matrix& matrix) {
+    const vec3::Rows r = rows_of(matrix);
+    const vec3::Rows c = vec3::cofactors(r);
+    const float det = vec3::determinant(r, c);
+    if (!(std::fabs(det) > kSingular)) return std::nullopt;
+    Deformation out;
+    out.rules.assign(rules.begin(), rules.begin() + ptrdiff_t(std::min(rules.size(), kSlots)));
+    out.offsets = offsets;
+    // The inverse is the transposed cofactor matrix over the determinant.
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) out.inverse[i][j] = c[j][i] / det;
+    out.translation = {float(matrix.translation.x), float(matrix.translation.y), float(matrix.translation.z)};
+    return out;
 }
 
-bool Deformation::vertex(render_mesh::Vertex&) const { return true; }
+bool Deformation::vertex(render_mesh::Vertex& v) const {
+    Vec p = v.position;
+    Vec n = v.normal;
+    // 1.
+    const Vec from = sub(p, translation);
+    const Vec local{dot(inverse[0], from), dot(inverse[1], from), dot(inverse[2], from)};
+    // 2.
+    const size_t count = std::min(rules.size(), kSlots);
+    for (size_t i = 0; i < count; ++i) {
+        // a. A NaN component is not zero.
+        const Vec& d = offsets[i];
+        const BoundRule& bound = rules[i];
+        if ((d[0] == 0.0f && d[1] == 0.0f && d[2] == 0.0f) || !bound.affects(v.material)) continue;
+        const Rule& rule = bound.rule;
+        // b.
+        const float projection = dot(local, rule.axis);
+        // c.
+        const float distance = rule.absolute ? std::fabs(projection) : projection;
+        const float direction = rule.absolute && std::signbit(projection) ? -1.0f : 1.0f;
+        // d.
+        const float range = rule.end - rule.start;
+        const float w = std::clamp((distance - rule.start) / range, 0.0f, 1.0f);
+        // e.
+        const Vec slope = scale(rule.axis, 6.0f * w * (1.0f - w) / range * direction);
+        const Vec g = add(add(scale(inverse[0], slope[0]), scale(inverse[1], slope[1])), scale(inverse[2], slope[2]));
+        // f.
+        p = add(p, scale(d, w * w * (3.0f - 2.0f * w)));
+        // g. Sherman–Morrison, the denominator floored.
+        float denominator = 1.0f + dot(g, d);
+        if (!(denominator >= kFloor)) denominator = kFloor;
+        n = sub(n, scale(g, dot(n, d) / denominator));
+    }
+    // 3.
+    v.position = p;
+    const float reciprocal = 1.0f / std::sqrt(dot(n, n));
+    const bool unit = reciprocal > 0.0f && std::isfinite(reciprocal);
+    v.normal = unit ? scale(n, reciprocal) : Vec{0, 0, 0};
+    return unit;
+}
 
 Rules rules(const pack::Pack& pack, bool use_pack) {
     // The document is the program's own; a test reads it.
@@ -119,9 +181,7 @@ void Input::append(std::vector<Input>& inputs, const interpolation::Part& part, 
                    const morvek_core::math::Matrix& matrix, std::span<const BoundRule> rules,
                    const settings::motion::Motion& settings) {
     // 1.
-    std::array<Vec, 3> rows;
-    for (size_t r = 0; r < 3; ++r)
-        for (size_t c = 0; c < 3; ++c) rows[r][c] = float(matrix.rotation[r][c]) / 4096.0f;
+    const vec3::Rows rows = rows_of(matrix);
     const Vec translation{float(matrix.translation.x), float(matrix.translation.y), float(matrix.translation.z)};
     // 2.
     const size_t count = std::min(rules.size(), kSlots);
