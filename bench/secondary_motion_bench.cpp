@@ -66,7 +66,7 @@ std::vector<motion::Input> inputs(uint64_t tick) {
     return out;
 }
 
-void BM_MotionTick(benchmark::State& state) {
+void BM_SpringTick(benchmark::State& state) {
     Game g = crowd();
     const RuledModels models;
     motion::Motion m;
@@ -78,9 +78,9 @@ void BM_MotionTick(benchmark::State& state) {
         benchmark::DoNotOptimize(m.springs.size());
     }
 }
-BENCHMARK(BM_MotionTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpringTick)->Unit(benchmark::kMicrosecond);
 
-void BM_MotionUpdate(benchmark::State& state) {
+void BM_SpringUpdate(benchmark::State& state) {
     // Two input sets swapped tick by tick, so the anchors keep moving.
     const std::vector<motion::Input> even = inputs(0), odd = inputs(4);
     motion::Motion m;
@@ -92,9 +92,9 @@ void BM_MotionUpdate(benchmark::State& state) {
     }
     state.counters["springs"] = double(m.springs.size());
 }
-BENCHMARK(BM_MotionUpdate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpringUpdate)->Unit(benchmark::kMicrosecond);
 
-void BM_MotionSample(benchmark::State& state) {
+void BM_SpringSample(benchmark::State& state) {
     motion::Motion m;
     for (uint64_t t = 1; t <= 30; ++t) m.update(t, inputs(t), kOn);
     for (auto _ : state) {
@@ -103,7 +103,7 @@ void BM_MotionSample(benchmark::State& state) {
     }
     state.counters["springs"] = double(m.springs.size());
 }
-BENCHMARK(BM_MotionSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpringSample)->Unit(benchmark::kMicrosecond);
 
 void BM_BuiltinRules(benchmark::State& state) {
     const morvek_pc::visuals::pack::Pack empty;
