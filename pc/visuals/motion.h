@@ -112,7 +112,8 @@ struct Deformation {
 // (a whole list per key) when `use_pack` is on.
 Rules rules(const pack::Pack& pack, bool use_pack);
 
-// The built-in table's document, as the asset exporter writes it out.
+// The built-in table's document: pretty-printed JSON, two-space indents,
+// "absolute" only where true.
 std::string_view builtin_rules();
 
 // A rule slot's position in its part's bound-rule list; at most four rules
