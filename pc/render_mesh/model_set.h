@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -41,6 +42,12 @@ public:
                                 const morvek_core::math::Matrix& matrix, Indexed& out) const = 0;
     // The shared skinning source an indexed mesh's posing frame adopts.
     virtual std::shared_ptr<const visuals::posing::Token> skinning_source() const = 0;
+    // The bound secondary-motion rules of a part's geometry, or none; a set
+    // without rules binds none.
+    virtual std::optional<std::span<const visuals::motion::BoundRule>> motion_rules(
+        visuals::models::Identity /*identity*/) const {
+        return std::nullopt;
+    }
 };
 
 }  // namespace morvek_pc::render_mesh

@@ -12,11 +12,15 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/math.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/settings/motion.h"
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/models/identity.h"
 #include "pc/visuals/models/material.h"
@@ -24,14 +28,8 @@
 namespace morvek_pc::visuals::pack {
 struct Pack;
 }
-namespace morvek_pc::visuals::models {
-class Models;
-}
-namespace morvek_pc::visuals::interpolation {
-struct Frame;
-}
-namespace morvek_pc::settings::motion {
-struct Motion;
+namespace morvek_pc::render_mesh {
+class ModelSet;
 }
 namespace morvek_core::game {
 struct Game;
@@ -57,6 +55,13 @@ struct Rule {
     static constexpr size_t json_required = 6;
     static constexpr bool json_deny_unknown = true;
     bool operator==(const Rule&) const = default;
+
+    // Every number finite and within 100000, the axis of length 0.99 to
+    // 1.01 (used as it is), a region at least one unit long, a limit above
+    // 0, at most a quarter of the region and at most 100, and at most 64
+    // materials. Packs come from downloads and rules travel in save states,
+    // so every read checks this.
+    morvek_assets::Status validate() const;
 };
 
 // A rule bound to one model part: the material numbers (1 + the position in
@@ -87,47 +92,106 @@ struct Pose {
 using Poses = std::map<interpolation::Part, Pose>;
 
 // A part's displacements applied to its posed vertices, the normals bent
-// with them. Secondary motion is not simulated in this build: no part gets
-// a deformation.
+// with them by the inverse transpose of the deformation's Jacobian. The
+// GPU posing pass computes the same formula.
 struct Deformation {
     std::vector<BoundRule> rules;  // the first four count
     Offsets offsets{};
-    std::array<std::array<float, 3>, 3> inverse{};  // of the part's rotation
+    std::array<std::array<float, 3>, 3> inverse{};  // of the part's rotation, rows
     std::array<float, 3> translation{};
 
     // Nothing when the rotation is singular (|determinant| <= 1e-4).
     static std::optional<Deformation> create(std::span<const BoundRule> rules, const Offsets& offsets,
                                              const morvek_core::math::Matrix& matrix);
-    // Moves one vertex; false when its normal ends zero.
+    // Moves one posed vertex and bends its normal; false when its normal
+    // ends zero.
     bool vertex(render_mesh::Vertex& vertex) const;
 };
 
 // The built-in table with every entry of the pack's motion section over it
-// when `use_pack` is on. The built-in table is empty in this build.
+// (a whole list per key) when `use_pack` is on.
 Rules rules(const pack::Pack& pack, bool use_pack);
 
-// The secondary-motion springs of the drawn parts, keyed by part and
-// rule. Not in this build: no spring is kept.
-struct Motion {
-    Poses poses;  // sampled by the view for the frame it draws
+// The built-in table's document: pretty-printed JSON, two-space indents,
+// "absolute" only where true.
+std::string_view builtin_rules();
 
-    // No spring is kept in this build and the poses are sampled afresh for
-    // every frame, so nothing is written.
-    MORVEK_NO_FIELDS()
+// A rule slot's position in its part's bound-rule list; at most four rules
+// of a part move.
+inline constexpr size_t kSlots = 4;
+
+// One spring's drive for one tick.
+struct Input {
+    interpolation::Part part;
+    size_t slot = 0;  // 0-3
+    models::Identity identity = 0;
+    std::array<float, 3> anchor{};  // the rule's anchor in world space
+    float limit = 0;                // the rule's limit scaled by strength
+
+    // The inputs of one part's first four bound rules whose kind is on.
+    static void append(std::vector<Input>& inputs, const interpolation::Part& part, models::Identity identity,
+                       const morvek_core::math::Matrix& matrix, std::span<const BoundRule> rules,
+                       const settings::motion::Motion& settings);
+};
+
+// One damped spring, in world units.
+struct Spring {
+    models::Identity identity = 0;  // not written: zero after a restore until rebound
+    std::array<float, 3> anchor{};
+    std::array<float, 3> anchor_velocity{};  // units per second
+    std::array<float, 3> velocity{};
+    std::array<float, 3> previous{};  // displacement at the start of the last tick
+    std::array<float, 3> current{};   // and at its end
+
+    MORVEK_FIELDS(anchor, anchor_velocity, velocity, previous, current)
+    bool operator==(const Spring&) const = default;
+};
+
+// Whether any secondary motion runs: a strength and at least one kind.
+bool active(const settings::motion::Motion& settings);
+
+// The secondary-motion springs of the drawn parts, one per (part, rule
+// slot), advanced exactly once per simulation tick. Cosmetic: nothing here
+// reaches the simulation.
+struct Motion {
+    using Key = std::pair<interpolation::Part, size_t>;  // part, slot
+    // One update considers this many inputs, so it costs at most this many
+    // look-ups and four substeps each.
+    static constexpr size_t kMaxSprings = 256;
+
+    std::optional<uint64_t> last_tick;  // of the last update
+    std::map<Key, Spring> springs;
+    std::optional<settings::motion::Motion> settings;  // of the last update; not written
+
+    MORVEK_FIELDS(last_tick, springs)
     bool operator==(const Motion&) const = default;
 
-    // Ties the springs kept for a part to the part as the restored game
-    // draws it.
-    void rebind(const interpolation::Part& /*key*/, const interpolation::Matrix& /*matrix*/) {}
+    // At most 256 springs, slots 0-3 and every stored number finite:
+    // restored springs index the four pose offsets and reach every deformed
+    // vertex.
+    morvek_assets::Status validate() const;
 
-    // Drops every spring.
-    void clear() {}
+    // Gathers the inputs of every drawn part with bound rules (none when
+    // secondary motion is off) and updates with the game's tick.
+    void tick(const morvek_core::game::Game& game, const render_mesh::ModelSet& models,
+              const interpolation::Frame* frame, const settings::motion::Motion& settings);
+    // Advances the springs to `tick`: a tick is integrated once, a gap in
+    // the ticks restarts every spring, and springs without an input die.
+    void update(uint64_t tick, std::span<const Input> inputs, const settings::motion::Motion& settings);
+    // Each part's displacements `t` of the way from the previous tick to
+    // the last (a non-finite t counts as 1).
+    Poses sample(float t) const;
+    // Whether the last update was at `tick` with these settings.
+    bool current(uint64_t tick, const settings::motion::Motion& settings) const;
+    // After a restore: every spring of a drawn part takes the part's
+    // geometry identity, so it continues instead of resetting.
+    void rebind(const morvek_core::game::Game& game, const render_mesh::ModelSet& models,
+                const interpolation::Frame* frame);
+    // The same from inputs gathered by the caller.
+    void rebind_inputs(std::span<const Input> inputs);
 
-    // Advances the springs one update of the game.
-    void tick(const morvek_core::game::Game&, const models::Models&, const interpolation::Frame* /*frame*/,
-              const settings::motion::Motion&) {}
-    // The poses `blend` of the way from the previous update to the last.
-    Poses sample(float /*blend*/) const { return {}; }
+    // Drops every spring and the last tick.
+    void clear() { *this = Motion{}; }
 };
 
 }  // namespace morvek_pc::visuals::motion

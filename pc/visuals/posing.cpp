@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pc/visuals/vec3.h"
+
 namespace morvek_pc::visuals::posing {
 
 using render_mesh::Vertex;
@@ -71,9 +73,69 @@ Frame Frame::create(uint64_t capacity, uint32_t max_jobs) {
     return frame;
 }
 
-bool Frame::push(std::shared_ptr<const Source>, const morvek_core::math::Matrix&, const motion::Deformation*, size_t,
-                 std::span<const appearance::skin::Transform>) {
-    return false;
+namespace {
+
+constexpr uint64_t kRestBytes = sizeof(Rest);
+constexpr uint64_t kOutputBytes = 24;  // position and normal
+constexpr uint64_t kTransformBytes = sizeof(Transform);
+constexpr uint64_t kJobBytes = 16;
+constexpr uint64_t kJobVertices = 128;  // the shader's workgroup
+
+// Whether `count` more records of `size` bytes fit in `capacity` after
+// `used` bytes, without overflowing.
+bool fits(uint64_t used, uint64_t count, uint64_t size, uint64_t capacity) {
+    return used <= capacity && count <= (capacity - used) / size;
+}
+
+}  // namespace
+
+bool Frame::push(std::shared_ptr<const Source> source, const morvek_core::math::Matrix& matrix,
+                 const motion::Deformation* deformation, size_t output,
+                 std::span<const appearance::skin::Transform> bones) {
+    if (!source) return false;
+    const uint64_t n = source->vertex_count();
+    const uint64_t b = bones.size();
+    const uint64_t jobs = (n + kJobVertices - 1) / kJobVertices;
+    // 1.
+    if (!fits(rest_bytes, n, kRestBytes, capacity)) return false;
+    if (!fits(0, uint64_t(output) + n, kOutputBytes, capacity)) return false;
+    if (!fits(0, transform_count + 1 + b, kTransformBytes, capacity)) return false;
+    if (uint64_t(job_count) + jobs > max_jobs) return false;
+    if (!fits(0, uint64_t(job_count) + jobs, kJobBytes, capacity)) return false;
+    // 2.
+    Transform t;
+    vec3::Rows r;
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) r[i][j] = float(matrix.rotation[i][j]) / 4096.0f;
+    const vec3::Rows c = vec3::cofactors(r);
+    const float det = vec3::determinant(r, c);
+    const std::array<float, 3> translation{float(matrix.translation.x), float(matrix.translation.y),
+                                           float(matrix.translation.z)};
+    std::array<float, 4>* columns[3] = {&t.r0, &t.r1, &t.r2};
+    std::array<float, 4>* normals[3] = {&t.n0, &t.n1, &t.n2};
+    for (size_t k = 0; k < 3; ++k) {
+        *columns[k] = {r[0][k], r[1][k], r[2][k], translation[k]};
+        // The inverse transpose is the cofactor matrix over the determinant.
+        *normals[k] = {c[0][k] / det, c[1][k] / det, c[2][k] / det, 0.0f};
+    }
+    // 3.
+    if (deformation && !deformation->rules.empty()) {
+        const size_t count = std::min<size_t>(deformation->rules.size(), motion::kSlots);
+        for (size_t i = 0; i < count; ++i) {
+            const motion::Rule& rule = deformation->rules[i].rule;
+            const auto& d = deformation->offsets[i];
+            t.rules[i].axis_start = {rule.axis[0], rule.axis[1], rule.axis[2], rule.start};
+            t.rules[i].delta_end = {d[0], d[1], d[2], rule.end};
+            if (rule.absolute) t.control[0] |= 1u << i;
+        }
+        t.control[1] = uint32_t(count);
+    }
+    // 4.
+    parts.push_back({std::vector<appearance::skin::Transform>(bones.begin(), bones.end()), std::move(source), t, output});
+    rest_bytes += kRestBytes * n;
+    transform_count += 1 + b;
+    job_count += uint32_t(jobs);
+    return true;
 }
 
 void Frame::clear(std::shared_ptr<const Token> new_token) {

@@ -113,8 +113,9 @@ struct Frame {
 
     // Records one drawn part whose vertices the caller copied to the output
     // list at `output`: its world matrix, its deformation and its bones
-    // when skinned. False when the part does not fit the budgets, and the
-    // caller poses it itself. Not in this build: every part is refused.
+    // when skinned. False, with nothing recorded, when the part does not
+    // fit the byte budgets or the job limit, and the caller poses it
+    // itself.
     bool push(std::shared_ptr<const Source> source, const morvek_core::math::Matrix& matrix,
               const motion::Deformation* deformation, size_t output,
               std::span<const appearance::skin::Transform> bones = {});

@@ -32,7 +32,6 @@ Axes inverse_transpose(const Axes& m) {
 }
 
 Vec3 add(Vec3 a, Vec3 b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
-Vec3 sub(Vec3 a, Vec3 b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 Vec3 scale(Vec3 a, float s) { return {a[0] * s, a[1] * s, a[2] * s}; }
 float dot(Vec3 a, Vec3 b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vec3 xyz(const std::array<float, 4>& v) { return {v[0], v[1], v[2]}; }
@@ -89,12 +88,21 @@ std::vector<Rest> rest_line(size_t count) {
 PosingFrameBuilder& PosingFrameBuilder::part(std::shared_ptr<const posing::Source> source, const Transform& transform,
                                              size_t output,
                                              std::vector<morvek_pc::visuals::appearance::skin::Transform> bones) {
-    parts_.push_back({std::move(bones), std::move(source), transform, output});
+    parts_.push_back({{std::move(bones), std::move(source), transform, output}, std::nullopt});
+    return *this;
+}
+
+PosingFrameBuilder& PosingFrameBuilder::push(std::shared_ptr<const posing::Source> source,
+                                             const morvek_core::math::Matrix& matrix,
+                                             std::optional<morvek_pc::visuals::motion::Deformation> deformation,
+                                             size_t output,
+                                             std::vector<morvek_pc::visuals::appearance::skin::Transform> bones) {
+    parts_.push_back({{std::move(bones), std::move(source), Transform{}, output}, Pushed{matrix, std::move(deformation)}});
     return *this;
 }
 
 PosingFrameBuilder& PosingFrameBuilder::rule(uint32_t slot, const Transform::Rule& rule, bool absolute) {
-    auto& t = parts_.back().transform;
+    auto& t = parts_.back().first.transform;
     t.rules[slot] = rule;
     if (absolute) t.control[0] |= 1u << slot;
     t.control[1] = std::max(t.control[1], slot + 1);
@@ -110,14 +118,19 @@ BuiltFrame PosingFrameBuilder::build(uint64_t capacity, size_t vertices) const {
     BuiltFrame built{posing::Frame::create(capacity, 1u << 20), {}};
     if (token_) built.frame.token = token_;
     size_t end = vertices;
-    for (const auto& part : parts_) end = std::max(end, part.output + part.source->vertex_count());
+    for (const auto& [part, pushed] : parts_) end = std::max(end, part.output + part.source->vertex_count());
     built.output.resize(end);
     for (size_t i = 0; i < end; ++i) {
         built.output[i].position = {-float(i), 100, 7};
         built.output[i].normal = {1, 0, 0};
     }
-    for (const auto& part : parts_) {
-        built.frame.parts.push_back(part);
+    for (const auto& [part, pushed] : parts_) {
+        if (!pushed) {
+            built.frame.parts.push_back(part);
+        } else if (!built.frame.push(part.source, pushed->matrix, pushed->deformation ? &*pushed->deformation : nullptr,
+                                     part.output, part.bones)) {
+            ++built.refused;
+        }
         const auto& rest = part.source->rest;
         for (size_t i = 0; i < rest.size(); ++i) {
             built.output[part.output + i].position = {rest[i].pose.px, rest[i].pose.py, rest[i].pose.pz};
@@ -125,6 +138,23 @@ BuiltFrame PosingFrameBuilder::build(uint64_t capacity, size_t vertices) const {
         }
     }
     return built;
+}
+
+morvek_pc::visuals::motion::Deformation deformation_of(const Transform& t, uint32_t mask) {
+    namespace motion = morvek_pc::visuals::motion;
+    motion::Deformation d;
+    for (uint32_t i = 0; i < std::min<uint32_t>(t.control[1], 4); ++i) {
+        const auto& rule = t.rules[i];
+        motion::Rule r{.axis = xyz(rule.axis_start), .start = rule.axis_start[3], .end = rule.delta_end[3],
+                       .absolute = (t.control[0] & (1u << i)) != 0, .materials = {}};
+        // Every vertex carries material 0: the rule affects all or none.
+        d.rules.push_back({r, mask & (1u << i) ? std::nullopt : std::optional(std::vector<uint32_t>{})});
+        d.offsets[i] = xyz(rule.delta_end);
+    }
+    // The normal matrix's columns are the inverse's rows.
+    d.inverse = {xyz(t.n0), xyz(t.n1), xyz(t.n2)};
+    d.translation = {t.r0[3], t.r1[3], t.r2[3]};
+    return d;
 }
 
 PoseRecord reference_pose(const Rest& rest, const Transform& t, std::span<const Transform> transforms) {
@@ -145,25 +175,12 @@ PoseRecord reference_pose(const Rest& rest, const Transform& t, std::span<const 
         normal = normalised(normal);
     }
     if (t.control[1] > 0) {
-        const Vec3 translation{t.r0[3], t.r1[3], t.r2[3]};
-        const Vec3 d = sub(position, translation);
-        const Vec3 local{dot(xyz(t.n0), d), dot(xyz(t.n1), d), dot(xyz(t.n2), d)};
-        for (uint32_t i = 0; i < std::min<uint32_t>(t.control[1], 4); ++i) {
-            const auto& rule = t.rules[i];
-            const Vec3 delta = xyz(rule.delta_end);
-            if ((delta[0] == 0 && delta[1] == 0 && delta[2] == 0) || !(rest.mask & (1u << i))) continue;
-            const Vec3 axis = xyz(rule.axis_start);
-            const float range = rule.delta_end[3] - rule.axis_start[3];
-            const float projection = dot(local, axis);
-            const bool absolute = t.control[0] & (1u << i);
-            const float distance = absolute ? std::fabs(projection) : projection;
-            const float w = std::clamp((distance - rule.axis_start[3]) / range, 0.0f, 1.0f);
-            const float direction = absolute && std::signbit(projection) ? -1.0f : 1.0f;
-            const Vec3 g = turn(t, scale(axis, 6.0f * w * (1.0f - w) / range * direction));
-            position = add(position, scale(delta, w * w * (3.0f - 2.0f * w)));
-            normal = sub(normal, scale(g, dot(normal, delta) / std::max(1.0f + dot(g, delta), 0.25f)));
-        }
-        normal = normalised(normal);
+        morvek_pc::render_mesh::Vertex v;
+        v.position = position;
+        v.normal = normal;
+        deformation_of(t, rest.mask).vertex(v);
+        position = v.position;
+        normal = v.normal;
     }
     return {position, normal};
 }

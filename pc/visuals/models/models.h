@@ -100,7 +100,7 @@ public:
     const Meshes* jointed_source(Identity identity) const;
     // The part's bound rules: the cast alone when it holds the part, then
     // the player, the extras, the actors and the stage.
-    std::optional<std::span<const motion::BoundRule>> motion_rules(Identity identity) const;
+    std::optional<std::span<const motion::BoundRule>> motion_rules(Identity identity) const override;
     // The frame's deformation of a drawn part.
     std::optional<motion::Deformation> deformation(const interpolation::Part& part, const Matrix& matrix) const;
     // Whether the actors, the stage or an extra carries water.

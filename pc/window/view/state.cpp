@@ -44,11 +44,7 @@ void View::restore_state(state::State state, const morvek_core::game::Game& game
     history = std::move(state.history);
     motion = std::move(state.motion);
     const visuals::interpolation::Frame* present = deaths.present ? &*deaths.present : nullptr;
-    visuals::appearance::visit_parts_filtered(
-        game, true, &models, present, nullptr,
-        [&](const visuals::interpolation::Part& key, render_mesh::Geometries, const visuals::interpolation::Matrix& matrix) {
-            motion.rebind(key, matrix);
-        });
+    motion.rebind(game, models, present);
 }
 
 }  // namespace morvek_pc::window::view

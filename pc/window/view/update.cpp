@@ -159,10 +159,10 @@ void View::update(const morvek_core::game::Game& game, const campaign::Screen& s
         renderer.daylight = (sky_clock ? *sky_clock : stopped).sample(g.sky, alpha);
     }
     // 5.
-    if (g.motion.strength != 0 && (g.motion.hair || g.motion.cloth || g.motion.equipment))
-        motion.poses = motion.sample(alpha);
+    if (visuals::motion::active(g.motion))
+        models.poses = motion.sample(alpha);
     else
-        motion.poses.clear();
+        models.poses.clear();
     // 6.
     renderer.weather = renderer_weather(weather.sample(g.weather, alpha));
     // 7.

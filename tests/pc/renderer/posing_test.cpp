@@ -10,7 +10,10 @@
 #include <cstring>
 
 #include "pc/renderer/renderer.h"
+#include "pc/visuals/motion.h"
+#include "pc/visuals/vec3.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/posing_frame.h"
 
 namespace {
@@ -339,6 +342,110 @@ TEST_F(GlPosing, ThreeHundredVerticesTakeThreeWorkgroups) {
     EXPECT_TRUE(agree(on_gpu, morvek_test::reference_frame(built)));
     EXPECT_EQ(on_gpu[301].position[2], 299.0f * -1 + 1000);
     EXPECT_EQ(on_gpu[302].position, built.output[302].position);
+}
+
+namespace motion = morvek_pc::visuals::motion;
+namespace rm = morvek_pc::render_mesh;
+using morvek_core::math::Matrix;
+
+motion::BoundRule hair_rule(std::array<float, 3> axis, float start, float end, bool absolute,
+                            std::optional<std::vector<uint32_t>> materials = std::nullopt) {
+    return {motion::Rule{.kind = motion::Kind::Hair, .axis = axis, .start = start, .end = end, .limit = 5,
+                         .absolute = absolute, .materials = {}},
+            std::move(materials)};
+}
+
+rm::Vertex vertex(std::array<float, 3> p, std::array<float, 3> n, uint32_t material) {
+    rm::Vertex v;
+    v.position = p;
+    v.normal = n;
+    v.material = material;
+    return v;
+}
+
+// The CPU road of a rigid part: the matrix's placement, then the
+// deformation.
+PoseRecord on_cpu(rm::Vertex v, const Matrix& m, const motion::Deformation& deformation) {
+    morvek_pc::visuals::vec3::Rows r;
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j) r[i][j] = float(m.rotation[i][j]) / 4096.0f;
+    const auto cofactors = morvek_pc::visuals::vec3::cofactors(r);
+    const float det = morvek_pc::visuals::vec3::determinant(r, cofactors);
+    const std::array<float, 3> t{float(m.translation.x), float(m.translation.y), float(m.translation.z)};
+    const auto p = v.position;
+    const auto n = v.normal;
+    for (size_t i = 0; i < 3; ++i) {
+        v.position[i] = r[i][0] * p[0] + r[i][1] * p[1] + r[i][2] * p[2] + t[i];
+        v.normal[i] = (cofactors[i][0] * n[0] + cofactors[i][1] * n[1] + cofactors[i][2] * n[2]) / det;
+    }
+    deformation.vertex(v);
+    return {v.position, v.normal};
+}
+
+TEST_F(GlPosing, DeformedPartsRecordedThroughPushAgreeWithTheCpuPath) {
+    const auto& math = morvek_test::synthetic_math();
+    Matrix turned;
+    turned.rotation = math.rotate_yxz({300, 700, -150});
+    turned.translation = {250, -40, 1200};
+    const Matrix still = Matrix::identity();
+
+    // Vertices on both sides of the plane x = 0, two on it whose
+    // projections on (-1, -0, -0) are -0 and +0, and one of material 2.
+    std::vector<rm::Vertex> vertices;
+    for (const float x : {-30.0f, -12.0f, 12.0f, 30.0f}) vertices.push_back(vertex({x, 8, -3}, {0.6f, 0, 0.8f}, 1));
+    vertices.push_back(vertex({0, 8, 3}, {0.6f, 0, 0.8f}, 1));
+    vertices.push_back(vertex({0, -8, 3}, {0.6f, 0, 0.8f}, 1));
+    vertices.push_back(vertex({15, 8, -3}, {0, 1, 0}, 2));
+    const float negative_zero = -0.0f;
+    const std::vector<motion::BoundRule> rules{
+        hair_rule({-1, negative_zero, negative_zero}, -5, 25, true),   // mirrored, offset below
+        hair_rule({0, 1, 0}, 0, 20, false),                           // offset zero
+        hair_rule({1, 0, 0}, 0, 30, false, std::vector<uint32_t>{2}),  // material 2 alone
+    };
+    const motion::Offsets offsets{{{0, -4, 2}, {0, 0, 0}, {3, 0, -1}, {}}};
+    const auto source = std::make_shared<const vp::Source>(vp::Source::create(vertices, rules));
+
+    // A skinned copy: two bones, the vertices split between them.
+    std::vector<morvek_pc::visuals::appearance::skin::Influence> influences;
+    for (size_t i = 0; i < vertices.size(); ++i)
+        influences.push_back({{uint8_t(i % 2), 1, 0, 0}, {0.75f, 0.25f, 0, 0}});
+    const auto skinned =
+        std::make_shared<const vp::Source>(vp::Source::skinned(vertices, rules, influences, {0, -2, 0}));
+    const float c = std::cos(0.3f), s = std::sin(0.3f);
+    const std::vector<morvek_pc::visuals::appearance::skin::Transform> bones{
+        morvek_test::bone({{{c, s, 0}, {-s, c, 0}, {0, 0, 1}}}, {5, 0, 0}), morvek_test::bone(kIdentity, {0, 3, 0})};
+
+    const auto still_deformation = motion::Deformation::create(rules, offsets, still);
+    const auto turned_deformation = motion::Deformation::create(rules, offsets, turned);
+    ASSERT_TRUE(still_deformation && turned_deformation);
+    const size_t n = vertices.size();
+    morvek_test::PosingFrameBuilder frame;
+    frame.push(source, still, still_deformation, 0)
+        .push(source, turned, turned_deformation, n)
+        .push(skinned, still, still_deformation, 2 * n, bones)
+        .push(source, turned, std::nullopt, 3 * n);
+    const auto built = frame.build(kCapacity, 4 * n + 1);
+    ASSERT_EQ(built.frame.parts.size(), 4u);
+    const auto on_gpu = run_on_gpu(device(), built);
+    EXPECT_TRUE(agree(on_gpu, morvek_test::reference_frame(built)));
+
+    // The rigid parts also as the product poses them on the CPU.
+    std::vector<PoseRecord> cpu;
+    for (const auto& v : vertices) cpu.push_back(on_cpu(v, still, *still_deformation));
+    for (const auto& v : vertices) cpu.push_back(on_cpu(v, turned, *turned_deformation));
+    const std::vector<PoseRecord> gpu_rigid(on_gpu.begin(), on_gpu.begin() + std::ptrdiff_t(2 * n));
+    EXPECT_TRUE(agree(gpu_rigid, cpu));
+
+    // Mirrored: the same displacement at -12 and 12, the normal bent to
+    // each side; -0 and +0 bend apart; material 2 moves by its own rule.
+    EXPECT_NEAR(on_gpu[1].position[1], on_gpu[2].position[1], 1e-5f);
+    EXPECT_NE(on_gpu[1].normal[0], on_gpu[2].normal[0]);
+    EXPECT_NE(on_gpu[4].normal[0], on_gpu[5].normal[0]);
+    EXPECT_EQ(on_gpu[2].position[0], 12.0f);
+    EXPECT_NEAR(on_gpu[6].position[0], 16.5f, 1e-4f);
+    // The undeformed turned copy differs from the deformed one.
+    EXPECT_NE(on_gpu[n + 1].position, on_gpu[3 * n + 1].position);
+    EXPECT_EQ(on_gpu[4 * n].position, built.output[4 * n].position);
 }
 
 }  // namespace
