@@ -25,26 +25,10 @@ using morvek_test::MissionKit;
 
 constexpr int16_t kSwordGuard = 16;
 
-// The kit's game with `guards` sword guards in each layout (the kit has
-// one): none removes them, two adds one beside the first. A citizen comes
-// first: the first layout actor takes the slot that the item table still
-// names as the disguise's actor, which the editing operations refuse.
+// The kit's game with `guards` sword guards in the loaded layout.
 Game kit_game(size_t guards) {
     MissionKit kit;
-    for (auto& layout : kit.disc.layouts) {
-        auto guard = layout.enemies.front();
-        layout.enemies.clear();
-        auto citizen = guard;
-        citizen.kind = morvek_test::kCitizenKind;
-        citizen.position[0] += 2000;
-        layout.enemies.push_back(citizen);
-        for (size_t g = 0; g < guards; ++g) {
-            layout.enemies.push_back(guard);
-            guard.position[0] -= 2000;
-            guard.patrol = {};
-        }
-        for (size_t e = 0; e < layout.enemies.size(); ++e) layout.enemies[e].slot = uint32_t(e);
-    }
+    kit.set_sword_guards(guards);
     auto game = kit.game();
     EXPECT_TRUE(game.ok()) << game.error();
     return std::move(game).value();
