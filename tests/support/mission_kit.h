@@ -117,6 +117,11 @@ struct MissionKit {
     size_t layouts = 3;        // the loaded mission keeps this many of its layouts
     std::optional<int16_t> missing_definition;  // the loaded mission loses this kind's definitions
 
+    // Every layout gets `count` sword guards (kGuardKind) behind a citizen
+    // in the first enemy slot, which the first layout actor's roster slot
+    // (the one the item table keeps for the disguise) makes uneditable.
+    void set_sword_guards(size_t count);
+
     // Every file, by short path.
     std::map<std::string, morvek_assets::Bytes> files() const;
     // The disc with the tables and files planted.

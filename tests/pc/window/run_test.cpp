@@ -143,6 +143,33 @@ const char* const kPlayPrelude =
     "    x.XSendEvent(d, int(window), 0, 0, ctypes.byref(e))\n"
     "    x.XFlush(d)\n"
     "    x.XCloseDisplay(d)\n"
+    "def grab_command():\n"
+    "    # ffmpeg reading one frame of the window, as another X client sees it.\n"
+    "    import os\n"
+    "    geometry = tool('getwindowgeometry', window)\n"
+    "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
+    "    return ['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse', '0',\n"
+    "            '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'], '-frames:v', '1']\n"
+    "def wait_for_scene(attempts=20):\n"
+    "    # A loaded machine may still be loading the mission under the shop's\n"
+    "    # last frame (black with the tools strip): wait (a while at most)\n"
+    "    # until the window shows a scene of many colours.\n"
+    "    for attempt in range(attempts):\n"
+    "        raw = subprocess.run(grab_command() + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'],\n"
+    "                             capture_output=True).stdout\n"
+    "        if len(set(raw[i:i + 3] for i in range(0, len(raw) - 2, 3 * 997))) > 20: return True\n"
+    "        time.sleep(0.5)\n"
+    "    return False\n"
+    "def enter_mission():\n"
+    "    # The keyboard road from the quick launcher into the mission: Return\n"
+    "    # opens the front end's shop through the mission preparation, which\n"
+    "    # saves the checkpoint; Return takes an item; Space proceeds.\n"
+    "    tool('key', 'Return')\n"
+    "    if not wait_for('Saved '): lines.append('no checkpoint saved\\n')\n"
+    "    time.sleep(1)\n"
+    "    tool('key', 'Return')\n"
+    "    time.sleep(1)\n"
+    "    tool('key', 'space')\n"
     "def finish(how):\n"
     "    if window:\n"
     "        how()\n"
@@ -198,8 +225,7 @@ bool have_x11_tools() {
 // shop through the mission preparation and saves the checkpoint, Return
 // takes an item, Space proceeds into the mission, W walks, and the window's
 // close button ends the run with success. The window's title tells whether
-// the mission ran: the shop's page commands come with the front end's
-// commands, and until they do the run ends in the shop.
+// the mission ran: its tick stays 0 while the run is held in the shop.
 TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
     if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
         GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
@@ -209,31 +235,15 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
         "    tool('mousemove', '--window', window, '200', '200')\n"
         "    tool('windowfocus', '--sync', window)\n"
         "    time.sleep(3)\n"  // the first frames put the quick launcher up
-        "    tool('key', 'Return')\n"
-        "    if not wait_for('Saved '): lines.append('no checkpoint saved\\n')\n"
-        "    time.sleep(1)\n"
-        "    tool('key', 'Return')\n"
-        "    time.sleep(1)\n"
-        "    tool('key', 'space')\n"
+        "    enter_mission()\n"
         "    time.sleep(1.5)\n"
         "    tool('keydown', 'w')\n"
         "    time.sleep(2)\n"
         "    tool('keyup', 'w')\n"
         "    time.sleep(1)\n"
-        "    # What the window shows now, as another X client reads it.\n"
         "    import os\n"
-        "    geometry = tool('getwindowgeometry', window)\n"
-        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
-        "    grab = ['ffmpeg', '-hide_banner', '-loglevel', 'error', '-f', 'x11grab', '-draw_mouse', '0',\n"
-        "            '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'], '-frames:v', '1']\n"
-        "    # A loaded machine may still be loading the mission under the shop's\n"
-        "    # last frame (black with the tools strip): wait (a while at most)\n"
-        "    # until the window shows a scene of many colours.\n"
-        "    for attempt in range(20):\n"
-        "        raw = subprocess.run(grab + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], capture_output=True).stdout\n"
-        "        if len(set(raw[i:i + 3] for i in range(0, len(raw) - 2, 3 * 997))) > 20: break\n"
-        "        time.sleep(0.5)\n"
-        "    subprocess.run(grab + ['-update', '1', os.environ['PLAYING_PICTURE']])\n"
+        "    wait_for_scene()\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['PLAYING_PICTURE']])\n"
         "    lines.append('title: ' + tool('getwindowname', window))\n"
         "finish(close)\n";
     const fs::path picture = home / "playing.png";
@@ -253,8 +263,8 @@ TEST(PlayWindow, TheKeyboardStartsTheKitMissionAndTheCloseButtonEndsTheRun) {
 
     // The mission is drawn: the kit's stage fills the window, where the
     // launcher showed no scene.
-    if (r.out.find("title: Morvek \u2014 gameplay preview | tick 0 |") != std::string::npos)
-        GTEST_SKIP() << "the shop's page takes no commands yet: " << r.out;
+    EXPECT_EQ(r.out.find("title: Morvek \u2014 gameplay preview | tick 0 |"), std::string::npos)
+        << "the mission did not run: " << r.out;
     const auto shown = morvek_test::read_png(picture);
     ASSERT_TRUE(shown) << "no picture of the window";
     ASSERT_EQ(shown->width, 1280u);
@@ -308,20 +318,15 @@ TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
     const std::string body =
         "import os\n"
         "def grab(path):\n"
-        "    geometry = tool('getwindowgeometry', window)\n"
-        "    x, y = geometry.split('Position: ')[1].split()[0].split(',')\n"
-        "    subprocess.run(['ffmpeg', '-hide_banner', '-loglevel', 'error', '-y', '-f', 'x11grab', '-draw_mouse', '0',\n"
-        "                    '-grab_x', x, '-grab_y', y, '-video_size', '1280x720', '-i', os.environ['DISPLAY'],\n"
-        "                    '-frames:v', '1', '-update', '1', path])\n"
+        "    subprocess.run(grab_command() + ['-update', '1', path])\n"
         "if window:\n"
         "    tool('mousemove', '--window', window, '640', '360')\n"
         "    tool('windowfocus', '--sync', window)\n"
         "    time.sleep(3)\n"
-        "    tool('key', 'Return')\n"
-        "    if not wait_for('Saved '): lines.append('no checkpoint saved\\n')\n"
+        "    enter_mission()\n"
+        "    time.sleep(1.5)\n"
+        "    if not wait_for_scene(): lines.append('no scene before the drag\\n')\n"
         "    time.sleep(1)\n"
-        "    tool('key', 'Return')\n"
-        "    time.sleep(4)\n"
         "    grab(os.environ['BEFORE_PICTURE'])\n"
         "    tool('mousedown', '3')\n"
         "    time.sleep(0.5)\n"
@@ -353,7 +358,7 @@ TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
         black += a->rgba[i] == 0 && a->rgba[i + 1] == 0 && a->rgba[i + 2] == 0;
     }
     const size_t pixels = a->rgba.size() / 4;
-    EXPECT_LT(black, pixels / 2) << "mostly black before the drag";
+    EXPECT_LT(black, pixels / 2) << "mostly black before the drag" << r.out << r.err;
     EXPECT_GT(changed, pixels / 5) << "the view did not turn";
     fs::copy_file(before, morvek_test::output_dir() / "xvfb_orbit_before.png", fs::copy_options::overwrite_existing);
     fs::copy_file(after, morvek_test::output_dir() / "xvfb_orbit_after.png", fs::copy_options::overwrite_existing);
