@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -26,6 +27,9 @@
 #include "pc/renderer/renderer.h"
 #include "pc/renderer/scene_program.h"
 #include "pc/renderer/shadows.h"
+#include "pc/renderer/shadows/bounds.h"
+#include "pc/renderer/shadows/rain_haze.h"
+#include "pc/renderer/shadows/weather_bounds.h"
 #include "pc/renderer/sky.h"
 #include "pc/renderer/sun.h"
 #include "pc/renderer/timing.h"
@@ -666,5 +670,114 @@ void BM_ShadowsDrawSteady(benchmark::State& state) {
     k.r->device.poll(gpu::PollMode::Wait);
 }
 BENCHMARK(BM_ShadowsDrawSteady)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The steady kit frame of look 3 with soft shadows (`softness` 8) under
+// clear weather: Arg 0 without the coarse bounds (every tap filtered),
+// Arg 1 with them (runs settled by the pyramid).
+void BM_KitCoarseFrame(benchmark::State& state) {
+    KitLit k(state, true, true, true);
+    if (!k.r) return;
+    auto g = k.r->graphics;
+    g.lighting.softness = 8;
+    g.weather.mode = morvek_pc::settings::weather::WeatherMode::Clear;
+    k.r->configure(g);
+    if (state.range(0) == 0) k.r->coarse_shadows = false;
+    const auto view = k.target.create_view();
+    renderer::Mesh* caster = &k.casters;
+    auto frame = [&] {
+        auto drawn = k.r->draw_lit(view, k.camera, {{&k.scene}, {}, {}}, nullptr, k.lights, {&caster, 1});
+        if (!drawn) state.SkipWithError(drawn.error().c_str());
+        k.r->device.poll(gpu::PollMode::Wait);
+    };
+    frame();
+    state.counters["bounds"] = k.r->shadows.coarse_bounds() ? 1 : 0;
+    for (auto _ : state) frame();
+}
+BENCHMARK(BM_KitCoarseFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+gpu::TextureView depth_layers(const gpu::Device& device, uint32_t side, uint32_t layers) {
+    gpu::TextureDescriptor d;
+    d.label = "Bench depth";
+    d.size = {side, side, layers};
+    d.format = gpu::TextureFormat::Depth32Float;
+    d.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment;
+    return device.create_texture(d).create_view({"", gpu::TextureViewDimension::D2Array, 0, 1, 0, layers});
+}
+
+// The coarse reduction of one 2048-texel point layer: Arg 0 the whole
+// layer (64 × 64 tiles, 7 levels), Arg 1 one 64-texel damage rectangle.
+void BM_CoarseReduction(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto& device = gl->device;
+    const auto depth = depth_layers(device, 2048, 6);
+    auto b = renderer::shadows::bounds::Bounds::create(device, 2048, 6, depth);
+    auto run = [&] {
+        auto encoder = device.create_command_encoder("");
+        b.reduce(encoder, device.queue());
+        device.queue().submit(encoder.finish());
+        device.poll(gpu::PollMode::Wait);
+    };
+    run();  // the creation's whole-array reduction
+    const renderer::culling::Rect rect =
+        state.range(0) == 0 ? renderer::culling::Rect{0, 0, 2048, 2048} : renderer::culling::Rect{1000, 1000, 1064, 1064};
+    for (auto _ : state) {
+        b.report(0, rect);
+        run();
+    }
+}
+BENCHMARK(BM_CoarseReduction)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The height pyramid over one whole 1024-texel shelter layer (9 levels).
+void BM_WeatherPyramid(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto& device = gl->device;
+    const auto shelter = depth_layers(device, 1024, 2);
+    auto b = renderer::shadows::weather_bounds::Bounds::create(device, 1024, shelter);
+    const glm::mat4 matrix = glm::orthoRH_ZO(-20000.0f, 20000.0f, -20000.0f, 20000.0f, 0.0f, 40000.0f);
+    for (auto _ : state) {
+        b.report(0, {0, 0, 1024, 1024});
+        auto encoder = device.create_command_encoder("");
+        b.draw(encoder, device.queue(), 0, matrix);
+        device.queue().submit(encoder.finish());
+        device.poll(gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_WeatherPyramid)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The rain haze pass: 128 × 72 × 64 texels over a 1024 shelter.
+void BM_RainHaze(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto& device = gl->device;
+    const auto shelter = renderer::shadows::weather_targets(device, 1024);
+    auto v = renderer::shadows::rain_haze::Volume::create(device, false);
+    gpu::SamplerDescriptor d;
+    d.label = "Shadow comparison filter";
+    d.mag_filter = d.min_filter = gpu::FilterMode::Linear;
+    d.compare = gpu::CompareFunction::LessEqual;
+    const auto sampler = device.create_sampler(d);
+    std::array<float, 60> u{};
+    u[2] = 1;                                    // straight ahead
+    u[4] = 0.7f, u[9] = 0.4f, u[15] = 1;         // spread over the screen, the eye at the origin
+    for (int layer = 0; layer < 2; ++layer) {
+        u[16 + layer * 16] = u[21 + layer * 16] = 1.0f / 20000;
+        u[26 + layer * 16] = 1.0f / 40000;
+        u[30 + layer * 16] = 0.5f;
+        u[31 + layer * 16] = 1;
+        u[48 + layer * 4] = u[49 + layer * 4] = 40000;
+    }
+    u[59] = 1;
+    std::array<uint8_t, 240> bytes;
+    std::memcpy(bytes.data(), u.data(), 240);
+    for (auto _ : state) {
+        auto encoder = device.create_command_encoder("");
+        v.draw(device, device.queue(), encoder, shelter.array, sampler, bytes);
+        device.queue().submit(encoder.finish());
+        device.poll(gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_RainHaze)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

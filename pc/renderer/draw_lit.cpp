@@ -108,6 +108,8 @@ shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const 
         const bool falling = weather.values[0] > 0.0f || weather.values[1] > 0.0f || weather.values[2] > 0.0f ||
                              w.mode == WeatherMode::Rainstorm || w.mode == WeatherMode::Snowstorm;
         if (falling) f.shelter_size = w.quality == 0 ? 256 : w.quality == 1 ? 512 : 1024;
+        // The height bounds always follow the shelter the scene reads.
+        f.weather_height_bounds = f.shelter_size > 1;
     }
     // The sample, the clock and the wind.
     f.weather = weather.values;

@@ -128,20 +128,10 @@ Shadows Shadows::create(const gpu::Device& device, const gpu::Texture& vram, con
     compare.mipmap_filter = gpu::FilterMode::Nearest;
     compare.compare = gpu::CompareFunction::LessEqual;
     s.sampler_ = device.create_sampler(compare);
-    // 5. The haze volume is never written at this size: its zeros mean no haze.
+    // 5.
     s.sun_view_ = sun::target(device, 1);
     s.shelter_views_ = weather_targets(device, 1);
-    gpu::TextureDescriptor haze;
-    haze.label = "Rain haze volume";
-    haze.dimension = gpu::TextureDimension::D3;
-    haze.format = gpu::TextureFormat::Rgba16Float;
-    haze.usage = gpu::TextureUsage::TextureBinding;
-    s.haze_view_ = device.create_texture(haze).create_view();
-    gpu::SamplerDescriptor haze_sampler;
-    haze_sampler.label = "Rain haze interpolation";
-    haze_sampler.mag_filter = gpu::FilterMode::Linear;
-    haze_sampler.min_filter = gpu::FilterMode::Linear;
-    s.haze_sampler_ = device.create_sampler(haze_sampler);
+    s.rain_ = rain_haze::Volume::create(device, readable);
     // 7.–8. (before the maps: nothing of them depends on the maps)
     s.face_layout_ = device.create_bind_group_layout(
         {"Shadow face",
@@ -202,16 +192,18 @@ void Shadows::maps(const gpu::Device& device, uint32_t size, uint32_t layers, bo
     d.format = gpu::TextureFormat::Depth32Float;
     d.usage = kDepthUsage;
     const auto array = device.create_texture(d);
-    // 3. Stand-in until the height bounds are built from the shelter.
-    weather_bounds_ = stand_in(device, "Weather height bounds", 2, gpu::TextureFormat::Rg32Float,
-                               gpu::TextureUsage::TextureBinding | gpu::TextureUsage::RenderAttachment);
+    // 3.
+    weather_bounds_ = weather_bounds::Bounds::create(device, shelter_size_,
+                                                     readable_ ? readable_depth_.shelter : shelter_views_.array);
     // 4.
     point_view_ = array.create_view({"", gpu::TextureViewDimension::D2Array, 0, std::nullopt, 0, layers});
-    // 5. The same 1 × 1 texture serves as the bounds until they are built.
-    coarse_stand_in_ = stand_in(device, "Coarse point shadow bounds", layers, gpu::TextureFormat::Rg32Float,
-                                gpu::TextureUsage::TextureBinding);
+    // 5.
     coarse_bounds_.reset();
-    if (coarse) coarse_bounds_ = coarse_stand_in_;
+    if (coarse)
+        coarse_bounds_ = bounds::Bounds::create(device, size, layers, point_view_);
+    else
+        coarse_stand_in_ = stand_in(device, "Coarse point shadow bounds", layers, gpu::TextureFormat::Rg32Float,
+                                    gpu::TextureUsage::TextureBinding);
     // 6.
     std::vector<gpu::BindGroupEntry> entries{
         {0, gpu::BufferBinding(uniform_)}, {1, point_view_}, {2, sampler_}, {3, sun_view_}, {4, shelter_views_.array},
@@ -221,10 +213,10 @@ void Shadows::maps(const gpu::Device& device, uint32_t size, uint32_t layers, bo
         entries.push_back({6, readable_depth_.shelter});
     }
     entries.push_back({7, grid_.view});
-    entries.push_back({8, weather_bounds_});
-    entries.push_back({9, coarse_bounds_ ? *coarse_bounds_ : coarse_stand_in_});
-    entries.push_back({10, haze_view_});
-    entries.push_back({11, haze_sampler_});
+    entries.push_back({8, weather_bounds_.view()});
+    entries.push_back({9, coarse_bounds_ ? coarse_bounds_->view() : coarse_stand_in_});
+    entries.push_back({10, rain_.view()});
+    entries.push_back({11, rain_.sampler()});
     bind_group_ = device.create_bind_group({"Lighting textures", layout_, std::move(entries)});
     // 7.
     layer_views_.clear();
@@ -458,7 +450,12 @@ void Shadows::draw_face(gpu::CommandEncoder& encoder, const gpu::Queue& queue, u
     }
     // 13.
     pass.end();
-    // 14. The coarse and weather bounds take reports once they are built.
+    // 14.
+    if (face < kSunFace) {
+        if (coarse_bounds_) coarse_bounds_->report(face, r.full ? Rect{0, 0, point_size_, point_size_} : r.region);
+    } else if (face >= kShelterFace) {
+        weather_bounds_.report(face - kShelterFace, r.region);
+    }
 }
 
 std::array<glm::mat4, 6> Shadows::draw_point_faces(gpu::CommandEncoder& encoder, const gpu::Queue& queue,
@@ -707,17 +704,48 @@ void Shadows::draw(gpu::CommandEncoder& encoder, const gpu::Queue& queue, const 
         put(staging, at,
             {float(slot_sizes_[slot]) / float(point_size_), offsets[slot].x, offsets[slot].y, offsets[slot].z});
     assert(at == kUniformFloats);
-    // 10. (The weather height bounds take their update once they are built.)
+    // 10.
     if (shelter_size_ > 1)
-        for (uint32_t layer = 0; layer < 2; ++layer)
+        for (uint32_t layer = 0; layer < 2; ++layer) {
             draw_face(encoder, queue, kShelterFace + layer, shelter[layer],
                       {0, lighting.time, lighting.sway, 1, 0, 0, 0, 0, 0, 0, 0, 0}, casters);
-    // 11. (The coarse bounds' reduction runs once they are built.)
+            if (lighting.weather_height_bounds) weather_bounds_.draw(encoder, queue, layer, shelter[layer]);
+        }
+    // 11.
+    if (coarse_bounds_) coarse_bounds_->reduce(encoder, queue);
     // 12.
     queue.write_buffer(uniform_, 0, std::span(reinterpret_cast<const uint8_t*>(staging.data()), kUniformSize));
 }
 
-void Shadows::draw_haze(const gpu::Device&, const gpu::Queue&, gpu::CommandEncoder&, const std::array<glm::vec4, 4>&,
-                        const glm::vec4&, float) {}
+void Shadows::draw_haze(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
+                        const std::array<glm::vec4, 4>& rays, const glm::vec4& eye, float density) {
+    // Without both shelter layers there is no sheltered air to follow:
+    // density 0 clears the volume rather than keep an earlier frame's haze.
+    const auto& near = states_[kShelterFace];
+    const auto& wide = states_[kShelterFace + 1];
+    const bool sheltered = near && wide;
+    const std::array<glm::mat4, 2> matrices{sheltered ? near->matrix : glm::mat4(1.0f),
+                                            sheltered ? wide->matrix : glm::mat4(1.0f)};
+    std::array<float, rain_haze::kUniformSize / 4> u{};
+    size_t at = 0;
+    for (const auto& column : rays) u[at++] = column.x, u[at++] = column.y, u[at++] = column.z, u[at++] = column.w;
+    for (const auto& m : matrices)
+        for (int c = 0; c < 4; ++c)
+            for (int r = 0; r < 4; ++r) u[at++] = m[c][r];
+    for (const auto& m : matrices) {
+        const glm::mat4 inverse = glm::inverse(m);
+        u[at++] = 2.0f * glm::length(glm::vec3(inverse[0]));
+        u[at++] = 2.0f * glm::length(glm::vec3(inverse[1]));
+        at += 2;
+    }
+    u[at++] = eye.x;
+    u[at++] = eye.y;
+    u[at++] = eye.z;
+    u[at++] = sheltered ? density : 0.0f;
+    assert(at == u.size());
+    rain_.draw(device, queue, encoder, shelter_views_.array, sampler_,
+               std::span<const uint8_t, rain_haze::kUniformSize>(reinterpret_cast<const uint8_t*>(u.data()),
+                                                                 rain_haze::kUniformSize));
+}
 
 }  // namespace morvek_pc::renderer::shadows

@@ -20,6 +20,9 @@
 #include "pc/lighting/shadows.h"
 #include "pc/renderer/culling.h"
 #include "pc/renderer/light_grid.h"
+#include "pc/renderer/shadows/bounds.h"
+#include "pc/renderer/shadows/rain_haze.h"
+#include "pc/renderer/shadows/weather_bounds.h"
 #include "pc/settings/graphics.h"
 
 namespace morvek_pc::renderer {
@@ -205,7 +208,8 @@ public:
     std::array<glm::mat4, 6> draw_point_faces(gpu::CommandEncoder& encoder, const gpu::Queue& queue,
                                               const FrameLighting& lighting, const glm::mat4& view_projection,
                                               const lighting::Light& light, uint32_t slot, const ShadowCasters& casters);
-    // Records the rain haze volume the scene's cached rain reads.
+    // Records the rain haze volume the scene's cached rain reads: from the
+    // shelter layers last drawn, or no haze at all when either is missing.
     void draw_haze(const gpu::Device& device, const gpu::Queue& queue, gpu::CommandEncoder& encoder,
                    const std::array<glm::vec4, 4>& rays, const glm::vec4& eye, float density);
 
@@ -224,6 +228,9 @@ public:
     light_grid::Grid& grid() { return grid_; }
     lighting::shadows::Selection& selection() { return selection_; }
     bool coarse_bounds() const { return coarse_bounds_.has_value(); }
+    const std::optional<bounds::Bounds>& coarse() const { return coarse_bounds_; }
+    const weather_bounds::Bounds& weather_bounds() const { return weather_bounds_; }
+    const rain_haze::Volume& rain() const { return rain_; }
     const ReadableDepth& readable_depth() const { return readable_depth_; }
     const gpu::BindGroup& face_group(uint32_t face) const { return face_uniforms_[face].second; }
     // The 32-tap pattern, or the 16-tap one of adaptive shadows.
@@ -257,13 +264,10 @@ private:
     gpu::RenderPipeline caster_pipeline_;
     light_grid::Grid grid_;
     lighting::shadows::Selection selection_;
-    // The rain haze volume (a 1 × 1 stand-in until haze is drawn).
-    gpu::TextureView haze_view_;
-    gpu::Sampler haze_sampler_;
-    // Weather height bounds and coarse point-shadow bounds: 1 × 1 stand-ins
-    // in their final format until the bounds are built.
-    gpu::TextureView weather_bounds_;
-    std::optional<gpu::TextureView> coarse_bounds_;
+    rain_haze::Volume rain_;
+    weather_bounds::Bounds weather_bounds_;
+    // Without coarse bounds a 1 × 1 texture of their label is bound.
+    std::optional<bounds::Bounds> coarse_bounds_;
     gpu::TextureView coarse_stand_in_;
     gpu::TextureView point_view_;
     gpu::Texture vram_;

@@ -1,9 +1,11 @@
 #include "tests/support/gpu_target.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 #include "assets/format.h"
+#include "pc/gpu/backend.h"
 #include "pc/gpu/bindings.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/test_paths.h"
@@ -101,23 +103,62 @@ Pixels draw_and_read(const gpu::Device& device, const gpu::PipelineLayout& layou
     return read_texture(device, target);
 }
 
-Pixels read_by_drawing(const gpu::Device& device, const gpu::Texture& texture, uint32_t layer) {
+Pixels read_by_drawing(const gpu::Device& device, const gpu::Texture& texture, uint32_t layer, uint32_t level) {
     const auto size = texture.size();
     const bool integer = gpu::is_integer(texture.format());
+    const bool volume = texture.object()->descriptor.dimension == gpu::TextureDimension::D3;
     const std::string fragment = morvek_assets::format(
-        "layout(binding = {}) uniform {}sampler2D source;\n"
+        "layout(binding = {}) uniform {}sampler{} source;\n"
         "layout(location = 0) out {}vec4 texel;\n"
-        "void copy_texels() {{ texel = texelFetch(source, ivec2(gl_FragCoord.xy), 0); }}",
-        gpu::bindings::texture_unit(0, 0), integer ? "u" : "", integer ? "u" : "");
+        "void copy_texels() {{ texel = texelFetch(source, {}, 0); }}",
+        gpu::bindings::texture_unit(0, 0), integer ? "u" : "", volume ? "3D" : "2D", integer ? "u" : "",
+        volume ? morvek_assets::format("ivec3(ivec2(gl_FragCoord.xy), {})", layer) : "ivec2(gl_FragCoord.xy)");
     const auto layout = device.create_bind_group_layout(
         {"Read by drawing",
          {{0, gpu::ShaderStage::Fragment,
-           gpu::TextureBindingLayout(integer ? gpu::TextureSampleType::Uint
-                                             : gpu::TextureSampleType::UnfilterableFloat)}}});
-    const auto group = device.create_bind_group(
-        {"Read by drawing", layout, {{0, texture.create_view({"", gpu::TextureViewDimension::D2, 0, 1, layer, 1})}}});
+           gpu::TextureBindingLayout(integer ? gpu::TextureSampleType::Uint : gpu::TextureSampleType::UnfilterableFloat,
+                                     volume ? gpu::TextureViewDimension::D3 : gpu::TextureViewDimension::D2)}}});
+    const auto view = volume ? texture.create_view({"", gpu::TextureViewDimension::D3, level, 1, 0, 1})
+                             : texture.create_view({"", gpu::TextureViewDimension::D2, level, 1, layer, 1});
+    const auto group = device.create_bind_group({"Read by drawing", layout, {{0, view}}});
     return draw_and_read(device, device.create_pipeline_layout({"Read by drawing", {layout}}), {group}, fragment,
-                         "copy_texels", texture.format(), size.width, size.height);
+                         "copy_texels", texture.format(), std::max(size.width >> level, 1u),
+                         std::max(size.height >> level, 1u));
+}
+
+void fill_depth(const gpu::Device& device, const gpu::TextureView& layer, const std::string& expression) {
+    const std::string text = "#if defined(MORVEK_VERTEX)\n"
+                             "void cover() {\n"
+                             "    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;\n"
+                             "    gl_Position = vec4(corner, 0.0, 1.0);\n"
+                             "}\n"
+                             "#endif\n"
+                             "#if defined(MORVEK_FRAGMENT)\n"
+                             "void fill() {\n"
+                             "    ivec2 texel = ivec2(gl_FragCoord.xy);\n"
+                             "    gl_FragDepth = " +
+                             expression + ";\n}\n#endif\n";
+    const auto module = device.create_shader_module({"Fill depth", {{"fill", text}}});
+    gpu::RenderPipelineDescriptor d;
+    d.label = "Fill depth";
+    d.layout = device.create_pipeline_layout({"Fill depth", {}});
+    d.vertex = {module, "cover", {}};
+    d.fragment = gpu::FragmentState{module, "fill", {}};
+    gpu::DepthStencilState depth;
+    depth.format = layer.texture().format();
+    depth.depth_write_enabled = true;
+    depth.depth_compare = gpu::CompareFunction::Always;
+    d.depth_stencil = depth;
+    const auto pipeline = device.create_render_pipeline(d);
+    auto encoder = device.create_command_encoder("Fill depth");
+    {
+        auto pass = encoder.begin_render_pass(
+            {"Fill depth", {}, gpu::RenderPassDepthAttachment(layer, gpu::LoadOp::Clear, 1.0f)});
+        pass.set_pipeline(pipeline);
+        pass.draw(3);
+        pass.end();
+    }
+    device.queue().submit(encoder.finish());
 }
 
 Target::Target(const gpu::Device& device, gpu::TextureFormat format, uint32_t samples) : device_(device) {

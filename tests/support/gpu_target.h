@@ -50,11 +50,17 @@ Pixels draw_and_read(const morvek_pc::gpu::Device& device, const morvek_pc::gpu:
                      const std::string& entry, morvek_pc::gpu::TextureFormat format, uint32_t width,
                      uint32_t height);
 
-// Level 0 of one layer of a texture that is no copy source (but a texture
-// binding of an unsigned-integer or float colour format), copied texel by
-// texel by a draw into a target of its size and format, then read back.
+// One level of one layer (of a 3-D texture: one slice) of a texture that is
+// no copy source (but a texture binding of an unsigned-integer or float
+// colour format), copied texel by texel by a draw into a target of its size
+// and format, then read back.
 Pixels read_by_drawing(const morvek_pc::gpu::Device& device, const morvek_pc::gpu::Texture& texture,
-                       uint32_t layer = 0);
+                       uint32_t layer = 0, uint32_t level = 0);
+
+// Fills a depth view by one full-screen draw writing `expression`, GLSL
+// over `ivec2 texel`, as every texel's depth.
+void fill_depth(const morvek_pc::gpu::Device& device, const morvek_pc::gpu::TextureView& layer,
+                const std::string& expression);
 
 class Target {
 public:

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include <glm/gtc/packing.hpp>
 
 #include "pc/renderer/camera.h"
 #include "pc/renderer/geometry.h"
@@ -134,12 +133,12 @@ void SceneHarness::set_coarse_bounds(uint32_t tiles, const std::vector<std::arra
     t.label = "Coarse point shadow bounds";
     t.size = {tiles, tiles, layers};
     t.mip_level_count = uint32_t(levels.size());
-    t.format = gpu::TextureFormat::Rgba16Float;
+    t.format = gpu::TextureFormat::Rg32Float;
     t.usage = gpu::TextureUsage::TextureBinding | gpu::TextureUsage::CopyDst;
     coarse_ = d.create_texture(t);
     for (uint32_t level = 0; level < levels.size(); ++level) {
         const uint32_t side = std::max(tiles >> level, 1u);
-        const uint16_t bound[4] = {glm::packHalf1x16(levels[level][0]), glm::packHalf1x16(levels[level][1]), 0, 0};
+        const float bound[2] = {levels[level][0], levels[level][1]};
         std::vector<uint8_t> bytes(size_t(side) * side * layers * 8);
         for (size_t i = 0; i < bytes.size(); i += 8) std::memcpy(bytes.data() + i, bound, 8);
         renderer_.queue.write_texture({coarse_, level}, bytes, {0, side * 8, side}, {side, side, layers});

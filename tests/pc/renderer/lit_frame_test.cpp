@@ -315,6 +315,38 @@ TEST_F(GlLitFrame, TheSunCastsTheWallsShadowAlongItsDirection) {
     }
 }
 
+// A rainstorm over the stage with a shadowed light: the haze volume
+// greys the far floor through open air, the shelter pyramids follow the
+// shelter, and the coarse bounds serve the soft shadow.
+TEST_F(GlLitFrame, RainHazeOverTheLitStage) {
+    auto g = dynamic_lighting(true);
+    g.lighting.source_size = 100;
+    g.lighting.softness = 8;
+    g.post.enabled = true;
+    g.weather.mode = settings::weather::WeatherMode::Rainstorm;
+    g.weather.amount = 100;
+    g.weather.haze = 100;
+    const std::vector<morvek_pc::lighting::Light> lights{{0, {1800, -400, 2000}, {1.5f, 1.4f, 1.2f}, 8000}};
+    DynamicFrame rain(adapter(), g);
+    const Pixels hazed = rain.draw(lights);
+    const auto& s = rain.frame.renderer.shadows;
+    EXPECT_TRUE(s.coarse_bounds());
+    EXPECT_GT(s.shelter_size(), 1u);
+    EXPECT_TRUE(s.rain().computes());
+    EXPECT_TRUE(morvek_test::matches_golden(hazed, "rain_haze_stage"));
+    g.weather.haze = 0;
+    DynamicFrame clear(adapter(), g);
+    const Pixels plain = clear.draw(lights);
+    // The far floor is greyed, the near floor hardly.
+    const auto far = on_screen({-1000, 600, 6000});
+    const auto near = on_screen({-1000, 600, 2200});
+    const auto difference = [&](std::pair<uint32_t, uint32_t> p) {
+        const auto a = hazed.rgba(p.first, p.second), b = plain.rgba(p.first, p.second);
+        return std::abs(int(a[0]) - int(b[0])) + std::abs(int(a[1]) - int(b[1])) + std::abs(int(a[2]) - int(b[2]));
+    };
+    EXPECT_GT(difference(far), difference(near));
+}
+
 TEST_F(GlLitFrame, AFlameFlickersOnlyWithFlameMotion) {
     const std::vector<morvek_pc::lighting::Light> lights{{100, {-1000, 200, 4000}, {1.0f, 1.0f, 1.0f}, 1500, true}};
     for (const uint16_t motion : {uint16_t(0), uint16_t(100)}) {
