@@ -12,6 +12,11 @@
 
 namespace morvek_pc::window::demo {
 
+// Code of the window package names the showcase records as `demo::…`;
+// once this namespace is declared that name means it, so the records are
+// found through it as well.
+using namespace ::morvek_pc::demo;
+
 using morvek_assets::Status;
 using morvek_core::math::Vector3;
 
