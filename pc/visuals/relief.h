@@ -14,6 +14,12 @@
 
 namespace morvek_pc::visuals::relief {
 
+// A pack's relief rule for one texture, as pack.json states it. Not in this
+// build: its fields; the template export leaves the table empty.
+struct Rule {
+    bool operator==(const Rule&) const = default;
+};
+
 // The pack's decoded surface rule of one texture.
 struct Surface {
     pixels::SharedImage height;

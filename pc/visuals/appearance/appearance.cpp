@@ -9,4 +9,6 @@ morvek_assets::Result<std::optional<Appearance>> Appearance::build(const morvek_
     return std::optional<Appearance>();
 }
 
+std::map<std::string, Body> exported(const morvek_core::game::Game&) { return {}; }
+
 }  // namespace morvek_pc::visuals::appearance

@@ -1,6 +1,7 @@
 // A built body: its rig parts, their parents and the meshes drawn for them.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,16 @@ class Library;
 }
 
 namespace morvek_pc::visuals::appearance {
+
+// A whole player body as an artwork pack offers it. Not in this build: its
+// fields; no export writes one.
+struct Body {
+    bool operator==(const Body&) const = default;
+};
+
+// The bodies of the loaded mission's characters that an asset export offers
+// as player models, by name. Not in this build: none.
+std::map<std::string, Body> exported(const morvek_core::game::Game& game);
 
 struct Appearance {
     std::vector<morvek_assets::model::Part> parts;  // rig order
