@@ -431,6 +431,12 @@ void plant_sound(DravelDisc& game) {
         game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
     }
     catalog::Tables tables = catalog::sample();
+    // Every language's sound stage has its voice table, so that each
+    // language's briefings load.
+    tables.voice_files.push_back("\\MORVEK\\XA\\STAGE2.XA;1");
+    tables.voice_files.push_back("\\MORVEK\\XA\\STAGE3.XA;1");
+    tables.stages[2] = {};
+    tables.stages[3] = {};
     for (uint8_t music : {uint8_t(12), uint8_t(15)}) {
         tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
         game.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
