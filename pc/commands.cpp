@@ -11,6 +11,7 @@
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
 #include "pc/startup/supported_build.h"
+#include "pc/visuals/export/interface.h"
 #include "pc/window/benchmark.h"
 #include "pc/window/run.h"
 
@@ -61,7 +62,10 @@ Status render(const Args& args) {
     return capture::render(assets, std::filesystem::path(args.at(2)), options);
 }
 Status export_assets(const Args&) { return not_available("export-assets"); }
-Status export_interface(const Args&) { return not_available("export-interface"); }
+Status export_interface(const Args& args) {
+    const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
+    return visuals::exports::interface::write(assets, std::filesystem::path(args.at(2)));
+}
 Status preview_materials(const Args&) { return not_available("preview-materials"); }
 Status preview_models(const Args&) { return not_available("preview-models"); }
 Status preview_sprites(const Args&) { return not_available("preview-sprites"); }

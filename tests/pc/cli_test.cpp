@@ -155,7 +155,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"import-m2-moves", "m.cue", "o.m2moves"},
         {"audit", "d"},
         {"export-assets", "d", "o"},
-        {"export-interface", "d", "o"},
         {"preview-materials", "d", "o", "1"},
         {"preview-models", "d", "o", "1"},
         {"preview-sprites", "d", "o", "1"},

@@ -54,7 +54,7 @@ constexpr const char* kCodes[] = {"eng", "fre", "ita", "jap"};
 
 // Picture groups, so that every kit picture is different.
 enum Group : uint32_t {
-    kTitle, kPlayer, kStage, kMenu, kRanks, kSheet, kNumber, kShop, kItems, kResults, kTraining, kMarks, kBriefing
+    kTitle, kPlayer, kStage, kMenu, kRanks, kSheet, kNumber, kShop, kItems, kResults, kTraining, kMarks, kBriefing, kMap
 };
 
 uint32_t picture_id(Group group, uint32_t language, uint32_t index) { return (group * 4 + language) * 256 + index; }
@@ -256,6 +256,7 @@ std::map<std::string, Bytes> FrontendKit::files(bool with_heroes) const {
         out[screens[0]] = group_picture(kShop, l, 0);
         out[screens[1]] = kit_archive(kItems, l, description_pictures);
         out[screens[2]] = group_picture(kResults, l, 0);
+        out[screens[3]] = group_picture(kMap, l, 0);
         out[screens[4]] = group_picture(kTraining, l, 0);
         out[screens[5]] = kit_archive(kMarks, l, mark_pictures);
         for (size_t page = 0; page < 2; ++page)

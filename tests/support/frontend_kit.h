@@ -97,7 +97,8 @@ struct FrontendKit {
     // The mission screens' path tables and names into MAIN.EXE.
     void poke_main(ExeBuilder& main) const;
     // The mission screens' names for a language (0 English .. 3 Japanese),
-    // in the path tables' order; entry 3 names no file.
+    // in the path tables' order; the front end never reads entry 3, the
+    // interface export does.
     static std::array<std::string, 6> screen_names(uint8_t language);
     // A language's briefing pictures (page 0 or 1), shown on every stage.
     static std::string briefing_name(uint8_t language, size_t page);
