@@ -158,6 +158,18 @@ TEST(OnlineUpdateOption, AFailureShowsItsMessageOnlyOnHover) {
     const std::string shown = gui.text(body);
     EXPECT_EQ(shown, "[x] Check for game updates at startup\nCould not check for updates. Will try next launch.\n");
     EXPECT_FALSE(repaint.within);
+    // Hovering the line (below the check box) opens a tooltip.
+    const auto tooltip = [&](ImVec2 at) {
+        gui.frame(body, at);
+        const ImGuiWindow* tip = gui.window("##Tooltip_00");
+        return tip && tip->Active;
+    };
+    const ImGuiWindow* w = gui.window("Online");
+    const float box_bottom = w->Pos.y + w->WindowPadding.y + ImGui::GetFrameHeight();
+    bool seen = false;
+    for (float y = box_bottom + 2; y < w->Pos.y + w->Size.y && !seen; y += 2) seen = tooltip(ImVec2(w->Pos.x + 40, y));
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(tooltip(GuiHarness::kNoMouse));
 }
 
 TEST(OnlineNotice, OnlyForAnAvailableReleaseWithACheckedTag) {
