@@ -6,7 +6,12 @@
 #include <fstream>
 
 #include "pc/online/http.h"
+#include "pc/online/ui.h"
 #include "pc/online/updates.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/gui_harness.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/https_server.h"
 #include "tests/support/process.h"
 
@@ -71,5 +76,30 @@ void BM_UpdateStatus(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(updates.status());
 }
 BENCHMARK(BM_UpdateStatus);
+
+// One frame of the whole artwork section with both rows, each game's
+// installed archive read from its current.json as every frame does.
+void BM_ArtworkSectionFrame(benchmark::State& state) {
+    namespace online = morvek_pc::online;
+    morvek_test::TempDir downloads;
+    morvek_test::ScopedEnv env{{{"MORVEK_ARTWORK_DOWNLOADS", downloads.path().string()}}};
+    for (const char* game : {"morvek", "morvek2"}) {
+        std::filesystem::create_directories(downloads.path() / game);
+        morvek_test::write_text(downloads.path() / game / "old.tar.zst", "x");
+        morvek_test::write_text(downloads.path() / game / "current.json", "\"old.tar.zst\"");
+    }
+    online::download::Downloads slot(online::artwork::release(online::artwork::Artwork::Dravel),
+                                     online::artwork::release(online::artwork::Artwork::Morvek2),
+                                     "https://127.0.0.1:9/none");
+    morvek_test::GuiHarness gui(1280, 720);
+    online::ui::Repaint repaint;
+    const auto body = [&] {
+        ImGui::Begin("Settings");
+        online::ui::artwork_section(online::artwork::Artwork::Dravel, repaint, slot);
+        ImGui::End();
+    };
+    for (auto _ : state) gui.frame(body);
+}
+BENCHMARK(BM_ArtworkSectionFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -138,14 +138,14 @@ public:
     std::optional<Snapshot> snapshot() const;
     // Counts the changes of the installed packs.
     uint64_t changes() const { return *changes_; }
+    // The game's release record the slot downloads.
+    const artwork::Release& release(artwork::Artwork game) const;
 
 private:
     struct Slot {
         artwork::Artwork game;
         std::shared_ptr<Task> task;
     };
-
-    const artwork::Release& release(artwork::Artwork game) const;
 
     mutable std::mutex mutex_;
     std::optional<Slot> slot_;
