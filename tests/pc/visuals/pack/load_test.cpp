@@ -44,7 +44,7 @@ protected:
 TEST_F(PackLoad, LoadsWhatTheSelectionNamesWithEveryCheck) {
     const pixels::Image red = solid(4, 4, {255, 0, 0, 255});
     const pixels::Image blue = solid(4, 4, {0, 0, 255, 255});
-    const json five_rules = json::array({json{{"kind", "hair"}, {"axis", {0, 1, 0}}, {"start", 0}, {"end", 1},
+    const json five_rules = json::array({json{{"kind", "hair"}, {"axis", {0, 1, 0}}, {"start", 0}, {"end", 8},
                                               {"anchor", {0, 0, 0}}, {"limit", 1}}});
     struct Case {
         const char* label;
