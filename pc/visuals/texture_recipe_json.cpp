@@ -112,23 +112,25 @@ size_t field_count() {
         return codec::detail::field_names<V>().size();
 }
 
+template <size_t I>
+Status read_step_alternative(JsonPull& in, Step::Op& op) {
+    using A = std::variant_alternative_t<I, Step::Op>;
+    A alt{};
+    if constexpr (std::is_same_v<A, Step::Opaque>) {
+        MORVEK_TRY(read_opaque(in));
+    } else {
+        MORVEK_TRY(read_object(in, alt, kStepNames[I], ~uint64_t{0}, true));
+    }
+    op.template emplace<I>(std::move(alt));
+    return {};
+}
+
+// A named function per alternative, not a lambda in the fold: clang 14
+// cannot expand a pack inside a lambda there.
 template <size_t... I>
 Status read_step_object(JsonPull& in, Step::Op& op, size_t which, std::index_sequence<I...>) {
     Status status;
-    (void)((which == I ? (status = [&]() -> Status {
-                              using A = std::variant_alternative_t<I, Step::Op>;
-                              A alt{};
-                              if constexpr (std::is_same_v<A, Step::Opaque>) {
-                                  MORVEK_TRY(read_opaque(in));
-                              } else {
-                                  MORVEK_TRY(read_object(in, alt, kStepNames[I], ~uint64_t{0}, true));
-                              }
-                              op.template emplace<I>(std::move(alt));
-                              return {};
-                          }(),
-                          true)
-                       : false) ||
-           ...);
+    (void)((which == I ? (status = read_step_alternative<I>(in, op), true) : false) || ...);
     return status;
 }
 
