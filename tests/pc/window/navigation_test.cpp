@@ -213,7 +213,7 @@ TEST(ActorTool, CopyPositionGivesTheFacing) {
     morvek_core::game::Game& game = app->campaign.game;
     const size_t guard = guard_of(game);
     app->debug.selected_actor = guard;
-    for (const auto [heading, facing] : {std::pair<int16_t, int16_t>{-1, 359}, {4096, 0}, {2048, 180}}) {
+    for (const auto& [heading, facing] : {std::pair<int16_t, int16_t>{-1, 359}, {4096, 0}, {2048, 180}}) {
         game.roster.get_mut(guard)->rotation[1] = heading;
         EXPECT_EQ(app->edit_actor(Kind::CopySelectedPosition), std::nullopt);
         EXPECT_EQ(app->menu.spawn_facing, facing) << heading;

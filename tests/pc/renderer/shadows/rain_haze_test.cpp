@@ -212,7 +212,7 @@ TEST_F(GlRainHaze, HazeCountsOnlyAirOpenToTheRain) {
     in.matrices = {near, near};
     run(in, "1.0");
     EXPECT_EQ(haze_at(slice(0), 64, 36), 0.0f) << "slice 0 is at the eye";
-    for (const auto [z, depth] : {std::pair{1u, 91.7f}, std::pair{2u, 191.7f}, std::pair{32u, 15553.0f}}) {
+    for (const auto& [z, depth] : {std::pair{1u, 91.7f}, std::pair{2u, 191.7f}, std::pair{32u, 15553.0f}}) {
         const float amount = haze_at(slice(z), 64, 36);
         EXPECT_NEAR(-18000.0f * std::log(1.0f - amount), depth, depth * 0.005f) << z;
         EXPECT_NEAR(slice_depth(float(z)), depth, depth * 0.001f);
