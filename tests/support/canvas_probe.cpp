@@ -114,4 +114,17 @@ std::string write_canvas_png(const std::string& name, const Canvas& canvas) {
     return write_png(output_dir() / (name + ".png"), canvas.width, canvas.height, canvas.pixels);
 }
 
+std::string image_key(const morvek_assets::frontend::Image& image) {
+    return morvek_pc::frontend::draw::identity(morvek_pc::frontend::draw::pixels(image));
+}
+
+std::vector<RecordedSprite> sprites_of(const morvek_pc::frontend::raster::Canvas& canvas,
+                                       const morvek_assets::frontend::Image& image) {
+    const std::string wanted = image_key(image);
+    std::vector<RecordedSprite> out;
+    for (auto& s : recorded_sprites(*canvas.frame))
+        if (s.key == wanted) out.push_back(s);
+    return out;
+}
+
 }  // namespace morvek_test

@@ -80,6 +80,11 @@ struct RecordedSprite {
     size_t vertices = 0;
 };
 std::vector<RecordedSprite> recorded_sprites(const morvek_pc::frontend::draw::Frame& frame);
+// The key recorded sprites carry for `image`: the identity of its pixels.
+std::string image_key(const morvek_assets::frontend::Image& image);
+// The canvas's recorded sprites of `image`, in draw order.
+std::vector<RecordedSprite> sprites_of(const morvek_pc::frontend::raster::Canvas& canvas,
+                                       const morvek_assets::frontend::Image& image);
 
 // Two frames equal in every recorded byte: vertices, batches, images (by
 // their pixels), smooth keys, lighting, size and regions.

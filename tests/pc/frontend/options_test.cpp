@@ -26,13 +26,13 @@ namespace draw = morvek_pc::frontend::draw;
 using morvek_assets::frontend::Image;
 using morvek_pc::frontend::Frontend;
 using morvek_pc::frontend::Page;
+using morvek_test::image_key;
 using morvek_test::RecordedSprite;
+using morvek_test::sprites_of;
 using morvek_test::word;
 using raster::Blend;
 using raster::Canvas;
 using Point = std::array<float, 2>;
-
-std::string key(const Image& image) { return draw::identity(draw::pixels(image)); }
 
 // Thirty pictures of distinct colours; the listed ones cut into rows.
 std::vector<Image> menu_artwork() {
@@ -46,13 +46,6 @@ std::vector<Image> menu_artwork() {
     menu[22] = morvek_test::rows_picture(8, 100, 10, 22);
     menu[27] = morvek_test::rows_picture(240, 12, 1, 27);
     return menu;
-}
-
-std::vector<RecordedSprite> sprites_of(const Canvas& canvas, const Image& image) {
-    std::vector<RecordedSprite> out;
-    for (auto& s : morvek_test::recorded_sprites(*canvas.frame))
-        if (s.key == key(image)) out.push_back(s);
-    return out;
 }
 
 // The row of a cell sprite of `rows` rows of `image`.

@@ -36,7 +36,9 @@ namespace draw = morvek_pc::frontend::draw;
 using morvek_assets::frontend::Image;
 using morvek_core::frontend::Title;
 using morvek_pc::frontend::characters::Characters;
+using morvek_test::image_key;
 using morvek_test::RecordedSprite;
+using morvek_test::sprites_of;
 using morvek_test::word;
 using raster::Blend;
 using raster::Canvas;
@@ -49,8 +51,6 @@ Canvas painting(uint32_t width = 320) {
     canvas.clear();
     return canvas;
 }
-
-std::string key(const Image& image) { return draw::identity(draw::pixels(image)); }
 
 // A palette picture of `width` × `height` whose pixel n uses entry n mod
 // `entries`, entry e coloured (tag, e, 1).
@@ -83,13 +83,6 @@ Title quiet_title() {
     Title t;
     t.fade = 0;
     return t;
-}
-
-std::vector<RecordedSprite> sprites_of(const Canvas& canvas, const Image& image) {
-    std::vector<RecordedSprite> out;
-    for (auto& s : morvek_test::recorded_sprites(*canvas.frame))
-        if (s.key == key(image)) out.push_back(s);
-    return out;
 }
 
 // Where each batch's first vertex lies: which image, in draw order.
@@ -163,7 +156,7 @@ TEST(FrontendTitle, TheCompleteRingIsDrawnFirstAndTheClosingRingLast) {
             SCOPED_TRACE(m);
             const RecordedSprite& mark = all[c.first_batch + m];
             const bool even = m % 2 == 0;
-            EXPECT_EQ(mark.key, key(title[even ? 5 : 6]));
+            EXPECT_EQ(mark.key, image_key(title[even ? 5 : 6]));
             EXPECT_EQ(mark.blend, Blend::Add);
             EXPECT_EQ(mark.source[1], float(m / 2 * 4));  // 20 / 5 and 16 / 4 rows
             const double theta = (1024 + double(m * 4096 / 9)) * 2 * std::numbers::pi / 4096;
@@ -241,9 +234,9 @@ TEST(FrontendTitle, MenuRowsUseTheSwappedArtworkRowsAndTheCursorsColour) {
             SCOPED_TRACE(r);
             const RecordedSprite& bar = all[all.size() - 8 + 2 * r];
             const RecordedSprite& words = all[all.size() - 8 + 2 * r + 1];
-            EXPECT_EQ(bar.key, key(title[15]));
+            EXPECT_EQ(bar.key, image_key(title[15]));
             EXPECT_EQ(bar.blend, Blend::Subtract);
-            EXPECT_EQ(words.key, key(title[14]));
+            EXPECT_EQ(words.key, image_key(title[14]));
             EXPECT_EQ(words.blend, r == 2 ? Blend::Add : Blend::AddQuarter);
             for (const auto* s : {&bar, &words}) {
                 EXPECT_EQ(s->source[1], rows[r] * 4);
@@ -296,12 +289,12 @@ TEST(FrontendTitle, RecordingAndPaintingDrawTheSameElements) {
     t.timers[Title::F] = 128;
     Canvas canvas = morvek_test::recording_canvas();
     paint::title_page(canvas, title, t, kReveal, kReds);
-    std::vector<std::string> expected = {key(title[0])};
-    for (size_t m = 0; m < 9; ++m) expected.push_back(key(title[m % 2 == 0 ? 5 : 6]));
-    for (size_t i : {10, 11, 2, 7, 7, 9, 8, 4, 12, 13, 1, 3}) expected.push_back(key(title[i]));
+    std::vector<std::string> expected = {image_key(title[0])};
+    for (size_t m = 0; m < 9; ++m) expected.push_back(image_key(title[m % 2 == 0 ? 5 : 6]));
+    for (size_t i : {10, 11, 2, 7, 7, 9, 8, 4, 12, 13, 1, 3}) expected.push_back(image_key(title[i]));
     for (size_t r = 0; r < 4; ++r) {
-        expected.push_back(key(title[15]));
-        expected.push_back(key(title[14]));
+        expected.push_back(image_key(title[15]));
+        expected.push_back(image_key(title[14]));
     }
     EXPECT_EQ(batch_keys(canvas), expected);
 }
@@ -399,9 +392,9 @@ TEST(FrontendCharacter, TheArrowPointsAtTheSelectedHeroAndPulses) {
         // The heroes come between the background and the arrow; the heading last.
         const auto keys = batch_keys(canvas);
         EXPECT_GT(keys.size(), 3u);
-        EXPECT_EQ(keys.front(), key(player[0]));
-        EXPECT_EQ(keys[keys.size() - 2], key(player[2]));
-        EXPECT_EQ(keys.back(), key(player[1]));
+        EXPECT_EQ(keys.front(), image_key(player[0]));
+        EXPECT_EQ(keys[keys.size() - 2], image_key(player[2]));
+        EXPECT_EQ(keys.back(), image_key(player[1]));
     }
 }
 

@@ -32,21 +32,14 @@ namespace draw = morvek_pc::frontend::draw;
 namespace progress = morvek_core::progress;
 using morvek_assets::frontend::Image;
 using morvek_pc::campaign::Campaign;
+using morvek_test::image_key;
 using morvek_test::RecordedSprite;
+using morvek_test::sprites_of;
 using morvek_test::ran;
 using morvek_test::word;
 using raster::Blend;
 using raster::Canvas;
 using Point = std::array<float, 2>;
-
-std::string key(const Image& image) { return draw::identity(draw::pixels(image)); }
-
-std::vector<RecordedSprite> sprites_of(const Canvas& canvas, const Image& image) {
-    std::vector<RecordedSprite> out;
-    for (auto& s : morvek_test::recorded_sprites(*canvas.frame))
-        if (s.key == key(image)) out.push_back(s);
-    return out;
-}
 
 const morvek_pc::fonts::Text* label(const Canvas& canvas, const std::string& text) {
     const auto found = std::find_if(canvas.labels.begin(), canvas.labels.end(), [&](auto& l) { return l.text == text; });
@@ -194,7 +187,7 @@ TEST(FrontendResults, TheSheetFollowsTheMissionAndOnlyTheResultsPhaseDraws) {
         const auto sheet = sprites_of(canvas, *c.sheet);
         ASSERT_EQ(sheet.size(), 1u);
         EXPECT_EQ(sheet[0].centre, (Point{0, 0}));
-        EXPECT_EQ(morvek_test::recorded_sprites(*canvas.frame)[0].key, key(*c.sheet));
+        EXPECT_EQ(morvek_test::recorded_sprites(*canvas.frame)[0].key, image_key(*c.sheet));
     }
     Campaign elsewhere = on_results(3, mission_report());
     elsewhere.screen = morvek_pc::campaign::screen::Playing{};
@@ -369,11 +362,11 @@ TEST(FrontendBriefing, ColumnsScrollRightmostFirstAndFadeAtTheEdges) {
         results::briefing_page(canvas, b);
         const auto sprites = morvek_test::recorded_sprites(*canvas.frame);
         ASSERT_EQ(sprites.size(), 11u);  // the picture and ten columns; no fade at 0
-        EXPECT_EQ(sprites[0].key, key(b.first_picture));
+        EXPECT_EQ(sprites[0].key, image_key(b.first_picture));
         for (size_t i = 0; i < 10; ++i) {
             SCOPED_TRACE(i);
             const auto& column = sprites[i + 1];
-            EXPECT_EQ(column.key, key(b.second_picture));
+            EXPECT_EQ(column.key, image_key(b.second_picture));
             EXPECT_EQ(column.source, (std::array<float, 4>{float(16 * (9 - i)), 0, 16, 8}));
             EXPECT_EQ(column.centre, (Point{c.xs[i], 4 - 104}));
             EXPECT_FLOAT_EQ(column.light[0], c.lights[i]);
@@ -418,7 +411,7 @@ TEST(FrontendBriefing, TextModeDrawsTheSharpenedStripsAtAQuarterScaleOnce) {
         SCOPED_TRACE(i);
         const auto& strip = sprites[i + 1];
         const size_t c = 9 - i;
-        EXPECT_EQ(strip.key, key((*b.sharpened)[c]));
+        EXPECT_EQ(strip.key, image_key((*b.sharpened)[c]));
         EXPECT_EQ(strip.centre, (Point{float(150 - 32 * int(i)), 4 - 104}));
         EXPECT_NEAR(strip.size[0], 16, 1e-4);
         EXPECT_NEAR(strip.size[1], 8, 1e-4);
@@ -437,7 +430,7 @@ TEST(FrontendBriefing, TextModeDrawsTheSharpenedStripsAtAQuarterScaleOnce) {
     results::briefing_page(again, b);
     const auto shown = morvek_test::recorded_sprites(*again.frame);
     ASSERT_EQ(shown.size(), 5u);
-    EXPECT_EQ(shown[1].key, key((*b.sharpened)[9]));
+    EXPECT_EQ(shown[1].key, image_key((*b.sharpened)[9]));
     EXPECT_EQ(shown[4].centre, (Point{-128, -100}));
 }
 
@@ -530,7 +523,7 @@ TEST(FrontendShop, TheBackgroundPromptAndTurningCursor) {
     // first corner (top left when upright) now at the bottom left.
     const auto& frame = *canvas.frame;
     const auto found = std::find_if(frame.batches.begin(), frame.batches.end(),
-                                    [&](const auto& b) { return b.key == key(art.artwork.cursor); });
+                                    [&](const auto& b) { return b.key == image_key(art.artwork.cursor); });
     ASSERT_NE(found, frame.batches.end());
     EXPECT_EQ(found->blend, Blend::Add);
     const auto& corner = frame.vertices[found->first].position;
@@ -636,7 +629,7 @@ TEST(FrontendShop, TheRoomLightsTheShopPictureOnlyWhenRecording) {
     EXPECT_EQ(frame.lighting[0], lit.direction);
     EXPECT_EQ(frame.lighting[5], lit.precipitation);
     ASSERT_GE(frame.batches.size(), 4u);
-    const std::string shop = key(art.artwork.shop);
+    const std::string shop = image_key(art.artwork.shop);
     size_t lit_vertices = 0;
     for (const auto& batch : frame.batches)
         for (uint32_t v = batch.first; v < batch.end; ++v) {
