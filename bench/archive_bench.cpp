@@ -15,6 +15,7 @@
 #include <map>
 #include <thread>
 
+#include "bench/median.h"
 #include "pc/source/archive.h"
 #include "pc/source/archive_file.h"
 #include "pc/source/extract.h"
@@ -176,10 +177,7 @@ double tool_seconds(const std::vector<std::string>& command) {
     return r.status == 0 ? seconds : -1;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using morvek_bench::median;
 
 // Seven alternating pairs, the tool then us, on the same archive (run it on
 // one core): the medians of each time and of the tool's over ours (above 1:

@@ -14,6 +14,7 @@
 
 #include "assets/audio/adpcm.h"
 #include "assets/movie/picture.h"
+#include "bench/median.h"
 #include "tests/support/files.h"
 #include "tests/support/iso_builder.h"
 #include "tests/support/mdec_encoder.h"
@@ -90,10 +91,7 @@ double ffmpeg_rate(const std::vector<RawSector>& short_file, const std::vector<R
     return FfmpegPair(short_file, long_file, extra_items, output).rate(3);
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using morvek_bench::median;
 
 // Seven alternating pairs: ffmpeg's rate, then ours over about as long; the
 // medians of each and of their ratios.

@@ -18,6 +18,7 @@
 
 #include <png.h>
 
+#include "bench/median.h"
 #include "pc/online/artwork.h"
 #include "pc/visuals/pack/archive.h"
 #include "pc/visuals/pack/location.h"
@@ -84,10 +85,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
+using morvek_bench::median;
 
 // A cold open: the cache emptied first, so that the memo's folder is gone.
 double ours_cold() {
