@@ -42,7 +42,7 @@ constexpr int32_t kFarNear = 26000;
 constexpr int32_t kWakeRange = 17000;
 // A dormant actor closer than this stays dormant under rule L.
 constexpr int32_t kStayAsleep = 13001;
-constexpr int16_t kHiddenKind = 169;
+constexpr int16_t kHiddenKind = items::kAnimalKind;
 constexpr int16_t kNeverSleeps = 132;
 constexpr int16_t kReturner = 131;
 constexpr int16_t kStageReturner = 135;  // on stages 6 and 7

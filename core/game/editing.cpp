@@ -48,6 +48,12 @@ void stale(const actor::Actor& a, scene::Scene& scene) {
         if (m < scene.models.size()) scene.models[m].tick = 0;
 }
 
+// The item table keeps the hidden actor's slot after the stage set-up has
+// removed it; a later actor in that slot is not the hidden actor.
+bool hidden_actor(const items::Items& table, size_t index, const actor::Actor& a) {
+    return table.summoned_dog == index && a.kind == items::kAnimalKind;
+}
+
 void drop_shadows(effects::Effects& effects, size_t root) {
     std::erase_if(effects.shadows, [root](const effects::Shadow& s) { return s.node == root; });
 }
@@ -66,7 +72,7 @@ Status Game::editable_actor(size_t index) const {
     if (!player_can_edit(true)) return fail(kActorEditing);
     const actor::Actor* a = roster.get(index);
     if (a == nullptr) return fail(kGone);
-    if (index == player || items.summoned_dog == index || a->scripted ||
+    if (index == player || hidden_actor(items, index, *a) || a->scripted ||
         protected_identity(assets, a->script_kind.value_or(a->kind)))
         return fail("Player, story actors and mission objectives cannot be edited here");
     return {};
@@ -209,7 +215,7 @@ Status Game::kill_actor(size_t index) {
     if (!player_can_edit(true)) return fail(kActorEditing);
     const actor::Actor* a = roster.get(index);
     if (a == nullptr) return fail(kGone);
-    if (index == player || items.summoned_dog == index || a->scripted || a->health <= 0)
+    if (index == player || hidden_actor(items, index, *a) || a->scripted || a->health <= 0)
         return fail("Choose a living NPC outside a scripted scene");
     roster::Held victim = MORVEK_TRY(roster.take(index));
     actor::Context ctx = context();

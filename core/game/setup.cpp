@@ -34,7 +34,7 @@ constexpr uint16_t kPlayerProgram = 0x1111;
 // Where the setup's helper actors stand, far outside every stage.
 constexpr Vector3<int32_t> kAside{999000, 999000, 999000};
 // The hidden actor of the disguise item.
-constexpr int16_t kHiddenKind = 169;
+constexpr int16_t kHiddenKind = items::kAnimalKind;
 // `attribute` bits the setup writes.
 constexpr uint16_t kStory = 0x0002;
 constexpr uint16_t kPatrols = 0x0008;

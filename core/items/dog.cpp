@@ -20,7 +20,7 @@ using morvek_assets::Status;
 
 namespace {
 
-constexpr int16_t kAnimal = 169;
+constexpr int16_t kAnimal = kAnimalKind;
 // Updates the thrown item rolls before it summons, and between retries.
 constexpr uint16_t kRollUpdates = 15;
 constexpr uint16_t kOutUpdates = 1800;

@@ -87,6 +87,8 @@ inline constexpr uint32_t kParkInterval = 10;
 inline constexpr int32_t kParkDistance = 15000;
 // Where a dismissed dog waits.
 inline constexpr int32_t kParkedDog = 999000;
+// The kind of the summoned dog, also the disguise's hidden actor.
+inline constexpr int16_t kAnimalKind = 169;
 // An inventory count that never runs out.
 inline constexpr uint8_t kUnlimited = 255;
 // The sound of an item taken into use: a potion, a medicine, a disguise.

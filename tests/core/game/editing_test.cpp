@@ -29,12 +29,9 @@ size_t first_of(const Game& game, int16_t kind) {
     return game.player;
 }
 
-// The kit's layout guard, awake and fighting. The stage setup recorded
-// the disguise's hidden actor in the slot the guard took after the clean-up
-// removed it; the tests forget that slot.
+// The kit's layout guard, awake and fighting.
 size_t guard_of(Game& game) {
     const size_t id = first_of(game, morvek_test::kGuardKind);
-    if (game.items.summoned_dog == id) game.items.summoned_dog.reset();
     actor::Actor& g = *game.roster.get_mut(id);
     g.attribute = uint16_t((g.attribute & ~actor::kDormant) | actor::kSightOn);
     return id;
@@ -102,6 +99,17 @@ TEST(Teleport, MovesThePlayerAndTheCameraByTheDisplacement) {
     EXPECT_EQ(game.scene.models.at(q.root_model).local.translation, q.position);
     // The game plays on from there.
     ASSERT_TRUE(ran(game.step(0)));
+}
+
+// The stage set-up removes the disguise's hidden actor but its slot stays in
+// the item table; the layout guard that took the slot is an ordinary guard.
+TEST(EditableActor, TheGuardInTheHiddenActorsOldSlot) {
+    Game game = MissionKit::shared();
+    const size_t id = first_of(game, morvek_test::kGuardKind);
+    ASSERT_EQ(game.items.summoned_dog, id);
+    game.roster.get_mut(id)->attribute &= uint16_t(~actor::kDormant);
+    EXPECT_TRUE(ran(game.editable_actor(id)));
+    EXPECT_TRUE(ran(game.kill_actor(id)));
 }
 
 TEST(MoveActor, APatrollingGuardStopsItsRoute) {
@@ -326,8 +334,20 @@ TEST(Editing, EveryRefusalLeavesTheGameAsItWas) {
         {"move the player", none, [](Game& g) { return g.move_actor(g.player, kOpen, 0, false); }, guarded},
         {"move a story actor", none,
          [](Game& g) { return g.move_actor(first_of(g, morvek_test::kCitizenKind), kOpen, 0, false); }, guarded},
-        {"move the hidden actor", [&](Game& g) { g.items.summoned_dog = guard(g); },
+        {"move the hidden actor",
+         [&](Game& g) {
+             const size_t id = guard(g);
+             g.items.summoned_dog = id;
+             g.roster.get_mut(id)->kind = items::kAnimalKind;
+         },
          [](Game& g) { return g.move_actor(*g.items.summoned_dog, kOpen, 0, false); }, guarded},
+        {"kill the hidden actor",
+         [&](Game& g) {
+             const size_t id = guard(g);
+             g.items.summoned_dog = id;
+             g.roster.get_mut(id)->kind = items::kAnimalKind;
+         },
+         [](Game& g) { return g.kill_actor(*g.items.summoned_dog); }, "Choose a living NPC outside a scripted scene"},
         {"move a dead guard", [&](Game& g) { g.roster.get_mut(guard(g))->health = 0; },
          [&](Game& g) { return g.move_actor(guard(g), kOpen, 0, false); }, "Only living actors can be moved"},
         {"remove nobody", none, [](Game& g) { return g.remove_actor(g.roster.slots.size()); },
