@@ -368,3 +368,57 @@ TEST_F(GlLitFrame, AFlameFlickersOnlyWithFlameMotion) {
 }
 
 }  // namespace
+
+// Rain on the lit stage with the deferred wet lighting: the same frame
+// drawn through the wet path, and through the forward path that a
+// non-batched mesh out of view forces, with and without a point light
+// near the floor.
+settings::Graphics wet_rain() {
+    auto g = dynamic_lighting(true);
+    g.lighting.source_size = 100;
+    g.post.enabled = true;
+    g.post.occlusion = 0;
+    g.post.bloom = 0;
+    g.post.fog_tint = 3;
+    g.weather.mode = settings::weather::WeatherMode::Rain;
+    g.weather.amount = 100;
+    g.weather.haze = 0;
+    g.weather.reflections = 100;
+    return g;
+}
+
+struct WetStage {
+    DynamicFrame f;
+    Mesh blocker;
+    WetStage(const gpu::Adapter& adapter, bool unlit_wall) : f(adapter, wet_rain()) {
+        if (unlit_wall) {
+            auto vertices = morvek_test::synthetic_stage();
+            for (auto& v : vertices)
+                if (v.position[2] == 7000.0f) v.flags |= rm::UNLIT;
+            f.stage = f.frame.renderer.upload(vertices);
+        }
+        f.frame.renderer.weather.values = {1.0f, 0.0f, 0.0f, 0.0f};
+        // Behind the camera: drawn nowhere, but not plain scenery.
+        morvek_test::VertexBuilder b;
+        b.flags(rm::TEXTURED);
+        blocker = f.frame.renderer.upload(b.triangle({0, 0, -500}, {10, 0, -500}, {0, 10, -500}).build());
+    }
+    Pixels draw(bool deferred, std::span<const morvek_pc::lighting::Light> lights) {
+        std::vector<Mesh*> scenery{&f.stage};
+        if (!deferred) scenery.push_back(&blocker);
+        return f.frame.draw(morvek_test::stage_camera(kAspect), {scenery, {}, {}}, nullptr, {&f.casters}, lights);
+    }
+};
+
+TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
+    const std::vector<morvek_pc::lighting::Light> lights{{0, {-1000, 300, 3000}, {1.0f, 1.0f, 1.0f}, 3000}};
+    WetStage s(adapter(), true);
+    const Pixels wet_dark = s.draw(true, {});
+    const Pixels wet_lit = s.draw(true, lights);
+    const Pixels dry_dark = s.draw(false, {});
+    const Pixels dry_lit = s.draw(false, lights);
+    wet_dark.write_png("wet_dark");
+    wet_lit.write_png("wet_lit");
+    dry_dark.write_png("dry_dark");
+    dry_lit.write_png("dry_lit");
+}
