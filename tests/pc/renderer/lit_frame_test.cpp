@@ -410,15 +410,41 @@ struct WetStage {
     }
 };
 
+// The light hangs 300 units over the floor, whose mirror point for the eye
+// (600 units over it) is (-667, 600, 2000).
 TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
     const std::vector<morvek_pc::lighting::Light> lights{{0, {-1000, 300, 3000}, {1.0f, 1.0f, 1.0f}, 3000}};
     WetStage s(adapter(), true);
     const Pixels wet_dark = s.draw(true, {});
     const Pixels wet_lit = s.draw(true, lights);
-    const Pixels dry_dark = s.draw(false, {});
-    const Pixels dry_lit = s.draw(false, lights);
-    wet_dark.write_png("wet_dark");
-    wet_lit.write_png("wet_lit");
-    dry_dark.write_png("dry_dark");
-    dry_lit.write_png("dry_lit");
+    ASSERT_TRUE(s.f.frame.renderer.wet_lighting->targets.has_value()) << "the wet path ran";
+    const Pixels forward_lit = s.draw(false, lights);
+    s.f.frame.renderer.weather.values = {};
+    const Pixels dry_dark = s.draw(true, {});
+    const Pixels dry_lit = s.draw(true, lights);
+    EXPECT_TRUE(morvek_test::matches_golden(wet_lit, "wet_point_light"));
+    const auto difference = [](const Pixels& a, const Pixels& b, std::pair<uint32_t, uint32_t> at) {
+        const auto p = a.rgba(at.first, at.second), q = b.rgba(at.first, at.second);
+        return std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) + std::abs(int(p[2]) - int(q[2]));
+    };
+    // The wet reflection: at the mirror point the light adds far more to
+    // wet ground than to dry.
+    const auto mirror = on_screen({-667, 600, 2000});
+    EXPECT_GT(difference(wet_lit, wet_dark, mirror), difference(dry_lit, dry_dark, mirror) + 150);
+    EXPECT_GT(difference(wet_lit, dry_lit, mirror), 150);
+    // Beyond the light's radius the light changes nothing.
+    for (const glm::vec3 beyond : {glm::vec3(1800, 600, 6500), glm::vec3(-1800, 600, 6500)})
+        EXPECT_LE(difference(wet_lit, wet_dark, on_screen(beyond)), 2) << beyond.x;
+    // The deferred lighting agrees with the forward shading of the same
+    // rain: on the floor, and on the unlit wall, whose pixels carry their
+    // forward colour through the geometry buffer.
+    for (const glm::vec3 probe : {glm::vec3(-667, 600, 2000), glm::vec3(-1000, 600, 3000), glm::vec3(-1800, 600, 6500),
+                                  glm::vec3(0, -1000, 7000)})
+        EXPECT_LE(difference(wet_lit, forward_lit, on_screen(probe)), 2) << probe.x << ", " << probe.z;
+    // Above the wall nothing was drawn: the lighting pass leaves the
+    // scene's clear colour, which is not black.
+    for (const auto corner : {std::pair{2u, 2u}, std::pair{300u, 20u}}) {
+        EXPECT_LE(difference(wet_lit, forward_lit, corner), 0);
+        EXPECT_GT(int(wet_lit.rgba(corner.first, corner.second)[2]), 20);
+    }
 }
