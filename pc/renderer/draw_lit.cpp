@@ -155,7 +155,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     if (*flushed) shadows.invalidate();
     // 3.
     const Camera camera = Camera::make(view_projection, {g, size, post.has_value(), fog_range,
-                                                         daylight ? &*daylight : nullptr, clock, wet_lighting.has_value(), gl});
+                                                         daylight ? &*daylight : nullptr, clock,
+                                                         wet_lighting.has_value(), gl});
     const auto values = camera.values();
     queue.write_buffer(camera_buffer, 0,
                        {reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)});

@@ -73,9 +73,9 @@ WetLighting WetLighting::create(const configuration::Context& c) {
     w.sky_pipeline = b.build(c.scene_layout, "vertex", "deferred_sky", prepared, true, tested);
     w.material_pipeline = b.build(c.scene_layout, "vertex", "deferred_material", prepared, true, tested);
     w.fallback_pipeline = b.build(c.scene_layout, "vertex", "deferred_fallback", prepared, true, tested);
+    const gpu::DepthStencilState untested{TextureFormat::Depth32Float, false, gpu::CompareFunction::Always, {}};
     w.light_pipeline = b.build(light_layout, "deferred_vertex", "deferred_light",
-                               {configuration::colour_format(c.key, c.surface_format)}, false,
-                               gpu::DepthStencilState{TextureFormat::Depth32Float, false, gpu::CompareFunction::Always, {}});
+                               {configuration::colour_format(c.key, c.surface_format)}, false, untested);
     return w;
 }
 

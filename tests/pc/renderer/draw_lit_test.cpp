@@ -336,7 +336,8 @@ TEST(DrawLit, TheWetPathRunsOnlyUnderAllItsConditions) {
         const auto scene = f.pass("Scene");
         EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"deferred_light\""), c.runs ? 1 : 0);
         // The forward scenery is drawn unless the wet path drew it.
-        const bool batched = std::any_of(scenery.begin(), scenery.end(), [](const Mesh* m) { return m->count > 0 && m->batched; });
+        const bool batched =
+            std::any_of(scenery.begin(), scenery.end(), [](const Mesh* m) { return m->count > 0 && m->batched; });
         EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"scenery\"") > 0, batched && !c.runs);
     }
 }
