@@ -35,6 +35,7 @@
 #include "pc/renderer/timing.h"
 #include "tests/support/blood_pages.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/posing_frame.h"
 #include "tests/support/renderer_frames.h"
@@ -779,5 +780,95 @@ void BM_RainHaze(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RainHaze)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// A 1280 × 720 rain frame over the synthetic stage with a shadowed point
+// light, waiting for the GPU: 0 through the forward path (a non-batched
+// mesh out of view keeps the wet path off), 1 through the deferred wet
+// passes. The difference is the wet path's cost.
+struct WetBench {
+    std::optional<renderer::Renderer> r;
+    renderer::Mesh stage, casters, blocker;
+    std::vector<morvek_pc::lighting::Light> lights{{0, {-1000, 300, 3000}, {1.0f, 1.0f, 1.0f}, 3000}};
+    glm::mat4 camera = morvek_test::stage_camera(16.0f / 9.0f);
+    gpu::TextureView target;
+
+    explicit WetBench(benchmark::State& state) {
+        const auto* adapter = mesa(state);
+        if (!adapter) return;
+        auto made = renderer::Renderer::create(*adapter, {1280, 720}, gpu::TextureFormat::Rgba8Unorm,
+                                               morvek_test::stage_vram());
+        if (!made) {
+            state.SkipWithError(made.error().c_str());
+            return;
+        }
+        r = std::move(*made);
+        morvek_pc::settings::Graphics g;
+        g.lighting.enabled = true;
+        g.lighting.shadows = true;
+        g.lighting.count = 4;
+        g.lighting.shadow_count = 2;
+        g.lighting.resolution = 256;
+        g.lighting.source_size = 100;
+        g.post.enabled = true;
+        g.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+        g.weather.amount = 100;
+        g.weather.reflections = 100;
+        r->configure(g);
+        r->weather.values = {1.0f, 0.0f, 0.0f, 0.0f};
+        stage = r->upload(morvek_test::synthetic_stage());
+        casters = r->upload_shadow(morvek_test::synthetic_stage());
+        morvek_test::VertexBuilder b;
+        b.flags(morvek_pc::render_mesh::TEXTURED);
+        blocker = r->upload(b.triangle({0, 0, -500}, {10, 0, -500}, {0, 10, -500}).build());
+        target = capture_view(*r);
+    }
+    void frame(benchmark::State& state, bool wet) {
+        std::vector<renderer::Mesh*> scenery{&stage};
+        if (!wet) scenery.push_back(&blocker);
+        renderer::Mesh* caster = &casters;
+        auto drawn = r->draw_lit(target, camera, {scenery, {}, {}}, nullptr, lights, {&caster, 1});
+        if (!drawn) state.SkipWithError(drawn.error().c_str());
+        r->device.poll(gpu::PollMode::Wait);
+    }
+};
+
+void BM_WetRainFrame(benchmark::State& state) {
+    WetBench w(state);
+    if (!w.r) return;
+    const bool wet = state.range(0) == 1;
+    w.frame(state, wet);
+    for (auto _ : state) w.frame(state, wet);
+}
+BENCHMARK(BM_WetRainFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The quarter-resolution point visibility alone, over the surfaces of one
+// wet frame, waiting for the GPU.
+void BM_WetScreenShadows(benchmark::State& state) {
+    WetBench w(state);
+    if (!w.r) return;
+    w.frame(state, true);
+    auto& r = *w.r;
+    const auto& wet = *r.wet_lighting;
+    const auto& t = *wet.targets;
+    for (auto _ : state) {
+        auto encoder = r.device.create_command_encoder("");
+        auto pass = encoder.begin_render_pass(
+            {renderer::wet_lighting::kVisibilityPass, {{t.shadow_a}, {t.shadow_b}}, std::nullopt});
+        pass.set_pipeline(wet.prepare_pipeline);
+        pass.set_bind_group(0, r.scene_bind_group);
+        pass.set_bind_group(1, r.shadows.bind_group());
+        pass.set_bind_group(2, r.materials.bind_group());
+        pass.set_bind_group(3, t.geometry_group);
+        pass.draw(3);
+        pass.end();
+        r.queue.submit(encoder.finish());
+        r.device.poll(gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_WetScreenShadows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

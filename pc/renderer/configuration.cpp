@@ -22,12 +22,21 @@ void build_post(const Context& c, bool attachments_built, Prepared& p) {
                                       c.gl));
 }
 
-// The optional components whose builders come with the blood decals and
-// wet lighting: each step keeps what the renderer has until its component
-// exists.
+// The optional components whose builders come with the blood decals: each
+// step keeps what the renderer has until its component exists.
 void build_blood_composite(const Context&, bool /*pipelines_built*/, Prepared&) {}
 void build_blood_cache(const Context&, bool /*pipelines_built*/, Prepared&) {}
-void build_wet_lighting(const Context&, bool /*pipelines_built*/, Prepared&) {}
+
+// 7. Its pipelines draw with the scene's options and targets: a new
+// pipeline set builds it anew.
+void build_wet_lighting(const Context& c, bool pipelines_built, Prepared& p) {
+    if (!pipelines_built && c.key.wet_lighting == c.old_key.wet_lighting) return;
+    if (!c.key.wet_lighting) {
+        p.wet_lighting.emplace();
+        return;
+    }
+    p.wet_lighting.emplace(wet_lighting::WetLighting::create(c));
+}
 
 }  // namespace
 
@@ -137,9 +146,10 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
         renderer.msaa_view = std::move(attachments->msaa);
         if (renderer.blood_composite) renderer.blood_composite->targets.reset();
     }
-    // 3. The post-processing chain; blood composite and cache and wet
-    // lighting are kept: nothing builds them yet.
+    // 3. The post-processing chain and wet lighting; blood composite and
+    // cache are kept: nothing builds them yet.
     if (post) renderer.post = std::move(*post);
+    if (wet_lighting) renderer.wet_lighting = std::move(*wet_lighting);
     // 4.
     const Key key = Key::create(renderer, graphics, size);
     renderer.samples = key.samples;

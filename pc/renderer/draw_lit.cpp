@@ -39,10 +39,12 @@ bool has_vertices(const std::vector<Mesh*>& meshes) {
 }
 
 // Whole with `scenery`, or batch by batch when the weather pipeline exists
-// (plain class 0 with it); any other mesh whole with `opaque`.
-void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const std::vector<Mesh*>& meshes) {
+// (plain class 0 with it); any other mesh whole with `opaque`. The wet
+// path has drawn the batched ones already.
+void draw_meshes(gpu::RenderPass& pass, const pipelines::Pipelines& p, const std::vector<Mesh*>& meshes,
+                 bool skip_batched = false) {
     for (const Mesh* mesh : meshes) {
-        if (!mesh || mesh->count == 0) continue;
+        if (!mesh || mesh->count == 0 || (skip_batched && mesh->batched)) continue;
         mesh->bind(pass);
         if (!mesh->batched) {
             pass.set_pipeline(p.opaque);
@@ -63,6 +65,21 @@ void bind_scene_groups(gpu::RenderPass& pass, const Renderer& r) {
     pass.set_bind_group(0, r.scene_bind_group);
     pass.set_bind_group(1, r.shadows.bind_group());
     pass.set_bind_group(2, r.materials.bind_group());
+}
+
+// The wet path runs only where precipitation is visible on plain scenery:
+// every non-empty scenery mesh batched, and a plain batch's chunk in view.
+bool wet_surfaces_in_view(const std::vector<Mesh*>& scenery, const Weather& weather, const glm::mat4& view_projection,
+                          float sway) {
+    if (!(weather.values[0] + weather.values[1] + weather.values[2] > 0.0f)) return false;
+    if (std::any_of(scenery.begin(), scenery.end(), [](const Mesh* m) { return m && m->count > 0 && !m->batched; }))
+        return false;
+    const auto frustum = culling::Frustum::create(view_projection);
+    return std::any_of(scenery.begin(), scenery.end(), [&](const Mesh* m) {
+        return m && m->batched &&
+               std::any_of(m->batches.begin(), m->batches.end(), [](const Batch& b) { return b.shading == 0; }) &&
+               frustum.any_visible(m->chunks, sway);
+    });
 }
 
 }  // namespace
@@ -138,7 +155,8 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     if (*flushed) shadows.invalidate();
     // 3.
     const Camera camera = Camera::make(view_projection, {g, size, post.has_value(), fog_range,
-                                                         daylight ? &*daylight : nullptr, clock, false, gl});
+                                                         daylight ? &*daylight : nullptr, clock,
+                                                         wet_lighting.has_value(), gl});
     const auto values = camera.values();
     queue.write_buffer(camera_buffer, 0,
                        {reinterpret_cast<const uint8_t*>(values.data()), values.size() * sizeof(float)});
@@ -201,9 +219,47 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
         const auto corners = sky::geometry(view_projection);
         sky_mesh = upload(corners);
     }
-    // 12. The deferred wet surfaces come with wet lighting, which no
-    // renderer holds yet.
-    const bool wet = false;
+    // 12.
+    const bool wet = camera.rays_valid() && prepass && wet_lighting &&
+                     wet_surfaces_in_view(scene.scenery, weather, view_projection, float(g.motion.wind) / 100.0f);
+    if (wet) {
+        // 12.1
+        const auto& t = wet_lighting->prepare(device, size);
+        // 12.2
+        {
+            auto pass = encoder.begin_render_pass({wet_lighting::kMaterialsPass,
+                                                   {{t.diffuse, std::nullopt, gpu::LoadOp::Clear, {0, 0, 0, 0}},
+                                                    {t.geometry, std::nullopt, gpu::LoadOp::Clear, {0, 0, 0, 0}},
+                                                    {t.emission, std::nullopt, gpu::LoadOp::Clear, {0, 0, 0, 0}}},
+                                                   {{depth_view, gpu::LoadOp::Load}}});
+            bind_scene_groups(pass, *this);
+            if (sky_mesh && sky_mesh->count > 0) {
+                pass.set_pipeline(wet_lighting->sky_pipeline);
+                sky_mesh->bind(pass);
+                sky_mesh->draw(pass, 0, sky_mesh->count);
+            }
+            for (const Mesh* mesh : scene.scenery) {
+                if (!mesh || mesh->count == 0 || !mesh->batched) continue;
+                mesh->bind(pass);
+                for (const auto& batch : mesh->batches) {
+                    pass.set_pipeline(batch.shading == 2 ? wet_lighting->fallback_pipeline
+                                                         : wet_lighting->material_pipeline);
+                    mesh->draw(pass, batch.start, batch.end);
+                }
+            }
+            pass.end();
+        }
+        // 12.3
+        auto pass = encoder.begin_render_pass({wet_lighting::kVisibilityPass,
+                                               {{t.shadow_a, std::nullopt, gpu::LoadOp::Clear, {1, 1, 1, 1}},
+                                                {t.shadow_b, std::nullopt, gpu::LoadOp::Clear, {1, 1, 1, 1}}},
+                                               std::nullopt});
+        pass.set_pipeline(wet_lighting->prepare_pipeline);
+        bind_scene_groups(pass, *this);
+        pass.set_bind_group(3, t.geometry_group);
+        pass.draw(3);
+        pass.end();
+    }
     // 13.
     if (timer) timer->mark_scene_boundary(encoder, 0);
     const gpu::TextureView& scene_target = post ? post->scene_view() : feedback ? feedback->current : target;
@@ -242,9 +298,14 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
             if (extra && extra->mesh.count > 0)
                 draw_effects(pass, pipelines.overlay, *extra, Selection::Every, Phase::Both);
         scene_stamp(pass, 1);
-        // 13.4: the wet composite runs only on the wet path.
+        // 13.4
+        if (wet) {
+            pass.set_pipeline(wet_lighting->light_pipeline);
+            pass.set_bind_group(3, wet_lighting->targets->surfaces_group);
+            pass.draw(3);
+        }
         // 13.5
-        draw_meshes(pass, pipelines, scene.scenery);
+        draw_meshes(pass, pipelines, scene.scenery, wet);
         scene_stamp(pass, 2);
         // 13.6
         draw_meshes(pass, pipelines, scene.characters);

@@ -154,6 +154,7 @@ Renderer::~Renderer() {
     scene_module = {};
     timer.reset();
     msaa_view.reset();
+    wet_lighting.reset();
     post.reset();
     feedback.reset();
     shadows = {};

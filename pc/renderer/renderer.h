@@ -32,6 +32,7 @@
 #include "pc/renderer/shadows.h"
 #include "pc/renderer/size.h"
 #include "pc/renderer/timing.h"
+#include "pc/renderer/wet_lighting.h"
 #include "pc/settings/graphics.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/sky.h"
@@ -197,6 +198,7 @@ struct Renderer {
     std::vector<uint32_t> sample_counts{1};
     std::optional<timing::Timer> timer;
     std::optional<gpu::TextureView> msaa_view;
+    std::optional<wet_lighting::WetLighting> wet_lighting;
     std::optional<post::Post> post;
     std::optional<feedback::Feedback> feedback;
     shadows::Shadows shadows;

@@ -253,6 +253,174 @@ TEST(Configure, MaterialsFollowSurfaceDetailPackAndUpscale) {
     EXPECT_FALSE(materials.use_pack());
 }
 
+// Rain with lighting, shadows, post-processing and a source size: the look
+// the wet-surface lighting needs.
+Graphics wet_look() {
+    Graphics g;
+    g.post.enabled = true;
+    g.weather.mode = WeatherMode::Rain;
+    g.lighting.enabled = true;
+    g.lighting.shadows = true;
+    g.lighting.source_size = 100;
+    return g;
+}
+
+TEST(Configure, WetLightingIsBuiltInItsOrderWithItsPipelines) {
+    Rig t;
+    t.renderer.configure(wet_look());
+    ASSERT_TRUE(t.renderer.wet_lighting.has_value());
+    const auto& w = *t.renderer.wet_lighting;
+    EXPECT_FALSE(w.targets.has_value());
+    // Layouts, pipeline layouts, the module, then the five pipelines in
+    // their order, after the scene's own objects.
+    std::vector<std::string> order;
+    for (const auto& c : t.recorder.log->creations) {
+        static const std::set<std::string> wet{"Prepared wet surfaces",  "Shadow source geometry",
+                                               "Screen shadow preparation", "Wet surface lighting",
+                                               "prepare_screen_shadows", "deferred_sky",
+                                               "deferred_material",      "deferred_fallback",
+                                               "deferred_light"};
+        if (wet.count(c.label)) order.push_back(c.kind + " " + c.label);
+    }
+    EXPECT_THAT(order, ::testing::ElementsAre(
+                           "bind group layout Prepared wet surfaces", "bind group layout Shadow source geometry",
+                           "pipeline layout Screen shadow preparation", "pipeline layout Wet surface lighting",
+                           "render pipeline prepare_screen_shadows", "render pipeline deferred_sky",
+                           "render pipeline deferred_material", "render pipeline deferred_fallback",
+                           "render pipeline deferred_light"));
+    // Both layouts: unfilterable 2-D textures of the fragment stage.
+    using Sample = gpu::TextureSampleType;
+    const auto types = [](const gpu::BindGroupLayout& layout) {
+        std::vector<Sample> out;
+        for (const auto& e : layout.object()->entries) {
+            const auto& texture = std::get<gpu::TextureBindingLayout>(e.type);
+            EXPECT_EQ(e.visibility, gpu::ShaderStage::Fragment);
+            EXPECT_EQ(texture.view_dimension, gpu::TextureViewDimension::D2);
+            EXPECT_FALSE(texture.multisampled);
+            out.push_back(texture.sample_type);
+        }
+        return out;
+    };
+    const auto F = Sample::UnfilterableFloat;
+    EXPECT_EQ(types(w.surfaces_layout), (std::vector<Sample>{F, Sample::Uint, F, F, F}));
+    EXPECT_EQ(types(w.geometry_layout), (std::vector<Sample>{F, Sample::Uint, F}));
+
+    struct Expected {
+        const gpu::RenderPipeline* pipeline;
+        const char* vertex;
+        std::vector<TF> targets;
+        std::optional<std::pair<gpu::CompareFunction, bool>> depth;
+        bool mesh;
+        const gpu::BindGroupLayout* group_3;
+    };
+    const std::vector<TF> prepared{TF::Rgba16Float, TF::Rgba32Uint, TF::Rgba16Float};
+    const auto less = std::pair{gpu::CompareFunction::Less, true};
+    const Expected expected[] = {
+        {&w.prepare_pipeline, "deferred_vertex", {TF::Rgba8Unorm, TF::Rgba8Unorm}, std::nullopt, false,
+         &w.geometry_layout},
+        {&w.sky_pipeline, "vertex", prepared, less, true, nullptr},
+        {&w.material_pipeline, "vertex", prepared, less, true, nullptr},
+        {&w.fallback_pipeline, "vertex", prepared, less, true, nullptr},
+        {&w.light_pipeline, "deferred_vertex", {TF::Rgba16Float}, std::pair{gpu::CompareFunction::Always, false},
+         false, &w.surfaces_layout},
+    };
+    const auto wet_module = w.light_pipeline.object()->fragment_module;
+    EXPECT_THAT(morvek_pc::renderer::pipelines::text(wet_module->pieces),
+                ::testing::HasSubstr("const bool SCREEN_SHADOWS = true;"));
+    for (const auto& e : expected) {
+        const auto& p = *e.pipeline->object();
+        SCOPED_TRACE(p.label);
+        EXPECT_EQ(p.vertex_entry, e.vertex);
+        EXPECT_EQ(p.fragment_entry, p.label);
+        EXPECT_EQ(p.fragment_module, wet_module);
+        EXPECT_EQ(p.multisample.count, 1u);
+        ASSERT_EQ(p.targets.size(), e.targets.size());
+        for (size_t i = 0; i < e.targets.size(); ++i) {
+            EXPECT_EQ(p.targets[i].format, e.targets[i]);
+            EXPECT_FALSE(p.targets[i].blend.has_value());
+            EXPECT_EQ(p.targets[i].write_mask, gpu::ColorWrite::All);
+        }
+        ASSERT_EQ(p.depth_stencil.has_value(), e.depth.has_value());
+        if (e.depth) {
+            EXPECT_EQ(p.depth_stencil->format, TF::Depth32Float);
+            EXPECT_EQ(p.depth_stencil->depth_compare, e.depth->first);
+            EXPECT_EQ(p.depth_stencil->depth_write_enabled, e.depth->second);
+        }
+        EXPECT_EQ(p.buffers.empty(), !e.mesh);
+        // The mesh pipelines draw with the scene's layout; the full-screen
+        // ones add their group 3.
+        if (e.group_3) {
+            ASSERT_EQ(p.layout->groups.size(), 4u);
+            EXPECT_EQ(p.layout->groups[1], t.renderer.shadows.layout().object());
+            EXPECT_EQ(p.layout->groups[2], t.renderer.materials.layout().object());
+            EXPECT_EQ(p.layout->groups[3], e.group_3->object());
+        } else {
+            EXPECT_EQ(p.layout, t.renderer.scene_layout.object());
+        }
+    }
+}
+
+TEST(Configure, WetLightingExistsOnlyUnderItsKey) {
+    struct Case {
+        const char* name;
+        gpu::AdapterReport report;
+        void (*change)(Graphics&);
+        bool built;
+    };
+    const Case cases[] = {
+        {"the rain look", morvek_test::default_report(), [](Graphics&) {}, true},
+        {"other weather", morvek_test::default_report(), [](Graphics& g) { g.weather.mode = WeatherMode::Snow; }, true},
+        {"four samples", with_sample_counts({1, 4}), [](Graphics& g) { g.samples = 4; }, false},
+        {"the reduced class", morvek_test::downlevel_report(), [](Graphics&) {}, false},
+        {"original weather", morvek_test::default_report(),
+         [](Graphics& g) { g.weather.mode = WeatherMode::Original; }, false},
+        {"no post-processing", morvek_test::default_report(), [](Graphics& g) { g.post.enabled = false; }, false},
+        {"no shadows", morvek_test::default_report(), [](Graphics& g) { g.lighting.shadows = false; }, false},
+        {"no source size", morvek_test::default_report(), [](Graphics& g) { g.lighting.source_size = 0; }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig t(c.report);
+        Graphics g = wet_look();
+        c.change(g);
+        t.renderer.configure(g);
+        EXPECT_EQ(t.renderer.wet_lighting.has_value(), c.built);
+        EXPECT_EQ(t.built("render pipeline", "deferred_light"), c.built ? 1u : 0u);
+    }
+}
+
+TEST(Configure, WetLightingIsDroppedKeptAndRebuiltWithThePipelineSet) {
+    Rig t;
+    Graphics g = wet_look();
+    t.renderer.configure(g);
+    ASSERT_TRUE(t.renderer.wet_lighting.has_value());
+    const auto first = t.renderer.wet_lighting->light_pipeline;
+    // Fog and a resize keep it.
+    t.mark();
+    g.fog_distance = 30;
+    t.renderer.configure(g);
+    t.renderer.resize({80, 40});
+    EXPECT_EQ(t.built("shader module", kModule), 0u);
+    ASSERT_TRUE(t.renderer.wet_lighting.has_value());
+    EXPECT_EQ(t.renderer.wet_lighting->light_pipeline, first);
+    // A new pipeline set builds it anew, from the new module's options.
+    t.mark();
+    g.mipmaps = true;
+    t.renderer.configure(g);
+    EXPECT_EQ(t.built("render pipeline", "deferred_material"), 1u);
+    ASSERT_TRUE(t.renderer.wet_lighting.has_value());
+    EXPECT_NE(t.renderer.wet_lighting->light_pipeline, first);
+    EXPECT_THAT(morvek_pc::renderer::pipelines::text(
+                    t.renderer.wet_lighting->material_pipeline.object()->fragment_module->pieces),
+                ::testing::HasSubstr("const float MATERIAL_FILTERING = 2.0;"));
+    // Post-processing off drops it.
+    t.mark();
+    g.post.enabled = false;
+    t.renderer.configure(g);
+    EXPECT_FALSE(t.renderer.wet_lighting.has_value());
+    EXPECT_EQ(t.built("render pipeline", "deferred_light"), 0u);
+}
+
 TEST(Key, FollowsTheSettingsMemberByMember) {
     const Key base = Key::derive(kFull, everything(), {8, 8});
     EXPECT_TRUE(base.post_processing);

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <functional>
 
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "assets/format.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
 #include "tests/support/material_builder.h"
 #include "tests/support/posing_frame.h"
 #include "tests/support/renderer_frames.h"
@@ -29,6 +33,7 @@ using ::testing::ElementsAre;
 using ::testing::Not;
 
 struct Frame : morvek_test::RecordedRenderer {
+    using RecordedRenderer::RecordedRenderer;
 
     void configure(const std::function<void(settings::Graphics&)>& change) {
         settings::Graphics g = renderer.graphics;
@@ -229,6 +234,219 @@ TEST(DrawLit, AFlushErrorIsReturnedBeforeAnythingIsRecorded) {
     EXPECT_EQ(drawn.error(), morvek_pc::renderer::materials::kMipError);
     EXPECT_EQ(f.r.log().submissions.size(), f.submissions);
     EXPECT_TRUE(f.frame_passes().empty());
+}
+
+// The wet-surface path: a rain look with its deferred lighting over the
+// synthetic stage, seen by the stage camera; each row takes one condition
+// away.
+namespace wet = morvek_pc::renderer::wet_lighting;
+
+struct WetFrame : Frame {
+    Mesh stage;
+    explicit WetFrame(morvek_pc::renderer::Size size = {64, 64}) : Frame(size) {
+        configure([](settings::Graphics& g) {
+            g.post.enabled = true;
+            g.post.occlusion = 0;
+            g.post.bloom = 0;
+            g.weather.mode = settings::weather::WeatherMode::Rain;
+            g.lighting.enabled = true;
+            g.lighting.shadows = true;
+            g.lighting.source_size = 100;
+        });
+        renderer.weather.values = {0.6f, 0.0f, 0.0f, 0.0f};
+        stage = renderer.upload(morvek_test::synthetic_stage());
+    }
+    glm::mat4 camera() const {
+        return morvek_test::stage_camera(float(renderer.size.width) / float(renderer.size.height));
+    }
+    morvek_assets::Status draw_wet(const SceneMeshes& scene, const glm::mat4& view_projection) {
+        mark();
+        return renderer.draw_lit(target, view_projection, scene, nullptr, {}, {});
+    }
+    bool ran() const {
+        const auto l = labels();
+        return std::find(l.begin(), l.end(), wet::kMaterialsPass) != l.end() ||
+               std::find(l.begin(), l.end(), wet::kVisibilityPass) != l.end();
+    }
+};
+
+TEST(DrawLit, TheWetPathRunsOnlyUnderAllItsConditions) {
+    struct Case {
+        const char* name;
+        // Changes the frame and gives the scenery list and the camera.
+        std::function<std::pair<std::vector<Mesh*>, glm::mat4>(WetFrame&, std::vector<Mesh>&)> setup;
+        bool runs;
+    };
+    using Setup = std::pair<std::vector<Mesh*>, glm::mat4>;
+    const Case cases[] = {
+        {"every condition", [](WetFrame& f, std::vector<Mesh>&) { return Setup{{&f.stage}, f.camera()}; }, true},
+        // An orthographic view has no eye point to cast rays from.
+        {"invalid rays",
+         [](WetFrame& f, std::vector<Mesh>&) {
+             return Setup{{&f.stage}, glm::scale(glm::mat4(1.0f), {1 / 4000.0f, -1 / 4000.0f, 1 / 10000.0f})};
+         },
+         false},
+        // With lighting on, only meshes without vertices leave the pre-pass out.
+        {"no pre-pass",
+         [](WetFrame& f, std::vector<Mesh>& extra) {
+             extra.push_back(f.renderer.upload({}));
+             return Setup{{&extra[0]}, f.camera()};
+         },
+         false},
+        {"a zero sample sum",
+         [](WetFrame& f, std::vector<Mesh>&) {
+             f.renderer.weather.values = {0.4f, -0.4f, 0.0f, 1.0f};
+             return Setup{{&f.stage}, f.camera()};
+         },
+         false},
+        {"a mesh that is not batched",
+         [](WetFrame& f, std::vector<Mesh>& extra) {
+             extra.push_back(f.renderer.upload(stage_triangles(1, rm::TEXTURED)));
+             return Setup{{&f.stage, &extra[0]}, f.camera()};
+         },
+         false},
+        {"no plain batch in view",
+         [](WetFrame& f, std::vector<Mesh>&) {
+             return Setup{{&f.stage}, f.camera() * glm::translate(glm::mat4(1.0f), {0, 0, -20000})};
+         },
+         false},
+        {"only unlit batches",
+         [](WetFrame& f, std::vector<Mesh>& extra) {
+             auto unlit = morvek_test::synthetic_stage();
+             for (auto& v : unlit) v.flags |= rm::UNLIT;
+             extra.push_back(f.renderer.upload(unlit));
+             return Setup{{&extra[0]}, f.camera()};
+         },
+         false},
+        {"no wet lighting",
+         [](WetFrame& f, std::vector<Mesh>&) {
+             f.configure([](settings::Graphics& g) { g.post.enabled = false; });
+             return Setup{{&f.stage}, f.camera()};
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WetFrame f;
+        std::vector<Mesh> extra;
+        extra.reserve(2);
+        const auto [scenery, camera] = c.setup(f, extra);
+        ASSERT_TRUE(f.draw_wet({scenery, {}, {}}, camera).ok());
+        EXPECT_EQ(f.ran(), c.runs);
+        const auto scene = f.pass("Scene");
+        EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"deferred_light\""), c.runs ? 1 : 0);
+        // The forward scenery is drawn unless the wet path drew it.
+        const bool batched =
+            std::any_of(scenery.begin(), scenery.end(), [](const Mesh* m) { return m->count > 0 && m->batched; });
+        EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"scenery\"") > 0, batched && !c.runs);
+    }
+}
+
+TEST(DrawLit, TheWetPathDrawsTheSurfacesThenTheShadowsThenLightsThemInTheScene) {
+    WetFrame f;
+    morvek_pc::visuals::sky::Daylight day;
+    f.renderer.daylight = day;
+    // Unlit scenery takes the forward fallback; batched characters are drawn
+    // in the scene as ever.
+    Mesh unlit = f.renderer.upload(stage_triangles(2, rm::SCENERY | rm::UNLIT));
+    Mesh characters = f.renderer.upload(stage_triangles(1));
+    ASSERT_TRUE(f.draw_wet({{&f.stage, &unlit}, {&characters}, {}}, f.camera()).ok());
+    // After the shadow passes.
+    auto labels = f.labels();
+    labels.erase(labels.begin(), std::find(labels.begin(), labels.end(), "Scene visibility"));
+    EXPECT_THAT(labels, ElementsAre("Scene visibility", wet::kMaterialsPass, wet::kVisibilityPass, "Scene",
+                                        "Tone, atmosphere and contact shading"));
+    ASSERT_TRUE(f.renderer.wet_lighting->targets);
+    const auto& t = *f.renderer.wet_lighting->targets;
+    auto passes = f.frame_passes();
+    passes.erase(passes.begin(), std::find_if(passes.begin(), passes.end(), [](const auto& p) {
+                     return p.label == "Scene visibility";
+                 }));
+
+    // The three surfaces cleared to zero over the pre-pass's depth.
+    const auto& materials = passes[1];
+    ASSERT_EQ(materials.colours.size(), 3u);
+    const gpu::TextureView* surfaces[] = {&t.diffuse, &t.geometry, &t.emission};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(materials.colours[i].view_id, surfaces[i]->object()->id) << i;
+        EXPECT_EQ(materials.colours[i].load, gpu::LoadOp::Clear) << i;
+        const auto clear = materials.colours[i].clear;
+        EXPECT_EQ((std::array{clear.r, clear.g, clear.b, clear.a}), (std::array{0.0, 0.0, 0.0, 0.0})) << i;
+    }
+    ASSERT_TRUE(materials.depth);
+    EXPECT_EQ(materials.depth->view_id, f.renderer.depth_view.object()->id);
+    EXPECT_EQ(materials.depth->load, gpu::LoadOp::Load);
+    // The sky first, then each batch by its class.
+    std::vector<std::string> drawn;
+    for (const auto& command : f.pass(wet::kMaterialsPass))
+        if (command.starts_with("set pipeline") || command.starts_with("draw")) drawn.push_back(command);
+    std::vector<std::string> expected{"set pipeline \"deferred_sky\"", "draw 6 1 0 0"};
+    for (const auto& batch : f.stage.batches) {
+        expected.push_back("set pipeline \"deferred_material\"");
+        expected.push_back(morvek_assets::format("draw {} 1 {} 0", batch.end - batch.start, batch.start));
+    }
+    expected.push_back("set pipeline \"deferred_fallback\"");
+    expected.push_back("draw 6 1 0 0");
+    EXPECT_EQ(drawn, expected);
+
+    // The point visibility over the geometry at a quarter of the size.
+    const auto& visibility = passes[2];
+    ASSERT_EQ(visibility.colours.size(), 2u);
+    EXPECT_EQ(visibility.colours[0].view_id, t.shadow_a.object()->id);
+    EXPECT_EQ(visibility.colours[1].view_id, t.shadow_b.object()->id);
+    EXPECT_FALSE(visibility.depth);
+    EXPECT_THAT(f.pass(wet::kVisibilityPass),
+                ElementsAre("set pipeline \"prepare_screen_shadows\"",
+                            "set bind group 0 \"Scene textures and camera\"", "set bind group 1 \"Lighting textures\"",
+                            ::testing::_, "set bind group 3 \"Shadow source geometry\"", "draw 3 1 0 0"));
+
+    // In the scene: the light pass after the extra effects, no sky, no
+    // batched scenery, the characters.
+    const auto scene = f.pass("Scene");
+    const auto light = std::find(scene.begin(), scene.end(), "set pipeline \"deferred_light\"");
+    ASSERT_NE(light, scene.end());
+    EXPECT_EQ(*(light + 1), "set bind group 3 \"Prepared wet surfaces\"");
+    EXPECT_EQ(*(light + 2), "draw 3 1 0 0");
+    EXPECT_THAT(scene, Not(Contains("draw 6 1 0 0")));
+    EXPECT_EQ(std::count(scene.begin(), scene.end(), "set pipeline \"scenery\""), 1);
+    // The light's triangle and the character's.
+    EXPECT_EQ(std::count(scene.begin(), scene.end(), "draw 3 1 0 0"), 2);
+}
+
+TEST(DrawLit, WetTargetsFollowTheSizeAndThePipelinesStay) {
+    using morvek_pc::renderer::Size;
+    EXPECT_EQ(wet::screen_shadow_size({1280, 721}), (Size{320, 181}));
+    EXPECT_EQ(wet::screen_shadow_size({1, 1}), (Size{1, 1}));
+    EXPECT_EQ(wet::screen_shadow_size({8, 5}), (Size{2, 2}));
+    WetFrame f({1280, 721});
+    ASSERT_TRUE(f.draw_wet({{&f.stage}, {}, {}}, f.camera()).ok());
+    ASSERT_TRUE(f.renderer.wet_lighting->targets);
+    const auto sizes = [](const wet::Targets& t) {
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (const auto* v : {&t.diffuse, &t.geometry, &t.emission, &t.shadow_a, &t.shadow_b})
+            out.emplace_back(v->texture().size().width, v->texture().size().height);
+        return out;
+    };
+    using P = std::pair<uint32_t, uint32_t>;
+    EXPECT_THAT(sizes(*f.renderer.wet_lighting->targets),
+                ElementsAre(P{1280, 721}, P{1280, 721}, P{1280, 721}, P{320, 181}, P{320, 181}));
+    EXPECT_EQ(f.renderer.wet_lighting->targets->geometry.texture().format(), gpu::TextureFormat::Rgba32Uint);
+    // A second frame of the same size keeps them.
+    const auto first = f.renderer.wet_lighting->targets->geometry;
+    ASSERT_TRUE(f.draw_wet({{&f.stage}, {}, {}}, f.camera()).ok());
+    EXPECT_EQ(f.renderer.wet_lighting->targets->geometry, first);
+    // After a resize the next frame makes them anew; the pipelines stay.
+    const auto light = f.renderer.wet_lighting->light_pipeline;
+    f.renderer.resize({96, 50});
+    gpu::TextureDescriptor d;
+    d.label = "Target";
+    d.size = {96, 50, 1};
+    d.usage = gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc;
+    f.target = f.renderer.device.create_texture(d).create_view();
+    ASSERT_TRUE(f.draw_wet({{&f.stage}, {}, {}}, f.camera()).ok());
+    EXPECT_EQ(f.renderer.wet_lighting->light_pipeline, light);
+    EXPECT_THAT(sizes(*f.renderer.wet_lighting->targets),
+                ElementsAre(P{96, 50}, P{96, 50}, P{96, 50}, P{24, 13}, P{24, 13}));
 }
 
 using morvek_pc::renderer::Weather;

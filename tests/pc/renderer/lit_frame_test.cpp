@@ -368,3 +368,83 @@ TEST_F(GlLitFrame, AFlameFlickersOnlyWithFlameMotion) {
 }
 
 }  // namespace
+
+// Rain on the lit stage with the deferred wet lighting: the same frame
+// drawn through the wet path, and through the forward path that a
+// non-batched mesh out of view forces, with and without a point light
+// near the floor.
+settings::Graphics wet_rain() {
+    auto g = dynamic_lighting(true);
+    g.lighting.source_size = 100;
+    g.post.enabled = true;
+    g.post.occlusion = 0;
+    g.post.bloom = 0;
+    g.post.fog_tint = 3;
+    g.weather.mode = settings::weather::WeatherMode::Rain;
+    g.weather.amount = 100;
+    g.weather.haze = 0;
+    g.weather.reflections = 100;
+    return g;
+}
+
+struct WetStage {
+    DynamicFrame f;
+    Mesh blocker;
+    WetStage(const gpu::Adapter& adapter, bool unlit_wall) : f(adapter, wet_rain()) {
+        if (unlit_wall) {
+            auto vertices = morvek_test::synthetic_stage();
+            for (auto& v : vertices)
+                if (v.position[2] == 7000.0f) v.flags |= rm::UNLIT;
+            f.stage = f.frame.renderer.upload(vertices);
+        }
+        f.frame.renderer.weather.values = {1.0f, 0.0f, 0.0f, 0.0f};
+        // Behind the camera: drawn nowhere, but not plain scenery.
+        morvek_test::VertexBuilder b;
+        b.flags(rm::TEXTURED);
+        blocker = f.frame.renderer.upload(b.triangle({0, 0, -500}, {10, 0, -500}, {0, 10, -500}).build());
+    }
+    Pixels draw(bool deferred, std::span<const morvek_pc::lighting::Light> lights) {
+        std::vector<Mesh*> scenery{&f.stage};
+        if (!deferred) scenery.push_back(&blocker);
+        return f.frame.draw(morvek_test::stage_camera(kAspect), {scenery, {}, {}}, nullptr, {&f.casters}, lights);
+    }
+};
+
+// The light hangs 300 units over the floor, whose mirror point for the eye
+// (600 units over it) is (-667, 600, 2000).
+TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
+    const std::vector<morvek_pc::lighting::Light> lights{{0, {-1000, 300, 3000}, {1.0f, 1.0f, 1.0f}, 3000}};
+    WetStage s(adapter(), true);
+    const Pixels wet_dark = s.draw(true, {});
+    const Pixels wet_lit = s.draw(true, lights);
+    ASSERT_TRUE(s.f.frame.renderer.wet_lighting->targets.has_value()) << "the wet path ran";
+    const Pixels forward_lit = s.draw(false, lights);
+    s.f.frame.renderer.weather.values = {};
+    const Pixels dry_dark = s.draw(true, {});
+    const Pixels dry_lit = s.draw(true, lights);
+    EXPECT_TRUE(morvek_test::matches_golden(wet_lit, "wet_point_light"));
+    const auto difference = [](const Pixels& a, const Pixels& b, std::pair<uint32_t, uint32_t> at) {
+        const auto p = a.rgba(at.first, at.second), q = b.rgba(at.first, at.second);
+        return std::abs(int(p[0]) - int(q[0])) + std::abs(int(p[1]) - int(q[1])) + std::abs(int(p[2]) - int(q[2]));
+    };
+    // The wet reflection: at the mirror point the light adds far more to
+    // wet ground than to dry.
+    const auto mirror = on_screen({-667, 600, 2000});
+    EXPECT_GT(difference(wet_lit, wet_dark, mirror), difference(dry_lit, dry_dark, mirror) + 150);
+    EXPECT_GT(difference(wet_lit, dry_lit, mirror), 150);
+    // Beyond the light's radius the light changes nothing.
+    for (const glm::vec3 beyond : {glm::vec3(1800, 600, 6500), glm::vec3(-1800, 600, 6500)})
+        EXPECT_LE(difference(wet_lit, wet_dark, on_screen(beyond)), 2) << beyond.x;
+    // The deferred lighting agrees with the forward shading of the same
+    // rain: on the floor, and on the unlit wall, whose pixels carry their
+    // forward colour through the geometry buffer.
+    for (const glm::vec3 probe : {glm::vec3(-667, 600, 2000), glm::vec3(-1000, 600, 3000), glm::vec3(-1800, 600, 6500),
+                                  glm::vec3(0, -1000, 7000)})
+        EXPECT_LE(difference(wet_lit, forward_lit, on_screen(probe)), 2) << probe.x << ", " << probe.z;
+    // Above the wall nothing was drawn: the lighting pass leaves the
+    // scene's clear colour, which is not black.
+    for (const auto corner : {std::pair{2u, 2u}, std::pair{300u, 20u}}) {
+        EXPECT_LE(difference(wet_lit, forward_lit, corner), 0);
+        EXPECT_GT(int(wet_lit.rgba(corner.first, corner.second)[2]), 20);
+    }
+}
