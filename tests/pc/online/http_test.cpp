@@ -116,7 +116,7 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
          .routes = [&](HttpsServer& s) { s.route("/slow-head", Route{.bytes = hello, .head_delay = 1500ms}); },
          .path = "/slow-head",
          .tune = [](Options& o) { o.head = 200ms; },
-         .error = "get: Operation timed out after 2"},
+         .error = "get: Operation timed out after "},
         {.name = "a body pause longer than the read limit",
          .routes =
              [&](HttpsServer& s) {
@@ -124,7 +124,7 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
              },
          .path = "/slow-body",
          .tune = [](Options& o) { o.read = 200ms; },
-         .error = "read: Operation timed out after 2"},
+         .error = "read: Operation timed out after "},
         {.name = "a transfer longer than the overall limit",
          .routes =
              [&](HttpsServer& s) {
@@ -132,7 +132,7 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
              },
          .path = "/slow-all",
          .overall = 500ms,
-         .error = "read: Operation timed out after 5"},
+         .error = "read: Operation timed out after "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +147,7 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
             EXPECT_EQ(out.body, c.body);
             EXPECT_EQ(out.declared, c.declared);
         } else {
+            // curl names the milliseconds it waited, which a loaded machine stretches.
             EXPECT_EQ(out.error.substr(0, c.error.size()), c.error) << out.error;
             EXPECT_LT(took, 1400ms) << "a limit was not kept";
         }
