@@ -52,7 +52,8 @@ morvek_assets::Result<Outfitted> outfitted(std::span<const std::string> pairs) {
         if (i + 1 < pairs.size()) launch.push_back(pairs[i + 1]);
     }
     out.options = MORVEK_TRY(session::Options::parse(launch));
-    if (out.outfit == 0xFF && out.options.character != 1) return fail("The alternate outfit is only available for Quira");
+    if (out.outfit == 0xFF && out.options.character != 1)
+        return fail("The alternate outfit is only available for Quira");
     return out;
 }
 

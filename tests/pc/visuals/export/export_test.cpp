@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <span>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/game/game.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/obj.h"
+#include "pc/visuals/pack/manifest.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/files.h"
 #include "tests/support/kit_replay.h"
@@ -121,8 +123,8 @@ TEST_F(TemplateExport, ObjTextOfEveryFaceKind) {
     const auto catalog = read_json(out / "catalog.json");
     const auto& models = catalog["models"];
     ASSERT_FALSE(models.empty());
-    EXPECT_EQ(models[0].dump(), R"({"id":"stages/ST03/map/0","label":"Map part 0","file":"models/stages/ST03/map/0.obj",)"
-                                R"("vertices":13,"faces":5})");
+    EXPECT_EQ(models[0].dump(), R"({"id":"stages/ST03/map/0","label":"Map part 0",)"
+                                R"("file":"models/stages/ST03/map/0.obj","vertices":13,"faces":5})");
     EXPECT_EQ(catalog["stage"], "ST03");
     EXPECT_EQ(catalog["units"], kUnits);
 
@@ -134,7 +136,8 @@ TEST_F(TemplateExport, ObjTextOfEveryFaceKind) {
         EXPECT_TRUE(fs::is_regular_file(out / models[i]["file"].get<std::string>())) << sources[i].key;
     }
     // An actor part lies one level less deep than a map part.
-    const auto hero = std::find_if(sources.begin(), sources.end(), [](const auto& s) { return s.key == "actors/0000/0"; });
+    const auto hero =
+        std::find_if(sources.begin(), sources.end(), [](const auto& s) { return s.key == "actors/0000/0"; });
     ASSERT_NE(hero, sources.end());
     const auto actor = morvek_test::read_text(out / "models/actors/0000/0.obj");
     EXPECT_EQ(actor.substr(0, actor.find('\n', actor.find('\n') + 1) + 1),
@@ -193,6 +196,12 @@ TEST_F(TemplateExport, MaterialsAndPackDocument) {
               format(R"({{"texture":"{}","blend":3,"double_sided":true}})", a));
     EXPECT_EQ(pack["lights"], morvek_assets::codec::to_json(lights::defaults()));
     EXPECT_FALSE(pack["water"].empty());
+
+    // The pack reader takes the document back as written.
+    const std::string text = morvek_test::read_text(out / "pack.json");
+    const auto read = visuals::pack::Manifest::read(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->write(), text);
 }
 
 TEST_F(TemplateExport, AModelWithoutPartsGivesTheHeaderAlone) {
