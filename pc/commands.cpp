@@ -3,19 +3,70 @@
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "assets/game/game_assets.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
+#include "pc/session/options.h"
 #include "pc/session/replay.h"
 #include "pc/source/disc_source.h"
 #include "pc/startup.h"
 #include "pc/startup/supported_build.h"
+#include "pc/visuals/export/export.h"
 #include "pc/visuals/export/interface.h"
 #include "pc/window/benchmark.h"
 #include "pc/window/run.h"
 
 namespace morvek_pc::commands {
+
+namespace {
+
+// The launch options of a command that dresses the heroes, and the outfit
+// byte of its equipment (0 normal, 1 armour, 0xFF alternate).
+struct Outfitted {
+    session::Options options;
+    uint8_t outfit = 0;
+};
+
+// `--outfit` pairs among the launch option pairs.
+morvek_assets::Result<Outfitted> outfitted(std::span<const std::string> pairs) {
+    Outfitted out;
+    std::vector<std::string> launch;
+    for (size_t i = 0; i < pairs.size(); i += 2) {
+        if (pairs[i] == "--outfit") {
+            const std::string value = i + 1 < pairs.size() ? pairs[i + 1] : std::string();
+            if (value == "normal")
+                out.outfit = 0;
+            else if (value == "armour")
+                out.outfit = 1;
+            else if (value == "alternate")
+                out.outfit = 0xFF;
+            else
+                return fail("--outfit requires normal, armour or alternate");
+            continue;
+        }
+        launch.push_back(pairs[i]);
+        if (i + 1 < pairs.size()) launch.push_back(pairs[i + 1]);
+    }
+    out.options = MORVEK_TRY(session::Options::parse(launch));
+    if (out.outfit == 0xFF && out.options.character != 1)
+        return fail("The alternate outfit is only available for Quira");
+    return out;
+}
+
+// The mission of the options with seed 1 and nothing equipped but the
+// outfit.
+morvek_assets::Result<morvek_core::game::Game> outfitted_game(const morvek_assets::game::GameAssets& assets,
+                                                              const Outfitted& chosen) {
+    session::Equipment equipment{};
+    equipment[session::kOutfitByte] = chosen.outfit;
+    return chosen.options.load_equipped(assets, session::kDefaultSeed, equipment);
+}
+
+}  // namespace
 
 Status demo(const Args&) { return not_available("demo"); }
 Status benchmark(const Args& args) {
@@ -61,7 +112,12 @@ Status render(const Args& args) {
     const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
     return capture::render(assets, std::filesystem::path(args.at(2)), options);
 }
-Status export_assets(const Args&) { return not_available("export-assets"); }
+Status export_assets(const Args& args) {
+    const auto chosen = MORVEK_TRY(outfitted(std::span<const std::string>(args).subspan(3)));
+    const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
+    const auto game = MORVEK_TRY(outfitted_game(assets, chosen));
+    return visuals::exports::write(game, std::filesystem::path(args.at(2)));
+}
 Status export_interface(const Args& args) {
     const auto assets = MORVEK_TRY(startup::open(std::filesystem::path(args.at(1))));
     return visuals::exports::interface::write(assets, std::filesystem::path(args.at(2)));

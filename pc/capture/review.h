@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "assets/result.h"
 
@@ -12,5 +13,7 @@ namespace morvek_pc::capture::review {
 // empty directory"), then creates it with any missing parents. Listing and
 // creation failures give the file system's text.
 morvek_assets::Status prepare_directory(const std::filesystem::path& folder);
+// The same with the refusal's own text.
+morvek_assets::Status prepare_directory(const std::filesystem::path& folder, const std::string& refusal);
 
 }  // namespace morvek_pc::capture::review

@@ -154,7 +154,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"inspect-report", "r.json"},
         {"import-m2-moves", "m.cue", "o.m2moves"},
         {"audit", "d"},
-        {"export-assets", "d", "o"},
         {"preview-materials", "d", "o", "1"},
         {"preview-models", "d", "o", "1"},
         {"preview-sprites", "d", "o", "1"},

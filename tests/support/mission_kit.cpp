@@ -789,3 +789,135 @@ uint16_t scripted_pad(size_t update) {
 }
 
 }  // namespace morvek_test
+
+namespace morvek_test {
+
+morvek_core::game::Game export_game() {
+    using morvek_assets::model::Face;
+    using morvek_assets::model::Geometry;
+    using morvek_assets::model::Texture;
+    namespace kind = morvek_assets::misc::kind;
+    morvek_core::game::Game g = MissionKit::shared();
+    auto& assets = g.assets;
+
+    const auto upload = [&](uint16_t x, uint16_t width, uint16_t height, uint16_t fill, bool alphas) {
+        TimBlock block{.x = x, .y = 256, .width = width, .height = height};
+        block.words = block_words(TimBlock{.width = width, .height = height, .fill = fill});
+        if (alphas)
+            for (size_t r = 0; r < height; ++r) {
+                block.words[16 * r] = 0;
+                block.words[16 * r + 1] |= 0x8000;
+            }
+        const auto uploaded = assets.vram.upload_tim(tim(2, {block}));
+        EXPECT_TRUE(uploaded.ok()) << uploaded.error();
+        return assets.vram.images.back();
+    };
+    const auto a = upload(960, 16, 8, 0x1000, true);
+    upload(976, 8, 8, 0x2000, false);
+    const auto c = upload(984, 4, 4, 0x3000, false);
+    upload(988, 4, 4, 0x4000, false);
+
+    const auto face = [](std::vector<uint16_t> corners, std::optional<uint16_t> page,
+                         std::vector<std::array<uint8_t, 2>> uv = {}) {
+        Face f = polygon_face(uint8_t((page ? 1 : 0) | (corners.size() == 4 ? 2 : 0) | 4), corners);
+        if (page) f.texture = Texture{*page, 0};
+        for (size_t i = 0; i < f.corners.size(); ++i) {
+            f.corners[i].colour = {100, 100, 100};
+            if (i < uv.size()) f.corners[i].uv = uv[i];
+        }
+        return f;
+    };
+    const std::vector<std::array<uint8_t, 2>> on_a = {{0, 0}, {15, 0}, {0, 7}, {15, 7}};
+
+    Geometry all;
+    all.vertices = {{0, 0, 0}, {100, 0, 0}, {0, 0, 100}, {100, 0, 100}, {200, 0, 0}};
+    Face textured = face({0, 1, 2}, kExportPage, on_a);
+    textured.corners[0].colour = {128, 64, 255};
+    textured.corners[1].colour = {129, 0, 0};
+    textured.corners[2].colour = {0, 0, 0};
+    all.faces.push_back(textured);
+    Face quad = face({0, 1, 2, 3}, kExportPage | 2 << 5, on_a);
+    quad.translucent = true;
+    quad.double_sided = true;
+    all.faces.push_back(quad);
+    Face collinear = face({0, 1, 4, 3}, kExportPage | 1 << 5, on_a);
+    collinear.translucent = true;
+    all.faces.push_back(collinear);
+    Face flat = face({0, 1, 2}, std::nullopt);
+    flat.double_sided = true;
+    for (auto& corner : flat.corners) corner.colour = {255, 255, 255};
+    all.faces.push_back(flat);
+    Face flat_translucent = face({0, 1, 2}, std::nullopt);
+    flat_translucent.translucent = true;
+    all.faces.push_back(flat_translucent);
+    Face lit = face({0, 1, 2}, kExportPage, on_a);
+    lit.flags = 0;
+    all.faces.push_back(lit);
+    all.faces.push_back(textured);
+    Geometry dark;
+    dark.vertices = all.vertices;
+    dark.faces = {lit, textured};
+
+    Geometry samples;
+    const auto horizontal = [&](int16_t x, int16_t z) {
+        const auto n = uint16_t(samples.vertices.size());
+        samples.vertices.push_back({x, 0, z});
+        samples.vertices.push_back({int16_t(x + 3), 0, z});
+        samples.vertices.push_back({x, 0, int16_t(z + 3)});
+        samples.faces.push_back(face({n, uint16_t(n + 1), uint16_t(n + 2)}, kExportPage, {{16, 0}, {23, 0}, {16, 7}}));
+    };
+    horizontal(-30000, 0);
+    horizontal(-30000 + 3000, 4000);
+    for (int x = -24000; x <= 30000; x += 6000) horizontal(int16_t(x), 0);
+    horizontal(-30000, 6000);
+    horizontal(-24000, 6000);
+
+    Geometry slopes;
+    slopes.vertices = {{-20005, 0, 20000}, {-20005, 0, 20100}, {-17005, 986, 20000},
+                       {-20000, 0, 20000}, {-20000, 0, 20100}, {-19000, 332, 20000}};
+    const std::vector<std::array<uint8_t, 2>> on_d = {{28, 0}, {31, 0}, {28, 3}};
+    slopes.faces = {face({0, 1, 2}, kExportPage, on_d), face({3, 4, 5}, kExportPage, on_d)};
+
+    morvek_assets::stage::Parts map(3);
+    map[0].geometry = {all, dark};
+    map[1].offset = {100, 0, 0};
+    map[1].geometry = {samples};
+    map[2].geometry = {slopes};
+    assets.map = std::make_shared<const morvek_assets::stage::Parts>(std::move(map));
+
+    assets.terrain = terrain_map({{0,
+                                   {flat_node(0, 0, 10, 10, 0, 0x41), flat_node(-1900, 1990, -1890, 2010, 33, 0x10),
+                                    flat_node(-1900, 1990, -1890, 2010, 33, 0x40, 0),
+                                    flat_node(-1900, 1990, -1890, 2010, 40, 0x80),
+                                    flat_node(-1970, 1990, -1960, 2010, 11, 0x20)}}});
+
+    assets.images.push_back(a);
+    assets.images.push_back(c);
+    morvek_assets::executable::Character nobody;
+    nobody.kind = 999;
+    nobody.name = "Nobody";
+    assets.characters.push_back(nobody);
+
+    auto& misc = assets.misc;
+    misc.hinged = {{.models = {3, std::nullopt}}};
+    misc.hinged_alternate = {{.models = {std::nullopt, 1}}};
+    misc.sprites = {{9, 0}};
+    misc.spawns.clear();
+    const std::vector<morvek_assets::misc::Kind> kinds = {
+        kind::Plain{},
+        kind::Parameters{{1, 2}},
+        kind::HingedPrimary{.yaw = -1024, .index = 0},
+        kind::HingedAlternate{.yaw = 512, .index = 0},
+        kind::Snowfall{},
+        kind::Sprite{.index = 0},
+        kind::ScrollingTexture{.source = {832, 256, 16, 32}, .target_x = 840, .target_y = 300, .values = {-2, 3}},
+        kind::Value{7},
+        kind::Triple{.first = 200, .second = 1, .third = 2},
+        kind::HingedPrimary{.yaw = 0, .index = 5},
+    };
+    for (size_t i = 0; i < kinds.size(); ++i)
+        misc.spawns.push_back({.placement = 40 + i, .position = {int32_t(i), -int32_t(i), 1000}, .kind = kinds[i]});
+    return g;
+}
+
+}  // namespace morvek_test

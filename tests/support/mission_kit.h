@@ -194,4 +194,38 @@ morvek_core::game::Game posed_game();
 // 2-D line; the view is identity.
 morvek_core::game::Game effects_game();
 
+// The kit's game with faces of every kind planted for the HD-pack template
+// export. Pictures on the 15-bit page kExportPage (x 960, y 256), each
+// word i of a picture fill + i but for its alpha texels: A (16 × 8 at u 0,
+// fill 0x1000; words 16 r are 0, words 16 r + 1 have the semi-transparency
+// bit: 8, 8 and 112 pixels of alpha 0, 128 and 255), B (8 × 8 at u 16, fill
+// 0x2000), C (4 × 4 at u 24, fill 0x3000, used by a sprite only) and D (4 ×
+// 4 at u 28, fill 0x4000). The map parts replace the kit's:
+// - part 0 (offset 0), geometry 0: vertices (0,0,0) (100,0,0) (0,0,100)
+//   (100,0,100) (200,0,0); faces in order: a triangle on A (corners 0 1 2,
+//   uv (0,0) (15,0) (0,7), colours (128,64,255) (129,0,0) (0,0,0)); a quad
+//   on A (0 1 2 3), semi-transparent on mode 2, double-sided; a quad on A
+//   whose corners 0 1 4 are collinear (0 1 4 3, semi-transparent mode 1);
+//   an untextured double-sided opaque triangle of colour 255; an
+//   untextured semi-transparent triangle; a lit face, which ends the walk;
+//   a textured triangle after it. Geometry 1: a lit face first, then a
+//   textured one.
+// - part 1 (offset (100, 0, 0), origin x 1000): horizontal triangles on B
+//   with centres (x + 1, 0, z + 1) + origin: the first at x -30,000, z 0,
+//   the second exactly 5000 from it (3000, 4000 in x, z), then x -24,000
+//   to 30,000 every 6000 at z 0 and two more at z 6000, x -30,000 and
+//   -24,000 (13 spaced candidates in all).
+// - part 2 (offset 0): on D, a face with |n.y| just above 0.95 centred at
+//   (-19,005, 329, 20,033) and one with |n.y| 0.949 at (-19,667, 111, 20,033).
+// The area map, one row: a node under part 0's triangle (0..10 × 0..10,
+// level 0, attributes 0x41); under part 2's steep face three nodes over
+// -1900..-1890 × 1990..2010 (level 33 attributes 0x10; no level,
+// attributes 0x40; level 40, attributes 0x80); under the other one
+// (-1970..-1960 × 1990..2010, level 11, attributes 0x20).
+// Sprite definitions: the kit's, then A's and C's pictures. Characters: the
+// kit's and kind 999 "Nobody", which has no body. Spawns: one of every kind
+// and a door whose hinged record does not exist.
+inline constexpr uint16_t kExportPage = 15 | 0x10 | 2 << 7;
+morvek_core::game::Game export_game();
+
 }  // namespace morvek_test

@@ -1,11 +1,8 @@
 #include "pc/visuals/export/interface.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <iostream>
 #include <map>
-#include <memory>
 #include <system_error>
 
 #include "assets/codec_json.h"
@@ -15,12 +12,12 @@
 #include "assets/frontend/image.h"
 #include "assets/frontend/mission.h"
 #include "assets/game/stage.h"
-#include "assets/os_error.h"
 #include "assets/script/language.h"
 #include "assets/texture/vram.h"
 #include "pc/capture/png.h"
 #include "pc/capture/review.h"
 #include "pc/visuals/catalog.h"
+#include "pc/visuals/export/files.h"
 
 namespace morvek_pc::visuals::exports::interface {
 
@@ -48,18 +45,6 @@ std::string normalise(std::string path) {
 }
 
 bool ends_with_tim(std::string_view path) { return path.size() >= 4 && path.substr(path.size() - 4) == ".TIM"; }
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-Status write_text(const fs::path& path, const std::string& text) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-    if (!file) return morvek_assets::os_fail(errno);
-    if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size()) return morvek_assets::os_fail(errno);
-    if (std::fclose(file.release()) != 0) return morvek_assets::os_fail(errno);
-    return {};
-}
 
 }  // namespace
 
@@ -171,7 +156,7 @@ Status write(const morvek_assets::AssetReader& assets, const fs::path& folder) {
         catalog.textures.push_back(id);
         catalog.entries.push_back(std::move(entry));
     }
-    MORVEK_TRY(write_text(folder / "catalog.json", morvek_assets::codec::to_json_text(catalog)));
+    MORVEK_TRY(exports::write_text(folder / "catalog.json", morvek_assets::codec::to_json_text(catalog)));
     std::cout << format("Saved {} interface identities to {}", catalog.entries.size(), folder.string()) << '\n';
     return {};
 }

@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <map>
 #include <nlohmann/json_fwd.hpp>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "assets/result.h"
+
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::visuals::catalog {
+struct Region;
+}
 
 namespace morvek_pc::visuals::exports::usage {
 
@@ -33,5 +44,23 @@ struct Detail {
     // Alpha keys as decimal texts in numeric order.
     nlohmann::ordered_json json_write() const;
 };
+
+using Details = std::map<std::string, Detail>;  // texture identity → detail
+
+// The map part a model identity names: `prefix` ("stages/{stage}/map/")
+// and an unsigned decimal (one leading "+" allowed) below `parts`.
+std::optional<size_t> map_part(std::string_view identity, std::string_view prefix, size_t parts);
+
+// Every identity of `regions` (the mission's face and sprite regions, each
+// with its identity) with its pixels' alpha counts, the models and sprites
+// that use it and, for map parts, where it lies and which terrain
+// attributes its floors stand on. An area-map node outside the map's bytes
+// or one without a span ends it with a message.
+morvek_assets::Result<Details> collect(const morvek_core::game::Game& game,
+                                       const std::map<catalog::Region, std::string>& regions);
+
+// The mission's actors (character rows whose kind has a body here) and
+// every spawned prop, objects' keys in ascending order.
+nlohmann::ordered_json mission(const morvek_core::game::Game& game);
 
 }  // namespace morvek_pc::visuals::exports::usage

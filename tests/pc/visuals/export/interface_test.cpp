@@ -22,6 +22,7 @@
 #include "tests/support/frontend_kit.h"
 #include "tests/support/kit_replay.h"
 #include "tests/support/model_files.h"
+#include "tests/support/png_python.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/sound_catalog.h"
@@ -271,7 +272,7 @@ TEST(InterfaceGlyphs, DepthsSetTheCellWidthAndTheMask) {
 // The written files, read by python3 and ffprobe
 
 constexpr const char* kCheckCatalog = R"(
-import hashlib, json, os, struct, sys, zlib
+import hashlib, json, os, struct, sys
 folder = sys.argv[1]
 text = open(os.path.join(folder, 'catalog.json'), encoding='utf-8').read()
 assert not text.endswith('\n'), 'final line feed'
@@ -281,36 +282,6 @@ def ordered(pairs):
     return dict(pairs)
 catalog = json.loads(text, object_pairs_hook=ordered)
 assert json.dumps(catalog, indent=2, ensure_ascii=False) == text, 'not two-space pretty JSON'
-def pixels(path):
-    data = open(path, 'rb').read()
-    assert data[:8] == b'\x89PNG\r\n\x1a\n'
-    pos, idat = 8, b''
-    while pos < len(data):
-        size, kind = struct.unpack('>I4s', data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + size]
-        if kind == b'IHDR':
-            width, height, depth, colour, _, _, interlace = struct.unpack('>IIBBBBB', body)
-            assert (depth, colour, interlace) == (8, 6, 0)
-        elif kind == b'IDAT':
-            idat += body
-        pos += 12 + size
-    raw, stride, out, prev = zlib.decompress(idat), width * 4, bytearray(), bytearray(width * 4)
-    for y in range(height):
-        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            a = row[i - 4] if i >= 4 else 0
-            b = prev[i]
-            c = prev[i - 4] if i >= 4 else 0
-            if kind == 1: row[i] = (row[i] + a) & 255
-            elif kind == 2: row[i] = (row[i] + b) & 255
-            elif kind == 3: row[i] = (row[i] + (a + b) // 2) & 255
-            elif kind == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                row[i] = (row[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-        out += row
-        prev = row
-    return width, height, bytes(out)
 sizes = {}
 for entry in catalog['entries']:
     width, height, rgba = pixels(os.path.join(folder, 'textures', entry['id'] + '.png'))
@@ -326,7 +297,8 @@ TEST(InterfaceExport, Python3AndFfprobeReadTheFolder) {
     const TempDir dir;
     const fs::path out = dir / "interface";
     ASSERT_TRUE(export_quietly(disc.game, out).ok());
-    const auto checked = morvek_test::run({"python3", "-c", kCheckCatalog, out.string()});
+    const auto checked =
+        morvek_test::run({"python3", "-c", std::string(morvek_test::kPythonPngPixels) + kCheckCatalog, out.string()});
     ASSERT_EQ(checked.status, 0) << checked.err;
     const auto catalog = read_catalog(out);
     EXPECT_EQ(checked.out, format("{}\n", catalog["entries"].size()));
