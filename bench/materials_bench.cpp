@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "bench/mesa.h"
@@ -116,6 +117,28 @@ void BM_MaterialsIncrementalFlush(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MaterialsIncrementalFlush)->Unit(benchmark::kMicrosecond);
+
+// The load a user notices: a thousand opaque materials prepared afresh with
+// surface detail off (two layers) and on (relief for every level).
+void BM_MaterialsFlushSurfaceDetail(benchmark::State& state) {
+    morvek_test::RecordingDevice r;
+    auto m = materials::Materials::create(r.device, r.device.queue(), {});
+    Graphics graphics;
+    graphics.surface_detail = uint16_t(state.range(0));
+    m.configure(graphics);
+    for (uint32_t i = 0; i < 1000; ++i) {
+        const uint32_t side = 16u << (i % 3);
+        m.bind(morvek_test::own_material(std::to_string(i), morvek_test::image(side, side)));
+    }
+    if (!m.flush(r.device, r.device.queue(), 0)) std::abort();
+    for (auto _ : state) {
+        m.set_pack({}, {});
+        auto flushed = m.flush(r.device, r.device.queue(), 0);
+        if (!flushed) state.SkipWithError(flushed.error().c_str());
+    }
+    state.SetLabel(state.range(0) ? "surface detail on" : "surface detail off");
+}
+BENCHMARK(BM_MaterialsFlushSurfaceDetail)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ConfigureUnchanged(benchmark::State& state) {
     auto recorder = gpu::recording::open(morvek_test::default_report());
