@@ -10,10 +10,15 @@
 #include <vector>
 
 #include "bench/mesa.h"
+#include "core/game/game.h"
+#include "pc/campaign/campaign.h"
 #include "pc/fonts/capture.h"
+#include "pc/fonts/game_text.h"
 #include "pc/fonts/install.h"
 #include "pc/fonts/paint.h"
 #include "pc/renderer/renderer.h"
+#include "pc/ui/ui.h"
+#include "tests/support/mission_kit.h"
 
 namespace {
 
@@ -94,5 +99,54 @@ void BM_FontsCapture(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FontsCapture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The game's texts of one refreshed picture: 200 HUD sprites (every fourth
+// a small digit) and a two-line caption, every option on.
+void BM_FontsGameText(benchmark::State& state) {
+    morvek_core::game::Game game = morvek_test::MissionKit::shared();
+    const auto& strip = game.assets.images.at(morvek_core::hud::kDigitImage);
+    game.hud.sprites.clear();
+    for (int i = 0; i < 200; ++i) {
+        morvek_core::hud::Sprite sprite = morvek_core::hud::Sprite::make(strip, {int16_t(i - 100), 80});
+        if (i % 4 == 0) {
+            sprite.image.width = 4;
+            sprite.image.uv[0] = uint8_t(strip.uv[0] + 4 * (i / 4 % 10));
+        }
+        game.hud.sprites.push_back(sprite);
+    }
+    const std::string caption = "The guards change at dawn.\nWait by the gate.";
+    game.cinematic.active = true;
+    game.cinematic.text.assign(caption.begin(), caption.end());
+    game.cinematic.sprites.assign(40, morvek_core::hud::Sprite{});
+    size_t runs = 0;
+    for (auto _ : state) {
+        const auto texts = fonts::game_text(game, true, true, true, std::nullopt);
+        runs = texts.size();
+        benchmark::DoNotOptimize(texts.data());
+    }
+    state.counters["runs"] = float(runs);
+}
+BENCHMARK(BM_FontsGameText)->Unit(benchmark::kMicrosecond);
+
+// The results screen's lines into the program font's list.
+void BM_FontsResultsScreen(benchmark::State& state) {
+    morvek_pc::campaign::Campaign campaign;
+    campaign.game = morvek_test::MissionKit::shared();
+    morvek_pc::campaign::Report report;
+    report.breakdown = {40, 10, -30, 300, 320, 3};
+    report.result.clock = 1830;
+    report.placement = 1;
+    campaign.screen = morvek_pc::campaign::screen::Results{report};
+    morvek_pc::render_effects::Geometry out;
+    std::vector<fonts::Text> texts;
+    for (auto _ : state) {
+        out = {};
+        texts.clear();
+        morvek_pc::ui::build(out, campaign, false, false, std::nullopt, &texts);
+        benchmark::DoNotOptimize(texts.data());
+    }
+    state.counters["lines"] = float(texts.size());
+}
+BENCHMARK(BM_FontsResultsScreen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -89,6 +89,9 @@ void BM_ViewDraw(benchmark::State& state) {
         v.renderer.timing = v.renderer.timer.has_value();
         const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
         const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
+        morvek_pc::campaign::Campaign shown;
+        shown.game = k.game;
+        shown.screen = playing;
         // The first frames build the pipelines they use.
         for (int i = 0; i < 3; ++i)
             if (!v.draw(k.game, playing, debug)) return state.SkipWithError("the warm-up frame failed");
@@ -137,15 +140,18 @@ void frame_bench(benchmark::State& state, bool draw) {
         v.reset_interpolation(k.game);
         const morvek_pc::debug::Debug debug = morvek_pc::debug::Debug::defaults();
         const morvek_pc::campaign::Screen playing = morvek_pc::campaign::screen::Playing{};
+        morvek_pc::campaign::Campaign shown;
+        shown.game = k.game;
+        shown.screen = playing;
         const std::optional<std::string> results;
         for (int i = 0; i < 3; ++i) {
-            v.update(k.game, playing, settings, debug, results, false, false, 60, 0.5f, false);
+            v.update(shown, settings, debug, results, false, false, 60, 0.5f, false);
             if (!v.draw(k.game, playing, debug)) return state.SkipWithError("the warm-up frame failed");
         }
         double update_ms = 0, render_ms = 0;
         for (auto _ : state) {
             const auto started = std::chrono::steady_clock::now();
-            v.update(k.game, playing, settings, debug, results, false, false, 60, 0.5f, false);
+            v.update(shown, settings, debug, results, false, false, 60, 0.5f, false);
             update_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             if (!draw) continue;
             const auto drawn = v.draw(k.game, playing, debug);

@@ -1,5 +1,6 @@
-// The running game's own on-screen texts (HUD numbers, the trial timer,
-// cinematic captions) as runs of the program's font.
+// The running game's own on-screen texts (the enemies counter, the bandage
+// label, HUD and tile-mission timer digits, cinematic captions) as runs of
+// the program's font, over the game's 320 x 240 screen centred at 0.
 #pragma once
 
 #include <optional>
@@ -11,10 +12,25 @@
 namespace morvek_core::game {
 struct Game;
 }
+namespace morvek_core::hud {
+struct Sprite;
+}
 
 namespace morvek_pc::fonts {
 
+// A pure function of the game and the four settings; `subtitle_language`
+// absent follows the game's language. Every run is centred.
 std::vector<Text> game_text(const morvek_core::game::Game& game, bool show_hud, bool show_trial_timer,
                             bool sharp_text, std::optional<morvek_assets::script::Language> subtitle_language);
+
+namespace trial {
+
+// One character placed over the glyph sprite it replaces, in its colour.
+Text text(const morvek_core::hud::Sprite& sprite, char character);
+// A running tile mission of "EliminateEnemies" placing more characters than
+// the retail candle display shows, with its recounted enemies at hand.
+bool extended_counter(const morvek_core::game::Game& game);
+
+}  // namespace trial
 
 }  // namespace morvek_pc::fonts

@@ -1,7 +1,9 @@
 #include "pc/ui/theme.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
 
 namespace morvek_pc::ui::theme {
@@ -17,39 +19,114 @@ struct Current {
     ImGuiContext* before;
 };
 
-}  // namespace
+constexpr ImU32 rgb(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
 
-// A plain frame in the GUI's own colours until the panel's theme is built:
-// the contents go on the window's upper channel, the frame beneath them.
-void tools(ImGuiContext& context, const std::function<void()>& contents) {
-    const Current current(context);
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImVec2 margin = style.WindowPadding;
-    ImDrawList& list = *ImGui::GetWindowDrawList();
-    list.ChannelsSplit(2);
-    list.ChannelsSetCurrent(1);
-    ImGui::SetCursorPos(ImVec2(ImGui::GetCursorPosX() + margin.x, ImGui::GetCursorPosY() + margin.y));
-    ImGui::BeginGroup();
-    ImGui::TextUnformatted(kToolsHeading);
-    if (contents) contents();
-    ImGui::EndGroup();
-    const ImVec2 low(ImGui::GetItemRectMin().x - margin.x, ImGui::GetItemRectMin().y - margin.y);
-    const ImVec2 high(ImGui::GetItemRectMax().x + margin.x, ImGui::GetItemRectMax().y + margin.y);
-    list.ChannelsSetCurrent(0);
-    list.AddRectFilled(low, high, ImGui::GetColorU32(ImGuiCol_WindowBg), style.WindowRounding);
-    list.AddRect(low, high, ImGui::GetColorU32(ImGuiCol_Border), style.WindowRounding);
-    list.ChannelsMerge();
-    ImGui::Dummy(ImVec2(0, margin.y));
+constexpr ImU32 kPanelFill = rgb(21, 22, 24, 245);
+constexpr ImU32 kOutline = rgb(76, 69, 56);
+constexpr ImU32 kAccent = rgb(213, 184, 127);
+constexpr ImU32 kText = rgb(234, 228, 214);
+constexpr ImU32 kIdle = rgb(30, 31, 33);
+constexpr ImU32 kHovered = rgb(65, 48, 41);
+constexpr ImU32 kPressed = rgb(104, 44, 38);
+constexpr ImU32 kSelection = rgb(91, 43, 39);
+constexpr ImU32 kField = rgb(22, 23, 25);
+constexpr float kPanelRounding = 5.0f;
+
+// The panel's colours over the toolkit's: one outline colour serves every
+// widget state, the hovered and pressed ones being the tool buttons' own.
+constexpr std::pair<ImGuiCol, ImU32> kColours[] = {
+    {ImGuiCol_Text, kText},
+    {ImGuiCol_Border, kOutline},
+    {ImGuiCol_Button, kIdle},
+    {ImGuiCol_ButtonHovered, kHovered},
+    {ImGuiCol_ButtonActive, kPressed},
+    {ImGuiCol_Header, kSelection},
+    {ImGuiCol_HeaderHovered, kHovered},
+    {ImGuiCol_HeaderActive, kPressed},
+    {ImGuiCol_TextSelectedBg, kSelection},
+    {ImGuiCol_NavHighlight, kAccent},
+    {ImGuiCol_FrameBg, kField},
+    {ImGuiCol_FrameBgHovered, kField},
+    {ImGuiCol_FrameBgActive, kField},
+    {ImGuiCol_ScrollbarBg, kField},
+};
+
+// Text at a size in points, left at `x`, centred on `middle`; recorded in
+// the text log like the toolkit's own text.
+void paint_text(ImDrawList& list, std::string_view text, float size, float x, float middle, ImU32 colour,
+                bool right_aligned) {
+    if (text.empty()) return;
+    ImFont* font = ImGui::GetFont();
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+    const ImVec2 at(right_aligned ? x - extent.x : x, middle - extent.y / 2);
+    list.AddText(font, size, at, colour, begin, end);
+    ImGui::LogRenderedText(&at, begin, end);
 }
 
-// A plain button with the hint beside it until the themed one is built.
+}  // namespace
+
+void tools(ImGuiContext& context, const std::function<void()>& contents) {
+    const Current current(context);
+    ImGuiWindow& window = *ImGui::GetCurrentWindow();
+    ImDrawList& list = *window.DrawList;
+    // The frame goes beneath the contents, drawn once their extent is known.
+    ImDrawListSplitter layers;
+    layers.Split(&list, 2);
+    layers.SetCurrentChannel(&list, 1);
+    const ImVec2 low = ImGui::GetCursorScreenPos();
+    ImGui::SetCursorScreenPos(ImVec2(low.x + kPanelMargin, low.y + kPanelMargin));
+
+    // The style both contents share.
+    const float font_size = ImGui::GetFontSize();
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(8, 8));
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(10, std::max(6.0f, (kMinimumHeight - font_size) / 2)));
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
+    for (const auto& [index, colour] : kColours) ImGui::PushStyleColor(index, colour);
+    ImGui::PushItemWidth(kToolWidth);
+    ImGui::BeginGroup();
+    // The heading in the accent at its own size.
+    const float scale = window.FontWindowScale;
+    if (font_size > 0) ImGui::SetWindowFontScale(scale * kAccentSize / font_size);
+    ImGui::PushStyleColor(ImGuiCol_Text, kAccent);
+    ImGui::TextUnformatted(kToolsHeading);
+    ImGui::PopStyleColor();
+    ImGui::SetWindowFontScale(scale);
+    if (contents) contents();
+    ImGui::EndGroup();
+    ImGui::PopItemWidth();
+    ImGui::PopStyleColor(int(std::size(kColours)));
+    ImGui::PopStyleVar(3);
+
+    const ImVec2 inner = ImGui::GetItemRectMax();
+    const ImVec2 high(std::max(inner.x, low.x + kPanelMargin + kToolWidth) + kPanelMargin, inner.y + kPanelMargin);
+    layers.SetCurrentChannel(&list, 0);
+    list.AddRectFilled(low, high, kPanelFill, kPanelRounding);
+    list.AddRect(low, high, kOutline, kPanelRounding, 0, 1.0f);
+    layers.Merge(&list);
+    // The whole frame is the panel's item, margins included.
+    ImGui::SetCursorScreenPos(low);
+    ImGui::Dummy(ImVec2(high.x - low.x, high.y - low.y));
+}
+
 bool tool(ImGuiContext& context, std::string_view label, std::string_view shortcut) {
     const Current current(context);
-    const bool clicked = ImGui::Button(std::string(label).c_str());
-    if (!shortcut.empty()) {
-        ImGui::SameLine();
-        ImGui::TextDisabled("%.*s", int(shortcut.size()), shortcut.data());
-    }
+    const std::string id(label);
+    const bool clicked = ImGui::InvisibleButton(id.c_str(), ImVec2(kToolWidth, kToolHeight));
+    const bool hovered = ImGui::IsItemHovered();
+    const bool held = ImGui::IsItemActive();
+    const ImVec2 low = ImGui::GetItemRectMin();
+    const ImVec2 high = ImGui::GetItemRectMax();
+    ImDrawList& list = *ImGui::GetWindowDrawList();
+    const ImU32 fill = held && hovered ? kPressed : hovered ? kHovered : kIdle;
+    const float rounding = ImGui::GetStyle().FrameRounding;
+    list.AddRectFilled(low, high, fill, rounding);
+    list.AddRect(low, high, hovered || held ? kAccent : kOutline, rounding, 0, 1.0f);
+    ImGui::RenderNavHighlight(ImRect(low, high), ImGui::GetItemID());
+    const float middle = (low.y + high.y) / 2;
+    paint_text(list, label, kLabelSize, low.x + kToolInset, middle, kText, false);
+    paint_text(list, shortcut, kAccentSize, high.x - kToolInset, middle, kAccent, true);
     return clicked;
 }
 

@@ -10,12 +10,24 @@ struct ImGuiContext;
 namespace morvek_pc::ui::theme {
 
 inline constexpr const char* kToolsHeading = "KELVASH TOOLS";
+// The width of a panel's contents and of every tool button, in points.
+inline constexpr float kToolWidth = 244.0f;
+inline constexpr float kToolHeight = 42.0f;
+// The panel's margin around its contents.
+inline constexpr float kPanelMargin = 10.0f;
+// The label and the shortcut sit this far inside a button's edges.
+inline constexpr float kToolInset = 12.0f;
+inline constexpr float kLabelSize = 15.0f;
+inline constexpr float kAccentSize = 11.0f;
+// No widget inside a panel is lower than this, in points.
+inline constexpr float kMinimumHeight = 30.0f;
 
-// Draws the framed panel with its heading at the cursor of the current
-// window and runs `contents` inside it.
+// Draws the framed panel at the cursor of the current window: the heading,
+// then `contents` in the panel's style, which is put back afterwards. The
+// panel is the window's last item.
 void tools(ImGuiContext& context, const std::function<void()>& contents);
-// One tool button with its shortcut hint (possibly empty); true when
-// clicked.
+// One tool button with its shortcut hint (possibly empty), its id the
+// label's; true when clicked or activated from the keyboard.
 bool tool(ImGuiContext& context, std::string_view label, std::string_view shortcut);
 
 }  // namespace morvek_pc::ui::theme

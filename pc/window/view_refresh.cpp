@@ -125,7 +125,7 @@ void Application::update_view() {
     if (!view) return;
     // 6.
     const bool fixed = (showcase && showcase->exports()) || benchmarks.running();
-    view->update(game, campaign.screen, settings, debug, pause_diagnostic, paused && !showcase, menu.open, fps, blend,
+    view->update(campaign, settings, debug, pause_diagnostic, paused && !showcase, menu.open, fps, blend,
                  fixed);
     // 7.
     const morvek_core::actor::Actor& player = game.player_actor();

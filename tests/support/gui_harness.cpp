@@ -103,7 +103,10 @@ std::string GuiHarness::text(const Body& body) {
 
 std::vector<GuiHarness::Command> GuiHarness::background() {
     ImGui::SetCurrentContext(context_);
-    const ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    return commands(*ImGui::GetBackgroundDrawList());
+}
+
+std::vector<GuiHarness::Command> GuiHarness::commands(const ImDrawList& list) {
     std::vector<Command> out;
     for (const ImDrawCmd& cmd : list.CmdBuffer) {
         if (cmd.ElemCount == 0 && !cmd.UserCallback) continue;

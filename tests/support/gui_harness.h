@@ -87,6 +87,8 @@ public:
         std::vector<Quad> quads;
     };
     std::vector<Command> background();
+    // The same of any draw list (a window's `DrawList`).
+    static std::vector<Command> commands(const ImDrawList& list);
     // The background layer's vertex count in the last frame.
     int background_vertices();
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "assets/game/game_assets.h"
+#include "pc/campaign/campaign.h"
 #include "pc/settings/settings.h"
 #include "tests/support/env.h"
 #include "tests/support/gpu_device.h"
@@ -38,6 +39,15 @@ protected:
         if (!*ran) GTEST_SKIP() << "No SDL video";
     }
     static const morvek_core::game::Game& game() { return MissionKit::shared(); }
+    // What the view's update reads: a campaign of a copy of the game on
+    // that screen.
+    static morvek_pc::campaign::Campaign on_screen(const morvek_core::game::Game& game,
+                                                   const morvek_pc::campaign::Screen& screen) {
+        morvek_pc::campaign::Campaign c;
+        c.game = game;
+        c.screen = screen;
+        return c;
+    }
 
     ScopedEnv env_{{{"SDL_VIDEODRIVER", "offscreen"}}};
     static inline MissionKit* kit_ = nullptr;

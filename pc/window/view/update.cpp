@@ -119,10 +119,11 @@ std::vector<lighting::Source> View::lamp_sources(const morvek_core::game::Game& 
     return lamps;
 }
 
-void View::update(const morvek_core::game::Game& game, const campaign::Screen& screen,
-                  const settings::Settings& settings, const debug::Debug& debug,
+void View::update(const campaign::Campaign& state, const settings::Settings& settings, const debug::Debug& debug,
                   const std::optional<std::string>& results, bool paused, bool menu_open, float fps, float alpha,
                   bool fixed_step) {
+    const morvek_core::game::Game& game = state.game;
+    const campaign::Screen& screen = state.screen;
     // 1.
     const settings::RenderingView rendering = settings.rendering();
     const settings::Settings& r = *rendering;
@@ -227,7 +228,7 @@ void View::update(const morvek_core::game::Game& game, const campaign::Screen& s
     if (!mission_mode || results || screens_shown) {
         std::optional<std::string_view> stop;
         if (results) stop = *results;
-        ui::build(geometry, game, paused, r.circle_confirm, stop, r.sharp_text ? &texts : nullptr);
+        ui::build(geometry, state, paused, r.circle_confirm, stop, r.sharp_text ? &texts : nullptr);
     } else if (!hidden) {
         if (!clean) texts = fonts::game_text(game, r.show_hud, r.show_trial_timer, r.sharp_text, r.subtitle_language);
         const render_effects::style::Style style =

@@ -209,10 +209,9 @@ public:
     // Leaves everything the next draw needs: the texture memory, the
     // presented frame, sky, weather and motion samples, the characters,
     // lights, shadow casters, effects, decals, texts, labels and the window
-    // title. `screen` is the campaign's; `results` the message that stopped
-    // the game, if any.
-    void update(const morvek_core::game::Game& game, const campaign::Screen& screen,
-                const settings::Settings& settings, const debug::Debug& debug,
+    // title of the campaign's game and screen; `results` the message that
+    // stopped the game, if any.
+    void update(const campaign::Campaign& state, const settings::Settings& settings, const debug::Debug& debug,
                 const std::optional<std::string>& results, bool paused, bool menu_open, float fps, float alpha,
                 bool fixed_step);
 

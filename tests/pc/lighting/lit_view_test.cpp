@@ -42,14 +42,14 @@ TEST_F(LitKitView, AnAwakeFirePropLightsTheFrame) {
     with_view(
         [&](view::View& v) {
             morvek_test::DriverAllocations driver;  // llvmpipe's uploads
-            v.update(played, playing, settings, debug, std::nullopt, false, false, 60, 1.0f, true);
+            v.update(on_screen(played, playing), settings, debug, std::nullopt, false, false, 60, 1.0f, true);
             EXPECT_NE(std::find(v.lights.begin(), v.lights.end(), expected), v.lights.end());
             const auto drawn = v.draw(played, playing, debug);
             EXPECT_TRUE(drawn) << drawn.error();
 
             // Asleep, the prop gives no light.
             played.misc.objects[0].dormant = true;
-            v.update(played, playing, settings, debug, std::nullopt, false, false, 60, 1.0f, true);
+            v.update(on_screen(played, playing), settings, debug, std::nullopt, false, false, 60, 1.0f, true);
             EXPECT_EQ(std::find(v.lights.begin(), v.lights.end(), expected), v.lights.end());
         },
         settings, &played);

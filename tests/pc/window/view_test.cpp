@@ -454,16 +454,16 @@ TEST_F(KitView, TheFrameUpdateLeavesWhatTheDrawNeeds) {
         v.interpolation = true;
         v.history.record(before);
         v.history.record(interpolation::Snapshot::create(*played));
-        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 0.0f, false);
+        v.update(on_screen(*played, playing_), settings, debug_, no_results, false, false, 60, 0.0f, false);
         EXPECT_TRUE(v.frame);
         EXPECT_FLOAT_EQ(v.renderer.clock, float(double(tick - 1) / 30.0));
         v.interpolation = false;
         morvek_pc::settings::Settings retro = settings;
         retro.retro = true;
-        v.update(*played, playing_, retro, debug_, no_results, false, false, 60, 0.0f, true);
+        v.update(on_screen(*played, playing_), retro, debug_, no_results, false, false, 60, 0.0f, true);
         EXPECT_FALSE(v.frame);
         EXPECT_EQ(v.renderer.frame_delta, 1.0f / 60.0f) << "the fixed step";
-        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 0.5f, false);
+        v.update(on_screen(*played, playing_), settings, debug_, no_results, false, false, 60, 0.5f, false);
         ASSERT_TRUE(v.renderer.frame_delta);
         EXPECT_GE(*v.renderer.frame_delta, 0.0f);
         EXPECT_LT(*v.renderer.frame_delta, 60.0f);
@@ -471,15 +471,15 @@ TEST_F(KitView, TheFrameUpdateLeavesWhatTheDrawNeeds) {
         // The texture memory is written when its counter moved and then
         // remembered.
         v.vram_revision = played->assets.vram.revision + 1;
-        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, playing_), settings, debug_, no_results, false, false, 60, 1.0f, false);
         EXPECT_EQ(v.vram_revision, played->assets.vram.revision);
 
         // Sky: the daylight only with the cycle on.
         morvek_pc::settings::Settings sky = settings;
         sky.graphics.sky.enabled = true;
-        v.update(*played, playing_, sky, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, playing_), sky, debug_, no_results, false, false, 60, 1.0f, false);
         EXPECT_TRUE(v.renderer.daylight);
-        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, playing_), settings, debug_, no_results, false, false, 60, 1.0f, false);
         EXPECT_FALSE(v.renderer.daylight);
 
         // The characters are posed and the title names the player.
@@ -487,7 +487,7 @@ TEST_F(KitView, TheFrameUpdateLeavesWhatTheDrawNeeds) {
         EXPECT_THAT(SDL_GetWindowTitle(v.window()->sdl()),
                     testing::StartsWith(morvek_assets::format("Morvek — gameplay preview | tick {} | HP ", tick)));
         v.preview_time = 1.5f;
-        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, playing_), settings, debug_, no_results, false, false, 60, 1.0f, false);
         EXPECT_STREQ(SDL_GetWindowTitle(v.window()->sdl()), "Morvek — Level Studio");
         EXPECT_EQ(v.renderer.clock, 1.5f);
         v.preview_time.reset();
@@ -496,23 +496,23 @@ TEST_F(KitView, TheFrameUpdateLeavesWhatTheDrawNeeds) {
         // tool keeps the game drawing with the pause banner.
         morvek_pc::settings::Settings fps = settings;
         fps.show_fps = true;
-        v.update(*played, playing_, fps, debug_, no_results, true, false, 59.6f, 1.0f, false);
+        v.update(on_screen(*played, playing_), fps, debug_, no_results, true, false, 59.6f, 1.0f, false);
         EXPECT_EQ(v.labels.size(), 1u);
         EXPECT_TRUE(has_label(v, morvek_assets::format("60 FPS  ·  tick {}", tick), 1, {10, 10}));
         EXPECT_TRUE(v.renderer.decals.empty());
         morvek_pc::debug::Debug tool = debug_;
         tool.hitboxes = true;
-        v.update(*played, playing_, fps, tool, no_results, true, false, 59.6f, 1.0f, true);
+        v.update(on_screen(*played, playing_), fps, tool, no_results, true, false, 59.6f, 1.0f, true);
         EXPECT_TRUE(has_label(v, "PAUSED  F3: resume  F4: step", 1, {10, 132}));
         EXPECT_TRUE(has_label(v, morvek_assets::format("60 capture FPS  ·  tick {}", tick), 1, {10, 10}));
 
         // After the player's death the continue prompt names the button.
         morvek_pc::settings::Settings circle = settings;
         circle.circle_confirm = true;
-        v.update(*played, death, circle, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, death), circle, debug_, no_results, false, false, 60, 1.0f, false);
         ASSERT_EQ(v.labels.size(), 1u);
         EXPECT_TRUE(has_label(v, "Enter / East / Start: continue", 2, {12, 20}));
-        v.update(*played, death, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, death), settings, debug_, no_results, false, false, 60, 1.0f, false);
         EXPECT_TRUE(has_label(v, "Enter / South / Start: continue", 2, {12, 20}));
 
         // The clean view: no label and no text, whatever asks for them.
@@ -520,7 +520,7 @@ TEST_F(KitView, TheFrameUpdateLeavesWhatTheDrawNeeds) {
         clean.photo_mode = true;
         morvek_pc::settings::Settings sharp = fps;
         sharp.sharp_text = true;
-        v.update(*played, death, sharp, clean, no_results, true, false, 60, 1.0f, false);
+        v.update(on_screen(*played, death), sharp, clean, no_results, true, false, 60, 1.0f, false);
         EXPECT_TRUE(v.labels.empty());
         EXPECT_TRUE(v.texts.empty());
 
@@ -528,16 +528,16 @@ TEST_F(KitView, TheFrameUpdateLeavesWhatTheDrawNeeds) {
         // dropped when no longer needed.
         morvek_pc::settings::Settings weather = settings;
         weather.graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Clear;
-        v.update(*played, playing_, weather, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, playing_), weather, debug_, no_results, false, false, 60, 1.0f, false);
         ASSERT_TRUE(v.shadow_stage_mesh);
         ASSERT_TRUE(v.shadow_model_mesh);
         const auto* stage_buffer = &*v.shadow_stage_mesh;
         const uint32_t stage_count = v.shadow_stage_mesh->count;
         EXPECT_GT(stage_count, 0u);
-        v.update(*played, playing_, weather, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, playing_), weather, debug_, no_results, false, false, 60, 1.0f, false);
         EXPECT_EQ(&*v.shadow_stage_mesh, stage_buffer);
         EXPECT_EQ(v.shadow_stage_mesh->count, stage_count);
-        v.update(*played, playing_, settings, debug_, no_results, false, false, 60, 1.0f, false);
+        v.update(on_screen(*played, playing_), settings, debug_, no_results, false, false, 60, 1.0f, false);
         EXPECT_FALSE(v.shadow_model_mesh);
         EXPECT_FALSE(v.shadow_models_present);
         EXPECT_TRUE(v.shadow_stage_mesh) << "kept for the stage";
