@@ -73,12 +73,15 @@ HttpsServer::HttpsServer(bool foreign) {
         return;
     }
     process_ = std::make_unique<Process>(Process{std::move(*child)});
-    // The first line is the port.
+    // The first line is the port; python starts slowly on a loaded machine.
     std::string line;
     const int fd = process_->child.output.get();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (line.find('\n') == std::string::npos) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10'000) <= 0) break;
+        if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) break;
         char c[64];
         const ssize_t n = ::read(fd, c, sizeof c);
         if (n <= 0) break;
