@@ -5,7 +5,9 @@
 // (one SHA-256 pass, no unpack), and one 32 MiB pack file read. Then
 // Pack::load_selected of 64 PNG textures of 1,024 × 1,024 against a plain libpng
 // decode of the same files to RGBA ("vs_libpng": our throughput over
-// libpng's).
+// libpng's), and the 4× pixel-art upscale against ImageMagick's
+// "-magnify -magnify" where a real ImageMagick is installed (it is no
+// part of the build's tools, so the benchmark is usually skipped).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -25,8 +27,10 @@
 #include "pc/visuals/pack/location.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/pack/read.h"
+#include "pc/visuals/pixels.h"
 #include "tests/support/png_writer.h"
 #include "tests/support/process.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -358,11 +362,66 @@ void BM_PackRecordCompare(benchmark::State& state) {
     }
 }
 
+constexpr int kUpscaleImages = 256;
+constexpr uint32_t kUpscaleSide = 256;
+
+// ImageMagick's own tools, not a program merely named convert: both
+// convert and compare, and convert saying what it is.
+bool have_imagemagick() {
+    if (!morvek_test::have_tool("convert") || !morvek_test::have_tool("compare")) return false;
+    const auto r = morvek_test::run({"convert", "-version"});
+    return r.status == 0 && r.out.find("ImageMagick") != std::string::npos;
+}
+
+// Raw RGBA in and out on both sides, so neither decodes PNG. One pass each:
+// 256 upscales by us, then one convert run over the same files.
+void BM_UpscaleVsImageMagick(benchmark::State& state) {
+    if (!have_imagemagick()) return state.SkipWithError("ImageMagick is not installed; no comparison");
+    const fs::path root = inputs().root() / "upscale";
+    fs::create_directories(root);
+    std::vector<morvek_pc::visuals::pixels::Image> images;
+    std::vector<std::string> command = {"convert", "-size", "256x256", "-depth", "8"};
+    uint32_t seed = 777;
+    for (int i = 0; i < kUpscaleImages; ++i) {
+        morvek_pc::visuals::pixels::Image image{kUpscaleSide, kUpscaleSide,
+                                                std::vector<uint8_t>(size_t(kUpscaleSide) * kUpscaleSide * 4)};
+        // Flat runs with edges, as pixel art has, so that the rules fire.
+        for (size_t p = 0; p < image.pixels.size(); p += 16) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            for (size_t k = 0; k < 16; ++k) image.pixels[p + k] = (k % 4 == 3) ? 255 : uint8_t(seed >> (k % 4 * 8));
+        }
+        const fs::path file = root / ("in" + std::to_string(i) + ".rgba");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.pixels.data()), std::streamsize(image.pixels.size()));
+        command.push_back("rgba:" + file.string());
+        images.push_back(std::move(image));
+    }
+    for (const char* arg : {"-magnify", "-magnify", "+adjoin"}) command.push_back(arg);
+    command.push_back("rgba:" + (root / "out%d.rgba").string());
+    morvek_test::RunOptions options;
+    options.timeout_seconds = 600;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& image : images) benchmark::DoNotOptimize(image.upscale(4).pixels.data());
+        ours = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        if (morvek_test::run(command, options).status != 0) return state.SkipWithError("convert failed");
+        theirs = seconds_since(start);
+    }
+    state.counters["ours_ms"] = ours * 1000;
+    state.counters["imagemagick_ms"] = theirs * 1000;
+    state.counters["vs_imagemagick"] = theirs / ours;  // above 1: we are faster
+}
+
 }  // namespace
 
 BENCHMARK(BM_PackRecordWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackRecordRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackRecordCompare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpscaleVsImageMagick)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackLoadSelected200Of2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtworkInstalled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LocationConfiguredNone)->Unit(benchmark::kMicrosecond);

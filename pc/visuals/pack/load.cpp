@@ -107,8 +107,10 @@ Result<Pack> Pack::decode(Manifest manifest, const fs::path& root, const std::op
     if (manifest.lights)
         for (const lights::Rule& rule : *manifest.lights) MORVEK_TRY(rule.validate());
     pack.lights = std::move(manifest.lights);
-    for (const auto& [model, rules] : manifest.motion)
+    for (const auto& [model, rules] : manifest.motion) {
         if (rules.size() > kMaxMotionRules) return fail("A model part supports at most four secondary-motion rules");
+        for (const motion::Rule& rule : rules) MORVEK_TRY(rule.validate());
+    }
     pack.motion = std::move(manifest.motion);
     for (const auto& [model, patches] : manifest.model_patches) {
         if (patches.size() > kMaxModelPatches) return fail("A model supports at most 4096 triangle patches");
