@@ -78,10 +78,12 @@ struct Selection {
     std::set<std::string> models;
     bool players = false;                               // the pack's player bodies too
 
-    // The textures and models of a whole mission, with its player bodies.
+    // The textures and models of a whole mission, with its player bodies:
+    // the catalog's regions and the sprite regions of the mission's own
+    // pictures, as authored and unscrolled.
     static Selection mission(const morvek_assets::stage::MissionAssets& assets);
     // The textures and models a list of model sources needs, their faces
-    // read against `vram`.
+    // read against `vram`; no player bodies.
     static Selection from_models(const morvek_assets::texture::Vram& vram, std::span<const catalog::ModelSource> sources);
 };
 
@@ -121,18 +123,24 @@ struct Pack {
     // The configured pack for the whole mission, as a mission's artwork is
     // loaded again.
     static Result<Pack> from_env(const morvek_assets::stage::MissionAssets& assets);
-    // The pack in a folder; without a selection, everything in it.
+    // The selection of the sources, from their game's pack.
+    static Result<Pack> for_models(const morvek_assets::texture::Vram& vram,
+                                   std::span<const catalog::ModelSource> sources);
     // The selection loaded from the pack of the sources' game (the sources
-    // are read for their keys only); the empty pack when none is configured.
+    // are read for their keys only): the second game's when any key starts
+    // with "morvek2/" or "stages/morvek2/", all of the selection then; the
+    // empty pack when that game has none configured.
     static Result<Pack> model_selection(const Selection& selection, std::span<const catalog::ModelSource> sources);
-    // Adds what the sources need from the configured pack, the editor's
-    // artwork cache growing with an edited map. Not in this build: nothing
-    // is added.
-    static morvek_assets::Status extend_models(Pack& pack, const morvek_assets::texture::Vram& vram,
-                                               std::span<const catalog::ModelSource> sources);
-    // Adds what an edited mission's new terrain needs from the configured
-    // pack; whether the pack changed. Not in this build: nothing is added.
-    Result<bool> extend_mission(const morvek_core::game::Game&) { return false; }
+    // The second game's pack for its interface artwork: these originals, a
+    // budget of kInterfaceBudget, no models, no player bodies; the empty
+    // pack when none is configured.
+    static Result<Pack> morvek2_interface(const std::map<std::string, pixels::Image>& originals);
+    // The editor's artwork cache grown by what the sources, or an edited
+    // mission, need and it was not asked for before; whether it changed.
+    // Every failure, the cache's pixel budget included, leaves it as it was.
+    static Result<bool> extend_models(Pack& cache, const morvek_assets::texture::Vram& vram,
+                                      std::span<const catalog::ModelSource> sources);
+    static Result<bool> extend_mission(Pack& cache, const morvek_assets::stage::MissionAssets& assets);
     // The pack at a path (a folder or a .tar.zst archive) with only what the
     // selection names decoded; without one, everything in it, within the
     // default budget and with no originals. Any fault fails the whole load.
@@ -145,8 +153,7 @@ struct Pack {
     static Result<Pack> decode(Manifest manifest, const std::filesystem::path& root,
                                const std::optional<Selection>& selection);
     // The custom player bodies of a model folder, shared by every model set;
-    // an empty pack for no folder. Not in this build: any folder is
-    // refused as holding no bodies.
+    // an empty pack for no folder, without touching the file system.
     static Result<std::shared_ptr<const Pack>> bodies(const std::filesystem::path& folder);
 };
 

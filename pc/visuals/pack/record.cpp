@@ -64,19 +64,8 @@ Status read_images(codec::Reader& r, std::map<std::string, pixels::SharedImage>&
     return {};
 }
 
-// The height image is an option: tag 0, or tag 1 and the image. Written for
-// either holder of it, a plain shared reference (null: none) or an optional
-// one (present: never null).
-template <class Height>
-const pixels::SharedImage* present(const Height& height) {
-    if constexpr (std::is_same_v<Height, pixels::SharedImage>)
-        return height ? &height : nullptr;
-    else
-        return height ? &*height : nullptr;
-}
-
 Status write_surface(codec::Writer& w, const relief::Surface& surface) {
-    if (const pixels::SharedImage* height = present(surface.height)) {
+    if (const pixels::SharedImage* height = height_image(surface)) {
         w.byte(1);
         MORVEK_TRY(write_image(w, *height));
     } else {
@@ -128,6 +117,22 @@ Status check_loaded(const Pack& pack) {
 }
 
 }  // namespace
+
+namespace {
+
+// For either holder of the height image: a plain shared reference (null:
+// none) or an optional one (present: never null).
+template <class Height>
+const pixels::SharedImage* present(const Height& height) {
+    if constexpr (std::is_same_v<Height, pixels::SharedImage>)
+        return height ? &height : nullptr;
+    else
+        return height ? &*height : nullptr;
+}
+
+}  // namespace
+
+const pixels::SharedImage* height_image(const relief::Surface& surface) { return present(surface.height); }
 
 Status Pack::codec_write(codec::Writer& w) const {
     MORVEK_TRY(write_images(w, textures));
