@@ -28,7 +28,12 @@
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/pack/read.h"
 #include "pc/visuals/pixels.h"
+#include "assets/stage/mission_assets.h"
+#include "pc/visuals/catalog.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/model_files.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/texture_files.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -362,6 +367,69 @@ void BM_PackRecordCompare(benchmark::State& state) {
     }
 }
 
+// Runs at every mission load: one SHA-256 per distinct region.
+void BM_SelectionMission(benchmark::State& state) {
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    for (auto _ : state) benchmark::DoNotOptimize(pack::Selection::mission(assets).originals.size());
+}
+
+// The level studio's terrain refresh when the edit brings nothing new.
+void BM_ExtendMissionNothingNew(benchmark::State& state) {
+    ::setenv("MORVEK_ASSET_PACK", "", 1);
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    pack::Pack cache;
+    if (!pack::Pack::extend_mission(cache, assets).ok()) return state.SkipWithError("first extension failed");
+    for (auto _ : state) {
+        const auto changed = pack::Pack::extend_mission(cache, assets);
+        if (!changed.ok() || *changed) return state.SkipWithError("the cache changed");
+    }
+    ::unsetenv("MORVEK_ASSET_PACK");
+}
+
+// 50 new 16 × 16 textures, each a region of its own on page 1, from a pack
+// that holds them all.
+void BM_ExtendModels50New(benchmark::State& state) {
+    constexpr uint16_t kDirect = 2 << 7;
+    std::vector<morvek_test::TimBlock> blocks;
+    std::vector<morvek_assets::model::Geometry> geometry;
+    for (uint16_t b = 0; b < 50; ++b) {
+        blocks.push_back({.x = uint16_t(64 + (b % 4) * 16), .y = uint16_t((b / 4) * 16), .width = 16, .height = 16,
+                          .fill = uint16_t(0x0421 * (b % 31) + b)});
+        morvek_assets::model::Geometry g;
+        g.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+        auto face = morvek_test::polygon_face(1, {0, 1, 2});
+        face.texture = morvek_assets::model::Texture{1 | kDirect, 0};
+        const uint8_t u = uint8_t((b % 4) * 16 + 2), v = uint8_t((b / 4) * 16 + 2);
+        face.corners[0].uv = {u, v};
+        face.corners[1].uv = {uint8_t(u + 4), v};
+        face.corners[2].uv = {uint8_t(u + 4), uint8_t(v + 4)};
+        g.faces.push_back(face);
+        geometry.push_back(std::move(g));
+    }
+    const auto vram = morvek_test::vram_with(blocks);
+    const std::vector<morvek_pc::visuals::catalog::ModelSource> sources{
+        {{}, "actors/0001/0", "a", geometry, morvek_pc::visuals::catalog::kObject}};
+    const auto regions = morvek_pc::visuals::catalog::model_regions(vram, sources);
+    const fs::path root = inputs().root() / "extend";
+    fs::create_directories(root);
+    std::string manifest = R"({"version": 1, "textures": {)";
+    int n = 0;
+    for (const auto& [region, identity] : regions) {
+        std::vector<uint8_t> rgba(16 * 16 * 4, uint8_t(n * 5));
+        const std::string name = "e" + std::to_string(n) + ".png";
+        morvek_test::write_png(root / name, 16, 16, rgba);
+        manifest += (n++ ? ", \"" : "\"") + identity + "\": \"" + name + "\"";
+    }
+    std::ofstream(root / "pack.json") << manifest << "}}";
+    ::setenv("MORVEK_ASSET_PACK", root.c_str(), 1);
+    for (auto _ : state) {
+        pack::Pack cache;
+        const auto changed = pack::Pack::extend_models(cache, vram, sources);
+        if (!changed.ok() || cache.images.size() != 50) return state.SkipWithError("the extension failed");
+    }
+    ::unsetenv("MORVEK_ASSET_PACK");
+}
+
 constexpr int kUpscaleImages = 256;
 constexpr uint32_t kUpscaleSide = 256;
 
@@ -418,6 +486,9 @@ void BM_UpscaleVsImageMagick(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_SelectionMission)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtendMissionNothingNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtendModels50New)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackRecordWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackRecordRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PackRecordCompare)->Unit(benchmark::kMillisecond);
