@@ -5,7 +5,9 @@
 // (one SHA-256 pass, no unpack), and one 32 MiB pack file read. Then
 // Pack::load_selected of 64 PNG textures of 1,024 × 1,024 against a plain libpng
 // decode of the same files to RGBA ("vs_libpng": our throughput over
-// libpng's).
+// libpng's), and the 4× pixel-art upscale against ImageMagick's
+// "-magnify -magnify" where a real ImageMagick is installed (it is no
+// part of the build's tools, so the benchmark is usually skipped).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -18,14 +20,22 @@
 
 #include <png.h>
 
+#include "assets/codec.h"
 #include "bench/median.h"
 #include "pc/online/artwork.h"
 #include "pc/visuals/pack/archive.h"
 #include "pc/visuals/pack/location.h"
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/pack/read.h"
+#include "pc/visuals/pixels.h"
+#include "assets/stage/mission_assets.h"
+#include "pc/visuals/catalog.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/model_files.h"
 #include "tests/support/png_writer.h"
+#include "tests/support/texture_files.h"
 #include "tests/support/process.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
@@ -297,8 +307,192 @@ void BM_LocationConfiguredNone(benchmark::State& state) {
     ::unsetenv("MORVEK_ARTWORK_DOWNLOADS");
 }
 
+// A stored pack as a rewind capture holds it: 64 images of 256 × 256 (16 MiB
+// of pixels) and 10,000 triangles.
+const pack::Pack& stored_pack() {
+    static const pack::Pack made = [] {
+        pack::Pack p;
+        uint32_t seed = 777;
+        for (int t = 0; t < 64; ++t) {
+            morvek_pc::visuals::pixels::Image image{256, 256, std::vector<uint8_t>(size_t(256) * 256 * 4)};
+            for (uint8_t& b : image.pixels) {
+                seed = seed * 1664525u + 1013904223u;
+                b = uint8_t(seed >> 24);
+            }
+            p.images[std::to_string(t)] = std::make_shared<const morvek_pc::visuals::pixels::Image>(std::move(image));
+        }
+        auto& triangles = p.models["actors/0001/0"];
+        triangles.resize(10'000);
+        for (size_t i = 0; i < triangles.size(); ++i)
+            for (size_t c = 0; c < 3; ++c) {
+                auto& corner = triangles[i].corners[c];
+                corner.vertex = i + c;
+                corner.position = {float(i), float(c), 0.5f};
+                corner.uv = {float(c) / 3, 0.25f};
+            }
+        return p;
+    }();
+    return made;
+}
+
+void BM_PackRecordWrite(benchmark::State& state) {
+    const pack::Pack& p = stored_pack();
+    size_t size = 0;
+    for (auto _ : state) {
+        morvek_assets::codec::Writer w;
+        if (!p.codec_write(w).ok()) return state.SkipWithError("write failed");
+        size = w.bytes.size();
+        benchmark::DoNotOptimize(w.bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(size) * state.iterations());
+}
+
+void BM_PackRecordRead(benchmark::State& state) {
+    morvek_assets::codec::Writer w;
+    if (!stored_pack().codec_write(w).ok()) return state.SkipWithError("write failed");
+    for (auto _ : state) {
+        auto read = morvek_assets::codec::decode<std::shared_ptr<const pack::Pack>>(w.bytes);
+        if (!read.ok()) return state.SkipWithError(read.error().c_str());
+        benchmark::DoNotOptimize(read->get());
+    }
+    state.SetBytesProcessed(int64_t(w.bytes.size()) * state.iterations());
+}
+
+// The override comparison: two equal packs written and compared.
+void BM_PackRecordCompare(benchmark::State& state) {
+    const pack::Pack other = stored_pack();
+    for (auto _ : state) {
+        const auto same = pack::same_bytes(stored_pack(), other);
+        if (!same.ok() || !*same) return state.SkipWithError("compare failed");
+    }
+}
+
+// Runs at every mission load: one SHA-256 per distinct region.
+void BM_SelectionMission(benchmark::State& state) {
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    for (auto _ : state) benchmark::DoNotOptimize(pack::Selection::mission(assets).originals.size());
+}
+
+// The level studio's terrain refresh when the edit brings nothing new.
+void BM_ExtendMissionNothingNew(benchmark::State& state) {
+    ::setenv("MORVEK_ASSET_PACK", "", 1);
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    pack::Pack cache;
+    if (!pack::Pack::extend_mission(cache, assets).ok()) return state.SkipWithError("first extension failed");
+    for (auto _ : state) {
+        const auto changed = pack::Pack::extend_mission(cache, assets);
+        if (!changed.ok() || *changed) return state.SkipWithError("the cache changed");
+    }
+    ::unsetenv("MORVEK_ASSET_PACK");
+}
+
+// 50 new 16 × 16 textures, each a region of its own on page 1, from a pack
+// that holds them all.
+void BM_ExtendModels50New(benchmark::State& state) {
+    constexpr uint16_t kDirect = 2 << 7;
+    std::vector<morvek_test::TimBlock> blocks;
+    std::vector<morvek_assets::model::Geometry> geometry;
+    for (uint16_t b = 0; b < 50; ++b) {
+        blocks.push_back({.x = uint16_t(64 + (b % 4) * 16), .y = uint16_t((b / 4) * 16), .width = 16, .height = 16,
+                          .fill = uint16_t(0x0421 * (b % 31) + b)});
+        morvek_assets::model::Geometry g;
+        g.vertices = {{0, 0, 0}, {10, 0, 0}, {0, 10, 0}};
+        auto face = morvek_test::polygon_face(1, {0, 1, 2});
+        face.texture = morvek_assets::model::Texture{1 | kDirect, 0};
+        const uint8_t u = uint8_t((b % 4) * 16 + 2), v = uint8_t((b / 4) * 16 + 2);
+        face.corners[0].uv = {u, v};
+        face.corners[1].uv = {uint8_t(u + 4), v};
+        face.corners[2].uv = {uint8_t(u + 4), uint8_t(v + 4)};
+        g.faces.push_back(face);
+        geometry.push_back(std::move(g));
+    }
+    const auto vram = morvek_test::vram_with(blocks);
+    const std::vector<morvek_pc::visuals::catalog::ModelSource> sources{
+        {{}, "actors/0001/0", "a", geometry, morvek_pc::visuals::catalog::kObject}};
+    const auto regions = morvek_pc::visuals::catalog::model_regions(vram, sources);
+    const fs::path root = inputs().root() / "extend";
+    fs::create_directories(root);
+    std::string manifest = R"({"version": 1, "textures": {)";
+    int n = 0;
+    for (const auto& [region, identity] : regions) {
+        std::vector<uint8_t> rgba(16 * 16 * 4, uint8_t(n * 5));
+        const std::string name = "e" + std::to_string(n) + ".png";
+        morvek_test::write_png(root / name, 16, 16, rgba);
+        manifest += (n++ ? ", \"" : "\"") + identity + "\": \"" + name + "\"";
+    }
+    std::ofstream(root / "pack.json") << manifest << "}}";
+    ::setenv("MORVEK_ASSET_PACK", root.c_str(), 1);
+    for (auto _ : state) {
+        pack::Pack cache;
+        const auto changed = pack::Pack::extend_models(cache, vram, sources);
+        if (!changed.ok() || cache.images.size() != 50) return state.SkipWithError("the extension failed");
+    }
+    ::unsetenv("MORVEK_ASSET_PACK");
+}
+
+constexpr int kUpscaleImages = 256;
+constexpr uint32_t kUpscaleSide = 256;
+
+// ImageMagick's own tools, not a program merely named convert: both
+// convert and compare, and convert saying what it is.
+bool have_imagemagick() {
+    if (!morvek_test::have_tool("convert") || !morvek_test::have_tool("compare")) return false;
+    const auto r = morvek_test::run({"convert", "-version"});
+    return r.status == 0 && r.out.find("ImageMagick") != std::string::npos;
+}
+
+// Raw RGBA in and out on both sides, so neither decodes PNG. One pass each:
+// 256 upscales by us, then one convert run over the same files.
+void BM_UpscaleVsImageMagick(benchmark::State& state) {
+    if (!have_imagemagick()) return state.SkipWithError("ImageMagick is not installed; no comparison");
+    const fs::path root = inputs().root() / "upscale";
+    fs::create_directories(root);
+    std::vector<morvek_pc::visuals::pixels::Image> images;
+    std::vector<std::string> command = {"convert", "-size", "256x256", "-depth", "8"};
+    uint32_t seed = 777;
+    for (int i = 0; i < kUpscaleImages; ++i) {
+        morvek_pc::visuals::pixels::Image image{kUpscaleSide, kUpscaleSide,
+                                                std::vector<uint8_t>(size_t(kUpscaleSide) * kUpscaleSide * 4)};
+        // Flat runs with edges, as pixel art has, so that the rules fire.
+        for (size_t p = 0; p < image.pixels.size(); p += 16) {
+            seed ^= seed << 13;
+            seed ^= seed >> 17;
+            seed ^= seed << 5;
+            for (size_t k = 0; k < 16; ++k) image.pixels[p + k] = (k % 4 == 3) ? 255 : uint8_t(seed >> (k % 4 * 8));
+        }
+        const fs::path file = root / ("in" + std::to_string(i) + ".rgba");
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(image.pixels.data()), std::streamsize(image.pixels.size()));
+        command.push_back("rgba:" + file.string());
+        images.push_back(std::move(image));
+    }
+    for (const char* arg : {"-magnify", "-magnify", "+adjoin"}) command.push_back(arg);
+    command.push_back("rgba:" + (root / "out%d.rgba").string());
+    morvek_test::RunOptions options;
+    options.timeout_seconds = 600;
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& image : images) benchmark::DoNotOptimize(image.upscale(4).pixels.data());
+        ours = seconds_since(start);
+        start = std::chrono::steady_clock::now();
+        if (morvek_test::run(command, options).status != 0) return state.SkipWithError("convert failed");
+        theirs = seconds_since(start);
+    }
+    state.counters["ours_ms"] = ours * 1000;
+    state.counters["imagemagick_ms"] = theirs * 1000;
+    state.counters["vs_imagemagick"] = theirs / ours;  // above 1: we are faster
+}
+
 }  // namespace
 
+BENCHMARK(BM_SelectionMission)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtendMissionNothingNew)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtendModels50New)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRecordWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRecordRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRecordCompare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpscaleVsImageMagick)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackLoadSelected200Of2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtworkInstalled)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LocationConfiguredNone)->Unit(benchmark::kMicrosecond);

@@ -9,6 +9,7 @@
 
 #include "assets/result.h"
 #include "pc/visuals/pixels.h"
+#include "pc/visuals/relief.h"
 
 namespace morvek_pc::visuals::pack {
 
@@ -21,6 +22,9 @@ inline constexpr size_t kMaxModelPatches = 4096;
 // A pack PNG read within its limit and decoded; a decoding failure reads
 // "{file}: {message}", the reader's own messages pass unchanged.
 morvek_assets::Result<pixels::Image> read_image(const std::filesystem::path& root, const std::string& file);
+
+// A surface's height image, or none.
+const pixels::SharedImage* height_image(const relief::Surface& surface);
 
 // 1 to 128 characters, each an ASCII letter, digit, "_" or "-".
 bool valid_identity(std::string_view identity);

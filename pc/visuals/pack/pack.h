@@ -18,6 +18,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/skin.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/lights.h"
@@ -32,6 +33,11 @@
 namespace morvek_assets::stage {
 struct MissionAssets;
 }
+
+namespace morvek_assets::codec {
+class Writer;
+class Reader;
+}  // namespace morvek_assets::codec
 
 namespace morvek_pc::visuals::pack {
 
@@ -72,10 +78,12 @@ struct Selection {
     std::set<std::string> models;
     bool players = false;                               // the pack's player bodies too
 
-    // The textures and models of a whole mission, with its player bodies.
+    // The textures and models of a whole mission, with its player bodies:
+    // the catalog's regions and the sprite regions of the mission's own
+    // pictures, as authored and unscrolled.
     static Selection mission(const morvek_assets::stage::MissionAssets& assets);
     // The textures and models a list of model sources needs, their faces
-    // read against `vram`.
+    // read against `vram`; no player bodies.
     static Selection from_models(const morvek_assets::texture::Vram& vram, std::span<const catalog::ModelSource> sources);
 };
 
@@ -92,6 +100,22 @@ struct Pack {
     model_patch::Patches model_patches;
     std::map<std::string, Material> materials;
     std::optional<std::vector<lights::Rule>> lights;  // none: the built-in rules
+    std::map<std::string, appearance::Body> player_models;  // empty unless player bodies were asked for
+
+    // The stored form in save states and rewind captures: every field but
+    // `selection`, each image in full wherever it stands. A missing image or
+    // one whose bytes do not match its size is refused before anything of it
+    // is written.
+    morvek_assets::Status codec_write(morvek_assets::codec::Writer& w) const;
+    // Reads into a fresh record and replaces this one only when all of it,
+    // with the loader's bounds and invariants, is sound; `selection` is left
+    // absent, so a pack read back asks for everything again.
+    morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
+
+    // Removes from `request` what `cache` was already loaded for; whether
+    // anything is left to load. A cache loaded without a selection removes
+    // nothing.
+    static bool extend_selected(Selection& request, const Pack& cache);
 
     // The configured main-game pack restricted to the selection; the empty
     // pack when none is configured.
@@ -99,18 +123,24 @@ struct Pack {
     // The configured pack for the whole mission, as a mission's artwork is
     // loaded again.
     static Result<Pack> from_env(const morvek_assets::stage::MissionAssets& assets);
-    // The pack in a folder; without a selection, everything in it.
+    // The selection of the sources, from their game's pack.
+    static Result<Pack> for_models(const morvek_assets::texture::Vram& vram,
+                                   std::span<const catalog::ModelSource> sources);
     // The selection loaded from the pack of the sources' game (the sources
-    // are read for their keys only); the empty pack when none is configured.
+    // are read for their keys only): the second game's when any key starts
+    // with "morvek2/" or "stages/morvek2/", all of the selection then; the
+    // empty pack when that game has none configured.
     static Result<Pack> model_selection(const Selection& selection, std::span<const catalog::ModelSource> sources);
-    // Adds what the sources need from the configured pack, the editor's
-    // artwork cache growing with an edited map. Not in this build: nothing
-    // is added.
-    static morvek_assets::Status extend_models(Pack& pack, const morvek_assets::texture::Vram& vram,
-                                               std::span<const catalog::ModelSource> sources);
-    // Adds what an edited mission's new terrain needs from the configured
-    // pack; whether the pack changed. Not in this build: nothing is added.
-    Result<bool> extend_mission(const morvek_core::game::Game&) { return false; }
+    // The second game's pack for its interface artwork: these originals, a
+    // budget of kInterfaceBudget, no models, no player bodies; the empty
+    // pack when none is configured.
+    static Result<Pack> morvek2_interface(const std::map<std::string, pixels::Image>& originals);
+    // The editor's artwork cache grown by what the sources, or an edited
+    // mission, need and it was not asked for before; whether it changed.
+    // Every failure, the cache's pixel budget included, leaves it as it was.
+    static Result<bool> extend_models(Pack& cache, const morvek_assets::texture::Vram& vram,
+                                      std::span<const catalog::ModelSource> sources);
+    static Result<bool> extend_mission(Pack& cache, const morvek_assets::stage::MissionAssets& assets);
     // The pack at a path (a folder or a .tar.zst archive) with only what the
     // selection names decoded; without one, everything in it, within the
     // default budget and with no originals. Any fault fails the whole load.
@@ -123,9 +153,12 @@ struct Pack {
     static Result<Pack> decode(Manifest manifest, const std::filesystem::path& root,
                                const std::optional<Selection>& selection);
     // The custom player bodies of a model folder, shared by every model set;
-    // an empty pack for no folder. Not in this build: any folder is
-    // refused as holding no bodies.
+    // an empty pack for no folder, without touching the file system.
     static Result<std::shared_ptr<const Pack>> bodies(const std::filesystem::path& folder);
 };
+
+// Whether two packs hold the same resources: their stored forms compared
+// byte for byte; a pack that cannot be written is the answer.
+Result<bool> same_bytes(const Pack& a, const Pack& b);
 
 }  // namespace morvek_pc::visuals::pack

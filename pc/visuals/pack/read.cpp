@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -46,9 +48,43 @@ private:
     int fd_;
 };
 
+std::mutex logs_mutex;
+std::atomic<ReadLog*> innermost_log{nullptr};
+
 }  // namespace
 
+void log_read(std::string_view name) {
+    if (!innermost_log.load(std::memory_order_acquire)) return;
+    const std::lock_guard lock(logs_mutex);
+    for (ReadLog* log = innermost_log.load(); log; log = log->outer_) log->names_.emplace_back(name);
+}
+
+ReadLog::ReadLog() {
+    const std::lock_guard lock(logs_mutex);
+    outer_ = innermost_log.load();
+    innermost_log.store(this, std::memory_order_release);
+}
+
+ReadLog::~ReadLog() {
+    const std::lock_guard lock(logs_mutex);
+    // Logs end in the reverse order of their start; one that does not is
+    // taken out of the chain wherever it stands.
+    ReadLog* log = innermost_log.load();
+    if (log == this) {
+        innermost_log.store(outer_, std::memory_order_release);
+        return;
+    }
+    while (log && log->outer_ != this) log = log->outer_;
+    if (log) log->outer_ = outer_;
+}
+
+std::vector<std::string> ReadLog::names() const {
+    const std::lock_guard lock(logs_mutex);
+    return names_;
+}
+
 Result<Bytes> read(const fs::path& root, std::string_view name, uint64_t limit) {
+    log_read(name);
     MORVEK_TRY(validate_path(name));
     const std::string given(name);
     std::error_code ec;

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "assets/bytes.h"
 #include "assets/result.h"
@@ -24,5 +26,23 @@ inline constexpr uint64_t kSkinLimit = uint64_t{64} << 20;     // skin-weight fi
 // names the file as the pack gives it.
 morvek_assets::Result<morvek_assets::Bytes> read(const std::filesystem::path& root, std::string_view name,
                                                  uint64_t limit);
+
+// While one lives, the name of every read call, on any thread, in call
+// order, whether or not the read succeeds: loading promises to open only
+// what a selection names, and this is how that is checked. Logs nest; each
+// live log sees every call.
+class ReadLog {
+public:
+    ReadLog();
+    ~ReadLog();
+    ReadLog(const ReadLog&) = delete;
+    ReadLog& operator=(const ReadLog&) = delete;
+    std::vector<std::string> names() const;
+
+private:
+    friend void log_read(std::string_view name);
+    ReadLog* outer_ = nullptr;
+    std::vector<std::string> names_;
+};
 
 }  // namespace morvek_pc::visuals::pack

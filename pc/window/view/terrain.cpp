@@ -71,7 +71,8 @@ Result<bool> View::refresh_studio_terrain(const morvek_core::game::Game& previou
     new_assets.voice_sets = old_assets.voice_sets;
     new_assets.item_models = old_assets.item_models;
     // 5. The terrain rebuilt in place.
-    if (MORVEK_TRY(pack.extend_mission(game))) renderer.set_asset_pack(pack.textures, pack.surfaces);
+    if (MORVEK_TRY(visuals::pack::Pack::extend_mission(pack, game.assets)))
+        renderer.set_asset_pack(pack.textures, pack.surfaces);
     MORVEK_TRY(models.refresh_terrain(new_assets, pack, g, [this](const visuals::models::Material& material) {
         return renderer.materials.bind_style(material, 0);
     }));

@@ -19,10 +19,12 @@
 #include "pc/window/view/view.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
+#include "tests/support/files.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/kit_view_test.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/python_json.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/view_loop.h"
 
 namespace {
@@ -386,7 +388,9 @@ TEST_F(KitViewRebuild, BodiesTheLibraryAndPacksChangeTheViewOnlyWhenTheyLoad) {
         // A folder without bodies: the body pack's refusal, the view as it was.
         const auto cleared = v.bodies;
         generation = v.models.generation;
-        const auto folder = v.load_bodies("/nowhere", game(), s);
+        const morvek_test::TempDir dir;
+        ASSERT_TRUE(morvek_test::write_text(dir.path() / "pack.json", R"({"version": 1})"));
+        const auto folder = v.load_bodies(dir.path(), game(), s);
         ASSERT_FALSE(folder);
         EXPECT_EQ(folder.error(), "This folder contains no player_models; export assets to create a template");
         EXPECT_EQ(v.bodies, cleared);

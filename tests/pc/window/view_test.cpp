@@ -182,8 +182,10 @@ TEST_F(KitView, SetsUpTheWindowSurfaceAndTheMission) {
 }
 
 TEST_F(KitView, AModelFolderWithoutBodiesIsWarnedAndTheSetUpGoesOn) {
+    const TempDir dir;
+    ASSERT_TRUE(morvek_test::write_text(dir.path() / "pack.json", R"({"version": 1})"));
     morvek_pc::settings::Settings settings;
-    settings.model_directory = "/nowhere";
+    settings.model_directory = dir.path().string();
     testing::internal::CaptureStderr();
     with_view([&](view::View& v) { EXPECT_TRUE(v.bodies && v.bodies->textures.empty()); }, settings);
     EXPECT_THAT(testing::internal::GetCapturedStderr(),

@@ -5,7 +5,9 @@
 #include "assets/json_read.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/pack/load.h"
+#include "pc/visuals/pack/manifest.h"
 #include "pc/visuals/pack/pack.h"
+#include "pc/visuals/pack/read.h"
 #include "pc/visuals/texture_recipe.h"
 #include "tests/support/env.h"
 #include "tests/support/pack_folder.h"
@@ -210,6 +212,51 @@ TEST_F(PackLoad, LoadsWhatTheSelectionNamesWithEveryCheck) {
             EXPECT_EQ(r.error(), c.message);
         }
     }
+}
+
+TEST_F(PackLoad, OnlyTheSelectedFilesAreRead) {
+    PackFolder pack(dir.path() / "reads");
+    pack.png("t.png", solid(2, 2, {1, 0, 0, 255}));
+    pack.png("u.png", solid(2, 2, {2, 0, 0, 255}));
+    pack.png("other.png", solid(2, 2, {3, 0, 0, 255}));
+    pack.text("m.obj", obj("skin"));
+    pack.text("other.obj", obj("skin"));
+    pack.fifo("pipe.png");
+    pack.fifo("pipe.obj");
+    pack.manifest["textures"] = {
+        {"t", "t.png"}, {"u", "u.png"}, {"o", "other.png"}, {"p", "pipe.png"}, {"q", "gone.png"}};
+    pack.manifest["models"] = {
+        {"actors/0001/0", "m.obj"}, {"actors/0002/0", "other.obj"}, {"actors/0003/0", "pipe.obj"}};
+    pack.manifest["materials"] = {{"skin", {{"texture", "u"}}}};
+    pack.write();
+    ReadLog log;
+    auto r = Pack::load_selected(pack.root(), selecting({"t"}, {"actors/0001/0"}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    // The manifest, the selected model, then the textures in identity
+    // order, the model's material texture among them.
+    EXPECT_EQ(log.names(), (std::vector<std::string>{"pack.json", "m.obj", "t.png", "u.png"}));
+}
+
+TEST_F(PackLoad, EveryMotionRuleIsCheckedAlsoForUnselectedModels) {
+    // The JSON reader checks rules too; a manifest built in memory reaches
+    // only the loader's own check.
+    motion::Rule good;
+    good.axis = {0, 1, 0};
+    good.end = 8;
+    good.limit = 1;
+    motion::Rule flat = good;
+    flat.axis = {0, 0, 0};
+    ASSERT_TRUE(good.validate().ok());
+    Manifest manifest;
+    manifest.version = 1;
+    manifest.motion = {{"actors/0001/0", {good}}, {"actors/0002/0", {good, flat}}};
+    auto r = Pack::decode(manifest, dir.path(), selecting({}, {"actors/0001/0"}));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Invalid secondary-motion axis, interval, displacement limit or material list");
+    manifest.motion.erase("actors/0002/0");
+    r = Pack::decode(manifest, dir.path(), selecting({}, {"actors/0001/0"}));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->motion, manifest.motion);  // every entry, not narrowed
 }
 
 TEST_F(PackLoad, TheDefaultBudgetHoldsFourLargestTextures) {

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "tests/support/files.h"
 #include "tests/support/test_paths.h"
@@ -93,6 +95,20 @@ TEST_F(PackRead, TheImageLimitIsExactAndInclusive) {
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->size(), kImageLimit);
     EXPECT_EQ(read(root, "over.png", kImageLimit).error(), "over.png exceeds its file size limit");
+}
+
+TEST_F(PackRead, AReadLogSeesEveryCallWhileItLives) {
+    using Names = std::vector<std::string>;
+    (void)read(root, "at_limit.png", 100);  // before any log: seen by none
+    ReadLog outer;
+    (void)read(root, "../refused.png", 100);  // refused calls count too
+    {
+        ReadLog inner;
+        std::thread([&] { (void)read(root, "in.png", 100); }).join();
+        EXPECT_EQ(inner.names(), Names{"in.png"});
+    }
+    (void)read(root, "sub/missing.png", 100);
+    EXPECT_EQ(outer.names(), (Names{"../refused.png", "in.png", "sub/missing.png"}));
 }
 
 }  // namespace
