@@ -1,0 +1,157 @@
+// The offline MP4 export: its own work per 3840 × 2160 frame on Mesa (the
+// read-back and the 33,177,600-byte write into a stand-in encoder that
+// discards it), one frame of offline sound at full voice load, the chapter
+// timeline of 64 clips, and a whole 120-frame export through the real
+// ffmpeg with its frames per second and peak memory.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <numbers>
+#include <string>
+
+#include "assets/audio/bank.h"
+#include "bench/allocations.h"
+#include "bench/mesa.h"
+#include "pc/renderer/renderer.h"
+#include "pc/video/export.h"
+#include "pc/video/sound.h"
+#include "tests/support/audio_clips.h"
+#include "tests/support/env.h"
+#include "tests/support/peak_memory.h"
+#include "tests/support/sound_bank.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace gpu = morvek_pc::gpu;
+namespace video = morvek_pc::video;
+namespace fs = std::filesystem;
+using morvek_pc::renderer::Renderer;
+
+constexpr uint64_t kFrameBytes = uint64_t(video::kWidth) * video::kHeight * 4;
+
+Renderer bare_renderer(const gpu::Device& device) {
+    Renderer renderer;
+    renderer.device = device;
+    renderer.queue = device.queue();
+    return renderer;
+}
+
+void BM_ExportFrame(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    morvek_test::ScopedEnv env({{"MORVEK_FFMPEG", MORVEK_FAKE_FFMPEG}, {"MORVEK_FAKE_FFMPEG_MODE", "discard"}});
+    const Renderer renderer = bare_renderer(gl->device);
+    morvek_test::TempDir dir;
+    const auto chapters = video::Chapters::timeline("Bench", {{0, "all"}}, uint64_t(1) << 40);
+    auto opened = video::Export::timeline(renderer, dir / "bench.mp4", *chapters, video::kWidth, video::kHeight,
+                                          gpu::TextureFormat::Rgba8Unorm);
+    if (!opened.ok()) {
+        state.SkipWithError(opened.error().c_str());
+        return;
+    }
+    video::Export e = std::move(opened).value();
+    for (auto _ : state) {
+        const auto written = e.write_frame(renderer, e.frames, "bench");
+        if (!written.ok()) {
+            state.SkipWithError(written.error().c_str());
+            break;
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A looping sine whose sustain never ends, 16 tones of it.
+std::shared_ptr<const morvek_assets::audio::bank::Bank> looping_bank() {
+    namespace bank = morvek_assets::audio::bank;
+    morvek_assets::audio::adpcm::Sample s;
+    for (int i = 0; i < 700; ++i) s.samples.push_back(int16_t(20000 * std::sin(2 * std::numbers::pi * i / 100.0)));
+    s.loop_start = 0;
+    bank::Program p{.volume = 127, .tones = {}};
+    for (size_t t = 0; t < 16; ++t)
+        p.tones.push_back(bank::Tone{.volume = 127, .center = 60, .adsr = {0x000F, 0x1FC0}, .sample = 1});
+    return morvek_test::vab::memory_bank({p}, {s});
+}
+
+void BM_SoundFrame(benchmark::State& state) {
+    auto made = video::sound::Sound::create("/dev/null");
+    if (!made.ok()) {
+        state.SkipWithError(made.error().c_str());
+        return;
+    }
+    video::sound::Sound sound = std::move(made).value();
+    sound.mixer.set_bank(looping_bank());
+    for (uint16_t i = 0; i < 24; ++i) sound.mixer.play(uint16_t(i % 16), 100, uint8_t(i * 5));
+    sound.studio_music(morvek_test::sine_clip(37800, 500, 37800 * 600, 0.2));
+    const uint64_t before = morvek_bench::allocations.load();
+    for (auto _ : state) benchmark::DoNotOptimize(sound.frame().ok());
+    state.counters["allocations"] = double(morvek_bench::allocations.load() - before);
+    state.counters["voices"] = 0;
+    for (const auto& v : sound.mixer.voices) state.counters["voices"] += v.has_value();
+}
+BENCHMARK(BM_SoundFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ChaptersTimeline(benchmark::State& state) {
+    std::vector<video::Chapter> list;
+    for (uint64_t i = 0; i < 64; ++i) list.push_back({i * 7200, "Clip number " + std::to_string(i) + " = #" });
+    for (auto _ : state) benchmark::DoNotOptimize(video::Chapters::timeline(video::kProgramme, list, 64 * 7200));
+}
+BENCHMARK(BM_ChaptersTimeline)->Unit(benchmark::kMicrosecond);
+
+// 120 frames at 3840 × 2160 through the real ffmpeg, in a child whose
+// memory is watched; the picture changes every frame.
+void BM_ExportWhole(benchmark::State& state) {
+    if (!morvek_test::have_tool("ffmpeg")) {
+        state.SkipWithError("ffmpeg not installed");
+        return;
+    }
+    for (auto _ : state) {
+        morvek_test::TempDir dir;
+        double seconds = 0;
+        const morvek_test::ChildPeak peak = morvek_test::peak_in_child(
+            [&]() -> std::string {
+                unsetenv("MORVEK_FFMPEG");
+                std::string why_not;
+                const auto* gl = morvek_test::gl_device(gpu::Profile::Full, &why_not);
+                if (!gl) return "no GL device: " + why_not;
+                const Renderer renderer = bare_renderer(gl->device);
+                const auto chapters = video::Chapters::timeline("Bench", {{0, "a"}, {60, "b"}}, 120);
+                auto opened = video::Export::timeline(renderer, dir / "whole.mp4", *chapters, video::kWidth,
+                                                      video::kHeight, gpu::TextureFormat::Rgba8Unorm);
+                if (!opened.ok()) return opened.error();
+                video::Export e = std::move(opened).value();
+                std::vector<uint8_t> pixels(kFrameBytes);
+                const auto start = std::chrono::steady_clock::now();
+                for (uint64_t n = 0; n < 120; ++n) {
+                    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = uint8_t(n * 2 + (i >> 14));
+                    gl->device.queue().write_texture({e.texture}, pixels, {0, video::kWidth * 4, video::kHeight},
+                                                     {video::kWidth, video::kHeight, 1});
+                    if (auto w = e.write_frame(renderer, n, "bench"); !w.ok()) return w.error();
+                }
+                if (auto f = std::move(e).finish(); !f.ok()) return f.error();
+                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                return std::to_string(s);
+            },
+            uint64_t(8) << 30);
+        if (!peak.finished) {
+            state.SkipWithError("the export's child did not finish");
+            return;
+        }
+        char* end = nullptr;
+        seconds = std::strtod(peak.answer.c_str(), &end);
+        if (end == peak.answer.c_str()) {
+            state.SkipWithError(peak.answer.c_str());
+            return;
+        }
+        state.counters["fps"] = 120.0 / seconds;
+        state.counters["peak_MiB"] = double(peak.growth) / (1 << 20);
+        state.counters["peak_frames"] = double(peak.growth) / double(kFrameBytes);
+    }
+}
+BENCHMARK(BM_ExportWhole)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+}  // namespace
