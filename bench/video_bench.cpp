@@ -4,6 +4,7 @@
 // timeline of 64 clips, and a whole 120-frame export through the real
 // ffmpeg with its frames per second and peak memory.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cmath>
@@ -20,7 +21,6 @@
 #include "pc/video/sound.h"
 #include "tests/support/audio_clips.h"
 #include "tests/support/env.h"
-#include "tests/support/peak_memory.h"
 #include "tests/support/sound_bank.h"
 #include "tests/support/test_paths.h"
 
@@ -102,54 +102,61 @@ void BM_ChaptersTimeline(benchmark::State& state) {
 }
 BENCHMARK(BM_ChaptersTimeline)->Unit(benchmark::kMicrosecond);
 
-// 120 frames at 3840 × 2160 through the real ffmpeg, in a child whose
-// memory is watched; the picture changes every frame.
+// The process's peak resident memory so far, bytes.
+uint64_t peak_resident() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return uint64_t(usage.ru_maxrss) * 1024;
+}
+
+// 120 frames at 3840 × 2160 through the real ffmpeg; the picture changes
+// every frame (a cleared render pass). Run on its own (the filter), the
+// growth of the peak is the export's with the renderer's texture.
 void BM_ExportWhole(benchmark::State& state) {
     if (!morvek_test::have_tool("ffmpeg")) {
         state.SkipWithError("ffmpeg not installed");
         return;
     }
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    morvek_test::ScopedEnv env({{"MORVEK_FFMPEG", std::nullopt}});
+    const Renderer renderer = bare_renderer(gl->device);
     for (auto _ : state) {
         morvek_test::TempDir dir;
-        double seconds = 0;
-        const morvek_test::ChildPeak peak = morvek_test::peak_in_child(
-            [&]() -> std::string {
-                unsetenv("MORVEK_FFMPEG");
-                std::string why_not;
-                const auto* gl = morvek_test::gl_device(gpu::Profile::Full, &why_not);
-                if (!gl) return "no GL device: " + why_not;
-                const Renderer renderer = bare_renderer(gl->device);
-                const auto chapters = video::Chapters::timeline("Bench", {{0, "a"}, {60, "b"}}, 120);
-                auto opened = video::Export::timeline(renderer, dir / "whole.mp4", *chapters, video::kWidth,
-                                                      video::kHeight, gpu::TextureFormat::Rgba8Unorm);
-                if (!opened.ok()) return opened.error();
-                video::Export e = std::move(opened).value();
-                std::vector<uint8_t> pixels(kFrameBytes);
-                const auto start = std::chrono::steady_clock::now();
-                for (uint64_t n = 0; n < 120; ++n) {
-                    for (size_t i = 0; i < pixels.size(); i += 4) pixels[i] = uint8_t(n * 2 + (i >> 14));
-                    gl->device.queue().write_texture({e.texture}, pixels, {0, video::kWidth * 4, video::kHeight},
-                                                     {video::kWidth, video::kHeight, 1});
-                    if (auto w = e.write_frame(renderer, n, "bench"); !w.ok()) return w.error();
-                }
-                if (auto f = std::move(e).finish(); !f.ok()) return f.error();
-                const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                return std::to_string(s);
-            },
-            uint64_t(8) << 30);
-        if (!peak.finished) {
-            state.SkipWithError("the export's child did not finish");
+        const uint64_t before = peak_resident();
+        const auto chapters = video::Chapters::timeline("Bench", {{0, "a"}, {60, "b"}}, 120);
+        auto opened = video::Export::timeline(renderer, dir / "whole.mp4", *chapters, video::kWidth, video::kHeight,
+                                              gpu::TextureFormat::Rgba8Unorm);
+        if (!opened.ok()) {
+            state.SkipWithError(opened.error().c_str());
             return;
         }
-        char* end = nullptr;
-        seconds = std::strtod(peak.answer.c_str(), &end);
-        if (end == peak.answer.c_str()) {
-            state.SkipWithError(peak.answer.c_str());
+        video::Export e = std::move(opened).value();
+        const auto start = std::chrono::steady_clock::now();
+        for (uint64_t n = 0; n < 120; ++n) {
+            auto encoder = gl->device.create_command_encoder("Frame");
+            {
+                gpu::RenderPassDescriptor pass;
+                const double grey = double(n * 2) / 255.0;
+                pass.color_attachments.emplace_back(e.view, std::nullopt, gpu::LoadOp::Clear,
+                                                    gpu::Color{grey, 0.5, 1.0 - grey, 1.0});
+                auto drawn = encoder.begin_render_pass(pass);
+            }
+            gl->device.queue().submit(encoder.finish());
+            if (auto w = e.write_frame(renderer, n, "bench"); !w.ok()) {
+                state.SkipWithError(w.error().c_str());
+                return;
+            }
+        }
+        if (auto f = std::move(e).finish(); !f.ok()) {
+            state.SkipWithError(f.error().c_str());
             return;
         }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const uint64_t growth = peak_resident() - before;
         state.counters["fps"] = 120.0 / seconds;
-        state.counters["peak_MiB"] = double(peak.growth) / (1 << 20);
-        state.counters["peak_frames"] = double(peak.growth) / double(kFrameBytes);
+        state.counters["peak_MiB"] = double(growth) / (1 << 20);
+        state.counters["peak_frames"] = double(growth) / double(kFrameBytes);
     }
 }
 BENCHMARK(BM_ExportWhole)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
