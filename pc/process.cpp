@@ -141,7 +141,10 @@ Result<Child> Child::spawn(const std::vector<std::string>& argv, const Options& 
         posix_spawn_file_actions_adddup2(&setup.actions, in->read.get(), STDIN_FILENO);
     else
         posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (out) posix_spawn_file_actions_adddup2(&setup.actions, out->write.get(), STDOUT_FILENO);
+    if (out)
+        posix_spawn_file_actions_adddup2(&setup.actions, out->write.get(), STDOUT_FILENO);
+    else if (options.discard_output)
+        posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const std::string error_path = options.error_file.string();
     switch (options.errors) {
         case Errors::Discard:

@@ -55,6 +55,7 @@ struct Options {
     bool pipe_output = false;  // else inherited
     Errors errors = Errors::Discard;
     std::filesystem::path error_file = {};  // Errors::File: created or truncated
+    bool discard_output = false;  // unpiped output to /dev/null, else inherited
 };
 
 // How a child ended: "exit status: 1", "signal: 9".

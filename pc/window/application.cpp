@@ -113,7 +113,7 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     // 7. Saved progress and difficulty; a showcase never touches saves.
     std::optional<morvek_core::progress::save::Save> saved;
     if (showcase_in) {
-        if (showcase_in->mute) settings.volume = 0;
+        if (showcase_in->muted) settings.volume = 0;
     } else {
         saved = MORVEK_TRY(storage.load());
         if (startup.difficulty) {

@@ -523,7 +523,7 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     if (native) return;
     // 16. Front-end events and the exit checks.
     frontend_events();
-    if (exit_requested || (showcase && showcase->exit_when_done && showcase->finished)) loop.exit();
+    if (exit_requested || (showcase && showcase->exit && showcase->halted)) loop.exit();
     const double gui_time = seconds(clock() - gui_started);
     // 17. A requested screenshot.
     if (screenshot_requested) save_screenshot();

@@ -121,7 +121,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     overlay::Extras::Randomizer group;
     group.editor = &randomizer;
     if (showcase) {
-        if (randomizer.open && showcase->randomizer) group.run = &*showcase->randomizer;
+        if (randomizer.open && showcase->randomized) group.run = &showcase->randomized->run;
     } else if (campaign.randomized) {
         group.run = &campaign.randomized->run;
         group.plan = &campaign.randomized->plan;
@@ -166,8 +166,8 @@ Application::OverlayFlags Application::prepare_overlay() {
     before.picking = showcase && showcase->picker;
     // 1.4.
     if (showcase) {
-        if (showcase->randomizer)
-            randomizer.stage_showcase(*showcase->randomizer, showcase->randomizer_tab());
+        if (showcase->randomized)
+            randomizer.stage_showcase(showcase->randomized->run, showcase->randomizer_tab());
         else
             randomizer.open = false;
     }

@@ -276,7 +276,7 @@ std::optional<std::string> Application::set_gameplay_preset(uint64_t number) {
 
 std::optional<std::string> Application::sync_model_moveset() {
     // 1.
-    if (campaign.randomized || (showcase && showcase->randomizer) || !view) return std::nullopt;
+    if (campaign.randomized || (showcase && showcase->randomized) || !view) return std::nullopt;
     Game& game = campaign.game;
     // 2.
     const bool needed = (settings.model_moveset && (!settings.player_model.empty() || !settings.moveset_model.empty())) ||

@@ -41,7 +41,7 @@ debug::RewindView timeline(const morvek_pc::rewind::History& history, const rewi
 float showcase_blend(const demo::Player& player) {
     const demo::Clip* clip = player.clip();
     if (clip && clip->stepped) return 1.0f;
-    const float pending = float(player.accumulator) / 1e9f;
+    const float pending = float(player.clock) / 1e9f;
     const float blend = std::min(1.0f, (float(player.speed) * pending + float(player.phase)) / 200.0f);
     return std::isnan(blend) ? 1.0f : blend;
 }
@@ -88,13 +88,13 @@ std::string playback_text(bool backward, uint16_t rewind_speed) {
 std::string showcase_title(const demo::Player& player, uint64_t tick) {
     const demo::Clip* clip = player.clip();
     return morvek_assets::format("Morvek — showcase | {} | {:.1f} / {}s | tick {}", clip ? clip->id : "",
-                                 double(player.clip_frames) / 60.0, clip ? clip->seconds : 0, tick);
+                                 double(player.ticks) / 60.0, clip ? clip->seconds : 0, tick);
 }
 
 std::string screenshot_stem(const std::optional<demo::Player>& showcase, uint64_t tick) {
     if (showcase) {
         const demo::Clip* clip = showcase->clip();
-        return morvek_assets::format("demo-{}-{:05}", clip ? clip->id : "", showcase->clip_frames);
+        return morvek_assets::format("demo-{}-{:05}", clip ? clip->id : "", showcase->ticks);
     }
     return morvek_assets::format("morvek-{}", tick);
 }

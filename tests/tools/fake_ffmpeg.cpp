@@ -5,12 +5,75 @@
 //   "exit"         exit 0 at once; "fail": exit with status 1
 //   "stall"        neither read nor write, until killed
 //   "record PATH"  write its arguments to PATH, one a line, then exit 0
+// and, as the video export's encoder and muxer (told apart by the encoder's
+// "pipe:0" input; every run appends its arguments and a line "--" to
+// MORVEK_FAKE_FFMPEG_RECORD when that is set):
+//   "encode"       copy the input, to its end, to the output (the last
+//                  argument, after "file:"); mux by copying the first input
+//                  to the output
+//   "encode-fail"  read the input to its end, write a log line, exit 1
+//   "encode-quit"  write a log line and exit at once, reading nothing
+//   "mux-fail"     encode as "encode"; the mux writes an error and exits 1
+//   "discard"      read the input to its end and keep nothing (benchmarks)
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+std::string file_path(const std::string& argument) {
+    return argument.rfind("file:", 0) == 0 ? argument.substr(5) : argument;
+}
+
+int video_export(const std::string& mode, const std::vector<std::string>& args) {
+    if (const char* record = std::getenv("MORVEK_FAKE_FFMPEG_RECORD")) {
+        std::ofstream out(record, std::ios::app);
+        for (const std::string& a : args) out << a << '\n';
+        out << "--\n";
+    }
+    bool encoder = false;
+    for (const std::string& a : args) encoder |= a == "pipe:0";
+    if (!encoder) {
+        if (mode == "mux-fail") {
+            std::fputs("mux broke\n", stderr);
+            return 1;
+        }
+        std::string first;
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "-i") {
+                first = file_path(args[i + 1]);
+                break;
+            }
+        std::ifstream in(first, std::ios::binary);
+        std::ofstream out(file_path(args.back()), std::ios::binary);
+        out << in.rdbuf();
+        return in && out ? 0 : 4;
+    }
+    if (mode == "discard") {
+        char buffer[65536];
+        while (read(0, buffer, sizeof buffer) > 0) {
+        }
+        return 0;
+    }
+    if (mode == "encode-quit") {
+        std::fputs("encoder stopped reading\n", stderr);
+        return 0;
+    }
+    std::ofstream out(file_path(args.back()), std::ios::binary);
+    char buffer[65536];
+    for (ssize_t n; (n = read(0, buffer, sizeof buffer)) > 0;) out.write(buffer, n);
+    if (mode == "encode-fail") {
+        std::fputs("x264 refused the frames\n", stderr);
+        return 1;
+    }
+    return out ? 0 : 4;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const char* mode_text = std::getenv("MORVEK_FAKE_FFMPEG_MODE");
@@ -29,6 +92,9 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (mode == "encode" || mode == "encode-fail" || mode == "encode-quit" || mode == "mux-fail" ||
+        mode == "discard")
+        return video_export(mode, std::vector<std::string>(argv + 1, argv + argc));
     if (mode == "fail") return 1;
     if (mode == "stall") {
         for (;;) pause();

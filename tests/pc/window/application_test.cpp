@@ -177,7 +177,7 @@ TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {
     morvek_test::write_text(b.data() / "progress.sav", "not a progress file");
     EXPECT_FALSE(b.build().ok());  // an ordinary run reads the damaged file
     b.showcase = demo::Player{};
-    b.showcase->mute = true;
+    b.showcase->muted = true;
     auto app = build(b);
     ASSERT_TRUE(app);
     EXPECT_EQ(app->settings.volume, 0);
@@ -272,7 +272,7 @@ TEST(ApplicationStartup, TheHelpTextOfEachRun) {
         {"export",
          [] {
              demo::Player exporting;
-             exporting.output = fs::path("/out.mp4");
+             exporting.video = fs::path("/out.mp4");
              return exporting;
          }(),
          "Offline 4K/60 export. Every frame is rendered; host speed only affects completion time. Esc cancels.\n"},

@@ -350,10 +350,10 @@ TEST(WindowFrame, AFinishedExitShowcaseEndsTheLoop) {
         SCOPED_TRACE(exit_when_done);
         ApplicationBuilder b;
         b.showcase = demo::Player{};
-        b.showcase->exit_when_done = exit_when_done;
+        b.showcase->exit = exit_when_done;
         auto app = b.built();
         ASSERT_TRUE(app);
-        app->showcase->finished = true;
+        app->showcase->halted = true;
         bool exited = false;
         deliver(*app, {}, [&](platform::ActiveEventLoop& loop) {
             app->window_event(loop, 0, platform::WindowEvent{platform::event::RedrawRequested{}, nullptr});

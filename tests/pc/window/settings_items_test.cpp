@@ -802,13 +802,13 @@ TEST(OverlayRoundTrip, TheShowcaseDecidesTheRandomizerMenuAndItsPickerThePause) 
     app->randomizer.open = true;
     app->prepare_overlay();
     EXPECT_FALSE(app->randomizer.open);
-    app->showcase->randomizer = randomizer::generate::Run{};
+    app->showcase->randomized = campaign::Randomized{};
     app->randomizer.open = true;
     app->prepare_overlay();
     EXPECT_TRUE(app->randomizer.open);
 
     app->randomizer.open = false;
-    app->showcase->randomizer.reset();
+    app->showcase->randomized.reset();
     auto before = app->prepare_overlay();
     app->step_accumulator = 5;
     app->apply_overlay(before, overlay::Outcome{});

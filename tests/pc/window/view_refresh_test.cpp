@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 demo::Player clip_player(bool stepped = false) {
     demo::Player p;
-    p.clips = {{"other", false, 5}, {"harbour-night", stepped, 12}};
+    p.clips = {{"other", "Other", false, 5}, {"harbour-night", "Harbour at night", stepped, 12}};
     p.order = {1, 0};
     return p;
 }
@@ -82,7 +82,7 @@ TEST(ViewRefresh, TheBlendFactor) {
     const demo::Player stepped = clip_player(true);
     demo::Player smooth = clip_player();
     smooth.speed = 100;
-    smooth.accumulator = 1'000'000'000;  // one pending clip frame at 60 per second: 1e9 / 1e9
+    smooth.clock = 1'000'000'000;  // one pending clip frame at 60 per second: 1e9 / 1e9
     smooth.phase = 50;
     rewind::Playback forward;
     forward.playing = true;
@@ -121,7 +121,7 @@ TEST(ViewRefresh, TheBlendFactor) {
     for (const Case& c : cases) EXPECT_EQ(refresh::blend(c.pace), c.blend) << c.name;
 
     demo::Player fast = smooth;
-    fast.accumulator = 4'000'000'000;
+    fast.clock = 4'000'000'000;
     EXPECT_EQ(refresh::showcase_blend(fast), 1.0f) << "at most 1";
 }
 
@@ -154,9 +154,9 @@ TEST(ViewRefresh, TheShellsLinesAndTitle) {
     EXPECT_EQ(refresh::playback_text(false, 25), "PLAYBACK 0.25×  Ctrl+F12: stop  F3: resume");
 
     demo::Player p = clip_player();
-    p.clip_frames = 90;
+    p.ticks = 90;
     EXPECT_EQ(refresh::showcase_title(p, 45), "Morvek — showcase | harbour-night | 1.5 / 12s | tick 45");
-    p.clip_frames = 42;
+    p.ticks = 42;
     EXPECT_EQ(refresh::screenshot_stem(p, 45), "demo-harbour-night-00042");
     EXPECT_EQ(refresh::screenshot_stem(std::nullopt, 45), "morvek-45");
 }
@@ -295,7 +295,7 @@ void check_lines(Application& app) {
     app.update_view();
     EXPECT_NE(line("Enter / "), none());
     demo::Player clip = clip_player();
-    clip.clip_frames = 90;
+    clip.ticks = 90;
     app.showcase = clip;
     app.update_view();
     EXPECT_EQ(line("Enter / "), none());
