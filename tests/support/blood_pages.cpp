@@ -35,12 +35,18 @@ PageBuilder& PageBuilder::stain(std::shared_ptr<const projected::Source> source,
                                                  {x + radius, y, z + radius},
                                                  {x - radius, y, z + radius}}};
     const std::array<std::array<float, 2>, 4> frame{{{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}};
+    // The surface's brightness under the stain, as a cached receiver has it.
+    float luminance = 0;
+    if (source) {
+        const auto c = source->vertices()[0].color;
+        luminance = 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2];
+    }
     for (uint32_t t = 0; t < triangles; ++t) {
         const std::array<int, 3> corner = t % 2 == 0 ? std::array{0, 1, 2} : std::array{0, 2, 3};
         for (int k : corner) {
             rm::Vertex v;
             v.position = c[k];
-            v.color = {frame[k][0], frame[k][1], 0.0f};
+            v.color = {frame[k][0], frame[k][1], luminance};
             v.flags = rm::SCENERY | rm::ALPHA | rm::STAIN | rm::SOFT;
             v.opacity = opacity;
             v.normal = {0, -1, 0};

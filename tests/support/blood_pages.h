@@ -9,7 +9,8 @@
 //     renderer.blood_cache = morvek_test::cache_for(renderer);  // as a rebuild makes it
 //
 // Stain vertices carry the flags of ground blood and, in color.xy, the
-// stain's own frame: the square's corners at (-1, -1) to (1, 1).
+// stain's own frame: the square's corners at (-1, -1) to (1, 1), and in
+// color.z the receiver's luminance.
 #pragma once
 
 #include <array>
