@@ -592,6 +592,38 @@ TEST(BloodCache, UncachedRangesSkipOnlyCachedReceivers) {
                             "set pipeline \"ground_blood\"", "draw 3 1 6 0", "draw 6 1 0 0"));
 }
 
+// Exactly under the snow-ground condition the receivers take the snow
+// variant.
+TEST(BloodCache, SnowOnTheGroundPicksTheSnowPipeline) {
+    struct Case {
+        const char* name;
+        std::array<float, 4> weather;
+        uint32_t drift;
+        const char* pipeline;
+    };
+    const Case cases[] = {
+        {"snow lying", {0, 0, 1, 0}, 50, "cached_blood_snow"},
+        {"no drift", {0, 0, 1, 0}, 0, "cached_blood"},
+        {"still falling", {0.5f, 0, 1, 0}, 50, "cached_blood"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Decals f;
+        auto g = f.renderer.graphics;
+        g.weather.mode = morvek_pc::settings::weather::WeatherMode::Snow;
+        g.weather.snow_drift = c.drift;
+        f.renderer.configure(g);
+        f.renderer.weather.values = c.weather;
+        f.renderer.blood_cache = morvek_test::cache_for(f.renderer);
+        PageBuilder b;
+        stamps(b, floor_source({0, 0, 0}, 40), {0, 0, 0}, 4);
+        f.set({b.build()});
+        f.prepare();
+        const std::string expected = std::string(c.pipeline) == "cached_blood_snow" ? "cached_snow_blood" : c.pipeline;
+        EXPECT_THAT(pipelines_and_draws(f.draw_decals()), Contains("set pipeline \"" + expected + "\""));
+    }
+}
+
 // --- Composition -----------------------------------------------------------
 
 TEST(Decals, CompositionNeedsAtLeast128OverlappingPieces) {
