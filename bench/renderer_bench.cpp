@@ -409,10 +409,45 @@ void BM_SetProjectedDecals(benchmark::State& state) {
 }
 BENCHMARK(BM_SetProjectedDecals)->Arg(0)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// The cache over 400 stain decals (100 receivers of 16 stamps): the same
+// list again (arg 0), or a list that gained one decal (arg 1).
+void BM_CachePrepare(benchmark::State& state) {
+    auto r = lit_renderer(state, {64, 64});
+    if (!r) return;
+    r->blood_cache = morvek_test::cache_for(*r);
+    std::vector<morvek_test::StoredPage> pages;
+    std::vector<std::shared_ptr<const renderer::decals::projected::Source>> receivers;
+    for (int i = 0; i < 100; ++i)
+        receivers.push_back(morvek_test::floor_source({float(i % 10) * 100, 500, float(i / 10) * 100}, 80));
+    for (int d = 0; d < 401; ++d) {
+        morvek_test::PageBuilder b;
+        const int k = d % 100;
+        for (int s = 0; s < 4; ++s)
+            b.stain(receivers[size_t(k)], {float(k % 10) * 100 + 10 + float(s) * 5, 500, float(k / 10) * 100 + 10}, 3);
+        pages.push_back(b.build());
+    }
+    const auto all = morvek_test::pages_of(pages);
+    const std::vector<renderer::decals::Page> base(all.begin(), all.end() - 1);
+    r->set_projected_decals(base);
+    r->blood_cache->prepare(r->device, r->decals);
+    const bool gain = state.range(0) != 0;
+    for (auto _ : state) {
+        if (gain) {
+            state.PauseTiming();
+            r->set_projected_decals(r->decals.size() == base.size() ? all : base);
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(r->blood_cache->prepare(r->device, r->decals));
+    }
+    r->device.poll(gpu::PollMode::Wait);
+}
+BENCHMARK(BM_CachePrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // 2,000 visible pieces (500 decals of four).
 void BM_CompositionDecision(benchmark::State& state) {
     auto r = lit_renderer(state, {64, 64});
     if (!r) return;
+    r->blood_composite = morvek_test::composite_for(*r);
     const auto pages = bench_pages(500);
     r->set_projected_decals(morvek_test::pages_of(pages));
     const glm::mat4 camera = renderer::game_camera(morvek_core::math::Matrix::identity(), 16.0f / 9.0f);

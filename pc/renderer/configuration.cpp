@@ -22,10 +22,18 @@ void build_post(const Context& c, bool attachments_built, Prepared& p) {
                                       c.gl));
 }
 
-// The optional components whose builders come with the blood decals: each
-// step keeps what the renderer has until its component exists.
-void build_blood_composite(const Context&, bool /*pipelines_built*/, Prepared&) {}
-void build_blood_cache(const Context&, bool /*pipelines_built*/, Prepared&) {}
+// 5 and 6. The blood composition and cache draw with the scene's formats
+// and module, so a new pipeline set builds them again.
+void build_blood_composite(const Context& c, bool pipelines_built, Prepared& p) {
+    if (!pipelines_built && c.key.blood_composite == c.old_key.blood_composite) return;
+    p.blood_composite.emplace();
+    if (c.key.blood_composite) p.blood_composite->emplace(decals::composite::Composite::create(c));
+}
+void build_blood_cache(const Context& c, bool pipelines_built, Prepared& p) {
+    if (!pipelines_built && c.key.blood_cache == c.old_key.blood_cache) return;
+    p.blood_cache.emplace();
+    if (c.key.blood_cache) p.blood_cache->emplace(decals::cache::Cache::create(c));
+}
 
 // 7. Its pipelines draw with the scene's options and targets: a new
 // pipeline set builds it anew.
@@ -146,9 +154,11 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
         renderer.msaa_view = std::move(attachments->msaa);
         if (renderer.blood_composite) renderer.blood_composite->targets.reset();
     }
-    // 3. The post-processing chain and wet lighting; blood composite and
-    // cache are kept: nothing builds them yet.
+    // 3. The post-processing chain, the blood composite and cache, wet
+    // lighting.
     if (post) renderer.post = std::move(*post);
+    if (blood_composite) renderer.blood_composite = std::move(*blood_composite);
+    if (blood_cache) renderer.blood_cache = std::move(*blood_cache);
     if (wet_lighting) renderer.wet_lighting = std::move(*wet_lighting);
     // 4.
     const Key key = Key::create(renderer, graphics, size);

@@ -55,6 +55,8 @@ struct Prepared {
     std::optional<Attachments> attachments;
     // Present: install the inner value (a chain, or none).
     std::optional<std::optional<post::Post>> post;
+    std::optional<std::optional<decals::composite::Composite>> blood_composite;
+    std::optional<std::optional<decals::cache::Cache>> blood_cache;
     std::optional<std::optional<wet_lighting::WetLighting>> wet_lighting;
 
     void apply(Renderer& renderer, const settings::Graphics& graphics, Size size);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pc/renderer/decals/cache.h"
 #include "pc/renderer/decals/composite.h"
@@ -27,12 +28,31 @@ uint8_t uniform(projected::Range range, std::span<const Vertex> vertices) {
     return 1;
 }
 
+bool is_stain(const Vertex& v) {
+    using namespace render_mesh;
+    constexpr uint32_t kNeeded = SCENERY | ALPHA | STAIN | SOFT;
+    constexpr uint32_t kExcluded = SCREEN | DEBUG | UI | EMITTER | SKY | WATER | FOOTPRINT | WET_CONTACT | UNLIT;
+    if ((v.flags & kNeeded) != kNeeded || (v.flags & kExcluded) != 0) return false;
+    return !(v.flags & WEAPON_COAT) || (v.flags & FOLIAGE);
+}
+
+culling::Aabb bounds(std::span<const Vertex> vertices) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    culling::Aabb box{{kInf, kInf, kInf}, {-kInf, -kInf, -kInf}};
+    for (const auto& v : vertices)
+        for (int k = 0; k < 3; ++k) {
+            box.min[k] = std::min(box.min[k], v.position[k]);
+            box.max[k] = std::max(box.max[k], v.position[k]);
+        }
+    return box;
+}
+
 uint32_t SourceNumbers::number(const std::shared_ptr<const projected::Source>& source) {
     if (!source) return 0;
-    if (const auto found = entries.find(source.get()); found != entries.end()) return found->second.number;
+    if (const auto found = entries.find(source); found != entries.end()) return found->second;
     if (next > kLastSourceNumber) return 0;
     const uint32_t n = next++;
-    entries.emplace(source.get(), Entry{source, n});
+    entries.emplace(source, n);
     return n;
 }
 
@@ -42,45 +62,39 @@ void SourceNumbers::clear() {
 }
 
 bool composition(std::span<const Decal> decals, const glm::mat4& view_projection,
-                 const std::vector<std::vector<projected::Range>>* uncovered) {
+                 const std::vector<std::vector<projected::Range>>* uncached) {
     const auto frustum = culling::Frustum::create(view_projection);
+    // Ranges prepared for another list say nothing of this one.
+    if (uncached && uncached->size() != decals.size()) uncached = nullptr;
     uint32_t pieces = 0;
     uint64_t area = 0;
-    std::optional<culling::Rect> bounding;
+    std::optional<culling::Rect> united;
     for (size_t i = 0; i < decals.size(); ++i) {
         const Decal& decal = decals[i];
         if (!frustum.contains(decal.bounds, kMargin)) continue;
-        if (uncovered && i < uncovered->size() && (*uncovered)[i].empty()) continue;
-        if (!decal.projected) return false;
+        if (uncached && (*uncached)[i].empty()) continue;
+        // Stored marks can make a decal the composition cannot draw.
+        if (!decal.stain || !decal.identities) return false;
         for (const auto& piece : decal.pieces) {
             const auto r = culling::Rect::projected(piece, view_projection, kCompositionGrid, 0.0f);
             area += uint64_t(r.x1 - r.x0) * (r.y1 - r.y0);
-            if (!bounding)
-                bounding = r;
+            if (!united)
+                united = r;
             else
-                bounding = culling::Rect{std::min(bounding->x0, r.x0), std::min(bounding->y0, r.y0),
-                                         std::max(bounding->x1, r.x1), std::max(bounding->y1, r.y1)};
+                united->union_with(r);
             ++pieces;
         }
     }
     if (pieces <= kCompositionPieces) return false;
-    const uint64_t union_area = uint64_t(bounding->x1 - bounding->x0) * (bounding->y1 - bounding->y0);
+    const uint64_t union_area = uint64_t(united->x1 - united->x0) * (united->y1 - united->y0);
     return area > union_area + kCompositionOverdraw;
 }
 
 }  // namespace decals
 
-namespace {
-
-culling::Aabb box_of(std::span<const Vertex> vertices) {
-    std::optional<culling::Aabb> box;
-    for (const auto& v : vertices) render_mesh::bounds::grow(box, v.position);
-    return box.value_or(culling::Aabb{});
-}
-
-}  // namespace
-
 uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool projected) {
+    // Identities and pieces are made only for what can use them.
+    const bool measured = blood_composite.has_value() || blood_cache.has_value();
     // 1. The current list, keyed by identity.
     std::unordered_map<const std::vector<Vertex>*, decals::Decal> previous;
     previous.reserve(decals.size());
@@ -94,29 +108,36 @@ uint32_t Renderer::replace_decals(std::span<const decals::Page> pages, bool proj
     for (const auto& page : pages) {
         if (!page.geometry || page.geometry->empty()) continue;
         if (const auto found = previous.find(page.geometry.get()); found != previous.end()) {
-            decals.push_back(std::move(found->second));
+            // A stain kept from before composition or the cache came on is
+            // measured anew.
+            const auto& kept = found->second;
+            if (!(measured && kept.stain && !kept.identities)) {
+                decals.push_back(std::move(found->second));
+                previous.erase(found);
+                continue;
+            }
             previous.erase(found);
-            continue;
         }
         const std::span<const Vertex> vertices(*page.geometry);
         decals::Decal d;
         d.mesh = upload(vertices);
-        d.bounds = box_of(vertices);
+        d.bounds = decals::bounds(vertices);
         d.sources.assign(page.sources.begin(), page.sources.end());
         d.uniform.reserve(d.sources.size());
         for (const auto& s : d.sources) d.uniform.push_back(decals::uniform(s.range, vertices));
-        if (coverage_supported) {
+        d.stain = std::all_of(vertices.begin(), vertices.end(), decals::is_stain);
+        if (measured && d.stain) {
             std::vector<uint32_t> ids(vertices.size(), 0);
             for (const auto& s : d.sources) {
                 const auto r = s.range;
-                // A reversed, empty or outside range takes no part.
-                if (r.start >= r.end || r.end > vertices.size()) continue;
-                d.pieces.push_back(box_of(vertices.subspan(r.start, r.end - r.start)));
+                // A reversed, short or outside range takes no part.
+                if (!decals::usable(r, vertices.size())) continue;
+                d.pieces.push_back(decals::bounds(vertices.subspan(r.start, r.end - r.start)));
                 const uint32_t n = projected_sources.number(s.source);
                 std::fill(ids.begin() + r.start, ids.begin() + r.end, n);
             }
-            d.source_ids = device.create_buffer(
-                {"Blood source identities", ids.size() * sizeof(uint32_t),
+            d.identities = device.create_buffer(
+                {"Blood receiver identities", ids.size() * sizeof(uint32_t),
                  gpu::BufferUsage::Vertex | gpu::BufferUsage::CopyDst},
                 {reinterpret_cast<const uint8_t*>(ids.data()), ids.size() * sizeof(uint32_t)});
         }
@@ -145,7 +166,7 @@ void Renderer::draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projecti
     // 2. The cache's ranges hold only for the list it was prepared from.
     const auto* cache = blood_cache ? &*blood_cache : nullptr;
     if (cache) cache->draw(pass, snow);
-    const bool ranged = cache && cache->uncovered.size() == decals.size();
+    const bool ranged = cache && cache->uncached.size() == decals.size();
     // 3.
     pass.set_pipeline(pipelines.layered[5]);
     bool drawn_projected = false;
@@ -153,7 +174,7 @@ void Renderer::draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projecti
     for (size_t i = 0; i < decals.size(); ++i) {
         const auto& decal = decals[i];
         if (decal.mesh.count == 0 || !frustum.contains(decal.bounds, decals::kMargin)) continue;
-        if (ranged && cache->uncovered[i].empty()) continue;
+        if (ranged && cache->uncached[i].empty()) continue;
         if (decal.projected != drawn_projected) {
             pass.set_pipeline(!decal.projected ? pipelines.layered[5]
                               : snow           ? pipelines.snow_blood
@@ -162,7 +183,7 @@ void Renderer::draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projecti
         }
         decal.mesh.bind(pass);
         if (ranged) {
-            for (const auto& r : cache->uncovered[i]) decal.mesh.draw(pass, r.start, r.end);
+            for (const auto& r : cache->uncached[i]) decal.mesh.draw(pass, r.start, r.end);
         } else {
             decal.mesh.draw(pass, 0, decal.mesh.count);
         }
@@ -171,8 +192,8 @@ void Renderer::draw_decals(gpu::RenderPass& pass, const glm::mat4& view_projecti
 
 bool Renderer::choose_blood_composition(const glm::mat4& view_projection) {
     if (!blood_composite) return false;
-    const auto* uncovered = blood_cache ? &blood_cache->uncovered : nullptr;
-    if (!decals::composition(decals, view_projection, uncovered)) return false;
+    const auto* uncached = blood_cache ? &blood_cache->uncached : nullptr;
+    if (!decals::composition(decals, view_projection, uncached)) return false;
     auto& c = *blood_composite;
     if (!c.targets) {
         decals::composite::Targets t;
@@ -180,7 +201,7 @@ bool Renderer::choose_blood_composition(const glm::mat4& view_projection) {
         t.identity = attachment(device, size, gpu::TextureFormat::R32Uint, 1);
         t.surface = attachment(device, size, gpu::TextureFormat::Rgba16Float, 1);
         t.group = device.create_bind_group(
-            {"Blood composition textures", c.targets_layout, {{0, t.opacity}, {1, t.identity}, {2, t.surface}}});
+            {"Blood composition textures", c.layout, {{0, t.opacity}, {1, t.identity}, {2, t.surface}}});
         c.targets = std::move(t);
     }
     return true;

@@ -47,20 +47,21 @@ struct Page {
 
 struct Decal {
     Mesh mesh;
-    // The box of each source range that has vertices inside the list, in
-    // range order; empty when pieces were not measured.
+    // For stain decals while composition or the cache is on: the box of
+    // each usable source range, in range order.
     std::vector<culling::Aabb> pieces;
     std::vector<projected::SourceRange> sources;
     std::vector<uint8_t> uniform;  // one per source range
-    Geometry geometry;             // its address is the page's identity
+    Geometry geometry;             // the page's shared list, its identity
     culling::Aabb bounds;
-    // One u32 per vertex: the number of the source it lies on (location 9).
-    std::optional<gpu::Buffer> source_ids;
-    // Given when built, kept while reused: unlike the list's address it is
-    // never repeated, so a cache that remembers it cannot mistake a new
-    // page for a freed one.
+    // "Blood receiver identities", with the pieces: one u32 per vertex, the
+    // identity of its range's receiver, 0 outside every range (location 9).
+    std::optional<gpu::Buffer> identities;
+    // Given when built, kept while reused, never repeated.
     uint64_t serial = 0;
     bool projected = false;
+    // Every vertex is ground blood (see `is_stain`).
+    bool stain = false;
 };
 
 // [start, end) with start <= end <= count and at least 3 vertices.
@@ -68,29 +69,34 @@ bool usable(projected::Range range, size_t count);
 // 1 when the range is usable and its opacities agree within
 // kUniformOpacity.
 uint8_t uniform(projected::Range range, std::span<const render_mesh::Vertex> vertices);
+// Ground blood: SCENERY, ALPHA, STAIN and SOFT, none of the flags of
+// screen, debug, interface, emitting, sky, water, footprint, wet-contact
+// or unlit geometry, and WEAPON_COAT only with FOLIAGE.
+bool is_stain(const render_mesh::Vertex& vertex);
+// The box of the positions; an empty list gives +inf minimum and -inf
+// maximum.
+culling::Aabb bounds(std::span<const render_mesh::Vertex> vertices);
 
-// Numbers for the sources, from 1 in order of first appearance. Each
-// numbered source is held, so its address cannot come back for another
-// source while the numbers live.
+// Receiver identities, from 1 in order of first appearance; equal
+// receivers built apart share one. Each key is held, so the map never
+// compares against a freed receiver.
 struct SourceNumbers {
-    struct Entry {
-        std::shared_ptr<const projected::Source> source;
-        uint32_t number = 0;
-    };
-    std::unordered_map<const projected::Source*, Entry> entries;
+    std::unordered_map<std::shared_ptr<const projected::Source>, uint32_t, projected::SourceHash,
+                       projected::SourceEqual>
+        entries;
     uint32_t next = 1;
 
-    // 0 once kLastSourceNumber is taken.
+    // 0 for none, and once kLastSourceNumber is taken.
     uint32_t number(const std::shared_ptr<const projected::Source>& source);
     void clear();
 };
 
-// Whether composition pays off this frame: more than kCompositionPieces
-// visible pieces whose summed screen area exceeds their bounding
-// rectangle's by more than kCompositionOverdraw. A visible decal that is not
-// projected turns it off. With `uncovered` (the cache's ranges per decal) a
-// decal the cache covers whole takes no part.
+// Whether composition pays off this frame: at least 128 pieces of the
+// visible decals with work left (`uncached`: the cache's ranges per decal,
+// when they belong to this list), whose summed screen area exceeds their
+// union's by more than kCompositionOverdraw. A visible decal with work left
+// that is not a stain, or has no identities, turns it off.
 bool composition(std::span<const Decal> decals, const glm::mat4& view_projection,
-                 const std::vector<std::vector<projected::Range>>* uncovered);
+                 const std::vector<std::vector<projected::Range>>* uncached);
 
 }  // namespace morvek_pc::renderer::decals

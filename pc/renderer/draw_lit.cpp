@@ -322,18 +322,7 @@ Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_
     // 14.
     if (blood_coverage) {
         // 14.1
-        if (blood_cache)
-            for (auto& tile : blood_cache->tiles) {
-                if (tile.pending_vertices == 0 || !tile.pending) continue;
-                auto pass = encoder.begin_render_pass(
-                    {"Update retained blood mask", {{blood_cache->mask_layers.at(tile.layer)}}, std::nullopt});
-                pass.set_pipeline(blood_cache->stamp_pipeline);
-                pass.set_vertex_buffer(0, *tile.pending);
-                pass.draw(tile.pending_vertices);
-                pass.end();
-                tile.pending.reset();
-                tile.pending_vertices = 0;
-            }
+        if (blood_cache) blood_cache->update_masks(encoder);
         // 14.2
         if (composing) {
             const auto& t = *blood_composite->targets;

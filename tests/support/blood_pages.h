@@ -6,11 +6,11 @@
 //     auto page = b.stain(floor, {10, 0, 10}, 5).stain(floor, {20, 0, 20}, 5, 0.25f).build();
 //     renderer.set_projected_decals(std::array{page.page()});
 //
-//     renderer.blood_cache = morvek_test::stand_in_cache(renderer);  // pipelines labelled "Stand-in ..."
+//     renderer.blood_cache = morvek_test::cache_for(renderer);  // as a rebuild makes it
 //
-// The stand-ins have only what the pass order asks of them: labelled
-// pipelines that suit their passes, mask layers and the composition
-// targets' layout; the recording device shows what was asked.
+// Stain vertices carry the flags of ground blood and, in color.xy, the
+// stain's own frame: the square's corners at (-1, -1) to (1, 1), and in
+// color.z the receiver's luminance.
 #pragma once
 
 #include <array>
@@ -28,7 +28,8 @@ namespace morvek_test {
 namespace projected = morvek_pc::visuals::surfaces::projected;
 
 // A horizontal triangle with its corner at `corner` and legs of `size`
-// along +x and +z.
+// along +x and +z (made anew on each call: equal calls give equal
+// receivers that are not one shared value).
 std::shared_ptr<const projected::Source> floor_source(std::array<float, 3> corner, float size);
 
 struct StoredPage {
@@ -65,8 +66,9 @@ morvek_pc::gpu::RenderPipeline stand_in_pipeline(const morvek_pc::gpu::Device& d
                                                  std::vector<morvek_pc::gpu::VertexBufferLayout> buffers,
                                                  std::vector<morvek_pc::gpu::TextureFormat> formats, bool depth);
 
-morvek_pc::renderer::decals::cache::Cache stand_in_cache(const morvek_pc::renderer::Renderer& renderer,
-                                                         uint32_t layers = 4);
-morvek_pc::renderer::decals::composite::Composite stand_in_composite(const morvek_pc::renderer::Renderer& renderer);
+// The cache and composition a configuration rebuild makes for the
+// renderer's settings.
+morvek_pc::renderer::decals::cache::Cache cache_for(const morvek_pc::renderer::Renderer& renderer);
+morvek_pc::renderer::decals::composite::Composite composite_for(const morvek_pc::renderer::Renderer& renderer);
 
 }  // namespace morvek_test

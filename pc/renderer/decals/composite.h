@@ -1,6 +1,8 @@
-// The blood composition: when many stains overlap, their coverage is first
-// drawn into three full-screen targets (opacity, triangle identity, source
-// tag) and then composited once over the scene.
+// The blood composition: where many stains overlap, a coverage pass
+// gathers per pixel the combined opacity, one stain triangle's identity
+// and a proof that every stain there lies on one receiver; the composite
+// pass then lets that one triangle draw with the combined opacity. Stains
+// over different receivers blend as usual.
 #pragma once
 
 #include <optional>
@@ -11,6 +13,9 @@
 
 namespace morvek_pc::renderer {
 struct Renderer;
+}
+namespace morvek_pc::renderer::configuration {
+struct Context;
 }
 
 namespace morvek_pc::renderer::decals::composite {
@@ -25,14 +30,18 @@ struct Targets {
 };
 
 struct Composite {
+    gpu::BindGroupLayout layout;  // "Blood composition"
     gpu::RenderPipeline coverage;
     gpu::RenderPipeline composite;
     gpu::RenderPipeline snow_composite;
-    gpu::BindGroupLayout targets_layout;
     std::optional<Targets> targets;
 
-    // Every visible projected decal with its source ids at vertex buffer
-    // 2, into the bound pipeline.
+    // The pipelines from the context's scene module and layouts.
+    static Composite create(const configuration::Context& context);
+
+    // Every visible decal with its identities at vertex buffer 2, into the
+    // bound pipeline: decal k as instance 1 + the triangles of the visible
+    // decals before it, so both passes give one triangle one identity.
     void geometry(const Renderer& renderer, gpu::RenderPass& pass, const glm::mat4& view_projection) const;
 };
 

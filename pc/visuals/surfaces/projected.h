@@ -1,10 +1,12 @@
 // Which flat surface triangle produced which decal vertices, so that the
 // renderer can group floor decals by the triangle they lie on. Sources are
-// shared between the ranges and caches that hold them; the renderer tells
-// them apart by that shared reference.
+// shared between the ranges and caches that hold them; two sources are the
+// same receiver when they are one shared value or their words are equal,
+// so receivers built apart still meet in one map entry.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -17,10 +19,33 @@ struct Source {
     // The three vertices' sixteen words each, in memory order (floats by
     // their bit patterns).
     std::array<uint32_t, 48> bits{};
+    // A hash of `bits`, made with the value and never stored.
     uint64_t fingerprint = 0;
+
+    static Source from_bits(const std::array<uint32_t, 48>& bits);
+    static Source create(const std::array<render_mesh::Vertex, 3>& vertices);
 
     // The three vertices back.
     std::array<render_mesh::Vertex, 3> vertices() const;
+
+    bool operator==(const Source& other) const { return bits == other.bits; }
+};
+
+// SipHash-1-3 with both keys 0 over the count 3, then per vertex the count
+// 16 and its sixteen words, all little-endian.
+uint64_t fingerprint(const std::array<uint32_t, 48>& bits);
+
+// Hash map keys over shared sources: one shared value or equal words.
+struct SourceHash {
+    size_t operator()(const Source& source) const { return size_t(source.fingerprint); }
+    size_t operator()(const std::shared_ptr<const Source>& source) const {
+        return source ? size_t(source->fingerprint) : 0;
+    }
+};
+struct SourceEqual {
+    bool operator()(const std::shared_ptr<const Source>& a, const std::shared_ptr<const Source>& b) const {
+        return a == b || (a && b && *a == *b);
+    }
 };
 
 // Decal vertices [start, end) that came from one source triangle.
