@@ -20,6 +20,7 @@
 
 #include <png.h>
 
+#include "assets/codec.h"
 #include "bench/median.h"
 #include "pc/online/artwork.h"
 #include "pc/visuals/pack/archive.h"
@@ -301,6 +302,66 @@ void BM_LocationConfiguredNone(benchmark::State& state) {
     ::unsetenv("MORVEK_ARTWORK_DOWNLOADS");
 }
 
+// A stored pack as a rewind capture holds it: 64 images of 256 × 256 (16 MiB
+// of pixels) and 10,000 triangles.
+const pack::Pack& stored_pack() {
+    static const pack::Pack made = [] {
+        pack::Pack p;
+        uint32_t seed = 777;
+        for (int t = 0; t < 64; ++t) {
+            morvek_pc::visuals::pixels::Image image{256, 256, std::vector<uint8_t>(size_t(256) * 256 * 4)};
+            for (uint8_t& b : image.pixels) {
+                seed = seed * 1664525u + 1013904223u;
+                b = uint8_t(seed >> 24);
+            }
+            p.images[std::to_string(t)] = std::make_shared<const morvek_pc::visuals::pixels::Image>(std::move(image));
+        }
+        auto& triangles = p.models["actors/0001/0"];
+        triangles.resize(10'000);
+        for (size_t i = 0; i < triangles.size(); ++i)
+            for (size_t c = 0; c < 3; ++c) {
+                auto& corner = triangles[i].corners[c];
+                corner.vertex = i + c;
+                corner.position = {float(i), float(c), 0.5f};
+                corner.uv = {float(c) / 3, 0.25f};
+            }
+        return p;
+    }();
+    return made;
+}
+
+void BM_PackRecordWrite(benchmark::State& state) {
+    const pack::Pack& p = stored_pack();
+    size_t size = 0;
+    for (auto _ : state) {
+        morvek_assets::codec::Writer w;
+        if (!p.codec_write(w).ok()) return state.SkipWithError("write failed");
+        size = w.bytes.size();
+        benchmark::DoNotOptimize(w.bytes.data());
+    }
+    state.SetBytesProcessed(int64_t(size) * state.iterations());
+}
+
+void BM_PackRecordRead(benchmark::State& state) {
+    morvek_assets::codec::Writer w;
+    if (!stored_pack().codec_write(w).ok()) return state.SkipWithError("write failed");
+    for (auto _ : state) {
+        auto read = morvek_assets::codec::decode<std::shared_ptr<const pack::Pack>>(w.bytes);
+        if (!read.ok()) return state.SkipWithError(read.error().c_str());
+        benchmark::DoNotOptimize(read->get());
+    }
+    state.SetBytesProcessed(int64_t(w.bytes.size()) * state.iterations());
+}
+
+// The override comparison: two equal packs written and compared.
+void BM_PackRecordCompare(benchmark::State& state) {
+    const pack::Pack other = stored_pack();
+    for (auto _ : state) {
+        const auto same = pack::same_bytes(stored_pack(), other);
+        if (!same.ok() || !*same) return state.SkipWithError("compare failed");
+    }
+}
+
 constexpr int kUpscaleImages = 256;
 constexpr uint32_t kUpscaleSide = 256;
 
@@ -357,6 +418,9 @@ void BM_UpscaleVsImageMagick(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_PackRecordWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRecordRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackRecordCompare)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpscaleVsImageMagick)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PackLoadSelected200Of2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArtworkInstalled)->Unit(benchmark::kMicrosecond);

@@ -31,10 +31,15 @@ std::string Release::url(std::string_view page) const {
     return std::string(page) + "/releases/download/" + tag + "/" + archive;
 }
 
+// Each text is parsed the first time its game asks, once, also when the GUI
+// thread and a download worker ask together.
 const Release& release(Artwork game) {
+    if (game == Artwork::Morvek2) {
+        static const Release morvek2 = parse(MORVEK2);
+        return morvek2;
+    }
     static const Release dravel = parse(DRAVEL);
-    static const Release morvek2 = parse(MORVEK2);
-    return game == Artwork::Morvek2 ? morvek2 : dravel;
+    return dravel;
 }
 
 Result<std::filesystem::path> directory(Artwork game) {

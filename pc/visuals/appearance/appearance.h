@@ -22,6 +22,8 @@ namespace morvek_pc::visuals::appearance {
 // A whole player body as an artwork pack offers it. Not in this build: its
 // fields; no export writes one.
 struct Body {
+    template <class Self, class V>
+    static void fields(Self&, V&&) {}
     bool operator==(const Body&) const = default;
 };
 

@@ -13,6 +13,7 @@
 #include "pc/visuals/pack/pack.h"
 #include "pc/visuals/pack/png.h"
 #include "pc/visuals/pack/read.h"
+#include "pc/visuals/pack/selection.h"
 
 namespace morvek_pc::visuals::pack {
 
@@ -51,11 +52,6 @@ private:
     uint64_t count_ = 0;
     std::map<std::string, pixels::SharedImage> seen_;
 };
-
-template <class Map, class Keep>
-void keep_only(Map& map, const Keep& keep) {
-    std::erase_if(map, [&](const auto& entry) { return !keep(entry.first); });
-}
 
 }  // namespace
 
@@ -105,17 +101,12 @@ Result<Pack> Pack::decode(Manifest manifest, const fs::path& root, const std::op
     }
 
     Pack pack;
-    std::set<std::string> wanted;  // grows with the textures of used materials
-    if (selection) {
-        pack.selection = Inputs{selection->textures, selection->models, selection->players};
-        wanted = selection->textures;
-    }
+    Filters filters(selection);
+    if (selection) pack.selection = Inputs{selection->textures, selection->models, selection->players};
 
     if (manifest.lights)
         for (const lights::Rule& rule : *manifest.lights) MORVEK_TRY(rule.validate());
     pack.lights = std::move(manifest.lights);
-    pack.water = std::move(manifest.water);
-    pack.vegetation = std::move(manifest.vegetation);
     for (const auto& [model, rules] : manifest.motion) {
         if (rules.size() > kMaxMotionRules) return fail("A model part supports at most four secondary-motion rules");
         for (const motion::Rule& rule : rules) MORVEK_TRY(rule.validate());
@@ -125,15 +116,10 @@ Result<Pack> Pack::decode(Manifest manifest, const fs::path& root, const std::op
         if (patches.size() > kMaxModelPatches) return fail("A model supports at most 4096 triangle patches");
         for (const model_patch::Patch& patch : patches) MORVEK_TRY(patch.validate());
     }
+
+    filters.models(manifest);
     pack.model_patches = std::move(manifest.model_patches);
 
-    if (selection) {
-        const auto selected = [&](const std::string& model) { return selection->models.contains(model); };
-        keep_only(pack.model_patches, selected);
-        keep_only(manifest.models, selected);
-    }
-
-    std::set<std::string> used;
     uint64_t triangles = 0;
     for (const auto& [model, file] : manifest.models) {
         const morvek_assets::Bytes bytes = MORVEK_TRY(read(root, file, kObjLimit));
@@ -146,22 +132,16 @@ Result<Pack> Pack::decode(Manifest manifest, const fs::path& root, const std::op
             if (material == manifest.materials.end())
                 return fail(file + ": unknown material " + codec::quoted(triangle.material) +
                             "; declare it in pack.json");
-            if (used.insert(triangle.material).second && selection && material->second.texture)
-                wanted.insert(*material->second.texture);
+            filters.use(triangle.material, material->second);
         }
         triangles += decoded->size();
         if (triangles > kMaxModelTriangles) return fail("Asset pack exceeds one million model triangles");
         pack.models.emplace(model, std::move(decoded).value());
     }
 
-    if (selection) {
-        const auto selected = [&](const std::string& texture) { return wanted.contains(texture); };
-        keep_only(pack.water, selected);
-        keep_only(pack.vegetation, selected);
-        keep_only(manifest.textures, selected);
-        keep_only(manifest.recipes, selected);
-        keep_only(manifest.materials, [&](const std::string& name) { return used.contains(name); });
-    }
+    filters.textures(manifest);
+    pack.water = std::move(manifest.water);
+    pack.vegetation = std::move(manifest.vegetation);
     Register images(selection ? selection->budget : kSelectionBudget);
 
     std::set<std::string> identities;

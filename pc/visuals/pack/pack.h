@@ -18,6 +18,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/skin.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/lights.h"
@@ -32,6 +33,11 @@
 namespace morvek_assets::stage {
 struct MissionAssets;
 }
+
+namespace morvek_assets::codec {
+class Writer;
+class Reader;
+}  // namespace morvek_assets::codec
 
 namespace morvek_pc::visuals::pack {
 
@@ -92,6 +98,22 @@ struct Pack {
     model_patch::Patches model_patches;
     std::map<std::string, Material> materials;
     std::optional<std::vector<lights::Rule>> lights;  // none: the built-in rules
+    std::map<std::string, appearance::Body> player_models;  // empty unless player bodies were asked for
+
+    // The stored form in save states and rewind captures: every field but
+    // `selection`, each image in full wherever it stands. A missing image or
+    // one whose bytes do not match its size is refused before anything of it
+    // is written.
+    morvek_assets::Status codec_write(morvek_assets::codec::Writer& w) const;
+    // Reads into a fresh record and replaces this one only when all of it,
+    // with the loader's bounds and invariants, is sound; `selection` is left
+    // absent, so a pack read back asks for everything again.
+    morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
+
+    // Removes from `request` what `cache` was already loaded for; whether
+    // anything is left to load. A cache loaded without a selection removes
+    // nothing.
+    static bool extend_selected(Selection& request, const Pack& cache);
 
     // The configured main-game pack restricted to the selection; the empty
     // pack when none is configured.
@@ -127,5 +149,9 @@ struct Pack {
     // refused as holding no bodies.
     static Result<std::shared_ptr<const Pack>> bodies(const std::filesystem::path& folder);
 };
+
+// Whether two packs hold the same resources: their stored forms compared
+// byte for byte; a pack that cannot be written is the answer.
+Result<bool> same_bytes(const Pack& a, const Pack& b);
 
 }  // namespace morvek_pc::visuals::pack

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "assets/json_read.h"
 
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -69,6 +76,45 @@ TEST(InstalledArtwork, NoDownloadsLocationGivesItsMessageAndNoPack) {
     ASSERT_FALSE(folder.ok());
     EXPECT_EQ(folder.error(), "Set HOME, XDG_DATA_HOME or MORVEK_ARTWORK_DOWNLOADS");
     EXPECT_EQ(installed(Artwork::Dravel), std::nullopt);
+}
+
+TEST(ArtworkRelease, TheDescriptorsKeysAndTheBuiltInTexts) {
+    namespace codec = morvek_assets::codec;
+    const auto read = codec::read_json<Release>(std::string_view(
+        R"({"format": 1, "tag": "t", "archive": "a.tar.zst", "sha256": "", "bytes": 18446744073709551615, "x": [{}]})"));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(read->tag, "t");
+    EXPECT_EQ(read->archive, "a.tar.zst");
+    EXPECT_EQ(read->bytes, UINT64_MAX);
+    EXPECT_EQ(codec::read_json<Release>(std::string_view(R"({"tag": "t", "archive": "a", "sha256": ""})")).error(),
+              "missing field `bytes` at line 1 column 42");
+
+    const Release& dravel = release(Artwork::Dravel);
+    const Release& morvek2 = release(Artwork::Morvek2);
+    EXPECT_EQ(std::tie(dravel.tag, dravel.archive, dravel.bytes),
+              std::tuple("artwork-v4", "morvek-hd.tar.zst", uint64_t{212'703'504}));
+    EXPECT_EQ(std::tie(morvek2.tag, morvek2.archive, morvek2.bytes),
+              std::tuple("morvek2-artwork-v3", "morvek2-hd.tar.zst", uint64_t{327'639'866}));
+    // Not published yet: no digest, so no download can pass its check.
+    EXPECT_EQ(dravel.sha256, "");
+    EXPECT_EQ(morvek2.sha256, "");
+}
+
+TEST(ArtworkRelease, EightThreadsAskingAtOnceGetTheOneRecord) {
+    for (const Artwork game : {Artwork::Dravel, Artwork::Morvek2}) {
+        std::atomic<int> ready{0};
+        std::array<const Release*, 8> seen{};
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < seen.size(); ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready.load() < int(seen.size())) {
+                }
+                seen[i] = &release(game);
+            });
+        for (auto& t : threads) t.join();
+        for (const Release* r : seen) EXPECT_EQ(r, &release(game));
+    }
 }
 
 }  // namespace

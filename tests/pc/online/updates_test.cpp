@@ -88,6 +88,46 @@ TEST(UpdatePick, ChoosesTheNewestStableRelease) {
     }
 }
 
+TEST(ReleaseListing, ReadsTheThreeKeysAndPassesOverTheRest) {
+    using morvek_pc::online::updates::newer_release::read;
+    const auto bytes = [](const std::string& text) {
+        return std::vector<uint8_t>(text.begin(), text.end());
+    };
+    // A release object as the service sends it: the three keys among dozens.
+    std::string busy = R"({"url":"https://x/1","assets":[{"name":"a.tar.zst","size":3,"uploader":{"id":1}}],)";
+    for (int i = 0; i < 40; ++i)
+        busy += "\"k" + std::to_string(i) + R"(":)" + (i % 4 == 0 ? "null" : i % 4 == 1 ? "[1,[2],{}]" : i % 4 == 2 ? R"({"a":{"b":[true]}})" : "-1.5e3") + ",";
+    busy += R"("tag_name":"v1.0.0","body":"notes","draft":false,"prerelease":true,"Tag_Name":7})";
+    const auto read_busy = read(bytes("[" + busy + "," + entry("v0.1.0") + "]"));
+    ASSERT_TRUE(read_busy.ok()) << read_busy.error();
+    ASSERT_EQ(read_busy->size(), 2u);
+    EXPECT_EQ((*read_busy)[0].tag_name, "v1.0.0");
+    EXPECT_FALSE((*read_busy)[0].draft);
+    EXPECT_TRUE((*read_busy)[0].prerelease);
+    EXPECT_EQ((*read_busy)[1].tag_name, "v0.1.0");
+    EXPECT_TRUE(read(bytes("[]")).value().empty());
+
+    struct Refusal {
+        const char* name;
+        std::string text;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {"draft as a text", R"([{"tag_name":"v1.0.0","draft":"false","prerelease":false}])",
+         "invalid type: string \"false\", expected a boolean at line 1 column 37"},
+        {"the tag key in another case", R"([{"Tag_name":"v1.0.0","draft":false,"prerelease":false}])",
+         "missing field `tag_name` at line 1 column 55"},
+        {"an object, not an array", R"({"tag_name":"v1.0.0"})",
+         "invalid type: map, expected a sequence at line 1 column 0"},
+        {"tag_name twice", R"([{"tag_name":"v1.0.0","tag_name":"v2.0.0","draft":false,"prerelease":false}])",
+         "duplicate field `tag_name` at line 1 column 32"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(read(bytes(r.text)).error(), r.message);
+    }
+}
+
 TEST(UpdateCheck, OutcomesThroughTheLocalServer) {
     HttpsServer server;
     const std::string big_padding(2 * 1024 * 1024 - listing({entry("v0.36.0")}).size(), ' ');
