@@ -3,7 +3,9 @@
 // with the field names as keys in declaration order; an enumeration as its
 // name; a tagged-union variant that carries data as an object with one key,
 // the variant's name, and one without data as its name; an absent option as
-// null, or left out of a record with the policy json_omit_absent = true.
+// null, or left out of a record with the policy json_omit_absent = true; the
+// policy json_omitted = {"key", ...} leaves out only the fields it names,
+// each when it is an absent option or an empty container.
 // Reading is json_read.h's, the one reading path. Include only from source
 // files: it pulls in nlohmann/json.
 #pragma once
@@ -33,6 +35,21 @@ concept CustomJson = requires(const T& t) {
 };
 
 namespace detail {
+
+// Whether a record's field is one its json_omitted list leaves out now.
+template <class V, class F>
+bool omitted(std::string_view key, const F& field) {
+    if constexpr (requires { V::json_omitted; }) {
+        for (const std::string_view name : V::json_omitted) {
+            if (name != key) continue;
+            if constexpr (is_optional<F>::value)
+                return !field.has_value();
+            else if constexpr (requires { field.empty(); })
+                return field.empty();
+        }
+    }
+    return false;
+}
 
 template <class K>
 std::string json_key(const K& key) {
@@ -108,6 +125,7 @@ Json to_json(const T& value) {
             if constexpr (requires { requires V::json_omit_absent; } &&
                           is_optional<std::remove_cvref_t<decltype(field)>>::value)
                 if (!field) return;
+            if (detail::omitted<V>(key, field)) return;
             out[key] = to_json(field);
         });
         return out;

@@ -28,6 +28,8 @@
 //   json_required = N          the first N fields must be given, the rest may
 //                              be left out
 //   json_deny_unknown = true   an unknown key fails ("unknown field `x`, ...")
+//   json_validate = false      validate() is left to the record's users (a
+//                              document checked where it is used)
 // Without a policy every field but the optional ones must be given.
 //
 // Hooks (found by member names):
@@ -265,7 +267,7 @@ Status read_record(JsonPull& in, V& value) {
         in.leave();
         MORVEK_TRY(in.end_array());
     }
-    if constexpr (Validated<V>)
+    if constexpr (Validated<V> && !requires { requires !V::json_validate; })
         if (Status s = value.validate(); !s.ok()) return in.error(s.error());
     if constexpr (requires { { value.validate_json() } -> std::same_as<Status>; })
         if (Status s = value.validate_json(); !s.ok()) return in.error(s.error());

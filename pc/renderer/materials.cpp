@@ -614,7 +614,8 @@ Result<bool> Materials::flush(const gpu::Device& device, const gpu::Queue& queue
             std::vector<std::array<uint32_t, 2>> sizes;
             for (const auto& level : entry.mips) sizes.push_back(level.size);
             const Image* from = pack_in_use(entry.identity);
-            const auto surface = pack_surfaces_.find(entry.identity);
+            // The pack's height images shape nothing while packs are off.
+            const auto surface = use_pack_ ? pack_surfaces_.find(entry.identity) : pack_surfaces_.end();
             entry.relief = visuals::relief::mips(from ? *from : entry.source,
                                                  surface != pack_surfaces_.end() ? &surface->second : nullptr, sizes);
             if (entry.relief.empty()) {

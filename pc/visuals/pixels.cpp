@@ -150,4 +150,10 @@ std::vector<uint8_t> area_filter(std::span<const uint8_t> pixels, std::array<uin
     return out;
 }
 
+morvek_assets::Status Image::validate() const {
+    if (uint64_t(width) * height * 4 != pixels.size())
+        return morvek_assets::fail("Image pixel bytes do not match its size");
+    return {};
+}
+
 }  // namespace morvek_pc::visuals::pixels

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "assets/fields.h"
+
 namespace morvek_pc::visuals::pixels {
 
 // One level of a mip chain: the opaque and the translucent layer, each
@@ -33,6 +35,11 @@ struct Image {
     // 1), down to 1 × 1.
     std::vector<Mip> mips() const;
 
+    // A stored image whose pixel count is not width × height × 4 is refused:
+    // every user indexes the pixels by the size.
+    morvek_assets::Status validate() const;
+
+    MORVEK_FIELDS(width, height, pixels)
     bool operator==(const Image&) const = default;
 };
 

@@ -8,6 +8,7 @@
 
 #include "assets/model/model.h"
 #include "assets/result.h"
+#include "pc/visuals/appearance/body.h"
 #include "pc/visuals/models/meshes.h"
 
 namespace morvek_core::game {
@@ -18,14 +19,6 @@ class Library;
 }
 
 namespace morvek_pc::visuals::appearance {
-
-// A whole player body as an artwork pack offers it. Not in this build: its
-// fields; no export writes one.
-struct Body {
-    template <class Self, class V>
-    static void fields(Self&, V&&) {}
-    bool operator==(const Body&) const = default;
-};
 
 // The bodies of the loaded mission's characters that an asset export offers
 // as player models, by name. Not in this build: none.

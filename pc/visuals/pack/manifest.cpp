@@ -1,6 +1,5 @@
 #include "pc/visuals/pack/manifest.h"
 
-#include <array>
 #include <bitset>
 #include <string_view>
 
@@ -16,29 +15,19 @@ using morvek_assets::codec::JsonPull;
 
 namespace {
 
-constexpr std::array<std::string_view, 12> kKeys = {
-    "version", "textures",      "recipes",   "surfaces", "water",        "vegetation",
-    "motion",  "models",        "model_patches", "materials", "lights", "player_models"};
-
-Status read_section(JsonPull& in, Manifest& manifest, std::string_view key) {
-    using morvek_assets::codec::read_json;
-    if (key == "version") return read_json(in, manifest.version);
-    if (key == "textures") return read_json(in, manifest.textures);
-    if (key == "recipes") return read_json(in, manifest.recipes);
-    if (key == "water") return read_json(in, manifest.water);
-    if (key == "vegetation") return read_json(in, manifest.vegetation);
-    if (key == "motion") return read_json(in, manifest.motion);
-    if (key == "models") return read_json(in, manifest.models);
-    if (key == "model_patches") return read_json(in, manifest.model_patches);
-    if (key == "materials") return read_json(in, manifest.materials);
-    if (key == "lights") return read_json(in, manifest.lights);
-    // Relief rules and player bodies: their records are not built yet.
-    return in.skip();
+// Each key read into its field.
+Status read_section(JsonPull& in, Manifest& manifest, size_t index) {
+    Status status;
+    size_t i = 0;
+    Manifest::fields(manifest, [&](const char*, auto& field) {
+        if (i++ == index) status = morvek_assets::codec::read_json(in, field);
+    });
+    return status;
 }
 
 Status read_object(JsonPull& in, Manifest& manifest) {
-    const std::vector<std::string_view> names(kKeys.begin(), kKeys.end());
-    std::bitset<kKeys.size()> seen;
+    const auto& names = morvek_assets::codec::detail::field_names<Manifest>();
+    std::bitset<12> seen;
     if (in.peek() != '{') return in.invalid_type("struct Manifest");
     MORVEK_TRY(in.enter());
     in.bump();
@@ -54,7 +43,7 @@ Status read_object(JsonPull& in, Manifest& manifest) {
         if (seen.test(index)) return in.container_error('}', format("duplicate field `{}`", names[index]));
         seen.set(index);
         MORVEK_TRY(in.colon());
-        MORVEK_TRY(read_section(in, manifest, names[index]));
+        MORVEK_TRY(read_section(in, manifest, index));
     }
     if (!seen.test(0)) return in.container_error('}', "missing field `version`");
     in.leave();

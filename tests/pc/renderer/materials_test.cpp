@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "pc/gpu/backend.h"
+#include "pc/visuals/relief.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/material_builder.h"
 #include "tests/support/scene_harness.h"
@@ -646,11 +647,31 @@ TEST(Materials, ConfigureAndResetRequestARelayout) {
     EXPECT_TRUE(t.entry(1).dirty);
     ASSERT_TRUE(t.flush().ok());
     EXPECT_EQ(t.m.atlas().layers(), 3u);
-    // Without relief from the pack, the relief layer is flat at mid height.
-    const auto& rect = t.record(1).mips[0];
-    EXPECT_EQ(texel(t.m.atlas().colour(), 2, uint32_t(rect[0]), uint32_t(rect[1])),
-              (std::vector<uint8_t>{128, 128, 128, 255}));
+    // Without a pack the relief is inferred from the painting, level by level.
+    const auto inferred = morvek_pc::visuals::relief::mips(morvek_test::image(8, 8), nullptr, {{8, 8}, {4, 4}});
+    ASSERT_EQ(inferred.size(), 2u);
+    for (uint32_t level = 0; level < 2; ++level) {
+        const auto& rect = t.record(1).mips[level];
+        for (uint32_t y = 0; y < inferred[level].height; ++y)
+            for (uint32_t x = 0; x < inferred[level].width; ++x)
+                ASSERT_EQ(texel(t.m.atlas().colour(), 2, uint32_t(rect[0]) + x, uint32_t(rect[1]) + y),
+                          pixel(inferred[level], x, y))
+                    << level << ": " << x << "," << y;
+    }
+    EXPECT_NE(pixel(inferred[0], 0, 0), (std::vector<uint8_t>{128, 128, 128, 255}));
     EXPECT_EQ(t.record(1).info[3] & 8, 8u);
+    // A texture of one colour has no detail; one with a hole gets the flat fill.
+    materials::Image even{8, 8, {}};
+    for (size_t i = 0; i < 64; ++i) even.pixels.insert(even.pixels.end(), {40, 90, 160, 255});
+    t.m.bind(morvek_test::own_material("even", even));
+    t.m.bind(morvek_test::own_material("holed", morvek_test::image(8, 8, Alpha::Mixed)));
+    ASSERT_TRUE(t.flush().ok());
+    for (const uint32_t index : {2u, 3u}) {
+        const auto& rect = t.record(index).mips[0];
+        EXPECT_EQ(texel(t.m.atlas().colour(), 2, uint32_t(rect[0]) + 3, uint32_t(rect[1]) + 5),
+                  (std::vector<uint8_t>{128, 128, 128, 255}))
+            << index;
+    }
 
     t.m.set_emissions({{Region{}, {1, 2, 3, 4}}});
     EXPECT_TRUE(t.m.relayout_needed());
@@ -667,6 +688,38 @@ TEST(Materials, ConfigureAndResetRequestARelayout) {
     ASSERT_TRUE(flushed.ok());
     EXPECT_TRUE(*flushed);
     EXPECT_EQ(t.m.atlas().records().size(), 1u);
+}
+
+// A pack's height image shapes the relief while packs are in use, and
+// nothing once they are switched off.
+TEST(Materials, PackHeightImagesOnlyWhilePacksAreOn) {
+    Manager t;
+    morvek_pc::settings::Graphics graphics;
+    graphics.surface_detail = 1;
+    t.m.configure(graphics);
+    const auto picture = morvek_test::image(8, 8);
+    t.m.bind(morvek_test::own_material("a", picture));
+    materials::Image heights{8, 8, std::vector<uint8_t>(8 * 8 * 4, 255)};
+    heights.pixels[(2 * 8 + 3) * 4] = 0;
+    morvek_pc::visuals::relief::Surface surface;
+    surface.height = std::make_shared<const materials::Image>(heights);
+    t.m.set_pack({}, {{"a", surface}});
+    const auto level0 = [&] {
+        const auto& rect = t.record(1).mips[0];
+        std::vector<uint8_t> out;
+        for (uint32_t y = 0; y < 8; ++y)
+            for (uint32_t x = 0; x < 8; ++x) {
+                const auto p = texel(t.m.atlas().colour(), 2, uint32_t(rect[0]) + x, uint32_t(rect[1]) + y);
+                out.insert(out.end(), p.begin(), p.end());
+            }
+        return out;
+    };
+    ASSERT_TRUE(t.flush().ok());
+    EXPECT_EQ(level0(), morvek_pc::visuals::relief::mips(picture, &surface, {{8, 8}})[0].pixels);
+    graphics.asset_pack = false;
+    t.m.configure(graphics);
+    ASSERT_TRUE(t.flush().ok());
+    EXPECT_EQ(level0(), morvek_pc::visuals::relief::mips(picture, nullptr, {{8, 8}})[0].pixels);
 }
 
 class GlMaterials : public morvek_test::GlTest {};
@@ -695,6 +748,32 @@ TEST_F(GlMaterials, ReplacedAndScrollingMaterialsDrawTheirTexels) {
     scene.flush_materials(1.0f / 30);
     EXPECT_TRUE(probe(moving, 0, 12));
     EXPECT_TRUE(probe(still, 12, 12));
+}
+
+// With three layers a page, the third holds the relief that was inferred,
+// as the GPU reads it.
+TEST_F(GlMaterials, SurfaceDetailUploadsTheInferredRelief) {
+    auto m = Materials::create(device(), device().queue(), {});
+    morvek_pc::settings::Graphics graphics;
+    graphics.surface_detail = 1;
+    m.configure(graphics);
+    const auto picture = morvek_test::image(8, 8);
+    const auto index = m.bind(morvek_test::own_material("a", picture));
+    ASSERT_TRUE(m.flush(device(), device().queue(), 0).ok());
+    ASSERT_EQ(m.layers_per_page(), 3u);
+    const auto layer = morvek_test::read_by_drawing(device(), m.atlas().colour(), 2);
+    const auto expected = morvek_pc::visuals::relief::mips(picture, nullptr, {{8, 8}, {4, 4}});
+    ASSERT_EQ(expected.size(), 2u);
+    for (uint32_t level = 0; level < 2; ++level) {
+        const auto& rect = m.atlas().records()[index].mips[level];
+        for (uint32_t y = 0; y < expected[level].height; ++y) {
+            for (uint32_t x = 0; x < expected[level].width; ++x) {
+                const auto got = layer.rgba(uint32_t(rect[0]) + x, uint32_t(rect[1]) + y);
+                ASSERT_EQ(std::vector<uint8_t>(got.begin(), got.end()), pixel(expected[level], x, y))
+                    << level << ": " << x << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace
