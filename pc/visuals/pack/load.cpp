@@ -1,6 +1,7 @@
 #include "pc/visuals/pack/load.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -62,11 +63,21 @@ Result<pixels::Image> read_image(const fs::path& root, const std::string& file) 
     return std::move(image).value();
 }
 
-bool valid_identity(std::string_view identity) {
-    if (identity.empty() || identity.size() > 128) return false;
-    return std::all_of(identity.begin(), identity.end(), [](char c) {
+namespace {
+
+bool identity_characters(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
     });
+}
+
+// Player body names become model identities "player/{name}/{part}".
+bool valid_body_name(std::string_view name) { return !name.empty() && identity_characters(name); }
+
+}  // namespace
+
+bool valid_identity(std::string_view identity) {
+    return !identity.empty() && identity.size() <= 128 && identity_characters(identity);
 }
 
 Result<Pack> Pack::load_selected(const fs::path& path, const std::optional<Selection>& selection) {
@@ -120,8 +131,35 @@ Result<Pack> Pack::decode(Manifest manifest, const fs::path& root, const std::op
     filters.models(manifest);
     pack.model_patches = std::move(manifest.model_patches);
 
+    // Player bodies: their parts' meshes join the pack's models, loaded in
+    // one identity order with them.
+    std::map<std::string, std::string> meshes = std::move(manifest.models);
+    uint64_t influences = 0;
+    for (const auto& [name, body] : manifest.player_models) {
+        if (!valid_body_name(name)) return fail("Invalid player model identity " + codec::quoted(name));
+        MORVEK_TRY(body.validate());
+        for (size_t number = 0; number < body.parts.size(); ++number) {
+            const appearance::BodyPart& part = body.parts[number];
+            const std::string identity = "player/" + name + "/" + std::to_string(number);
+            if (part.skin) {
+                const morvek_assets::Bytes bytes = MORVEK_TRY(read(root, *part.skin, kSkinLimit));
+                auto skin = appearance::skin::decode(bytes);
+                if (!skin.ok()) return fail(*part.skin + ": " + skin.error());
+                influences += skin->size();
+                if (influences > kMaxSkinWeights) return fail("Asset pack exceeds one million skin weights");
+                pack.skins.insert_or_assign(identity, std::move(skin).value());
+            }
+            // A part's mesh replaces a "models" entry of the same identity.
+            if (part.file)
+                meshes.insert_or_assign(identity, *part.file);
+            else
+                pack.models.insert_or_assign(identity, std::vector<obj::Triangle>{});
+        }
+    }
+    pack.player_models = std::move(manifest.player_models);
+
     uint64_t triangles = 0;
-    for (const auto& [model, file] : manifest.models) {
+    for (const auto& [model, file] : meshes) {
         const morvek_assets::Bytes bytes = MORVEK_TRY(read(root, file, kObjLimit));
         const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         if (auto fault = morvek_assets::utf8::validate(text)) return fail(file + ": " + fault->description());
@@ -134,9 +172,14 @@ Result<Pack> Pack::decode(Manifest manifest, const fs::path& root, const std::op
                             "; declare it in pack.json");
             filters.use(triangle.material, material->second);
         }
+        if (const auto skin = pack.skins.find(model); skin != pack.skins.end())
+            for (const obj::Triangle& triangle : *decoded)
+                for (const obj::Corner& corner : triangle.corners)
+                    if (corner.vertex >= skin->second.size())
+                        return fail(file + ": missing skin weights for an OBJ vertex");
         triangles += decoded->size();
         if (triangles > kMaxModelTriangles) return fail("Asset pack exceeds one million model triangles");
-        pack.models.emplace(model, std::move(decoded).value());
+        pack.models.insert_or_assign(model, std::move(decoded).value());
     }
 
     filters.textures(manifest);
@@ -167,6 +210,29 @@ Result<Pack> Pack::decode(Manifest manifest, const fs::path& root, const std::op
         pixels::SharedImage shared = MORVEK_TRY(images.add(std::move(image), content, identity));
         if (content != identity) pack.textures.emplace(identity, shared);
         pack.images.emplace(identity, std::move(shared));
+    }
+
+    for (const auto& [identity, rule] : manifest.surfaces) {
+        const double strength = rule.strength;
+        if (!std::isfinite(strength) || strength < 0 || strength > 2)
+            return fail("Surface " + identity + ": strength must be 0–2");
+        relief::Surface surface;
+        if (rule.world_tile) {
+            const auto& [x, z] = *rule.world_tile;
+            for (const double period : {double(x), double(z)})
+                if (!std::isfinite(period) || period < 1 || period > kMaxWorldTile)
+                    return fail("Surface " + identity + ": world tile periods must be 1–1,000,000 units");
+            surface.world_tile = {x, z};
+        }
+        if (rule.height) {
+            pixels::Image image = MORVEK_TRY(reader(*rule.height));
+            const std::string content = Register::identity(image);
+            surface.height = MORVEK_TRY(images.add(std::move(image), content, *rule.height));
+        }
+        surface.strength = rule.strength;
+        surface.uv_tile = rule.uv_tile;
+        surface.snow = rule.snow;
+        pack.surfaces.emplace(identity, std::move(surface));
     }
 
     for (const auto& [name, material] : manifest.materials) {

@@ -18,6 +18,9 @@ inline constexpr uint64_t kMaxSkinWeights = 1'000'000;
 inline constexpr uint64_t kMaxModelTriangles = 1'000'000;
 inline constexpr size_t kMaxMotionRules = 4;
 inline constexpr size_t kMaxModelPatches = 4096;
+// A surface's world tile period, in world units: beyond it a texture would
+// be stretched over more than any stage spans.
+inline constexpr double kMaxWorldTile = 1'000'000;
 
 // A pack PNG read within its limit and decoded; a decoding failure reads
 // "{file}: {message}", the reader's own messages pass unchanged.

@@ -30,6 +30,21 @@ std::string obj(const std::string& material) {
     return "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl " + material + "\nf 1 2 3\n";
 }
 
+// A body document of fifteen root parts; `parts` replaces the first ones.
+json body(const std::string& name, std::vector<json> parts = {}) {
+    json all = json::array();
+    for (size_t i = 0; i < 15; ++i)
+        all.push_back(i < parts.size() ? parts[i] : json{{"position", {0, 0, 0}}});
+    return {{"name", name}, {"parts", all}};
+}
+
+// A skin file of `count` influences, each wholly on joint 0.
+std::string skin(size_t count) {
+    std::string text = "[";
+    for (size_t i = 0; i < count; ++i) text += i ? ",[[0,0,0,0],[1,0,0,0]]" : "[[0,0,0,0],[1,0,0,0]]";
+    return text + "]";
+}
+
 Selection selecting(std::set<std::string> textures, std::set<std::string> models = {}) {
     Selection selection;
     selection.textures = std::move(textures);
@@ -166,6 +181,110 @@ TEST_F(PackLoad, LoadsWhatTheSelectionNamesWithEveryCheck) {
              p.manifest["motion"] = {{"actors/0009/0", rules}};
          },
          selecting({}, {"actors/0001/0"}), "A model part supports at most four secondary-motion rules"},
+        {"player bodies: skins, meshes and empty parts",
+         [](PackFolder& p) {
+             p.text("arm.obj", obj("skin"));
+             p.text("arm.json", skin(3));
+             p.text("head.obj", obj("skin"));
+             p.manifest["player_models"] = {
+                 {"hero-2", body("Hero", {{{"file", "arm.obj"}, {"skin", "arm.json"}, {"position", {0, 0, 0}}},
+                                          {{"file", "head.obj"}, {"parent", 0}, {"position", {0, -10, 0}}}})}};
+             p.manifest["materials"] = {{"skin", json::object()}};
+         },
+         [] {
+             Selection s = selecting({}, {"actors/0001/0"});
+             s.players = true;
+             return s;
+         }(),
+         "",
+         [](const Pack& pack) {
+             ASSERT_EQ(pack.player_models.size(), 1u);
+             EXPECT_EQ(pack.player_models.at("hero-2").name, "Hero");
+             EXPECT_EQ(pack.models.size(), 15u);  // not narrowed by the model set
+             EXPECT_EQ(pack.models.at("player/hero-2/0").size(), 1u);
+             EXPECT_EQ(pack.models.at("player/hero-2/1").size(), 1u);
+             EXPECT_TRUE(pack.models.at("player/hero-2/14").empty());
+             ASSERT_EQ(pack.skins.size(), 1u);
+             EXPECT_EQ(pack.skins.at("player/hero-2/0").size(), 3u);
+         }},
+        {"player bodies not asked for are never looked at",
+         [](PackFolder& p) { p.manifest["player_models"] = {{"bad name", body("")}}; }, selecting({}), "",
+         [](const Pack& pack) { EXPECT_TRUE(pack.player_models.empty()); }},
+        {"a player name with a space",
+         [](PackFolder& p) { p.manifest["player_models"] = {{"a b", body("A")}}; }, std::nullopt,
+         "Invalid player model identity \"a b\""},
+        {"a body that fails its own check",
+         [](PackFolder& p) {
+             json b = body("A");
+             b["parts"].erase(0);
+             p.manifest["player_models"] = {{"a", b}};
+         },
+         std::nullopt, "A player body needs a name and fifteen rig parts"},
+        {"a skin file that does not decode",
+         [](PackFolder& p) {
+             p.text("arm.obj", obj("skin"));
+             p.text("arm.json", "[]");
+             p.manifest["player_models"] = {
+                 {"a", body("A", {{{"file", "arm.obj"}, {"skin", "arm.json"}, {"position", {0, 0, 0}}}})}};
+         },
+         std::nullopt, "arm.json: Skin needs 1–500,000 vertex weights"},
+        {"a skinned part with too few influences",
+         [](PackFolder& p) {
+             p.text("arm.obj", obj("skin"));  // vertices 0, 1 and 2
+             p.text("arm.json", skin(2));
+             p.manifest["player_models"] = {
+                 {"a", body("A", {{{"file", "arm.obj"}, {"skin", "arm.json"}, {"position", {0, 0, 0}}}})}};
+             p.manifest["materials"] = {{"skin", json::object()}};
+         },
+         std::nullopt, "arm.obj: missing skin weights for an OBJ vertex"},
+        {"surface strength 2 and world tile periods of 1 and 1,000,000",
+         [](PackFolder& p) {
+             p.manifest["surfaces"] = {{"t", {{"strength", 2}, {"world_tile", {1, 1000000}}, {"uv_tile", true}}}};
+         },
+         std::nullopt, "",
+         [](const Pack& pack) {
+             ASSERT_TRUE(pack.surfaces.contains("t"));
+             const relief::Surface& surface = pack.surfaces.at("t");
+             EXPECT_EQ(surface.strength, 2.0f);
+             EXPECT_EQ(surface.world_tile, (std::pair<float, float>{1, 1000000}));
+             EXPECT_TRUE(surface.uv_tile);
+             EXPECT_FALSE(surface.height);
+         }},
+        {"surface strength 2.5", [](PackFolder& p) { p.manifest["surfaces"] = {{"t", {{"strength", 2.5}}}}; },
+         std::nullopt, "Surface t: strength must be 0–2"},
+        {"surface strength -0.5", [](PackFolder& p) { p.manifest["surfaces"] = {{"t", {{"strength", -0.5}}}}; },
+         std::nullopt, "Surface t: strength must be 0–2"},
+        {"a world tile period of 0.5",
+         [](PackFolder& p) { p.manifest["surfaces"] = {{"t", {{"world_tile", {0.5, 4}}}}}; }, std::nullopt,
+         "Surface t: world tile periods must be 1–1,000,000 units"},
+        {"a height image kept only in its surface, shared with an equal texture",
+         [&](PackFolder& p) {
+             p.png("h.png", red);
+             p.png("t.png", red);
+             p.manifest["textures"] = {{"t", "t.png"}};
+             p.manifest["surfaces"] = {{"t", {{"height", "h.png"}}}, {"u", {{"height", "gone.png"}}}};
+         },
+         selecting({"t"}), "",
+         [&](const Pack& pack) {
+             EXPECT_EQ(pack.images.size(), 1u);
+             EXPECT_EQ(pack.surfaces.size(), 1u);  // u is not selected, its file never opened
+             ASSERT_TRUE(pack.surfaces.at("t").height);
+             EXPECT_EQ(**pack.surfaces.at("t").height, red);
+             EXPECT_EQ(*pack.surfaces.at("t").height, pack.images.at("t"));
+         }},
+        {"a height image past the budget is named by its file",
+         [](PackFolder& p) {
+             p.png("t.png", solid(1024, 1024, {1, 0, 0, 255}));
+             p.png("h.png", solid(1, 1, {2, 0, 0, 255}));
+             p.manifest["textures"] = {{"t", "t.png"}};
+             p.manifest["surfaces"] = {{"t", {{"height", "h.png"}}}};
+         },
+         [] {
+             Selection s = selecting({"t"});
+             s.budget = 1 << 20;
+             return s;
+         }(),
+         "Texture pack exceeds 1 million unique decoded pixels while loading h.png"},
         {"an identity of 129 characters",
          [&](PackFolder& p) {
              p.png("a.png", red);
@@ -257,6 +376,24 @@ TEST_F(PackLoad, EveryMotionRuleIsCheckedAlsoForUnselectedModels) {
     r = Pack::decode(manifest, dir.path(), selecting({}, {"actors/0001/0"}));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->motion, manifest.motion);  // every entry, not narrowed
+}
+
+TEST_F(PackLoad, SkinWeightsOfAllBodiesStopAtOneMillion) {
+    PackFolder pack(dir.path() / "weights");
+    pack.text("part.obj", obj("skin"));
+    pack.text("half.json", skin(500'000));
+    pack.text("one.json", skin(1));
+    const json half = {{"file", "part.obj"}, {"skin", "half.json"}, {"position", {0, 0, 0}}};
+    pack.manifest["player_models"] = {{"a", body("A", {half})}, {"b", body("B", {half})}};
+    pack.manifest["materials"] = {{"skin", json::object()}};
+    pack.write();
+    auto r = Pack::load(pack.root());
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->skins.size(), 2u);
+
+    pack.manifest["player_models"]["b"]["parts"][1] = {{"file", "part.obj"}, {"skin", "one.json"}, {"position", {0, 0, 0}}};
+    pack.write();
+    EXPECT_EQ(Pack::load(pack.root()).error(), "Asset pack exceeds one million skin weights");
 }
 
 TEST_F(PackLoad, TheDefaultBudgetHoldsFourLargestTextures) {

@@ -95,8 +95,8 @@ TEST(PackRecord, EveryFieldComesBackAndTheSelectionDoesNot) {
     EXPECT_EQ(*read.images.at(kTexture), *pack.images.at(kTexture));
     const relief::Surface& surface = read.surfaces.at(kTexture);
     const relief::Surface& wrote = pack.surfaces.at(kTexture);
-    ASSERT_TRUE(surface.height);
-    EXPECT_EQ(*surface.height, *wrote.height);
+    ASSERT_TRUE(surface.height && *surface.height);
+    EXPECT_EQ(**surface.height, **wrote.height);  // an optional shared image
     EXPECT_EQ(surface.strength, wrote.strength);
     EXPECT_EQ(surface.world_tile, wrote.world_tile);
     EXPECT_EQ(surface.uv_tile, wrote.uv_tile);
