@@ -84,13 +84,6 @@ private:
     size_t extra_;
 };
 
-// Items per second of ffmpeg over the longer of two files, start-up removed;
-// 0 when ffmpeg is missing or fails.
-double ffmpeg_rate(const std::vector<RawSector>& short_file, const std::vector<RawSector>& long_file,
-                   size_t extra_items, const std::vector<std::string>& output) {
-    return FfmpegPair(short_file, long_file, extra_items, output).rate(3);
-}
-
 using morvek_bench::median;
 
 // Seven alternating pairs: ffmpeg's rate, then ours over about as long; the

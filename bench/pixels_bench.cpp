@@ -118,7 +118,9 @@ void BM_ReadPackJson(benchmark::State& state) {
     for (uint32_t i = 0; i < 20000; ++i) {
         std::snprintf(key, sizeof key, "%016x", i * 2654435761u);
         manifest.textures[key] = std::string("textures/") + key + ".png";
-        manifest.surfaces[key] = {.strength = 0.5f, .uv_tile = true};
+        morvek_pc::visuals::relief::Rule& rule = manifest.surfaces[key];
+        rule.strength = 0.5f;
+        rule.uv_tile = true;
     }
     const std::string text = manifest.write();
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());

@@ -443,6 +443,62 @@ void BM_CachePrepare(benchmark::State& state) {
 }
 BENCHMARK(BM_CachePrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// A 1280 x 720 frame of a floor of two receiver triangles under 400
+// overlapping stains (four pages of 100), drawn plainly (arg 0), through
+// the cache (arg 1) and through composition (arg 2), the GPU waited for.
+void BM_DrawLitStains(benchmark::State& state) {
+    auto r = lit_renderer(state);
+    if (!r) return;
+    auto corner = [](float x, float z) {
+        rm::Vertex v;
+        v.position = {x, 0, z};
+        v.color = {0.6f, 0.6f, 0.6f};
+        v.normal = {0, -1, 0};
+        v.flags = rm::SCENERY | rm::DOUBLE_SIDED;
+        return v;
+    };
+    const std::array<rm::Vertex, 3> a{corner(-100, -100), corner(100, -100), corner(100, 100)};
+    const std::array<rm::Vertex, 3> b{corner(-100, -100), corner(100, 100), corner(-100, 100)};
+    using Source = renderer::decals::projected::Source;
+    const std::array<std::shared_ptr<const Source>, 2> receivers{
+        std::make_shared<const Source>(Source::create(a)), std::make_shared<const Source>(Source::create(b))};
+    const std::vector<rm::Vertex> vertices{a[0], a[1], a[2], b[0], b[1], b[2]};
+    renderer::Mesh floor = r->upload(vertices);
+    std::vector<morvek_test::StoredPage> pages;
+    for (int page = 0; page < 4; ++page) {
+        morvek_test::PageBuilder builder;
+        for (int i = 0; i < 100; ++i) {
+            const float x = -60.0f + float((i * 37 + page * 11) % 120);
+            const float z = -60.0f + float((i * 53 + page * 29) % 120);
+            builder.stain(receivers[x > z ? 0 : 1], {x, 0, z}, 30.0f, 0.2f);
+        }
+        pages.push_back(builder.build());
+    }
+    const int mode = int(state.range(0));
+    if (mode == 1) r->blood_cache = morvek_test::cache_for(*r);
+    if (mode == 2) r->blood_composite = morvek_test::composite_for(*r);
+    r->set_projected_decals(morvek_test::pages_of(pages));
+    // x and z in [-100, 100] fill the view from above.
+    glm::mat4 camera(0.0f);
+    camera[0][0] = 0.01f;
+    camera[2][1] = -0.01f;
+    camera[1][2] = 0.005f;
+    camera[3][2] = 0.5f;
+    camera[3][3] = 1.0f;
+    const auto target = capture_view(*r);
+    // The first frame lays the cache's masks.
+    benchmark::DoNotOptimize(r->draw_lit(target, camera, {{&floor}, {}, {}}, nullptr, {}, {}));
+    r->device.poll(gpu::PollMode::Wait);
+    if (mode == 2 && !(r->blood_composite && r->blood_composite->targets))
+        return state.SkipWithError("composition was not chosen");
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(r->draw_lit(target, camera, {{&floor}, {}, {}}, nullptr, {}, {}));
+        r->device.poll(gpu::PollMode::Wait);
+    }
+    state.counters["stains"] = 400;
+}
+BENCHMARK(BM_DrawLitStains)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // 2,000 visible pieces (500 decals of four).
 void BM_CompositionDecision(benchmark::State& state) {
     auto r = lit_renderer(state, {64, 64});

@@ -12,7 +12,11 @@ namespace morvek_test {
 
 inline morvek_pc::visuals::appearance::Body body(std::string name = "Runner") {
     morvek_pc::visuals::appearance::Body out{std::move(name), {}};
-    for (int16_t i = 0; i < 15; ++i) out.parts.push_back({.position = {i, int16_t(-i), 0}});
+    for (int16_t i = 0; i < 15; ++i) {
+        morvek_pc::visuals::appearance::BodyPart part;
+        part.position = {i, int16_t(-i), 0};
+        out.parts.push_back(part);
+    }
     return out;
 }
 

@@ -105,7 +105,9 @@ morvek_assets::Status export_quietly(const FakeAssets& game, const fs::path& fol
     testing::internal::CaptureStdout();
     auto status = write(game, folder);
     const std::string out = testing::internal::GetCapturedStdout();
-    if (status.ok()) EXPECT_EQ(out.rfind("Saved ", 0), 0u) << out;
+    if (status.ok()) {
+        EXPECT_EQ(out.rfind("Saved ", 0), 0u) << out;
+    }
     return status;
 }
 
@@ -164,7 +166,9 @@ TEST(InterfaceExport, EachPictureIsWrittenOnceAndReferencedWhereverItWasFound) {
     EXPECT_EQ(entries.size() + 2, references.size());
     EXPECT_EQ(references.front()["source"], "DEMO/BRIEF0A.TIM");
     for (const auto& e : entries)
-        if (e["id"] == a) EXPECT_EQ(e["size"], nlohmann::ordered_json::array({16, 8}));
+        if (e["id"] == a) {
+            EXPECT_EQ(e["size"], nlohmann::ordered_json::array({16, 8}));
+        }
     EXPECT_EQ(catalog["glyphs"].size(), 224u);
 }
 

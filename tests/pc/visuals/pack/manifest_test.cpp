@@ -182,7 +182,9 @@ TEST(PackManifestRead, EveryTableReadsWritesAndReadsBackEqual) {
     // A part without skin weights writes no skin key.
     EXPECT_EQ(text.find("\"skin\""), std::string::npos);
     EXPECT_NE(text.find("\"file\": null,\n          \"parent\": 0,"), std::string::npos) << text;
-    if (morvek_test::have_tool("python3")) EXPECT_EQ(morvek_test::python_json_dump(text, true), text);
+    if (morvek_test::have_tool("python3")) {
+        EXPECT_EQ(morvek_test::python_json_dump(text, true), text);
+    }
 }
 
 TEST(PackManifestRead, AnEmptyRecipeTableIsLeftOutAndReadsBackTheSame) {
