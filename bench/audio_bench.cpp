@@ -38,16 +38,7 @@ namespace adpcm = morvek_assets::audio::adpcm;
 
 constexpr uint32_t kRate = 48000;
 
-// A looping sine at the base rate whose sustain never ends.
-std::shared_ptr<const bank::Bank> looping_bank() {
-    adpcm::Sample s;
-    for (int i = 0; i < 700; ++i) s.samples.push_back(int16_t(20000 * std::sin(2 * std::numbers::pi * i / 100.0)));
-    s.loop_start = 0;
-    bank::Program p{.volume = 127, .tones = {}};
-    for (size_t t = 0; t < 16; ++t)
-        p.tones.push_back(bank::Tone{.volume = 127, .center = 60, .adsr = {0x000F, 0x1FC0}, .sample = 1});
-    return morvek_test::vab::memory_bank({p}, {s});
-}
+using morvek_test::vab::looping_bank;
 
 // Fails the run when the loop allocated.
 class NoAllocations {

@@ -65,17 +65,7 @@ void BM_ExportFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A looping sine whose sustain never ends, 16 tones of it.
-std::shared_ptr<const morvek_assets::audio::bank::Bank> looping_bank() {
-    namespace bank = morvek_assets::audio::bank;
-    morvek_assets::audio::adpcm::Sample s;
-    for (int i = 0; i < 700; ++i) s.samples.push_back(int16_t(20000 * std::sin(2 * std::numbers::pi * i / 100.0)));
-    s.loop_start = 0;
-    bank::Program p{.volume = 127, .tones = {}};
-    for (size_t t = 0; t < 16; ++t)
-        p.tones.push_back(bank::Tone{.volume = 127, .center = 60, .adsr = {0x000F, 0x1FC0}, .sample = 1});
-    return morvek_test::vab::memory_bank({p}, {s});
-}
+using morvek_test::vab::looping_bank;
 
 void BM_SoundFrame(benchmark::State& state) {
     auto made = video::sound::Sound::create("/dev/null");

@@ -114,4 +114,15 @@ std::shared_ptr<const morvek_assets::audio::bank::Bank> sine_bank(double amplitu
     return std::make_shared<const morvek_assets::audio::bank::Bank>(std::move(*parsed));
 }
 
+std::shared_ptr<const morvek_assets::audio::bank::Bank> looping_bank() {
+    namespace bank = morvek_assets::audio::bank;
+    morvek_assets::audio::adpcm::Sample s;
+    for (int i = 0; i < 700; ++i) s.samples.push_back(int16_t(20000 * std::sin(2 * std::numbers::pi * i / 100.0)));
+    s.loop_start = 0;
+    bank::Program p{.volume = 127, .tones = {}};
+    for (size_t t = 0; t < 16; ++t)
+        p.tones.push_back(bank::Tone{.volume = 127, .center = 60, .adsr = {0x000F, 0x1FC0}, .sample = 1});
+    return memory_bank({p}, {s});
+}
+
 }  // namespace morvek_test::vab

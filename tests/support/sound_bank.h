@@ -78,4 +78,8 @@ std::shared_ptr<const morvek_assets::audio::bank::Bank> memory_bank(
 // a three-tick attack, one decay step and a frozen sustain.
 std::shared_ptr<const morvek_assets::audio::bank::Bank> sine_bank(double amplitude = 20000.0, uint8_t center = 60);
 
+// A parsed bank without VAB bytes whose program 0 holds 16 tones of one
+// looping sine (700 frames, looped whole) whose sustain never ends.
+std::shared_ptr<const morvek_assets::audio::bank::Bank> looping_bank();
+
 }  // namespace morvek_test::vab
