@@ -175,8 +175,10 @@ void hero_presentation(Context& c) {
             t.z = morvek_assets::wrap::add32(t.z, rounded_offset(found->second[2]));
         }
     }
-    // The body keeps no pose of its own yet to store a severed pose into.
-    (void)app::attached_severed_pose(c.game, *hero, appearance.parts, matrices);
+    // A skinned body follows the hero's drawn matrices, a severed part
+    // where it would hang if still attached.
+    if (appearance.meshes.pose)
+        appearance.meshes.pose->set(matrices, app::attached_severed_pose(c.game, *hero, appearance.parts, matrices));
     // Without offsets or transforms the walk's own (interpolated) matrices
     // are the substitute's.
     if (!transforms && offsets.empty()) return;

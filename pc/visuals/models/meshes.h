@@ -75,7 +75,9 @@ struct Mesh {
 
 struct Meshes {
     std::vector<Material> materials;  // vertices name entry i as material i + 1
-    std::optional<appearance::skin::Pose> pose;
+    // Rewritten for each drawn frame by the frame's builders, which hold the
+    // set read-only otherwise.
+    mutable std::optional<appearance::skin::Pose> pose;
     std::map<Identity, Mesh> meshes;
     std::map<Identity, vegetation::botanical::Shape> shapes;
     std::map<Identity, std::vector<contact::foliage::Canopy>> canopies;

@@ -13,6 +13,8 @@
 #include "core/game/game.h"
 #include "pc/render_effects/marker.h"
 #include "pc/render_effects/presented_steps.h"
+#include "pc/visuals/appearance/presentation.h"
+#include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
 
 namespace presented_effects_test {
@@ -404,6 +406,51 @@ TEST(PresentedHero, AttachmentKindsByState) {
         for (uint8_t kind = 0; kind < 5; ++kind)
             EXPECT_EQ(steps::attachment_drawn(kind, c.flags, c.state), c.drawn[kind])
                 << c.flags << " " << int(c.state) << " " << int(kind);
+}
+
+TEST(PresentedHero, ASkinnedBodyFollowsTheHerosDrawnMatrices) {
+    namespace app = morvek_pc::visuals::appearance;
+    const auto& game = effects();
+    const auto* hero = game.roster.get(game.player);
+    ASSERT_NE(hero, nullptr);
+    const auto found = game.assets.character_models().find(hero->drawn_mesh_kind);
+    ASSERT_NE(found, game.assets.character_models().end());
+    const auto& parts = found->second;
+    ASSERT_GE(parts.size(), 2u);
+
+    morvek_pc::visuals::models::Models skinned;
+    app::Appearance body;
+    body.parts = parts;
+    body.meshes.pose = app::skin::Pose::create(parts);
+    skinned.player = std::move(body);
+    // A body without skin weights carries no pose and gets none.
+    morvek_pc::visuals::models::Models rigid;
+    rigid.player.emplace().parts = parts;
+
+    steps::surfaces(game, true, std::nullopt, true, &skinned, nullptr, {});
+    steps::surfaces(game, true, std::nullopt, true, &rigid, nullptr, {});
+    EXPECT_FALSE(rigid.player->meshes.pose);
+
+    // Each joint carries its rest position to where the hero's part is drawn.
+    const auto& pose = *skinned.player->meshes.pose;
+    const auto matrices = app::rendered_matrices(app::rendered_actor(game, *hero, false));
+    ASSERT_EQ(pose.buffer.size(), parts.size());
+    size_t moved = 0;
+    for (size_t i = 0; i < parts.size() && i < matrices.size(); ++i) {
+        // The part's origin, bound wholly to its own joint.
+        rm::Vertex origin{};
+        app::skin::Influence influence{};
+        influence.joints[0] = uint8_t(i);
+        influence.weights = {1.0f, 0.0f, 0.0f, 0.0f};
+        app::skin::vertex(origin, influence, pose.rest[i], pose.transforms());
+        const std::array<float, 3> drawn{float(matrices[i].translation.x), float(matrices[i].translation.y),
+                                         float(matrices[i].translation.z)};
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(origin.position[k], drawn[k], 0.01f + std::fabs(drawn[k]) * 1e-5f)
+                << "part " << i << " axis " << k;
+        if (!(pose.buffer[i] == app::skin::Transform{})) ++moved;
+    }
+    EXPECT_GT(moved, 0u);
 }
 
 TEST(PresentedEffects, TwoBuildsAreIdentical) {
