@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
+
+#include <nlohmann/json.hpp>
 
 #include "assets/codec.h"
 #include "assets/stage/mission_assets.h"
@@ -74,7 +78,27 @@ protected:
         pack.write();
         return pack.root();
     }
+
+    // A pack holding `picture_id` and one player body, "runner", whose root
+    // part is the mesh "arm.obj".
+    fs::path pack_with_body(const std::string& name) const {
+        PackFolder pack(dir.path() / name);
+        pack.png("p.png", solid(32, 32, {4, 5, 6, 255}));
+        pack.text("arm.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\nf 1 2 3\n");
+        nlohmann::json parts = nlohmann::json::array({{{"file", "arm.obj"}, {"position", {0, 0, 0}}}});
+        for (int i = 1; i < 15; ++i) parts.push_back({{"position", {0, 0, 0}}});
+        pack.manifest["textures"] = {{picture_id, "p.png"}};
+        pack.manifest["materials"] = {{"skin", nlohmann::json::object()}};
+        pack.manifest["player_models"] = {{"runner", {{"name", "Runner"}, {"parts", parts}}}};
+        pack.write();
+        return pack.root();
+    }
 };
+
+bool read_of(const ReadLog& log, const std::string& name) {
+    const auto names = log.names();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 TEST_F(PackSelections, AModelListSelectsItsRegionsOnceAndItsKeys) {
     const std::vector<ModelSource> sources{source("actors/0001/0"), source("actors/0002/0")};
@@ -173,6 +197,18 @@ TEST_F(PackSelections, BodiesComeFromAFolderThatHasThem) {
     broken.manifest["version"] = 2;
     broken.write();
     EXPECT_EQ(Pack::bodies(broken.root()).error(), "Unsupported asset pack version 2");
+
+    // Loaded whole, without a selection: the body with its part meshes and
+    // the folder's other artwork.
+    const auto one = Pack::bodies(pack_with_body("one"));
+    ASSERT_TRUE(one.ok()) << one.error();
+    const Pack& pack = **one;
+    ASSERT_EQ(pack.player_models.size(), 1u);
+    EXPECT_EQ(pack.player_models.at("runner").name, "Runner");
+    EXPECT_EQ(pack.models.at("player/runner/0").size(), 1u);
+    EXPECT_TRUE(pack.models.at("player/runner/14").empty());
+    EXPECT_TRUE(pack.images.contains(picture_id));
+    EXPECT_FALSE(pack.selection);
 }
 
 TEST_F(PackSelections, TheEditorCacheGrowsOnlyByWhatIsNew) {
@@ -267,6 +303,49 @@ TEST_F(PackSelections, AMissionExtensionAsksForBodiesOnce) {
     EXPECT_TRUE(cache.selection->players);
     EXPECT_EQ(cache.selection->textures, Selection::mission(assets).textures);
     EXPECT_FALSE(Pack::extend_mission(cache, assets).value());
+}
+
+TEST_F(PackSelections, BodiesAreReadOnlyByTheFirstExtensionThatAsksForThem) {
+    const auto& assets = morvek_test::MissionKit::shared().assets;
+    ScopedEnv configured({{"MORVEK_ASSET_PACK", pack_with_body("bodies").string()}});
+    struct Case {
+        const char* name;
+        std::optional<Inputs> asked_before;
+        bool bodies_read;
+    };
+    const Case cases[] = {
+        {"a fresh cache", std::nullopt, true},
+        {"only models asked for before", Inputs{{picture_id}, {"actors/0001/0"}, false}, true},
+        {"bodies asked for before", Inputs{{}, {}, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pack cache;
+        cache.selection = c.asked_before;
+        ReadLog log;
+        const auto changed = Pack::extend_mission(cache, assets);
+        ASSERT_TRUE(changed.ok()) << changed.error();
+        EXPECT_TRUE(*changed);
+        EXPECT_TRUE(read_of(log, "pack.json"));
+        EXPECT_EQ(read_of(log, "arm.obj"), c.bodies_read);
+        EXPECT_EQ(cache.player_models.contains("runner"), c.bodies_read);
+        ASSERT_TRUE(cache.selection);
+        EXPECT_TRUE(cache.selection->players);
+    }
+
+    // A second mission that brings one picture the first did not ask for
+    // reads the pack again, but not the bodies, which the cache keeps.
+    Pack cache;
+    ASSERT_TRUE(Pack::extend_mission(cache, assets).value());
+    ASSERT_FALSE(cache.selection->textures.empty());
+    cache.selection->textures.erase(cache.selection->textures.begin());
+    ReadLog log;
+    EXPECT_TRUE(Pack::extend_mission(cache, assets).value());
+    EXPECT_TRUE(read_of(log, "pack.json"));
+    EXPECT_FALSE(read_of(log, "arm.obj"));
+    EXPECT_EQ(cache.player_models.at("runner").name, "Runner");
+    EXPECT_EQ(cache.models.at("player/runner/0").size(), 1u);
+    EXPECT_EQ(cache.selection->textures, Selection::mission(assets).textures);
 }
 
 }  // namespace
