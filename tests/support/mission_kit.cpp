@@ -576,11 +576,9 @@ morvek_assets::Status MissionKit::use_cutscene(morvek_core::game::Game& game, co
 void MissionKit::set_sword_guards(size_t count) {
     for (uint32_t l = 0; l < disc.layouts.size(); ++l) {
         const int32_t x = kLayoutGuardX - 500 * int32_t(l);
-        stage::Enemy citizen = guard(0, x + 2000, kLayoutGuardZ);
-        citizen.kind = kCitizenKind;
-        disc.layouts[l].enemies = {citizen};
+        disc.layouts[l].enemies.clear();
         for (uint32_t g = 0; g < count; ++g) {
-            stage::Enemy sword = guard(g + 1, x - 2000 * int32_t(g), kLayoutGuardZ);
+            stage::Enemy sword = guard(g, x - 2000 * int32_t(g), kLayoutGuardZ);
             if (g > 0) sword.patrol.clear();
             disc.layouts[l].enemies.push_back(sword);
         }

@@ -117,9 +117,7 @@ struct MissionKit {
     size_t layouts = 3;        // the loaded mission keeps this many of its layouts
     std::optional<int16_t> missing_definition;  // the loaded mission loses this kind's definitions
 
-    // Every layout gets `count` sword guards (kGuardKind) behind a citizen
-    // in the first enemy slot, which the first layout actor's roster slot
-    // (the one the item table keeps for the disguise) makes uneditable.
+    // Every layout gets exactly `count` sword guards (kGuardKind).
     void set_sword_guards(size_t count);
 
     // Every file, by short path.
