@@ -14,6 +14,7 @@
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/status_checks.h"
+#include "tests/support/sword_guard_game.h"
 
 namespace morvek_pc::window::demo::remake {
 namespace {
@@ -23,20 +24,12 @@ using morvek_core::game::Game;
 using morvek_pc::demo::presentation::Scene;
 using morvek_pc::demo::remake::Feature;
 using morvek_pc::render_mesh::Vertex;
-using morvek_test::MissionKit;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr uint32_t kWater = 0x10000;
 
 Box cube(float x, float y, float z, float half) { return {{x - half, y - half, z - half}, {x + half, y + half, z + half}}; }
 
-Game kit_game(size_t guards) {
-    MissionKit kit;
-    kit.set_sword_guards(guards);
-    auto game = kit.game();
-    EXPECT_TRUE(game.ok()) << game.error();
-    return std::move(game).value();
-}
 
 // A flat triangle around (x, y, z) with the given first-vertex flags and normal Y.
 void triangle(std::vector<Vertex>& out, float x, float y, float z, uint32_t flags, float normal_y) {
@@ -177,7 +170,7 @@ TEST(RemakeSearch, CameraInFrontAtHeadings) {
 }
 
 TEST(RemakeStaging, WaterContactMovesTheHeroOntoTheNearestWater) {
-    Game game = kit_game(1);
+    Game game = morvek_test::sword_guard_game(1);
     Scene scene;
     std::vector<Vertex> dry;
     triangle(dry, 0, 0, 0, 0, -1);
@@ -204,7 +197,7 @@ TEST(RemakeStaging, WaterContactMovesTheHeroOntoTheNearestWater) {
 }
 
 TEST(RemakeStaging, GrappleRunsThirtyOneUpdatesWithTheHookStocked) {
-    Game game = kit_game(1);
+    Game game = morvek_test::sword_guard_game(1);
     const auto p = game.player_actor().position;
     const uint64_t tick = game.tick;
     Scene scene;
@@ -217,7 +210,7 @@ TEST(RemakeStaging, GrappleRunsThirtyOneUpdatesWithTheHookStocked) {
 }
 
 TEST(RemakeStaging, SightBoundsTakesTheNearestGuardClearOfCanopies) {
-    Game game = kit_game(2);
+    Game game = morvek_test::sword_guard_game(2);
     std::vector<size_t> guards;
     for (size_t index : game.roster.live)
         if (game.roster.get(index)->kind == 16) guards.push_back(index);

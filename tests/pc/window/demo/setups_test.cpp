@@ -14,6 +14,7 @@
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/status_checks.h"
+#include "tests/support/sword_guard_game.h"
 
 namespace morvek_pc::window::demo {
 namespace {
@@ -21,18 +22,9 @@ namespace {
 namespace codec = morvek_assets::codec;
 using morvek_core::game::Game;
 using morvek_pc::demo::presentation::Scene;
-using morvek_test::MissionKit;
 
 constexpr int16_t kSwordGuard = 16;
 
-// The kit's game with `guards` sword guards in the loaded layout.
-Game kit_game(size_t guards) {
-    MissionKit kit;
-    kit.set_sword_guards(guards);
-    auto game = kit.game();
-    EXPECT_TRUE(game.ok()) << game.error();
-    return std::move(game).value();
-}
 
 std::vector<size_t> sword_guards(const Game& game) {
     std::vector<size_t> found;
@@ -84,7 +76,7 @@ TEST(DemoSetups, TooFewSwordGuardsFailBeforeAnythingMoves) {
         {"tracking", tracking::setup, 0, "Attack tracking demo needs two sword guards"},
     };
     for (const Case& c : cases) {
-        Game game = kit_game(c.guards);
+        Game game = morvek_test::sword_guard_game(c.guards);
         ASSERT_EQ(sword_guards(game).size(), c.guards) << c.name;
         const auto before = codec::encode(game);
         Scene scene;
@@ -98,7 +90,7 @@ TEST(DemoSetups, TooFewSwordGuardsFailBeforeAnythingMoves) {
 
 TEST(DemoSetups, BehaviorPutsTheGuardBeforeTheHeroAndStillsEveryoneElse) {
     for (const int16_t heading : {int16_t(1024), int16_t(-700)}) {
-        Game game = kit_game(1);
+        Game game = morvek_test::sword_guard_game(1);
         game.player_actor().rotation[1] = heading;
         const auto p = game.player_actor().position;
         const size_t guard = sword_guards(game).front();
@@ -126,7 +118,7 @@ TEST(DemoSetups, BehaviorPutsTheGuardBeforeTheHeroAndStillsEveryoneElse) {
 }
 
 TEST(DemoSetups, BleedingSetsTheGuardOnAVulnerableHero) {
-    Game game = kit_game(1);
+    Game game = morvek_test::sword_guard_game(1);
     game.player_actor().invulnerable = true;
     const auto p = game.player_actor().position;
     const int16_t h = game.player_actor().rotation[1];
@@ -148,7 +140,7 @@ TEST(DemoSetups, BleedingSetsTheGuardOnAVulnerableHero) {
 }
 
 TEST(DemoSetups, TrackingSettlesTwoGuardsAndPutsThemBack) {
-    Game game = kit_game(2);
+    Game game = morvek_test::sword_guard_game(2);
     const auto p = game.player_actor().position;
     const int16_t h = game.player_actor().rotation[1];
     const auto guards = sword_guards(game);
@@ -183,7 +175,7 @@ TEST(DemoSetups, EqualGamesAreStagedEqually) {
         const char* name;
         SetupFn setup;
     } cases[] = {{"behavior", behavior::setup}, {"bleeding", bleeding::setup}, {"tracking", tracking::setup}};
-    const Game start = kit_game(2);
+    const Game start = morvek_test::sword_guard_game(2);
     for (const auto& c : cases) {
         Game a = start, b = start;
         Scene sa, sb;
