@@ -12,9 +12,12 @@
 #include <iostream>
 #include <sstream>
 
+#include "assets/codec.h"
 #include "core/game/game.h"
 #include "pc/debug/debug.h"
 #include "pc/settings/settings.h"
+#include "pc/window/diagnostics/recent_inputs.h"
+#include "pc/window/savestate/state.h"
 #include "pc/window/view/view.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/mission_kit.h"
@@ -241,5 +244,68 @@ void BM_ViewSettings(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_ViewSettings)->Arg(0)->Arg(1)->ArgName("post_change")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The view's own share of a rewind update or a save state: its cosmetic
+// state captured from the kit mission's view.
+void BM_ViewCaptureState(benchmark::State& state) {
+    with_kit_view(state, [&](view::View& v) {
+        for (auto _ : state) benchmark::DoNotOptimize(v.capture_state());
+    });
+}
+BENCHMARK(BM_ViewCaptureState)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+namespace savestate = morvek_pc::window::savestate;
+
+// The payload of a save state as the shell makes it on the kit mission,
+// with the view's state; `game_bytes` is the game's own share of it.
+savestate::State kit_payload(view::View& v) {
+    savestate::State made;
+    made.game = kit().game;
+    made.view = v.capture_state();
+    return made;
+}
+
+void BM_PayloadWrite(benchmark::State& state) {
+    with_kit_view(state, [&](view::View& v) {
+        const savestate::State payload = kit_payload(v);
+        size_t bytes = 0;
+        for (auto _ : state) {
+            auto written = payload.bytes();
+            bytes = written.size();
+            benchmark::DoNotOptimize(written);
+        }
+        state.counters["bytes"] = double(bytes);
+        state.counters["game_bytes"] = double(morvek_assets::codec::encode(payload.game).size());
+    });
+}
+BENCHMARK(BM_PayloadWrite)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PayloadRead(benchmark::State& state) {
+    with_kit_view(state, [&](view::View& v) {
+        const std::vector<uint8_t> bytes = kit_payload(v).bytes();
+        for (auto _ : state) {
+            auto read = savestate::State::read(bytes);
+            if (!read) {
+                state.SkipWithError(read.error().c_str());
+                break;
+            }
+            benchmark::DoNotOptimize(read);
+        }
+        state.counters["bytes"] = double(bytes.size());
+    });
+}
+BENCHMARK(BM_PayloadRead)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Once per update in the shell: the queue of recent inputs for reports.
+void BM_RecentInputsRecord(benchmark::State& state) {
+    morvek_core::game::Game game = kit().game;
+    morvek_pc::window::diagnostics::RecentInputs recent;
+    for (auto _ : state) {
+        ++game.tick;
+        recent.record(game, 0x0010);
+        benchmark::DoNotOptimize(recent);
+    }
+}
+BENCHMARK(BM_RecentInputsRecord)->Unit(benchmark::kNanosecond);
 
 }  // namespace
