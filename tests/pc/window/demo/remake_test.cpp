@@ -272,10 +272,21 @@ TEST(RemakeStaging, GrappleRunsThirtyOneUpdatesWithTheHookStocked) {
     Scene scene;
     ASSERT_TRUE(morvek_test::ran(stage_grapple(game, scene, {})));
     EXPECT_EQ(game.tick, tick + 31);
+    EXPECT_EQ(game.player_actor().inventory[0], 255);
     EXPECT_EQ(scene.focus, (Point{float(p.x + 3000), float(p.y - 2500), float(p.z)}));
     EXPECT_EQ(scene.distance, 10000.0f);
     EXPECT_EQ(scene.pitch, -0.3f);
     EXPECT_EQ(scene.origin, game.player_actor().position);
+
+    // The stocking comes first, and its refusal is passed on unchanged.
+    Game watching = morvek_test::sword_guard_game(1);
+    watching.cinematic.active = true;
+    Scene unstaged;
+    const auto refused = stage_grapple(watching, unstaged, {});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Inventory editing requires a living player outside a cutscene");
+    EXPECT_EQ(watching.tick, tick);
+    EXPECT_EQ(unstaged, Scene{});
 }
 
 TEST(RemakeStaging, SightBoundsTakesTheNearestGuardClearOfCanopies) {
