@@ -3,10 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/game/game.h"
 #include "pc/window/demo/remake.h"
+#include "pc/visuals/models/models.h"
 #include "pc/window/demo/setups.h"
 #include "tests/support/mission_kit.h"
 
@@ -44,18 +47,24 @@ void BM_DemoSetup(benchmark::State& state) {
 BENCHMARK(BM_DemoSetup<morvek_pc::window::demo::behavior::setup>)->Name("BM_DemoBehaviorSetup")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemoSetup<morvek_pc::window::demo::tracking::setup>)->Name("BM_DemoTrackingSetup")->Unit(benchmark::kMillisecond);
 
-// The plant boxes of a stage of 500 model instances ranked and framed.
+// The plant search of a stage of 500 model instances: every instance
+// visited, the keyed ones boxed from their faces, ranked and framed.
 void BM_DemoPlantSearch(benchmark::State& state) {
     namespace remake = morvek_pc::window::demo::remake;
-    std::vector<remake::Box> boxes;
+    Game game = two_guards();
+    const auto p = game.player_actor().position;
+    game.assets.placements.clear();
     for (int i = 0; i < 500; ++i) {
-        const float x = float((i * 7919) % 40000 - 20000), z = float((i * 104729) % 40000 - 20000);
-        boxes.push_back({{x - 300, -2500, z - 300}, {x + 300, 0, z + 300}});
+        const int32_t x = (i * 7919) % 40000 - 20000, z = (i * 104729) % 40000 - 20000;
+        game.assets.placements.push_back({.part = uint32_t(i % 2), .position = {p.x + x, p.y, p.z + z}});
     }
+    const std::string key = "stages/" + game.assets.stage.folder + "/objects/1";
+    const std::string_view keys[] = {key};
+    const morvek_pc::visuals::models::Models models;
     for (auto _ : state) {
-        const auto sorted = remake::nearest(boxes, {1234, -50, -4321});
         morvek_pc::demo::presentation::Scene scene;
-        if (!remake::frame_plants(morvek_pc::demo::remake::Feature::TreeVariation, sorted, scene).ok()) {
+        if (!remake::stage_plants(morvek_pc::demo::remake::Feature::TreeVariation, keys, game, scene, models, {})
+                 .ok()) {
             state.SkipWithError("no plant");
             break;
         }

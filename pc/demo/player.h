@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/campaign/campaign.h"
+#include "pc/demo/catalog.h"
 #include "pc/demo/presentation.h"
 
 namespace morvek_pc::demo {
@@ -15,21 +16,13 @@ namespace morvek_pc::demo {
 // What the showcase's keys and buttons ask of the player.
 enum class Action : uint8_t { TogglePause, NextClip, PreviousClip, Restart, Picker };
 
-// One showcase clip as the shell shows it.
-struct Clip {
-    std::string id;        // 1 to 64 of a-z, 0-9 and '-': the name in listings and file names
-    std::string title;     // caption title, list entry and video chapter title
-    bool stepped = false;  // advances one update every 30 clip frames
-    uint16_t seconds = 0;  // duration, whole seconds
-};
-
 struct Player {
     presentation::Scene scene;                   // staged scene of the current clip
     std::optional<std::filesystem::path> video;  // an offline video export (--video)
     // The rolled run of the current randomizer clip.
     std::optional<campaign::Randomized> randomized;
     unsigned __int128 clock = 0;  // pending clip time, nanoseconds × 60
-    std::vector<Clip> clips;
+    std::vector<catalog::Clip> clips;  // in catalog order
     std::vector<size_t> order;    // into `clips`
     std::vector<bool> checked;    // the picker's check marks, one per clip
     std::optional<std::vector<uint16_t>> recorded;  // pad masks per update of the current clip
@@ -56,7 +49,7 @@ struct Player {
     // comes with the showcase's clips.
     uint8_t randomizer_tab() const { return 0; }
     // The clip at the current position of the order, if any.
-    const Clip* clip() const {
+    const catalog::Clip* clip() const {
         if (position >= order.size() || order[position] >= clips.size()) return nullptr;
         return &clips[order[position]];
     }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "assets/fields.h"
+
 namespace morvek_pc::demo::remake {
 
 // The sub-feature a remake clip plays; its JSON form is its name, and the
@@ -28,5 +30,9 @@ enum class Feature : uint8_t {
     SnowScatter,
     PuddleScatter,
 };
+MORVEK_ENUM_NAMES(Feature, "modern-presets", "retro", "gameplay-profiles", "snow-drift", "snow-tracks",
+                  "clear-weather", "sight-bounds", "daylight-lamps", "area-lamps", "shadow-coverage", "botanical",
+                  "tree-variation", "branch-wind", "seasonal-fall", "grapple", "water-contact", "snow-scatter",
+                  "puddle-scatter")
 
 }  // namespace morvek_pc::demo::remake

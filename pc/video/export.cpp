@@ -230,7 +230,7 @@ Result<Export> Export::create(const renderer::Renderer& renderer, const demo::Pl
     uint64_t total = 0;
     for (const size_t index : run.order) {
         if (index >= run.clips.size()) return fail("Invalid video chapter timeline");
-        const demo::Clip& clip = run.clips[index];
+        const demo::catalog::Clip& clip = run.clips[index];
         list.push_back({total, clip.title});
         total += uint64_t(clip.seconds) * kFps;
     }
@@ -345,7 +345,7 @@ Status Export::write_frame(const renderer::Renderer& renderer, uint64_t frame, s
 }
 
 Status Export::write(const renderer::Renderer& renderer, const demo::Player& run) {
-    const demo::Clip* clip = run.clip();
+    const demo::catalog::Clip* clip = run.clip();
     if (!clip || run.position >= starts.size()) return fail("Video timeline skipped or repeated a frame");
     return write_frame(renderer, starts[run.position] + run.ticks, clip->id);
 }

@@ -39,8 +39,8 @@ debug::RewindView timeline(const morvek_pc::rewind::History& history, const rewi
 }
 
 float showcase_blend(const demo::Player& player) {
-    const demo::Clip* clip = player.clip();
-    if (clip && clip->stepped) return 1.0f;
+    const demo::catalog::Clip* clip = player.clip();
+    if (clip && clip->feature.name == demo::catalog::Feature::Name::Step) return 1.0f;
     const float pending = float(player.clock) / 1e9f;
     const float blend = std::min(1.0f, (float(player.speed) * pending + float(player.phase)) / 200.0f);
     return std::isnan(blend) ? 1.0f : blend;
@@ -86,14 +86,14 @@ std::string playback_text(bool backward, uint16_t rewind_speed) {
 }
 
 std::string showcase_title(const demo::Player& player, uint64_t tick) {
-    const demo::Clip* clip = player.clip();
+    const demo::catalog::Clip* clip = player.clip();
     return morvek_assets::format("Morvek — showcase | {} | {:.1f} / {}s | tick {}", clip ? clip->id : "",
                                  double(player.ticks) / 60.0, clip ? clip->seconds : 0, tick);
 }
 
 std::string screenshot_stem(const std::optional<demo::Player>& showcase, uint64_t tick) {
     if (showcase) {
-        const demo::Clip* clip = showcase->clip();
+        const demo::catalog::Clip* clip = showcase->clip();
         return morvek_assets::format("demo-{}-{:05}", clip ? clip->id : "", showcase->ticks);
     }
     return morvek_assets::format("morvek-{}", tick);

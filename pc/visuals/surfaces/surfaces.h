@@ -1,10 +1,15 @@
 // The stage-surface tree: the stage's triangles sorted for the ray casts of
-// shelter, hits and projection. Not in this build: a tree holds nothing.
+// shelter, hits and projection. Not in this build: a tree holds nothing
+// and meets nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+
+#include "assets/fields.h"
+#include "pc/render_mesh/vertex.h"
 
 namespace morvek_core::game {
 struct Game;
@@ -20,9 +25,15 @@ namespace morvek_pc::visuals::surfaces {
 
 struct Surfaces {
     using Point = std::array<float, 3>;
-    // Where a segment first meets a surface, as a fraction of its length.
+    // Where a segment first meets a surface.
     struct Hit {
-        float fraction = 0;
+        Point point{};
+        Point normal{};      // of the hit triangle, facing the segment's start
+        float fraction = 0;  // along the segment, 0 at its start and 1 at its end
+        uint32_t flags = 0;  // the hit triangle's first vertex's
+
+        MORVEK_FIELDS(point, normal, fraction, flags)
+        bool operator==(const Hit&) const = default;
     };
 
     bool operator==(const Surfaces&) const = default;
@@ -30,6 +41,10 @@ struct Surfaces {
     // The first surface the segment from `from` to `to` meets, surfaces
     // with any of the `mask` flags skipped; an empty tree meets nothing.
     std::optional<Hit> cast_excluding(const Point&, const Point&, uint32_t) const { return std::nullopt; }
+
+    // The tree over vertices taken three at a time; a trailing one or two
+    // are left out.
+    static Surfaces make(std::span<const render_mesh::Vertex>) { return {}; }
 
     // The tree of the game's stage, its scenery from the model set.
     static Surfaces stage(const morvek_core::game::Game&, const morvek_core::math::Math&, const models::Models*) {

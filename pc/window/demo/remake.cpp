@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <compare>
+#include <limits>
 
 #include "assets/wrap.h"
 #include "core/actor/actor.h"
+#include "pc/demo/catalog.h"
 #include "pc/demo/framing.h"
-#include "pc/navigation/saturate.h"
+#include "pc/render_mesh/stage.h"
+#include "pc/render_mesh/visitors.h"
+#include "pc/renderer/saturate.h"
+#include "pc/visuals/catalog.h"
+#include "pc/visuals/models/models.h"
 
 namespace morvek_pc::window::demo::remake {
 
@@ -18,7 +24,9 @@ using morvek_core::game::Game;
 using morvek_core::math::Vector3;
 using morvek_pc::demo::presentation::Scene;
 using morvek_pc::demo::remake::Feature;
-using morvek_pc::navigation::saturate;
+using morvek_pc::render_mesh::Vertex;
+using morvek_pc::renderer::saturate;
+using morvek_pc::visuals::surfaces::Surfaces;
 
 constexpr uint32_t kWater = 0x10000;
 constexpr uint32_t kSkipped = 0x40000;  // surfaces the ground probes pass through
@@ -30,7 +38,8 @@ float squared(const Point& a, const Point& b) {
 
 Point as_point(const Vector3<int32_t>& p) { return {float(p.x), float(p.y), float(p.z)}; }
 
-// Float positions become game positions saturating, NaN as 0.
+// Float positions become game positions, toward zero and saturating, NaN
+// as 0.
 Vector3<int32_t> as_position(const Point& p) {
     return {saturate<int32_t>(p[0]), saturate<int32_t>(p[1]), saturate<int32_t>(p[2])};
 }
@@ -44,7 +53,7 @@ Status updates(Game& game, int count) {
 
 }  // namespace
 
-std::span<const std::string_view> plant_keys(uint32_t mission) {
+std::span<const std::string_view> plant_keys(uint64_t mission) {
     // Indexed by mission, 0 to 10; filled from the disc's model catalog.
     static const std::array<std::vector<std::string_view>, 11> kKeys{};
     return mission < kKeys.size() ? std::span<const std::string_view>(kKeys[mission]) : std::span<const std::string_view>();
@@ -58,6 +67,38 @@ bool Box::finite() const {
     for (size_t i = 0; i < 3; ++i)
         if (!std::isfinite(lower[i]) || !std::isfinite(upper[i])) return false;
     return true;
+}
+
+std::vector<Box> plant_boxes(const Game& game, const morvek_pc::render_mesh::ModelSet* models,
+                             std::span<const std::string_view> keys) {
+    if (keys.empty()) return {};
+    std::vector<morvek_pc::render_mesh::Geometries> plants;
+    for (const auto& source : morvek_pc::visuals::catalog::models(game.assets))
+        if (std::find(keys.begin(), keys.end(), source.key) != keys.end()) plants.push_back(source.geometry);
+    std::vector<Box> boxes;
+    std::vector<Vertex> mesh;
+    morvek_pc::render_mesh::visit_stage(game, game.math, [&](morvek_pc::render_mesh::Geometries geometries,
+                                                             const morvek_core::math::Matrix& matrix) {
+        const bool plant = std::any_of(plants.begin(), plants.end(), [&](const auto& g) {
+            return g.data() == geometries.data() && g.size() == geometries.size();
+        });
+        if (!plant) return;
+        mesh.clear();
+        if (!models || !models->visit_deformed(geometries, matrix, false, 0, true, mesh))
+            for (const auto& geometry : geometries)
+                for (const auto& face : morvek_pc::render_mesh::draw_tmd_faces(geometry))
+                    morvek_pc::render_mesh::append_face(mesh, geometry, face, matrix, false);
+        if (mesh.empty()) return;
+        constexpr float kFar = std::numeric_limits<float>::infinity();
+        Box box{{kFar, kFar, kFar}, {-kFar, -kFar, -kFar}};
+        for (const Vertex& v : mesh)
+            for (size_t i = 0; i < 3; ++i) {
+                box.lower[i] = std::min(box.lower[i], v.position[i]);
+                box.upper[i] = std::max(box.upper[i], v.position[i]);
+            }
+        if (box.finite()) boxes.push_back(box);
+    });
+    return boxes;
 }
 
 std::vector<Box> nearest(std::vector<Box> boxes, const Point& p) {
@@ -152,6 +193,28 @@ Point in_front(const morvek_core::math::Math& math, const Vector3<int32_t>& p, i
     return {float(wrap::add32(p.x, dx)), float(wrap::sub32(p.y, 300)), float(wrap::add32(p.z, dz))};
 }
 
+Status stage_plants(Feature feature, std::span<const std::string_view> keys, Game& game, Scene& scene,
+                    const morvek_pc::visuals::models::Models& models, std::span<const Vertex> triangles) {
+    const Point p = as_point(game.player_actor().position);
+    MORVEK_TRY(frame_plants(feature, nearest(plant_boxes(game, &models, keys), p), scene));
+    if (feature == Feature::SeasonalFall) {
+        const std::vector<Canopy> canopies = nearest(models.canopies(game, game.math), p);
+        const Surfaces surfaces = Surfaces::make(triangles);
+        const Cast cast = [&](const Point& from, const Point& to, uint32_t mask) {
+            return surfaces.cast_excluding(from, to, mask);
+        };
+        const Teleport teleport = [&](const Point& to) { return game.teleport_player(as_position(to), true); };
+        const Point hit = MORVEK_TRY(ground_under(canopies, cast, teleport));
+        MORVEK_TRY(updates(game, 5));
+        scene.focus = {hit[0], hit[1] - 1400, hit[2]};
+        scene.distance = 7500;
+        scene.pitch = -0.25f;
+    }
+    morvek_pc::demo::framing::unobstructed_area(scene, triangles, 700);
+    finish(game, scene);
+    return {};
+}
+
 Status stage_in_front(Game& game, Scene& scene, std::span<const morvek_pc::render_mesh::Vertex> triangles) {
     const auto& player = game.player_actor();
     scene.focus = in_front(game.math, player.position, player.rotation[1]);
@@ -199,6 +262,40 @@ Status stage_water(Game& game, Scene& scene, std::span<const morvek_pc::render_m
     scene.distance = 6000;
     scene.pitch = -0.65f;
     morvek_pc::demo::framing::unobstructed_area(scene, triangles, 1000);
+    finish(game, scene);
+    return {};
+}
+
+Status setup(const morvek_pc::demo::catalog::Clip& clip, Game& game, Scene& scene,
+             const morvek_pc::visuals::models::Models& models, std::span<const Vertex> triangles) {
+    if (clip.feature.name != morvek_pc::demo::catalog::Feature::Name::Remake) return {};
+    const Feature feature = clip.feature.remake;
+    switch (feature) {
+        case Feature::SnowDrift:
+        case Feature::Botanical:
+        case Feature::TreeVariation:
+        case Feature::BranchWind:
+        case Feature::SeasonalFall:
+            return stage_plants(feature, plant_keys(clip.mission), game, scene, models, triangles);
+        case Feature::SnowTracks:
+        case Feature::ClearWeather:
+        case Feature::SnowScatter:
+        case Feature::PuddleScatter:
+            return stage_in_front(game, scene, triangles);
+        case Feature::SightBounds:
+            return stage_sight_bounds(game, scene, models.canopies(game, game.math), triangles);
+        case Feature::Grapple:
+            return stage_grapple(game, scene, triangles);
+        case Feature::WaterContact:
+            return stage_water(game, scene, triangles);
+        case Feature::ModernPresets:
+        case Feature::Retro:
+        case Feature::GameplayProfiles:
+        case Feature::DaylightLamps:
+        case Feature::AreaLamps:
+        case Feature::ShadowCoverage:
+            break;
+    }
     finish(game, scene);
     return {};
 }

@@ -18,6 +18,17 @@
 #include "pc/demo/remake.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/visuals/contact/foliage.h"
+#include "pc/visuals/surfaces/surfaces.h"
+
+namespace morvek_pc::demo::catalog {
+struct Clip;
+}
+namespace morvek_pc::render_mesh {
+class ModelSet;
+}
+namespace morvek_pc::visuals::models {
+class Models;
+}
 
 namespace morvek_pc::window::demo::remake {
 
@@ -29,7 +40,7 @@ using morvek_pc::visuals::contact::foliage::Canopy;
 // 4 and 5, two for the others). They are the disc's own model names, which
 // this build does not know: every mission has none, so the plant clips
 // find no plant.
-std::span<const std::string_view> plant_keys(uint32_t mission);
+std::span<const std::string_view> plant_keys(uint64_t mission);
 
 // An axis-aligned box of world positions.
 struct Box {
@@ -39,6 +50,13 @@ struct Box {
     bool finite() const;
 };
 
+// The boxes of the stage's instances of the sources named by `keys`, in
+// the stage's visiting order: each instance's deformed mesh from the model
+// set (`models` may be null), else its disc faces as drawn. Boxes with a
+// corner that is not finite are left out.
+std::vector<Box> plant_boxes(const morvek_core::game::Game& game, const morvek_pc::render_mesh::ModelSet* models,
+                             std::span<const std::string_view> keys);
+
 // The boxes with only finite corners, nearest centre first by squared
 // distance to `p`; equal distances keep their order.
 std::vector<Box> nearest(std::vector<Box> boxes, const Point& p);
@@ -47,16 +65,10 @@ std::vector<Box> nearest(std::vector<Box> boxes, const Point& p);
 // centres to `p`; equal distances keep their order.
 std::vector<Canopy> nearest(std::vector<Canopy> canopies, const Point& p);
 
-// Where a downward probe meets the stage: the point, its surface normal
-// and the surface's flags.
-struct Ground {
-    Point point{};
-    Point normal{};
-    uint32_t flags = 0;
-};
 // A probe from one point to another, surfaces with any of the mask's flags
-// skipped.
-using Cast = std::function<std::optional<Ground>(const Point& from, const Point& to, uint32_t mask)>;
+// skipped (the stage surfaces' cast), and the hero's teleport.
+using Hit = morvek_pc::visuals::surfaces::Surfaces::Hit;
+using Cast = std::function<std::optional<Hit>(const Point& from, const Point& to, uint32_t mask)>;
 using Teleport = std::function<Status(const Point& to)>;
 
 // The first upward-facing dry floor under a sorted canopy (blossoms
@@ -83,8 +95,22 @@ std::optional<size_t> sight_guard(const morvek_core::game::Game& game, std::span
 // The camera target 2000 ahead of and 300 above `p` at `heading`.
 Point in_front(const morvek_core::math::Math& math, const morvek_core::math::Vector3<int32_t>& p, int16_t heading);
 
+// The scene of a remake clip staged before its first frame, by its remake
+// feature; a clip of another feature changes nothing. The stage triangles
+// are the static stage mesh. Every staging that succeeds ends with the
+// player's position as the scene's origin.
+Status setup(const morvek_pc::demo::catalog::Clip& clip, morvek_core::game::Game& game,
+             morvek_pc::demo::presentation::Scene& scene, const morvek_pc::visuals::models::Models& models,
+             std::span<const morvek_pc::render_mesh::Vertex> triangles);
+
 // The staging branches on the game; each ends with the player's position
-// as the scene's origin.
+// as the scene's origin. The plant features find the plants by `keys`;
+// "seasonal-fall" then moves the hero onto the ground under the nearest
+// canopy.
+Status stage_plants(morvek_pc::demo::remake::Feature feature, std::span<const std::string_view> keys,
+                    morvek_core::game::Game& game, morvek_pc::demo::presentation::Scene& scene,
+                    const morvek_pc::visuals::models::Models& models,
+                    std::span<const morvek_pc::render_mesh::Vertex> triangles);
 Status stage_in_front(morvek_core::game::Game& game, morvek_pc::demo::presentation::Scene& scene,
                       std::span<const morvek_pc::render_mesh::Vertex> triangles);
 Status stage_sight_bounds(morvek_core::game::Game& game, morvek_pc::demo::presentation::Scene& scene,

@@ -18,6 +18,7 @@
 
 #include "pc/demo/player.h"
 #include "pc/renderer/renderer.h"
+#include "tests/support/demo_clip.h"
 #include "tests/support/audio_clips.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
@@ -375,7 +376,8 @@ TEST(VideoFinish, FailuresLeaveNothingBehind) {
         demo::Player run;
         run.video = f.destination;
         run.sound = c.sound;
-        run.clips = {{"first", "First", false, 1}, {"second", "Second", false, 1}};
+        run.clips = {morvek_test::demo_clip("first", "First", 1),
+                     morvek_test::demo_clip("second", "Second", 1)};
         run.order = {0, 1};
         testing::internal::CaptureStderr();
         auto opened = Export::create(f.renderer, run, kSmallWidth, kSmallHeight, gpu::TextureFormat::Rgba8Unorm);
@@ -410,7 +412,9 @@ TEST(VideoExportRun, NinetySecondsWithSound) {
     demo::Player run;
     run.video = f.destination;
     run.sound = true;
-    run.clips = {{"unused", "Unused", false, 5}, {"harbour", "Harbour", false, 30}, {"gate", "Gate = #2", false, 60}};
+    run.clips = {morvek_test::demo_clip("unused", "Unused", 5),
+                 morvek_test::demo_clip("harbour", "Harbour", 30),
+                 morvek_test::demo_clip("gate", "Gate = #2", 60)};
     run.order = {2, 1};
     testing::internal::CaptureStderr();
     auto opened = Export::create(f.renderer, run, kSmallWidth, kSmallHeight, gpu::TextureFormat::Rgba8Unorm);
@@ -449,7 +453,7 @@ TEST(VideoExportRun, NinetySecondsWithSound) {
 TEST(VideoExportRun, WithoutADestinationThereIsNoExport) {
     Fixture f;
     demo::Player run;
-    run.clips = {{"a", "A", false, 2}};
+    run.clips = {morvek_test::demo_clip("a", "A", 2)};
     run.order = {0};
     EXPECT_EQ(Export::create(f.renderer, run, kSmallWidth, kSmallHeight, gpu::TextureFormat::Rgba8Unorm).error(),
               "No video destination");

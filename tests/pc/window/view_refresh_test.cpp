@@ -18,6 +18,7 @@
 #include "core/game/bleeding.h"
 #include "pc/demo/player.h"
 #include "pc/window/application.h"
+#include "tests/support/demo_clip.h"
 #include "tests/support/application_builder.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/gpu_device.h"
@@ -33,7 +34,10 @@ using namespace std::chrono_literals;
 
 demo::Player clip_player(bool stepped = false) {
     demo::Player p;
-    p.clips = {{"other", "Other", false, 5}, {"harbour-night", "Harbour at night", stepped, 12}};
+    using Name = demo::catalog::Feature::Name;
+    p.clips = {morvek_test::demo_clip("other", "Other", 5),
+               morvek_test::demo_clip("harbour-night", "Harbour at night", 12,
+                                      {.name = stepped ? Name::Step : Name::Lanterns})};
     p.order = {1, 0};
     return p;
 }

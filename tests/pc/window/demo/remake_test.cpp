@@ -11,6 +11,9 @@
 
 #include "assets/codec.h"
 #include "core/actor/actor.h"
+#include "pc/demo/catalog.h"
+#include "pc/visuals/models/models.h"
+#include "tests/support/demo_clip.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/status_checks.h"
@@ -24,6 +27,7 @@ using morvek_core::game::Game;
 using morvek_pc::demo::presentation::Scene;
 using morvek_pc::demo::remake::Feature;
 using morvek_pc::render_mesh::Vertex;
+using Name = morvek_pc::demo::catalog::Feature::Name;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr uint32_t kWater = 0x10000;
@@ -91,6 +95,71 @@ TEST(RemakeSearch, PlantFramingByFeature) {
     EXPECT_EQ(scene, Scene{});
 }
 
+// A model set holding one mesh for every geometry it is offered: a
+// triangle 50 units around the matrix's translation.
+struct OneTriangleSet final : morvek_pc::render_mesh::ModelSet {
+    mutable std::vector<bool> casters;
+    bool visit_deformed(morvek_pc::render_mesh::Geometries, const morvek_core::math::Matrix& matrix, bool, uint32_t,
+                        bool caster, std::vector<Vertex>& out) const override {
+        casters.push_back(caster);
+        const auto& t = matrix.translation;
+        for (const float d : {-50.0f, 0.0f, 50.0f}) {
+            Vertex v;
+            v.position = {float(t.x) + d, float(t.y) - d, float(t.z) + d};
+            out.push_back(v);
+        }
+        return true;
+    }
+    bool visit_part(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
+                    const morvek_core::math::Matrix&, bool, uint32_t, bool, std::vector<Vertex>&) const override {
+        return false;
+    }
+    bool append_indexed(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
+                        const morvek_core::math::Matrix&, morvek_pc::render_mesh::Indexed&) const override {
+        return false;
+    }
+    std::shared_ptr<const morvek_pc::visuals::posing::Token> skinning_source() const override { return nullptr; }
+};
+
+TEST(RemakeSearch, PlantBoxesComeFromTheStageInstancesOfTheKeyedModels) {
+    Game game = morvek_test::sword_guard_game(1);
+    ASSERT_GE(game.assets.object_parts().size(), 2u);
+    game.assets.placements = {{.part = 1, .position = {5000, 0, -5000}},
+                              {.part = 0, .position = {100, 0, -100}},
+                              {.part = 1, .position = {9000, -300, -9000}}};
+    const std::string folder = game.assets.stage.folder;
+    const std::string object = "stages/" + folder + "/objects/1", map = "stages/" + folder + "/map/0";
+
+    // The disc faces of both instances of object 1, in placement order.
+    const std::string_view objects[] = {object};
+    const auto boxes = plant_boxes(game, nullptr, objects);
+    ASSERT_EQ(boxes.size(), 2u);
+    const Point a = boxes[0].centre(), b = boxes[1].centre();
+    EXPECT_EQ((Point{b[0] - a[0], b[1] - a[1], b[2] - a[2]}), (Point{4000, -300, -4000}));
+    EXPECT_EQ(boxes[0].upper[0] - boxes[0].lower[0], boxes[1].upper[0] - boxes[1].lower[0]);
+
+    // Two keys: the map part comes first, as the stage visits it.
+    ASSERT_GE(game.assets.map_parts().size(), 1u);
+    const std::string_view both[] = {object, map};
+    const auto all = plant_boxes(game, nullptr, both);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].centre(), a);
+    EXPECT_EQ(all[2].centre(), b);
+
+    // No key, or a key of no stage model, finds nothing.
+    EXPECT_TRUE(plant_boxes(game, nullptr, {}).empty());
+    const std::string_view actor[] = {"actors/0000/0"};
+    EXPECT_TRUE(plant_boxes(game, nullptr, actor).empty());
+
+    // The model set's deformed mesh, leaves included, takes the faces' place.
+    const OneTriangleSet set;
+    const auto deformed = plant_boxes(game, &set, objects);
+    ASSERT_EQ(deformed.size(), 2u);
+    EXPECT_EQ(deformed[0].lower, (Point{4950, -50, -5050}));
+    EXPECT_EQ(deformed[0].upper, (Point{5050, 50, -4950}));
+    EXPECT_EQ(set.casters, (std::vector<bool>{true, true}));
+}
+
 TEST(RemakeSearch, NearestWaterTriangle) {
     const Point p{0, 0, 0};
     std::vector<Vertex> triangles;
@@ -126,9 +195,9 @@ TEST(RemakeSearch, GroundUnderCanopies) {
     std::vector<Point> teleports;
     // Every probe finds ground under it: at x 5600 water, at 4400 a wall,
     // at z 900 a floor the teleport refuses, at z −900 a floor.
-    const Cast cast = [&](const Point& from, const Point& to, uint32_t mask) -> std::optional<Ground> {
+    const Cast cast = [&](const Point& from, const Point& to, uint32_t mask) -> std::optional<Hit> {
         probes.push_back({from, to, mask});
-        Ground g{{from[0], 0, from[2]}, {0, -1, 0}, 0};
+        Hit g{.point = {from[0], 0, from[2]}, .normal = {0, -1, 0}, .fraction = 0.1f};
         if (from[0] == 5600) g.flags = kWater;
         if (from[0] == 4400) g.normal = {0, -0.6f, 0.8f};
         return g;
@@ -149,7 +218,7 @@ TEST(RemakeSearch, GroundUnderCanopies) {
     EXPECT_EQ(teleports, (std::vector<Point>{{5000, 0, 900}, {5000, 0, -900}}));
 
     probes.clear();
-    const Cast nothing = [&](const Point& from, const Point& to, uint32_t mask) -> std::optional<Ground> {
+    const Cast nothing = [&](const Point& from, const Point& to, uint32_t mask) -> std::optional<Hit> {
         probes.push_back({from, to, mask});
         return std::nullopt;
     };
@@ -203,10 +272,21 @@ TEST(RemakeStaging, GrappleRunsThirtyOneUpdatesWithTheHookStocked) {
     Scene scene;
     ASSERT_TRUE(morvek_test::ran(stage_grapple(game, scene, {})));
     EXPECT_EQ(game.tick, tick + 31);
+    EXPECT_EQ(game.player_actor().inventory[0], 255);
     EXPECT_EQ(scene.focus, (Point{float(p.x + 3000), float(p.y - 2500), float(p.z)}));
     EXPECT_EQ(scene.distance, 10000.0f);
     EXPECT_EQ(scene.pitch, -0.3f);
     EXPECT_EQ(scene.origin, game.player_actor().position);
+
+    // The stocking comes first, and its refusal is passed on unchanged.
+    Game watching = morvek_test::sword_guard_game(1);
+    watching.cinematic.active = true;
+    Scene unstaged;
+    const auto refused = stage_grapple(watching, unstaged, {});
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Inventory editing requires a living player outside a cutscene");
+    EXPECT_EQ(watching.tick, tick);
+    EXPECT_EQ(unstaged, Scene{});
 }
 
 TEST(RemakeStaging, SightBoundsTakesTheNearestGuardClearOfCanopies) {
@@ -253,6 +333,150 @@ TEST(RemakeStaging, SightBoundsTakesTheNearestGuardClearOfCanopies) {
     Scene expected;
     expected.origin = game.player_actor().position;
     EXPECT_EQ(unframed, expected);
+}
+
+morvek_pc::demo::catalog::Clip remake_clip(Feature feature) {
+    auto clip = morvek_test::demo_clip("remake", "Remake", 10, {.name = Name::Remake, .remake = feature});
+    clip.mission = 3;
+    return clip;
+}
+
+// Water beside the kit's hero, for the water-contact clips.
+std::vector<Vertex> water_beside(const Game& game) {
+    const auto& p = game.player_actor().position;
+    std::vector<Vertex> water;
+    triangle(water, float(p.x) + 1500, float(p.y), float(p.z) + 500, kWater, -1);
+    return water;
+}
+
+TEST(RemakeSetup, EachRemakeFeatureTakesItsBranch) {
+    enum class Staging { Plants, InFront, Sight, Grapple, Water, Nothing };
+    struct Case {
+        Feature feature;
+        Staging staging;
+    };
+    const Case cases[] = {
+        {Feature::ModernPresets, Staging::Nothing}, {Feature::Retro, Staging::Nothing},
+        {Feature::GameplayProfiles, Staging::Nothing}, {Feature::SnowDrift, Staging::Plants},
+        {Feature::SnowTracks, Staging::InFront},    {Feature::ClearWeather, Staging::InFront},
+        {Feature::SightBounds, Staging::Sight},      {Feature::DaylightLamps, Staging::Nothing},
+        {Feature::AreaLamps, Staging::Nothing},      {Feature::ShadowCoverage, Staging::Nothing},
+        {Feature::Botanical, Staging::Plants},       {Feature::TreeVariation, Staging::Plants},
+        {Feature::BranchWind, Staging::Plants},      {Feature::SeasonalFall, Staging::Plants},
+        {Feature::Grapple, Staging::Grapple},        {Feature::WaterContact, Staging::Water},
+        {Feature::SnowScatter, Staging::InFront},    {Feature::PuddleScatter, Staging::InFront},
+    };
+    const Game start = morvek_test::sword_guard_game(1);
+    const morvek_pc::visuals::models::Models models;
+    for (const Case& c : cases) {
+        const auto name = enum_names(c.feature)[size_t(c.feature)];
+        Game game = start;
+        const auto p = game.player_actor().position;
+        const auto before = codec::encode(game);
+        Scene scene;
+        const auto status = setup(remake_clip(c.feature), game, scene, models, water_beside(game));
+        if (c.staging == Staging::Plants) {
+            // The plant keys are the disc's own: this build knows none.
+            ASSERT_FALSE(status.ok()) << name;
+            EXPECT_EQ(status.error(), "Botanical demo needs a visible plant model") << name;
+            EXPECT_EQ(codec::encode(game), before) << name;
+            EXPECT_EQ(scene, Scene{}) << name;
+            continue;
+        }
+        ASSERT_TRUE(status.ok()) << name << ": " << status.error();
+        const uint64_t updates = c.staging == Staging::Grapple ? 31 : c.staging == Staging::Water ? 60 : 0;
+        EXPECT_EQ(game.tick, start.tick + updates) << name;
+        EXPECT_EQ(scene.origin, game.player_actor().position) << name;
+        Scene expected;
+        expected.origin = p;
+        switch (c.staging) {
+            case Staging::Nothing:
+                EXPECT_EQ(codec::encode(game), before) << name;
+                EXPECT_EQ(scene, expected) << name;
+                break;
+            case Staging::InFront:
+                EXPECT_EQ(codec::encode(game), before) << name;
+                EXPECT_EQ(scene.focus, in_front(game.math, p, game.player_actor().rotation[1])) << name;
+                EXPECT_EQ(scene.distance, 10500.0f) << name;
+                break;
+            case Staging::Sight:
+                EXPECT_EQ(codec::encode(game), before) << name;
+                EXPECT_EQ(scene.distance == 11000.0f, scene.partner.has_value()) << name;
+                break;
+            case Staging::Grapple:
+                EXPECT_EQ(scene.distance, 10000.0f) << name;
+                break;
+            case Staging::Water:
+                EXPECT_EQ(scene.distance, 6000.0f) << name;
+                break;
+            case Staging::Plants:
+                break;
+        }
+    }
+}
+
+TEST(RemakeSetup, AClipOfAnotherFeatureChangesNothing) {
+    Game game = morvek_test::sword_guard_game(1);
+    const auto before = codec::encode(game);
+    const morvek_pc::visuals::models::Models models;
+    // The remake member alone does not make a remake clip.
+    morvek_pc::demo::catalog::Clip clip = remake_clip(Feature::Grapple);
+    for (const Name name : {Name::Bleeding, Name::EnemyBehavior, Name::Randomizer, Name::Step}) {
+        clip.feature.name = name;
+        Scene scene;
+        ASSERT_TRUE(morvek_test::ran(setup(clip, game, scene, models, water_beside(game))));
+        EXPECT_EQ(codec::encode(game), before) << size_t(name);
+        EXPECT_EQ(scene, Scene{}) << size_t(name);
+    }
+}
+
+TEST(RemakeSetup, PlantsFramedFromTheKeyedModels) {
+    Game game = morvek_test::sword_guard_game(1);
+    const auto p = game.player_actor().position;
+    game.assets.placements = {{.part = 1, .position = {p.x + 30000, p.y, p.z}},
+                              {.part = 1, .position = {p.x + 2000, p.y, p.z - 1000}}};
+    const std::string key = "stages/" + game.assets.stage.folder + "/objects/1";
+    const std::string_view keys[] = {key};
+    const morvek_pc::visuals::models::Models models;
+    const auto before = codec::encode(game);
+    const auto sorted = nearest(plant_boxes(game, nullptr, keys), {float(p.x), float(p.y), float(p.z)});
+    ASSERT_EQ(sorted.size(), 2u);
+
+    Scene scene;
+    ASSERT_TRUE(morvek_test::ran(stage_plants(Feature::Botanical, keys, game, scene, models, {})));
+    EXPECT_EQ(codec::encode(game), before);
+    EXPECT_EQ(scene.focus, sorted[0].centre());  // the nearer instance
+    EXPECT_EQ(scene.pitch, -0.12f);
+    EXPECT_EQ(scene.origin, p);
+
+    Scene drift;
+    ASSERT_TRUE(morvek_test::ran(stage_plants(Feature::SnowDrift, keys, game, drift, models, {})));
+    EXPECT_EQ(drift.distance, 19000.0f);  // the two instances 28000 apart
+    EXPECT_EQ(drift.pitch, -0.65f);
+
+    // The seasonal clip frames the plants, then finds no ground: the stage
+    // surfaces answer no probe in this build.
+    Scene seasonal;
+    const auto ground = stage_plants(Feature::SeasonalFall, keys, game, seasonal, models, {});
+    ASSERT_FALSE(ground.ok());
+    EXPECT_EQ(ground.error(), "Seasonal demo could not find walkable ground under foliage");
+    EXPECT_EQ(codec::encode(game), before);
+}
+
+TEST(RemakeSetup, EqualGamesAreStagedEqually) {
+    const Game start = morvek_test::sword_guard_game(2);
+    const morvek_pc::visuals::models::Models models;
+    const std::vector<Vertex> water = water_beside(start);
+    for (const Feature feature : {Feature::SnowTracks, Feature::SightBounds, Feature::Grapple, Feature::WaterContact,
+                                  Feature::Retro}) {
+        Game a = start, b = start;
+        Scene sa, sb;
+        ASSERT_TRUE(morvek_test::ran(setup(remake_clip(feature), a, sa, models, water))) << size_t(feature);
+        ASSERT_TRUE(morvek_test::ran(setup(remake_clip(feature), b, sb, models, water))) << size_t(feature);
+        EXPECT_EQ(codec::encode(a), codec::encode(b)) << size_t(feature);
+        EXPECT_EQ(a.random.calls, b.random.calls) << size_t(feature);
+        EXPECT_EQ(sa, sb) << size_t(feature);
+    }
 }
 
 }  // namespace
