@@ -222,7 +222,9 @@ TEST(VideoOpen, NothingIsReplacedAndNothingCreated) {
             ASSERT_TRUE(morvek_test::write_text(taken, "mine"));
         EXPECT_EQ(f.open(chapters({{0, "a"}}, 1)).error(), "Refusing to overwrite " + taken.string());
         EXPECT_EQ(entries(f.dir.path()), std::set<std::string>{c.taken});
-        if (!c.dangling) EXPECT_EQ(morvek_test::read_text(taken), "mine");
+        if (!c.dangling) {
+            EXPECT_EQ(morvek_test::read_text(taken), "mine");
+        }
     }
 }
 
