@@ -53,7 +53,9 @@ RenderedActor rendered_actor(const morvek_core::game::Game& game, const morvek_c
 // part's key; `frame` may be null.
 std::vector<morvek_core::math::Matrix> rendered_matrices(const morvek_core::actor::Actor& actor, bool presented,
                                                          const interpolation::Frame* frame);
-// The pose of the hero's severed parts on the body. Not in this build: none.
+// Where the actor's severed part would be drawn if it still hung from its
+// parent in `parts` (the list drawn for the actor, with `matrices`): none
+// without a severed part or for a root.
 std::optional<skin::Pose::Severed> attached_severed_pose(const morvek_core::game::Game& game,
                                                          const morvek_core::actor::Actor& actor,
                                                          std::span<const morvek_assets::model::Part> parts,
