@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "bench/allocations.h"
@@ -16,6 +17,7 @@
 #include "pc/render_effects/style.h"
 #include "pc/render_effects/world.h"
 #include "pc/render_mesh/visitors.h"
+#include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
 
 namespace {
@@ -241,8 +243,9 @@ void BM_WorldSprites(benchmark::State& state) {
 BENCHMARK(BM_WorldSprites);
 
 // The whole frame's effect geometry into a reused output: the kit's posed
-// game with its effect records (0), and a heavy frame (1): 200 effect
-// slots, 300 drawings, 64 HUD sprites, two ropes, eight trails.
+// game with its effect records (0), a heavy frame (1): 200 effect slots,
+// 300 drawings, 64 HUD sprites, two ropes, eight trails, and the kit frame
+// through a model set holding the player's six-attachment equipment (2).
 void BM_BuildPresented(benchmark::State& state) {
     namespace cfx = morvek_core::effects;
     auto game = morvek_test::effects_game();
@@ -266,15 +269,18 @@ void BM_BuildPresented(benchmark::State& state) {
         for (size_t index : game.roster.live)
             if (auto* actor = game.roster.get_mut(index)) actor->trails = {trail, trail};
     }
+    std::optional<morvek_pc::visuals::models::Models> models;
+    if (state.range(0) == 2) models.emplace().equipment = morvek_test::kit_equipment();
     const fx::style::Style style;
     fx::Geometry out;
     for (auto _ : state) {
-        out = fx::build_presented(std::move(out), game, true, std::nullopt, true, nullptr, nullptr, style);
+        out = fx::build_presented(std::move(out), game, true, std::nullopt, true, models ? &*models : nullptr,
+                                  nullptr, style);
         benchmark::DoNotOptimize(out.vertices.data());
     }
     state.counters["vertices"] = double(out.vertices.size());
     state.counters["batches"] = double(out.batches.size());
 }
-BENCHMARK(BM_BuildPresented)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BuildPresented)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -112,7 +112,9 @@ struct Context {
     std::map<size_t, Matrix> hero_matrices;
 
     const rm::ModelSet* model_set() const { return models; }
-    bool hides_ropes() const { return false; }  // the model set carries no rope switch yet
+    // The detailed rope drawn by the model set's own builder replaces the
+    // retail rope lines.
+    bool hides_ropes() const { return models && models->grapple; }
 };
 
 // Model faces of one part, bent by the part's secondary motion when the
@@ -160,8 +162,9 @@ void hero_presentation(Context& c) {
         offsets = app::offsets(appearance, c.game, show, *c.models);
     else
         transforms = app::transforms(appearance, c.game, show, *c.models);
-    const auto substitute = app::rendered_actor(c.game, *hero, show);
-    std::vector<Matrix> matrices = transforms ? *transforms : app::rendered_matrices(substitute);
+    const app::RenderedActor drawn = app::rendered_actor(c.game, *hero, show);
+    const auto& substitute = *drawn;
+    std::vector<Matrix> matrices = transforms ? *transforms : app::rendered_matrices(substitute, show, c.presented);
     if (!transforms && !offsets.empty()) {
         const size_t n = std::min(matrices.size(), substitute.models.size());
         for (size_t i = 0; i < n; ++i) {
@@ -187,6 +190,8 @@ void hero_presentation(Context& c) {
         c.hero_matrices[substitute.models[i]] = matrices[i];
 }
 
+// Every drawn actor's parts, then the equipment attachments the walk hands
+// over after them, each through the part emitter once.
 void characters(Context& c) {
     namespace part = visuals::interpolation::part;
     visuals::appearance::visit_parts(
@@ -432,14 +437,6 @@ bool same_shape(std::span<const morvek_assets::model::Part> model, std::span<con
     for (size_t i = 0; i < model.size(); ++i)
         if (parent(model, i) != parent(body, i)) return false;
     return true;
-}
-
-bool attachment_drawn(uint8_t kind, uint32_t state_flags, uint8_t state_byte) {
-    if (kind == 4) return true;
-    // Bit 0x40 with a set of state 1 or 2: the drawn weapon's forms.
-    if ((state_flags & 0x40) && (state_byte == 1 || state_byte == 2))
-        return kind == 2 || kind == (state_byte == 2 ? 3 : 1);
-    return kind == 0 || kind == 1;
 }
 
 int32_t rounded_offset(float value) {

@@ -48,10 +48,6 @@ bool same_shape(std::span<const morvek_assets::model::Part> model, std::span<con
 // A body offset as a whole translation step: nearest, saturated, NaN 0.
 int32_t rounded_offset(float value);
 
-// Whether an attachment of `kind` (0 to 4) is drawn on an actor with these
-// state flags, by its attachment set's state byte.
-bool attachment_drawn(uint8_t kind, uint32_t state_flags, uint8_t state_byte);
-
 // The billboard sprites drawn as screen quads from the game's camera.
 bool billboard_kind(const morvek_core::effects::Graphic& graphic);
 

@@ -17,6 +17,10 @@
 #include "pc/visuals/interpolation.h"
 #include "pc/visuals/posing.h"
 
+namespace morvek_assets::weapon {
+struct Equipment;
+}
+
 namespace morvek_pc::render_mesh {
 
 using Geometries = std::span<const morvek_assets::model::Geometry>;
@@ -48,6 +52,9 @@ public:
         visuals::models::Identity /*identity*/) const {
         return std::nullopt;
     }
+    // The player's imported equipment, which the part visit draws in place
+    // of the player's own held and stowed weapons; none by default.
+    virtual const morvek_assets::weapon::Equipment* player_equipment() const { return nullptr; }
 };
 
 }  // namespace morvek_pc::render_mesh

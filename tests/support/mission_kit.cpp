@@ -779,6 +779,25 @@ morvek_core::game::Game effects_game() {
     return g;
 }
 
+morvek_assets::weapon::Equipment kit_equipment() {
+    morvek_assets::weapon::Equipment out;
+    const std::array<size_t, 6> parts = {0, 1, 2, 3, 3, 99};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        auto model = std::make_shared<morvek_assets::weapon::ImportedModel>();
+        model->key = "weapons/kit" + std::to_string(i);
+        model->name = "kit:weapons/" + std::to_string(i);
+        model->geometry = {kit_geometry(int16_t(800 + i))};
+        morvek_assets::weapon::Equipment::Entry entry;
+        entry.model = std::move(model);
+        entry.attachment = parts[i];
+        entry.slot = std::min<size_t>(i, 4);
+        entry.offset = {int16_t(10 * i + 1), 20, -30};
+        out.entries.push_back(std::move(entry));
+    }
+    out.draw = morvek_assets::weapon::Draw::Fixed;
+    return out;
+}
+
 uint16_t scripted_pad(size_t update) {
     namespace button = morvek_core::actor::button;
     constexpr uint16_t kScript[] = {button::kUp, button::kUp | button::kRight, 0, button::kCross,

@@ -40,6 +40,7 @@
 #include "assets/game/game_assets.h"
 #include "assets/result.h"
 #include "assets/stage/mission_assets.h"
+#include "assets/weapon/equipment.h"
 #include "core/game/game.h"
 #include "tests/support/actor_world.h"
 #include "tests/support/dravel_disc.h"
@@ -191,6 +192,11 @@ morvek_core::game::Game posed_game();
 // blend 1, depth 100), a screen-quad billboard (sprite 20) at z 1000 and a
 // 2-D line; the view is identity.
 morvek_core::game::Game effects_game();
+// Imported equipment for the posed game's player (draw style Fixed): entry
+// i (0 to 5) a model of the kit geometry tagged 800 + i at offset
+// (10 i + 1, 20, -30); entries 0 to 4 of class (slot) i on body parts 0, 1,
+// 2, 3, 3 (part 3 is the hidden one), entry 5 of class 4 on body part 99.
+morvek_assets::weapon::Equipment kit_equipment();
 
 // The kit's game with faces of every kind planted for the HD-pack template
 // export. Pictures on the 15-bit page kExportPage (x 960, y 256), each

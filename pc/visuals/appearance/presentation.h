@@ -35,13 +35,27 @@ PartOffsets offsets(const Appearance& appearance, const morvek_core::game::Game&
 std::optional<std::vector<morvek_core::math::Matrix>> transforms(const Appearance& appearance,
                                                                  const morvek_core::game::Game& game,
                                                                  bool show_characters, const models::Models& models);
-// The copy of the actor drawn through the body. In this build: the actor
-// itself.
-morvek_core::actor::Actor rendered_actor(const morvek_core::game::Game& game, const morvek_core::actor::Actor& actor,
-                                         bool show_characters);
-// The substitute's part matrices.
-std::vector<morvek_core::math::Matrix> rendered_matrices(const morvek_core::actor::Actor& substitute);
-// The pose of the hero's severed parts on the body. Not in this build: none.
+// The form of an actor drawn this frame: the roster's actor itself, or a
+// clone of it brought into its drawn state.
+struct RenderedActor {
+    std::optional<morvek_core::actor::Actor> owned;
+    const morvek_core::actor::Actor* borrowed = nullptr;
+
+    const morvek_core::actor::Actor& operator*() const { return owned ? *owned : *borrowed; }
+    const morvek_core::actor::Actor* operator->() const { return &**this; }
+};
+// A clone re-posed for drawing when presented or when the game's last
+// update did not pose its actors for drawing (the state in which the part
+// walk re-poses them too); else the actor itself.
+RenderedActor rendered_actor(const morvek_core::game::Game& game, const morvek_core::actor::Actor& actor,
+                             bool presented);
+// The actor's part matrices, each taken from the frame where it holds the
+// part's key; `frame` may be null.
+std::vector<morvek_core::math::Matrix> rendered_matrices(const morvek_core::actor::Actor& actor, bool presented,
+                                                         const interpolation::Frame* frame);
+// Where the actor's severed part would be drawn if it still hung from its
+// parent in `parts` (the list drawn for the actor, with `matrices`): none
+// without a severed part or for a root.
 std::optional<skin::Pose::Severed> attached_severed_pose(const morvek_core::game::Game& game,
                                                          const morvek_core::actor::Actor& actor,
                                                          std::span<const morvek_assets::model::Part> parts,

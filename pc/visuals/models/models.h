@@ -134,6 +134,9 @@ public:
     bool append_indexed(const interpolation::Part& key, render_mesh::Geometries geometries,
                         const morvek_core::math::Matrix& matrix, render_mesh::Indexed& out) const override;
     std::shared_ptr<const posing::Token> skinning_source() const override;
+    const morvek_assets::weapon::Equipment* player_equipment() const override {
+        return equipment ? &*equipment : nullptr;
+    }
 };
 
 }  // namespace morvek_pc::visuals::models

@@ -391,21 +391,126 @@ TEST(PresentedHero, ShapeCheckAndOffsetRounding) {
     for (const auto& [value, expected] : cases) EXPECT_EQ(steps::rounded_offset(value), expected) << value;
 }
 
-TEST(PresentedHero, AttachmentKindsByState) {
-    struct Case {
-        uint32_t flags;
-        uint8_t state;
-        std::array<bool, 5> drawn;
+using Position = std::array<float, 3>;
+
+// Whether a surface has a vertex at each of the points.
+bool holds(const fx::Surface& s, const std::vector<Position>& points) {
+    return std::all_of(points.begin(), points.end(), [&](const Position& p) {
+        return std::any_of(s.vertices.begin(), s.vertices.end(), [&](const rm::Vertex& v) {
+            return std::fabs(v.position[0] - p[0]) < 0.01f && std::fabs(v.position[1] - p[1]) < 0.01f &&
+                   std::fabs(v.position[2] - p[2]) < 0.01f;
+        });
+    });
+}
+size_t holding(const std::vector<fx::Surface>& list, const std::vector<Position>& points) {
+    return count(list, [&](const fx::Surface& s) { return holds(s, points); });
+}
+
+// A kit geometry's translucent face (corners 1, 3, 2) and the opaque face's
+// own corner 0, moved by a translation.
+std::vector<Position> translucent_face(int16_t tag, const Position& t) {
+    const float k = tag;
+    return {{t[0], t[1] + k, t[2]}, {t[0] + k, t[1] + k, t[2]}, {t[0], t[1], t[2] + k}};
+}
+Position opaque_corner(int16_t tag, const Position& t) { return {t[0] + float(tag), t[1], t[2]}; }
+
+morvek_pc::visuals::models::Models equipped() {
+    morvek_pc::visuals::models::Models models;
+    models.equipment = morvek_test::kit_equipment();
+    return models;
+}
+
+// Where the kit's attachment rides on the kit player: its body part's
+// translation plus its offset.
+Position attachment_at(const morvek_core::game::Game& game, size_t entry) {
+    const auto e = morvek_test::kit_equipment().entries[entry];
+    const auto& t = game.roster.get(game.player)->part_matrices[e.attachment].translation;
+    return {float(t.x + e.offset[0]), float(t.y + e.offset[1]), float(t.z + e.offset[2])};
+}
+
+TEST(PresentedAttachments, EachShownAttachmentIsDrawnOnceByItsTranslucentFaces) {
+    const auto& game = effects();
+    auto models = equipped();
+    const auto list = steps::surfaces(game, true, std::nullopt, true, &models, nullptr, {});
+    // Entries 0, 1 and 4 show (4 on the hidden part 3); 2 and 3 are the
+    // drawn forms, 5 rides on a part the player lacks.
+    for (size_t entry = 0; entry < 5; ++entry) {
+        const int16_t tag = int16_t(800 + entry);
+        const Position at = attachment_at(game, entry);
+        const bool shown = entry == 0 || entry == 1 || entry == 4;
+        EXPECT_EQ(holding(list, translucent_face(tag, at)), shown ? 1u : 0u) << entry;
+        EXPECT_EQ(holding(list, {opaque_corner(tag, at)}), 0u) << entry;
+    }
+    EXPECT_EQ(tagged(list, 805.0f), 0u);
+    // Fog on, and emitted after the characters, before the blob shadow.
+    const auto first_holding = [&](const std::vector<Position>& points) {
+        return size_t(std::find_if(list.begin(), list.end(), [&](const fx::Surface& s) { return holds(s, points); }) -
+                      list.begin());
     };
-    const Case cases[] = {
-        {0, 0, {true, true, false, false, true}},     {0, 1, {true, true, false, false, true}},
-        {0x40, 0, {true, true, false, false, true}},  {0x40, 1, {false, true, true, false, true}},
-        {0x40, 2, {false, false, true, true, true}},  {0x40, 3, {true, true, false, false, true}},
+    const size_t at = first_holding(translucent_face(804, attachment_at(game, 4)));
+    ASSERT_LT(at, list.size());
+    EXPECT_TRUE(first_flags(list[at]) & rm::FOG);
+    const size_t shadow = first_holding({opaque_corner(700, {0, 0, 2000})});
+    const size_t last_part = first_holding(translucent_face(104, {1040, 4, 0}));  // the player's part 4
+    ASSERT_LT(shadow, list.size());
+    ASSERT_LT(last_part, list.size());
+    EXPECT_LT(at, shadow);
+    EXPECT_GT(at, last_part);
+
+    // The same game and set build the same geometry.
+    const auto a = fx::build_presented({}, game, true, std::nullopt, true, &models, nullptr, {});
+    const auto b = fx::build_presented({}, game, true, std::nullopt, true, &models, nullptr, {});
+    EXPECT_EQ(a.batches, b.batches);
+    ASSERT_EQ(a.vertices.size(), b.vertices.size());
+    EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(rm::Vertex)));
+}
+
+TEST(PresentedAttachments, SecondaryMotionBendsAnAttachmentAndItsDepthFollows) {
+    namespace motion = morvek_pc::visuals::motion;
+    const auto& game = effects();
+    auto models = equipped();
+    const auto& entry = models.equipment->entries[0];
+    const auto identity = morvek_pc::visuals::models::identity(entry.model->geometry);
+    motion::Rule rule;
+    rule.axis = {1, 0, 0};
+    rule.start = -100000;  // the whole model at full weight
+    rule.end = -99999;
+    rule.limit = 1;
+    models.actors.bound_rules[identity] = {motion::BoundRule{rule, std::nullopt}};
+    motion::Pose pose;
+    pose.identity = identity;
+    pose.offsets[0] = {0, 0, 500};
+    const size_t id = game.roster.get(game.player)->id;
+    models.poses[morvek_pc::visuals::interpolation::part::Appearance{id, 0, false}] = pose;
+
+    const Position at = attachment_at(game, 0);
+    const Position bent{at[0], at[1], at[2] + 500.0f};
+    const auto list = steps::surfaces(game, true, std::nullopt, true, &models, nullptr, {});
+    EXPECT_EQ(holding(list, translucent_face(800, at)), 0u);
+    ASSERT_EQ(holding(list, translucent_face(800, bent)), 1u);
+    for (const auto& s : list)
+        if (holds(s, translucent_face(800, bent))) {
+            // The identity view: the mean z of the bent corners.
+            EXPECT_NEAR(s.depth, (3 * bent[2] + 800.0f) / 3.0f, 0.01f);
+        }
+    // Another attachment without a pose stays where it rides.
+    EXPECT_EQ(holding(list, translucent_face(801, attachment_at(game, 1))), 1u);
+}
+
+TEST(PresentedEffects, TheDetailedRopeHidesTheRetailRopeLines) {
+    morvek_pc::visuals::models::Models rope;
+    rope.grapple = true;
+    const auto& game = effects();
+    const auto at_800 = [](const fx::Surface& s) { return is_screen(s) && s.depth == 800.0f; };
+    // Three trail segments stay, the rope's segment goes.
+    EXPECT_EQ(count(steps::surfaces(game, true, std::nullopt, true, &rope, nullptr, {}), at_800), 3u);
+    const morvek_pc::visuals::models::Models plain;
+    EXPECT_EQ(count(steps::surfaces(game, true, std::nullopt, true, &plain, nullptr, {}), at_800), 4u);
+    const auto unlit_world = [](const fx::Surface& s) {
+        return !is_screen(s) && (first_flags(s) & rm::UNLIT) && (first_flags(s) & rm::DOUBLE_SIDED) &&
+               s.depth == 1000.0f;
     };
-    for (const Case& c : cases)
-        for (uint8_t kind = 0; kind < 5; ++kind)
-            EXPECT_EQ(steps::attachment_drawn(kind, c.flags, c.state), c.drawn[kind])
-                << c.flags << " " << int(c.state) << " " << int(kind);
+    EXPECT_EQ(count(steps::surfaces(game, true, Matrix{}, true, &rope, nullptr, {}), unlit_world), 4u);
 }
 
 TEST(PresentedHero, ASkinnedBodyFollowsTheHerosDrawnMatrices) {
@@ -433,7 +538,7 @@ TEST(PresentedHero, ASkinnedBodyFollowsTheHerosDrawnMatrices) {
 
     // Each joint carries its rest position to where the hero's part is drawn.
     const auto& pose = *skinned.player->meshes.pose;
-    const auto matrices = app::rendered_matrices(app::rendered_actor(game, *hero, false));
+    const auto matrices = app::rendered_matrices(*app::rendered_actor(game, *hero, false), false, nullptr);
     ASSERT_EQ(pose.buffer.size(), parts.size());
     size_t moved = 0;
     for (size_t i = 0; i < parts.size() && i < matrices.size(); ++i) {
