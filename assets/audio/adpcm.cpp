@@ -127,6 +127,7 @@ template <bool kClamp>
 void run_unit(Chain& chain, const UnitTerms& terms, UnitValues& out) {
     Chain c = chain;
     int32_t rest = c.rest(terms[0]);
+#pragma GCC unroll 4
     for (size_t i = 0; i < kBlockSamples; ++i) out[i] = c.template step<kClamp>(rest, terms[i + 1]);
     chain = c;
 }
