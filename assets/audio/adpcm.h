@@ -51,6 +51,19 @@ struct Sample {
     MORVEK_FIELDS(samples, loop_start)
 };
 
+// The ways a sound group is decoded. Both give the same samples and the same
+// predictor afterwards; the plain way is the reference the other is checked
+// against.
+enum class Path : uint8_t {
+    // One checked step at a time.
+    Plain,
+    // From a 16-bit history: each unit's code terms first, the steps without a
+    // clamp (a unit whose samples leave 16 bits is decoded again with it), a
+    // stereo group's two channels side by side. A history wider than 16 bits
+    // (read back from a saved state) takes the plain way.
+    Fast,
+};
+
 struct Xa {
     // Decodes one 128-byte sound group through a stream's predictor pair
     // (left, right): 224, 112, 112 or 56 frames for 4-bit mono, 4-bit stereo,
@@ -60,6 +73,8 @@ struct Xa {
     // The same into a caller's buffer of exactly frames_per_group(...) frames.
     static Status group_into(std::array<Predictor, 2>& predictors, ByteSpan group, bool stereo, bool eight_bit,
                              std::span<StereoFrame> out);
+    static Status group_into(std::array<Predictor, 2>& predictors, ByteSpan group, bool stereo, bool eight_bit,
+                             std::span<StereoFrame> out, Path path);
     static constexpr size_t frames_per_group(bool stereo, bool eight_bit) {
         return (eight_bit ? 112 : 224) / (stereo ? 2 : 1);
     }

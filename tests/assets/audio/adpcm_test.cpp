@@ -270,6 +270,58 @@ TEST(XaGroup, ShortGroupLeavesPredictorsAlone) {
     EXPECT_EQ(p[1], (Predictor{3, 4}));
 }
 
+// Random groups of every layout through both ways, one stream of 18 groups at
+// a time: the same frames and predictors after every group, from a silent, a
+// 16-bit and a wider history (the fast way hands that group to the plain way),
+// with quiet groups beside loud ones that clamp.
+TEST(XaGroup, FastWayMatchesPlainOnRandomGroups) {
+    std::mt19937 rng(90);
+    size_t clamped = 0, quiet_groups = 0;
+    for (int run = 0; run < 480; ++run) {
+        const bool stereo = run & 1, eight_bit = run & 2;
+        std::array<Predictor, 2> plain{};
+        for (Predictor& p : plain) {
+            if (run / 4 % 3 == 1) p = {int16_t(rng()), int16_t(rng())};
+            if (run / 4 % 3 == 2) {
+                // Any 32-bit value, the extremes (sums beside the wrap) among them.
+                const int32_t wide[3] = {INT32_MAX, INT32_MIN, int32_t(rng())};
+                p = {wide[rng() % 3], wide[rng() % 3]};
+            }
+        }
+        std::array<Predictor, 2> fast = plain;
+        for (int n = 0; n < 18; ++n) {
+            SCOPED_TRACE(testing::Message() << "run " << run << " group " << n);
+            Bytes g(128);
+            for (uint8_t& b : g) b = uint8_t(rng());
+            const bool quiet = rng() % 2;
+            if (quiet)
+                for (int u = 0; u < 8; ++u) g[4 + u] = uint8_t((g[4 + u] & 0xF0) | (9 + rng() % 7));
+            std::vector<StereoFrame> a(Xa::frames_per_group(stereo, eight_bit)), b(a.size());
+            ASSERT_TRUE(Xa::group_into(plain, g, stereo, eight_bit, a, Path::Plain).ok());
+            ASSERT_TRUE(Xa::group_into(fast, g, stereo, eight_bit, b, Path::Fast).ok());
+            ASSERT_EQ(a, b);
+            ASSERT_EQ(plain, fast);
+            for (const StereoFrame& f : a) clamped += (f[0] == 32767 || f[0] == -32768);
+            quiet_groups += quiet;
+        }
+    }
+    EXPECT_GT(clamped, 1000u);
+    EXPECT_GT(quiet_groups, 1000u);
+}
+
+TEST(XaGroup, FastWayRefusesAsThePlainWay) {
+    for (Path path : {Path::Plain, Path::Fast}) {
+        std::array<Predictor, 2> p{Predictor{1, 2}, Predictor{3, 4}};
+        std::vector<StereoFrame> out(112);
+        EXPECT_EQ(Xa::group_into(p, Bytes(127, 0), true, false, out, path).error(),
+                  "Missing asset bytes 0+128, length 127");
+        EXPECT_EQ(Xa::group_into(p, Bytes(128, 0), false, false, out, path).error(),
+                  "XA group buffer of the wrong size");
+        EXPECT_EQ(p[0], (Predictor{1, 2}));
+        EXPECT_EQ(p[1], (Predictor{3, 4}));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Cross-check against ffmpeg's PlayStation ADPCM decoder over VAG files.
 
