@@ -21,6 +21,10 @@ namespace morvek_assets::weapon {
 struct Equipment;
 }
 
+namespace morvek_pc::visuals::appearance::cast {
+struct Cast;
+}
+
 namespace morvek_pc::render_mesh {
 
 using Geometries = std::span<const morvek_assets::model::Geometry>;
@@ -55,6 +59,9 @@ public:
     // The player's imported equipment, which the part visit draws in place
     // of the player's own held and stowed weapons; none by default.
     virtual const morvek_assets::weapon::Equipment* player_equipment() const { return nullptr; }
+    // The bodies and equipment the part visit dresses a group of actors in;
+    // none by default.
+    virtual const visuals::appearance::cast::Cast* actor_cast() const { return nullptr; }
 };
 
 }  // namespace morvek_pc::render_mesh

@@ -14,6 +14,15 @@ std::optional<std::vector<morvek_core::math::Matrix>> transforms(const Appearanc
     return std::nullopt;
 }
 
+std::vector<morvek_core::math::Matrix> retarget(const Appearance& appearance,
+                                                std::span<const morvek_assets::model::Part>,
+                                                std::span<const morvek_core::math::Matrix> matrices,
+                                                const morvek_core::math::Matrix&, std::optional<size_t>) {
+    std::vector<morvek_core::math::Matrix> out(appearance.parts.size());
+    std::copy_n(matrices.begin(), std::min(out.size(), matrices.size()), out.begin());
+    return out;
+}
+
 RenderedActor rendered_actor(const morvek_core::game::Game& game, const morvek_core::actor::Actor& actor,
                              bool presented) {
     RenderedActor out;

@@ -35,6 +35,16 @@ PartOffsets offsets(const Appearance& appearance, const morvek_core::game::Game&
 std::optional<std::vector<morvek_core::math::Matrix>> transforms(const Appearance& appearance,
                                                                  const morvek_core::game::Game& game,
                                                                  bool show_characters, const models::Models& models);
+// One world matrix per body part, fitted onto the posed model's parts
+// (`matrices` one per model part, `anchor` the first body part's scene
+// matrix, `severed` the dismembered part's index). Bodies are not fitted in
+// this build: each body part takes the model part's matrix of its index,
+// the identity past them.
+std::vector<morvek_core::math::Matrix> retarget(const Appearance& appearance,
+                                                std::span<const morvek_assets::model::Part> model_parts,
+                                                std::span<const morvek_core::math::Matrix> matrices,
+                                                const morvek_core::math::Matrix& anchor,
+                                                std::optional<size_t> severed);
 // The form of an actor drawn this frame: the roster's actor itself, or a
 // clone of it brought into its drawn state.
 struct RenderedActor {

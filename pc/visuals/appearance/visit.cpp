@@ -4,6 +4,8 @@
 #include <variant>
 
 #include "assets/weapon/equipment.h"
+#include "pc/visuals/appearance/cast.h"
+#include "pc/visuals/appearance/cast_frame.h"
 #include "pc/visuals/appearance/presentation.h"
 
 namespace morvek_pc::visuals::appearance {
@@ -51,14 +53,19 @@ bool attachment_visible(size_t visibility, bool weapon_drawn, Draw draw) {
 void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, const render_mesh::ModelSet* models,
                           const interpolation::Frame* frame, const Filter& filter,
                           const render_mesh::PartCallback& visitor) {
-    // Without the appearance library's bodies and casts the walk is the
-    // roster pass and the player's equipment.
+    // Without the appearance library's player bodies the walk is the
+    // roster pass (the cast's actors in their bodies), the cast's
+    // equipment and the player's.
     const auto* equipment = models ? models->player_equipment() : nullptr;
+    const auto* cast = models ? models->actor_cast() : nullptr;
+    std::optional<cast::CastFrame> dressed;
+    if (cast) dressed.emplace(*cast, game, frame, presented);
     const morvek_core::actor::Actor* player = game.roster.get(game.player);
     bool player_seen = false;
     render_mesh::visit_character_parts(
         game, presented, [&](const interpolation::Part& key, render_mesh::Geometries geometries,
                              const Matrix& matrix) {
+            if (dressed && dressed->visit(key, filter, visitor)) return;
             const auto* actor_part = std::get_if<part::Actor>(&key);
             if (player && actor_part && actor_part->owner == player->id) {
                 player_seen = true;
@@ -69,6 +76,14 @@ void visit_parts_filtered(const morvek_core::game::Game& game, bool presented, c
             if (filter && !filter(key)) return;
             visitor(key, geometries, interpolation::Frame::transform(frame, key, matrix));
         });
+    if (dressed) {
+        for (const auto& [identity, pose] : dressed->poses()) {
+            // Every posed actor is a cast actor.
+            const auto member = cast->actors.find(identity);
+            if (member == cast->actors.end()) continue;
+            visit_attachments(*pose.actor, member->second.equipment, pose.matrices, presented, filter, visitor);
+        }
+    }
     if (!equipment || !player_seen) return;
     const RenderedActor drawn = rendered_actor(game, *player, presented);
     const auto matrices = rendered_matrices(*drawn, presented, frame);

@@ -1,7 +1,9 @@
 // The one road by which the consumers of the main game's character geometry
 // see the drawn actors: every drawn part with its key, geometry and matrix,
-// the matrix taken from the interpolation frame where it holds the key,
-// then the attachments of the player's imported equipment.
+// the matrix taken from the interpolation frame where it holds the key (a
+// cast actor's parts in its cast body), then the attachments of the cast
+// actors' equipment in ascending identity, then the player's imported
+// equipment.
 #pragma once
 
 #include "assets/weapon/weapons.h"

@@ -169,7 +169,7 @@ Result<Models> Models::with_equipment(Models models, std::optional<morvek_assets
 }
 
 Result<Models> Models::with_cast(Models models, appearance::cast::Cast cast, const settings::Graphics& graphics) {
-    for (const auto& entries : cast.equipment) MORVEK_TRY(models.import_equipment(entries, graphics));
+    for (const auto& [id, actor] : cast.actors) MORVEK_TRY(models.import_equipment(actor.equipment.entries, graphics));
     models.cast = std::move(cast);
     models.generation = std::make_shared<const posing::Token>();
     return models;
@@ -237,8 +237,7 @@ void Models::rekey_scenery(std::span<const morvek_assets::model::Part> old_parts
 }
 
 const Meshes& Models::source(Identity id) const {
-    if (const auto member = cast.index.find(id); member != cast.index.end() && member->second < cast.members.size())
-        return cast.members[member->second].meshes;
+    if (const Meshes* member = cast.source(id)) return *member;
     if (player && player->meshes.meshes.contains(id)) return player->meshes;
     if (const auto entry = extra_index.find(id); entry != extra_index.end() && entry->second < extra.size())
         return extra[entry->second];
@@ -258,8 +257,10 @@ std::optional<std::span<const motion::BoundRule>> Models::motion_rules(Identity 
         if (found == m.bound_rules.end()) return std::nullopt;
         return std::span<const motion::BoundRule>(found->second);
     };
-    if (const auto member = cast.index.find(id); member != cast.index.end())
-        return member->second < cast.members.size() ? in(cast.members[member->second].meshes) : std::nullopt;
+    if (cast.sources.contains(id)) {
+        const Meshes* member = cast.source(id);
+        return member ? in(*member) : std::nullopt;
+    }
     if (player)
         if (auto rules = in(player->meshes)) return rules;
     if (const auto entry = extra_index.find(id); entry != extra_index.end() && entry->second < extra.size())
@@ -353,7 +354,7 @@ void Models::bind(const Bind& bind) {
     stage.bind(bind);
     metal_weapons.bind(bind);
     for (auto& e : extra) e.bind(bind);
-    for (auto& member : cast.members) member.meshes.bind(bind);
+    for (auto& member : cast.appearances) member.meshes.bind(bind);
     if (player) player->meshes.bind(bind);
 }
 

@@ -137,6 +137,7 @@ public:
     const morvek_assets::weapon::Equipment* player_equipment() const override {
         return equipment ? &*equipment : nullptr;
     }
+    const appearance::cast::Cast* actor_cast() const override { return cast.actors.empty() ? nullptr : &cast; }
 };
 
 }  // namespace morvek_pc::visuals::models

@@ -13,6 +13,7 @@
 #include "core/game/game.h"
 #include "pc/render_effects/marker.h"
 #include "pc/render_effects/presented_steps.h"
+#include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
@@ -463,6 +464,39 @@ TEST(PresentedAttachments, EachShownAttachmentIsDrawnOnceByItsTranslucentFaces) 
     EXPECT_EQ(a.batches, b.batches);
     ASSERT_EQ(a.vertices.size(), b.vertices.size());
     EXPECT_EQ(0, std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(rm::Vertex)));
+}
+
+TEST(PresentedAttachments, ACastActorsAttachmentsAreDrawnOnceBeforeThePlayers) {
+    namespace app = morvek_pc::visuals::appearance;
+    const auto& game = effects();
+    const size_t second = game.roster.live[1];
+    auto models = equipped();
+    app::Appearance look;
+    look.parts = game.assets.character_models().at(game.roster.get(second)->drawn_mesh_kind);
+    std::map<uint64_t, app::cast::Actor> actors;
+    actors[second].equipment = morvek_test::kit_equipment();
+    models.cast = app::cast::Cast::create({std::move(look)}, std::move(actors));
+    const auto list = steps::surfaces(game, true, std::nullopt, true, &models, nullptr, {});
+    // Where an entry rides on the second actor, in its (unfitted) body.
+    const auto on_second = [&](size_t entry) {
+        const auto e = morvek_test::kit_equipment().entries[entry];
+        const auto& t = game.roster.get(second)->part_matrices[e.attachment].translation;
+        return Position{float(t.x + e.offset[0]), float(t.y + e.offset[1]), float(t.z + e.offset[2])};
+    };
+    for (size_t entry = 0; entry < 5; ++entry) {
+        const bool shown = entry == 0 || entry == 1 || entry == 4;
+        EXPECT_EQ(holding(list, translucent_face(int16_t(800 + entry), on_second(entry))), shown ? 1u : 0u) << entry;
+    }
+    const auto first_holding = [&](const std::vector<Position>& points) {
+        return size_t(std::find_if(list.begin(), list.end(), [&](const fx::Surface& s) { return holds(s, points); }) -
+                      list.begin());
+    };
+    const size_t cast_last = first_holding(translucent_face(804, on_second(4)));
+    const size_t player_first = first_holding(translucent_face(800, attachment_at(game, 0)));
+    const size_t last_part = first_holding(translucent_face(104, {1040, 4, 0}));  // the player's part 4
+    ASSERT_LT(player_first, list.size());
+    EXPECT_LT(last_part, cast_last);
+    EXPECT_LT(cast_last, player_first);
 }
 
 TEST(PresentedAttachments, SecondaryMotionBendsAnAttachmentAndItsDepthFollows) {

@@ -1,6 +1,6 @@
-// The part visit with the player's imported equipment: which attachments
-// show by the drawn flag and draw style, where they ride, their place after
-// the roster's parts, and what the walk leaves out for them.
+// The part visit with the player's imported equipment and the cast's: which
+// attachments show by the drawn flag and draw style, where they ride, their
+// place after the roster's parts, and what the walk leaves out for them.
 #include "pc/visuals/appearance/visit.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/models/models.h"
 #include "tests/support/mission_kit.h"
@@ -174,6 +175,156 @@ TEST(PartVisit, OnlyADrawnPlayerGetsAttachmentsAndTheFilterSeesTheirKeys) {
     const Visits visits = visit(game, false, &models);
     EXPECT_FALSE(visits.empty());
     EXPECT_TRUE(attachments(visits).empty());
+}
+
+// The cast: the posed game with all three actors drawn, the third first
+// in the simulation's walk;
+// the members (positions in the live list) wear one body, a copy of model
+// 901's parts, with the kit's equipment in the given draw style.
+struct CastVisit {
+    morvek_core::game::Game game = morvek_test::posed_game();
+    size_t player = game.player;
+    size_t second = game.roster.live[1];
+    size_t third = game.roster.live[2];
+    morvek_pc::visuals::models::Models models;
+
+    explicit CastVisit(const std::vector<std::pair<size_t, Draw>>& members) {
+        game.visible_actors = {third, second, player};
+        game.roster.get_mut(third)->attribute = 0;  // not left out of the presented walk
+        app::Appearance look;
+        look.parts = game.assets.character_models().at(morvek_test::kPosedModels[1]);
+        std::map<uint64_t, app::cast::Actor> actors;
+        for (const auto& [live, draw] : members) {
+            auto& member = actors[game.roster.live[live]];
+            member.equipment = morvek_test::kit_equipment();
+            member.equipment.draw = draw;
+        }
+        models.cast = app::cast::Cast::create({std::move(look)}, std::move(actors));
+    }
+    const app::Appearance& look() const { return models.cast.appearances[0]; }
+};
+
+using Owned = std::vector<std::pair<size_t, size_t>>;  // (owner, attachment)
+
+Owned owned(const Visits& visits) {
+    Owned out;
+    for (const auto& [key, matrix] : visits)
+        if (const auto* a = std::get_if<ip::part::Appearance>(&key)) out.emplace_back(a->owner, a->piece);
+    return out;
+}
+
+struct Drawn {
+    Visits visits;
+    std::map<std::pair<size_t, size_t>, const morvek_assets::model::Geometry*> geometry;  // (owner, node)
+    std::map<std::pair<size_t, size_t>, Matrix> matrix;
+};
+
+Drawn drawn(const morvek_core::game::Game& game, bool presented, const morvek_pc::render_mesh::ModelSet* models,
+            const app::Filter& filter = nullptr) {
+    Drawn out;
+    app::visit_parts_filtered(game, presented, models, nullptr, filter,
+                              [&](const ip::Part& key, morvek_pc::render_mesh::Geometries g, const Matrix& m) {
+                                  out.visits.emplace_back(key, m);
+                                  if (const auto* p = std::get_if<ip::part::Actor>(&key)) {
+                                      out.geometry[{p->owner, p->node}] = g.data();
+                                      out.matrix[{p->owner, p->node}] = m;
+                                  }
+                              });
+    return out;
+}
+
+TEST(PartVisitCast, CastAttachmentsFollowEveryRosterPartByIdentityThenThePlayers) {
+    for (const bool presented : {false, true}) {
+        CastVisit v({{2, Draw::Fixed}, {1, Draw::Single}});
+        v.game.roster.get_mut(v.second)->attribute |= 0x40;  // drawn: classes 1, 2 and 4
+        v.models.equipment = morvek_test::kit_equipment();
+        const Drawn d = drawn(v.game, presented, &v.models);
+        // Posed in the walk's order (the third first for the simulation's
+        // state), their attachments in identity order, then the player's.
+        ASSERT_FALSE(d.visits.empty());
+        EXPECT_EQ(std::get<ip::part::Actor>(d.visits.front().first).owner, presented ? v.player : v.third);
+        EXPECT_EQ(owned(d.visits), (Owned{{v.second, 1}, {v.second, 2}, {v.second, 4}, {v.third, 0}, {v.third, 1},
+                                          {v.third, 4}, {v.player, 0}, {v.player, 1}, {v.player, 4}}))
+            << presented;
+        const size_t first = d.visits.size() - 9;
+        for (size_t i = 0; i < d.visits.size(); ++i) {
+            EXPECT_EQ(std::holds_alternative<ip::part::Actor>(d.visits[i].first), i < first) << i;
+            if (const auto* a = std::get_if<ip::part::Appearance>(&d.visits[i].first)) {
+                EXPECT_EQ(a->flag, presented);
+            }
+        }
+        // The cast actors' parts in the cast body; their attachments ride the
+        // matrices those parts were drawn at; their held and stowed weapons
+        // give way.
+        for (const size_t id : {v.second, v.third}) {
+            const auto& actor = *v.game.roster.get(id);
+            for (size_t k = 0; k < actor.models.size(); ++k)
+                EXPECT_EQ(d.geometry.at({id, actor.models[k]}), v.look().parts[k].geometry.data()) << id << " " << k;
+            for (const auto& weapon : actor.weapons) {
+                if (weapon) {
+                    EXPECT_FALSE(d.geometry.contains({id, weapon->model})) << id;
+                }
+            }
+        }
+        const auto& second = *v.game.roster.get(v.second);
+        const auto& third = *v.game.roster.get(v.third);
+        EXPECT_EQ(d.visits[first].second, moved(d.matrix.at({v.second, second.models[1]}), 1));
+        EXPECT_EQ(d.visits[first + 5].second, moved(d.matrix.at({v.third, third.models[3]}), 4));
+    }
+}
+
+TEST(PartVisitCast, OnlyPosedCastActorsGetCastAttachments) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<size_t, Draw>> members;
+        bool third_hidden;
+        bool stranger;  // the cast also names an actor the roster lacks
+        std::vector<size_t> owners;  // in live positions, one per visited attachment triple
+    };
+    const Case cases[] = {
+        {"undrawn member", {{2, Draw::Fixed}}, true, false, {0}},
+        {"the player a member", {{0, Draw::Fixed}}, false, false, {0}},
+        {"a stranger", {}, false, true, {0}},
+    };
+    for (const Case& c : cases) {
+        CastVisit v(c.members);
+        if (c.third_hidden) v.game.visible_actors = {v.second, v.player};
+        if (c.stranger) v.models.cast.actors[4242].equipment = morvek_test::kit_equipment();
+        v.models.equipment = morvek_test::kit_equipment();
+        const Drawn d = drawn(v.game, false, &v.models);
+        Owned expected;
+        for (const size_t live : c.owners)
+            for (const size_t piece : {0u, 1u, 4u}) expected.emplace_back(v.game.roster.live[live], piece);
+        EXPECT_EQ(owned(d.visits), expected) << c.name;
+        // The second actor is not a member: its own body and weapons.
+        const auto& second = *v.game.roster.get(v.second);
+        const auto& own = v.game.assets.character_models().at(second.drawn_mesh_kind);
+        EXPECT_EQ(d.geometry.at({v.second, second.models[0]}), own[0].geometry.data()) << c.name;
+        EXPECT_TRUE(d.geometry.contains({v.second, second.weapons[1]->model})) << c.name;
+    }
+    // A player in the cast is not seen by the equipment step: its held items
+    // are not drawn either way.
+    CastVisit v({{0, Draw::Fixed}});
+    const Drawn d = drawn(v.game, false, &v.models);
+    for (const auto& weapon : v.game.roster.get(v.player)->weapons) {
+        if (weapon) {
+            EXPECT_FALSE(d.geometry.contains({v.player, weapon->model}));
+        }
+    }
+}
+
+TEST(PartVisitCast, TheFilterSeesCastAttachmentKeysAndRejectedPartsStillPose) {
+    CastVisit v({{1, Draw::Fixed}});
+    const app::Filter no_parts = [](const ip::Part& key) { return !std::holds_alternative<ip::part::Actor>(key); };
+    EXPECT_EQ(owned(drawn(v.game, false, &v.models, no_parts).visits),
+              (Owned{{v.second, 0}, {v.second, 1}, {v.second, 4}}));
+    const size_t second = v.second;
+    const app::Filter no_second = [&](const ip::Part& key) {
+        const auto* a = std::get_if<ip::part::Appearance>(&key);
+        return !a || a->owner != second || a->piece != 1;
+    };
+    EXPECT_EQ(owned(drawn(v.game, false, &v.models, no_second).visits), (Owned{{v.second, 0}, {v.second, 4}}));
+    EXPECT_TRUE(drawn(v.game, false, &v.models, [](const ip::Part&) { return false; }).visits.empty());
 }
 
 }  // namespace appearance_visit_test

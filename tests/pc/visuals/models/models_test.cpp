@@ -89,8 +89,8 @@ TEST(ModelSet, LookupsInTheirOrders) {
     constexpr Identity kCast = 1, kPlayer = 2, kExtra = 3, kStage = 4, kWeapon = 5, kActor = 6;
     morvek_pc::visuals::appearance::Appearance member;
     member.meshes.meshes[kCast] = mesh();
-    set.cast.members.push_back(std::move(member));
-    set.cast.index[kCast] = 0;
+    set.cast.appearances.push_back(std::move(member));
+    set.cast.sources[kCast] = 0;
     set.actors.meshes[kCast] = mesh();
     set.actors.bound_rules[kCast] = rules(1);  // the cast member has none: none
     set.player.emplace();
@@ -106,7 +106,7 @@ TEST(ModelSet, LookupsInTheirOrders) {
     set.metal_weapons.bound_rules[kWeapon] = rules(5);  // never consulted
     set.actors.meshes[kActor] = mesh();
 
-    EXPECT_EQ(&set.source(kCast), &set.cast.members[0].meshes);
+    EXPECT_EQ(&set.source(kCast), &set.cast.appearances[0].meshes);
     EXPECT_FALSE(set.motion_rules(kCast));
     EXPECT_EQ(&set.source(kPlayer), &set.player->meshes);
     EXPECT_EQ((*set.motion_rules(kPlayer))[0].rule.start, 2);
@@ -126,7 +126,7 @@ TEST(ModelSet, LookupsInTheirOrders) {
     EXPECT_TRUE(set.has_water());
     set.stage.meshes.clear();
     set.metal_weapons.meshes[kWeapon] = mesh(render_mesh::WATER);
-    set.cast.members[0].meshes.meshes[kCast] = mesh(render_mesh::WATER);
+    set.cast.appearances[0].meshes.meshes[kCast] = mesh(render_mesh::WATER);
     set.player->meshes.meshes[kPlayer] = mesh(render_mesh::WATER);
     EXPECT_FALSE(set.has_water());
     set.extra[0].meshes[kExtra] = mesh(render_mesh::WATER);
@@ -280,12 +280,13 @@ TEST(ModelSetVariants, EquipmentIsImportedOncePerModel) {
 
     // Two cast members naming the same model, and a third model.
     morvek_pc::visuals::appearance::cast::Cast cast;
-    cast.equipment = {{equipment.entries[0]}, {equipment.entries[1], equipment.entries[0]}};
-    cast.equipment[1][0].model = other;
+    cast.actors[3].equipment.entries = {equipment.entries[0]};
+    cast.actors[5].equipment.entries = {equipment.entries[1], equipment.entries[0]};
+    cast.actors[5].equipment.entries[0].model = other;
     auto with_cast = Models::with_cast(std::move(*equipped), std::move(cast), g);
     ASSERT_TRUE(with_cast.ok()) << with_cast.error();
     EXPECT_EQ(with_cast->extra.size(), 2u);
-    EXPECT_EQ(with_cast->cast.equipment.size(), 2u);
+    EXPECT_EQ(with_cast->cast.actors.size(), 2u);
 
     // No equipment clears the previous one and still gives a new token.
     const auto token = with_cast->generation;
