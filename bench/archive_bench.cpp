@@ -177,27 +177,20 @@ double tool_seconds(const std::vector<std::string>& command) {
     return r.status == 0 ? seconds : -1;
 }
 
-using morvek_bench::median;
 
 // Seven alternating pairs, the tool then us, on the same archive (run it on
 // one core): the medians of each time and of the tool's over ours (above 1:
 // we are faster).
 void unpack_pairs(benchmark::State& state, const std::string& name, Kind kind, const std::vector<std::string>& tool) {
     if (!inputs().ok()) return state.SkipWithError("could not build the archives (tar, gzip, zstd, zip)");
-    std::vector<double> theirs, mine, ratios;
     for (auto _ : state) {
-        for (int pair = 0; pair < 7; ++pair) {
-            const double t = tool_seconds(tool);
-            const double m = unpack_seconds(name, kind);
-            if (t <= 0 || m <= 0) return state.SkipWithError("an unpack failed");
-            theirs.push_back(t);
-            mine.push_back(m);
-            ratios.push_back(t / m);
-        }
+        const auto pairs = morvek_bench::alternate(
+            7, [&] { return tool_seconds(tool); }, [&] { return unpack_seconds(name, kind); });
+        if (!pairs) return state.SkipWithError("an unpack failed");
+        state.counters["tool_ms"] = pairs->peer * 1000;
+        state.counters["ours_ms"] = pairs->ours * 1000;
+        state.counters["vs_tool"] = pairs->peer_over_ours;
     }
-    state.counters["tool_ms"] = median(theirs) * 1000;
-    state.counters["ours_ms"] = median(mine) * 1000;
-    state.counters["vs_tool"] = median(ratios);
     fs::remove_all(inputs().root() / "out");
 }
 

@@ -84,28 +84,17 @@ private:
     size_t extra_;
 };
 
-using morvek_bench::median;
 
 // Seven alternating pairs: ffmpeg's rate, then ours over about as long; the
 // medians of each and of their ratios.
 void report_pairs(benchmark::State& state, const FfmpegPair& ffmpeg, const std::function<double()>& ours) {
-    std::vector<double> theirs, mine, ratios;
     for (auto _ : state) {
-        for (int pair = 0; pair < 7; ++pair) {
-            const double f = ffmpeg.rate(1);
-            const double m = ours();
-            if (f <= 0) {
-                state.SkipWithError("ffmpeg is missing or failed");
-                return;
-            }
-            theirs.push_back(f);
-            mine.push_back(m);
-            ratios.push_back(m / f);
-        }
+        const auto pairs = morvek_bench::alternate(7, [&] { return ffmpeg.rate(1); }, ours);
+        if (!pairs) return state.SkipWithError("ffmpeg is missing or failed, or our decoding failed");
+        state.counters["ffmpeg_per_second"] = pairs->peer;
+        state.counters["per_second"] = pairs->ours;
+        state.counters["vs_ffmpeg"] = pairs->ours_over_peer;
     }
-    state.counters["ffmpeg_per_second"] = median(theirs);
-    state.counters["per_second"] = median(mine);
-    state.counters["vs_ffmpeg"] = median(ratios);
 }
 
 // `seconds`: the wall time of the benchmark's loop.

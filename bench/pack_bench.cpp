@@ -95,7 +95,6 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-using morvek_bench::median;
 
 // A cold open: the cache emptied first, so that the memo's folder is gone.
 double ours_cold() {
@@ -124,20 +123,13 @@ double tar_cold() {
 void BM_PackArchiveCold(benchmark::State& state) {
     if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
     ::setenv("MORVEK_ASSET_CACHE", inputs().cache().c_str(), 1);
-    std::vector<double> theirs, mine, ratios;
     for (auto _ : state) {
-        for (int pair = 0; pair < 5; ++pair) {
-            const double t = tar_cold();
-            const double m = ours_cold();
-            if (t <= 0 || m <= 0) return state.SkipWithError("an unpack failed");
-            theirs.push_back(t);
-            mine.push_back(m);
-            ratios.push_back(m / t);
-        }
+        const auto pairs = morvek_bench::alternate(5, tar_cold, ours_cold);
+        if (!pairs) return state.SkipWithError("an unpack failed");
+        state.counters["tar_ms"] = pairs->peer * 1000;
+        state.counters["ours_ms"] = pairs->ours * 1000;
+        state.counters["vs_tar"] = pairs->ours_over_peer;
     }
-    state.counters["tar_ms"] = median(theirs) * 1000;
-    state.counters["ours_ms"] = median(mine) * 1000;
-    state.counters["vs_tar"] = median(ratios);
 }
 
 // The same archive again in the same run: a metadata read and the memo.
@@ -248,20 +240,13 @@ double pack_load_seconds() {
 void BM_PackLoadTextures(benchmark::State& state) {
     if (!inputs().ok()) return state.SkipWithError("could not build the archive (tar, zstd)");
     texture_pack();
-    std::vector<double> theirs, mine, ratios;
     for (auto _ : state) {
-        for (int pair = 0; pair < 5; ++pair) {
-            const double t = plain_libpng_seconds();
-            const double m = pack_load_seconds();
-            if (t <= 0 || m <= 0) return state.SkipWithError("a decode failed");
-            theirs.push_back(t);
-            mine.push_back(m);
-            ratios.push_back(t / m);
-        }
+        const auto pairs = morvek_bench::alternate(5, plain_libpng_seconds, pack_load_seconds);
+        if (!pairs) return state.SkipWithError("a decode failed");
+        state.counters["libpng_ms"] = pairs->peer * 1000;
+        state.counters["ours_ms"] = pairs->ours * 1000;
+        state.counters["vs_libpng"] = pairs->peer_over_ours;
     }
-    state.counters["libpng_ms"] = median(theirs) * 1000;
-    state.counters["ours_ms"] = median(mine) * 1000;
-    state.counters["vs_libpng"] = median(ratios);
 }
 
 // A pack of 2,000 small textures, of which a selection names 200.
