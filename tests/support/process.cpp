@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/gpu_device.h"
+
 extern char** environ;
 
 namespace morvek_test {
@@ -30,11 +32,16 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
         result.err = "pipe failed";
         return result;
     }
+    // A child that draws with GL shares the build's shader cache with the
+    // tests: most children get a fresh home, where the driver would keep a
+    // cache of its own that starts empty and is removed with the home.
+    const std::string shader_cache = shader_cache_dir().string();
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in_pipe[0], 0);
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        setenv("MESA_SHADER_CACHE_DIR", shader_cache.c_str(), 1);
         for (const auto& [name, value] : options.env) {
             if (value)
                 setenv(name.c_str(), value->c_str(), 1);
