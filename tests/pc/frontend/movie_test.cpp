@@ -39,6 +39,18 @@ size_t thread_count() {
     return n;
 }
 
+// The thread count once it reaches `expected` or 5 s have passed: a joined
+// thread can stay listed for a moment while the kernel finishes its exit.
+size_t thread_count_settled(size_t expected) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    size_t n = thread_count();
+    while (n != expected && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = thread_count();
+    }
+    return n;
+}
+
 // No child of this process is left, running or as a zombie.
 bool no_children() {
     int status = 0;
@@ -215,7 +227,7 @@ TEST(MovieDecoder, AMissingProgramLeavesNoThread) {
     auto player = movie::Player::create(kit.opener(), kit.game, Movie::Training, Language::English);
     EXPECT_EQ(player.error(),
               "Start movie decoder: No such file or directory. Install FFmpeg or set MORVEK_FFMPEG.");
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count_settled(before), before);
 }
 
 TEST(MovieDecoder, AnImageWithoutRawSectorsIsRefusedByBothDecoders) {
@@ -236,7 +248,7 @@ TEST(MovieDecoder, ACaptionFailureAfterTheStartLeavesNoThreadOrChild) {
     const size_t before = thread_count();
     auto player = movie::Player::create(kit.opener(), kit.game, Movie::Training, Language::English);
     EXPECT_EQ(player.error(), "Missing AFS asset K:/WORK/CDIMAGE/ANIM/ENGLISH/STAGE14V.CAD");
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count_settled(before), before);
     EXPECT_TRUE(no_children());
 }
 
@@ -254,7 +266,7 @@ TEST(MovieDecoder, DroppingAStalledDecoderEndsItsThreadsAndItsChild) {
         ASSERT_TRUE(u.ok()) << u.error();
         EXPECT_FALSE(u->changed);
     }
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(thread_count_settled(before), before);
     EXPECT_TRUE(no_children());
 }
 
