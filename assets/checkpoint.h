@@ -20,6 +20,7 @@
 
 #include "assets/bytes.h"
 #include "assets/codec.h"
+#include "assets/frame_memo.h"
 #include "assets/result.h"
 
 namespace morvek_assets::checkpoint {
@@ -94,6 +95,10 @@ public:
     // Appends the value's binary form to the frame.
     template <class T>
     Status value(const T& v) {
+        if (memo_ != nullptr) {
+            memo_->value(v);
+            return {};
+        }
         return append_value([&](codec::Writer& frame) { codec::write(frame, v); });
     }
     // A part kept between frames and compared by content.
@@ -112,6 +117,11 @@ public:
     virtual Status words(std::span<const uint16_t> words) = 0;
 
 protected:
+    // A recorder that writes values straight into its frame sets this; its
+    // values then take no call through the interface. Recorders that watch
+    // or refuse each operation leave it unset.
+    FrameMemo* memo_ = nullptr;
+
     // Runs `write` on the frame under construction; a recorder may refuse the
     // result (a full frame) with a message.
     virtual Status append_value(const std::function<void(codec::Writer&)>& write) = 0;

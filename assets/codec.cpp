@@ -105,12 +105,45 @@ inline bool two_byte_varint(const uint8_t*& p, W& out) {
     return true;
 }
 
+#if defined(__SSE2__)
+// Whether the next 64 readable bytes are all one-byte varints; if so they
+// are widened into out[0..64). Long runs (an image's blank video memory) go
+// through this a cache line at a time.
+inline bool one_byte_block(const uint8_t* p, uint16_t* out) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) return false;
+    const __m128i zero = _mm_setzero_si128();
+    auto* o = reinterpret_cast<__m128i*>(out);
+    _mm_storeu_si128(o + 0, _mm_unpacklo_epi8(a, zero));
+    _mm_storeu_si128(o + 1, _mm_unpackhi_epi8(a, zero));
+    _mm_storeu_si128(o + 2, _mm_unpacklo_epi8(b, zero));
+    _mm_storeu_si128(o + 3, _mm_unpackhi_epi8(b, zero));
+    _mm_storeu_si128(o + 4, _mm_unpacklo_epi8(c, zero));
+    _mm_storeu_si128(o + 5, _mm_unpackhi_epi8(c, zero));
+    _mm_storeu_si128(o + 6, _mm_unpacklo_epi8(d, zero));
+    _mm_storeu_si128(o + 7, _mm_unpackhi_epi8(d, zero));
+    return true;
+}
+#endif
+
 template <class W>
 size_t bulk_varints(const uint8_t* begin, size_t& pos, size_t size, W* out, size_t n) {
     const uint8_t* p = begin + pos;
     const uint8_t* const end = begin + size;
     size_t i = 0;
     while (i < n) {
+#if defined(__SSE2__)
+        if constexpr (sizeof(W) == 2) {
+            if (n - i >= 64 && end - p >= 64 && one_byte_block(p, out + i)) {
+                p += 64;
+                i += 64;
+                continue;
+            }
+        }
+#endif
         if (n - i >= 16 && end - p >= 16) {
             const unsigned run = one_byte_run(p, out + i);
             if (run != 0) {

@@ -458,6 +458,9 @@ public:
     size_t varints(uint32_t* out, size_t n);
     size_t varints(uint64_t* out, size_t n);
     Result<std::span<const uint8_t>> raw(size_t n);
+    // The unread input, and moving past what was taken from it directly.
+    const uint8_t* cursor() const { return data_.data() + pos_; }
+    void advance_to(const uint8_t* at) { pos_ = size_t(at - data_.data()); }
 
 private:
     Result<uint64_t> long_varint(unsigned bits);
@@ -640,6 +643,133 @@ Status read_integers(Reader& r, uint64_t n, std::vector<E>& out) {
     return {};
 }
 
+// Values whose form has a largest size (records, arrays and options of
+// integers, floats, enumerations and small variants) are read, when that
+// many bytes remain, straight from the input with no check of its end. This
+// path only declines: anything the checked reader would refuse (a varint it
+// does not take, a byte other than 0 or 1, an index out of range, a value its
+// type refuses) makes it return false, and the checked reader then reads the
+// same bytes from the start and gives its message.
+template <class T>
+bool read_fixed(const uint8_t*& p, T& value);
+
+// A canonical varint of a `kBits`-wide value, as the checked reader takes it.
+template <unsigned kBits>
+inline bool fixed_varint(const uint8_t*& p, uint64_t& out) {
+    constexpr unsigned kMax = (kBits + 6) / 7;
+    uint64_t v = 0;
+    for (unsigned i = 0; i < kMax; ++i) {
+        const uint8_t b = p[i];
+        if (i == kMax - 1 && ((b & 0x80) || (unsigned(b) >> (kBits - 7 * i)) != 0)) return false;
+        if (b == 0 && i > 0) return false;
+        v |= uint64_t(b & 0x7F) << (7 * i);
+        if (!(b & 0x80)) {
+            p += i + 1;
+            out = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+template <class V, size_t... I>
+bool fixed_variant(const uint8_t*& p, V& value, uint64_t index, std::index_sequence<I...>) {
+    if (index >= sizeof...(I)) return false;
+    bool ok = false;
+    (void)((index == I ? (ok = read_fixed(p, value.template emplace<I>()), true) : false) || ...);
+    return ok;
+}
+
+template <class Tuple, size_t... I>
+bool fixed_elements(const uint8_t*& p, Tuple& value, std::index_sequence<I...>) {
+    return (read_fixed(p, std::get<I>(value)) && ...);
+}
+
+template <class T>
+bool read_fixed(const uint8_t*& p, T& value) {
+    using V = T;
+    if constexpr (CustomBinary<V> || CompiledBinary<V>) {
+        return false;
+    } else if constexpr (std::is_same_v<V, bool>) {
+        if (*p > 1) return false;
+        value = *p++ == 1;
+        return true;
+    } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
+        value = static_cast<V>(*p++);
+        return true;
+    } else if constexpr (std::is_integral_v<V>) {
+        uint64_t z;
+        if (!fixed_varint<sizeof(V) * 8>(p, z)) return false;
+        if constexpr (std::is_unsigned_v<V>)
+            value = static_cast<V>(z);
+        else
+            value = unzigzag<V>(static_cast<std::make_unsigned_t<V>>(z));
+        return true;
+    } else if constexpr (std::is_same_v<V, float>) {
+        uint32_t u = 0;
+        for (int i = 0; i < 4; ++i) u |= uint32_t(p[i]) << (8 * i);
+        p += 4;
+        value = std::bit_cast<float>(u);
+        return true;
+    } else if constexpr (std::is_same_v<V, double>) {
+        uint64_t u = 0;
+        for (int i = 0; i < 8; ++i) u |= uint64_t(p[i]) << (8 * i);
+        p += 8;
+        value = std::bit_cast<double>(u);
+        return true;
+    } else if constexpr (Enumeration<V>) {
+        uint64_t index;
+        if (!fixed_varint<64>(p, index) || index >= enum_names(V{}).size()) return false;
+        value = static_cast<V>(static_cast<std::underlying_type_t<V>>(index));
+        return true;
+    } else if constexpr (is_array<V>::value) {
+        for (auto& e : value)
+            if (!read_fixed(p, e)) return false;
+        return true;
+    } else if constexpr (is_optional<V>::value) {
+        const uint8_t tag = *p;
+        if (tag > 1) return false;
+        ++p;
+        if (tag == 0) {
+            value.reset();
+            return true;
+        }
+        typename V::value_type inner{};
+        if (!read_fixed(p, inner)) return false;
+        value = std::move(inner);
+        return true;
+    } else if constexpr (is_pair<V>::value || is_tuple<V>::value) {
+        return fixed_elements(p, value, std::make_index_sequence<std::tuple_size_v<V>>{});
+    } else if constexpr (is_variant<V>::value) {
+        uint64_t index;
+        if (!fixed_varint<64>(p, index)) return false;
+        return fixed_variant(p, value, index, std::make_index_sequence<std::variant_size_v<V>>{});
+    } else if constexpr (std::is_same_v<V, std::monostate>) {
+        return true;
+    } else if constexpr (Record<V> && may_be_bounded<V>::value) {
+        bool ok = true;
+        V::fields(value, [&](const char*, auto& field) {
+            if (ok) ok = read_fixed(p, field);
+        });
+        if constexpr (Validated<V>) ok = ok && value.validate().ok();
+        return ok;
+    } else {
+        return false;
+    }
+}
+
+// The direct path for a value of bounded form when the input holds its
+// largest size; false when it declines or cannot be taken.
+template <class V>
+bool try_fixed(Reader& r, V& value) {
+    const size_t bound = max_encoded_size<V>();
+    if (bound == kUnbounded || r.remaining() < bound) return false;
+    const uint8_t* p = r.cursor();
+    if (!read_fixed(p, value)) return false;
+    r.advance_to(p);
+    return true;
+}
+
 template <class V, size_t... I>
 Status read_variant(Reader& r, V& value, uint64_t index, std::index_sequence<I...>) {
     if (index >= sizeof...(I)) return unknown_variant(index);
@@ -735,6 +865,8 @@ Status read_value(Reader& r, T& value) {
             return read_integer_run(r, reinterpret_cast<typename flat_integers<V>::type*>(value.data()),
                                     flat_integers<V>::count);
         } else {
+            if constexpr (kComposite<V>)
+                if (try_fixed(r, value)) return {};
             for (auto& e : value) MORVEK_TRY(read(r, e));
             return {};
         }
@@ -786,6 +918,8 @@ Status read_value(Reader& r, T& value) {
     } else if constexpr (std::is_same_v<V, std::monostate>) {
         return {};
     } else if constexpr (Record<V>) {
+        if constexpr (kComposite<V>)
+            if (try_fixed(r, value)) return {};
         Status status;
         V::fields(value, [&](const char*, auto& field) {
             if (status.ok()) status = read(r, field);

@@ -71,18 +71,27 @@ Game running_game() {
 }
 
 // A recorder as a rewind history keeps frames: values written into the
-// frame, shared parts kept once and referred to while they match. Video
-// memory words are the history's own store and are only counted here.
+// frame, taking what did not change from the previous frame (or, plain,
+// encoding every value through the interface), shared parts kept once and
+// referred to while they match. Video memory words are the history's own
+// store and are only counted here.
 class FrameRecorder final : public morvek_assets::checkpoint::Capture {
 public:
+    explicit FrameRecorder(bool memo) {
+        if (memo) memo_ = &frame_memo_;
+        frame_memo_.begin(frame_, previous_.bytes);
+    }
     morvek_assets::Status words(std::span<const uint16_t> words) override {
         words_ += words.size();
         return {};
     }
     void next_frame() {
-        previous_ = std::move(current_);
-        current_.clear();
+        frame_memo_.finish();
+        std::swap(previous_, frame_);
         frame_.bytes.clear();
+        previous_shared_ = std::move(current_);
+        current_.clear();
+        frame_memo_.begin(frame_, previous_.bytes);
     }
     size_t frame_bytes() const { return frame_.bytes.size(); }
 
@@ -101,23 +110,26 @@ protected:
 private:
     morvek_assets::Status append(const morvek_assets::checkpoint::Held& held) {
         const size_t place = current_.size();
-        if (place < previous_.size() && previous_[place] && previous_[place]->matches(held)) {
-            current_.push_back(std::move(previous_[place]));
+        if (place < previous_shared_.size() && previous_shared_[place] && previous_shared_[place]->matches(held)) {
+            current_.push_back(std::move(previous_shared_[place]));
         } else {
             current_.push_back(held.keep());
             frame_.raw(held.encode());
         }
         return {};
     }
-    std::vector<std::unique_ptr<morvek_assets::checkpoint::Held>> previous_, current_;
-    codec::Writer frame_;
+    std::vector<std::unique_ptr<morvek_assets::checkpoint::Held>> previous_shared_, current_;
+    morvek_assets::checkpoint::FrameMemo frame_memo_;
+    codec::Writer frame_, previous_;
     size_t words_ = 0;
 };
 
-// Every frame after the first refers to the unchanged assets and math.
+// Every frame after the first refers to the unchanged assets and math and
+// copies the unchanged values of the previous frame (argument 1), or
+// encodes every value again (argument 0).
 void BM_GameCapture(benchmark::State& state) {
     Game game = running_game();
-    FrameRecorder frames;
+    FrameRecorder frames(state.range(0) != 0);
     if (!game.capture(frames).ok()) {
         state.SkipWithError("capture failed");
         return;
@@ -132,7 +144,30 @@ void BM_GameCapture(benchmark::State& state) {
     }
     state.counters["frame_bytes"] = double(frames.frame_bytes());
 }
-BENCHMARK(BM_GameCapture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameCapture)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// An update and its frame, as the rewind history takes them in play: the
+// frame's share is this less `BM_GameStepForCapture`.
+void BM_GameStepAndCapture(benchmark::State& state) {
+    Game game = running_game();
+    FrameRecorder frames(state.range(0) != 0);
+    if (!game.capture(frames).ok()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    uint32_t i = 0;
+    for (auto _ : state) {
+        auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
+        frames.next_frame();
+        if (status.ok()) status = game.capture(frames);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+    }
+    state.counters["frame_bytes"] = double(frames.frame_bytes());
+}
+BENCHMARK(BM_GameStepAndCapture)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The same into the tests' logging recorder, which copies every shared
 // part it keeps.

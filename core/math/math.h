@@ -102,7 +102,7 @@ public:
         v("tables", self.tables_);
     }
     Status validate() const;
-    bool operator==(const Math& other) const { return *tables_ == *other.tables_; }
+    bool operator==(const Math& other) const { return tables_ == other.tables_ || *tables_ == *other.tables_; }
 
 private:
     explicit Math(std::shared_ptr<const MathTables> tables) : tables_(std::move(tables)) {}

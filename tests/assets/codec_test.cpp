@@ -299,14 +299,18 @@ std::string listwise(const B& b) {
 }
 
 // Values of every width, or mostly one-byte ones (runs the bulk decoder
-// takes sixteen at a time, broken by a longer value now and then).
+// takes sixteen at a time, broken by a longer value now and then), or long
+// lists of one-byte runs of every length, taken 64 at a time.
 template <class E>
 void compare_integer_lists(std::mt19937_64& rng) {
-    for (size_t round = 0; round < 142; ++round) {
-        const size_t length = round % 71;
+    for (size_t round = 0; round < 200; ++round) {
         const bool small = round > 70;
+        const bool runs = round >= 142;
+        const size_t length = runs ? 60 + rng() % 300 : round % 71;
         std::vector<E> list(length);
-        for (E& e : list) e = static_cast<E>(small && rng() % 12 ? rng() % 64 : rng() >> (rng() % 64));
+        for (E& e : list)
+            e = static_cast<E>(runs ? (rng() % 90 ? rng() % 128 : rng() >> (rng() % 64))
+                                    : small && rng() % 12 ? rng() % 64 : rng() >> (rng() % 64));
         const B written = encode(list);
         ASSERT_EQ(decode<std::vector<E>>(written).value(), list);
         for (int cut = 0; cut < 4; ++cut) {
@@ -399,6 +403,130 @@ TEST(CodecRead, IntegerArraysAndTheirListsMatchTheirElements) {
                 for (auto& e : a) e = int64_t(value(small));
             return out;
         });
+}
+
+// Records of bounded form, read straight from the input when it holds their
+// largest size, against the same form read field by field (the twin's first
+// field has a form of its own, so the twin is never read directly): the same
+// values or the same message, for records alone and in lists, whole, cut
+// short, corrupted or extended.
+struct Range {
+    int32_t value = 0;
+    MORVEK_FIELDS(value)
+    Status validate() const { return value > 5 ? Status(fail("Range past 5")) : Status(); }
+};
+
+template <class Level>
+struct Bounded {
+    Level level{};
+    int32_t offset = 0;
+    Range range;  // 0..5, refused past that
+    bool visible = false;
+
+    MORVEK_FIELDS(level, offset, range, visible)
+};
+
+// An integer's form, read through the checked reader.
+template <class I>
+struct Checked {
+    I value = 0;
+    void codec_write(Writer& w) const { write(w, value); }
+    Status codec_read(Reader& r) { return read(r, value); }
+};
+
+template <class Id, class Level>
+struct Fields {
+    Id id{};
+    int64_t stamp = 0;
+    std::optional<uint32_t> count;
+    Colour colour = Colour::Red;
+    std::array<int16_t, 3> point{};
+    std::variant<std::monostate, int16_t, Bounded<Level>> choice;
+    std::optional<Bounded<Level>> inner;
+    float weight = 0;
+    uint8_t flags = 0;
+
+    MORVEK_FIELDS(id, stamp, count, colour, point, choice, inner, weight, flags)
+};
+using Direct = Fields<uint16_t, int16_t>;
+using ByField = Fields<Checked<uint16_t>, Checked<int16_t>>;
+
+template <class T>
+std::string read_record(const B& b) {
+    auto v = decode<T>(b);
+    if (!v.ok()) return v.error();
+    const B again = encode(*v);
+    return "ok " + std::string(again.begin(), again.end());
+}
+
+// A list of the twins, its count checked as the direct list's is.
+std::string read_by_field_list(const B& b) {
+    Reader r(b);
+    auto n = r.varint(64);
+    if (!n.ok()) return n.error();
+    if (auto counted = detail::check_count(r, *n, detail::min_encoded_size<Direct>()); !counted.ok())
+        return counted.error();
+    std::vector<ByField> values;
+    for (uint64_t i = 0; i < *n; ++i) {
+        auto v = take<ByField>(r);
+        if (!v.ok()) return v.error();
+        values.push_back(*v);
+    }
+    if (!r.at_end()) return trailing_bytes(r.remaining()).message;
+    const B again = encode(values);
+    return "ok " + std::string(again.begin(), again.end());
+}
+
+TEST(CodecRead, BoundedRecordsReadDirectlyMatchTheirFields) {
+    std::mt19937_64 rng(33);
+    auto number = [&]() -> uint64_t { return rng() % 3 ? rng() % 200 : rng() >> (rng() % 64); };
+    auto bounded = [&] {
+        Bounded<int16_t> out;
+        out.level = int16_t(number());
+        out.offset = int32_t(number());
+        out.range.value = int32_t(rng() % 7);  // 6 is refused
+        out.visible = rng() % 2;
+        return out;
+    };
+    auto make = [&] {
+        Direct f;
+        f.id = uint16_t(number());
+        f.stamp = int64_t(number());
+        if (rng() % 2) f.count = uint32_t(number());
+        f.colour = Colour(rng() % 3);
+        for (auto& e : f.point) e = int16_t(number());
+        switch (rng() % 3) {
+            case 0: f.choice = std::monostate{}; break;
+            case 1: f.choice = int16_t(number()); break;
+            default: f.choice = bounded();
+        }
+        if (rng() % 2) f.inner = bounded();
+        f.weight = float(int64_t(number())) / 8;
+        f.flags = uint8_t(rng());
+        return f;
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const bool list = round % 2 == 1;
+        B written;
+        if (list) {
+            std::vector<Direct> values(rng() % 6);
+            for (auto& v : values) v = make();
+            written = encode(values);
+        } else {
+            written = encode(make());
+        }
+        B b = written;
+        const int cut = round / 2 % 5;
+        if (cut == 1 && b.size() > 1) b.resize(1 + rng() % (b.size() - 1));
+        if (cut == 2 && b.size() > 1) b[1 + rng() % (b.size() - 1)] = uint8_t(rng());
+        if (cut == 3) b.push_back(0x00);
+        if (cut == 4 && b.size() > 1) b[rng() % b.size()] = uint8_t(rng() % 2 ? 0x80 : rng() % 2 ? 0x00 : 0xFF);
+        if (list)
+            ASSERT_EQ(read_record<std::vector<Direct>>(b), read_by_field_list(b))
+                << "round " << round;
+        else
+            ASSERT_EQ(read_record<Direct>(b), read_record<ByField>(b)) << "round " << round;
+    }
 }
 
 // Lists as the writer has always written them, byte by byte: a run of

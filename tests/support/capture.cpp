@@ -35,6 +35,44 @@ Status FlatCapture::append_shared_arc(const morvek_assets::checkpoint::Held& poi
     return {};
 }
 
+MemoCapture::MemoCapture() {
+    memo_ = &memo_store_;
+    memo_store_.begin(frame_, previous_.bytes);
+}
+
+Status MemoCapture::words(std::span<const uint16_t> words) {
+    frame_.varint(words.size());
+    for (uint16_t w : words) frame_.varint(w);
+    return {};
+}
+
+void MemoCapture::next_frame() {
+    memo_store_.finish();
+    std::swap(previous_, frame_);
+    frame_.bytes.clear();
+    memo_store_.begin(frame_, previous_.bytes);
+}
+
+void MemoCapture::abandon_frame() {
+    frame_.bytes.clear();
+    memo_store_.begin(frame_, previous_.bytes);
+}
+
+Status MemoCapture::append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) {
+    write(frame_);
+    return {};
+}
+
+Status MemoCapture::append_shared(const morvek_assets::checkpoint::Held& value) {
+    frame_.raw(value.encode());
+    return {};
+}
+
+Status MemoCapture::append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool) {
+    frame_.raw(pointer.encode());
+    return {};
+}
+
 Status FrameCapture::words(std::span<const uint16_t>) {
     log_.emplace_back("words");
     return {};

@@ -35,6 +35,37 @@ private:
     std::vector<std::string> log_;
 };
 
+// A recorder that writes frames in the rebuilt form as FlatCapture does,
+// but its values through the frame memo: whatever did not change since the
+// previous frame is copied from that frame's bytes.
+//
+//     MemoCapture frames;
+//     state.capture(frames);  // frames.bytes(): the first frame
+//     frames.next_frame();
+//     state.capture(frames);  // the second, partly copied from the first
+class MemoCapture final : public morvek_assets::checkpoint::Capture {
+public:
+    MemoCapture();
+    morvek_assets::Status words(std::span<const uint16_t> words) override;
+
+    // Keeps the frame written as the previous one and starts the next.
+    void next_frame();
+    // Starts the next frame without keeping the one written, as after a
+    // failed capture.
+    void abandon_frame();
+    const morvek_assets::Bytes& bytes() const { return frame_.bytes; }
+
+protected:
+    morvek_assets::Status append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) override;
+    morvek_assets::Status append_shared(const morvek_assets::checkpoint::Held& value) override;
+    morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
+
+private:
+    morvek_assets::checkpoint::FrameMemo memo_store_;
+    morvek_assets::codec::Writer frame_;
+    morvek_assets::codec::Writer previous_;
+};
+
 // A recorder that keeps the previous frame's shared entries, as the rewind
 // recorder does, and logs per operation what it wrote: "value", "words",
 // "shared" (a new shared entry) or "reference" (to the previous frame's).

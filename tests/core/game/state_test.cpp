@@ -21,6 +21,7 @@ namespace button = actor::button;
 using morvek_assets::Bytes;
 using morvek_test::FlatCapture;
 using morvek_test::FrameCapture;
+using morvek_test::MemoCapture;
 using morvek_test::MissionKit;
 
 constexpr math::Vector3<int32_t> kInEndArea{50000, 0, -50000};
@@ -244,6 +245,19 @@ TEST(GameCapture, RebuildsTheBinaryForm) {
     FlatCapture capture;
     ASSERT_TRUE(ran(game.capture(capture)));
     EXPECT_EQ(capture.bytes(), codec::encode(game));
+}
+
+// Frames taken after every update of a fight, values copied from the frame
+// before wherever they did not change, are each the whole game's form.
+TEST(GameCapture, FramesTakingUnchangedValuesFromTheLastAreTheBinaryForm) {
+    Game game = awake_full_cast();
+    MemoCapture frames;
+    for (size_t i = 0; i < 150; ++i) {
+        ASSERT_TRUE(ran(game.step(scripted_pad(i)))) << i;
+        frames.next_frame();
+        ASSERT_TRUE(ran(game.capture(frames))) << i;
+        ASSERT_EQ(frames.bytes(), codec::encode(game)) << "after update " << i;
+    }
 }
 
 TEST(GameCapture, SharesTheMathAndTheAssetsLargeParts) {

@@ -1,0 +1,396 @@
+// Writes the values of a rewind frame in their compact binary form (codec.h),
+// taking unchanged parts from the previous frame instead of encoding them
+// again. A frame is taken at every update and most of the state (the
+// mission's tables, the scene models of everything standing still, the
+// actors' bones at rest) does not change between two of them.
+//
+// A part is unchanged when its bytes in memory equal those it had when the
+// previous frame wrote it: for a value of a trivially copyable type the bytes
+// fix the value and so its form, which is then copied from where the previous
+// frame holds it. A value with lists, texts or options inside is unchanged
+// when each of those holds the same bytes in turn. Records and lists are
+// walked field by field and element by element; a record inside a list (an
+// actor in its slot, a collision box) is compared whole against a kept copy.
+// Equal values whose bytes differ (padding, an empty option's leftovers, zero
+// and minus zero) are only encoded again, so the frame is always byte for
+// byte the value's form.
+//
+//     memo.begin(frame, previous.bytes);  // previous: the frame finished last
+//     memo.value(game.roster);            // ...every value, in order
+//     memo.finish();                      // this frame is the next previous
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "assets/codec.h"
+
+namespace morvek_assets::checkpoint {
+
+namespace memo {
+
+template <class T>
+inline constexpr bool kPlain = std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>;
+
+// Whether n bytes are equal; short runs without a library call, eight bytes
+// at a time.
+inline bool equal_bytes(const void* a, const void* b, size_t n) {
+    if (n > 256) return std::memcmp(a, b, n) == 0;
+    const auto* x = static_cast<const uint8_t*>(a);
+    const auto* y = static_cast<const uint8_t*>(b);
+    uint64_t diff = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t p, q;
+        std::memcpy(&p, x + i, 8);
+        std::memcpy(&q, y + i, 8);
+        diff |= p ^ q;
+    }
+    for (; i < n; ++i) diff |= uint64_t(x[i] ^ y[i]);
+    return diff == 0;
+}
+
+// The same for a size known when compiling, unrolled.
+template <size_t N>
+inline bool equal_fixed(const void* a, const void* b) {
+    if constexpr (N > 256) {
+        return std::memcmp(a, b, N) == 0;
+    } else {
+        const auto* x = static_cast<const uint8_t*>(a);
+        const auto* y = static_cast<const uint8_t*>(b);
+        uint64_t diff = 0;
+        [&]<size_t... I>(std::index_sequence<I...>) {
+            ((diff |= [&] {
+                 uint64_t p, q;
+                 std::memcpy(&p, x + 8 * I, 8);
+                 std::memcpy(&q, y + 8 * I, 8);
+                 return p ^ q;
+             }()),
+             ...);
+        }(std::make_index_sequence<N / 8>{});
+        for (size_t i = N / 8 * 8; i < N; ++i) diff |= uint64_t(x[i] ^ y[i]);
+        return diff == 0;
+    }
+}
+
+// Whether two values hold the same bytes throughout, and so have the same
+// binary form; false wherever that cannot be told (a form of the type's own,
+// a field that is not a member of the record, a shared value, which a copy
+// shares rather than holds).
+template <class T>
+bool same_bytes(const T& a, const T& b);
+
+template <class T, size_t... I>
+bool same_elements(const T& a, const T& b, std::index_sequence<I...>) {
+    return (same_bytes(std::get<I>(a), std::get<I>(b)) && ...);
+}
+
+template <class V>
+bool same_fields(const V& a, const V& b) {
+    bool same = true;
+    const auto* base = reinterpret_cast<const uint8_t*>(&a);
+    V::fields(a, [&](const char*, const auto& field) {
+        if (!same) return;
+        using F = std::remove_cvref_t<decltype(field)>;
+        const auto* at = reinterpret_cast<const uint8_t*>(&field);
+        if (at < base || at + sizeof(F) > base + sizeof(V)) {
+            same = false;
+            return;
+        }
+        const F& other = *reinterpret_cast<const F*>(reinterpret_cast<const uint8_t*>(&b) + (at - base));
+        same = same_bytes(field, other);
+    });
+    return same;
+}
+
+template <class T>
+bool same_bytes(const T& a, const T& b) {
+    using V = std::remove_cv_t<T>;
+    if constexpr (kPlain<V>) {
+        return equal_fixed<sizeof(V)>(&a, &b);
+    } else if constexpr (std::is_same_v<V, bool>) {
+        return a == b;
+    } else if constexpr (codec::CustomBinary<V>) {
+        return false;
+    } else if constexpr (std::is_same_v<V, std::string>) {
+        return a == b;
+    } else if constexpr (codec::is_vector<V>::value) {
+        using E = typename V::value_type;
+        if (a.size() != b.size()) return false;
+        if constexpr (std::is_same_v<E, bool>) {
+            return a == b;
+        } else if constexpr (kPlain<E>) {
+            return a.empty() || equal_bytes(a.data(), b.data(), a.size() * sizeof(E));
+        } else {
+            for (size_t i = 0; i < a.size(); ++i)
+                if (!same_bytes(a[i], b[i])) return false;
+            return true;
+        }
+    } else if constexpr (codec::is_array<V>::value) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!same_bytes(a[i], b[i])) return false;
+        return true;
+    } else if constexpr (codec::is_optional<V>::value) {
+        if (bool(a) != bool(b)) return false;
+        return !a || same_bytes(*a, *b);
+    } else if constexpr (codec::is_map<V>::value) {
+        if (a.size() != b.size()) return false;
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (!same_bytes(x->first, y->first) || !same_bytes(x->second, y->second)) return false;
+        return true;
+    } else if constexpr (codec::is_pair<V>::value || codec::is_tuple<V>::value) {
+        return same_elements(a, b, std::make_index_sequence<std::tuple_size_v<V>>{});
+    } else if constexpr (codec::is_variant<V>::value) {
+        if (a.index() != b.index()) return false;
+        return std::visit(
+            [&](const auto& x) {
+                using X = std::remove_cvref_t<decltype(x)>;
+                return same_bytes(x, *std::get_if<X>(&b));
+            },
+            a);
+    } else if constexpr (codec::Record<V>) {
+        return same_fields(a, b);
+    } else {
+        return false;
+    }
+}
+
+}  // namespace memo
+
+class FrameMemo {
+public:
+    // Starts a frame appended to `frame`. `previous` must be the bytes of the
+    // frame that the last `finish` closed, unchanged; a frame begun and never
+    // finished is forgotten, and nothing is taken from it.
+    void begin(codec::Writer& frame, std::span<const uint8_t> previous) {
+        frame_ = &frame;
+        previous_ = previous;
+        writing_ = ++frames_;
+        cursor_ = 0;
+        run_from_ = run_to_ = 0;
+    }
+    // Keeps the frame begun last as the one the next frame compares with.
+    void finish() { kept_ = writing_; }
+    // Forgets every kept part.
+    void clear() { *this = FrameMemo(); }
+
+    // Appends the value's form to the frame.
+    template <class T>
+    void value(const T& v) {
+        if (cursor_ == places_.size()) places_.emplace_back();
+        walk(places_[cursor_++], v);
+        flush();
+    }
+
+private:
+    // What the previous frames wrote at one place of the walk.
+    struct Node {
+        const void* type = nullptr;  // the type last written here
+        uint64_t frame = 0;          // the frame that wrote `start`..`end`
+        size_t start = 0;            // its form in that frame: a whole part, or a list's first element
+        size_t end = 0;
+        std::vector<uint8_t> kept;   // the part's bytes in memory, or a list's elements'
+        std::shared_ptr<void> copy;  // a copy of a record compared whole
+        uint32_t walks = 0;          // frames the record is walked before it is compared whole again
+        std::vector<size_t> ends;    // a list's elements: where each one's form ends
+        std::vector<Node> children;  // a record's fields, an option's value, a list's elements
+    };
+
+    template <class T>
+    static constexpr char kTag = 0;
+
+    // Frames a changed record in a list is walked field by field.
+    static constexpr uint32_t kWalks = 8;
+
+    // Parts smaller than this cost less to encode than to compare and copy.
+    static constexpr size_t kSmallest = 32;
+
+    template <class T>
+    bool holds(const Node& node) const {
+        return node.type == &kTag<T> && node.frame == kept_ && kept_ != 0 && node.start <= node.end &&
+               node.end <= previous_.size();
+    }
+    template <class T>
+    void claim(Node& node) {
+        if (node.type != &kTag<T>) {
+            node = Node();
+            node.type = &kTag<T>;
+        }
+        node.frame = writing_;
+    }
+
+    // Where the next byte goes, counting the copy not yet made.
+    size_t at() const { return frame_->bytes.size() + (run_to_ - run_from_); }
+    // Copies previous_[from, to) to the frame; touching runs are copied at once.
+    void copy(size_t from, size_t to) {
+        if (from == to) return;
+        if (run_from_ != run_to_ && from == run_to_) {
+            run_to_ = to;
+            return;
+        }
+        flush();
+        run_from_ = from;
+        run_to_ = to;
+    }
+    void flush() {
+        if (run_from_ == run_to_) return;
+        frame_->bytes.insert(frame_->bytes.end(), previous_.data() + run_from_, previous_.data() + run_to_);
+        run_from_ = run_to_ = 0;
+    }
+    codec::Writer& out() {
+        flush();
+        return *frame_;
+    }
+
+    template <class T>
+    void walk(Node& node, const T& v) {
+        using V = std::remove_cv_t<T>;
+        if constexpr (memo::kPlain<V>) {
+            if constexpr (sizeof(V) < kSmallest)
+                codec::write(out(), v);
+            else
+                whole(node, v, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&v), sizeof(V)));
+        } else if constexpr (codec::is_vector<V>::value) {
+            using E = typename V::value_type;
+            if constexpr (std::is_same_v<E, bool>) {
+                codec::write(out(), v);
+            } else if constexpr (!memo::kPlain<E>) {
+                claim<V>(node);
+                out().varint(v.size());
+                if (node.children.size() < v.size()) node.children.resize(v.size());
+                for (size_t i = 0; i < v.size(); ++i) element(node.children[i], v[i]);
+            } else if constexpr (sizeof(E) < 16) {
+                whole(node, v,
+                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(E)));
+            } else {
+                elements(node, v);
+            }
+        } else if constexpr (codec::is_optional<V>::value) {
+            claim<V>(node);
+            if (v) {
+                out().byte(1);
+                if (node.children.empty()) node.children.resize(1);
+                element(node.children[0], *v);
+            } else {
+                out().byte(0);
+            }
+        } else if constexpr (codec::is_array<V>::value) {
+            claim<V>(node);
+            if (node.children.size() < v.size()) node.children.resize(v.size());
+            for (size_t i = 0; i < v.size(); ++i) element(node.children[i], v[i]);
+        } else if constexpr (codec::Record<V> && !codec::CustomBinary<V>) {
+            claim<V>(node);
+            size_t k = 0;
+            V::fields(v, [&](const char*, const auto& field) {
+                if (node.children.size() == k) node.children.emplace_back();
+                walk(node.children[k++], field);
+            });
+        } else {
+            codec::write(out(), v);
+        }
+    }
+
+    // An element of a list, an array or an option: a record there is
+    // compared whole with the copy kept of it. One that changed is walked
+    // field by field for a few frames (it is likely to change again, and its
+    // unchanged fields are still copied), then compared whole again.
+    template <class T>
+    void element(Node& node, const T& v) {
+        using V = std::remove_cv_t<T>;
+        if constexpr (!memo::kPlain<V> && codec::Record<V> && !codec::CustomBinary<V> &&
+                      std::is_copy_constructible_v<V> && std::is_copy_assignable_v<V>) {
+            const size_t start = at();
+            const bool valid = holds<V>(node);
+            if (valid && node.walks == 0 && node.copy && memo::same_bytes(*static_cast<const V*>(node.copy.get()), v)) {
+                copy(node.start, node.end);
+                node.frame = writing_;
+            } else {
+                const bool compared = valid && node.walks == 0 && node.copy;
+                walk(node, v);
+                if (compared) {
+                    node.walks = kWalks;
+                    node.copy.reset();
+                } else if (node.walks > 0) {
+                    --node.walks;
+                } else {
+                    // Compared whole from the next frame on.
+                    node.copy = std::make_shared<V>(v);
+                }
+            }
+            node.start = start;
+            node.end = at();
+        } else {
+            walk(node, v);
+        }
+    }
+
+    // A part compared whole: `bytes` are what it holds in memory.
+    template <class V>
+    void whole(Node& node, const V& v, std::span<const uint8_t> bytes) {
+        const size_t start = at();
+        if (holds<V>(node) && node.kept.size() == bytes.size() &&
+            memo::equal_bytes(node.kept.data(), bytes.data(), bytes.size())) {
+            copy(node.start, node.end);
+        } else {
+            codec::write(out(), v);
+            claim<V>(node);
+            node.kept.assign(bytes.begin(), bytes.end());
+        }
+        node.frame = writing_;
+        node.start = start;
+        node.end = at();
+    }
+
+    // A list of trivially copyable records compared element by element.
+    template <class V>
+    void elements(Node& node, const V& v) {
+        using E = typename V::value_type;
+        const bool valid = holds<V>(node);
+        claim<V>(node);
+        const size_t kept_count = valid ? node.ends.size() : 0;
+        out().varint(v.size());
+        const size_t first = at();
+        size_t old_start = node.start;  // where element i's form starts in the previous frame
+        node.ends.resize(v.size());
+        if (node.kept.size() < v.size() * sizeof(E)) node.kept.resize(v.size() * sizeof(E));
+        for (size_t i = 0; i < v.size(); ++i) {
+            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v[i]);
+            uint8_t* kept = node.kept.data() + i * sizeof(E);
+            if (i < kept_count) {
+                const size_t old_end = node.ends[i];
+                const bool same = memo::equal_fixed<sizeof(E)>(kept, bytes);
+                if (same) copy(old_start, old_end);
+                old_start = old_end;
+                if (same) {
+                    node.ends[i] = at();
+                    continue;
+                }
+            }
+            codec::write(out(), v[i]);
+            node.ends[i] = at();
+            std::memcpy(kept, bytes, sizeof(E));
+        }
+        node.kept.resize(v.size() * sizeof(E));
+        node.start = first;
+        node.end = at();
+    }
+
+    std::vector<Node> places_;
+    size_t cursor_ = 0;
+    codec::Writer* frame_ = nullptr;
+    std::span<const uint8_t> previous_;
+    size_t run_from_ = 0;   // previous_[run_from_, run_to_): copied next
+    size_t run_to_ = 0;
+    uint64_t frames_ = 0;   // frames begun
+    uint64_t writing_ = 0;  // the frame being written
+    uint64_t kept_ = 0;     // the frame last finished, 0 for none
+};
+
+}  // namespace morvek_assets::checkpoint

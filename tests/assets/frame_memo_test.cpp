@@ -1,0 +1,264 @@
+#include "assets/frame_memo.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+
+namespace {
+
+namespace codec = morvek_assets::codec;
+using morvek_assets::Bytes;
+using morvek_assets::checkpoint::FrameMemo;
+
+// Compared whole: trivially copyable and large.
+struct Block {
+    int32_t a = 0;
+    std::array<int16_t, 16> b{};
+    uint8_t c = 0;  // padding follows
+
+    MORVEK_FIELDS(a, b, c)
+    bool operator==(const Block&) const = default;
+};
+
+// Compared element by element inside lists.
+struct Element {
+    uint16_t x = 0;
+    int32_t y = 0;
+    std::array<uint8_t, 9> z{};
+    std::optional<uint32_t> w;
+
+    MORVEK_FIELDS(x, y, z, w)
+    bool operator==(const Element&) const = default;
+};
+
+struct Inner {
+    std::vector<Element> elements;
+    std::vector<int16_t> small;
+    std::string name;
+    std::optional<Block> block;
+    std::vector<uint8_t> bytes;
+
+    MORVEK_FIELDS(elements, small, name, block, bytes)
+    bool operator==(const Inner&) const = default;
+};
+
+struct Root {
+    uint32_t tick = 0;
+    std::vector<Inner> inners;
+    std::optional<Inner> extra;
+    Block block;
+    std::map<int16_t, uint16_t> map;
+    std::array<Inner, 2> pair;
+
+    MORVEK_FIELDS(tick, inners, extra, block, map, pair)
+    bool operator==(const Root&) const = default;
+};
+
+class Mutator {
+public:
+    explicit Mutator(uint32_t seed) : random_(seed) {}
+
+    uint32_t below(uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(random_); }
+    // Values of every varint length, and small ones most of the time.
+    int64_t number() {
+        const uint32_t bits = below(4) == 0 ? below(31) : below(8);
+        return int64_t(random_() & ((uint64_t(1) << bits) - 1)) - (below(3) == 0 ? (int64_t(1) << bits) / 2 : 0);
+    }
+    Element element() {
+        Element e;
+        e.x = uint16_t(number());
+        e.y = int32_t(number());
+        for (auto& b : e.z) b = uint8_t(number());
+        if (below(2) == 0) e.w = uint32_t(number());
+        return e;
+    }
+    void change(Element& e) {
+        switch (below(4)) {
+            case 0: e.x = uint16_t(number()); break;
+            case 1: e.y = int32_t(number()); break;
+            case 2: e.z[below(9)] ^= uint8_t(1 + below(255)); break;
+            default: e.w = below(2) == 0 ? std::optional<uint32_t>() : std::optional<uint32_t>(uint32_t(number()));
+        }
+    }
+    void change(std::vector<Element>& list) {
+        const uint32_t what = below(5);
+        if (what == 0 || list.empty()) {
+            list.insert(list.begin() + below(uint32_t(list.size()) + 1), element());
+        } else if (what == 1) {
+            list.erase(list.begin() + below(uint32_t(list.size())));
+        } else {
+            change(list[below(uint32_t(list.size()))]);
+        }
+    }
+    void change(Inner& inner) {
+        switch (below(6)) {
+            case 0:
+            case 1: change(inner.elements); break;
+            case 2: inner.small.resize(below(70), int16_t(number())); break;
+            case 3: inner.name = std::string(below(5), char('a' + below(26))); break;
+            case 4:
+                if (inner.block && below(2) == 0)
+                    inner.block.reset();
+                else
+                    inner.block = Block{int32_t(number()), {}, uint8_t(number())};
+                break;
+            default: inner.bytes.assign(below(40), uint8_t(number()));
+        }
+    }
+    Inner inner() {
+        Inner out;
+        for (uint32_t n = below(30); n > 0; --n) out.elements.push_back(element());
+        for (uint32_t n = below(8); n > 0; --n) change(out);
+        return out;
+    }
+    void change(Root& root) {
+        switch (below(9)) {
+            case 0: ++root.tick; break;
+            case 1:
+                if (!root.inners.empty() && below(2) == 0)
+                    root.inners.pop_back();
+                else
+                    root.inners.push_back(inner());
+                break;
+            case 2:
+            case 3:
+                if (!root.inners.empty()) change(root.inners[below(uint32_t(root.inners.size()))]);
+                break;
+            case 4:
+                if (root.extra && below(3) == 0)
+                    root.extra.reset();
+                else if (root.extra)
+                    change(*root.extra);
+                else
+                    root.extra = inner();
+                break;
+            case 5: root.block.b[below(16)] = int16_t(number()); break;
+            case 6: root.map[int16_t(below(20))] = uint16_t(number()); break;
+            case 7: change(root.pair[below(2)]); break;
+            default: break;  // an update that changed nothing here
+        }
+    }
+
+private:
+    std::mt19937 random_;
+};
+
+// A recorder's two frames: the one being written and the one before.
+struct Frames {
+    FrameMemo memo;
+    codec::Writer frame;
+    codec::Writer previous;
+
+    Frames() { memo.begin(frame, previous.bytes); }
+    void next() {
+        memo.finish();
+        std::swap(previous, frame);
+        frame.bytes.clear();
+        memo.begin(frame, previous.bytes);
+    }
+    void abandon() {
+        frame.bytes.clear();
+        memo.begin(frame, previous.bytes);
+    }
+};
+
+// The root as a capture issues it: a few values in a row, the extra one
+// only when `with_extra`, so the places after it shift.
+void capture(FrameMemo& memo, const Root& root, bool with_extra) {
+    memo.value(root.tick);
+    memo.value(root.inners);
+    if (with_extra) memo.value(root.extra);
+    memo.value(root.block);
+    memo.value(root.map);
+    memo.value(root.pair);
+}
+
+Bytes plain(const Root& root, bool with_extra) {
+    codec::Writer w;
+    codec::write(w, root.tick);
+    codec::write(w, root.inners);
+    if (with_extra) codec::write(w, root.extra);
+    codec::write(w, root.block);
+    codec::write(w, root.map);
+    codec::write(w, root.pair);
+    return std::move(w.bytes);
+}
+
+TEST(FrameMemo, EveryFrameIsTheValuesForm) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        Mutator m(seed);
+        Root root;
+        for (int i = 0; i < 4; ++i) root.inners.push_back(m.inner());
+        Frames frames;
+        for (int frame = 0; frame < 1500; ++frame) {
+            for (uint32_t n = m.below(4); n > 0; --n) m.change(root);
+            const bool with_extra = m.below(10) != 0;
+            capture(frames.memo, root, with_extra);
+            ASSERT_EQ(frames.frame.bytes, plain(root, with_extra)) << "seed " << seed << " frame " << frame;
+            // Now and then a frame is abandoned half-way and taken again.
+            if (m.below(20) == 0) {
+                frames.abandon();
+                frames.memo.value(root.tick);
+                frames.memo.value(root.inners);
+                m.change(root);
+                frames.abandon();
+                capture(frames.memo, root, with_extra);
+                ASSERT_EQ(frames.frame.bytes, plain(root, with_extra)) << "seed " << seed << " frame " << frame;
+            }
+            frames.next();
+        }
+    }
+}
+
+TEST(FrameMemo, UnchangedPartsComeFromThePreviousFrame) {
+    Mutator m(7);
+    Root root;
+    root.inners = {m.inner(), m.inner()};
+    root.inners[1].elements.resize(3);
+    root.inners[1].elements[2] = Element{0x3FFF, 123456789, {1, 2, 3, 4, 5, 6, 7, 8, 9}, 0xDEADBEEF};
+    Frames frames;
+    capture(frames.memo, root, true);
+    const Bytes first = frames.frame.bytes;
+    frames.next();
+    // Marks the previous frame where it holds that element: a copied form
+    // carries the mark, an encoded one would not.
+    const Bytes element = codec::encode(root.inners[1].elements[2]);
+    const size_t at = size_t(std::search(first.begin(), first.end(), element.begin(), element.end()) - first.begin());
+    ASSERT_LT(at, first.size());
+    frames.previous.bytes[at + 4] ^= 0x01;
+    root.block.a += 1;  // written after the element: nothing before it moves
+    capture(frames.memo, root, true);
+    Bytes expected = plain(root, true);
+    expected[at + 4] ^= 0x01;
+    EXPECT_EQ(frames.frame.bytes, expected);
+}
+
+TEST(FrameMemo, NothingIsTakenFromAFrameNotFinished) {
+    Mutator m(9);
+    Root root;
+    root.inners = {m.inner()};
+    root.block.a = 1000;
+    Frames frames;
+    capture(frames.memo, root, true);
+    frames.abandon();  // the first frame was never finished
+    capture(frames.memo, root, true);
+    EXPECT_EQ(frames.frame.bytes, plain(root, true));
+    // Cleared, nothing is kept: a previous frame of other bytes is not read.
+    frames.next();
+    frames.memo.clear();
+    frames.previous.bytes.assign(frames.previous.bytes.size(), 0xFF);
+    frames.memo.begin(frames.frame, frames.previous.bytes);
+    capture(frames.memo, root, true);
+    EXPECT_EQ(frames.frame.bytes, plain(root, true));
+}
+
+}  // namespace
