@@ -558,7 +558,7 @@ Surface full_frame(const Vec3& colour, float z, float depth, uint8_t blend) {
 std::vector<Surface> surfaces(const Game& game, bool hud, const std::optional<Matrix>& camera, bool blob_shadows,
                               const visuals::models::Models* models, const Frame* frame, const style::Style& style) {
     std::vector<Surface> out;
-    Context c{game, hud, camera.has_value(), blob_shadows, models, frame, style, view(game, camera, frame), out};
+    Context c{game, hud, camera.has_value(), blob_shadows, models, frame, style, view(game, camera, frame), out, {}, {}};
     const bool screen = !c.override_view;
     stage(c);
     hero_presentation(c);

@@ -93,7 +93,7 @@ TEST(OnlineStatusLine, OneLinePerState) {
         {updates::NotStarted{}, "Update checks are off.||"},
         {updates::Checking{}, "Checking for a newer stable release\u2026||repaint"},
         {updates::UpToDate{}, "No newer stable release found (installed " + version + ").||"},
-        {updates::Available{{"v9.0.0", {9, 0, 0}}}, "||"},
+        {updates::Available{{"v9.0.0", {9, 0, 0, {}, {}}}}, "||"},
         {updates::Failed{"Timeout was reached"}, "Could not check for updates. Will try next launch.|Timeout was reached|"},
     };
     for (const auto& c : cases) EXPECT_EQ(text_of(c.status), c.expected);
@@ -173,7 +173,7 @@ TEST(OnlineUpdateOption, AFailureShowsItsMessageOnlyOnHover) {
 }
 
 TEST(OnlineNotice, OnlyForAnAvailableReleaseWithACheckedTag) {
-    const auto n = notice(updates::Available{{"v0.35.2", {0, 35, 2}}}, "https://code.example.org/o/r");
+    const auto n = notice(updates::Available{{"v0.35.2", {0, 35, 2, {}, {}}}}, "https://code.example.org/o/r");
     ASSERT_TRUE(n);
     EXPECT_EQ(n->label, "Update available: v0.35.2");
     EXPECT_EQ(n->url, "https://code.example.org/o/r/releases/tag/v0.35.2");
@@ -182,13 +182,13 @@ TEST(OnlineNotice, OnlyForAnAvailableReleaseWithACheckedTag) {
         EXPECT_FALSE(notice(s));
     // A tag the check would never pass cannot shape the address.
     for (const char* tag : {"0.35.2", "v", "v1.0/../../x", "v1 --flag", "v1?x=1", "V1.0.0"})
-        EXPECT_FALSE(notice(updates::Available{{tag, {1, 0, 0}}})) << tag;
+        EXPECT_FALSE(notice(updates::Available{{tag, {1, 0, 0, {}, {}}}})) << tag;
 }
 
 TEST(OnlineNotice, TheLinkOpensTheReleasePageOnce) {
     SeamGuard seam;
     GuiHarness gui(640, 240);
-    const updates::Status status = updates::Available{{"v0.35.2", {0, 35, 2}}};
+    const updates::Status status = updates::Available{{"v0.35.2", {0, 35, 2, {}, {}}}};
     const auto body = in_window([&] { update_notice(status); });
     EXPECT_EQ(gui.text(body), "Update available: v0.35.2 Release notes / download\n");
     const auto items = gui.sweep("Online", body);

@@ -32,7 +32,7 @@ Sprite candle_sprite() {
 constexpr size_t kTip = 48 + 24 * 3 + 1;
 
 TEST(TrialCandle, FourHundredEightyScreenVerticesAtAnySize) {
-    for (const auto [w, h] : {std::pair{100, 40}, {1, 1}, {0, 0}, {512, 256}}) {
+    for (const auto& [w, h] : {std::pair{100, 40}, {1, 1}, {0, 0}, {512, 256}}) {
         Sprite s = candle_sprite();
         s.image.width = uint16_t(w);
         s.image.height = uint16_t(h);
@@ -145,7 +145,7 @@ TEST(Bandage, ThePlayersIndicatorLargeOnTheBandageSlot) {
         return out.empty() ? fx::Vec3{} : out[0].vertices[4].position;
     };
     const float x = (*at)[0], y = (*at)[1];
-    for (const auto [cursor, scale] : {std::pair{size_t(26), 1.0f}, {size_t(25), 2.0f / 3}, {size_t(0), 2.0f / 3}}) {
+    for (const auto& [cursor, scale] : {std::pair{size_t(26), 1.0f}, {size_t(25), 2.0f / 3}, {size_t(0), 2.0f / 3}}) {
         SCOPED_TRACE(cursor);
         const auto p = corner(cursor);
         EXPECT_NEAR(p[0], x + 13.29f * scale, 0.01f);

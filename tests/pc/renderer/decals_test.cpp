@@ -384,7 +384,7 @@ TEST(BloodCache, FiltersTakeOnlyQuietUniformReceivers) {
         std::vector<bool> cached;
         uint32_t first_stamps = 4;
         bool varying = false;                      // one stamp of the first not uniform
-        std::optional<std::array<float, 3>> free;  // a stain without ranges there
+        std::optional<std::array<float, 3>> free = std::nullopt;  // a stain without ranges there
     };
     const Case cases[] = {
         {"3 stamps", {floor_source({0, 0, 0}, 50)}, {false}, 3},

@@ -443,7 +443,7 @@ TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
         EXPECT_LE(difference(wet_lit, forward_lit, on_screen(probe)), 2) << probe.x << ", " << probe.z;
     // Above the wall nothing was drawn: the lighting pass leaves the
     // scene's clear colour, which is not black.
-    for (const auto corner : {std::pair{2u, 2u}, std::pair{300u, 20u}}) {
+    for (const auto& corner : {std::pair{2u, 2u}, std::pair{300u, 20u}}) {
         EXPECT_LE(difference(wet_lit, forward_lit, corner), 0);
         EXPECT_GT(int(wet_lit.rgba(corner.first, corner.second)[2]), 20);
     }

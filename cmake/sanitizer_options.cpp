@@ -1,0 +1,17 @@
+// Defaults of the address sanitizer in every program of the sanitizer build;
+// ASAN_OPTIONS adds to them and may override them.
+//
+// intercept_tls_get_addr=0: the runtime's record of each thread's dynamic TLS
+// blocks (those of dlopen'ed libraries: the GL driver, LLVM under it) guesses
+// a block's bounds from the 16 bytes before it whenever the block starts 16
+// bytes past a page boundary. With glibc's blocks taken from the sanitizer's
+// own heap, those bytes are the heap's header of the block, so now and then
+// the leak check at exit scanned a range starting at an allocation's thread
+// and stack-trace number and its thread tracer crashed ("Tracer caught
+// signal 11"). Without the record the leak check still reaches what those
+// blocks hold, through the glibc thread data that points to them (an
+// allocation whose only pointer is in such a block is not reported). Every
+// other check is unchanged.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
