@@ -199,8 +199,12 @@ void Downloads::start(artwork::Artwork game) {
             return;
         }
         Source stream = source(*body);
-        install(*task, *folder, chosen, stream, [](const fs::path& archive) { return visuals::pack::unpack(archive); });
-        if (std::holds_alternative<Ready>(task->status())) ++*changes;
+        const auto outcome = install_steps(*task, *folder, chosen, stream,
+                                           [](const fs::path& archive) { return visuals::pack::unpack(archive); });
+        // Counted before the task shows Ready, so whoever sees Ready sees
+        // the change too.
+        if (outcome) ++*changes;
+        conclude(*task, outcome);
     };
     try {
         std::thread(std::move(work)).detach();
