@@ -19,8 +19,23 @@
 
 namespace morvek_test {
 
-struct FakeModelSet : morvek_pc::render_mesh::ModelSet {
+// A model set that only answers deformed visits: it draws no part, indexes
+// nothing and shares no skinning.
+struct DeformedOnlyModelSet : morvek_pc::render_mesh::ModelSet {
     using Vertex = morvek_pc::render_mesh::Vertex;
+
+    bool visit_part(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
+                    const morvek_core::math::Matrix&, bool, uint32_t, bool, std::vector<Vertex>&) const override {
+        return false;
+    }
+    bool append_indexed(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
+                        const morvek_core::math::Matrix&, morvek_pc::render_mesh::Indexed&) const override {
+        return false;
+    }
+    std::shared_ptr<const morvek_pc::visuals::posing::Token> skinning_source() const override { return nullptr; }
+};
+
+struct FakeModelSet : DeformedOnlyModelSet {
 
     std::optional<int16_t> claimed;  // none: declines everything
     // Three vertices tagged 77 in `material` unless a test chooses others.
@@ -44,15 +59,6 @@ struct FakeModelSet : morvek_pc::render_mesh::ModelSet {
         }
         return true;
     }
-    bool visit_part(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
-                    const morvek_core::math::Matrix&, bool, uint32_t, bool, std::vector<Vertex>&) const override {
-        return false;
-    }
-    bool append_indexed(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
-                        const morvek_core::math::Matrix&, morvek_pc::render_mesh::Indexed&) const override {
-        return false;
-    }
-    std::shared_ptr<const morvek_pc::visuals::posing::Token> skinning_source() const override { return nullptr; }
 
     static Vertex tagged(uint32_t material) {
         Vertex v;

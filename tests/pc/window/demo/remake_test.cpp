@@ -16,6 +16,7 @@
 #include "tests/support/demo_clip.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/model_set_fake.h"
 #include "tests/support/status_checks.h"
 #include "tests/support/sword_guard_game.h"
 
@@ -97,7 +98,7 @@ TEST(RemakeSearch, PlantFramingByFeature) {
 
 // A model set holding one mesh for every geometry it is offered: a
 // triangle 50 units around the matrix's translation.
-struct OneTriangleSet final : morvek_pc::render_mesh::ModelSet {
+struct OneTriangleSet final : morvek_test::DeformedOnlyModelSet {
     mutable std::vector<bool> casters;
     bool visit_deformed(morvek_pc::render_mesh::Geometries, const morvek_core::math::Matrix& matrix, bool, uint32_t,
                         bool caster, std::vector<Vertex>& out) const override {
@@ -110,15 +111,6 @@ struct OneTriangleSet final : morvek_pc::render_mesh::ModelSet {
         }
         return true;
     }
-    bool visit_part(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
-                    const morvek_core::math::Matrix&, bool, uint32_t, bool, std::vector<Vertex>&) const override {
-        return false;
-    }
-    bool append_indexed(const morvek_pc::visuals::interpolation::Part&, morvek_pc::render_mesh::Geometries,
-                        const morvek_core::math::Matrix&, morvek_pc::render_mesh::Indexed&) const override {
-        return false;
-    }
-    std::shared_ptr<const morvek_pc::visuals::posing::Token> skinning_source() const override { return nullptr; }
 };
 
 TEST(RemakeSearch, PlantBoxesComeFromTheStageInstancesOfTheKeyedModels) {
