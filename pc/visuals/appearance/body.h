@@ -16,9 +16,9 @@
 namespace morvek_pc::visuals::appearance {
 
 struct BodyPart {
-    std::optional<std::string> file;    // OBJ mesh inside the pack
-    std::optional<std::string> skin;    // skin weights inside the pack
-    std::optional<uint64_t> parent;     // a part's number; none for a root
+    std::optional<std::string> file{};  // OBJ mesh inside the pack
+    std::optional<std::string> skin{};  // skin weights inside the pack
+    std::optional<uint64_t> parent{};   // a part's number; none for a root
     std::array<int16_t, 3> position{};  // joint offset from the parent's joint
     MORVEK_FIELDS(file, skin, parent, position)
     static constexpr std::string_view json_name = "BodyPart";

@@ -64,8 +64,8 @@ struct ChunkBody {
 // Stands in for the archive cache: records what it was given, and may set
 // the cancellation flag or fail on a chosen call.
 struct UnpackProbe {
-    std::vector<fs::path> archives;
-    std::vector<bool> existed;
+    std::vector<fs::path> archives{};
+    std::vector<bool> existed{};
     int cancel_on = 0;  // the call (1, 2) that sets the flag
     int fail_on = 0;
     std::string message = "Invalid artwork pack: unsupported version 2";
@@ -182,7 +182,9 @@ TEST_F(ArtworkInstall, BodiesAndReleases) {
             EXPECT_EQ(probe.archives[0].parent_path(), folder);
             EXPECT_EQ(probe.archives[0].filename().string().rfind(".download-", 0), 0u);
         }
-        if (c.unpacks > 1) EXPECT_EQ(probe.archives[1], folder / digest_name);
+        if (c.unpacks > 1) {
+            EXPECT_EQ(probe.archives[1], folder / digest_name);
+        }
         const std::string record = morvek_test::read_text(folder / "current.json");
         if (c.outcome.rfind("Ready", 0) == 0) {
             EXPECT_EQ(record, "\"" + digest_name + "\"");
@@ -336,7 +338,9 @@ TEST(DownloadRecords, InstalledReadsTheRecord) {
         morvek_test::write_text(folder / "current.json", c.record);
         const auto found = morvek_pc::online::artwork::installed(Artwork::Morvek2);
         EXPECT_EQ(found.has_value(), c.found);
-        if (c.found) EXPECT_EQ(*found, folder / "a.tar.zst");
+        if (c.found) {
+            EXPECT_EQ(*found, folder / "a.tar.zst");
+        }
     }
     fs::remove(folder / "current.json");
     EXPECT_FALSE(morvek_pc::online::artwork::installed(Artwork::Morvek2));

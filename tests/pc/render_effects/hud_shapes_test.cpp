@@ -100,9 +100,10 @@ TEST(Bandage, EighteenTiltedRectanglesInOrder) {
         EXPECT_EQ(out[3 + 5 * row].vertices[0].color, (fx::Vec3{0.73f, 0.67f, 0.53f}));
         for (size_t dot = 1; dot < 5; ++dot) {
             EXPECT_EQ(out[3 + 5 * row + dot].vertices[0].color, (fx::Vec3{0.47f, 0.4f, 0.28f}));
-            if (dot > 1)
+            if (dot > 1) {
                 EXPECT_GT(out[3 + 5 * row + dot].vertices[0].position[0],
                           out[3 + 5 * row + dot - 1].vertices[0].position[0]);
+            }
         }
     }
     for (const auto& s : out) {

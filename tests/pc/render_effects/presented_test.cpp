@@ -82,7 +82,9 @@ TEST(PresentedEffects, TheGameCameraDrawsScreenRecordsAndAnOverrideTheirWorldFor
     EXPECT_EQ(count(world, is_fade), 0u);
     // Every screen surface left is the HUD's.
     for (const auto& s : world)
-        if (is_screen(s)) EXPECT_TRUE(is_ui(s)) << s.depth;
+        if (is_screen(s)) {
+            EXPECT_TRUE(is_ui(s)) << s.depth;
+        }
     EXPECT_EQ(count(world, is_ui), 2u);
     // World forms: the billboard, the rope's one world segment, three trail
     // segments at depth 1000.
@@ -134,9 +136,11 @@ TEST(PresentedEffects, ShadowsAndPoolsFollowTheBloodRules) {
         // Each placement draws the kit geometry's two triangles.
         const auto stained = count(list, [](const fx::Surface& s) { return (first_flags(s) & rm::STAIN) && !is_screen(s); });
         EXPECT_EQ(stained, 2 * c.pools) << int(c.death);
-        for (const auto& s : list)
-            if ((first_flags(s) & rm::STAIN) && !is_screen(s))
+        for (const auto& s : list) {
+            if ((first_flags(s) & rm::STAIN) && !is_screen(s)) {
                 EXPECT_EQ(bool(first_flags(s) & rm::BLOOD_HD), c.death == BloodStyle::OriginalHd);
+            }
+        }
         EXPECT_EQ(tagged(list, 700.0f), 2 * c.shadows) << int(c.death);
     }
 }
@@ -316,7 +320,9 @@ TEST(PresentedEffects, HudFlagAndUiMarks) {
     EXPECT_EQ(count(without, hud_sprite), 2u);
     // The fade carries UI; retail drawings do not.
     for (const auto& s : with)
-        if (is_fade(s)) EXPECT_TRUE(is_ui(s));
+        if (is_fade(s)) {
+            EXPECT_TRUE(is_ui(s));
+        }
     EXPECT_EQ(count(with, [](const fx::Surface& s) { return s.depth == 1600.0f && is_ui(s); }), 0u);
 }
 

@@ -367,8 +367,6 @@ TEST_F(GlLitFrame, AFlameFlickersOnlyWithFlameMotion) {
     }
 }
 
-}  // namespace
-
 // Rain on the lit stage with the deferred wet lighting: the same frame
 // drawn through the wet path, and through the forward path that a
 // non-batched mesh out of view forces, with and without a point light
@@ -448,3 +446,5 @@ TEST_F(GlLitFrame, WetGroundReflectsAPointLight) {
         EXPECT_GT(int(wet_lit.rgba(corner.first, corner.second)[2]), 20);
     }
 }
+
+}  // namespace

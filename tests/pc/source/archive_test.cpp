@@ -641,7 +641,9 @@ TEST(VerifyArchive, UnpacksOnceThenReusesTheFolder) {
     r = verify(program.path(), home, archive);
     EXPECT_EQ(r.status, 0) << r.err;
     const Seen second = look(root, marker);
-    if (second.identities == first.identities) EXPECT_EQ(second.root_changed, first.root_changed);
+    if (second.identities == first.identities) {
+        EXPECT_EQ(second.root_changed, first.root_changed);
+    }
     EXPECT_LE(second.identities, first.identities + 1);
     EXPECT_EQ(second.marker, first.marker);
 

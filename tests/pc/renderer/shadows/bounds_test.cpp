@@ -323,7 +323,9 @@ TEST(WeatherBounds, UpdatesThePendingRectangleLevelByLevel) {
     const auto pipelines = starting(commands, "set pipeline");
     EXPECT_EQ(pipelines.front(), "set pipeline \"Weather height reduction\"");
     for (const auto& pass : r.log().passes)
-        if (pass.label == "Weather height bounds") EXPECT_EQ(pass.colours.at(0).load, gpu::LoadOp::Load);
+        if (pass.label == "Weather height bounds") {
+            EXPECT_EQ(pass.colours.at(0).load, gpu::LoadOp::Load);
+        }
     // The transform: the inverse's second row, then the layer.
     const auto bytes = recording::contents(b.transforms()[0]);
     float height[4];

@@ -520,7 +520,9 @@ TEST(ModelSet, AStageImageAndImportedActorsAreBuiltApart) {
     for (const auto& part : parts) {
         const Identity id = models::identity(part.geometry);
         EXPECT_EQ(built->extra_index.at(id), 0u);
-        if (!part.geometry.empty()) EXPECT_EQ(&built->source(id), &built->extra[0]);
+        if (!part.geometry.empty()) {
+            EXPECT_EQ(&built->source(id), &built->extra[0]);
+        }
     }
     for (const auto& m : built->extra[0].materials) EXPECT_FALSE(m.region);
 

@@ -315,7 +315,9 @@ TEST_F(PackArchive, AnIncompleteKeyFolderIsNeverReplaced) {
         SCOPED_TRACE(empty ? "empty" : "with a file");
         fs::remove_all(root());
         fs::create_directories(root() / key);
-        if (!empty) ASSERT_TRUE(write_text(root() / key / "pack.json", kManifest));
+        if (!empty) {
+            ASSERT_TRUE(write_text(root() / key / "pack.json", kManifest));
+        }
         auto file = source::platform::archive::ArchiveFile::open(archive);
         ASSERT_TRUE(file.ok());
         auto r = unpack_cached(*file, root(), key);
