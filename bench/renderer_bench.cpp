@@ -449,21 +449,9 @@ BENCHMARK(BM_CachePrepare)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_DrawLitStains(benchmark::State& state) {
     auto r = lit_renderer(state);
     if (!r) return;
-    auto corner = [](float x, float z) {
-        rm::Vertex v;
-        v.position = {x, 0, z};
-        v.color = {0.6f, 0.6f, 0.6f};
-        v.normal = {0, -1, 0};
-        v.flags = rm::SCENERY | rm::DOUBLE_SIDED;
-        return v;
-    };
-    const std::array<rm::Vertex, 3> a{corner(-100, -100), corner(100, -100), corner(100, 100)};
-    const std::array<rm::Vertex, 3> b{corner(-100, -100), corner(100, 100), corner(-100, 100)};
-    using Source = renderer::decals::projected::Source;
-    const std::array<std::shared_ptr<const Source>, 2> receivers{
-        std::make_shared<const Source>(Source::create(a)), std::make_shared<const Source>(Source::create(b))};
-    const std::vector<rm::Vertex> vertices{a[0], a[1], a[2], b[0], b[1], b[2]};
-    renderer::Mesh floor = r->upload(vertices);
+    const morvek_test::ReceiverFloor ground;
+    const auto& receivers = ground.receivers;
+    renderer::Mesh floor = r->upload(ground.vertices);
     std::vector<morvek_test::StoredPage> pages;
     for (int page = 0; page < 4; ++page) {
         morvek_test::PageBuilder builder;

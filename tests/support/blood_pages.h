@@ -71,4 +71,27 @@ morvek_pc::gpu::RenderPipeline stand_in_pipeline(const morvek_pc::gpu::Device& d
 morvek_pc::renderer::decals::cache::Cache cache_for(const morvek_pc::renderer::Renderer& renderer);
 morvek_pc::renderer::decals::composite::Composite composite_for(const morvek_pc::renderer::Renderer& renderer);
 
+// A grey 200 x 200 floor at y 0 of two double-sided scenery triangles,
+// each its own blood receiver.
+struct ReceiverFloor {
+    std::vector<morvek_pc::render_mesh::Vertex> vertices;
+    std::array<std::shared_ptr<const projected::Source>, 2> receivers;
+
+    ReceiverFloor() {
+        auto corner = [](float x, float z) {
+            morvek_pc::render_mesh::Vertex v;
+            v.position = {x, 0, z};
+            v.color = {0.6f, 0.6f, 0.6f};
+            v.normal = {0, -1, 0};
+            v.flags = morvek_pc::render_mesh::SCENERY | morvek_pc::render_mesh::DOUBLE_SIDED;
+            return v;
+        };
+        const std::array<morvek_pc::render_mesh::Vertex, 3> a{corner(-100, -100), corner(100, -100), corner(100, 100)};
+        const std::array<morvek_pc::render_mesh::Vertex, 3> b{corner(-100, -100), corner(100, 100), corner(-100, 100)};
+        vertices = {a[0], a[1], a[2], b[0], b[1], b[2]};
+        receivers = {std::make_shared<const projected::Source>(projected::Source::create(a)),
+                     std::make_shared<const projected::Source>(projected::Source::create(b))};
+    }
+};
+
 }  // namespace morvek_test

@@ -18,7 +18,6 @@ using morvek_test::LitFrame;
 using morvek_test::PageBuilder;
 using morvek_test::Pixels;
 using morvek_test::StoredPage;
-using SourcePtr = std::shared_ptr<const projected::Source>;
 
 class GlBloodFrames : public morvek_test::GlTest {};
 
@@ -37,27 +36,7 @@ glm::mat4 top_down() {
     return m;
 }
 
-// The floor's two triangles, each a receiver.
-struct Floor {
-    std::vector<rm::Vertex> vertices;
-    std::array<SourcePtr, 2> receivers;
-
-    Floor() {
-        auto corner = [](float x, float z) {
-            rm::Vertex v;
-            v.position = {x, 0, z};
-            v.color = {0.6f, 0.6f, 0.6f};
-            v.normal = {0, -1, 0};
-            v.flags = rm::SCENERY | rm::DOUBLE_SIDED;
-            return v;
-        };
-        const std::array<rm::Vertex, 3> a{corner(-100, -100), corner(100, -100), corner(100, 100)};
-        const std::array<rm::Vertex, 3> b{corner(-100, -100), corner(100, 100), corner(-100, 100)};
-        vertices = {a[0], a[1], a[2], b[0], b[1], b[2]};
-        receivers = {std::make_shared<const projected::Source>(projected::Source::create(a)),
-                     std::make_shared<const projected::Source>(projected::Source::create(b))};
-    }
-};
+using Floor = morvek_test::ReceiverFloor;
 
 struct Scene {
     LitFrame frame;
