@@ -2,6 +2,7 @@
 
 #include "assets/audio/stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "assets/result.h"
@@ -79,6 +80,21 @@ std::vector<float> read_f32(const std::filesystem::path& path) {
     std::vector<float> out(bytes.size() / 4);
     std::memcpy(out.data(), bytes.data(), out.size() * 4);
     return out;
+}
+
+std::vector<uint8_t> disk_rendered(const std::vector<uint8_t>& file, const std::vector<uint8_t>& expected,
+                                   size_t buffer_bytes) {
+    const size_t n = expected.size();
+    if (file.size() < n) return {};
+    const auto tail = [&](size_t trail) {
+        return std::vector<uint8_t>(file.end() - std::ptrdiff_t(n + trail), file.end() - std::ptrdiff_t(trail));
+    };
+    if (buffer_bytes > 0 && file.size() >= n + buffer_bytes &&
+        std::all_of(file.end() - std::ptrdiff_t(buffer_bytes), file.end(), [](uint8_t b) { return b == 0; })) {
+        std::vector<uint8_t> before = tail(buffer_bytes);
+        if (before == expected) return before;
+    }
+    return tail(0);
 }
 
 std::vector<uint8_t> render_offline(const output::DeviceConfig& config,

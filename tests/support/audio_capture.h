@@ -94,6 +94,16 @@ private:
 // Raw 32-bit float samples of a file the disk driver wrote.
 std::vector<float> read_f32(const std::filesystem::path& path);
 
+// The rendered part of a file SDL's disk driver wrote, `expected.size()`
+// bytes: the file holds silence written before the stream started, then the
+// rendered buffers, and possibly one silent buffer of `buffer_bytes` after
+// them (closing the device can let its thread write one more buffer, silent,
+// after the last callback). The part before that silent buffer is taken when
+// it equals `expected`; otherwise the file's tail, for the caller to compare.
+// Empty when the file is shorter than `expected`.
+std::vector<uint8_t> disk_rendered(const std::vector<uint8_t>& file, const std::vector<uint8_t>& expected,
+                                   size_t buffer_bytes);
+
 // The script rendered offline: each command applied at the frame the log
 // gave it (in order), `frames` frames in all, in the device's format.
 std::vector<uint8_t> render_offline(const output::DeviceConfig& config,

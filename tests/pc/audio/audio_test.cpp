@@ -454,11 +454,13 @@ TEST(AudioDisk, TheLauncherMusicReachesTheFileAsTheOfflineMixerRendersIt) {
                                 {"SDL_DISKAUDIODELAY", "0"}});
     morvek_test::CommandLog log;
     uint64_t before_music = 0;
+    size_t buffer_frames = 0;
     {
         testing::internal::CaptureStdout();
         auto out = output::Output::make(output::sdl_device(), &log);
         testing::internal::GetCapturedStdout();
         ASSERT_TRUE(out) << out.error();
+        buffer_frames = out->buffer_frames();
         auto load = loader::Loader::create(kit().disc.cue);
         ASSERT_TRUE(load) << load.error();
         auto made = Audio::create(std::move(out).value(), std::move(load).value(), kit().assets, kit().campaign);
@@ -503,8 +505,7 @@ TEST(AudioDisk, TheLauncherMusicReachesTheFileAsTheOfflineMixerRendersIt) {
     const auto offline = morvek_test::render_offline(config, script, applied, log.frames());
     const auto bytes = morvek_test::read_bytes(file);
     ASSERT_GE(bytes.size(), offline.size());
-    const std::vector<uint8_t> rendered(bytes.end() - std::ptrdiff_t(offline.size()), bytes.end());
-    EXPECT_TRUE(rendered == offline);
+    EXPECT_TRUE(morvek_test::disk_rendered(bytes, offline, buffer_frames * 8) == offline);
     // And it is not silence from the music on.
     const std::vector<float> samples = morvek_test::read_f32(file);
     double energy = 0;

@@ -325,19 +325,22 @@ DiskRun disk_run(const std::filesystem::path& file, std::optional<DeviceConfig> 
     return run;
 }
 
-// The file holds the rendered buffers after any silence written before the
-// stream started.
-std::vector<uint8_t> rendered_part(const DiskRun& run, size_t frame_bytes) {
+// The rendered part of the file, checking that what came before the stream
+// started is silence.
+std::vector<uint8_t> rendered_part(const DiskRun& run, size_t frame_bytes, const std::vector<uint8_t>& expected) {
     const size_t rendered = size_t(run.frames) * frame_bytes;
+    EXPECT_EQ(expected.size(), rendered);
     EXPECT_GE(run.bytes.size(), rendered);
     if (run.bytes.size() < rendered) return {};
-    const size_t lead = run.bytes.size() - rendered;
+    std::vector<uint8_t> part = morvek_test::disk_rendered(run.bytes, expected, size_t(run.granted) * frame_bytes);
+    const bool trailing = part != std::vector<uint8_t>(run.bytes.end() - long(rendered), run.bytes.end());
+    const size_t lead = run.bytes.size() - rendered - (trailing ? size_t(run.granted) * frame_bytes : 0);
     for (size_t i = 0; i < lead; ++i)
         if (run.bytes[i] != 0) {
             ADD_FAILURE() << "sound before the stream started";
             break;
         }
-    return std::vector<uint8_t>(run.bytes.begin() + long(lead), run.bytes.end());
+    return part;
 }
 
 TEST(OutputDisk, EveryCommandKindRendersAsTheOfflineMixerDoes) {
@@ -350,8 +353,8 @@ TEST(OutputDisk, EveryCommandKindRendersAsTheOfflineMixerDoes) {
     for (size_t k = 0; k < 18; ++k) EXPECT_TRUE(kinds[k]) << "kind " << k;
     std::cout << "disk driver granted " << run.granted << " frames per buffer; " << run.frames << " frames\n";
     EXPECT_EQ(run.granted, kBufferFrames);
-    const std::vector<uint8_t> got = rendered_part(run, 8);
     const std::vector<uint8_t> expected = morvek_test::render_offline(config, every_kind, run.applied, run.frames);
+    const std::vector<uint8_t> got = rendered_part(run, 8, expected);
     ASSERT_EQ(got.size(), expected.size());
     size_t differing = 0;
     for (size_t i = 0; i < got.size(); ++i) differing += got[i] != expected[i];
@@ -378,8 +381,9 @@ TEST(OutputDisk, MonoSixChannelAndS16Devices) {
         SCOPED_TRACE(testing::Message() << config.channels << " channels " << config.format_name);
         const DiskRun run = disk_run(dir / "layout.raw", config, script);
         const size_t frame_bytes = config.channels * sample_bytes(*config.format);
-        const std::vector<uint8_t> got = rendered_part(run, frame_bytes);
-        EXPECT_EQ(got, morvek_test::render_offline(config, script, run.applied, run.frames));
+        const std::vector<uint8_t> expected = morvek_test::render_offline(config, script, run.applied, run.frames);
+        const std::vector<uint8_t> got = rendered_part(run, frame_bytes, expected);
+        EXPECT_EQ(got, expected);
         if (config.channels == 6) {
             for (size_t f = 0; f * 24 < got.size(); ++f)
                 for (size_t c = 2; c < 6; ++c)
