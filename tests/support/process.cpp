@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -23,6 +25,42 @@ long long now_ms() {
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
+
+// This program's environment with `changes` applied (a value sets, nullopt
+// removes).
+std::vector<std::string> child_environment(const std::map<std::string, std::optional<std::string>>& changes) {
+    std::vector<std::string> out;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const size_t eq = entry.find('=');
+        if (changes.count(entry.substr(0, eq))) continue;
+        out.push_back(entry);
+    }
+    for (const auto& [name, value] : changes)
+        if (value) out.push_back(name + "=" + *value);
+    return out;
+}
+
+// The file `name` starts, found as execvp finds it but on the child's PATH.
+std::optional<std::string> find_program(const std::string& name, const std::vector<std::string>& environment) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) return name;
+    std::string path = "/bin:/usr/bin";
+    for (const auto& e : environment)
+        if (e.rfind("PATH=", 0) == 0) path = e.substr(5);
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string folder = end == start ? "." : path.substr(start, end - start);
+        const std::string candidate = folder + "/" + name;
+        struct stat file{};
+        if (stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
@@ -35,25 +73,37 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
     // A child that draws with GL shares the build's shader cache with the
     // tests: most children get a fresh home, where the driver would keep a
     // cache of its own that starts empty and is removed with the home.
-    const std::string shader_cache = shader_cache_dir().string();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in_pipe[0], 0);
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        setenv("MESA_SHADER_CACHE_DIR", shader_cache.c_str(), 1);
-        for (const auto& [name, value] : options.env) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-        if (options.cwd && chdir(options.cwd->c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+    std::map<std::string, std::optional<std::string>> changes = options.env;
+    changes.try_emplace("MESA_SHADER_CACHE_DIR", shader_cache_dir().string());
+    const std::vector<std::string> environment = child_environment(changes);
+    std::vector<char*> envp;
+    for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    // Spawned rather than forked: a fork copies the page tables of the whole
+    // test program (a sanitizer build's heap and shadow), which cost far more
+    // than the short tools most children are.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in_pipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+    if (options.cwd) posix_spawn_file_actions_addchdir_np(&actions, options.cwd->c_str());
+    pid_t pid = -1;
+    const std::optional<std::string> program = find_program(argv.empty() ? std::string() : argv[0], environment);
+    const int spawned = program ? posix_spawn(&pid, program->c_str(), &actions, nullptr, args.data(), envp.data())
+                                : ENOENT;
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        // As a child that failed to change folder (126) or to start (127).
+        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+        struct stat folder{};
+        const bool bad_cwd = options.cwd && (stat(options.cwd->c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode));
+        result.status = bad_cwd ? 126 : 127;
+        return result;
     }
     close(in_pipe[0]);
     close(out_pipe[1]);

@@ -582,8 +582,9 @@ TEST(CombatPrograms, StaggerRecoveryBacksOffOnItsDraw) {
     for (const Difficulty difficulty : {Difficulty::Easy, Difficulty::Hard}) {
         int backs = 0;
         const int trials = 400;
+        const Fighter fresh(0x4444);  // built once, each trial on a copy
         for (int i = 0; i < trials; ++i) {
-            Fighter f(0x4444);
+            Fighter f = fresh;
             f.p.world.intelligence.difficulty = difficulty;
             f.p.world.random.seed = uint32_t(i * 7919 + 1);
             f.p.g().motion.action = 0x0500;

@@ -36,10 +36,16 @@ Result<Game> built(const MissionKit& kit = MissionKit(), uint32_t layout = 1, ui
     return Game::create(std::move(assets), executable, uint16_t(morvek_test::kHeroKind), seed);
 }
 
-Game ready(const MissionKit& kit = MissionKit(), uint32_t layout = 1) {
+Game ready(const MissionKit& kit, uint32_t layout = 1) {
     auto game = built(kit, layout);
     EXPECT_TRUE(game.ok()) << game.error();
     return std::move(game).value();
+}
+
+// The default kit's game, built once: each test plays a copy.
+Game ready() {
+    static const Game once = ready(MissionKit());
+    return once;
 }
 
 TEST(GameConstruction, NewGameStartsAtRest) {
