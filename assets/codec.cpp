@@ -129,30 +129,56 @@ inline bool one_byte_block(const uint8_t* p, uint16_t* out) {
 }
 #endif
 
+// A run is looked for only where a one-byte value starts: a list of wider
+// values (a sine table, a texture's colours) goes from one value to the next
+// without trying a run at each, and blocks of 64 are tried only once a run
+// of sixteen has been found.
+#if defined(__SSE2__)
+// Whether the next 16 readable bytes are eight canonical two-byte varints
+// (each first byte with its continuation bit, each second byte without it
+// and not zero); if so they go into out[0..8). Tables of angles and
+// colours are mostly such values.
+inline bool two_byte_block(const uint8_t* p, uint16_t* out) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if (_mm_movemask_epi8(bytes) != 0x5555) return false;
+    const __m128i high = _mm_and_si128(bytes, _mm_set1_epi16(int16_t(0xFF00)));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0) return false;
+    const __m128i low = _mm_and_si128(bytes, _mm_set1_epi16(0x007F));
+    const __m128i words = _mm_or_si128(low, _mm_srli_epi16(high, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+    return true;
+}
+#endif
+
 template <class W>
 size_t bulk_varints(const uint8_t* begin, size_t& pos, size_t size, W* out, size_t n) {
     const uint8_t* p = begin + pos;
     const uint8_t* const end = begin + size;
     size_t i = 0;
     while (i < n) {
-#if defined(__SSE2__)
-        if constexpr (sizeof(W) == 2) {
-            if (n - i >= 64 && end - p >= 64 && one_byte_block(p, out + i)) {
-                p += 64;
-                i += 64;
-                continue;
-            }
-        }
-#endif
-        if (n - i >= 16 && end - p >= 16) {
+        if (n - i >= 16 && end - p >= 16 && *p < 0x80) {
             const unsigned run = one_byte_run(p, out + i);
-            if (run != 0) {
-                p += run;
-                i += run;
-                continue;
+            p += run;
+            i += run;
+#if defined(__SSE2__)
+            if constexpr (sizeof(W) == 2) {
+                if (run == 16)
+                    while (n - i >= 64 && end - p >= 64 && one_byte_block(p, out + i)) {
+                        p += 64;
+                        i += 64;
+                    }
             }
+#endif
+            continue;
         }
         if constexpr (sizeof(W) == 2) {
+#if defined(__SSE2__)
+            if (n - i >= 8 && end - p >= 16 && p[1] < 0x80 && two_byte_block(p, out + i)) {
+                p += 16;
+                i += 8;
+                continue;
+            }
+#endif
             if (end - p < 3 || !three_byte_varint(p, out[i])) break;
         } else {
             if (end - p < 2 || !two_byte_varint(p, out[i])) break;

@@ -547,7 +547,9 @@ uint64_t min_encoded_size() {
 // kMaxEmptyElements of them.
 inline Status check_count(const Reader& r, uint64_t count, uint64_t size) {
     if (size == 0) return count > kMaxEmptyElements ? Status(excessive_count(count)) : Status();
-    if (count > r.remaining() / size) return ended_early();
+    // count > remaining / size, without a division.
+    uint64_t need;
+    if (__builtin_mul_overflow(count, size, &need) || need > r.remaining()) return ended_early();
     return {};
 }
 
@@ -556,7 +558,11 @@ inline Status check_count(const Reader& r, uint64_t count, uint64_t size) {
 // elements), however small the elements' encoding; the list grows past it as
 // elements are read.
 inline size_t reservation(const Reader& r, uint64_t count, size_t element_size) {
-    const uint64_t bound = std::max<uint64_t>(16, r.remaining() / std::max<size_t>(1, element_size));
+    const uint64_t size = std::max<size_t>(1, element_size);
+    uint64_t need;
+    // The common case, a list whose elements fit, without a division.
+    if (count <= 16 || (!__builtin_mul_overflow(count, size, &need) && need <= r.remaining())) return size_t(count);
+    const uint64_t bound = std::max<uint64_t>(16, r.remaining() / size);
     return size_t(std::min(count, bound));
 }
 
@@ -655,13 +661,18 @@ bool read_fixed(const uint8_t*& p, T& value);
 
 // A canonical varint of a `kBits`-wide value, as the checked reader takes it.
 template <unsigned kBits>
-inline bool fixed_varint(const uint8_t*& p, uint64_t& out) {
+[[gnu::always_inline]] inline bool fixed_varint(const uint8_t*& p, uint64_t& out) {
     constexpr unsigned kMax = (kBits + 6) / 7;
-    uint64_t v = 0;
-    for (unsigned i = 0; i < kMax; ++i) {
+    if (p[0] < 0x80) {
+        out = p[0];
+        ++p;
+        return true;
+    }
+    uint64_t v = p[0] & 0x7F;
+    for (unsigned i = 1; i < kMax; ++i) {
         const uint8_t b = p[i];
         if (i == kMax - 1 && ((b & 0x80) || (unsigned(b) >> (kBits - 7 * i)) != 0)) return false;
-        if (b == 0 && i > 0) return false;
+        if (b == 0) return false;
         v |= uint64_t(b & 0x7F) << (7 * i);
         if (!(b & 0x80)) {
             p += i + 1;
@@ -672,25 +683,15 @@ inline bool fixed_varint(const uint8_t*& p, uint64_t& out) {
     return false;
 }
 
-template <class V, size_t... I>
-bool fixed_variant(const uint8_t*& p, V& value, uint64_t index, std::index_sequence<I...>) {
-    if (index >= sizeof...(I)) return false;
-    bool ok = false;
-    (void)((index == I ? (ok = read_fixed(p, value.template emplace<I>()), true) : false) || ...);
-    return ok;
-}
+// Integers, floats, bools and enumerations, read where their field is.
+template <class V>
+inline constexpr bool kFixedScalar = !CustomBinary<V> && !CompiledBinary<V> &&
+                                     (std::is_integral_v<V> || std::is_same_v<V, float> || std::is_same_v<V, double> ||
+                                      Enumeration<V>);
 
-template <class Tuple, size_t... I>
-bool fixed_elements(const uint8_t*& p, Tuple& value, std::index_sequence<I...>) {
-    return (read_fixed(p, std::get<I>(value)) && ...);
-}
-
-template <class T>
-bool read_fixed(const uint8_t*& p, T& value) {
-    using V = T;
-    if constexpr (CustomBinary<V> || CompiledBinary<V>) {
-        return false;
-    } else if constexpr (std::is_same_v<V, bool>) {
+template <class V>
+[[gnu::always_inline]] inline bool fixed_scalar(const uint8_t*& p, V& value) {
+    if constexpr (std::is_same_v<V, bool>) {
         if (*p > 1) return false;
         value = *p++ == 1;
         return true;
@@ -706,25 +707,73 @@ bool read_fixed(const uint8_t*& p, T& value) {
             value = unzigzag<V>(static_cast<std::make_unsigned_t<V>>(z));
         return true;
     } else if constexpr (std::is_same_v<V, float>) {
-        uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= uint32_t(p[i]) << (8 * i);
+        uint32_t u;
+        std::memcpy(&u, p, 4);
+        if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
         p += 4;
         value = std::bit_cast<float>(u);
         return true;
     } else if constexpr (std::is_same_v<V, double>) {
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= uint64_t(p[i]) << (8 * i);
+        uint64_t u;
+        std::memcpy(&u, p, 8);
+        if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap64(u);
         p += 8;
         value = std::bit_cast<double>(u);
         return true;
-    } else if constexpr (Enumeration<V>) {
+    } else {
+        static_assert(Enumeration<V>);
         uint64_t index;
         if (!fixed_varint<64>(p, index) || index >= enum_names(V{}).size()) return false;
         value = static_cast<V>(static_cast<std::underlying_type_t<V>>(index));
         return true;
+    }
+}
+
+// Scalars and arrays of them, nested (points, a matrix's rows), which are
+// read inline where they are met.
+template <class V>
+struct fixed_inline : std::bool_constant<kFixedScalar<V>> {};
+template <class T, size_t N>
+struct fixed_inline<std::array<T, N>> : fixed_inline<T> {};
+
+// A part of a bounded value: scalars and their arrays inline, the rest
+// through read_fixed.
+template <class T>
+[[gnu::always_inline]] inline bool fixed_part(const uint8_t*& p, T& value) {
+    if constexpr (kFixedScalar<T>) {
+        return fixed_scalar(p, value);
+    } else if constexpr (fixed_inline<T>::value) {
+        for (auto& e : value)
+            if (!fixed_part(p, e)) return false;
+        return true;
+    } else {
+        return read_fixed(p, value);
+    }
+}
+
+template <class V, size_t... I>
+bool fixed_variant(const uint8_t*& p, V& value, uint64_t index, std::index_sequence<I...>) {
+    if (index >= sizeof...(I)) return false;
+    bool ok = false;
+    (void)((index == I ? (ok = fixed_part(p, value.template emplace<I>()), true) : false) || ...);
+    return ok;
+}
+
+template <class Tuple, size_t... I>
+bool fixed_elements(const uint8_t*& p, Tuple& value, std::index_sequence<I...>) {
+    return (fixed_part(p, std::get<I>(value)) && ...);
+}
+
+template <class T>
+bool read_fixed(const uint8_t*& p, T& value) {
+    using V = T;
+    if constexpr (CustomBinary<V> || CompiledBinary<V>) {
+        return false;
+    } else if constexpr (kFixedScalar<V>) {
+        return fixed_scalar(p, value);
     } else if constexpr (is_array<V>::value) {
         for (auto& e : value)
-            if (!read_fixed(p, e)) return false;
+            if (!fixed_part(p, e)) return false;
         return true;
     } else if constexpr (is_optional<V>::value) {
         const uint8_t tag = *p;
@@ -735,7 +784,7 @@ bool read_fixed(const uint8_t*& p, T& value) {
             return true;
         }
         typename V::value_type inner{};
-        if (!read_fixed(p, inner)) return false;
+        if (!fixed_part(p, inner)) return false;
         value = std::move(inner);
         return true;
     } else if constexpr (is_pair<V>::value || is_tuple<V>::value) {
@@ -749,7 +798,7 @@ bool read_fixed(const uint8_t*& p, T& value) {
     } else if constexpr (Record<V> && may_be_bounded<V>::value) {
         bool ok = true;
         V::fields(value, [&](const char*, auto& field) {
-            if (ok) ok = read_fixed(p, field);
+            if (ok) ok = fixed_part(p, field);
         });
         if constexpr (Validated<V>) ok = ok && value.validate().ok();
         return ok;
@@ -768,6 +817,27 @@ bool try_fixed(Reader& r, V& value) {
     if (!read_fixed(p, value)) return false;
     r.advance_to(p);
     return true;
+}
+
+// Elements of bounded form appended to `out` (up to `n` in all) straight
+// from the input while it holds their largest size; stops before the first
+// the direct path declines, which is left unread.
+template <class L>
+void fixed_list(Reader& r, L& out, uint64_t n) {
+    using E = typename L::value_type;
+    const size_t bound = max_encoded_size<E>();
+    if (bound == kUnbounded) return;
+    const uint8_t* p = r.cursor();
+    const uint8_t* const end = p + r.remaining();
+    while (out.size() < n && size_t(end - p) >= bound) {
+        const uint8_t* q = p;
+        if (!read_fixed(q, out.emplace_back())) {
+            out.pop_back();
+            break;
+        }
+        p = q;
+    }
+    r.advance_to(p);
 }
 
 template <class V, size_t... I>
@@ -853,8 +923,12 @@ Status read_value(Reader& r, T& value) {
             V out;
             MORVEK_TRY(check_count(r, n, min_encoded_size<E>()));
             out.reserve(reservation(r, n, sizeof(E)));
-            // Each element made fresh in its place, then read into.
-            for (uint64_t i = 0; i < n; ++i) MORVEK_TRY(read(r, out.emplace_back()));
+            // Each element made fresh in its place, then read into: those of
+            // bounded form straight from the input while it holds their
+            // largest size, the rest (and any the direct path declines)
+            // through the checked reader.
+            if constexpr (kComposite<E>) fixed_list(r, out, n);
+            for (uint64_t i = out.size(); i < n; ++i) MORVEK_TRY(read(r, out.emplace_back()));
             value = std::move(out);
             return {};
         }
@@ -871,6 +945,8 @@ Status read_value(Reader& r, T& value) {
             return {};
         }
     } else if constexpr (is_optional<V>::value) {
+        if constexpr (kComposite<V>)
+            if (try_fixed(r, value)) return {};
         uint8_t tag;
         if (!r.next_byte(tag)) return ended_early();
         if (tag > 1) return bad_byte("option", tag);

@@ -300,24 +300,32 @@ std::string listwise(const B& b) {
 
 // Values of every width, or mostly one-byte ones (runs the bulk decoder
 // takes sixteen at a time, broken by a longer value now and then), or long
-// lists of one-byte runs of every length, taken 64 at a time.
+// lists of one-byte runs of every length, taken 64 at a time, or mostly
+// two-byte values (taken eight at a time) among one- and three-byte ones.
 template <class E>
 void compare_integer_lists(std::mt19937_64& rng) {
-    for (size_t round = 0; round < 200; ++round) {
-        const bool small = round > 70;
-        const bool runs = round >= 142;
-        const size_t length = runs ? 60 + rng() % 300 : round % 71;
+    for (size_t round = 0; round < 300; ++round) {
+        const bool small = round > 70 && round < 200;
+        const bool runs = round >= 142 && round < 200;
+        const bool pairs = round >= 200;
+        const size_t length = runs ? 60 + rng() % 300 : pairs ? rng() % 120 : round % 71;
         std::vector<E> list(length);
-        for (E& e : list)
-            e = static_cast<E>(runs ? (rng() % 90 ? rng() % 128 : rng() >> (rng() % 64))
-                                    : small && rng() % 12 ? rng() % 64 : rng() >> (rng() % 64));
+        for (E& e : list) {
+            const uint64_t wide = rng() >> (rng() % 64);
+            if (pairs)
+                e = static_cast<E>(rng() % 8 ? 64 + rng() % 8000 : rng() % 2 ? rng() % 64 : wide);
+            else
+                e = static_cast<E>(runs ? (rng() % 90 ? rng() % 128 : wide) : small && rng() % 12 ? rng() % 64 : wide);
+        }
         const B written = encode(list);
         ASSERT_EQ(decode<std::vector<E>>(written).value(), list);
-        for (int cut = 0; cut < 4; ++cut) {
+        for (int cut = 0; cut < 5; ++cut) {
             B b = written;
             if (cut == 1 && b.size() > 1) b.resize(1 + rng() % (b.size() - 1));
             if (cut == 2 && b.size() > 1) b[1 + rng() % (b.size() - 1)] = uint8_t(rng());
             if (cut == 3) b.push_back(0x00);
+            // A last byte made redundant (0x00) or a value made longer (0x80).
+            if (cut == 4 && b.size() > 1) b[1 + rng() % (b.size() - 1)] = rng() % 2 ? 0x00 : 0x80;
             ASSERT_EQ(listwise<E>(b), elementwise<E>(b)) << "length " << length << " small " << small << " cut " << cut;
         }
     }
@@ -445,8 +453,9 @@ struct Fields {
     std::optional<Bounded<Level>> inner;
     float weight = 0;
     uint8_t flags = 0;
+    std::array<std::array<Level, 3>, 2> rows{};  // nested arrays, as a matrix's
 
-    MORVEK_FIELDS(id, stamp, count, colour, point, choice, inner, weight, flags)
+    MORVEK_FIELDS(id, stamp, count, colour, point, choice, inner, weight, flags, rows)
 };
 using Direct = Fields<uint16_t, int16_t>;
 using ByField = Fields<Checked<uint16_t>, Checked<int16_t>>;
@@ -503,13 +512,18 @@ TEST(CodecRead, BoundedRecordsReadDirectlyMatchTheirFields) {
         if (rng() % 2) f.inner = bounded();
         f.weight = float(int64_t(number())) / 8;
         f.flags = uint8_t(rng());
+        for (auto& row : f.rows)
+            for (auto& e : row) e = int16_t(number());
         return f;
     };
     for (int round = 0; round < 3000; ++round) {
         const bool list = round % 2 == 1;
         B written;
         if (list) {
-            std::vector<Direct> values(rng() % 6);
+            // Short lists, and lists long enough that their last elements
+            // are read by the checked reader once fewer bytes remain than
+            // an element's largest form.
+            std::vector<Direct> values(rng() % 4 ? rng() % 6 : rng() % 40);
             for (auto& v : values) v = make();
             written = encode(values);
         } else {
