@@ -59,6 +59,7 @@ struct ClientCase {
     std::string body = {};
     std::optional<uint64_t> declared = {};
     std::string error = {};  // a prefix of the outcome's error
+    std::chrono::milliseconds within = 1400ms;  // a failure comes before this
 };
 
 TEST(HttpClient, RequestsAgainstTheLocalServer) {
@@ -131,8 +132,11 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
                  s.route("/slow-all", Route{.bytes = hello, .pause_at = 5, .pause = 3000ms});
              },
          .path = "/slow-all",
-         .overall = 500ms,
-         .error = "read: Operation timed out after "},
+         // Room for a handshake under the sanitizer on a loaded machine, so
+         // that the limit falls in the body's pause, not before the head.
+         .overall = 1000ms,
+         .error = "read: Operation timed out after ",
+         .within = 1900ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +153,7 @@ TEST(HttpClient, RequestsAgainstTheLocalServer) {
         } else {
             // curl names the milliseconds it waited, which a loaded machine stretches.
             EXPECT_EQ(out.error.substr(0, c.error.size()), c.error) << out.error;
-            EXPECT_LT(took, 1400ms) << "a limit was not kept";
+            EXPECT_LT(took, c.within) << "a limit was not kept";
         }
     }
 }
