@@ -15,13 +15,13 @@ using morvek_test::ActorWorld;
 using state::State;
 namespace t = morvek_test;
 
-constexpr Vector3<int32_t> kSpot{t::kFloorX, 0, 5000};
+constexpr Vector3<int32_t> kRangedSpot{t::kFloorX, 0, 5000};
 
 // The hero (the player, facing -z) and one ranged actor, whose handlers the
 // cases run directly.
 struct Range {
     ActorWorld world;
-    size_t hero = (world.roster.slots.reserve(8), world.spawn(t::kHeroKind, kSpot).value());
+    size_t hero = (world.roster.slots.reserve(8), world.spawn(t::kHeroKind, kRangedSpot).value());
     size_t shooter = world.spawn(t::kArcherKind, {t::kFloorX, 0, 8000}).value();
 
     Actor& a(size_t id) { return world.actor(id); }

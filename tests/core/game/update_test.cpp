@@ -24,12 +24,12 @@ namespace button = actor::button;
 using actor::state::State;
 using morvek_test::MissionKit;
 
-constexpr uint32_t kSeed = 0x5EED;
+constexpr uint32_t kUpdateSeed = 0x5EED;
 
 // The kit's mission, built once; every test plays its own copy.
-const Game& kit_game() {
+const Game& update_kit_game() {
     static const Game built = [] {
-        auto made = MissionKit().game(kSeed);
+        auto made = MissionKit().game(kUpdateSeed);
         EXPECT_TRUE(made.ok()) << made.error();
         return std::move(made).value();
     }();
@@ -39,7 +39,7 @@ const Game& kit_game() {
 using morvek_test::ran;
 
 // The layout's guard, which the setup leaves dormant.
-size_t guard_of(const Game& game) {
+size_t dormant_guard_of(const Game& game) {
     for (size_t id : game.roster.live)
         if (id != game.player && game.roster.get(id)->kind == morvek_test::kGuardKind) return id;
     ADD_FAILURE() << "no guard";
@@ -48,7 +48,7 @@ size_t guard_of(const Game& game) {
 
 // The guard woken as the activation wakes an actor.
 size_t awake_guard(Game& game) {
-    const size_t id = guard_of(game);
+    const size_t id = dormant_guard_of(game);
     actor::Actor& guard = *game.roster.get_mut(id);
     guard.attribute &= uint16_t(~actor::kDormant);
     game.scene.models.at(guard.models.front()).flags |= scene::kHasSlot;
@@ -63,7 +63,7 @@ void steps(Game& game, size_t n, uint16_t pad = 0) {
 // The update
 
 TEST(Update, CinematicPlaysItsLatchedPadAndKeepsInput) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     ASSERT_TRUE(ran(game.step(button::kCircle)));
     EXPECT_EQ(game.input, button::kCircle);
 
@@ -85,7 +85,7 @@ TEST(Update, OrbitRequestBecomesTheClampedLookPitch) {
     const std::pair<std::optional<int16_t>, std::optional<int16_t>> cases[] = {
         {2000, 910}, {-2000, -910}, {910, 910}, {-455, -455}, {std::nullopt, std::nullopt}};
     for (const auto& [request, pitch] : cases) {
-        Game game = kit_game();
+        Game game = update_kit_game();
         game.camera.look_pitch = 77;  // an earlier request's
         game.navigation.orbit = request;
         ASSERT_TRUE(ran(game.step(0)));
@@ -97,7 +97,7 @@ TEST(Update, OrbitRequestBecomesTheClampedLookPitch) {
 TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
     const navigation::Viewpoint wanted{{1000, -3000, -1000}, {1200, -900, -4000}};
     {
-        Game game = kit_game();
+        Game game = update_kit_game();
         game.navigation.view = wanted;
         ASSERT_TRUE(ran(game.step(0)));
         EXPECT_EQ(game.camera.position, wanted.eye);
@@ -112,7 +112,7 @@ TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
         {"cinematic", [](Game& g) { g.cinematic.active = true; }},
     };
     for (const auto& [name, refuse] : refusals) {
-        Game asked = kit_game();
+        Game asked = update_kit_game();
         refuse(asked);
         Game plain = asked;
         asked.navigation.view = wanted;
@@ -124,7 +124,7 @@ TEST(Update, UserViewAppliesOnlyWhileTheCameraMayOrbit) {
 }
 
 TEST(Update, DrawingStepDecidesSceneryAndSample) {
-    Game base = kit_game();
+    Game base = update_kit_game();
     // The kit's bodies without their faces: a skipped step draws no actor
     // either, so the difference below is the scenery's alone.
     auto bodies = std::make_shared<morvek_assets::stage::CharacterModels>(base.assets.character_models());
@@ -166,7 +166,7 @@ TEST(Update, DrawingStepDecidesSceneryAndSample) {
 TEST(Update, EffectsAreCountedFromThisUpdatesAdvance) {
     // A fade's record, made by the advance after the lists were emptied,
     // adds its 32 bytes in the same update.
-    Game plain = kit_game();
+    Game plain = update_kit_game();
     steps(plain, 2);
     Game faded = plain;
     faded.effects.fade({255, 0, 0}, 0, faded.clock);
@@ -178,7 +178,7 @@ TEST(Update, EffectsAreCountedFromThisUpdatesAdvance) {
 
 TEST(Update, DecidedMissionCountsAndResetsButDoesNotMove) {
     for (const auto outcome : {events::Outcome::Complete, events::Outcome::GameOver}) {
-        Game game = kit_game();
+        Game game = update_kit_game();
         steps(game, 3, button::kUp);
         game.events.outcome = outcome;
         game.navigation = {100, navigation::Viewpoint{{1, 2, 3}, {4, 5, 6}}, 300};
@@ -208,7 +208,7 @@ TEST(Update, DecidedMissionCountsAndResetsButDoesNotMove) {
 }
 
 TEST(Update, CinematicOnlyStepsMoveOnlyWhileACinematicPlays) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     const Game before = game;
     EXPECT_FALSE(game.step_cinematic(0).value());
     EXPECT_EQ(game.tick, 1u);
@@ -223,7 +223,7 @@ TEST(Update, CinematicOnlyStepsMoveOnlyWhileACinematicPlays) {
 }
 
 TEST(Update, SecondHalfCountsOnlyPresentedFrames) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     ASSERT_TRUE(game.begin_recorded_update(0, drawing::Step::Normal).value());
     const uint32_t tick = game.scene.tick;
     ASSERT_TRUE(ran(game.finish_recorded_update(false)));
@@ -236,7 +236,7 @@ TEST(Update, SecondHalfCountsOnlyPresentedFrames) {
 }
 
 TEST(Update, TailFreezesTheSceneAfterTheTextureMoves) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     game.cinematic.active = true;
     game.cinematic.tail = 2;
     game.stream_requests = {5};
@@ -268,7 +268,7 @@ TEST(Update, TailFreezesTheSceneAfterTheTextureMoves) {
 }
 
 TEST(Update, ResetsAndDrainsTheUpdateLists) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     game.visible_actors = {99};
     game.combat.request_life(game.player, 10, 20);
     game.statistics.enemies = 32767;
@@ -288,7 +288,7 @@ TEST(Update, ResetsAndDrainsTheUpdateLists) {
 }
 
 TEST(Update, OrvanActorRunsOnTheAlternateTerrainAndGivesItBack) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     const size_t id = awake_guard(game);
     game.roster.get_mut(id)->kind = 133;
     game.assets.orvan_terrain = morvek_test::world_terrain();
@@ -326,7 +326,7 @@ TEST(Update, OrvanActorRunsOnTheAlternateTerrainAndGivesItBack) {
 }
 
 TEST(Update, AnActorSpawnedDuringThePassRunsInIt) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     const size_t caller = awake_guard(game);
     actor::Actor& g = *game.roster.get_mut(caller);
     // A guard at its alarm point, far out of the player's sight, calls one
@@ -365,7 +365,7 @@ TEST(Update, RopeRideKeepsTheBodyInTheContactSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Game game = kit_game();
+        Game game = update_kit_game();
         const math::Vector3<int32_t> start{kBlockX - 3000, 0, -1000};
         ASSERT_TRUE(ran(game.teleport_player(start, true)));
         game.camera.target = {kBlockX + 1000, c.hook_y, -1000};
@@ -410,7 +410,7 @@ TEST(Update, StateIndicesAreCheckedNotTrusted) {
         {"no body", [](Game& g) { g.roster.get_mut(awake_guard(g))->models.clear(); }},
     };
     for (const auto& [name, corrupt] : cases) {
-        Game game = kit_game();
+        Game game = update_kit_game();
         corrupt(game);
         const auto ran = game.step(0);
         EXPECT_FALSE(ran.ok()) << name;
@@ -422,7 +422,7 @@ TEST(Update, StateIndicesAreCheckedNotTrusted) {
 // Pad
 
 TEST(Pad, EveryActorLatchesOnceAnUpdate) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     const size_t id = awake_guard(game);
     const int16_t time = game.roster.get(id)->pad.time;
     ASSERT_LT(time, 5);
@@ -462,7 +462,7 @@ TEST(Steering, EqualFacingOrAForbiddenTurnChangesNothing) {
         {"attacking", [](Game& g) { g.player_actor().motion.action = 0x0700; }},
     };
     for (const auto& [name, set] : cases) {
-        Game game = kit_game();
+        Game game = update_kit_game();
         set(game);
         game.player_actor().velocity = {300, 0, -200};
         const Game before = game;
@@ -494,7 +494,7 @@ TEST(Steering, TurnsTheVelocityWithTheFacing) {
         {0x0600, {0, 7, 0}, 1024, {0, 7, 0}},
     };
     for (const Case& c : cases) {
-        Game game = kit_game();
+        Game game = update_kit_game();
         ASSERT_EQ(game.math.pair(512), (std::pair<int32_t, int32_t>{2896, 2896}));
         actor::Actor& hero = game.player_actor();
         hero.rotation = {0, 0, 0};
@@ -514,7 +514,7 @@ TEST(Steering, TurnsTheVelocityWithTheFacing) {
 }
 
 TEST(Steering, RequestTurnsThePlayerInTheUpdate) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     game.navigation.steer = 700;
     ASSERT_TRUE(ran(game.step(0)));
     EXPECT_EQ(game.player_actor().rotation[1], 700);
@@ -526,7 +526,7 @@ TEST(Steering, RequestTurnsThePlayerInTheUpdate) {
 
 // The player dead, its death motion over, the death events used up.
 Game dead_player(int32_t time = -100) {
-    Game game = kit_game();
+    Game game = update_kit_game();
     actor::Actor& hero = game.player_actor();
     hero.health = 0;
     hero.status = State::Dead;
@@ -563,7 +563,7 @@ TEST(DeathWait, CountsTheDefeatDown) {
 TEST(DeathWait, PendingDeathEventIsOneUpdateAway) {
     // A pending hand-off of an event of kind 1, 2 or 3 while dying; the
     // kit's events are start 0, end 1, deaths 2 and 3.
-    const auto& events = kit_game().assets.scripts.events;
+    const auto& events = update_kit_game().assets.scripts.events;
     for (size_t e = 0; e < events.size(); ++e) {
         Game game = dead_player(0);
         game.player_actor().status = State::Normal;
@@ -643,7 +643,7 @@ Trace play(Game& game, size_t from, size_t to) {
 
 // The kit's mission with its whole cast awake.
 Game awake_cast() {
-    Game game = kit_game();
+    Game game = update_kit_game();
     for (size_t id : game.roster.live) {
         actor::Actor& a = *game.roster.get_mut(id);
         a.attribute &= uint16_t(~actor::kDormant);

@@ -245,9 +245,9 @@ TEST(Rolling, LostWithoutAnyFloor) {
 // ---------------------------------------------------------------------------
 // Aiming
 
-struct Aim {
+struct FlightAim {
     ItemWorld world;
-    Aim() { put(world.dog, {kFloorX, 0, 20000}); }
+    FlightAim() { put(world.dog, {kFloorX, 0, 20000}); }
     // The guards' first parts placed by hand, in world space.
     void put(size_t id, const Vector3<int32_t>& at) {
         scene::Model& m = world.scene.models[world.actor(id).models[0]];
@@ -283,7 +283,7 @@ TEST(Projectile, TargetIsTheNearestInFront) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Aim a;
+        FlightAim a;
         a.put(a.world.guard, c.guard);
         a.put(a.world.second_guard, c.second);
         a.world.actor(a.world.guard).health = c.guard_health;
@@ -299,7 +299,7 @@ TEST(Projectile, TargetIsTheNearestInFront) {
 }
 
 TEST(Projectile, NeverTheShooterNorAnActorWithoutParts) {
-    Aim a;
+    FlightAim a;
     const Vector3<int32_t> o{kFloorX, -1000, 8000};
     a.put(a.world.hero, {kFloorX, -1000, 7000});
     a.put(a.world.guard, {kFloorX, -1000, 6000});

@@ -819,11 +819,11 @@ TEST_F(Rice, AThrowerWithoutTheRightHandFailsOnceAndTheGameGoesOn) {
 
 // The hero throws sleeping gas at a guard, breathes fire, throws colored
 // rice and baits the second guard, who eats and falls sick.
-struct Scenario {
+struct PotionScenario {
     ItemWorld world;
     // What the run went through.
     bool slept = false, sick = false, blobs = false, rice = false;
-    Scenario() {
+    PotionScenario() {
         for (const size_t g : {world.guard, world.second_guard}) {
             actor::Actor& a = world.actor(g);
             a.target_model = world.actor(world.hero).root_model;
@@ -869,7 +869,7 @@ struct Scenario {
 };
 
 TEST(PotionsDeterminism, RunsTwiceAndRestoresMidwayToTheSameBytes) {
-    Scenario a, b, c;
+    PotionScenario a, b, c;
     const morvek_assets::Status ran = ItemWorld::replay(a, b, c, 250);
     ASSERT_TRUE(ran.ok()) << ran.error();
     EXPECT_EQ(a.world.random, b.world.random);
