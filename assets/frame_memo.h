@@ -106,15 +106,10 @@ bool same_elements(const T& a, const T& b, std::index_sequence<I...>) {
     return (same_bytes(std::get<I>(a), std::get<I>(b)) && ...);
 }
 
-// Fields of trivially copyable types that follow each other without a gap
-// are compared as one stretch of bytes.
 template <class V>
 bool same_fields(const V& a, const V& b) {
     bool same = true;
     const auto* base = reinterpret_cast<const uint8_t*>(&a);
-    const auto* other = reinterpret_cast<const uint8_t*>(&b);
-    size_t from = 0;  // [from, to): such fields not compared yet
-    size_t to = 0;
     V::fields(a, [&](const char*, const auto& field) {
         if (!same) return;
         using F = std::remove_cvref_t<decltype(field)>;
@@ -123,28 +118,10 @@ bool same_fields(const V& a, const V& b) {
             same = false;
             return;
         }
-        const size_t offset = size_t(at - base);
-        if constexpr (kPlain<F> || std::is_same_v<F, bool>) {
-            if (from != to && offset == to) {
-                to += sizeof(F);
-                return;
-            }
-            if (from != to && !equal_bytes(base + from, other + from, to - from)) {
-                same = false;
-                return;
-            }
-            from = offset;
-            to = offset + sizeof(F);
-        } else {
-            if (from != to && !equal_bytes(base + from, other + from, to - from)) {
-                same = false;
-                return;
-            }
-            from = to = 0;
-            same = same_bytes(field, *reinterpret_cast<const F*>(other + offset));
-        }
+        const F& other = *reinterpret_cast<const F*>(reinterpret_cast<const uint8_t*>(&b) + (at - base));
+        same = same_bytes(field, other);
     });
-    return same && (from == to || equal_bytes(base + from, other + from, to - from));
+    return same;
 }
 
 template <class T>

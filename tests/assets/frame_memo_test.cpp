@@ -47,7 +47,7 @@ struct Inner {
     std::string name;
     std::optional<Block> block;
     std::vector<uint8_t> bytes;
-    // Compared as one stretch of bytes up to `mark`; padding follows it.
+    // Compared field by field after the lists; padding follows `mark`.
     uint16_t kind = 0;
     uint16_t flags = 0;
     int32_t count = 0;
