@@ -8,22 +8,30 @@
 // previous frame wrote it: for a value of a trivially copyable type the bytes
 // fix the value and so its form, which is then copied from where the previous
 // frame holds it. A value with lists, texts or options inside is unchanged
-// when each of those holds the same bytes in turn. Records and lists are
-// walked field by field and element by element; a record inside a list (an
-// actor in its slot, a collision box) is compared whole against a kept copy.
-// Equal values whose bytes differ (padding, an empty option's leftovers, zero
-// and minus zero) are only encoded again, so the frame is always byte for
-// byte the value's form.
+// when each of those holds the same bytes in turn.
+//
+// Each value of the frame, and each record, list or option inside a list,
+// is first compared whole with a copy kept of it; one that changed is walked
+// field by field and element by element for a few frames, then compared
+// whole again (later the longer it keeps changing). Lists of trivially
+// copyable records are compared a block at a time, runs of unchanged
+// elements copied at once; a trivially copyable record that changed copies
+// its unchanged fields and encodes the others (a scene model whose frame was
+// recomputed keeps its local frame and its tail). Equal values whose bytes
+// differ (padding, an empty option's leftovers, zero and minus zero) are
+// only encoded again, so the frame is always byte for byte the value's form.
 //
 //     memo.begin(frame, previous.bytes);  // previous: the frame finished last
 //     memo.value(game.roster);            // ...every value, in order
 //     memo.finish();                      // this frame is the next previous
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -39,10 +47,16 @@ namespace memo {
 template <class T>
 inline constexpr bool kPlain = std::is_trivially_copyable_v<T> && !std::is_same_v<T, bool>;
 
+// A list of trivially copyable elements.
+template <class T>
+inline constexpr bool kPlainList = false;
+template <class E, class A>
+inline constexpr bool kPlainList<std::vector<E, A>> = kPlain<E>;
+
 // Whether n bytes are equal; short runs without a library call, eight bytes
 // at a time.
 inline bool equal_bytes(const void* a, const void* b, size_t n) {
-    if (n > 256) return std::memcmp(a, b, n) == 0;
+    if (n > 64) return std::memcmp(a, b, n) == 0;
     const auto* x = static_cast<const uint8_t*>(a);
     const auto* y = static_cast<const uint8_t*>(b);
     uint64_t diff = 0;
@@ -185,7 +199,7 @@ public:
     template <class T>
     void value(const T& v) {
         if (cursor_ == places_.size()) places_.emplace_back();
-        walk(places_[cursor_++], v);
+        element(places_[cursor_++], v);
         flush();
     }
 
@@ -197,17 +211,22 @@ private:
         size_t start = 0;            // its form in that frame: a whole part, or a list's first element
         size_t end = 0;
         std::vector<uint8_t> kept;   // the part's bytes in memory, or a list's elements'
-        std::shared_ptr<void> copy;  // a copy of a record compared whole
-        uint32_t walks = 0;          // frames the record is walked before it is compared whole again
-        std::vector<size_t> ends;    // a list's elements: where each one's form ends
+        std::shared_ptr<void> copy;  // a copy of a value compared whole
+        bool armed = false;          // `copy` holds the value as this place last wrote it
+        uint8_t misses = 0;          // comparisons in a row that found the value changed
+        uint32_t walks = 0;          // frames the value is walked before it is compared whole again
+        std::vector<size_t> ends;    // a list's elements: where each one's form ends, from the first one's start
+        std::vector<uint32_t> fields;  // a record's fields, per element: where each one's form ends, from the record's start
         std::vector<Node> children;  // a record's fields, an option's value, a list's elements
     };
 
     template <class T>
     static constexpr char kTag = 0;
 
-    // Frames a changed record in a list is walked field by field.
+    // Frames a changed value is walked part by part, doubled for each
+    // comparison in a row that found it changed, up to kMostMisses times.
     static constexpr uint32_t kWalks = 8;
+    static constexpr uint8_t kMostMisses = 5;
 
     // Parts smaller than this cost less to encode than to compare and copy.
     static constexpr size_t kSmallest = 32;
@@ -249,12 +268,34 @@ private:
         return *frame_;
     }
 
+    // Forms up to this size are written on the stack and appended at once,
+    // without the room a writer makes (and fills) for them.
+    static constexpr size_t kStackForm = 512;
+
+    // Appends the form of a value that is not walked.
+    template <class T>
+    void put(const T& v) {
+        using V = std::remove_cv_t<T>;
+        if constexpr (codec::detail::may_be_bounded<V>::value && !std::is_arithmetic_v<V> && !std::is_enum_v<V>) {
+            const size_t bound = codec::detail::max_encoded_size<V>();
+            if (bound <= kStackForm) {
+                uint8_t form[kStackForm];
+                codec::detail::Cursor c{form};
+                codec::detail::write_value(c, v);
+                auto& bytes = out().bytes;
+                bytes.insert(bytes.end(), form, c.at);
+                return;
+            }
+        }
+        codec::write(out(), v);
+    }
+
     template <class T>
     void walk(Node& node, const T& v) {
         using V = std::remove_cv_t<T>;
         if constexpr (memo::kPlain<V>) {
             if constexpr (sizeof(V) < kSmallest)
-                codec::write(out(), v);
+                put(v);
             else
                 whole(node, v, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(&v), sizeof(V)));
         } else if constexpr (codec::is_vector<V>::value) {
@@ -297,31 +338,49 @@ private:
         }
     }
 
-    // An element of a list, an array or an option: a record there is
-    // compared whole with the copy kept of it. One that changed is walked
-    // field by field for a few frames (it is likely to change again, and its
-    // unchanged fields are still copied), then compared whole again.
+    // Values compared whole with a copy kept of them before they are walked:
+    // those whose walk keeps nothing in their own place (a trivially copyable
+    // value or a list of them keeps its bytes there instead).
+    template <class V>
+    static constexpr bool kKeptWhole =
+        !memo::kPlain<V> && !std::is_same_v<V, bool> && !codec::CustomBinary<V> && !codec::is_shared<V>::value &&
+        std::is_copy_constructible_v<V> && std::is_copy_assignable_v<V> &&
+        !memo::kPlainList<V> &&
+        (codec::Record<V> || codec::is_vector<V>::value || codec::is_optional<V>::value ||
+         codec::is_array<V>::value || codec::is_map<V>::value || codec::is_variant<V>::value ||
+         std::is_same_v<V, std::string>);
+
+    // A value compared whole with the copy kept of it. One that changed is
+    // walked part by part for a few frames (it is likely to change again,
+    // and its unchanged parts are still copied), then compared whole again;
+    // the longer it keeps changing, the longer it is walked before the next
+    // comparison.
     template <class T>
     void element(Node& node, const T& v) {
         using V = std::remove_cv_t<T>;
-        if constexpr (!memo::kPlain<V> && codec::Record<V> && !codec::CustomBinary<V> &&
-                      std::is_copy_constructible_v<V> && std::is_copy_assignable_v<V>) {
+        if constexpr (kKeptWhole<V>) {
             const size_t start = at();
             const bool valid = holds<V>(node);
-            if (valid && node.walks == 0 && node.copy && memo::same_bytes(*static_cast<const V*>(node.copy.get()), v)) {
+            claim<V>(node);
+            const bool armed = valid && node.walks == 0 && node.armed;
+            if (armed && memo::same_bytes(*static_cast<const V*>(node.copy.get()), v)) {
                 copy(node.start, node.end);
-                node.frame = writing_;
+                node.misses = 0;
             } else {
-                const bool compared = valid && node.walks == 0 && node.copy;
                 walk(node, v);
-                if (compared) {
-                    node.walks = kWalks;
-                    node.copy.reset();
+                if (armed) {
+                    if (node.misses < kMostMisses) ++node.misses;
+                    node.walks = kWalks << node.misses;
+                    node.armed = false;
                 } else if (node.walks > 0) {
                     --node.walks;
                 } else {
                     // Compared whole from the next frame on.
-                    node.copy = std::make_shared<V>(v);
+                    if (node.copy)
+                        *static_cast<V*>(node.copy.get()) = v;
+                    else
+                        node.copy = std::make_shared<V>(v);
+                    node.armed = true;
                 }
             }
             node.start = start;
@@ -331,53 +390,125 @@ private:
         }
     }
 
-    // A part compared whole: `bytes` are what it holds in memory.
+    // A part compared whole: `bytes` are what it holds in memory. A record
+    // that changed takes its unchanged fields from the previous frame.
     template <class V>
     void whole(Node& node, const V& v, std::span<const uint8_t> bytes) {
         const size_t start = at();
-        if (holds<V>(node) && node.kept.size() == bytes.size() &&
-            memo::equal_bytes(node.kept.data(), bytes.data(), bytes.size())) {
+        const bool valid = holds<V>(node) && node.kept.size() == bytes.size();
+        claim<V>(node);
+        if (valid && memo::equal_bytes(node.kept.data(), bytes.data(), bytes.size())) {
             copy(node.start, node.end);
         } else {
-            codec::write(out(), v);
-            claim<V>(node);
+            if constexpr (kByFields<V>) {
+                node.fields.resize(field_count(v));
+                record(v, valid ? node.kept.data() : nullptr, node.start, node.fields.data());
+            } else {
+                put(v);
+            }
             node.kept.assign(bytes.begin(), bytes.end());
         }
-        node.frame = writing_;
         node.start = start;
         node.end = at();
     }
 
+    // Records whose fields are compared one by one when the whole differs.
+    template <class E>
+    static constexpr bool kByFields = memo::kPlain<E> && codec::Record<E> && !codec::CustomBinary<E>;
+
+    template <class E>
+    static size_t field_count(const E& e) {
+        size_t n = 0;
+        E::fields(e, [&](const char*, const auto&) { ++n; });
+        return n;
+    }
+
+    // Writes a trivially copyable record field by field. With `kept`, the
+    // bytes it held when the previous frame wrote it from `old_start` on,
+    // each field whose bytes are unchanged is copied from there. `ends`:
+    // where each field's form ends, from the record's start; read for the
+    // previous frame, written for this one.
+    template <class E>
+    void record(const E& e, const uint8_t* kept, size_t old_start, uint32_t* ends) {
+        const auto* base = reinterpret_cast<const uint8_t*>(&e);
+        const size_t start = at();
+        size_t k = 0;
+        size_t old_from = old_start;
+        E::fields(e, [&](const char*, const auto& field) {
+            using F = std::remove_cvref_t<decltype(field)>;
+            const size_t offset = size_t(reinterpret_cast<const uint8_t*>(&field) - base);
+            const size_t old_to = old_start + ends[k];
+            if (kept != nullptr && offset <= sizeof(E) - sizeof(F) &&
+                memo::equal_fixed<sizeof(F)>(kept + offset, base + offset))
+                copy(old_from, old_to);
+            else
+                put(field);
+            old_from = old_to;
+            ends[k++] = uint32_t(at() - start);
+        });
+    }
+
     // A list of trivially copyable records compared element by element.
+    // Runs of unchanged elements are found a block at a time and copied at
+    // once; `ends` holds where each element's form ends from the list's
+    // first element, so a run that did not move keeps its entries as they
+    // are.
     template <class V>
     void elements(Node& node, const V& v) {
         using E = typename V::value_type;
+        constexpr size_t kSize = sizeof(E);
+        constexpr size_t kBlock = kSize >= 1024 ? 1 : 1024 / kSize;
         const bool valid = holds<V>(node);
         claim<V>(node);
-        const size_t kept_count = valid ? node.ends.size() : 0;
-        out().varint(v.size());
+        const size_t n = v.size();
+        const size_t kept_count = valid ? std::min(node.ends.size(), n) : 0;
+        out().varint(n);
         const size_t first = at();
-        size_t old_start = node.start;  // where element i's form starts in the previous frame
-        node.ends.resize(v.size());
-        if (node.kept.size() < v.size() * sizeof(E)) node.kept.resize(v.size() * sizeof(E));
-        for (size_t i = 0; i < v.size(); ++i) {
-            const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&v[i]);
-            uint8_t* kept = node.kept.data() + i * sizeof(E);
+        const size_t old_first = node.start;  // the first element's form in the previous frame
+        node.ends.resize(n);
+        if (node.kept.size() < n * kSize) node.kept.resize(n * kSize);
+        size_t per = 0;
+        if constexpr (kByFields<E>) {
+            if (n != 0) {
+                per = field_count(v[0]);
+                if (node.fields.size() < n * per) node.fields.resize(n * per);
+            }
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(v.data());
+        uint8_t* kept = node.kept.data();
+        size_t* ends = node.ends.data();
+        size_t old_at = 0;  // where element i's form starts in the previous frame, from its first
+        size_t i = 0;
+        while (i < n) {
             if (i < kept_count) {
-                const size_t old_end = node.ends[i];
-                const bool same = memo::equal_fixed<sizeof(E)>(kept, bytes);
-                if (same) copy(old_start, old_end);
-                old_start = old_end;
-                if (same) {
-                    node.ends[i] = at();
+                size_t j = i;
+                while (j + kBlock <= kept_count && std::memcmp(kept + j * kSize, bytes + j * kSize, kBlock * kSize) == 0)
+                    j += kBlock;
+                while (j < kept_count && memo::equal_fixed<kSize>(kept + j * kSize, bytes + j * kSize)) ++j;
+                if (j > i) {
+                    const size_t old_end = ends[j - 1];
+                    copy(old_first + old_at, old_first + old_end);
+                    const size_t now = at() - first;
+                    if (now != old_end)
+                        for (size_t k = i; k < j; ++k) ends[k] = ends[k] - old_end + now;
+                    old_at = old_end;
+                    i = j;
                     continue;
                 }
             }
-            codec::write(out(), v[i]);
-            node.ends[i] = at();
-            std::memcpy(kept, bytes, sizeof(E));
+            const bool old = i < kept_count;
+            const size_t old_end = old ? ends[i] : 0;
+            if constexpr (kByFields<E>) {
+                record(v[i], old ? kept + i * kSize : nullptr, old_first + old_at, node.fields.data() + i * per);
+            } else {
+                put(v[i]);
+            }
+            std::memcpy(kept + i * kSize, bytes + i * kSize, kSize);
+            old_at = old_end;
+            ends[i] = at() - first;
+            ++i;
         }
-        node.kept.resize(v.size() * sizeof(E));
+        node.kept.resize(n * kSize);
         node.start = first;
         node.end = at();
     }

@@ -169,6 +169,31 @@ void BM_GameStepAndCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_GameStepAndCapture)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// The frame alone, taken after each update as in play; the updates run
+// outside the timing.
+void BM_GameCaptureInPlay(benchmark::State& state) {
+    Game game = running_game();
+    FrameRecorder frames(state.range(0) != 0);
+    if (!game.capture(frames).ok()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    uint32_t i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
+        frames.next_frame();
+        state.ResumeTiming();
+        if (status.ok()) status = game.capture(frames);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+    }
+    state.counters["frame_bytes"] = double(frames.frame_bytes());
+}
+BENCHMARK(BM_GameCaptureInPlay)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 // The same into the tests' logging recorder, which copies every shared
 // part it keeps.
 void BM_GameCaptureLogged(benchmark::State& state) {

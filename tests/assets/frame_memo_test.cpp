@@ -9,6 +9,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "assets/codec.h"
@@ -46,8 +47,14 @@ struct Inner {
     std::string name;
     std::optional<Block> block;
     std::vector<uint8_t> bytes;
+    // Compared field by field after the lists; padding follows `mark`.
+    uint16_t kind = 0;
+    uint16_t flags = 0;
+    int32_t count = 0;
+    uint8_t mark = 0;
+    int64_t big = 0;
 
-    MORVEK_FIELDS(elements, small, name, block, bytes)
+    MORVEK_FIELDS(elements, small, name, block, bytes, kind, flags, count, mark, big)
     bool operator==(const Inner&) const = default;
 };
 
@@ -58,8 +65,10 @@ struct Root {
     Block block;
     std::map<int16_t, uint16_t> map;
     std::array<Inner, 2> pair;
+    std::string label;
+    std::variant<uint16_t, Block, std::string> choice;
 
-    MORVEK_FIELDS(tick, inners, extra, block, map, pair)
+    MORVEK_FIELDS(tick, inners, extra, block, map, pair, label, choice)
     bool operator==(const Root&) const = default;
 };
 
@@ -100,7 +109,17 @@ public:
         }
     }
     void change(Inner& inner) {
-        switch (below(6)) {
+        switch (below(8)) {
+            case 6:
+                switch (below(5)) {
+                    case 0: inner.kind = uint16_t(number()); break;
+                    case 1: inner.flags ^= uint16_t(1u << below(16)); break;
+                    case 2: inner.count = int32_t(number()); break;
+                    case 3: inner.mark = uint8_t(number()); break;
+                    default: inner.big = number() << below(30);
+                }
+                break;
+            case 7: break;
             case 0:
             case 1: change(inner.elements); break;
             case 2: inner.small.resize(below(70), int16_t(number())); break;
@@ -121,7 +140,7 @@ public:
         return out;
     }
     void change(Root& root) {
-        switch (below(9)) {
+        switch (below(11)) {
             case 0: ++root.tick; break;
             case 1:
                 if (!root.inners.empty() && below(2) == 0)
@@ -144,6 +163,17 @@ public:
             case 5: root.block.b[below(16)] = int16_t(number()); break;
             case 6: root.map[int16_t(below(20))] = uint16_t(number()); break;
             case 7: change(root.pair[below(2)]); break;
+            case 8:
+                if (below(2) == 0) {
+                    root.label = std::string(below(4), char('a' + below(3)));
+                } else if (below(3) == 0) {
+                    root.choice = uint16_t(number());
+                } else if (below(2) == 0) {
+                    root.choice = Block{int32_t(number()), {}, uint8_t(number())};
+                } else {
+                    root.choice = std::string(below(3), 'x');
+                }
+                break;
             default: break;  // an update that changed nothing here
         }
     }
@@ -180,6 +210,8 @@ void capture(FrameMemo& memo, const Root& root, bool with_extra) {
     memo.value(root.block);
     memo.value(root.map);
     memo.value(root.pair);
+    memo.value(root.label);
+    memo.value(root.choice);
 }
 
 Bytes plain(const Root& root, bool with_extra) {
@@ -190,6 +222,8 @@ Bytes plain(const Root& root, bool with_extra) {
     codec::write(w, root.block);
     codec::write(w, root.map);
     codec::write(w, root.pair);
+    codec::write(w, root.label);
+    codec::write(w, root.choice);
     return std::move(w.bytes);
 }
 
