@@ -9,7 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <future>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -381,15 +382,26 @@ TEST(StorageRead, OnlyRegularFilesWithinTheLimit) {
         SCOPED_TRACE(c.what);
         ScopedEnv env({{"MORVEK_SETTINGS", c.path.string()}});
         const fs::path path = UserFile::path(UserFile::Settings).value();
-        auto pending = std::async(std::launch::async, [&] { return read(path, 4); });
-        if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // A thread of its own rather than std::async, whose moved result g++ 12
+        // wrongly warns about freeing.
+        std::string got;
+        std::atomic<bool> ready{false};
+        std::thread reader([&] {
+            const auto bytes = read(path, 4);
+            got = bytes.ok() ? std::string(bytes->begin(), bytes->end()) : "!" + bytes.error();
+            ready = true;
+        });
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ready && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!ready) {
             // Let the blocked open return before failing.
             const int writer = ::open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK);
             if (writer >= 0) ::close(writer);
+            reader.join();
             FAIL() << "the read waited";
         }
-        auto bytes = pending.get();
-        const std::string got = bytes.ok() ? std::string(bytes->begin(), bytes->end()) : "!" + bytes.error();
+        reader.join();
         EXPECT_EQ(got, c.expected);
     }
     EXPECT_FALSE(read_if_exists(dir / "missing", 4).value());
