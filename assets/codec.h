@@ -278,21 +278,24 @@ void put(Cursor& w, const T& value) {
 template <class T>
 void put(Writer& w, const T& value) {
     using V = std::remove_cv_t<T>;
+    // A compiled record's form is not instantiated here: the write below
+    // stays in the else branch so that it is discarded for such a record.
     if constexpr (CompiledBinary<V>) {
         codec_compiled_write(w, value);
-        return;
-    } else if constexpr (kComposite<V>) {
-        const size_t bound = max_encoded_size<V>();
-        if (bound != kUnbounded) {
-            const size_t start = w.bytes.size();
-            w.bytes.resize(start + bound);
-            Cursor c{w.bytes.data() + start};
-            write_value(c, value);
-            w.bytes.resize(size_t(c.at - w.bytes.data()));
-            return;
+    } else {
+        if constexpr (kComposite<V>) {
+            const size_t bound = max_encoded_size<V>();
+            if (bound != kUnbounded) {
+                const size_t start = w.bytes.size();
+                w.bytes.resize(start + bound);
+                Cursor c{w.bytes.data() + start};
+                write_value(c, value);
+                w.bytes.resize(size_t(c.at - w.bytes.data()));
+                return;
+            }
         }
+        write_value(w, value);
     }
-    write_value(w, value);
 }
 
 template <class Out, class T>

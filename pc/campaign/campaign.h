@@ -203,6 +203,7 @@ private:
     size_t hero() const;
     const morvek_assets::game::Stage* stage_of(uint64_t mission) const;
 };
+MORVEK_CODEC_COMPILED(Campaign)
 
 // Whether the campaign shows screen S.
 template <class S>
