@@ -146,52 +146,37 @@ void BM_GameCapture(benchmark::State& state) {
 }
 BENCHMARK(BM_GameCapture)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
+// Updates in play, each followed by its frame; with `frame_only` the
+// updates run outside the timing.
+void capture_in_play(benchmark::State& state, bool frame_only) {
+    Game game = running_game();
+    FrameRecorder frames(state.range(0) != 0);
+    if (!game.capture(frames).ok()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    uint32_t i = 0;
+    for (auto _ : state) {
+        if (frame_only) state.PauseTiming();
+        auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
+        frames.next_frame();
+        if (frame_only) state.ResumeTiming();
+        if (status.ok()) status = game.capture(frames);
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+    }
+    state.counters["frame_bytes"] = double(frames.frame_bytes());
+}
+
 // An update and its frame, as the rewind history takes them in play: the
 // frame's share is this less `BM_GameStepForCapture`.
-void BM_GameStepAndCapture(benchmark::State& state) {
-    Game game = running_game();
-    FrameRecorder frames(state.range(0) != 0);
-    if (!game.capture(frames).ok()) {
-        state.SkipWithError("capture failed");
-        return;
-    }
-    uint32_t i = 0;
-    for (auto _ : state) {
-        auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
-        frames.next_frame();
-        if (status.ok()) status = game.capture(frames);
-        if (!status.ok()) {
-            state.SkipWithError(status.error().c_str());
-            return;
-        }
-    }
-    state.counters["frame_bytes"] = double(frames.frame_bytes());
-}
+void BM_GameStepAndCapture(benchmark::State& state) { capture_in_play(state, false); }
 BENCHMARK(BM_GameStepAndCapture)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
-// The frame alone, taken after each update as in play; the updates run
-// outside the timing.
-void BM_GameCaptureInPlay(benchmark::State& state) {
-    Game game = running_game();
-    FrameRecorder frames(state.range(0) != 0);
-    if (!game.capture(frames).ok()) {
-        state.SkipWithError("capture failed");
-        return;
-    }
-    uint32_t i = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto status = game.step(++i % 90 < 60 ? 0x1000 : 0x3000);
-        frames.next_frame();
-        state.ResumeTiming();
-        if (status.ok()) status = game.capture(frames);
-        if (!status.ok()) {
-            state.SkipWithError(status.error().c_str());
-            return;
-        }
-    }
-    state.counters["frame_bytes"] = double(frames.frame_bytes());
-}
+// The frame alone, taken after each update as in play.
+void BM_GameCaptureInPlay(benchmark::State& state) { capture_in_play(state, true); }
 BENCHMARK(BM_GameCaptureInPlay)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The same into the tests' logging recorder, which copies every shared
