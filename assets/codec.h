@@ -686,6 +686,21 @@ template <unsigned kBits>
     return false;
 }
 
+// A float or double from its little-endian IEEE word at `p`.
+template <class V>
+[[gnu::always_inline]] inline V little_endian_float(const uint8_t* p) {
+    using Bits = std::conditional_t<sizeof(V) == 4, uint32_t, uint64_t>;
+    Bits u;
+    std::memcpy(&u, p, sizeof u);
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof u == 4)
+            u = __builtin_bswap32(u);
+        else
+            u = __builtin_bswap64(u);
+    }
+    return std::bit_cast<V>(u);
+}
+
 // Integers, floats, bools and enumerations, read where their field is.
 template <class V>
 inline constexpr bool kFixedScalar = !CustomBinary<V> && !CompiledBinary<V> &&
@@ -709,19 +724,9 @@ template <class V>
         else
             value = unzigzag<V>(static_cast<std::make_unsigned_t<V>>(z));
         return true;
-    } else if constexpr (std::is_same_v<V, float>) {
-        uint32_t u;
-        std::memcpy(&u, p, 4);
-        if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap32(u);
-        p += 4;
-        value = std::bit_cast<float>(u);
-        return true;
-    } else if constexpr (std::is_same_v<V, double>) {
-        uint64_t u;
-        std::memcpy(&u, p, 8);
-        if constexpr (std::endian::native == std::endian::big) u = __builtin_bswap64(u);
-        p += 8;
-        value = std::bit_cast<double>(u);
+    } else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
+        value = little_endian_float<V>(p);
+        p += sizeof(V);
         return true;
     } else {
         static_assert(Enumeration<V>);
@@ -877,17 +882,9 @@ Status read_value(Reader& r, T& value) {
         else
             value = unzigzag<V>(static_cast<std::make_unsigned_t<V>>(z));
         return {};
-    } else if constexpr (std::is_same_v<V, float>) {
-        auto b = MORVEK_TRY(r.raw(4));
-        uint32_t u = 0;
-        for (int i = 0; i < 4; ++i) u |= uint32_t(b[i]) << (8 * i);
-        value = std::bit_cast<float>(u);
-        return {};
-    } else if constexpr (std::is_same_v<V, double>) {
-        auto b = MORVEK_TRY(r.raw(8));
-        uint64_t u = 0;
-        for (int i = 0; i < 8; ++i) u |= uint64_t(b[i]) << (8 * i);
-        value = std::bit_cast<double>(u);
+    } else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
+        auto b = MORVEK_TRY(r.raw(sizeof(V)));
+        value = little_endian_float<V>(b.data());
         return {};
     } else if constexpr (Enumeration<V>) {
         const uint64_t index = MORVEK_TRY(r.varint(64));
