@@ -191,6 +191,91 @@ size_t bulk_varints(const uint8_t* begin, size_t& pos, size_t size, W* out, size
 
 }  // namespace
 
+namespace {
+
+template <class E>
+inline uint64_t unsigned_form(E e) {
+    if constexpr (std::is_signed_v<E>)
+        return zigzag<E>(e);
+    else
+        return e;
+}
+
+#if defined(__SSE2__)
+// Eight 16-bit values, zig-zag mapped when signed.
+template <class E>
+inline __m128i eight_words(const E* p) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (std::is_signed_v<E>)
+        return _mm_xor_si128(_mm_slli_epi16(words, 1), _mm_srai_epi16(words, 15));
+    else
+        return words;
+}
+
+// Whether every value of `words` is below 2^7.
+inline bool all_one_byte(__m128i words) {
+    const __m128i high = _mm_and_si128(words, _mm_set1_epi16(int16_t(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Whether every value of `words` is in [2^7, 2^14).
+inline bool all_two_byte(__m128i words) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_cmpeq_epi16(_mm_and_si128(words, _mm_set1_epi16(int16_t(0xFF80))), zero);
+    const __m128i fits = _mm_cmpeq_epi16(_mm_and_si128(words, _mm_set1_epi16(int16_t(0xC000))), zero);
+    return _mm_movemask_epi8(_mm_andnot_si128(one, fits)) == 0xFFFF;
+}
+#endif
+
+template <class E>
+uint8_t* bulk_put_varints(uint8_t* at, const E* p, size_t n) {
+    constexpr unsigned kBits = sizeof(E) * 8;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(E) == 2) {
+        while (n - i >= 8) {
+            const __m128i a = eight_words(p + i);
+            if (all_one_byte(a)) {
+                if (n - i >= 16) {
+                    const __m128i b = eight_words(p + i + 8);
+                    if (all_one_byte(b)) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(a, b));
+                        at += 16;
+                        i += 16;
+                        continue;
+                    }
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(a, a));
+                at += 8;
+                i += 8;
+                continue;
+            }
+            if (all_two_byte(a)) {
+                // The low group with its continuation bit, then the high one.
+                const __m128i low = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi16(0x007F)), _mm_set1_epi16(0x0080));
+                const __m128i high = _mm_and_si128(_mm_slli_epi16(a, 1), _mm_set1_epi16(0x7F00));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(low, high));
+                at += 16;
+                i += 8;
+                continue;
+            }
+            for (const size_t end = i + 8; i < end; ++i) at = detail::put_varint<kBits>(at, unsigned_form(p[i]));
+        }
+    }
+#endif
+    for (; i < n; ++i) at = detail::put_varint<kBits>(at, unsigned_form(p[i]));
+    return at;
+}
+
+}  // namespace
+
+uint8_t* detail::put_varints(uint8_t* at, const uint16_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const int16_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const uint32_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const int32_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const uint64_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const int64_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+
 size_t Reader::varints(uint16_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }
 size_t Reader::varints(uint32_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }
 size_t Reader::varints(uint64_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }
