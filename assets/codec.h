@@ -121,73 +121,6 @@ template <class W>
     std::memcpy(at, &word, sizeof word);
 }
 
-// The length of a varint by the bit width of its value (1 to 10 bytes), and
-// the continuation bits of its first eight bytes.
-inline constexpr std::array<uint8_t, 65> kVarintLength = [] {
-    std::array<uint8_t, 65> out{};
-    for (unsigned width = 0; width <= 64; ++width) out[width] = uint8_t(width == 0 ? 1 : (width + 6) / 7);
-    return out;
-}();
-inline constexpr std::array<uint64_t, 65> kContinuations = [] {
-    std::array<uint64_t, 65> out{};
-    for (unsigned width = 0; width <= 64; ++width) {
-        const unsigned more = std::min<unsigned>(kVarintLength[width], 8) - 1;
-        out[width] = more == 0 ? 0 : 0x8080808080808080ull & ((uint64_t(1) << (8 * more)) - 1);
-    }
-    return out;
-}();
-
-// Each 7-bit group of a value below 2^56 in a byte of its own, the low one
-// first: 28-bit halves apart, then 14-bit quarters, then the groups.
-[[gnu::always_inline]] inline uint64_t spread_groups(uint64_t v) {
-    uint64_t g = (v & 0xFFFFFFF) | ((v << 4) & 0x0FFFFFFF00000000);
-    g = (g & 0x00003FFF00003FFF) | ((g << 2) & 0x3FFF00003FFF0000);
-    return (g & 0x007F007F007F007F) | ((g << 1) & 0x7F007F007F007F00);
-}
-
-// The varint of `v`, a value below 2^kBits, at `at`, which has room for the
-// longest form of such a value; returns where the form ends. A one-byte
-// form is stored as it is; a longer one is made in a register and stored
-// whole, with no branch on its length and never past the longest form's
-// room: 16-bit values in a 2-byte and a 1-byte store, 32-bit ones in a
-// 4-byte and a 1-byte store, wider ones below 2^56 in one 8-byte store.
-// Wider values than that, rare, a byte at a time.
-template <unsigned kBits>
-[[gnu::always_inline]] inline uint8_t* put_varint(uint8_t* at, uint64_t v) {
-    constexpr unsigned kMax = (kBits + 6) / 7;
-    if (kMax == 1 || v < 0x80) {
-        *at = uint8_t(v);
-        return at + 1;
-    }
-    if constexpr (kMax <= 3) {
-        const uint32_t u = uint32_t(v);
-        const unsigned n = 2 + (kMax == 3 ? unsigned(u >= 0x4000) : 0u);
-        const uint32_t groups = (u & 0x7F) | ((u << 1) & 0x7F00) | ((u << 2) & 0x7F0000);
-        const uint32_t form = groups | 0x80 | (u >= 0x4000 ? 0x8000u : 0u);
-        store_le(at, uint16_t(form));
-        if constexpr (kMax == 3) at[2] = uint8_t(form >> 16);
-        return at + n;
-    } else if constexpr (kMax <= 5) {
-        const unsigned width = unsigned(std::bit_width(v));
-        const uint64_t form = spread_groups(v) | kContinuations[width];
-        store_le(at, uint32_t(form));
-        if constexpr (kMax == 5) at[4] = uint8_t(form >> 32);
-        return at + kVarintLength[width];
-    } else {
-        const unsigned width = unsigned(std::bit_width(v));
-        if (kMax >= 8 && width <= 56) {
-            store_le(at, spread_groups(v) | kContinuations[width]);
-            return at + kVarintLength[width];
-        }
-        while (v >= 0x80) {
-            *at++ = uint8_t(v) | 0x80;
-            v >>= 7;
-        }
-        *at++ = uint8_t(v);
-        return at;
-    }
-}
-
 }  // namespace detail
 
 class Writer {
@@ -279,14 +212,25 @@ struct flat_integers<std::array<T, N>> {
 // size is written through it in one stretch: the room is made once, and no
 // byte pays for a capacity check or a reload of the vector's ends. Nothing
 // is written past a value's longest form.
+//
+// A lone field's varint goes a byte at a time: in a record each field has
+// its own branch, which learns the field's usual length, and that measured
+// faster than a form made in a register, which runs of integers of mixed
+// lengths take (put_varints).
 struct Cursor {
     uint8_t* at;
 
     void byte(uint8_t b) { *at++ = b; }
-    void varint(uint64_t v) { at = put_varint<64>(at, v); }
+    void varint(uint64_t v) {
+        while (v >= 0x80) {
+            *at++ = uint8_t(v) | 0x80;
+            v >>= 7;
+        }
+        *at++ = uint8_t(v);
+    }
     template <unsigned kBits>
     void varint_within(uint64_t v) {
-        at = put_varint<kBits>(at, v);
+        varint(v);
     }
     template <class W>
     void word(W w) {
