@@ -1,5 +1,7 @@
 #include "assets/codec.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdlib>
 
@@ -190,6 +192,158 @@ size_t bulk_varints(const uint8_t* begin, size_t& pos, size_t size, W* out, size
 }
 
 }  // namespace
+
+namespace {
+
+// The length of a varint by the bit width of its value (1 to 10 bytes), and
+// the continuation bits of its first eight bytes.
+constexpr std::array<uint8_t, 65> kVarintLength = [] {
+    std::array<uint8_t, 65> out{};
+    for (unsigned width = 0; width <= 64; ++width) out[width] = uint8_t(width == 0 ? 1 : (width + 6) / 7);
+    return out;
+}();
+constexpr std::array<uint64_t, 65> kContinuations = [] {
+    std::array<uint64_t, 65> out{};
+    for (unsigned width = 0; width <= 64; ++width) {
+        const unsigned more = std::min<unsigned>(kVarintLength[width], 8) - 1;
+        out[width] = more == 0 ? 0 : 0x8080808080808080ull & ((uint64_t(1) << (8 * more)) - 1);
+    }
+    return out;
+}();
+
+// Each 7-bit group of a value below 2^56 in a byte of its own, the low one
+// first: 28-bit halves apart, then 14-bit quarters, then the groups.
+[[gnu::always_inline]] inline uint64_t spread_groups(uint64_t v) {
+    uint64_t g = (v & 0xFFFFFFF) | ((v << 4) & 0x0FFFFFFF00000000);
+    g = (g & 0x00003FFF00003FFF) | ((g << 2) & 0x3FFF00003FFF0000);
+    return (g & 0x007F007F007F007F) | ((g << 1) & 0x7F007F007F007F00);
+}
+
+// The varint of `v`, a value below 2^kBits, at `at`, which has room for the
+// longest form of such a value; returns where the form ends. A one-byte
+// form is stored as it is; a longer one is made in a register and stored
+// whole, with no branch on its length and never past the longest form's
+// room: 16-bit values in a 2-byte and a 1-byte store, 32-bit ones in a
+// 4-byte and a 1-byte store, wider ones below 2^56 in one 8-byte store.
+// Wider values than that, rare, a byte at a time.
+template <unsigned kBits>
+[[gnu::always_inline]] inline uint8_t* put_varint(uint8_t* at, uint64_t v) {
+    constexpr unsigned kMax = (kBits + 6) / 7;
+    if (kMax == 1 || v < 0x80) {
+        *at = uint8_t(v);
+        return at + 1;
+    }
+    if constexpr (kMax <= 3) {
+        const uint32_t u = uint32_t(v);
+        const unsigned n = 2 + (kMax == 3 ? unsigned(u >= 0x4000) : 0u);
+        const uint32_t groups = (u & 0x7F) | ((u << 1) & 0x7F00) | ((u << 2) & 0x7F0000);
+        const uint32_t form = groups | 0x80 | (u >= 0x4000 ? 0x8000u : 0u);
+        detail::store_le(at, uint16_t(form));
+        if constexpr (kMax == 3) at[2] = uint8_t(form >> 16);
+        return at + n;
+    } else if constexpr (kMax <= 5) {
+        const unsigned width = unsigned(std::bit_width(v));
+        const uint64_t form = spread_groups(v) | kContinuations[width];
+        detail::store_le(at, uint32_t(form));
+        if constexpr (kMax == 5) at[4] = uint8_t(form >> 32);
+        return at + kVarintLength[width];
+    } else {
+        const unsigned width = unsigned(std::bit_width(v));
+        if (kMax >= 8 && width <= 56) {
+            detail::store_le(at, spread_groups(v) | kContinuations[width]);
+            return at + kVarintLength[width];
+        }
+        while (v >= 0x80) {
+            *at++ = uint8_t(v) | 0x80;
+            v >>= 7;
+        }
+        *at++ = uint8_t(v);
+        return at;
+    }
+}
+
+template <class E>
+inline uint64_t unsigned_form(E e) {
+    if constexpr (std::is_signed_v<E>)
+        return zigzag<E>(e);
+    else
+        return e;
+}
+
+#if defined(__SSE2__)
+// Eight 16-bit values, zig-zag mapped when signed.
+template <class E>
+inline __m128i eight_words(const E* p) {
+    const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    if constexpr (std::is_signed_v<E>)
+        return _mm_xor_si128(_mm_slli_epi16(words, 1), _mm_srai_epi16(words, 15));
+    else
+        return words;
+}
+
+// Whether every value of `words` is below 2^7.
+inline bool all_one_byte(__m128i words) {
+    const __m128i high = _mm_and_si128(words, _mm_set1_epi16(int16_t(0xFF80)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Whether every value of `words` is in [2^7, 2^14).
+inline bool all_two_byte(__m128i words) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_cmpeq_epi16(_mm_and_si128(words, _mm_set1_epi16(int16_t(0xFF80))), zero);
+    const __m128i fits = _mm_cmpeq_epi16(_mm_and_si128(words, _mm_set1_epi16(int16_t(0xC000))), zero);
+    return _mm_movemask_epi8(_mm_andnot_si128(one, fits)) == 0xFFFF;
+}
+#endif
+
+template <class E>
+uint8_t* bulk_put_varints(uint8_t* at, const E* p, size_t n) {
+    constexpr unsigned kBits = sizeof(E) * 8;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if constexpr (sizeof(E) == 2) {
+        while (n - i >= 8) {
+            const __m128i a = eight_words(p + i);
+            if (all_one_byte(a)) {
+                if (n - i >= 16) {
+                    const __m128i b = eight_words(p + i + 8);
+                    if (all_one_byte(b)) {
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(a, b));
+                        at += 16;
+                        i += 16;
+                        continue;
+                    }
+                }
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(at), _mm_packus_epi16(a, a));
+                at += 8;
+                i += 8;
+                continue;
+            }
+            if (all_two_byte(a)) {
+                // The low group with its continuation bit, then the high one.
+                const __m128i low = _mm_or_si128(_mm_and_si128(a, _mm_set1_epi16(0x007F)), _mm_set1_epi16(0x0080));
+                const __m128i high = _mm_and_si128(_mm_slli_epi16(a, 1), _mm_set1_epi16(0x7F00));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm_or_si128(low, high));
+                at += 16;
+                i += 8;
+                continue;
+            }
+            for (const size_t end = i + 8; i < end; ++i) at = put_varint<kBits>(at, unsigned_form(p[i]));
+        }
+    }
+#endif
+    for (; i < n; ++i) at = put_varint<kBits>(at, unsigned_form(p[i]));
+    return at;
+}
+
+}  // namespace
+
+uint8_t* detail::put_varints(uint8_t* at, const uint16_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const int16_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const uint32_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const int32_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const uint64_t* p, size_t n) { return bulk_put_varints(at, p, n); }
+uint8_t* detail::put_varints(uint8_t* at, const int64_t* p, size_t n) { return bulk_put_varints(at, p, n); }
 
 size_t Reader::varints(uint16_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }
 size_t Reader::varints(uint32_t* out, size_t n) { return bulk_varints(data_.data(), pos_, data_.size(), out, n); }

@@ -105,6 +105,24 @@ bool has_fields() {
 // ---------------------------------------------------------------------------
 // Writer
 
+namespace detail {
+
+// A word stored little-endian at `at`, in one store.
+template <class W>
+[[gnu::always_inline]] inline void store_le(uint8_t* at, W word) {
+    if constexpr (std::endian::native == std::endian::big) {
+        if constexpr (sizeof(W) == 2)
+            word = __builtin_bswap16(word);
+        else if constexpr (sizeof(W) == 4)
+            word = __builtin_bswap32(word);
+        else
+            word = __builtin_bswap64(word);
+    }
+    std::memcpy(at, &word, sizeof word);
+}
+
+}  // namespace detail
+
 class Writer {
 public:
     std::vector<uint8_t> bytes;
@@ -116,6 +134,16 @@ public:
             v >>= 7;
         }
         bytes.push_back(uint8_t(v));
+    }
+    // The same for a value below 2^kBits, as a cursor writes it.
+    template <unsigned kBits>
+    void varint_within(uint64_t v) {
+        varint(v);
+    }
+    // A 2-, 4- or 8-byte word, little-endian.
+    template <class W>
+    void word(W w) {
+        for (size_t i = 0; i < sizeof(W); ++i) bytes.push_back(uint8_t(w >> (8 * i)));
     }
     void raw(std::span<const uint8_t> data) { bytes.insert(bytes.end(), data.begin(), data.end()); }
 };
@@ -138,9 +166,57 @@ constexpr U unzigzag(std::make_unsigned_t<U> z) {
 
 namespace detail {
 
+// Integers the bulk encoder and decoder take: 16, 32 or 64 bits wide.
+template <class E>
+inline constexpr bool kBulkInteger = [] {
+    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>) {
+        using U = std::make_unsigned_t<E>;
+        return std::is_same_v<U, uint16_t> || std::is_same_v<U, uint32_t> || std::is_same_v<U, uint64_t>;
+    } else {
+        return false;
+    }
+}();
+
+// Integers one byte wide, each written as its byte.
+template <class E>
+inline constexpr bool kByteInteger = [] {
+    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>)
+        return sizeof(E) == 1;
+    else
+        return false;
+}();
+
+// A value that is nothing but `count` integers of one type laid out one after
+// another (an integer, or arrays of them, nested): its binary form is the
+// integers in that order, so it is read as one run.
+template <class T>
+struct flat_integers {
+    static constexpr size_t count = 0;
+    using type = void;
+};
+template <class E>
+    requires(kBulkInteger<E> || kByteInteger<E>)
+struct flat_integers<E> {
+    static constexpr size_t count = 1;
+    using type = E;
+};
+template <class T, size_t N>
+    requires(flat_integers<T>::count > 0 && N > 0 &&
+             sizeof(std::array<T, N>) == N * flat_integers<T>::count * sizeof(typename flat_integers<T>::type))
+struct flat_integers<std::array<T, N>> {
+    static constexpr size_t count = N * flat_integers<T>::count;
+    using type = typename flat_integers<T>::type;
+};
+
 // Writes into room made beforehand. A value whose form has a known largest
 // size is written through it in one stretch: the room is made once, and no
-// byte pays for a capacity check or a reload of the vector's ends.
+// byte pays for a capacity check or a reload of the vector's ends. Nothing
+// is written past a value's longest form.
+//
+// A lone field's varint goes a byte at a time: in a record each field has
+// its own branch, which learns the field's usual length, and that measured
+// faster than a form made in a register, which runs of integers of mixed
+// lengths take (put_varints).
 struct Cursor {
     uint8_t* at;
 
@@ -152,7 +228,64 @@ struct Cursor {
         }
         *at++ = uint8_t(v);
     }
+    template <unsigned kBits>
+    void varint_within(uint64_t v) {
+        varint(v);
+    }
+    template <class W>
+    void word(W w) {
+        store_le(at, w);
+        at += sizeof(W);
+    }
 };
+
+// The varints of n integers (signed ones zig-zag mapped) at `at`, which has
+// room for n of the longest; returns where they end. 16-bit values go
+// eight or sixteen at a time where a block is all one- or all two-byte forms.
+uint8_t* put_varints(uint8_t* at, const uint16_t* p, size_t n);
+uint8_t* put_varints(uint8_t* at, const int16_t* p, size_t n);
+uint8_t* put_varints(uint8_t* at, const uint32_t* p, size_t n);
+uint8_t* put_varints(uint8_t* at, const int32_t* p, size_t n);
+uint8_t* put_varints(uint8_t* at, const uint64_t* p, size_t n);
+uint8_t* put_varints(uint8_t* at, const int64_t* p, size_t n);
+
+// `n` integers of one type at `at`, each in its form, as the reader's
+// read_integer_run takes them (bytes copied); `at` has room for n of the
+// longest. Returns where they end.
+template <class E>
+uint8_t* put_integer_run(uint8_t* at, const E* p, size_t n) {
+    if constexpr (kByteInteger<E>) {
+        if (n != 0) std::memcpy(at, p, n);
+        return at + n;
+    } else {
+        // The same objects under the fixed-width type of their width.
+        using U = std::make_unsigned_t<E>;
+        using Fixed = std::conditional_t<std::is_signed_v<E>, std::make_signed_t<U>, U>;
+        return put_varints(at, reinterpret_cast<const Fixed*>(p), n);
+    }
+}
+
+// The same appended to a writer, wider integers in stretches of a few
+// kilobytes of room.
+template <class E>
+void write_integer_run(Writer& w, const E* p, size_t n) {
+    if constexpr (kByteInteger<E>) {
+        w.raw(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(p), n));
+    } else {
+        constexpr size_t kBound = (sizeof(E) * 8 + 6) / 7;
+        constexpr size_t kRun = 4096 / kBound;
+        // A long list (an image's video memory) grows the output once.
+        if (const size_t most = w.bytes.size() + n * kBound; most > w.bytes.capacity())
+            w.bytes.reserve(std::max(most, 2 * w.bytes.capacity()));
+        for (size_t i = 0; i < n; i += kRun) {
+            const size_t count = std::min(kRun, n - i);
+            const size_t start = w.bytes.size();
+            w.bytes.resize(start + count * kBound);
+            uint8_t* end = put_integer_run(w.bytes.data() + start, p + i, count);
+            w.bytes.resize(size_t(end - w.bytes.data()));
+        }
+    }
+}
 
 // The largest size of a value's form, or kUnbounded for lists, texts, maps,
 // shared values and types with a form of their own.
@@ -336,28 +469,41 @@ void write_value(Out& w, const T& value) {
     } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
         w.byte(static_cast<uint8_t>(value));
     } else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>) {
-        w.varint(value);
+        w.template varint_within<sizeof(V) * 8>(value);
     } else if constexpr (std::is_integral_v<V>) {
-        w.varint(zigzag<V>(value));
+        w.template varint_within<sizeof(V) * 8>(zigzag<V>(value));
     } else if constexpr (std::is_same_v<V, float>) {
-        const uint32_t u = std::bit_cast<uint32_t>(value);
-        for (int i = 0; i < 4; ++i) w.byte(uint8_t(u >> (8 * i)));
+        w.word(std::bit_cast<uint32_t>(value));
     } else if constexpr (std::is_same_v<V, double>) {
-        const uint64_t u = std::bit_cast<uint64_t>(value);
-        for (int i = 0; i < 8; ++i) w.byte(uint8_t(u >> (8 * i)));
+        w.word(std::bit_cast<uint64_t>(value));
     } else if constexpr (Enumeration<V>) {
-        w.varint(static_cast<uint64_t>(static_cast<std::underlying_type_t<V>>(value)));
+        // A negative variant of a signed enumeration widens to 64 bits.
+        using U = std::underlying_type_t<V>;
+        w.template varint_within<std::is_signed_v<U> ? 64 : sizeof(U) * 8>(
+            static_cast<uint64_t>(static_cast<U>(value)));
     } else if constexpr (std::is_same_v<V, std::string>) {
         w.varint(value.size());
         w.raw(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(value.data()), value.size()));
     } else if constexpr (is_vector<V>::value) {
+        using E = typename V::value_type;
         w.varint(value.size());
-        if constexpr (std::is_same_v<typename V::value_type, uint8_t>)
+        if constexpr (std::is_same_v<E, uint8_t>)
             w.raw(value);
+        else if constexpr (flat_integers<E>::count > 0)
+            // Lists of integers and of integer arrays (points, corners) as
+            // one run.
+            write_integer_run(w, reinterpret_cast<const typename flat_integers<E>::type*>(value.data()),
+                              value.size() * flat_integers<E>::count);
         else
             write_list(w, value);
     } else if constexpr (is_array<V>::value) {
-        write_elements(w, value);
+        if constexpr (flat_integers<V>::count >= 16 && std::is_same_v<Out, Cursor>) {
+            // Long integer arrays (tables of angles) as one run, as read.
+            using I = typename flat_integers<V>::type;
+            w.at = put_integer_run(w.at, reinterpret_cast<const I*>(value.data()), flat_integers<V>::count);
+        } else {
+            write_elements(w, value);
+        }
     } else if constexpr (is_optional<V>::value) {
         if (value) {
             w.byte(1);
@@ -380,7 +526,8 @@ void write_value(Out& w, const T& value) {
         // A shared value is written as the value itself; it must be present.
         put(w, *value);
     } else if constexpr (is_variant<V>::value) {
-        w.varint(value.index());
+        constexpr unsigned kIndexBits = std::bit_width(std::variant_size_v<V> - 1);
+        w.template varint_within<kIndexBits == 0 ? 1 : kIndexBits>(value.index());
         std::visit([&](const auto& alt) { put(w, alt); }, value);
     } else if constexpr (std::is_same_v<V, std::monostate>) {
     } else if constexpr (Record<V>) {
@@ -568,48 +715,6 @@ inline size_t reservation(const Reader& r, uint64_t count, size_t element_size) 
     const uint64_t bound = std::max<uint64_t>(16, r.remaining() / size);
     return size_t(std::min(count, bound));
 }
-
-// Integers the bulk decoder reads: 16, 32 or 64 bits wide.
-template <class E>
-inline constexpr bool kBulkInteger = [] {
-    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>) {
-        using U = std::make_unsigned_t<E>;
-        return std::is_same_v<U, uint16_t> || std::is_same_v<U, uint32_t> || std::is_same_v<U, uint64_t>;
-    } else {
-        return false;
-    }
-}();
-
-// Integers one byte wide, each written as its byte.
-template <class E>
-inline constexpr bool kByteInteger = [] {
-    if constexpr (std::is_integral_v<E> && !std::is_same_v<E, bool>)
-        return sizeof(E) == 1;
-    else
-        return false;
-}();
-
-// A value that is nothing but `count` integers of one type laid out one after
-// another (an integer, or arrays of them, nested): its binary form is the
-// integers in that order, so it is read as one run.
-template <class T>
-struct flat_integers {
-    static constexpr size_t count = 0;
-    using type = void;
-};
-template <class E>
-    requires(kBulkInteger<E> || kByteInteger<E>)
-struct flat_integers<E> {
-    static constexpr size_t count = 1;
-    using type = E;
-};
-template <class T, size_t N>
-    requires(flat_integers<T>::count > 0 && N > 0 &&
-             sizeof(std::array<T, N>) == N * flat_integers<T>::count * sizeof(typename flat_integers<T>::type))
-struct flat_integers<std::array<T, N>> {
-    static constexpr size_t count = N * flat_integers<T>::count;
-    using type = typename flat_integers<T>::type;
-};
 
 // `n` integers into out[0..n): the bulk decoder takes what it can, anything
 // it leaves goes through the checked reader, so that a refusal is the

@@ -153,6 +153,156 @@ TEST(CodecWrite, FixedSizeRecordsAtTheirLongestForms) {
     EXPECT_EQ(decode<decltype(keyed)>(encode(keyed)).value(), keyed);
 }
 
+// The writer's number forms against the plain ones, a byte at a time: the
+// varint of every length at each integer width (its 7k-bit edges and random
+// values between), alone, in a record written into room of its longest form
+// (no byte written past it), and in lists of every length 0-70 and longer,
+// which go sixteen or eight at a time where they can.
+void plain_varint(B& out, uint64_t v) {
+    while (v >= 0x80) {
+        out.push_back(uint8_t(v) | 0x80);
+        v >>= 7;
+    }
+    out.push_back(uint8_t(v));
+}
+
+template <class E>
+void plain_integer(B& out, E e) {
+    if constexpr (std::is_signed_v<E>)
+        plain_varint(out, zigzag<E>(e));
+    else
+        plain_varint(out, e);
+}
+
+// Unsigned forms of every length a width has: each 2^7k - 1 and 2^7k, their
+// neighbours, and random values of k groups.
+template <class E>
+std::vector<E> values_of_every_length(std::mt19937_64& rng) {
+    using U = std::make_unsigned_t<E>;
+    constexpr unsigned kBits = sizeof(E) * 8;
+    std::vector<U> forms{0, 1, U(~U(0)), U(~U(0) - 1)};
+    for (unsigned k = 1; 7 * k < kBits; ++k) {
+        const uint64_t edge = uint64_t(1) << (7 * k);
+        for (uint64_t v : {edge - 2, edge - 1, edge, edge + 1}) forms.push_back(U(v));
+    }
+    for (unsigned k = 1; 7 * (k - 1) < kBits; ++k)
+        for (int i = 0; i < 8; ++i) {
+            const uint64_t low = k == 1 ? 0 : uint64_t(1) << (7 * (k - 1));
+            const uint64_t high = 7 * k >= kBits ? uint64_t(U(~U(0))) : (uint64_t(1) << (7 * k)) - 1;
+            forms.push_back(U(low + rng() % (high - low + 1)));
+        }
+    std::vector<E> out;
+    for (U u : forms) {
+        if constexpr (std::is_signed_v<E>)
+            out.push_back(unzigzag<E>(u));
+        else
+            out.push_back(u);
+    }
+    return out;
+}
+
+template <class E>
+void compare_number_forms(std::mt19937_64& rng) {
+    const std::vector<E> values = values_of_every_length<E>(rng);
+    std::vector<size_t> lengths;
+    for (E v : values) {
+        B plain;
+        plain_integer(plain, v);
+        lengths.push_back(plain.size());
+        ASSERT_EQ(encode(v), plain) << +v;
+        // In a record written into room of its longest form, with guard
+        // bytes after that room.
+        const std::tuple<E, E, uint8_t, E> record{v, E(~v), 0x5A, v};
+        B expected;
+        plain_integer(expected, v);
+        plain_integer(expected, E(~v));
+        expected.push_back(0x5A);
+        plain_integer(expected, v);
+        ASSERT_EQ(encode(record), expected) << +v;
+        const size_t bound = detail::max_encoded_size<decltype(record)>();
+        B room(bound + 16, 0xEE);
+        detail::Cursor c{room.data()};
+        detail::write_value(c, record);
+        ASSERT_EQ(B(room.data(), c.at), expected);
+        ASSERT_EQ(B(room.begin() + bound, room.end()), B(16, 0xEE)) << +v;
+    }
+    // Every length the width has was met.
+    EXPECT_EQ(*std::max_element(lengths.begin(), lengths.end()), (sizeof(E) * 8 + 6) / 7);
+    // Lists: all one-byte values, all two-byte, those broken by a longer
+    // one now and then, and values of every length mixed.
+    auto pick = [&](int kind) -> E {
+        const E any = values[rng() % values.size()];
+        const E one = E(std::is_signed_v<E> ? E(int(rng() % 128) - 64) : E(rng() % 128));
+        const E two = E(std::is_signed_v<E> ? E(int(rng() % 8000) + 64) * (rng() % 2 ? 1 : -1) : E(128 + rng() % 16000));
+        switch (kind) {
+            case 0: return one;
+            case 1: return two;
+            case 2: return rng() % 20 ? (rng() % 2 ? one : two) : any;
+            default: return any;
+        }
+    };
+    for (int kind = 0; kind < 4; ++kind)
+        for (size_t length = 0; length <= 70; ++length) {
+            std::vector<E> list(length);
+            for (E& e : list) e = pick(kind);
+            B plain;
+            plain_varint(plain, length);
+            for (E e : list) plain_integer(plain, e);
+            ASSERT_EQ(encode(list), plain) << "kind " << kind << " length " << length;
+            ASSERT_EQ(decode<std::vector<E>>(plain).value(), list);
+        }
+    // Long arrays, one run in a record's room, as in a table of angles.
+    for (int kind = 0; kind < 4; ++kind) {
+        std::tuple<std::array<E, 40>, uint8_t> record{};
+        B plain;
+        for (E& e : std::get<0>(record)) {
+            e = pick(kind);
+            plain_integer(plain, e);
+        }
+        plain.push_back(0);
+        ASSERT_EQ(encode(record), plain) << "kind " << kind;
+        const size_t bound = detail::max_encoded_size<decltype(record)>();
+        B room(bound + 16, 0xEE);
+        detail::Cursor c{room.data()};
+        detail::write_value(c, record);
+        ASSERT_EQ(B(room.data(), c.at), plain);
+        ASSERT_EQ(B(room.begin() + bound, room.end()), B(16, 0xEE));
+    }
+    // Over several stretches of the writer's room.
+    std::vector<E> list(20000);
+    for (size_t i = 0; i < list.size(); ++i) list[i] = pick(int(i / 700 % 4));
+    B plain;
+    plain_varint(plain, list.size());
+    for (E e : list) plain_integer(plain, e);
+    ASSERT_EQ(encode(list), plain);
+}
+
+TEST(CodecWrite, NumberFormsMatchThePlainForms) {
+    std::mt19937_64 rng(90);
+    compare_number_forms<uint16_t>(rng);
+    compare_number_forms<int16_t>(rng);
+    compare_number_forms<uint32_t>(rng);
+    compare_number_forms<int32_t>(rng);
+    compare_number_forms<uint64_t>(rng);
+    compare_number_forms<int64_t>(rng);
+    // Lists of integer arrays go as one run of their integers; byte lists
+    // as their bytes.
+    std::vector<std::array<int16_t, 3>> points(37);
+    B plain;
+    plain_varint(plain, points.size());
+    for (auto& p : points)
+        for (auto& e : p) {
+            e = int16_t(rng() >> (48 + rng() % 16));
+            plain_integer(plain, e);
+        }
+    EXPECT_EQ(encode(points), plain);
+    const std::vector<int8_t> signed_bytes{-1, 0, 127, -128};
+    EXPECT_EQ(encode(signed_bytes), (B{4, 0xFF, 0x00, 0x7F, 0x80}));
+    // Enumerations and variant indices, floats and doubles in their words.
+    EXPECT_EQ(encode(std::tuple<Colour, Action, float, double>{Colour::Green, Walk{}, -1.0f, 0.5}),
+              (B{0x01, 0x01, 0, 0, 0, 0, 0, 0x80, 0xBF, 0, 0, 0, 0, 0, 0, 0xE0, 0x3F}));
+}
+
 // ---------------------------------------------------------------------------
 // Reading: every refusal.
 
