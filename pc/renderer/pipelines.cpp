@@ -136,35 +136,50 @@ struct Builder {
         d.fragment = std::move(fragment);
         return device.create_render_pipeline(d);
     }
-
-    // Flag 0 the layered set, 1 the overlay set; only member 0 of the
-    // layered set writes depth.
-    BlendSet blend_set(bool overlay) const {
-        BlendSet set;
-        for (size_t i = 0; i < set.size(); ++i) {
-            const auto& variant = variants()[i];
-            set[i] = overlay ? build(variant.entry, variant.blend, gpu::CompareFunction::Always, false, 0)
-                             : build(variant.entry, variant.blend, gpu::CompareFunction::LessEqual, i == 0, -2);
-        }
-        return set;
-    }
 };
 
 }  // namespace
 
-Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
-                 const gpu::ShaderModule& module, uint32_t samples, bool weather) {
+gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
+                                  const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
+                                  uint32_t samples, Member member, size_t blend) {
     using gpu::CompareFunction;
     const Builder b{device, format, layout, module, samples};
+    const Variant& variant = variants().at(blend);
+    switch (member) {
+        case Member::Opaque: return b.build("opaque", std::nullopt, CompareFunction::Less, true, 0);
+        case Member::SceneryWeather: return b.build("scenery_weather", std::nullopt, CompareFunction::Less, true, 0);
+        case Member::Scenery: return b.build("scenery", std::nullopt, CompareFunction::Less, true, 0);
+        // Only member 0 of the layered set writes depth.
+        case Member::Layered:
+            return b.build(variant.entry, variant.blend, CompareFunction::LessEqual, blend == 0, -2);
+        case Member::Overlay: return b.build(variant.entry, variant.blend, CompareFunction::Always, false, 0);
+        case Member::DepthOnly: return b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
+        case Member::SnowBlood: return b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
+        case Member::GroundBlood: return b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
+    }
+    return {};
+}
+
+Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
+                 const gpu::ShaderModule& module, uint32_t samples, bool weather) {
+    const auto member = [&](Member m, size_t blend = 0) {
+        return create_member(device, format, layout, module, samples, m, blend);
+    };
+    const auto blend_set = [&](Member m) {
+        BlendSet set;
+        for (size_t i = 0; i < set.size(); ++i) set[i] = member(m, i);
+        return set;
+    };
     Pipelines p;
-    p.opaque = b.build("opaque", std::nullopt, CompareFunction::Less, true, 0);
-    if (weather) p.scenery_weather = b.build("scenery_weather", std::nullopt, CompareFunction::Less, true, 0);
-    p.scenery = b.build("scenery", std::nullopt, CompareFunction::Less, true, 0);
-    p.layered = b.blend_set(false);
-    p.overlay = b.blend_set(true);
-    p.depth_only = b.build("depth_only", std::nullopt, CompareFunction::Less, true, 1, false);
-    p.snow_blood = b.build("snow_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
-    p.ground_blood = b.build("ground_blood", kAlphaBlend, CompareFunction::LessEqual, false, -2);
+    p.opaque = member(Member::Opaque);
+    if (weather) p.scenery_weather = member(Member::SceneryWeather);
+    p.scenery = member(Member::Scenery);
+    p.layered = blend_set(Member::Layered);
+    p.overlay = blend_set(Member::Overlay);
+    p.depth_only = member(Member::DepthOnly);
+    p.snow_blood = member(Member::SnowBlood);
+    p.ground_blood = member(Member::GroundBlood);
     return p;
 }
 

@@ -71,6 +71,13 @@ struct Pipelines {
     std::optional<gpu::RenderPipeline> scenery_weather;
 };
 
+// One member of the set as `create` makes it, for a caller that draws
+// with only a few of them (each member is a program link); `blend` is the
+// index into the layered and overlay sets.
+enum class Member { Opaque, SceneryWeather, Scenery, Layered, Overlay, DepthOnly, SnowBlood, GroundBlood };
+gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat format,
+                                  const gpu::PipelineLayout& layout, const gpu::ShaderModule& module,
+                                  uint32_t samples, Member member, size_t blend = 0);
 // In the order opaque, scenery_weather (when asked), scenery, layered,
 // overlay, depth_only, snow_blood, ground_blood.
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,

@@ -216,17 +216,23 @@ Pixels SceneHarness::draw(ScenePass pass, const std::vector<morvek_pc::render_me
                           gpu::TextureFormat format) {
     upload();
     const auto& d = device();
-    if (!pipelines_ || pipelines_->first != format)
-        pipelines_.emplace(format, renderer::pipelines::create(d, format, renderer_.scene_layout, module_, 1, false));
-    const auto& set = pipelines_->second;
+    // Only the members drawn: each member of the set is a program link, and
+    // every test's options give programs of their own.
+    using renderer::pipelines::Member;
+    const auto member = [&](Member m, size_t blend = 0) -> const gpu::RenderPipeline* {
+        auto [it, fresh] = pipelines_.try_emplace({format, m, blend});
+        if (fresh)
+            it->second = renderer::pipelines::create_member(d, format, renderer_.scene_layout, module_, 1, m, blend);
+        return &it->second;
+    };
     std::vector<const gpu::RenderPipeline*> pipelines;
     switch (pass) {
-        case ScenePass::Opaque: pipelines = {&set.opaque}; break;
-        case ScenePass::Scenery: pipelines = {&set.scenery}; break;
-        case ScenePass::Translucent: pipelines = {&set.layered[2]}; break;
-        case ScenePass::Alpha: pipelines = {&set.layered[5]}; break;
-        case ScenePass::GroundBlood: pipelines = {&set.ground_blood}; break;
-        case ScenePass::DepthThenOpaque: pipelines = {&set.depth_only, &set.layered[0]}; break;
+        case ScenePass::Opaque: pipelines = {member(Member::Opaque)}; break;
+        case ScenePass::Scenery: pipelines = {member(Member::Scenery)}; break;
+        case ScenePass::Translucent: pipelines = {member(Member::Layered, 2)}; break;
+        case ScenePass::Alpha: pipelines = {member(Member::Layered, 5)}; break;
+        case ScenePass::GroundBlood: pipelines = {member(Member::GroundBlood)}; break;
+        case ScenePass::DepthThenOpaque: pipelines = {member(Member::DepthOnly), member(Member::Layered, 0)}; break;
     }
     gpu::TextureDescriptor t;
     t.label = "Target";

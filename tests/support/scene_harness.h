@@ -15,6 +15,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <utility>
 #include <cstdint>
@@ -150,7 +152,10 @@ private:
     morvek_pc::renderer::pipelines::Options options_;
     uint32_t side_ = 64;
     uint32_t shadow_side_ = 4;
-    std::optional<std::pair<morvek_pc::gpu::TextureFormat, morvek_pc::renderer::pipelines::Pipelines>> pipelines_;
+    // The set's members drawn so far, by format, member and blend index.
+    std::map<std::tuple<morvek_pc::gpu::TextureFormat, morvek_pc::renderer::pipelines::Member, size_t>,
+             morvek_pc::gpu::RenderPipeline>
+        pipelines_;
     morvek_pc::gpu::ShaderModule module_;
     SceneCamera camera_;
     LightingRecord lighting_;
