@@ -295,4 +295,43 @@ TEST(FrameMemo, NothingIsTakenFromAFrameNotFinished) {
     EXPECT_EQ(frames.frame.bytes, plain(root, true));
 }
 
+// Plain fields side by side, a gap after `last`, and a list between them.
+struct Packed {
+    uint16_t a = 0;
+    bool on = false;
+    uint8_t b = 0;
+    int32_t c = 0;
+    std::vector<uint8_t> list;
+    bool last = false;  // padding follows
+    int64_t d = 0;
+
+    MORVEK_FIELDS(a, on, b, c, list, last, d)
+    bool operator==(const Packed&) const = default;
+};
+
+// A record found unchanged for many frames, then one field changed: the
+// comparison with the kept copy sees the change wherever the field lies.
+TEST(FrameMemo, AChangeToAnyFieldOfARecordKeptWholeIsSeen) {
+    using Change = void (*)(Packed&);
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"a", [](Packed& p) { p.a ^= 0x100; }},       {"on", [](Packed& p) { p.on = !p.on; }},
+        {"b", [](Packed& p) { ++p.b; }},              {"c", [](Packed& p) { p.c -= 70000; }},
+        {"list", [](Packed& p) { p.list.push_back(9); }}, {"last", [](Packed& p) { p.last = !p.last; }},
+        {"d", [](Packed& p) { p.d += int64_t(1) << 40; }},
+    };
+    Packed packed{7, true, 3, 100000, {1, 2, 3}, false, 5};
+    Frames frames;
+    for (const auto& [name, change] : changes) {
+        for (int frame = 0; frame < 40; ++frame) {
+            frames.memo.value(packed);
+            ASSERT_EQ(frames.frame.bytes, codec::encode(packed)) << name << " frame " << frame;
+            frames.next();
+        }
+        change(packed);
+        frames.memo.value(packed);
+        ASSERT_EQ(frames.frame.bytes, codec::encode(packed)) << "after changing " << name;
+        frames.next();
+    }
+}
+
 }  // namespace
