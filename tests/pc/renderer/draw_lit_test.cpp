@@ -9,6 +9,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "assets/format.h"
+#include "pc/gpu/backend.h"
 #include "pc/renderer/materials.h"
 #include "pc/renderer/renderer.h"
 #include "tests/support/gpu_device.h"

@@ -132,7 +132,7 @@ TEST(DrawEffects, WithoutSolidTrianglesTheOpaquePhaseSetsNoPipeline) {
 
 class GlEffects : public morvek_test::GlTest {};
 
-morvek_test::VertexBuilder screen(uint32_t flags = 0) {
+morvek_test::VertexBuilder screen_vertices(uint32_t flags = 0) {
     morvek_test::VertexBuilder b;
     b.flags(rm::SCREEN | rm::SCREEN_WIDE | rm::DOUBLE_SIDED | flags);
     return b;
@@ -160,7 +160,7 @@ TEST_F(GlEffects, TheConsoleModesBlendOverTheBackground) {
         SCOPED_TRACE(int(c.mode));
         morvek_test::LitFrame frame(adapter(), {64, 64}, {});
         morvek_pc::render_effects::Geometry g;
-        g.vertices = screen()
+        g.vertices = screen_vertices()
                          .color({b, b, b})
                          .quad({-160, -120, 0.5f}, {160, -120, 0.5f}, {160, 120, 0.5f}, {-160, 120, 0.5f})
                          .flags(rm::SCREEN | rm::SCREEN_WIDE | rm::DOUBLE_SIDED | rm::TRANSLUCENT)

@@ -19,7 +19,6 @@ using morvek_pc::render_effects::Geometry;
 using morvek_pc::renderer::Batch;
 using morvek_pc::renderer::EffectMesh;
 using morvek_pc::renderer::Mesh;
-using morvek_pc::renderer::Range;
 using morvek_pc::renderer::Renderer;
 using rm::Vertex;
 using ::testing::ElementsAre;
@@ -183,7 +182,7 @@ TEST(Meshes, EffectRangesSplitWorldHudAndSolidTriangles) {
     struct Case {
         const char* name;
         Geometry geometry;
-        std::vector<Range> world, hud, solid;
+        std::vector<morvek_pc::renderer::Range> world, hud, solid;
     };
     const Case cases[] = {
         {"two triangles of eight vertices", effect_geometry({rm::SCREEN, rm::UI | rm::ALPHA}, 2), {{0, 3}}, {{3, 6}},

@@ -627,7 +627,7 @@ Graphics neutral() {
     return g;
 }
 
-uint8_t byte(double value) { return uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); }
+uint8_t to_byte(double value) { return uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0)); }
 double encoded(double linear) { return std::pow(linear, 1.0 / 2.2); }
 
 // Half-float texels of an rgba16float target, read by drawing.
@@ -724,7 +724,7 @@ TEST_F(GlPost, FinishingAppliesItsStepsInOrder) {
         c.change(g);
         const auto pixels = rig().run(Bands::flat(c.linear), g);
         for (const auto& [x, y] : {std::pair{3u, 5u}, std::pair{40u, 30u}})
-            EXPECT_TRUE(pixels.near(x, y, {byte(c.expected[0]), byte(c.expected[1]), byte(c.expected[2]), 255}, 2))
+            EXPECT_TRUE(pixels.near(x, y, {to_byte(c.expected[0]), to_byte(c.expected[1]), to_byte(c.expected[2]), 255}, 2))
                 << c.name << " at " << x << ", " << y;
     }
 }
@@ -854,7 +854,7 @@ void check_chain(const gpu::Device& device, uint32_t samples, bool sampled, uint
     // The curve, then gamma; no bloom below the threshold; a flat surface
     // is unoccluded.
     const double curve = 0.5 * (2.51 * 0.5 + 0.03) / (0.5 * (2.43 * 0.5 + 0.59) + 0.14);
-    const uint8_t grey = byte(encoded(curve));
+    const uint8_t grey = to_byte(encoded(curve));
     const auto pixels = output.read();
     for (const auto& [x, y] : {std::pair{8u, 8u}, std::pair{40u, 50u}})
         EXPECT_TRUE(pixels.near(x, y, {grey, grey, grey, 255}, 2)) << x << ", " << y;
@@ -902,7 +902,7 @@ TEST_F(GlPost, SyntheticStageWithOcclusionBloomAndFilmicGolden) {
     morvek_test::Pixels picture{occlusion.width, occlusion.height, 4, {}};
     for (uint32_t y = 0; y < occlusion.height; ++y)
         for (uint32_t x = 0; x < occlusion.width; ++x) {
-            const uint8_t v = byte(occlusion_at(occlusion, x * 2, y * 2));
+            const uint8_t v = to_byte(occlusion_at(occlusion, x * 2, y * 2));
             picture.bytes.insert(picture.bytes.end(), {v, v, v, 255});
         }
     picture.write_png("post_stage_occlusion");

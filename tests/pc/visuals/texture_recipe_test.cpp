@@ -27,7 +27,7 @@ Image filled(uint32_t w, uint32_t h, Pixel p) {
     return image;
 }
 
-Pixel at(const Image& image, uint32_t x, uint32_t y) {
+Pixel pixel_at(const Image& image, uint32_t x, uint32_t y) {
     const size_t i = (size_t(y) * image.width + x) * 4;
     return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], image.pixels[i + 3]};
 }
@@ -142,7 +142,7 @@ TEST(RecipeApply, ClearAlphaInsideTheImageOnly) {
     ASSERT_TRUE(part.ok());
     for (uint32_t y = 0; y < 4; ++y)
         for (uint32_t x = 0; x < 4; ++x)
-            EXPECT_EQ(at(*part, x, y), (Pixel{9, 8, 7, uint8_t(y == 2 && (x == 1 || x == 2) ? 0 : 200)}));
+            EXPECT_EQ(pixel_at(*part, x, y), (Pixel{9, 8, 7, uint8_t(y == 2 && (x == 1 || x == 2) ? 0 : 200)}));
 }
 
 TEST(RecipeApply, GrainRoundsTiesToEvenAndClamps) {
@@ -227,10 +227,10 @@ TEST(RecipeApply, AMaskFromCurrentReadsTheWorkingImage) {
     // From the original, the same mask is the original's red brought to 4 × 4.
     const auto from_original = of({resize_to(4, 4), {Step::Alpha{mask_of(Source::original(), Channel::red)}}})
                                    .apply(original, files.decode());
-    EXPECT_EQ(at(*from_original, 0, 0)[3], 10);
-    EXPECT_EQ(at(*from_original, 3, 0)[3], 20);
-    EXPECT_EQ(at(*from_original, 0, 3)[3], 30);
-    EXPECT_EQ(at(*from_original, 3, 3)[3], 40);
+    EXPECT_EQ(pixel_at(*from_original, 0, 0)[3], 10);
+    EXPECT_EQ(pixel_at(*from_original, 3, 0)[3], 20);
+    EXPECT_EQ(pixel_at(*from_original, 0, 3)[3], 30);
+    EXPECT_EQ(pixel_at(*from_original, 3, 3)[3], 40);
 }
 
 TEST(RecipeApply, AMaskFileIsBroughtToTheWorkingSize) {
@@ -242,7 +242,7 @@ TEST(RecipeApply, AMaskFileIsBroughtToTheWorkingSize) {
     const auto out = of({{Step::Alpha{mask_of(Source::from_file("mask.png"), Channel::red)}}})
                          .apply(filled(256, 256, {1, 2, 3, 255}), files.decode());
     ASSERT_TRUE(out.ok()) << out.error();
-    for (const uint32_t x : {0u, 15u, 16u, 100u, 255u}) EXPECT_EQ(at(*out, x, 77)[3], (x / 16) * 16) << x;
+    for (const uint32_t x : {0u, 15u, 16u, 100u, 255u}) EXPECT_EQ(pixel_at(*out, x, 77)[3], (x / 16) * 16) << x;
 }
 
 TEST(MaskPixels, ChannelsAndTables) {

@@ -21,12 +21,12 @@ using morvek_test::StoredPage;
 
 class GlBloodFrames : public morvek_test::GlTest {};
 
-constexpr uint32_t kSize = 128;
+constexpr uint32_t kFrameSize = 128;
 
 // x and z in [-100, 100] fill the view, z growing down the picture so
 // that stains, wound as the game winds them, face the camera; depth
 // 0.5 + y / 200.
-glm::mat4 top_down() {
+glm::mat4 floor_view() {
     glm::mat4 m(0.0f);
     m[0][0] = 0.01f;
     m[2][1] = -0.01f;
@@ -44,7 +44,7 @@ struct Scene {
     morvek_pc::renderer::Mesh mesh;
 
     explicit Scene(const morvek_pc::gpu::Adapter& adapter)
-        : frame(adapter, {kSize, kSize}, {}), mesh(frame.renderer.upload(floor.vertices)) {}
+        : frame(adapter, {kFrameSize, kFrameSize}, {}), mesh(frame.renderer.upload(floor.vertices)) {}
 
     Pixels draw(const std::vector<StoredPage>& pages, bool cached, bool composed) {
         auto& r = frame.renderer;
@@ -56,14 +56,14 @@ struct Scene {
         const auto views = morvek_test::pages_of(pages);
         r.set_projected_decals(views);
         // The first frame lays the masks; the second is drawn from them.
-        frame.draw(top_down(), {{&mesh}, {}, {}});
-        return frame.draw(top_down(), {{&mesh}, {}, {}});
+        frame.draw(floor_view(), {{&mesh}, {}, {}});
+        return frame.draw(floor_view(), {{&mesh}, {}, {}});
     }
 };
 
 // The screen pixel of a floor point.
-std::pair<uint32_t, uint32_t> pixel(float x, float z) {
-    return {uint32_t((x + 100) / 200 * kSize), uint32_t((z + 100) / 200 * kSize)};
+std::pair<uint32_t, uint32_t> screen_pixel(float x, float z) {
+    return {uint32_t((x + 100) / 200 * kFrameSize), uint32_t((z + 100) / 200 * kFrameSize)};
 }
 
 int difference(const Pixels& a, const Pixels& b, uint32_t x, uint32_t y) {
@@ -85,12 +85,12 @@ TEST_F(GlBloodFrames, CachedStainsMatchTheSameStainsDrawnPlainly) {
     plain.write_png("blood_stains_plain");
     cached.write_png("blood_stains_cached");
     for (const auto& at : spots) {
-        const auto [x, y] = pixel(at[0], at[2]);
+        const auto [x, y] = screen_pixel(at[0], at[2]);
         EXPECT_LE(difference(plain, cached, x, y), 2) << x << ", " << y;
         EXPECT_LT(int(cached.rgba(x, y)[1]), int(cached.rgba(2, 2)[1]) - 20) << "blood is there";
     }
     // The floor elsewhere is untouched.
-    const auto [fx, fy] = pixel(-60, 60);
+    const auto [fx, fy] = screen_pixel(-60, 60);
     EXPECT_LE(difference(plain, cached, fx, fy), 0);
 }
 
@@ -117,11 +117,11 @@ TEST_F(GlBloodFrames, ComposedStainsOfOneReceiverTakeTheCombinedOpacity) {
     const Pixels expected = s.draw({once.build()}, false, false);
     plain.write_png("blood_pile_plain");
     composed.write_png("blood_pile_composed");
-    const auto [px, py] = pixel(40, -40);
+    const auto [px, py] = screen_pixel(40, -40);
     EXPECT_LE(difference(expected, composed, px, py), 2);
     EXPECT_GT(difference(plain, composed, px, py), 2) << "plain blending does not get there";
     for (const auto& at : {std::array{-50.0f, -50.0f}, {-60.0f, 60.0f}, {80.0f, 80.0f}}) {
-        const auto [x, y] = pixel(at[0], at[1]);
+        const auto [x, y] = screen_pixel(at[0], at[1]);
         EXPECT_LE(difference(plain, composed, x, y), 2) << at[0] << ", " << at[1];
     }
 }

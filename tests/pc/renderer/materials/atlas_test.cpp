@@ -17,7 +17,7 @@ namespace gpu = morvek_pc::gpu;
 namespace atlas = morvek_pc::renderer::materials::atlas;
 namespace data = morvek_pc::renderer::materials::data;
 namespace recording = morvek_pc::gpu::recording;
-using atlas::Rect;
+using AtlasRect = atlas::Rect;
 using atlas::Tile;
 using ::testing::ElementsAre;
 
@@ -28,7 +28,7 @@ TEST(AtlasLayout, ThreeSmallTilesShareOneShelfTallestFirst) {
     ASSERT_TRUE(layout.ok()) << layout.error();
     EXPECT_EQ(layout->side, 64u);
     // In the order placed: 5 × 30, 10 × 10, 20 × 5.
-    EXPECT_THAT(layout->rects, ElementsAre(Rect{1, 1, 5, 30}, Rect{8, 1, 10, 10}, Rect{20, 1, 20, 5}));
+    EXPECT_THAT(layout->rects, ElementsAre(AtlasRect{1, 1, 5, 30}, AtlasRect{8, 1, 10, 10}, AtlasRect{20, 1, 20, 5}));
     EXPECT_EQ(layout->packing, (atlas::Packing{41, 0, 32, 0}));
 }
 
@@ -77,23 +77,23 @@ TEST(AtlasLayout, Errors) {
 TEST(AtlasPacking, ShelvesAndPages) {
     atlas::Packing packing;
     // A tile of S − 2 fills an empty shelf exactly.
-    EXPECT_EQ(packing.place(64, 62, 10), (Rect{1, 1, 62, 10}));
+    EXPECT_EQ(packing.place(64, 62, 10), (AtlasRect{1, 1, 62, 10}));
     EXPECT_EQ(packing, (atlas::Packing{64, 0, 12, 0}));
     // The next one starts a new shelf below.
-    EXPECT_EQ(packing.place(64, 4, 4), (Rect{1, 13, 4, 4}));
+    EXPECT_EQ(packing.place(64, 4, 4), (AtlasRect{1, 13, 4, 4}));
     EXPECT_EQ(packing, (atlas::Packing{6, 12, 6, 0}));
     // Exactly the page's remaining height still fits.
-    EXPECT_EQ(packing.place(64, 10, 50), (Rect{7, 13, 10, 50}));
+    EXPECT_EQ(packing.place(64, 10, 50), (AtlasRect{7, 13, 10, 50}));
     EXPECT_EQ(packing, (atlas::Packing{18, 12, 52, 0}));
     // Too wide for the shelf, then too tall for the page: a new page, with
     // no second try on a shelf of the old one.
-    EXPECT_EQ(packing.place(64, 50, 4), (Rect{64 + 1, 1, 50, 4}));
+    EXPECT_EQ(packing.place(64, 50, 4), (AtlasRect{64 + 1, 1, 50, 4}));
     EXPECT_EQ(packing, (atlas::Packing{52, 0, 6, 1}));
 }
 
 TEST(AtlasPacking, NewPageStartsAtTheTop) {
     atlas::Packing packing{0, 40, 10, 0};
-    EXPECT_EQ(packing.place(64, 10, 30), (Rect{64 + 1, 1, 10, 30}));
+    EXPECT_EQ(packing.place(64, 10, 30), (AtlasRect{64 + 1, 1, 10, 30}));
     EXPECT_EQ(packing, (atlas::Packing{12, 0, 32, 1}));
 }
 

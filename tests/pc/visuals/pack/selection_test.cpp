@@ -9,7 +9,7 @@
 namespace morvek_pc::visuals::pack {
 namespace {
 
-Selection selecting(std::set<std::string> textures, std::set<std::string> models, bool players) {
+Selection chosen(std::set<std::string> textures, std::set<std::string> models, bool players) {
     Selection s;
     s.textures = std::move(textures);
     s.models = std::move(models);
@@ -86,18 +86,18 @@ TEST(PackFilters, TheSelectionsCases) {
     };
     const Case cases[] = {
         {"a kept model's material brings its texture T in; a material no kept model uses goes",
-         selecting({"A"}, {"actors/1/0"}, false), {"skin"},
+         chosen({"A"}, {"actors/1/0"}, false), {"skin"},
          {"actors/1/0"}, {"actors/1/0"}, {"A"}, {"T"}, {"A", "T"}, {"A", "T"}, {"skin"}, false},
         {"nothing used: only the selected texture",
-         selecting({"A"}, {"actors/1/0"}, false), {},
+         chosen({"A"}, {"actors/1/0"}, false), {},
          {"actors/1/0"}, {"actors/1/0"}, {"A"}, {}, {"A"}, {"A"}, {}, false},
         {"bodies asked for: a player/ patch still needs its identity in the model set",
-         selecting({}, {}, true), {"plain"},
+         chosen({}, {}, true), {"plain"},
          {}, {}, {}, {}, {}, {}, {"plain"}, true},
         {"the model set naming the body part keeps its patches",
-         selecting({"U"}, {"player/hero/0"}, true), {},
+         chosen({"U"}, {"player/hero/0"}, true), {},
          {}, {"player/hero/0"}, {"U"}, {}, {"U"}, {"U"}, {}, true},
-        {"a recipe's identity selected directly", selecting({"T"}, {}, false), {},
+        {"a recipe's identity selected directly", chosen({"T"}, {}, false), {},
          {}, {}, {}, {"T"}, {"T"}, {"T"}, {}, false},
     };
     for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST(PackFilters, TheSelectionsCases) {
 }
 
 TEST(PackFilters, TheUsedSetGrowsTheTextureSetOnce) {
-    Filters filters(selecting({"A"}, {}, false));
+    Filters filters(chosen({"A"}, {}, false));
     filters.use("skin", {.texture = "T"});
     filters.use("skin", {.texture = "T"});
     filters.use("plain", {});
@@ -145,15 +145,15 @@ TEST(PackReduction, WhatTheCacheHoldsIsNotAskedForAgain) {
         Selection reduced;
     };
     const Case cases[] = {
-        {"covered, players clear", selecting({"a"}, {"m"}, false), &cache, false, selecting({}, {}, false)},
-        {"covered, players already loaded", selecting({"b"}, {"m"}, true), &bodies, false, selecting({}, {}, false)},
-        {"players not loaded yet", selecting({"a"}, {}, true), &cache, true, selecting({}, {}, true)},
-        {"only the new identities", selecting({"a", "c"}, {"m", "n"}, false), &cache, true,
-         selecting({"c"}, {"n"}, false)},
-        {"a cache without a selection", selecting({"a"}, {"m"}, true), &whole, true, selecting({"a"}, {"m"}, true)},
-        {"an empty request", selecting({}, {}, false), &cache, false, selecting({}, {}, false)},
-        {"an empty request, cache without a selection", selecting({}, {}, false), &whole, false,
-         selecting({}, {}, false)},
+        {"covered, players clear", chosen({"a"}, {"m"}, false), &cache, false, chosen({}, {}, false)},
+        {"covered, players already loaded", chosen({"b"}, {"m"}, true), &bodies, false, chosen({}, {}, false)},
+        {"players not loaded yet", chosen({"a"}, {}, true), &cache, true, chosen({}, {}, true)},
+        {"only the new identities", chosen({"a", "c"}, {"m", "n"}, false), &cache, true,
+         chosen({"c"}, {"n"}, false)},
+        {"a cache without a selection", chosen({"a"}, {"m"}, true), &whole, true, chosen({"a"}, {"m"}, true)},
+        {"an empty request", chosen({}, {}, false), &cache, false, chosen({}, {}, false)},
+        {"an empty request, cache without a selection", chosen({}, {}, false), &whole, false,
+         chosen({}, {}, false)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -50,7 +50,7 @@ std::set<std::string> keys(const std::map<std::string, pixels::Image>& map) {
     return out;
 }
 
-std::vector<uint8_t> stored(const Pack& pack) {
+std::vector<uint8_t> pack_bytes(const Pack& pack) {
     morvek_assets::codec::Writer w;
     EXPECT_TRUE(pack.codec_write(w).ok());
     return std::move(w.bytes);
@@ -272,12 +272,12 @@ TEST_F(PackSelections, TheEditorCacheGrowsOnlyByWhatIsNew) {
         SCOPED_TRACE(c.name);
         ScopedEnv configured({{"MORVEK_ASSET_PACK", c.pack}});
         Pack cache = c.cache;
-        const std::vector<uint8_t> before = stored(cache);
+        const std::vector<uint8_t> before = pack_bytes(cache);
         ReadLog log;
         const auto changed = Pack::extend_models(cache, vram, sources);
         if (!c.message.empty()) {
             EXPECT_EQ(changed.error(), c.message);
-            EXPECT_EQ(stored(cache), before);
+            EXPECT_EQ(pack_bytes(cache), before);
             EXPECT_EQ(cache.selection, c.cache.selection);
             continue;
         }
@@ -285,7 +285,7 @@ TEST_F(PackSelections, TheEditorCacheGrowsOnlyByWhatIsNew) {
         EXPECT_EQ(*changed, c.changed);
         if (!c.changed) {
             EXPECT_TRUE(log.names().empty());
-            EXPECT_EQ(stored(cache), before);
+            EXPECT_EQ(pack_bytes(cache), before);
         }
         if (c.check) c.check(cache);
         // Asked again: nothing is new, nothing is read.
