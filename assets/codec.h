@@ -135,11 +135,6 @@ public:
         }
         bytes.push_back(uint8_t(v));
     }
-    // The same for a value below 2^kBits, as a cursor writes it.
-    template <unsigned kBits>
-    void varint_within(uint64_t v) {
-        varint(v);
-    }
     // A 2-, 4- or 8-byte word, little-endian.
     template <class W>
     void word(W w) {
@@ -227,10 +222,6 @@ struct Cursor {
             v >>= 7;
         }
         *at++ = uint8_t(v);
-    }
-    template <unsigned kBits>
-    void varint_within(uint64_t v) {
-        varint(v);
     }
     template <class W>
     void word(W w) {
@@ -469,9 +460,9 @@ void write_value(Out& w, const T& value) {
     } else if constexpr (std::is_integral_v<V> && sizeof(V) == 1) {
         w.byte(static_cast<uint8_t>(value));
     } else if constexpr (std::is_integral_v<V> && std::is_unsigned_v<V>) {
-        w.template varint_within<sizeof(V) * 8>(value);
+        w.varint(value);
     } else if constexpr (std::is_integral_v<V>) {
-        w.template varint_within<sizeof(V) * 8>(zigzag<V>(value));
+        w.varint(zigzag<V>(value));
     } else if constexpr (std::is_same_v<V, float>) {
         w.word(std::bit_cast<uint32_t>(value));
     } else if constexpr (std::is_same_v<V, double>) {
@@ -479,8 +470,7 @@ void write_value(Out& w, const T& value) {
     } else if constexpr (Enumeration<V>) {
         // A negative variant of a signed enumeration widens to 64 bits.
         using U = std::underlying_type_t<V>;
-        w.template varint_within<std::is_signed_v<U> ? 64 : sizeof(U) * 8>(
-            static_cast<uint64_t>(static_cast<U>(value)));
+        w.varint(static_cast<uint64_t>(static_cast<U>(value)));
     } else if constexpr (std::is_same_v<V, std::string>) {
         w.varint(value.size());
         w.raw(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(value.data()), value.size()));
@@ -526,8 +516,7 @@ void write_value(Out& w, const T& value) {
         // A shared value is written as the value itself; it must be present.
         put(w, *value);
     } else if constexpr (is_variant<V>::value) {
-        constexpr unsigned kIndexBits = std::bit_width(std::variant_size_v<V> - 1);
-        w.template varint_within<kIndexBits == 0 ? 1 : kIndexBits>(value.index());
+        w.varint(value.index());
         std::visit([&](const auto& alt) { put(w, alt); }, value);
     } else if constexpr (std::is_same_v<V, std::monostate>) {
     } else if constexpr (Record<V>) {
