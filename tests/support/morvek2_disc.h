@@ -15,10 +15,12 @@
 //     game.add_stage(16, {.background_flags = 2, .water = true});  // a map folder and its record
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -100,6 +102,20 @@ Bytes water_picture(uint16_t y, uint16_t fill);
 // A one-joint model with one triangle whose vertices carry `tag`.
 Bytes tagged_model(int16_t tag, uint16_t page = 0);
 
+// The item folder as add_item_files writes it: "item.arc" holding the
+// textures, and for every row of the item model table a tagged model whose
+// tag is its id + 1.
+struct ItemFiles {
+    std::vector<Bytes> textures{};
+    // By file name ("item.arc", "nemuri.mdl"): raw bytes in place of the
+    // written file, or nothing to leave it out.
+    std::map<std::string, std::optional<Bytes>> replace{};
+};
+// A 16-bit texture of 4 x 2 words, entry i of item_textures(n).
+Bytes item_texture(size_t index);
+// n item textures, each at its own place of the image.
+std::vector<Bytes> item_textures(size_t count);
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -137,6 +153,16 @@ public:
     // Every camera slot at its Japanese address, the unread bytes of each
     // slot filled with 0x7F.
     Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
+
+    // The item folder in the volume.
+    Morvek2Disc& add_item_files(const ItemFiles& files);
+    // The three command tables at the edition's addresses, first to third
+    // (a later table wins where a long one runs into it).
+    Morvek2Disc& plant_commands(const std::array<Bytes, 3>& tables);
+    // The three combat blocks at the edition's addresses.
+    Morvek2Disc& plant_combat(const CombatBlocks& blocks);
+    // The six loot column bytes at their (Japanese) address.
+    Morvek2Disc& plant_loot_columns(const std::array<uint8_t, 6>& columns);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;
