@@ -15,7 +15,6 @@
 //     game.add_stage(16, {.background_flags = 2, .water = true});  // a map folder and its record
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -74,6 +73,20 @@ struct StageVariant {
 // A collision file of one cell without surfaces at origin (x, 0).
 Bytes flat_mcd(int16_t x);
 
+// The item folder as add_item_files writes it: "item.arc" holding the
+// textures, and for every row of the item model table a tagged model whose
+// tag is its id + 1.
+struct ItemFiles {
+    std::vector<Bytes> textures{};
+    // By file name ("item.arc", "nemuri.mdl"): raw bytes in place of the
+    // written file, or nothing to leave it out.
+    std::map<std::string, std::optional<Bytes>> replace{};
+};
+// A 16-bit texture of 4 x 2 words, entry i of item_textures(n).
+Bytes item_texture(size_t index);
+// n item textures, each at its own place of the image.
+std::vector<Bytes> item_textures(size_t count);
+
 // A small stage map as add_stage writes it.
 struct StageFiles {
     uint32_t draw_distance = 20000;
@@ -101,20 +114,6 @@ struct StageFiles {
 Bytes water_picture(uint16_t y, uint16_t fill);
 // A one-joint model with one triangle whose vertices carry `tag`.
 Bytes tagged_model(int16_t tag, uint16_t page = 0);
-
-// The item folder as add_item_files writes it: "item.arc" holding the
-// textures, and for every row of the item model table a tagged model whose
-// tag is its id + 1.
-struct ItemFiles {
-    std::vector<Bytes> textures{};
-    // By file name ("item.arc", "nemuri.mdl"): raw bytes in place of the
-    // written file, or nothing to leave it out.
-    std::map<std::string, std::optional<Bytes>> replace{};
-};
-// A 16-bit texture of 4 x 2 words, entry i of item_textures(n).
-Bytes item_texture(size_t index);
-// n item textures, each at its own place of the image.
-std::vector<Bytes> item_textures(size_t count);
 
 class Morvek2Disc {
 public:
@@ -147,13 +146,6 @@ public:
     Morvek2Disc& plant_spline_basis(std::span<const uint8_t> basis);
     // The 128-byte collision rule table at the edition's address.
     Morvek2Disc& plant_collision_rules(std::span<const uint8_t> table);
-    // A map folder in the volume and the map's record in GAME.EXE (draw
-    // distance, background flags, the unread bytes 0xEE).
-    Morvek2Disc& add_stage(uint32_t map, const StageFiles& stage);
-    // Every camera slot at its Japanese address, the unread bytes of each
-    // slot filled with 0x7F.
-    Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
-
     // The item folder in the volume.
     Morvek2Disc& add_item_files(const ItemFiles& files);
     // The three command tables at the edition's addresses, first to third
@@ -163,6 +155,12 @@ public:
     Morvek2Disc& plant_combat(const CombatBlocks& blocks);
     // The six loot column bytes at their (Japanese) address.
     Morvek2Disc& plant_loot_columns(const std::array<uint8_t, 6>& columns);
+    // A map folder in the volume and the map's record in GAME.EXE (draw
+    // distance, background flags, the unread bytes 0xEE).
+    Morvek2Disc& add_stage(uint32_t map, const StageFiles& stage);
+    // Every camera slot at its Japanese address, the unread bytes of each
+    // slot filled with 0x7F.
+    Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;

@@ -450,31 +450,6 @@ Bytes game_module(const GameModule& m) {
     return out;
 }
 
-GameModule crowded_module(edition::Edition e, size_t actors, size_t registrations) {
-    const edition::Addresses a = edition::addresses(e);
-    GameModule m{.edition = e};
-    // An actor entry is twelve words and a cast group sixteen, so in the
-    // overlap a group starts at an entry's word 0 (the kind, then value_2),
-    // 4 (the list pointer's low half) or 8 (value_16): -1 in value_2, in
-    // value_16 and in the pointer's low half ends every group early. The
-    // pointer then names offset 0x...FFFF - base, where one shared list lies.
-    const uint32_t list_pointer = (a.module_base | 0xFFFF);
-    const uint32_t list_offset = list_pointer - a.module_base;
-    std::vector<std::pair<int16_t, int16_t>> motions;
-    for (size_t r = 0; r < registrations; ++r) motions.push_back({int16_t(r), int16_t(r + 1)});
-    Bytes list(8 * (registrations + 1), 0);
-    put_motion_list(list, 0, motions, true);
-    m.raw.push_back({list_offset, list});
-    for (size_t i = 0; i < actors; ++i) {
-        m.actors.push_back({.kind = int16_t(i),
-                            .name = "actor_" + std::to_string(i),
-                            .words = {-1, int16_t(i), 14, -1, 18},
-                            .motions = motions,
-                            .motions_pointer = list_pointer});
-    }
-    return m;
-}
-
 Bytes command_table(const std::vector<CommandRecord>& records, bool terminated) {
     Bytes out;
     for (const CommandRecord& r : records) {
@@ -516,6 +491,31 @@ CombatBlocks combat_blocks(const morvek_assets::morvek2::combat::Rules& r) {
         put_i16(out.alert, 16 + 2 * i, r.alert_reset[i]);
     }
     return out;
+}
+
+GameModule crowded_module(edition::Edition e, size_t actors, size_t registrations) {
+    const edition::Addresses a = edition::addresses(e);
+    GameModule m{.edition = e};
+    // An actor entry is twelve words and a cast group sixteen, so in the
+    // overlap a group starts at an entry's word 0 (the kind, then value_2),
+    // 4 (the list pointer's low half) or 8 (value_16): -1 in value_2, in
+    // value_16 and in the pointer's low half ends every group early. The
+    // pointer then names offset 0x...FFFF - base, where one shared list lies.
+    const uint32_t list_pointer = (a.module_base | 0xFFFF);
+    const uint32_t list_offset = list_pointer - a.module_base;
+    std::vector<std::pair<int16_t, int16_t>> motions;
+    for (size_t r = 0; r < registrations; ++r) motions.push_back({int16_t(r), int16_t(r + 1)});
+    Bytes list(8 * (registrations + 1), 0);
+    put_motion_list(list, 0, motions, true);
+    m.raw.push_back({list_offset, list});
+    for (size_t i = 0; i < actors; ++i) {
+        m.actors.push_back({.kind = int16_t(i),
+                            .name = "actor_" + std::to_string(i),
+                            .words = {-1, int16_t(i), 14, -1, 18},
+                            .motions = motions,
+                            .motions_pointer = list_pointer});
+    }
+    return m;
 }
 
 }  // namespace morvek_test
