@@ -12,13 +12,17 @@
 #include "assets/morvek2/cab.h"
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/collision.h"
+#include "assets/morvek2/combat.h"
+#include "assets/morvek2/commands.h"
 #include "assets/morvek2/executable.h"
+#include "assets/morvek2/items.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/level/background.h"
 #include "assets/morvek2/level/grid.h"
 #include "assets/morvek2/level/objects.h"
 #include "assets/morvek2/level/shading.h"
+#include "assets/morvek2/loot.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/model.h"
 #include "assets/morvek2/motions.h"
@@ -737,4 +741,80 @@ void BM_LayoutAvailable300(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutAvailable300)->Unit(benchmark::kMillisecond);
 
+// The rule tables of one mission area, each load verifying GAME.EXE again:
+// three command tables of 4 entries, the combat blocks and 47 loot rows.
+const morvek2::DiscInput& rules_disc() {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game(morvek_test::Edition::Japan);
+        std::vector<morvek_test::CommandRecord> commands;
+        for (int16_t c = 0; c < 4; ++c) commands.push_back({.code = c, .masks = {1, 2, 3, 4, 5, 6, 7}});
+        const Bytes table = morvek_test::command_table(commands);
+        game.plant_commands({table, table, table});
+        morvek2::combat::Rules rules;
+        rules.item_odds = {4, 3, 2};
+        game.plant_combat(morvek_test::combat_blocks(rules)).plant_loot_columns({0, 1, 2, 3, 4, 5});
+        std::vector<morvek_test::LootRecord> rows;
+        for (uint16_t code = 0; code < 47; ++code) rows.push_back({code, {1, 2, 3, 0x80, 0xFF, 0}});
+        game.module = morvek_test::game_module({.raw = {morvek_test::loot_records(rows)}});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    return input;
+}
+
+template <class Load>
+void run_load(benchmark::State& state, Load load) {
+    for (auto _ : state) {
+        auto loaded = load(rules_disc());
+        if (!loaded.ok()) state.SkipWithError(loaded.error().c_str());
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+
+// The verification every table load starts with, for its share of each.
+void BM_RuleTablesVerifyOnly(benchmark::State& state) { run_load(state, morvek2::executable); }
+BENCHMARK(BM_RuleTablesVerifyOnly)->Unit(benchmark::kMillisecond);
+void BM_LootLoad(benchmark::State& state) { run_load(state, morvek2::loot::Loot::load); }
+BENCHMARK(BM_LootLoad)->Unit(benchmark::kMillisecond);
+void BM_CombatRulesLoad(benchmark::State& state) { run_load(state, morvek2::combat::Rules::load); }
+BENCHMARK(BM_CombatRulesLoad)->Unit(benchmark::kMillisecond);
+void BM_CommandsLoad(benchmark::State& state) { run_load(state, morvek2::commands::Commands::load); }
+BENCHMARK(BM_CommandsLoad)->Unit(benchmark::kMillisecond);
+
+// The item folder at its largest: 256 textures and the 22 models.
+const morvek2::DiscInput& items_disc() {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        game.add_item_files({.textures = morvek_test::item_textures(morvek2::items::kMaxTextures)});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    return input;
+}
+
+void BM_ItemsLoad256(benchmark::State& state) {
+    for (auto _ : state) {
+        auto items = morvek2::items::Items::load(items_disc());
+        if (!items.ok()) state.SkipWithError(items.error().c_str());
+        benchmark::DoNotOptimize(items);
+    }
+}
+BENCHMARK(BM_ItemsLoad256)->Unit(benchmark::kMillisecond);
+
+// Every rewind frame: the unchanged table against the previous frame's.
+void BM_ItemsCaptureUnchanged(benchmark::State& state) {
+    const auto items = morvek2::items::Items::load(items_disc());
+    if (!items.ok()) return state.SkipWithError(items.error().c_str());
+    morvek_test::FrameCapture frames;
+    if (!items->capture(frames).ok()) return state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        auto captured = items->capture(frames);
+        if (!captured.ok()) state.SkipWithError(captured.error().c_str());
+        benchmark::DoNotOptimize(captured);
+    }
+}
+BENCHMARK(BM_ItemsCaptureUnchanged)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+

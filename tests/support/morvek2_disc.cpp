@@ -1,6 +1,8 @@
 #include "tests/support/morvek2_disc.h"
 
+#include "assets/morvek2/items.h"
 #include "assets/morvek2/level.h"
+#include "assets/morvek2/loot.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
@@ -222,6 +224,50 @@ WrittenDisc Morvek2Disc::write(const std::filesystem::path& folder, const Files&
 morvek_assets::Result<morvek2::DiscInput> Morvek2Disc::open(const WrittenDisc& disc, const Files& f) const {
     auto opened = MORVEK_TRY(morvek_pc::source::platform::open_disc(disc.cue));
     return morvek2::DiscInput{std::move(opened), profile(f)};
+}
+
+Bytes item_texture(size_t index) {
+    const uint16_t x = uint16_t(4 * (index % 256));
+    const uint16_t y = uint16_t(256 + 2 * (index / 256));
+    return tim(2, {{.x = x, .y = y, .width = 4, .height = 2, .fill = uint16_t(0x100 + 8 * index)}});
+}
+
+std::vector<Bytes> item_textures(size_t count) {
+    std::vector<Bytes> out;
+    for (size_t i = 0; i < count; ++i) out.push_back(item_texture(i));
+    return out;
+}
+
+Morvek2Disc& Morvek2Disc::add_item_files(const ItemFiles& files) {
+    namespace items = morvek2::items;
+    std::map<std::string, Bytes> written{{std::string(items::kArchive), arc(files.textures)}};
+    for (const auto& [id, stem] : items::kModelStems)
+        written.emplace(std::string(stem) + ".mdl", tagged_model(int16_t(id + 1)));
+    for (const auto& [name, bytes] : files.replace) {
+        if (bytes)
+            written[name] = *bytes;
+        else
+            written.erase(name);
+    }
+    for (auto& [name, bytes] : written) volume.add(std::string(items::kFolder), name, std::move(bytes));
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_commands(const std::array<Bytes, 3>& tables) {
+    const auto& at = morvek2::edition::addresses(edition).command_tables;
+    for (size_t t = 0; t < tables.size(); ++t) game.poke(at[t], tables[t]);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_combat(const CombatBlocks& blocks) {
+    const auto& at = morvek2::edition::addresses(edition).combat_tables;
+    game.poke(at[0], blocks.chances).poke(at[1], blocks.odds).poke(at[2], blocks.alert);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::plant_loot_columns(const std::array<uint8_t, 6>& columns) {
+    game.poke(morvek2::loot::kColumnsAddress, columns);
+    return *this;
 }
 
 }  // namespace morvek_test

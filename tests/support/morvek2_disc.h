@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -71,6 +72,20 @@ struct StageVariant {
 
 // A collision file of one cell without surfaces at origin (x, 0).
 Bytes flat_mcd(int16_t x);
+
+// The item folder as add_item_files writes it: "item.arc" holding the
+// textures, and for every row of the item model table a tagged model whose
+// tag is its id + 1.
+struct ItemFiles {
+    std::vector<Bytes> textures{};
+    // By file name ("item.arc", "nemuri.mdl"): raw bytes in place of the
+    // written file, or nothing to leave it out.
+    std::map<std::string, std::optional<Bytes>> replace{};
+};
+// A 16-bit texture of 4 x 2 words, entry i of item_textures(n).
+Bytes item_texture(size_t index);
+// n item textures, each at its own place of the image.
+std::vector<Bytes> item_textures(size_t count);
 
 // A small stage map as add_stage writes it.
 struct StageFiles {
@@ -131,6 +146,15 @@ public:
     Morvek2Disc& plant_spline_basis(std::span<const uint8_t> basis);
     // The 128-byte collision rule table at the edition's address.
     Morvek2Disc& plant_collision_rules(std::span<const uint8_t> table);
+    // The item folder in the volume.
+    Morvek2Disc& add_item_files(const ItemFiles& files);
+    // The three command tables at the edition's addresses, first to third
+    // (a later table wins where a long one runs into it).
+    Morvek2Disc& plant_commands(const std::array<Bytes, 3>& tables);
+    // The three combat blocks at the edition's addresses.
+    Morvek2Disc& plant_combat(const CombatBlocks& blocks);
+    // The six loot column bytes at their (Japanese) address.
+    Morvek2Disc& plant_loot_columns(const std::array<uint8_t, 6>& columns);
     // A map folder in the volume and the map's record in GAME.EXE (draw
     // distance, background flags, the unread bytes 0xEE).
     Morvek2Disc& add_stage(uint32_t map, const StageFiles& stage);

@@ -450,6 +450,49 @@ Bytes game_module(const GameModule& m) {
     return out;
 }
 
+Bytes command_table(const std::vector<CommandRecord>& records, bool terminated) {
+    Bytes out;
+    for (const CommandRecord& r : records) {
+        if (r.raw) {
+            out.insert(out.end(), r.raw->begin(), r.raw->end());
+            continue;
+        }
+        push_i16(out, r.code);
+        for (size_t w = 0; w < 7; ++w) push_u16(out, w < r.masks.size() ? r.masks[w] : 0);
+    }
+    if (terminated) {
+        push_i16(out, -1);
+        for (size_t w = 0; w < 7; ++w) push_u16(out, 0x7F7F);
+    }
+    return out;
+}
+
+std::pair<uint32_t, Bytes> loot_records(const std::vector<LootRecord>& records, bool terminated) {
+    Bytes out;
+    for (const LootRecord& r : records) {
+        push_u16(out, r.code);
+        out.insert(out.end(), r.amounts.begin(), r.amounts.end());
+    }
+    if (terminated) {
+        push_u16(out, 0xFFFF);
+        out.insert(out.end(), 6, 0x7F);
+    }
+    return {31516, out};
+}
+
+CombatBlocks combat_blocks(const morvek_assets::morvek2::combat::Rules& r) {
+    CombatBlocks out{Bytes(40, 0x7F), Bytes(6, 0x7F), Bytes(22, 0x7F)};
+    for (size_t i = 0; i < 4; ++i) put_u32(out.chances, 4 * i, uint32_t(r.chances[i]));
+    for (size_t i = 0; i < 6; ++i) put_i16(out.chances, 16 + 2 * i, r.approach[i]);
+    for (size_t i = 0; i < 6; ++i) put_i16(out.chances, 26 + 2 * i, r.reach[i]);
+    for (size_t i = 0; i < 3; ++i) {
+        put_i16(out.odds, 2 * i, r.item_odds[i]);
+        put_i16(out.alert, 2 * i, r.alert_raise[i]);
+        put_i16(out.alert, 16 + 2 * i, r.alert_reset[i]);
+    }
+    return out;
+}
+
 GameModule crowded_module(edition::Edition e, size_t actors, size_t registrations) {
     const edition::Addresses a = edition::addresses(e);
     GameModule m{.edition = e};

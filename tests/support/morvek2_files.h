@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/morvek2/combat.h"
 #include "assets/morvek2/edition.h"
 #include "assets/motion/clip.h"
 #include "assets/terrain.h"
@@ -298,6 +299,38 @@ struct GameModule {
 Bytes game_module(const GameModule& module);
 // Where game_module() puts its first list: past every table.
 uint32_t game_module_data_start(const GameModule& module);
+
+// The command, loot and combat tables as GAME.EXE and the game module store
+// them:
+//
+//     Bytes table = command_table({{.code = 0x111, .masks = {0x40, 0x20}}});
+//     GameModule module{.raw = {loot_records({{.code = 3, .amounts = {1, 0, 0x80}}})}};
+//     CombatBlocks blocks = combat_blocks(rules);  // then poke faults into the bytes
+struct CommandRecord {
+    int16_t code = 0;
+    std::vector<uint16_t> masks{};  // up to seven words, the rest 0
+    std::optional<Bytes> raw{};     // in place of the record (16 bytes)
+};
+// 16-byte records, then the -1 record (its other words 0x7F7F) unless
+// `terminated` is false.
+Bytes command_table(const std::vector<CommandRecord>& records, bool terminated = true);
+
+struct LootRecord {
+    uint16_t code = 0;
+    std::array<uint8_t, 6> amounts{};
+};
+// The rows block as a raw entry of GameModule: 8-byte records at 31,516,
+// then 0xFFFF unless `terminated` is false.
+std::pair<uint32_t, Bytes> loot_records(const std::vector<LootRecord>& records, bool terminated = true);
+
+struct CombatBlocks {
+    Bytes chances;  // 40 bytes
+    Bytes odds;     // 6 bytes
+    Bytes alert;    // 22 bytes
+};
+// The three blocks holding a Rules value, the unread bytes 0x7F. The
+// distances overlap at offset 26, where reach[0] is written over approach[5].
+CombatBlocks combat_blocks(const morvek_assets::morvek2::combat::Rules& rules);
 
 // n actors of kinds 0..n-1 (n = 257 gives kind 256), each with
 // `registrations` motions (one list they share), laid out so
