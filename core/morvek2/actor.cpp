@@ -122,7 +122,11 @@ Result<Actor> Actor::with_definition(int16_t kind, int16_t definition, std::span
     actor.max_health = actor.health;
     actor.turn = entry->turn();
     actor.skill = entry->skill();
-    if (kind != definition) actor.definition_override = Override{.kind = definition};
+    if (kind != definition) {
+        Override used;
+        used.kind = definition;
+        actor.definition_override = std::move(used);
+    }
     return actor;
 }
 

@@ -17,10 +17,10 @@ registry::Actor world_definition(int16_t kind, std::vector<registry::Registratio
     a.kind = kind;
     a.model = "body";
     a.value_2 = kHumanoidHealth;
-    a.value_12 = 0x0102;
+    a.set_weapon(0x0102);
     a.value_14 = kHumanoidTurn;
     a.value_16 = 3;
-    a.value_18 = kHumanoidSkill;
+    a.set_skill(kHumanoidSkill);
     a.motions = std::move(clips);
     return a;
 }
@@ -75,9 +75,8 @@ morvek_assets::morvek2::weapons::Weapons morvek2_weapons() {
     blade.centre = {0, 120, 0};
     blade.radius = 40;
     w.parts = {blade};
-    w.attacks = {{.id = kWalkClip, .power = 10, .steering = 2, .combo = 12, .start = 5, .end = 9, .flags = 1u << 11},
-                 {.id = kBlendClip, .power = 20, .start = 3, .end = 6, .trail_start = 3, .trail_end = 8,
-                  .flags = 1u << 11}};
+    // id, power, steering, combo, contact start and end, trail start and end, joints
+    w.attacks = {{kWalkClip, 10, 2, 12, 5, 9, 0, 0, 1u << 11}, {kBlendClip, 20, 0, 0, 3, 6, 3, 8, 1u << 11}};
     return w;
 }
 

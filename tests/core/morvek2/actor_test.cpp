@@ -65,7 +65,10 @@ TEST(Morvek2Actor, ConstructionByKind) {
         EXPECT_EQ(a.max_health, c.health);
         EXPECT_EQ(a.definition_override.has_value(), c.kind != c.definition);
         EXPECT_EQ(a.definition_kind(), c.definition);
-        if (a.definition_override) EXPECT_EQ(*a.definition_override, (Override{.kind = c.definition}));
+        if (a.definition_override) {
+            EXPECT_EQ(a.definition_override->kind, c.definition);
+            EXPECT_EQ(*a.definition_override, (Override{c.definition, {}, false, false}));
+        }
     }
 }
 
@@ -160,7 +163,8 @@ TEST(Morvek2Actor, AttachedMaskDropsTheSeveredJointAndTheHands) {
     EXPECT_EQ(a.attached_mask(), 0xFFFFFFFFu);
     a.death = dismemberment::Death{dismemberment::Stealth{}, std::nullopt};
     EXPECT_EQ(a.attached_mask(), 0xFFFFFFFFu);
-    a.death->part = morvek_core::game::dismemberment::Part{.index = 2};
+    a.death->part = morvek_core::game::dismemberment::Part{};
+    a.death->part->index = 2;
     EXPECT_EQ(a.attached_mask(), ~0x824u);
     a.death->part->index = 36;  // joint numbers wrap at 32
     EXPECT_EQ(a.attached_mask(), ~0x830u);

@@ -45,14 +45,16 @@ struct Stage {
             for (size_t i = 0; i < actors.size(); ++i) {
                 Actor& a = actors[i];
                 const uint32_t phase = update + uint32_t(i) * 17;
-                if (phase % 37 == 0)
+                if (phase % 37 == 0) {
                     ASSERT_TRUE(a.motion.select(kActions[(phase / 37) % 4], a.definition_kind(), resources.registry,
                                                 *resources.clips)
                                     .ok());
-                if (phase % 53 == 0)
+                }
+                if (phase % 53 == 0) {
                     ASSERT_TRUE(a.motion.overlay(morvek_test::kStill, 0x00F0, a.definition_kind(), resources.registry,
                                                  *resources.clips)
                                     .ok());
+                }
                 ASSERT_TRUE(a.motion.advance(*resources.clips, resources.math.tables().motion_basis, true).ok());
                 ASSERT_TRUE(a.motion.publish(scene, rigs[i].joints, rigs[i].joints.size(), resources.math).ok());
                 auto root = rigs[i].root_position(a, scene);

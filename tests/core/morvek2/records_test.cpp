@@ -49,7 +49,8 @@ Actor full() {
     moves->rest_yaw = -12;
     moves->clips[0x0900] = 201;
     a.unarmed = sheathing::Unarmed{moves, true};
-    a.death = dismemberment::Death{dismemberment::Strike{true}, morvek_core::game::dismemberment::Part{.index = 4}};
+    a.death = dismemberment::Death{dismemberment::Strike{true}, morvek_core::game::dismemberment::Part{}};
+    a.death->part->index = 4;
     a.breath = 7;
     a.terrain = {-300, 12, 0x0200, 1, 2, 4};
     a.position = {-70000, 5, 90000};
