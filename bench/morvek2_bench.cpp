@@ -10,6 +10,7 @@
 #include <string>
 
 #include "assets/morvek2/cab.h"
+#include "assets/morvek2/characters.h"
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/combat.h"
@@ -29,6 +30,8 @@
 #include "assets/morvek2/moves.h"
 #include "assets/morvek2/registry.h"
 #include "assets/morvek2/volume.h"
+#include "assets/morvek2/weapons.h"
+#include "bench/allocations.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
 #include "tests/support/capture.h"
@@ -36,6 +39,7 @@
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/pattern.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/texture_files.h"
 
@@ -815,6 +819,116 @@ void BM_ItemsCaptureUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ItemsCaptureUnchanged)->Unit(benchmark::kMicrosecond);
+
+// Characters and weapons, read when a mission area opens or the appearance
+// library fills; each rig owns a private 1 MiB image.
+
+// Fifteen joints in a chain, `per_joint` vertices each and as many
+// triangles, every tenth semi-transparent.
+Bytes body_model(uint16_t per_joint) {
+    morvek_test::Mdl m;
+    for (uint16_t j = 0; j < 15; ++j) {
+        morvek_test::MdlJoint joint{.parent = int16_t(j - 1), .offset = {0, 20, int16_t(j)}};
+        for (uint16_t k = 0; k < per_joint; ++k)
+            joint.vertices.push_back({{int16_t(k % 50), int16_t(k / 50), int16_t(j)}, uint16_t(j * per_joint + k)});
+        m.joints.push_back(std::move(joint));
+    }
+    for (uint16_t j = 0; j < 15; ++j)
+        for (uint16_t k = 0; k + 2 < per_joint; ++k) {
+            const uint16_t base = uint16_t(j * per_joint + k);
+            m.faces.push_back(morvek_test::MdlFace::triangle(base, base + 1, base + 2, k % 10 == 0 ? 0x21 : 0x01));
+        }
+    return morvek_test::mdl(m);
+}
+
+// `count` 4-bit TIMs of 16 × 16 texels, each with its own 16-entry palette.
+Bytes body_archive(size_t count) {
+    std::vector<Bytes> tims;
+    for (size_t i = 0; i < count; ++i) {
+        const uint16_t x = uint16_t(64 + (i % 64) * 4), y = uint16_t((i / 64) * 16);
+        tims.push_back(morvek_test::tim(8, {{.x = uint16_t((i % 64) * 16), .y = uint16_t(480 + i / 64), .width = 16,
+                                             .height = 1, .fill = uint16_t(i)},
+                                            {.x = x, .y = y, .width = 4, .height = 16, .fill = uint16_t(i * 3)}}));
+    }
+    return morvek_test::arc(tims);
+}
+
+void BM_CharacterRig256Textures(benchmark::State& state) {
+    Morvek2Disc game;
+    game.add_actor("venda", body_model(200), body_archive(256));
+    const auto files = game.files();
+    const morvek2::DiscInput input = game.input(files);
+    for (auto _ : state) {
+        auto rig = morvek2::characters::rig(input, "venda");
+        if (!rig.ok()) state.SkipWithError(rig.error().c_str());
+        benchmark::DoNotOptimize(rig);
+    }
+}
+BENCHMARK(BM_CharacterRig256Textures)->Unit(benchmark::kMillisecond);
+
+// 40 actors of their own names, each with one clip of its own and a model
+// of 15 joints with 8 textures. Reports the peak memory of one load.
+void BM_CharactersLoad40(benchmark::State& state) {
+    constexpr int16_t kActors = 40;
+    Morvek2Disc game;
+    morvek_test::GameModule module;
+    morvek_test::Mot motions;
+    const Bytes model = body_model(40);
+    const Bytes archive = body_archive(8);
+    for (int16_t a = 0; a < kActors; ++a) {
+        const std::string name = "actor" + std::to_string(a);
+        module.actors.push_back({.kind = int16_t(32 + a), .name = name, .motions = {{0, int16_t(100 + a)}}});
+        std::vector<morvek_test::MotTrack> joints(15, morvek_test::ramp(60));
+        motions.clips.push_back({.id = int16_t(100 + a), .frames = 60, .root = morvek_test::ramp(60), .joints = joints});
+        game.add_actor(name, model, archive);
+    }
+    module.casts.resize(24);
+    game.module = morvek_test::game_module(module);
+    game.add_motions(0, 0, morvek_test::mot(motions));
+    const auto files = game.files();
+    const morvek2::DiscInput input = game.input(files);
+    // The heap's peak during one load, counted; and the resident growth of
+    // one load in a child, which misses the pages the allocator hands out
+    // again after earlier loads in this process.
+    morvek_bench::live_bytes = 0;
+    morvek_bench::peak_bytes = 0;
+    morvek_bench::counting = true;
+    const bool counted = morvek2::characters::load(input, std::nullopt).ok();
+    morvek_bench::counting = false;
+    if (!counted) state.SkipWithError("characters");
+    state.counters["heap_peak_mb"] = double(morvek_bench::peak_bytes.load()) / 1e6;
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            auto characters = morvek2::characters::load(input, std::nullopt);
+            return std::string(characters.ok() ? "" : characters.error());
+        },
+        uint64_t(1) << 30);
+    state.counters["rss_growth_mb"] = double(peak.growth) / 1e6;
+    for (auto _ : state) {
+        auto characters = morvek2::characters::load(input, std::nullopt);
+        if (!characters.ok() || characters->size() != size_t(kActors)) state.SkipWithError("characters");
+        benchmark::DoNotOptimize(characters);
+    }
+}
+BENCHMARK(BM_CharactersLoad40)->Unit(benchmark::kMillisecond);
+
+void BM_WeaponsLoad510(benchmark::State& state) {
+    Morvek2Disc game;
+    morvek_test::WeaponFiles weapons;
+    for (size_t i = 0; i < 510; ++i)
+        weapons.registry.push_back({.id = int16_t(i / 3), .model = "weapon_" + std::to_string(i), .joint = uint16_t(i % 64),
+                                    .kind = uint16_t(i % 5), .radius = int16_t(i)});
+    for (int16_t i = 0; i < 256; ++i) weapons.attacks->push_back({.motion = i, .power = uint8_t(i)});
+    game.add_weapon_files(weapons);
+    const auto files = game.files();
+    const morvek2::DiscInput input = game.input(files);
+    for (auto _ : state) {
+        auto loaded = morvek2::weapons::Weapons::load(input);
+        if (!loaded.ok() || loaded->parts.size() != 510) state.SkipWithError("weapons");
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_WeaponsLoad510)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -34,18 +34,21 @@ inline constexpr uint16_t kMaxTextures = 256;
 // One actor model: its parts with the semi-transparent faces resolved, and
 // an image holding only its own textures and palettes.
 struct Rig {
-    std::vector<morvek_assets::model::Part> parts;
-    morvek_assets::texture::Vram vram;
+    std::vector<morvek_assets::model::Part> parts{};
+    morvek_assets::texture::Vram vram{};
 
     MORVEK_FIELDS(parts, vram)
     bool operator==(const Rig&) const = default;
 };
 
 struct Character {
-    std::string name;            // the registry's model name, or an alias's asset stem
-    std::vector<int16_t> kinds;  // every registry kind of the name, in registry order; empty for an alias
-    Rig rig;                     // read unrigged: the main game's fifteen body parts
-    std::optional<morvek_assets::motion::Clip> pose;  // motion 0's clip of the first kind
+    std::string name{};  // the registry's model name, or an alias's asset stem
+    // Every registry kind of the name, in registry order; empty for an alias.
+    std::vector<int16_t> kinds{};
+    Rig rig{};  // read unrigged: the main game's fifteen body parts
+    // Motion 0's clip of the first kind in the main game's bone layout; none
+    // when the kind has none or the disc lacks it.
+    std::optional<morvek_assets::motion::Clip> pose{};
 
     MORVEK_FIELDS(name, kinds, rig, pose)
     bool operator==(const Character&) const = default;

@@ -43,7 +43,7 @@ inline constexpr uint16_t kMaxTextures = 256;
 // One registry row.
 struct Part {
     int16_t id = 0;  // several rows share an id
-    std::optional<std::string> model;
+    std::optional<std::string> model{};
     uint16_t joint = 0;  // of the wielder, below 64
     uint16_t kind = 0;   // 0 to 4
     Short3 vector_a{};
@@ -126,8 +126,8 @@ private:
 
 struct Weapons {
     edition::Edition edition = edition::Edition::Japan;
-    std::vector<Part> parts;  // the registry, in table order
-    std::vector<Attack> attacks;
+    std::vector<Part> parts{};  // the registry, in table order
+    std::vector<Attack> attacks{};
 
     MORVEK_FIELDS(edition, parts, attacks)
     bool operator==(const Weapons&) const = default;

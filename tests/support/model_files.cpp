@@ -170,4 +170,12 @@ std::vector<morvek_assets::model::Short3> square_vertices(int16_t half) {
     return {{low, low, 0}, {half, low, 0}, {low, half, 0}, {half, half, 0}};
 }
 
+std::vector<bool> translucent_marks(const std::vector<morvek_assets::model::Part>& parts) {
+    std::vector<bool> out;
+    for (const auto& part : parts)
+        for (const auto& geometry : part.geometry)
+            for (const auto& face : geometry.faces) out.push_back(face.translucent);
+    return out;
+}
+
 }  // namespace morvek_test

@@ -46,4 +46,7 @@ morvek_assets::model::Face polygon_face(uint8_t kind, const std::vector<uint16_t
 // diagonal from the first to the last), facing a camera that looks along +z.
 std::vector<morvek_assets::model::Short3> square_vertices(int16_t half);
 
+// Every face's semi-transparent mark, part by part in face order.
+std::vector<bool> translucent_marks(const std::vector<morvek_assets::model::Part>& parts);
+
 }  // namespace morvek_test

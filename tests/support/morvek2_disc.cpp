@@ -1,5 +1,6 @@
 #include "tests/support/morvek2_disc.h"
 
+#include "assets/morvek2/characters.h"
 #include "assets/morvek2/items.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/loot.h"
@@ -7,6 +8,7 @@
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/volume.h"
+#include "assets/morvek2/weapons.h"
 #include "assets/sha256.h"
 #include "pc/source/disc_source.h"
 #include "tests/support/model_files.h"
@@ -42,7 +44,7 @@ Morvek2Disc& Morvek2Disc::add_motions(uint32_t hero, uint32_t map, Bytes mot) {
 Morvek2Disc& Morvek2Disc::add_brennomar(Bytes mot, Bytes attacks) {
     volume.add(std::string(morvek2::motions::kBundleFolder), "B_00.cab",
                cab({{std::string(morvek2::motions::kMemberFolder), "b_00.mot", std::move(mot)}}));
-    volume.add("o:\\cdimage\\game\\weapon", "atktbl.dat", std::move(attacks));
+    volume.add(std::string(morvek2::weapons::kFolder), std::string(morvek2::weapons::kAttackFile), std::move(attacks));
     return *this;
 }
 
@@ -179,6 +181,29 @@ Morvek2Disc& Morvek2Disc::plant_camera(const morvek2::camera::Tables& t) {
     vector(camera::kFirstVector, t.first_vector);
     vector(camera::kSecondVector, t.second_vector);
     for (size_t i = 0; i < t.pairs.size(); ++i) game.poke_i16s(camera::kPairs + 4 * uint32_t(i), t.pairs[i]);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_actor(const std::string& name, std::optional<Bytes> mdl,
+                                    std::optional<Bytes> archive) {
+    const std::string folder(morvek2::characters::kActorFolder);
+    if (mdl) volume.add(folder, name + ".mdl", std::move(*mdl));
+    if (archive) volume.add(folder, name + ".arc", std::move(*archive));
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_weapon_files(const WeaponFiles& files) {
+    namespace weapons = morvek2::weapons;
+    const uint32_t at = morvek2::edition::addresses(edition).weapon_table;
+    game.poke(at, weapon_registry(files.registry, at, files.terminated));
+    const std::string folder(weapons::kFolder);
+    if (files.attacks) {
+        std::vector<AttackRecord> records = *files.attacks;
+        if (files.attacks_end) records.push_back({.motion = -1});
+        volume.add(folder, std::string(weapons::kAttackFile), attack_table(records));
+    }
+    for (const auto& [name, model] : files.models) volume.add(folder, name + ".mdl", model);
+    if (files.textures) volume.add(folder, std::string(weapons::kTextureFile), *files.textures);
     return *this;
 }
 

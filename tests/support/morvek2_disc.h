@@ -13,6 +13,8 @@
 //     game.add_motions(0, 5, mot({...}));         // v_05.cab holding v_05.mot
 //     game.plant_camera(tables).plant_spline_basis(basis);
 //     game.add_stage(16, {.background_flags = 2, .water = true});  // a map folder and its record
+//     game.add_actor("venda", mdl({...}), texture_archive(small_tims(2)));
+//     game.add_weapon_files({.registry = {{.id = 3, .model = "katana"}}, .models = {{"katana", mdl({...})}}});
 #pragma once
 
 #include <cstdint>
@@ -115,6 +117,17 @@ Bytes water_picture(uint16_t y, uint16_t fill);
 // A one-joint model with one triangle whose vertices carry `tag`.
 Bytes tagged_model(int16_t tag, uint16_t page = 0);
 
+// The weapon data add_weapon_files writes: the registry in GAME.EXE and the
+// weapon folder's files, each left out when nothing.
+struct WeaponFiles {
+    std::vector<WeaponRow> registry{};
+    bool terminated = true;
+    std::optional<std::vector<AttackRecord>> attacks = std::vector<AttackRecord>{};  // atktbl.dat
+    bool attacks_end = true;  // a record of id -1 after them
+    std::map<std::string, Bytes> models{};  // by name, written as name.mdl
+    std::optional<Bytes> textures{};        // weapon.arc
+};
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -161,6 +174,11 @@ public:
     // Every camera slot at its Japanese address, the unread bytes of each
     // slot filled with 0x7F.
     Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
+
+    // name.mdl and name.arc in the actor folder; nothing leaves one out.
+    Morvek2Disc& add_actor(const std::string& name, std::optional<Bytes> mdl, std::optional<Bytes> archive);
+    // The registry at the edition's weapon table, and the weapon folder.
+    Morvek2Disc& add_weapon_files(const WeaponFiles& files);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;

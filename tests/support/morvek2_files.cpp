@@ -4,6 +4,8 @@
 
 #include "assets/morvek2/volume.h"
 #include "tests/support/asset_bytes.h"
+#include "tests/support/model_files.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_test {
 
@@ -271,11 +273,61 @@ Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing) {
     Bytes out;
     for (const AttackRecord& r : records) {
         push_i16(out, r.motion);
-        for (uint8_t b : {r.power, r.steering, r.combo, r.start, r.end}) out.push_back(b);
-        out.insert(out.end(), 5, 0xEE);
+        for (uint8_t b : {r.power, r.steering, r.combo, r.start, r.end, r.trail_start, r.trail_end}) out.push_back(b);
+        out.insert(out.end(), 3, 0xEE);
         push_u32(out, r.mask);
     }
     out.insert(out.end(), trailing, 0xEE);
+    return out;
+}
+
+Bytes weapon_registry(const std::vector<WeaponRow>& rows, uint32_t at, bool terminated) {
+    constexpr size_t kRecord = 36;
+    const size_t records = rows.size() + (terminated ? 1 : 0);
+    Bytes out;
+    Bytes names;
+    for (const WeaponRow& row : rows) {
+        if (row.raw) {
+            out.insert(out.end(), row.raw->begin(), row.raw->end());
+            continue;
+        }
+        uint32_t name = 0;
+        if (row.model) {
+            name = at + uint32_t(kRecord * records + names.size());
+            names.insert(names.end(), row.model->begin(), row.model->end());
+            names.push_back(0);
+        }
+        push_i16(out, row.id);
+        out.insert(out.end(), 2, 0xEE);
+        push_u32(out, row.name_address.value_or(name));
+        for (int16_t v : row.vector_a) push_i16(out, v);
+        push_u16(out, row.joint);
+        for (int16_t v : row.vector_b) push_i16(out, v);
+        push_u16(out, row.kind);
+        for (int16_t v : row.centre) push_i16(out, v);
+        push_i16(out, row.radius);
+        out.insert(out.end(), 4, 0xEE);
+    }
+    if (terminated) {
+        push_i16(out, -1);
+        out.insert(out.end(), kRecord - 2, 0xEE);
+    }
+    out.insert(out.end(), names.begin(), names.end());
+    return out;
+}
+
+Bytes texture_archive(const std::vector<Bytes>& tims, std::optional<uint16_t> count) {
+    Bytes out = arc(tims);
+    if (count) morvek_assets::store_u16_le(out.data(), *count);
+    return out;
+}
+
+std::vector<Bytes> small_tims(size_t count) {
+    std::vector<Bytes> out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(tim(2, {{.x = uint16_t(i % 1024), .y = uint16_t(i / 1024), .width = 1, .height = 1,
+                               .fill = uint16_t(0x100 + i)}}));
     return out;
 }
 

@@ -11,6 +11,7 @@
 //                        .faces = {MdlFace::triangle(0, 1, 2)}});
 //     Bytes motion = mot({.clips = {{.id = 7, .frames = 20, .root = ramp(20), .joints = {ramp(20)}}}});
 //     Bytes hits = attack_table({{.motion = 0xB8, .power = 10, .start = 5, .end = 10, .mask = 1 << 8}});
+//     Bytes textures = texture_archive({tim(2, {{.x = 64, .width = 4, .height = 4}})});
 //     Bytes grid = mcd({.columns = 2, .cells = {{.high = 40, .surfaces = {node}}, {}}});
 #pragma once
 
@@ -222,12 +223,43 @@ struct AttackRecord {
     uint8_t combo = 0;
     uint8_t start = 0;
     uint8_t end = 0;
-    uint32_t mask = 0;  // bit j: second-game joint j strikes
+    uint8_t trail_start = 0xEE;  // byte 7
+    uint8_t trail_end = 0xEE;    // byte 8
+    uint32_t mask = 0;  // bit j: second-game joint j strikes; the flags word
 };
 
-// 16-byte records (the five unread bytes filled with 0xEE), then `trailing`
+// 16-byte records (the three unread bytes filled with 0xEE), then `trailing`
 // bytes of a partial record.
 Bytes attack_table(const std::vector<AttackRecord>& records, size_t trailing = 0);
+
+// One record of the weapon registry in GAME.EXE.
+struct WeaponRow {
+    int16_t id = 0;
+    // Placed as a text after the table; none writes name address 0.
+    std::optional<std::string> model{};
+    std::array<int16_t, 3> vector_a{};
+    uint16_t joint = 0;
+    std::array<int16_t, 3> vector_b{};
+    uint16_t kind = 0;
+    std::array<int16_t, 3> centre{};
+    int16_t radius = 0;
+    // In place of the name address written.
+    std::optional<uint32_t> name_address{};
+    // The 36 bytes as given, in place of the record (hand-made faults).
+    std::optional<Bytes> raw{};
+};
+
+// The registry as it lies at RAM address `at`: 36-byte records (the unread
+// bytes 0xEE), the -1 record unless `terminated` is cleared, then the model
+// names as texts.
+//
+//     game.game.poke(at, weapon_registry({{.id = 3, .model = "katana", .joint = 9}}, at));
+Bytes weapon_registry(const std::vector<WeaponRow>& rows, uint32_t at, bool terminated = true);
+
+// An ARC of textures (TIMs from tim()); `count` replaces the count word.
+Bytes texture_archive(const std::vector<Bytes>& tims, std::optional<uint16_t> count = {});
+// `count` 16-bit TIMs of one word each, placed along row 0 from x = 0.
+std::vector<Bytes> small_tims(size_t count);
 
 struct McdCell {
     int16_t low = 0;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "assets/morvek2/model.h"
+#include "tests/support/model_files.h"
 #include "tests/support/texture_files.h"
 
 namespace morvek_assets::morvek2::model {
@@ -47,14 +48,6 @@ shared::Part part_of(std::vector<shared::Face> faces) {
     return p;
 }
 
-std::vector<bool> marks(const std::vector<shared::Part>& parts) {
-    std::vector<bool> out;
-    for (const auto& p : parts)
-        for (const auto& g : p.geometry)
-            for (const auto& f : g.faces) out.push_back(f.translucent);
-    return out;
-}
-
 TEST(Morvek2Transparency, MarksFollowTheTexelsOfTheBox) {
     // 15-bit texels at (0..15, 0..15) with bit 15 clear, except (9, 6).
     Vram vram = morvek_test::vram_with({{.x = 0, .y = 0, .width = 16, .height = 16, .fill = 0x0100}});
@@ -69,7 +62,7 @@ TEST(Morvek2Transparency, MarksFollowTheTexelsOfTheBox) {
         face({}, true),                                                    // no corners: empty box
     })};
     resolve_transparency(parts, vram);
-    EXPECT_EQ(marks(parts), (std::vector<bool>{false, true, true, false, false, true, false}));
+    EXPECT_EQ(morvek_test::translucent_marks(parts), (std::vector<bool>{false, true, true, false, false, true, false}));
 }
 
 TEST(Morvek2Transparency, OneScanPerKeyAcrossEveryPartOfTheCall) {
@@ -85,8 +78,8 @@ TEST(Morvek2Transparency, OneScanPerKeyAcrossEveryPartOfTheCall) {
     resolve_transparency(refs, texels);
     // One 4 × 4 box, scanned whole once for all four faces.
     EXPECT_EQ(texels.reads, 16u);
-    EXPECT_EQ(marks(first), std::vector<bool>{false});
-    EXPECT_EQ(marks(second), (std::vector<bool>{false, false}));
+    EXPECT_EQ(morvek_test::translucent_marks(first), std::vector<bool>{false});
+    EXPECT_EQ(morvek_test::translucent_marks(second), (std::vector<bool>{false, false}));
     EXPECT_FALSE(by_number.at(4).geometry[0].faces[0].translucent);
 
     // The scan stops at the first texel with bit 15, rows first.
@@ -96,7 +89,7 @@ TEST(Morvek2Transparency, OneScanPerKeyAcrossEveryPartOfTheCall) {
     CountingTexels stopping(vram);
     resolve_transparency(again_refs, stopping);
     EXPECT_EQ(stopping.reads, 4u + 3u);
-    EXPECT_EQ(marks(again), std::vector<bool>{true});
+    EXPECT_EQ(morvek_test::translucent_marks(again), std::vector<bool>{true});
     // Another palette word is another key.
     std::vector<shared::Part> palettes = {
         part_of({face({{0, 0}, {1, 1}}), face({{0, 0}, {1, 1}}, true, shared::Texture{kDirectPage, 64})})};
@@ -119,13 +112,13 @@ TEST(Morvek2Transparency, IndexedPagesDecideFromPaletteColours) {
     vram.pixels[500 * 1024 + 1] = 0x8000;
     std::vector<shared::Part> parts = {part_of({face({{0, 0}, {15, 15}}, true, shared::Texture{page, clut})})};
     resolve_transparency(parts, vram);
-    EXPECT_EQ(marks(parts), std::vector<bool>{false});
+    EXPECT_EQ(morvek_test::translucent_marks(parts), std::vector<bool>{false});
     // Index 1 (words 0x1111, bit 15 clear) selecting the colour 0x8000.
     for (size_t y = 0; y < 16; ++y)
         for (size_t x = 0; x < 4; ++x) vram.pixels[y * 1024 + 64 + x] = 0x1111;
     parts = {part_of({face({{0, 0}, {15, 15}}, true, shared::Texture{page, clut})})};
     resolve_transparency(parts, vram);
-    EXPECT_EQ(marks(parts), std::vector<bool>{true});
+    EXPECT_EQ(morvek_test::translucent_marks(parts), std::vector<bool>{true});
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ TEST(HeroParts, Keys) {
         {"xactors/0001/3", std::nullopt},
         {"actors/0001/3/4", std::nullopt},
         {"morvek2/actors/soldier/3", std::nullopt},
+        {"morvek2/actors/bren2_m/3", 3},
+        {"morvek2/actors/Venda/3", std::nullopt},
         {"weapons/0001", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(heroes::part(c.key), c.part) << c.key;
