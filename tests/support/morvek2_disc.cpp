@@ -1,9 +1,11 @@
 #include "tests/support/morvek2_disc.h"
 
+#include "assets/morvek2/audio.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
+#include "assets/morvek2/music.h"
 #include "assets/morvek2/volume.h"
 #include "assets/sha256.h"
 #include "pc/source/disc_source.h"
@@ -177,6 +179,30 @@ Morvek2Disc& Morvek2Disc::plant_camera(const morvek2::camera::Tables& t) {
     vector(camera::kFirstVector, t.first_vector);
     vector(camera::kSecondVector, t.second_vector);
     for (size_t i = 0; i < t.pairs.size(); ++i) game.poke_i16s(camera::kPairs + 4 * uint32_t(i), t.pairs[i]);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_sound_banks(const SoundFiles& sound) {
+    namespace audio = morvek2::audio;
+    const std::string folder(audio::kStageFolder);
+    for (const auto& [key, bytes] : sound.stage_banks) volume.add(folder, audio::bank_name(key.first, key.second), bytes);
+    if (sound.menu) volume.add(std::string(audio::kMenuFolder), std::string(audio::kMenuBank), *sound.menu);
+    for (const auto& [map, bytes] : sound.ambience_banks)
+        volume.add(folder, audio::bank_name(morvek2::music::kAmbienceLetter, map), bytes);
+
+    const auto& at = morvek2::edition::addresses(edition);
+    if (sound.letters)
+        game.poke(audio::kBankLetters, std::span(reinterpret_cast<const uint8_t*>(sound.letters->data()),
+                                                 sound.letters->size()));
+    if (!sound.intervals.empty()) game.poke_i16s(at.audio_table, sound.intervals);
+    if (sound.music_path) game.poke_text(at.music_tables[0], *sound.music_path);
+    if (sound.music_cues) game.poke(at.music_tables[1], *sound.music_cues);
+    if (sound.stream) add_stream_file(sound.stream->first, sound.stream->second);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_stream_file(const std::string& path, uint64_t size) {
+    extra_files[path] = pattern_bytes(size, 0x5841);
     return *this;
 }
 

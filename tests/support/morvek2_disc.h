@@ -13,12 +13,14 @@
 //     game.add_motions(0, 5, mot({...}));         // v_05.cab holding v_05.mot
 //     game.plant_camera(tables).plant_spline_basis(basis);
 //     game.add_stage(16, {.background_flags = 2, .water = true});  // a map folder and its record
+//     game.add_sound_banks({.stage_banks = {{{'V', 5}, program_bank(1, 6)}}, .intervals = {30, -4}});
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -100,6 +102,26 @@ Bytes water_picture(uint16_t y, uint16_t fill);
 // A one-joint model with one triangle whose vertices carry `tag`.
 Bytes tagged_model(int16_t tag, uint16_t page = 0);
 
+// The sound files of a disc and what GAME.EXE holds of them; each given part
+// is added to the volume or poked at the edition's address.
+struct SoundFiles {
+    // "V_E_05.vab" for ('V', 5), in the stage sound folder.
+    std::map<std::pair<char, uint32_t>, Bytes> stage_banks{};
+    std::optional<Bytes> menu{};
+    // "R_E_07.vab" for 7, in the stage sound folder.
+    std::map<uint32_t, Bytes> ambience_banks{};
+    // Raw bytes at the Japanese bank-letter address (poked on either edition).
+    std::optional<std::string> letters{};
+    // From map 0 at the edition's ambience interval table.
+    std::vector<int16_t> intervals{};
+    // The music stream's path text (with its NUL) and a cue_table() at the
+    // edition's music tables.
+    std::optional<std::string> music_path{};
+    std::optional<Bytes> music_cues{};
+    // A stream file of so many bytes added to the image at its disc path.
+    std::optional<std::pair<std::string, uint64_t>> stream{};
+};
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -137,6 +159,11 @@ public:
     // Every camera slot at its Japanese address, the unread bytes of each
     // slot filled with 0x7F.
     Morvek2Disc& plant_camera(const morvek_assets::morvek2::camera::Tables& tables);
+
+    Morvek2Disc& add_sound_banks(const SoundFiles& sound);
+    // A file of `size` bytes (a repeating pattern) at a disc path, as the XA
+    // streams the cue tables cut.
+    Morvek2Disc& add_stream_file(const std::string& path, uint64_t size);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;

@@ -4,6 +4,7 @@
 
 #include "assets/morvek2/volume.h"
 #include "tests/support/asset_bytes.h"
+#include "tests/support/sound_bank.h"
 
 namespace morvek_test {
 
@@ -473,6 +474,39 @@ GameModule crowded_module(edition::Edition e, size_t actors, size_t registration
                             .motions_pointer = list_pointer});
     }
     return m;
+}
+
+namespace {
+
+uint8_t bcd_byte(uint32_t value) { return uint8_t((value / 10) << 4 | value % 10); }
+
+std::array<uint8_t, 2> bcd_time(uint32_t seconds) { return {bcd_byte(seconds % 60), bcd_byte(seconds / 60)}; }
+
+}  // namespace
+
+Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker) {
+    Bytes out;
+    for (const CueRecord& r : records) {
+        const auto start = r.raw_start.value_or(bcd_time(r.start));
+        const auto end = r.raw_end.value_or(bcd_time(r.end));
+        const uint8_t record[8] = {uint8_t(r.number), uint8_t(r.number >> 8), r.flag, r.channel,
+                                   start[0],          start[1],               end[0], end[1]};
+        out.insert(out.end(), std::begin(record), std::end(record));
+    }
+    if (end_marker) out.resize(out.size() + 8, 0);
+    return out;
+}
+
+Bytes program_bank(uint8_t tag, size_t programs, size_t frames) {
+    vab::Bank bank{.volume = uint8_t(100 + tag % 27), .pan = uint8_t(tag % 128)};
+    for (size_t p = 0; p < programs; ++p) {
+        bank.programs[int(p)] = {.volume = uint8_t(120 - p % 64),
+                                 .tones = {{.volume = uint8_t(tag + p), .sample = int16_t(p + 1)}}};
+        std::vector<int16_t> pcm(frames);
+        for (size_t i = 0; i < frames; ++i) pcm[i] = int16_t((tag * 131 + p * 977 + i * 61) % 4096 - 2048);
+        bank.samples.push_back(vab::encode(pcm));
+    }
+    return vab::build(bank);
 }
 
 }  // namespace morvek_test

@@ -340,4 +340,24 @@ Bytes mcd(const Mcd& file);
 // Where mcd() lays out the surface list of cell `index` of `file`.
 uint32_t mcd_list_offset(const Mcd& file, size_t index);
 
+// A cue table as GAME.EXE holds it: 8-byte records of a u16 cue number, the
+// flag byte, the channel byte, then the start and end as BCD seconds and
+// minutes, optionally followed by the all-zero end record.
+//
+//     Bytes cues = cue_table({{.number = 1, .channel = 2, .start = 0, .end = 150}});
+struct CueRecord {
+    uint16_t number = 0;
+    uint8_t flag = 0;
+    uint8_t channel = 0;
+    uint32_t start = 0;  // whole seconds, below 100 minutes
+    uint32_t end = 0;
+    // Stored bytes in place of the BCD encoding (time faults, end markers).
+    std::optional<std::array<uint8_t, 2>> raw_start{}, raw_end{};
+};
+Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker = true);
+
+// A VAB whose program p (0 to programs − 1) is one tone at volume tag + p over
+// its own sample of `frames` PCM frames, so that the program taken shows.
+Bytes program_bank(uint8_t tag, size_t programs, size_t frames = 28);
+
 }  // namespace morvek_test
