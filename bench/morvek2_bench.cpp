@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "assets/morvek2/audio.h"
 #include "assets/morvek2/cab.h"
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/collision.h"
@@ -23,6 +24,7 @@
 #include "assets/morvek2/model.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/moves.h"
+#include "assets/morvek2/music.h"
 #include "assets/morvek2/registry.h"
 #include "assets/morvek2/volume.h"
 #include "tests/support/acm_writer.h"
@@ -736,5 +738,95 @@ void BM_LayoutAvailable300(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LayoutAvailable300)->Unit(benchmark::kMillisecond);
+
+// Sound data, read once per mission area or map.
+
+namespace audio = morvek2::audio;
+namespace music = morvek2::music;
+
+// 60 cast kinds, five to each list of heroes 0 to 2 on maps 0 to 3: 12 banks
+// of ten programs over 4,096-frame samples.
+void BM_Voices60KindsOver12Banks(benchmark::State& state) {
+    static const auto setup = [] {
+        morvek2::registry::Registry registry;
+        registry.casts.resize(24);
+        morvek_test::SoundFiles sound;
+        int16_t kind = 3;
+        for (uint32_t map = 0; map < 4; ++map) {
+            for (uint32_t hero = 0; hero < 3; ++hero) {
+                for (int k = 0; k < 5; ++k) {
+                    registry.actors.emplace_back().kind = kind;
+                    registry.casts[map].groups[hero].push_back(kind++);
+                }
+                sound.stage_banks[{morvek2::motions::kHeroInitials[hero], map}] =
+                    morvek_test::program_bank(uint8_t(map * 3 + hero), 10, 4096);
+            }
+        }
+        Morvek2Disc game;
+        game.add_sound_banks(sound);
+        const auto files = game.files();
+        return std::pair{game.input(files), registry};
+    }();
+    for (auto _ : state) {
+        auto voices = audio::voices(setup.first, setup.second);
+        if (!voices.ok() || voices->size() != 60) state.SkipWithError("voices");
+        benchmark::DoNotOptimize(voices);
+    }
+}
+BENCHMARK(BM_Voices60KindsOver12Banks)->Unit(benchmark::kMillisecond);
+
+// Eight programs over 64 KiB samples: a 512 KiB bank.
+void BM_StageAudioLoad512KiB(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        game.add_sound_banks({.stage_banks = {{{'V', 12}, morvek_test::program_bank(1, 8, 64 * 1024 / 16 * 28)}},
+                              .letters = "VQB",
+                              .intervals = std::vector<int16_t>(24, 90)});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto loaded = audio::Audio::load(input, 0, 12);
+        if (!loaded.ok()) state.SkipWithError(loaded.error().c_str());
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_StageAudioLoad512KiB)->Unit(benchmark::kMillisecond);
+
+void BM_MusicTracks(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        std::vector<morvek_test::CueRecord> records;
+        for (uint16_t n = 0; n < 63; ++n)
+            records.push_back({.number = uint16_t(n % 14), .channel = uint8_t(n % 32), .start = n, .end = n + 1u});
+        Morvek2Disc game;
+        game.add_sound_banks({.music_path = "\\MORVEK2\\XA\\M.XA;1",
+                              .music_cues = morvek_test::cue_table(records),
+                              .stream = {{"MORVEK2/XA/M.XA", 64 * 150 * 2048}}});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto tracks = music::tracks(input);
+        if (!tracks.ok()) state.SkipWithError(tracks.error().c_str());
+        benchmark::DoNotOptimize(tracks);
+    }
+}
+BENCHMARK(BM_MusicTracks)->Unit(benchmark::kMillisecond);
+
+void BM_MusicAmbience(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        game.add_sound_banks({.ambience_banks = {{21, morvek_test::program_bank(21, 6, 16384)}},
+                              .intervals = std::vector<int16_t>(24, -90)});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto ambience = music::ambience(input, 21);
+        if (!ambience.ok()) state.SkipWithError(ambience.error().c_str());
+        benchmark::DoNotOptimize(ambience);
+    }
+}
+BENCHMARK(BM_MusicAmbience)->Unit(benchmark::kMillisecond);
 
 }  // namespace

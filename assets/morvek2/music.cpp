@@ -40,6 +40,17 @@ Result<Cue> cue(ByteSpan bytes, uint64_t offset) {
                .end = {record[6], record[7]}};
 }
 
+Result<bool> each_cue(const Executable& exe, uint32_t address, size_t limit,
+                      const std::function<Status(const Cue&)>& visit) {
+    for (uint32_t i = 0; i < limit; ++i) {
+        const ByteSpan bytes = MORVEK_TRY(exe.bytes(address + uint32_t(kCueRecordSize) * i, kCueRecordSize));
+        const Cue record = MORVEK_TRY(cue(bytes, 0));
+        if (record.ends_table()) return true;
+        MORVEK_TRY(visit(record));
+    }
+    return false;
+}
+
 Result<uint32_t> time(std::array<uint8_t, 2> bytes) {
     const std::optional<uint32_t> seconds = bcd(bytes[0]);
     if (!seconds) return fail("Invalid Morvek 2 music time");
@@ -66,23 +77,17 @@ Result<std::vector<Track>> tracks(const DiscInput& input) {
     const uint64_t sectors = (file.len() + disc::kBlockSize - 1) / disc::kBlockSize;
 
     std::array<std::optional<Track>, kMusicSlots> slots;
-    bool terminated = false;
-    for (uint32_t i = 0; i < kMaxMusicRecords && !terminated; ++i) {
-        const ByteSpan bytes = MORVEK_TRY(exe.bytes(tables[1] + uint32_t(kCueRecordSize) * i, kCueRecordSize));
-        const Cue record = MORVEK_TRY(cue(bytes, 0));
-        if (record.ends_table()) {
-            terminated = true;
-            continue;
-        }
+    const bool terminated = MORVEK_TRY(each_cue(exe, tables[1], kMaxMusicRecords, [&](const Cue& record) -> Status {
         const auto slot = std::find(kMusicCues.begin(), kMusicCues.end(), record.number);
-        if (slot == kMusicCues.end()) continue;
+        if (slot == kMusicCues.end()) return {};
         const uint32_t start = MORVEK_TRY(time(record.start));
         const uint32_t end = MORVEK_TRY(time(record.end));
         if (start >= end || record.channel > morvek_assets::audio::stream::kMaxChannel || end > sectors)
             return fail("Invalid Morvek 2 music cue");
         slots[size_t(slot - kMusicCues.begin())] =
             Track{.path = path, .channel = record.channel, .start = start, .end = end, .repeat = true};
-    }
+        return {};
+    }));
     if (!terminated) return fail("Unterminated Morvek 2 music table");
 
     std::vector<Track> out;

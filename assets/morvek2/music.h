@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@
 #include "assets/fields.h"
 #include "assets/morvek2/disc_input.h"
 #include "assets/result.h"
+
+namespace morvek_assets::executable {
+class Executable;
+}
 
 namespace morvek_assets::morvek2::music {
 
@@ -65,6 +70,12 @@ struct Cue {
 };
 
 Result<Cue> cue(ByteSpan bytes, uint64_t offset);
+
+// Visits the records of a cue table in order, read one at a time, until the
+// end record or `limit` records; the first failure of a read or a visit ends
+// it. True when the end record came.
+Result<bool> each_cue(const executable::Executable& exe, uint32_t address, size_t limit,
+                      const std::function<Status(const Cue&)>& visit);
 
 // A BCD time as sectors, (minutes × 60 + seconds) × 150: "Invalid Morvek 2
 // music time" for a byte that is not BCD, "Morvek 2 music seconds outside

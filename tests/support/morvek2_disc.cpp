@@ -28,6 +28,20 @@ Morvek2Disc::Morvek2Disc(Edition e)
         .extend_to(ExeBuilder::kDefaultLoad + 0x4000);
 }
 
+size_t resource_reads(const morvek2::DiscInput& input, const ReadList& log, std::string_view folder,
+                      std::string_view name) {
+    namespace volume = morvek2::volume;
+    const auto opened = volume::Volume::open(input).value();
+    const auto at = opened.directory().at({volume::hash(folder), volume::hash(name)});
+    const auto entry = input.disc.find("MORVEK2/VOLUME.DAT").value();
+    const uint64_t start =
+        uint64_t(entry.extent) * morvek_assets::disc::kBlockSize + uint64_t(at.sector) * volume::kSectorSize;
+    const uint64_t end = start + at.size;
+    size_t n = 0;
+    for (const auto& [offset, length] : log) n += offset < end && offset + length > start;
+    return n;
+}
+
 int16_t planted_word(uint32_t address, uint16_t salt) {
     return int16_t(uint16_t((address >> 1) * 40503u + salt * 977u));
 }

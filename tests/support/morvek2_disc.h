@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,10 @@ private:
     morvek_assets::MemoryReadAt inner_;
     std::shared_ptr<ReadList> log_;
 };
+
+// How many reads of the log touch the bytes of one volume resource.
+size_t resource_reads(const morvek_assets::morvek2::DiscInput& input, const ReadList& log, std::string_view folder,
+                      std::string_view name);
 
 // The i16 the kit plants at a RAM address of GAME.EXE: distinct per address
 // and salt, so tables that share bytes agree wherever they overlap.

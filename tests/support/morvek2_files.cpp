@@ -498,7 +498,9 @@ Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker) {
 }
 
 Bytes program_bank(uint8_t tag, size_t programs, size_t frames) {
-    vab::Bank bank{.volume = uint8_t(100 + tag % 27), .pan = uint8_t(tag % 128)};
+    vab::Bank bank;
+    bank.volume = uint8_t(100 + tag % 27);
+    bank.pan = uint8_t(tag % 128);
     for (size_t p = 0; p < programs; ++p) {
         bank.programs[int(p)] = {.volume = uint8_t(120 - p % 64),
                                  .tones = {{.volume = uint8_t(tag + p), .sample = int16_t(p + 1)}}};

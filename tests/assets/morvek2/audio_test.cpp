@@ -15,6 +15,7 @@ using morvek_assets::audio::voice::Dialect;
 using morvek_test::Morvek2Disc;
 using morvek_test::program_bank;
 using morvek_test::ReadList;
+using morvek_test::resource_reads;
 using morvek_test::SoundFiles;
 
 const std::string kStage = "o:\\cdimage\\game\\sound";
@@ -27,18 +28,6 @@ Morvek2Disc editionless() {
     Morvek2Disc game;
     game.system_cnf = "BOOT = cdrom:\\OTHER_000.00;1\r\n";
     return game;
-}
-
-// Reads of the image that touch the volume resource's bytes.
-size_t reads_of(const DiscInput& input, const ReadList& log, std::string_view folder, std::string_view name) {
-    const auto volume = volume::Volume::open(input).value();
-    const auto at = volume.directory().at({volume::hash(folder), volume::hash(name)});
-    const auto entry = input.disc.find("MORVEK2/VOLUME.DAT").value();
-    const uint64_t start = uint64_t(entry.extent) * 2048 + uint64_t(at.sector) * volume::kSectorSize;
-    const uint64_t end = start + at.size;
-    size_t n = 0;
-    for (const auto& [offset, length] : log) n += offset < end && offset + length > start;
-    return n;
 }
 
 TEST(Morvek2StageAudio, BankNameHasTwoDigits) {
@@ -175,7 +164,7 @@ TEST(Morvek2StageAudio, MenuBankComesFromTheMenuFolder) {
 // 42 and 41 for hero 0. Kind 50 is in no list; -1 sits in a list.
 registry::Registry voiced_registry() {
     registry::Registry r;
-    for (const int16_t kind : {50, 41, 0, 1, 40, 42, -1, 43, 44}) r.actors.push_back({.kind = kind});
+    for (const int16_t kind : {50, 41, 0, 1, 40, 42, -1, 43, 44}) r.actors.emplace_back().kind = kind;
     r.casts.resize(24);
     r.casts[3].groups = {{{}, {40, 41, -1, 44}, {43}}};
     r.casts[5].groups = {{{42, 41}, {}, {}}};
@@ -260,13 +249,13 @@ TEST(Morvek2Voices, ABankIsReadOnceAndNoneForNoKinds) {
 
     log->clear();
     ASSERT_TRUE(volume::Volume::open(input).value().read(kStage, "Q_E_03.vab").ok());
-    const size_t one_read = reads_of(input, *log, kStage, "Q_E_03.vab");
+    const size_t one_read = resource_reads(input, *log, kStage, "Q_E_03.vab");
     ASSERT_GT(one_read, 0u);
     log->clear();
     const int16_t kinds[] = {40, 41, 44};
     ASSERT_TRUE(voices_for(input, registry, kinds).ok());
-    EXPECT_EQ(reads_of(input, *log, kStage, "Q_E_03.vab"), one_read);
-    EXPECT_EQ(reads_of(input, *log, kStage, "V_E_05.vab"), 0u);
+    EXPECT_EQ(resource_reads(input, *log, kStage, "Q_E_03.vab"), one_read);
+    EXPECT_EQ(resource_reads(input, *log, kStage, "V_E_05.vab"), 0u);
 }
 
 TEST(Morvek2Voices, AMissingBankFailsTheCall) {
