@@ -9,10 +9,13 @@
 #include <set>
 #include <string>
 
+#include "assets/executable.h"
 #include "assets/morvek2/audio.h"
 #include "assets/morvek2/cab.h"
 #include "assets/morvek2/camera.h"
+#include "assets/morvek2/campaign.h"
 #include "assets/morvek2/collision.h"
+#include "assets/morvek2/effects.h"
 #include "assets/morvek2/executable.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
@@ -26,6 +29,7 @@
 #include "assets/morvek2/moves.h"
 #include "assets/morvek2/music.h"
 #include "assets/morvek2/registry.h"
+#include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
@@ -828,5 +832,100 @@ void BM_MusicAmbience(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MusicAmbience)->Unit(benchmark::kMillisecond);
+
+// Effects, campaign and training data, read once per mission area or
+// campaign start.
+
+namespace effects = morvek2::effects;
+namespace campaign = morvek2::campaign;
+
+void BM_EffectSpritesLoad256PerArchive(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        game.add_effect_archives(256, 256, 256);
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto sprites = effects::Sprites::load(input);
+        if (!sprites.ok()) state.SkipWithError(sprites.error().c_str());
+        benchmark::DoNotOptimize(sprites);
+    }
+}
+BENCHMARK(BM_EffectSpritesLoad256PerArchive)->Unit(benchmark::kMillisecond);
+
+// 259 linked records: each hero's eleven missions run through gameplay
+// areas with failure links, story scenes and a results screen.
+morvek_test::CampaignTables long_campaign() {
+    morvek_test::CampaignTables tables;
+    for (uint16_t i = 0; i < campaign::kSequences; ++i) {
+        const bool last = i + 1 == campaign::kSequences;
+        const uint16_t code = i % 8 == 7 ? 0x40 : i % 2 ? 0x31 + i % 6 : 0x10;
+        tables.sequences.push_back({.code = code,
+                                    .value = uint16_t(i % 24),
+                                    .next = uint16_t(last ? 0 : i + 1),
+                                    .failure = uint16_t(code != 0x10 && i > 2 ? i - 2 : 0),
+                                    .words = {int16_t(i), 2, 3, 40}});
+    }
+    for (size_t s = 0; s < tables.starts.size(); ++s) tables.starts[s] = uint16_t(s * 7 + 1);
+    return tables;
+}
+
+const morvek_assets::Bytes& campaign_exe() {
+    static const morvek_assets::Bytes bytes = [] {
+        Morvek2Disc game;
+        game.poke_ranges(morvek_test::sequence_table(long_campaign()));
+        return game.game.build();
+    }();
+    return bytes;
+}
+
+void BM_CampaignParse(benchmark::State& state) {
+    const auto exe = morvek_assets::executable::Executable::create(campaign_exe()).value();
+    for (auto _ : state) {
+        auto parsed = campaign::Campaign::parse(exe);
+        if (!parsed.ok()) state.SkipWithError(parsed.error().c_str());
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(BM_CampaignParse)->Unit(benchmark::kMicrosecond);
+
+// Every sequence's mission for each hero, as the campaign run asks on each
+// sequence change.
+void BM_CampaignMissionAllSequences(benchmark::State& state) {
+    const auto exe = morvek_assets::executable::Executable::create(campaign_exe()).value();
+    const campaign::Campaign parsed = campaign::Campaign::parse(exe).value();
+    for (auto _ : state) {
+        size_t found = 0;
+        for (size_t hero = 0; hero < campaign::kHeroes; ++hero)
+            for (size_t s = 0; s < campaign::kSequences; ++s) found += parsed.mission(hero, s).has_value();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(campaign::kHeroes * campaign::kSequences));
+}
+BENCHMARK(BM_CampaignMissionAllSequences)->Unit(benchmark::kMillisecond);
+
+void BM_TutorialLoad(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        morvek_test::LessonTables lessons;
+        for (size_t k = 0; k < lessons.lessons.size(); ++k) lessons.lessons[k].cue = uint8_t(k);
+        lessons.starts = {0, 7, 14, 21};
+        std::vector<morvek_test::CueRecord> cues;
+        for (uint16_t n = 0; n < 64; ++n)
+            cues.push_back({.number = uint16_t(n + 7), .channel = uint8_t(n % 32), .start = n, .end = n + 1u});
+        Morvek2Disc game;
+        game.poke_module(morvek_test::lesson_records(lessons));
+        game.game.poke(morvek2::tutorial::kNarrationTable, morvek_test::cue_table(cues, false));
+        game.add_stream_file(std::string(morvek2::tutorial::kNarrationPath), 65 * 150 * 2048);
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto tutorial = morvek2::tutorial::Tutorial::load(input);
+        if (!tutorial.ok()) state.SkipWithError(tutorial.error().c_str());
+        benchmark::DoNotOptimize(tutorial);
+    }
+}
+BENCHMARK(BM_TutorialLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tests/support/morvek2_disc.h"
 
 #include "assets/morvek2/audio.h"
+#include "assets/morvek2/effects.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
@@ -199,7 +200,8 @@ Morvek2Disc& Morvek2Disc::plant_camera(const morvek2::camera::Tables& t) {
 Morvek2Disc& Morvek2Disc::add_sound_banks(const SoundFiles& sound) {
     namespace audio = morvek2::audio;
     const std::string folder(audio::kStageFolder);
-    for (const auto& [key, bytes] : sound.stage_banks) volume.add(folder, audio::bank_name(key.first, key.second), bytes);
+    for (const auto& [key, bytes] : sound.stage_banks)
+        volume.add(folder, audio::bank_name(key.first, key.second), bytes);
     if (sound.menu) volume.add(std::string(audio::kMenuFolder), std::string(audio::kMenuBank), *sound.menu);
     for (const auto& [map, bytes] : sound.ambience_banks)
         volume.add(folder, audio::bank_name(morvek2::music::kAmbienceLetter, map), bytes);
@@ -217,6 +219,38 @@ Morvek2Disc& Morvek2Disc::add_sound_banks(const SoundFiles& sound) {
 
 Morvek2Disc& Morvek2Disc::add_stream_file(const std::string& path, uint64_t size) {
     extra_files[path] = pattern_bytes(size, 0x5841);
+    return *this;
+}
+
+Bytes effect_archive(size_t count, uint16_t row) {
+    std::vector<Bytes> entries;
+    entries.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(row + 2 * (4 * i / 1024)), .width = 4,
+                                   .height = 2, .fill = uint16_t(0x4000 + row + 8 * i)}}));
+    return arc(entries);
+}
+
+Morvek2Disc& Morvek2Disc::add_effect_archives(size_t effects, size_t objects, size_t items) {
+    namespace fx = morvek2::effects;
+    const std::pair<const fx::Archive*, Bytes> archives[] = {{&fx::kEffectArchive, effect_archive(effects, 0)},
+                                                             {&fx::kObjectArchive, effect_archive(objects, 64)},
+                                                             {&fx::kItemArchive, effect_archive(items, 128)}};
+    for (const auto& [archive, bytes] : archives)
+        volume.add(std::string(archive->folder), std::string(archive->name), bytes);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::poke_ranges(const Ranges& ranges) {
+    for (const auto& [address, bytes] : ranges) game.poke(address, bytes);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::poke_module(const Ranges& ranges) {
+    for (const auto& [offset, bytes] : ranges) {
+        if (module.size() < offset + bytes.size()) module.resize(offset + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), module.begin() + offset);
+    }
     return *this;
 }
 

@@ -127,6 +127,10 @@ struct SoundFiles {
     std::optional<std::pair<std::string, uint64_t>> stream{};
 };
 
+// An ARC of `count` 16-bit 4 x 2 textures, entry i at (4 i mod 1024, row +
+// 2 (4 i / 1024)), word j of entry i = 0x4000 + row + 8 i + j.
+Bytes effect_archive(size_t count, uint16_t row);
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -169,6 +173,13 @@ public:
     // A file of `size` bytes (a repeating pattern) at a disc path, as the XA
     // streams the cue tables cut.
     Morvek2Disc& add_stream_file(const std::string& path, uint64_t size);
+
+    // effect.arc, objectef.arc and item.arc holding so many effect_archive()
+    // textures, rows 0, 64 and 128.
+    Morvek2Disc& add_effect_archives(size_t effects, size_t objects, size_t items);
+    // Bytes at GAME.EXE addresses, and at module offsets of datamng.bin.
+    Morvek2Disc& poke_ranges(const Ranges& ranges);
+    Morvek2Disc& poke_module(const Ranges& ranges);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;
