@@ -9,12 +9,16 @@
 #include <set>
 #include <string>
 
+#include "assets/executable.h"
+#include "assets/morvek2/audio.h"
 #include "assets/morvek2/cab.h"
-#include "assets/morvek2/characters.h"
 #include "assets/morvek2/camera.h"
+#include "assets/morvek2/campaign.h"
+#include "assets/morvek2/characters.h"
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/combat.h"
 #include "assets/morvek2/commands.h"
+#include "assets/morvek2/effects.h"
 #include "assets/morvek2/executable.h"
 #include "assets/morvek2/items.h"
 #include "assets/morvek2/layout.h"
@@ -28,7 +32,9 @@
 #include "assets/morvek2/model.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/moves.h"
+#include "assets/morvek2/music.h"
 #include "assets/morvek2/registry.h"
+#include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
 #include "bench/allocations.h"
@@ -930,5 +936,190 @@ void BM_WeaponsLoad510(benchmark::State& state) {
 }
 BENCHMARK(BM_WeaponsLoad510)->Unit(benchmark::kMillisecond);
 
-}  // namespace
 
+// Sound data, read once per mission area or map.
+
+namespace audio = morvek2::audio;
+namespace music = morvek2::music;
+
+// 60 cast kinds, five to each list of heroes 0 to 2 on maps 0 to 3: 12 banks
+// of ten programs over 4,096-frame samples.
+void BM_Voices60KindsOver12Banks(benchmark::State& state) {
+    static const auto setup = [] {
+        morvek2::registry::Registry registry;
+        registry.casts.resize(24);
+        morvek_test::SoundFiles sound;
+        int16_t kind = 3;
+        for (uint32_t map = 0; map < 4; ++map) {
+            for (uint32_t hero = 0; hero < 3; ++hero) {
+                for (int k = 0; k < 5; ++k) {
+                    registry.actors.emplace_back().kind = kind;
+                    registry.casts[map].groups[hero].push_back(kind++);
+                }
+                sound.stage_banks[{morvek2::motions::kHeroInitials[hero], map}] =
+                    morvek_test::program_bank(uint8_t(map * 3 + hero), 10, 4096);
+            }
+        }
+        Morvek2Disc game;
+        game.add_sound_banks(sound);
+        const auto files = game.files();
+        return std::pair{game.input(files), registry};
+    }();
+    for (auto _ : state) {
+        auto voices = audio::voices(setup.first, setup.second);
+        if (!voices.ok() || voices->size() != 60) state.SkipWithError("voices");
+        benchmark::DoNotOptimize(voices);
+    }
+}
+BENCHMARK(BM_Voices60KindsOver12Banks)->Unit(benchmark::kMillisecond);
+
+// Eight programs over 64 KiB samples: a 512 KiB bank.
+void BM_StageAudioLoad512KiB(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        game.add_sound_banks({.stage_banks = {{{'V', 12}, morvek_test::program_bank(1, 8, 64 * 1024 / 16 * 28)}},
+                              .letters = "VQB",
+                              .intervals = std::vector<int16_t>(24, 90)});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto loaded = audio::Audio::load(input, 0, 12);
+        if (!loaded.ok()) state.SkipWithError(loaded.error().c_str());
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_StageAudioLoad512KiB)->Unit(benchmark::kMillisecond);
+
+void BM_MusicTracks(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        std::vector<morvek_test::CueRecord> records;
+        for (uint16_t n = 0; n < 63; ++n)
+            records.push_back({.number = uint16_t(n % 14), .channel = uint8_t(n % 32), .start = n, .end = n + 1u});
+        Morvek2Disc game;
+        game.add_sound_banks({.music_path = "\\MORVEK2\\XA\\M.XA;1",
+                              .music_cues = morvek_test::cue_table(records),
+                              .stream = {{"MORVEK2/XA/M.XA", 64 * 150 * 2048}}});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto tracks = music::tracks(input);
+        if (!tracks.ok()) state.SkipWithError(tracks.error().c_str());
+        benchmark::DoNotOptimize(tracks);
+    }
+}
+BENCHMARK(BM_MusicTracks)->Unit(benchmark::kMillisecond);
+
+void BM_MusicAmbience(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        game.add_sound_banks({.ambience_banks = {{21, morvek_test::program_bank(21, 6, 16384)}},
+                              .intervals = std::vector<int16_t>(24, -90)});
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto ambience = music::ambience(input, 21);
+        if (!ambience.ok()) state.SkipWithError(ambience.error().c_str());
+        benchmark::DoNotOptimize(ambience);
+    }
+}
+BENCHMARK(BM_MusicAmbience)->Unit(benchmark::kMillisecond);
+
+// Effects, campaign and training data, read once per mission area or
+// campaign start.
+
+namespace effects = morvek2::effects;
+namespace campaign = morvek2::campaign;
+
+void BM_EffectSpritesLoad256PerArchive(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        game.add_effect_archives(256, 256, 256);
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto sprites = effects::Sprites::load(input);
+        if (!sprites.ok()) state.SkipWithError(sprites.error().c_str());
+        benchmark::DoNotOptimize(sprites);
+    }
+}
+BENCHMARK(BM_EffectSpritesLoad256PerArchive)->Unit(benchmark::kMillisecond);
+
+// 259 linked records: each hero's eleven missions run through gameplay
+// areas with failure links, story scenes and a results screen.
+morvek_test::CampaignTables long_campaign() {
+    morvek_test::CampaignTables tables;
+    for (uint16_t i = 0; i < campaign::kSequences; ++i) {
+        const bool last = i + 1 == campaign::kSequences;
+        const uint16_t code = i % 8 == 7 ? 0x40 : i % 2 ? 0x31 + i % 6 : 0x10;
+        tables.sequences.push_back({.code = code,
+                                    .value = uint16_t(i % 24),
+                                    .next = uint16_t(last ? 0 : i + 1),
+                                    .failure = uint16_t(code != 0x10 && i > 2 ? i - 2 : 0),
+                                    .words = {int16_t(i), 2, 3, 40}});
+    }
+    for (size_t s = 0; s < tables.starts.size(); ++s) tables.starts[s] = uint16_t(s * 7 + 1);
+    return tables;
+}
+
+const morvek_assets::Bytes& campaign_exe() {
+    static const morvek_assets::Bytes bytes = [] {
+        Morvek2Disc game;
+        game.poke_ranges(morvek_test::sequence_table(long_campaign()));
+        return game.game.build();
+    }();
+    return bytes;
+}
+
+void BM_CampaignParse(benchmark::State& state) {
+    const auto exe = morvek_assets::executable::Executable::create(campaign_exe()).value();
+    for (auto _ : state) {
+        auto parsed = campaign::Campaign::parse(exe);
+        if (!parsed.ok()) state.SkipWithError(parsed.error().c_str());
+        benchmark::DoNotOptimize(parsed);
+    }
+}
+BENCHMARK(BM_CampaignParse)->Unit(benchmark::kMicrosecond);
+
+// Every sequence's mission for each hero, as the campaign run asks on each
+// sequence change.
+void BM_CampaignMissionAllSequences(benchmark::State& state) {
+    const auto exe = morvek_assets::executable::Executable::create(campaign_exe()).value();
+    const campaign::Campaign parsed = campaign::Campaign::parse(exe).value();
+    for (auto _ : state) {
+        size_t found = 0;
+        for (size_t hero = 0; hero < campaign::kHeroes; ++hero)
+            for (size_t s = 0; s < campaign::kSequences; ++s) found += parsed.mission(hero, s).has_value();
+        benchmark::DoNotOptimize(found);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(campaign::kHeroes * campaign::kSequences));
+}
+BENCHMARK(BM_CampaignMissionAllSequences)->Unit(benchmark::kMillisecond);
+
+void BM_TutorialLoad(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        morvek_test::LessonTables lessons;
+        for (size_t k = 0; k < lessons.lessons.size(); ++k) lessons.lessons[k].cue = uint8_t(k);
+        lessons.starts = {0, 7, 14, 21};
+        std::vector<morvek_test::CueRecord> cues;
+        for (uint16_t n = 0; n < 64; ++n)
+            cues.push_back({.number = uint16_t(n + 7), .channel = uint8_t(n % 32), .start = n, .end = n + 1u});
+        Morvek2Disc game;
+        game.poke_module(morvek_test::lesson_records(lessons));
+        game.game.poke(morvek2::tutorial::kNarrationTable, morvek_test::cue_table(cues, false));
+        game.add_stream_file(std::string(morvek2::tutorial::kNarrationPath), 65 * 150 * 2048);
+        const auto files = game.files();
+        return game.input(files);
+    }();
+    for (auto _ : state) {
+        auto tutorial = morvek2::tutorial::Tutorial::load(input);
+        if (!tutorial.ok()) state.SkipWithError(tutorial.error().c_str());
+        benchmark::DoNotOptimize(tutorial);
+    }
+}
+BENCHMARK(BM_TutorialLoad)->Unit(benchmark::kMillisecond);
+
+}  // namespace

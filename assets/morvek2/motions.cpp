@@ -11,12 +11,6 @@
 
 namespace morvek_assets::morvek2 {
 
-namespace {
-
-constexpr std::string_view kHeroLetters = "vqb";
-
-}  // namespace
-
 Result<int8_t> sweep(ByteSpan mot, uint64_t offset) {
     const int16_t blend = MORVEK_TRY(i16_le(mot, offset + 6));
     if (blend < -127 || blend > 128) return fail("Morvek 2 motion blend exceeds Dravel range");
@@ -57,7 +51,8 @@ Result<std::vector<Key>> track_at(ByteSpan mot, uint64_t pointer, int16_t frames
 }
 
 std::string bundle_file(uint32_t hero, uint32_t map, std::string_view extension) {
-    return morvek_assets::format("{}_{:02}{}", kHeroLetters[hero], map, extension);
+    const char initial = char(kHeroInitials[hero] - 'A' + 'a');
+    return morvek_assets::format("{}_{:02}{}", initial, map, extension);
 }
 
 }  // namespace

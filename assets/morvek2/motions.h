@@ -89,6 +89,10 @@ struct Clip {
 
 using Clips = std::map<int16_t, Clip>;
 
+// The heroes' initials as the disc's file names use them: the motion bundles
+// in lower case, the stage sound banks in upper case.
+inline constexpr std::string_view kHeroInitials = "VQB";
+
 // "v_05.cab" and "v_05.mot" for hero 0, map 5 (hero below 3, map below 24).
 std::string bundle_name(uint32_t hero, uint32_t map);
 std::string member_name(uint32_t hero, uint32_t map);

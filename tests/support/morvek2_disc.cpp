@@ -1,12 +1,15 @@
 #include "tests/support/morvek2_disc.h"
 
+#include "assets/morvek2/audio.h"
 #include "assets/morvek2/characters.h"
+#include "assets/morvek2/effects.h"
 #include "assets/morvek2/items.h"
+#include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/loot.h"
-#include "assets/morvek2/layout.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
+#include "assets/morvek2/music.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
 #include "assets/sha256.h"
@@ -28,6 +31,20 @@ Morvek2Disc::Morvek2Disc(Edition e)
     : edition(e), system_cnf(morvek2_system_cnf(e)), module(pattern_bytes(0x9000, 0x4D32 + uint32_t(e))) {
     game.poke_text(ExeBuilder::kDefaultLoad, e == Edition::Europe ? "MORVEK2 EUROPE" : "MORVEK2 JAPAN")
         .extend_to(ExeBuilder::kDefaultLoad + 0x4000);
+}
+
+size_t resource_reads(const morvek2::DiscInput& input, const ReadList& log, std::string_view folder,
+                      std::string_view name) {
+    namespace volume = morvek2::volume;
+    const auto opened = volume::Volume::open(input).value();
+    const auto at = opened.directory().at({volume::hash(folder), volume::hash(name)});
+    const auto entry = input.disc.find("MORVEK2/VOLUME.DAT").value();
+    const uint64_t start =
+        uint64_t(entry.extent) * morvek_assets::disc::kBlockSize + uint64_t(at.sector) * volume::kSectorSize;
+    const uint64_t end = start + at.size;
+    size_t n = 0;
+    for (const auto& [offset, length] : log) n += offset < end && offset + length > start;
+    return n;
 }
 
 int16_t planted_word(uint32_t address, uint16_t salt) {
@@ -204,6 +221,63 @@ Morvek2Disc& Morvek2Disc::add_weapon_files(const WeaponFiles& files) {
     }
     for (const auto& [name, model] : files.models) volume.add(folder, name + ".mdl", model);
     if (files.textures) volume.add(folder, std::string(weapons::kTextureFile), *files.textures);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_sound_banks(const SoundFiles& sound) {
+    namespace audio = morvek2::audio;
+    const std::string folder(audio::kStageFolder);
+    for (const auto& [key, bytes] : sound.stage_banks)
+        volume.add(folder, audio::bank_name(key.first, key.second), bytes);
+    if (sound.menu) volume.add(std::string(audio::kMenuFolder), std::string(audio::kMenuBank), *sound.menu);
+    for (const auto& [map, bytes] : sound.ambience_banks)
+        volume.add(folder, audio::bank_name(morvek2::music::kAmbienceLetter, map), bytes);
+
+    const auto& at = morvek2::edition::addresses(edition);
+    if (sound.letters)
+        game.poke(audio::kBankLetters, std::span(reinterpret_cast<const uint8_t*>(sound.letters->data()),
+                                                 sound.letters->size()));
+    if (!sound.intervals.empty()) game.poke_i16s(at.audio_table, sound.intervals);
+    if (sound.music_path) game.poke_text(at.music_tables[0], *sound.music_path);
+    if (sound.music_cues) game.poke(at.music_tables[1], *sound.music_cues);
+    if (sound.stream) add_stream_file(sound.stream->first, sound.stream->second);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_stream_file(const std::string& path, uint64_t size) {
+    extra_files[path] = pattern_bytes(size, 0x5841);
+    return *this;
+}
+
+Bytes effect_archive(size_t count, uint16_t row) {
+    std::vector<Bytes> entries;
+    entries.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(row + 2 * (4 * i / 1024)), .width = 4,
+                                   .height = 2, .fill = uint16_t(0x4000 + row + 8 * i)}}));
+    return arc(entries);
+}
+
+Morvek2Disc& Morvek2Disc::add_effect_archives(size_t effects, size_t objects, size_t items) {
+    namespace fx = morvek2::effects;
+    const std::pair<const fx::Archive*, Bytes> archives[] = {{&fx::kEffectArchive, effect_archive(effects, 0)},
+                                                             {&fx::kObjectArchive, effect_archive(objects, 64)},
+                                                             {&fx::kItemArchive, effect_archive(items, 128)}};
+    for (const auto& [archive, bytes] : archives)
+        volume.add(std::string(archive->folder), std::string(archive->name), bytes);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::poke_ranges(const Ranges& ranges) {
+    for (const auto& [address, bytes] : ranges) game.poke(address, bytes);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::poke_module(const Ranges& ranges) {
+    for (const auto& [offset, bytes] : ranges) {
+        if (module.size() < offset + bytes.size()) module.resize(offset + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), module.begin() + offset);
+    }
     return *this;
 }
 

@@ -15,6 +15,7 @@
 //     game.add_stage(16, {.background_flags = 2, .water = true});  // a map folder and its record
 //     game.add_actor("venda", mdl({...}), texture_archive(small_tims(2)));
 //     game.add_weapon_files({.registry = {{.id = 3, .model = "katana"}}, .models = {{"katana", mdl({...})}}});
+//     game.add_sound_banks({.stage_banks = {{{'V', 5}, program_bank(1, 6)}}, .intervals = {30, -4}});
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,10 @@ private:
     morvek_assets::MemoryReadAt inner_;
     std::shared_ptr<ReadList> log_;
 };
+
+// How many reads of the log touch the bytes of one volume resource.
+size_t resource_reads(const morvek_assets::morvek2::DiscInput& input, const ReadList& log, std::string_view folder,
+                      std::string_view name);
 
 // The i16 the kit plants at a RAM address of GAME.EXE: distinct per address
 // and salt, so tables that share bytes agree wherever they overlap.
@@ -128,6 +134,30 @@ struct WeaponFiles {
     std::optional<Bytes> textures{};        // weapon.arc
 };
 
+// The sound files of a disc and what GAME.EXE holds of them; each given part
+// is added to the volume or poked at the edition's address.
+struct SoundFiles {
+    // "V_E_05.vab" for ('V', 5), in the stage sound folder.
+    std::map<std::pair<char, uint32_t>, Bytes> stage_banks{};
+    std::optional<Bytes> menu{};
+    // "R_E_07.vab" for 7, in the stage sound folder.
+    std::map<uint32_t, Bytes> ambience_banks{};
+    // Raw bytes at the Japanese bank-letter address (poked on either edition).
+    std::optional<std::string> letters{};
+    // From map 0 at the edition's ambience interval table.
+    std::vector<int16_t> intervals{};
+    // The music stream's path text (with its NUL) and a cue_table() at the
+    // edition's music tables.
+    std::optional<std::string> music_path{};
+    std::optional<Bytes> music_cues{};
+    // A stream file of so many bytes added to the image at its disc path.
+    std::optional<std::pair<std::string, uint64_t>> stream{};
+};
+
+// An ARC of `count` 16-bit 4 x 2 textures, entry i at (4 i mod 1024, row +
+// 2 (4 i / 1024)), word j of entry i = 0x4000 + row + 8 i + j.
+Bytes effect_archive(size_t count, uint16_t row);
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -179,6 +209,17 @@ public:
     Morvek2Disc& add_actor(const std::string& name, std::optional<Bytes> mdl, std::optional<Bytes> archive);
     // The registry at the edition's weapon table, and the weapon folder.
     Morvek2Disc& add_weapon_files(const WeaponFiles& files);
+    Morvek2Disc& add_sound_banks(const SoundFiles& sound);
+    // A file of `size` bytes (a repeating pattern) at a disc path, as the XA
+    // streams the cue tables cut.
+    Morvek2Disc& add_stream_file(const std::string& path, uint64_t size);
+
+    // effect.arc, objectef.arc and item.arc holding so many effect_archive()
+    // textures, rows 0, 64 and 128.
+    Morvek2Disc& add_effect_archives(size_t effects, size_t objects, size_t items);
+    // Bytes at GAME.EXE addresses, and at module offsets of datamng.bin.
+    Morvek2Disc& poke_ranges(const Ranges& ranges);
+    Morvek2Disc& poke_module(const Ranges& ranges);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;

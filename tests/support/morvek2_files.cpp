@@ -1,10 +1,14 @@
 #include "tests/support/morvek2_files.h"
 
 #include <algorithm>
+#include <span>
+#include <type_traits>
+#include <variant>
 
 #include "assets/morvek2/volume.h"
 #include "tests/support/asset_bytes.h"
 #include "tests/support/model_files.h"
+#include "tests/support/sound_bank.h"
 #include "tests/support/texture_files.h"
 
 namespace morvek_test {
@@ -568,6 +572,148 @@ GameModule crowded_module(edition::Edition e, size_t actors, size_t registration
                             .motions_pointer = list_pointer});
     }
     return m;
+}
+
+namespace {
+
+uint8_t bcd_byte(uint32_t value) { return uint8_t((value / 10) << 4 | value % 10); }
+
+std::array<uint8_t, 2> bcd_time(uint32_t seconds) { return {bcd_byte(seconds % 60), bcd_byte(seconds / 60)}; }
+
+}  // namespace
+
+Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker) {
+    Bytes out;
+    for (const CueRecord& r : records) {
+        const auto start = r.raw_start.value_or(bcd_time(r.start));
+        const auto end = r.raw_end.value_or(bcd_time(r.end));
+        const uint8_t record[8] = {uint8_t(r.number), uint8_t(r.number >> 8), r.flag, r.channel,
+                                   start[0],          start[1],               end[0], end[1]};
+        out.insert(out.end(), std::begin(record), std::end(record));
+    }
+    if (end_marker) out.resize(out.size() + 8, 0);
+    return out;
+}
+
+Bytes program_bank(uint8_t tag, size_t programs, size_t frames) {
+    vab::Bank bank;
+    bank.volume = uint8_t(100 + tag % 27);
+    bank.pan = uint8_t(tag % 128);
+    for (size_t p = 0; p < programs; ++p) {
+        bank.programs[int(p)] = {.volume = uint8_t(120 - p % 64),
+                                 .tones = {{.volume = uint8_t(tag + p), .sample = int16_t(p + 1)}}};
+        std::vector<int16_t> pcm(frames);
+        for (size_t i = 0; i < frames; ++i) pcm[i] = int16_t((tag * 131 + p * 977 + i * 61) % 4096 - 2048);
+        bank.samples.push_back(vab::encode(pcm));
+    }
+    return vab::build(bank);
+}
+
+namespace {
+
+void put_i16s(Bytes& out, size_t at, std::span<const int16_t> values) {
+    for (size_t i = 0; i < values.size(); ++i) put_u16(out, at + 2 * i, uint16_t(values[i]));
+}
+
+}  // namespace
+
+Ranges effect_rules(const morvek_assets::morvek2::effects::Rules& rules, uint8_t unread) {
+    namespace effects = morvek_assets::morvek2::effects;
+    Bytes spread(16 * effects::kSpreadRows), shifts(4 * effects::kSpreadRows), triples(20, unread);
+    for (size_t r = 0; r < effects::kSpreadRows; ++r) {
+        for (size_t c = 0; c < 4; ++c) put_u32(spread, 16 * r + 4 * c, uint32_t(rules.spread[r][c]));
+        put_u32(shifts, 4 * r, rules.spread_shift[r]);
+    }
+    for (size_t t = 0; t < rules.byte_triples.size(); ++t)
+        for (size_t b = 0; b < 3; ++b) triples[4 * t + b] = rules.byte_triples[t][b];
+    return {{effects::kSpreadAddress, spread},
+            {effects::kSpreadShiftAddress, shifts},
+            {effects::kTripleAddress, triples},
+            {effects::kBurnPartAddress, Bytes(rules.burn_parts.begin(), rules.burn_parts.end())},
+            {effects::kHealPartAddress, Bytes(rules.heal_parts.begin(), rules.heal_parts.end())}};
+}
+
+SequenceRecord sequence_record(const morvek_assets::morvek2::campaign::Sequence& sequence) {
+    namespace campaign = morvek_assets::morvek2::campaign;
+    SequenceRecord out{.value = sequence.value,
+                       .next = uint16_t(sequence.next.value_or(0)),
+                       .failure = uint16_t(sequence.failure.value_or(0))};
+    const auto words3 = [&](const std::array<int16_t, 3>& w) { out.words = {w[0], w[1], w[2], 0}; };
+    std::visit(
+        [&](const auto& kind) {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, campaign::kind::Introduction>) out.code = 0x00;
+            if constexpr (std::is_same_v<K, campaign::kind::Story>) out.code = 0x10;
+            if constexpr (std::is_same_v<K, campaign::kind::Movie>) out.code = 0x20;
+            if constexpr (std::is_same_v<K, campaign::kind::Results>) out.code = 0x40;
+            if constexpr (std::is_same_v<K, campaign::kind::Gameplay>) {
+                std::visit(
+                    [&](const auto& objective) {
+                        using O = std::decay_t<decltype(objective)>;
+                        if constexpr (std::is_same_v<O, campaign::Reach>) {
+                            out.code = objective.unseen ? 0x32 : 0x31;
+                            words3(objective.region.center);
+                            out.words[3] = objective.region.radius;
+                        } else if constexpr (std::is_same_v<O, campaign::Weaken>) {
+                            out.code = 0x33;
+                            words3(objective.targets);
+                        } else if constexpr (std::is_same_v<O, campaign::Defeat>) {
+                            out.code = 0x34;
+                            words3(objective.targets);
+                        } else if constexpr (std::is_same_v<O, campaign::EliminateUnseen>) {
+                            out.code = 0x35;
+                            out.words[0] = objective.count;
+                        } else {
+                            out.code = 0x36;
+                        }
+                    },
+                    kind.objective);
+            }
+        },
+        sequence.kind);
+    return out;
+}
+
+Ranges sequence_table(const CampaignTables& tables) {
+    namespace campaign = morvek_assets::morvek2::campaign;
+    Bytes records(campaign::kSequences * campaign::kSequenceRecordSize);
+    for (size_t i = 0; i < tables.sequences.size() && i < campaign::kSequences; ++i) {
+        const SequenceRecord& r = tables.sequences[i];
+        const size_t at = campaign::kSequenceRecordSize * i;
+        put_u16(records, at, r.code);
+        put_u16(records, at + 2, r.value);
+        put_u16(records, at + 4, r.next);
+        put_u16(records, at + 6, r.failure);
+        put_i16s(records, at + 8, r.words);
+    }
+    Bytes starts(2 * tables.starts.size()), rewards;
+    for (size_t i = 0; i < tables.starts.size(); ++i) put_u16(starts, 2 * i, tables.starts[i]);
+    for (const auto& pair : tables.rewards) rewards.insert(rewards.end(), pair.begin(), pair.end());
+    return {{morvek_assets::morvek2::edition::kJapanAddresses.sequence_table, records},
+            {campaign::kStartsAddress, starts},
+            {campaign::kRewardsAddress, rewards}};
+}
+
+Ranges lesson_records(const LessonTables& tables) {
+    Bytes lessons(16 * tables.lessons.size());
+    for (size_t k = 0; k < tables.lessons.size(); ++k) {
+        const LessonRecord& r = tables.lessons[k];
+        const size_t at = 16 * k;
+        put_i16s(lessons, at, r.position);
+        put_u16(lessons, at + 6, uint16_t(r.radius));
+        lessons[at + 8] = 0xEE;
+        lessons[at + 9] = 0xEE;
+        lessons[at + 10] = r.cue;
+        lessons[at + 11] = r.repeats;
+        put_u16(lessons, at + 12, r.code);
+        put_u16(lessons, at + 14, uint16_t(r.parameter));
+    }
+    Bytes courses(12 + 32, 0xEE);
+    for (size_t c = 0; c < 4; ++c) {
+        put_u16(courses, 2 * c, tables.starts[c]);
+        put_i16s(courses, 12 + 8 * c, tables.bounds[c]);
+    }
+    return {{0x8758, lessons}, {0x8908, courses}};
 }
 
 }  // namespace morvek_test

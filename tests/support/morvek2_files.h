@@ -24,8 +24,10 @@
 #include <vector>
 
 #include "assets/bytes.h"
+#include "assets/morvek2/campaign.h"
 #include "assets/morvek2/combat.h"
 #include "assets/morvek2/edition.h"
+#include "assets/morvek2/effects.h"
 #include "assets/motion/clip.h"
 #include "assets/terrain.h"
 
@@ -404,5 +406,78 @@ Bytes layout_file(const LayoutFile& file);
 Bytes mcd(const Mcd& file);
 // Where mcd() lays out the surface list of cell `index` of `file`.
 uint32_t mcd_list_offset(const Mcd& file, size_t index);
+
+// A cue table as GAME.EXE holds it: 8-byte records of a u16 cue number, the
+// flag byte, the channel byte, then the start and end as BCD seconds and
+// minutes, optionally followed by the all-zero end record.
+//
+//     Bytes cues = cue_table({{.number = 1, .channel = 2, .start = 0, .end = 150}});
+struct CueRecord {
+    uint16_t number = 0;
+    uint8_t flag = 0;
+    uint8_t channel = 0;
+    uint32_t start = 0;  // whole seconds, below 100 minutes
+    uint32_t end = 0;
+    // Stored bytes in place of the BCD encoding (time faults, end markers).
+    std::optional<std::array<uint8_t, 2>> raw_start{}, raw_end{};
+};
+Bytes cue_table(const std::vector<CueRecord>& records, bool end_marker = true);
+
+// A VAB whose program p (0 to programs − 1) is one tone at volume tag + p over
+// its own sample of `frames` PCM frames, so that the program taken shows.
+Bytes program_bank(uint8_t tag, size_t programs, size_t frames = 28);
+
+// Bytes at console addresses (or module offsets), for ExeBuilder::poke.
+using Ranges = std::vector<std::pair<uint32_t, Bytes>>;
+
+// The five effect rule ranges of the Japanese GAME.EXE as a Rules value
+// gives them, the unread fourth byte of each triple set to `unread`.
+Ranges effect_rules(const morvek_assets::morvek2::effects::Rules& rules, uint8_t unread = 0xEE);
+
+// One 16-byte record of the campaign's sequence table as stored: a code of
+// the kind table, links as stored (0 for none) and the four objective words.
+struct SequenceRecord {
+    uint16_t code = 0;
+    uint16_t value = 0;
+    uint16_t next = 0;
+    uint16_t failure = 0;
+    std::array<int16_t, 4> words{};  // center or targets, then radius
+};
+// The record of a sequence read from the disc (not Scripted).
+SequenceRecord sequence_record(const morvek_assets::morvek2::campaign::Sequence& sequence);
+
+struct CampaignTables {
+    // Records 0 up; the rest of the 259 are zero (introductions without links).
+    std::vector<SequenceRecord> sequences{};
+    // Hero-major, 0xFFFF for none.
+    std::array<uint16_t, 33> starts = [] {
+        std::array<uint16_t, 33> none{};
+        none.fill(0xFFFF);
+        return none;
+    }();
+    // (ranks, item) pairs.
+    std::array<std::array<uint8_t, 2>, 7> rewards{{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}}};
+};
+// The sequence table, the mission starts and the rewards at their Japanese
+// addresses.
+Ranges sequence_table(const CampaignTables& tables);
+
+// One 16-byte training lesson of the game module as stored.
+struct LessonRecord {
+    std::array<int16_t, 3> position{};
+    int16_t radius = 0;
+    uint8_t cue = 0;  // the cue less 7
+    uint8_t repeats = 0;
+    uint16_t code = 0xFFFF;
+    int16_t parameter = 0;
+};
+struct LessonTables {
+    std::array<LessonRecord, 27> lessons{};
+    std::array<uint16_t, 4> starts{};
+    std::array<std::array<int16_t, 4>, 4> bounds{};
+};
+// The lessons at module offset 0x8758 and the courses after them (the four
+// unread bytes between starts and bounds 0xEE), as module offsets.
+Ranges lesson_records(const LessonTables& tables);
 
 }  // namespace morvek_test
