@@ -12,6 +12,7 @@
 #include "tests/support/asset_bytes.h"
 #include "tests/support/capture.h"
 #include "tests/support/morvek2_disc.h"
+#include "tests/support/model_files.h"
 #include "tests/support/texture_files.h"
 
 namespace morvek_assets::morvek2::items {
