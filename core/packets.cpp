@@ -246,6 +246,22 @@ MORVEK_AVX2 __m256i component(const std::array<const Vertex*, 8>& v, size_t j) {
     return _mm256_setr_epi32((*v[0])[j], (*v[1])[j], (*v[2])[j], (*v[3])[j], (*v[4])[j], (*v[5])[j], (*v[6])[j],
                              (*v[7])[j]);
 }
+// The x, y and z of eight whole vertices from their 24 components in
+// memory: each lane of the three widened thirds taken by the third it
+// holds, then put in vertex order.
+MORVEK_AVX2 __m256i widened(const int16_t* at) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+MORVEK_AVX2 void deinterleave(const int16_t* at, __m256i& x, __m256i& y, __m256i& z) {
+    const __m256i p = widened(at), q = widened(at + 8), r = widened(at + 16);
+    x = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(p, q, 0x92), r, 0x24),
+                                    _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    y = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(p, q, 0x24), r, 0x49),
+                                    _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    z = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(p, q, 0x49), r, 0x92),
+                                    _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
 // The quotients of eight depths in 151..32767, by eight loads: a gather
 // instruction is slower on many processors.
 MORVEK_AVX2 __m256i quotients_of(__m256i depth, const std::array<uint32_t, 32768>& table) {
@@ -265,9 +281,16 @@ MORVEK_AVX2 __m256i quotients_of(__m256i depth, const std::array<uint32_t, 32768
     const __m256i low_screen = lanes(-1024), high_screen = lanes(1023);
     const size_t n = vertices.size();
     for (size_t i = 0; i < n; i += 8) {
-        std::array<const Vertex*, 8> v;
-        for (size_t k = 0; k < 8; ++k) v[k] = &vertices[std::min(i + k, n - 1)];
-        const __m256i a = component(v, 0), b = component(v, 1), c = component(v, 2);
+        __m256i a, b, c;
+        if (i + 8 <= n) {
+            deinterleave(vertices[i].data(), a, b, c);
+        } else {
+            std::array<const Vertex*, 8> v;
+            for (size_t k = 0; k < 8; ++k) v[k] = &vertices[std::min(i + k, n - 1)];
+            a = component(v, 0);
+            b = component(v, 1);
+            c = component(v, 2);
+        }
         const __m256i x = row(r[0], t.x, a, b, c);
         const __m256i y = row(r[1], t.y, a, b, c);
         const __m256i z = row(r[2], t.z, a, b, c);
