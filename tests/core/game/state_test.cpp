@@ -271,7 +271,9 @@ TEST(GameCapture, FramesOfALongRunRestoreToTheSameBytes) {
         ASSERT_TRUE(ran(game.step(i < 1000 ? 0 : scripted_pad(i)))) << i;
         frames.next_frame();
         ASSERT_TRUE(ran(game.capture(frames))) << i;
-        if (i < 300 || i % 7 == 0) ASSERT_EQ(frames.bytes(), codec::encode(game)) << "after update " << i;
+        if (i < 300 || i % 7 == 0) {
+            ASSERT_EQ(frames.bytes(), codec::encode(game)) << "after update " << i;
+        }
         if (i % 250 == 0) {
             const auto restored = codec::decode<Game>(frames.bytes());
             ASSERT_TRUE(restored.ok()) << restored.error();
