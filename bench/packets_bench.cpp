@@ -156,6 +156,34 @@ void BM_NearestBucketCount(benchmark::State& state) {
 }
 BENCHMARK(BM_NearestBucketCount);
 
+// One body part as the actors draw it, counted on the TMD path: a box of
+// five quads, twenty vertices, in view, turning a little each count so that
+// no two counts share a matrix; 300 of them make an update of the kit's
+// mission with its guards in view.
+void BM_TmdPartCount(benchmark::State& state) {
+    Geometry g;
+    for (int16_t f = 0; f < 5; ++f) {
+        const auto first = uint16_t(g.vertices.size());
+        for (int16_t c = 0; c < 4; ++c)
+            g.vertices.push_back({int16_t((c & 1) * 120 - 60 + f * 7), int16_t((c >> 1) * 200 - 100), int16_t(f * 30 - 60)});
+        g.faces.push_back(morvek_test::polygon_face(7, {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 3)}));
+    }
+    std::vector<Matrix> turns(512);
+    for (size_t i = 0; i < turns.size(); ++i) {
+        turns[i].rotation = tables().rotate_yxz({0, int16_t(i * 8), 0});
+        turns[i].translation = {200, -300, 3000};
+    }
+    const bool far = state.range(0) != 0;
+    uint32_t total = 0;
+    size_t i = 0;
+    for (auto _ : state) {
+        total += packets::draw_tmd(g, turns[i++ % turns.size()], far).value();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(g.vertices.size()));
+}
+BENCHMARK(BM_TmdPartCount)->Arg(0)->Arg(1);
+
 void BM_ConstructionCreate(benchmark::State& state) {
     const Stage stage;
     for (auto _ : state) {

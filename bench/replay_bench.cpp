@@ -1,8 +1,10 @@
 // The headless replay and the game's saved forms on the kit's full-cast
-// mission: a 30,000-update replay with its trace written to memory, a
-// rewind capture of the running game, and writing and reading its binary
-// form.
+// mission: 30,000-update replays with their traces written to memory (in
+// play, standing before the guards, walking away from them), a rewind
+// capture of the running game and of the standing one, and writing and
+// reading its binary form.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
+#include "assets/format.h"
+#include "core/actor/actor.h"
 #include "core/game/game.h"
 #include "pc/session/replay.h"
 #include "tests/support/capture.h"
@@ -35,7 +39,9 @@ std::string inputs() {
     return text;
 }
 
-void BM_Replay(benchmark::State& state) {
+// The headless replay of the kit's mission over `input`, its trace
+// written to memory.
+void replay(benchmark::State& state, const std::string& input_text) {
     const morvek_test::MissionKit kit(true);
     const auto assets = kit.game_assets();
     if (!assets.ok()) {
@@ -44,7 +50,7 @@ void BM_Replay(benchmark::State& state) {
     }
     const morvek_test::TempDir dir;
     const auto input = dir / "run.txt";
-    std::ofstream(input, std::ios::binary) << inputs();
+    std::ofstream(input, std::ios::binary) << input_text;
     morvek_pc::session::Options options;
     options.mission = morvek_test::MissionKit::kMission;
     for (auto _ : state) {
@@ -60,7 +66,21 @@ void BM_Replay(benchmark::State& state) {
     state.counters["ticks_per_second"] =
         benchmark::Counter(double(kTicks) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_Replay(benchmark::State& state) { replay(state, inputs()); }
 BENCHMARK(BM_Replay)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One input held for all 30,000 updates.
+std::string held(uint16_t buttons) { return morvek_assets::format("{} {:x}\n", kTicks, buttons); }
+
+// The hero stands at the start with most of the guards in view, every
+// drawn model counted for the packet budget each update.
+void BM_KitReplayStanding(benchmark::State& state) { replay(state, held(0)); }
+BENCHMARK(BM_KitReplayStanding)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// The hero walks away from the guards, who soon leave the view.
+void BM_KitReplayWalking(benchmark::State& state) { replay(state, held(morvek_core::actor::button::kDown)); }
+BENCHMARK(BM_KitReplayWalking)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // A game a few hundred updates in, as a rewind history captures it.
 Game running_game() {
@@ -198,6 +218,52 @@ void BM_GameCaptureLogged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GameCaptureLogged)->Unit(benchmark::kMicrosecond);
+
+// A rewind frame taken after each update of the hero standing at the
+// start with the guards in view (the run of `BM_KitReplayStanding`), plain
+// (argument 0) or through the memo (1). The frame alone is timed; the
+// updates between, timed apart, give `update_us` and the frame's share of
+// an update, `frame_per_update`, from the same run.
+void BM_RewindFrame(benchmark::State& state) {
+    Game game = morvek_test::MissionKit::shared(true);
+    for (uint32_t i = 0; i < 300; ++i)
+        if (!game.step(0).ok()) break;
+    FrameRecorder frames(state.range(0) != 0);
+    if (!game.capture(frames).ok()) {
+        state.SkipWithError("capture failed");
+        return;
+    }
+    // The thread's own processor time: on a busy machine the wall clock
+    // would count other programs' turns on the core.
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+    };
+    double updates = 0, captures = 0;
+    for (auto _ : state) {
+        const double before = now();
+        auto status = game.step(0);
+        frames.next_frame();
+        const double between = now();
+        if (status.ok()) status = game.capture(frames);
+        const double after = now();
+        if (!status.ok()) {
+            state.SkipWithError(status.error().c_str());
+            return;
+        }
+        updates += between - before;
+        captures += after - between;
+        state.SetIterationTime((after - between) / 1e6);
+    }
+    const double n = double(state.iterations());
+    const double update = updates / n;
+    const double frame = captures / n;
+    state.counters["update_us"] = update;
+    state.counters["frame_per_update"] = update > 0 ? frame / update : 0;
+    state.counters["frame_bytes"] = double(frames.frame_bytes());
+}
+BENCHMARK(BM_RewindFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One update of the same game, for the capture's share of it.
 void BM_GameStepForCapture(benchmark::State& state) {

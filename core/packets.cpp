@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "core/projection_inline.h"
+
 namespace morvek_core::packets {
 
 using morvek_assets::fail;
@@ -20,10 +26,13 @@ struct Corners {
 
 // Loaded geometry always passes these checks; geometry built in code may
 // not, and must not index outside its vertices.
+constexpr const char* kCornerCount = "Invalid model face corner count";
+constexpr const char* kCornerOutside = "Model corner vertex outside table";
+
 const char* corner_fault(const Geometry& g, const Face& face) {
-    if (face.corners.size() < 3 || face.corners.size() > 4) return "Invalid model face corner count";
+    if (face.corners.size() < 3 || face.corners.size() > 4) return kCornerCount;
     for (const auto& corner : face.corners)
-        if (corner.vertex >= g.vertices.size()) return "Model corner vertex outside table";
+        if (corner.vertex >= g.vertices.size()) return kCornerOutside;
     return nullptr;
 }
 
@@ -100,9 +109,19 @@ struct Box {
 
 namespace {
 
-// draw_tmd() from its first unlit face on; out of line, so that a model
-// counted at once does not set up the projections.
-[[gnu::noinline]] Result<uint32_t> count_tmd(const Geometry& g, const Matrix& m, bool far) {
+// Whether a face of the TMD path lies within the depths its rule counts,
+// from its first three saturated depths and its greatest one.
+bool tmd_depth_counted(bool far, uint32_t sum, uint32_t greatest) {
+    if (!far) {
+        const uint32_t o = (sum >> 2) + (sum >> 4);
+        return o >= 16 && o <= 19999;
+    }
+    return greatest >= 2416 && greatest <= 19999;
+}
+
+// draw_tmd() from its first unlit face on under any matrix, each vertex
+// projected through the full transform on first use.
+Result<uint32_t> count_tmd_projected(const Geometry& g, const Matrix& m, bool far) {
     // The visibility mask holds no depth-cue bit, so the points go without.
     Projections seen(m, g.vertices);
     uint32_t total = 0;
@@ -115,16 +134,267 @@ namespace {
         const Point& p2 = seen.at(corner[2].vertex);
         if ((p0.flags | p1.flags | p2.flags) & mask::kVisible) continue;
         if (projection::area(p0, p1, p2) <= 0) continue;
-        if (!far) {
-            const uint32_t s = uint32_t(p0.sz) + p1.sz + p2.sz;
-            const uint32_t o = (s >> 2) + (s >> 4);
-            if (o < 16 || o > 19999) continue;
+        if (far && (p2.x < -8192 || p2.x > 8191)) continue;
+        uint32_t t = std::max({p0.sz, p1.sz, p2.sz});
+        if (far && corner.size() == 4) t = std::max<uint32_t>(t, seen.at(corner[3].vertex).sz);
+        if (!tmd_depth_counted(far, uint32_t(p0.sz) + p1.sz + p2.sz, t)) continue;
+        total += size(kind(face));
+    }
+    return total;
+}
+
+// Models up to this many vertices are seen on the stack.
+constexpr size_t kMostSeen = 512;
+
+// A model's vertices as the TMD path reads them under a quiet translation,
+// a list per value so that eight are seen at once. Left without initial
+// values: the count sets every one it reads.
+struct Sight {
+    alignas(32) std::array<int32_t, kMostSeen> sx;  // the screen point, where not hidden
+    alignas(32) std::array<int32_t, kMostSeen> sy;
+    alignas(32) std::array<int32_t, kMostSeen> x;   // view x, where not hidden
+    alignas(32) std::array<int32_t, kMostSeen> sz;  // depth saturated to 0..65535, always
+    alignas(32) std::array<int32_t, kMostSeen> hidden;  // nonzero where the transform sets a bit of mask::kVisible
+};
+
+// The quotient of every depth the count divides by, 151..32767.
+struct Quotients {
+    std::array<uint32_t, 32768> of{};
+    Quotients() {
+        for (uint32_t z = 151; z < of.size(); ++z) of[z] = projection::quotient_from_151(uint16_t(z));
+    }
+};
+const Quotients& quotients() {
+    static const Quotients table;
+    return table;
+}
+
+// Under a quiet translation no accumulator flag is raised, and a vertex
+// sets a bit of the visibility mask exactly when its view x or y leaves 16
+// bits, its depth lies outside 151..32767 (below: near, no division; above:
+// z out of range, and past 65535 the depth too), or its screen x or y
+// leaves -1024..1023. Inside those the quotient is the division's, and the
+// screen coordinates are the products shifted down: no branch is needed.
+void see(const Matrix& m, const std::vector<Vertex>& vertices, Sight& out) {
+    const auto& r = m.rotation;
+    const auto& t = m.translation;
+    const Quotients& table = quotients();
+    const auto outside = [](int64_t value, int64_t lo, int64_t hi) { return uint64_t(value - lo) > uint64_t(hi - lo); };
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const Vertex& v = vertices[i];
+        const int64_t x = projection::quiet_row(t.x, r[0], v);
+        const int64_t y = projection::quiet_row(t.y, r[1], v);
+        const int64_t z = projection::quiet_row(t.z, r[2], v);
+        const uint32_t q = table.of[size_t(std::clamp<int64_t>(z, 151, 32767))];
+        const int64_t sx = (x * q) >> 16;
+        const int64_t sy = (y * q) >> 16;
+        out.hidden[i] = int32_t(outside(x, -32768, 32767)) | int32_t(outside(y, -32768, 32767)) |
+                        int32_t(outside(z, 151, 32767)) | int32_t(outside(sx, -1024, 1023)) |
+                        int32_t(outside(sy, -1024, 1023));
+        out.sx[i] = int32_t(sx);
+        out.sy[i] = int32_t(sy);
+        out.x[i] = int32_t(x);
+        out.sz[i] = int32_t(std::clamp<int64_t>(z, 0, 65535));
+    }
+}
+
+#if defined(__x86_64__)
+// Rotation entries within ±16384 keep a row's three products and their sum
+// inside 32 bits (3 · 2^29 < 2^31), so eight vertices are seen at once in
+// 32-bit lanes with the same results as see().
+bool eight_at_once(const Matrix& m) {
+    static const bool available = __builtin_cpu_supports("avx2");
+    if (!available) return false;
+    for (const auto& row : m.rotation)
+        for (const int16_t e : row)
+            if (e < -16384 || e > 16384) return false;
+    return true;
+}
+
+// The lane helpers of see_eight_at_once() (a lambda would not take its
+// target).
+#define MORVEK_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+MORVEK_AVX2 __m256i lanes(int32_t value) { return _mm256_set1_epi32(value); }
+MORVEK_AVX2 __m256i outside(__m256i v, __m256i lo, __m256i hi) {
+    return _mm256_or_si256(_mm256_cmpgt_epi32(lo, v), _mm256_cmpgt_epi32(v, hi));
+}
+MORVEK_AVX2 __m256i clamp(__m256i v, __m256i lo, __m256i hi) { return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi); }
+// A view value clamped to 16 bits, as the transform clamps it, times the
+// quotient, shifted down: with the quotient split at bit 16 (its high part
+// 0 or 1) each partial product stays inside 32 bits.
+MORVEK_AVX2 __m256i screen(__m256i v, __m256i q) {
+    const __m256i c = clamp(v, lanes(-32768), lanes(32767));
+    return _mm256_add_epi32(_mm256_mullo_epi32(c, _mm256_srli_epi32(q, 16)),
+                            _mm256_srai_epi32(_mm256_mullo_epi32(c, _mm256_and_si256(q, lanes(0xFFFF))), 16));
+}
+MORVEK_AVX2 __m256i row(const std::array<int16_t, 3>& e, int32_t translation, __m256i a, __m256i b, __m256i c) {
+    const __m256i sum = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(lanes(e[0]), a), _mm256_mullo_epi32(lanes(e[1]), b)),
+        _mm256_mullo_epi32(lanes(e[2]), c));
+    return _mm256_add_epi32(lanes(translation), _mm256_srai_epi32(sum, 12));
+}
+MORVEK_AVX2 void put(std::array<int32_t, kMostSeen>& to, size_t i, __m256i v) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(to.data() + i), v);
+}
+MORVEK_AVX2 __m256i load(const std::array<int32_t, 8>& from) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(from.data()));
+}
+
+// One component of eight vertices. The lanes are set from registers:
+// eight stores read back as one vector would wait on the stores.
+MORVEK_AVX2 __m256i component(const std::array<const Vertex*, 8>& v, size_t j) {
+    return _mm256_setr_epi32((*v[0])[j], (*v[1])[j], (*v[2])[j], (*v[3])[j], (*v[4])[j], (*v[5])[j], (*v[6])[j],
+                             (*v[7])[j]);
+}
+// The x, y and z of eight whole vertices from their 24 components in
+// memory: each lane of the three widened thirds taken by the third it
+// holds, then put in vertex order.
+MORVEK_AVX2 __m256i widened(const int16_t* at) {
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+}
+MORVEK_AVX2 void deinterleave(const int16_t* at, __m256i& x, __m256i& y, __m256i& z) {
+    const __m256i p = widened(at), q = widened(at + 8), r = widened(at + 16);
+    x = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(p, q, 0x92), r, 0x24),
+                                    _mm256_setr_epi32(0, 3, 6, 1, 4, 7, 2, 5));
+    y = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(p, q, 0x24), r, 0x49),
+                                    _mm256_setr_epi32(1, 4, 7, 2, 5, 0, 3, 6));
+    z = _mm256_permutevar8x32_epi32(_mm256_blend_epi32(_mm256_blend_epi32(p, q, 0x49), r, 0x92),
+                                    _mm256_setr_epi32(2, 5, 0, 3, 6, 1, 4, 7));
+}
+
+// The quotients of eight depths in 151..32767, by eight loads: a gather
+// instruction is slower on many processors.
+MORVEK_AVX2 __m256i quotients_of(__m256i depth, const std::array<uint32_t, 32768>& table) {
+    const auto at = [&table](int32_t z) { return int32_t(table[size_t(z)]); };
+    return _mm256_setr_epi32(at(_mm256_extract_epi32(depth, 0)), at(_mm256_extract_epi32(depth, 1)),
+                             at(_mm256_extract_epi32(depth, 2)), at(_mm256_extract_epi32(depth, 3)),
+                             at(_mm256_extract_epi32(depth, 4)), at(_mm256_extract_epi32(depth, 5)),
+                             at(_mm256_extract_epi32(depth, 6)), at(_mm256_extract_epi32(depth, 7)));
+}
+
+// see() eight vertices at a time.
+[[gnu::target("avx2")]] void see_eight_at_once(const Matrix& m, const std::vector<Vertex>& vertices, Sight& out) {
+    const auto& r = m.rotation;
+    const auto& t = m.translation;
+    const auto& table = quotients().of;
+    const __m256i low16 = lanes(-32768), high16 = lanes(32767), near = lanes(151);
+    const __m256i low_screen = lanes(-1024), high_screen = lanes(1023);
+    const size_t n = vertices.size();
+    for (size_t i = 0; i < n; i += 8) {
+        __m256i a, b, c;
+        if (i + 8 <= n) {
+            deinterleave(vertices[i].data(), a, b, c);
         } else {
-            if (p2.x < -8192 || p2.x > 8191) continue;
-            uint32_t t = std::max({p0.sz, p1.sz, p2.sz});
-            if (corner.size() == 4) t = std::max<uint32_t>(t, seen.at(corner[3].vertex).sz);
-            if (t < 2416 || t > 19999) continue;
+            std::array<const Vertex*, 8> v;
+            for (size_t k = 0; k < 8; ++k) v[k] = &vertices[std::min(i + k, n - 1)];
+            a = component(v, 0);
+            b = component(v, 1);
+            c = component(v, 2);
         }
+        const __m256i x = row(r[0], t.x, a, b, c);
+        const __m256i y = row(r[1], t.y, a, b, c);
+        const __m256i z = row(r[2], t.z, a, b, c);
+        const __m256i q = quotients_of(clamp(z, near, high16), table);
+        const __m256i sx = screen(x, q);
+        const __m256i sy = screen(y, q);
+        __m256i hidden = _mm256_or_si256(outside(x, low16, high16), outside(y, low16, high16));
+        hidden = _mm256_or_si256(hidden, outside(z, near, high16));
+        hidden = _mm256_or_si256(hidden, _mm256_or_si256(outside(sx, low_screen, high_screen),
+                                                         outside(sy, low_screen, high_screen)));
+        put(out.sx, i, sx);
+        put(out.sy, i, sy);
+        put(out.x, i, x);
+        put(out.sz, i, clamp(z, lanes(0), lanes(65535)));
+        put(out.hidden, i, hidden);
+    }
+}
+#undef MORVEK_AVX2
+#endif
+
+// The least and greatest view depth any vertex inside the box of `vertices`
+// can take under a quiet translation: the row's extremes over the box's
+// corners, shifted down (the shift keeps the order).
+struct DepthRange {
+    int64_t least = 0, greatest = 0;
+};
+
+DepthRange depth_range(const Matrix& m, const std::vector<Vertex>& vertices) {
+    std::array<int32_t, 3> lo{32767, 32767, 32767}, hi{-32768, -32768, -32768};
+    for (const Vertex& v : vertices)
+        for (size_t k = 0; k < 3; ++k) {
+            lo[k] = std::min<int32_t>(lo[k], v[k]);
+            hi[k] = std::max<int32_t>(hi[k], v[k]);
+        }
+    int64_t least = 0, greatest = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        const int64_t a = int64_t(m.rotation[2][k]) * lo[k], b = int64_t(m.rotation[2][k]) * hi[k];
+        least += std::min(a, b);
+        greatest += std::max(a, b);
+    }
+    return {m.translation.z + (least >> 12), m.translation.z + (greatest >> 12)};
+}
+
+// Whether no face can be counted, every vertex lying where either rule
+// refuses it: all behind the near limit or past 32767, or (far) all nearer
+// than 2416 or past 19999, or (near) the least three depths past 19999 by
+// the near rule's sum.
+bool nothing_counted(const DepthRange& z, bool far) {
+    if (z.greatest < 151 || z.least > 32767) return true;
+    if (far) return z.greatest < 2416 || z.least > 19999;
+    const uint32_t sum = uint32_t(3 * std::max<int64_t>(z.least, 0));
+    return (sum >> 2) + (sum >> 4) > 19999;
+}
+
+// Models from this many vertices on are first tried whole: below it the
+// box costs about as much as seeing the vertices.
+constexpr size_t kBoxedVertices = 48;
+
+// The error the count meets first, if any, over the faces it reads.
+const char* first_fault(const Geometry& g) {
+    for (const Face& face : g.faces) {
+        if (lit(face)) break;
+        if (const char* fault = corner_fault(g, face)) return fault;
+    }
+    return nullptr;
+}
+
+// draw_tmd() from its first unlit face on; out of line, so that a model
+// counted at once does not set up the projections. Under a quiet
+// translation (every matrix of a mission) the count is decided for the
+// whole model where its depths allow, else every vertex is seen once
+// through the branch-free transform; any other matrix takes the full one.
+[[gnu::noinline]] Result<uint32_t> count_tmd(const Geometry& g, const Matrix& m, bool far) {
+    if (!projection::quiet(m.translation) || g.vertices.size() > kMostSeen) return count_tmd_projected(g, m, far);
+    if (g.vertices.size() >= kBoxedVertices && nothing_counted(depth_range(m, g.vertices), far)) {
+        if (const char* fault = first_fault(g)) return fail(fault);
+        return 0u;
+    }
+    Sight seen;
+#if defined(__x86_64__)
+    if (eight_at_once(m))
+        see_eight_at_once(m, g.vertices, seen);
+    else
+#endif
+        see(m, g.vertices, seen);
+    const size_t n = g.vertices.size();
+    uint32_t total = 0;
+    for (const Face& face : g.faces) {
+        if (lit(face)) break;
+        // corner_fault() on the corners read once.
+        const size_t corners = face.corners.size();
+        if (corners < 3 || corners > 4) return fail(kCornerCount);
+        const auto* corner = face.corners.data();
+        const size_t a = corner[0].vertex, b = corner[1].vertex, c = corner[2].vertex;
+        const size_t d = corners == 4 ? corner[3].vertex : 0;
+        if (std::max({a, b, c, d}) >= n) return fail(kCornerOutside);
+        if (seen.hidden[a] | seen.hidden[b] | seen.hidden[c]) continue;
+        const int32_t area = (seen.sy[a] - seen.sy[b]) * seen.sx[c] + (seen.sy[c] - seen.sy[a]) * seen.sx[b] +
+                             (seen.sy[b] - seen.sy[c]) * seen.sx[a];
+        if (area <= 0) continue;
+        if (far && (seen.x[c] < -8192 || seen.x[c] > 8191)) continue;
+        int32_t t = std::max({seen.sz[a], seen.sz[b], seen.sz[c]});
+        if (far && corners == 4) t = std::max(t, seen.sz[d]);
+        if (!tmd_depth_counted(far, uint32_t(seen.sz[a] + seen.sz[b] + seen.sz[c]), uint32_t(t))) continue;
         total += size(kind(face));
     }
     return total;

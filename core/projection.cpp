@@ -34,21 +34,6 @@ int32_t accumulate(int32_t translation, const std::array<int16_t, 3>& row, const
     return w::to_i32(a >> 12);
 }
 
-// Translations within ±2^30 keep every partial sum of a row inside the
-// accumulator whatever the rotation and vertex (2^42 + 3·2^30 < 2^43): no
-// row can flag or wrap, and the row is the translation plus the products
-// shifted down, which cannot leave 32 bits.
-constexpr int32_t kQuietTranslation = 1 << 30;
-
-bool quiet(const math::Vector3<int32_t>& t) {
-    const auto within = [](int32_t c) { return c >= -kQuietTranslation && c <= kQuietTranslation; };
-    return within(t.x) && within(t.y) && within(t.z);
-}
-
-int32_t quiet_row(int32_t translation, const std::array<int16_t, 3>& row, const Vertex& v) {
-    return translation + int32_t((int64_t(row[0]) * v[0] + int64_t(row[1]) * v[1] + int64_t(row[2]) * v[2]) >> 12);
-}
-
 int32_t clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : v > hi ? hi : v; }
 
 // Screen coordinate of a view-space value under quotient q, with the product

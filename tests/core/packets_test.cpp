@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "tests/support/model_files.h"
 #include "tests/support/printers.h"
 
@@ -182,6 +185,144 @@ TEST(Packets, TmdPathCountsSharedCornersAsFacesAlone) {
     }
 }
 
+// The TMD path as first written, kept to check the count against: every
+// corner of every face through the full transform. Faces must be whole.
+uint32_t reference_tmd(const Geometry& g, const Matrix& m, bool far) {
+    uint32_t total = 0;
+    for (const Face& face : g.faces) {
+        if (lit(face)) break;
+        const auto& c = face.corners;
+        const auto seen = [&](size_t i) { return projection::geometry(m, g.vertices[c[i].vertex]).point; };
+        const projection::Point p0 = seen(0), p1 = seen(1), p2 = seen(2);
+        if ((p0.flags | p1.flags | p2.flags) & mask::kVisible) continue;
+        if (projection::area(p0, p1, p2) <= 0) continue;
+        if (!far) {
+            const uint32_t s = uint32_t(p0.sz) + p1.sz + p2.sz;
+            const uint32_t o = (s >> 2) + (s >> 4);
+            if (o < 16 || o > 19999) continue;
+        } else {
+            if (p2.x < -8192 || p2.x > 8191) continue;
+            uint32_t t = std::max({p0.sz, p1.sz, p2.sz});
+            if (c.size() == 4) t = std::max<uint32_t>(t, seen(3).sz);
+            if (t < 2416 || t > 19999) continue;
+        }
+        total += size(kind(face));
+    }
+    return total;
+}
+
+// A grid of `columns` × `rows` vertices `step` apart in x and y, bulging in
+// depth, with faces of every kind and both windings sharing their corners.
+Geometry grid(int columns, int rows, int16_t step) {
+    std::vector<Short3> v;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            v.push_back({int16_t((c - columns / 2) * step), int16_t((r - rows / 2) * step),
+                         int16_t((c * 37 + r * 53) % 400 - 200)});
+    std::vector<Face> faces;
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c) {
+            const auto i = uint16_t(r * columns + c);
+            const auto right = uint16_t(i + 1), down = uint16_t(i + columns), across = uint16_t(i + columns + 1);
+            const auto k = uint8_t((r * 5 + c) % 8);
+            if (k & 2)
+                faces.push_back(face(k, (r + c) % 4 ? std::vector<uint16_t>{i, right, down, across}
+                                                    : std::vector<uint16_t>{across, right, down, i}));
+            else
+                faces.push_back(face(k, (r + c) % 5 ? std::vector<uint16_t>{i, right, down}
+                                                    : std::vector<uint16_t>{across, right, down}));
+        }
+    return shape(std::move(v), std::move(faces));
+}
+
+Matrix turned(const Matrix& m, int16_t c, int16_t s) {
+    Matrix out = m;
+    out.rotation = {{{c, 0, s}, {0, 4096, 0}, {int16_t(-s), 0, c}}};
+    return out;
+}
+
+// The count equals the first routine's for models in view, partly off the
+// screen, straddling the near limit, behind the eye, past either rule's
+// depths, shrunk to a point, larger than the count's own store, and under
+// translations large enough to raise the accumulator's flags.
+TEST(Packets, TmdPathCountsAsTheFullTransform) {
+    struct Case {
+        const char* what;
+        Geometry g;
+        Matrix m;
+    };
+    Matrix point = at(0, 0, 3000);
+    point.rotation = {};
+    Matrix tiny = at(100, -50, 3000);
+    tiny.rotation = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
+    const Case cases[] = {
+        {"in view", grid(12, 10, 300), at(0, 0, 3000)},
+        {"in view and turned", grid(12, 10, 300), turned(at(200, -300, 2500), 3547, 2048)},
+        {"partly off the screen", grid(12, 10, 600), at(2500, 900, 1800)},
+        {"past the screen's clamp", grid(12, 10, 600), at(9000, 0, 1200)},
+        {"straddling the near limit", grid(12, 10, 300), turned(at(0, 0, 400), 0, 4096)},
+        {"behind the eye", grid(12, 10, 300), at(0, 0, -3000)},
+        {"just behind the near limit", grid(12, 10, 300), at(0, 0, -50)},
+        {"about the far rule's nearest", grid(8, 8, 200), turned(at(0, 0, 2400), 0, 4096)},
+        {"about the far rule's farthest", grid(8, 8, 200), turned(at(0, 0, 19900), 0, 4096)},
+        {"past the near rule's sum", grid(8, 8, 200), at(0, 0, 21400)},
+        {"past 32767", grid(8, 8, 200), at(0, 0, 33000)},
+        {"straddling 32767", grid(8, 8, 200), turned(at(0, 0, 32700), 0, 4096)},
+        {"at the near limit", shape(square(20), {face(kFlatQuad, {0, 1, 2, 3})}), at(0, 0, 151)},
+        {"just nearer than the near limit", shape(square(20), {face(kFlatQuad, {0, 1, 2, 3})}), at(0, 0, 150)},
+        {"at depth 32767", shape(square(2000), {face(kFlatQuad, {0, 1, 2, 3})}), at(0, 0, 32767)},
+        {"at depth 32768", shape(square(2000), {face(kFlatQuad, {0, 1, 2, 3})}), at(0, 0, 32768)},
+        {"scaled to a point", grid(8, 8, 200), point},
+        {"scaled almost to a point", grid(8, 8, 2000), tiny},
+        {"more vertices than the count keeps", grid(40, 30, 200), at(0, 0, 6000)},
+        {"a translation flagging the accumulator", grid(8, 8, 200), at(0, 0, (1 << 30) + 5)},
+        {"a translation wrapping the rows", grid(8, 8, 200), at(-(1 << 30) - 7, 0, 3000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool far : {false, true}) EXPECT_EQ(draw_tmd(c.g, c.m, far).value(), reference_tmd(c.g, c.m, far));
+    }
+    EXPECT_GT(reference_tmd(cases[0].g, cases[0].m, false), 0u);
+    EXPECT_GT(reference_tmd(cases[2].g, cases[2].m, false), 0u);
+}
+
+// Random models under random matrices, translations from near the eye to
+// the accumulator's limits, count as the first routine does.
+TEST(Packets, TmdPathCountsRandomModelsAsTheFullTransform) {
+    std::mt19937 rng(162);
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    uint32_t counted = 0;
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const int16_t spread = int16_t(between(1, round % 2 ? 2000 : 32767));
+        Geometry g;
+        // Mostly body parts' sizes; some tried whole first, some past the count's store.
+        const int n = round % 10 == 0 ? between(3, 1100) : round % 10 == 1 ? between(48, 512) : between(3, 40);
+        for (int i = 0; i < n; ++i)
+            g.vertices.push_back({int16_t(between(-spread, spread)), int16_t(between(-spread, spread)),
+                                  int16_t(between(-spread, spread))});
+        for (int f = between(1, 30); f > 0; --f) {
+            const auto k = uint8_t(between(0, 7));
+            std::vector<uint16_t> corners;
+            for (int i = (k & 2) ? 4 : 3; i > 0; --i) corners.push_back(uint16_t(between(0, n - 1)));
+            g.faces.push_back(face(k, corners, between(0, 40) == 0));
+        }
+        Matrix m;
+        const int32_t reach = std::array{4000, 40000, 1 << 20, (1 << 30) + 4096}[size_t(round % 4)];
+        m.translation = {between(-reach / 4, reach / 4), between(-reach / 4, reach / 4),
+                         between(round % 5 ? 0 : -reach, reach)};
+        if (round % 3 != 0)
+            for (auto& row : m.rotation)
+                for (auto& e : row) e = int16_t(between(round % 2 ? -4096 : -32768, round % 2 ? 4096 : 32767));
+        for (const bool far : {false, true}) {
+            const uint32_t expected = reference_tmd(g, m, far);
+            EXPECT_EQ(draw_tmd(g, m, far).value(), expected);
+            counted += expected != 0;
+        }
+    }
+    EXPECT_GT(counted, 500u);
+}
+
 TEST(Packets, LitFacesFailTheLibraryPaths) {
     const Geometry g = shape(square(1000), {face(kFlatTriangle, {0, 1, 2}), face(kFlatTriangle, {0, 1, 2}),
                                             face(kFlatTriangle, {0, 1, 2}, true), face(kFlatTriangle, {0, 1, 2})});
@@ -207,8 +348,11 @@ TEST(Packets, BrokenFacesGiveMessages) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Geometry g = shape(square(1000), {c.f});
-        EXPECT_EQ(draw_tmd(g, m, false).error(), c.message);
-        EXPECT_EQ(draw_tmd(g, m, true).error(), c.message);
+        // Also where no face could be counted: behind the eye.
+        for (const Matrix& tmd : {m, at(0, 0, -3000)}) {
+            EXPECT_EQ(draw_tmd(g, tmd, false).error(), c.message);
+            EXPECT_EQ(draw_tmd(g, tmd, true).error(), c.message);
+        }
         EXPECT_EQ(sdk_plain(g, m).error(), c.message);
         EXPECT_EQ(kGameSubdivision.count(g, m, 2).error(), c.message);
     }

@@ -260,6 +260,28 @@ TEST(GameCapture, FramesTakingUnchangedValuesFromTheLastAreTheBinaryForm) {
     }
 }
 
+// A long run, standing with the cast in view and then in play, a frame
+// taken after every update: the frames are the game's form (checked for
+// the first 300 and then every seventh, which keeps the run short), and a
+// frame read back writes the same bytes.
+TEST(GameCapture, FramesOfALongRunRestoreToTheSameBytes) {
+    Game game = awake_full_cast();
+    MemoCapture frames;
+    for (size_t i = 0; i < 3000; ++i) {
+        ASSERT_TRUE(ran(game.step(i < 1000 ? 0 : scripted_pad(i)))) << i;
+        frames.next_frame();
+        ASSERT_TRUE(ran(game.capture(frames))) << i;
+        if (i < 300 || i % 7 == 0) {
+            ASSERT_EQ(frames.bytes(), codec::encode(game)) << "after update " << i;
+        }
+        if (i % 250 == 0) {
+            const auto restored = codec::decode<Game>(frames.bytes());
+            ASSERT_TRUE(restored.ok()) << restored.error();
+            ASSERT_EQ(codec::encode(*restored), frames.bytes()) << "after update " << i;
+        }
+    }
+}
+
 TEST(GameCapture, SharesTheMathAndTheAssetsLargeParts) {
     Game game = MissionKit::shared();
     FrameCapture frames;

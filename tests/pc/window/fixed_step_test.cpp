@@ -149,6 +149,16 @@ TEST(FixedStep, ElapsedTimeIntoUpdates) {
     for (int i = 0; i < 40; ++i) total += updates(*app, 0.025);
     EXPECT_EQ(total, 30u);
     EXPECT_EQ(app->step_accumulator, 0u);
+    // Frames slower than an update keep time: 20 s of 50 ms frames run
+    // 600 updates, one or two a frame.
+    total = 0;
+    for (int i = 0; i < 400; ++i) {
+        const uint64_t n = updates(*app, 0.05);
+        EXPECT_TRUE(n == 1 || n == 2) << i;
+        total += n;
+    }
+    EXPECT_EQ(total, 600u);
+    EXPECT_EQ(app->step_accumulator, 0u);
     // Speed 50 in double: one update per two frames.
     app->debug.simulation_speed_percent = 50;
     EXPECT_EQ(updates(*app, kFrame) + updates(*app, kFrame), 1u);
