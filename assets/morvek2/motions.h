@@ -69,6 +69,10 @@ struct Clip {
     MORVEK_FIELDS(id, frames, blend, value_8, value_10, root, joints)
     bool operator==(const Clip&) const = default;
 
+    // The per-update displacement in the model's frame, x then z.
+    int16_t speed_x() const { return value_8; }
+    int16_t speed_z() const { return value_10; }
+
     // What `clip` guarantees of a file's clip, asked of a decoded one too,
     // since playback indexes the tracks directly and save states travel:
     // 0 to 4,096 frames, 1 to 64 joints, every track non-empty, from time 0,

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "assets/checkpoint.h"
+#include "assets/morvek2/names.h"
 #include "assets/morvek2/volume.h"
 
 namespace morvek_assets::morvek2::registry {
@@ -22,16 +23,13 @@ Result<uint64_t> pointer_offset(ByteSpan entry, size_t at, uint32_t base) {
     return uint64_t(pointer - base);
 }
 
-bool name_byte(uint8_t c) {
-    return c == '_' || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 Result<std::string> model_name(ByteSpan module, uint64_t offset) {
     const ByteSpan field = MORVEK_TRY(slice(module, offset, kNameBytes));
     const auto end = std::find(field.begin(), field.end(), uint8_t(0));
     if (end == field.end()) return fail("Unterminated Morvek 2 model name");
-    if (end == field.begin() || !std::all_of(field.begin(), end, name_byte)) return fail("Invalid Morvek 2 model name");
-    return std::string(field.begin(), end);
+    std::string name(field.begin(), end);
+    if (!morvek2::model_name(name)) return fail("Invalid Morvek 2 model name");
+    return name;
 }
 
 Result<Cast> cast(ByteSpan module, uint64_t offset) {

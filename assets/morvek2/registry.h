@@ -63,6 +63,15 @@ struct Actor {
 
     MORVEK_FIELDS(kind, model, value_2, value_12, value_14, value_16, value_18, motions)
     bool operator==(const Actor&) const = default;
+
+    // The kept words by what the game reads them as, in stored order.
+    int16_t health() const { return value_2; }
+    int16_t weapon() const { return value_12; }  // bits 8 to 11: the hand layout
+    int16_t turn() const { return value_14; }
+    int16_t sight_step() const { return value_16; }
+    int16_t skill() const { return value_18; }
+    void set_weapon(int16_t weapon) { value_12 = weapon; }
+    void set_skill(int16_t skill) { value_18 = skill; }
 };
 
 // One map's three groups of actor kinds.

@@ -1,0 +1,241 @@
+// Every character of the second game (the player, guards, civilians,
+// animals, bosses) as its body state: what it is, where it is and how it
+// moves, what it is doing, and its conditions. The actor owns no assets:
+// every operation that needs clips, definitions, weapons or trigonometry is
+// handed the shared `Resources`. A copy is deep except the unarmed moveset,
+// which copies share.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "assets/fields.h"
+#include "assets/model/model.h"
+#include "assets/morvek2/commands.h"
+#include "assets/morvek2/motions.h"
+#include "assets/morvek2/registry.h"
+#include "assets/morvek2/weapons.h"
+#include "assets/result.h"
+#include "assets/weapon/weapons.h"
+#include "core/ai/escalation.h"
+#include "core/game/bleeding.h"
+#include "core/math/math.h"
+#include "core/math/vector.h"
+#include "core/morvek2/dismemberment.h"
+#include "core/morvek2/input.h"
+#include "core/morvek2/items/inventory.h"
+#include "core/morvek2/motion.h"
+#include "core/morvek2/sheathing.h"
+#include "core/morvek2/terrain/probe.h"
+
+namespace morvek_assets::checkpoint {
+class Capture;
+}
+
+namespace morvek_core::morvek2::actor {
+
+using morvek_assets::Result;
+using morvek_assets::Status;
+using morvek_core::math::Vector3;
+
+// Flag bits of `Actor::flags` named here; other bits belong to their users.
+inline constexpr uint32_t kNotTarget = 0x8;       // skipped by target searches; blocks bandaging
+inline constexpr uint32_t kWeaponDrawn = 0x40;
+inline constexpr uint32_t kStatusMask = 0xF00;    // the four status conditions 0x100 to 0x800
+inline constexpr uint32_t kNoBandage = 0x1000;    // also blocks sheathing requests
+inline constexpr uint32_t kNoSheathing = 0x80000;
+inline constexpr uint32_t kAlternateGrip = 0x200000;
+// What the world keeps of `flags` at the start of each actor's update.
+inline constexpr uint32_t kKeptEachStep = 0xFF300FFF;
+
+// The control state: the high byte of every action code.
+class State {
+public:
+    enum Value : uint8_t { Normal, Ready, Crouched, Wall, Ledge, Swimming, Jumping, Special, Item, Attack, Hurt, Dead };
+    static constexpr size_t kCount = 12;
+
+    constexpr State(Value value = Normal) : value_(value) {}
+
+    // The state of a code 0x0000 to 0x0BFF, else "Unknown Morvek 2 action
+    // state 0x…" with the code's 16 bits ("0xffff" for -1).
+    static Result<State> from_action(int16_t action);
+
+    constexpr Value value() const { return value_; }
+    // "Swimming".
+    std::string_view name() const;
+    constexpr bool operator==(const State&) const = default;
+
+    // One byte, the variant index; the text form is the name.
+    void codec_write(morvek_assets::codec::Writer& w) const;
+    Status codec_read(morvek_assets::codec::Reader& r);
+    nlohmann::ordered_json json_write() const;
+
+private:
+    Value value_;
+};
+
+struct Override {
+    int16_t kind = 0;  // the definition kind used instead of the actor's own
+    std::map<int16_t, morvek_assets::weapon::ImportedAttack> attacks;  // clip number to imported timing
+    bool body_flag = false;
+    bool moveset_flag = false;  // an imported moveset whose attacks come from the main game
+
+    MORVEK_FIELDS(kind, attacks, body_flag, moveset_flag)
+    bool operator==(const Override&) const = default;
+};
+
+// An optional `Override` owned out of line: most actors have none. Copies
+// are deep; the stored form is that of an option.
+class OwnedOverride {
+public:
+    OwnedOverride() = default;
+    OwnedOverride(Override value) : value_(std::make_unique<Override>(std::move(value))) {}
+    OwnedOverride(const OwnedOverride& other) : value_(other ? std::make_unique<Override>(*other) : nullptr) {}
+    OwnedOverride(OwnedOverride&&) noexcept = default;
+    OwnedOverride& operator=(const OwnedOverride& other) {
+        if (this != &other) value_ = other ? std::make_unique<Override>(*other) : nullptr;
+        return *this;
+    }
+    OwnedOverride& operator=(OwnedOverride&&) noexcept = default;
+
+    explicit operator bool() const { return value_ != nullptr; }
+    bool has_value() const { return value_ != nullptr; }
+    const Override& operator*() const { return *value_; }
+    Override& operator*() { return *value_; }
+    const Override* operator->() const { return value_.get(); }
+    Override* operator->() { return value_.get(); }
+    void reset() { value_.reset(); }
+
+    bool operator==(const OwnedOverride& other) const {
+        return has_value() == other.has_value() && (!value_ || *value_ == *other.value_);
+    }
+
+    void codec_write(morvek_assets::codec::Writer& w) const;
+    Status codec_read(morvek_assets::codec::Reader& r);
+    nlohmann::ordered_json json_write() const;
+
+private:
+    std::unique_ptr<Override> value_;
+};
+
+struct Attack {
+    std::optional<size_t> index = 0;  // the current row of the attack table; none when the clip has none
+    uint32_t contacts = 0;            // bit j: the weapon collider at rig joint j (mod 32) is active
+    uint32_t trails = 0;              // bits 0 to 3: trail slots in use
+
+    MORVEK_FIELDS(index, contacts, trails)
+    bool operator==(const Attack&) const = default;
+};
+
+// What every actor operation reads and no update changes: definitions,
+// clips, weapons, commands and the math tables. Save states store it once
+// and share it.
+struct Resources {
+    morvek_assets::morvek2::registry::Registry registry;
+    // Replaced whole, never changed in place, when a clip is rewritten.
+    std::shared_ptr<const morvek_assets::morvek2::motions::Clips> clips =
+        std::make_shared<const morvek_assets::morvek2::motions::Clips>();
+    morvek_assets::morvek2::weapons::Weapons weapons;
+    morvek_assets::morvek2::commands::Commands commands;
+    math::Math math;
+
+    MORVEK_FIELDS(registry, clips, weapons, commands, math)
+    bool operator==(const Resources& other) const {
+        return registry == other.registry && (clips == other.clips || *clips == *other.clips) &&
+               weapons == other.weapons && commands == other.commands && math == other.math;
+    }
+
+    // A decoded record has passed the checks its parts make of themselves:
+    // the registry's, every clip's and the math tables'.
+    Status capture(morvek_assets::checkpoint::Capture& capture) const;
+};
+
+// Half extents and height of a model at rest, relative to its root.
+struct ModelBounds {
+    int16_t half_width = 0;  // largest |x| of a joint
+    int16_t height = 0;      // largest -y of a joint, at least 0
+    int16_t half_depth = 0;  // largest |z| of a joint
+
+    MORVEK_FIELDS(half_width, height, half_depth)
+    bool operator==(const ModelBounds&) const = default;
+};
+
+// Every part's position summed up its parent chain (16-bit, wrapping);
+// "Missing Morvek 2 joint" for a parent that is no part's number, "Cyclic
+// model hierarchy" for a chain that never ends.
+Result<ModelBounds> model_bounds(std::span<const morvek_assets::model::Part> parts);
+
+struct Actor {
+    int16_t kind = 0;                     // as placed; selects dimension rules and kind behaviours
+    std::optional<int16_t> replaced_kind;  // the kind this one replaced by live editing; credited for kills
+    OwnedOverride definition_override;    // another kind's definition, clips and imported attacks
+    State state;
+    uint32_t flags = 0;
+    int16_t health = 0;
+    int16_t max_health = 0;
+    bool invulnerable = false;
+    morvek_core::ai::escalation::Encounters encounters;
+    std::optional<morvek_core::game::bleeding::State> bleeding;
+    std::optional<sheathing::State> sheathing;
+    std::optional<sheathing::Unarmed> unarmed;
+    std::optional<dismemberment::Death> death;
+    uint8_t breath = 100;                 // under water, 0 to 100
+    std::array<int16_t, 2> dimensions{};  // width, height
+    int16_t turn = 0;                     // turning step per update
+    int16_t skill = 0;
+    terrain::probe::Probe terrain;
+    Vector3<int32_t> position{};
+    Vector3<int32_t> previous{};          // before the last world step
+    Vector3<int16_t> rotation{};          // y: the facing, kept in 0..4095 by the world
+    Vector3<int16_t> velocity{};
+    int16_t fall_speed = 0;               // vertical velocity of the last world step
+    std::optional<size_t> hit;            // collision slot that struck this actor this step
+    std::optional<size_t> target;         // the actor this one is engaged with
+    motion::Motion motion;
+    uint16_t changes = 0;                 // action changes, wrapping
+    input::Pad pad;
+    Attack attack;
+    inventory::Inventory inventory;
+    bool removed = false;                 // taken out by live editing
+
+    MORVEK_FIELDS(kind, replaced_kind, definition_override, state, flags, health, max_health, invulnerable,
+                  encounters, bleeding, sheathing, unarmed, death, breath, dimensions, turn, skill, terrain,
+                  position, previous, rotation, velocity, fall_speed, hit, target, motion, changes, pad, attack,
+                  inventory, removed)
+    MORVEK_VALUE_OUT_OF_LINE(Actor)
+    bool operator==(const Actor&) const;
+
+    // A standing actor of `kind` built from the definition of `definition`:
+    // its clips, statistics and the model's dimensions.
+    static Result<Actor> with_definition(int16_t kind, int16_t definition,
+                                         std::span<const morvek_assets::model::Part> parts,
+                                         const Resources& resources);
+
+    // The kind whose definition and clips the actor uses.
+    int16_t definition_kind() const { return definition_override ? definition_override->kind : kind; }
+    // One bit per rig joint still attached: all but the severed part's
+    // joint and the two hands (0x820) once a part is cut off.
+    uint32_t attached_mask() const;
+
+    // What other code asks of the record, by its meaning.
+    bool action_ready() const { return terrain.floor.has_value(); }
+    int32_t height_floor() const { return terrain.height; }
+    bool damage_immune() const { return invulnerable; }
+
+    // A decoded actor's motion player is whole: a valid pose, every track's
+    // joint inside it; "Invalid Morvek 2 actor" otherwise.
+    Status validate() const;
+    // Also the attack row against the resources it plays with.
+    Status check(const Resources& resources) const;
+};
+MORVEK_CODEC_COMPILED(Actor)
+
+}  // namespace morvek_core::morvek2::actor

@@ -1,0 +1,27 @@
+// The virtual controller of one second-game actor: the buttons the player's
+// controller or the enemy AI holds this frame and the short history of new
+// presses in which the control code recognises commands.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "assets/fields.h"
+
+namespace morvek_core::morvek2::input {
+
+// New presses remembered, newest first.
+inline constexpr size_t kHistory = 7;
+
+struct Pad {
+    uint16_t held = 0;      // buttons down this frame
+    uint16_t previous = 0;  // `held` of the frame before
+    int16_t time = 0;       // frames since the last new press
+    std::array<uint16_t, kHistory> history{};  // 0 = empty
+
+    MORVEK_FIELDS(held, previous, time, history)
+    bool operator==(const Pad&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::input

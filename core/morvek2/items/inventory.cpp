@@ -1,0 +1,20 @@
+#include "core/morvek2/items/inventory.h"
+
+#include "assets/codec_json.h"
+#include "assets/format.h"
+
+namespace morvek_core::morvek2::inventory {
+
+using morvek_assets::fail;
+using morvek_assets::format;
+
+morvek_assets::Status Item::validate() const {
+    if (number > kResurrection) return fail(format("Invalid Morvek 2 item byte {}", number));
+    return {};
+}
+
+nlohmann::ordered_json Item::json_write() const { return morvek_assets::codec::Json(number); }
+
+std::string Item::text() const { return format("Item({})", number); }
+
+}  // namespace morvek_core::morvek2::inventory

@@ -1,0 +1,26 @@
+// What an actor last learnt of the ground around it: the floor under its
+// point and, for each of the four probe directions (bit 1 << k for
+// direction k), whether it may step there and whether the floor there lies
+// lower or higher. The actor keeps one and every move reads it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "assets/fields.h"
+
+namespace morvek_core::morvek2::terrain::probe {
+
+struct Probe {
+    std::optional<int32_t> floor;  // floor height under the point; none without a floor
+    int32_t height = 0;            // floor minus the point's height: how far the point is above it
+    uint16_t material = 0;         // attributes word of the floor surface
+    uint16_t blocked = 0;          // directions that may not be entered
+    uint16_t lower = 0;            // directions whose floor lies lower than the centre's
+    uint16_t higher = 0;           // directions whose floor lies higher
+
+    MORVEK_FIELDS(floor, height, material, blocked, lower, higher)
+    bool operator==(const Probe&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::terrain::probe
