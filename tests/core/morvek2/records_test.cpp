@@ -184,12 +184,19 @@ TEST(Morvek2Records, ResourcesRoundTripAndRefuseThroughTheirPartsChecks) {
     ASSERT_TRUE(back.ok()) << back.error();
     EXPECT_EQ(*back, world_resources());
     // In order: the registry, the clips, the weapons, the commands, the tables.
-    Bytes expected;
-    for (const Bytes& part : {codec::encode(world_resources().registry), codec::encode(*world_resources().clips),
-                              codec::encode(world_resources().weapons), codec::encode(world_resources().commands),
-                              codec::encode(world_resources().math.tables())})
-        expected.insert(expected.end(), part.begin(), part.end());
-    EXPECT_EQ(bytes, expected);
+    const auto written = [](const morvek_assets::executable::MathTables& tables) {
+        Bytes out;
+        for (const Bytes& part : {codec::encode(world_resources().registry), codec::encode(*world_resources().clips),
+                                  codec::encode(world_resources().weapons), codec::encode(world_resources().commands),
+                                  codec::encode(tables)})
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    EXPECT_EQ(bytes, written(world_resources().math.tables()));
+    // Tables of the wrong size, which no Math holds, are refused as Math::create refuses them.
+    auto short_tables = world_resources().math.tables();
+    short_tables.sin_cos.resize(10);
+    EXPECT_EQ(codec::decode<Resources>(written(short_tables)).error(), "Math table sin_cos has 10 entries, expected 4096");
 
     struct Case {
         const char* name;
