@@ -125,7 +125,8 @@ TEST(Morvek2AiRecords, OthersReachEveryAgentButTheDecidingOne) {
     std::vector<Agent> agents(6);
     for (size_t i = 0; i < agents.size(); ++i) agents[i].slot = int16_t(i);
     // Agent 3 decides.
-    runtime::Others others(std::span(agents).first(3), std::span(agents).last(2));
+    const std::span<Agent> all(agents);
+    runtime::Others others{all.first(3), all.last(2)};
     EXPECT_EQ(others.len(), 6u);
     const struct {
         size_t index;
