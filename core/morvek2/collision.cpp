@@ -149,7 +149,7 @@ Status Collision::validate_references(size_t models, size_t actors) const {
 }
 
 Status Collision::validate() const {
-    if (count > slots.size()) return fail("Invalid Morvek 2 collision table");
+    if (count > slots.size()) return fail(kInvalidReferences);
     return {};
 }
 

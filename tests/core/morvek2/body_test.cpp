@@ -170,6 +170,17 @@ TEST(Morvek2Body, ChangeMotionFailsAfterReselecting) {
     }
 }
 
+TEST(Morvek2Body, ClipSelectionFailurePassesThrough) {
+    Actor a = make_body(morvek_test::kSwordsman);
+    sheathing::UnarmedMoves moves;
+    moves.clips = {{morvek_test::kUnarmedJab, 999}};
+    a.unarmed = sheathing::Unarmed{std::make_shared<const sheathing::UnarmedMoves>(std::move(moves)), true};
+    const auto failed = a.change_motion(morvek_test::kUnarmedJab, 2, body_resources());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Missing Morvek 2 motion 999");
+    EXPECT_EQ(a.changes, 0);
+}
+
 TEST(Morvek2Body, ChangesCounterWraps) {
     Actor a = make_body(morvek_test::kSwordsman);
     a.changes = 0xFFFF;

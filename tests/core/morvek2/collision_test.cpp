@@ -341,7 +341,7 @@ TEST(Morvek2Collision, BinaryFormKeepsRetiredEntries) {
     broken.count = 65;
     const auto refused = codec::decode<Collision>(codec::encode(broken));
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.error().find("Invalid Morvek 2 collision table"), std::string::npos);
+    EXPECT_NE(refused.error().find("Invalid Morvek 2 collision references"), std::string::npos);
 }
 
 TEST(Morvek2Collision, SlotJsonFormUsesTheFieldNames) {
