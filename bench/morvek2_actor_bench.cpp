@@ -74,11 +74,14 @@ BENCHMARK(BM_Morvek2ActorWithDefinition);
 // asked for again, which only recomputes the velocity.
 void change_motion(benchmark::State& state, bool fresh) {
     const actor::Resources resources = morvek_test::morvek2_body_resources();
-    actor::Actor a = humanoid(resources);
+    actor::Actor a = actor::Actor::with_definition(morvek_test::kSwordsman, morvek_test::kSwordsman,
+                                                   morvek_test::humanoid_parts(), resources)
+                         .value();
     const int16_t actions[2] = {morvek_test::kRun, morvek_test::kWalk};
     size_t next = 0;
     for (auto _ : state) {
         auto changed = a.change_motion(actions[next], 2, resources);
+        if (!changed.ok() || !*changed) state.SkipWithError("no clip");
         benchmark::DoNotOptimize(changed);
         if (fresh) next ^= 1;
     }

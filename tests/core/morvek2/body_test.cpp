@@ -137,7 +137,9 @@ TEST(Morvek2Body, ChangeMotion) {
         EXPECT_EQ(a.velocity, c.velocity);
         EXPECT_EQ(a.unarmed ? std::optional<bool>(a.unarmed->active) : std::nullopt, c.unarmed_after);
         // The same action keeps its frame; a new clip starts from its blend-in.
-        if (c.result && !c.result->changed) EXPECT_EQ(a.motion.frame, 5);
+        if (c.result && !c.result->changed) {
+            EXPECT_EQ(a.motion.frame, 5);
+        }
     }
 }
 

@@ -308,7 +308,9 @@ TEST(Morvek2Collision, ValidateReferences) {
         SCOPED_TRACE(c.name);
         const Status status = with(c.change);
         EXPECT_EQ(status.ok(), c.ok);
-        if (!c.ok) EXPECT_EQ(status.error(), "Invalid Morvek 2 collision references");
+        if (!c.ok) {
+            EXPECT_EQ(status.error(), "Invalid Morvek 2 collision references");
+        }
     }
     // A fresh table of a world without scene nodes has nothing to refer to.
     EXPECT_TRUE(Collision().validate_references(0, 0).ok());
