@@ -1,9 +1,12 @@
 // Second-game actors: the motion player's frame on a 15-joint clip, blending
-// and not, publishing the pose, and building an actor from its definition.
-// Each runs once per actor per update inside the world step.
+// and not, publishing the pose, building an actor from its definition, and
+// the body operations (motion changes, weapons, status reactions). Each runs
+// once per actor per update inside the world step; the collision table's
+// compute once per frame.
 #include <benchmark/benchmark.h>
 
 #include "core/morvek2/actor.h"
+#include "core/morvek2/collision.h"
 #include "core/morvek2/rig.h"
 #include "tests/support/morvek2_world.h"
 
@@ -66,5 +69,85 @@ void BM_Morvek2ActorWithDefinition(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Morvek2ActorWithDefinition);
+
+// `fresh`: every change picks another clip; otherwise the playing action is
+// asked for again, which only recomputes the velocity.
+void change_motion(benchmark::State& state, bool fresh) {
+    const actor::Resources resources = morvek_test::morvek2_body_resources();
+    actor::Actor a = actor::Actor::with_definition(morvek_test::kSwordsman, morvek_test::kSwordsman,
+                                                   morvek_test::humanoid_parts(), resources)
+                         .value();
+    const int16_t actions[2] = {morvek_test::kRun, morvek_test::kWalk};
+    size_t next = 0;
+    for (auto _ : state) {
+        auto changed = a.change_motion(actions[next], 2, resources);
+        if (!changed.ok() || !*changed) state.SkipWithError("no clip");
+        benchmark::DoNotOptimize(changed);
+        if (fresh) next ^= 1;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Morvek2ChangeMotionNewClip(benchmark::State& state) { change_motion(state, true); }
+BENCHMARK(BM_Morvek2ChangeMotionNewClip);
+
+void BM_Morvek2ChangeMotionSameAction(benchmark::State& state) { change_motion(state, false); }
+BENCHMARK(BM_Morvek2ChangeMotionSameAction);
+
+// Drawing a weapon of four collider rows whose slots are already in the
+// table, as on every draw after the first.
+void BM_Morvek2SetWeaponDrawFourRows(benchmark::State& state) {
+    const actor::Resources resources = morvek_test::morvek2_body_resources();
+    morvek_test::BodyStage stage = morvek_test::BodyStage::create(resources);
+    actor::Actor& a = stage.actors[1];
+    for (auto _ : state) {
+        a.flags &= ~actor::kWeaponDrawn;
+        auto drawn = a.set_weapon(stage.rigs[1], 1, stage.collision, resources, 0);
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2SetWeaponDrawFourRows);
+
+void BM_Morvek2UpdateStatusPoisoned(benchmark::State& state) {
+    const actor::Resources resources = morvek_test::morvek2_body_resources();
+    actor::Actor a = humanoid(resources);
+    a.invulnerable = true;
+    a.motion.frame = 1;
+    a.motion.loops = 1;
+    morvek_core::random::Random random(7);
+    for (auto _ : state) {
+        a.flags |= actor::kPoisoned;
+        control::Request request{0x0003, 1};
+        auto outcome = a.update_status(request, random, false, false);
+        benchmark::DoNotOptimize(outcome);
+        benchmark::DoNotOptimize(request);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2UpdateStatusPoisoned);
+
+// 64 live slots on scene nodes in a grid, a quarter of them overlapping a
+// neighbour; the frame's compute.
+void BM_Morvek2CollisionCompute64(benchmark::State& state) {
+    morvek_core::scene::Scene scene;
+    scene.add(std::nullopt, morvek_core::math::Matrix{});
+    collision::Collision table;
+    for (int32_t k = 0; k < int32_t(collision::kSlots); ++k) {
+        const morvek_core::math::Vector3<int32_t> at{(k % 8) * 300, 0, (k / 8) * 300};
+        const size_t node = scene.add(0, morvek_core::math::Matrix{morvek_core::math::kIdentityRotation, at});
+        collision::Slot* slot = table.insert(node).value();
+        slot->owner = size_t(k % 5);
+        slot->size = {int16_t(k % 4 == 0 ? 200 : 100), 100, 100};
+        slot->offset = {10, -20, 30};
+    }
+    const collision::WorldLookup world = [&](size_t model) { return scene.world(model); };
+    for (auto _ : state) {
+        auto computed = table.compute(world);
+        benchmark::DoNotOptimize(computed);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2CollisionCompute64);
 
 }  // namespace

@@ -73,7 +73,7 @@ public:
     // (sine, cosine) of a 16-bit angle, looked up by its magnitude with the
     // sign applied to the sine only.
     std::pair<int32_t, int32_t> pair(int16_t angle) const;
-    // The step (x, 0, z) of facing `angle` with sideways p and forward q.
+    // The step (x, 0, z) of facing `angle` with forward p and sideways q.
     Vector3<int16_t> velocity(int16_t angle, int16_t p, int16_t q) const;
     // Rx·Ry·Rz and Ry·Rx·Rz of the angle triple.
     Rotation rotate_xyz(const Vector3<int16_t>& angles) const;

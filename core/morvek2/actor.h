@@ -29,15 +29,23 @@
 #include "core/game/bleeding.h"
 #include "core/math/math.h"
 #include "core/math/vector.h"
+#include "core/morvek2/collision.h"
+#include "core/morvek2/control/request.h"
 #include "core/morvek2/dismemberment.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/items/inventory.h"
 #include "core/morvek2/motion.h"
 #include "core/morvek2/sheathing.h"
 #include "core/morvek2/terrain/probe.h"
+#include "core/random.h"
+#include "core/scene.h"
 
 namespace morvek_assets::checkpoint {
 class Capture;
+}
+
+namespace morvek_core::morvek2::rig {
+struct Rig;
 }
 
 namespace morvek_core::morvek2::actor {
@@ -52,6 +60,10 @@ inline constexpr uint32_t kWeaponDrawn = 0x40;
 inline constexpr uint32_t kStatusMask = 0xF00;    // the four status conditions 0x100 to 0x800
 inline constexpr uint32_t kNoBandage = 0x1000;    // also blocks sheathing requests
 inline constexpr uint32_t kNoSheathing = 0x80000;
+inline constexpr uint32_t kPoisoned = 0x100;
+inline constexpr uint32_t kStunned = 0x200;
+inline constexpr uint32_t kDazed = 0x400;
+inline constexpr uint32_t kPushed = 0x40000;       // pushed apart this step
 inline constexpr uint32_t kAlternateGrip = 0x200000;
 // What the world keeps of `flags` at the start of each actor's update.
 inline constexpr uint32_t kKeptEachStep = 0xFF300FFF;
@@ -158,6 +170,44 @@ struct Resources {
     Status capture(morvek_assets::checkpoint::Capture& capture) const;
 };
 
+// What `change_motion` played: the action code and whether it differs from
+// the one playing before.
+struct MotionChange {
+    int16_t played = 0;
+    bool changed = false;
+
+    bool operator==(const MotionChange&) const = default;
+};
+
+// The item-use record that holding an aimed item writes: while `hold` is 1
+// the countdown is saved and restarted each update.
+struct HeldAim {
+    uint8_t hold = 0;
+    int16_t countdown = 0;
+    int16_t saved = 0;
+
+    MORVEK_FIELDS(hold, countdown, saved)
+    bool operator==(const HeldAim&) const = default;
+};
+
+// The status reaction of one update, four bytes from the lowest: died,
+// not the player, the request changed, the status kind (0, 1, 2, or
+// `kStatusEnded`).
+struct StatusOutcome {
+    bool died = false;
+    bool not_player = false;
+    bool changed = false;
+    uint8_t kind = 0;
+
+    uint32_t word() const {
+        return uint32_t(died) | uint32_t(not_player) << 8 | uint32_t(changed) << 16 | uint32_t(kind) << 24;
+    }
+    bool operator==(const StatusOutcome&) const = default;
+};
+inline constexpr uint8_t kStatusEnded = 0xFF;
+// No reaction: kind 0xFF and nothing else.
+inline constexpr StatusOutcome kNoStatus{false, false, false, kStatusEnded};
+
 // Half extents and height of a model at rest, relative to its root.
 struct ModelBounds {
     int16_t half_width = 0;  // largest |x| of a joint
@@ -229,6 +279,47 @@ struct Actor {
     bool action_ready() const { return terrain.floor.has_value(); }
     int32_t height_floor() const { return terrain.height; }
     bool damage_immune() const { return invulnerable; }
+
+    // Body operations. The first message met is returned; what was done
+    // before it stays done.
+
+    // Switches to the action's clip and state and sets the velocity for
+    // `mode` (0 stop, 1 keep, 2+ from the clip); none when no clip plays it.
+    // A failure may leave the new clip selected.
+    Result<std::optional<MotionChange>> change_motion(int16_t action, uint8_t mode, const Resources& resources);
+    // Lays the action's clip over the arms and upper body while the motion
+    // is in its first frames; the code when a clip was laid over.
+    Result<std::optional<int16_t>> overlay_motion(int16_t action, const Resources& resources);
+    Status update_velocity(uint8_t mode, const Resources& resources);
+    void set_horizontal_velocity(int16_t speed_x, int16_t speed_z, const math::Math& math);
+    // Steps away from another actor along `direction` (y unused) and turns.
+    Status push_away(const Vector3<int16_t>& direction, const Resources& resources);
+    // Turns onto the aim unless the turn is 1501 or more to the right.
+    Status turn_to_aim(const Vector3<int32_t>& aim, const math::Math& math);
+    void hold_item_aim(HeldAim& aim);
+    // Faces away from the hook's line and pitches the body along it.
+    Status orient_grapple(const Vector3<int32_t>& direction, const math::Math& math);
+    Vector3<int32_t> forward_direction(const math::Math& math) const;
+
+    // Mode 0 draws, 1 sheathes, 2 only registers the weapon colliders, 3 and
+    // above only removes them.
+    Status set_weapon(rig::Rig& rig, size_t owner, collision::Collision& collision, const Resources& resources,
+                      uint8_t mode);
+    // Mode 0 swaps the two slots, 1 goes to the alternate grip, 2+ back to
+    // the normal one; true when a swap returned to the normal grip.
+    Result<std::optional<bool>> swap_attachments(rig::Rig& rig, size_t a, size_t b, uint8_t mode);
+    Status set_body_collision(size_t node, size_t owner, collision::Collision& collision, bool enable) const;
+    // The second body box of the large kinds, at the rig's second joint.
+    Status set_secondary_body_collision(const rig::Rig& rig, size_t owner, collision::Collision& collision,
+                                        bool enable) const;
+
+    // Plays the reactions of the status conditions into `request`.
+    StatusOutcome update_status(control::Request& request, random::Random& random, bool is_player,
+                                bool player_statuses);
+    // Stops the bleeding with a bandage when the actor may treat itself.
+    bool use_bandage();
+    // Whether this actor may pick up `target`, a resting, whole corpse.
+    bool can_carry(const Actor& target, const rig::Rig& target_rig, const scene::Scene& scene, bool allowed) const;
 
     // A decoded actor's motion player is whole: a valid pose, every track's
     // joint inside it; "Invalid Morvek 2 actor" otherwise.

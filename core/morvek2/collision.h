@@ -1,14 +1,173 @@
-// The second game's collision records that outlive a step. The AI system
-// keeps the cover test's cache with its own state.
+// The second game's table of dynamic colliders: every actor body, weapon,
+// item, active environment object and scenery flame owns one slot, an
+// axis-aligned box whose centre follows a scene node. Once per frame, at
+// the end of the world step, `compute` retires removed slots, places every
+// box at its node and records each overlapping pair in both contact lists;
+// the next frame's logic reads them. Slots are keyed by scene model index
+// and their indices hold only between two computes.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/math/math.h"
+#include "core/math/vector.h"
 
 namespace morvek_core::morvek2::collision {
 
+using morvek_assets::Result;
+using morvek_assets::Status;
+using morvek_core::math::Vector3;
+
+// A table that may not grow refuses a 65th live slot.
+inline constexpr size_t kSlots = 64;
+
+// Flag bits this table reads; the registering code owns the rest.
+inline constexpr uint16_t kRemoved = 0x0400;
+inline constexpr uint16_t kFrozen = 0x8000;
+inline constexpr uint16_t kBody = 0x2000;
+inline constexpr uint16_t kStriking = 0x4000;
+
+struct Slot {
+    size_t model = 0;               // the scene node carrying the box; the slot's key
+    std::optional<size_t> owner;    // the actor it belongs to or that launched it
+    Vector3<int32_t> position{};    // box centre in the world, written by compute
+    Vector3<int16_t> offset{};      // box centre in the model's frame
+    Vector3<int16_t> size{};        // half-extents
+    uint16_t flags = 0;
+    bool multi_target = false;      // may strike several targets; only then `hit_targets`
+    std::vector<size_t> hit_targets;  // models already struck, each once
+    std::vector<size_t> contacts;   // slots overlapping at the last compute, ascending
+
+    MORVEK_FIELDS(model, owner, position, offset, size, flags, multi_target, hit_targets, contacts)
+    bool operator==(const Slot&) const = default;
+
+    bool live() const { return (flags & kRemoved) == 0; }
+};
+
+// Another slot as seen from one: its index and where it lies relative to
+// this one, each axis wrapped to 16 bits.
+struct Contact {
+    size_t slot = 0;
+    Vector3<int16_t> delta{};
+
+    bool operator==(const Contact&) const = default;
+};
+
+class Collision;
+
+// The contacts of one slot, made as they are read.
+class Contacts {
+public:
+    class iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = Contact;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Contact*;
+        using reference = const Contact&;
+
+        iterator() = default;
+        iterator(const Collision* table, size_t model, const size_t* at, const size_t* end)
+            : table_(table), model_(model), at_(at), end_(end) {
+            settle();
+        }
+        reference operator*() const { return current_; }
+        pointer operator->() const { return &current_; }
+        iterator& operator++() {
+            ++at_;
+            settle();
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++*this;
+            return before;
+        }
+        bool operator==(const iterator& other) const { return at_ == other.at_; }
+
+    private:
+        void settle();
+
+        const Collision* table_ = nullptr;
+        size_t model_ = 0;
+        const size_t* at_ = nullptr;
+        const size_t* end_ = nullptr;
+        Contact current_;
+    };
+
+    Contacts() = default;
+    Contacts(const Collision* table, size_t model, std::span<const size_t> indices)
+        : table_(table), model_(model), indices_(indices) {}
+    iterator begin() const { return {table_, model_, indices_.data(), indices_.data() + indices_.size()}; }
+    iterator end() const {
+        const size_t* last = indices_.data() + indices_.size();
+        return {table_, model_, last, last};
+    }
+    bool empty() const { return begin() == end(); }
+    size_t count() const { return size_t(std::distance(begin(), end())); }
+
+private:
+    const Collision* table_ = nullptr;
+    size_t model_ = 0;
+    std::span<const size_t> indices_;
+};
+
+// A model's world transform, or the scene's message.
+using WorldLookup = std::function<Result<math::Matrix>(size_t model)>;
+
+class Collision {
+public:
+    std::vector<Slot> slots;  // the first `count` are live; the rest are retired leftovers
+    size_t count = 0;
+    bool growable = false;    // doubles when full instead of refusing a 65th live slot
+
+    MORVEK_FIELDS(slots, count, growable)
+    bool operator==(const Collision&) const = default;
+
+    // 64 default slots, none live, not growable.
+    Collision();
+
+    // The model's live slot, or a fresh one appended for it; "No free Morvek
+    // 2 collision slot" with exactly 64 live slots while not growable, even
+    // for a model that has one.
+    Result<Slot*> insert(size_t model);
+    // Marks the model's live slot removed; compute takes it away.
+    void remove(size_t model);
+    Slot* get_mut(size_t model);
+    const Slot* get(size_t model) const;
+    std::optional<size_t> index(size_t model) const;
+    // The live prefix.
+    std::span<const Slot> live() const { return {slots.data(), count}; }
+
+    // The other slot relative to the model's; none without a live slot, for
+    // an index outside `slots` or while the model's slot touches nothing. It
+    // does not ask whether the two touch.
+    std::optional<Contact> contact(size_t model, size_t other) const;
+    // What the model's slot touched at the last compute, in stored order.
+    Contacts contacts(size_t model) const;
+
+    // Compaction, placement and the pair test; the first failure of the
+    // lookup is returned with the slots before it placed and the rest as
+    // they were.
+    Status compute(const WorldLookup& world);
+
+    // Every entry, retired ones too, against the scene and the actors of a
+    // loaded state: "Invalid Morvek 2 collision references".
+    Status validate_references(size_t models, size_t actors) const;
+    // A decoded table keeps `count` within `slots`.
+    Status validate() const;
+};
+MORVEK_CODEC_COMPILED(Collision)
+
+// The cover test's cache, which the AI system keeps with its own state.
 struct Cover {
     std::optional<size_t> excluded;  // slot the query ignores
     std::optional<size_t> cached;    // the cover slot of the last full scan, or none

@@ -1,6 +1,8 @@
 #include "tests/support/morvek2_world.h"
 
+#include <array>
 #include <memory>
+#include <utility>
 
 #include "tests/support/clip_builder.h"
 #include "tests/support/math_tables.h"
@@ -92,6 +94,77 @@ morvek_core::morvek2::actor::Resources morvek2_resources() {
 std::vector<morvek_assets::model::Part> humanoid_parts() { return part_chain(kHumanoidJoints, {8, -60, 4}); }
 
 std::vector<morvek_assets::model::Part> dog_parts() { return part_chain(4, {20, -30, 10}); }
+
+// --- Actor bodies ---------------------------------------------------------
+
+namespace {
+
+motions::Clip moving_clip(int16_t id, int16_t frames, int16_t speed_x, int16_t speed_z) {
+    motions::Clip c = humanoid_clip(id, frames, 0, still(frames, 0, 4096, 0), still(frames, 0, 0, 0));
+    c.value_8 = speed_x;
+    c.value_10 = speed_z;
+    return c;
+}
+
+morvek_assets::morvek2::weapons::Part blade(int16_t id, uint16_t joint, int16_t radius) {
+    morvek_assets::morvek2::weapons::Part p;
+    p.id = id;
+    p.model = "blade";
+    p.joint = joint;
+    p.kind = 1;
+    p.centre = {0, int16_t(3 * radius), 0};
+    p.radius = radius;
+    return p;
+}
+
+}  // namespace
+
+morvek_core::morvek2::actor::Resources morvek2_body_resources() {
+    morvek_core::morvek2::actor::Resources resources = morvek2_resources();
+    const std::vector<registry::Registration> armed = {{kIdle, kIdleClip}, {kWalk, kWalkClip},
+                                                       {kRun, kRunClip},   {kSlash, kSlashClip},
+                                                       {kBeyondStates, kWalkClip}, {kStunHurt, kBlendClip},
+                                                       {kPoisonHurt, kSlashClip},  {kDazeHurt, kSlashClip},
+                                                       {kPoisonDeath, kIdleClip}};
+    std::vector<registry::Registration> swordsman = armed;
+    swordsman.push_back({kBlend, kBlendClip});
+    const std::array<std::pair<int16_t, int16_t>, 3> weapons = {
+        {{kSwordsman, kOneHandedWeapon}, {kDualWielder, kTwoHandedWeapon}, {kBadJoint, kBadJointWeapon}}};
+    for (const auto& [kind, weapon] : weapons) {
+        registry::Actor a = world_definition(kind, kind == kSwordsman ? swordsman : armed);
+        a.set_weapon(weapon);
+        resources.registry.actors.push_back(std::move(a));
+    }
+
+    motions::Clips clips = *resources.clips;
+    for (motions::Clip c : {moving_clip(kRunClip, 30, 0, 40), moving_clip(kSlashClip, 10, 0, 12),
+                            moving_clip(kJabClip, 8, 8, 0)})
+        clips.emplace(c.id, std::move(c));
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+
+    auto& parts = resources.weapons.parts;
+    for (const uint16_t joint : {11, 5, 10, 4}) parts.push_back(blade(kTwoHandedWeapon, joint, 30));
+    parts.push_back(blade(kTwoHandedWeapon, 6, 0));
+    parts.push_back(blade(kBadJointWeapon, 20, 25));
+    return resources;
+}
+
+BodyStage BodyStage::create(const morvek_core::morvek2::actor::Resources& resources) {
+    BodyStage stage;
+    stage.scene.add(std::nullopt, morvek_core::math::Matrix{});
+    const std::array<int16_t, 2> kinds = {kSwordsman, kDualWielder};
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        auto a = morvek_core::morvek2::actor::Actor::with_definition(kinds[i], kinds[i], humanoid_parts(), resources)
+                     .value();
+        a.position = {int32_t(i) * 3000, 0, 1000};
+        morvek_core::morvek2::rig::Rig rig = morvek_core::morvek2::rig::Rig::bind(a, stage.scene, resources.math);
+        for (const size_t slot : {size_t(3), size_t(4)})
+            rig.attachments[slot] = stage.scene.add(rig.root, morvek_core::math::Matrix{});
+        stage.rigs.push_back(std::move(rig));
+        stage.actors.push_back(std::move(a));
+    }
+    return stage;
+}
 
 }  // namespace morvek_test
 

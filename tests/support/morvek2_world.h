@@ -16,6 +16,9 @@
 #include "assets/morvek2/weapons.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/collision.h"
+#include "core/morvek2/rig.h"
+#include "core/scene.h"
 
 namespace morvek_test {
 
@@ -79,5 +82,51 @@ std::vector<morvek_assets::morvek2::layout::Waypoint> ai_waypoints();
 morvek_core::morvek2::ai::runtime::Agent agent_in(const morvek_core::morvek2::ai::behavior::Active& state);
 // One busy value of every variant of the running state, in variant order.
 std::vector<morvek_core::morvek2::ai::behavior::Active> every_active_state();
+
+// --- Actor bodies: weapons, hand layouts, colliders -----------------------
+//
+//     const actor::Resources resources = morvek2_body_resources();
+//     BodyStage stage = BodyStage::create(resources);
+//     stage.actors[0].set_weapon(stage.rigs[0], 0, stage.collision, resources, 0);
+
+// Definition kinds over the humanoid's model, one per weapon code.
+inline constexpr int16_t kSwordsman = 20;    // weapon 0x0102: one hand, one blade
+inline constexpr int16_t kDualWielder = 21;  // weapon 0x0205: both hands, four blades and a 0-radius row
+inline constexpr int16_t kBadJoint = 22;     // weapon 0x0303: a blade on joint 20, past the rig
+inline constexpr int16_t kOneHandedWeapon = 0x0102;
+inline constexpr int16_t kTwoHandedWeapon = 0x0205;
+inline constexpr int16_t kBadJointWeapon = 0x0303;
+// Clips and actions of the body kinds besides those above.
+inline constexpr int16_t kRun = 0x0004;
+inline constexpr int16_t kAnyWeapon = 0x0110;  // no kind has a clip for it
+inline constexpr int16_t kSlash = 0x0911;  // an attack outside the unarmed moveset's ranges
+inline constexpr int16_t kUnarmedJab = 0x0905;
+inline constexpr int16_t kBeyondStates = 0x0C00;
+// The status reactions the body kinds play: stunned, poisoned, dazed, and
+// the poison's death.
+inline constexpr int16_t kStunHurt = 0x0A10;
+inline constexpr int16_t kPoisonHurt = 0x0A11;
+inline constexpr int16_t kDazeHurt = 0x0A15;
+inline constexpr int16_t kPoisonDeath = 0x0B07;
+inline constexpr int16_t kRunClip = 204;    // 30 frames, speeds (0, 40)
+inline constexpr int16_t kSlashClip = 205;  // 10 frames, speeds (0, 12)
+inline constexpr int16_t kJabClip = 206;    // the unarmed moveset's 0x0905, speeds (8, 0)
+
+// The world's resources with the body kinds, their clips and weapons
+// added: the swordsman and the dual wielder have idle, walk, run, slash
+// and 0x0C00 and the status reactions; only the swordsman has 0x0100.
+morvek_core::morvek2::actor::Resources morvek2_body_resources();
+
+// A swordsman and a dual wielder bound in one scene (node 0 the world's
+// root), each with a stowed weapon node in attachment slots 3 and 4, and an
+// empty collision table.
+struct BodyStage {
+    morvek_core::scene::Scene scene;
+    std::vector<morvek_core::morvek2::actor::Actor> actors;
+    std::vector<morvek_core::morvek2::rig::Rig> rigs;
+    morvek_core::morvek2::collision::Collision collision;
+
+    static BodyStage create(const morvek_core::morvek2::actor::Resources& resources);
+};
 
 }  // namespace morvek_test

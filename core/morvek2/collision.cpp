@@ -1,0 +1,156 @@
+#include "core/morvek2/collision.h"
+
+#include <algorithm>
+
+#include "assets/wrap.h"
+
+namespace morvek_core::morvek2::collision {
+
+using morvek_assets::fail;
+using morvek_assets::wrap::add32;
+using morvek_assets::wrap::mul64;
+using morvek_assets::wrap::sar64;
+using morvek_assets::wrap::sub32;
+using morvek_assets::wrap::to_i16;
+using morvek_assets::wrap::to_i32;
+
+namespace {
+
+constexpr const char* kInvalidReferences = "Invalid Morvek 2 collision references";
+
+int64_t magnitude(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
+
+// |a - b| ≤ ra + rb with the difference wrapped to 32 bits and the sizes
+// summed as 32-bit values.
+bool within(int32_t a, int32_t b, int16_t ra, int16_t rb) {
+    return magnitude(sub32(a, b)) <= int64_t(add32(ra, rb));
+}
+
+int32_t place(int32_t translation, const std::array<int16_t, 3>& row, const Vector3<int16_t>& offset) {
+    const int64_t sum = mul64(row[0], offset.x) + mul64(row[1], offset.y) + mul64(row[2], offset.z);
+    return add32(translation, to_i32(sar64(sum, 12)));
+}
+
+}  // namespace
+
+void Contacts::iterator::settle() {
+    for (; at_ != end_; ++at_) {
+        if (const auto found = table_->contact(model_, *at_)) {
+            current_ = *found;
+            return;
+        }
+    }
+}
+
+Collision::Collision() : slots(kSlots) {}
+
+Result<Slot*> Collision::insert(size_t model) {
+    if (count == kSlots && !growable) return fail("No free Morvek 2 collision slot");
+    if (Slot* found = get_mut(model)) return found;
+    if (count == slots.size()) slots.resize(2 * std::max(count, kSlots));
+    Slot& fresh = slots[count++];
+    fresh = Slot{};
+    fresh.model = model;
+    return &fresh;
+}
+
+void Collision::remove(size_t model) {
+    if (Slot* slot = get_mut(model)) slot->flags |= kRemoved;
+}
+
+std::optional<size_t> Collision::index(size_t model) const {
+    for (size_t i = 0; i < count; ++i)
+        if (slots[i].model == model && slots[i].live()) return i;
+    return std::nullopt;
+}
+
+Slot* Collision::get_mut(size_t model) {
+    const std::optional<size_t> i = index(model);
+    return i ? &slots[*i] : nullptr;
+}
+
+const Slot* Collision::get(size_t model) const {
+    const std::optional<size_t> i = index(model);
+    return i ? &slots[*i] : nullptr;
+}
+
+std::optional<Contact> Collision::contact(size_t model, size_t other) const {
+    const Slot* own = get(model);
+    if (own == nullptr || other >= slots.size() || own->contacts.empty()) return std::nullopt;
+    const auto& p = slots[other].position;
+    const auto& q = own->position;
+    return Contact{other, {to_i16(sub32(p.x, q.x)), to_i16(sub32(p.y, q.y)), to_i16(sub32(p.z, q.z))}};
+}
+
+Contacts Collision::contacts(size_t model) const {
+    const Slot* own = get(model);
+    if (own == nullptr) return {};
+    return {this, model, own->contacts};
+}
+
+Status Collision::compute(const WorldLookup& world) {
+    // The last live slot fills each hole; what it leaves behind stays as a
+    // retired leftover.
+    for (size_t i = 0; i < count; ++i) {
+        if (slots[i].live()) continue;
+        while (count > i + 1 && !slots[count - 1].live()) --count;
+        --count;
+        if (i == count) break;
+        slots[i] = slots[count];
+    }
+
+    std::vector<size_t> placed;
+    placed.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        Slot& slot = slots[i];
+        if (slot.flags & kFrozen) continue;
+        slot.contacts.clear();
+        const math::Matrix m = MORVEK_TRY(world(slot.model));
+        slot.position = {place(m.translation.x, m.rotation[0], slot.offset),
+                         place(m.translation.y, m.rotation[1], slot.offset),
+                         place(m.translation.z, m.rotation[2], slot.offset)};
+        placed.push_back(i);
+    }
+
+    for (size_t ai = 0; ai < placed.size(); ++ai) {
+        Slot& a = slots[placed[ai]];
+        for (size_t bi = ai + 1; bi < placed.size(); ++bi) {
+            Slot& b = slots[placed[bi]];
+            if (a.owner && b.owner && *a.owner == *b.owner) continue;
+            if (!within(a.position.y, b.position.y, a.size.y, b.size.y)) continue;
+            if (!within(a.position.x, b.position.x, a.size.x, b.size.x)) continue;
+            if (!within(a.position.z, b.position.z, a.size.z, b.size.z)) continue;
+            a.contacts.push_back(placed[bi]);
+            b.contacts.push_back(placed[ai]);
+        }
+    }
+    return {};
+}
+
+Status Collision::validate_references(size_t models, size_t actors) const {
+    if (count > slots.size()) return fail(kInvalidReferences);
+    // A table nothing lives in refers to nothing, whatever its leftovers hold.
+    if (count == 0) return {};
+    for (const Slot& slot : slots) {
+        if (slot.model >= models) return fail(kInvalidReferences);
+        if (slot.owner && *slot.owner >= actors) return fail(kInvalidReferences);
+        for (const size_t c : slot.contacts)
+            if (c >= slots.size()) return fail(kInvalidReferences);
+        if (!slot.multi_target && !slot.hit_targets.empty()) return fail(kInvalidReferences);
+        for (size_t k = 0; k < slot.hit_targets.size(); ++k) {
+            const size_t hit = slot.hit_targets[k];
+            if (hit >= models) return fail(kInvalidReferences);
+            if (std::find(slot.hit_targets.begin(), slot.hit_targets.begin() + ptrdiff_t(k), hit) !=
+                slot.hit_targets.begin() + ptrdiff_t(k))
+                return fail(kInvalidReferences);
+        }
+    }
+    return {};
+}
+
+Status Collision::validate() const {
+    if (count > slots.size()) return fail(kInvalidReferences);
+    return {};
+}
+
+}  // namespace morvek_core::morvek2::collision

@@ -1,0 +1,370 @@
+#include "core/morvek2/collision.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+#include "assets/codec_json.h"
+#include "assets/json_read.h"
+
+namespace morvek_core::morvek2::collision {
+namespace {
+
+namespace codec = morvek_assets::codec;
+using math::Matrix;
+
+// Models placed by translation only, unless given a matrix; a model
+// without one fails the lookup.
+struct Placements {
+    std::map<size_t, Matrix> frames;
+    std::vector<size_t> asked;
+
+    void at(size_t model, Vector3<int32_t> t) { frames[model] = Matrix{math::kIdentityRotation, t}; }
+    WorldLookup lookup() {
+        return [this](size_t model) -> Result<Matrix> {
+            asked.push_back(model);
+            const auto found = frames.find(model);
+            if (found == frames.end()) return morvek_assets::fail("Missing coordinate");
+            return found->second;
+        };
+    }
+};
+
+Slot& add(Collision& table, size_t model, std::optional<size_t> owner, Vector3<int16_t> size) {
+    Slot* slot = table.insert(model).value();
+    slot->owner = owner;
+    slot->size = size;
+    return *slot;
+}
+
+std::vector<size_t> models(const Collision& table) {
+    std::vector<size_t> out;
+    for (const Slot& s : table.live()) out.push_back(s.model);
+    return out;
+}
+
+TEST(Morvek2Collision, DefaultTableHoldsSixtyFourRetiredSlots) {
+    const Collision table;
+    EXPECT_EQ(table.slots.size(), 64u);
+    EXPECT_EQ(table.count, 0u);
+    EXPECT_FALSE(table.growable);
+    EXPECT_TRUE(table.live().empty());
+    EXPECT_EQ(table.slots[5], Slot{});
+}
+
+TEST(Morvek2Collision, InsertReturnsTheModelsLiveSlotUnchanged) {
+    Collision table;
+    Slot& first = add(table, 7, 2, {10, 20, 30});
+    first.flags = 0x2000;
+    Slot* again = table.insert(7).value();
+    EXPECT_EQ(again, &first);
+    EXPECT_EQ(again->size, (Vector3<int16_t>{10, 20, 30}));
+    EXPECT_EQ(table.count, 1u);
+    // A removed slot is no model's: the model gets a fresh one.
+    table.remove(7);
+    EXPECT_EQ(table.index(7), std::nullopt);
+    Slot* fresh = table.insert(7).value();
+    EXPECT_EQ(table.count, 2u);
+    Slot expected;
+    expected.model = 7;
+    EXPECT_EQ(*fresh, expected);
+    EXPECT_EQ(table.index(7), std::optional<size_t>(1));
+}
+
+TEST(Morvek2Collision, SixtyFifthSlotRefusedUntilComputeRetiresRemovedOnes) {
+    Collision table;
+    Placements world;
+    for (size_t m = 0; m < 64; ++m) {
+        ASSERT_TRUE(table.insert(m).ok());
+        world.at(m, {0, 0, 0});
+    }
+    table.remove(10);
+    table.remove(63);
+    for (const size_t model : {size_t(64), size_t(3)}) {
+        const auto refused = table.insert(model);
+        ASSERT_FALSE(refused.ok());
+        EXPECT_EQ(refused.error(), "No free Morvek 2 collision slot");
+    }
+    EXPECT_EQ(table.count, 64u);
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    EXPECT_EQ(table.count, 62u);
+    EXPECT_TRUE(table.insert(64).ok());
+    EXPECT_EQ(table.slots.size(), 64u);
+}
+
+TEST(Morvek2Collision, GrowableTableDoubles) {
+    Collision table;
+    table.growable = true;
+    for (size_t m = 0; m < 64; ++m) ASSERT_TRUE(table.insert(m).ok());
+    EXPECT_EQ(table.slots.size(), 64u);
+    ASSERT_TRUE(table.insert(64).ok());
+    EXPECT_EQ(table.slots.size(), 128u);
+    for (size_t m = 65; m < 128; ++m) ASSERT_TRUE(table.insert(m).ok());
+    EXPECT_EQ(table.slots.size(), 128u);
+    ASSERT_TRUE(table.insert(128).ok());
+    EXPECT_EQ(table.slots.size(), 256u);
+    EXPECT_EQ(table.count, 129u);
+    EXPECT_EQ(table.index(100), std::optional<size_t>(100));
+}
+
+TEST(Morvek2Collision, CompactionFillsHolesWithTheLastLiveSlot) {
+    struct Case {
+        const char* name;
+        size_t live;
+        std::vector<size_t> removed;
+        std::vector<size_t> after;
+    };
+    const std::vector<Case> cases = {
+        {"first of three", 3, {0}, {2, 1}},
+        {"last of three", 3, {2}, {0, 1}},
+        {"first and last", 3, {0, 2}, {1}},
+        {"all", 3, {0, 1, 2}, {}},
+        {"first two of five", 5, {0, 1}, {4, 3, 2}},
+        {"holes with removed tail", 5, {1, 3, 4}, {0, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collision table;
+        Placements world;
+        for (size_t m = 0; m < c.live; ++m) {
+            add(table, m, std::nullopt, {1, 1, 1});
+            world.at(m, {int32_t(m) * 1000, 0, 0});
+        }
+        for (const size_t m : c.removed) table.remove(m);
+        ASSERT_TRUE(table.compute(world.lookup()).ok());
+        EXPECT_EQ(models(table), c.after);
+    }
+}
+
+TEST(Morvek2Collision, PlacementRotatesTheOffsetWithFlooredShiftAndWrappedSum) {
+    Collision table;
+    Placements world;
+    Slot& slot = add(table, 1, std::nullopt, {0, 0, 0});
+    slot.offset = {-1, 100, 7};
+    // x: 4095·-1 floors to -1; y: 4096·100 + 4096·7 = 107; z wraps past i32.
+    world.frames[1] = Matrix{{{{4095, 0, 0}, {0, 4096, 4096}, {0, 0, 4096}}}, {10, 20, 0x7FFFFFFF}};
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    EXPECT_EQ(table.slots[0].position, (Vector3<int32_t>{9, 127, int32_t(0x80000006u)}));
+}
+
+TEST(Morvek2Collision, PairTest) {
+    struct Case {
+        const char* name;
+        Vector3<int32_t> apart;
+        std::optional<size_t> owner_a, owner_b;
+        bool touching;
+    };
+    const std::vector<Case> cases = {
+        {"exactly touching on x", {100, 0, 0}, std::nullopt, std::nullopt, true},
+        {"one past on x", {101, 0, 0}, std::nullopt, std::nullopt, false},
+        {"exactly touching on y", {0, -60, 0}, std::nullopt, std::nullopt, true},
+        {"one past on z", {0, 0, -141}, std::nullopt, std::nullopt, false},
+        {"same owner overlapping", {0, 0, 0}, 3, 3, false},
+        {"different owners", {10, 0, 0}, 3, 4, true},
+        {"one without owner", {10, 0, 0}, 3, std::nullopt, true},
+        {"difference wraps past i32", {int32_t(0x80000000u), 0, 0}, std::nullopt, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Collision table;
+        Placements world;
+        add(table, 1, c.owner_a, {50, 30, 70});
+        add(table, 2, c.owner_b, {50, 30, 70});
+        world.at(1, {0x7FFFFFFF, 0, 0});
+        world.at(2, {int32_t(0x7FFFFFFFu + uint32_t(c.apart.x)), c.apart.y, c.apart.z});
+        ASSERT_TRUE(table.compute(world.lookup()).ok());
+        EXPECT_EQ(table.slots[0].contacts, c.touching ? std::vector<size_t>{1} : std::vector<size_t>{});
+        EXPECT_EQ(table.slots[1].contacts, c.touching ? std::vector<size_t>{0} : std::vector<size_t>{});
+    }
+}
+
+TEST(Morvek2Collision, OwnerlessColliderTouchesABodyAndWeaponThatNeverTouchEachOther) {
+    Collision table;
+    Placements world;
+    add(table, 1, 0, {100, 100, 100});
+    add(table, 2, 0, {100, 100, 100});
+    add(table, 3, std::nullopt, {10, 10, 10});
+    for (const size_t m : {1, 2, 3}) world.at(m, {0, 0, 0});
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    EXPECT_EQ(table.slots[0].contacts, (std::vector<size_t>{2}));
+    EXPECT_EQ(table.slots[1].contacts, (std::vector<size_t>{2}));
+    EXPECT_EQ(table.slots[2].contacts, (std::vector<size_t>{0, 1}));
+}
+
+TEST(Morvek2Collision, FrozenSlotKeepsItsContactsAndIsLeftOutOfOthers) {
+    Collision table;
+    Placements world;
+    for (const size_t m : {1, 2, 3}) {
+        add(table, m, std::nullopt, {100, 100, 100});
+        world.at(m, {0, 0, 0});
+    }
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    ASSERT_EQ(table.slots[1].contacts, (std::vector<size_t>{0, 2}));
+    table.slots[1].flags = kFrozen;
+    world.at(2, {5000, 0, 0});
+    world.asked.clear();
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    EXPECT_EQ(world.asked, (std::vector<size_t>{1, 3}));
+    EXPECT_EQ(table.slots[1].position, (Vector3<int32_t>{0, 0, 0}));
+    EXPECT_EQ(table.slots[1].contacts, (std::vector<size_t>{0, 2}));
+    EXPECT_EQ(table.slots[0].contacts, (std::vector<size_t>{2}));
+    EXPECT_EQ(table.slots[2].contacts, (std::vector<size_t>{0}));
+}
+
+TEST(Morvek2Collision, FailingLookupLeavesLaterSlotsUntouched) {
+    Collision table;
+    Placements world;
+    for (const size_t m : {1, 2, 3, 4}) {
+        add(table, m, std::nullopt, {100, 100, 100});
+        world.at(m, {0, 0, 0});
+    }
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    table.remove(1);  // compaction comes first: model 4 fills index 0
+    world.at(4, {7, 8, 9});
+    world.frames.erase(2);
+    const Status failed = table.compute(world.lookup());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Missing coordinate");
+    EXPECT_EQ(models(table), (std::vector<size_t>{4, 2, 3}));
+    EXPECT_EQ(table.slots[0].position, (Vector3<int32_t>{7, 8, 9}));
+    EXPECT_TRUE(table.slots[0].contacts.empty());
+    EXPECT_TRUE(table.slots[1].contacts.empty());  // cleared before its lookup failed
+    EXPECT_EQ(table.slots[2].contacts, (std::vector<size_t>{0, 1, 3}));
+}
+
+TEST(Morvek2Collision, ContactsCarryWrappedDeltas) {
+    Collision table;
+    Placements world;
+    add(table, 1, std::nullopt, {30000, 100, 100});
+    add(table, 2, std::nullopt, {30000, 100, 100});
+    add(table, 3, std::nullopt, {1, 1, 1});
+    world.at(1, {0, 0, 0});
+    world.at(2, {40000, -5, 3});
+    world.at(3, {0, 900, 0});
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+
+    const Contacts seen = table.contacts(1);
+    EXPECT_EQ(seen.count(), 1u);
+    EXPECT_EQ(*seen.begin(), (Contact{1, {-25536, -5, 3}}));
+    EXPECT_EQ(table.contacts(2).begin()->delta, (Vector3<int16_t>{25536, 5, -3}));
+    // `contact` does not ask whether the two touch, only whether the slot touches anything.
+    EXPECT_EQ(table.contact(1, 2), (std::optional<Contact>(Contact{2, {0, 900, 0}})));
+    EXPECT_EQ(table.contact(3, 0), std::nullopt);
+    EXPECT_EQ(table.contact(1, 64), std::nullopt);
+    EXPECT_EQ(table.contact(9, 0), std::nullopt);
+    EXPECT_TRUE(table.contacts(9).empty());
+    EXPECT_TRUE(table.contacts(3).empty());
+    // A stale index past `slots` is skipped, not read.
+    table.slots[0].contacts.push_back(500);
+    EXPECT_EQ(table.contacts(1).count(), 1u);
+}
+
+TEST(Morvek2Collision, ValidateReferences) {
+    const auto with = [](auto change) {
+        Collision table;
+        add(table, 1, 0, {1, 1, 1});
+        add(table, 2, std::nullopt, {1, 1, 1});
+        change(table);
+        return table.validate_references(10, 2);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Collision&)> change;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"as made", [](Collision&) {}, true},
+        {"retired entry with model out of range", [](Collision& t) { t.slots[40].model = 10; }, false},
+        {"live model out of range", [](Collision& t) { t.slots[1].model = 10; }, false},
+        {"owner out of range", [](Collision& t) { t.slots[1].owner = 2; }, false},
+        {"contact past the slots", [](Collision& t) { t.slots[0].contacts = {63, 64}; }, false},
+        {"contact among the retired", [](Collision& t) { t.slots[0].contacts = {63}; }, true},
+        {"hit targets without multi-target", [](Collision& t) { t.slots[0].hit_targets = {1}; }, false},
+        {"multi-target hits",
+         [](Collision& t) {
+             t.slots[0].multi_target = true;
+             t.slots[0].hit_targets = {1, 9};
+         },
+         true},
+        {"hit twice",
+         [](Collision& t) {
+             t.slots[0].multi_target = true;
+             t.slots[0].hit_targets = {1, 9, 1};
+         },
+         false},
+        {"hit model out of range",
+         [](Collision& t) {
+             t.slots[0].multi_target = true;
+             t.slots[0].hit_targets = {10};
+         },
+         false},
+        {"count past the slots", [](Collision& t) { t.count = 65; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Status status = with(c.change);
+        EXPECT_EQ(status.ok(), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(status.error(), "Invalid Morvek 2 collision references");
+        }
+    }
+    // A fresh table of a world without scene nodes has nothing to refer to.
+    EXPECT_TRUE(Collision().validate_references(0, 0).ok());
+}
+
+TEST(Morvek2Collision, BinaryFormKeepsRetiredEntries) {
+    Collision table;
+    Placements world;
+    for (const size_t m : {1, 2, 3}) {
+        Slot& s = add(table, m, m == 2 ? std::nullopt : std::optional<size_t>(m), {100, 100, 100});
+        s.offset = {1, -2, 3};
+        s.flags = 0x5044;
+        world.at(m, {int32_t(m), 0, 0});
+    }
+    table.slots[2].multi_target = true;
+    table.slots[2].hit_targets = {8, 9};
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    table.remove(1);
+    ASSERT_TRUE(table.compute(world.lookup()).ok());
+    table.growable = true;
+    ASSERT_EQ(table.count, 2u);
+
+    const auto bytes = codec::encode(table);
+    const auto decoded = codec::decode<Collision>(bytes);
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(*decoded, table);
+    EXPECT_EQ(decoded->slots[2], table.slots[2]);  // the retired leftover travels too
+
+    Collision broken = table;
+    broken.count = 65;
+    const auto refused = codec::decode<Collision>(codec::encode(broken));
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("Invalid Morvek 2 collision references"), std::string::npos);
+}
+
+TEST(Morvek2Collision, SlotJsonFormUsesTheFieldNames) {
+    Slot slot;
+    slot.model = 12;
+    slot.owner = 3;
+    slot.position = {-1, 2, 70000};
+    slot.offset = {0, -500, 0};
+    slot.size = {40, 40, 40};
+    slot.flags = 0xC000;
+    slot.multi_target = true;
+    slot.hit_targets = {4};
+    slot.contacts = {0, 2};
+    const std::string text = codec::compact(codec::to_json(slot));
+    EXPECT_EQ(text,
+              R"({"model":12,"owner":3,"position":{"x":-1,"y":2,"z":70000},"offset":{"x":0,"y":-500,"z":0},)"
+              R"("size":{"x":40,"y":40,"z":40},"flags":49152,"multi_target":true,"hit_targets":[4],"contacts":[0,2]})");
+    const auto read = codec::read_json<Slot>(std::string_view(text));
+    ASSERT_TRUE(read.ok()) << read.error();
+    EXPECT_EQ(*read, slot);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::collision
