@@ -1203,7 +1203,8 @@ void BM_AssetsEquipped(benchmark::State& state) {
 }
 BENCHMARK(BM_AssetsEquipped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A rewind frame of an unchanged large area; argument 0 leaves the level out.
+// A rewind frame of an unchanged large area; argument 0 leaves the level
+// out, 2 the rigs (each with its own 1 MiB image).
 void BM_AssetsCaptureUnchanged(benchmark::State& state) {
     const morvek_test::Morvek2Area area = large_area();
     const Morvek2Disc game = area.disc();
@@ -1214,6 +1215,7 @@ void BM_AssetsCaptureUnchanged(benchmark::State& state) {
         return;
     }
     if (state.range(0) == 0) a->level = {};
+    if (state.range(0) == 2) a->rigs.clear();
     morvek_test::FrameCapture frames;
     if (!a->capture(frames).ok()) state.SkipWithError("capture");
     for (auto _ : state) {
@@ -1221,6 +1223,6 @@ void BM_AssetsCaptureUnchanged(benchmark::State& state) {
         if (!a->capture(frames).ok()) state.SkipWithError("capture");
     }
 }
-BENCHMARK(BM_AssetsCaptureUnchanged)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssetsCaptureUnchanged)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
