@@ -38,12 +38,14 @@
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
 #include "bench/allocations.h"
+#include "core/morvek2/world/assets.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
 #include "tests/support/capture.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
+#include "tests/support/morvek2_world.h"
 #include "tests/support/pattern.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/test_paths.h"
@@ -1121,5 +1123,106 @@ void BM_TutorialLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TutorialLoad)->Unit(benchmark::kMillisecond);
+
+// ---- The world assets of one mission area ----
+// The fixture area, and a large one: 400 occupied cells, the hero and a
+// cast of 15 (a map's cast list holds no more) opened at once, then 25 more
+// kinds added one by one as a session adds them before spawning, 256 item
+// and 256 effect textures. "exe_passes": the GAME.EXE bytes read per call
+// over its size, how often the executable is read whole (verified) in one call.
+
+namespace world_assets = morvek_core::morvek2::world::assets;
+
+constexpr int16_t kFirstCrowd = 110;
+constexpr int16_t kCrowd = 40;
+constexpr int16_t kCastKinds = 15;  // the most a cast list holds before its end marker
+
+morvek_test::Morvek2Area large_area() {
+    morvek_test::Morvek2Area area;
+    area.stage.grid = {.counts = {20, 1, 20}};
+    for (uint32_t c = 0; c < 400; ++c) area.stage.grid.occupied.push_back(c);
+    area.cast[0].clear();
+    for (int16_t k = 0; k < kCrowd; ++k) {
+        const std::string name = "crowd" + std::to_string(k);
+        area.actors.push_back({.kind = int16_t(kFirstCrowd + k),
+                               .name = name,
+                               .words = {100, morvek_test::kAreaGuardWeapon, 64, 3, 2},
+                               .motions = {{0, morvek_test::kAreaIdleClip}}});
+        area.models.emplace(name, std::pair{morvek_test::tagged_model(k), morvek_test::texture_archive(morvek_test::small_tims(8))});
+        if (area.cast[0].size() < kCastKinds) area.cast[0].push_back(int16_t(kFirstCrowd + k));
+    }
+    area.items.textures = morvek_test::item_textures(256);
+    area.effect_counts = {256, 8};
+    return area;
+}
+
+morvek_assets::Result<world_assets::Assets> open_area(const morvek2::DiscInput& input, const morvek_test::Morvek2Area& area,
+                                                     bool crowd) {
+    world_assets::Assets a = MORVEK_TRY(world_assets::Assets::equipped(input, area.hero, area.layout(), false));
+    if (crowd)
+        for (int16_t k = kCastKinds; k < kCrowd; ++k) MORVEK_TRY(a.load_actor(input, int16_t(kFirstCrowd + k)));
+    return a;
+}
+
+void BM_AssetsEquipped(benchmark::State& state) {
+    const bool large = state.range(0) != 0;
+    const morvek_test::Morvek2Area area = large ? large_area() : morvek_test::Morvek2Area{};
+    const Morvek2Disc game = area.disc();
+    const auto files = game.files();
+    const morvek2::DiscInput input = game.input(files);
+    {
+        auto log = std::make_shared<morvek_test::ReadList>();
+        const morvek2::DiscInput logged = game.logged_input(files, log);
+        if (!open_area(logged, area, large).ok()) state.SkipWithError("assets");
+        const auto exe = logged.disc.find("MORVEK2/GAME.EXE").value();
+        const uint64_t start = uint64_t(exe.extent) * morvek_assets::disc::kBlockSize;
+        uint64_t read = 0;
+        for (const auto& [offset, length] : *log)
+            if (offset < start + exe.size && offset + length > start)
+                read += std::min(offset + length, start + exe.size) - std::max(offset, start);
+        state.counters["exe_passes"] = double(read) / double(exe.size);
+        const auto began = std::chrono::steady_clock::now();
+        for (int i = 0; i < 20; ++i) benchmark::DoNotOptimize(morvek2::executable(input));
+        state.counters["verify_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count() / 20;
+    }
+    if (large) {
+        const auto peak = morvek_test::peak_in_child(
+            [&] {
+                auto a = open_area(input, area, true);
+                return std::string(a.ok() ? "" : a.error());
+            },
+            uint64_t(2) << 30);
+        state.counters["rss_growth_mb"] = double(peak.growth) / 1e6;
+    }
+    for (auto _ : state) {
+        auto a = open_area(input, area, large);
+        if (!a.ok()) state.SkipWithError(a.error().c_str());
+        benchmark::DoNotOptimize(a);
+    }
+}
+BENCHMARK(BM_AssetsEquipped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A rewind frame of an unchanged large area; argument 0 leaves the level
+// out, 2 the rigs (each with its own 1 MiB image).
+void BM_AssetsCaptureUnchanged(benchmark::State& state) {
+    const morvek_test::Morvek2Area area = large_area();
+    const Morvek2Disc game = area.disc();
+    const auto files = game.files();
+    auto a = open_area(game.input(files), area, true);
+    if (!a.ok()) {
+        state.SkipWithError(a.error().c_str());
+        return;
+    }
+    if (state.range(0) == 0) a->level = {};
+    if (state.range(0) == 2) a->rigs.clear();
+    morvek_test::FrameCapture frames;
+    if (!a->capture(frames).ok()) state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        if (!a->capture(frames).ok()) state.SkipWithError("capture");
+    }
+}
+BENCHMARK(BM_AssetsCaptureUnchanged)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

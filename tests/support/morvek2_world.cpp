@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "tests/support/clip_builder.h"
@@ -241,6 +242,123 @@ std::vector<morvek2_ai::behavior::Active> every_active_state() {
         ai_active::Confusion{{morvek2_ai::alert::ConfusionPhase::Left, true, 14}},
         ai_active::Victory{morvek2_ai::status::victory::Victory{60}},
     };
+}
+
+}  // namespace morvek_test
+
+// ---- One mission area on a synthetic Japanese disc ----------------------
+
+namespace morvek_test {
+
+namespace {
+
+// A one-joint actor model whose triangle carries `tag`, with one texture.
+std::pair<Bytes, Bytes> area_model(int16_t tag) { return {tagged_model(tag), texture_archive(small_tims(1))}; }
+
+ModuleActor area_actor(int16_t kind, std::string name, int16_t weapon,
+                       std::vector<std::pair<int16_t, int16_t>> motions) {
+    return {.kind = kind, .name = std::move(name), .words = {100, weapon, 64, 3, 2}, .motions = std::move(motions)};
+}
+
+MotClip area_clip(int16_t id, uint16_t frames) {
+    return {.id = id, .frames = frames, .root = ramp(int16_t(frames)), .joints = {ramp(int16_t(frames))}};
+}
+
+}  // namespace
+
+Morvek2Area::Morvek2Area() {
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
+    actors = {area_actor(0, "vend", kAreaHeroWeapon, own),
+              area_actor(1, "quira", kAreaHeroWeapon, own),
+              area_actor(2, "bren", kAreaHeroWeapon, own),
+              area_actor(kAreaGuard, "guard", kAreaGuardWeapon, own),
+              area_actor(kAreaCaptain, "captain", kAreaGuardWeapon, own),
+              area_actor(kAreaHound, "hound", kAreaHoundWeapon, {{0x0000, kAreaIdleClip}}),
+              area_actor(kAreaStranger, "wanderer", kAreaGuardWeapon, {{0x0000, kAreaStrangerClip}}),
+              area_actor(kAreaStory, "storyb", 0, {{0x0000, kAreaIdleClip}})};
+    shared_motions = {{0x0000, kAreaIdleClip}};
+    cast = {std::vector<int16_t>{kAreaGuard, kAreaCaptain, kAreaHound}, std::vector<int16_t>{kAreaGuard},
+            std::vector<int16_t>{kAreaHound}};
+    int16_t tag = 1;
+    for (const char* name : {"vend", "quira", "bren", "guard", "captain", "hound", "wanderer", "storyb", "venda",
+                             "quiraa", "brena", "brena_m", "bren2", "bren2_m"})
+        models.emplace(name, area_model(tag++));
+    models.emplace(std::string(morvek_core::morvek2::world::assets::kStoryModel), area_model(tag++));
+    weapons = {.registry = {{.id = kAreaHeroWeapon, .model = "ninjato", .joint = 1, .kind = 1, .radius = 30},
+                            {.id = kAreaGuardWeapon, .model = "katana", .joint = 1, .kind = 1, .radius = 40},
+                            {.id = kAreaGuardWeapon, .joint = 2, .kind = 2},
+                            {.id = kAreaHoundWeapon, .model = "fang", .joint = 0, .kind = 3, .radius = 20}},
+               .attacks = std::vector<AttackRecord>{{.motion = kAreaWalkClip, .power = 10, .start = 2, .end = 6}},
+               .models = {{"ninjato", tagged_model(40)}, {"katana", tagged_model(41)}, {"fang", tagged_model(42)}},
+               .textures = texture_archive(small_tims(2))};
+    clips = {.clips = {area_clip(kAreaIdleClip, 30), area_clip(kAreaWalkClip, 20), area_clip(kAreaStillClip, 0),
+                       area_clip(kAreaDeathClip, 40)}};
+    bundles[{1, 0}] = mot({.clips = {area_clip(kAreaStrangerClip, 10)}});
+    stage = {.grid = {.counts = {3, 1, 2}, .occupied = {0, 2, 4}}};
+    for (auto variant : morvek_assets::morvek2::level::objects::kVariants) stage.variants[variant] = {};
+    items.textures = item_textures(65);
+    effect_rules.burn_parts[0] = 3;
+    camera.modes.fill(1);
+    campaign.sequences.resize(24);
+    commands = {command_table({{.code = 0x111, .masks = {0x40}}}), command_table({}), command_table({})};
+    combat.item_odds = {4, 3, 2};
+    combat.alert_raise = {5, 6, 7};
+    loot = {{.code = 3, .amounts = {1, 0, 2}}};
+    collision_rules.assign(128, 0);
+    spline_basis.resize(264);
+    for (size_t i = 0; i < spline_basis.size(); ++i) spline_basis[i] = uint8_t(i * 7);
+    intervals.resize(24);
+    for (size_t m = 0; m < intervals.size(); ++m) intervals[m] = int16_t(30 + m);
+}
+
+Morvek2Disc Morvek2Area::disc() const {
+    Morvek2Disc game(edition);
+    std::vector<std::array<std::vector<int16_t>, 3>> casts(cast_maps, cast);
+    game.module = game_module({.edition = edition,
+                               .actors = actors,
+                               .shared_motions = shared_motions,
+                               .casts = casts,
+                               .raw = {loot_records(loot)}});
+    for (const auto& [name, files] : models) game.add_actor(name, files.first, files.second);
+    game.add_weapon_files(weapons);
+    auto all_bundles = bundles;
+    // A map past the game's 24 has no folder or bundle to write.
+    if (hero < 3 && map < 24) {
+        all_bundles.try_emplace({uint32_t(hero), uint32_t(map)}, mot(clips));
+        game.add_stage(uint32_t(map), stage);
+    }
+    for (const auto& [key, bytes] : all_bundles) game.add_motions(key.first, key.second, bytes);
+    game.add_item_files(items);
+    // The sprites' third archive is the item folder's, written above.
+    namespace fx = morvek_assets::morvek2::effects;
+    for (const auto& [archive, count, row] : {std::tuple{&fx::kEffectArchive, effect_counts[0], uint16_t(0)},
+                                              std::tuple{&fx::kObjectArchive, effect_counts[1], uint16_t(64)}})
+        game.volume.add(std::string(archive->folder), std::string(archive->name), effect_archive(count, row));
+    game.poke_ranges(morvek_test::effect_rules(effect_rules));
+    game.plant_camera(camera);
+    game.poke_ranges(sequence_table(campaign));
+    game.plant_commands(commands);
+    game.plant_combat(combat_blocks(combat));
+    game.plant_loot_columns(loot_columns);
+    game.plant_collision_rules(collision_rules);
+    game.plant_spline_basis(spline_basis);
+    plant_math_tables(game.game, synthetic_math_tables());
+    game.add_sound_banks({.intervals = intervals});
+    return game;
+}
+
+morvek_assets::morvek2::layout::Layout Morvek2Area::layout() const {
+    morvek_assets::morvek2::layout::Layout l;
+    l.sequence = sequence;
+    l.map = map;
+    return l;
+}
+
+morvek_assets::Result<morvek_core::morvek2::world::assets::Assets> Morvek2Area::assets() const {
+    const Morvek2Disc game = disc();
+    const auto files = game.files();
+    return morvek_core::morvek2::world::assets::Assets::equipped(game.input(files), hero, layout(), alternate);
 }
 
 }  // namespace morvek_test

@@ -130,3 +130,91 @@ struct BodyStage {
 };
 
 }  // namespace morvek_test
+
+// ---- One mission area on a synthetic Japanese disc ----------------------
+//
+//     Morvek2Area area;                  // hero 0, map 3, sequence 20
+//     area.hero = 2; area.map = 12;      // every piece can be replaced
+//     const auto files = area.disc().files();
+//     const Assets assets = area.assets().value();
+
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "assets/morvek2/camera.h"
+#include "assets/morvek2/combat.h"
+#include "assets/morvek2/effects.h"
+#include "assets/morvek2/layout.h"
+#include "assets/result.h"
+#include "core/morvek2/world/assets.h"
+#include "tests/support/morvek2_disc.h"
+
+namespace morvek_test {
+
+// Actor kinds of the area besides the heroes 0 to 2.
+inline constexpr int16_t kAreaGuard = 33;    // weapon 0x0102, as the captain
+inline constexpr int16_t kAreaCaptain = 34;  // a second model sharing the guard's weapon
+inline constexpr int16_t kAreaHound = 60;    // weapon 0x0103
+inline constexpr int16_t kAreaStory = 101;   // the story character map 12 dresses
+// Registered, in no cast, its clip in another bundle; its model "wanderer"
+// sorts after every other rig of the area.
+inline constexpr int16_t kAreaStranger = 70;
+// Clips of the area's map bundle, and the stranger's in hero 1's map 0 bundle.
+inline constexpr int16_t kAreaWalkClip = 301;
+inline constexpr int16_t kAreaIdleClip = 302;
+inline constexpr int16_t kAreaStillClip = 303;
+inline constexpr int16_t kAreaDeathClip = 304;
+inline constexpr int16_t kAreaStrangerClip = 0x120;
+// Weapon ids and the weapon models they name.
+inline constexpr int16_t kAreaHeroWeapon = 0x0101;   // "ninjato"
+inline constexpr int16_t kAreaGuardWeapon = 0x0102;  // "katana" and a part without a model
+inline constexpr int16_t kAreaHoundWeapon = 0x0103;  // "fang"
+
+struct Morvek2Area {
+    size_t hero = 0;
+    size_t map = 3;
+    size_t sequence = 20;
+    bool alternate = false;
+    Edition edition = Edition::Japan;
+    // The registry's records, its shared motion list and, for every map and
+    // hero, the cast.
+    std::vector<ModuleActor> actors;
+    std::vector<std::pair<int16_t, int16_t>> shared_motions;
+    std::array<std::vector<int16_t>, 3> cast;
+    size_t cast_maps = 24;
+    // Actor models by name (name.mdl and name.arc).
+    std::map<std::string, std::pair<Bytes, Bytes>> models;
+    WeaponFiles weapons;
+    // Hero h's map bundles by (hero, map); the area's own is added for
+    // (hero, map) unless given here.
+    std::map<std::pair<uint32_t, uint32_t>, Bytes> bundles;
+    Mot clips;
+    StageFiles stage;
+    ItemFiles items;
+    // Textures of effect.arc and objectef.arc (the third sprite archive is
+    // the items' own).
+    std::array<size_t, 2> effect_counts{36, 8};
+    morvek_assets::morvek2::effects::Rules effect_rules;
+    morvek_assets::morvek2::camera::Tables camera;
+    CampaignTables campaign;
+    std::array<Bytes, 3> commands;
+    morvek_assets::morvek2::combat::Rules combat;
+    std::array<uint8_t, 6> loot_columns{1, 2, 3, 4, 5, 6};
+    std::vector<LootRecord> loot;
+    std::vector<uint8_t> collision_rules;  // 128 bytes
+    std::vector<uint8_t> spline_basis;     // 264 bytes
+    std::vector<int16_t> intervals;        // per map
+
+    Morvek2Area();
+
+    // The disc written from every piece through the kit's builders.
+    Morvek2Disc disc() const;
+    // A layout of the area's map and sequence (its actor list is not read).
+    morvek_assets::morvek2::layout::Layout layout() const;
+    // Assets::equipped of the area on its own disc.
+    morvek_assets::Result<morvek_core::morvek2::world::assets::Assets> assets() const;
+};
+
+}  // namespace morvek_test
