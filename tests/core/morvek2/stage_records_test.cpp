@@ -88,6 +88,15 @@ TEST(Morvek2StageRecords, JsonFormsReadBackEqual) {
     EXPECT_EQ(codec::compact(hud["frame"][10]), R"({"Breath":{"gauge":1200}})");
     EXPECT_EQ(codec::compact(hud["frame"][1]["Sprite"]["image"]), R"("Selection")");
     EXPECT_TRUE(hud["enemies"][1].is_null());
+    // Events are never stored; their text form names the variant and its fields.
+    environment::event::Debris debris;
+    debris.model = 5;
+    debris.age = -2;
+    const auto text = codec::to_json(environment::Event{debris});
+    EXPECT_EQ(text["Debris"]["model"], 5);
+    EXPECT_EQ(text["Debris"]["age"], -2);
+    const environment::Event shoot = environment::event::Shoot{environment::Shot::Smoke, {}, {}};
+    EXPECT_EQ(codec::to_json(shoot)["Shoot"]["kind"], "Smoke");
     std::vector<std::string> keys;
     const auto camera = codec::to_json(morvek_test::busy_camera());
     for (const auto& [key, value] : camera.items())
