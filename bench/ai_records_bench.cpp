@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "assets/codec.h"
+#include "bench/record_codec.h"
 #include "core/actor/combat.h"
 #include "core/ai/intelligence.h"
 
@@ -35,26 +36,8 @@ actor::combat::Combat busy_combat() {
     return c;
 }
 
-template <class T>
-void encode_bench(benchmark::State& state, const T& value) {
-    size_t bytes = 0;
-    for (auto _ : state) {
-        auto out = codec::encode(value);
-        bytes = out.size();
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["bytes"] = double(bytes);
-}
-
-template <class T>
-void decode_bench(benchmark::State& state, const T& value) {
-    const auto bytes = codec::encode(value);
-    for (auto _ : state) {
-        auto back = codec::decode<T>(bytes);
-        benchmark::DoNotOptimize(back.ok());
-    }
-    state.counters["bytes"] = double(bytes.size());
-}
+using morvek_bench::decode_bench;
+using morvek_bench::encode_bench;
 
 void BM_IntelligenceEncode(benchmark::State& state) { encode_bench(state, busy_intelligence()); }
 void BM_IntelligenceDecode(benchmark::State& state) { decode_bench(state, busy_intelligence()); }

@@ -16,8 +16,19 @@
 #include "assets/morvek2/weapons.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/audio.h"
+#include "core/morvek2/camera.h"
 #include "core/morvek2/collision.h"
+#include "core/morvek2/effects.h"
+#include "core/morvek2/environment/environment.h"
+#include "core/morvek2/environment/scenery.h"
+#include "core/morvek2/hud.h"
+#include "core/morvek2/mission.h"
+#include "core/morvek2/physics.h"
 #include "core/morvek2/rig.h"
+#include "core/morvek2/terrain.h"
+#include "core/morvek2/terrain/probe.h"
+#include "core/morvek2/tutorial.h"
 #include "core/scene.h"
 
 namespace morvek_test {
@@ -216,5 +227,28 @@ struct Morvek2Area {
     // Assets::equipped of the area on its own disc.
     morvek_assets::Result<morvek_core::morvek2::world::assets::Assets> assets() const;
 };
+
+// Busy stage-side records of the world: every optional present, every
+// variant of every tagged value used, negative values in signed fields and
+// lists of two or more.
+morvek_core::morvek2::terrain::Cursor busy_cursor();
+morvek_core::morvek2::terrain::probe::Options busy_probe_options();
+morvek_core::morvek2::physics::Water busy_water();
+morvek_core::morvek2::camera::Camera busy_camera();
+morvek_core::morvek2::audio::Audio busy_audio();
+morvek_core::morvek2::hud::Hud busy_hud();
+morvek_core::morvek2::environment::Environment busy_environment();
+morvek_core::morvek2::environment::scenery::Frame busy_scenery_frame();
+// Each of the eight kinds, sprite groups of all seven motions.
+morvek_core::morvek2::effects::Effects busy_effects();
+morvek_core::morvek2::effects::Frame busy_effects_frame();
+// Ending; the other phases are listed by `mission_phases`.
+morvek_core::morvek2::mission::Mission busy_mission();
+std::vector<morvek_core::morvek2::mission::Phase> mission_phases();
+// 27 lessons over four courses, every cue narrated, the last lesson waiting
+// for nothing: the course data `Training::validate` accepts.
+morvek_assets::morvek2::tutorial::Tutorial training_tutorial();
+// A lesson under way with its narration playing.
+morvek_core::morvek2::tutorial::Training busy_training();
 
 }  // namespace morvek_test

@@ -23,4 +23,14 @@ struct Probe {
     bool operator==(const Probe&) const = default;
 };
 
+// How an actor probes: whether water counts as blocked, and whether steps
+// and transitions are ignored so that only a floor's presence and water count.
+struct Options {
+    bool avoid_water = false;
+    bool ignore_steps = false;
+
+    MORVEK_FIELDS(avoid_water, ignore_steps)
+    bool operator==(const Options&) const = default;
+};
+
 }  // namespace morvek_core::morvek2::terrain::probe

@@ -1,0 +1,54 @@
+// The second game's effect pool: sprite groups, point sprays, blood drops and
+// pools, ripples, ribbons, paper and leaves, oldest first, and the lists the
+// pool publishes each frame for drawing, lighting and the host's contacts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include "assets/fields.h"
+#include "core/math/vector.h"
+#include "core/morvek2/effects/blood.h"
+#include "core/morvek2/effects/contact.h"
+#include "core/morvek2/effects/paper.h"
+#include "core/morvek2/effects/points.h"
+#include "core/morvek2/effects/ribbon.h"
+#include "core/morvek2/effects/sprites.h"
+#include "core/morvek2/effects/surface.h"
+#include "core/morvek2/effects/water.h"
+
+namespace morvek_core::morvek2::effects {
+
+inline constexpr size_t kPoolCapacity = 62;
+
+// The stored variant index is the order here.
+using Effect = std::variant<sprites::Sprites, points::Points, blood::Blood, blood::Pool, water::Ripple,
+                            ribbon::Ribbon, paper::Paper, paper::Leaves>;
+
+struct Effects {
+    std::vector<Effect> effects;     // oldest first, at most kPoolCapacity
+    std::vector<int32_t> rotations;  // per sprite image, the angle last written; never shrinks
+    bool alternate = false;          // flipped by every blood spawn
+
+    // Stored with the flag before the rotations.
+    MORVEK_FIELDS(effects, alternate, rotations)
+    bool operator==(const Effects&) const = default;
+};
+
+// What one update publishes, each list in pool order.
+struct Frame {
+    std::vector<Contact> contacts;
+    std::vector<Emitter> emitters;
+    std::vector<sprites::Drawing> sprites;
+    std::vector<points::Drawing> points;
+    std::vector<surface::Quad> quads;
+    std::vector<ribbon::Drawing> ribbons;
+    std::vector<math::Vector3<int32_t>> landings;  // where a blood drop reached a surface
+
+    MORVEK_FIELDS(contacts, emitters, sprites, points, quads, ribbons, landings)
+    bool operator==(const Frame&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::effects

@@ -1,0 +1,81 @@
+// Scenery fire and animated scenery: the shared flame collider, and the
+// models and sprites the environment draws in one world frame.
+//
+// A flame's phase word (a static's `phases` entry, a fire object's `phase`,
+// an actor's `actor_phases` entry) keeps a cycle counter 0 to 127 in its low
+// seven bits, bit 7 clear, and in its high byte the collision slot the flame
+// last registered.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "assets/fields.h"
+#include "assets/texture/vram.h"
+#include "core/math/vector.h"
+
+namespace morvek_core::morvek2::environment::scenery {
+
+struct Fire {
+    std::optional<size_t> node;  // the shared scene node of the flame collider, made on first use
+    int16_t slot = -1;           // the collider's slot as the last contact check found it
+
+    MORVEK_FIELDS(node, slot)
+    bool operator==(const Fire&) const = default;
+};
+
+namespace source {
+struct Static {
+    static constexpr std::string_view variant_name = "Static";
+    size_t index = 0;  // a level static object
+    MORVEK_FIELDS(index)
+    bool operator==(const Static&) const = default;
+};
+struct Dynamic {
+    static constexpr std::string_view variant_name = "Dynamic";
+    size_t index = 0;  // an environment object
+    MORVEK_FIELDS(index)
+    bool operator==(const Dynamic&) const = default;
+};
+}  // namespace source
+
+using Source = std::variant<source::Static, source::Dynamic>;
+
+struct Model {
+    Source source;
+    size_t shape = 0;  // into the level's object tables
+    bool base = false; // the part of a falling object that stays in place
+    math::Vector3<int32_t> position{};
+    std::array<int16_t, 3> pose{};
+
+    MORVEK_FIELDS(source, shape, base, position, pose)
+    bool operator==(const Model&) const = default;
+};
+
+struct Sprite {
+    morvek_assets::texture::Image texture;
+    math::Vector3<int32_t> position{};  // centre
+    std::array<int32_t, 2> size{};      // width, height
+    uint8_t shade = 0;                  // brightness, 128 for flames
+    int32_t rotation = 0;
+    uint8_t blend = 0;  // drawing mode code, 1 for flames
+
+    MORVEK_FIELDS(texture, position, size, shade, rotation, blend)
+    bool operator==(const Sprite&) const = default;
+};
+
+struct Frame {
+    std::vector<Model> models;
+    std::vector<Sprite> sprites;
+    std::optional<uint8_t> flicker;  // filled by the world
+
+    MORVEK_FIELDS(models, sprites, flicker)
+    bool operator==(const Frame&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::environment::scenery

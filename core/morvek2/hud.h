@@ -1,0 +1,147 @@
+// The second game's HUD: the draw items of the current frame and what the
+// HUD keeps between frames (enemy health bars, pickup notices, the item
+// strip's position, spins and brightness, the bandage count).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "assets/fields.h"
+
+namespace morvek_core::morvek2::hud {
+
+inline constexpr size_t kEnemySlots = 5;
+inline constexpr size_t kPickupSlots = 4;
+// Items 0 to 20 and the bandage.
+inline constexpr size_t kStripEntries = 22;
+inline constexpr uint8_t kNeutralColor = 128;
+
+namespace image {
+struct Item {
+    static constexpr std::string_view variant_name = "Item";
+    size_t item = 0;
+    MORVEK_FIELDS(item)
+    bool operator==(const Item&) const = default;
+};
+struct Selection {
+    static constexpr std::string_view variant_name = "Selection";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Selection&) const = default;
+};
+struct PlayerFrame {
+    static constexpr std::string_view variant_name = "PlayerFrame";
+    MORVEK_NO_FIELDS()
+    bool operator==(const PlayerFrame&) const = default;
+};
+struct PlayerFill {
+    static constexpr std::string_view variant_name = "PlayerFill";
+    MORVEK_NO_FIELDS()
+    bool operator==(const PlayerFill&) const = default;
+};
+struct EnemyFrame {
+    static constexpr std::string_view variant_name = "EnemyFrame";
+    MORVEK_NO_FIELDS()
+    bool operator==(const EnemyFrame&) const = default;
+};
+struct EnemyFill {
+    static constexpr std::string_view variant_name = "EnemyFill";
+    MORVEK_NO_FIELDS()
+    bool operator==(const EnemyFill&) const = default;
+};
+struct Ki {
+    static constexpr std::string_view variant_name = "Ki";
+    size_t level = 0;  // indicator variant 0 to 3
+    MORVEK_FIELDS(level)
+    bool operator==(const Ki&) const = default;
+};
+struct Digit {
+    static constexpr std::string_view variant_name = "Digit";
+    uint8_t digit = 0;
+    MORVEK_FIELDS(digit)
+    bool operator==(const Digit&) const = default;
+};
+struct Aim {
+    static constexpr std::string_view variant_name = "Aim";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Aim&) const = default;
+};
+struct Bandage {
+    static constexpr std::string_view variant_name = "Bandage";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Bandage&) const = default;
+};
+}  // namespace image
+
+using Image = std::variant<image::Item, image::Selection, image::PlayerFrame, image::PlayerFill, image::EnemyFrame,
+                           image::EnemyFill, image::Ki, image::Digit, image::Aim, image::Bandage>;
+
+struct Sprite {
+    static constexpr std::string_view variant_name = "Sprite";
+    Image image;
+    std::array<int16_t, 2> position{};  // x, y; the reticle at (0, 0), y downward
+    std::optional<uint16_t> width;      // drawn width of a bar; none for a whole image
+    int16_t scale = 4096;
+    int32_t rotation = 0;
+    std::array<uint8_t, 3> color{kNeutralColor, kNeutralColor, kNeutralColor};
+
+    MORVEK_FIELDS(image, position, width, scale, rotation, color)
+    bool operator==(const Sprite&) const = default;
+};
+
+struct Breath {
+    static constexpr std::string_view variant_name = "Breath";
+    uint16_t gauge = 0;
+    MORVEK_FIELDS(gauge)
+    bool operator==(const Breath&) const = default;
+};
+
+using Primitive = std::variant<Sprite, Breath>;
+
+// An enemy health bar.
+struct Enemy {
+    size_t actor = 0;
+    std::optional<uint16_t> remaining;  // frames left; none for a bar that does not time out
+
+    MORVEK_FIELDS(actor, remaining)
+    bool operator==(const Enemy&) const = default;
+};
+
+// A pickup notice.
+struct Pickup {
+    size_t item = 0;  // 0 to 20
+    int16_t remaining = 0;
+
+    MORVEK_FIELDS(item, remaining)
+    bool operator==(const Pickup&) const = default;
+};
+
+struct Hud {
+    std::vector<Primitive> frame;  // this frame's draw items in drawing order
+    uint8_t pulse = 0;             // blink and glow phase, 0 to 30
+    std::array<std::optional<Enemy>, kEnemySlots> enemies{};
+    std::array<std::optional<Pickup>, kPickupSlots> pickups{};  // oldest first
+    size_t offset = 0;             // the selection's place in the visible strip, 0 to 4
+    int32_t rotation = 0;          // spin of the strip's selection frame
+    int32_t reticle_rotation = 0;
+    std::array<uint8_t, kStripEntries> item_colors = neutral_colors();
+    uint16_t bandages = 0;  // shown, at most 99
+    bool bandage_selected = false;
+
+    MORVEK_FIELDS(frame, pulse, enemies, pickups, offset, rotation, reticle_rotation, item_colors, bandages,
+                  bandage_selected)
+    bool operator==(const Hud&) const = default;
+
+private:
+    static constexpr std::array<uint8_t, kStripEntries> neutral_colors() {
+        std::array<uint8_t, kStripEntries> c{};
+        c.fill(kNeutralColor);
+        return c;
+    }
+};
+
+}  // namespace morvek_core::morvek2::hud
