@@ -449,7 +449,9 @@ void plant_sound(DravelDisc& game) {
     tables.stages[3] = tables.stages[1];
     tables.voice_files.push_back("\\MORVEK\\XA\\STAGE2.XA;1");
     tables.voice_files.push_back("\\MORVEK\\XA\\STAGE3.XA;1");
-    for (uint8_t music : {uint8_t(12), uint8_t(15)}) {
+    // The menus' tracks (12, 15) and the missions' (1, 5, 14), so that no
+    // mission of the kit is silent.
+    for (uint8_t music : {uint8_t(1), uint8_t(5), uint8_t(12), uint8_t(14), uint8_t(15)}) {
         tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
         game.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
             xa_sectors(150, music, 1, 100u + music);
