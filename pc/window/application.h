@@ -152,7 +152,8 @@ public:
     // choice lists and the artwork line.
     void prepare_choices();
     // The notice the overlay shows this frame (empty for none); a new one
-    // is printed on standard output.
+    // is printed on standard output, one shown for `kNoticeDuration` is
+    // cleared.
     std::string_view track_notice();
     // One pass of the GUI host with this frame's inputs; nothing without
     // the host.

@@ -110,8 +110,14 @@ std::string_view Application::track_notice() {
         notice_since = now;
         if (!notice_seen.empty()) print_line(stdout, notice_seen);
     }
-    // A clock that went back keeps the notice up.
-    if (notice_seen.empty() || (now >= notice_since && now - notice_since >= kNoticeDuration)) return {};
+    if (notice_seen.empty()) return {};
+    // A clock that went back keeps the notice up. One that has had its time
+    // goes, so that the same text set again is shown again.
+    if (now >= notice_since && now - notice_since >= kNoticeDuration) {
+        menu.notice.clear();
+        notice_seen.clear();
+        return {};
+    }
     return notice_seen;
 }
 

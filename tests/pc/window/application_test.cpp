@@ -219,7 +219,8 @@ TEST(ApplicationStartup, TheQuickLaunchersFirstRow) {
 }
 
 // A notice is shown from the frame it changes for five seconds and printed
-// once; a new text shows again, an emptied one at once goes.
+// once, then cleared, so that the same text set again shows again; a new
+// text shows at once, an emptied one at once goes.
 TEST(ApplicationNotice, ShownForFiveSecondsAndPrintedOnce) {
     ApplicationBuilder b;
     auto app = build(b);
@@ -231,12 +232,16 @@ TEST(ApplicationNotice, ShownForFiveSecondsAndPrintedOnce) {
     EXPECT_EQ(app->track_notice(), app->menu.notice);
     b.clock.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(app->track_notice(), "");
+    EXPECT_EQ(app->menu.notice, "");
+    app->menu.notice = "Saved state 1 \u00b7 M3 \u00b7 tick 90";
+    EXPECT_EQ(app->track_notice(), app->menu.notice);
     app->menu.notice = "Loaded state 1 \u00b7 F3 to resume";
     EXPECT_EQ(app->track_notice(), app->menu.notice);
     app->menu.notice.clear();
     EXPECT_EQ(app->track_notice(), "");
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Saved state 1 \u00b7 M3 \u00b7 tick 90\nLoaded state 1 \u00b7 F3 to resume\n");
+              "Saved state 1 \u00b7 M3 \u00b7 tick 90\nSaved state 1 \u00b7 M3 \u00b7 tick 90\n"
+              "Loaded state 1 \u00b7 F3 to resume\n");
 }
 
 TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {

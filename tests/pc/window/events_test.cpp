@@ -114,6 +114,8 @@ TEST(WindowKeys, TheRulesInOrder) {
          }},
         {"F10 outside play answers that the mission editor is not there", none, {key_down(SDL_SCANCODE_F10)},
          [](const Application& a) { EXPECT_EQ(a.menu.notice, "The mission editor is not available in this build"); }},
+        {"F2 answers that the free camera is not there", none, {key_down(SDL_SCANCODE_F2)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "The free camera is not available in this build"); }},
         {"F12 loads a state", none, {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) {
              EXPECT_TRUE(a.menu.notice.starts_with("Load ") &&
