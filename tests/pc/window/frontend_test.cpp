@@ -487,7 +487,9 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         EXPECT_FALSE(app->morvek2_menu.open);
         EXPECT_EQ(app->morvek2_menu.notice, "");
         EXPECT_EQ(campaign::on<campaign::screen::Launcher>(app->campaign), c.opens);
-        if (c.opens) EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
+        if (c.opens) {
+            EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
+        }
         EXPECT_FALSE(app->halted);
     }
     {
