@@ -13,6 +13,7 @@
 #include "pc/source/disc_names.h"
 #include "pc/startup.h"
 #include "pc/startup/dialogs.h"
+#include "pc/storage.h"
 
 namespace morvek_pc {
 
@@ -230,6 +231,8 @@ Status run(const Args& args) { return run_with(args, default_handlers()); }
 
 int main(int argc, char** argv) {
     process::ignore_broken_pipes();
+    // Before any library reads them.
+    storage::drop_relative_xdg();
     Args args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     return main_with(args, default_handlers());

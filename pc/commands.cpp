@@ -18,7 +18,6 @@
 #include "pc/visuals/export/export.h"
 #include "pc/visuals/export/interface.h"
 #include "pc/window/benchmark.h"
-#include "pc/window/run.h"
 
 namespace morvek_pc::commands {
 
@@ -71,13 +70,14 @@ morvek_assets::Result<morvek_core::game::Game> outfitted_game(const morvek_asset
 Status demo(const Args&) { return not_available("demo"); }
 Status benchmark(const Args& args) {
     const std::vector<std::string> rest(args.begin() + 2, args.end());
-    window::Startup startup;
-    startup.benchmark = MORVEK_TRY(window::benchmark::Options::parse(rest));
+    MORVEK_TRY(window::benchmark::Options::parse(rest));
     // Every disc takes the main game's road until the second game's own
     // benchmark exists.
     const std::filesystem::path disc(args.at(1));
-    auto assets = MORVEK_TRY(startup::open(disc));
-    return window::run(std::move(assets), session::Options{}, disc, std::nullopt, std::nullopt, std::move(startup));
+    MORVEK_TRY(startup::open(disc));
+    // Refused before a window opens: the driver that would run in it is
+    // not there yet.
+    return fail(std::string(window::benchmark::kUnavailable));
 }
 Status replay(const Args& args) {
     std::optional<std::filesystem::path> capture;

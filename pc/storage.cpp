@@ -180,6 +180,23 @@ Result<fs::path> UserFile::path(UserFile file) {
     return *base / kProjectFolder / file.name();
 }
 
+std::vector<std::string_view> drop_relative_xdg() {
+    static constexpr std::array<std::string_view, 4> kBases = {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
+                                                                "XDG_RUNTIME_DIR"};
+    std::vector<std::string_view> dropped;
+#ifndef _WIN32
+    for (std::string_view name : kBases) {
+        const std::string variable(name);
+        const char* value = std::getenv(variable.c_str());
+        // An empty value counts as unset already.
+        if (!value || !*value || fs::path(value).is_absolute()) continue;
+        ::unsetenv(variable.c_str());
+        dropped.push_back(name);
+    }
+#endif
+    return dropped;
+}
+
 Result<fs::path> cache_directory() {
 #ifdef _WIN32
     std::optional<fs::path> base = path_variable("LOCALAPPDATA");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "assets/bytes.h"
 #include "assets/result.h"
@@ -74,6 +75,13 @@ private:
 // The variable's value as a path; nothing when it is unset or empty (an
 // empty value would name whatever the current folder happens to be).
 std::optional<std::filesystem::path> path_variable(std::string_view name);
+
+// The XDG base-directory variables (XDG_CONFIG_HOME, XDG_DATA_HOME,
+// XDG_CACHE_HOME, XDG_RUNTIME_DIR) that hold a relative path removed from
+// the process's environment: the XDG rules call such values invalid, and a
+// library the program loads would otherwise still write under them. The
+// names removed, in that order.
+std::vector<std::string_view> drop_relative_xdg();
 
 // The project's cache folder (not created here): an absolute
 // XDG_CACHE_HOME or ~/.cache; on Windows LOCALAPPDATA, then APPDATA.

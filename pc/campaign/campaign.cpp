@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "assets/executable.h"
+#include "assets/format.h"
 #include "assets/game/game_assets.h"
 #include "assets/script/language.h"
 
@@ -404,6 +405,29 @@ Status Campaign::end_randomizer(const morvek_assets::game::GameAssets& assets) {
     cursor = kStartRow;
     pending.reset();
     return {};
+}
+
+std::vector<std::string> launcher_rows(const Campaign& c) {
+    using morvek_assets::format;
+    const auto title = [&](uint64_t mission) -> std::string {
+        const Stage* stage = c.stage_of(mission);
+        return stage ? stage->title : std::string("not on this disc");
+    };
+    std::string resume = "Continue: no saved campaign";
+    if (c.saved)
+        resume = c.saved->mission < c.stages.size() ? "Continue: " + c.stages[c.saved->mission].title
+                                                    : std::string("Continue: the saved stage is not on this disc");
+    const uint64_t language = c.options.language ? uint64_t(*c.options.language) : 0;
+    return {
+        std::move(resume),
+        "Start",
+        format("Hero: {}", c.options.character == 1 ? "Quira" : "Vendaryo"),
+        format("Difficulty: {}", enum_names(c.options.difficulty)[size_t(c.options.difficulty)]),
+        c.options.mission == 0 ? format("Mission: training · {}", title(0))
+                               : format("Mission: {} · {}", c.options.mission, title(c.options.mission)),
+        c.options.layout == 0 ? std::string("Layout: random") : format("Layout: {}", c.options.layout),
+        format("Language: {}", enum_names(Language{})[size_t(language)]),
+    };
 }
 
 }  // namespace morvek_pc::campaign

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -145,6 +146,11 @@ struct Randomized {
     bool operator==(const Randomized&) const = default;
 };
 
+struct Campaign;
+// The launcher's seven rows as a text menu shows them, in row order: what
+// Continue resumes, Start, then each launch option with its value.
+std::vector<std::string> launcher_rows(const Campaign& campaign);
+
 struct Campaign {
     morvek_core::game::Game game;
     std::optional<morvek2::Sandbox> sandbox;
@@ -196,6 +202,7 @@ struct Campaign {
     Status end_randomizer(const morvek_assets::game::GameAssets& assets);
 
 private:
+    friend std::vector<std::string> launcher_rows(const Campaign& campaign);
     Result<bool> launcher_action(Command command);
     Result<bool> start_mission(const morvek_assets::game::GameAssets& assets);
     Status finish_death(uint32_t seed);

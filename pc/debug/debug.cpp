@@ -1,6 +1,7 @@
 #include "pc/debug/debug.h"
 
 #include "core/game/game.h"
+#include "pc/settings/menu.h"
 
 namespace morvek_pc::debug {
 
@@ -28,7 +29,12 @@ const morvek_core::actor::Actor* Debug::followed_actor(const morvek_core::game::
 // Body-box picking comes with the debug tools' actor boxes; until then no
 // actor is hit.
 bool Debug::pick_actor(const morvek_core::game::Game&, const camera::Point&, const camera::Point&) { return false; }
-morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item&, int32_t, morvek_core::game::Game&) {
+// The tools come later; the two that play keys reach say so meanwhile.
+morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item& item, int32_t, morvek_core::game::Game&) {
+    using Kind = settings::menu::Item::Kind;
+    if (item.kind() == Kind::FreeCamera) return morvek_assets::fail("The free camera is not available in this build");
+    if (item.kind() == Kind::CleanPhotoView)
+        return morvek_assets::fail("The clean photo view is not available in this build");
     return false;
 }
 morvek_assets::Result<bool> Debug::reset_tool(const settings::menu::Item&, morvek_core::game::Game&) { return false; }

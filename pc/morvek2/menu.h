@@ -8,10 +8,12 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/morvek2/edition.h"
 #include "pc/session/options.h"
+#include "pc/ui/theme.h"
 
 struct ImGuiContext;
 
@@ -119,6 +121,9 @@ struct Action {
     bool operator==(const Action&) const = default;
 };
 
+inline constexpr const char* kWindowTitle = "Morvek 2";
+inline constexpr std::string_view kUnavailable = "Morvek 2 is not available in this build";
+
 struct Menu {
     bool open = false;
     bool secondary = false;  // the menu shows its left/right choice
@@ -138,8 +143,12 @@ struct Menu {
         return std::nullopt;
     }
     // The menu's own window (`open`) for one GUI pass; at most one request.
+    // Until the window is built, an open menu shows a stand-in with its
+    // notice.
     std::optional<Action> show(ImGuiContext& context) {
-        (void)context;
+        if (!open) return std::nullopt;
+        const std::vector<std::string> lines = {notice.empty() ? std::string(kUnavailable) : notice, "Esc: close"};
+        ui::theme::placeholder(context, kWindowTitle, lines);
         return std::nullopt;
     }
 };

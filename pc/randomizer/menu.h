@@ -7,10 +7,12 @@
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "pc/randomizer/generate.h"
+#include "pc/ui/theme.h"
 
 struct ImGuiContext;
 
@@ -19,6 +21,9 @@ class GameAssets;
 }
 
 namespace morvek_pc::randomizer::menu {
+
+inline constexpr const char* kWindowTitle = "Randomizer (F7)";
+inline constexpr std::string_view kUnavailable = "The randomizer is not available in this build";
 
 // What the setup window hands to its host; at most one a frame.
 namespace events {
@@ -64,9 +69,15 @@ struct Editor {
     // The setup window for one GUI pass while open, over the run in
     // progress (if any), the plan and whether the setup is saved; the event
     // of the frame.
+    // Until the window is built, an open menu shows a stand-in that says so.
     std::optional<Event> show(ImGuiContext& context, const generate::Run* run, const generate::Plan* plan,
                               bool persist, bool no_showcase) {
-        (void)context, (void)run, (void)plan, (void)persist, (void)no_showcase;
+        (void)run, (void)plan, (void)persist, (void)no_showcase;
+        if (!open) return std::nullopt;
+        std::vector<std::string> lines = {std::string(kUnavailable)};
+        if (!notice.empty() && notice != kUnavailable) lines.push_back(notice);
+        lines.push_back("F7 / Esc: close");
+        ui::theme::placeholder(context, kWindowTitle, lines);
         return std::nullopt;
     }
     // Notes that the run handed over has started; the note comes with the

@@ -207,14 +207,17 @@ struct Edit {
     }
 };
 
+inline constexpr const char* kWindowTitle = "PC settings \xC2\xB7 F1";
+inline constexpr std::string_view kUnavailable = "The PC settings window is not available in this build";
+
 // The settings window for one GUI pass over its state, the current
 // settings, the debug tools and the paused flag, with the preset library
 // and the model gallery when given: the edits the user made, in order.
-inline std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, const Settings& settings,
-                              const debug::Debug* debug, bool paused, library::Manager* presets,
-                              visuals::appearance::Picker* extra) {
-    (void)context, (void)state, (void)settings, (void)debug, (void)paused, (void)presets, (void)extra;
-    return {};
-}
+// Until the window is built, an open menu shows a stand-in that says so,
+// with the page, the rows about the selection (the keys still move and
+// change them) and the notice line.
+std::vector<Edit> show(ImGuiContext& context, menu::Menu& state, const Settings& settings,
+                       const debug::Debug* debug, bool paused, library::Manager* presets,
+                       visuals::appearance::Picker* extra);
 
 }  // namespace morvek_pc::settings::overlay

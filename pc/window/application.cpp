@@ -145,6 +145,10 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
         settings.frontend = frontend->preferences;
         if (startup.quick) {
             campaign.use_launcher = true;
+            // The difficulty may be the saved one; only the command line's counts.
+            session::Options chosen = options;
+            chosen.difficulty = session::Options{}.difficulty;
+            if (!(chosen == session::Options{}) || startup.difficulty) first_launcher_row = campaign::kStartRow;
             frontend->quick_launcher();
         } else {
             MORVEK_TRY(frontend->play_movie(morvek_assets::frontend::Movie::Opening, assets));
@@ -284,6 +288,9 @@ void Application::exiting(platform::ActiveEventLoop&) {
 Status run_with(morvek_assets::game::GameAssets assets, session::Options options, const fs::path& disc_path,
                 std::optional<fs::path> record_path, std::optional<demo::Player> showcase, Startup startup,
                 Clock clock) {
+    // A run without a display ends at once, before the mission, the movie
+    // and the sound are prepared.
+    if (auto refused = platform::display_refusal()) return fail(std::move(*refused));
     auto app = MORVEK_TRY(Application::create(std::move(assets), std::move(options), disc_path,
                                               std::move(record_path), std::move(showcase), std::move(startup),
                                               std::move(clock)));

@@ -71,6 +71,10 @@ using morvek_assets::Status;
 // program, a manual one in tests.
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
+// How long a notice stays over the game, as the settings window's notice
+// line keeps one.
+inline constexpr std::chrono::seconds kNoticeDuration{5};
+
 inline constexpr std::string_view kBenchmarkDescription =
     "Run fixed camera paths through lights, architecture, vegetation and water.";
 
@@ -147,6 +151,10 @@ public:
     // The view's part of the preparation: the appearance library, the
     // choice lists and the artwork line.
     void prepare_choices();
+    // The notice the overlay shows this frame (empty for none); a new one
+    // is printed on standard output, one shown for `kNoticeDuration` is
+    // cleared.
+    std::string_view track_notice();
     // One pass of the GUI host with this frame's inputs; nothing without
     // the host.
     overlay::Outcome gui_pass(const OverlayFlags& before);
@@ -336,6 +344,14 @@ public:
     bool focused = true;
     bool screenshot_requested = false;
     bool exit_requested = false;
+    // The settings window's notice as the overlay last saw it and when it
+    // changed: the overlay shows it for `kNoticeDuration`, the terminal
+    // prints it once.
+    std::string notice_seen;
+    Instant notice_since{};
+    // `play --quick` with launch options of its own: the launcher opens on
+    // its start row for them, not on the saved campaign's.
+    std::optional<uint64_t> first_launcher_row;
 
     Clock clock;
 

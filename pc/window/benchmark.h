@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/fields.h"
@@ -32,6 +33,8 @@ struct Timer;
 
 namespace morvek_pc::window::benchmark {
 
+// What every road to a run answers until the benchmark driver exists.
+inline constexpr std::string_view kUnavailable = "The benchmark is not available in this build";
 inline constexpr uint64_t kWarmupFrames = 60;
 inline constexpr uint8_t kReportSchema = 3;
 inline constexpr std::array<const char*, 8> kSceneColumns = {

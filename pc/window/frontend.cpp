@@ -143,7 +143,8 @@ void Application::frontend_events() {
                     }
                     campaign.use_launcher = true;
                     campaign.screen = campaign::screen::Launcher{};
-                    campaign.cursor = campaign.saved ? campaign::kContinueRow : campaign::kStartRow;
+                    campaign.cursor = std::exchange(first_launcher_row, std::nullopt)
+                                          .value_or(campaign.saved ? campaign::kContinueRow : campaign::kStartRow);
                     if (audio) audio->screen(campaign::screen_number(campaign));
                     paused = false;
                     sync_pause();

@@ -15,26 +15,59 @@ void Application::run_demo_frames() {}
 bool Application::demo_key(controls::bindings::Key, bool) { return false; }
 void Application::demo_action(demo::Action) {}
 
-Status Application::start_benchmark() { return fail("The benchmark is not available in this build"); }
+Status Application::start_benchmark() { return fail(std::string(benchmark::kUnavailable)); }
 Status Application::benchmark_frame() { return {}; }
 Status Application::finish_benchmark(std::string_view) { return {}; }
 
-void Application::studio_action(level_editor::Request) {}
+void Application::studio_action(level_editor::Request request) {
+    if (request == level_editor::Request::Open) menu.notice = "The Level Studio is not available in this build";
+}
 Status Application::refresh_studio() { return {}; }
 void Application::advance_studio_preview(double) {}
 
 void Application::trial_action(trial::Action) {}
-void Application::open_trial() {}
+void Application::open_trial() { menu.notice = "The mission editor is not available in this build"; }
 
 Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& request) {
-    if (std::holds_alternative<morvek_pc::morvek2::menu::Action::Close>(request.change)) {
+    using Action = morvek_pc::morvek2::menu::Action;
+    if (std::holds_alternative<Action::Close>(request.change)) {
         morvek2_menu.open = false;
         controls.clear();
         return {};
     }
-    return fail("Morvek 2 is not available in this build");
+    // The main game's half of the request: the quick launcher on its start
+    // row, the windows in front of it closed, play resumed.
+    if (std::holds_alternative<Action::OpenLauncher>(request.change)) {
+        morvek2_menu.open = false;
+        randomizer.open = false;
+        menu.open = false;
+        if (frontend) {
+            frontend->quick_launcher();
+            frontend_events();
+        } else {
+            campaign.use_launcher = true;
+            campaign.screen = campaign::screen::Launcher{};
+        }
+        campaign.cursor = campaign::kStartRow;
+        paused = false;
+        controls.clear();
+        return {};
+    }
+    return fail(std::string(morvek_pc::morvek2::menu::kUnavailable));
 }
-void Application::morvek2_action(campaign::Command) {}
+
+void Application::morvek2_action(campaign::Command code) {
+    using campaign::Command;
+    const bool sideways = (code == Command::Left || code == Command::Right) && morvek2_menu.secondary;
+    if (code != Command::Back && !sideways) return;
+    if (const Status closed = apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
+        !closed.ok()) {
+        morvek2_menu.notice = closed.error();
+        morvek2_menu.open = true;
+    }
+    sync_pause();
+    update_view();
+}
 Status Application::start_native_morvek2() { return fail("Morvek 2 is not available in this build"); }
 Status Application::handle_native_morvek2_event(const platform::WindowEvent&) {
     return fail("Morvek 2 is not available in this build");

@@ -5,6 +5,7 @@
 
 #include "core/game/game.h"
 #include "pc/window/application.h"
+#include "pc/startup/select.h"
 #include "pc/window/overlay.h"
 
 namespace morvek_pc::window {
@@ -12,6 +13,7 @@ namespace morvek_pc::window {
 namespace {
 
 using settings::overlay::Edit;
+using startup::print_line;
 
 bool front_end_screen(const campaign::Screen& screen) {
     return std::holds_alternative<campaign::screen::Frontend>(screen) ||
@@ -58,6 +60,7 @@ void Application::update_overlay() {
     // 1.1: a hosted second-game session draws its own GUI.
     if (native) return;
     const OverlayFlags before = prepare_overlay();
+    track_notice();
     // 1.5.
     if (!view) return;
     prepare_choices();
@@ -100,6 +103,24 @@ void Application::prepare_choices() {
     menu.artwork_status = view->artwork_status();
 }
 
+std::string_view Application::track_notice() {
+    const Instant now = clock();
+    if (menu.notice != notice_seen) {
+        notice_seen = menu.notice;
+        notice_since = now;
+        if (!notice_seen.empty()) print_line(stdout, notice_seen);
+    }
+    if (notice_seen.empty()) return {};
+    // A clock that went back keeps the notice up. One that has had its time
+    // goes, so that the same text set again is shown again.
+    if (now >= notice_since && now - notice_since >= kNoticeDuration) {
+        menu.notice.clear();
+        notice_seen.clear();
+        return {};
+    }
+    return notice_seen;
+}
+
 overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     if (!view->overlay || !view->window()) return {};
     const bool playing = std::holds_alternative<campaign::screen::Playing>(campaign.screen);
@@ -138,7 +159,11 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.presets = &presets;
     extras.controls = &controls;
     if (!showcase) extras.morvek2_menu = &morvek2_menu;
-    if (on_launcher && !trial.visible && !showcase) extras.launcher = &campaign.options;
+    if (on_launcher && !trial.visible && !showcase) {
+        extras.launcher = &campaign.options;
+        extras.launcher_rows = overlay::Extras::LauncherRows{campaign.cursor, campaign::launcher_rows(campaign)};
+    }
+    if (!video_export) extras.notice = std::string(track_notice());
     if (showcase) extras.demo = &*showcase;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
     const overlay::Record record{&settings, &debug, paused};

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "assets/result.h"
@@ -165,6 +166,17 @@ struct Extras {
     controls::Controls* controls = nullptr;
     ::morvek_pc::morvek2::menu::Menu* morvek2_menu = nullptr;
     session::Options* launcher = nullptr;  // present while the quick launcher is open
+    // The campaign's launcher while the quick launcher is open: its cursor
+    // and its rows' texts, listed by a stand-in until the launcher window
+    // exists.
+    struct LauncherRows {
+        uint64_t cursor = 0;
+        std::vector<std::string> rows;
+    };
+    std::optional<LauncherRows> launcher_rows;
+    // The shell's current notice, drawn over everything while the settings
+    // window (which has a notice line of its own) is closed; empty for none.
+    std::string notice;
     demo::Player* demo = nullptr;
     std::optional<Frontend> frontend;
 };

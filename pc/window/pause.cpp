@@ -164,16 +164,7 @@ void Application::command(controls::MenuInput input) {
     }
     // 3.
     if (morvek2_menu.open) {
-        // The menu's left/right choice comes with the menu.
-        if (code == Command::Back) {
-            if (const Status closed = apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
-                !closed.ok()) {
-                morvek2_menu.notice = closed.error();
-                morvek2_menu.open = true;
-            }
-            sync_pause();
-            update_view();
-        }
+        if (code) morvek2_action(*code);
         return;
     }
     // 4.

@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pc/controls/sdl_codes.h"
@@ -33,6 +35,41 @@ struct Shared {
 namespace {
 
 constexpr uint32_t kVideoAndEvents = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
+
+// SDL falls back on these when no display answers; a window on them is
+// never seen.
+bool shows_nothing(std::string_view driver) { return driver == "offscreen" || driver == "dummy"; }
+
+bool variable_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// SDL_VIDEODRIVER, as the environment or a hint gives it.
+bool driver_named() {
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    return asked && *asked;
+}
+
+std::string variable_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value ? std::string(name) + " is '" + value + "'" : std::string(name) + " is unset";
+}
+
+// What a run without a display is told: the drivers SDL tried and the two
+// variables that name a display.
+std::string no_display_message() {
+    std::string tried;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || shows_nothing(name)) continue;
+        if (!tried.empty()) tried += ", ";
+        tried += name;
+    }
+    return "No display found: SDL's video drivers (" + (tried.empty() ? std::string("none") : tried) +
+           ") opened none; " + variable_text("DISPLAY") + " and " + variable_text("WAYLAND_DISPLAY") +
+           ". Run it in a desktop session, or set DISPLAY (X11), WAYLAND_DISPLAY (Wayland) or SDL_VIDEODRIVER";
+}
 
 // The joystick and game-controller events, left in the queue for the
 // controls.
@@ -247,8 +284,23 @@ bool ActiveEventLoop::exiting() const { return shared_->exit; }
 
 // --- EventLoop -----------------------------------------------------------------
 
+std::optional<std::string> display_refusal() {
+    if (driver_named() || variable_set("DISPLAY") || variable_set("WAYLAND_DISPLAY")) return std::nullopt;
+    return no_display_message();
+}
+
 Result<EventLoop> EventLoop::create() {
-    if (SDL_InitSubSystem(kVideoAndEvents) != 0) return fail(sdl_error());
+    // Only a run that names a driver may have one that shows nothing.
+    const bool named = driver_named();
+    if (SDL_InitSubSystem(kVideoAndEvents) != 0) {
+        if (named) return fail(sdl_error());
+        return fail(no_display_message());
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!named && driver && shows_nothing(driver)) {
+        SDL_QuitSubSystem(kVideoAndEvents);
+        return fail(no_display_message());
+    }
     return EventLoop(std::make_shared<detail::Shared>());
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -178,6 +179,9 @@ public:
 class EventLoop {
 public:
     // Starts SDL's video and event subsystems; the failure is SDL's text.
+    // Without SDL_VIDEODRIVER, a driver that shows nothing (SDL's fallback
+    // when no display answers) is refused with the drivers tried and
+    // DISPLAY and WAYLAND_DISPLAY named.
     static Result<EventLoop> create();
     ~EventLoop();
     EventLoop(EventLoop&& other) noexcept;
@@ -191,6 +195,11 @@ private:
     explicit EventLoop(std::shared_ptr<detail::Shared> shared) : shared_(std::move(shared)) {}
     std::shared_ptr<detail::Shared> shared_;
 };
+
+// Why a run cannot open a window, before SDL starts: no SDL_VIDEODRIVER
+// and neither DISPLAY nor WAYLAND_DISPLAY set. The text names the drivers
+// SDL would try and both variables; nothing when a display may answer.
+std::optional<std::string> display_refusal();
 
 // One SDL event as the handler sees it: window events first (a modifier
 // change before the key that shows it), then a device event. `scale` and

@@ -146,6 +146,27 @@ TEST(CacheDirectory, Rules) {
     }
 }
 
+// A relative base folder leaves the environment, so that no library the
+// program loads writes under it either; absolute and empty values stay.
+TEST(DropRelativeXdg, RemovesOnlyRelativeValues) {
+    ScopedEnv env({{"XDG_CONFIG_HOME", "rel"},
+                   {"XDG_DATA_HOME", "/abs/data"},
+                   {"XDG_CACHE_HOME", "./cache"},
+                   {"XDG_RUNTIME_DIR", ""},
+                   {"HOME", "home"}});
+    const std::vector<std::string_view> dropped = drop_relative_xdg();
+    EXPECT_EQ(dropped, (std::vector<std::string_view>{"XDG_CONFIG_HOME", "XDG_CACHE_HOME"}));
+    EXPECT_EQ(std::getenv("XDG_CONFIG_HOME"), nullptr);
+    EXPECT_EQ(std::getenv("XDG_CACHE_HOME"), nullptr);
+    ASSERT_NE(std::getenv("XDG_DATA_HOME"), nullptr);
+    EXPECT_STREQ(std::getenv("XDG_DATA_HOME"), "/abs/data");
+    ASSERT_NE(std::getenv("XDG_RUNTIME_DIR"), nullptr);
+    // Only the four base folders: HOME is not one of them.
+    ASSERT_NE(std::getenv("HOME"), nullptr);
+    EXPECT_STREQ(std::getenv("HOME"), "home");
+    EXPECT_TRUE(drop_relative_xdg().empty());
+}
+
 TEST(AtomicWrite, CreatesFoldersAndReplaces) {
     morvek_test::TempDir dir;
     const fs::path target = dir / "a/b/c/settings.json";

@@ -99,7 +99,7 @@ constexpr uint16_t kBrickPage = 704 / 64 | 1 << 7;     // 8-bit
 constexpr uint16_t kGradientPage = 768 / 64 | 2 << 7;  // 15-bit
 constexpr uint16_t kClothPage = 832 / 64;              // 4-bit
 // The 16-entry palettes side by side on one row, the brick's 256 below.
-enum Palette : uint16_t { kFloorPalette, kHeroPalette, kGuardPalette, kOtherPalette, kSkinPalette };
+enum Palette : uint16_t { kFloorPalette, kHeroPalette, kGuardPalette, kOtherPalette, kSkinPalette, kQuiraPalette };
 constexpr uint16_t palette(Palette p) { return palette_word(uint16_t(16 * p), kPaletteRow); }
 constexpr uint16_t kBrickPalette = palette_word(0, kPaletteRow + 1);
 
@@ -153,10 +153,13 @@ std::vector<ShopRow> kit_shop_rows() {
 }
 
 // TIM.TPD: the checker, the brick, the gradient, and the cloth once under
-// each of its palettes.
-Bytes kit_pictures() {
+// each of its palettes. The first mission's copy of the stage has a floor
+// of its own colours, so that a picture tells the two missions apart.
+Bytes kit_pictures(bool first_mission = false) {
+    const std::vector<uint16_t> floor = first_mission ? std::vector<uint16_t>{0, rgb(12, 24, 10), rgb(20, 8, 18)}
+                                                      : std::vector<uint16_t>{0, rgb(27, 22, 13), rgb(7, 11, 16)};
     std::vector<Bytes> tims = {
-        texture_tim(0, kCheckerAt, palette(kFloorPalette), {0, rgb(27, 22, 13), rgb(7, 11, 16)}, checker_texel),
+        texture_tim(0, kCheckerAt, palette(kFloorPalette), floor, checker_texel),
         texture_tim(1, kBrickAt, kBrickPalette, {0, rgb(21, 21, 19), rgb(22, 8, 5), rgb(26, 11, 6), rgb(17, 6, 4)},
                     brick_texel),
         texture_tim(2, kGradientAt, 0, {}, gradient_texel),
@@ -166,6 +169,7 @@ Bytes kit_pictures() {
         {kGuardPalette, {0, rgb(4, 20, 18), rgb(6, 7, 12)}},
         {kOtherPalette, {0, rgb(26, 20, 4), rgb(12, 6, 16)}},
         {kSkinPalette, {0, rgb(28, 21, 16), rgb(25, 18, 13)}},
+        {kQuiraPalette, {0, rgb(4, 10, 28), rgb(24, 26, 28)}},
     };
     for (const auto& [p, colours] : cloths) tims.push_back(texture_tim(0, kClothAt, palette(p), colours, cloth_texel));
     return tpd(tims);
@@ -304,8 +308,12 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
         auto definition = character_definition(row.kind, row.style, row.width, row.health, motions);
         definition.name = row.name;
         disc.characters.push_back(std::move(definition));
-        const bool hero = row.kind == kHeroKind || row.kind == 1;
-        disc.bodies[row.name] = kit_body(hero ? kHeroPalette : row.kind == kGuardKind ? kGuardPalette : kOtherPalette);
+        // The heroes differ in a picture: Quira's cloth is blue.
+        const Palette cloth = row.kind == kHeroKind ? kHeroPalette
+                              : row.kind == 1       ? kQuiraPalette
+                              : row.kind == kGuardKind ? kGuardPalette
+                                                      : kOtherPalette;
+        disc.bodies[row.name] = kit_body(cloth);
     }
     for (const char* outfit : kOutfits) disc.bodies[outfit] = kit_body(kHeroPalette);
     disc.stage_kinds = {kGuardKind, kGuardKind};
@@ -449,7 +457,9 @@ void plant_sound(DravelDisc& game) {
     tables.stages[3] = tables.stages[1];
     tables.voice_files.push_back("\\MORVEK\\XA\\STAGE2.XA;1");
     tables.voice_files.push_back("\\MORVEK\\XA\\STAGE3.XA;1");
-    for (uint8_t music : {uint8_t(12), uint8_t(15)}) {
+    // The menus' tracks (12, 15) and the missions' (1, 5, 14), so that no
+    // mission of the kit is silent.
+    for (uint8_t music : {uint8_t(1), uint8_t(5), uint8_t(12), uint8_t(14), uint8_t(15)}) {
         tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
         game.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
             xa_sectors(150, music, 1, 100u + music);
@@ -492,7 +502,8 @@ DravelDisc MissionKit::dravel() const {
     // A real disc carries every mission, and start-up builds mission 1
     // before anything chooses another: the kit's stage is mission 1's too,
     // with its own copy of the stage's files and tables.
-    for (const auto& [path, bytes] : restaged(written, game, kKitStage, kFirstStage)) game.add_asset(path, bytes);
+    for (const auto& [path, bytes] : restaged(written, game, kKitStage, kFirstStage))
+        game.add_asset(path, path.ends_with("/TIM.TPD") ? kit_pictures(true) : bytes);
     plant_sound(game);
     for (auto& [name, bytes] : menus.files(false)) game.add_asset(name, std::move(bytes));
     menus.poke(game.menu);

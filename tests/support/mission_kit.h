@@ -76,9 +76,10 @@ inline constexpr int32_t kKitStepY = -1000;
 // kKitSceneryZ to -1,000, brick walls kKitWallHeight high along x 0 and
 // both z edges, the step (a gradient) and the block (brick). Texture pages:
 // a 4-bit checker, an 8-bit brick and a 15-bit gradient, and a 4-bit cloth
-// under four palettes (the heroes', the guards', the other kinds', the
-// heads'); every face is gouraud textured with corner colours about mid
-// grey.
+// under five palettes (Vendaryo's red, Quira's blue, the guards', the other
+// kinds', the heads'); every face is gouraud textured with corner colours
+// about mid grey. Mission 1's copy of the stage checkers its floor in
+// other colours, so that a picture tells it from mission 3.
 inline constexpr int32_t kKitSceneryX = 14000;
 inline constexpr int32_t kKitSceneryZ = -25000;
 inline constexpr int32_t kKitTile = 2000;

@@ -2,6 +2,10 @@
 
 #include <imgui.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "pc/controls/controls.h"
 #include "pc/debug/debug.h"
 #include "pc/debug/overlay.h"
@@ -77,6 +81,17 @@ void tools_strip(ImGuiContext& context, const Extras& extras, Outcome& outcome) 
     ImGui::End();
 }
 
+// The quick launcher's stand-in: the campaign's own rows, whose keys the
+// shell routes to the campaign.
+void launcher_stand_in(ImGuiContext& context, const Extras::LauncherRows& launcher) {
+    std::vector<std::string> lines = {std::string(kLauncherUnavailable) + "; the campaign's menu answers its keys:"};
+    lines.insert(lines.end(), launcher.rows.begin(), launcher.rows.end());
+    lines.push_back("Up / Down: row   Left / Right: change   Enter: choose   Esc: title");
+    const std::optional<size_t> selected =
+        launcher.cursor < launcher.rows.size() ? std::optional(size_t(launcher.cursor) + 1) : std::nullopt;
+    ui::theme::placeholder(context, kLauncherTitle, lines, selected);
+}
+
 }  // namespace
 
 void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
@@ -138,8 +153,10 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     // 12.
     if (extras.morvek2_menu) {
         ::morvek_pc::morvek2::menu::Menu& menu = *extras.morvek2_menu;
-        if (!settings_window.open && !menu.open && !randomizer_open(extras) && extras.launcher)
+        if (!settings_window.open && !menu.open && !randomizer_open(extras) && extras.launcher) {
             if (auto action = menu.show_launcher(context, *extras.launcher)) outcome.menu_action = std::move(action);
+            if (extras.launcher_rows) launcher_stand_in(context, *extras.launcher_rows);
+        }
         if (auto action = menu.show(context)) outcome.menu_action = std::move(action);
     }
     // 13.
@@ -152,6 +169,8 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     // 14. The window's close button switches the setting off.
     if (performance_open != performance_before)
         outcome.edits.push_back(Edit{Edit::Apply{settings::menu::Item::Kind::PerformanceCharts, 1}});
+    // 15. The notice over everything, unless the settings window shows it.
+    if (!exporting && !settings_window.open) ui::theme::notice(context, extras.notice);
     ImGui::SetCurrentContext(before);
 }
 

@@ -126,7 +126,9 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     // 6, 7.
     config.format = surface_format(capabilities.formats, config.format);
     config.present_mode = gpu::PresentMode::Fifo;
-    // 8.
+    // 8. The programs compile from here on.
+    window->set_title(kPreparingTitle);
+    std::cout << kPreparing << std::endl;
     View view;
     view.renderer = MORVEK_TRY(
         renderer::Renderer::create(adapter, {config.width, config.height}, config.format, game.assets.vram));
@@ -136,7 +138,8 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     // 9 to 20, 23.
     view.characters.pose = posing_frame(view.renderer.device.limits());
     MORVEK_TRY(view.load_mission(game, r));
-    // 21.
+    // 21. The programs are ready.
+    view.shared_window->set_title(kTitle);
     std::cout << morvek_assets::format("Renderer: {} ({})", adapter.info().name,
                                        gpu::backend_name(adapter.info().backend))
               << std::endl;

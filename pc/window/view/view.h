@@ -73,6 +73,10 @@ using morvek_assets::Result;
 using morvek_assets::Status;
 
 inline constexpr const char* kTitle = "Morvek — gameplay preview";
+// Said in the title and on standard output while the programs compile,
+// which takes seconds on a driver whose shader cache is empty.
+inline constexpr const char* kPreparing = "Preparing shaders…";
+inline constexpr const char* kPreparingTitle = "Morvek — gameplay preview · Preparing shaders…";
 inline constexpr uint32_t kWidth = 1280;  // logical pixels
 inline constexpr uint32_t kHeight = 720;
 inline constexpr const char* kNoAdapter =

@@ -317,6 +317,24 @@ TEST(AudioFront, ALoadErrorIsPrintedAndNothingPlays) {
     EXPECT_EQ(err, "Audio: No XA audio in MORVEK/XA/M15.XA channel 9\n");
 }
 
+// The kit's missions are not silent: the tracks their stages and the
+// briefings start (1, 5, 14) stream from the disc like the menus' (12, 15).
+TEST(AudioFront, EveryTrackTheKitPlaysStreamsFromItsDisc) {
+    for (const int32_t number : {1, 5, 12, 14, 15}) {
+        SCOPED_TRACE(number);
+        Front f;
+        ASSERT_TRUE(f.loaded());
+        f.audio->current.reset();
+        const std::optional<Track> track = f.audio->catalog.music(number);
+        ASSERT_TRUE(track);
+        testing::internal::CaptureStderr();
+        f.audio->track(*track);
+        EXPECT_TRUE(f.loaded());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(f.audio->current, track);
+    }
+}
+
 TEST(AudioBank, TileMissionsAndVoiceImports) {
     // The third tile mission on a stage of flag 0 reads TRIAL3R.
     morvek_test::DravelDisc dravel = MissionKit().dravel();

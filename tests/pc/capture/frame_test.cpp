@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
@@ -319,6 +320,53 @@ TEST(RenderCommand, TheLitKitMissionMatchesItsGolden) {
     const auto rendered = p.render(png, {{"MORVEK_SETTINGS", (p.dir / "lit.json").string()}});
     ASSERT_EQ(rendered.status, 0) << rendered.err;
     EXPECT_TRUE(morvek_test::matches_golden({1280, 720, 4, pixels_of(png)}, "kit_mission_lit"));
+}
+
+// The launch options reach the picture: the kit's mission 1 (its floor in
+// other colours) and mission 3, Vendaryo (red cloth) and Quira (blue), each
+// a full frame of many colours, no two alike.
+TEST(RenderCommand, TheLaunchOptionsChooseWhatIsDrawn) {
+    const Program p;
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool blue_hero;
+    };
+    const Case cases[] = {
+        {"mission3", {"--mission", "3"}, false},
+        {"mission1", {"--mission", "1"}, false},
+        {"quira", {"--mission", "3", "--character", "quira"}, true},
+    };
+    std::vector<std::vector<uint8_t>> pictures;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path png = p.dir / (std::string(c.name) + ".png");
+        const auto rendered = p.render(png, {}, c.options);
+        ASSERT_EQ(rendered.status, 0) << rendered.err;
+        const std::vector<uint8_t> rgba = pixels_of(png);
+        ASSERT_EQ(rgba.size(), 1280u * 720u * 4u);
+        std::set<uint32_t> colours;
+        size_t black = 0, red = 0, blue = 0;
+        for (size_t i = 0; i < rgba.size(); i += 4) {
+            const int r = rgba[i], g = rgba[i + 1], b = rgba[i + 2];
+            colours.insert(uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b));
+            black += r + g + b == 0;
+            // The hero stands in the middle of the frame's lower half.
+            const size_t x = (i / 4) % 1280, y = (i / 4) / 1280;
+            if (x < 560 || x >= 720 || y < 300 || y >= 620) continue;
+            // The cloths' strong colours, which no floor of the kit has.
+            red += r > 150 && g < 100 && b < 100;
+            blue += b > 170 && r < 90 && g < 140;
+        }
+        EXPECT_GT(colours.size(), 100u);
+        EXPECT_LT(black, rgba.size() / 4 / 2);
+        EXPECT_GT(c.blue_hero ? blue : red, 2000u) << "red " << red << ", blue " << blue;
+        EXPECT_LT(c.blue_hero ? red : blue, 200u) << "red " << red << ", blue " << blue;
+        for (const auto& other : pictures) EXPECT_NE(rgba, other);
+        pictures.push_back(rgba);
+        fs::copy_file(png, morvek_test::output_dir() / ("render_options_" + std::string(c.name) + ".png"),
+                      fs::copy_options::overwrite_existing);
+    }
 }
 
 TEST(RenderCommand, LaunchOptionsAreCheckedBeforeAnyRendering) {

@@ -163,6 +163,20 @@ TEST(Replay, RowIsTheGamesStateAfterTheUpdate) {
     EXPECT_EQ(rows_of(r.trace).at(1), expected);
 }
 
+// The attack button (J on the keyboard, the pad's square) plays the kit
+// hero's attack: the trace's motion turns from standing (0501) to 0700 on
+// the first update it is held, and the attack runs on after it is let go.
+TEST(Replay, TheAttackButtonPlaysTheHerosAttack) {
+    const Replayed r = replay_text("10 0\n6 0x0080\n10 0\n");
+    ASSERT_TRUE(r.game.ok()) << r.game.error();
+    const std::vector<std::string> rows = rows_of(r.trace);
+    ASSERT_EQ(rows.size(), 27u);
+    EXPECT_EQ(column(rows.at(10), 9), "0501");
+    EXPECT_EQ(column(rows.at(11), 1), "0080");
+    EXPECT_EQ(column(rows.at(11), 9), "0700");
+    EXPECT_EQ(column(rows.at(17), 9), "0700");
+}
+
 TEST(Replay, FormatsOfTheColumns) {
     Game game = MissionKit::shared();
     auto& p = game.player_actor();

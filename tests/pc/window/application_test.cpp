@@ -41,6 +41,18 @@ settings::Settings read_settings(const ApplicationBuilder& b) {
     return loaded.ok() ? loaded.value() : settings::Settings{};
 }
 
+// The record as the progress file of the builder's home, its "Saved"
+// line kept off the output.
+testing::AssertionResult write_progress(const morvek_core::progress::save::Save& save) {
+    const auto store = storage::Storage::make();
+    if (!store.ok()) return testing::AssertionFailure() << store.error();
+    testing::internal::CaptureStdout();
+    const auto written = store.value().write(save);
+    testing::internal::GetCapturedStdout();
+    if (!written.ok()) return testing::AssertionFailure() << written.error();
+    return testing::AssertionSuccess();
+}
+
 std::unique_ptr<Application> build(ApplicationBuilder& b) {
     auto app = b.build();
     EXPECT_TRUE(app.ok()) << app.error();
@@ -155,12 +167,7 @@ TEST(ApplicationStartup, ACommandLineDifficultyWinsOverTheSavedOne) {
             morvek_core::progress::save::Save save;
             save.difficulty = uint8_t(*c.saved);
             save.mission = uint8_t(morvek_test::kKitStage);
-            const auto store = storage::Storage::make();
-            ASSERT_TRUE(store.ok()) << store.error();
-            testing::internal::CaptureStdout();
-            const auto written = store.value().write(save);
-            testing::internal::GetCapturedStdout();
-            ASSERT_TRUE(written.ok()) << written.error();
+            ASSERT_TRUE(write_progress(save));
         }
         b.startup.difficulty = c.command_line;
         b.options.difficulty = c.own;
@@ -169,6 +176,72 @@ TEST(ApplicationStartup, ACommandLineDifficultyWinsOverTheSavedOne) {
         EXPECT_EQ(app->campaign.options.difficulty, c.expected);
         EXPECT_EQ(app->campaign.saved.has_value(), c.saved.has_value());
     }
+}
+
+// `play --quick` opens the launcher on the saved campaign's row only when
+// the command line chose nothing; options of its own start on Start, so
+// that Enter plays what they select.
+TEST(ApplicationStartup, TheQuickLaunchersFirstRow) {
+    const struct {
+        const char* name;
+        bool saved;
+        uint64_t mission;
+        std::optional<Difficulty> command_line;
+        uint64_t row;
+    } cases[] = {
+        {"saved, no options", true, 1, std::nullopt, campaign::kContinueRow},
+        {"saved, a mission chosen", true, 3, std::nullopt, campaign::kStartRow},
+        {"saved, a difficulty chosen", true, 1, Difficulty::Hard, campaign::kStartRow},
+        {"nothing saved", false, 1, std::nullopt, campaign::kStartRow},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApplicationBuilder b;
+        if (c.saved) {
+            morvek_core::progress::save::Save save;
+            save.mission = uint8_t(morvek_test::kFirstStage);
+            save.difficulty = uint8_t(Difficulty::Hard);  // the saved difficulty is not a choice
+            ASSERT_TRUE(write_progress(save));
+        }
+        b.startup.quick = true;
+        b.startup.difficulty = c.command_line;
+        b.options.mission = c.mission;
+        auto app = build(b);
+        ASSERT_TRUE(app);
+        app->frontend_events();
+        ASSERT_TRUE(campaign::on<campaign::screen::Launcher>(app->campaign));
+        EXPECT_EQ(app->campaign.cursor, c.row);
+        // Only the first opening: F6 later puts it on the saved row again.
+        app->frontend->quick_launcher();
+        app->frontend_events();
+        EXPECT_EQ(app->campaign.cursor, c.saved ? campaign::kContinueRow : campaign::kStartRow);
+    }
+}
+
+// A notice is shown from the frame it changes for five seconds and printed
+// once, then cleared, so that the same text set again shows again; a new
+// text shows at once, an emptied one at once goes.
+TEST(ApplicationNotice, ShownForFiveSecondsAndPrintedOnce) {
+    ApplicationBuilder b;
+    auto app = build(b);
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStdout();
+    app->menu.notice = "Saved state 1 \u00b7 M3 \u00b7 tick 90";
+    EXPECT_EQ(app->track_notice(), app->menu.notice);
+    b.clock.advance(std::chrono::milliseconds(4900));
+    EXPECT_EQ(app->track_notice(), app->menu.notice);
+    b.clock.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(app->track_notice(), "");
+    EXPECT_EQ(app->menu.notice, "");
+    app->menu.notice = "Saved state 1 \u00b7 M3 \u00b7 tick 90";
+    EXPECT_EQ(app->track_notice(), app->menu.notice);
+    app->menu.notice = "Loaded state 1 \u00b7 F3 to resume";
+    EXPECT_EQ(app->track_notice(), app->menu.notice);
+    app->menu.notice.clear();
+    EXPECT_EQ(app->track_notice(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Saved state 1 \u00b7 M3 \u00b7 tick 90\nSaved state 1 \u00b7 M3 \u00b7 tick 90\n"
+              "Loaded state 1 \u00b7 F3 to resume\n");
 }
 
 TEST(ApplicationStartup, AShowcaseReadsNoProgressAndAMutedOneIsSilent) {

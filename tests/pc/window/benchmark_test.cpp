@@ -287,8 +287,8 @@ TEST(BenchmarkReport, AFailedWriteKeepsTheEarlierReportWhole) {
 }
 
 // The sub-command as a child process on the kit disc: a refusal before the
-// disc is read, and an accepted request that opens the window (SDL's
-// offscreen driver on llvmpipe) and reaches the benchmark's start.
+// disc is read, and an accepted request that verifies the disc and is then
+// refused before any window opens, the driver not being built yet.
 TEST(BenchmarkCommand, RefusesBadOptionsAndHandsAGoodRequestToTheWindow) {
     TempDir dir;
     const morvek_test::KitReplayFiles files = morvek_test::write_kit_replay(dir.path());
@@ -319,13 +319,11 @@ TEST(BenchmarkCommand, RefusesBadOptionsAndHandsAGoodRequestToTheWindow) {
 
     const auto accepted =
         run({"benchmark", files.cue.string(), "--seconds", "2", "--output", (dir / "report.json").string()});
-    // The request passed the walk and the disc was verified; start-up built
-    // the default mission 1 and the window opened (the help text and the
-    // renderer line); the first frame's start of the queued run ends the
-    // loop with the driver's refusal.
+    // The request passed the walk and the disc was verified; then the
+    // refusal, with no help text and no renderer: no window was opened.
     EXPECT_EQ(accepted.status, 1) << accepted.err;
-    EXPECT_NE(accepted.out.find("\nRenderer: "), std::string::npos) << accepted.out;
-    EXPECT_TRUE(accepted.err.ends_with("The benchmark is not available in this build\n")) << accepted.err;
+    EXPECT_EQ(accepted.out, "") << accepted.out;
+    EXPECT_EQ(accepted.err, "The benchmark is not available in this build\n") << accepted.err;
     EXPECT_EQ(accepted.err.find("Missing AFS asset"), std::string::npos) << accepted.err;
     EXPECT_FALSE(fs::exists(dir / "report.json"));
 }

@@ -106,6 +106,16 @@ TEST(WindowKeys, TheRulesInOrder) {
          }},
         {"the second-game launcher ignores other keys", [](Application& a) { a.morvek2_menu.open = true; },
          {key_down(SDL_SCANCODE_F9)}, [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
+        {"the second-game launcher closes on Escape, its keys back to the screen below",
+         [](Application& a) { a.morvek2_menu.open = true; }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
+         [](const Application& a) {
+             EXPECT_FALSE(a.morvek2_menu.open);
+             EXPECT_TRUE(a.screenshot_requested);
+         }},
+        {"F10 outside play answers that the mission editor is not there", none, {key_down(SDL_SCANCODE_F10)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "The mission editor is not available in this build"); }},
+        {"F2 answers that the free camera is not there", none, {key_down(SDL_SCANCODE_F2)},
+         [](const Application& a) { EXPECT_EQ(a.menu.notice, "The free camera is not available in this build"); }},
         {"F12 loads a state", none, {key_down(SDL_SCANCODE_F12)},
          [](const Application& a) {
              EXPECT_TRUE(a.menu.notice.starts_with("Load ") &&

@@ -43,6 +43,15 @@ void queue(Application& app, std::vector<Event::Value> events) {
     for (Event::Value& e : events) app.frontend->events.push_back(Event{std::move(e)});
 }
 
+// The chosen mission prepared: the briefing before the shop, the
+// checkpoint's "Saved {path}" kept off the output.
+void prepare_mission(Application& app) {
+    queue(app, {Event::PrepareMission{}});
+    testing::internal::CaptureStdout();
+    app.frontend_events();
+    testing::internal::GetCapturedStdout();
+}
+
 
 // --- Draining -----------------------------------------------------------------------------
 
@@ -96,10 +105,7 @@ TEST(FrontendGlueDrain, TheBriefingTakesTheCommandsBeforeTheShop) {
     ApplicationBuilder b;
     auto app = glued(b);
     ASSERT_TRUE(app);
-    queue(*app, {Event::PrepareMission{}});
-    testing::internal::CaptureStdout();  // "Saved {path}"
-    app->frontend_events();
-    testing::internal::GetCapturedStdout();
+    prepare_mission(*app);
     ASSERT_EQ(app->frontend->page.tag, Tag::Briefing);
     app->frontend_action(campaign::Command::Confirm);
     EXPECT_TRUE(std::holds_alternative<campaign::screen::Inventory>(app->campaign.screen));
@@ -374,10 +380,13 @@ TEST(FrontendGlueEvents, TheRestInATable) {
              EXPECT_TRUE(a.menu.open);
              EXPECT_EQ(a.menu.notice, "Campaign saves are not available in this build");
          }},
-        {"the second game's launcher opens with its refusal", [](Application&) {}, {Event::SecondGame{}},
+        {"the second game's launcher is the quick launcher on its start row", [](Application&) {},
+         {Event::SecondGame{}},
          [](const Application& a) {
-             EXPECT_TRUE(a.morvek2_menu.open);
-             EXPECT_EQ(a.morvek2_menu.notice, "Morvek 2 is not available in this build");
+             EXPECT_FALSE(a.morvek2_menu.open);
+             EXPECT_EQ(a.morvek2_menu.notice, "");
+             EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Launcher{}));
+             EXPECT_EQ(a.campaign.cursor, campaign::kStartRow);
          }},
         {"the end of the ending shows the same results",
          [&](Application& a) { a.campaign.screen = campaign::screen::Ending{report}; }, {Event::EndingFinished{}},
@@ -445,7 +454,9 @@ TEST(FrontendGlueEvents, QuitEndsTheLoopAtTheFrame) {
 
 // --- Menu commands ------------------------------------------------------------------------
 
-TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheSecondGame) {
+// The title's way to the second game is the launcher both games share:
+// the quick launcher, on its start row.
+TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
     struct Case {
         const char* name;
         std::function<void(Application&)> setup;
@@ -473,8 +484,12 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheSecondGame) {
         ASSERT_TRUE(app);
         c.setup(*app);
         app->frontend_action(c.command);
-        EXPECT_EQ(app->morvek2_menu.open, c.opens);
-        EXPECT_EQ(app->morvek2_menu.notice, c.opens ? "Morvek 2 is not available in this build" : "");
+        EXPECT_FALSE(app->morvek2_menu.open);
+        EXPECT_EQ(app->morvek2_menu.notice, "");
+        EXPECT_EQ(campaign::on<campaign::screen::Launcher>(app->campaign), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
+        }
         EXPECT_FALSE(app->halted);
     }
     {
@@ -487,6 +502,29 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheSecondGame) {
         app->frontend_action(campaign::Command::Left);
         EXPECT_EQ(app->morvek2_menu.notice, "");
     }
+}
+
+// The tools panel's "Quick launcher" in the item shop: the quick launcher
+// on its start row, with no window left holding the keys, so that Escape
+// reaches the title.
+TEST(FrontendGlueAction, ThePanelsLauncherButtonInTheShopLeavesTheKeysWorking) {
+    ApplicationBuilder b;
+    auto app = glued(b);
+    ASSERT_TRUE(app);
+    prepare_mission(*app);
+    ASSERT_TRUE(campaign::on<campaign::screen::Inventory>(app->campaign));
+    app->campaign.cursor = 2;
+    overlay::Outcome outcome;
+    outcome.menu_action =
+        morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::OpenLauncher{}};
+    app->apply_overlay(app->prepare_overlay(), outcome);
+    EXPECT_FALSE(app->morvek2_menu.open);
+    EXPECT_FALSE(app->is_suspended());
+    EXPECT_TRUE(campaign::on<campaign::screen::Launcher>(app->campaign));
+    EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);
+    app->command(campaign::Command::Back);
+    EXPECT_TRUE(campaign::on<campaign::screen::Frontend>(app->campaign));
+    EXPECT_EQ(app->frontend->page.tag, Tag::Title);
 }
 
 TEST(FrontendGlueAction, TheCampaignsOwnItemSelectionKeepsItsMenu) {

@@ -22,6 +22,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The program's environment in a fresh home: its per-user folders inside
+// it, SDL choosing its video driver itself, no Wayland. The GL driver that
+// GLX loads is unloaded before the leak check runs, so what it keeps cannot
+// be told from the program's own leaks: the child runs without the check,
+// which the in-process view tests keep.
+std::map<std::string, std::optional<std::string>> child_env(const morvek_test::TempDir& home) {
+    return {{"ASAN_OPTIONS", "detect_leaks=0"},
+            {"HOME", home.path().string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"MORVEK_DISC_CACHE", (home / "cache").string()},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt}};
+}
+
 // `play --quick` on the kit's disc prints the help text, runs its loop and
 // takes SIGINT, which SDL turns into a quit event, as the close request.
 TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
@@ -34,7 +49,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
         "import signal, subprocess, sys, time\n"
         "p = subprocess.Popen([sys.argv[1], 'play', sys.argv[2], '--quick', '--mission', '3'],\n"
         "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
-        "lines = [p.stdout.readline() for _ in range(5)]\n"
+        "lines = [p.stdout.readline() for _ in range(6)]\n"
         "def tool(*args):\n"
         "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
         "# A loaded machine maps the window and titles it by its first refresh late.\n"
@@ -56,25 +71,17 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
         "sys.stdout.write(''.join(lines) + out)\n"
         "sys.stderr.write(err)\n"
         "sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
-    // The GL driver that GLX loads is unloaded before the leak check runs,
-    // so what it keeps cannot be told from the program's own leaks: the
-    // child runs without the check, which the in-process view tests keep.
     morvek_test::RunOptions o;
-    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
-             {"HOME", home.path().string()},
-             {"XDG_CONFIG_HOME", (home / "config").string()},
-             {"XDG_DATA_HOME", (home / "data").string()},
-             {"MORVEK_DISC_CACHE", (home / "cache").string()},
-             {"SDL_VIDEODRIVER", std::nullopt},
-             {"SDL_AUDIODRIVER", "none"},
-             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.env = child_env(home);
+    o.env["SDL_AUDIODRIVER"] = "none";
     o.timeout_seconds = 240;
     const morvek_test::RunResult r =
         morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", script,
                           program.path().string(), kit.cue.string()},
                          o);
     EXPECT_EQ(r.status, 0) << r.err;
-    // The help text, the renderer line, one 1280 x 720 window titled by the
+    // The help text, the line said while the programs compile, the
+    // renderer line, one 1280 x 720 window titled by the
     // frame's refresh (the quick launcher: no update yet), drawn into until
     // the interrupt.
     const std::string help =
@@ -85,7 +92,7 @@ TEST(PlayWindow, RunsItsLoopUntilInterruptedAndEndsWithSuccess) {
               "Remap keyboard/controller inputs in F1 > General > Controls. Saved bindings override these "
               "defaults.\n"
               "Gameplay is still in development; an unsupported action pauses with a diagnostic.\n";
-    EXPECT_TRUE(r.out.starts_with(help + "Renderer: ")) << r.out;
+    EXPECT_TRUE(r.out.starts_with(help + "Preparing shaders\u2026\nRenderer: ")) << r.out;
     EXPECT_TRUE(r.out.ends_with(" (Gl)\nwindow: Morvek — gameplay preview | tick 0 | HP 100 | motion 0501\n"
                                     "Geometry: 1280x720\n"))
         << r.out;
@@ -213,18 +220,14 @@ struct Played {
 // Runs the script's body after the prelude under xvfb-run, the program in
 // a fresh home with `env` added.
 Played play_under_xvfb(const morvek_test::TempDir& home, const std::string& body, const std::vector<std::string>& args,
-                       const std::map<std::string, std::optional<std::string>>& env) {
+                       const std::map<std::string, std::optional<std::string>>& env,
+                       std::optional<fs::path> cwd = std::nullopt) {
     const morvek_test::KitReplayFiles kit = morvek_test::write_kit_replay(home / "kit");
     morvek_test::ProfiledProgram program(kit.profile_json);
     morvek_test::RunOptions o;
-    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},  // as above
-             {"HOME", home.path().string()},
-             {"XDG_CONFIG_HOME", (home / "config").string()},
-             {"XDG_DATA_HOME", (home / "data").string()},
-             {"MORVEK_DISC_CACHE", (home / "cache").string()},
-             {"SDL_VIDEODRIVER", std::nullopt},
-             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.env = child_env(home);
     for (const auto& [name, value] : env) o.env[name] = value;
+    if (cwd) o.cwd = cwd->string();
     o.timeout_seconds = 240;
     std::vector<std::string> argv = {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c",
                                      std::string(kPlayPrelude) + body, program.path().string(), kit.cue.string()};
@@ -379,6 +382,195 @@ TEST(PlayWindow, ARightDragTurnsTheOrbitCamera) {
     EXPECT_GT(changed, pixels / 5) << "the view did not turn";
     fs::copy_file(before, morvek_test::output_dir() / "xvfb_orbit_before.png", fs::copy_options::overwrite_existing);
     fs::copy_file(after, morvek_test::output_dir() / "xvfb_orbit_after.png", fs::copy_options::overwrite_existing);
+}
+
+// The script's helpers for pictures: `middle()` is the window's middle
+// third, where the stand-in windows sit; `changes(key, before)` presses the
+// key once and waits until the middle is no longer `before`.
+const char* const kPictureHelpers =
+    "def raw():\n"
+    "    r = subprocess.run(grab_command() + ['-f', 'rawvideo', '-pix_fmt', 'rgb24', '-'], capture_output=True).stdout\n"
+    "    return r if len(r) == 1280 * 720 * 3 else bytes(1280 * 720 * 3)\n"
+    "def middle():\n"
+    "    r = raw()\n"
+    "    return b''.join(r[(y * 1280 + 320) * 3:(y * 1280 + 960) * 3] for y in range(180, 540))\n"
+    "def settle(seconds=1.0):\n"
+    "    # The middle once two grabs agree (a key's effect drawn).\n"
+    "    last = middle()\n"
+    "    end = time.time() + 30\n"
+    "    while time.time() < end:\n"
+    "        time.sleep(seconds)\n"
+    "        now = middle()\n"
+    "        if now == last: return now\n"
+    "        last = now\n"
+    "    return last\n"
+    "def changes(key, before, seconds=30):\n"
+    "    tool('key', key)\n"
+    "    end = time.time() + seconds\n"
+    "    while time.time() < end:\n"
+    "        time.sleep(0.5)\n"
+    "        if middle() != before: return settle()\n"
+    "    return None\n"
+    "def note(what, ok):\n"
+    "    lines.append(what + (': yes' if ok else ': NO') + '\\n')\n";
+
+// Every key and button that reaches a window not built yet answers, and
+// none leaves the menus dead: on the quick launcher the arrows move its
+// cursor before and after F6; F1 and F7 open and close their stand-ins;
+// the tools panel's "Level Studio" answers with a notice; in the item shop
+// the panel's "Quick launcher" leads to the quick launcher, whose Escape
+// reaches the title, where Space still answers.
+TEST(PlayWindow, NoKeyOrButtonLeavesADeadScreen) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    const morvek_test::TempDir home;
+    const std::string body = std::string(kPictureHelpers) +
+        "import os\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '640', '700')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    time.sleep(3)\n"
+        "    launcher = settle()\n"
+        "    note('the launcher is drawn', len(set(launcher[i:i + 3] for i in range(0, len(launcher) - 2, 3 * 61))) > 4)\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['LAUNCHER_PICTURE']])\n"
+        "    moved = changes('Down', launcher)\n"
+        "    note('Down moves the cursor', moved is not None)\n"
+        "    back = changes('F6', moved or launcher)\n"
+        "    note('F6 puts it back on Start', back == launcher)\n"
+        "    note('Down after F6', changes('Down', launcher) is not None)\n"
+        "    note('Up after F6', changes('Up', moved or launcher) == launcher)\n"
+        "    opened = changes('F1', launcher)\n"
+        "    note('F1 shows the settings stand-in', opened is not None)\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['SETTINGS_PICTURE']])\n"
+        "    note('F1 closes it', changes('F1', opened or launcher) == launcher)\n"
+        "    opened = changes('F7', launcher)\n"
+        "    note('F7 shows the randomizer stand-in', opened is not None)\n"
+        "    note('Escape closes it', changes('Escape', opened or launcher) == launcher)\n"
+        "    x, y = os.environ['STUDIO_BUTTON'].split(',')\n"
+        "    tool('mousemove', '--window', window, x, y)\n"
+        "    time.sleep(0.5)\n"
+        "    tool('click', '1')\n"
+        "    note('the panel\\'s Level Studio answers', wait_for('The Level Studio is not available in this build', 20))\n"
+        "    tool('mousemove', '--window', window, '640', '700')\n"
+        "    # Into the item shop: Return on Start prepares the mission.\n"
+        "    end = time.time() + 120\n"
+        "    while time.time() < end:\n"
+        "        tool('key', 'Return')\n"
+        "        if wait_for('Saved ', 5): break\n"
+        "    time.sleep(3)\n"
+        "    shop = settle()\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['SHOP_PICTURE']])\n"
+        "    x, y = os.environ['LAUNCHER_BUTTON'].split(',')\n"
+        "    tool('mousemove', '--window', window, x, y)\n"
+        "    time.sleep(0.5)\n"
+        "    tool('click', '1')\n"
+        "    end = time.time() + 30\n"
+        "    while time.time() < end and middle() == shop: time.sleep(0.5)\n"
+        "    again = settle()\n"
+        "    note('the panel button leads to the launcher', again != shop)\n"
+        "    tool('mousemove', '--window', window, '640', '700')\n"
+        "    title = changes('Escape', again)\n"
+        "    note('Escape after the panel button', title is not None)\n"
+        "    note('Space on the title', changes('space', title or again) is not None)\n"
+        "finish(close)\n";
+    const fs::path launcher = home / "launcher.png", settings = home / "settings.png", shop = home / "shop.png";
+    // The panel at (14, 14): its heading, then the Randomizer, Level Studio
+    // and Quick launcher buttons, 42 points high, 50 apart.
+    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
+                                          {{"SDL_AUDIODRIVER", "none"},
+                                           {"LAUNCHER_PICTURE", launcher.string()},
+                                           {"SETTINGS_PICTURE", settings.string()},
+                                           {"SHOP_PICTURE", shop.string()},
+                                           {"STUDIO_BUTTON", "120,122"},
+                                           {"LAUNCHER_BUTTON", "120,172"}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("Escape after the panel button: yes"), std::string::npos) << r.out << r.err;
+    // The panel's notice is printed once.
+    const std::string studio = "The Level Studio is not available in this build\n";
+    EXPECT_EQ(r.out.find(studio), r.out.rfind(studio)) << r.out;
+    for (const auto& [from, to] : {std::pair{launcher, "xvfb_launcher.png"}, std::pair{settings, "xvfb_settings.png"},
+                                   std::pair{shop, "xvfb_shop.png"}})
+        if (fs::exists(from)) fs::copy_file(from, morvek_test::output_dir() / to, fs::copy_options::overwrite_existing);
+}
+
+// F11 and F12 in the kit mission: "Saved state …" and "Loaded state …" are
+// printed once and drawn over the game at the bottom left. The run's
+// XDG_CONFIG_HOME is relative, which no part of the program (no library
+// either) may write under: the run's current folder stays empty.
+TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
+    if (!have_x11_tools() || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool and ffmpeg are needed";
+    const morvek_test::TempDir home;
+    const fs::path folder = home / "cwd";
+    fs::create_directories(folder);
+    const std::string body = std::string(kPictureHelpers) +
+        "import os\n"
+        "def band():\n"
+        "    # Where the notice sits: 6 to 606 points in, 62 to 110 up from the bottom.\n"
+        "    r = raw()\n"
+        "    return [r[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3] for y in range(610, 658, 2) for x in range(6, 606, 2)]\n"
+        "def dark(pixels):\n"
+        "    return sum(1 for p in pixels if max(p) < 48)\n"
+        "def bright(pixels):\n"
+        "    return sum(1 for p in pixels if min(p) > 200)\n"
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '640', '360')\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    time.sleep(3)\n"
+        "    enter_mission()\n"
+        "    wait_for_scene()\n"
+        "    time.sleep(6)\n"  // the shop's notices, if any, are gone
+        "    before = band()\n"
+        "    tool('key', 'F11')\n"
+        "    note('F11 prints its notice', wait_for('Saved state ', 20))\n"
+        "    time.sleep(1)\n"
+        "    shown = band()\n"
+        "    subprocess.run(grab_command() + ['-update', '1', os.environ['SAVED_PICTURE']])\n"
+        "    lines.append('band dark %d -> %d, bright %d -> %d\\n' % (dark(before), dark(shown), bright(before), bright(shown)))\n"
+        "    note('the saved notice is drawn', dark(shown) > dark(before) + 200 and bright(shown) > bright(before) + 20)\n"
+        "    tool('key', 'F12')\n"
+        "    note('F12 prints its notice', wait_for('Loaded state ', 20))\n"
+        "finish(close)\n";
+    const fs::path saved = home / "saved.png";
+    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "3"},
+                                          {{"SAVED_PICTURE", saved.string()},
+                                           {"SDL_AUDIODRIVER", std::nullopt},
+                                           {"XDG_CONFIG_HOME", "rel"},
+                                           {"XDG_CACHE_HOME", "rel-cache"}},
+                                          folder);
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find(": NO"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("\nSaved state 1 \u00b7 M3 \u00b7 tick "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nLoaded state 1 \u00b7 F3 to resume\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Saved state "), r.out.rfind("Saved state ")) << "printed once: " << r.out;
+    const std::vector<std::string> left = morvek_test::folder_names(folder);
+    EXPECT_TRUE(left.empty()) << "left in the current folder: " << (left.empty() ? "" : left.front());
+    if (fs::exists(saved))
+        fs::copy_file(saved, morvek_test::output_dir() / "xvfb_saved_state.png", fs::copy_options::overwrite_existing);
+}
+
+// Without a display `play` ends at once with status 1: no help text, no
+// renderer line, and the message names the drivers SDL tried and the two
+// variables that name a display.
+TEST(PlayWindow, WithoutADisplayPlayEndsAtOnce) {
+    const morvek_test::TempDir home;
+    const morvek_test::KitReplayFiles kit = morvek_test::write_kit_replay(home / "kit");
+    morvek_test::ProfiledProgram program(kit.profile_json);
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    o.env["SDL_AUDIODRIVER"] = "none";
+    o.env["DISPLAY"] = std::nullopt;
+    o.timeout_seconds = 120;
+    const morvek_test::RunResult r = morvek_test::run({program.path().string(), "play", kit.cue.string()}, o);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+    // Wayland's client library may say why it found none first.
+    EXPECT_NE(r.err.find("No display found: SDL's video drivers ("), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DISPLAY is unset and WAYLAND_DISPLAY is unset"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("offscreen"), std::string::npos) << r.err;
 }
 
 }  // namespace

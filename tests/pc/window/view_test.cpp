@@ -176,8 +176,9 @@ TEST_F(KitView, SetsUpTheWindowSurfaceAndTheMission) {
                                                      v.renderer.device.limits().max_compute_invocations_per_workgroup >= 128);
         EXPECT_TRUE(v.supports_samples(1));
     });
+    // The line said while the programs compile, then the renderer's.
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(out.starts_with("Renderer: ")) << out;
+    EXPECT_TRUE(out.starts_with("Preparing shaders\u2026\nRenderer: ")) << out;
     EXPECT_TRUE(out.ends_with(" (Gl)\n")) << testing::PrintToString(out);
 }
 

@@ -19,6 +19,7 @@
 #include "pc/session/options.h"
 #include "pc/settings/library.h"
 #include "pc/settings/menu.h"
+#include "pc/settings/overlay.h"
 #include "pc/settings/settings.h"
 #include "pc/touch/overlay.h"
 #include "pc/window/benchmark.h"
@@ -281,6 +282,111 @@ TEST(Layout, TheBenchmarkWindowsCancelReachesTheOutcome) {
     none.benchmarks.open = true;
     none.frames(2);
     EXPECT_FALSE(none.shown(benchmark::texts::kIdleTitle));
+}
+
+// A window that is not built yet answers with its stand-in: its title over
+// the "… is not available in this build" line and the keys that work, and
+// it takes neither the pointer nor the keyboard, so the shell's keys and
+// the front end's clicks go on working under it.
+TEST(Layout, AWindowNotBuiltYetSaysSoAndTakesNoInput) {
+    struct Case {
+        const char* name;
+        std::function<void(World&)> arrange;
+        const char* title;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"settings", [](World& w) { w.settings_window.open = true; w.settings_window.notice = "Saved MSAA mode unavailable; using Off"; },
+         settings::overlay::kWindowTitle,
+         {std::string(settings::overlay::kUnavailable), "Saved MSAA mode unavailable; using Off", "F1 / Esc: close"}},
+        {"randomizer",
+         [](World& w) {
+             w.randomizer.open = true;
+             w.arrange = [&w](Extras& e) { e.randomizer = {{&w.randomizer}}; };
+         },
+         randomizer::menu::kWindowTitle, {std::string(randomizer::menu::kUnavailable), "F7 / Esc: close"}},
+        {"second game",
+         [](World& w) {
+             w.morvek2_menu.open = true;
+             w.morvek2_menu.notice = "Morvek 2 is not available in this build";
+             w.arrange = [&w](Extras& e) { e.morvek2_menu = &w.morvek2_menu; };
+         },
+         ::morvek_pc::morvek2::menu::kWindowTitle, {"Morvek 2 is not available in this build", "Esc: close"}},
+        {"quick launcher",
+         [](World& w) {
+             w.arrange = [&w](Extras& e) {
+                 e.morvek2_menu = &w.morvek2_menu;
+                 e.launcher = &w.launcher;
+                 e.launcher_rows = Extras::LauncherRows{4, {"Continue: no saved campaign", "Start", "Hero: Vendaryo",
+                                                            "Difficulty: Normal", "Mission: 3 \xC2\xB7 Night Road",
+                                                            "Layout: 1", "Language: English"}};
+             };
+         },
+         kLauncherTitle,
+         {std::string(kLauncherUnavailable), "  Start", "> Mission: 3 \xC2\xB7 Night Road",
+          "Enter: choose   Esc: title"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        c.arrange(w);
+        w.frames(2);
+        ASSERT_TRUE(w.shown(c.title));
+        const std::string text = w.gui.text(w.body());
+        for (const std::string& line : c.says) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+        // The pointer over its middle and a click there: the GUI wants
+        // neither, and no window took the focus.
+        const ImGuiWindow* window = w.gui.window(c.title);
+        const ImVec2 middle(window->Pos.x + window->Size.x / 2, window->Pos.y + window->Size.y / 2);
+        w.gui.click(middle, w.body());
+        w.gui.frame(w.body(), middle);
+        EXPECT_FALSE(w.gui.io().WantCaptureMouse);
+        EXPECT_FALSE(w.gui.io().WantCaptureKeyboard);
+        EXPECT_EQ(w.gui.context()->NavWindow, nullptr);
+    }
+    // Closed, none of them is drawn.
+    World closed;
+    closed.arrange = [&closed](Extras& e) {
+        e.randomizer = {{&closed.randomizer}};
+        e.morvek2_menu = &closed.morvek2_menu;
+    };
+    closed.frames(2);
+    for (const char* title : {settings::overlay::kWindowTitle, randomizer::menu::kWindowTitle,
+                              ::morvek_pc::morvek2::menu::kWindowTitle, kLauncherTitle})
+        EXPECT_FALSE(closed.shown(title)) << title;
+}
+
+// The shell's notice is drawn over everything (the front end's screens
+// too), except while the settings window is open, whose own line has it.
+TEST(Layout, TheNoticeIsDrawnOverTheGameUnlessTheSettingsWindowHasIt) {
+    struct Case {
+        const char* name;
+        std::string notice;
+        bool settings_open;
+        bool hide_text;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"a notice", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", false, false, true},
+        {"over the front end", "Campaign saves are not available in this build", false, true, true},
+        {"no notice", "", false, false, false},
+        {"the settings window open", "Saved state 1 \xC2\xB7 M3 \xC2\xB7 tick 90", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        w.settings_window.open = c.settings_open;
+        w.hide_text = c.hide_text;
+        w.arrange = [&c](Extras& e) { e.notice = c.notice; };
+        w.frames(1);
+        w.gui.make_current();
+        const std::vector<GuiHarness::Command> drawn = GuiHarness::commands(*ImGui::GetForegroundDrawList());
+        size_t quads = 0;
+        for (const GuiHarness::Command& command : drawn) quads += command.quads.size();
+        // The band and one quad a visible glyph.
+        EXPECT_EQ(quads > c.notice.size() / 2, c.drawn) << quads;
+        ImGui::SetCurrentContext(nullptr);
+    }
 }
 
 }  // namespace
