@@ -558,14 +558,14 @@ std::vector<uint8_t> encode(const T& value) {
 // Reader
 
 // The memory a decode may keep in the lists, texts, maps and shared values
-// it makes, per byte of its input: the worst list's ratio, the effect
-// table's, whose empty slot is one byte read and a 128-byte optional effect
-// in memory (the next are voice-bank programs at 40, weapon names at 36,
-// texts and model maps at 32). Every such value claims its memory from the
-// reader before it is made, so no input, however its counts lie, makes a
-// decode hold more than this multiple of its size (and kMemoryFloor); while
-// a list that outgrew its first room moves, its old room, at most half its
-// claim, is held as well.
+// it makes, per byte of its input. The worst list is the effect table,
+// whose empty slot is one byte read and a 96-byte optional effect in memory
+// (an empty text, one byte and a 32-byte string, is far behind); 128 covers
+// it with the allocation cost of a list of one slot. Every such value
+// claims its memory from the reader before it is made, so no input, however
+// its counts lie, makes a decode hold more than this multiple of its size
+// (and kMemoryFloor); while a list that outgrew its first room moves, its
+// old room, at most half its claim, is held as well.
 inline constexpr uint64_t kMemoryPerInputByte = 128;
 inline constexpr uint64_t kMemoryFloor = 1 << 16;
 // What one allocation costs beside its bytes: the allocator's header and

@@ -850,11 +850,11 @@ TEST(CodecRead, ReservationIsBoundedByTheInput) {
     EXPECT_LE(peak.growth, uint64_t(64) << 20);
 }
 
-// Memory in proportion to the input: the game's worst list (a 128-byte slot
-// whose empty form is one byte) reads at any count its input holds; a
-// heavier slot whose count asks for more than that multiple of the input is
-// refused before its room is made, where it would otherwise grow as its
-// slots are read.
+// Memory in proportion to the input: a list of slots as large as the
+// multiple (128 bytes, beyond the game's worst, whose empty form is one
+// byte) reads at any count its input holds; a heavier slot whose count asks
+// for more than the multiple of the input is refused before its room is
+// made, where it would otherwise grow as its slots are read.
 TEST(CodecRead, MemoryIsBoundedByAMultipleOfTheInput) {
     using Worst = std::optional<std::array<uint64_t, 15>>;
     using Heavier = std::optional<std::array<uint64_t, 32>>;
