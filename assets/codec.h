@@ -757,19 +757,18 @@ inline size_t reservation(const Reader& r, uint64_t count, size_t element_size) 
 }
 
 // Claims the memory of `count` values of `size` bytes in one allocation
-// (none for no values), before it is made.
-inline Status claim(Reader& r, uint64_t count, uint64_t size) {
-    if (count == 0) return {};
+// (none for no values), before it is made; false when it is not left.
+[[gnu::always_inline]] inline bool claim(Reader& r, uint64_t count, uint64_t size) {
+    if (count == 0) return true;
     uint64_t bytes;
-    if (__builtin_mul_overflow(count, size, &bytes) || __builtin_add_overflow(bytes, kAllocationCost, &bytes) ||
-        !r.claim(bytes))
-        return too_large();
-    return {};
+    return !__builtin_mul_overflow(count, size, &bytes) && !__builtin_add_overflow(bytes, kAllocationCost, &bytes) &&
+           r.claim(bytes);
 }
 
 // Room for one more element of a list that is to hold `count`: a list that
 // outgrew its first room doubles, never past `count`, so that it holds no
-// more than it claimed.
+// more than it claimed. The direct path never grows a list, so that its
+// loop pays for no such check.
 template <class L>
 [[gnu::always_inline]] inline void make_room(L& out, uint64_t count) {
     if (out.size() == out.capacity())
@@ -1004,9 +1003,10 @@ void fixed_list(Reader& r, L& out, uint64_t n) {
     if (bound == kUnbounded) return;
     const uint8_t* p = r.cursor();
     const uint8_t* const end = p + r.remaining();
-    while (out.size() < n && size_t(end - p) >= bound) {
+    // Within the room already made; the checked reader grows the list.
+    const size_t most = size_t(std::min<uint64_t>(n, out.capacity()));
+    while (out.size() < most && size_t(end - p) >= bound) {
         const uint8_t* q = p;
-        make_room(out, n);
         if (!read_fixed(q, out.emplace_back())) {
             out.pop_back();
             break;
@@ -1062,7 +1062,7 @@ Status read_value(Reader& r, T& value) {
     } else if constexpr (std::is_same_v<V, std::string>) {
         const uint64_t n = MORVEK_TRY(r.varint(64));
         if (n > r.remaining()) return ended_early();
-        MORVEK_TRY(claim(r, n, 1));
+        if (!claim(r, n, 1)) return too_large();
         auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
         std::string s(b.begin(), b.end());
         if (!utf8_valid(s)) return invalid_text();
@@ -1075,26 +1075,26 @@ Status read_value(Reader& r, T& value) {
         // keeps its memory.
         if constexpr (std::is_same_v<E, uint8_t>) {
             if (n > r.remaining()) return ended_early();
-            MORVEK_TRY(claim(r, n, 1));
+            if (!claim(r, n, 1)) return too_large();
             auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
             value.assign(b.begin(), b.end());
             return {};
         } else if constexpr (std::is_integral_v<E> && sizeof(E) > 1) {
             MORVEK_TRY(check_count(r, n, 1));
-            MORVEK_TRY(claim(r, n, sizeof(E)));
+            if (!claim(r, n, sizeof(E))) return too_large();
             return read_integers(r, n, value);
         } else if constexpr (is_array<E>::value && flat_integers<E>::count > 0) {
             // Lists of integer arrays (points, corners) as one run, in place.
             using I = typename flat_integers<E>::type;
             constexpr size_t k = flat_integers<E>::count;
             MORVEK_TRY(check_count(r, n, k));
-            MORVEK_TRY(claim(r, n, sizeof(E)));
+            if (!claim(r, n, sizeof(E))) return too_large();
             value.resize(static_cast<size_t>(n));
             return read_integer_run(r, reinterpret_cast<I*>(value.data()), size_t(n) * k);
         } else {
             V out;
             MORVEK_TRY(check_count(r, n, min_encoded_size<E>()));
-            MORVEK_TRY(claim(r, n, sizeof(E)));
+            if (!claim(r, n, sizeof(E))) return too_large();
             out.reserve(reservation(r, n, sizeof(E)));
             // Each element made fresh in its place, then read into: those of
             // bounded form straight from the input while it holds their
@@ -1139,7 +1139,7 @@ Status read_value(Reader& r, T& value) {
         MORVEK_TRY(check_count(
             r, n, min_encoded_size<typename V::key_type>() + min_encoded_size<typename V::mapped_type>()));
         // Each entry its own node: the entry, the tree's links and colour.
-        MORVEK_TRY(claim(r, n, sizeof(typename V::value_type) + 4 * sizeof(void*) + kAllocationCost));
+        if (!claim(r, n, sizeof(typename V::value_type) + 4 * sizeof(void*) + kAllocationCost)) return too_large();
         V out;
         for (uint64_t i = 0; i < n; ++i) {
             typename V::key_type k{};
@@ -1163,7 +1163,7 @@ Status read_value(Reader& r, T& value) {
     } else if constexpr (is_shared<V>::value) {
         using E = std::remove_const_t<typename V::element_type>;
         // The value and its counts in one allocation.
-        MORVEK_TRY(claim(r, 1, sizeof(E) + 2 * sizeof(void*)));
+        if (!claim(r, 1, sizeof(E) + 2 * sizeof(void*))) return too_large();
         auto fresh = std::make_shared<E>();
         MORVEK_TRY(read(r, *fresh));
         value = std::move(fresh);
