@@ -23,6 +23,8 @@ Error excessive_count(uint64_t count) {
     return fail(format("Binary record count {} exceeds {} elements", count, kMaxEmptyElements));
 }
 
+Error too_large() { return fail("Binary record is too large to decode"); }
+
 bool utf8_valid(const std::string& s) { return utf8::valid(s); }
 
 void detail::unbounded_through_cursor() { std::abort(); }

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -283,6 +284,22 @@ void write_integer_run(Writer& w, const E* p, size_t n) {
 inline constexpr size_t kUnbounded = SIZE_MAX;
 
 constexpr size_t varint_bound(unsigned bits) { return (bits + 6) / 7; }
+
+// The width of an enumeration's or a variant's index as the direct reader
+// takes it, which is also what its bound counts, so that the reader never
+// looks past the bytes the bound promised: an enumeration's underlying
+// width (a negative variant of a signed one widens to 64 bits), the bits of
+// a variant's last index.
+template <class V>
+constexpr unsigned index_bits() {
+    if constexpr (is_variant<V>::value) {
+        constexpr unsigned kBits = std::bit_width(std::variant_size_v<V> - 1);
+        return kBits == 0 ? 1 : kBits;
+    } else {
+        using U = std::underlying_type_t<V>;
+        return std::is_signed_v<U> ? 64 : sizeof(U) * 8;
+    }
+}
 constexpr size_t add_bounds(size_t a, size_t b) { return a == kUnbounded || b == kUnbounded ? kUnbounded : a + b; }
 constexpr size_t max_bound(size_t a, size_t b) { return a > b ? a : b; }
 
@@ -335,9 +352,7 @@ size_t max_encoded_size() {
     } else if constexpr (std::is_same_v<V, double>) {
         return 8;
     } else if constexpr (Enumeration<V>) {
-        // A negative variant of a signed enumeration widens to 64 bits.
-        using U = std::underlying_type_t<V>;
-        return std::is_signed_v<U> ? varint_bound(64) : varint_bound(sizeof(U) * 8);
+        return varint_bound(index_bits<V>());
     } else if constexpr (is_array<V>::value) {
         constexpr size_t kCount = std::tuple_size_v<V>;
         const size_t each = max_encoded_size<typename V::value_type>();
@@ -349,8 +364,7 @@ size_t max_encoded_size() {
         return max_sum<V>(std::make_index_sequence<std::tuple_size_v<V>>{});
     } else if constexpr (is_variant<V>::value) {
         const size_t alternatives = max_alternative<V>(std::make_index_sequence<std::variant_size_v<V>>{});
-        constexpr unsigned kIndexBits = std::bit_width(std::variant_size_v<V> - 1);
-        return add_bounds(varint_bound(kIndexBits == 0 ? 1 : kIndexBits), alternatives);
+        return add_bounds(varint_bound(index_bits<V>()), alternatives);
     } else if constexpr (std::is_same_v<V, std::monostate>) {
         return 0;
     } else if constexpr (Record<V>) {
@@ -543,9 +557,42 @@ std::vector<uint8_t> encode(const T& value) {
 // ---------------------------------------------------------------------------
 // Reader
 
+// The memory a decode may keep in the lists, texts, maps and shared values
+// it makes, per byte of its input. The worst list is the effect table,
+// whose empty slot is one byte read and a 96-byte optional effect in memory
+// (an empty text, one byte and a 32-byte string, is far behind); 128 covers
+// it with the allocation cost of a list of one slot. Every such value
+// claims its memory from the reader before it is made, so no input, however
+// its counts lie, makes a decode hold more than this multiple of its size
+// (and kMemoryFloor); while a list that outgrew its first room moves, its
+// old room, at most half its claim, is held as well.
+inline constexpr uint64_t kMemoryPerInputByte = 128;
+inline constexpr uint64_t kMemoryFloor = 1 << 16;
+// What one allocation costs beside its bytes: the allocator's header and
+// rounding, which a list of tiny lists pays once per element.
+inline constexpr uint64_t kAllocationCost = 32;
+
 class Reader {
 public:
-    explicit Reader(std::span<const uint8_t> data) : data_(data) {}
+    explicit Reader(std::span<const uint8_t> data) : data_(data), memory_(memory_for(data.size())) {}
+    // The same with the memory it may hand out capped at `most` as well.
+    Reader(std::span<const uint8_t> data, uint64_t most)
+        : data_(data), memory_(std::min(most, memory_for(data.size()))) {}
+
+    // What a decode of `size` input bytes may hold.
+    static constexpr uint64_t memory_for(uint64_t size) {
+        return size > (UINT64_MAX - kMemoryFloor) / kMemoryPerInputByte ? UINT64_MAX
+                                                                          : size * kMemoryPerInputByte + kMemoryFloor;
+    }
+    // Takes `bytes` from the memory the decode may still hold, before a
+    // value that needs them is made; false, taking nothing, when they are
+    // not left.
+    bool claim(uint64_t bytes) {
+        if (bytes > memory_) return false;
+        memory_ -= bytes;
+        return true;
+    }
+    uint64_t memory_left() const { return memory_; }
 
     size_t position() const { return pos_; }
     size_t remaining() const { return data_.size() - pos_; }
@@ -606,6 +653,7 @@ private:
 
     std::span<const uint8_t> data_;
     size_t pos_ = 0;
+    uint64_t memory_;
 };
 
 bool utf8_valid(const std::string& s);
@@ -620,6 +668,9 @@ Error unknown_variant(uint64_t index);
 Error invalid_text();
 Error trailing_bytes(size_t count);
 Error excessive_count(uint64_t count);
+// A value whose memory is past what the reader may still hand out, or a
+// decode that ran out of memory anyway.
+Error too_large();
 Error unordered_keys();
 Error repeated_key();
 
@@ -705,6 +756,25 @@ inline size_t reservation(const Reader& r, uint64_t count, size_t element_size) 
     return size_t(std::min(count, bound));
 }
 
+// Claims the memory of `count` values of `size` bytes in one allocation
+// (none for no values), before it is made; false when it is not left.
+[[gnu::always_inline]] inline bool claim(Reader& r, uint64_t count, uint64_t size) {
+    if (count == 0) return true;
+    uint64_t bytes;
+    return !__builtin_mul_overflow(count, size, &bytes) && !__builtin_add_overflow(bytes, kAllocationCost, &bytes) &&
+           r.claim(bytes);
+}
+
+// Room for one more element of a list that is to hold `count`: a list that
+// outgrew its first room doubles, never past `count`, so that it holds no
+// more than it claimed. The direct path never grows a list, so that its
+// loop pays for no such check.
+template <class L>
+[[gnu::always_inline]] inline void make_room(L& out, uint64_t count) {
+    if (out.size() == out.capacity())
+        out.reserve(size_t(std::min<uint64_t>(count, std::max<size_t>(16, 2 * out.capacity()))));
+}
+
 // `n` integers into out[0..n): the bulk decoder takes what it can, anything
 // it leaves goes through the checked reader, so that a refusal is the
 // checked reader's. Bytes are copied.
@@ -756,7 +826,9 @@ Status read_integers(Reader& r, uint64_t n, std::vector<E>& out) {
 template <class T>
 bool read_fixed(const uint8_t*& p, T& value);
 
-// A canonical varint of a `kBits`-wide value, as the checked reader takes it.
+// A canonical varint of a `kBits`-wide value, as the checked reader takes it,
+// from at most varint_bound(kBits) bytes: a longer form is declined before
+// any byte past them is looked at.
 template <unsigned kBits>
 [[gnu::always_inline]] inline bool fixed_varint(const uint8_t*& p, uint64_t& out) {
     constexpr unsigned kMax = (kBits + 6) / 7;
@@ -825,7 +897,7 @@ template <class V>
     } else {
         static_assert(Enumeration<V>);
         uint64_t index;
-        if (!fixed_varint<64>(p, index) || index >= enum_names(V{}).size()) return false;
+        if (!fixed_varint<index_bits<V>()>(p, index) || index >= enum_names(V{}).size()) return false;
         value = static_cast<V>(static_cast<std::underlying_type_t<V>>(index));
         return true;
     }
@@ -893,7 +965,7 @@ bool read_fixed(const uint8_t*& p, T& value) {
         return fixed_elements(p, value, std::make_index_sequence<std::tuple_size_v<V>>{});
     } else if constexpr (is_variant<V>::value) {
         uint64_t index;
-        if (!fixed_varint<64>(p, index)) return false;
+        if (!fixed_varint<index_bits<V>()>(p, index)) return false;
         return fixed_variant(p, value, index, std::make_index_sequence<std::variant_size_v<V>>{});
     } else if constexpr (std::is_same_v<V, std::monostate>) {
         return true;
@@ -931,7 +1003,9 @@ void fixed_list(Reader& r, L& out, uint64_t n) {
     if (bound == kUnbounded) return;
     const uint8_t* p = r.cursor();
     const uint8_t* const end = p + r.remaining();
-    while (out.size() < n && size_t(end - p) >= bound) {
+    // Within the room already made; the checked reader grows the list.
+    const size_t most = size_t(std::min<uint64_t>(n, out.capacity()));
+    while (out.size() < most && size_t(end - p) >= bound) {
         const uint8_t* q = p;
         if (!read_fixed(q, out.emplace_back())) {
             out.pop_back();
@@ -988,6 +1062,7 @@ Status read_value(Reader& r, T& value) {
     } else if constexpr (std::is_same_v<V, std::string>) {
         const uint64_t n = MORVEK_TRY(r.varint(64));
         if (n > r.remaining()) return ended_early();
+        if (!claim(r, n, 1)) return too_large();
         auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
         std::string s(b.begin(), b.end());
         if (!utf8_valid(s)) return invalid_text();
@@ -1000,29 +1075,36 @@ Status read_value(Reader& r, T& value) {
         // keeps its memory.
         if constexpr (std::is_same_v<E, uint8_t>) {
             if (n > r.remaining()) return ended_early();
+            if (!claim(r, n, 1)) return too_large();
             auto b = MORVEK_TRY(r.raw(static_cast<size_t>(n)));
             value.assign(b.begin(), b.end());
             return {};
         } else if constexpr (std::is_integral_v<E> && sizeof(E) > 1) {
             MORVEK_TRY(check_count(r, n, 1));
+            if (!claim(r, n, sizeof(E))) return too_large();
             return read_integers(r, n, value);
         } else if constexpr (is_array<E>::value && flat_integers<E>::count > 0) {
             // Lists of integer arrays (points, corners) as one run, in place.
             using I = typename flat_integers<E>::type;
             constexpr size_t k = flat_integers<E>::count;
             MORVEK_TRY(check_count(r, n, k));
+            if (!claim(r, n, sizeof(E))) return too_large();
             value.resize(static_cast<size_t>(n));
             return read_integer_run(r, reinterpret_cast<I*>(value.data()), size_t(n) * k);
         } else {
             V out;
             MORVEK_TRY(check_count(r, n, min_encoded_size<E>()));
+            if (!claim(r, n, sizeof(E))) return too_large();
             out.reserve(reservation(r, n, sizeof(E)));
             // Each element made fresh in its place, then read into: those of
             // bounded form straight from the input while it holds their
             // largest size, the rest (and any the direct path declines)
             // through the checked reader.
             if constexpr (kComposite<E>) fixed_list(r, out, n);
-            for (uint64_t i = out.size(); i < n; ++i) MORVEK_TRY(read(r, out.emplace_back()));
+            for (uint64_t i = out.size(); i < n; ++i) {
+                make_room(out, n);
+                MORVEK_TRY(read(r, out.emplace_back()));
+            }
             value = std::move(out);
             return {};
         }
@@ -1056,6 +1138,8 @@ Status read_value(Reader& r, T& value) {
         const uint64_t n = MORVEK_TRY(r.varint(64));
         MORVEK_TRY(check_count(
             r, n, min_encoded_size<typename V::key_type>() + min_encoded_size<typename V::mapped_type>()));
+        // Each entry its own node: the entry, the tree's links and colour.
+        if (!claim(r, n, sizeof(typename V::value_type) + 4 * sizeof(void*) + kAllocationCost)) return too_large();
         V out;
         for (uint64_t i = 0; i < n; ++i) {
             typename V::key_type k{};
@@ -1078,6 +1162,8 @@ Status read_value(Reader& r, T& value) {
         return status;
     } else if constexpr (is_shared<V>::value) {
         using E = std::remove_const_t<typename V::element_type>;
+        // The value and its counts in one allocation.
+        if (!claim(r, 1, sizeof(E) + 2 * sizeof(void*))) return too_large();
         auto fresh = std::make_shared<E>();
         MORVEK_TRY(read(r, *fresh));
         value = std::move(fresh);
@@ -1127,23 +1213,38 @@ Status read(Reader& r, T& value) {
     }
 }
 
+// Runs a decode: memory running out within it is its refusal, too_large(),
+// with everything it made given back.
+template <class F>
+auto guarded(F&& decode) -> decltype(decode()) {
+    try {
+        return decode();
+    } catch (const std::bad_alloc&) {
+        return too_large();
+    }
+}
+
 // Reads one value that must take all of `bytes`; a failure gives nothing.
 template <class T>
 Result<T> decode(std::span<const uint8_t> bytes) {
-    Reader r(bytes);
-    T value{};
-    MORVEK_TRY(read(r, value));
-    if (!r.at_end()) return trailing_bytes(r.remaining());
-    return value;
+    return guarded([&]() -> Result<T> {
+        Reader r(bytes);
+        T value{};
+        MORVEK_TRY(read(r, value));
+        if (!r.at_end()) return trailing_bytes(r.remaining());
+        return value;
+    });
 }
 
 // Reads one value from the front of the reader's input; on failure the value
 // is left untouched.
 template <class T>
 Result<T> take(Reader& r) {
-    T value{};
-    MORVEK_TRY(read(r, value));
-    return value;
+    return guarded([&]() -> Result<T> {
+        T value{};
+        MORVEK_TRY(read(r, value));
+        return value;
+    });
 }
 
 }  // namespace morvek_assets::codec

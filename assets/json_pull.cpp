@@ -83,7 +83,7 @@ std::string quoted(std::string_view s) {
     return out + "\"";
 }
 
-float JsonNumber::f32() const {
+std::optional<float> JsonNumber::f32() const {
     switch (kind) {
         case Kind::Unsigned: return static_cast<float>(unsigned_value);
         case Kind::Negative: return static_cast<float>(signed_value);
@@ -95,10 +95,8 @@ float JsonNumber::f32() const {
     if (r.ec == std::errc::result_out_of_range) {
         // from_chars leaves the value alone here: the sign and the side of
         // the range give the result, with no cast of an out-of-range double.
-        const bool negative = text[0] == '-';
-        if (underflows(text)) return negative ? -0.0f : 0.0f;
-        constexpr float kInfinity = std::numeric_limits<float>::infinity();
-        return negative ? -kInfinity : kInfinity;
+        if (!underflows(text)) return std::nullopt;
+        return text[0] == '-' ? -0.0f : 0.0f;
     }
     return value;
 }
@@ -340,7 +338,7 @@ Status JsonPull::scan_number(JsonNumber* out) {
     out->kind = JsonNumber::Kind::Float;
     const auto r = std::from_chars(out->text.data(), out->text.data() + out->text.size(), out->float_value);
     if (r.ec == std::errc::result_out_of_range) {
-        if (!underflows(out->text)) return error("number out of range");
+        if (!underflows(out->text)) return out_of_range();
         out->float_value = negative ? -0.0 : 0.0;
     }
     return {};

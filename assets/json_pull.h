@@ -55,9 +55,10 @@ struct JsonNumber {
     double float_value = 0;       // Float
     std::string_view text;        // as written, for reading other widths
 
-    // As an f32, rounded once from the text; beyond the f32 range it is
-    // infinity of its sign, as serde's narrowing gives.
-    float f32() const;
+    // As an f32, rounded once from the text; none beyond the f32 range,
+    // which is refused as the double range is, since no JSON number reads
+    // back as an infinity.
+    std::optional<float> f32() const;
     // As serde names an unexpected number: "integer `5`", "floating point `1.5`".
     std::string describe() const;
 };
@@ -122,6 +123,8 @@ public:
     // A number read that does not fit: "invalid value: integer `65536`,
     // expected u16", or "invalid type: floating point `1.5`, ..." for a float.
     Error number_error(const JsonNumber& n, std::string_view expected) const;
+    // A number beyond the range of the type it is read as, after it.
+    Error out_of_range() const { return error("number out of range"); }
     // An error about the container being read ("missing field", "invalid
     // length"), placed as serde places it: after the white space that
     // follows and after `close` when that comes next.

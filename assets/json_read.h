@@ -404,7 +404,9 @@ Status read_value(JsonPull& in, V& value) {
         if (!p || !(*p == '-' || (*p >= '0' && *p <= '9'))) return in.invalid_type(kTypeName);
         const JsonNumber n = MORVEK_TRY(in.number());
         if constexpr (std::is_same_v<V, float>) {
-            value = n.f32();
+            const std::optional<float> narrowed = n.f32();
+            if (!narrowed) return in.out_of_range();
+            value = *narrowed;
         } else {
             value = n.kind == JsonNumber::Kind::Float      ? n.float_value
                     : n.kind == JsonNumber::Kind::Negative ? static_cast<double>(n.signed_value)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -19,9 +20,17 @@ namespace morvek_pc::savestate {
 
 inline constexpr std::string_view kMagic = "MORVEKST";
 inline constexpr uint32_t kFormat = 41;
+// What loading one state may hold at once: the inflated payload and the
+// memory its decode hands out, half each.
+inline constexpr uint64_t kLoadMemory = 1ull << 30;
 // A payload past this is no state this program makes; the bound caps what
 // a hostile header can make the decompressor produce.
-inline constexpr uint64_t kPayloadLimit = 512ull << 20;
+inline constexpr uint64_t kPayloadLimit = kLoadMemory / 2;
+// The memory a payload's decode may hand out, many times any state this
+// program makes: a payload whose counts claim more (an effect table of ten
+// million empty slots is 960 MB) is refused as too large before its lists
+// are made.
+inline constexpr uint64_t kDecodeMemory = kLoadMemory - kPayloadLimit;
 // Whole files; `read` takes at most one byte more, to tell a larger one.
 inline constexpr uint64_t kFileLimit = 128ull << 20;
 
@@ -47,19 +56,25 @@ morvek_assets::Result<std::vector<uint8_t>> encode(const T& payload) {
 
 // The whole payload or a message, nothing partly decoded. A payload type
 // with a static `read(Reader&)` reads through it, else through the codec.
+// Memory running out while the payload is inflated or decoded refuses it
+// as too large.
 template <class T>
 morvek_assets::Result<T> decode(std::span<const uint8_t> bytes) {
-    const std::vector<uint8_t> payload = MORVEK_TRY(unwrap(bytes));
-    morvek_assets::codec::Reader r(payload);
-    morvek_assets::Result<T> value = [&]() -> morvek_assets::Result<T> {
-        if constexpr (requires { T::read(r); })
-            return T::read(r);
-        else
-            return morvek_assets::codec::take<T>(r);
-    }();
-    if (!value.ok()) return undecodable(std::move(value).take_error());
-    if (!r.at_end()) return trailing_payload();
-    return value;
+    try {
+        const std::vector<uint8_t> payload = MORVEK_TRY(unwrap(bytes));
+        morvek_assets::codec::Reader r(payload, kDecodeMemory);
+        morvek_assets::Result<T> value = [&]() -> morvek_assets::Result<T> {
+            if constexpr (requires { T::read(r); })
+                return T::read(r);
+            else
+                return morvek_assets::codec::take<T>(r);
+        }();
+        if (!value.ok()) return undecodable(std::move(value).take_error());
+        if (!r.at_end()) return trailing_payload();
+        return value;
+    } catch (const std::bad_alloc&) {
+        return undecodable(morvek_assets::codec::too_large());
+    }
 }
 
 // The bytes of a container file, at most kFileLimit of them.

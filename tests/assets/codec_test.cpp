@@ -4,10 +4,14 @@
 
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <random>
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
+#include "assets/script/command.h"
+#include "assets/sha256.h"
 #include "tests/support/peak_memory.h"
 #include "tests/support/python_json.h"
 #include "tests/support/test_paths.h"
@@ -693,6 +697,111 @@ TEST(CodecRead, BoundedRecordsReadDirectlyMatchTheirFields) {
     }
 }
 
+// Indices of every width read straight from the input at its very end: the
+// input is a heap block of exactly the value's largest size, so a look past
+// it is a sanitizer fault. Each input is also read through a twin with a
+// form of its own, which the direct path never takes, for the checked
+// reader's answer.
+enum class Index8 : uint8_t { A, B, C };
+MORVEK_ENUM_NAMES(Index8, "A", "B", "C")
+enum class Index16 : uint16_t { A, B, C };
+MORVEK_ENUM_NAMES(Index16, "A", "B", "C")
+enum class Index32 : uint32_t { A, B, C };
+MORVEK_ENUM_NAMES(Index32, "A", "B", "C")
+enum class Index64 : uint64_t { A, B, C };
+MORVEK_ENUM_NAMES(Index64, "A", "B", "C")
+enum class SignedIndex8 : int8_t { A, B, C };
+MORVEK_ENUM_NAMES(SignedIndex8, "A", "B", "C")
+
+// A variant of `N` empty alternatives, whose form is its index alone.
+template <size_t>
+using Blank = std::monostate;
+template <class Seq>
+struct Blanks;
+template <size_t... I>
+struct Blanks<std::index_sequence<I...>> {
+    using type = std::variant<Blank<I>...>;
+};
+template <size_t N>
+using Choice = typename Blanks<std::make_index_sequence<N>>::type;
+
+template <class T>
+struct ReadChecked {
+    T value{};
+    void codec_write(Writer& w) const { write(w, value); }
+    Status codec_read(Reader& r) { return read(r, value); }
+};
+
+// `bytes` decoded from a heap block of their exact size: the value's form
+// in hex, or the refusal.
+template <class T>
+std::string read_exact(const B& bytes) {
+    const auto block = std::make_unique<uint8_t[]>(bytes.size());
+    std::copy(bytes.begin(), bytes.end(), block.get());
+    auto v = decode<T>(std::span<const uint8_t>(block.get(), bytes.size()));
+    return v.ok() ? "ok " + sha256::hex(encode(*v)) : v.error();
+}
+
+struct AtTheEnd {
+    std::string what;
+    std::string got;
+    std::string want;
+};
+
+// The index bytes `index` as a present option, alone and as a list's only
+// element, read directly and by the twin; the option's largest form is
+// exactly the bytes given.
+template <class X>
+std::vector<AtTheEnd> at_the_end(const char* what, const B& index, const std::string& want) {
+    EXPECT_EQ(detail::max_encoded_size<std::optional<X>>(), 1 + index.size()) << what;
+    B lone{0x01};
+    lone.insert(lone.end(), index.begin(), index.end());
+    B list{0x01};
+    list.insert(list.end(), lone.begin(), lone.end());
+    const std::string listed = want.starts_with("ok ") ? "ok 01" + want.substr(3) : want;
+    return {
+        {std::string(what) + ", direct", read_exact<std::optional<X>>(lone), want},
+        {std::string(what) + ", checked", read_exact<std::optional<ReadChecked<X>>>(lone), want},
+        {std::string(what) + ", in a list", read_exact<std::vector<std::optional<X>>>(list), listed},
+        {std::string(what) + ", checked in a list", read_exact<std::vector<std::optional<ReadChecked<X>>>>(list),
+         listed},
+    };
+}
+
+TEST(CodecRead, IndicesAtTheEndOfTheirInputAreReadNoFurther) {
+    const std::string early = "Binary record ends early";
+    const std::string too_long = "Variable-length integer longer than 10 bytes";
+    const B c2{0x80, 0x80}, c3{0x80, 0x80, 0x80}, c5(5, 0x80), c10(10, 0x80);
+    const std::vector<std::vector<AtTheEnd>> tables = {
+        at_the_end<Index8>("8-bit enumeration, continued", c2, early),
+        at_the_end<Index8>("8-bit enumeration, index 256", {0x80, 0x02}, "Unknown variant index 256"),
+        at_the_end<Index8>("8-bit enumeration, index 128", {0x80, 0x01}, "Unknown variant index 128"),
+        at_the_end<Index8>("8-bit enumeration, redundant byte", {0x81, 0x00},
+                           "Variable-length integer has a redundant last byte"),
+        at_the_end<Index16>("16-bit enumeration, continued", c3, early),
+        at_the_end<Index16>("16-bit enumeration, index 65536", {0x80, 0x80, 0x04}, "Unknown variant index 65536"),
+        at_the_end<Index32>("32-bit enumeration, continued", c5, early),
+        at_the_end<Index64>("64-bit enumeration, continued", c10, too_long),
+        at_the_end<SignedIndex8>("signed enumeration, continued", c10, too_long),
+        at_the_end<Choice<1>>("variant of 1, continued", {0x80}, early),
+        at_the_end<Choice<2>>("variant of 2, continued", {0x80}, early),
+        at_the_end<Choice<128>>("variant of 128, continued", {0x80}, early),
+        at_the_end<Choice<129>>("variant of 129, continued", c2, early),
+        at_the_end<Choice<129>>("variant of 129, index 128", {0x80, 0x01}, "ok 018001"),
+        at_the_end<Choice<129>>("variant of 129, index 256", {0x80, 0x02}, "Unknown variant index 256"),
+    };
+    for (const auto& table : tables)
+        for (const AtTheEnd& c : table) EXPECT_EQ(c.got, c.want) << c.what;
+}
+
+// A script command whose camera pan's index is continued to the end of its
+// nine bytes.
+TEST(CodecRead, APanIndexContinuedToTheEndOfItsCommand) {
+    B bytes{0x04};  // the pan
+    bytes.resize(9, 0x80);
+    EXPECT_EQ(read_exact<script::Command>(bytes), "Binary record ends early");
+}
+
 // Lists as the writer has always written them, byte by byte: a run of
 // one-byte values longer than sixteen, broken by two- and three-byte ones,
 // in the same bytes for each width; signed lists zig-zag mapped.
@@ -739,6 +848,79 @@ TEST(CodecRead, ReservationIsBoundedByTheInput) {
     EXPECT_EQ(peak.answer, "Invalid option byte 2");
     // The slot count times the slot is 1.2 GB; the input is 12 MB.
     EXPECT_LE(peak.growth, uint64_t(64) << 20);
+}
+
+// Memory in proportion to the input: a list of slots as large as the
+// multiple (128 bytes, beyond the game's worst, whose empty form is one
+// byte) reads at any count its input holds; a heavier slot whose count asks
+// for more than the multiple of the input is refused before its room is
+// made, where it would otherwise grow as its slots are read.
+TEST(CodecRead, MemoryIsBoundedByAMultipleOfTheInput) {
+    using Worst = std::optional<std::array<uint64_t, 15>>;
+    using Heavier = std::optional<std::array<uint64_t, 32>>;
+    static_assert(sizeof(Worst) == kMemoryPerInputByte);
+    const auto empty_slots = [](uint64_t count) {
+        B input = encode(count);
+        input.resize(input.size() + count, 0x00);
+        return input;
+    };
+    EXPECT_EQ(decode<std::vector<Worst>>(empty_slots(100'000)).value().size(), 100'000u);
+    EXPECT_EQ(decode<std::vector<Heavier>>(empty_slots(100'000)).error(), "Binary record is too large to decode");
+    // Ten million heavier slots would be 2.6 GB; the input is 10 MB.
+    const B hostile = empty_slots(10'000'000);
+    const morvek_test::ChildPeak peak = morvek_test::peak_in_child(
+        [&] { return decode<std::vector<Heavier>>(hostile).error(); }, uint64_t(512) << 20);
+    ASSERT_TRUE(peak.finished) << (peak.over_limit ? "over the limit" : "died");
+    EXPECT_EQ(peak.answer, "Binary record is too large to decode");
+    EXPECT_LE(peak.growth, uint64_t(32) << 20);
+}
+
+template <class T>
+Status read_as(Reader& r) {
+    T value{};
+    return read(r, value);
+}
+
+// A reader given less memory than its input's multiple: every kind of value
+// that allocates claims before it is made, and one past what is left is
+// refused; with the whole multiple the same bytes read.
+TEST(CodecRead, EveryAllocationIsClaimed) {
+    const std::string text(40, 'a');
+    const std::map<uint16_t, uint8_t> map{{1, 2}};
+    const struct {
+        const char* what;
+        B bytes;
+        Status (*read)(Reader&);
+    } cases[] = {
+        {"text", encode(text), read_as<std::string>},
+        {"bytes", encode(B(40, 7)), read_as<B>},
+        {"integers", encode(std::vector<uint16_t>{1, 2}), read_as<std::vector<uint16_t>>},
+        {"points", encode(std::vector<std::array<int16_t, 2>>{{1, 2}}), read_as<std::vector<std::array<int16_t, 2>>>},
+        {"records", encode(std::vector<Point>{{1, 2}}), read_as<std::vector<Point>>},
+        {"a map", encode(map), read_as<std::map<uint16_t, uint8_t>>},
+        {"a shared value", encode(std::make_shared<const Point>(Point{1, 2})), read_as<std::shared_ptr<const Point>>},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reader short_of_memory(c.bytes, kAllocationCost);
+        EXPECT_EQ(c.read(short_of_memory).error(), "Binary record is too large to decode");
+        Reader enough(c.bytes);
+        EXPECT_TRUE(c.read(enough).ok());
+        EXPECT_LT(enough.memory_left(), Reader::memory_for(c.bytes.size()));
+    }
+}
+
+// Memory running out within a decode, however it comes, is its refusal.
+struct Exhausting {
+    void codec_write(Writer&) const {}
+    Status codec_read(Reader&) { throw std::bad_alloc(); }
+};
+
+TEST(CodecRead, RunningOutOfMemoryIsARefusal) {
+    EXPECT_EQ(decode<std::vector<Exhausting>>(B{0x01}).error(), "Binary record is too large to decode");
+    const B present{0x01};
+    Reader r(present);
+    EXPECT_EQ(take<std::optional<Exhausting>>(r).error(), "Binary record is too large to decode");
 }
 
 TEST(CodecRead, FailedReadLeavesNothingBehind) {

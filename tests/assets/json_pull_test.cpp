@@ -204,12 +204,13 @@ TEST(JsonPullNumbers, F32ReadFromTheText) {
         EXPECT_EQ(in.number()->f32(), want) << text;
     }
     // Past the largest float (and the half step above it that still rounds
-    // down) comes infinity of the number's sign.
-    const std::pair<const char*, float> beyond[] = {
-        {"3.5e38", std::numeric_limits<float>::infinity()},
-        {"-3.5e38", -std::numeric_limits<float>::infinity()},
-        {"340282356779733661637539395458142568448", std::numeric_limits<float>::infinity()},
+    // down) there is none, of either sign.
+    const std::pair<const char*, std::optional<float>> beyond[] = {
+        {"3.5e38", std::nullopt},
+        {"-3.5e38", std::nullopt},
+        {"340282356779733661637539395458142568448", std::nullopt},
         {"340282356779733661637539395458142568447", 3.4028235e38f},
+        {"-1e-50", -0.0f},
     };
     for (const auto& [text, want] : beyond) {
         JsonPull in{std::string_view(text)};

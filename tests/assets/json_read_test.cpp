@@ -268,7 +268,9 @@ TEST(JsonRead, ScalarWidths) {
          "invalid type: floating point `1e26`, expected u16 at line 1 column 26"},
         {error_of<uint16_t>("-0"), "invalid type: floating point `-0.0`, expected u16 at line 1 column 2"},
         {error_of<float>("\"1\""), "invalid type: string \"1\", expected f32 at line 1 column 3"},
-        {error_of<float>("1e39"), "accepted"},
+        {error_of<float>("1e39"), "number out of range at line 1 column 4"},
+        {error_of<float>("-3.5e38"), "number out of range at line 1 column 7"},
+        {error_of<float>("3.4028235e38"), "accepted"},
         {error_of<float>("1e400"), "number out of range at line 1 column 5"},
         {error_of<double>("1e309"), "number out of range at line 1 column 5"},
         {error_of<bool>("\"true\""), "invalid type: string \"true\", expected a boolean at line 1 column 6"},
@@ -276,10 +278,6 @@ TEST(JsonRead, ScalarWidths) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
     EXPECT_EQ(*read_json<float>("2"), 2.0f);
-    // Beyond the f32 range a number narrows to infinity, as serde's does;
-    // the double range still bounds what is read at all.
-    EXPECT_EQ(*read_json<float>("1e39"), std::numeric_limits<float>::infinity());
-    EXPECT_EQ(*read_json<float>("-3.5e38"), -std::numeric_limits<float>::infinity());
     EXPECT_EQ(*read_json<float>("-0.5"), -0.5f);
     EXPECT_EQ(*read_json<double>("-7"), -7.0);
     EXPECT_EQ(*read_json<std::optional<uint8_t>>("null"), std::nullopt);

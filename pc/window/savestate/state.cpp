@@ -68,6 +68,10 @@ Result<State> State::read(std::span<const uint8_t> bytes) {
 }
 
 Result<State> State::read(codec::Reader& r) {
+    return codec::guarded([&] { return read_fields(r); });
+}
+
+Result<State> State::read_fields(codec::Reader& r) {
     State s;
     MORVEK_TRY(codec::read(r, s.game));
     MORVEK_TRY(codec::read(r, s.options));

@@ -79,6 +79,9 @@ struct State : BasicState<morvek_core::game::Game> {
     static morvek_assets::Result<State> read(morvek_assets::codec::Reader& r);
     // The launch options' mission, layout and character, then the game.
     morvek_assets::Status validate() const;
+
+private:
+    static morvek_assets::Result<State> read_fields(morvek_assets::codec::Reader& r);
 };
 
 extern template struct BasicState<morvek_core::game::Game>;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -14,6 +17,7 @@
 
 #include "assets/codec.h"
 #include "assets/sha256.h"
+#include "core/effects/effects.h"
 #include "core/game/game.h"
 #include "pc/cli.h"
 #include "pc/savestate/json.h"
@@ -21,6 +25,7 @@
 #include "pc/window/savestate/state.h"
 #include "tests/support/files.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/peak_memory.h"
 #include "tests/support/process.h"
 #include "tests/support/test_paths.h"
 
@@ -226,6 +231,120 @@ print(fmt, version, length, b'"volume":40' in payload)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "41 " + std::string(morvek_pc::program_version()) + " " +
                          std::to_string(state.bytes().size()) + " True\n");
+}
+
+// The kit state's payload around its game's effect table, so that a test
+// can put a table of any length between: the bytes before it, its own, and
+// the bytes after.
+struct AroundTheSlots {
+    Bytes before;
+    Bytes slots;
+    Bytes after;
+};
+
+AroundTheSlots around_the_slots() {
+    const auto state = kit_state();
+    const Game& game = state.game.get();
+    codec::Writer before, slots, after;
+    codec::Writer* to = &before;
+    Game::fields(game, [&](const char*, const auto& field) {
+        using Field = std::remove_cvref_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, morvek_core::effects::Effects>) {
+            Field::fields(field, [&](const char* name, const auto& part) {
+                if (std::string_view(name) == "slots") {
+                    codec::write(slots, part);
+                    to = &after;
+                } else {
+                    codec::write(*to, part);
+                }
+            });
+        } else {
+            codec::write(*to, field);
+        }
+    });
+    const Bytes whole = state.bytes();
+    const size_t game_size = before.bytes.size() + slots.bytes.size() + after.bytes.size();
+    after.bytes.insert(after.bytes.end(), whole.begin() + long(game_size), whole.end());
+    return {std::move(before.bytes), std::move(slots.bytes), std::move(after.bytes)};
+}
+
+// A slot file of the kit's state whose effect table claims `count` empty
+// slots, compressed as it is made, so that the payload is never held whole.
+Bytes with_empty_effect_slots(uint64_t count) {
+    const AroundTheSlots parts = around_the_slots();
+    const Bytes count_bytes = codec::encode(count);
+    Bytes out = container_of({});
+    out.resize(digest_at() + 32);
+    put_u64(out, length_at(), parts.before.size() + count_bytes.size() + count + parts.after.size());
+    morvek_assets::sha256::Hasher hash;
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    const auto feed = [&](std::span<const uint8_t> bytes, int flush) {
+        hash.update(bytes);
+        z.next_in = const_cast<Bytef*>(bytes.data());
+        z.avail_in = uInt(bytes.size());
+        std::array<uint8_t, 65536> chunk;
+        do {
+            z.next_out = chunk.data();
+            z.avail_out = uInt(chunk.size());
+            deflate(&z, flush);
+            out.insert(out.end(), chunk.begin(), chunk.end() - z.avail_out);
+        } while (z.avail_out == 0);
+    };
+    feed(parts.before, Z_NO_FLUSH);
+    feed(count_bytes, Z_NO_FLUSH);
+    const Bytes zeros(1 << 20, 0);
+    for (uint64_t left = count; left > 0;) {
+        const size_t n = size_t(std::min<uint64_t>(left, zeros.size()));
+        feed(std::span(zeros).first(n), Z_NO_FLUSH);
+        left -= n;
+    }
+    feed(parts.after, Z_FINISH);
+    deflateEnd(&z);
+    const auto digest = hash.finish();
+    std::copy(digest.begin(), digest.end(), out.begin() + long(digest_at()));
+    return out;
+}
+
+std::string state_error(const Bytes& file) {
+    return savestate::decode<morvek_pc::window::savestate::State>(file).error();
+}
+
+constexpr const char* kTooLarge = "Cannot decode this savestate: Binary record is too large to decode";
+
+// Ten million empty effect slots are 960 MB in memory from a 10 MB
+// payload: refused when the table's count is read, before its room is made.
+TEST(SavestateContainer, AnEffectTablePastTheDecodeMemoryIsRefused) {
+    const AroundTheSlots parts = around_the_slots();
+    Bytes joined = parts.before;
+    joined.insert(joined.end(), parts.slots.begin(), parts.slots.end());
+    joined.insert(joined.end(), parts.after.begin(), parts.after.end());
+    ASSERT_EQ(joined, kit_state().bytes());
+
+    const Bytes file = with_empty_effect_slots(10'000'000);
+    const morvek_test::ChildPeak peak = morvek_test::peak_in_child([&] { return state_error(file); }, 1024 * kMiB);
+    ASSERT_TRUE(peak.finished) << (peak.over_limit ? "over the limit" : "died");
+    EXPECT_EQ(peak.answer, kTooLarge);
+    EXPECT_LE(peak.growth, 256 * kMiB);
+}
+
+// Four hundred million, a 400 MB payload: inflated, then refused the same
+// way, the program going on.
+TEST(SavestateContainer, FourHundredMillionEmptyEffectSlotsAreRefused) {
+    const Bytes file = with_empty_effect_slots(400'000'000);
+    const morvek_test::ChildPeak peak = morvek_test::peak_in_child([&] { return state_error(file); }, 2048 * kMiB);
+    ASSERT_TRUE(peak.finished) << (peak.over_limit ? "over the limit" : "died");
+    EXPECT_EQ(peak.answer, kTooLarge);
+}
+
+// Memory running out while a payload is decoded, however it comes, is the
+// same refusal.
+struct Exhausting {
+    static morvek_assets::Result<Exhausting> read(codec::Reader&) { throw std::bad_alloc(); }
+};
+
+TEST(SavestateContainer, RunningOutOfMemoryIsARefusal) {
+    EXPECT_EQ(savestate::decode<Exhausting>(container_of({1, 2, 3})).error(), kTooLarge);
 }
 
 TEST(SavestateJson, AnEmptyMapIsItsLengthAndTwoBraces) {

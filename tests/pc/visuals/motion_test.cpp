@@ -93,11 +93,11 @@ TEST(RuleRead, Refusals) {
 }
 
 TEST(RuleRead, NumbersBeyondTheFloatRange) {
-    // Read as infinities, which validation refuses.
+    // Refused where they stand, as numbers beyond the double range are.
     const std::string beyond_float = R"({"kind": "hair", "axis": [0, -1, 0], "start": 1e39, "end": -1e39,)"
                                      R"( "anchor": [0, -155, 0], "limit": 8})";
     EXPECT_EQ(codec::read_json<Rule>(std::string_view(beyond_float)).error(),
-              "Invalid secondary-motion axis, interval, displacement limit or material list at line 1 column 101");
+              "number out of range at line 1 column 50");
 
     const std::string beyond_double = R"({"kind": "hair", "axis": [0, -1, 0], "start": 1e400})";
     EXPECT_EQ(codec::read_json<Rule>(std::string_view(beyond_double)).error(),

@@ -136,6 +136,11 @@ TEST(PackManifestRead, VersionAloneIsCompleteAndKeysAreChecked) {
          "column 42"},
         {R"({"version": 1, "materials": {"m": {"blend": 256}}})",
          "invalid value: integer `256`, expected u8 at line 1 column 47"},
+        // Beyond the float range, which no manifest written reads back as.
+        {"{\"version\": 1,\n \"surfaces\": {\"t\": {\"strength\": 1e39}}}",
+         "number out of range at line 2 column 36"},
+        {R"({"version": 1, "surfaces": {"t": {"world_tile": [1, -3.5e38]}}})",
+         "number out of range at line 1 column 59"},
     };
     for (const auto& r : refusals) EXPECT_EQ(read(r.text).error(), r.message) << r.text;
 }
