@@ -96,18 +96,18 @@ std::vector<morvek_assets::model::Part> humanoid_parts() { return part_chain(kHu
 
 std::vector<morvek_assets::model::Part> dog_parts() { return part_chain(4, {20, -30, 10}); }
 
-namespace collision = morvek_assets::morvek2::collision;
+namespace stage_collision = morvek_assets::morvek2::collision;
 using morvek_assets::terrain::Node;
 
-collision::Collision stage_grid(const StageGrid& grid) {
-    collision::Collision out;
+stage_collision::Collision stage_grid(const StageGrid& grid) {
+    stage_collision::Collision out;
     out.x = grid.x;
     out.z = grid.z;
     out.columns = grid.columns;
     out.rows = grid.rows;
     out.cell_size = grid.cell_size;
     for (const std::vector<Node>& surfaces : grid.cells) {
-        collision::Cell& cell = out.cells.emplace_back();
+        stage_collision::Cell& cell = out.cells.emplace_back();
         cell.surfaces = surfaces;
         if (surfaces.empty()) continue;
         // A surface reaches down to y + max(dy, 0) and up to y + min(dy, 0).
@@ -132,7 +132,7 @@ collision::Collision stage_grid(const StageGrid& grid) {
     return out;
 }
 
-collision::Collision terrain_stage(TerrainStage stage) {
+stage_collision::Collision terrain_stage(TerrainStage stage) {
     const Node floor = flat_node(0, 0, 100, 100, 0, kPlainFloor);
     auto upper = [](uint16_t attributes, uint16_t division) {
         return flat_node(0, 0, 100, 100, -50, attributes, division);
@@ -162,14 +162,91 @@ collision::Collision terrain_stage(TerrainStage stage) {
     case TerrainStage::Empty:
         return stage_grid({.columns = 2, .cells = {{floor}, {}}});
     case TerrainStage::ZeroSize: {
-        collision::Collision grid = stage_grid({.cells = {{floor}}});
+        stage_collision::Collision grid = stage_grid({.cells = {{floor}}});
         grid.cell_size = 0;
         return grid;
     }
     case TerrainStage::Imported:
-        return collision::Collision::from_dravel(terrain_map({{0, {flat_node(0, 0, 100, 100, 0)}}})).value();
+        return stage_collision::Collision::from_dravel(terrain_map({{0, {flat_node(0, 0, 100, 100, 0)}}})).value();
     }
     return {};
+}
+
+}  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// AI agents
+
+namespace morvek_test {
+
+namespace morvek2_ai = morvek_core::morvek2::ai;
+namespace ai_active = morvek2_ai::behavior::active;
+namespace ai_fighter = morvek2_ai::combat::tactics::fighter;
+
+morvek_core::morvek2::actor::Actor ai_actor() {
+    auto actor = morvek_core::morvek2::actor::Actor::with_definition(kHumanoid, kHumanoid, humanoid_parts(),
+                                                                    morvek2_resources())
+                     .value();
+    actor.position = {-7000, 0, 12000};
+    actor.previous = actor.position;
+    actor.rotation.y = 1024;
+    return actor;
+}
+
+std::vector<morvek_assets::morvek2::layout::Waypoint> ai_waypoints() {
+    return {{-5000, 12000, 1, 30}, {-5000, 16000, 4, 0}};
+}
+
+morvek2_ai::runtime::Agent agent_in(const morvek2_ai::behavior::Active& state) {
+    const auto waypoints = ai_waypoints();
+    morvek2_ai::runtime::Agent agent = morvek2_ai::runtime::Agent::create(ai_actor(), 3, 4000, waypoints);
+    morvek2_ai::behavior::Behavior& b = agent.behavior;
+    b.profile.overrides.idle = morvek_core::ai::profiles::Idle::Lookout;
+    b.profile.selection = morvek2_ai::profiles::Selection{morvek_core::ai::profiles::Combat::Flanker,
+                                                  morvek_core::ai::profiles::Idle::Patrol, 5, 9};
+    b.profile.recruitment = morvek_core::ai::Recruitment::Requested;
+    b.profile.recruited_by = 2;
+    b.profile.last_attack = 70000;
+    b.bait = morvek2_ai::bait::Bait{300, {-6000, -40, 13000}};
+    b.programs = {morvek2_ai::Program::Patrol, morvek2_ai::Program::Watch, morvek2_ai::Program::Flank, morvek2_ai::Program::Pursue};
+    b.layout_idle = morvek2_ai::Program::Sleep;
+    b.patrol.next = 1;
+    b.patrol.wait = -12;
+    b.patrol.turning = 4;
+    b.forced = morvek2_ai::steering::ForcedInput{0x0010, 45};
+    b.has_suspicious_program = true;
+    b.recovering_confusion = true;
+    b.active = state;
+    b.memory = {-4000, 10, 15000};
+    b.remembered_visibility = morvek2_ai::sight::Visibility::Suspicious;
+    b.last_evasion = 123456;
+    agent.sight = {2147483647, -2047, 2048, {-1, -2, -3}};
+    agent.surroundings.ahead = {std::nullopt, 0};
+    agent.surroundings.behind = {-900, 0x0200};
+    agent.surroundings.left = {4500, 0x0F00};
+    agent.surroundings.right = {12, 0x8001};
+    return agent;
+}
+
+std::vector<morvek2_ai::behavior::Active> every_active_state() {
+    const morvek2_ai::combat::Melee melee{9, true, {-300, 0, 250}};
+    const morvek2_ai::combat::tactics::Fighter dog = ai_fighter::Dog{{255}, 7};
+    return {
+        ai_active::None{},
+        ai_active::Sentry{{morvek2_ai::Program::Watch, morvek2_ai::sentry::Turning{3, 190}}},
+        ai_active::Wander{morvek2_ai::wander::Waiting{120, 2}},
+        ai_active::Sleep{{-451, morvek2_ai::sentry::Waiting{92}}},
+        ai_active::Patrol{},
+        ai_active::Combat{ai_fighter::Heavy{melee}},
+        ai_active::Approach{melee},
+        ai_active::GuardHome{{true, 200, ai_fighter::Ranged{{4, true}}}},
+        ai_active::Flank{{true, dog}},
+        ai_active::Wait{{5, 250}},
+        ai_active::Pursue{{morvek2_ai::search::phase::Waiting{{1, 2}}, {-8000, 20, 9000}}},
+        ai_active::Corpse{{{100, -200, 300}, true, -5, 8}},
+        ai_active::Confusion{{morvek2_ai::alert::ConfusionPhase::Left, true, 14}},
+        ai_active::Victory{morvek2_ai::status::victory::Victory{60}},
+    };
 }
 
 }  // namespace morvek_test

@@ -12,11 +12,12 @@
 
 #include "assets/model/model.h"
 #include "assets/morvek2/collision.h"
-#include "assets/terrain.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/registry.h"
 #include "assets/morvek2/weapons.h"
+#include "assets/terrain.h"
 #include "core/morvek2/actor.h"
+#include "core/morvek2/ai/runtime.h"
 
 namespace morvek_test {
 
@@ -62,6 +63,28 @@ std::vector<morvek_assets::model::Part> humanoid_parts();
 // 4 joints by (20, -30, 10): bounds 80, 120 and 40.
 std::vector<morvek_assets::model::Part> dog_parts();
 
+// ---------------------------------------------------------------------------
+// AI agents
+//
+//     for (const Active& state : every_active_state()) {
+//         const Agent agent = agent_in(state);
+//         ...
+//     }
+
+// The humanoid standing at (-7000, 0, 12000), facing 1024.
+morvek_core::morvek2::actor::Actor ai_actor();
+// Two layout waypoints (a left turn with pause 30, a back turn with pause 0).
+std::vector<morvek_assets::morvek2::layout::Waypoint> ai_waypoints();
+// An agent of `ai_actor` in `state`, with the route of `ai_waypoints`
+// partway walked, a bait, a forced input, its programs and every other
+// field off its default.
+morvek_core::morvek2::ai::runtime::Agent agent_in(const morvek_core::morvek2::ai::behavior::Active& state);
+// One busy value of every variant of the running state, in variant order.
+std::vector<morvek_core::morvek2::ai::behavior::Active> every_active_state();
+
+// ---------------------------------------------------------------------------
+// Stage terrain
+//
 // Stage collision grids built in code, in tenths of world units. A cell's
 // surfaces keep their order; its height range and band starts are computed.
 //

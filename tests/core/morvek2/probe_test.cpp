@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/codec.h"
-#include "core/morvek2/collision/cover.h"
+#include "core/morvek2/collision.h"
 #include "core/morvek2/physics/terrain.h"
 #include "core/morvek2/terrain/terrain.h"
 #include "tests/support/acm_writer.h"

@@ -1,7 +1,9 @@
-// Whether a cover-class collider (an environment object without the frozen,
-// 0x0200 or 0x0040 bits) stands near a point, rescanned only every 64th
-// frame: between scans the enemy sight code reads the answer it cached, even
-// after the colliders moved.
+// The second game's collision records that outlive a step. The AI system
+// keeps the cover test's cache with its own state: whether a cover-class
+// collider (an environment object without the frozen, 0x0200 or 0x0040
+// bits) stands near a point, rescanned only every 64th frame, so between
+// scans the enemy sight code reads the answer it cached even after the
+// colliders moved.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +17,8 @@
 namespace morvek_core::morvek2::collision {
 
 struct Cover {
-    std::optional<size_t> excluded;  // slot index the scan skips
-    std::optional<size_t> cached;    // the last scan's cover slot
+    std::optional<size_t> excluded;  // slot the query ignores
+    std::optional<size_t> cached;    // the cover slot of the last full scan, or none
 
     MORVEK_FIELDS(excluded, cached)
     bool operator==(const Cover&) const = default;
@@ -26,15 +28,15 @@ struct Cover {
     static constexpr uint32_t kRescanMask = 63;
     static constexpr int32_t kReach = 2000;  // exclusive, per axis
 
-    // The first live slot of `table` (its `slots`, `count` live) within
-    // reach of `point` on every axis, scanned when `frame` is a multiple of
-    // 64, otherwise the cached answer.
+    // The first live slot of the collider table (its `slots`, the first
+    // `count` live) within reach of `point` on every axis, scanned when
+    // `frame` is a multiple of 64 and stored in `cached`; otherwise the
+    // cached answer.
     template <class Table>
     std::optional<size_t> check(const Table& table, const math::Vector3<int32_t>& point, uint32_t frame) {
         if ((frame & kRescanMask) != 0) return cached;
-        namespace w = morvek_assets::wrap;
         auto near = [](int32_t a, int32_t b) {
-            const int32_t d = w::sub32(a, b);
+            const int32_t d = morvek_assets::wrap::sub32(a, b);
             return d > -kReach && d < kReach;
         };
         cached.reset();

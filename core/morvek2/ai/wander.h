@@ -1,0 +1,29 @@
+// The wander state: stroll to random points near home.
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+#include "assets/fields.h"
+#include "core/morvek2/ai/variants.h"
+
+namespace morvek_core::morvek2::ai::wander {
+
+inline constexpr char kBegin[] = "Begin";
+inline constexpr char kWalking[] = "Walking";
+
+using Begin = Unit<kBegin>;
+using Walking = Unit<kWalking>;
+
+struct Waiting {
+    static constexpr std::string_view variant_name = "Waiting";
+    uint8_t remaining = 0;  // frames left standing
+    uint8_t turning = 0;    // frames left holding the right-turn button
+
+    MORVEK_FIELDS(remaining, turning)
+    bool operator==(const Waiting&) const = default;
+};
+
+using Wander = std::variant<Begin, Walking, Waiting>;
+
+}  // namespace morvek_core::morvek2::ai::wander
