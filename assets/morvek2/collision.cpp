@@ -226,7 +226,7 @@ Result<Rules> Rules::load(const DiscInput& input) {
         rules.pairs[i] = {load_i16_le(p + 32 + 4 * i), load_i16_le(p + 34 + 4 * i)};
     for (size_t i = 0; i < rules.group_pairs.size(); ++i)
         rules.group_pairs[i] = {load_i16_le(p + 96 + 4 * i), load_i16_le(p + 98 + 4 * i)};
-    for (size_t i = 0; i < 16; ++i) rules.flags[i / 4][i % 4] = p[112 + i] != 0;
+    for (size_t i = 0; i < 16; ++i) rules.flags[i / 4][i % 4] = p[112 + i];
     return rules;
 }
 

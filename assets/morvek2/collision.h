@@ -118,10 +118,18 @@ struct Rules {
     std::array<std::optional<int16_t>, 16> optional_values{};
     std::array<std::array<int16_t, 2>, 16> pairs{};
     std::array<std::array<int16_t, 2>, 4> group_pairs{};
-    std::array<std::array<bool, 4>, 4> flags{};
+    // The bytes as read: 1 and other non-zero values mean different things.
+    std::array<std::array<uint8_t, 4>, 4> flags{};
 
     MORVEK_FIELDS(optional_values, pairs, group_pairs, flags)
     bool operator==(const Rules&) const = default;
+
+    // The probe's transition byte from the standing floor's transition kind
+    // (bits 12-13 of its attributes) to a sampled floor's: 1 means the
+    // sampled floor does not count, any non-zero value blocks a step.
+    uint8_t transition(uint16_t from, uint16_t to) const { return flags[from & 3][to & 3]; }
+    // The (x, z) offset of probe direction i (0 to 3, mask bit 1 << i).
+    const std::array<int16_t, 2>& probe_direction(size_t i) const { return group_pairs[i & 3]; }
 
     // The 128 bytes at the edition's address of its verified GAME.EXE; every
     // block of 128 bytes is a table.

@@ -5,6 +5,9 @@
 #include <tuple>
 #include <utility>
 
+#include <algorithm>
+
+#include "tests/support/acm_writer.h"
 #include "tests/support/clip_builder.h"
 #include "tests/support/math_tables.h"
 
@@ -165,6 +168,82 @@ BodyStage BodyStage::create(const morvek_core::morvek2::actor::Resources& resour
         stage.actors.push_back(std::move(a));
     }
     return stage;
+}
+
+namespace stage_collision = morvek_assets::morvek2::collision;
+using morvek_assets::terrain::Node;
+
+stage_collision::Collision stage_grid(const StageGrid& grid) {
+    stage_collision::Collision out;
+    out.x = grid.x;
+    out.z = grid.z;
+    out.columns = grid.columns;
+    out.rows = grid.rows;
+    out.cell_size = grid.cell_size;
+    for (const std::vector<Node>& surfaces : grid.cells) {
+        stage_collision::Cell& cell = out.cells.emplace_back();
+        cell.surfaces = surfaces;
+        if (surfaces.empty()) continue;
+        // A surface reaches down to y + max(dy, 0) and up to y + min(dy, 0).
+        auto bottom = [](const Node& n) { return int32_t(n.y) + std::max<int32_t>(n.dy, 0); };
+        auto top = [](const Node& n) { return int32_t(n.y) + std::min<int32_t>(n.dy, 0); };
+        int32_t low = top(surfaces[0]), high = bottom(surfaces[0]);
+        for (const Node& n : surfaces) {
+            low = std::min(low, top(n));
+            high = std::max(high, bottom(n));
+        }
+        cell.low = int16_t(low);
+        cell.high = int16_t(high);
+        // Band q starts at the first surface reaching the band's top.
+        const int32_t range = high - low;
+        const int32_t tops[4] = {0, range / 4, range / 2, range * 3 / 4};
+        for (size_t q = 0; q < 4; ++q) {
+            size_t start = 0;
+            while (start < surfaces.size() && bottom(surfaces[start]) < low + tops[q]) ++start;
+            cell.bands[q] = start;
+        }
+    }
+    return out;
+}
+
+stage_collision::Collision terrain_stage(TerrainStage stage) {
+    const Node floor = flat_node(0, 0, 100, 100, 0, kPlainFloor);
+    auto upper = [](uint16_t attributes, uint16_t division) {
+        return flat_node(0, 0, 100, 100, -50, attributes, division);
+    };
+    switch (stage) {
+    case TerrainStage::Flat:
+        return stage_grid({.columns = 2,
+                           .rows = 2,
+                           .cells = {{floor},
+                                     {flat_node(100, 0, 200, 100, 0, kPlainFloor)},
+                                     {flat_node(0, 100, 100, 200, 0, kPlainFloor)},
+                                     {flat_node(100, 100, 200, 200, 0, kPlainFloor)}}});
+    case TerrainStage::SlopeX:
+        return stage_grid({.cells = {{flat_node(0, 0, 100, 100, 0, kSlopeAlongX, 0xFFFF, 50)}}});
+    case TerrainStage::SlopeZ:
+        return stage_grid({.cells = {{flat_node(0, 0, 100, 100, 0, kSlopeAlongZ, 0xFFFF, 50)}}});
+    case TerrainStage::Hole:
+        return stage_grid({.cells = {{upper(kHoleFloor, 0xFFFE), floor}}});
+    case TerrainStage::Mask:
+        return stage_grid({.cells = {{upper(kPlainFloor, 0xFFFE), floor}}});
+    case TerrainStage::Ceiling:
+        return stage_grid({.cells = {{upper(kCeiling, 0xFFFF), floor}}});
+    case TerrainStage::Water:
+        return stage_grid({.cells = {{flat_node(0, 0, 100, 100, -20, kWater), floor}}});
+    case TerrainStage::Enclosed:
+        return stage_grid({.cells = {{flat_node(0, 0, 50, 100, 0, kEnclosed), flat_node(50, 0, 100, 100, 0, kPlainFloor)}}});
+    case TerrainStage::Empty:
+        return stage_grid({.columns = 2, .cells = {{floor}, {}}});
+    case TerrainStage::ZeroSize: {
+        stage_collision::Collision grid = stage_grid({.cells = {{floor}}});
+        grid.cell_size = 0;
+        return grid;
+    }
+    case TerrainStage::Imported:
+        return stage_collision::Collision::from_dravel(terrain_map({{0, {flat_node(0, 0, 100, 100, 0)}}})).value();
+    }
+    return {};
 }
 
 }  // namespace morvek_test

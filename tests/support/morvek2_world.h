@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "assets/model/model.h"
+#include "assets/morvek2/collision.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/registry.h"
 #include "assets/morvek2/weapons.h"
+#include "assets/terrain.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/audio.h"
@@ -250,5 +252,51 @@ std::vector<morvek_core::morvek2::mission::Phase> mission_phases();
 morvek_assets::morvek2::tutorial::Tutorial training_tutorial();
 // A lesson under way with its narration playing.
 morvek_core::morvek2::tutorial::Training busy_training();
+
+// ---------------------------------------------------------------------------
+// Stage terrain
+//
+// Stage collision grids built in code, in tenths of world units. A cell's
+// surfaces keep their order; its height range and band starts are computed.
+//
+//     Collision grid = stage_grid({.columns = 2, .cells = {{flat_node(0, 0, 100, 100, 0, kPlainFloor)}, {}}});
+//     Collision slope = terrain_stage(TerrainStage::SlopeX);
+struct StageGrid {
+    int16_t x = 0;
+    int16_t z = 0;
+    size_t columns = 1;
+    size_t rows = 1;
+    int16_t cell_size = 100;
+    std::vector<std::vector<morvek_assets::terrain::Node>> cells{};
+};
+morvek_assets::morvek2::collision::Collision stage_grid(const StageGrid& grid);
+
+// Attributes words of the stages' surfaces.
+inline constexpr uint16_t kPlainFloor = 0x4000;   // flat, shape 01
+inline constexpr uint16_t kHoleFloor = 0x0000;    // flat, shape 00
+inline constexpr uint16_t kSlopeAlongX = 0x8000;
+inline constexpr uint16_t kSlopeAlongZ = 0xC000;
+inline constexpr uint16_t kCeiling = 0x4100;      // class 1
+inline constexpr uint16_t kWater = 0x4200;        // class 2
+inline constexpr uint16_t kEnclosed = 0x4300;     // class 3
+
+enum class TerrainStage {
+    Flat,       // 2 x 2 cells of 100, each one solid floor at 0
+    SlopeX,     // one cell: 0 rising by 50 along X (shape 10)
+    SlopeZ,     // the same along Z (shape 11)
+    Hole,       // a shape-00 floor at -50 with sub-cell 0 open, over a floor at 0
+    Mask,       // the same upper floor with shape 01
+    Ceiling,    // a class-1 surface at -50 over a floor at 0
+    Water,      // a class-2 surface at -20 over its bed at 0
+    Enclosed,   // x 0..50 class 3, x 50..100 plain, both at 0
+    Empty,      // two cells, the second without surfaces
+    ZeroSize,   // the flat floor with cell size 0
+    Imported,   // a grid built from a one-row main-game map
+};
+inline constexpr TerrainStage kTerrainStages[] = {
+    TerrainStage::Flat,  TerrainStage::SlopeX,   TerrainStage::SlopeZ,  TerrainStage::Hole,
+    TerrainStage::Mask,  TerrainStage::Ceiling,  TerrainStage::Water,   TerrainStage::Enclosed,
+    TerrainStage::Empty, TerrainStage::ZeroSize, TerrainStage::Imported};
+morvek_assets::morvek2::collision::Collision terrain_stage(TerrainStage stage);
 
 }  // namespace morvek_test

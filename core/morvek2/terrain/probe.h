@@ -8,6 +8,17 @@
 #include <optional>
 
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/math/vector.h"
+
+namespace morvek_assets::morvek2::collision {
+struct Collision;
+struct Rules;
+}  // namespace morvek_assets::morvek2::collision
+
+namespace morvek_core::morvek2::terrain {
+struct Cursor;
+}
 
 namespace morvek_core::morvek2::terrain::probe {
 
@@ -21,6 +32,14 @@ struct Probe {
 
     MORVEK_FIELDS(floor, height, material, blocked, lower, higher)
     bool operator==(const Probe&) const = default;
+
+    // Five floor queries through `cursor`: the centre, then each direction
+    // `distance` times its offset away. The cursor is left on the last
+    // sampled surface.
+    morvek_assets::Status sample(const morvek_assets::morvek2::collision::Collision& collision, Cursor& cursor,
+                                 const morvek_assets::morvek2::collision::Rules& rules,
+                                 const math::Vector3<int32_t>& point, int16_t distance, bool avoid_water,
+                                 bool ignore_steps);
 };
 
 // How an actor probes: whether water counts as blocked, and whether steps

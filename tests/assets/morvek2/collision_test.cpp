@@ -10,6 +10,7 @@
 #include "tests/support/acm_writer.h"
 #include "tests/support/asset_bytes.h"
 #include "tests/support/capture.h"
+#include "tests/support/codec_checks.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_files.h"
 
@@ -441,9 +442,9 @@ TEST(Morvek2CollisionRules, ConvertsTheTable) {
     expected.pairs[15][1] = 300;
     expected.group_pairs[0][0] = 7;
     expected.group_pairs[3][1] = -32768;
-    expected.flags[0][0] = true;
-    expected.flags[0][1] = true;
-    expected.flags[3][3] = true;
+    expected.flags[0][0] = 0x80;
+    expected.flags[0][1] = 1;
+    expected.flags[3][3] = 0xFF;
     EXPECT_EQ(*rules, expected);
 
     // Sixteen 0xFFFF words: sixteen absent values.
@@ -462,7 +463,7 @@ TEST(Morvek2CollisionRules, EachEditionReadsItsOwnAddress) {
         const auto rules = Rules::load(game.input(files));
         ASSERT_TRUE(rules.ok()) << rules.error();
         EXPECT_EQ(rules->optional_values[0], int16_t(address & 0x7FFF));
-        EXPECT_TRUE(rules->flags[3][3]);
+        EXPECT_EQ(rules->transition(3, 3), 1);
         // Too short for the table: the readers' message.
         Morvek2Disc bare(edition);
         const auto bare_files = bare.files();
@@ -475,11 +476,14 @@ TEST(Morvek2CollisionRules, BinaryFormHasNoCounts) {
     Rules rules;
     rules.optional_values[3] = -1;
     rules.pairs[2] = {-5, 5};
-    rules.flags[1][2] = true;
+    rules.flags[1][2] = 2;
     const Bytes bytes = codec::encode(rules);
     EXPECT_EQ(bytes[3], 1);  // present
     EXPECT_EQ(bytes[4], 1);  // -1, zig-zag
+    EXPECT_EQ(bytes[bytes.size() - 16 + 6], 2);  // one byte per transition entry, as read
     EXPECT_EQ(codec::decode<Rules>(bytes).value(), rules);
+    EXPECT_EQ(codec::decode<Rules>(bytes)->transition(1, 2), 2);
+    morvek_test::expect_refused<Rules>(bytes, {{"option 2", 0, 2, "Invalid option byte 2"}});
     morvek_test::FlatCapture flat;
     ASSERT_TRUE(rules.capture(flat).ok());
     EXPECT_EQ(flat.bytes(), bytes);
