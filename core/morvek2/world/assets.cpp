@@ -40,7 +40,7 @@ bool Assets::operator==(const Assets& other) const {
 
 namespace {
 
-using Rigs = std::map<std::string, m2::characters::Rig>;
+using Rigs = std::map<std::string, morvek_assets::Frozen<m2::characters::Rig>>;
 using WeaponModels = std::map<std::string, std::vector<morvek_assets::model::Part>>;
 
 // The first record of the kind, for an edit.
@@ -204,8 +204,8 @@ Status Assets::capture(morvek_assets::checkpoint::Capture& c) const {
     MORVEK_TRY(c.value(rigs.size()));
     for (const auto& [name, rig] : rigs) {
         MORVEK_TRY(c.value(name));
-        MORVEK_TRY(c.shared(rig.parts));
-        MORVEK_TRY(c.shared(rig.vram));
+        MORVEK_TRY(c.shared(rig.member(&m2::characters::Rig::parts)));
+        MORVEK_TRY(c.shared(rig.member(&m2::characters::Rig::vram)));
     }
     MORVEK_TRY(c.shared(weapon_models));
     MORVEK_TRY(c.shared(weapon_textures));

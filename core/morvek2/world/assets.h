@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/frozen.h"
 #include "assets/model/model.h"
 #include "assets/morvek2/camera.h"
 #include "assets/morvek2/campaign.h"
@@ -67,7 +68,9 @@ struct Assets {
     actor::Resources resources;
     std::vector<int16_t> cast;  // the kinds the stage layout may place
     morvek_assets::morvek2::level::Level level;
-    std::map<std::string, morvek_assets::morvek2::characters::Rig> rigs;  // by model name
+    // By model name; each rig held once, so a rewind frame of an unchanged
+    // rig neither copies nor compares its image.
+    std::map<std::string, morvek_assets::Frozen<morvek_assets::morvek2::characters::Rig>> rigs;
     std::map<std::string, std::vector<morvek_assets::model::Part>> weapon_models;
     morvek_assets::texture::Vram weapon_textures;
     // Stored and written without being read here.
