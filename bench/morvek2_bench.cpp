@@ -34,6 +34,7 @@
 #include "assets/morvek2/moves.h"
 #include "assets/morvek2/music.h"
 #include "assets/morvek2/registry.h"
+#include "assets/morvek2/story/script.h"
 #include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
@@ -1224,5 +1225,50 @@ void BM_AssetsCaptureUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AssetsCaptureUnchanged)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Story scripts
+
+// The largest script: a camera and 32 actors of 64 joints, every track 100
+// keys over a 990-frame animation.
+Bytes largest_story_script() {
+    std::vector<morvek_test::StoryKey> keys;
+    for (uint16_t k = 0; k < 100; ++k) keys.push_back({int16_t(k), int16_t(-k), int16_t(2 * k), uint16_t(10 * k)});
+    morvek_test::StoryScript script{.duration = 990};
+    script.animations.push_back({.duration = 990, .root = keys, .joints = {keys}});
+    for (int16_t actor = 0; actor < 32; ++actor) {
+        script.animations.push_back(
+            {.model = int16_t(11 + actor), .duration = 990, .root = keys, .joints = std::vector(64, keys)});
+    }
+    return morvek_test::story_script(script);
+}
+
+// Scene load time of the script alone.
+void BM_StoryScriptParseLargest(benchmark::State& state) {
+    const Bytes file = largest_story_script();
+    for (auto _ : state) {
+        auto script = morvek2::story::Script::parse(file);
+        if (!script.ok()) state.SkipWithError(script.error().c_str());
+        benchmark::DoNotOptimize(script);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * file.size()));
+}
+BENCHMARK(BM_StoryScriptParseLargest)->Unit(benchmark::kMicrosecond);
+
+// One playback frame's key lookups: every joint of the 32 actors and the
+// camera, at a frame advancing through the scene.
+void BM_StoryFindKeyEveryJoint(benchmark::State& state) {
+    const morvek2::story::Script script = morvek2::story::Script::parse(largest_story_script()).value();
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        size_t sum = morvek2::story::find_key(script.camera.joints[0], frame);
+        for (const auto& actor : script.actors) {
+            for (const auto& joint : actor.joints) sum += morvek2::story::find_key(joint, frame);
+        }
+        benchmark::DoNotOptimize(sum);
+        frame = (frame + 1) % 990;
+    }
+}
+BENCHMARK(BM_StoryFindKeyEveryJoint)->Unit(benchmark::kNanosecond);
 
 }  // namespace
