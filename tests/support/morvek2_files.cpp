@@ -801,4 +801,66 @@ Bytes story_script(const StoryScript& s) {
     return file;
 }
 
+// ---------------------------------------------------------------------------
+// Story resources
+
+Bytes event_module(const EventModule& m) {
+    Bytes module(kEventNamesAt, 0xEE);
+    std::copy(m.stream_path.begin(), m.stream_path.end(), module.begin() + 0x094C);
+    module[0x094C + m.stream_path.size()] = 0;
+    for (size_t area = 0; area < m.area_values.size(); ++area) put_i16(module, 0x68E4 + 2 * area, m.area_values[area]);
+    put_u16(module, 0x6920, m.face_origin[0]);
+    put_u16(module, 0x6922, m.face_origin[1]);
+    for (uint32_t number = 0; number <= 293; ++number) {
+        const uint32_t at = number <= 105 ? 0x699C + 4 * number : 0x6B44 + 4 * (number - 106);
+        put_u32(module, at, 0);
+    }
+    for (size_t record = 0; record < 142; ++record) {
+        const std::array<int16_t, 2> r = record < m.scenes.size() ? m.scenes[record] : std::array<int16_t, 2>{-1, -1};
+        put_i16(module, 0x6F98 + 4 * record, r[0]);
+        put_i16(module, 0x6F98 + 4 * record + 2, r[1]);
+    }
+    for (const auto& [number, name] : m.names) {
+        const uint32_t at = number <= 105 ? 0x699C + 4 * uint32_t(number) : 0x6B44 + 4 * uint32_t(number - 106);
+        // The story module loads where the Japanese data module does.
+        put_u32(module, at, morvek_assets::morvek2::edition::kJapanAddresses.module_base + uint32_t(module.size()));
+        module.insert(module.end(), name.begin(), name.end());
+        module.push_back(0);
+    }
+    for (const auto& [at, word] : m.words) put_u32(module, at, word);
+    return module;
+}
+
+Bytes story_texture_groups(const StoryTextureGroups& a) {
+    const uint32_t n = uint32_t(a.groups.size());
+    Bytes out;
+    push_u32(out, a.count.value_or(n));
+    for (const StoryTextureGroup& group : a.groups) push_u32(out, group.kind);
+    push_u32(out, a.repeated.value_or(n));
+    Bytes bodies;
+    std::vector<uint32_t> starts;
+    for (const StoryTextureGroup& group : a.groups) {
+        starts.push_back(uint32_t(4 + 4 * n + bodies.size()));
+        const Bytes body = texture_archive(group.textures);
+        bodies.insert(bodies.end(), body.begin(), body.end());
+    }
+    const std::vector<uint32_t>& written = a.starts ? *a.starts : starts;
+    for (uint32_t start : written) push_u32(out, start);
+    out.insert(out.end(), bodies.begin(), bodies.end());
+    return out;
+}
+
+Bytes face_tim(const FacePatch& p) {
+    const TimBlock pixels{.x = p.x, .y = p.y, .width = p.width, .height = p.height, .fill = p.fill};
+    if (!p.palette) return tim(2, {pixels});
+    return tim(8, {{.x = 0, .y = 500, .width = 16, .height = 1, .fill = 0x7000}, pixels});
+}
+
+Bytes face_archive(const std::vector<FacePatch>& patches) {
+    std::vector<Bytes> tims;
+    tims.reserve(patches.size());
+    for (const FacePatch& p : patches) tims.push_back(face_tim(p));
+    return arc(tims);
+}
+
 }  // namespace morvek_test

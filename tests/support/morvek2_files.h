@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -553,5 +554,51 @@ struct StoryScript {
 Bytes story_script(const StoryScript& script);
 // The stored bytes of one animation block.
 Bytes story_animation(const StoryAnimation& animation);
+
+// ---------------------------------------------------------------------------
+// Story resources
+
+// The story module event.bin: the stream path at 0x094C, the 24 area
+// values, the face origin, both model-name tables (each given name placed as
+// a text after the tables, its address the load address plus its offset;
+// other entries 0), the 142 scene records (the given ones from record 0, the
+// rest (-1, -1)), then raw u32 words at module offsets for faults.
+//
+//     Bytes module = event_module({.names = {{20, "VENDA"}}, .scenes = {{5, 3}}});
+struct EventModule {
+    std::string stream_path = "\\MORVEK2\\STORY.XA;1";
+    std::array<int16_t, 24> area_values{};
+    std::array<uint16_t, 2> face_origin{};
+    std::map<int32_t, std::string> names{};
+    std::vector<std::array<int16_t, 2>> scenes{};  // (scene, area)
+    std::vector<std::pair<uint32_t, uint32_t>> words{};
+};
+Bytes event_module(const EventModule& module);
+// Where event_module() places the text of the first name.
+inline constexpr uint32_t kEventNamesAt = 0x7200;
+
+// E{n}.ARC: the count, the kinds, the count again, the starts (relative to
+// the second count), then each group as a texture_archive().
+struct StoryTextureGroup {
+    uint32_t kind = 0;  // 0: into the shared image
+    std::vector<Bytes> textures{};
+};
+struct StoryTextureGroups {
+    std::vector<StoryTextureGroup> groups{};
+    std::optional<uint32_t> count{}, repeated{};
+    std::optional<std::vector<uint32_t>> starts{};
+};
+Bytes story_texture_groups(const StoryTextureGroups& archive);
+
+// One face patch: a TIM of its pixel block, with a 4-bit palette block
+// before it when `palette`.
+struct FacePatch {
+    uint16_t x = 0, y = 0, width = 1, height = 1;
+    uint16_t fill = 0x1234;  // texel i = fill + i
+    bool palette = false;
+};
+Bytes face_tim(const FacePatch& patch);
+// An ARC of face_tim()s.
+Bytes face_archive(const std::vector<FacePatch>& patches);
 
 }  // namespace morvek_test

@@ -124,7 +124,7 @@ struct Toggle {
 };
 struct Caption {
     static constexpr std::string_view variant_name = "Caption";
-    std::string text;     // UTF-8
+    std::string text{};   // UTF-8
     uint16_t frames = 0;  // "duration" to the playback; 0 clears, kCaptionHeld holds
     MORVEK_FIELDS(text, frames)
     bool operator==(const Caption&) const = default;
@@ -140,7 +140,7 @@ using Command = std::variant<Effect, Fade, Cut, Tint, ClearTint, Setting, ShowPi
 
 struct TimedCommand {
     int16_t time = 0;  // frames
-    Command command;
+    Command command{};
     MORVEK_FIELDS(time, command)
     bool operator==(const TimedCommand&) const = default;
 };

@@ -65,8 +65,8 @@ struct Animation {
     uint16_t duration = 0;
     // For clothing models, the model whose textures they wear.
     int16_t clothing_owner = 0;
-    std::vector<Key> root;
-    std::vector<std::vector<Key>> joints;
+    std::vector<Key> root{};
+    std::vector<std::vector<Key>> joints{};
 
     MORVEK_FIELDS(origin, model, duration, clothing_owner, root, joints)
     bool operator==(const Animation&) const = default;
@@ -104,14 +104,14 @@ struct Expression {
 };
 
 struct Script {
-    std::optional<uint8_t> area;  // none: looked up by scene number
-    Animation camera;
-    std::vector<Animation> actors;
-    std::vector<Weapon> weapons;
-    std::vector<Expression> expressions;
-    std::vector<commands::TimedCommand> commands;
-    std::vector<int16_t> portraits;  // model numbers
-    std::vector<int16_t> pictures;   // picture numbers
+    std::optional<uint8_t> area{};  // none: looked up by scene number
+    Animation camera{};
+    std::vector<Animation> actors{};
+    std::vector<Weapon> weapons{};
+    std::vector<Expression> expressions{};
+    std::vector<commands::TimedCommand> commands{};
+    std::vector<int16_t> portraits{};  // model numbers
+    std::vector<int16_t> pictures{};   // picture numbers
     std::array<uint8_t, kCueSize> cue{};  // a narration cue record's bytes
     uint16_t duration = 0;                // frames
 
