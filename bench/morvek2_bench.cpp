@@ -34,6 +34,8 @@
 #include "assets/morvek2/moves.h"
 #include "assets/morvek2/music.h"
 #include "assets/morvek2/registry.h"
+#include "assets/morvek2/story/resources.h"
+#include "assets/morvek2/story/script.h"
 #include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
@@ -1224,5 +1226,119 @@ void BM_AssetsCaptureUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AssetsCaptureUnchanged)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------
+// Story scripts
+
+// The largest script: a camera and 32 actors of 64 joints, every track 100
+// keys over a 990-frame animation.
+Bytes largest_story_script() {
+    std::vector<morvek_test::StoryKey> keys;
+    for (uint16_t k = 0; k < 100; ++k) keys.push_back({int16_t(k), int16_t(-k), int16_t(2 * k), uint16_t(10 * k)});
+    morvek_test::StoryScript script{.duration = 990};
+    script.animations = {{.duration = 990, .root = keys, .joints = {keys}}};
+    for (int16_t actor = 0; actor < 32; ++actor) {
+        script.animations.push_back(
+            {.model = int16_t(11 + actor), .duration = 990, .root = keys, .joints = std::vector(64, keys)});
+    }
+    return morvek_test::story_script(script);
+}
+
+// Scene load time of the script alone.
+void BM_StoryScriptParseLargest(benchmark::State& state) {
+    const Bytes file = largest_story_script();
+    for (auto _ : state) {
+        auto script = morvek2::story::Script::parse(file);
+        if (!script.ok()) state.SkipWithError(script.error().c_str());
+        benchmark::DoNotOptimize(script);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * file.size()));
+}
+BENCHMARK(BM_StoryScriptParseLargest)->Unit(benchmark::kMicrosecond);
+
+// One playback frame's key lookups: every joint of the 32 actors and the
+// camera, at a frame advancing through the scene.
+void BM_StoryFindKeyEveryJoint(benchmark::State& state) {
+    const morvek2::story::Script script = morvek2::story::Script::parse(largest_story_script()).value();
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        size_t sum = morvek2::story::find_key(script.camera.joints[0], frame);
+        for (const auto& actor : script.actors) {
+            for (const auto& joint : actor.joints) sum += morvek2::story::find_key(joint, frame);
+        }
+        benchmark::DoNotOptimize(sum);
+        frame = (frame + 1) % 990;
+    }
+}
+BENCHMARK(BM_StoryFindKeyEveryJoint)->Unit(benchmark::kNanosecond);
+
+// ---------------------------------------------------------------------------
+// Story resources
+
+// A scene of 20 models of 15 joints: a character with 30 face patches on
+// the shared image, 8 characters on 8 own texture groups, 5 weapon-folder
+// models, 4 with archives of their own, a plain model and a clothing model;
+// every model keeps its own 1 MiB image. Reports the peak memory of one load.
+void BM_StoryResourcesLoad(benchmark::State& state) {
+    namespace resources = morvek2::story::resources;
+    const std::string actors(morvek2::characters::kActorFolder), weapons(morvek2::weapons::kFolder),
+        scene(resources::kSceneFolder);
+    const Bytes model = body_model(40);
+    morvek_test::EventModule module{.scenes = {{3, 4}}};
+    morvek_test::StoryScript script{.animations = {morvek_test::StoryAnimation{}}};
+    morvek_test::StoryTextureGroups groups;
+    std::vector<morvek_test::CabMember> members;
+    const auto add = [&](int16_t number, const std::string& folder, int16_t owner = 0) {
+        const std::string name = "model" + std::to_string(number);
+        module.names[number] = name;
+        script.animations.push_back({.model = number, .clothing_owner = owner});
+        members.push_back({folder, name + ".mdl", model});
+        return name;
+    };
+    std::vector<morvek_test::FacePatch> patches;
+    for (uint16_t i = 0; i < 30; ++i) patches.push_back({.x = uint16_t(8 * i), .y = 400, .width = 8, .height = 16});
+    members.push_back({scene, add(0, actors) + ".arc", morvek_test::face_archive(patches)});
+    for (int16_t m = 11; m < 19; ++m) {
+        add(m, actors);
+        groups.groups.push_back(
+            {.kind = 1, .textures = {morvek_test::tim(2, {{.x = uint16_t(64 * (m - 11)), .width = 64, .height = 64}})}});
+    }
+    for (int16_t m = 106; m < 111; ++m) add(m, weapons);
+    for (int16_t m = 232; m < 236; ++m) members.push_back({actors, add(m, actors) + ".arc", body_archive(8)});
+    add(290, actors);
+    add(291, actors, 11);
+
+    Morvek2Disc game;
+    game.add_story_scene(3, {.script = morvek_test::story_script(script), .members = members,
+                             .textures = morvek_test::story_texture_groups(groups)});
+    game.add_event_module(morvek_test::event_module(module));
+    game.add_weapon_files({.textures = body_archive(8)});
+    const auto files = game.files();
+    const morvek2::DiscInput input = game.input(files);
+
+    morvek_bench::live_bytes = 0;
+    morvek_bench::peak_bytes = 0;
+    morvek_bench::counting = true;
+    const auto counted = resources::Resources::load(input, 3);
+    morvek_bench::counting = false;
+    if (!counted.ok()) {
+        state.SkipWithError(counted.error().c_str());
+        return;
+    }
+    state.counters["heap_peak_mb"] = double(morvek_bench::peak_bytes.load()) / 1e6;
+    const auto peak = morvek_test::peak_in_child(
+        [&] {
+            auto loaded = resources::Resources::load(input, 3);
+            return std::string(loaded.ok() ? "" : loaded.error());
+        },
+        uint64_t(1) << 30);
+    state.counters["rss_growth_mb"] = double(peak.growth) / 1e6;
+    for (auto _ : state) {
+        auto loaded = resources::Resources::load(input, 3);
+        if (!loaded.ok() || loaded->models.size() != 20) state.SkipWithError("story resources");
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_StoryResourcesLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

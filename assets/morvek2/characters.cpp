@@ -99,15 +99,9 @@ Result<Rig> read_model(const volume::Volume& volume, std::string_view name, bool
     else
         out.parts = MORVEK_TRY(model::character(mdl));
     const Bytes archive = MORVEK_TRY(volume.read(kActorFolder, file_name(name, ".arc")));
-    const uint16_t count = MORVEK_TRY(u16_le(archive, 0));
-    if (count > kMaxTextures) return fail("Excessive Morvek 2 character textures");
-    for (uint16_t index = 0; index < count; ++index) {
-        const ByteSpan entry = MORVEK_TRY(morvek_assets::model::arc_entry(archive, index));
-        if (rigged)
-            MORVEK_TRY(texture::upload(out.vram, entry));
-        else
-            MORVEK_TRY(out.vram.upload_tim(entry));
-    }
+    const auto plain = [](morvek_assets::texture::Vram& vram, ByteSpan tim) { return vram.upload_tim(tim); };
+    MORVEK_TRY(texture::upload_archive(out.vram, archive, "Excessive Morvek 2 character textures",
+                                       rigged ? texture::Placement(texture::upload) : texture::Placement(plain)));
     model::resolve_transparency(out.parts, out.vram);
     return out;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "assets/model/arc.h"
 #include "assets/texture/tim.h"
 
 namespace morvek_assets::morvek2::texture {
@@ -51,6 +52,15 @@ Result<vram::Image> upload(vram::Vram& target, ByteSpan tim) {
         }
     }
     return placed;
+}
+
+Status upload_archive(vram::Vram& target, ByteSpan archive, std::string_view excessive, Placement place) {
+    const uint16_t count = MORVEK_TRY(u16_le(archive, 0));
+    if (count > kMaxArchiveTextures) return fail(std::string(excessive));
+    for (uint16_t index = 0; index < count; ++index) {
+        MORVEK_TRY(place(target, MORVEK_TRY(morvek_assets::model::arc_entry(archive, index))));
+    }
+    return {};
 }
 
 void enable_image_blending(frontend::Image& picture) {

@@ -369,4 +369,21 @@ Morvek2Disc& Morvek2Disc::plant_loot_columns(const std::array<uint8_t, 6>& colum
     return *this;
 }
 
+// Story scenes
+
+Morvek2Disc& Morvek2Disc::add_story_scene(uint16_t number, const StoryScene& scene) {
+    const std::string n = std::to_string(number);
+    std::vector<CabMember> members;
+    if (scene.script) members.push_back({"o:\\cdimage\\game\\event", "E" + n + ".EVT", *scene.script});
+    members.insert(members.end(), scene.members.begin(), scene.members.end());
+    volume.add("o:\\cdimage\\game\\cab\\event", "E" + n + ".CAB", cab(members));
+    if (scene.textures) volume.add("o:\\cdimage\\game\\cab\\event", "E" + n + ".ARC", *scene.textures);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_event_module(Bytes module) {
+    volume.add("o:\\cdimage\\game\\module", "event.bin", std::move(module));
+    return *this;
+}
+
 }  // namespace morvek_test

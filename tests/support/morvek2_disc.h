@@ -221,6 +221,18 @@ public:
     Morvek2Disc& poke_ranges(const Ranges& ranges);
     Morvek2Disc& poke_module(const Ranges& ranges);
 
+    // A story scene: "E{n}.CAB" holding the script as "E{n}.EVT" of the
+    // scene folder (left out when nothing) and the further members, and
+    // "E{n}.ARC" beside it (left out when nothing).
+    struct StoryScene {
+        std::optional<Bytes> script{};
+        std::vector<CabMember> members{};
+        std::optional<Bytes> textures = story_texture_groups({});
+    };
+    Morvek2Disc& add_story_scene(uint16_t number, const StoryScene& scene);
+    // "event.bin" in the module folder.
+    Morvek2Disc& add_event_module(Bytes module);
+
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;
     };

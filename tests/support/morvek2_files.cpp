@@ -716,4 +716,151 @@ Ranges lesson_records(const LessonTables& tables) {
     return {{0x8758, lessons}, {0x8908, courses}};
 }
 
+// ---------------------------------------------------------------------------
+// Story scripts
+
+Bytes story_animation(const StoryAnimation& a) {
+    Bytes block(28, 0xEE);
+    for (size_t axis = 0; axis < 3; ++axis) put_u32(block, 4 + 4 * axis, uint32_t(a.origin[axis]));
+    put_i16(block, 16, a.model);
+    put_u16(block, 18, a.duration);
+    put_u16(block, 20, a.joint_count.value_or(uint16_t(a.joints.size())));
+    put_i16(block, 22, a.clothing_owner);
+    const size_t tracks = a.joints.size() + 1;
+    block.resize(28 + 4 * tracks);
+    const auto write = [&](size_t entry, const std::vector<StoryKey>& keys) {
+        put_u32(block, 28 + 4 * entry, uint32_t(block.size()));
+        for (const StoryKey& key : keys) {
+            push_i16(block, key.x);
+            push_i16(block, key.y);
+            push_i16(block, key.z);
+            push_u16(block, key.word);
+        }
+    };
+    write(0, a.root);
+    for (size_t j = 0; j < a.joints.size(); ++j) write(j + 1, a.joints[j]);
+    put_u32(block, 0, a.size.value_or(uint32_t(block.size())));
+    return block;
+}
+
+Bytes story_script(const StoryScript& s) {
+    const uint32_t count = s.count.value_or(uint32_t(s.animations.size()));
+    Bytes file(0x54 + 4 * s.animations.size(), 0xEE);
+    put_u32(file, 0x00, count);
+    put_u32(file, 0x08, s.duration);
+    put_u32(file, 0x0C, s.area);
+    std::copy(s.cue.begin(), s.cue.end(), file.begin() + 0x10);
+    for (size_t slot = 0; slot < s.pictures.size(); ++slot) put_i16(file, 0x30 + 2 * slot, s.pictures[slot]);
+
+    std::vector<uint32_t> table;
+    for (const StoryAnimation& animation : s.animations) {
+        table.push_back(uint32_t(file.size()));
+        const Bytes block = story_animation(animation);
+        file.insert(file.end(), block.begin(), block.end());
+    }
+    const uint32_t portraits = uint32_t(file.size());
+    for (int16_t model : s.portraits) push_i16(file, model);
+    if (s.portraits_end) push_i16(file, -1);
+    const uint32_t weapons = uint32_t(file.size());
+    for (const auto& [owner, weapon] : s.weapons) {
+        push_i16(file, owner);
+        push_i16(file, weapon);
+    }
+    if (s.weapons_end) push_u32(file, 0xFFFFFFFF);
+    const uint32_t expressions = uint32_t(file.size());
+    const auto expression = [&](const StoryExpression& e) {
+        push_i16(file, e.time);
+        push_i16(file, e.model);
+        file.insert(file.end(), {e.eyes, e.mouth, 0xEE, 0xEE});
+    };
+    for (const StoryExpression& e : s.expressions) expression(e);
+    if (s.expressions_end) expression({.time = 30000, .model = -1, .eyes = 0xEE, .mouth = 0xEE});
+    const uint32_t commands = uint32_t(file.size());
+    const auto command = [&](const StoryCommand& c) {
+        push_i16(file, c.time);
+        push_u16(file, c.opcode);
+        for (uint32_t operand : {c.a, c.b, c.c, c.d}) push_u32(file, operand);
+        push_i16(file, c.e);
+        push_u16(file, c.f);
+        push_i16(file, c.g);
+        push_u16(file, c.h);
+    };
+    for (const StoryCommand& c : s.commands) command(c);
+    if (s.commands_end) command({.time = 30000});
+    const uint32_t text = uint32_t(file.size());
+    file.insert(file.end(), s.text.begin(), s.text.end());
+
+    put_u32(file, 0x3C, s.text_offset.value_or(text));
+    put_u32(file, 0x40, s.portraits_offset.value_or(portraits));
+    put_u32(file, 0x48, s.weapons_offset.value_or(weapons));
+    put_u32(file, 0x4C, s.expressions_offset.value_or(expressions));
+    put_u32(file, 0x50, s.commands_offset.value_or(commands));
+    const std::vector<uint32_t>& entries = s.table ? *s.table : table;
+    for (size_t i = 0; i < entries.size() && i < s.animations.size(); ++i) put_u32(file, 0x54 + 4 * i, entries[i]);
+    if (s.patch) s.patch(file);
+    return file;
+}
+
+// ---------------------------------------------------------------------------
+// Story resources
+
+Bytes event_module(const EventModule& m) {
+    Bytes module(kEventNamesAt, 0xEE);
+    std::copy(m.stream_path.begin(), m.stream_path.end(), module.begin() + 0x094C);
+    module[0x094C + m.stream_path.size()] = 0;
+    for (size_t area = 0; area < m.area_values.size(); ++area) put_i16(module, 0x68E4 + 2 * area, m.area_values[area]);
+    put_u16(module, 0x6920, m.face_origin[0]);
+    put_u16(module, 0x6922, m.face_origin[1]);
+    for (uint32_t number = 0; number <= 293; ++number) {
+        const uint32_t at = number <= 105 ? 0x699C + 4 * number : 0x6B44 + 4 * (number - 106);
+        put_u32(module, at, 0);
+    }
+    for (size_t record = 0; record < 142; ++record) {
+        const std::array<int16_t, 2> r = record < m.scenes.size() ? m.scenes[record] : std::array<int16_t, 2>{-1, -1};
+        put_i16(module, 0x6F98 + 4 * record, r[0]);
+        put_i16(module, 0x6F98 + 4 * record + 2, r[1]);
+    }
+    for (const auto& [number, name] : m.names) {
+        const uint32_t at = number <= 105 ? 0x699C + 4 * uint32_t(number) : 0x6B44 + 4 * uint32_t(number - 106);
+        // The story module loads where the Japanese data module does.
+        put_u32(module, at, morvek_assets::morvek2::edition::kJapanAddresses.module_base + uint32_t(module.size()));
+        module.insert(module.end(), name.begin(), name.end());
+        module.push_back(0);
+    }
+    for (const auto& [at, word] : m.words) put_u32(module, at, word);
+    return module;
+}
+
+Bytes story_texture_groups(const StoryTextureGroups& a) {
+    const uint32_t n = uint32_t(a.groups.size());
+    Bytes out;
+    push_u32(out, a.count.value_or(n));
+    for (const StoryTextureGroup& group : a.groups) push_u32(out, group.kind);
+    push_u32(out, a.repeated.value_or(n));
+    Bytes bodies;
+    std::vector<uint32_t> starts;
+    for (const StoryTextureGroup& group : a.groups) {
+        starts.push_back(uint32_t(4 + 4 * n + bodies.size()));
+        const Bytes body = texture_archive(group.textures);
+        bodies.insert(bodies.end(), body.begin(), body.end());
+    }
+    const std::vector<uint32_t>& written = a.starts ? *a.starts : starts;
+    for (uint32_t start : written) push_u32(out, start);
+    out.insert(out.end(), bodies.begin(), bodies.end());
+    return out;
+}
+
+Bytes face_tim(const FacePatch& p) {
+    const TimBlock pixels{.x = p.x, .y = p.y, .width = p.width, .height = p.height, .fill = p.fill};
+    if (!p.palette) return tim(2, {pixels});
+    return tim(8, {{.x = 0, .y = 500, .width = 16, .height = 1, .fill = 0x7000}, pixels});
+}
+
+Bytes face_archive(const std::vector<FacePatch>& patches) {
+    std::vector<Bytes> tims;
+    tims.reserve(patches.size());
+    for (const FacePatch& p : patches) tims.push_back(face_tim(p));
+    return arc(tims);
+}
+
 }  // namespace morvek_test

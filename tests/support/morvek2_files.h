@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "assets/morvek2/combat.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/effects.h"
+#include "assets/morvek2/story/script.h"
 #include "assets/motion/clip.h"
 #include "assets/terrain.h"
 
@@ -479,5 +481,124 @@ struct LessonTables {
 // The lessons at module offset 0x8758 and the courses after them (the four
 // unread bytes between starts and bounds 0xEE), as module offsets.
 Ranges lesson_records(const LessonTables& tables);
+
+// ---------------------------------------------------------------------------
+// Story scripts
+
+// An 8-byte key as stored: x, y, z and the time word.
+using StoryKey = morvek_assets::morvek2::story::Key;
+
+// One animation block: `joint_count` and `size` replace the stored joint
+// count and block size (the tracks stay as written).
+struct StoryAnimation {
+    std::array<int32_t, 3> origin{};
+    int16_t model = 0;
+    uint16_t duration = 10;  // the stored word, top bits included
+    int16_t clothing_owner = 0;
+    std::vector<StoryKey> root{{0, 0, 0, 0}, {0, 0, 0, 10}};
+    std::vector<std::vector<StoryKey>> joints{{{0, 0, 0, 0}, {0, 0, 0, 10}}};
+    std::optional<uint16_t> joint_count{};
+    std::optional<uint32_t> size{};
+};
+
+// One 28-byte command record.
+struct StoryCommand {
+    int16_t time = 0;
+    uint16_t opcode = 0;
+    uint32_t a = 0, b = 0, c = 0, d = 0;
+    int16_t e = 0;
+    uint16_t f = 0;
+    int16_t g = 0;
+    uint16_t h = 0;
+};
+
+// One 8-byte expression record (the two unread bytes 0xEE).
+struct StoryExpression {
+    int16_t time = 0;
+    int16_t model = 0;
+    uint8_t eyes = 0;
+    uint8_t mouth = 0;
+};
+
+// A script from its description: the header, the animation table and blocks
+// (entry 0 the camera), the portrait, weapon and expression lists, the
+// command stream and the caption text area last, every offset and the entry
+// count computed unless given. Each list gets its terminator (-1, a -1
+// record, time 30000, a time-30000 record) unless told not to. Picture slots
+// 6 and 7 are the caption text offset's two halves.
+//
+//     Bytes file = story_script({.commands = {{.time = 4, .opcode = 37, .h = 30}}, .text = {'H', 'I', 0, 0}});
+struct StoryScript {
+    uint32_t duration = 10;
+    uint32_t area = 0xFFFFFFFF;
+    std::array<uint8_t, 8> cue{};
+    std::array<int16_t, 6> pictures{-1, -1, -1, -1, -1, -1};
+    std::vector<StoryAnimation> animations{StoryAnimation{}};
+    std::vector<int16_t> portraits{};
+    bool portraits_end = true;
+    std::vector<std::array<int16_t, 2>> weapons{};  // (owner, weapon)
+    bool weapons_end = true;
+    std::vector<StoryExpression> expressions{};
+    bool expressions_end = true;
+    std::vector<StoryCommand> commands{};
+    bool commands_end = true;
+    Bytes text{};
+
+    std::optional<uint32_t> count{};
+    std::optional<uint32_t> text_offset{}, portraits_offset{}, weapons_offset{}, expressions_offset{},
+        commands_offset{};
+    std::optional<std::vector<uint32_t>> table{};
+    // Called with the finished file (hand-made faults).
+    std::function<void(Bytes&)> patch{};
+};
+Bytes story_script(const StoryScript& script);
+// The stored bytes of one animation block.
+Bytes story_animation(const StoryAnimation& animation);
+
+// ---------------------------------------------------------------------------
+// Story resources
+
+// The story module event.bin: the stream path at 0x094C, the 24 area
+// values, the face origin, both model-name tables (each given name placed as
+// a text after the tables, its address the load address plus its offset;
+// other entries 0), the 142 scene records (the given ones from record 0, the
+// rest (-1, -1)), then raw u32 words at module offsets for faults.
+//
+//     Bytes module = event_module({.names = {{20, "VENDA"}}, .scenes = {{5, 3}}});
+struct EventModule {
+    std::string stream_path = "\\MORVEK2\\STORY.XA;1";
+    std::array<int16_t, 24> area_values{};
+    std::array<uint16_t, 2> face_origin{};
+    std::map<int32_t, std::string> names{};
+    std::vector<std::array<int16_t, 2>> scenes{};  // (scene, area)
+    std::vector<std::pair<uint32_t, uint32_t>> words{};
+};
+Bytes event_module(const EventModule& module);
+// Where event_module() places the text of the first name.
+inline constexpr uint32_t kEventNamesAt = 0x7200;
+
+// E{n}.ARC: the count, the kinds, the count again, the starts (relative to
+// the second count), then each group as a texture_archive().
+struct StoryTextureGroup {
+    uint32_t kind = 0;  // 0: into the shared image
+    std::vector<Bytes> textures{};
+};
+struct StoryTextureGroups {
+    std::vector<StoryTextureGroup> groups{};
+    std::optional<uint32_t> count{}, repeated{};
+    std::optional<std::vector<uint32_t>> starts{};
+};
+Bytes story_texture_groups(const StoryTextureGroups& archive);
+
+// One face patch: a TIM of its pixel block, with a 4-bit palette block
+// before it when `palette`.
+struct FacePatch {
+    uint16_t x = 0, y = 0, width = 1, height = 1;
+    uint16_t fill = 0x1234;  // texel i = fill + i
+    bool palette = false;
+};
+Bytes face_tim(const FacePatch& patch);
+// An ARC of face_tim()s.
+Bytes face_archive(const std::vector<FacePatch>& patches);
 
 }  // namespace morvek_test
