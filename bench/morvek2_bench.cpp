@@ -34,6 +34,7 @@
 #include "assets/morvek2/moves.h"
 #include "assets/morvek2/music.h"
 #include "assets/morvek2/registry.h"
+#include "assets/morvek2/selection.h"
 #include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
@@ -1224,5 +1225,35 @@ void BM_AssetsCaptureUnchanged(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_AssetsCaptureUnchanged)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Front-end screens, each opened from a disc of retail-sized pictures.
+
+// 8-bit pictures of 256 x 256 pixels over a 256-entry palette.
+Bytes screen_sheet(uint16_t salt) {
+    std::vector<uint16_t> palette(256);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint16_t(salt + 37 * i);
+    return morvek_test::tim(9, {{.x = 0, .y = 480, .width = 256, .height = 1, .words = palette},
+                                {.x = 512, .y = 0, .width = 128, .height = 256, .fill = salt}});
+}
+
+// The selection screen's opening: a 1 MiB MENU.EXE and its digest, seven
+// sheets, the three sheets of its own, demo.mot and three rigs.
+void BM_SelectionResourcesLoad(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        morvek_test::MenuFiles files;
+        for (size_t i = 0; i < files.sheets.size(); ++i) files.sheets[i] = screen_sheet(uint16_t(i));
+        game.add_menu_files(files);
+        game.menu().extend_to(morvek_test::kMenuLoad + 1024 * 1024);
+        const auto built = game.files();
+        return game.input(built);
+    }();
+    for (auto _ : state) {
+        auto resources = morvek2::selection::Resources::load(input);
+        if (!resources.ok()) state.SkipWithError(resources.error().c_str());
+        benchmark::DoNotOptimize(resources);
+    }
+}
+BENCHMARK(BM_SelectionResourcesLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "tests/support/iso_builder.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/sector_builder.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_test {
 
@@ -158,6 +159,49 @@ struct SoundFiles {
 // 2 (4 i / 1024)), word j of entry i = 0x4000 + row + 8 i + j.
 Bytes effect_archive(size_t count, uint16_t row);
 
+// --- The menu executable and the menu folder of the volume.
+//
+//     game.add_menu_files({});                        // a loadable selection screen
+//     game.menu().poke_u16(selection::kMotionIds, 7); // then faults in MENU.EXE
+//     game.add_menu_files({.replace = {{"dai.tim", tim(2, {{.width = 208, .height = 241}})}}});
+
+// The kit's MENU.EXE load address, below the lowest table the loaders read.
+inline constexpr uint32_t kMenuLoad = 0x8012F000;
+
+// 18 sprites of the seven sheets, each with its own values.
+std::vector<morvek_assets::morvek2::selection::Sprite> menu_layout();
+// demo.mot as add_menu_files writes it: a clip for each of `ids` (frames
+// 4 + i, blend 9, forward speed 20 + i) and then clip 7.
+Bytes menu_motions(const std::array<int16_t, 6>& ids);
+
+struct MenuFiles {
+    // MENU.EXE's tables: the layout (its terminator unless `sprites_end` is
+    // cleared), the rules, the preview clip identifiers, the music cue and
+    // the layout value.
+    std::vector<morvek_assets::morvek2::selection::Sprite> sprites = menu_layout();
+    bool sprites_end = true;
+    MenuRules rules{};
+    std::array<int16_t, 6> motion_ids = {101, 102, 103, 104, 105, 106};
+    CueRecord music{.number = 1, .flag = 1, .channel = 5, .start = 0, .end = 1};
+    int16_t layout_value = 176;
+    // The menu folder: stage.arc of `sheets`, dai.tim, button.tim,
+    // select.tim, demo.mot and title.arc of `title`.
+    std::vector<Bytes> sheets = std::vector<Bytes>(7, tim(2, {{.width = 4, .height = 2, .fill = 0x0101}}));
+    Bytes dai = tim(2, {{.width = 208, .height = 240, .fill = 0x0200}});
+    Bytes button = tim(2, {{.width = 16, .height = 10, .fill = 0x0300}});
+    Bytes select = tim(2, {{.width = 16, .height = 24, .fill = 0x0400}});
+    Bytes demo = menu_motions(motion_ids);
+    std::vector<Bytes> title = std::vector<Bytes>(4, tim(2, {{.width = 4, .height = 4, .fill = 0x0500}}));
+    // By file name: raw bytes in place of the written file, or nothing to
+    // leave it out.
+    std::map<std::string, std::optional<Bytes>> replace{};
+    // MORVEK2/XA/MUSIC_J.XA of so many bytes (the cue ends at 150 sectors),
+    // none for no file.
+    std::optional<uint64_t> music_bytes = 150 * 2048;
+    // "vendaryo", "quira" and "brenomar" in the actor folder, tagged 1 to 3.
+    bool rigs = true;
+};
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -221,12 +265,25 @@ public:
     Morvek2Disc& poke_ranges(const Ranges& ranges);
     Morvek2Disc& poke_module(const Ranges& ranges);
 
+    // --- The menu executable and the menu folder of the volume.
+    // MORVEK2/MENU.EXE, made at kMenuLoad on first use; a disc that never
+    // asks has none. (A test writing raw bytes at its path in extra_files
+    // leaves this alone.)
+    std::optional<ExeBuilder> menu_exe;
+    ExeBuilder& menu();
+    Morvek2Disc& poke_menu(const Ranges& ranges);
+    // The tables in MENU.EXE, the files in the volume's menu folder, the
+    // music stream and the heroes' models.
+    Morvek2Disc& add_menu_files(const MenuFiles& files);
+
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;
+        std::optional<Bytes> menu_exe{};
     };
     Files files() const;
 
-    // The edition's proof matches the files; the other edition's is empty.
+    // The edition's proof matches the files (the menu executable's digest
+    // when there is one); the other edition's is empty.
     morvek_assets::morvek2::BuildProfile profile(const Files& files) const;
 
     BuiltIso iso(const Files& files) const;

@@ -716,4 +716,45 @@ Ranges lesson_records(const LessonTables& tables) {
     return {{0x8758, lessons}, {0x8908, courses}};
 }
 
+// --- The selection screen's tables of MENU.EXE.
+
+Bytes menu_sprites(const std::vector<morvek_assets::morvek2::selection::Sprite>& sprites, bool terminated) {
+    Bytes out(10 * sprites.size());
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const auto& s = sprites[i];
+        const size_t at = 10 * i;
+        out[at] = s.flags;
+        out[at + 1] = s.sheet;
+        put_u16(out, at + 2, uint16_t(s.x));
+        put_u16(out, at + 4, uint16_t(s.y));
+        put_u16(out, at + 6, uint16_t(s.aux));
+        out[at + 8] = s.period;
+        out[at + 9] = s.step;
+    }
+    if (terminated) out.insert(out.end(), {0xFF, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    return out;
+}
+
+Ranges menu_rules(const MenuRules& rules) {
+    namespace selection = morvek_assets::morvek2::selection;
+    Bytes rows;
+    for (const auto& row : rules.rows) rows.insert(rows.end(), row.begin(), row.end());
+    Bytes pointers(4 * selection::kTextLines * selection::kSlots), texts;
+    for (const auto& [key, text] : rules.texts) {
+        put_u32(pointers, 4 * (selection::kTextLines * key.first + key.second), rules.texts_at + uint32_t(texts.size()));
+        texts.insert(texts.end(), text.begin(), text.end());
+        texts.push_back(0);
+    }
+    for (const auto& [key, pointer] : rules.pointers)
+        put_u32(pointers, 4 * (selection::kTextLines * key.first + key.second), pointer);
+    Bytes first(2 * rules.first_sequence.size()), second(2 * rules.second_sequence.size());
+    for (size_t i = 0; i < rules.first_sequence.size(); ++i) put_u16(first, 2 * i, rules.first_sequence[i]);
+    for (size_t i = 0; i < rules.second_sequence.size(); ++i) put_u16(second, 2 * i, rules.second_sequence[i]);
+    return {{selection::kSlotsAddress, rows},
+            {selection::kTextPointers, pointers},
+            {selection::kFirstSequence, first},
+            {selection::kSecondSequence, second},
+            {rules.texts_at, texts}};
+}
+
 }  // namespace morvek_test

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@
 #include "assets/morvek2/combat.h"
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/effects.h"
+#include "assets/morvek2/selection.h"
 #include "assets/motion/clip.h"
 #include "assets/terrain.h"
 
@@ -479,5 +481,35 @@ struct LessonTables {
 // The lessons at module offset 0x8758 and the courses after them (the four
 // unread bytes between starts and bounds 0xEE), as module offsets.
 Ranges lesson_records(const LessonTables& tables);
+
+// --- The selection screen's tables of MENU.EXE.
+//
+//     game.menu().poke(selection::kLayoutAddress, menu_sprites(sprites, false));
+//     game.poke_menu(menu_rules({.rows = {{{3, 255, ...}}}, .texts = {{{0, 0}, sjis_bytes}}}));
+
+// 10-byte sprite records as stored, then the 0xFF terminator unless
+// `terminated` is false.
+Bytes menu_sprites(const std::vector<morvek_assets::morvek2::selection::Sprite>& sprites, bool terminated = true);
+
+struct MenuRules {
+    // Row h as stored: the slot bytes 0 to 10 and the unread byte 11; by
+    // default every slot empty.
+    std::array<std::array<uint8_t, 12>, 3> rows = [] {
+        std::array<std::array<uint8_t, 12>, 3> empty{};
+        for (auto& row : empty) row.fill(0xFF);
+        return empty;
+    }();
+    // By (entry 11 h + s, line): the text's raw bytes, written with a zero
+    // after them from `texts_at` on; a line left out has pointer 0.
+    std::map<std::pair<size_t, size_t>, Bytes> texts{};
+    // By (entry, line): a raw pointer in place of the written one.
+    std::map<std::pair<size_t, size_t>, uint32_t> pointers{};
+    std::array<uint16_t, 26> first_sequence{};
+    std::array<uint16_t, 18> second_sequence{};
+    uint32_t texts_at = 0x80131000;
+};
+// The slot rows, the pointer table, the two sequences and the texts at
+// their MENU.EXE addresses.
+Ranges menu_rules(const MenuRules& rules);
 
 }  // namespace morvek_test
