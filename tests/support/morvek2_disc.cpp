@@ -3,6 +3,7 @@
 #include "assets/morvek2/audio.h"
 #include "assets/morvek2/characters.h"
 #include "assets/morvek2/effects.h"
+#include "assets/morvek2/frontend.h"
 #include "assets/morvek2/items.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
@@ -11,6 +12,7 @@
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/music.h"
 #include "assets/morvek2/selection.h"
+#include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
 #include "assets/sha256.h"
@@ -439,6 +441,69 @@ Morvek2Disc& Morvek2Disc::add_menu_files(const MenuFiles& files) {
         for (size_t h = 0; h < selection::kRigStems.size(); ++h)
             add_actor(std::string(selection::kRigStems[h]), tagged_model(int16_t(h + 1)),
                       texture_archive(small_tims(1)));
+    return *this;
+}
+
+// --- The front end's movies, narration tables and pictures.
+
+namespace {
+
+// A 4-bit picture of `width` x `height` pixels over a 16-entry palette of
+// plain colours, pixel i drawn from entry i mod 16.
+Bytes palette_sheet(uint16_t width, uint16_t height) {
+    std::vector<uint16_t> palette(16);
+    for (uint16_t i = 0; i < 16; ++i) palette[i] = uint16_t(0x0421 * i);
+    std::vector<uint16_t> words(size_t(width / 4) * height);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t((4 * i % 16) | ((4 * i + 1) % 16) << 4 |
+                                                                  ((4 * i + 2) % 16) << 8 | ((4 * i + 3) % 16) << 12);
+    return tim(8, {{.x = 0, .y = 480, .width = 16, .height = 1, .words = palette},
+                   {.x = 64, .y = 0, .width = uint16_t(width / 4), .height = height, .words = words}});
+}
+
+}  // namespace
+
+Morvek2Disc& Morvek2Disc::add_frontend_files(const FrontendFiles& files) {
+    namespace fe = morvek2::frontend;
+    for (size_t i = 0; i < files.movie_lengths.size(); ++i)
+        game.poke_u32(fe::kMovieLengths + 4 * uint32_t(i), files.movie_lengths[i]);
+    for (const auto& [number, size] : files.movies) {
+        char path[32];
+        std::snprintf(path, sizeof path, "MORVEK2/MOVIE/MOV%02uS.STR", unsigned(number));
+        add_stream_file(path, size);
+    }
+    add_stream_file(std::string(fe::kTitleMovie), files.title_movie);
+    add_stream_file(std::string(fe::kOpeningMovie), files.opening_movie);
+    if (files.narration_bytes)
+        add_stream_file(std::string(morvek2::tutorial::kNarrationPath), *files.narration_bytes);
+    game.poke(morvek2::tutorial::kNarrationTable, cue_table(files.game_cues));
+    menu().poke(fe::kMenuNarrationTable, cue_table(files.menu_cues));
+
+    const std::string menu_folder(morvek2::selection::kFolder), intro(fe::kIntroFolder),
+        image(fe::kGameImageFolder);
+    const auto picture = [](uint16_t width, uint16_t height, uint16_t fill) {
+        return tim(2, {{.width = width, .height = height, .fill = fill}});
+    };
+    std::map<std::pair<std::string, std::string>, Bytes> written{
+        {{menu_folder, "kmozi01.tim"}, picture(256, 2, 0x0100)},
+        {{menu_folder, "kmozi02.tim"}, picture(64, 2, 0x0200)},
+        {{menu_folder, "katari.tim"}, picture(8, 8, 0x0300)},
+        {{intro, "introx.tim"}, picture(16, 18, 0x0400)},
+        {{intro, "introxx.tim"}, picture(8, 9, 0x0500)},
+        {{image, "result.tim"}, palette_sheet(8, 4)},
+        {{image, "rsltnum.tim"}, palette_sheet(12, 24)},
+        {{image, "rank.tim"}, picture(8, 14, 0x0600)},
+    };
+    for (const unsigned n : {2, 3, 4, 8, 10, 11}) {
+        written[{intro, "intro" + std::to_string(n) + ".tim"}] = picture(256, 2, uint16_t(0x1000 + n));
+        written[{intro, "nback" + std::to_string(n) + ".tim"}] = picture(4, 4, uint16_t(0x2000 + n));
+    }
+    for (const auto& [key, bytes] : files.replace) {
+        if (bytes)
+            written[key] = *bytes;
+        else
+            written.erase(key);
+    }
+    for (auto& [key, bytes] : written) volume.add(key.first, key.second, std::move(bytes));
     return *this;
 }
 

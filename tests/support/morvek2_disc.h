@@ -202,6 +202,39 @@ struct MenuFiles {
     bool rigs = true;
 };
 
+// --- The front end's movies, narration tables and pictures.
+//
+//     game.add_frontend_files({.movies = {{3, 10 * 2048}}});
+
+struct FrontendFiles {
+    // GAME.EXE's 13 movie lengths in frames, and the movie files by number
+    // with their sizes in bytes.
+    std::array<uint32_t, 13> movie_lengths = {0, 0, 0, 120, 0, 0, 0, 0, 0, 0, 0, 0, 15000};
+    std::map<uint16_t, uint64_t> movies = {{3, 10 * 2048}, {12, 5 * 2048 + 7}};
+    uint64_t title_movie = 3 * 2048;
+    uint64_t opening_movie = 7 * 2048 + 1;
+    // NARAT_J.XA of so many bytes (300 sectors: two seconds), none for no
+    // file.
+    std::optional<uint64_t> narration_bytes = 300 * 2048;
+    // GAME.EXE's narration table (cues 1 to 6 on channels 1 to 6) and
+    // MENU.EXE's (cue 117), each written with the all-zero record after it.
+    std::vector<CueRecord> game_cues = {{.number = 1, .channel = 1, .start = 0, .end = 1},
+                                        {.number = 2, .channel = 2, .start = 1, .end = 2},
+                                        {.number = 3, .channel = 3, .start = 0, .end = 2},
+                                        {.number = 4, .channel = 4, .start = 0, .end = 1},
+                                        {.number = 5, .channel = 5, .start = 1, .end = 2},
+                                        {.number = 6, .channel = 6, .start = 0, .end = 2}};
+    std::vector<CueRecord> menu_cues = {{.number = 117, .channel = 9, .start = 1, .end = 2}};
+    // By (folder, name): raw bytes in place of the written picture, or
+    // nothing to leave it out. Written: kmozi01.tim (256 wide), kmozi02.tim
+    // (64 wide) and katari.tim in the menu folder; introx.tim (18 high),
+    // introxx.tim (9 high), intro{n}.tim (256 wide) and nback{n}.tim for the
+    // narrated introductions in the intro folder; result.tim, rsltnum.tim
+    // (12 x 24) and rank.tim (14 high), the first two over 16-entry
+    // palettes, in the game's image folder.
+    std::map<std::pair<std::string, std::string>, std::optional<Bytes>> replace{};
+};
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -275,6 +308,9 @@ public:
     // The tables in MENU.EXE, the files in the volume's menu folder, the
     // music stream and the heroes' models.
     Morvek2Disc& add_menu_files(const MenuFiles& files);
+
+    // --- The front end's movies, narration tables and pictures.
+    Morvek2Disc& add_frontend_files(const FrontendFiles& files);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;

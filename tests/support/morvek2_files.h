@@ -512,4 +512,48 @@ struct MenuRules {
 // their MENU.EXE addresses.
 Ranges menu_rules(const MenuRules& rules);
 
+// --- The equipment screen's tables of the game module, and picture
+// archives.
+//
+//     game.poke_module(equipment_tables({}));  // a loadable grid, texts and sequences
+//     game.volume.add(folder, "items.arc", picture_archive(7, {{3, std::nullopt}}));
+
+struct EquipmentCell {
+    int16_t x = 0;
+    int16_t y = 0;
+    std::array<int16_t, 4> neighbours{-1, -1, -1, -1};
+    uint16_t item = 1;
+    uint16_t picture = 0;
+};
+// Cell i at (10 i, -5 i), its neighbours i - 1 and i + 1 where they exist,
+// item i + 1 and picture i.
+std::array<EquipmentCell, 19> equipment_cells();
+
+struct EquipmentTables {
+    std::array<EquipmentCell, 19> cells = equipment_cells();
+    // The texts' raw bytes, written with a zero after them from module
+    // offset `texts_at` on; by default "item 0" to "item 21".
+    std::array<Bytes, 22> texts = [] {
+        std::array<Bytes, 22> out;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const std::string text = "item " + std::to_string(i);
+            out[i] = Bytes(text.begin(), text.end());
+        }
+        return out;
+    }();
+    // By index: a raw pointer in place of the written one.
+    std::map<size_t, uint32_t> pointers{};
+    std::array<uint16_t, 17> first_sequence{};
+    std::array<uint16_t, 7> second_sequence{};
+    uint32_t texts_at = 0x8940;
+};
+// The cell records, the pointer table (console addresses of the Japanese
+// module), the two sequences and the texts, at module offsets.
+Ranges equipment_tables(const EquipmentTables& tables);
+
+// An ARC of `count` 16-bit pictures of 4 x 2 pixels, entry i filled from
+// 0x100 i; `entries` replaces entry i with given bytes, or with four bytes
+// that are no picture.
+Bytes picture_archive(size_t count, const std::map<size_t, std::optional<Bytes>>& entries = {});
+
 }  // namespace morvek_test
