@@ -19,7 +19,8 @@ char32_t utf16_unit(ByteSpan b, size_t i, bool big) {
     return big ? char32_t((b[i] << 8) | b[i + 1]) : char32_t(b[i] | (b[i + 1] << 8));
 }
 
-std::string utf16(ByteSpan bytes, bool big) {
+// With `strict`, none at the first character the lossy form replaces.
+std::optional<std::string> utf16(ByteSpan bytes, bool big, bool strict) {
     std::string out;
     out.reserve(bytes.size());
     size_t i = 0;
@@ -34,18 +35,28 @@ std::string utf16(ByteSpan bytes, bool big) {
                     i += 2;
                     utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
                 } else {
+                    if (strict) return std::nullopt;
                     utf8::append(out, utf8::kReplacementCharacter);
                 }
                 continue;
             }
             // A high surrogate at the end, possibly with an odd byte after
             // it, is one truncated character.
+            if (strict) return std::nullopt;
             utf8::append(out, utf8::kReplacementCharacter);
             return out;
         }
-        utf8::append(out, (u >= 0xDC00 && u <= 0xDFFF) ? utf8::kReplacementCharacter : u);
+        if (u >= 0xDC00 && u <= 0xDFFF) {
+            if (strict) return std::nullopt;
+            utf8::append(out, utf8::kReplacementCharacter);
+        } else {
+            utf8::append(out, u);
+        }
     }
-    if (i < n) utf8::append(out, utf8::kReplacementCharacter);
+    if (i < n) {
+        if (strict) return std::nullopt;
+        utf8::append(out, utf8::kReplacementCharacter);
+    }
     return out;
 }
 
@@ -65,7 +76,17 @@ std::string windows_1252(ByteSpan bytes) {
     return out;
 }
 
-std::string utf16_le(ByteSpan bytes) { return utf16(bytes, false); }
-std::string utf16_be(ByteSpan bytes) { return utf16(bytes, true); }
+std::string utf16_le(ByteSpan bytes) { return *utf16(bytes, false, false); }
+std::string utf16_be(ByteSpan bytes) { return *utf16(bytes, true, false); }
+std::optional<std::string> utf16_le_strict(ByteSpan bytes) { return utf16(bytes, false, true); }
+std::optional<std::string> utf16_be_strict(ByteSpan bytes) { return utf16(bytes, true, true); }
+
+std::optional<Marked> byte_order_mark(ByteSpan bytes) {
+    if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
+        return Marked{Mark::Utf8, bytes.subspan(3)};
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return Marked{Mark::Utf16Le, bytes.subspan(2)};
+    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return Marked{Mark::Utf16Be, bytes.subspan(2)};
+    return std::nullopt;
+}
 
 }  // namespace morvek_assets::encoding

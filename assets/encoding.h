@@ -3,6 +3,8 @@
 // shift_jis.h). Results are UTF-8.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "assets/bytes.h"
@@ -17,5 +19,17 @@ std::string windows_1252(ByteSpan bytes);
 // dangling high surrogate or odd byte at the end one U+FFFD.
 std::string utf16_le(ByteSpan bytes);
 std::string utf16_be(ByteSpan bytes);
+// The same, refusing what those replace: none for an unpaired surrogate or
+// an odd byte at the end.
+std::optional<std::string> utf16_le_strict(ByteSpan bytes);
+std::optional<std::string> utf16_be_strict(ByteSpan bytes);
+
+enum class Mark : uint8_t { Utf8, Utf16Le, Utf16Be };
+struct Marked {
+    Mark mark = Mark::Utf8;
+    ByteSpan text;  // the bytes after the mark
+};
+// A leading byte-order mark, tested as EF BB BF, then FF FE, then FE FF.
+std::optional<Marked> byte_order_mark(ByteSpan bytes);
 
 }  // namespace morvek_assets::encoding

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "assets/encoding.h"
 #include "assets/utf8.h"
 
 namespace morvek_assets::shift_jis {
@@ -91,5 +92,19 @@ std::optional<std::string> decode_all(ByteSpan bytes, bool strict) {
 std::string decode(ByteSpan bytes) { return *decode_all(bytes, false); }
 
 std::optional<std::string> decode_strict(ByteSpan bytes) { return decode_all(bytes, true); }
+
+std::optional<std::string> decode_sniffed(ByteSpan bytes) {
+    const auto marked = encoding::byte_order_mark(bytes);
+    if (!marked) return decode_strict(bytes);
+    const ByteSpan rest = marked->text;
+    switch (marked->mark) {
+        case encoding::Mark::Utf8:
+            if (utf8::validate(rest)) return std::nullopt;
+            return std::string(reinterpret_cast<const char*>(rest.data()), rest.size());
+        case encoding::Mark::Utf16Le: return encoding::utf16_le_strict(rest);
+        case encoding::Mark::Utf16Be: return encoding::utf16_be_strict(rest);
+    }
+    return std::nullopt;
+}
 
 }  // namespace morvek_assets::shift_jis

@@ -19,4 +19,9 @@ std::string decode(ByteSpan bytes);
 // put a U+FFFD.
 std::optional<std::string> decode_strict(ByteSpan bytes);
 
+// A stored text that may carry a byte-order mark: after EF BB BF strict
+// UTF-8, after FF FE or FE FF strict UTF-16 in that byte order (the mark
+// dropped), otherwise decode_strict. None for malformed text.
+std::optional<std::string> decode_sniffed(ByteSpan bytes);
+
 }  // namespace morvek_assets::shift_jis

@@ -19,7 +19,9 @@
 #include "assets/morvek2/combat.h"
 #include "assets/morvek2/commands.h"
 #include "assets/morvek2/effects.h"
+#include "assets/morvek2/equipment.h"
 #include "assets/morvek2/executable.h"
+#include "assets/morvek2/frontend.h"
 #include "assets/morvek2/items.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
@@ -36,6 +38,7 @@
 #include "assets/morvek2/registry.h"
 #include "assets/morvek2/story/resources.h"
 #include "assets/morvek2/story/script.h"
+#include "assets/morvek2/selection.h"
 #include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
@@ -1340,5 +1343,78 @@ void BM_StoryResourcesLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StoryResourcesLoad)->Unit(benchmark::kMillisecond);
+// Front-end screens, each opened from a disc of retail-sized pictures.
+
+// 8-bit pictures (of 256 x 256 pixels unless told) over a 256-entry palette.
+Bytes screen_sheet(uint16_t salt, uint16_t width = 256, uint16_t height = 256) {
+    std::vector<uint16_t> palette(256);
+    for (size_t i = 0; i < palette.size(); ++i) palette[i] = uint16_t(salt + 37 * i);
+    return morvek_test::tim(9, {{.x = 0, .y = 480, .width = 256, .height = 1, .words = palette},
+                                {.x = 512, .y = 0, .width = uint16_t(width / 2), .height = height, .fill = salt}});
+}
+
+// The selection screen's opening: a 1 MiB MENU.EXE and its digest, seven
+// sheets, the three sheets of its own, demo.mot and three rigs.
+void BM_SelectionResourcesLoad(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        morvek_test::MenuFiles files;
+        for (size_t i = 0; i < files.sheets.size(); ++i) files.sheets[i] = screen_sheet(uint16_t(i));
+        game.add_menu_files(files);
+        game.menu().extend_to(morvek_test::kMenuLoad + 1024 * 1024);
+        const auto built = game.files();
+        return game.input(built);
+    }();
+    for (auto _ : state) {
+        auto resources = morvek2::selection::Resources::load(input);
+        if (!resources.ok()) state.SkipWithError(resources.error().c_str());
+        benchmark::DoNotOptimize(resources);
+    }
+}
+BENCHMARK(BM_SelectionResourcesLoad)->Unit(benchmark::kMillisecond);
+
+// An introduction's opening: GAME.EXE's digest, the two title sheets, the
+// narration columns and background, and the cue.
+void BM_IntroductionLoad(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        const std::string intro(morvek2::frontend::kIntroFolder);
+        game.add_frontend_files({.replace = {{{intro, "introx.tim"}, screen_sheet(1, 256, 252)},
+                                             {{intro, "introxx.tim"}, screen_sheet(2, 128, 126)},
+                                             {{intro, "intro10.tim"}, screen_sheet(3)},
+                                             {{intro, "nback10.tim"}, screen_sheet(4, 320, 240)}}});
+        game.game.extend_to(morvek_test::ExeBuilder::kDefaultLoad + 1024 * 1024);
+        const auto built = game.files();
+        return game.input(built);
+    }();
+    for (auto _ : state) {
+        auto introduction = morvek2::frontend::Introduction::load(input, 10);
+        if (!introduction.ok()) state.SkipWithError(introduction.error().c_str());
+        benchmark::DoNotOptimize(introduction);
+    }
+}
+BENCHMARK(BM_IntroductionLoad)->Unit(benchmark::kMillisecond);
+
+// The equipment screen's sheets: three archives looked up, 28 pictures
+// decoded.
+void BM_EquipmentImagesLoad(benchmark::State& state) {
+    static const morvek2::DiscInput input = [] {
+        Morvek2Disc game;
+        std::map<size_t, std::optional<Bytes>> sheets;
+        for (size_t i = 0; i < 7; ++i) sheets[i] = screen_sheet(uint16_t(i), 200, 200);
+        game.volume.add("o:\\cdimage\\game\\image", "items.arc", morvek_test::picture_archive(7, sheets));
+        game.volume.add("o:\\cdimage\\game\\item", "item.arc", morvek_test::picture_archive(65));
+        game.volume.add("o:\\cdimage\\game\\effect", "effect.arc",
+                        morvek_test::picture_archive(36, {{27, morvek_test::tim(2, {{.width = 64, .height = 16}})}}));
+        const auto built = game.files();
+        return game.input(built);
+    }();
+    for (auto _ : state) {
+        auto images = morvek2::equipment::Images::load(input);
+        if (!images.ok()) state.SkipWithError(images.error().c_str());
+        benchmark::DoNotOptimize(images);
+    }
+}
+BENCHMARK(BM_EquipmentImagesLoad)->Unit(benchmark::kMillisecond);
 
 }  // namespace

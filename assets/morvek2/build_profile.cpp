@@ -10,7 +10,7 @@ namespace morvek_assets::morvek2 {
 Status BuildProfile::validate() const {
     for (edition::Edition e : {edition::Edition::Europe, edition::Edition::Japan}) {
         const Proof& p = proof(e);
-        for (const auto* digest : {&p.executable_digest, &p.module_digest})
+        for (const auto* digest : {&p.executable_digest, &p.module_digest, &p.menu_executable_digest})
             if (*digest && !sha256::is_hex_digest(**digest))
                 return fail(std::string(edition::label(e)) + ": the digest must be 64 lower-case hexadecimal digits");
     }

@@ -1,6 +1,7 @@
 // What identifies the supported build of each second-game edition: the
-// SHA-256 digests of its GAME.EXE and of its game module, and the first word
-// of its VOLUME.DAT. They are configuration data installed beside the
+// SHA-256 digests of its GAME.EXE and of its game module, the first word of
+// its VOLUME.DAT, and the digest of its MENU.EXE (read of the Japanese disc
+// only). They are configuration data installed beside the
 // program; a value that is absent refuses the disc where it would be compared.
 #pragma once
 
@@ -22,8 +23,9 @@ struct Proof {
     std::optional<std::string> executable_digest;  // 64 lower-case hexadecimal digits
     std::optional<std::string> module_digest;
     std::optional<uint32_t> volume_identity;
+    std::optional<std::string> menu_executable_digest;
 
-    MORVEK_FIELDS(executable_digest, module_digest, volume_identity)
+    MORVEK_FIELDS(executable_digest, module_digest, volume_identity, menu_executable_digest)
     bool operator==(const Proof&) const = default;
 };
 

@@ -63,7 +63,7 @@ Status upload_archive(vram::Vram& target, ByteSpan archive, std::string_view exc
     return {};
 }
 
-void enable_image_blending(frontend::Image& picture) {
+void enable_image_blending(morvek_assets::frontend::Image& picture) {
     if (picture.palette.empty()) return;
     const size_t considered = std::min<size_t>(picture.palette.size(), 256);
     if (std::any_of(picture.palette.begin(), picture.palette.begin() + int64_t(considered), authored_entry)) return;
@@ -71,8 +71,8 @@ void enable_image_blending(frontend::Image& picture) {
         if (pixel != 0) pixel |= 0x8000;
 }
 
-Result<frontend::Image> image(ByteSpan tim) {
-    frontend::Image picture = MORVEK_TRY(frontend::Image::parse(tim));
+Result<morvek_assets::frontend::Image> image(ByteSpan tim) {
+    morvek_assets::frontend::Image picture = MORVEK_TRY(morvek_assets::frontend::Image::parse(tim));
     enable_image_blending(picture);
     return picture;
 }

@@ -32,8 +32,8 @@ Status upload_archive(morvek_assets::texture::Vram& vram, ByteSpan archive, std:
 
 // A stand-alone picture: bit 15 on every non-zero pixel, unless it has no
 // palette (16-bit) or its palette is authored (an entry above 0x8000).
-void enable_image_blending(frontend::Image& image);
+void enable_image_blending(morvek_assets::frontend::Image& image);
 // frontend::Image::parse, then enable_image_blending.
-Result<frontend::Image> image(ByteSpan tim);
+Result<morvek_assets::frontend::Image> image(ByteSpan tim);
 
 }  // namespace morvek_assets::morvek2::texture

@@ -50,7 +50,9 @@ Result<Tutorial> Tutorial::load(const DiscInput& input) {
     const Executable exe = MORVEK_TRY(Executable::create(verified.bytes));
     const disc::DiscFile file = MORVEK_TRY(input.disc.file(kNarrationPath));
     const uint64_t sectors = (file.len() + disc::kBlockSize - 1) / disc::kBlockSize;
-    // After 64 records the table ends, marker or not.
+    // After 64 records the table ends, marker or not. The training reads the
+    // table by its own rule (a zero end word, a later record winning); the
+    // front end's narration_track stops at cue 0 and takes the first match.
     MORVEK_TRY(music::each_cue(exe, kNarrationTable, kMaxNarrationRecords, [&](const music::Cue& record) -> Status {
         const uint32_t start = MORVEK_TRY(music::time(record.start));
         const uint32_t end = MORVEK_TRY(music::time(record.end));

@@ -7,12 +7,15 @@
 namespace morvek_assets::script {
 
 std::string decode(Language language, ByteSpan text) {
-    if (text.size() >= 3 && text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF) {
-        const auto rest = text.subspan(3);
-        return utf8::lossy(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+    if (const auto marked = encoding::byte_order_mark(text)) {
+        const ByteSpan rest = marked->text;
+        switch (marked->mark) {
+            case encoding::Mark::Utf8:
+                return utf8::lossy(std::string_view(reinterpret_cast<const char*>(rest.data()), rest.size()));
+            case encoding::Mark::Utf16Le: return encoding::utf16_le(rest);
+            case encoding::Mark::Utf16Be: return encoding::utf16_be(rest);
+        }
     }
-    if (text.size() >= 2 && text[0] == 0xFF && text[1] == 0xFE) return encoding::utf16_le(text.subspan(2));
-    if (text.size() >= 2 && text[0] == 0xFE && text[1] == 0xFF) return encoding::utf16_be(text.subspan(2));
     return language == Language::Japanese ? shift_jis::decode(text) : encoding::windows_1252(text);
 }
 

@@ -135,15 +135,56 @@ TEST(Utf16, MatchesPythonWithReplacement) {
         {'a', 0, 'b'},             // odd byte at the end
         {0x00, 0xD8, 0x00, 0xD8, 0x00, 0xDC},
     };
+    // The strict form refuses exactly what python's strict decode refuses.
+    const auto check_strict = [](const std::optional<std::string>& strict, const std::string& lossy,
+                                 const Reference& want, const Bytes& in) {
+        ASSERT_EQ(strict.has_value(), want.strict_ok) << hex(in);
+        if (strict) {
+            EXPECT_EQ(*strict, lossy) << hex(in);
+        }
+    };
     const auto want_le = python_decode("utf-16-le", le);
-    for (size_t i = 0; i < le.size(); ++i) EXPECT_EQ(hex(utf16_le(le[i])), want_le[i].replaced) << hex(le[i]);
+    for (size_t i = 0; i < le.size(); ++i) {
+        EXPECT_EQ(hex(utf16_le(le[i])), want_le[i].replaced) << hex(le[i]);
+        check_strict(utf16_le_strict(le[i]), utf16_le(le[i]), want_le[i], le[i]);
+    }
     std::vector<Bytes> be;
     for (auto b : le) {
         for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
         be.push_back(b);
     }
     const auto want_be = python_decode("utf-16-be", be);
-    for (size_t i = 0; i < be.size(); ++i) EXPECT_EQ(hex(utf16_be(be[i])), want_be[i].replaced) << hex(be[i]);
+    for (size_t i = 0; i < be.size(); ++i) {
+        EXPECT_EQ(hex(utf16_be(be[i])), want_be[i].replaced) << hex(be[i]);
+        check_strict(utf16_be_strict(be[i]), utf16_be(be[i]), want_be[i], be[i]);
+    }
+}
+
+TEST(ShiftJis, SniffedDecodeFollowsTheByteOrderMark) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {"Shift_JIS with double-byte characters", {'M', 0x83, 0x7E, 0x83, 0x62, 0x83, 0x56, 0x83, 0x87, 0x83, 0x93},
+         "Mミッション"},
+        {"empty", {}, ""},
+        {"UTF-8 mark", {0xEF, 0xBB, 0xBF, 'a', 'b', 'c'}, "abc"},
+        {"UTF-16 little-endian mark", {0xFF, 0xFE, 0x42, 0x30}, "あ"},
+        {"UTF-16 big-endian mark", {0xFE, 0xFF, 0x30, 0x42}, "あ"},
+        {"a mark alone", {0xFE, 0xFF}, ""},
+        {"malformed Shift_JIS pair", {'a', 0x81, 0x7F}, std::nullopt},
+        {"invalid UTF-8 after its mark", {0xEF, 0xBB, 0xBF, 'a', 0xC3}, std::nullopt},
+        {"lone surrogate", {0xFF, 0xFE, 0x00, 0xDC}, std::nullopt},
+        {"odd trailing byte", {0xFE, 0xFF, 0x30, 0x42, 0x30}, std::nullopt},
+        // Not a mark: Shift_JIS, where 0xEF starts nothing.
+        {"a cut UTF-8 mark", {0xEF, 0xBB}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shift_jis::decode_sniffed(c.bytes), c.want);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "assets/morvek2/audio.h"
 #include "assets/morvek2/characters.h"
 #include "assets/morvek2/effects.h"
+#include "assets/morvek2/frontend.h"
 #include "assets/morvek2/items.h"
 #include "assets/morvek2/layout.h"
 #include "assets/morvek2/level.h"
@@ -10,6 +11,8 @@
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/music.h"
+#include "assets/morvek2/selection.h"
+#include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
 #include "assets/sha256.h"
@@ -284,13 +287,15 @@ Morvek2Disc& Morvek2Disc::poke_module(const Ranges& ranges) {
 Morvek2Disc::Files Morvek2Disc::files() const {
     Morvek2Volume v = volume;
     v.add(std::string(morvek2::volume::kModuleFolder), std::string(morvek2::volume::kModuleName), module);
-    return Files{Bytes(system_cnf.begin(), system_cnf.end()), game.build(), morvek2_volume(v)};
+    return Files{Bytes(system_cnf.begin(), system_cnf.end()), game.build(), morvek2_volume(v),
+                 menu_exe ? std::optional<Bytes>(menu_exe->build()) : std::nullopt};
 }
 
 morvek2::BuildProfile Morvek2Disc::profile(const Files& f) const {
     morvek2::BuildProfile p;
     p.proof(edition) = {morvek_assets::sha256::hex_digest(f.game_exe), morvek_assets::sha256::hex_digest(module),
-                        volume.identity};
+                        volume.identity,
+                        f.menu_exe ? std::optional(morvek_assets::sha256::hex_digest(*f.menu_exe)) : std::nullopt};
     p.origin = "test profile";
     return p;
 }
@@ -301,6 +306,7 @@ BuiltIso Morvek2Disc::iso(const Files& f) const {
     b.add("SYSTEM.CNF", f.system_cnf);
     b.add("MORVEK2/GAME.EXE", f.game_exe);
     b.add("MORVEK2/VOLUME.DAT", f.volume_dat);
+    if (f.menu_exe) b.add(std::string(morvek2::selection::kMenuPath), *f.menu_exe);
     for (const auto& [path, data] : extra_files) b.add(path, data);
     return b.build_iso();
 }
@@ -383,6 +389,138 @@ Morvek2Disc& Morvek2Disc::add_story_scene(uint16_t number, const StoryScene& sce
 
 Morvek2Disc& Morvek2Disc::add_event_module(Bytes module) {
     volume.add("o:\\cdimage\\game\\module", "event.bin", std::move(module));
+    return *this;
+}
+
+// --- The menu executable and the menu folder of the volume.
+
+std::vector<morvek2::selection::Sprite> menu_layout() {
+    std::vector<morvek2::selection::Sprite> out;
+    for (uint8_t i = 0; i < 18; ++i)
+        out.push_back({.flags = uint8_t(i % 3 == 0 ? 0x81 : 0x01),
+                       .sheet = uint8_t(i % 7),
+                       .x = int16_t(-150 + 17 * i),
+                       .y = int16_t(100 - 11 * i),
+                       .aux = int16_t(i * 3),
+                       .period = uint8_t(i % 3 == 0 ? 2 + i : 0),
+                       .step = uint8_t(i)});
+    return out;
+}
+
+Bytes menu_motions(const std::array<int16_t, 6>& ids) {
+    Mot file;
+    for (size_t i = 0; i < ids.size(); ++i)
+        file.clips.push_back({.id = ids[i],
+                              .frames = uint16_t(4 + i),
+                              .blend = 9,
+                              .value_8 = int16_t(20 + i),
+                              .root = ramp(int16_t(4 + i), int16_t(10 * i)),
+                              .joints = {ramp(int16_t(4 + i), 3)}});
+    file.clips.push_back({.id = 7, .frames = 3, .blend = 9, .root = ramp(3, 40), .joints = {ramp(3)}});
+    return mot(file);
+}
+
+ExeBuilder& Morvek2Disc::menu() {
+    if (!menu_exe) {
+        menu_exe.emplace(kMenuLoad);
+        // Room past the layout value, so that a table near it reads whole.
+        menu_exe->extend_to(0x8013A000);
+    }
+    return *menu_exe;
+}
+
+Morvek2Disc& Morvek2Disc::poke_menu(const Ranges& ranges) {
+    for (const auto& [address, bytes] : ranges) menu().poke(address, bytes);
+    return *this;
+}
+
+Morvek2Disc& Morvek2Disc::add_menu_files(const MenuFiles& files) {
+    namespace selection = morvek2::selection;
+    menu().poke(selection::kLayoutAddress, menu_sprites(files.sprites, files.sprites_end));
+    poke_menu(menu_rules(files.rules));
+    for (size_t i = 0; i < files.motion_ids.size(); ++i)
+        menu().poke_i16(selection::kMotionIds + selection::kMotionIdStride * uint32_t(i), files.motion_ids[i]);
+    menu().poke(selection::kMusicCue, cue_table({files.music}, false));
+    menu().poke_i16(selection::kLayoutValue, files.layout_value);
+
+    std::map<std::string, Bytes> written{{"stage.arc", arc(files.sheets)}, {"dai.tim", files.dai},
+                                         {"button.tim", files.button},     {"select.tim", files.select},
+                                         {"demo.mot", files.demo},         {"title.arc", arc(files.title)}};
+    for (const auto& [name, bytes] : files.replace) {
+        if (bytes)
+            written[name] = *bytes;
+        else
+            written.erase(name);
+    }
+    for (auto& [name, bytes] : written) volume.add(std::string(selection::kFolder), name, std::move(bytes));
+    if (files.music_bytes) add_stream_file(std::string(selection::kMusicPath), *files.music_bytes);
+    if (files.rigs)
+        for (size_t h = 0; h < selection::kRigStems.size(); ++h)
+            add_actor(std::string(selection::kRigStems[h]), tagged_model(int16_t(h + 1)),
+                      texture_archive(small_tims(1)));
+    return *this;
+}
+
+// --- The front end's movies, narration tables and pictures.
+
+namespace {
+
+// A 4-bit picture of `width` x `height` pixels over a 16-entry palette of
+// plain colours, pixel i drawn from entry i mod 16.
+Bytes palette_sheet(uint16_t width, uint16_t height) {
+    std::vector<uint16_t> palette(16);
+    for (uint16_t i = 0; i < 16; ++i) palette[i] = uint16_t(0x0421 * i);
+    std::vector<uint16_t> words(size_t(width / 4) * height);
+    for (size_t i = 0; i < words.size(); ++i) words[i] = uint16_t((4 * i % 16) | ((4 * i + 1) % 16) << 4 |
+                                                                  ((4 * i + 2) % 16) << 8 | ((4 * i + 3) % 16) << 12);
+    return tim(8, {{.x = 0, .y = 480, .width = 16, .height = 1, .words = palette},
+                   {.x = 64, .y = 0, .width = uint16_t(width / 4), .height = height, .words = words}});
+}
+
+}  // namespace
+
+Morvek2Disc& Morvek2Disc::add_frontend_files(const FrontendFiles& files) {
+    namespace fe = morvek2::frontend;
+    for (size_t i = 0; i < files.movie_lengths.size(); ++i)
+        game.poke_u32(fe::kMovieLengths + 4 * uint32_t(i), files.movie_lengths[i]);
+    for (const auto& [number, size] : files.movies) {
+        char path[32];
+        std::snprintf(path, sizeof path, "MORVEK2/MOVIE/MOV%02uS.STR", unsigned(number));
+        add_stream_file(path, size);
+    }
+    add_stream_file(std::string(fe::kTitleMovie), files.title_movie);
+    add_stream_file(std::string(fe::kOpeningMovie), files.opening_movie);
+    if (files.narration_bytes)
+        add_stream_file(std::string(morvek2::tutorial::kNarrationPath), *files.narration_bytes);
+    game.poke(morvek2::tutorial::kNarrationTable, cue_table(files.game_cues));
+    menu().poke(fe::kMenuNarrationTable, cue_table(files.menu_cues));
+
+    const std::string menu_folder(morvek2::selection::kFolder), intro(fe::kIntroFolder),
+        image(fe::kGameImageFolder);
+    const auto picture = [](uint16_t width, uint16_t height, uint16_t fill) {
+        return tim(2, {{.width = width, .height = height, .fill = fill}});
+    };
+    std::map<std::pair<std::string, std::string>, Bytes> written{
+        {{menu_folder, "kmozi01.tim"}, picture(256, 2, 0x0100)},
+        {{menu_folder, "kmozi02.tim"}, picture(64, 2, 0x0200)},
+        {{menu_folder, "katari.tim"}, picture(8, 8, 0x0300)},
+        {{intro, "introx.tim"}, picture(16, 18, 0x0400)},
+        {{intro, "introxx.tim"}, picture(8, 9, 0x0500)},
+        {{image, "result.tim"}, palette_sheet(8, 4)},
+        {{image, "rsltnum.tim"}, palette_sheet(12, 24)},
+        {{image, "rank.tim"}, picture(8, 14, 0x0600)},
+    };
+    for (const unsigned n : {2, 3, 4, 8, 10, 11}) {
+        written[{intro, "intro" + std::to_string(n) + ".tim"}] = picture(256, 2, uint16_t(0x1000 + n));
+        written[{intro, "nback" + std::to_string(n) + ".tim"}] = picture(4, 4, uint16_t(0x2000 + n));
+    }
+    for (const auto& [key, bytes] : files.replace) {
+        if (bytes)
+            written[key] = *bytes;
+        else
+            written.erase(key);
+    }
+    for (auto& [key, bytes] : written) volume.add(key.first, key.second, std::move(bytes));
     return *this;
 }
 

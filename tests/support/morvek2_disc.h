@@ -38,6 +38,7 @@
 #include "tests/support/iso_builder.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/sector_builder.h"
+#include "tests/support/texture_files.h"
 
 namespace morvek_test {
 
@@ -158,6 +159,82 @@ struct SoundFiles {
 // 2 (4 i / 1024)), word j of entry i = 0x4000 + row + 8 i + j.
 Bytes effect_archive(size_t count, uint16_t row);
 
+// --- The menu executable and the menu folder of the volume.
+//
+//     game.add_menu_files({});                        // a loadable selection screen
+//     game.menu().poke_u16(selection::kMotionIds, 7); // then faults in MENU.EXE
+//     game.add_menu_files({.replace = {{"dai.tim", tim(2, {{.width = 208, .height = 241}})}}});
+
+// The kit's MENU.EXE load address, below the lowest table the loaders read.
+inline constexpr uint32_t kMenuLoad = 0x8012F000;
+
+// 18 sprites of the seven sheets, each with its own values.
+std::vector<morvek_assets::morvek2::selection::Sprite> menu_layout();
+// demo.mot as add_menu_files writes it: a clip for each of `ids` (frames
+// 4 + i, blend 9, forward speed 20 + i) and then clip 7.
+Bytes menu_motions(const std::array<int16_t, 6>& ids);
+
+struct MenuFiles {
+    // MENU.EXE's tables: the layout (its terminator unless `sprites_end` is
+    // cleared), the rules, the preview clip identifiers, the music cue and
+    // the layout value.
+    std::vector<morvek_assets::morvek2::selection::Sprite> sprites = menu_layout();
+    bool sprites_end = true;
+    MenuRules rules{};
+    std::array<int16_t, 6> motion_ids = {101, 102, 103, 104, 105, 106};
+    CueRecord music{.number = 1, .flag = 1, .channel = 5, .start = 0, .end = 1};
+    int16_t layout_value = 176;
+    // The menu folder: stage.arc of `sheets`, dai.tim, button.tim,
+    // select.tim, demo.mot and title.arc of `title`.
+    std::vector<Bytes> sheets = std::vector<Bytes>(7, tim(2, {{.width = 4, .height = 2, .fill = 0x0101}}));
+    Bytes dai = tim(2, {{.width = 208, .height = 240, .fill = 0x0200}});
+    Bytes button = tim(2, {{.width = 16, .height = 10, .fill = 0x0300}});
+    Bytes select = tim(2, {{.width = 16, .height = 24, .fill = 0x0400}});
+    Bytes demo = menu_motions(motion_ids);
+    std::vector<Bytes> title = std::vector<Bytes>(4, tim(2, {{.width = 4, .height = 4, .fill = 0x0500}}));
+    // By file name: raw bytes in place of the written file, or nothing to
+    // leave it out.
+    std::map<std::string, std::optional<Bytes>> replace{};
+    // MORVEK2/XA/MUSIC_J.XA of so many bytes (the cue ends at 150 sectors),
+    // none for no file.
+    std::optional<uint64_t> music_bytes = 150 * 2048;
+    // "vendaryo", "quira" and "brenomar" in the actor folder, tagged 1 to 3.
+    bool rigs = true;
+};
+
+// --- The front end's movies, narration tables and pictures.
+//
+//     game.add_frontend_files({.movies = {{3, 10 * 2048}}});
+
+struct FrontendFiles {
+    // GAME.EXE's 13 movie lengths in frames, and the movie files by number
+    // with their sizes in bytes.
+    std::array<uint32_t, 13> movie_lengths = {0, 0, 0, 120, 0, 0, 0, 0, 0, 0, 0, 0, 15000};
+    std::map<uint16_t, uint64_t> movies = {{3, 10 * 2048}, {12, 5 * 2048 + 7}};
+    uint64_t title_movie = 3 * 2048;
+    uint64_t opening_movie = 7 * 2048 + 1;
+    // NARAT_J.XA of so many bytes (300 sectors: two seconds), none for no
+    // file.
+    std::optional<uint64_t> narration_bytes = 300 * 2048;
+    // GAME.EXE's narration table (cues 1 to 6 on channels 1 to 6) and
+    // MENU.EXE's (cue 117), each written with the all-zero record after it.
+    std::vector<CueRecord> game_cues = {{.number = 1, .channel = 1, .start = 0, .end = 1},
+                                        {.number = 2, .channel = 2, .start = 1, .end = 2},
+                                        {.number = 3, .channel = 3, .start = 0, .end = 2},
+                                        {.number = 4, .channel = 4, .start = 0, .end = 1},
+                                        {.number = 5, .channel = 5, .start = 1, .end = 2},
+                                        {.number = 6, .channel = 6, .start = 0, .end = 2}};
+    std::vector<CueRecord> menu_cues = {{.number = 117, .channel = 9, .start = 1, .end = 2}};
+    // By (folder, name): raw bytes in place of the written picture, or
+    // nothing to leave it out. Written: kmozi01.tim (256 wide), kmozi02.tim
+    // (64 wide) and katari.tim in the menu folder; introx.tim (18 high),
+    // introxx.tim (9 high), intro{n}.tim (256 wide) and nback{n}.tim for the
+    // narrated introductions in the intro folder; result.tim, rsltnum.tim
+    // (12 x 24) and rank.tim (14 high), the first two over 16-entry
+    // palettes, in the game's image folder.
+    std::map<std::pair<std::string, std::string>, std::optional<Bytes>> replace{};
+};
+
 class Morvek2Disc {
 public:
     explicit Morvek2Disc(Edition edition = Edition::Japan);
@@ -232,13 +309,28 @@ public:
     Morvek2Disc& add_story_scene(uint16_t number, const StoryScene& scene);
     // "event.bin" in the module folder.
     Morvek2Disc& add_event_module(Bytes module);
+    // --- The menu executable and the menu folder of the volume.
+    // MORVEK2/MENU.EXE, made at kMenuLoad on first use; a disc that never
+    // asks has none. (A test writing raw bytes at its path in extra_files
+    // leaves this alone.)
+    std::optional<ExeBuilder> menu_exe;
+    ExeBuilder& menu();
+    Morvek2Disc& poke_menu(const Ranges& ranges);
+    // The tables in MENU.EXE, the files in the volume's menu folder, the
+    // music stream and the heroes' models.
+    Morvek2Disc& add_menu_files(const MenuFiles& files);
+
+    // --- The front end's movies, narration tables and pictures.
+    Morvek2Disc& add_frontend_files(const FrontendFiles& files);
 
     struct Files {
         Bytes system_cnf, game_exe, volume_dat;
+        std::optional<Bytes> menu_exe{};
     };
     Files files() const;
 
-    // The edition's proof matches the files; the other edition's is empty.
+    // The edition's proof matches the files (the menu executable's digest
+    // when there is one); the other edition's is empty.
     morvek_assets::morvek2::BuildProfile profile(const Files& files) const;
 
     BuiltIso iso(const Files& files) const;

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "assets/morvek2/equipment.h"
 #include "assets/morvek2/volume.h"
 #include "tests/support/asset_bytes.h"
 #include "tests/support/model_files.h"
@@ -861,6 +862,97 @@ Bytes face_archive(const std::vector<FacePatch>& patches) {
     tims.reserve(patches.size());
     for (const FacePatch& p : patches) tims.push_back(face_tim(p));
     return arc(tims);
+// --- The selection screen's tables of MENU.EXE.
+
+Bytes menu_sprites(const std::vector<morvek_assets::morvek2::selection::Sprite>& sprites, bool terminated) {
+    Bytes out(10 * sprites.size());
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        const auto& s = sprites[i];
+        const size_t at = 10 * i;
+        out[at] = s.flags;
+        out[at + 1] = s.sheet;
+        put_u16(out, at + 2, uint16_t(s.x));
+        put_u16(out, at + 4, uint16_t(s.y));
+        put_u16(out, at + 6, uint16_t(s.aux));
+        out[at + 8] = s.period;
+        out[at + 9] = s.step;
+    }
+    if (terminated) out.insert(out.end(), {0xFF, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE});
+    return out;
+}
+
+Ranges menu_rules(const MenuRules& rules) {
+    namespace selection = morvek_assets::morvek2::selection;
+    Bytes rows;
+    for (const auto& row : rules.rows) rows.insert(rows.end(), row.begin(), row.end());
+    Bytes pointers(4 * selection::kTextLines * selection::kSlots), texts;
+    for (const auto& [key, text] : rules.texts) {
+        put_u32(pointers, 4 * (selection::kTextLines * key.first + key.second),
+                rules.texts_at + uint32_t(texts.size()));
+        texts.insert(texts.end(), text.begin(), text.end());
+        texts.push_back(0);
+    }
+    for (const auto& [key, pointer] : rules.pointers)
+        put_u32(pointers, 4 * (selection::kTextLines * key.first + key.second), pointer);
+    return {{selection::kSlotsAddress, rows},
+            {selection::kTextPointers, pointers},
+            {selection::kFirstSequence, word_bytes({rules.first_sequence.begin(), rules.first_sequence.end()})},
+            {selection::kSecondSequence, word_bytes({rules.second_sequence.begin(), rules.second_sequence.end()})},
+            {rules.texts_at, texts}};
+}
+
+// --- The equipment screen's tables of the game module, and picture
+// archives.
+
+std::array<EquipmentCell, 19> equipment_cells() {
+    std::array<EquipmentCell, 19> out;
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = {.x = int16_t(10 * i),
+                  .y = int16_t(-5 * int(i)),
+                  .neighbours = {int16_t(i == 0 ? -1 : int(i) - 1), int16_t(i + 1 == out.size() ? -1 : int(i) + 1), -1,
+                                 int16_t(18 - i)},
+                  .item = uint16_t(i + 1),
+                  .picture = uint16_t(i)};
+    return out;
+}
+
+Ranges equipment_tables(const EquipmentTables& tables) {
+    namespace equipment = morvek_assets::morvek2::equipment;
+    const uint32_t base = morvek_assets::morvek2::edition::kJapanAddresses.module_base;
+    Bytes cells(16 * tables.cells.size());
+    for (size_t i = 0; i < tables.cells.size(); ++i) {
+        const EquipmentCell& c = tables.cells[i];
+        put_u16(cells, 16 * i, uint16_t(c.x));
+        put_u16(cells, 16 * i + 2, uint16_t(c.y));
+        for (size_t d = 0; d < 4; ++d) put_u16(cells, 16 * i + 4 + 2 * d, uint16_t(c.neighbours[d]));
+        put_u16(cells, 16 * i + 12, c.item);
+        put_u16(cells, 16 * i + 14, c.picture);
+    }
+    Bytes pointers(4 * tables.texts.size()), texts;
+    for (size_t i = 0; i < tables.texts.size(); ++i) {
+        const auto raw = tables.pointers.find(i);
+        put_u32(pointers, 4 * i,
+                raw != tables.pointers.end() ? raw->second : base + tables.texts_at + uint32_t(texts.size()));
+        texts.insert(texts.end(), tables.texts[i].begin(), tables.texts[i].end());
+        texts.push_back(0);
+    }
+    return {{equipment::kCellsOffset, cells},
+            {equipment::kTextPointers, pointers},
+            {equipment::kFirstSequence, word_bytes({tables.first_sequence.begin(), tables.first_sequence.end()})},
+            {equipment::kSecondSequence, word_bytes({tables.second_sequence.begin(), tables.second_sequence.end()})},
+            {tables.texts_at, texts}};
+}
+
+Bytes picture_archive(size_t count, const std::map<size_t, std::optional<Bytes>>& entries) {
+    std::vector<Bytes> pictures;
+    for (size_t i = 0; i < count; ++i) {
+        const auto given = entries.find(i);
+        if (given == entries.end())
+            pictures.push_back(tim(2, {{.width = 4, .height = 2, .fill = uint16_t(0x100 * i)}}));
+        else
+            pictures.push_back(given->second.value_or(Bytes{0xEE, 0xEE, 0xEE, 0xEE}));
+    }
+    return arc(pictures);
 }
 
 }  // namespace morvek_test

@@ -30,6 +30,7 @@
 #include "assets/morvek2/edition.h"
 #include "assets/morvek2/effects.h"
 #include "assets/morvek2/story/script.h"
+#include "assets/morvek2/selection.h"
 #include "assets/motion/clip.h"
 #include "assets/terrain.h"
 
@@ -600,5 +601,78 @@ struct FacePatch {
 Bytes face_tim(const FacePatch& patch);
 // An ARC of face_tim()s.
 Bytes face_archive(const std::vector<FacePatch>& patches);
+// --- The selection screen's tables of MENU.EXE.
+//
+//     game.menu().poke(selection::kLayoutAddress, menu_sprites(sprites, false));
+//     game.poke_menu(menu_rules({.rows = {{{3, 255, ...}}}, .texts = {{{0, 0}, sjis_bytes}}}));
+
+// 10-byte sprite records as stored, then the 0xFF terminator unless
+// `terminated` is false.
+Bytes menu_sprites(const std::vector<morvek_assets::morvek2::selection::Sprite>& sprites, bool terminated = true);
+
+struct MenuRules {
+    // Row h as stored: the slot bytes 0 to 10 and the unread byte 11; by
+    // default every slot empty.
+    std::array<std::array<uint8_t, 12>, 3> rows = [] {
+        std::array<std::array<uint8_t, 12>, 3> empty{};
+        for (auto& row : empty) row.fill(0xFF);
+        return empty;
+    }();
+    // By (entry 11 h + s, line): the text's raw bytes, written with a zero
+    // after them from `texts_at` on; a line left out has pointer 0.
+    std::map<std::pair<size_t, size_t>, Bytes> texts{};
+    // By (entry, line): a raw pointer in place of the written one.
+    std::map<std::pair<size_t, size_t>, uint32_t> pointers{};
+    std::array<uint16_t, 26> first_sequence{};
+    std::array<uint16_t, 18> second_sequence{};
+    uint32_t texts_at = 0x80131000;
+};
+// The slot rows, the pointer table, the two sequences and the texts at
+// their MENU.EXE addresses.
+Ranges menu_rules(const MenuRules& rules);
+
+// --- The equipment screen's tables of the game module, and picture
+// archives.
+//
+//     game.poke_module(equipment_tables({}));  // a loadable grid, texts and sequences
+//     game.volume.add(folder, "items.arc", picture_archive(7, {{3, std::nullopt}}));
+
+struct EquipmentCell {
+    int16_t x = 0;
+    int16_t y = 0;
+    std::array<int16_t, 4> neighbours{-1, -1, -1, -1};
+    uint16_t item = 1;
+    uint16_t picture = 0;
+};
+// Cell i at (10 i, -5 i), its neighbours i - 1 and i + 1 where they exist,
+// item i + 1 and picture i.
+std::array<EquipmentCell, 19> equipment_cells();
+
+struct EquipmentTables {
+    std::array<EquipmentCell, 19> cells = equipment_cells();
+    // The texts' raw bytes, written with a zero after them from module
+    // offset `texts_at` on; by default "item 0" to "item 21".
+    std::array<Bytes, 22> texts = [] {
+        std::array<Bytes, 22> out;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const std::string text = "item " + std::to_string(i);
+            out[i] = Bytes(text.begin(), text.end());
+        }
+        return out;
+    }();
+    // By index: a raw pointer in place of the written one.
+    std::map<size_t, uint32_t> pointers{};
+    std::array<uint16_t, 17> first_sequence{};
+    std::array<uint16_t, 7> second_sequence{};
+    uint32_t texts_at = 0x8940;
+};
+// The cell records, the pointer table (console addresses of the Japanese
+// module), the two sequences and the texts, at module offsets.
+Ranges equipment_tables(const EquipmentTables& tables);
+
+// An ARC of `count` 16-bit pictures of 4 x 2 pixels, entry i filled from
+// 0x100 i; `entries` replaces entry i with given bytes, or with four bytes
+// that are no picture.
+Bytes picture_archive(size_t count, const std::map<size_t, std::optional<Bytes>>& entries = {});
 
 }  // namespace morvek_test

@@ -112,13 +112,25 @@ TEST(Morvek2Executable, ProfileTextReadsBackAndRefusesBadValues) {
     EXPECT_EQ(back.europe, Proof{});
     EXPECT_EQ(back.origin, "x");
     const std::string upper(64, 'A');
-    const auto refused = BuildProfile::parse(
-        R"({"Europe": {"executable_digest": ")" + upper + R"(", "module_digest": null, "volume_identity": null},
-            "Japan": {"executable_digest": null, "module_digest": null, "volume_identity": null}})",
-        "p.json");
-    ASSERT_FALSE(refused.ok());
-    EXPECT_TRUE(refused.error().starts_with("p.json: Morvek 2 (Europe): the digest must be 64 lower-case"))
-        << refused.error();
+    const std::string none = R"("executable_digest": null, "module_digest": null, "volume_identity": null)";
+    // Each digest, the menu executable's included, is held to the form.
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"Europe": {"executable_digest": ")" + upper +
+             R"(", "module_digest": null, "volume_identity": null, "menu_executable_digest": null},
+            "Japan": {)" + none + R"(, "menu_executable_digest": null}})",
+         "p.json: Morvek 2 (Europe): the digest must be 64 lower-case"},
+        {R"({"Europe": {)" + none + R"(, "menu_executable_digest": null},
+            "Japan": {)" + none + R"(, "menu_executable_digest": ")" + upper + R"("}})",
+         "p.json: Morvek 2 (Japan): the digest must be 64 lower-case"},
+    };
+    for (const auto& [text, message] : refused) {
+        const auto parsed = BuildProfile::parse(text, "p.json");
+        ASSERT_FALSE(parsed.ok());
+        EXPECT_TRUE(parsed.error().starts_with(message)) << parsed.error();
+    }
+    // A profile written before the menu executable's key reads it as absent.
+    const auto older = BuildProfile::parse(R"({"Europe": {)" + none + R"(}, "Japan": {)" + none + "}}", "p.json");
+    EXPECT_EQ(older.value().japan, Proof{});
 }
 
 #define REQUIRE_TOOL(name) \

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "tests/support/asset_bytes.h"
 #include "tests/support/morvek2_files.h"
 
 namespace morvek_assets::morvek2::registry::stealth {
