@@ -15,7 +15,7 @@ struct Feedback {
     uint8_t motor_a = 0;  // 0 off, anything else full strength
     uint8_t motor_b = 0;  // 0 to 255
     int16_t frames = 0;   // carried with the request; the host's player does not read it
-    std::optional<effects::RumbleAction> action;  // none when nothing vibrates
+    std::optional<::morvek_core::effects::RumbleAction> action;  // none when nothing vibrates
 
     MORVEK_FIELDS(motor_a, motor_b, frames, action)
     bool operator==(const Feedback&) const = default;

@@ -76,6 +76,17 @@ Status Camera::follow_mode(const Target& target, const Context& context) {
     const uint16_t code = actor.code();
     const size_t v = actor.variant();
     const auto& setups = context.tables.mode_setups();
+
+    // The tables' modes are checked before anything is written, so that a
+    // bad entry leaves the camera as it was.
+    std::optional<int16_t> table_mode;
+    if (actor.group() == State::Normal) {
+        if ((code & 15) >= 5) return fail("Invalid Morvek 2 camera idle action");
+        table_mode = context.tables.idle_modes()[code & 15];
+    } else if (actor.group() == State::Ready) {
+        table_mode = context.tables.action_modes()[code & 31];
+    }
+    if (table_mode) MORVEK_TRY(check_mode(*table_mode));
     direction = {0, 0};
 
     if (actor.group() == State::Swimming) {
@@ -97,17 +108,6 @@ Status Camera::follow_mode(const Target& target, const Context& context) {
         mode = kModeFollow;
         return apply(target, MORVEK_TRY(solve_turned(target, setups[kModeFollow][v], 0, context)), context);
     }
-
-    // The tables' modes are checked before anything is written, so that a
-    // bad entry leaves the camera as it was.
-    std::optional<int16_t> table_mode;
-    if (actor.group() == State::Normal) {
-        if ((code & 15) >= 5) return fail("Invalid Morvek 2 camera idle action");
-        table_mode = context.tables.idle_modes()[code & 15];
-    } else if (actor.group() == State::Ready) {
-        table_mode = context.tables.action_modes()[code & 31];
-    }
-    if (table_mode) MORVEK_TRY(check_mode(*table_mode));
 
     int16_t chosen = kModeFollow;
     switch (actor.group()) {
