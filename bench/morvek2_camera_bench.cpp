@@ -17,8 +17,10 @@
 
 namespace {
 
-using namespace morvek_core;
-using namespace morvek_core::morvek2;
+namespace camera = morvek_core::morvek2::camera;
+namespace visibility = morvek_core::morvek2::visibility;
+namespace math = morvek_core::math;
+namespace random = morvek_core::random;
 using V = math::Vector3<int32_t>;
 
 using Stage = morvek_test::CameraWorld;

@@ -113,7 +113,9 @@ TEST(Morvek2Camera, ModeFromTheActionAndButtons) {
             EXPECT_EQ(camera.eye, framed_eye(*c.framing));
             EXPECT_EQ(camera.look, framed_look(*c.framing));
         }
-        if (c.mode != 6) EXPECT_FALSE(camera.snap);
+        if (c.mode != 6) {
+            EXPECT_FALSE(camera.snap);
+        }
         EXPECT_EQ(camera.held_action, c.held_action);
         EXPECT_EQ(camera.counter, c.counter);
         EXPECT_EQ(camera.death_style, c.death_style);
