@@ -744,6 +744,8 @@ morvek_assets::morvek2::collision::Collision camera_ground(CameraGround ground) 
     case CameraGround::Rise700: return grid({floor(lo, lo, hi, 0, -70), floor(lo, 0, hi, hi)});
     case CameraGround::Small: return grid({floor(-150, -150, 150, 150)});
     case CameraGround::Yard: return grid({floor(-500, -500, 500, 500)});
+    case CameraGround::Quadrants:
+        return grid({floor(lo, lo, 0, 0), floor(0, lo, hi, 0), floor(lo, 0, 0, hi), floor(0, 0, hi, hi)});
     case CameraGround::MissingEast: return grid({floor(lo, lo, 30, hi)});
     case CameraGround::MissingWest: return grid({floor(-30, lo, hi, hi)});
     case CameraGround::MissingSouth: return grid({floor(lo, lo, hi, 30)});

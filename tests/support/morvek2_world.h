@@ -331,6 +331,7 @@ enum class CameraGround {
     Rise700,      // the floor at z below 0 is 700 higher
     Small,        // floor for x and z in -1500..1500 only
     Yard,         // floor for x and z in -5000..5000 only
+    Quadrants,    // four floors, surfaces 0 to 3: (-x, -z), (+x, -z), (-x, +z), (+x, +z)
     MissingEast,  // no floor from x 300 (and so on for the other three)
     MissingWest,
     MissingSouth,  // no floor from z 300

@@ -96,6 +96,22 @@ TEST(Morvek2CameraGeometry, ClipStepsTheNearPointBackExceptItsHeightInStealth) {
     }
 }
 
+TEST(Morvek2CameraGeometry, QueriesLeaveTheCursorOnTheirLastSurface) {
+    // The shared cursor ends where the last query looked: the clip's walk
+    // after its ground and ceiling probes, the wall push's (+x, +z) corner
+    // walk after the four sides.
+    Stage clip(CameraGround::Quadrants);
+    V start{-500, 0, -500}, near{-500, -1500, -500}, far{2700, -1500, 2700};
+    ASSERT_EQ(Camera::clip(0, start, near, far, clip.context()).value().fraction, 4096);
+    EXPECT_EQ(clip.cursor.current, (terrain::Surface{0, 3}));
+
+    Stage walls(CameraGround::Quadrants);
+    V point{-100, -100, -100};
+    ASSERT_TRUE(geometry::avoid_walls(point, 1000, walls.context()).ok());
+    EXPECT_EQ(walls.cursor.current, (terrain::Surface{0, 3}));
+    EXPECT_EQ(point, (V{-100, -100, -100}));
+}
+
 TEST(Morvek2CameraGeometry, AvoidWallsPushesByTheBlockedSides) {
     struct Case {
         const char* name;
