@@ -35,7 +35,17 @@ inline constexpr uint32_t kSetupSlotSize = 32;
 inline constexpr uint32_t kModeSlotSize = 4;
 inline constexpr uint32_t kTripleSlotSize = 16;
 
+// Near look, far look, near eye and far eye point of one framing.
 using Setup = std::array<Short3, 4>;
+
+// A step limiter's starting values as the tables store them.
+struct Limiter {
+    int16_t shift = 0;
+    int16_t acceleration = 0;
+    int16_t speed = 0;
+    std::array<int16_t, 3> before{};
+    bool operator==(const Limiter&) const = default;
+};
 
 struct Tables {
     std::array<std::array<Setup, 2>, 22> first_setups{};
@@ -53,6 +63,28 @@ struct Tables {
                   second_vector, pairs)
     bool operator==(const Tables&) const = default;
 
+    // The camera reads the tables through these names only. The stored
+    // `modes` are the modes by Ready action, not the set-ups: the set-ups by
+    // mode are `first_setups`.
+
+    // The framing of each mode, two variants each.
+    const std::array<std::array<Setup, 2>, 22>& mode_setups() const { return first_setups; }
+    // The mode of each idle action, by the action's low nibble.
+    const std::array<int16_t, 5>& idle_modes() const { return leading_modes; }
+    // The mode of each Ready action, by its low five bits.
+    const std::array<int16_t, 32>& action_modes() const { return modes; }
+    // Four framings around each of the seven stealth actions.
+    const std::array<std::array<Setup, 4>, 7>& stealth() const { return second_setups; }
+    // Where the stealth framing centres for an action (below 7) and hero
+    // (below 3).
+    const std::array<int32_t, 3>& stealth_offset(size_t entry, size_t hero) const { return triples[3 * entry + hero]; }
+    Limiter look_limiter() const { return limiter(first_values); }
+    Limiter eye_limiter() const { return limiter(second_values); }
+    // The two offsets the wall camera probes beside the actor.
+    std::array<Short3, 2> wall_probes() const { return {first_vector, second_vector}; }
+    // The (x, z) push away from the walls of a blocked-sides mask.
+    const std::array<int16_t, 2>& wall_push(size_t mask) const { return pairs[mask & 15]; }
+
     // Verifies GAME.EXE; "Native Morvek 2 camera requires the Japanese disc"
     // for the European one; "Invalid Morvek 2 camera mode" at the first mode
     // of 22 or more.
@@ -60,6 +92,11 @@ struct Tables {
     // Decoded tables hold to the same mode bound, since a mode indexes the
     // set-up table.
     Status validate() const;
+
+private:
+    static Limiter limiter(const std::array<int16_t, 6>& words) {
+        return {words[0], words[1], words[2], {words[3], words[4], words[5]}};
+    }
 };
 
 }  // namespace morvek_assets::morvek2::camera

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "assets/fields.h"
+#include "assets/morvek2/commands.h"
 
 namespace morvek_core::morvek2::input {
 
@@ -22,6 +24,14 @@ struct Pad {
 
     MORVEK_FIELDS(held, previous, time, history)
     bool operator==(const Pad&) const = default;
+
+    // Latches this frame's buttons: a new non-zero mask goes into the
+    // history, eight frames without one forget it.
+    void update(uint16_t buttons);
+    // Writes the pattern of the first command with `id` into the pad, as if
+    // pressed from its last entry to its first; the new `held`. A missing
+    // command or an empty pattern changes nothing.
+    uint16_t issue(std::span<const morvek_assets::morvek2::commands::Command> commands, int16_t id);
 };
 
 }  // namespace morvek_core::morvek2::input

@@ -713,3 +713,92 @@ m2::tutorial::Training busy_training() {
 }
 
 }  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// Camera
+
+namespace morvek_test {
+
+namespace m2_camera_tables = morvek_assets::morvek2::camera;
+
+morvek_assets::morvek2::collision::Collision camera_ground(CameraGround ground) {
+    using morvek_assets::terrain::Node;
+    auto grid = [](std::vector<Node> surfaces) {
+        return stage_grid({.x = -4000, .z = -4000, .cell_size = 8000, .cells = {std::move(surfaces)}});
+    };
+    auto floor = [](int16_t x0, int16_t z0, int16_t x1, int16_t z1, int16_t y = 0, uint16_t attributes = kPlainFloor) {
+        return flat_node(x0, z0, x1, z1, y, attributes);
+    };
+    constexpr int16_t lo = -4000, hi = 4000;
+    switch (ground) {
+    case CameraGround::Open: return grid({floor(lo, lo, hi, hi)});
+    case CameraGround::Enclosed: return grid({floor(lo, lo, hi, hi, 0, kEnclosed)});
+    case CameraGround::Corridor: return grid({floor(lo, -100, hi, 100)});
+    case CameraGround::Corner: return grid({floor(-100, -100, hi, hi)});
+    case CameraGround::Room: return grid({floor(-90, -90, 90, 90)});
+    case CameraGround::Ceiling: return grid({floor(lo, lo, hi, hi, -250, kCeiling), floor(lo, lo, hi, hi)});
+    case CameraGround::Overhead: return grid({floor(lo, lo, hi, hi, -200, kWater), floor(lo, lo, hi, hi)});
+    case CameraGround::HighCeiling: return grid({floor(lo, lo, hi, hi, -700, kCeiling), floor(lo, lo, hi, hi)});
+    case CameraGround::West: return grid({floor(-3000, -1000, 100, 1000)});
+    case CameraGround::Rise400: return grid({floor(lo, lo, hi, 0, -40), floor(lo, 0, hi, hi)});
+    case CameraGround::Rise700: return grid({floor(lo, lo, hi, 0, -70), floor(lo, 0, hi, hi)});
+    case CameraGround::Small: return grid({floor(-150, -150, 150, 150)});
+    case CameraGround::Yard: return grid({floor(-500, -500, 500, 500)});
+    case CameraGround::Quadrants:
+        return grid({floor(lo, lo, 0, 0), floor(0, lo, hi, 0), floor(lo, 0, 0, hi), floor(0, 0, hi, hi)});
+    case CameraGround::MissingEast: return grid({floor(lo, lo, 30, hi)});
+    case CameraGround::MissingWest: return grid({floor(-30, lo, hi, hi)});
+    case CameraGround::MissingSouth: return grid({floor(lo, lo, hi, 30)});
+    case CameraGround::MissingNorth: return grid({floor(lo, -30, hi, hi)});
+    }
+    return {};
+}
+
+m2_camera_tables::Tables camera_tables() {
+    m2_camera_tables::Tables t;
+    for (size_t m = 0; m < t.first_setups.size(); ++m)
+        for (size_t v = 0; v < 2; ++v) {
+            const auto x = int16_t(10 * m + v);
+            t.first_setups[m][v] = {{{0, 0, 0}, {x, 0, 2000}, {x, -300, -1000}, {x, -300, -3000}}};
+        }
+    for (size_t e = 0; e < t.second_setups.size(); ++e)
+        for (size_t s = 0; s < 4; ++s) {
+            const auto x = int16_t(-int(100 * e + 10 * s + 1));
+            const auto far = int16_t(1000 + 100 * e + 10 * s);
+            t.second_setups[e][s] = {{{0, 0, 0}, {0, 0, far}, {x, -300, -500}, {x, -300, -1500}}};
+        }
+    t.leading_modes = {0, 1, 2, 3, 5};
+    for (size_t i = 0; i < t.modes.size(); ++i) {
+        const auto mode = int16_t(i % 12);
+        t.modes[i] = mode == 6 ? 8 : mode == 7 ? 9 : mode;
+    }
+    t.first_values = {2, 14, 0, 0, 0, 0};
+    t.second_values = {4, 14, 0, 0, 0, 0};
+    t.first_vector = {600, 0, 0};
+    t.second_vector = {0, 0, 600};
+    for (size_t m = 0; m < t.pairs.size(); ++m) t.pairs[m] = {int16_t(m), int16_t(-int(m))};
+    return t;
+}
+
+morvek_core::morvek2::camera::Context CameraWorld::context() {
+    return {ground, cursor, synthetic_math(), tables, hero, sequence};
+}
+
+morvek_core::morvek2::visibility::View camera_view() {
+    morvek_core::morvek2::visibility::View v;
+    v.eye = {0, -1000, 0};
+    v.target = {0, -1000, 1000};
+    v.focus = {0, 0, 2000};
+    v.range = 20000;
+    return v;
+}
+
+morvek_core::morvek2::camera::Focus camera_focus(int16_t action, morvek_core::math::Vector3<int32_t> position) {
+    morvek_core::morvek2::camera::Focus f;
+    f.action = action;
+    f.position = position;
+    f.health = 100;
+    return f;
+}
+
+}  // namespace morvek_test

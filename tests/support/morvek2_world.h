@@ -300,3 +300,74 @@ inline constexpr TerrainStage kTerrainStages[] = {
 morvek_assets::morvek2::collision::Collision terrain_stage(TerrainStage stage);
 
 }  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// Camera
+//
+// Grounds in one cell of 8000 tenths whose origin is (-4000, -4000) tenths:
+// world x and z -40000..40000, floors at y 0 unless named.
+//
+//     CameraWorld world(CameraGround::Corner);  // a ground, camera_tables(), a cursor
+//     camera.advance(target, world.context(), world.random);
+
+#include "core/morvek2/camera/geometry.h"
+#include "core/morvek2/visibility.h"
+#include "core/random.h"
+#include "tests/support/math_tables.h"
+
+namespace morvek_test {
+
+enum class CameraGround {
+    Open,         // floor everywhere
+    Enclosed,     // floor everywhere, of class 3
+    Corridor,     // floor for z in -1000..1000, walls (no floor) beyond
+    Corner,       // floor for x and z from -1000 up
+    Room,         // floor for x and z in -900..900
+    Ceiling,      // a class-1 ceiling at y -2500 over the floor
+    Overhead,     // a class-2 floor at y -2000 over the floor
+    HighCeiling,  // a class-1 ceiling at y -7000 over the floor
+    West,         // floor for x in -30000..1000 and z in -10000..10000
+    Rise400,      // the floor at z below 0 is 400 higher
+    Rise700,      // the floor at z below 0 is 700 higher
+    Small,        // floor for x and z in -1500..1500 only
+    Yard,         // floor for x and z in -5000..5000 only
+    Quadrants,    // four floors, surfaces 0 to 3: (-x, -z), (+x, -z), (-x, +z), (+x, +z)
+    MissingEast,  // no floor from x 300 (and so on for the other three)
+    MissingWest,
+    MissingSouth,  // no floor from z 300
+    MissingNorth,  // no floor below z -300
+};
+morvek_assets::morvek2::collision::Collision camera_ground(CameraGround ground);
+
+// Each framing told apart by its far eye and far look: mode m, variant v
+// has near look (0, 0, 0), far look (10m + v, 0, 2000), near eye
+// (10m + v, -300, -1000) and far eye (10m + v, -300, -3000). Stealth entry e,
+// set s: near look 0, far look (0, 0, 1000 + 100e + 10s), near eye
+// (-(100e + 10s + 1), -300, -500), far eye (-(100e + 10s + 1), -300, -1500).
+// Idle modes 0, 1, 2,
+// 3, 5; action mode i is i mod 12 (never 6 or 7: 8 and 9 instead); the look
+// limiter (2, 14, 0, 0) and the eye limiter (4, 14, 0, 0); wall probes
+// (600, 0, 0) and (0, 0, 600); the push of mask m is (m, -m).
+morvek_assets::morvek2::camera::Tables camera_tables();
+
+// A hero standing at `position`, facing +z, doing `action`.
+morvek_core::morvek2::camera::Focus camera_focus(int16_t action, morvek_core::math::Vector3<int32_t> position = {});
+
+// A ground with the camera tables, the world's cursor and its generator.
+struct CameraWorld {
+    morvek_assets::morvek2::collision::Collision ground;
+    morvek_assets::morvek2::camera::Tables tables = camera_tables();
+    morvek_core::morvek2::terrain::Cursor cursor;
+    morvek_core::random::Random random{1};
+    size_t hero = 0;
+    uint16_t sequence = 20;
+
+    explicit CameraWorld(CameraGround g = CameraGround::Open) : ground(camera_ground(g)) {}
+    morvek_core::morvek2::camera::Context context();
+};
+
+// Looking along +z from 1000 up, the focus 2000 ahead on the ground, range
+// 20000.
+morvek_core::morvek2::visibility::View camera_view();
+
+}  // namespace morvek_test
