@@ -10,6 +10,8 @@
 #include "tests/support/acm_writer.h"
 #include "tests/support/clip_builder.h"
 #include "tests/support/math_tables.h"
+#include "assets/wrap.h"
+#include "core/morvek2/input.h"
 
 namespace morvek_test {
 
@@ -710,6 +712,173 @@ m2::tutorial::Training busy_training() {
     t.state = {3, 26, 14, -1, -300};
     t.playing = m2::tutorial::Playing{15, 70000};
     return t;
+}
+
+}  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// Move control
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision control_stage(bool step) {
+    // Tenths of world units: cells of 600 from (-600, -600).
+    const std::vector<Node> south = {flat_node(-600, 0, 0, 600, 0, kPlainFloor)};
+    const std::vector<Node> south_east = {flat_node(0, 0, 600, 600, 0, kPlainFloor)};
+    auto north = [&](int16_t x0, int16_t x1) {
+        if (!step) return std::vector<Node>{flat_node(x0, -600, x1, 0, 0, kPlainFloor)};
+        return std::vector<Node>{flat_node(x0, -150, x1, -100, -50, kPlainFloor),
+                                 flat_node(x0, -600, x1, -150, 0, kPlainFloor),
+                                 flat_node(x0, -100, x1, 0, 0, kPlainFloor)};
+    };
+    return stage_grid({.x = -600,
+                       .z = -600,
+                       .columns = 2,
+                       .rows = 2,
+                       .cell_size = 600,
+                       .cells = {north(-600, 0), north(0, 600), south, south_east}});
+}
+
+morvek_core::morvek2::actor::Resources control_resources() {
+    morvek_core::morvek2::actor::Resources resources = morvek2_resources();
+    const std::vector<registry::Registration> moves = {
+        {0x0000, kIdleClip},        {0x0001, 220},           {0x0002, 220},
+        {0x0003, kControlWalkClip}, {0x0004, kControlBackClip}, {0x0100, 223},
+        {0x0101, 220},              {0x0102, 220},           {0x0103, kControlWalkClip},
+        {0x0104, kControlBackClip}, {0x0110, 224},           {0x0111, 225},
+        {0x0112, 225},              {0x0113, 225},           {0x0114, 225},
+        {0x0120, 226},              {0x0200, 227},           {0x0701, 228},
+        {0x0703, 228},              {kReadyAttack, 229},     {kReadyPattern, 229},
+        {kStandingPattern, 230}};
+    resources.registry.actors.push_back(world_definition(kControlBody, moves));
+
+    motions::Clips clips = *resources.clips;
+    for (motions::Clip c : {moving_clip(220, 20, 0, 0), moving_clip(kControlWalkClip, 15, 0, -40),
+                            moving_clip(kControlBackClip, 15, 0, 30), moving_clip(223, 30, 0, 0),
+                            moving_clip(224, 20, 0, 0), moving_clip(225, 10, 0, -60), moving_clip(226, 30, 0, -20),
+                            moving_clip(227, 20, 0, 0), moving_clip(228, 12, 0, 0), moving_clip(229, 16, 0, -10),
+                            moving_clip(230, 24, 0, -50)})
+        clips.emplace(c.id, std::move(c));
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+
+    namespace pad = morvek_core::morvek2::input;
+    resources.commands.first = {{kStandingPattern, {pad::kCross, pad::kSquare}}};
+    resources.commands.third = {{kReadyPattern, {pad::kSquare, pad::kCircle}},
+                                {kReadyAttack, {pad::kSquare, pad::kSquare}}};
+    return resources;
+}
+
+morvek_core::morvek2::actor::Actor control_actor(int16_t kind, const morvek_core::math::Vector3<int32_t>& position) {
+    auto actor =
+        morvek_core::morvek2::actor::Actor::with_definition(kind, kControlBody, humanoid_parts(), control_resources())
+            .value();
+    actor.health = 100;
+    actor.dimensions = {200, kControlHeight};
+    actor.position = position;
+    actor.previous = position;
+    actor.terrain.floor = 0;
+    actor.terrain.height = 0;
+    return actor;
+}
+
+}  // namespace morvek_test
+
+// ---- Driving actors through the control step -----------------------------
+
+namespace morvek_core::morvek2::control::dispatch {
+
+template <>
+Result<bool> standing_action<morvek_test::ControlRecord>(
+    world::controls::Context<morvek_test::ControlRecord>&, world::controls::Parts&, const actor::Resources&,
+    uint16_t, world::controls::Standing& record, actor::Actor&, Request&, morvek_test::ControlRecord& sink,
+    StandingCue cue) {
+    sink.standing.push_back(cue.code);
+    if (sink.touch) {
+        record.held = 0x0101;
+        record.ledge_check = 7;
+        record.story_triggered = true;
+        record.mode19 = false;
+    }
+    return cue.variant() == StandingCue::LedgeGrab && sink.grab;
+}
+
+}  // namespace morvek_core::morvek2::control::dispatch
+
+namespace morvek_test {
+
+namespace m2 = morvek_core::morvek2;
+
+void press(m2::input::Pad& pad, uint16_t buttons) {
+    if (buttons != pad.held && buttons != 0) {
+        std::copy_backward(pad.history.begin(), pad.history.end() - 1, pad.history.end());
+        pad.history[0] = buttons;
+        pad.time = 0;
+    } else if (++pad.time == 8) {
+        pad.history.fill(0);
+    }
+    pad.previous = pad.held;
+    pad.held = buttons;
+}
+
+ControlWorld ControlWorld::create() {
+    ControlWorld w;
+    w.assets.resources = control_resources();
+    w.assets.hero = 0;
+    m2::world::World& world = w.world;
+    world.stage_collision = control_stage(false);
+    world.scene.add(std::nullopt, morvek_core::math::Matrix{});
+    const std::array<std::pair<int16_t, morvek_core::math::Vector3<int32_t>>, 3> cast = {
+        {{kControlHero, {0, 0, 0}}, {kControlGuard, {0, 0, -2000}}, {kControlCivilian, {2500, 0, 1000}}}};
+    for (const auto& [kind, position] : cast) {
+        m2::actor::Actor a = control_actor(kind, position);
+        m2::world::Instance instance;
+        instance.rig = m2::rig::Rig::bind(a, world.scene, w.assets.resources.math);
+        world.instances.push_back(std::move(instance));
+        world.agents.push_back(m2::ai::runtime::Agent::create(std::move(a), 0, 0, {}));
+    }
+    world.player_id = kControlHeroSlot;
+    world.controls.camera_actor = kControlHeroSlot;
+    world.random = morvek_core::random::Random(0x1234);
+    return w;
+}
+
+ControlStep ControlWorld::drive(size_t slot, ControlRecord& sink, const m2::world::controls::Permissions& permissions) {
+    using Driver = m2::world::controls::Driver<ControlRecord>;
+    static_assert(m2::control::dispatch::ControlDriver<Driver>);
+    Driver driver = Driver::create(world, assets, slot, sink, permissions);
+    m2::actor::Actor& a = actor(slot);
+    ControlStep step;
+    step.input = {world.tick,
+                  world.water,
+                  a.pad.held,
+                  uint16_t(world.camera.mode),
+                  world.script,
+                  0,
+                  slot == world.player_id,
+                  slot == world.controls.camera_actor};
+    step.request = {uint16_t(a.motion.action), 1};
+    step.status = driver.state(a, step.request, step.input, tables());
+    const m2::control::Request unchanged{uint16_t(a.motion.action), 1};
+    if (step.status.ok() && step.request != unchanged)
+        step.status = driver.motion(a, step.request.action, step.request.kind, tables());
+    if (step.status.ok()) world.camera.mode = int16_t(step.input.mode);
+    return step;
+}
+
+morvek_assets::Status ControlWorld::frame(const std::vector<uint16_t>& buttons, ControlRecord& sink) {
+    namespace w = morvek_assets::wrap;
+    for (size_t slot = 0; slot < world.agents.size(); ++slot) {
+        m2::actor::Actor& a = actor(slot);
+        a.previous = a.position;
+        a.position = {w::add32(a.position.x, a.velocity.x), w::add32(a.position.y, a.velocity.y),
+                      w::add32(a.position.z, a.velocity.z)};
+        a.rotation.y = int16_t(a.rotation.y & 0x0FFF);
+        press(a.pad, slot < buttons.size() ? buttons[slot] : 0);
+        MORVEK_TRY(drive(slot, sink).status);
+        MORVEK_TRY(a.motion.advance(*tables().clips, synthetic_motion_basis(), true));
+    }
+    world.tick = world.tick + 1;
+    return {};
 }
 
 }  // namespace morvek_test
