@@ -50,7 +50,7 @@ uint32_t footstep_seed(bool quiet) {
 // Every row runs the standing body as the world update does; the rest of
 // the frame stays as ControlWorld::create leaves it.
 struct StandingCase {
-    std::string name;
+    std::string name{};
     size_t slot = kControlHeroSlot;
     uint16_t action = 0x0000;
     int16_t frame = 5;
@@ -60,17 +60,17 @@ struct StandingCase {
     int16_t loops = 0;
     uint32_t flags = 0;
     size_t area = 3;
-    std::optional<Vector3<int32_t>> position;
+    std::optional<Vector3<int32_t>> position{};
     int32_t rise = 0;  // how far `previous` lies below the position
     uint16_t gate = 0;
-    std::optional<int16_t> kind;
-    std::optional<uint32_t> seed;
-    std::optional<physics::Depth> water;
-    std::function<void(ControlWorld&)> setup;
+    std::optional<int16_t> kind{};
+    std::optional<uint32_t> seed{};
+    std::optional<physics::Depth> water{};
+    std::function<void(ControlWorld&)> setup{};
     // Expected.
-    Request request;
+    Request request{};
     int16_t turned = 0;
-    std::vector<uint32_t> cues;
+    std::vector<uint32_t> cues{};
     uint64_t draws = 0;
 };
 
