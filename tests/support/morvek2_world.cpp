@@ -180,8 +180,9 @@ stage_collision::Collision stage_grid(const StageGrid& grid) {
     out.columns = grid.columns;
     out.rows = grid.rows;
     out.cell_size = grid.cell_size;
+    std::vector<stage_collision::Cell>& cells = out.cells.edit();
     for (const std::vector<Node>& surfaces : grid.cells) {
-        stage_collision::Cell& cell = out.cells.emplace_back();
+        stage_collision::Cell& cell = cells.emplace_back();
         cell.surfaces = surfaces;
         if (surfaces.empty()) continue;
         // A surface reaches down to y + max(dy, 0) and up to y + min(dy, 0).
