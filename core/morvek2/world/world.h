@@ -62,6 +62,11 @@ inline constexpr uint8_t kCastSlotBase = 5;
 // resurrection under way).
 inline constexpr uint8_t kInstanceHidden = 1;
 
+// One cell without surfaces: the smallest stage collision a decoded state
+// accepts, with no floor anywhere; a World holds it until it is built from
+// its assets.
+morvek_assets::morvek2::collision::Collision empty_stage_collision();
+
 // One foot's sample: where it is and the floor under it.
 struct Foot {
     Vector3<int32_t> position{};
@@ -108,7 +113,7 @@ struct World {
     camera::Camera camera;
     // The World's own copy of the assets' stage collision; trigger floors
     // rewrite its surfaces.
-    morvek_assets::morvek2::collision::Collision stage_collision;
+    morvek_assets::morvek2::collision::Collision stage_collision = empty_stage_collision();
     environment::Environment environment;
     bool hidden_scene = false;  // trigger floors do not fire while set
     std::vector<ai::runtime::Agent> agents;  // by actor slot
