@@ -179,6 +179,11 @@ TEST(Morvek2DravelWater, BottomsGoUnderTheWaterSurfaces) {
     EXPECT_EQ((*grid.dravel)->cell_nodes[0], (std::vector<size_t>{offsets[0][0], offsets[0][1], offsets[0][0]}));
     EXPECT_EQ((*grid.dravel)->cell_nodes[1], (std::vector<size_t>{offsets[1][0], offsets[1][0]}));
 
+    // Copies share the grid until one is written: the others keep theirs.
+    EXPECT_EQ((*at_100.dravel)->water_depth, 100);
+    EXPECT_EQ((*at_100.cells)[0].surfaces, (std::vector<Node>{water, ground, bottom(water, 10)}));
+    EXPECT_EQ(dry, watered());
+
     // 0 takes them all away.
     ASSERT_TRUE(grid.set_dravel_water_depth(0).ok());
     EXPECT_EQ(grid, dry);
