@@ -31,6 +31,8 @@ void detail::unbounded_through_cursor() { std::abort(); }
 
 Error unordered_keys() { return fail("Binary record map keys are not in ascending order"); }
 Error repeated_key() { return fail("Binary record map repeats a key"); }
+Error unordered_elements() { return fail("Binary record set elements are not in ascending order"); }
+Error repeated_element() { return fail("Binary record set repeats an element"); }
 
 Result<uint64_t> Reader::long_varint(unsigned bits) {
     const unsigned max_bytes = (bits + 6) / 7;

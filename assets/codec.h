@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,10 @@ template <class T>
 struct is_map : std::false_type {};
 template <class K, class V, class C, class A>
 struct is_map<std::map<K, V, C, A>> : std::true_type {};
+template <class T>
+struct is_set : std::false_type {};
+template <class K, class C, class A>
+struct is_set<std::set<K, C, A>> : std::true_type {};
 template <class T>
 struct is_pair : std::false_type {};
 template <class A, class B>
@@ -378,7 +383,8 @@ size_t max_encoded_size() {
 // once its fields have been looked at.
 template <class V>
 struct may_be_bounded : std::bool_constant<!CustomBinary<V> && !CompiledBinary<V> && !std::is_same_v<V, std::string> &&
-                                           !is_vector<V>::value && !is_map<V>::value && !is_shared<V>::value> {};
+                                           !is_vector<V>::value && !is_map<V>::value && !is_set<V>::value &&
+                                           !is_shared<V>::value> {};
 template <class T, size_t N>
 struct may_be_bounded<std::array<T, N>> : may_be_bounded<std::remove_cv_t<T>> {};
 template <class T>
@@ -521,6 +527,9 @@ void write_value(Out& w, const T& value) {
             put(w, k);
             put(w, e);
         }
+    } else if constexpr (is_set<V>::value) {
+        w.varint(value.size());
+        for (const auto& e : value) put(w, e);
     } else if constexpr (is_pair<V>::value) {
         put(w, value.first);
         put(w, value.second);
@@ -673,6 +682,8 @@ Error excessive_count(uint64_t count);
 Error too_large();
 Error unordered_keys();
 Error repeated_key();
+Error unordered_elements();
+Error repeated_element();
 
 template <class T>
 Status read(Reader& r, T& value);
@@ -715,7 +726,8 @@ uint64_t min_encoded_size() {
     } else if constexpr (std::is_same_v<V, double>) {
         return 8;
     } else if constexpr (std::is_integral_v<V> || Enumeration<V> || std::is_same_v<V, std::string> ||
-                         is_vector<V>::value || is_optional<V>::value || is_map<V>::value || is_variant<V>::value) {
+                         is_vector<V>::value || is_optional<V>::value || is_map<V>::value || is_set<V>::value ||
+                         is_variant<V>::value) {
         return 1;  // a byte, a varint, a count or a tag
     } else if constexpr (is_array<V>::value) {
         return std::tuple_size_v<V> * min_encoded_size<typename V::value_type>();
@@ -1150,6 +1162,21 @@ Status read_value(Reader& r, T& value) {
                 return out.key_comp()(k, out.rbegin()->first) ? unordered_keys() : repeated_key();
             MORVEK_TRY(read(r, e));
             out.emplace_hint(out.end(), std::move(k), std::move(e));
+        }
+        value = std::move(out);
+        return {};
+    } else if constexpr (is_set<V>::value) {
+        const uint64_t n = MORVEK_TRY(r.varint(64));
+        MORVEK_TRY(check_count(r, n, min_encoded_size<typename V::key_type>()));
+        if (!claim(r, n, sizeof(typename V::value_type) + 4 * sizeof(void*) + kAllocationCost)) return too_large();
+        V out;
+        for (uint64_t i = 0; i < n; ++i) {
+            typename V::key_type k{};
+            MORVEK_TRY(read(r, k));
+            // The writer gives the elements in ascending order, each once.
+            if (!out.empty() && !out.key_comp()(*out.rbegin(), k))
+                return out.key_comp()(k, *out.rbegin()) ? unordered_elements() : repeated_element();
+            out.emplace_hint(out.end(), std::move(k));
         }
         value = std::move(out);
         return {};

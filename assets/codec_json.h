@@ -85,7 +85,7 @@ Json to_json(const T& value) {
         return Json(std::string(enum_names(V{})[static_cast<size_t>(value)]));
     } else if constexpr (std::is_same_v<V, std::string>) {
         return Json(value);
-    } else if constexpr (is_vector<V>::value || is_array<V>::value) {
+    } else if constexpr (is_vector<V>::value || is_array<V>::value || is_set<V>::value) {
         Json out = Json::array();
         for (const auto& e : value) out.push_back(to_json(e));
         return out;

@@ -1,12 +1,18 @@
 // Second-game actors: the motion player's frame on a 15-joint clip, blending
 // and not, publishing the pose, building an actor from its definition, and
-// the body operations (motion changes, weapons, status reactions). Each runs
-// once per actor per update inside the world step; the collision table's
-// compute once per frame.
+// the body operations (motion changes, weapons, status reactions), the
+// control step and the melee selection. Each runs once per actor per update
+// inside the world step; the collision table's compute once per frame.
 #include <benchmark/benchmark.h>
 
+#include <span>
+#include <vector>
+
 #include "core/morvek2/actor.h"
+#include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/collision.h"
+#include "core/morvek2/control/target.h"
+#include "core/morvek2/input.h"
 #include "core/morvek2/rig.h"
 #include "tests/support/morvek2_world.h"
 
@@ -149,5 +155,64 @@ void BM_Morvek2CollisionCompute64(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Morvek2CollisionCompute64);
+
+}  // namespace
+
+// --- Move control ---------------------------------------------------------
+
+namespace {
+
+// One actor's control step as the world update runs it: the driver built,
+// `state`, and `motion` when the request asks for a change. The standing
+// hero asks for none; the walking guard renews its walk each update.
+void control_step(benchmark::State& state, size_t slot, uint16_t action, uint16_t held) {
+    morvek_test::ControlWorld w = morvek_test::ControlWorld::create();
+    actor::Actor& a = w.actor(slot);
+    if (!a.change_motion(int16_t(action), 0, w.tables()).ok()) state.SkipWithError("no clip");
+    a.motion.frame = 5;  // between the footsteps
+    a.pad.held = held;
+    morvek_test::ControlRecord sink;
+    for (auto _ : state) {
+        auto step = w.drive(slot, sink);
+        if (!step.status.ok()) state.SkipWithError(step.status.error().c_str());
+        benchmark::DoNotOptimize(step);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Morvek2ControlStandingHero(benchmark::State& state) {
+    control_step(state, morvek_test::kControlHeroSlot, 0x0000, 0);
+}
+BENCHMARK(BM_Morvek2ControlStandingHero);
+
+void BM_Morvek2ControlWalkingGuard(benchmark::State& state) {
+    control_step(state, morvek_test::kControlGuardSlot, 0x0003, input::kUp | input::kLeft);
+}
+BENCHMARK(BM_Morvek2ControlWalkingGuard);
+
+// The attacker and 23 hostiles spread in front of it within reach, every
+// one passing the cheap tests, so each costs a line of sight.
+void BM_Morvek2SelectMeleeTarget24(benchmark::State& state) {
+    std::vector<ai::runtime::Agent> agents;
+    agents.push_back(ai::runtime::Agent::create(morvek_test::control_actor(morvek_test::kControlHero, {0, 0, 0}), 0,
+                                                0, {}));
+    for (int32_t k = 0; k < 23; ++k) {
+        const morvek_core::math::Vector3<int32_t> at{(k % 5 - 2) * 350, 0, -600 - (k / 5) * 450};
+        agents.push_back(
+            ai::runtime::Agent::create(morvek_test::control_actor(morvek_test::kControlHostile, at), 0, 0, {}));
+    }
+    const auto stage = morvek_test::control_stage(false);
+    const auto& math = morvek_test::control_resources().math;
+    terrain::Cursor cursor;
+    std::span<ai::runtime::Agent> all(agents);
+    ai::runtime::Others others(all.first(0), all.subspan(1));
+    for (auto _ : state) {
+        auto best = control::select_melee_target(others, agents[0].actor, 0, {stage, cursor}, math);
+        if (!best.ok() || !*best) state.SkipWithError("no target");
+        benchmark::DoNotOptimize(best);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2SelectMeleeTarget24);
 
 }  // namespace

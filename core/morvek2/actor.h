@@ -313,6 +313,12 @@ struct Actor {
     Status set_secondary_body_collision(const rig::Rig& rig, size_t owner, collision::Collision& collision,
                                         bool enable) const;
 
+    // Sheathed locomotion: whether the unarmed moveset may play now, and the
+    // sheathe toggle at the end of a control step, which may replace the
+    // request with drawing or sheathing the weapon.
+    bool unarmed_available() const;
+    void request_sheathing(control::Request& request, const Resources& resources);
+
     // Plays the reactions of the status conditions into `request`.
     StatusOutcome update_status(control::Request& request, random::Random& random, bool is_player,
                                 bool player_statuses);

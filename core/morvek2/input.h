@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "assets/fields.h"
@@ -15,6 +16,20 @@ namespace morvek_core::morvek2::input {
 
 // New presses remembered, newest first.
 inline constexpr size_t kHistory = 7;
+
+// The pad word's buttons, in the PlayStation controller's layout.
+inline constexpr uint16_t kUp = 0x0010;
+inline constexpr uint16_t kRight = 0x0020;
+inline constexpr uint16_t kDown = 0x0040;
+inline constexpr uint16_t kLeft = 0x0080;
+inline constexpr uint16_t kL2 = 0x0100;
+inline constexpr uint16_t kR2 = 0x0200;
+inline constexpr uint16_t kR1 = 0x0800;
+inline constexpr uint16_t kTriangle = 0x1000;
+inline constexpr uint16_t kCircle = 0x2000;
+inline constexpr uint16_t kCross = 0x4000;
+inline constexpr uint16_t kSquare = 0x8000;
+inline constexpr uint16_t kDirections = kUp | kRight | kDown | kLeft;
 
 struct Pad {
     uint16_t held = 0;      // buttons down this frame
@@ -32,6 +47,11 @@ struct Pad {
     // pressed from its last entry to its first; the new `held`. A missing
     // command or an empty pattern changes nothing.
     uint16_t issue(std::span<const morvek_assets::morvek2::commands::Command> commands, int16_t id);
+    // The code of the first command of the table, in its order, whose
+    // sequence of at most seven masks stands at the start of `history`; the
+    // newest entry is then cleared, so one press never matches twice. None
+    // while nothing new is pending.
+    std::optional<uint16_t> consume(std::span<const morvek_assets::morvek2::commands::Command> commands);
 };
 
 }  // namespace morvek_core::morvek2::input

@@ -862,6 +862,8 @@ Bytes face_archive(const std::vector<FacePatch>& patches) {
     tims.reserve(patches.size());
     for (const FacePatch& p : patches) tims.push_back(face_tim(p));
     return arc(tims);
+}
+
 // --- The selection screen's tables of MENU.EXE.
 
 Bytes menu_sprites(const std::vector<morvek_assets::morvek2::selection::Sprite>& sprites, bool terminated) {

@@ -162,6 +162,7 @@ struct BodyStage {
 #include "assets/morvek2/layout.h"
 #include "assets/result.h"
 #include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_disc.h"
 
 namespace morvek_test {
@@ -252,6 +253,23 @@ std::vector<morvek_core::morvek2::mission::Phase> mission_phases();
 morvek_assets::morvek2::tutorial::Tutorial training_tutorial();
 // A lesson under way with its narration playing.
 morvek_core::morvek2::tutorial::Training busy_training();
+
+// ---------------------------------------------------------------------------
+// Whole worlds
+//
+//     World world = busy_world();
+//     World copy = world;  // shares the tutorial, the unarmed moves and the grid
+
+// A World assembled by hand: three agents in running states with their
+// instances bound in the scene (agents 1 and 2 share one unarmed moveset, a
+// second one of agent 0's own), the busy stage records, a training course,
+// the flat stage grid, live and freed items, colliders, a hidden slot,
+// tracking, statistics and the three move-control fields off their
+// defaults. The mission is under way.
+morvek_core::morvek2::world::World busy_world();
+// The busy World grown to `agents` agents (cycling through the running
+// states) with instances, and scene nodes appended up to `nodes`.
+morvek_core::morvek2::world::World crowded_world(size_t agents, size_t nodes);
 
 // ---------------------------------------------------------------------------
 // Stage terrain
@@ -369,5 +387,137 @@ struct CameraWorld {
 // Looking along +z from 1000 up, the focus 2000 ahead on the ground, range
 // 20000.
 morvek_core::morvek2::visibility::View camera_view();
+
+}  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// Move control
+//
+//     const Collision stage = control_stage(true);   // flat, with a raised step
+//     Actor guard = control_actor(kControlGuard, {0, 0, -2000});
+
+#include "core/morvek2/actor.h"
+
+namespace morvek_test {
+
+// Kinds of the control tests: the hero (group 0), a guard (group 1 of the
+// searches' sense: 0x10 is group 1) and a civilian of group 6, and a
+// hostile of group 2 that the searches may find.
+inline constexpr int16_t kControlHero = 0x00;
+inline constexpr int16_t kControlGuard = 0x10;
+inline constexpr int16_t kControlCivilian = 0x60;
+inline constexpr int16_t kControlHostile = 0x20;
+
+// A flat floor at 0 over x and z from -6000 to 5999, in four cells; with
+// `step` a block raised by 500 across the whole width for z from -1500 to
+// -1001, which cuts a line at half a body's height.
+morvek_assets::morvek2::collision::Collision control_stage(bool step);
+// The body height of the control tests' actors.
+inline constexpr int16_t kControlHeight = 900;
+// A standing humanoid of `kind` at `position`, 200 wide and kControlHeight
+// high, on its floor (probe floor 0, height 0), facing 0 (toward -z), with
+// 100 health and its idle playing.
+morvek_core::morvek2::actor::Actor control_actor(int16_t kind, const morvek_core::math::Vector3<int32_t>& position);
+
+// The definition every control actor plays: a clip for each standing move
+// of both standing states, the guard and its steps, crouch, the sheathe and
+// rise moves and the ready attack.
+inline constexpr int16_t kControlBody = 11;
+inline constexpr int16_t kControlWalkClip = 221;  // 0x0003 and 0x0103: 15 frames, speeds (0, -40)
+inline constexpr int16_t kControlBackClip = 222;  // 0x0004 and 0x0104: 15 frames, speeds (0, 30)
+// The standing pattern (square, then cross: newest first cross, square) and
+// the ready ones: 0x0921 for circle then square, 0x0910 for square twice.
+inline constexpr int16_t kStandingPattern = 0x0601;
+inline constexpr int16_t kReadyPattern = 0x0921;
+inline constexpr int16_t kReadyAttack = 0x0910;
+// The world's resources with that definition and those command tables.
+morvek_core::morvek2::actor::Resources control_resources();
+
+}  // namespace morvek_test
+
+// ---- Driving actors through the control step -----------------------------
+//
+//     ControlWorld w = ControlWorld::create();
+//     ControlRecord sink;
+//     press(w.actor(kControlHeroSlot).pad, input::kUp);
+//     const ControlStep step = w.drive(kControlHeroSlot, sink);   // build, state, motion
+//     EXPECT_EQ(sink.standing, (std::vector<uint32_t>{5}));
+
+#include <vector>
+
+#include "core/morvek2/control/dispatch.h"
+#include "core/morvek2/control/request.h"
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/world.h"
+
+namespace morvek_test {
+
+// A stand-in event sink that records the codes the standing body hands to
+// its action handler, in order, and answers a ledge grab with `grab`. With
+// `touch` the handler also marks the standing record (held 0x0101,
+// ledge_check 7, story_triggered set, mode19 cleared), to show what the
+// body writes back.
+struct ControlRecord {
+    std::vector<uint32_t> standing;
+    bool grab = false;
+    bool touch = false;
+};
+
+}  // namespace morvek_test
+
+namespace morvek_core::morvek2::control::dispatch {
+// The handler seen through the recording sink: it records and succeeds.
+template <>
+Result<bool> standing_action<morvek_test::ControlRecord>(
+    world::controls::Context<morvek_test::ControlRecord>& context, world::controls::Parts& parts,
+    const actor::Resources& tables, uint16_t held, world::controls::Standing& record, actor::Actor& actor,
+    Request& request, morvek_test::ControlRecord& sink, StandingCue cue);
+}  // namespace morvek_core::morvek2::control::dispatch
+
+namespace morvek_test {
+
+inline constexpr size_t kControlHeroSlot = 0;
+inline constexpr size_t kControlGuardSlot = 1;
+inline constexpr size_t kControlCivilianSlot = 2;
+
+// One control step's outcome: the request the state step left and the
+// input after it.
+struct ControlStep {
+    morvek_assets::Status status;
+    morvek_core::morvek2::control::Request request;
+    morvek_core::morvek2::control::ControlInput input;
+};
+
+// Latches one frame's buttons into the pad as the player's controller and
+// the AI do: a new non-zero mask enters the history, eight frames without
+// one clear it.
+void press(morvek_core::morvek2::input::Pad& pad, uint16_t buttons);
+
+// The hero (kind 0, the player and the camera actor) at (0, 0, 0), a guard
+// (kind 0x10) at (0, 0, -2000) and a civilian (kind 0x60) at (2500, 0,
+// 1000), all standing idle on the flat control stage, each with a rig bound
+// in the world's scene; the assets hold the control resources.
+struct ControlWorld {
+    morvek_core::morvek2::world::World world;
+    morvek_core::morvek2::world::assets::Assets assets;
+
+    static ControlWorld create();
+
+    morvek_core::morvek2::actor::Actor& actor(size_t slot) { return world.agents[slot].actor; }
+    const morvek_core::morvek2::actor::Resources& tables() const { return assets.resources; }
+
+    // The control step of the world update for one actor: the driver, the
+    // input and the request built, `state`, then `motion` unless the request
+    // is still the actor's action with kind 1, then the camera mode stored
+    // back.
+    ControlStep drive(size_t slot, ControlRecord& sink,
+                      const morvek_core::morvek2::world::controls::Permissions& permissions = {});
+    // One world frame for every actor, in slot order: the step's preamble
+    // (previous position, velocity applied, facing kept in one turn), the
+    // frame's buttons latched, the control step, then the motion advanced.
+    // The first failure is returned.
+    morvek_assets::Status frame(const std::vector<uint16_t>& buttons, ControlRecord& sink);
+};
 
 }  // namespace morvek_test

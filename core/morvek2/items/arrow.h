@@ -1,0 +1,61 @@
+// An arrow: the player's fire arrows and the archers' shots.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+
+#include "assets/fields.h"
+#include "core/math/math.h"
+#include "core/morvek2/items/flight.h"
+
+namespace morvek_core::morvek2::items::arrow {
+
+namespace phase {
+struct Flying {
+    static constexpr std::string_view variant_name = "Flying";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Flying&) const = default;
+};
+// A fire arrow in flight, burning.
+struct Flaming {
+    static constexpr std::string_view variant_name = "Flaming";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Flaming&) const = default;
+};
+struct Embedded {
+    static constexpr std::string_view variant_name = "Embedded";
+    int32_t age = 0;                 // updates since it stuck
+    std::optional<uint64_t> parent;  // the body's scene model; none in the ground
+    MORVEK_FIELDS(age, parent)
+    bool operator==(const Embedded&) const = default;
+};
+// A fire arrow's blast, counting from 1.
+struct Exploding {
+    static constexpr std::string_view variant_name = "Exploding";
+    int32_t step = 0;
+    MORVEK_FIELDS(step)
+    bool operator==(const Exploding&) const = default;
+};
+}  // namespace phase
+
+using Phase = std::variant<phase::Flying, phase::Flaming, phase::Embedded, phase::Exploding>;
+
+struct Arrow {
+    static constexpr std::string_view variant_name = "Arrow";
+    std::optional<uint64_t> owner;        // owner of its collider
+    std::optional<uint64_t> launched_by;  // the actor that shot it
+    flight::Flight flight;
+    math::Matrix transform;  // relative to the body's model once stuck in one
+    std::array<int16_t, 3> rotation{};
+    Phase phase;
+    bool fire_model = false;
+    bool flame = false;  // burned during the last update
+
+    MORVEK_FIELDS(owner, launched_by, flight, transform, rotation, phase, fire_model, flame)
+    bool operator==(const Arrow&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::items::arrow

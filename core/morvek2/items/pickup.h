@@ -1,0 +1,24 @@
+// An item lying in the stage, placed by the layout or a training course.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "assets/fields.h"
+#include "core/math/math.h"
+#include "core/morvek2/items/flight.h"
+
+namespace morvek_core::morvek2::items::pickup {
+
+struct Pickup {
+    static constexpr std::string_view variant_name = "Pickup";
+    uint8_t item = 0;  // the layout's item code
+    flight::Flight flight;
+    math::Matrix transform;
+    bool falling = false;  // dropping to a lower floor
+
+    MORVEK_FIELDS(item, flight, transform, falling)
+    bool operator==(const Pickup&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::items::pickup

@@ -1,0 +1,35 @@
+// A thrown shuriken or kunai.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "assets/fields.h"
+#include "core/math/math.h"
+#include "core/morvek2/items/flight.h"
+
+namespace morvek_core::morvek2::items::projectile {
+
+enum class Kind : uint8_t { Shuriken, Kunai };
+MORVEK_ENUM_NAMES(Kind, "Shuriken", "Kunai")
+
+// Also the grenade's stage.
+enum class Phase : uint8_t { Flying, Resting, Falling };
+MORVEK_ENUM_NAMES(Phase, "Flying", "Resting", "Falling")
+
+struct Projectile {
+    static constexpr std::string_view variant_name = "Projectile";
+    Kind kind = Kind::Shuriken;
+    uint64_t owner = 0;  // the thrower, owner of its collider
+    flight::Flight flight;
+    math::Matrix transform;
+    std::array<int16_t, 3> rotation{};  // spin angles
+    Phase phase = Phase::Flying;
+    bool trail = false;  // its trail ribbon is still drawn
+
+    MORVEK_FIELDS(kind, owner, flight, transform, rotation, phase, trail)
+    bool operator==(const Projectile&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::items::projectile

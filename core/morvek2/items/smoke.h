@@ -1,0 +1,24 @@
+// A smoke bomb: thrown, then a spreading cloud.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "assets/fields.h"
+#include "core/math/math.h"
+#include "core/morvek2/items/flight.h"
+
+namespace morvek_core::morvek2::items::smoke {
+
+struct Smoke {
+    static constexpr std::string_view variant_name = "Smoke";
+    uint64_t owner = 0;
+    flight::Flight flight;
+    math::Matrix transform;
+    int32_t age = 0;  // 0 while thrown, 1 from the update it bursts
+
+    MORVEK_FIELDS(owner, flight, transform, age)
+    bool operator==(const Smoke&) const = default;
+};
+
+}  // namespace morvek_core::morvek2::items::smoke

@@ -1,0 +1,187 @@
+// The whole simulated state of one playable mission area of the second
+// game: every actor (its AI agent with the actor inside, and its rig and
+// feet), the live items, effects, the stage's collision and environment, the
+// camera, the AI's shared state, the random generator, the mission and its
+// statistics, and the optional training course.
+//
+// Actor slots: entry i of `agents` and entry i of `instances` describe the
+// same actor; slots are handed out in creation order and never reordered.
+//
+// A World never holds the Assets it was built from. A copy is deep except
+// for the immutable data it shares with the original: the training course's
+// tutorial and each actor's imported unarmed moves (referred to, never
+// copied), and the stage collision's grid (shared until one side writes to
+// it). The binary form is the fields in declaration order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "assets/fields.h"
+#include "assets/morvek2/collision.h"
+#include "assets/result.h"
+#include "core/math/vector.h"
+#include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/audio.h"
+#include "core/morvek2/camera.h"
+#include "core/morvek2/collision.h"
+#include "core/morvek2/effects.h"
+#include "core/morvek2/environment/environment.h"
+#include "core/morvek2/items/items.h"
+#include "core/morvek2/mission.h"
+#include "core/morvek2/physics.h"
+#include "core/morvek2/rig.h"
+#include "core/morvek2/terrain.h"
+#include "core/morvek2/terrain/probe.h"
+#include "core/morvek2/tutorial.h"
+#include "core/morvek2/world/controls.h"
+#include "core/random.h"
+#include "core/scene.h"
+
+namespace morvek_assets::checkpoint {
+class Capture;
+}
+
+namespace morvek_core::morvek2::world {
+
+using morvek_assets::Status;
+using morvek_core::math::Vector3;
+
+// Actor kinds of the guards.
+inline constexpr int16_t kFirstGuardKind = 32;
+inline constexpr int16_t kLastGuardKind = 95;
+// `Instance::cast_slot` of an actor whose kind is not in the cast (the
+// heroes); a cast kind gets kCastSlotBase + its place in the cast.
+inline constexpr uint8_t kHeroCastSlot = 4;
+inline constexpr uint8_t kCastSlotBase = 5;
+// `Instance::instance_state` while the actor is hidden (invisibility, a
+// resurrection under way).
+inline constexpr uint8_t kInstanceHidden = 1;
+
+// One cell without surfaces: the smallest stage collision a decoded state
+// accepts, with no floor anywhere; a World holds it until it is built from
+// its assets.
+morvek_assets::morvek2::collision::Collision empty_stage_collision();
+
+// One foot's sample: where it is and the floor under it.
+struct Foot {
+    Vector3<int32_t> position{};
+    std::optional<int32_t> floor = 0;
+
+    MORVEK_FIELDS(position, floor)
+    bool operator==(const Foot&) const = default;
+
+    // Where the foot's ground shadow lies: the floor height replaces Y only
+    // when the foot is above its floor (Y grows downward).
+    Vector3<int32_t> floor_point() const;
+};
+
+// The per-slot part of an actor that the World keeps beside its agent.
+struct Instance {
+    rig::Rig rig;
+    // The actor's voice set (the high four bits of its voice numbers): the
+    // bank program its voices come from.
+    uint8_t cast_slot = kHeroCastSlot;
+    int16_t bounds_height = 0;  // model height above the root when built
+    std::array<Foot, 2> feet{};  // left, right
+    uint16_t motion_mark = 0;    // the motion counter seen at the last animation step
+    // kInstanceHidden while the renderer leaves the actor out: set by the
+    // control cues, cleared by the item step.
+    uint8_t instance_state = 0;
+
+    MORVEK_FIELDS(rig, cast_slot, bounds_height, feet, motion_mark, instance_state)
+    bool operator==(const Instance&) const = default;
+};
+
+// Kill statistics of the mission, each counter wrapping.
+struct Statistics {
+    uint8_t killed = 0;
+    uint8_t stealth_kills = 0;
+    uint8_t combat_kills = 0;
+    uint8_t innocents = 0;
+
+    MORVEK_FIELDS(killed, stealth_kills, combat_kills, innocents)
+    bool operator==(const Statistics&) const = default;
+};
+
+struct World {
+    std::optional<tutorial::Training> training;  // only on a training course
+    audio::Audio audio;
+    items::Items items;
+    effects::Effects effects;
+    camera::Camera camera;
+    // The World's own copy of the assets' stage collision; trigger floors
+    // rewrite its surfaces.
+    morvek_assets::morvek2::collision::Collision stage_collision = empty_stage_collision();
+    environment::Environment environment;
+    bool hidden_scene = false;  // trigger floors do not fire while set
+    std::vector<ai::runtime::Agent> agents;  // by actor slot
+    std::vector<Instance> instances;         // by actor slot
+    scene::Scene scene;
+    collision::Collision collision;  // the slot table of bodies, weapons and items
+    ai::runtime::System ai;
+    random::Random random;
+    size_t area = 0;  // the map number
+    int32_t view_distance = 0;
+    bool keep_all_active = false;
+    std::set<size_t> script_hidden;  // actor slots the story script hid
+    // The campaign sequence of the area; from 94 on, hero 0 does not keep a
+    // request to draw its weapon while standing ready.
+    uint16_t sequence = 0;
+    size_t player_id = 0;
+    uint8_t difficulty = 1;  // 1 to 3
+    uint32_t tick = 0;       // display counter, wrapping
+    uint16_t script = 0;     // story-script state; 0 when no script holds play
+    terrain::Cursor cursor;  // the general-purpose terrain cursor
+    terrain::probe::Probe probe;
+    physics::Water water;
+    terrain::probe::Options terrain_options;
+    // The slot the player's head turns toward: the World's copy of the
+    // player's target, which the attack body writes.
+    std::optional<size_t> tracking;
+    int32_t travel = 0;
+    uint16_t effort = 0;
+    controls::Controls controls;
+    Statistics statistics;
+    mission::Mission mission;
+    // Decreased by some stealth kills while not 0.
+    uint8_t stealth_counter = 0;
+    // Where a resurrection returns the player when no marker is placed.
+    Vector3<int32_t> fallback_point{};
+    bool resurrecting = false;  // a resurrection has started and not finished
+
+    MORVEK_FIELDS(training, audio, items, effects, camera, stage_collision, environment, hidden_scene, agents,
+                  instances, scene, collision, ai, random, area, view_distance, keep_all_active, script_hidden,
+                  sequence, player_id, difficulty, tick, script, cursor, probe, water, terrain_options, tracking,
+                  travel, effort, controls, statistics, mission, stealth_counter, fallback_point, resurrecting)
+    MORVEK_VALUE_OUT_OF_LINE(World)
+    bool operator==(const World&) const;
+
+    // The mission is in progress: no script holds play and the mission is
+    // playing with no outcome pending.
+    bool mission_in_progress() const;
+    // Playing with no outcome pending, whatever the script.
+    bool free_play() const;
+
+    // The player's actor, or none when `player_id` names no slot.
+    actor::Actor* player();
+    const actor::Actor* player() const;
+
+    // An actor of kind 32 to 95.
+    bool is_guard(size_t slot) const;
+    // A living guard, not protected, whose idle program is neither player
+    // program and whose combat program is not disabled.
+    bool on_duty_guard(size_t slot) const;
+
+    // Writes the World into a rewind frame or save state in field order: the
+    // tutorial shared by identity, the stage collision by content, every
+    // other field as a value. The first failure ends the capture.
+    Status capture(morvek_assets::checkpoint::Capture& capture) const;
+};
+MORVEK_CODEC_COMPILED(World)
+
+}  // namespace morvek_core::morvek2::world

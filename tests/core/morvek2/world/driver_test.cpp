@@ -1,0 +1,687 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+#include "core/morvek2/control/dispatch.h"
+#include "core/morvek2/input.h"
+#include "core/morvek2/world/controls/driver.h"
+#include "tests/support/morvek2_world.h"
+
+namespace morvek_core::morvek2::world::controls {
+namespace {
+
+namespace pad = morvek_core::morvek2::input;
+using actor::Actor;
+using control::Request;
+using math::Vector3;
+using morvek_test::ControlRecord;
+using morvek_test::ControlStep;
+using morvek_test::ControlWorld;
+using morvek_test::kControlGuardSlot;
+using morvek_test::kControlHeroSlot;
+
+constexpr int16_t kTurn = morvek_test::kHumanoidTurn;
+
+// Puts the actor into `action` with its clip at `frame`.
+void play(ControlWorld& w, size_t slot, uint16_t action, int16_t frame = 5) {
+    Actor& a = w.actor(slot);
+    const auto changed = a.change_motion(int16_t(action), 0, w.tables());
+    ASSERT_TRUE(changed.ok()) << changed.error();
+    ASSERT_TRUE(changed->has_value()) << "no clip for " << action;
+    a.motion.frame = frame;
+}
+
+// A seed whose next step leaves neither bit 0x10000 nor 0x20000 set, or
+// one that leaves one of them set.
+uint32_t footstep_seed(bool quiet) {
+    for (uint32_t s = 1;; ++s) {
+        random::Random r(s);
+        r.next();
+        if (((r.seed & 0x30000u) == 0) == quiet) return s;
+    }
+}
+
+// Every row runs the standing body as the world update does; the rest of
+// the frame stays as ControlWorld::create leaves it.
+struct StandingCase {
+    std::string name{};
+    size_t slot = kControlHeroSlot;
+    uint16_t action = 0x0000;
+    int16_t frame = 5;
+    uint16_t held = 0;
+    uint16_t previous = 0;
+    std::array<uint16_t, pad::kHistory> history{};
+    int16_t loops = 0;
+    uint32_t flags = 0;
+    size_t area = 3;
+    std::optional<Vector3<int32_t>> position{};
+    int32_t rise = 0;  // how far `previous` lies below the position
+    uint16_t gate = 0;
+    std::optional<int16_t> kind{};
+    std::optional<uint32_t> seed{};
+    std::optional<physics::Depth> water{};
+    std::function<void(ControlWorld&)> setup{};
+    // Expected.
+    Request request{};
+    int16_t turned = 0;
+    std::vector<uint32_t> cues{};
+    uint64_t draws = 0;
+};
+
+void run(const StandingCase& c) {
+    SCOPED_TRACE(c.name);
+    ControlWorld w = ControlWorld::create();
+    play(w, c.slot, c.action, c.frame);
+    Actor& a = w.actor(c.slot);
+    a.pad.held = c.held;
+    a.pad.previous = c.previous;
+    a.pad.history = c.history;
+    a.motion.loops = c.loops;
+    a.flags = c.flags;
+    if (c.position) a.position = *c.position;
+    a.previous = a.position;
+    a.previous.y += c.rise;
+    if (c.kind) a.kind = *c.kind;
+    w.world.area = c.area;
+    w.world.sequence = c.gate;
+    w.world.water.depth = c.water;
+    if (c.seed) w.world.random = random::Random(*c.seed);
+    if (c.setup) c.setup(w);
+    const int16_t yaw = a.rotation.y;
+    const uint64_t calls = w.world.random.calls;
+
+    ControlRecord sink;
+    const ControlStep step = w.drive(c.slot, sink);
+    ASSERT_TRUE(step.status.ok()) << step.status.error();
+    EXPECT_EQ(step.request, c.request);
+    EXPECT_EQ(int16_t(a.rotation.y - yaw), c.turned);
+    EXPECT_EQ(sink.standing, c.cues);
+    EXPECT_EQ(w.world.random.calls - calls, c.draws);
+}
+
+constexpr uint16_t kStep = 5, kPlayerStep = 0x0105, kRecover = 10, kAttack = 7, kJump = 6, kItem = 8;
+
+TEST(Morvek2Standing, MovesAndRequests) {
+    const std::vector<StandingCase> cases = {
+        {.name = "standing still keeps the action", .request = {0x0000, 1}},
+        {.name = "right and left together turn right", .held = pad::kRight | pad::kLeft, .request = {0x0001, 0}},
+        {.name = "left alone turns left", .held = pad::kLeft, .request = {0x0002, 0}},
+        {.name = "turning right with both held adds the turn",
+         .action = 0x0001,
+         .held = pad::kRight | pad::kLeft,
+         .request = {0x0001, 1},
+         .turned = kTurn},
+        {.name = "turning left subtracts it", .action = 0x0002, .held = pad::kLeft, .request = {0x0002, 1},
+         .turned = -kTurn},
+        {.name = "a released turn stands, voice 0x10 at frame 1",
+         .action = 0x0001,
+         .frame = 1,
+         .request = {0x0000, 2},
+         .cues = {0x1002}},
+        {.name = "1001 above the last step falls, buttons unread",
+         .held = pad::kUp,
+         .rise = 1001,
+         .request = {0x0703, 1}},
+        {.name = "1000 above reads the buttons", .held = pad::kUp, .rise = 1000, .request = {0x0003, 2}},
+        {.name = "the player walks turning at half rate",
+         .action = 0x0003,
+         .held = pad::kUp | pad::kRight,
+         .request = {0x0003, 2},
+         .turned = kTurn / 2},
+        {.name = "a guard walks turning at the whole rate",
+         .slot = kControlGuardSlot,
+         .action = 0x0003,
+         .held = pad::kUp | pad::kLeft,
+         .request = {0x0003, 2},
+         .turned = -kTurn},
+        {.name = "in Ready everyone turns at half rate",
+         .slot = kControlGuardSlot,
+         .action = 0x0103,
+         .held = pad::kUp | pad::kLeft,
+         .request = {0x0103, 2},
+         .turned = -kTurn / 2},
+        {.name = "walking back turns at twice the rate",
+         .action = 0x0004,
+         .held = pad::kDown | pad::kRight,
+         .request = {0x0004, 2},
+         .turned = 2 * kTurn},
+        {.name = "released walk stands", .action = 0x0003, .request = {0x0000, 2}},
+        {.name = "Ready back at frame 1 voices 0x13", .action = 0x0104, .frame = 1, .held = pad::kDown,
+         .request = {0x0104, 2}, .cues = {0x1302}},
+        // Footsteps: frames 0 and duration / 2 of the 15-frame walk.
+        {.name = "the player's step at frame 0", .action = 0x0003, .frame = 0, .held = pad::kUp,
+         .request = {0x0003, 2}, .cues = {kStep}},
+        {.name = "and at frame 7", .action = 0x0003, .frame = 7, .held = pad::kUp, .request = {0x0003, 2},
+         .cues = {kStep}},
+        {.name = "none at frame 6", .action = 0x0003, .frame = 6, .held = pad::kUp, .request = {0x0003, 2}},
+        {.name = "none high above the floor",
+         .action = 0x0003,
+         .frame = 0,
+         .held = pad::kUp,
+         .setup = [](ControlWorld& w) { w.actor(0).terrain.height = morvek_test::kControlHeight + 301; },
+         .request = {0x0003, 2}},
+        {.name = "a guard's step is voice 0x11",
+         .slot = kControlGuardSlot,
+         .action = 0x0004,
+         .frame = 0,
+         .held = pad::kDown,
+         .request = {0x0004, 2},
+         .cues = {0x1102}},
+        {.name = "on a trigger surface the player's step springs it",
+         .action = 0x0003,
+         .frame = 0,
+         .held = pad::kUp,
+         .setup = [](ControlWorld& w) { w.actor(0).terrain.material = 0x4405; },
+         .request = {0x0003, 2},
+         .cues = {kPlayerStep}},
+        {.name = "in shallow water a splash",
+         .action = 0x0003,
+         .frame = 0,
+         .held = pad::kUp,
+         .setup = [](ControlWorld& w) { w.actor(0).terrain.material = 0x4200; },
+         .request = {0x0003, 2},
+         .cues = {0x0403}},
+        {.name = "area 6: a quiet seed skips the material test, one draw",
+         .action = 0x0003,
+         .frame = 0,
+         .held = pad::kUp,
+         .area = 6,
+         .seed = footstep_seed(true),
+         .setup = [](ControlWorld& w) { w.actor(0).terrain.material = 0x4405; },
+         .request = {0x0003, 2},
+         .cues = {0x0403},
+         .draws = 1},
+        {.name = "area 8: another seed voices 0x19, then the material test",
+         .action = 0x0003,
+         .frame = 0,
+         .held = pad::kUp,
+         .area = 8,
+         .seed = footstep_seed(false),
+         .request = {0x0003, 2},
+         .cues = {0x1902, kStep},
+         .draws = 1},
+        // The buttons of the tail, first match wins.
+        {.name = "square pressed attacks and, standing, goes on",
+         .held = pad::kSquare | pad::kUp,
+         .request = {0x0000, 1},
+         .cues = {kAttack}},
+        {.name = "square held is no press", .held = pad::kSquare | pad::kUp, .previous = pad::kSquare,
+         .request = {0x0003, 2}},
+        {.name = "circle guards", .held = pad::kCircle | pad::kR1, .request = {0x0110, 2}},
+        {.name = "r1 crouches", .held = pad::kR1 | pad::kUp, .request = {0x0200, 2}},
+        {.name = "cross pressed jumps", .held = pad::kCross | pad::kUp, .request = {0x0000, 1}, .cues = {kJump}},
+        {.name = "triangle uses the item", .held = pad::kTriangle | pad::kDown, .request = {0x0000, 1},
+         .cues = {kItem}},
+        {.name = "down walks back", .held = pad::kDown, .request = {0x0004, 2}},
+        {.name = "Ready: circle twice with the weapon drawn sheathes",
+         .action = 0x0100,
+         .held = pad::kCircle,
+         .history = {pad::kCircle, pad::kCircle},
+         .flags = actor::kWeaponDrawn,
+         .request = {0x0701, 2}},
+        {.name = "Ready: circle twice undrawn guards",
+         .action = 0x0100,
+         .held = pad::kCircle,
+         .history = {pad::kCircle, pad::kCircle},
+         .request = {0x0110, 2}},
+        {.name = "Ready: square held after a loop sheathes",
+         .action = 0x0100,
+         .held = pad::kSquare,
+         .previous = pad::kSquare,
+         .loops = 1,
+         .request = {0x0701, 2}},
+        {.name = "Ready: kind 0 keeps it below the gate",
+         .slot = kControlGuardSlot,
+         .action = 0x0100,
+         .held = pad::kSquare,
+         .previous = pad::kSquare,
+         .loops = 1,
+         .gate = 93,
+         .kind = 0,
+         .request = {0x0701, 2}},
+        {.name = "Ready: kind 0 withdraws it from the gate on",
+         .slot = kControlGuardSlot,
+         .action = 0x0100,
+         .held = pad::kSquare,
+         .previous = pad::kSquare,
+         .loops = 1,
+         .gate = 94,
+         .kind = 0,
+         .request = {0x0100, 1}},
+        {.name = "Ready: a square press attacks and ends the body",
+         .action = 0x0100,
+         .frame = 0,
+         .held = pad::kSquare,
+         .water = physics::Depth::Wading,
+         .request = {0x0100, 1},
+         .cues = {kAttack}},
+        {.name = "in water a splash at frame 0", .frame = 0, .water = physics::Depth::Shallow,
+         .request = {0x0000, 1}, .cues = {0x0303}},
+        // An AI actor starting a Ready walk sheathes unless aware.
+        {.name = "a guard starting a Ready walk sheathes",
+         .slot = kControlGuardSlot,
+         .action = 0x0103,
+         .frame = 0,
+         .request = {0x0701, 2},
+         .cues = {0x1202}},
+        {.name = "an aware guard does not", .slot = kControlGuardSlot, .action = 0x0103, .frame = 0, .flags = 0x2,
+         .request = {0x0100, 2}, .cues = {0x1202}},
+        {.name = "kind 2 never keeps it",
+         .slot = kControlGuardSlot,
+         .action = 0x0103,
+         .frame = 0,
+         .kind = 2,
+         .request = {0x0103, 1},
+         .cues = {0x1202}},
+        {.name = "kind 0 keeps it below the gate",
+         .slot = kControlGuardSlot,
+         .action = 0x0103,
+         .frame = 0,
+         .gate = 93,
+         .kind = 0,
+         .request = {0x0701, 2},
+         .cues = {0x1202}},
+        {.name = "kind 0 withdraws it at the gate",
+         .slot = kControlGuardSlot,
+         .action = 0x0103,
+         .frame = 0,
+         .gate = 94,
+         .kind = 0,
+         .request = {0x0103, 1},
+         .cues = {0x1202}},
+        {.name = "a walking ledge walker hands over the grab and goes on when refused",
+         .action = 0x0003,
+         .held = pad::kUp,
+         .flags = 0x8000,
+         .request = {0x0003, 2},
+         .cues = {9}},
+        // The guard and its steps.
+        {.name = "guard: circle with r1 crouches", .action = 0x0110, .held = pad::kCircle | pad::kR1 | pad::kUp,
+         .request = {0x0200, 2}},
+        {.name = "guard: circle with up", .action = 0x0110, .held = pad::kCircle | pad::kUp | pad::kDown,
+         .request = {0x0111, 2}},
+        {.name = "guard: circle with down", .action = 0x0110, .held = pad::kCircle | pad::kDown | pad::kRight,
+         .request = {0x0112, 2}},
+        {.name = "guard: circle with right", .action = 0x0110, .held = pad::kCircle | pad::kRight | pad::kLeft,
+         .request = {0x0113, 2}},
+        {.name = "guard: circle with left", .action = 0x0110, .held = pad::kCircle | pad::kLeft,
+         .request = {0x0114, 2}},
+        {.name = "guard: circle alone keeps it", .action = 0x0110, .held = pad::kCircle, .request = {0x0110, 2}},
+        {.name = "guard: without circle recovers", .action = 0x0110, .held = pad::kUp, .request = {0x0110, 1},
+         .cues = {kRecover}},
+        {.name = "step: cross pressed jumps; after a loop circle guards again",
+         .action = 0x0111,
+         .held = pad::kCross | pad::kCircle,
+         .loops = 1,
+         .request = {0x0110, 2},
+         .cues = {kJump}},
+        {.name = "step: sideways cross does not jump; after a loop recovers",
+         .action = 0x0113,
+         .held = pad::kCross,
+         .loops = 1,
+         .request = {0x0113, 1},
+         .cues = {kRecover}},
+        {.name = "step: frame 1 dry raises dust and voice 0x13, square drawn attacks",
+         .action = 0x0112,
+         .frame = 1,
+         .held = pad::kSquare,
+         .flags = actor::kWeaponDrawn,
+         .request = {0x0112, 1},
+         .cues = {4, 0x1302, kAttack}},
+        {.name = "step: frame 1 wet splashes twice; square undrawn does nothing",
+         .action = 0x0114,
+         .frame = 1,
+         .held = pad::kSquare,
+         .water = physics::Depth::Swimming,
+         .request = {0x0114, 1},
+         .cues = {0x0203, 0x0403}},
+        // The carry move 0x0120.
+        {.name = "carry: in its blend-in nothing", .action = 0x0120, .frame = -2, .held = pad::kUp,
+         .request = {0x0120, 1}},
+        {.name = "carry: up walks on and recovers",
+         .action = 0x0120,
+         .held = pad::kUp | pad::kRight,
+         .loops = -1,
+         .request = {0x0120, 1},
+         .turned = kTurn / 2,
+         .cues = {kRecover}},
+        {.name = "carry: turning on the spot takes the whole turn",
+         .action = 0x0120,
+         .held = pad::kLeft,
+         .request = {0x0120, 1},
+         .turned = -kTurn,
+         .cues = {kRecover}},
+        {.name = "carry: circle over a finished target ends the body",
+         .action = 0x0120,
+         .held = pad::kCircle,
+         .setup =
+             [](ControlWorld& w) {
+                 w.actor(0).target = 1;
+                 w.actor(1).motion.action = 0x0B09;
+             },
+         .request = {0x0120, 1}},
+        {.name = "carry: a stored target past the actors is none",
+         .action = 0x0120,
+         .held = pad::kCircle,
+         .setup = [](ControlWorld& w) { w.actor(0).target = 9; },
+         .request = {0x0120, 1},
+         .cues = {kRecover}},
+        {.name = "carry: the hidden carry box of area 12",
+         .action = 0x0120,
+         .area = 12,
+         .position = Vector3<int32_t>{-16500, 0, 78999},
+         .request = {0x0120, 1},
+         .cues = {12, kRecover}},
+        {.name = "stand: the hidden mission box of area 8",
+         .loops = 5,
+         .area = 8,
+         .position = Vector3<int32_t>{34000, -15999, 23999},
+         .request = {0x0000, 1},
+         .cues = {11}},
+        {.name = "stand: not once the story has triggered",
+         .loops = 5,
+         .area = 8,
+         .position = Vector3<int32_t>{34000, -15999, 23999},
+         .setup = [](ControlWorld& w) { w.world.controls.story_triggered = true; },
+         .request = {0x0000, 1}},
+        {.name = "stand: not in Ready", .action = 0x0100, .loops = 5, .area = 8,
+         .position = Vector3<int32_t>{34000, -15999, 23999}, .request = {0x0100, 1}},
+        // Command patterns.
+        {.name = "the standing pattern",
+         .held = pad::kUp,
+         .history = {pad::kCross, pad::kSquare},
+         .request = {morvek_test::kStandingPattern, 2}},
+        {.name = "Ready: a ready pattern other than 0x0910 does not count",
+         .action = 0x0100,
+         .held = pad::kRight,
+         .history = {pad::kSquare, pad::kCircle},
+         .request = {0x0101, 0}},
+        {.name = "Ready: the ready attack",
+         .action = 0x0100,
+         .history = {pad::kSquare, pad::kSquare},
+         .request = {morvek_test::kReadyAttack, 2}},
+        {.name = "Normal never reads the ready table", .history = {pad::kSquare, pad::kSquare},
+         .request = {0x0000, 1}},
+    };
+    for (const StandingCase& c : cases) run(c);
+}
+
+TEST(Morvek2Standing, StatusCodesGoToTheHandler) {
+    // A stunned guard: kind 0 with the request changed, so the body ends.
+    ControlWorld w = ControlWorld::create();
+    w.actor(kControlGuardSlot).flags = actor::kStunned;
+    w.actor(kControlGuardSlot).pad.held = pad::kUp;
+    ControlRecord sink;
+    ControlStep step = w.drive(kControlGuardSlot, sink);
+    ASSERT_TRUE(step.status.ok()) << step.status.error();
+    EXPECT_EQ(sink.standing, (std::vector<uint32_t>{0x00010000}));
+    EXPECT_EQ(step.request, (Request{0x0A10, 2}));
+
+    // A daze that ends: the code 0xFF010000 is handed on and the body goes on.
+    uint32_t seed = 1;
+    for (;; ++seed) {
+        random::Random r(seed);
+        const int32_t chance = r.next();
+        const int32_t duration = r.next();
+        if (chance % 3 == 0 && (duration & 1) == 0) break;
+    }
+    w = ControlWorld::create();
+    w.world.random = random::Random(seed);
+    w.actor(kControlGuardSlot).flags = actor::kDazed;
+    w.actor(kControlGuardSlot).pad.held = pad::kRight;
+    sink = {};
+    step = w.drive(kControlGuardSlot, sink);
+    ASSERT_TRUE(step.status.ok()) << step.status.error();
+    EXPECT_EQ(sink.standing, (std::vector<uint32_t>{0xFF010000}));
+    EXPECT_EQ(step.request, (Request{0x0001, 0}));
+    EXPECT_EQ(w.world.random.calls, 2u);
+
+    // No status: 0xFF000000 calls nothing.
+    w = ControlWorld::create();
+    w.actor(kControlGuardSlot).pad.held = pad::kRight;
+    sink = {};
+    step = w.drive(kControlGuardSlot, sink);
+    ASSERT_TRUE(step.status.ok());
+    EXPECT_TRUE(sink.standing.empty());
+    EXPECT_EQ(step.request, (Request{0x0001, 0}));
+}
+
+TEST(Morvek2Standing, FailuresLeaveTheRecordUnwritten) {
+    struct Case {
+        std::string name;
+        std::function<void(Actor&)> spoil;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no clip", [](Actor& a) { a.motion.clip.reset(); }, "No Morvek 2 movement motion"},
+        {"a clip missing from the map", [](Actor& a) { a.motion.clip = 999; }, "Missing Morvek 2 movement motion"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = ControlWorld::create();
+        play(w, kControlHeroSlot, 0x0001, 1);
+        Actor& hero = w.actor(kControlHeroSlot);
+        c.spoil(hero);
+        hero.pad.held = pad::kRight;
+        w.world.controls.ledge_check = 2;
+        w.world.camera.mode = 19;
+        const controls::Controls before = w.world.controls;
+        ControlRecord sink;
+        sink.touch = true;
+        const ControlStep step = w.drive(kControlHeroSlot, sink);
+        EXPECT_EQ(step.status.error(), c.message);
+        // The turn and the voice happened before the tail failed.
+        EXPECT_EQ(hero.rotation.y, kTurn);
+        EXPECT_EQ(sink.standing, (std::vector<uint32_t>{0x1002}));
+        EXPECT_EQ(w.world.controls, before);
+        EXPECT_EQ(step.input.held, pad::kRight);
+        EXPECT_EQ(step.input.mode, 19);
+    }
+}
+
+TEST(Morvek2Standing, SuccessWritesTheRecordBack) {
+    struct Case {
+        std::string name;
+        bool touch;
+        int16_t ledge_check;
+        bool story;
+        uint16_t held;
+        int16_t mode;
+    };
+    const std::vector<Case> cases = {
+        {"the record as the handler left it; mode 19 reset", true, 7, true, 0x0101, 0},
+        {"an untouched record; mode 19 kept when the body began in it", false, 2, false, pad::kRight, 19},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = ControlWorld::create();
+        play(w, kControlHeroSlot, 0x0001, 1);
+        w.actor(kControlHeroSlot).pad.held = pad::kRight;
+        w.world.controls.ledge_check = 2;
+        w.world.camera.mode = 19;
+        ControlRecord sink;
+        sink.touch = c.touch;
+        const ControlStep step = w.drive(kControlHeroSlot, sink);
+        ASSERT_TRUE(step.status.ok()) << step.status.error();
+        EXPECT_EQ(w.world.controls.ledge_check, c.ledge_check);
+        EXPECT_EQ(w.world.controls.story_triggered, c.story);
+        EXPECT_EQ(step.input.held, c.held);
+        EXPECT_EQ(w.world.camera.mode, c.mode);
+    }
+}
+
+TEST(Morvek2Driver, StatesWithoutABodyReportTheirName) {
+    const std::vector<std::pair<actor::State, std::string>> states = {
+        {actor::State::Crouched, "Crouched"}, {actor::State::Wall, "Wall"},       {actor::State::Ledge, "Ledge"},
+        {actor::State::Swimming, "Swimming"}, {actor::State::Jumping, "Jumping"}, {actor::State::Special, "Special"},
+        {actor::State::Item, "Item"},         {actor::State::Attack, "Attack"},   {actor::State::Hurt, "Hurt"},
+        {actor::State::Dead, "Dead"},
+    };
+    for (const auto& [state, name] : states) {
+        SCOPED_TRACE(name);
+        ControlWorld w = ControlWorld::create();
+        w.actor(kControlGuardSlot).state = state;
+        ControlRecord sink;
+        const ControlStep step = w.drive(kControlGuardSlot, sink);
+        EXPECT_EQ(step.status.error(), "Morvek 2 control state not built: " + name);
+    }
+}
+
+TEST(Morvek2Driver, MotionChangesOnlyWhatTheRequestAsks) {
+    // Left at (action, 1): no change, the velocity stays.
+    ControlWorld w = ControlWorld::create();
+    Actor& hero = w.actor(kControlHeroSlot);
+    hero.velocity = {7, 7, 7};
+    ControlRecord sink;
+    ControlStep step = w.drive(kControlHeroSlot, sink);
+    ASSERT_TRUE(step.status.ok());
+    EXPECT_EQ(hero.velocity, (Vector3<int16_t>{7, 7, 7}));
+    const uint16_t changes = hero.changes;
+
+    // The same action with kind 2 recomputes the velocity from the clip.
+    play(w, kControlHeroSlot, 0x0003);
+    hero.velocity = {7, 7, 7};
+    hero.pad.held = pad::kUp;
+    step = w.drive(kControlHeroSlot, sink);
+    ASSERT_TRUE(step.status.ok()) << step.status.error();
+    EXPECT_EQ(step.request, (Request{0x0003, 2}));
+    Actor expected = hero;
+    ASSERT_TRUE(expected.update_velocity(2, w.tables()).ok());
+    EXPECT_EQ(hero.velocity, expected.velocity);
+    EXPECT_NE(hero.velocity, (Vector3<int16_t>{7, 7, 7}));
+    EXPECT_EQ(hero.changes, uint16_t(changes + 1));  // the walk itself, not the request
+
+    // A turn requested from standing plays it and stops.
+    play(w, kControlHeroSlot, 0x0000);
+    hero.velocity = {7, 7, 7};
+    hero.pad.held = pad::kRight;
+    step = w.drive(kControlHeroSlot, sink);
+    ASSERT_TRUE(step.status.ok());
+    EXPECT_EQ(hero.motion.action, 0x0001);
+    EXPECT_EQ(hero.velocity, (Vector3<int16_t>{0, 7, 0}));
+}
+
+TEST(Morvek2Driver, MotionFreezesWeaponCollidersWhoseContactBitIsClear) {
+    ControlWorld w = ControlWorld::create();
+    const rig::Rig& rig = w.world.instances[kControlHeroSlot].rig;
+    collision::Collision& slots = w.world.collision;
+    for (const size_t joint : {3, 4, 5}) {
+        collision::Slot* slot = slots.insert(rig.joints[joint]).value();
+        slot->flags = joint == 5 ? collision::kBody : collision::kStriking;
+    }
+    Actor& hero = w.actor(kControlHeroSlot);
+    hero.attack.contacts = 1u << 3;
+    hero.pad.held = pad::kUp;
+    ControlRecord sink;
+    const ControlStep step = w.drive(kControlHeroSlot, sink);
+    ASSERT_TRUE(step.status.ok()) << step.status.error();
+    EXPECT_EQ(slots.get(rig.joints[3])->flags, collision::kStriking);
+    EXPECT_EQ(slots.get(rig.joints[4])->flags, collision::kStriking | collision::kFrozen);
+    EXPECT_EQ(slots.get(rig.joints[5])->flags, collision::kBody);
+}
+
+TEST(Morvek2Driver, MotionWithoutARigFails) {
+    ControlWorld w = ControlWorld::create();
+    w.world.instances.resize(1);
+    w.actor(kControlGuardSlot).pad.held = pad::kUp;
+    ControlRecord sink;
+    const ControlStep step = w.drive(kControlGuardSlot, sink);
+    EXPECT_EQ(step.status.error(), "Missing Morvek 2 rig");
+}
+
+TEST(Morvek2Driver, CuesAreNotBuiltYet) {
+    ControlWorld w = ControlWorld::create();
+    ControlRecord sink;
+    auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+    Request request{0, 1};
+    control::ControlInput input;
+    EXPECT_EQ(driver.cue(w.actor(kControlHeroSlot), request, input, 0x106, w.tables()).error(),
+              "Morvek 2 control cue not built: 0x106");
+}
+
+TEST(Morvek2Driver, TheContextSearchesFromTheCurrentActor) {
+    ControlWorld w = ControlWorld::create();
+    w.actor(kControlGuardSlot).kind = morvek_test::kControlHostile;
+    ControlRecord sink;
+    auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+    const math::Math& math = w.tables().math;
+    EXPECT_EQ(driver.context.nearest(w.actor(kControlHeroSlot), math), kControlGuardSlot);
+    // Seen from the guard the player is left out.
+    auto from_guard = Driver<ControlRecord>::create(w.world, w.assets, kControlGuardSlot, sink, {});
+    w.actor(kControlHeroSlot).kind = morvek_test::kControlHostile;
+    EXPECT_EQ(from_guard.context.nearest(w.actor(kControlGuardSlot), math), std::nullopt);
+    const auto best = driver.context.select_melee_target(w.actor(kControlHeroSlot), driver.parts.sight(), math);
+    ASSERT_TRUE(best.ok()) << best.error();
+    EXPECT_EQ(*best, kControlGuardSlot);
+}
+
+// --- Determinism ----------------------------------------------------------
+
+// The hero and the guard walk, turn, guard and step from a scripted pad.
+std::vector<uint16_t> script(uint32_t t) {
+    static const std::array<uint16_t, 10> hero = {pad::kUp,
+                                                  pad::kUp | pad::kRight,
+                                                  0,
+                                                  pad::kLeft,
+                                                  pad::kCircle,
+                                                  pad::kCircle | pad::kUp,
+                                                  pad::kCircle | pad::kLeft,
+                                                  pad::kDown,
+                                                  pad::kDown | pad::kLeft,
+                                                  pad::kRight};
+    static const std::array<uint16_t, 7> guard = {pad::kUp | pad::kLeft, pad::kCircle, pad::kCircle | pad::kDown,
+                                                  0, pad::kRight, pad::kUp, pad::kCircle | pad::kRight};
+    return {hero[(t / 23) % hero.size()], guard[(t / 17) % guard.size()], 0};
+}
+
+struct ScriptedRun {
+    ControlWorld w = ControlWorld::create();
+    ControlRecord sink;
+
+    void frames(uint32_t from, uint32_t to) {
+        for (uint32_t t = from; t < to; ++t) {
+            const auto done = w.frame(script(t), sink);
+            ASSERT_TRUE(done.ok()) << "frame " << t << ": " << done.error();
+        }
+    }
+    std::vector<uint8_t> bytes() const { return morvek_assets::codec::encode(w.world.agents); }
+};
+
+TEST(Morvek2Driver, ScriptedPadsReplayExactly) {
+    auto start = [](ScriptedRun& r) {
+        r.w.world.area = 6;
+        r.w.world.random = random::Random(77);
+    };
+    ScriptedRun first, second;
+    start(first);
+    start(second);
+    first.frames(0, 600);
+    second.frames(0, 600);
+    EXPECT_EQ(first.bytes(), second.bytes());
+    EXPECT_EQ(first.w.world.random, second.w.world.random);
+    EXPECT_EQ(first.sink.standing, second.sink.standing);
+    EXPECT_GT(first.w.world.random.calls, 0u);
+    // The actors went somewhere.
+    EXPECT_NE(first.w.actor(kControlHeroSlot).position, (Vector3<int32_t>{0, 0, 0}));
+
+    // Saved at 300 and continued gives the bytes of the unbroken run.
+    ScriptedRun resumed;
+    start(resumed);
+    resumed.frames(0, 300);
+    const auto saved = morvek_assets::codec::encode(resumed.w.world);
+    auto restored = morvek_assets::codec::decode<World>(saved);
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    resumed.w.world = std::move(*restored);
+    resumed.frames(300, 600);
+    EXPECT_EQ(resumed.bytes(), first.bytes());
+    EXPECT_EQ(resumed.w.world.random, first.w.world.random);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world::controls
