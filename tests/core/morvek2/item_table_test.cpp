@@ -48,7 +48,9 @@ TEST(Morvek2ItemTable, EntriesAndTheirKinds) {
     EXPECT_EQ(codec::encode(rice)[2], 5);
 
     table.entries.push_back({300, pickup::Pickup{}, -1200, 7});
-    table.entries.push_back({1, arrow::Arrow{.phase = arrow::phase::Exploding{3}}, 0, 0});
+    arrow::Arrow blast;
+    blast.phase = arrow::phase::Exploding{3};
+    table.entries.push_back({1, blast, 0, 0});
     table.free.push_back({42, 1200, 3});
     const auto decoded = codec::decode<Items>(codec::encode(table));
     ASSERT_TRUE(decoded.ok()) << decoded.error();
