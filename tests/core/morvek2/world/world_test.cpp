@@ -77,6 +77,16 @@ TEST(Morvek2World, StatisticsAreFourBytesWithTheirKeys) {
     EXPECT_EQ(codec::to_json(s).dump(), R"({"killed":1,"stealth_kills":2,"combat_kills":3,"innocents":250})");
 }
 
+TEST(Morvek2World, StealthSessionBytes) {
+    const control::stealth::StealthSession session{{2, 6, 300}, {-1, 0, 64}};
+    EXPECT_EQ(codec::encode(session), (Bytes{2, 6, 0xAC, 0x02, 1, 0, 0x80, 0x01}));
+    World world;
+    world.controls.stealth = session;
+    const auto decoded = codec::decode<World>(codec::encode(world));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    EXPECT_EQ(decoded->controls.stealth, session);
+}
+
 TEST(Morvek2World, FeetStartAtTheOriginOverFloorZero) {
     const Instance fresh;
     for (const Foot& foot : fresh.feet) {
