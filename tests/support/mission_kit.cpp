@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "assets/game/stage.h"
 #include "assets/script/scripts.h"
 #include "core/effects/wire.h"
