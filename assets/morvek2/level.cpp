@@ -45,18 +45,6 @@ std::string scenery_name(uint32_t cell) {
     return name.data();
 }
 
-// Half the vertical extent, from the game's running extremes: a model without
-// vertices gives (-32,768 - 32,767) / 2.
-int32_t object_size(const shared::Geometry& geometry) {
-    int32_t highest = std::numeric_limits<int16_t>::min();
-    int32_t lowest = std::numeric_limits<int16_t>::max();
-    for (const auto& v : geometry.vertices) {
-        highest = std::max<int32_t>(highest, v[1]);
-        lowest = std::min<int32_t>(lowest, v[1]);
-    }
-    return (highest - lowest) / 2;
-}
-
 std::string_view collision_file(std::optional<uint32_t> sequence) {
     if (sequence && (*sequence == 179 || *sequence == 216)) return "map2.mcd";
     if (sequence && *sequence == 245) return "map3.mcd";
@@ -93,6 +81,17 @@ Status scroll_water(Vram& vram, Rect from, uint16_t to_x, int16_t speed) {
 }
 
 }  // namespace
+
+int32_t half_height(const shared::Part& part) {
+    int32_t highest = std::numeric_limits<int16_t>::min();
+    int32_t lowest = std::numeric_limits<int16_t>::max();
+    for (const auto& geometry : part.geometry)
+        for (const auto& v : geometry.vertices) {
+            highest = std::max<int32_t>(highest, v[1]);
+            lowest = std::min<int32_t>(lowest, v[1]);
+        }
+    return (highest - lowest) / 2;
+}
 
 std::string directory(uint32_t index) { return "o:\\cdimage\\game\\stage\\map" + std::to_string(index); }
 
@@ -155,12 +154,19 @@ MORVEK_VALUE_DEFINE(Level)
 bool Level::operator==(const Level&) const = default;
 
 Status Level::validate() const {
-    if (index >= kMapCount) return bad_index();
+    if (stage) {
+        if (index != stage->index + kImportedMapBase)
+            return fail("Imported Morvek 2 map index must be its stage number + 24");
+    } else if (index >= kMapCount) {
+        return bad_index();
+    }
     if (draw_distance < 1 || draw_distance > kMaxDrawDistance) return bad_draw_distance();
-    uint32_t next = 0;
-    for (const auto& cell : grid->cells)
-        if (cell && *cell != next++) return inconsistent();
-    if (next != scenery->size()) return inconsistent();
+    if (!stage) {
+        uint32_t next = 0;
+        for (const auto& cell : grid->cells)
+            if (cell && *cell != next++) return inconsistent();
+        if (next != scenery->size()) return inconsistent();
+    }
     if (object_sizes.size() != object_models->size() || objects.bounds.size() != object_models->size())
         return inconsistent();
     if (!stumps.empty() && stumps.rbegin()->first >= object_models->size()) return inconsistent();
@@ -213,9 +219,8 @@ Result<Level> Level::load_variant(const DiscInput& input, uint32_t index, Varian
     Parts object_models;
     for (uint32_t i = 0; i < count; ++i) {
         const ByteSpan entry = MORVEK_TRY(morvek_assets::model::arc_entry(archive, i));
-        shared::Geometry geometry = MORVEK_TRY(model::scenery(entry));
-        level.object_sizes.push_back(object_size(geometry));
-        object_models.push_back(wrapped(std::move(geometry), -1, {}));
+        object_models.push_back(wrapped(MORVEK_TRY(model::scenery(entry)), -1, {}));
+        level.object_sizes.push_back(half_height(object_models.back()));
     }
 
     std::vector<model::PartRef> parts;

@@ -66,6 +66,13 @@ Result<Stumps> stumps(const objects::Objects& objects, ByteSpan archive, const m
 
 using Parts = std::vector<morvek_assets::model::Part>;
 
+// Half the vertical extent of a model over all its geometry, from the game's
+// running extremes: a model without vertices gives (-32,768 - 32,767) / 2.
+int32_t half_height(const morvek_assets::model::Part& part);
+
+// An imported main-game stage takes map number stage + 24.
+inline constexpr uint64_t kImportedMapBase = 24;
+
 // The large parts that never change after loading are each held once: copies
 // of a level share them, a writer copies first (`edit`), and a rewind frame
 // of an unchanged level neither copies nor compares them.
@@ -89,7 +96,9 @@ struct Level {
     MORVEK_VALUE_OUT_OF_LINE(Level)
     bool operator==(const Level&) const;
     // The renderer and the environment index scenery, models and stumps by
-    // the numbers the load guarantees; a decoded level must keep them.
+    // the numbers the load guarantees; a decoded level must keep them. An
+    // imported stage (`stage` present) is numbered after its stage and its
+    // grid cells number every grid position rather than the scenery.
     Status validate() const;
 
     // Every load of a map goes through this one.

@@ -466,6 +466,7 @@ TEST(Morvek2Stage, BinaryFormAndCapture) {
     Level with_stage_record = level;
     with_stage_record.stage = morvek_assets::game::Stage{};
     with_stage_record.stage->index = 3;
+    with_stage_record.index = 27;
     with_stage_record.stage->title = "Dock";
     EXPECT_EQ(codec::decode<Level>(codec::encode(with_stage_record)).value(), with_stage_record);
 
@@ -563,7 +564,9 @@ TEST(Morvek2Stage, DecodedLevelsKeepTheLoadsCrossReferences) {
         {"a grid's own check first", [](Level& l) { l.grid.edit().cells.pop_back(); }, "Invalid Morvek 2 map dimensions"},
         {"the objects' own check", [](Level& l) { l.objects.dynamics[1].trigger = 5; },
          "Invalid Morvek 2 interactive object reference"},
-        {"a stage record is allowed", [](Level& l) { l.stage = morvek_assets::game::Stage{}; }, ""},
+        {"an imported stage numbered after its stage", [](Level& l) { l.stage = morvek_assets::game::Stage{}; l.index = 24; }, ""},
+        {"an imported stage numbered otherwise", [](Level& l) { l.stage = morvek_assets::game::Stage{}; },
+         "Imported Morvek 2 map index must be its stage number + 24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
