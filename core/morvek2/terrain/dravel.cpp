@@ -1,6 +1,7 @@
 #include "core/morvek2/terrain/dravel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/terrain.h"
 
@@ -25,10 +26,11 @@ bool holds(const Node& n, int32_t x, int32_t z) {
     return n.bounds[0] <= x && x < n.bounds[2] && n.bounds[1] <= z && z < n.bounds[3];
 }
 
-bool in_row(const AreaMap& map, uint64_t row, uint64_t offset) {
-    if (row >= map.rows.size()) return false;
+// The byte offsets of a layer's nodes, empty for a layer the map lacks.
+std::pair<uint64_t, uint64_t> layer_span(const AreaMap& map, uint64_t row) {
+    if (row >= map.rows.size()) return {0, 0};
     const auto& r = map.rows[size_t(row)];
-    return offset >= r.offset && offset < r.node_offset(r.count);
+    return {r.offset, r.node_offset(r.count)};
 }
 
 // The floor under the point by the main game's query from a fresh cursor.
@@ -79,8 +81,9 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
         const auto& offsets = imported.cell_nodes[*cell];
         const size_t count = std::min(surfaces.size(), offsets.size());
         // 5. The surface of the found layer that gave the height.
+        const auto [first, end] = layer_span(map, found.row);
         for (size_t i = 0; floor && i < count; ++i) {
-            if (!in_row(map, found.row, offsets[i])) continue;
+            if (offsets[i] < first || offsets[i] >= end) continue;
             const Node n = MORVEK_TRY(map.node(offsets[i]));
             if (n.attributes != found.attributes || !n.contains(x, z)) continue;
             const int32_t h = rough && n.division == kNoLink ? n.y : MORVEK_TRY(source::node_level(n, x, z));
