@@ -52,6 +52,7 @@ TEST(Morvek2ImportedTerrain, FloorsAndWater) {
     const Collision pond = imported({{600, {floor, water}}}, 4000);
     const Collision dry = imported({{600, {floor, water}}}, 0);
     const Collision sloped = imported({{0, {ramp, floor}}}, 4000);
+    const Collision dry_slope = imported({{0, {ramp, floor}}}, 0);
     Collision no_table = pond;
     no_table.cell_size = 0;
     struct Case {
@@ -77,6 +78,7 @@ TEST(Morvek2ImportedTerrain, FloorsAndWater) {
         // ramp's base above it: with a depth it gives way, and the bottom's
         // stored height stands in for its slope (the ramp is at -600 here).
         {"rough on a ramp", &sloped, {1000, -300, 5000}, Lookup::Rough, "3000 @0,2 8300"},
+        {"rough on a dry ramp", &dry_slope, {1000, -300, 5000}, Lookup::Rough, "-1000 @0,0 8200"},
         {"ramp", &sloped, {1000, -300, 5000}, Lookup::Cached, "3400 @0,2 8300"},
         // No cell table: the main game's floor without a record.
         {"zero cell size", &no_table, {7000, 0, 5000}, Lookup::Cached, "5000 4000"},
