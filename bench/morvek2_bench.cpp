@@ -680,6 +680,10 @@ void BM_LevelVolumeReads(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelVolumeReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Median of three alternating runs on one core, load 15-19 on 15 cores: 3.97 ms
+// while the scenery, models, image and collision were compared by content
+// every frame; 0.036 ms since the level holds them once and an unchanged
+// part is recognised by its allocation.
 void BM_LevelFrameCaptureUnchanged(benchmark::State& state) {
     const auto loaded = level::Level::load_variant(level_disc().input, 12, level::Variant::Base, std::nullopt).value();
     morvek_test::FrameCapture frames;
@@ -1210,6 +1214,9 @@ BENCHMARK(BM_AssetsEquipped)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A rewind frame of an unchanged large area; argument 0 leaves the level
 // out, 2 the rigs (each with its own 1 MiB image).
+// Medians as above, before the level held its large parts once and after:
+// without the level 0.208 and 0.201 ms, whole 0.297 and 0.197 ms, without
+// the rigs 0.247 and 0.197 ms.
 void BM_AssetsCaptureUnchanged(benchmark::State& state) {
     const morvek_test::Morvek2Area area = large_area();
     const Morvek2Disc game = area.disc();

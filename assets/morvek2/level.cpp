@@ -45,18 +45,6 @@ std::string scenery_name(uint32_t cell) {
     return name.data();
 }
 
-// Half the vertical extent, from the game's running extremes: a model without
-// vertices gives (-32,768 - 32,767) / 2.
-int32_t object_size(const shared::Geometry& geometry) {
-    int32_t highest = std::numeric_limits<int16_t>::min();
-    int32_t lowest = std::numeric_limits<int16_t>::max();
-    for (const auto& v : geometry.vertices) {
-        highest = std::max<int32_t>(highest, v[1]);
-        lowest = std::min<int32_t>(lowest, v[1]);
-    }
-    return (highest - lowest) / 2;
-}
-
 std::string_view collision_file(std::optional<uint32_t> sequence) {
     if (sequence && (*sequence == 179 || *sequence == 216)) return "map2.mcd";
     if (sequence && *sequence == 245) return "map3.mcd";
@@ -93,6 +81,17 @@ Status scroll_water(Vram& vram, Rect from, uint16_t to_x, int16_t speed) {
 }
 
 }  // namespace
+
+int32_t half_height(const shared::Part& part) {
+    int32_t highest = std::numeric_limits<int16_t>::min();
+    int32_t lowest = std::numeric_limits<int16_t>::max();
+    for (const auto& geometry : part.geometry)
+        for (const auto& v : geometry.vertices) {
+            highest = std::max<int32_t>(highest, v[1]);
+            lowest = std::min<int32_t>(lowest, v[1]);
+        }
+    return (highest - lowest) / 2;
+}
 
 std::string directory(uint32_t index) { return "o:\\cdimage\\game\\stage\\map" + std::to_string(index); }
 
@@ -155,15 +154,22 @@ MORVEK_VALUE_DEFINE(Level)
 bool Level::operator==(const Level&) const = default;
 
 Status Level::validate() const {
-    if (index >= kMapCount) return bad_index();
+    if (stage) {
+        if (index != stage->index + kImportedMapBase)
+            return fail("Imported Morvek 2 map index must be its stage number + 24");
+    } else if (index >= kMapCount) {
+        return bad_index();
+    }
     if (draw_distance < 1 || draw_distance > kMaxDrawDistance) return bad_draw_distance();
-    uint32_t next = 0;
-    for (const auto& cell : grid.cells)
-        if (cell && *cell != next++) return inconsistent();
-    if (next != scenery.size()) return inconsistent();
-    if (object_sizes.size() != object_models.size() || objects.bounds.size() != object_models.size())
+    if (!stage) {
+        uint32_t next = 0;
+        for (const auto& cell : grid->cells)
+            if (cell && *cell != next++) return inconsistent();
+        if (next != scenery->size()) return inconsistent();
+    }
+    if (object_sizes.size() != object_models->size() || objects.bounds.size() != object_models->size())
         return inconsistent();
-    if (!stumps.empty() && stumps.rbegin()->first >= object_models.size()) return inconsistent();
+    if (!stumps.empty() && stumps.rbegin()->first >= object_models->size()) return inconsistent();
     return {};
 }
 
@@ -185,11 +191,12 @@ Result<Level> Level::load_variant(const DiscInput& input, uint32_t index, Varian
     const volume::Volume volume = MORVEK_TRY(volume::Volume::open(input));
     const std::string folder = directory(index);
     level.shading = MORVEK_TRY(shading::Shading::load(volume, folder));
-    level.grid = MORVEK_TRY(grid::Grid::parse(MORVEK_TRY(volume.read(folder, "map.msd")), index));
+    grid::Grid grid = MORVEK_TRY(grid::Grid::parse(MORVEK_TRY(volume.read(folder, "map.msd")), index));
 
-    for (size_t i = 0; i < level.grid.cells.size(); ++i) {
-        if (!level.grid.cells[i]) continue;
-        const auto centre = level.grid.center(int32_t(i));
+    Parts scenery;
+    for (size_t i = 0; i < grid.cells.size(); ++i) {
+        if (!grid.cells[i]) continue;
+        const auto centre = grid.center(int32_t(i));
         shared::Short3 offset{};
         for (size_t axis = 0; axis < 3; ++axis) {
             const int64_t scaled = int64_t(centre[axis]) * 100;
@@ -197,34 +204,39 @@ Result<Level> Level::load_variant(const DiscInput& input, uint32_t index, Varian
             offset[axis] = int16_t(scaled);
         }
         const Bytes mdl = MORVEK_TRY(volume.read(folder, scenery_name(uint32_t(i))));
-        level.scenery.push_back(wrapped(MORVEK_TRY(model::scenery(mdl)), kSceneryParent, offset));
+        scenery.push_back(wrapped(MORVEK_TRY(model::scenery(mdl)), kSceneryParent, offset));
     }
-    if (level.scenery.empty()) return fail("Morvek 2 map has no geometry");
+    if (scenery.empty()) return fail("Morvek 2 map has no geometry");
 
-    MORVEK_TRY(upload_textures(MORVEK_TRY(volume.read(folder, "mapTEX.arc")), level.vram));
-    level.background = MORVEK_TRY(background::Background::load(volume, index, sequence, flags, level.vram));
-    MORVEK_TRY(initialize_water(index, level.vram));
+    Vram vram;
+    MORVEK_TRY(upload_textures(MORVEK_TRY(volume.read(folder, "mapTEX.arc")), vram));
+    level.background = MORVEK_TRY(background::Background::load(volume, index, sequence, flags, vram));
+    MORVEK_TRY(initialize_water(index, vram));
 
     const Bytes archive = MORVEK_TRY(volume.read(folder, objects::object_archive(variant)));
     const uint32_t count = MORVEK_TRY(u32_le(archive, 0));
     if (count > kMaxObjectModels) return fail("Excessive Morvek 2 object count");
+    Parts object_models;
     for (uint32_t i = 0; i < count; ++i) {
         const ByteSpan entry = MORVEK_TRY(morvek_assets::model::arc_entry(archive, i));
-        shared::Geometry geometry = MORVEK_TRY(model::scenery(entry));
-        level.object_sizes.push_back(object_size(geometry));
-        level.object_models.push_back(wrapped(std::move(geometry), -1, {}));
+        object_models.push_back(wrapped(MORVEK_TRY(model::scenery(entry)), -1, {}));
+        level.object_sizes.push_back(half_height(object_models.back()));
     }
 
     std::vector<model::PartRef> parts;
-    for (auto& part : level.scenery) parts.emplace_back(part);
-    for (auto& part : level.object_models) parts.emplace_back(part);
-    model::resolve_transparency(parts, level.vram);
+    for (auto& part : scenery) parts.emplace_back(part);
+    for (auto& part : object_models) parts.emplace_back(part);
+    model::resolve_transparency(parts, vram);
 
     level.objects = MORVEK_TRY(objects::Objects::parse(MORVEK_TRY(volume.read(folder, objects::placement_file(variant))),
-                                                       variant, level.object_models.size()));
-    level.stumps = MORVEK_TRY(level::stumps(level.objects, archive, level.vram));
+                                                       variant, object_models.size()));
+    level.stumps = MORVEK_TRY(level::stumps(level.objects, archive, vram));
     level.collision =
         MORVEK_TRY(collision::Collision::parse(MORVEK_TRY(volume.read(folder, collision_file(sequence)))));
+    level.grid = std::move(grid);
+    level.scenery = std::move(scenery);
+    level.object_models = std::move(object_models);
+    level.vram = std::move(vram);
     return level;
 }
 
@@ -249,14 +261,14 @@ Status Level::capture(checkpoint::Capture& c) const {
     MORVEK_TRY(c.value(index));
     MORVEK_TRY(c.value(stage));
     MORVEK_TRY(c.value(draw_distance));
-    MORVEK_TRY(c.value(grid));
+    MORVEK_TRY(c.value(*grid));
     MORVEK_TRY(c.shared(scenery));
     MORVEK_TRY(c.shared(object_models));
     MORVEK_TRY(c.shared(object_sizes));
     MORVEK_TRY(c.shared(stumps));
     MORVEK_TRY(c.value(objects));
-    MORVEK_TRY(vram.capture(c));
-    MORVEK_TRY(collision.capture(c));
+    MORVEK_TRY(c.shared(vram));
+    MORVEK_TRY(c.shared(collision));
     MORVEK_TRY(c.value(background));
     return c.value(shading);
 }

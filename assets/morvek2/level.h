@@ -14,6 +14,7 @@
 
 #include "assets/bytes.h"
 #include "assets/fields.h"
+#include "assets/frozen.h"
 #include "assets/game/stage.h"
 #include "assets/model/model.h"
 #include "assets/morvek2/collision.h"
@@ -63,18 +64,30 @@ using Stumps = std::map<uint32_t, morvek_assets::model::Part>;
 // object archive once per model and resolved against the stage's texels.
 Result<Stumps> stumps(const objects::Objects& objects, ByteSpan archive, const morvek_assets::texture::Vram& vram);
 
+using Parts = std::vector<morvek_assets::model::Part>;
+
+// Half the vertical extent of a model over all its geometry, from the game's
+// running extremes: a model without vertices gives (-32,768 - 32,767) / 2.
+int32_t half_height(const morvek_assets::model::Part& part);
+
+// An imported main-game stage takes map number stage + 24.
+inline constexpr uint64_t kImportedMapBase = 24;
+
+// The large parts that never change after loading are each held once: copies
+// of a level share them, a writer copies first (`edit`), and a rewind frame
+// of an unchanged level neither copies nor compares them.
 struct Level {
     uint32_t index = 0;
     std::optional<morvek_assets::game::Stage> stage;  // empty in a level read from the disc
     int32_t draw_distance = 1;
-    grid::Grid grid;
-    std::vector<morvek_assets::model::Part> scenery;        // one per occupied cell, in cell order
-    std::vector<morvek_assets::model::Part> object_models;  // in archive order
+    Frozen<grid::Grid> grid;
+    Frozen<Parts> scenery;        // one per occupied cell, in cell order
+    Frozen<Parts> object_models;  // in archive order
     std::vector<int32_t> object_sizes;  // half the vertical extent of each object model
     Stumps stumps;
     objects::Objects objects;
-    morvek_assets::texture::Vram vram;
-    collision::Collision collision;
+    Frozen<morvek_assets::texture::Vram> vram;
+    Frozen<collision::Collision> collision;
     background::Background background;
     shading::Shading shading;
 
@@ -83,7 +96,9 @@ struct Level {
     MORVEK_VALUE_OUT_OF_LINE(Level)
     bool operator==(const Level&) const;
     // The renderer and the environment index scenery, models and stumps by
-    // the numbers the load guarantees; a decoded level must keep them.
+    // the numbers the load guarantees; a decoded level must keep them. An
+    // imported stage (`stage` present) is numbered after its stage and its
+    // grid cells number every grid position rather than the scenery.
     Status validate() const;
 
     // Every load of a map goes through this one.

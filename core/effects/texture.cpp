@@ -1,6 +1,7 @@
 #include "core/effects/texture.h"
 
 #include "assets/format.h"
+#include "assets/misc/misc.h"
 #include "assets/texture/vram.h"
 #include "assets/wrap.h"
 #include "core/effects/effects.h"
@@ -10,6 +11,10 @@ namespace morvek_core::effects {
 namespace w = morvek_assets::wrap;
 using morvek_assets::fail;
 using morvek_assets::format;
+
+texture::TextureScroll texture::TextureScroll::from_spawn(const morvek_assets::misc::kind::ScrollingTexture& spawn) {
+    return {{0, 0}, spawn.values, spawn.source, {spawn.target_x, spawn.target_y}};
+}
 
 Status texture::TextureScroll::validate() const {
     const uint32_t x = texture[0], y = texture[1], width = texture[2], height = texture[3];

@@ -9,6 +9,10 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 
+namespace morvek_assets::misc::kind {
+struct ScrollingTexture;
+}
+
 namespace morvek_core::effects::texture {
 
 // The video memory image the moves copy within: 1024 x 512 texels.
@@ -37,6 +41,11 @@ struct TextureScroll {
     // the texture: a stored scroll of size 0, or whose rectangle or tiling
     // leaves video memory, is damaged.
     morvek_assets::Status validate() const;
+
+    // The scroll a stage's scrolling-texture spawn starts: at offset 0, on
+    // the uploaded image's own rectangle, tiled at the spawn's target. Both
+    // games build theirs here.
+    static TextureScroll from_spawn(const morvek_assets::misc::kind::ScrollingTexture& spawn);
 };
 
 }  // namespace morvek_core::effects::texture

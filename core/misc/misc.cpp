@@ -88,11 +88,8 @@ void Misc::spawn(const morvek_assets::misc::Spawn& record, World& world) {
     if (objects.size() >= kMaxObjects) return;
     const Vector3<int32_t> position{record.position[0], record.position[1], record.position[2]};
     if (const auto* scroll = std::get_if<kind::ScrollingTexture>(&record.kind)) {
-        // The payload's rectangle is the uploaded image's own; the tiling
-        // sits at the target.
         const size_t slot = world.effects.allocate();
-        world.effects.slots[slot] =
-            effects::texture::TextureScroll{{0, 0}, scroll->values, scroll->source, {scroll->target_x, scroll->target_y}};
+        world.effects.slots[slot] = effects::texture::TextureScroll::from_spawn(*scroll);
         return;
     }
     Object o;

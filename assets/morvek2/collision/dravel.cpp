@@ -15,9 +15,9 @@ struct Imported {
     size_t offset = 0;  // the node's byte offset in the map
 };
 
-// The second game's attributes word for a main-game node: the slope kind
-// from the two top bits, and the class from the main game's surface flags.
-uint16_t imported_attributes(uint16_t a) {
+}  // namespace
+
+uint16_t dravel::imported_attributes(uint16_t a) {
     static constexpr std::array<uint16_t, 4> kOrientation = {0x4000, 0x8000, 0xC000, 0x4000};
     uint16_t kind = 0;
     if (a & 0x2)
@@ -30,6 +30,8 @@ uint16_t imported_attributes(uint16_t a) {
         kind = 0x401;
     return uint16_t(kOrientation[a >> 14] + kind);
 }
+
+namespace {
 
 // Cells of kDravelCellSize covering `span` units, or 0 for none.
 int64_t cells_over(int64_t span) { return span > 0 ? (span + kDravelCellSize - 1) / kDravelCellSize : 0; }
@@ -50,7 +52,7 @@ Result<Collision> Collision::from_dravel(const terrain::AreaMap& map) {
                 return fail("Dravel terrain exceeds Morvek 2 coordinate range");
             ++node.bounds[2];
             ++node.bounds[3];
-            node.attributes = imported_attributes(node.attributes);
+            node.attributes = dravel::imported_attributes(node.attributes);
             min_x = std::min<int32_t>(min_x, node.bounds[0]);
             min_z = std::min<int32_t>(min_z, node.bounds[1]);
             max_x = std::max<int32_t>(max_x, node.bounds[2]);

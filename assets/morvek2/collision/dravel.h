@@ -13,6 +13,11 @@
 
 namespace morvek_assets::morvek2::collision::dravel {
 
+// The second game's attributes word for a main-game surface: the class from
+// its flags (0x2, 0x4, 0x200, 0x100, tested in that order) and the side from
+// its top two bits.
+uint16_t imported_attributes(uint16_t flags);
+
 struct Dravel {
     terrain::AreaMap terrain;
     // Per grid cell, in cell order: the byte offset in `terrain.bytes` of the

@@ -40,6 +40,9 @@
 namespace morvek_assets::checkpoint {
 class Capture;
 }
+namespace morvek_core::game {
+struct Game;
+}
 
 namespace morvek_core::morvek2::world::assets {
 
@@ -101,6 +104,11 @@ struct Assets {
     // Makes one more actor kind placeable: its missing clips, its rig and its
     // weapon models. What was inserted before a failure stays.
     Status load_actor(const morvek_assets::morvek2::DiscInput& input, int16_t kind);
+
+    // Replaces the level by the stage of a main game's freshly built `Game`
+    // (read only) and fills the pickups and texture scrolls from it. A
+    // failure leaves the value partly converted, for the caller to drop.
+    Status import_stage(const morvek_core::game::Game& game);
 
     // Writes the value into a rewind frame or save state in field order, its
     // large immutable parts shared.

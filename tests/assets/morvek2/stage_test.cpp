@@ -127,16 +127,16 @@ TEST(Morvek2Stage, AWholeLoadIsItsPiecesReadInOrder) {
     EXPECT_EQ(level.stage, std::nullopt);
     EXPECT_EQ(level.draw_distance, 9000);
     EXPECT_EQ(level.grid, grid::Grid::parse(morvek_test::msd(stage.grid), 16).value());
-    ASSERT_EQ(level.scenery.size(), 2u);
+    ASSERT_EQ(level.scenery->size(), 2u);
     // Cell 1: x index 0, z index 1; cell 3: x index 1, z index 1.
-    EXPECT_EQ(level.scenery[0], part_of(model::scenery(morvek_test::tagged_model(2)).value(), -1000,
+    EXPECT_EQ((*level.scenery)[0], part_of(model::scenery(morvek_test::tagged_model(2)).value(), -1000,
                                         {-3200, 200, 4400}));
-    EXPECT_EQ(level.scenery[1], part_of(model::scenery(morvek_test::tagged_model(4)).value(), -1000,
+    EXPECT_EQ((*level.scenery)[1], part_of(model::scenery(morvek_test::tagged_model(4)).value(), -1000,
                                         {-1600, 200, 4400}));
     const auto& models = stage.variants.at(Variant::Base).models;
-    ASSERT_EQ(level.object_models.size(), 2u);
+    ASSERT_EQ(level.object_models->size(), 2u);
     for (size_t i = 0; i < 2; ++i)
-        EXPECT_EQ(level.object_models[i], part_of(model::scenery(models[i]).value(), -1, {}));
+        EXPECT_EQ((*level.object_models)[i], part_of(model::scenery(models[i]).value(), -1, {}));
     // Vertex y 0 and -300, then 41 and 0.
     EXPECT_EQ(level.object_sizes, (std::vector<int32_t>{150, 20}));
     ASSERT_EQ(level.stumps.size(), 1u);
@@ -158,8 +158,8 @@ TEST(Morvek2Stage, AWholeLoadIsItsPiecesReadInOrder) {
     const auto background = background::Background::load(volume, 16, std::nullopt, 6, vram).value();
     ASSERT_TRUE(initialize_water(16, vram).ok());
     EXPECT_EQ(level.vram, vram);
-    EXPECT_EQ(level.vram.pixels[256 * 1024 + 960], 0x1000);
-    EXPECT_EQ(level.vram.pixels[0], 0x8300);
+    EXPECT_EQ(level.vram->pixels[256 * 1024 + 960], 0x1000);
+    EXPECT_EQ(level.vram->pixels[0], 0x8300);
     EXPECT_EQ(level.background, background);
     // The sky layer's mark was decided on the background texels.
     EXPECT_TRUE(level.background.layers[0].part.geometry[0].faces[0].translucent);
@@ -227,9 +227,9 @@ TEST(Morvek2Stage, StepsAndTheirMessages) {
         }
     }
     const Level alone = load(3, cases[5].stage).value();
-    EXPECT_EQ(alone.scenery.size(), 1u);
-    EXPECT_EQ(alone.grid.cells[5], 0u);
-    EXPECT_EQ(alone.scenery[0].geometry[0], model::scenery(morvek_test::tagged_model(6)).value());
+    EXPECT_EQ(alone.scenery->size(), 1u);
+    EXPECT_EQ(alone.grid->cells[5], 0u);
+    EXPECT_EQ((*alone.scenery)[0].geometry[0], model::scenery(morvek_test::tagged_model(6)).value());
 }
 
 TEST(Morvek2Stage, RefusalsBeforeTheVolumeIsOpened) {
@@ -298,7 +298,7 @@ TEST(Morvek2Stage, TheSequencePicksTheCollisionFile) {
         StageFiles stage{.variants = {{c.variant, {}}}, .collision = all};
         const Level level = load(2, stage, c.sequence, c.variant).value();
         EXPECT_EQ(level.collision, collision::Collision::parse(all.at(c.file)).value());
-        EXPECT_EQ(level.collision.x, c.file == "map.mcd" ? 1 : c.file == "map2.mcd" ? 2 : 3);
+        EXPECT_EQ(level.collision->x, c.file == "map.mcd" ? 1 : c.file == "map2.mcd" ? 2 : 3);
         EXPECT_EQ(level.objects.variant, c.variant);
         // With only that file present the load still succeeds.
         stage.collision = {{c.file, all.at(c.file)}};
@@ -466,6 +466,7 @@ TEST(Morvek2Stage, BinaryFormAndCapture) {
     Level with_stage_record = level;
     with_stage_record.stage = morvek_assets::game::Stage{};
     with_stage_record.stage->index = 3;
+    with_stage_record.index = 27;
     with_stage_record.stage->title = "Dock";
     EXPECT_EQ(codec::decode<Level>(codec::encode(with_stage_record)).value(), with_stage_record);
 
@@ -492,7 +493,7 @@ TEST(Morvek2Stage, BinaryFormAndCapture) {
     EXPECT_GE(shared_first, 5u);
     // The scenery is the fifth operation: a changed scenery is stored anew.
     Level moved = level;
-    moved.scenery[0].offset[0] += 1;
+    moved.scenery.edit()[0].offset[0] += 1;
     frames.next_frame();
     ASSERT_TRUE(moved.capture(frames).ok());
     EXPECT_EQ(frames.log()[4], "shared");
@@ -503,6 +504,40 @@ TEST(Morvek2Stage, BinaryFormAndCapture) {
         failing.fail_after = n;
         EXPECT_EQ(level.capture(failing).error(), "Capture full");
         EXPECT_EQ(failing.log().size(), n);
+    }
+}
+
+TEST(Morvek2Stage, CopiesShareTheLargePartsUntilOneIsWritten) {
+    const Level level = Level::load_variant(with_stage(16, full_stage()).input, 16, Variant::Base, std::nullopt).value();
+    const auto same_parts = [](const Level& a, const Level& b) {
+        return std::array{&*a.grid == &*b.grid, &*a.scenery == &*b.scenery, &*a.object_models == &*b.object_models,
+                          &*a.vram == &*b.vram, &*a.collision == &*b.collision};
+    };
+    Level copy = level;
+    EXPECT_EQ(same_parts(copy, level), (std::array{true, true, true, true, true}));
+
+    // A writer gets its own image; the original keeps its texel.
+    const uint16_t texel = level.vram->pixels[0];
+    copy.vram.edit().pixels[0] = uint16_t(texel + 1);
+    copy.collision.edit().x += 1;
+    EXPECT_EQ(same_parts(copy, level), (std::array{true, true, true, false, false}));
+    EXPECT_EQ(level.vram->pixels[0], texel);
+    EXPECT_NE(copy, level);
+
+    // A decoded level shares nothing and still compares by content, in a
+    // rewind frame too.
+    const Level decoded = codec::decode<Level>(codec::encode(level)).value();
+    EXPECT_EQ(same_parts(decoded, level), (std::array{false, false, false, false, false}));
+    EXPECT_EQ(decoded, level);
+    morvek_test::FrameCapture frames;
+    ASSERT_TRUE(level.capture(frames).ok());
+    for (const Level* next : std::array<const Level*, 2>{&decoded, &copy}) {
+        frames.next_frame();
+        ASSERT_TRUE(next->capture(frames).ok());
+        const auto log = frames.log();
+        // The image and the collision are the tenth and eleventh operations.
+        EXPECT_EQ(log[9], next == &copy ? "shared" : "reference");
+        EXPECT_EQ(log[10], next == &copy ? "shared" : "reference");
     }
 }
 
@@ -517,19 +552,21 @@ TEST(Morvek2Stage, DecodedLevelsKeepTheLoadsCrossReferences) {
         {"index 24", [](Level& l) { l.index = 24; }, "Morvek 2 map index must be 0–23"},
         {"draw distance 0", [](Level& l) { l.draw_distance = 0; }, "Invalid Morvek 2 draw distance"},
         {"draw distance 32,768", [](Level& l) { l.draw_distance = 32768; }, "Invalid Morvek 2 draw distance"},
-        {"one more occupied cell", [](Level& l) { l.grid.cells[0] = 2; }, "Inconsistent Morvek 2 stage record"},
-        {"cells numbered out of order", [](Level& l) { std::swap(l.grid.cells[1], l.grid.cells[3]); },
+        {"one more occupied cell", [](Level& l) { l.grid.edit().cells[0] = 2; }, "Inconsistent Morvek 2 stage record"},
+        {"cells numbered out of order", [](Level& l) { std::swap(l.grid.edit().cells[1], l.grid.edit().cells[3]); },
          "Inconsistent Morvek 2 stage record"},
-        {"one scenery part fewer", [](Level& l) { l.scenery.pop_back(); }, "Inconsistent Morvek 2 stage record"},
+        {"one scenery part fewer", [](Level& l) { l.scenery.edit().pop_back(); }, "Inconsistent Morvek 2 stage record"},
         {"a stump key past the models", [](Level& l) { l.stumps[2] = l.stumps.at(1); },
          "Inconsistent Morvek 2 stage record"},
         {"object sizes one short", [](Level& l) { l.object_sizes.pop_back(); }, "Inconsistent Morvek 2 stage record"},
         {"bounds one short", [](Level& l) { l.objects.bounds.pop_back(); l.objects.statics.clear(); l.objects.dynamics.clear(); },
          "Inconsistent Morvek 2 stage record"},
-        {"a grid's own check first", [](Level& l) { l.grid.cells.pop_back(); }, "Invalid Morvek 2 map dimensions"},
+        {"a grid's own check first", [](Level& l) { l.grid.edit().cells.pop_back(); }, "Invalid Morvek 2 map dimensions"},
         {"the objects' own check", [](Level& l) { l.objects.dynamics[1].trigger = 5; },
          "Invalid Morvek 2 interactive object reference"},
-        {"a stage record is allowed", [](Level& l) { l.stage = morvek_assets::game::Stage{}; }, ""},
+        {"an imported stage numbered after its stage", [](Level& l) { l.stage = morvek_assets::game::Stage{}; l.index = 24; }, ""},
+        {"an imported stage numbered otherwise", [](Level& l) { l.stage = morvek_assets::game::Stage{}; },
+         "Imported Morvek 2 map index must be its stage number + 24"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -150,7 +150,7 @@ TEST(Morvek2CameraGeometry, AvoidWallsRunsTheCornersOnlyForBalancedMasks) {
     // A cell whose bands point past its surfaces fails the first walk: the
     // error comes back and the point stays.
     Stage broken(CameraGround::Open);
-    broken.ground.cells[0].bands = {5, 5, 5, 5};
+    broken.ground.cells.edit()[0].bands = {5, 5, 5, 5};
     point = {0, -100, 0};
     EXPECT_EQ(geometry::avoid_walls(point, 1000, broken.context()).error(), "Invalid Morvek 2 surface index");
     EXPECT_EQ(point, (V{0, -100, 0}));

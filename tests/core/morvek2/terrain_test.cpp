@@ -153,8 +153,10 @@ TEST(Morvek2Terrain, LevelAnswersAndCursors) {
          "Invalid Morvek 2 collision cell size", none},
         {"band start beyond the list", bad_band, {500, -100, 500}, Lookup::Fresh, none,
          "Invalid Morvek 2 surface index", none},
-        {"imported stage", terrain_stage(TerrainStage::Imported), {500, -100, 500}, Lookup::Fresh, none,
-         "Morvek 2 imported terrain query not built", none},
+        // Answered from the stage's own terrain: the cursor names the grid
+        // cell and surface that gave the floor.
+        {"imported stage", terrain_stage(TerrainStage::Imported), {500, -100, 500}, Lookup::Fresh, none, "0",
+         cursor_at(s00, {}, 0x4000, 0)},
     };
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +230,7 @@ TEST(Morvek2Terrain, PassageWalks) {
         {"start without floor", TerrainStage::Empty, {1500, 0, 500}, {100, 0, 0}, 3, "1500,0,500", {1500, 0, 500}},
         {"no plan", TerrainStage::Flat, {100, 0, 100}, {0, 0, 0}, 0, "clear", {100, 0, 100}},
         {"a whole offset", TerrainStage::Flat, {100, 0, 100}, {1024, 0, 0}, 0, "clear", {100 + 5 * 256, 0, 100}},
-        {"imported", TerrainStage::Imported, {100, 0, 100}, {100, 0, 0}, 3,
-         "Morvek 2 imported terrain query not built", {100, 0, 100}},
+        {"imported", TerrainStage::Imported, {100, 0, 100}, {100, 0, 0}, 3, "clear", {500, 0, 100}},
     };
     expect_walks(cases, passage);
 }
@@ -275,8 +276,7 @@ TEST(Morvek2Terrain, TraverseMovesThePoint) {
          {1500, 0, 500}},
         {"vertical step", TerrainStage::Flat, {100, 0, 100}, {0, 100, 0}, 3, "clear", {100, 0, 100}},
         {"no plan", TerrainStage::Flat, {100, 0, 100}, {0, 0, 0}, -1, "clear", {100, 0, 100}},
-        {"imported", TerrainStage::Imported, {100, 0, 100}, {100, 0, 0}, 3,
-         "Morvek 2 imported terrain query not built", {100, 0, 100}},
+        {"imported", TerrainStage::Imported, {100, 0, 100}, {100, 0, 0}, 3, "clear", {400, 0, 100}},
     };
     expect_walks(cases, traverse);
 }
