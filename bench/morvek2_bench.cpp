@@ -581,7 +581,7 @@ void BM_CollisionEdited1000(benchmark::State& state) {
     std::vector<collision::SurfaceEdit> edits;
     for (size_t i = 0; i < 1000; ++i) {
         const size_t cell = i * 4, surface = i % 20;
-        morvek_assets::terrain::Node node = grid.cells[cell].surfaces[surface];
+        morvek_assets::terrain::Node node = (*grid.cells)[cell].surfaces[surface];
         node.y = int16_t(200 - node.y);
         edits.push_back({cell, surface, node});
     }

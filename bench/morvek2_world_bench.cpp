@@ -2,7 +2,9 @@
 // part (64 agents in their running states and the AI system), building a new
 // agent, which the world does for every actor it creates, and the stage-side
 // records (busy values of all of them together, and an effect pool holding
-// its full 62 entries).
+// its full 62 entries); and the whole World of 64 agents and 300 scene nodes
+// on a 64 x 64 stage grid: cloned by every live edit, encoded by save states
+// and captured by every rewind frame.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -10,6 +12,9 @@
 #include "assets/codec.h"
 #include "bench/record_codec.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/world/world.h"
+#include "tests/support/acm_writer.h"
+#include "tests/support/capture.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {
@@ -107,8 +112,90 @@ void BM_Morvek2StageRecordsDecode(benchmark::State& state) { decode_bench(state,
 void BM_Morvek2FullEffectPoolEncode(benchmark::State& state) { encode_bench(state, full_pool()); }
 void BM_Morvek2FullEffectPoolDecode(benchmark::State& state) { decode_bench(state, full_pool()); }
 
+// 64 agents, 300 scene nodes and a grid of 20 surfaces a cell, as the
+// largest disc stages.
+const m2::world::World& crowded() {
+    static const m2::world::World world = [] {
+        m2::world::World w = morvek_test::crowded_world(64, 300);
+        morvek_test::StageGrid grid{.columns = 64, .rows = 64, .cell_size = 64};
+        for (int16_t r = 0; r < 64; ++r) {
+            for (int16_t c = 0; c < 64; ++c) {
+                std::vector<morvek_assets::terrain::Node>& cell = grid.cells.emplace_back();
+                for (int16_t k = 0; k < 20; ++k) {
+                    const int16_t x0 = int16_t(c * 64 + k), z0 = int16_t(r * 64 + k);
+                    cell.push_back(morvek_test::flat_node(x0, z0, int16_t(x0 + 40), int16_t(z0 + 40),
+                                                          int16_t(k * 20), morvek_test::kPlainFloor));
+                }
+            }
+        }
+        w.stage_collision = morvek_test::stage_grid(grid);
+        return w;
+    }();
+    return world;
+}
+
+void BM_Morvek2WorldClone(benchmark::State& state) {
+    const m2::world::World& world = crowded();
+    for (auto _ : state) {
+        m2::world::World copy = world;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+
+void BM_Morvek2WorldEncode(benchmark::State& state) { encode_bench(state, crowded()); }
+void BM_Morvek2WorldDecode(benchmark::State& state) { decode_bench(state, crowded()); }
+
+// A rewind frame of an unchanged World: its shared parts compared with the
+// previous frame's (the values are not encoded by this recorder).
+void BM_Morvek2WorldFrameCaptureUnchanged(benchmark::State& state) {
+    const m2::world::World& world = crowded();
+    morvek_test::FrameCapture frames;
+    if (!world.capture(frames).ok()) state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        auto status = world.capture(frames);
+        benchmark::DoNotOptimize(status);
+    }
+}
+
+// The stage collision's share of it.
+void BM_Morvek2WorldStageCollisionFrameCapture(benchmark::State& state) {
+    const m2::world::World& world = crowded();
+    morvek_test::FrameCapture frames;
+    if (!world.stage_collision.capture(frames).ok()) state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        auto status = world.stage_collision.capture(frames);
+        benchmark::DoNotOptimize(status);
+    }
+}
+
+// The values of that frame written through the frame memo, which copies
+// what did not change from the previous frame. This recorder writes shared
+// parts whole, so they are left out: the grid is the one-cell stand-in and
+// there is no training course.
+void BM_Morvek2WorldMemoValuesUnchanged(benchmark::State& state) {
+    m2::world::World world = crowded();
+    world.stage_collision = m2::world::empty_stage_collision();
+    world.training.reset();
+    morvek_test::MemoCapture frames;
+    if (!world.capture(frames).ok()) state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        auto status = world.capture(frames);
+        benchmark::DoNotOptimize(status);
+    }
+    state.counters["bytes"] = double(frames.bytes().size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_Morvek2WorldClone)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Morvek2WorldEncode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Morvek2WorldDecode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Morvek2WorldFrameCaptureUnchanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Morvek2WorldStageCollisionFrameCapture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Morvek2WorldMemoValuesUnchanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Morvek2StageRecordsEncode);
 BENCHMARK(BM_Morvek2StageRecordsDecode);
 BENCHMARK(BM_Morvek2FullEffectPoolEncode);

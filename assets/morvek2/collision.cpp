@@ -86,8 +86,8 @@ std::vector<Cell> filled_cells(size_t n, const Cell& cell) { return std::vector<
 Status Collision::validate() const {
     if (cell_size < 1 || columns < 1 || columns > kMaxGridCells || rows < 1 || rows > kMaxGridCells)
         return invalid_grid();
-    if (cells.size() != columns * rows) return count_mismatch();
-    for (const Cell& cell : cells) {
+    if (cells->size() != columns * rows) return count_mismatch();
+    for (const Cell& cell : *cells) {
         for (const terrain::Node& n : cell.surfaces)
             if (reversed(n)) return reversed_surface();
         for (size_t start : cell.bands)
@@ -114,7 +114,8 @@ Result<Collision> Collision::parse(ByteSpan bytes) {
     if (count != grid.columns * grid.rows) return count_mismatch();
 
     const ByteSpan table = MORVEK_TRY(slice(bytes, kMcdHeaderSize, uint64_t(kMcdCellSize) * count));
-    grid.cells.reserve(count);
+    std::vector<Cell> cells;
+    cells.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const uint8_t* record = table.data() + kMcdCellSize * i;
         Cell cell;
@@ -134,16 +135,17 @@ Result<Collision> Collision::parse(ByteSpan bytes) {
             if (start > n) return invalid_band();
             cell.bands[band] = start;
         }
-        grid.cells.push_back(std::move(cell));
+        cells.push_back(std::move(cell));
     }
+    grid.cells = std::move(cells);
     return grid;
 }
 
 Result<terrain::AreaMap> Collision::into_terrain() && {
-    if (dravel) return std::move(dravel->terrain);
+    if (dravel) return std::move(dravel->edit().terrain);
     std::vector<std::vector<terrain::Node>> lists;
-    lists.reserve(cells.size());
-    for (Cell& cell : cells) {
+    lists.reserve(cells->size());
+    for (const Cell& cell : *cells) {
         std::vector<terrain::Node>& list = lists.emplace_back();
         list.reserve(cell.surfaces.size());
         for (const terrain::Node& n : cell.surfaces) {
@@ -154,7 +156,6 @@ Result<terrain::AreaMap> Collision::into_terrain() && {
             converted.attributes = terrain_attributes(n.attributes);
             list.push_back(converted);
         }
-        cell.surfaces = {};
     }
     // Dimensions past the grid limit stay refused rather than wrapping.
     const auto dimension = [](size_t n) { return uint32_t(std::min(n, kMaxGridCells + 1)); };
@@ -166,21 +167,21 @@ std::optional<size_t> Collision::cell_index(int32_t px, int32_t pz) const {
     // Truncating division, as the game's: only the resulting index decides
     // whether the point has a cell.
     const int64_t index = (int64_t(pz) - z) / cell_size * int64_t(columns) + (int64_t(px) - x) / cell_size;
-    if (index < 0 || uint64_t(index) >= cells.size()) return std::nullopt;
+    if (index < 0 || uint64_t(index) >= cells->size()) return std::nullopt;
     return size_t(index);
 }
 
 Result<Collision> Collision::edited(const std::vector<SurfaceEdit>& edits) const {
     if (dravel) return fail("Edit imported Dravel terrain through its source map");
-    std::vector<Cell> result = cells;
+    std::vector<Cell> result = *cells;
     std::set<std::pair<size_t, size_t>> seen;
     std::set<size_t> touched;
     std::map<size_t, std::set<size_t>> height_changed;
     for (const SurfaceEdit& edit : edits) {
         if (!seen.insert({edit.cell, edit.surface}).second) return fail("Duplicate terrain surface edit");
-        if (edit.cell >= cells.size() || edit.surface >= cells[edit.cell].surfaces.size())
+        if (edit.cell >= cells->size() || edit.surface >= (*cells)[edit.cell].surfaces.size())
             return fail("Missing Morvek 2 terrain surface");
-        const terrain::Node& source = cells[edit.cell].surfaces[edit.surface];
+        const terrain::Node& source = (*cells)[edit.cell].surfaces[edit.surface];
         const terrain::Node& node = edit.node;
         if (node.bounds != source.bounds) return fail("Keep the source surface footprint when editing terrain");
         const int32_t end = int32_t(node.y) + node.dy;

@@ -5,8 +5,12 @@
 //
 // Grid coordinates and heights are collision units (world units / 10); the
 // surfaces are the main game's terrain nodes, with exclusive upper bounds.
-// A grid is captured as a shared part (compared by content, so an unchanged
-// grid costs one comparison per frame); the rules are captured as a value.
+// A grid's cells and imported terrain never change after loading except by
+// an edit: each is held once, shared by every copy of the grid and copied by
+// the first writer, so copies of a world share them and an unchanged grid
+// compares equal at once. A grid is captured as a shared part (compared by
+// content, which then costs a pointer comparison per frame); the rules are
+// captured as a value.
 #pragma once
 
 #include <array>
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/frozen.h"
 #include "assets/morvek2/collision/dravel.h"
 #include "assets/morvek2/disc_input.h"
 #include "assets/result.h"
@@ -79,9 +84,11 @@ struct Collision {
     size_t columns = 0;
     size_t rows = 0;
     int16_t cell_size = 0;
-    std::vector<Cell> cells;  // row by row: column c of row r is r * columns + c
+    // Row by row: column c of row r is r * columns + c. Written through
+    // `cells.edit()`.
+    Frozen<std::vector<Cell>> cells;
     // Present only for a grid built from main-game terrain.
-    std::optional<dravel::Dravel> dravel;
+    std::optional<Frozen<dravel::Dravel>> dravel;
 
     MORVEK_FIELDS(x, z, columns, rows, cell_size, cells, dravel)
     bool operator==(const Collision&) const = default;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <random>
+#include <set>
 
 #include "assets/codec_json.h"
 #include "assets/json_read.h"
@@ -97,6 +98,10 @@ TEST(CodecWrite, Containers) {
     // Maps in ascending key order whatever the insertion order.
     std::map<int16_t, uint8_t> m{{5, 1}, {-1, 2}};
     EXPECT_EQ(bytes_of(m), (B{0x02, 0x01, 2, 0x0A, 1}));
+    // Sets likewise, read back whole.
+    const std::set<uint64_t> slots{300, 2};
+    EXPECT_EQ(bytes_of(slots), (B{0x02, 0x02, 0xAC, 0x02}));
+    EXPECT_EQ(morvek_assets::codec::decode<std::set<uint64_t>>(bytes_of(slots)).value(), slots);
     EXPECT_EQ(bytes_of(std::make_shared<const Point>(Point{1, -1})), (B{0x02, 0x01}));
 }
 
@@ -374,6 +379,11 @@ TEST(CodecRead, Refusals) {
          "Binary record map keys are not in ascending order"},
         {"unsorted text keys", refusal<std::map<std::string, uint8_t>>({0x02, 0x01, 'b', 0x01, 0x01, 'a', 0x02}),
          "Binary record map keys are not in ascending order"},
+        // Set elements likewise.
+        {"a repeated set element", refusal<std::set<uint64_t>>({0x02, 0x05, 0x05}), "Binary record set repeats an element"},
+        {"unsorted set elements", refusal<std::set<uint64_t>>({0x02, 0x06, 0x05}),
+         "Binary record set elements are not in ascending order"},
+        {"set short", refusal<std::set<uint64_t>>({0x02, 0x05}), "Binary record ends early"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.got, c.want) << c.what;
 }

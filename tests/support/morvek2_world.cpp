@@ -180,8 +180,9 @@ stage_collision::Collision stage_grid(const StageGrid& grid) {
     out.columns = grid.columns;
     out.rows = grid.rows;
     out.cell_size = grid.cell_size;
+    std::vector<stage_collision::Cell>& cells = out.cells.edit();
     for (const std::vector<Node>& surfaces : grid.cells) {
-        stage_collision::Cell& cell = out.cells.emplace_back();
+        stage_collision::Cell& cell = cells.emplace_back();
         cell.surfaces = surfaces;
         if (surfaces.empty()) continue;
         // A surface reaches down to y + max(dy, 0) and up to y + min(dy, 0).
@@ -710,6 +711,189 @@ m2::tutorial::Training busy_training() {
     t.state = {3, 26, 14, -1, -300};
     t.playing = m2::tutorial::Playing{15, 70000};
     return t;
+}
+
+}  // namespace morvek_test
+
+namespace morvek_test {
+
+namespace m2 = morvek_core::morvek2;
+using morvek_core::math::Matrix;
+
+namespace {
+
+// A rig of `joints` nodes under a root at `position`, appended to the scene.
+m2::rig::Rig bound_rig(morvek_core::scene::Scene& scene, const morvek_core::math::Vector3<int32_t>& position,
+                       size_t joints) {
+    m2::rig::Rig rig;
+    Matrix root;
+    root.translation = position;
+    rig.root = scene.add(0, root);
+    for (size_t j = 0; j < joints; ++j) {
+        Matrix local;
+        local.translation = {8, -60, 4};
+        rig.joints.push_back(scene.add(j == 0 ? rig.root : rig.joints.back(), local));
+    }
+    rig.attachments[3] = rig.joints.back();
+    return rig;
+}
+
+m2::world::Instance instance_of(morvek_core::scene::Scene& scene, const m2::actor::Actor& actor, uint8_t cast_slot) {
+    m2::world::Instance instance;
+    instance.rig = bound_rig(scene, actor.position, 4);
+    instance.cast_slot = cast_slot;
+    instance.bounds_height = -900;
+    instance.feet[0] = {{actor.position.x - 40, -20, actor.position.z}, -10};
+    instance.feet[1] = {{actor.position.x + 40, 5, actor.position.z}, std::nullopt};
+    instance.motion_mark = 17;
+    instance.instance_state = cast_slot == m2::world::kHeroCastSlot ? 0 : m2::world::kInstanceHidden;
+    return instance;
+}
+
+// Appends one agent in `state` at `position` with its instance and body slot.
+void add_agent(m2::world::World& world, const m2::ai::behavior::Active& state,
+               const morvek_core::math::Vector3<int32_t>& position, uint8_t cast_slot) {
+    m2::ai::runtime::Agent agent = agent_in(state);
+    agent.actor.position = position;
+    agent.actor.previous = position;
+    const size_t slot = world.agents.size();
+    world.instances.push_back(instance_of(world.scene, agent.actor, cast_slot));
+    world.agents.push_back(std::move(agent));
+    m2::collision::Slot& body = *world.collision.insert(world.instances.back().rig.joints[0]).value();
+    body.owner = slot;
+    body.size = {60, 450, 60};
+    body.flags = 0x2000;
+}
+
+m2::items::Items busy_items(morvek_core::scene::Scene& scene) {
+    namespace items = m2::items;
+    items::Items table;
+    table.aim = {{0, 0, 4096}, 3000, {-6000, -400, 15000}, 3200, 4};
+    table.held = 3;
+    Matrix placed;
+    placed.translation = {-6500, -300, 12500};
+    items::projectile::Projectile shuriken{.kind = items::projectile::Kind::Kunai,
+                                           .owner = 0,
+                                           .flight = {{-6500, -300, 12500}, {0, 0, 4096}, 0, 300, 0, false},
+                                           .transform = placed,
+                                           .rotation = {0, 227, 0},
+                                           .phase = items::projectile::Phase::Falling,
+                                           .trail = true};
+    items::pickup::Pickup leaf{.item = 20, .flight = {{-5000, -1200, 14000}, {}, 0, 0, -1200, false},
+                               .transform = placed, .falling = false};
+    items::marker::Marker marker{.owner = 0, .color = 2, .position = {-4000, 0, 9000}, .floor = 0};
+    items::arrow::Arrow arrow{.owner = std::nullopt, .launched_by = 1, .flight = {}, .transform = placed,
+                              .rotation = {}, .phase = items::arrow::phase::Embedded{12, 7}, .fire_model = true,
+                              .flame = false};
+    const size_t model = scene.add(std::nullopt, placed);
+    table.entries.push_back({model, shuriken, 0, 0});
+    table.entries.push_back({scene.add(std::nullopt, placed), leaf, -1200, 1});
+    table.entries.push_back({scene.add(std::nullopt, placed), marker, 0, 2});
+    table.entries.push_back({scene.add(std::nullopt, placed), arrow, 300, 3});
+    table.markers[2] = table.entries[2].model;
+    table.return_point = {{-4000, 0, 9000}, 15, -3};
+    table.free.push_back({scene.add(std::nullopt, placed), 1200, 4});
+    table.rice_phase = 5;
+    return table;
+}
+
+m2::world::controls::Controls busy_controls() {
+    m2::world::controls::Controls c;
+    c.camera_actor = 1;
+    c.previous_camera = -3;
+    c.ledge_check = 12;
+    c.wall_allowed = true;
+    c.story_triggered = true;
+    c.story_damage = -40;
+    c.unlocked_items[0] = c.unlocked_items[4] = c.unlocked_items[19] = true;
+    c.stealth = m2::control::stealth::StealthSession{{2, 6, 3}, {-7000, -20, 12000}};
+    c.focus = 2;
+    c.armor = true;
+    c.drain_attack = true;
+    c.drain_uses = 9;
+    c.death_music = true;
+    c.transition_ready = true;
+    c.hud = busy_hud();
+    c.walking = m2::world::controls::walking::Walking{-301, true};
+    c.dismemberment.enabled = true;
+    c.dismemberment.stealth_head = 80;
+    c.multi_target_attacks = true;
+    c.attack_assist = true;
+    return c;
+}
+
+}  // namespace
+
+m2::world::World busy_world() {
+    m2::world::World world;
+    world.training = busy_training();
+    world.audio = busy_audio();
+    world.effects = busy_effects();
+    world.camera = busy_camera();
+    world.stage_collision = terrain_stage(TerrainStage::Flat);
+    world.environment = busy_environment();
+    world.hidden_scene = true;
+
+    const std::vector<m2::ai::behavior::Active> states = every_active_state();
+    add_agent(world, states[0], {-7000, 0, 12000}, m2::world::kHeroCastSlot);
+    add_agent(world, states[4], {-5000, 0, 14000}, 5);
+    add_agent(world, states[5], {-3000, -200, 9000}, 6);
+    m2::sheathing::UnarmedMoves moves;
+    moves.style = m2::sheathing::UnarmedStyle::Brennomar;
+    moves.rest_yaw = 512;
+    moves.clips = {{0x0905, 206}};
+    const auto shared = std::make_shared<const m2::sheathing::UnarmedMoves>(moves);
+    world.agents[1].actor.unarmed = m2::sheathing::Unarmed{shared, true};
+    world.agents[2].actor.unarmed = m2::sheathing::Unarmed{shared, false};
+    moves.rest_yaw = -512;
+    world.agents[0].actor.unarmed =
+        m2::sheathing::Unarmed{std::make_shared<const m2::sheathing::UnarmedMoves>(moves), false};
+    world.agents[0].actor.health = 80;
+    world.agents[2].actor.kind = kAreaGuard;
+
+    world.items = busy_items(world.scene);
+    world.scene.tick = 41;
+    world.ai = m2::ai::runtime::System::create({{9000, 6000, 12000}, {4000, 3000, 8000}});
+    world.ai.global.radar = m2::ai::status::ki::Nearby{40};
+    world.ai.reinforcements.alive = {true, false, true};
+    world.ai.damage_escalation.increment = 25;
+    world.random = morvek_core::random::Random(0xC0FFEE);
+    world.random.next();
+    world.random.next();
+    world.area = 3;
+    world.view_distance = 0x3FF0;
+    world.keep_all_active = true;
+    world.script_hidden = {2};
+    world.sequence = 94;
+    world.player_id = 0;
+    world.difficulty = 2;
+    world.tick = 0xFFFFFFF0u;
+    world.script = 0;
+    world.cursor = busy_cursor();
+    world.probe = {-300, 120, 0x4000, 0x3, 0x4, 0x8};
+    world.water = busy_water();
+    world.terrain_options = busy_probe_options();
+    world.tracking = 1;
+    world.travel = 1999;
+    world.effort = 7;
+    world.controls = busy_controls();
+    world.statistics = {5, 2, 3, 1};
+    world.mission = busy_mission();
+    world.mission.phase = m2::mission::phase::Playing{};
+    world.stealth_counter = 4;
+    world.fallback_point = {-1200, -300, 4500};
+    world.resurrecting = true;
+    return world;
+}
+
+m2::world::World crowded_world(size_t agents, size_t nodes) {
+    m2::world::World world = busy_world();
+    const std::vector<m2::ai::behavior::Active> states = every_active_state();
+    for (size_t i = world.agents.size(); i < agents; ++i)
+        add_agent(world, states[i % states.size()], {int32_t(-8000 + 250 * int32_t(i)), 0, 12000},
+                  uint8_t(5 + i % 4));
+    while (world.scene.models.size() < nodes) world.scene.add(0, Matrix{});
+    return world;
 }
 
 }  // namespace morvek_test

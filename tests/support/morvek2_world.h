@@ -162,6 +162,7 @@ struct BodyStage {
 #include "assets/morvek2/layout.h"
 #include "assets/result.h"
 #include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/world.h"
 #include "tests/support/morvek2_disc.h"
 
 namespace morvek_test {
@@ -252,6 +253,23 @@ std::vector<morvek_core::morvek2::mission::Phase> mission_phases();
 morvek_assets::morvek2::tutorial::Tutorial training_tutorial();
 // A lesson under way with its narration playing.
 morvek_core::morvek2::tutorial::Training busy_training();
+
+// ---------------------------------------------------------------------------
+// Whole worlds
+//
+//     World world = busy_world();
+//     World copy = world;  // shares the tutorial, the unarmed moves and the grid
+
+// A World assembled by hand: three agents in running states with their
+// instances bound in the scene (agents 1 and 2 share one unarmed moveset, a
+// second one of agent 0's own), the busy stage records, a training course,
+// the flat stage grid, live and freed items, colliders, a hidden slot,
+// tracking, statistics and the three move-control fields off their
+// defaults. The mission is under way.
+morvek_core::morvek2::world::World busy_world();
+// The busy World grown to `agents` agents (cycling through the running
+// states) with instances, and scene nodes appended up to `nodes`.
+morvek_core::morvek2::world::World crowded_world(size_t agents, size_t nodes);
 
 // ---------------------------------------------------------------------------
 // Stage terrain

@@ -74,8 +74,8 @@ Result<Collision> Collision::from_dravel(const terrain::AreaMap& map) {
     Cell empty;
     empty.low = std::numeric_limits<int16_t>::min();
     empty.high = std::numeric_limits<int16_t>::max();
-    grid.cells = filled_cells(grid.columns * grid.rows, empty);
-    std::vector<std::vector<size_t>> cell_nodes(grid.cells.size());
+    std::vector<Cell> cells = filled_cells(grid.columns * grid.rows, empty);
+    std::vector<std::vector<size_t>> cell_nodes(cells.size());
     for (const Imported& entry : imported) {
         const auto& b = entry.surface.bounds;
         // Truncating division, as the game's.
@@ -86,11 +86,12 @@ Result<Collision> Collision::from_dravel(const terrain::AreaMap& map) {
         for (int64_t r = first_row; r <= last_row; ++r) {
             for (int64_t c = first_column; c <= last_column; ++c) {
                 const size_t index = size_t(r) * grid.columns + size_t(c);
-                grid.cells[index].surfaces.push_back(entry.surface);
+                cells[index].surfaces.push_back(entry.surface);
                 cell_nodes[index].push_back(entry.offset);
             }
         }
     }
+    grid.cells = std::move(cells);
     grid.dravel = dravel::Dravel{.terrain = map, .cell_nodes = std::move(cell_nodes), .water_depth = 0};
     return grid;
 }
@@ -99,18 +100,20 @@ Status Collision::set_dravel_water_depth(uint16_t depth) {
     if (depth > kMaxWaterDepth || depth % 10 != 0)
         return fail("Imported water depth must be 0\u201316000 game units, in multiples of 10");
     if (!dravel) return fail("Water depth requires an imported Dravel stage");
-    if (int16_t(depth) == dravel->water_depth) return {};
+    if (int16_t(depth) == (*dravel)->water_depth) return {};
 
     const int32_t m = depth / 10;
-    for (const Cell& cell : cells)
+    for (const Cell& cell : *cells)
         for (const terrain::Node& n : cell.surfaces)
             if (surface_class(n.attributes) == kWaterClass && int32_t(n.y) + m > std::numeric_limits<int16_t>::max())
                 return fail("Imported water bottom exceeds terrain coordinates");
 
-    const size_t count = std::min(cells.size(), dravel->cell_nodes.size());
+    std::vector<Cell>& written = cells.edit();
+    dravel::Dravel& imported = dravel->edit();
+    const size_t count = std::min(written.size(), imported.cell_nodes.size());
     for (size_t i = 0; i < count; ++i) {
-        std::vector<terrain::Node>& surfaces = cells[i].surfaces;
-        std::vector<size_t>& offsets = dravel->cell_nodes[i];
+        std::vector<terrain::Node>& surfaces = written[i].surfaces;
+        std::vector<size_t>& offsets = imported.cell_nodes[i];
         const auto bottom = std::find_if(surfaces.begin(), surfaces.end(), [](const terrain::Node& n) {
             return surface_class(n.attributes) == kWaterBottomClass;
         });
@@ -131,7 +134,7 @@ Status Collision::set_dravel_water_depth(uint16_t depth) {
             }
         }
     }
-    dravel->water_depth = int16_t(depth);
+    imported.water_depth = int16_t(depth);
     return {};
 }
 

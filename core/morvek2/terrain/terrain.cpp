@@ -86,8 +86,8 @@ Vector3<int32_t> backed(const Vector3<int32_t>& p, const Vector3<int16_t>& step)
 }  // namespace
 
 const Node* surface(const Collision& collision, const Surface& at) {
-    if (at.cell >= collision.cells.size()) return nullptr;
-    const Cell& cell = collision.cells[size_t(at.cell)];
+    if (at.cell >= collision.cells->size()) return nullptr;
+    const Cell& cell = (*collision.cells)[size_t(at.cell)];
     if (at.index >= cell.surfaces.size()) return nullptr;
     return &cell.surfaces[size_t(at.index)];
 }
@@ -105,7 +105,7 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
         lookup == Lookup::Fresh ? std::nullopt : shortcut(collision, cursor, x, y, z);
     if (remembered) {
         cell_index = size_t(cursor.current->cell);
-        const Cell& cell = collision.cells[cell_index];
+        const Cell& cell = (*collision.cells)[cell_index];
         hit = MORVEK_TRY(search(cell, *remembered, *remembered + 1, x, y, z, lookup));
         fresh = false;
     } else {
@@ -115,9 +115,9 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
         // A grid never has 2^32 columns; the cap keeps the product in range.
         const int64_t columns = int64_t(std::min<uint64_t>(collision.columns, UINT32_MAX));
         const int64_t index = int64_t(row) * columns + column;
-        if (index < 0 || uint64_t(index) >= collision.cells.size()) return std::optional<int32_t>{};
+        if (index < 0 || uint64_t(index) >= collision.cells->size()) return std::optional<int32_t>{};
         cell_index = size_t(index);
-        const Cell& cell = collision.cells[cell_index];
+        const Cell& cell = (*collision.cells)[cell_index];
         if (cell.surfaces.empty()) return std::optional<int32_t>{};
         const std::optional<size_t> start = cell.band_start(y);
         if (!start) return std::optional<int32_t>{};
@@ -129,7 +129,7 @@ Result<std::optional<int32_t>> level(const Collision& collision, Cursor& cursor,
         cursor.current.reset();
         return std::optional<int32_t>{};
     }
-    const Node& n = collision.cells[cell_index].surfaces[hit->index];
+    const Node& n = (*collision.cells)[cell_index].surfaces[hit->index];
     cursor.current = Surface{cell_index, hit->index};
     cursor.previous = cursor.current;
     cursor.attributes = n.attributes;

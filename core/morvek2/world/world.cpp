@@ -6,6 +6,15 @@
 
 namespace morvek_core::morvek2::world {
 
+morvek_assets::morvek2::collision::Collision empty_stage_collision() {
+    morvek_assets::morvek2::collision::Collision grid;
+    grid.columns = 1;
+    grid.rows = 1;
+    grid.cell_size = 1;
+    grid.cells = std::vector<morvek_assets::morvek2::collision::Cell>(1);
+    return grid;
+}
+
 Vector3<int32_t> Foot::floor_point() const {
     Vector3<int32_t> point = position;
     if (floor && point.y < *floor) point.y = *floor;

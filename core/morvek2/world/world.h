@@ -62,6 +62,11 @@ inline constexpr uint8_t kCastSlotBase = 5;
 // resurrection under way).
 inline constexpr uint8_t kInstanceHidden = 1;
 
+// One cell without surfaces: the smallest stage collision a decoded state
+// accepts, with no floor anywhere; a World holds it until it is built from
+// its assets.
+morvek_assets::morvek2::collision::Collision empty_stage_collision();
+
 // One foot's sample: where it is and the floor under it.
 struct Foot {
     Vector3<int32_t> position{};
@@ -78,12 +83,15 @@ struct Foot {
 // The per-slot part of an actor that the World keeps beside its agent.
 struct Instance {
     rig::Rig rig;
-    // The actor's voice set: the bank program its voices come from.
+    // The actor's voice set (the high four bits of its voice numbers): the
+    // bank program its voices come from.
     uint8_t cast_slot = kHeroCastSlot;
     int16_t bounds_height = 0;  // model height above the root when built
     std::array<Foot, 2> feet{};  // left, right
     uint16_t motion_mark = 0;    // the motion counter seen at the last animation step
-    uint8_t instance_state = 0;  // kInstanceHidden while hidden
+    // kInstanceHidden while the renderer leaves the actor out: set by the
+    // control cues, cleared by the item step.
+    uint8_t instance_state = 0;
 
     MORVEK_FIELDS(rig, cast_slot, bounds_height, feet, motion_mark, instance_state)
     bool operator==(const Instance&) const = default;
@@ -108,7 +116,7 @@ struct World {
     camera::Camera camera;
     // The World's own copy of the assets' stage collision; trigger floors
     // rewrite its surfaces.
-    morvek_assets::morvek2::collision::Collision stage_collision;
+    morvek_assets::morvek2::collision::Collision stage_collision = empty_stage_collision();
     environment::Environment environment;
     bool hidden_scene = false;  // trigger floors do not fire while set
     std::vector<ai::runtime::Agent> agents;  // by actor slot
@@ -121,7 +129,9 @@ struct World {
     int32_t view_distance = 0;
     bool keep_all_active = false;
     std::set<size_t> script_hidden;  // actor slots the story script hid
-    uint16_t sequence = 0;           // the campaign sequence of the area
+    // The campaign sequence of the area; from 94 on, hero 0 does not keep a
+    // request to draw its weapon while standing ready.
+    uint16_t sequence = 0;
     size_t player_id = 0;
     uint8_t difficulty = 1;  // 1 to 3
     uint32_t tick = 0;       // display counter, wrapping
@@ -130,7 +140,9 @@ struct World {
     terrain::probe::Probe probe;
     physics::Water water;
     terrain::probe::Options terrain_options;
-    std::optional<size_t> tracking;  // the slot the player's head turns toward
+    // The slot the player's head turns toward: the World's copy of the
+    // player's target, which the attack body writes.
+    std::optional<size_t> tracking;
     int32_t travel = 0;
     uint16_t effort = 0;
     controls::Controls controls;

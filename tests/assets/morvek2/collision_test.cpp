@@ -55,7 +55,7 @@ TEST(Morvek2CollisionGrid, ParsesTheCellsAndTheirSurfaces) {
     expected.columns = 2;
     expected.rows = 1;
     expected.cell_size = 64;
-    expected.cells = {{.low = -10, .high = 40, .bands = {0, 1, 1, 2}, .surfaces = file.cells[0].surfaces},
+    expected.cells = std::vector<Cell>{{.low = -10, .high = 40, .bands = {0, 1, 1, 2}, .surfaces = file.cells[0].surfaces},
                       {.low = 7, .high = 7, .bands = {0, 0, 1, 1}, .surfaces = file.cells[1].surfaces}};
     EXPECT_EQ(*grid, expected);
     EXPECT_FALSE(grid->dravel);
@@ -128,10 +128,10 @@ TEST(Morvek2CollisionGrid, CellsMayShareOrOverlapTheirLists) {
     file.cells[2].count = 1;
     auto grid = parse(file);
     ASSERT_TRUE(grid.ok()) << grid.error();
-    EXPECT_EQ(grid->cells[1].surfaces, file.cells[0].surfaces);
-    EXPECT_EQ(grid->cells[2].surfaces, std::vector<Node>{file.cells[0].surfaces[1]});
-    grid->cells[1].surfaces[0].y = 99;
-    EXPECT_EQ(grid->cells[0].surfaces[0].y, 1);
+    EXPECT_EQ((*grid->cells)[1].surfaces, file.cells[0].surfaces);
+    EXPECT_EQ((*grid->cells)[2].surfaces, std::vector<Node>{file.cells[0].surfaces[1]});
+    grid->cells.edit()[1].surfaces[0].y = 99;
+    EXPECT_EQ((*grid->cells)[0].surfaces[0].y, 1);
 }
 
 TEST(Morvek2CollisionGrid, EveryTruncationGivesTheReadersMessage) {
@@ -147,8 +147,8 @@ TEST(Morvek2CollisionGrid, EveryTruncationGivesTheReadersMessage) {
 TEST(Morvek2CollisionGrid, ConvertsToMainGameTerrain) {
     auto grid = parse(small_mcd()).value();
     // A surface without area, dropped by the conversion.
-    grid.cells[1].surfaces.push_back(surface(10, 40, 10, 50, 3, 0x4100));
-    grid.cells[1].surfaces.push_back(surface(10, 40, 20, 40, 3, 0x4100));
+    grid.cells.edit()[1].surfaces.push_back(surface(10, 40, 10, 50, 3, 0x4100));
+    grid.cells.edit()[1].surfaces.push_back(surface(10, 40, 20, 40, 3, 0x4100));
     const auto map = Collision(grid).into_terrain();
     ASSERT_TRUE(map.ok()) << map.error();
 
@@ -158,8 +158,8 @@ TEST(Morvek2CollisionGrid, ConvertsToMainGameTerrain) {
         n.attributes = attributes;
         return n;
     };
-    const auto& cell0 = grid.cells[0].surfaces;
-    const auto& cell1 = grid.cells[1].surfaces;
+    const auto& cell0 = (*grid.cells)[0].surfaces;
+    const auto& cell1 = (*grid.cells)[1].surfaces;
     const std::vector<std::vector<Node>> lists = {{inclusive(cell0[0], 0x0003), inclusive(cell0[1], 0x8001)},
                                                   {inclusive(cell1[0], 0x2001)}};
     EXPECT_EQ(*map, terrain::AreaMap::from_grid(terrain::Grid{{-64, 32}, 2, 1, 64}, lists).value());
@@ -176,7 +176,7 @@ TEST(Morvek2CollisionGrid, ConversionMessagesAndImportedTerrain) {
     const terrain::AreaMap source = morvek_test::terrain_map({{0, {flat_node(0, 0, 9, 9, 4)}}});
     auto imported = parse(small_mcd()).value();
     imported.dravel = dravel::Dravel{.terrain = source, .cell_nodes = {}, .water_depth = 30};
-    imported.cells.clear();
+    imported.cells.edit().clear();
     EXPECT_EQ(std::move(imported).into_terrain().value(), source);
 }
 
@@ -187,7 +187,7 @@ TEST(Morvek2CollisionGrid, PointsFindTheirCellByTruncatingDivision) {
     grid.columns = 3;
     grid.rows = 2;
     grid.cell_size = 10;
-    grid.cells.resize(6);
+    grid.cells.edit().resize(6);
     struct Case {
         const char* name;
         int32_t x, z;
@@ -235,7 +235,7 @@ Collision edit_grid() {
     grid.columns = 3;
     grid.rows = 1;
     grid.cell_size = 100;
-    grid.cells = {
+    grid.cells = std::vector<Cell>{
         {.low = -1,
          .high = 9,
          .bands = {0, 1, 2, 3},
@@ -249,7 +249,7 @@ Collision edit_grid() {
 }
 
 SurfaceEdit edit(const Collision& grid, size_t cell, size_t index, std::function<void(Node&)> change) {
-    Node node = grid.cells[cell].surfaces[index];
+    Node node = (*grid.cells)[cell].surfaces[index];
     change(node);
     return {cell, index, node};
 }
@@ -266,15 +266,15 @@ TEST(Morvek2CollisionEdits, ApplyInTheGamesOrder) {
         std::string error;
         std::function<void(Collision&)> expect{};  // applied to a copy of the input
     };
-    const auto& s0 = base.cells[0].surfaces;
+    const auto& s0 = (*base.cells)[0].surfaces;
     const std::vector<Case> cases = {
         {"no edits", {}, "", [](Collision&) {}},
         {"an edit equal to the surface", {edit(base, 0, 1, same)}, "", [](Collision&) {}},
         {"the same pair twice", {edit(base, 0, 1, same), edit(base, 0, 1, same)}, "Duplicate terrain surface edit"},
         {"y 32000", {edit(base, 1, 0, height(32000))}, "",
-         [&](Collision& g) { g.cells[1] = {32000, 32000, {}, {edit(base, 1, 0, height(32000)).node}}; }},
+         [&](Collision& g) { g.cells.edit()[1] = {32000, 32000, {}, {edit(base, 1, 0, height(32000)).node}}; }},
         {"y -32000 + 0", {edit(base, 1, 0, height(-32000))}, "",
-         [&](Collision& g) { g.cells[1] = {-32000, -32000, {}, {edit(base, 1, 0, height(-32000)).node}}; }},
+         [&](Collision& g) { g.cells.edit()[1] = {-32000, -32000, {}, {edit(base, 1, 0, height(-32000)).node}}; }},
         {"y 32001", {edit(base, 1, 0, height(32001))}, "Edited terrain exceeds the supported coordinate range"},
         {"30000 + 3000", {edit(base, 1, 0, height(30000, 3000))},
          "Edited terrain exceeds the supported coordinate range"},
@@ -283,43 +283,43 @@ TEST(Morvek2CollisionEdits, ApplyInTheGamesOrder) {
         {"a changed footprint", {edit(base, 0, 0, [](Node& n) { ++n.bounds[3]; })},
          "Keep the source surface footprint when editing terrain"},
         {"past the cells", {SurfaceEdit{3, 0, {}}}, "Missing Morvek 2 terrain surface"},
-        {"past the surfaces", {SurfaceEdit{1, 1, base.cells[1].surfaces[0]}}, "Missing Morvek 2 terrain surface"},
+        {"past the surfaces", {SurfaceEdit{1, 1, (*base.cells)[1].surfaces[0]}}, "Missing Morvek 2 terrain surface"},
         {"the only surface raised", {edit(base, 1, 0, height(-50, 4))}, "",
-         [&](Collision& g) { g.cells[1] = {-50, -46, {0, 0, 0, 0}, {edit(base, 1, 0, height(-50, 4)).node}}; }},
+         [&](Collision& g) { g.cells.edit()[1] = {-50, -46, {0, 0, 0, 0}, {edit(base, 1, 0, height(-50, 4)).node}}; }},
         {"attributes only: no reordering, heights and bands recomputed",
          {edit(base, 0, 2, [](Node& n) { n.attributes = 0x0200, n.division = 1; })}, "",
          [&](Collision& g) {
-             g.cells[0].surfaces[2].attributes = 0x0200;
-             g.cells[0].surfaces[2].division = 1;
-             g.cells[0].low = 0;
-             g.cells[0].bands = {};
+             g.cells.edit()[0].surfaces[2].attributes = 0x0200;
+             g.cells.edit()[0].surfaces[2].division = 1;
+             g.cells.edit()[0].low = 0;
+             g.cells.edit()[0].bands = {};
          }},
         {"key 9 moves to 5: after both 5s", {edit(base, 0, 3, height(5))}, "",
          [&](Collision& g) {
-             g.cells[0].surfaces[3].y = 5;
-             g.cells[0].low = 0;
-             g.cells[0].high = 8;
-             g.cells[0].bands = {};
+             g.cells.edit()[0].surfaces[3].y = 5;
+             g.cells.edit()[0].low = 0;
+             g.cells.edit()[0].high = 8;
+             g.cells.edit()[0].bands = {};
          }},
         {"key 0 moves to 5: after both 5s", {edit(base, 0, 0, height(5))}, "",
          [&](Collision& g) {
              Node moved = s0[0];
              moved.y = 5;
-             g.cells[0].surfaces = {s0[1], s0[2], moved, s0[3]};
-             g.cells[0].low = 5;
-             g.cells[0].bands = {};
+             g.cells.edit()[0].surfaces = {s0[1], s0[2], moved, s0[3]};
+             g.cells.edit()[0].low = 5;
+             g.cells.edit()[0].bands = {};
          }},
         {"two lowered surfaces keep their order", {edit(base, 0, 3, height(-10)), edit(base, 0, 2, height(-10))}, "",
          [&](Collision& g) {
              Node a = s0[2], b = s0[3];
              a.y = b.y = -10;
              a.dy = 0;
-             g.cells[0].surfaces = {a, b, s0[0], s0[1]};
-             g.cells[0] = {-10, 5, {}, g.cells[0].surfaces};
+             g.cells.edit()[0].surfaces = {a, b, s0[0], s0[1]};
+             g.cells.edit()[0] = {-10, 5, {}, (*g.cells)[0].surfaces};
          }},
         {"heights saturate", {edit(base, 2, 1, height(1))}, "",
          [&](Collision& g) {
-             g.cells[2] = {1, 32767, {}, {edit(base, 2, 1, height(1)).node, base.cells[2].surfaces[0]}};
+             g.cells.edit()[2] = {1, 32767, {}, {edit(base, 2, 1, height(1)).node, (*base.cells)[2].surfaces[0]}};
          }},
     };
     for (const Case& c : cases) {
@@ -357,10 +357,10 @@ TEST(Morvek2CollisionGrid, BinaryFormRoundTripsAndCompares) {
         EXPECT_EQ(*back, *grid);
     }
     Collision depth = imported;
-    depth.dravel->water_depth = 60;
+    depth.dravel->edit().water_depth = 60;
     EXPECT_NE(depth, imported);
     Collision division = disc;
-    division.cells[1].surfaces[0].division ^= 0x10;
+    division.cells.edit()[1].surfaces[0].division ^= 0x10;
     EXPECT_NE(division, disc);
     Collision absent = imported;
     absent.dravel.reset();
@@ -377,13 +377,13 @@ TEST(Morvek2CollisionGrid, DecodedGridsAreHeldToWhatParsingGuarantees) {
     };
     for (const Case& c : std::vector<Case>{
              {"cell size 0", [](Collision& g) { g.cell_size = 0; }, "Invalid Morvek 2 collision grid"},
-             {"0 columns", [](Collision& g) { g.columns = 0, g.cells.clear(); }, "Invalid Morvek 2 collision grid"},
+             {"0 columns", [](Collision& g) { g.columns = 0, g.cells.edit().clear(); }, "Invalid Morvek 2 collision grid"},
              {"65 rows", [](Collision& g) { g.rows = 65; }, "Invalid Morvek 2 collision grid"},
-             {"4096 + 1 cells", [](Collision& g) { g.columns = g.rows = 64, g.cells.resize(4097); },
+             {"4096 + 1 cells", [](Collision& g) { g.columns = g.rows = 64, g.cells.edit().resize(4097); },
               "Morvek 2 collision cell count mismatch"},
-             {"a band start past the surfaces", [](Collision& g) { g.cells[1].bands[3] = 2; },
+             {"a band start past the surfaces", [](Collision& g) { g.cells.edit()[1].bands[3] = 2; },
               "Invalid Morvek 2 collision height index"},
-             {"a reversed surface", [](Collision& g) { g.cells[0].surfaces[1].bounds[1] = 61; },
+             {"a reversed surface", [](Collision& g) { g.cells.edit()[0].surfaces[1].bounds[1] = 61; },
               "Reversed Morvek 2 collision surface"},
          }) {
         SCOPED_TRACE(c.name);

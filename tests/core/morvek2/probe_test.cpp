@@ -159,8 +159,8 @@ TEST(Morvek2Probe, ErrorsPassThrough) {
     // A failing direction query after a good centre.
     Collision grid = two_floors(morvek_test::kPlainFloor, 0, morvek_test::kPlainFloor);
     grid.columns = 2;
-    grid.cells.push_back(grid.cells[0]);
-    grid.cells[1].bands = {9, 9, 9, 9};
+    grid.cells.edit().push_back((*grid.cells)[0]);
+    grid.cells.edit()[1].bands = {9, 9, 9, 9};
     EXPECT_EQ(p.sample(grid, cursor, probe_rules(), {900, 0, 500}, kDistance, false, false).error(),
               "Invalid Morvek 2 surface index");
 }

@@ -54,7 +54,7 @@ TEST(Morvek2Terrain, GridBuilderAgreesWithTheMcdParser) {
                     flat_node(-20, 10, 80, 110, 0, morvek_test::kPlainFloor)},
                    {flat_node(80, 10, 180, 110, -40, morvek_test::kSlopeAlongX, 0xFFFF, 40)}}});
     morvek_test::Mcd file{.x = -20, .z = 10, .columns = 2, .rows = 1, .cell_size = 100};
-    for (const auto& cell : built.cells)
+    for (const auto& cell : *built.cells)
         file.cells.push_back({.low = cell.low,
                               .high = cell.high,
                               .bands = {uint16_t(cell.bands[1]), uint16_t(cell.bands[2]), uint16_t(cell.bands[3])},
@@ -63,7 +63,7 @@ TEST(Morvek2Terrain, GridBuilderAgreesWithTheMcdParser) {
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     EXPECT_EQ(*parsed, built);
     EXPECT_TRUE(built.validate().ok());
-    EXPECT_EQ(built.cells[0].bands, (std::array<size_t, 4>{0, 1, 1, 1}));
+    EXPECT_EQ((*built.cells)[0].bands, (std::array<size_t, 4>{0, 1, 1, 1}));
 }
 
 struct LevelCase {
@@ -86,7 +86,7 @@ TEST(Morvek2Terrain, LevelAnswersAndCursors) {
         stage_grid({.cells = {{flat_node(0, 0, 100, 100, 50, morvek_test::kSlopeAlongX, 0xFFFF, -50)}}});
     const Collision open = stage_grid({.cells = {{flat_node(0, 0, 100, 100, 0, morvek_test::kHoleFloor, 0)}}});
     Collision bad_band = stage_grid({.cells = {{flat_node(0, 0, 100, 100, 0, morvek_test::kPlainFloor)}}});
-    bad_band.cells[0].bands = {2, 2, 2, 2};
+    bad_band.cells.edit()[0].bands = {2, 2, 2, 2};
     const Surface s00{0, 0}, s01{0, 1}, s10{1, 0};
     const Cursor none;
     const LevelCase cases[] = {
@@ -166,7 +166,7 @@ TEST(Morvek2Terrain, LevelAnswersAndCursors) {
 
 TEST(Morvek2Terrain, SurfaceIsBoundChecked) {
     const Collision hole = terrain_stage(TerrainStage::Hole);
-    EXPECT_EQ(surface(hole, {0, 1}), &hole.cells[0].surfaces[1]);
+    EXPECT_EQ(surface(hole, {0, 1}), &(*hole.cells)[0].surfaces[1]);
     EXPECT_EQ(surface(hole, {0, 2}), nullptr);
     EXPECT_EQ(surface(hole, {1, 0}), nullptr);
     EXPECT_EQ(surface(hole, {UINT64_MAX, UINT64_MAX}), nullptr);

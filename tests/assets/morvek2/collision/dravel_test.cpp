@@ -56,17 +56,17 @@ TEST(Morvek2DravelImport, BuildsAGridOverTheMap) {
     expected.cells = filled_cells(4, empty);
     const uint64_t first = map.rows[0].offset, second = map.rows[0].node_offset(1), third = map.rows[1].offset;
     const Node w = imported(wide, 0x4401), s = imported(small, 0x4200), e = imported(edge, 0x4000);
-    expected.cells[0].surfaces = {w};
-    expected.cells[1].surfaces = {w};
-    expected.cells[2].surfaces = {w, e};
-    expected.cells[3].surfaces = {w, s};
+    expected.cells.edit()[0].surfaces = {w};
+    expected.cells.edit()[1].surfaces = {w};
+    expected.cells.edit()[2].surfaces = {w, e};
+    expected.cells.edit()[3].surfaces = {w, s};
     expected.dravel = dravel::Dravel{
         .terrain = map, .cell_nodes = {{first}, {first}, {first, third}, {first, second}}, .water_depth = 0};
     EXPECT_EQ(grid, expected);
     // Every recorded offset names the node behind the surface.
     for (size_t c = 0; c < 4; ++c)
-        for (size_t k = 0; k < grid.cells[c].surfaces.size(); ++k)
-            EXPECT_EQ(map.node(grid.dravel->cell_nodes[c][k])->y, grid.cells[c].surfaces[k].y);
+        for (size_t k = 0; k < (*grid.cells)[c].surfaces.size(); ++k)
+            EXPECT_EQ(map.node((*grid.dravel)->cell_nodes[c][k])->y, (*grid.cells)[c].surfaces[k].y);
     // Back to the main game: the source map itself.
     EXPECT_EQ(Collision(grid).into_terrain().value(), map);
 }
@@ -77,8 +77,8 @@ TEST(Morvek2DravelImport, ConvertsTheAttributes) {
              {0x0200, 0x4400}, {0x0306, 0x4100}, {0x0300, 0x4400}, {0xFFF9, 0x4400}}) {
         SCOPED_TRACE(testing::Message() << std::hex << source);
         const Collision grid = import(terrain_map({{0, {node(0, 0, 9, 9, 0, source)}}}));
-        ASSERT_EQ(grid.cells.size(), 1u);
-        EXPECT_EQ(grid.cells[0].surfaces.at(0).attributes, converted);
+        ASSERT_EQ(grid.cells->size(), 1u);
+        EXPECT_EQ((*grid.cells)[0].surfaces.at(0).attributes, converted);
     }
 }
 
@@ -123,7 +123,7 @@ TEST(Morvek2DravelImport, GridDimensionsAndRefusals) {
         ASSERT_TRUE(grid.ok()) << grid.error();
         EXPECT_EQ(grid->columns, c.columns);
         EXPECT_EQ(grid->rows, c.rows);
-        EXPECT_EQ(grid->cells.size(), c.columns * c.rows);
+        EXPECT_EQ((*grid->cells).size(), c.columns * c.rows);
         EXPECT_TRUE(grid->validate().ok());
     }
 }
@@ -134,9 +134,9 @@ TEST(Morvek2DravelImport, IndexedRowsConvert) {
     ASSERT_TRUE(map.ok()) << map.error();
     ASSERT_TRUE(map->rows[0].index);
     const Collision grid = import(*map);
-    ASSERT_EQ(grid.cells.size(), 1u);
-    EXPECT_EQ(grid.cells[0].surfaces, (std::vector<Node>{imported(nodes[0], 0x4000), imported(nodes[1], 0x4000)}));
-    EXPECT_EQ(grid.dravel->cell_nodes[0], (std::vector<size_t>{map->rows[0].offset, map->rows[0].offset + 16}));
+    ASSERT_EQ(grid.cells->size(), 1u);
+    EXPECT_EQ((*grid.cells)[0].surfaces, (std::vector<Node>{imported(nodes[0], 0x4000), imported(nodes[1], 0x4000)}));
+    EXPECT_EQ((*grid.dravel)->cell_nodes[0], (std::vector<size_t>{map->rows[0].offset, map->rows[0].offset + 16}));
 }
 
 // Two cells: a water surface over ground in the first, a water surface
@@ -149,10 +149,10 @@ Collision watered() {
 TEST(Morvek2DravelWater, BottomsGoUnderTheWaterSurfaces) {
     Collision grid = watered();
     const Collision dry = grid;
-    ASSERT_EQ(grid.cells.size(), 2u);
-    const auto offsets = grid.dravel->cell_nodes;
-    const Node water = grid.cells[0].surfaces[0], ground = grid.cells[0].surfaces[1];
-    const Node far = grid.cells[1].surfaces[0];
+    ASSERT_EQ(grid.cells->size(), 2u);
+    const auto offsets = (*grid.dravel)->cell_nodes;
+    const Node water = (*grid.cells)[0].surfaces[0], ground = (*grid.cells)[0].surfaces[1];
+    const Node far = (*grid.cells)[1].surfaces[0];
     const auto bottom = [](Node n, int16_t m) {
         n.y = int16_t(n.y + m);
         n.attributes |= 0x300;
@@ -160,14 +160,14 @@ TEST(Morvek2DravelWater, BottomsGoUnderTheWaterSurfaces) {
     };
 
     ASSERT_TRUE(grid.set_dravel_water_depth(100).ok());
-    EXPECT_EQ(grid.cells[0].surfaces, (std::vector<Node>{water, ground, bottom(water, 10)}));
-    EXPECT_EQ(grid.cells[1].surfaces, (std::vector<Node>{far, bottom(far, 10)}));
-    EXPECT_EQ(grid.dravel->cell_nodes[0], (std::vector<size_t>{offsets[0][0], offsets[0][1], offsets[0][0]}));
-    EXPECT_EQ(grid.dravel->water_depth, 100);
+    EXPECT_EQ((*grid.cells)[0].surfaces, (std::vector<Node>{water, ground, bottom(water, 10)}));
+    EXPECT_EQ((*grid.cells)[1].surfaces, (std::vector<Node>{far, bottom(far, 10)}));
+    EXPECT_EQ((*grid.dravel)->cell_nodes[0], (std::vector<size_t>{offsets[0][0], offsets[0][1], offsets[0][0]}));
+    EXPECT_EQ((*grid.dravel)->water_depth, 100);
     for (size_t c = 0; c < 2; ++c) {
-        EXPECT_EQ(grid.cells[c].low, dry.cells[c].low);
-        EXPECT_EQ(grid.cells[c].high, dry.cells[c].high);
-        EXPECT_EQ(grid.cells[c].bands, dry.cells[c].bands);
+        EXPECT_EQ((*grid.cells)[c].low, (*dry.cells)[c].low);
+        EXPECT_EQ((*grid.cells)[c].high, (*dry.cells)[c].high);
+        EXPECT_EQ((*grid.cells)[c].bands, (*dry.cells)[c].bands);
     }
 
     // The same depth again changes nothing; another depth replaces the set.
@@ -175,15 +175,20 @@ TEST(Morvek2DravelWater, BottomsGoUnderTheWaterSurfaces) {
     ASSERT_TRUE(grid.set_dravel_water_depth(100).ok());
     EXPECT_EQ(grid, at_100);
     ASSERT_TRUE(grid.set_dravel_water_depth(200).ok());
-    EXPECT_EQ(grid.cells[0].surfaces, (std::vector<Node>{water, ground, bottom(water, 20)}));
-    EXPECT_EQ(grid.dravel->cell_nodes[0], (std::vector<size_t>{offsets[0][0], offsets[0][1], offsets[0][0]}));
-    EXPECT_EQ(grid.dravel->cell_nodes[1], (std::vector<size_t>{offsets[1][0], offsets[1][0]}));
+    EXPECT_EQ((*grid.cells)[0].surfaces, (std::vector<Node>{water, ground, bottom(water, 20)}));
+    EXPECT_EQ((*grid.dravel)->cell_nodes[0], (std::vector<size_t>{offsets[0][0], offsets[0][1], offsets[0][0]}));
+    EXPECT_EQ((*grid.dravel)->cell_nodes[1], (std::vector<size_t>{offsets[1][0], offsets[1][0]}));
+
+    // Copies share the grid until one is written: the others keep theirs.
+    EXPECT_EQ((*at_100.dravel)->water_depth, 100);
+    EXPECT_EQ((*at_100.cells)[0].surfaces, (std::vector<Node>{water, ground, bottom(water, 10)}));
+    EXPECT_EQ(dry, watered());
 
     // 0 takes them all away.
     ASSERT_TRUE(grid.set_dravel_water_depth(0).ok());
     EXPECT_EQ(grid, dry);
     ASSERT_TRUE(grid.set_dravel_water_depth(16000).ok());
-    EXPECT_EQ(grid.cells[1].surfaces[1].y, -40 + 1600);
+    EXPECT_EQ((*grid.cells)[1].surfaces[1].y, -40 + 1600);
 }
 
 TEST(Morvek2DravelWater, RefusalsChangeNothing) {
@@ -200,7 +205,7 @@ TEST(Morvek2DravelWater, RefusalsChangeNothing) {
     Collision disc;
     disc.columns = disc.rows = 1;
     disc.cell_size = 8;
-    disc.cells.resize(1);
+    disc.cells.edit().resize(1);
     EXPECT_EQ(disc.set_dravel_water_depth(100).error(), "Water depth requires an imported Dravel stage");
     EXPECT_EQ(disc.set_dravel_water_depth(15).error(), range);
 
@@ -212,18 +217,18 @@ TEST(Morvek2DravelWater, RefusalsChangeNothing) {
     EXPECT_EQ(high.set_dravel_water_depth(100).error(), "Imported water bottom exceeds terrain coordinates");
     EXPECT_EQ(high, high_before);
     ASSERT_TRUE(high.set_dravel_water_depth(70).ok());
-    EXPECT_EQ(high.cells[1].surfaces[1].y, 32767);
+    EXPECT_EQ((*high.cells)[1].surfaces[1].y, 32767);
 }
 
 TEST(Morvek2DravelWater, ADecodedGridWithFewerOffsetListsStopsAtTheShorter) {
     Collision grid = watered();
-    grid.dravel->cell_nodes.resize(1);
-    grid.dravel->cell_nodes[0].resize(1);  // fewer offsets than surfaces
-    const std::vector<Node> second = grid.cells[1].surfaces;
+    grid.dravel->edit().cell_nodes.resize(1);
+    grid.dravel->edit().cell_nodes[0].resize(1);  // fewer offsets than surfaces
+    const std::vector<Node> second = (*grid.cells)[1].surfaces;
     ASSERT_TRUE(grid.set_dravel_water_depth(30).ok());
-    EXPECT_EQ(grid.cells[0].surfaces.size(), 3u);
-    EXPECT_EQ(grid.dravel->cell_nodes[0].size(), 2u);
-    EXPECT_EQ(grid.cells[1].surfaces, second);
+    EXPECT_EQ((*grid.cells)[0].surfaces.size(), 3u);
+    EXPECT_EQ((*grid.dravel)->cell_nodes[0].size(), 2u);
+    EXPECT_EQ((*grid.cells)[1].surfaces, second);
 }
 
 }  // namespace
