@@ -30,7 +30,8 @@ uint8_t add8(uint8_t a, uint8_t b) { return to_u8(int32_t(a) + int32_t(b)); }
 Status Run::restore_area(world::World& world, const world::assets::Assets& assets, bool keep_sheathed) const {
     // 1. The area must be the one the run prepared.
     actor::Actor* player = world.player();
-    if (sequence != assets.sequence || hero != assets.hero || !player || world.player_id >= world.instances.size())
+    if (sequence != assets.sequence || hero != assets.hero || hero >= progress::kHeroes || !player ||
+        world.player_id >= world.instances.size())
         return fail("Morvek 2 campaign does not match the loaded area");
 
     // 2. World-wide values. The session seeded the world from the run; the

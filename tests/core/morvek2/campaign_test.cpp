@@ -382,6 +382,12 @@ TEST(Morvek2CampaignRun, RestoreAreaRefusesAnotherArea) {
     playerless.world.player_id = 1;
     EXPECT_EQ(run.restore_area(playerless.world, playerless.assets, false).error(),
               "Morvek 2 campaign does not match the loaded area");
+    // A decoded run and assets of a fourth hero, whose stock does not exist.
+    campaign::Run decoded = run;
+    decoded.hero = 3;
+    RunArea fourth = RunArea::create(3, kRunSameArea);
+    EXPECT_EQ(decoded.restore_area(fourth.world, fourth.assets, false).error(),
+              "Morvek 2 campaign does not match the loaded area");
 }
 
 // An area of the run's current sequence finished with `outcome` at `frame`.
@@ -479,8 +485,9 @@ TEST(Morvek2CampaignRun, FinishAreaRefusals) {
 }
 
 // Two missions played through: every area prepared, restored, finished;
-// results entered; the run's bytes after each step.
-std::vector<Bytes> play_two_missions() {
+// results entered; the run's bytes after each step. With `restore`, each
+// step continues from the run decoded from the step before.
+std::vector<Bytes> play_two_missions(bool restore) {
     const Campaign c = small_campaign();
     std::vector<Bytes> steps;
     campaign::Run run = campaign::Run::create(c, 0, morvek_test::kRunIntroduction, 2, 99).value();
@@ -489,6 +496,7 @@ std::vector<Bytes> play_two_missions() {
         const Bytes bytes = codec::encode(run);
         const auto back = codec::decode<campaign::Run>(bytes);
         EXPECT_TRUE(back.ok() && *back == run) << "step " << steps.size();
+        if (restore && back.ok()) run = *back;
         steps.push_back(bytes);
     };
     const auto play = [&](Outcome outcome, int32_t frames, uint8_t kills) {
@@ -522,9 +530,11 @@ std::vector<Bytes> play_two_missions() {
     return steps;
 }
 
-TEST(Morvek2CampaignRun, TwoMissionsPlayTheSameTwice) {
-    const std::vector<Bytes> first = play_two_missions();
-    EXPECT_EQ(play_two_missions(), first);
+TEST(Morvek2CampaignRun, TwoMissionsPlayTheSameTwiceAndFromSavedRuns) {
+    const std::vector<Bytes> first = play_two_missions(false);
+    EXPECT_EQ(first.size(), 18u);
+    EXPECT_EQ(play_two_missions(false), first);
+    EXPECT_EQ(play_two_missions(true), first);
 }
 
 }  // namespace

@@ -400,7 +400,9 @@ TEST(Morvek2Progress, JsonFormsAreReadBack) {
             EXPECT_EQ(*read, *c.read);
         } else {
             ASSERT_FALSE(read.ok());
-            if (*c.message) EXPECT_EQ(read.error(), c.message);
+            if (*c.message) {
+                EXPECT_EQ(read.error(), c.message);
+            }
         }
     }
 }
