@@ -43,7 +43,11 @@
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
 #include "bench/allocations.h"
+#include "core/morvek2/campaign.h"
+#include "core/morvek2/mission.h"
+#include "core/morvek2/progress.h"
 #include "core/morvek2/world/assets.h"
+#include "pc/morvek2/native/save.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/brennomar_moves.h"
 #include "tests/support/capture.h"
@@ -53,6 +57,7 @@
 #include "tests/support/morvek2_world.h"
 #include "tests/support/pattern.h"
 #include "tests/support/peak_memory.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/test_paths.h"
 #include "tests/support/texture_files.h"
 
@@ -1423,5 +1428,78 @@ void BM_EquipmentImagesLoad(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EquipmentImagesLoad)->Unit(benchmark::kMillisecond);
+
+// One mission step of an area being played (an unseen reach, the player
+// outside it): once per world step.
+void BM_MissionUpdate(benchmark::State& state) {
+    namespace mission = morvek_core::morvek2::mission;
+    mission::Mission m;
+    m.objective = morvek_assets::morvek2::campaign::Reach{{{40, 0, -12}, 3}, true};
+    mission::Input in;
+    in.position = {1000, -200, 5000};
+    in.health = 100;
+    in.targets[0] = mission::Vitals{100, 100};
+    for (auto _ : state) {
+        ++in.now;
+        benchmark::DoNotOptimize(m.update(in));
+    }
+}
+BENCHMARK(BM_MissionUpdate)->Unit(benchmark::kNanosecond);
+
+// The slowest completion: a low score draws its supplies at random from a
+// stock of reward items only, each kept one time in three.
+void BM_ProgressCompleteRandomRewardsOnly(benchmark::State& state) {
+    namespace progress = morvek_core::morvek2::progress;
+    const std::array<morvek_assets::morvek2::campaign::Reward, 7> rewards{
+        {{200, 2}, {201, 7}, {202, 8}, {203, 9}, {204, 10}, {205, 11}, {206, 13}}};
+    progress::Progress start;
+    start.stock[0].items = {};
+    start.stock[0].items[2] = 0;
+    progress::Completion done;
+    done.summary.kills.innocents = 3;  // rank 0: three picks
+    morvek_core::random::Random random(7);
+    for (auto _ : state) {
+        progress::Progress p = start;
+        auto results = p.complete(done, rewards, random);
+        if (!results.ok()) state.SkipWithError(results.error().c_str());
+        benchmark::DoNotOptimize(results);
+    }
+}
+BENCHMARK(BM_ProgressCompleteRandomRewardsOnly)->Unit(benchmark::kMicrosecond);
+
+// The progress file written and read back, once per results screen.
+void BM_SaveFileWriteLoad(benchmark::State& state) {
+    namespace save = morvek_pc::morvek2::native::save;
+    morvek_test::TempDir dir;
+    const save::SaveFile file{dir / "morvek2-jp-progress.json"};
+    morvek_core::morvek2::progress::Progress p;
+    p.records[1][4] = {5, 20, 480, 12345};
+    for (auto _ : state) {
+        if (!file.write(p).ok()) state.SkipWithError("write");
+        auto back = file.load();
+        if (!back.ok()) state.SkipWithError(back.error().c_str());
+        benchmark::DoNotOptimize(back);
+    }
+}
+BENCHMARK(BM_SaveFileWriteLoad)->Unit(benchmark::kMicrosecond);
+
+// The end of a mission: its last area finished into the results, and the
+// results entered (a copy of the run included), once per mission.
+void BM_RunFinishAreaAndResults(benchmark::State& state) {
+    namespace campaign = morvek_core::morvek2::campaign;
+    namespace mission = morvek_core::morvek2::mission;
+    const auto table = morvek_test::run_campaign();
+    const campaign::Run start = campaign::Run::create(table, 0, morvek_test::kRunSameArea, 2, 9).value();
+    morvek_test::RunArea area = morvek_test::RunArea::create(0, morvek_test::kRunSameArea);
+    area.world.mission.phase = mission::phase::Finished{mission::Outcome::Arrived, 1234};
+    for (auto _ : state) {
+        campaign::Run run = start;
+        auto moved = run.finish_area(area.world, table);
+        auto results = run.enter_results(table);
+        if (!moved.ok() || !results.ok()) state.SkipWithError("finish");
+        benchmark::DoNotOptimize(results);
+    }
+}
+BENCHMARK(BM_RunFinishAreaAndResults)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

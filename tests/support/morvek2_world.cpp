@@ -1155,3 +1155,89 @@ m2::world::World crowded_world(size_t agents, size_t nodes) {
 }
 
 }  // namespace morvek_test
+
+// ---- A campaign run's table and one of its areas --------------------------
+
+namespace morvek_test {
+
+namespace {
+
+namespace run_table = morvek_assets::morvek2::campaign;
+
+run_table::Sequence run_sequence(run_table::SequenceKind kind, uint16_t value, std::optional<size_t> next,
+                                 std::optional<size_t> failure = std::nullopt) {
+    return {std::move(kind), value, next, failure};
+}
+run_table::SequenceKind run_area(run_table::Objective objective) {
+    return run_table::kind::Gameplay{std::move(objective)};
+}
+
+}  // namespace
+
+run_table::Campaign run_campaign() {
+    run_table::Campaign c;
+    c.sequences = {
+        run_sequence(run_table::kind::Introduction{}, 1, 1),
+        run_sequence(run_table::kind::Story{}, 20, kRunFirstArea),
+        run_sequence(run_area(run_table::EliminateAll{}), 3, kRunInterlude, kRunFailureStory),
+        run_sequence(run_table::kind::Story{}, 21, kRunSameArea),
+        run_sequence(run_area(run_table::Reach{{{1, 0, 1}, 3}, true}), 3, kRunResults),
+        run_sequence(run_table::kind::Results{}, 0, kRunAreaOne),
+        run_sequence(run_area(run_table::EliminateUnseen{2}), 1, kRunWeakenArea),
+        run_sequence(run_area(run_table::Weaken{{0x21, 0, 0}}), 5, kRunLastResults),
+        run_sequence(run_table::kind::Results{}, 0, std::nullopt),
+        run_sequence(run_table::kind::Story{}, 22, std::nullopt),
+        run_sequence(run_table::kind::Story{}, 23, 11),
+        run_sequence(run_table::kind::Movie{}, 2, kRunLoop),
+        run_sequence(run_table::kind::Movie{}, 3, kRunFailureStory),
+        run_sequence(run_table::kind::Story{}, 24, 14),
+        run_sequence(run_table::kind::Movie{}, 4, kRunDefeatArea),
+        run_sequence(run_area(run_table::Defeat{{0x22, 0x23, 0}}), 7, std::nullopt),
+        run_sequence(run_table::kind::Introduction{}, 2, std::nullopt),
+    };
+    c.starts[0][0] = kRunIntroduction;
+    c.starts[0][1] = kRunAreaOne;
+    c.starts[0][2] = kRunLoop;
+    c.starts[0][3] = kRunDeadEnd;
+    c.starts[1][0] = kRunSkippable;
+    c.starts[1][1] = kRunLinkless;
+    c.rewards = {{{200, 2}, {201, 7}, {202, 8}, {203, 9}, {204, 10}, {205, 11}, {206, 13}}};
+    return c;
+}
+
+morvek_core::morvek2::progress::Progress busy_progress() {
+    morvek_core::morvek2::progress::Progress p;
+    p.stock[1].items[20] = 99;
+    p.stock[2].items = {};
+    p.stock[2].items[7] = 0;
+    p.records[0][3] = {5, 200, -1200, 70000};
+    p.records[2][10] = {6, 1, 32767, morvek_core::morvek2::progress::kOpen};
+    p.brennomar_unlocked = true;
+    p.all_grand_master = true;
+    return p;
+}
+
+RunArea RunArea::create(size_t hero, size_t sequence) {
+    namespace m2 = morvek_core::morvek2;
+    RunArea area;
+    area.assets.campaign = run_campaign();
+    area.assets.hero = hero;
+    area.assets.sequence = sequence;
+    area.assets.resources = morvek2_body_resources();
+    BodyStage stage = BodyStage::create(area.assets.resources);
+    m2::world::World& w = area.world;
+    w.scene = std::move(stage.scene);
+    w.collision = std::move(stage.collision);
+    w.agents.push_back(m2::ai::runtime::Agent::create(std::move(stage.actors[0]), 0, 0, {}));
+    w.instances.push_back({});
+    w.instances[0].rig = std::move(stage.rigs[0]);
+    w.sequence = uint16_t(sequence);
+    w.random = morvek_core::random::Random(555);
+    const run_table::Sequence& s = area.assets.campaign.sequences.at(sequence);
+    const run_table::SequenceKind* following =
+        s.next ? &area.assets.campaign.sequences.at(*s.next).kind : nullptr;
+    w.mission = m2::mission::Mission::create(s, following, 0).value();
+    return area;
+}
+
+}  // namespace morvek_test

@@ -449,6 +449,14 @@ morvek_core::morvek2::actor::Resources control_resources();
 #include "core/morvek2/control/request.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/controls/driver.h"
+// ---- A campaign run's table and one of its areas --------------------------
+//
+//     const Campaign c = run_campaign();
+//     RunArea area = RunArea::create(0, kRunFirstArea);  // the swordsman as hero 0's player
+//     run.restore_area(area.world, area.assets, false);
+
+#include "assets/morvek2/campaign.h"
+#include "core/morvek2/progress.h"
 #include "core/morvek2/world/world.h"
 
 namespace morvek_test {
@@ -518,6 +526,39 @@ struct ControlWorld {
     // frame's buttons latched, the control step, then the motion advanced.
     // The first failure is returned.
     morvek_assets::Status frame(const std::vector<uint16_t>& buttons, ControlRecord& sink);
+};
+
+// Sequences of `run_campaign`.
+inline constexpr size_t kRunIntroduction = 0;  // hero 0, mission 0: introduction, story,
+inline constexpr size_t kRunFirstArea = 2;     // area 3 (eliminate all, failure link to 9),
+inline constexpr size_t kRunInterlude = 3;     // story,
+inline constexpr size_t kRunSameArea = 4;      // area 3 again (unseen reach),
+inline constexpr size_t kRunResults = 5;       // results
+inline constexpr size_t kRunAreaOne = 6;       // hero 0, mission 1: area 1, a weaken area 5, results
+inline constexpr size_t kRunWeakenArea = 7;
+inline constexpr size_t kRunLastResults = 8;
+inline constexpr size_t kRunFailureStory = 9;  // no next
+inline constexpr size_t kRunLoop = 10;         // hero 0, mission 2: a story and a movie leading to each other
+inline constexpr size_t kRunDeadEnd = 12;      // hero 0, mission 3: a movie into the failure story
+inline constexpr size_t kRunSkippable = 13;    // hero 1, mission 0: story, movie, a defeat area 7
+inline constexpr size_t kRunDefeatArea = 15;
+inline constexpr size_t kRunLinkless = 16;     // hero 1, mission 1: an introduction and nothing else
+// Its rewards, none reached without 200 top ranks: items 2, 7 to 11 and 13.
+morvek_assets::morvek2::campaign::Campaign run_campaign();
+
+// Records off their defaults: supplies taken and added (item 20 at 99,
+// hero 2 with only item 7, at 0), a negative score, a time past the open
+// mark, both flags.
+morvek_core::morvek2::progress::Progress busy_progress();
+
+// A world of one of `run_campaign`'s gameplay sequences with the swordsman
+// of `morvek2_body_resources` as its player (slot 0, rig bound, weapon
+// sheathed) and the assets it was built from.
+struct RunArea {
+    morvek_core::morvek2::world::World world;
+    morvek_core::morvek2::world::assets::Assets assets;
+
+    static RunArea create(size_t hero, size_t sequence);
 };
 
 }  // namespace morvek_test
