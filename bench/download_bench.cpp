@@ -4,6 +4,7 @@
 // same work by the system's tools one after the other.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <thread>

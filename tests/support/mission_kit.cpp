@@ -1,5 +1,7 @@
 #include "tests/support/mission_kit.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
