@@ -80,7 +80,8 @@ private:
     void look(const Matrix& view, uint32_t tick);
     void forget();
 
-    struct Entry {
+    // One to a cache line: the fetch brings it whole.
+    struct alignas(64) Entry {
         const Geometry* geometry = nullptr;  // none: never set
         Matrix world;
         bool far = false;
