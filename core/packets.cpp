@@ -1,6 +1,7 @@
 #include "core/packets.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #if defined(__x86_64__)
@@ -407,6 +408,70 @@ Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
     // has none, costs nothing.
     if (g.faces.empty() || lit(g.faces.front())) return 0u;
     return count_tmd(g, m, far);
+}
+
+namespace {
+// Enough for a loop of idle poses of a mission's whole cast.
+constexpr size_t kEntryBits = 16;
+constexpr size_t kEntries = size_t{1} << kEntryBits;
+}  // namespace
+
+void CountMemo::hold(std::shared_ptr<const void> bodies, std::shared_ptr<const void> weapons) {
+    bodies_ = std::move(bodies);
+    weapons_ = std::move(weapons);
+    forget();
+}
+
+void CountMemo::look(const Matrix& view, uint32_t tick) {
+    // A view that moves within an update is not steady either.
+    steady_ = tick != tick_ && view == view_;
+    if (!steady_) {
+        view_ = view;
+        forget();
+    }
+    tick_ = tick;
+}
+
+void CountMemo::forget() {
+    // Entries of an older generation read as empty; on wrapping round, the
+    // old ones are cleared for real.
+    if (++generation_ == 0) {
+        std::fill(entries_.begin(), entries_.end(), Entry{});
+        generation_ = 1;
+    }
+}
+
+size_t CountMemo::place(const Geometry& g, const Matrix& world, bool far) const {
+    const auto& r = world.rotation;
+    const auto& t = world.translation;
+    // The key's values as words, read from where they are: a key written out
+    // and read back in other widths would wait on its stores.
+    const auto pack = [](int16_t a, int16_t b, int16_t c) {
+        return uint64_t(uint16_t(a)) | uint64_t(uint16_t(b)) << 16 | uint64_t(uint16_t(c)) << 32;
+    };
+    const std::array<uint64_t, 5> words = {
+        uint64_t(reinterpret_cast<uintptr_t>(&g)) ^ far, pack(r[0][0], r[0][1], r[0][2]),
+        pack(r[1][0], r[1][1], r[1][2]), pack(r[2][0], r[2][1], r[2][2]) ^ uint64_t(uint32_t(t.x)) << 32,
+        uint64_t(uint32_t(t.y)) | uint64_t(uint32_t(t.z)) << 32};
+    uint64_t h = 0;
+    for (const uint64_t word : words) h = (h ^ word) * 0x9E3779B97F4A7C15u;
+    return size_t(h >> (64 - kEntryBits));
+}
+
+void CountMemo::prefetch(const Geometry& g, const Matrix& world, bool far) const {
+    if (steady_ && !entries_.empty()) __builtin_prefetch(&entries_[place(g, world, far)]);
+}
+
+Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, bool far) {
+    if (g.faces.empty() || lit(g.faces.front())) return 0u;
+    if (!steady_) return count_tmd(g, Matrix::compose(view_, world), far);
+    if (entries_.empty()) entries_.resize(kEntries);
+    Entry& entry = entries_[place(g, world, far)];
+    if (entry.generation == generation_ && entry.geometry == &g && entry.far == far && entry.world == world)
+        return entry.count;
+    const uint32_t count = MORVEK_TRY(count_tmd(g, Matrix::compose(view_, world), far));
+    entry = {&g, world, far, count, generation_};
+    return count;
 }
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {

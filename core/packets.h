@@ -8,6 +8,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/model/model.h"
@@ -43,6 +45,58 @@ inline constexpr bool lit(const Face& face) { return (face.flags & 1) == 0; }
 // The TMD path. Counting stops at the first lit face. The far rule is the
 // distance-fog path.
 Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far);
+
+// draw_tmd() remembered by model and world frame under a camera that
+// stays: a standing cast goes through the same poses under the same view
+// again and again. A model is known by its address, which names one
+// geometry only while it lives unchanged, so the memo holds the shared,
+// immutable model tables it counts from (`use`) and forgets every count
+// when they or the view change; while the view moves it only counts. A
+// failed count is not kept. Never saved and changes no result: equal to any
+// other memo, and a copy starts empty.
+class CountMemo {
+public:
+    CountMemo() = default;
+    CountMemo(const CountMemo&) {}
+    CountMemo& operator=(const CountMemo&) { return *this; }
+    bool operator==(const CountMemo&) const { return true; }
+
+    // The tables the next counts read their geometry from, and the view of
+    // the update stamped `tick` that they count under.
+    template <class Bodies, class Weapons>
+    void use(const std::shared_ptr<Bodies>& bodies, const std::shared_ptr<Weapons>& weapons, const Matrix& view,
+             uint32_t tick) {
+        if (bodies.get() != bodies_.get() || weapons.get() != weapons_.get()) hold(bodies, weapons);
+        if (tick != tick_ || !(view == view_)) look(view, tick);
+    }
+    // draw_tmd(g, Matrix::compose(view, world), far) under the view of the
+    // last use().
+    Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& world, bool far);
+    // Brings the place of that count's key near, to be read soon.
+    void prefetch(const Geometry& g, const Matrix& world, bool far) const;
+
+private:
+    void hold(std::shared_ptr<const void> bodies, std::shared_ptr<const void> weapons);
+    void look(const Matrix& view, uint32_t tick);
+    void forget();
+
+    // One to a cache line: the fetch brings it whole.
+    struct alignas(64) Entry {
+        const Geometry* geometry = nullptr;  // none: never set
+        Matrix world;
+        bool far = false;
+        uint32_t count = 0;
+        uint32_t generation = 0;  // the memo's generation when set
+    };
+    size_t place(const Geometry& g, const Matrix& world, bool far) const;
+
+    std::shared_ptr<const void> bodies_, weapons_;
+    Matrix view_;
+    uint32_t tick_ = 0;
+    bool steady_ = false;         // the view is that of the previous update
+    std::vector<Entry> entries_;  // allocated on the first steady count
+    uint32_t generation_ = 1;
+};
 
 // The plain library path; lit faces are not modelled and fail the call.
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m);

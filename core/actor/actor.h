@@ -68,6 +68,9 @@ enum class Kind : uint8_t;
 namespace morvek_core::drawing {
 struct Drawing;
 }
+namespace morvek_core::packets {
+class CountMemo;
+}
 
 namespace morvek_core::actor {
 
@@ -411,9 +414,10 @@ struct Actor {
     // player's root model.
     Status look_at_target(size_t player_model, Context& ctx);
     // The parts' matrices and the packet bytes of the body, the weapons in
-    // hand and the trails.
+    // hand and the trails; the body's and weapons' counts through `counts`
+    // where given.
     Status prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
-                        const MissionAssets& assets);
+                        const MissionAssets& assets, packets::CountMemo* counts = nullptr);
     // The enemies' sight against this actor, scaled while it goes sheathed.
     uint16_t sight_percent(uint16_t percent) const;
 };

@@ -19,11 +19,17 @@ namespace {
 // The weapon slots in hand; 2 and 3 are carried and not drawn.
 constexpr std::array<size_t, 3> kDrawnWeapons = {0, 1, 4};
 constexpr uint32_t kMaskBits = 32;
+// Parts whose frames are found before they are counted: a whole body.
+constexpr size_t kBatch = 32;
 
 }  // namespace
 
 Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, drawing::Drawing& record,
-                           const MissionAssets& assets) {
+                           const MissionAssets& assets, packets::CountMemo* counts) {
+    if (counts) counts->use(assets.models, assets.weapons.models, view, scene.tick);
+    const auto count = [counts, &view](const packets::Geometry& g, const Matrix& world, bool far) {
+        return counts ? counts->draw_tmd(g, world, far) : packets::draw_tmd(g, Matrix::compose(view, world), far);
+    };
     bool fog = draw_fog;
     record.far = fog;
     bool body = true;
@@ -47,16 +53,38 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         if (found == bodies.end()) return fail("Missing actor model");
         const auto& parts = found->second;
         if (part_matrices.size() < models.size()) part_matrices.resize(models.size());
+        // The parts' frames first and their counts after, in batches, so
+        // that the memo's places for them are fetched meanwhile. A frame's
+        // error comes after the counts before it; a count fails only on
+        // geometry made in code, never on a disc's, so the frames found past
+        // a failing count change nothing that is kept.
+        std::array<size_t, kBatch> batch;
+        size_t batched = 0;
+        const auto count_batch = [&]() -> Status {
+            for (size_t k = 0; k < batched; ++k) {
+                const size_t i = batch[k];
+                record.bytes += MORVEK_TRY(count(parts[i].geometry.front(), part_matrices[i], fog));
+            }
+            batched = 0;
+            return {};
+        };
         for (size_t i = 0; i < models.size(); ++i) {
             const size_t m = models[i];
             if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
-            const Matrix world = MORVEK_TRY(scene.world(m));
-            part_matrices[i] = world;
+            auto world = scene.world(m);
+            if (!world.ok()) {
+                MORVEK_TRY(count_batch());
+                return std::move(world).take_error();
+            }
+            part_matrices[i] = *world;
             if (i < kMaskBits) render_mask |= 1u << i;
-            if (i < parts.size() && !parts[i].geometry.empty())
-                record.bytes +=
-                    MORVEK_TRY(packets::draw_tmd(parts[i].geometry.front(), Matrix::compose(view, world), fog));
+            if (i < parts.size() && !parts[i].geometry.empty()) {
+                if (counts) counts->prefetch(parts[i].geometry.front(), part_matrices[i], fog);
+                if (batched == batch.size()) MORVEK_TRY(count_batch());
+                batch[batched++] = i;
+            }
         }
+        MORVEK_TRY(count_batch());
     }
 
     const auto& weapon_models = *assets.weapons.models;
@@ -67,7 +95,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         const auto geometry = weapon_models.find(held->number);
         if (geometry == weapon_models.end() || geometry->second.empty()) continue;
         record.bytes +=
-            MORVEK_TRY(packets::draw_tmd(geometry->second.front(), Matrix::compose(view, held->offset), fog));
+            MORVEK_TRY(count(geometry->second.front(), held->offset, fog));
     }
 
     for (auto& trail : trails)

@@ -41,6 +41,7 @@
 #include "core/items/items.h"
 #include "core/math/math.h"
 #include "core/misc/misc.h"
+#include "core/packets.h"
 #include "core/random.h"
 #include "core/roster/roster.h"
 #include "core/scene.h"
@@ -98,6 +99,10 @@ struct Game {
     std::vector<morvek_assets::executable::Command> commands;
     terrain::Cursor cursor;  // the game's own, for camera and placement probes
     std::vector<int16_t> appearance;
+
+    // Not state: the drawn actors' packet counts remembered across
+    // updates (equal in every game, empty in a copy).
+    packets::CountMemo counts;
 
     MORVEK_FIELDS(trial, assets, math, roster, player, statistics, random, effects, items, misc, hud, tick, clock,
                   input, view, cinematic, events, stream_requests, scene, collision, camera, intelligence, combat,

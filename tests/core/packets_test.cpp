@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 
 #include "tests/support/model_files.h"
@@ -321,6 +322,79 @@ TEST(Packets, TmdPathCountsRandomModelsAsTheFullTransform) {
         }
     }
     EXPECT_GT(counted, 500u);
+}
+
+// The memo's counts, update after update of a cast cycling through a few
+// poses, equal the TMD path's under a view that stays, moves, or changes
+// within an update; a broken model fails every time.
+TEST(Packets, CountMemoCountsAsTheTmdPath) {
+    std::mt19937 rng(1620);
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    auto models = std::make_shared<std::vector<Geometry>>();
+    for (int k = 0; k < 6; ++k) {
+        Geometry g;
+        const int n = between(3, k == 0 ? 100 : 30);
+        for (int i = 0; i < n; ++i)
+            g.vertices.push_back({int16_t(between(-400, 400)), int16_t(between(-400, 400)), int16_t(between(-400, 400))});
+        for (int f = between(4, 20); f > 0; --f) {
+            const auto kind = uint8_t(between(0, 7));
+            std::vector<uint16_t> corners;
+            for (int i = (kind & 2) ? 4 : 3; i > 0; --i) corners.push_back(uint16_t(between(0, n - 1)));
+            g.faces.push_back(face(kind, corners, f == 1 && k == 1));
+        }
+        models->push_back(std::move(g));
+    }
+    models->push_back(shape(square(1000), {face(kFlatTriangle, {0, 1, 9})}));
+    models->push_back(shape(square(1000), {face(kFlatTriangle, {0, 1, 2}, true)}));
+    const std::shared_ptr<const std::vector<Geometry>> tables = models;
+    const auto weapons = std::make_shared<const int>(0);
+
+    // Poses: a part's world frame takes one of a few values.
+    std::vector<Matrix> poses;
+    for (int p = 0; p < 5; ++p) {
+        Matrix m = at(between(-800, 800), between(-800, 800), between(-200, 4000));
+        for (auto& row : m.rotation)
+            for (auto& e : row) e = int16_t(between(-4096, 4096));
+        poses.push_back(m);
+    }
+    std::vector<Matrix> views(3);
+    views[1].translation = {0, 0, 1500};
+    views[2].rotation = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+    views[2].translation = {100, -50, 2500};
+
+    CountMemo memo;
+    uint32_t counted = 0;
+    for (uint32_t tick = 1; tick <= 300; ++tick) {
+        SCOPED_TRACE(tick);
+        // Steady for stretches, moving for some, and once a second view
+        // inside one update.
+        const Matrix& view = views[tick < 100 ? 1 : tick < 130 ? tick % 3 : tick < 250 ? 2 : 0];
+        for (int pass = 0; pass < (tick == 200 ? 2 : 1); ++pass) {
+            const Matrix& seen = pass == 0 ? view : views[0];
+            memo.use(tables, weapons, seen, tick);
+            for (size_t k = 0; k < tables->size(); ++k) {
+                const Geometry& g = (*tables)[k];
+                const Matrix& world = poses[(tick + k) % poses.size()];
+                const bool far = (tick / 7 + k) % 2 != 0;
+                memo.prefetch(g, world, far);
+                const auto expected = draw_tmd(g, Matrix::compose(seen, world), far);
+                const auto got = memo.draw_tmd(g, world, far);
+                ASSERT_EQ(got.ok(), expected.ok());
+                if (!expected.ok()) {
+                    EXPECT_EQ(got.error(), expected.error());
+                    continue;
+                }
+                EXPECT_EQ(got.value(), expected.value());
+                counted += expected.value() != 0;
+            }
+        }
+    }
+    EXPECT_GT(counted, 300u);
+    // A copy starts empty and counts the same.
+    CountMemo copy = memo;
+    copy.use(tables, weapons, views[0], 301);
+    EXPECT_EQ(copy.draw_tmd((*tables)[0], poses[0], false).value(),
+              draw_tmd((*tables)[0], Matrix::compose(views[0], poses[0]), false).value());
 }
 
 TEST(Packets, LitFacesFailTheLibraryPaths) {
