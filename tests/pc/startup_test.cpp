@@ -87,6 +87,13 @@ struct Fixture {
     DravelDisc game;
     DravelDisc::Files files = game.files();
     TempDir discs;
+
+    // The disc image with one byte of `file` changed.
+    morvek_test::WrittenDisc changed(Bytes DravelDisc::Files::*file) const {
+        auto changed = files;
+        (changed.*file).at(2100) ^= 1;
+        return game.write(discs.path(), changed, SectorFormat::Iso);
+    }
 };
 
 TEST(VerifyCommand, EveryLayoutAndTheCueSheet) {
@@ -187,9 +194,7 @@ TEST(InspectCommand, StagesFormatAndAssetSize) {
 TEST(InspectCommand, DoesNotVerifyTheOtherFiles) {
     Fixture f;
     ProfiledProgram program(DravelDisc::profile_json(f.files));
-    auto changed = f.files;
-    changed.menu.at(2100) ^= 1;
-    const auto written = f.game.write(f.discs.path(), changed, SectorFormat::Iso);
+    const auto written = f.changed(&DravelDisc::Files::menu);
     User user;
     const RunResult r = user.run(program.path(), {"inspect", written.image.string(), "STAGE/ST01/NONE"});
     EXPECT_EQ(r.status, 1);
@@ -233,7 +238,15 @@ TEST(ShippedProfile, RefusesEveryDiscWithTheConfigurationMessage) {
     EXPECT_EQ(p.err, message);
     EXPECT_FALSE(user.zenity_started());
     const RunResult given = user.run(morvek_test::program(), {"play", written.cue.string()});
+    EXPECT_EQ(given.status, 1);
     EXPECT_EQ(given.err, message);
+    EXPECT_FALSE(user.zenity_started());
+    // A plain launch, as from a desktop, refuses alike: its box, then status 1.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {written.cue.string()}}) {
+        const RunResult plain = user.run(morvek_test::program(), args);
+        EXPECT_EQ(plain.status, 1);
+        EXPECT_EQ(plain.err, message);
+    }
     EXPECT_FALSE(user.zenity_started());
 
     // Checks before the digest still speak first.
@@ -356,6 +369,20 @@ TEST(PlayCommand, PathThatCannotBeSavedIsOnlyANote) {
     // The settings file would be in that folder too: start-up goes on with defaults.
     EXPECT_NE(r.err.find("\nSettings: "), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 3);
+}
+
+// A disc the configured digests refuse ends a plain launch with status 1,
+// after its message, and asks for no other disc.
+TEST(PlayCommand, RefusedDiscExitsWithStatusOne) {
+    Fixture f;
+    ProfiledProgram program(DravelDisc::profile_json(f.files));
+    const auto written = f.changed(&DravelDisc::Files::main);
+    User user;
+    user.zenity("exit 1");
+    const RunResult r = user.run(program.path(), {written.cue.string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind(written.cue.string() + ": Unsupported MAIN.EXE ", 0), 0u) << r.err;
+    EXPECT_FALSE(user.zenity_started());
 }
 
 TEST(PlayCommand, CancelledPickerExitsQuietly) {

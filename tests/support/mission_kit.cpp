@@ -156,12 +156,40 @@ std::vector<ShopRow> kit_shop_rows() {
     return rows;
 }
 
+// The checker floor's two colours on each stage the kit carries: every copy
+// of the stage has its own, so that a picture tells the missions apart. No
+// floor has the heroes' strong red or blue.
+std::vector<uint16_t> floor_colours(size_t stage) {
+    switch (stage) {
+        case kFirstStage:
+            return {0, rgb(12, 24, 10), rgb(20, 8, 18)};
+        case kSecondStage:
+            return {0, rgb(25, 25, 6), rgb(9, 17, 17)};
+        case kTrainingStage:
+            return {0, rgb(22, 22, 22), rgb(6, 6, 6)};
+        default:
+            return {0, rgb(27, 22, 13), rgb(7, 11, 16)};
+    }
+}
+
+// The music number each stage's start event streams, one the kit carries.
+uint8_t stage_music(size_t stage) {
+    switch (stage) {
+        case kFirstStage:
+            return 1;
+        case kSecondStage:
+            return 5;
+        case kTrainingStage:
+            return 2;
+        default:
+            return 14;
+    }
+}
+
 // TIM.TPD: the checker, the brick, the gradient, and the cloth once under
-// each of its palettes. The first mission's copy of the stage has a floor
-// of its own colours, so that a picture tells the two missions apart.
-Bytes kit_pictures(bool first_mission = false) {
-    const std::vector<uint16_t> floor = first_mission ? std::vector<uint16_t>{0, rgb(12, 24, 10), rgb(20, 8, 18)}
-                                                      : std::vector<uint16_t>{0, rgb(27, 22, 13), rgb(7, 11, 16)};
+// each of its palettes.
+Bytes kit_pictures(size_t stage = kKitStage) {
+    const std::vector<uint16_t> floor = floor_colours(stage);
     std::vector<Bytes> tims = {
         texture_tim(0, kCheckerAt, palette(kFloorPalette), floor, checker_texel),
         texture_tim(1, kBrickAt, kBrickPalette, {0, rgb(21, 21, 19), rgb(22, 8, 5), rgb(26, 11, 6), rgb(17, 6, 4)},
@@ -383,12 +411,14 @@ MissionKit::MissionKit(bool full_cast) : disc(kKitStage, 0) {
     disc.story = {StoryRecord{key, kCitizenKind, {12, 0, -12}, 1024, 0},
                   StoryRecord{key, kBossKind, {40, 0, -40}, 2048, 0}};
 
-    // Stage events: the start, an area-triggered end, the two deaths. None
-    // plays a cinematic.
+    // Stage events: the start (which streams the stage's music), an
+    // area-triggered end, the two deaths. None plays a cinematic.
     EventRecord start;
     start.id = 0;
     start.next_first = 1;  // arms the end
     start.actor = 255;
+    start.mode = 8;
+    start.value = int16_t(100 + stage_music(kKitStage));
     EventRecord end;
     end.id = 1;
     end.actor = 255;
@@ -449,7 +479,7 @@ void plant_sound(DravelDisc& game) {
     vab::Bank bank;
     bank.programs[0] = vab::Program{1, 127, 64, {vab::Tone{.sample = 1}}};
     bank.samples = {vab::encode(pcm, 0)};
-    for (const size_t number : {kKitStage, kFirstStage}) {
+    for (const size_t number : kKitStages) {
         const std::string stage = std::to_string(number + 1);
         game.add_asset("SOUND/SESTAGE" + stage + "V.VAB", vab::build(bank));
         game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
@@ -461,9 +491,9 @@ void plant_sound(DravelDisc& game) {
     tables.stages[3] = tables.stages[1];
     tables.voice_files.push_back("\\MORVEK\\XA\\STAGE2.XA;1");
     tables.voice_files.push_back("\\MORVEK\\XA\\STAGE3.XA;1");
-    // The menus' tracks (12, 15) and the missions' (1, 5, 14), so that no
+    // The menus' tracks (12, 15) and the missions' (1, 2, 5, 14), so that no
     // mission of the kit is silent.
-    for (uint8_t music : {uint8_t(1), uint8_t(5), uint8_t(12), uint8_t(14), uint8_t(15)}) {
+    for (uint8_t music : {uint8_t(1), uint8_t(2), uint8_t(5), uint8_t(12), uint8_t(14), uint8_t(15)}) {
         tables.music[music].second = catalog::Cue{music, 0x00, 0x00, 0x00, 0x01};
         game.extra_sectors["MORVEK/XA/" + tables.music[music].first.substr(0, 6)] =
             xa_sectors(150, music, 1, 100u + music);
@@ -504,25 +534,44 @@ DravelDisc MissionKit::dravel() const {
     const auto written = files();
     disc.plant(game, written);
     // A real disc carries every mission, and start-up builds mission 1
-    // before anything chooses another: the kit's stage is mission 1's too,
-    // with its own copy of the stage's files and tables.
-    for (const auto& [path, bytes] : restaged(written, game, kKitStage, kFirstStage))
-        game.add_asset(path, path.ends_with("/TIM.TPD") ? kit_pictures(true) : bytes);
+    // before anything chooses another: the kit's stage is mission 1's, 2's
+    // and the training's too, each with its own copy of the stage's files
+    // and tables.
+    for (const size_t copy : kKitStages) {
+        if (copy == kKitStage) continue;
+        for (auto [path, bytes] : restaged(written, game, kKitStage, copy)) {
+            if (path.ends_with("/TIM.TPD")) bytes = kit_pictures(copy);
+            // The start event (the first record) streams the copy's own music.
+            if (path == morvek_assets::script::stage_events_name(copy) && bytes.size() >= 8 && bytes[5] == 8) {
+                const auto event = uint16_t(100 + stage_music(copy));
+                bytes[6] = uint8_t(event & 0xFF);
+                bytes[7] = uint8_t(event >> 8);
+            }
+            game.add_asset(path, std::move(bytes));
+        }
+    }
     plant_sound(game);
     for (auto& [name, bytes] : menus.files(false)) game.add_asset(name, std::move(bytes));
     menus.poke(game.menu);
     menus.poke_main(game.main);
     std::vector<StoryRecord> story = disc.story;
-    for (StoryRecord r : disc.story) {
-        r.key = int16_t(kFirstStage + 1);
-        story.push_back(r);
+    for (const size_t copy : kKitStages)
+        for (StoryRecord r : disc.story)
+            if (copy != kKitStage) {
+                r.key = int16_t(copy + 1);
+                story.push_back(r);
+            }
+    TablePlanter tables(game.main);
+    tables.story_actors(story);
+    for (const size_t copy : kKitStages) {
+        if (copy == kKitStage) continue;
+        tables.map_placement(copy, disc.map_placement);
+        const uint32_t kinds = stage::kStageKindsAddress + 4 * uint32_t(copy);
+        game.main.poke_i16(kinds, disc.stage_kinds[0]);
+        game.main.poke_i16(kinds + 2, disc.stage_kinds[1]);
     }
-    TablePlanter(game.main).story_actors(story).map_placement(kFirstStage, disc.map_placement);
-    const uint32_t first_kinds = stage::kStageKindsAddress + 4 * uint32_t(kFirstStage);
-    game.main.poke_i16(first_kinds, disc.stage_kinds[0]);
-    game.main.poke_i16(first_kinds + 2, disc.stage_kinds[1]);
     // The disguise kind for both heroes.
-    for (const size_t s : {kKitStage, kFirstStage})
+    for (const size_t s : kKitStages)
         for (uint32_t hero : {0u, 1u})
             game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(s) | hero), uint8_t(kDisguiseKind));
     std::vector<int16_t> kinds = appearance;
@@ -531,13 +580,15 @@ DravelDisc MissionKit::dravel() const {
     TablePlanter(game.main, TablePlanter::kScratch + 0x8000)
         .appearance(kKitStage, kinds)
         .appearance(kFirstStage, kinds)
+        .appearance(kSecondStage, kinds)
+        .appearance(kTrainingStage, kinds)
         .body_tables(slope_tables())
         .commands(commands)
         .camera(follow_camera())
         .life_styles({})
         // The item shop the campaign opens before the mission.
         .shop(kit_shop_rows());
-    for (const size_t number : {kKitStage, kFirstStage}) {
+    for (const size_t number : kKitStages) {
         DravelStage& s = game.stages.at(number);
         s.focus = {10000, 0, -10000};
         s.aux = 1024;

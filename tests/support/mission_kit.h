@@ -53,6 +53,11 @@ inline constexpr size_t kKitStage = 3;
 // The disc carries the same stage as stage 1 (folder ST01), mission 1, the
 // mission start-up builds when nothing chooses another.
 inline constexpr size_t kFirstStage = 1;
+// Mission 2 and the training (mission 0) are copies of it too, each with a
+// floor of its own colours.
+inline constexpr size_t kSecondStage = 2;
+inline constexpr size_t kTrainingStage = 0;
+inline constexpr std::array<size_t, 4> kKitStages = {kKitStage, kFirstStage, kSecondStage, kTrainingStage};
 inline constexpr int16_t kDisguiseKind = 20;  // the stage's `hero_stage_kind` for both heroes
 inline constexpr int16_t kHiddenKind = 169;
 // The floor (world units).

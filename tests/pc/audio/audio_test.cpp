@@ -318,9 +318,9 @@ TEST(AudioFront, ALoadErrorIsPrintedAndNothingPlays) {
 }
 
 // The kit's missions are not silent: the tracks their stages and the
-// briefings start (1, 5, 14) stream from the disc like the menus' (12, 15).
+// briefings start (1, 2, 5, 14) stream from the disc like the menus' (12, 15).
 TEST(AudioFront, EveryTrackTheKitPlaysStreamsFromItsDisc) {
-    for (const int32_t number : {1, 5, 12, 14, 15}) {
+    for (const int32_t number : {1, 2, 5, 12, 14, 15}) {
         SCOPED_TRACE(number);
         Front f;
         ASSERT_TRUE(f.loaded());

@@ -199,10 +199,10 @@ TEST(CampaignCreate, LaunchLanguageWinsOverTheRecords) {
 }
 
 TEST(CampaignCreate, FailuresMakeNoCampaign) {
-    // Mission 2's files are not on the kit's disc.
-    const auto missing = Campaign::create(kit_options(2), kit_assets(), std::nullopt);
+    // Mission 4's files are not on the kit's disc.
+    const auto missing = Campaign::create(kit_options(4), kit_assets(), std::nullopt);
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), kit_options(2).load(kit_assets()).error());
+    EXPECT_EQ(missing.error(), kit_options(4).load(kit_assets()).error());
 
     auto disc = MissionKit().dravel();
     disc.main.poke(morvek_assets::shop::kShopAddress,
@@ -423,10 +423,10 @@ TEST(CampaignStart, BuildsTheMissionFromTheSeedAndTheLoadout) {
 
 TEST(CampaignStart, FailureLeavesTheLauncherAndTheStock) {
     Campaign campaign = launched();
-    // One step left on the mission row: mission 2, whose files are missing.
+    // One step right on the mission row: mission 4, whose files are missing.
     campaign.cursor = kMissionRow;
-    act(campaign, Command::Left);
-    ASSERT_EQ(campaign.options.mission, 2u);
+    act(campaign, Command::Right);
+    ASSERT_EQ(campaign.options.mission, 4u);
     campaign.cursor = kStartRow;
     act(campaign, Command::Confirm);
     campaign.cursor = 2;
@@ -933,7 +933,7 @@ TEST(CampaignRandomizer, LeavingRestoresTheOptionsAndSeedFromBefore) {
 
     // A run whose options do not build is kept.
     Campaign failing = playing();
-    failing.randomized = Randomized{{}, {}, kit_options(2), 4321};
+    failing.randomized = Randomized{{}, {}, kit_options(4), 4321};
     const Campaign held = failing;
     ASSERT_FALSE(failing.end_randomizer(kit_assets()).ok());
     EXPECT_TRUE(failing == held);

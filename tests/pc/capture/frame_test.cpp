@@ -322,9 +322,9 @@ TEST(RenderCommand, TheLitKitMissionMatchesItsGolden) {
     EXPECT_TRUE(morvek_test::matches_golden({1280, 720, 4, pixels_of(png)}, "kit_mission_lit"));
 }
 
-// The launch options reach the picture: the kit's mission 1 (its floor in
-// other colours) and mission 3, Vendaryo (red cloth) and Quira (blue), each
-// a full frame of many colours, no two alike.
+// The launch options reach the picture: the kit's missions 1, 2, 3 and the
+// training (each floor in colours of its own), Vendaryo (red cloth) and
+// Quira (blue), each a full frame of many colours, no two alike.
 TEST(RenderCommand, TheLaunchOptionsChooseWhatIsDrawn) {
     const Program p;
     struct Case {
@@ -335,6 +335,8 @@ TEST(RenderCommand, TheLaunchOptionsChooseWhatIsDrawn) {
     const Case cases[] = {
         {"mission3", {"--mission", "3"}, false},
         {"mission1", {"--mission", "1"}, false},
+        {"mission2", {"--mission", "2"}, false},
+        {"training", {"--mission", "training"}, false},
         {"quira", {"--mission", "3", "--character", "quira"}, true},
     };
     std::vector<std::vector<uint8_t>> pictures;

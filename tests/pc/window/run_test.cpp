@@ -323,6 +323,46 @@ TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
     EXPECT_GT(peak, 0.01) << stat.err;
 }
 
+// A mission is not silent either: what the disk driver writes from the
+// moment the mission runs (the music its start event streams, its sounds)
+// has a peak. Mission 2 is a copy of the kit's stage with a track of its own.
+TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
+    if (!have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "xvfb-run, python3, xdotool and sox are needed";
+    const morvek_test::TempDir home;
+    const fs::path sound = home / "out.raw";
+    const std::string body =
+        "import os\n"
+        "if window:\n"
+        "    tool('windowfocus', '--sync', window)\n"
+        "    enter_mission()\n"
+        "    if playing():\n"
+        "        lines.append('mission sound from %d\\n' % os.path.getsize(os.environ['SDL_DISKAUDIOFILE']))\n"
+        "        time.sleep(5)\n"
+        "finish(close)\n";
+    // The audio trace says on a failure which music the mission asked for.
+    const Played played = play_under_xvfb(home, body, {"--quick", "--mission", "2"},
+                                          {{"SDL_AUDIODRIVER", "disk"},
+                                           {"SDL_DISKAUDIOFILE", sound.string()},
+                                           {"MORVEK_AUDIO_TRACE", "1"}});
+    const morvek_test::RunResult& r = played.result;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const size_t line = r.out.find("mission sound from ");
+    ASSERT_NE(line, std::string::npos) << "the mission did not run: " << r.out << r.err;
+    // Whole stereo frames of 32-bit floats from there on.
+    const size_t from = std::stoul(r.out.substr(line + 19)) / 8 * 8;
+    std::ifstream in(sound, std::ios::binary);
+    const std::string written{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(written.size(), from + 48000 * 8) << "less than a second of the mission's sound";
+    const fs::path mission = home / "mission.raw";
+    morvek_test::write_text(mission, written.substr(from));
+    const morvek_test::RunResult stat = morvek_test::run({"sox", "-t", "raw", "-r", "48000", "-e", "floating-point",
+                                                          "-b", "32", "-c", "2", mission.string(), "-n", "stat"});
+    ASSERT_EQ(stat.status, 0) << stat.err;
+    const size_t at = stat.err.find("Maximum amplitude:");
+    ASSERT_NE(at, std::string::npos) << stat.err;
+    EXPECT_GT(std::stod(stat.err.substr(at + 18)), 0.01) << stat.err << r.err;
+}
+
 // Camera-relative play on a real window: dragging with the right button
 // held turns the orbit camera around the player, and the window shows the
 // stage from the new side.
