@@ -1241,3 +1241,36 @@ RunArea RunArea::create(size_t hero, size_t sequence) {
 }
 
 }  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// Effects
+
+namespace morvek_test {
+
+morvek_core::morvek2::visibility::View effects_view(int32_t far) {
+    morvek_core::morvek2::visibility::View v;
+    v.target = {0, 0, 1000};
+    v.range = far;
+    return v;
+}
+
+morvek_core::scene::Scene effects_scene() {
+    morvek_core::scene::Scene scene;
+    morvek_core::math::Matrix turned;
+    turned.rotation = kEffectsTurn;
+    turned.translation = kEffectsNodeAt;
+    scene.add(0, turned);
+    return scene;
+}
+
+FrameProbe FrameProbe::of(const morvek_core::morvek2::effects::Frame& f) {
+    return {f.contacts.size(), f.emitters.size(), f.sprites.size(), f.points.size(),
+            f.quads.size(),    f.ribbons.size(),  f.landings.size()};
+}
+
+void PrintTo(const FrameProbe& p, std::ostream* os) {
+    *os << "{contacts " << p.contacts << ", emitters " << p.emitters << ", sprites " << p.sprites << ", points "
+        << p.points << ", quads " << p.quads << ", ribbons " << p.ribbons << ", landings " << p.landings << "}";
+}
+
+}  // namespace morvek_test

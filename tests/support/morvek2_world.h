@@ -562,3 +562,37 @@ struct RunArea {
 };
 
 }  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// Effects
+//
+//     scene::Scene scene = effects_scene();   // node 1: a quarter turn, 3000 ahead
+//     group.update(scene, effects_view(20000), rotations, frame.sprites, frame.emitters);
+//     EXPECT_EQ(FrameProbe::of(frame), (FrameProbe{.sprites = 2}));
+
+#include <ostream>
+
+#include "core/morvek2/effects.h"
+
+namespace morvek_test {
+
+// Looking down +z from the origin (identity view matrix), far distance `far`.
+morvek_core::morvek2::visibility::View effects_view(int32_t far = 20000);
+
+// The rotation of node 1 of `effects_scene`: a quarter turn about y, so
+// local x goes to world -z and local z to world +x.
+inline constexpr morvek_core::math::Rotation kEffectsTurn = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+inline constexpr morvek_core::math::Vector3<int32_t> kEffectsNodeAt{0, 0, 3000};
+// The root and node 1 (turned by kEffectsTurn, at kEffectsNodeAt).
+morvek_core::scene::Scene effects_scene();
+
+// How many entries each list of a frame holds.
+struct FrameProbe {
+    size_t contacts = 0, emitters = 0, sprites = 0, points = 0, quads = 0, ribbons = 0, landings = 0;
+
+    static FrameProbe of(const morvek_core::morvek2::effects::Frame& frame);
+    bool operator==(const FrameProbe&) const = default;
+};
+void PrintTo(const FrameProbe& p, std::ostream* os);
+
+}  // namespace morvek_test

@@ -7,12 +7,25 @@
 #include <optional>
 #include <string_view>
 
+#include <vector>
+
 #include "assets/fields.h"
+#include "assets/morvek2/effects.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
 #include "core/morvek2/effects/blood.h"
 #include "core/morvek2/effects/contact.h"
 
+namespace morvek_core::scene {
+class Scene;
+}
+namespace morvek_core::morvek2::visibility {
+struct View;
+}
+
 namespace morvek_core::morvek2::effects::points {
+
+struct Drawing;
 
 inline constexpr size_t kPoints = 12;
 
@@ -40,6 +53,15 @@ struct Points {
 
     MORVEK_FIELDS(blood, contact, origin, node, particles, colour, fade, age, lifetime, gravity, transparency, size)
     bool operator==(const Points&) const = default;
+
+    // A plain spray along the rules' burst pattern, the weights applied to
+    // the four corners; 24 frames.
+    static Points burst(const math::Vector3<int32_t>& origin, const std::array<math::Vector3<int16_t>, 4>& corners,
+                        int16_t gravity, const morvek_assets::morvek2::effects::Rules& pattern);
+
+    // Moves, falls and draws the points; whether the spray is still alive.
+    morvek_assets::Result<bool> update(scene::Scene& scene, const visibility::View& view,
+                                       std::vector<Drawing>& drawings);
 };
 
 struct Drawing {

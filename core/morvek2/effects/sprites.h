@@ -11,12 +11,23 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
 #include "core/morvek2/effects/blood.h"
 #include "core/morvek2/effects/contact.h"
 #include "core/morvek2/effects/surface.h"
 
+namespace morvek_core::scene {
+class Scene;
+}
+namespace morvek_core::morvek2::visibility {
+struct View;
+}
+
 namespace morvek_core::morvek2::effects::sprites {
+
+struct Drawing;
 
 struct Frame {
     uint8_t sprite = 0;     // effect sprite image, also the pool's rotation slot
@@ -98,7 +109,36 @@ struct Sprites {
     MORVEK_FIELDS(contact, emission, origin, node, velocity, colour, fade, size, frames, particles, lifetime, spin,
                   drift, depth_bias, motion)
     bool operator==(const Sprites&) const = default;
+
+    // One frame showing `sprite`, `count` particles at rest, colour 128 and
+    // everything else zero or absent, motion Plain.
+    static Sprites create(uint8_t sprite, const math::Vector3<int32_t>& origin, size_t count, int16_t lifetime);
+
+    // What one frame's particle steps share.
+    struct Pass {
+        const std::optional<math::Matrix>& node;  // the followed node's world matrix
+        const visibility::View& view;
+        int16_t period;
+        bool still;
+        std::vector<int32_t>& rotations;  // the pool's, per sprite image
+        std::vector<Drawing>& drawings;
+        std::vector<Emitter>& emitters;
+    };
+
+    // Ages, moves, projects and draws every particle, then moves the group;
+    // whether it is still alive. A failure keeps what was already advanced.
+    morvek_assets::Result<bool> update(scene::Scene& scene, const visibility::View& view,
+                                       std::vector<int32_t>& rotations, std::vector<Drawing>& drawings,
+                                       std::vector<Emitter>& emitters);
+    // The step of particle i.
+    morvek_assets::Status advance(size_t i, const Pass& pass);
 };
+
+// One frame per image of first..=last, each shown once; empty when last <
+// first.
+std::vector<Frame> frame_range(uint8_t first, uint8_t last);
+// The explosion's fireball: images 6 to 10 with the given durations.
+std::vector<Frame> explosion_frames(const std::array<int16_t, 5>& durations);
 
 // One sprite to draw this frame.
 struct Drawing {

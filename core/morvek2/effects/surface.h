@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
 
 namespace morvek_core::morvek2::effects::surface {
@@ -20,6 +22,13 @@ struct Plane {
 
     MORVEK_FIELDS(span, rise)
     bool operator==(const Plane&) const = default;
+
+    // The square of half size `half` lying on the plane around its reference
+    // point, corners in the order of Quad::corners; "Invalid Morvek 2 effect
+    // surface" for a zero span or a quotient that overflows 32 bits.
+    morvek_assets::Result<std::array<math::Vector3<int16_t>, 4>> corners(int32_t half) const;
+    // The point (x, height, z), by the same rules.
+    morvek_assets::Result<math::Vector3<int16_t>> point(int32_t x, int32_t z) const;
 };
 
 // Sprite: the renderer chooses from the image number.
@@ -41,6 +50,11 @@ struct Quad {
 
     MORVEK_FIELDS(mark, secondary, sprite, position, node, corners, colour, blend)
     bool operator==(const Quad&) const = default;
+
+    // The one rule by which decals fade, shade being twice the frames left:
+    // drawn once as built from shade 128 up, else as a Mode2 and a Mode3 copy
+    // coloured by the shade.
+    static void blood(const Quad& quad, int32_t shade, std::vector<Quad>& quads);
 };
 
 }  // namespace morvek_core::morvek2::effects::surface
