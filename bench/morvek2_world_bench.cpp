@@ -192,6 +192,8 @@ void BM_Morvek2WorldMemoValuesUnchanged(benchmark::State& state) {
         benchmark::DoNotOptimize(status);
     }
     state.counters["bytes"] = double(frames.bytes().size());
+}
+
 // The kit's mission (its full cast) on the area fixture's assets: 0.134 ms
 // (median of three, as below).
 void BM_Morvek2ImportStage(benchmark::State& state) {
