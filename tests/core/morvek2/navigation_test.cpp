@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/codec.h"
+#include "core/morvek2/ai/decision.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -16,6 +18,7 @@ namespace {
 
 using morvek_test::camera_ground;
 using morvek_test::CameraGround;
+using math::Vector3;
 using steering::ForcedInput;
 
 TEST(NavigationSample, PairsByTickAlongTheFacing) {
@@ -182,6 +185,85 @@ TEST(NavigationFinish, AGuardWithoutFloorTurnsAwayByTheSeed) {
     }
     EXPECT_NE(std::count(sides.begin(), sides.end(), 0x0020), 0);
     EXPECT_NE(std::count(sides.begin(), sides.end(), 0x0080), 0);
+}
+
+// Four guards walking toward the middle of a yard, turning at its edges.
+struct Patrol {
+    struct Walker {
+        Vector3<int32_t> position{};
+        uint16_t yaw = 0;
+        Surroundings surroundings;
+        std::optional<ForcedInput> forced;
+        terrain::Cursor cursor;
+
+        MORVEK_FIELDS(position, yaw, surroundings, forced, cursor)
+        bool operator==(const Walker&) const = default;
+    };
+    std::vector<Walker> walkers;
+    random::Random random{9};
+    uint32_t tick = 0;
+
+    MORVEK_FIELDS(walkers, random, tick)
+    bool operator==(const Patrol&) const = default;
+
+    static Patrol create() {
+        Patrol patrol;
+        for (int i = 0; i < 4; ++i)
+            patrol.walkers.push_back({.position = {3000 * (i - 2) + 700, 0, 4000 - 2500 * i}, .yaw = uint16_t(900 * i)});
+        return patrol;
+    }
+
+    void run(uint32_t frames, const morvek_assets::morvek2::collision::Collision& grid) {
+        const math::Math& math = morvek_test::synthetic_math();
+        actor::Actor guard = morvek_test::control_actor(morvek_test::kControlGuard, {});
+        guard.flags |= 0x8000;
+        for (uint32_t f = 0; f < frames; ++f, ++tick) {
+            for (Walker& w : walkers) {
+                guard.position = w.position;
+                guard.rotation.y = int16_t(w.yaw);
+                ASSERT_TRUE(w.surroundings.sample(guard, tick, 1000, grid, w.cursor, math).ok());
+                const steering::Parameters params{.ahead_height = w.surroundings.ahead.height,
+                                                  .ahead_material = w.surroundings.ahead.material,
+                                                  .yaw = w.yaw,
+                                                  .turn_speed = 40,
+                                                  .blocked = !w.surroundings.ahead.height,
+                                                  .forced = w.forced.has_value(),
+                                                  .left_floor = w.surroundings.left.height.has_value(),
+                                                  .right_floor = w.surroundings.right.height.has_value()};
+                const behavior::Decision decision = steering::steer(-w.position.x, -w.position.z, params, math).value();
+                if (decision.forced && !w.forced) w.forced = decision.forced;
+                const Navigation navigation{guard, w.surroundings, nullptr, 0, false, true};
+                const uint16_t buttons = navigation.finish(decision.buttons, w.forced, random);
+                if (buttons & steering::kRight) w.yaw = uint16_t((w.yaw + 40) & 4095);
+                if (buttons & steering::kLeft) w.yaw = uint16_t((w.yaw - 40) & 4095);
+                if (buttons & steering::kUp) {
+                    const Vector3<int16_t> step = math.velocity(int16_t(w.yaw), 60, 0);
+                    w.position.x += step.x;
+                    w.position.z += step.z;
+                }
+            }
+        }
+    }
+};
+
+TEST(NavigationDeterminism, SameRunAndRestoredRunGiveTheSameBytes) {
+    namespace codec = morvek_assets::codec;
+    const auto grid = camera_ground(CameraGround::Yard);
+    Patrol first = Patrol::create();
+    Patrol second = Patrol::create();
+    first.run(600, grid);
+    second.run(600, grid);
+    EXPECT_EQ(codec::encode(first), codec::encode(second));
+    EXPECT_NE(first, Patrol::create());
+    EXPECT_GT(first.random.calls, 0u);
+
+    Patrol unbroken = Patrol::create();
+    unbroken.run(600, grid);
+    Patrol saved = Patrol::create();
+    saved.run(250, grid);
+    Patrol restored = codec::decode<Patrol>(codec::encode(saved)).value();
+    restored.run(350, grid);
+    EXPECT_EQ(codec::encode(restored), codec::encode(unbroken));
 }
 
 }  // namespace
