@@ -44,10 +44,15 @@ morvek_assets::Result<behavior::Decision> steer(int32_t dx, int32_t dz, const Pa
         if (t == 0) return behavior::Decision{};
         if (params.turn_speed == 0) return morvek_assets::fail(kZeroSpeed);
         const int16_t count = morvek_assets::wrap::to_i16(kQuickTurn / params.turn_speed + 1);
-        return behavior::Decision{.forced = ForcedInput::from_count(t, count), .buttons = buttons};
+        behavior::Decision turn;
+        turn.forced = ForcedInput::from_count(t, count);
+        turn.buttons = buttons;
+        return turn;
     }
     // 4.
-    return behavior::Decision{.buttons = buttons};
+    behavior::Decision decision;
+    decision.buttons = buttons;
+    return decision;
 }
 
 }  // namespace morvek_core::morvek2::ai::steering
