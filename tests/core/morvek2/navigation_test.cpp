@@ -209,7 +209,7 @@ struct Patrol {
     static Patrol create() {
         Patrol patrol;
         for (int i = 0; i < 4; ++i)
-            patrol.walkers.push_back({.position = {3000 * (i - 2) + 700, 0, 4000 - 2500 * i}, .yaw = uint16_t(900 * i)});
+            patrol.walkers.push_back({.position = {3000 * (i - 2) + 700, 0, 4000 - 2500 * i}, .yaw = uint16_t(900 * i), .surroundings = {}, .forced = {}, .cursor = {}});
         return patrol;
     }
 

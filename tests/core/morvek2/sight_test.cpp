@@ -21,8 +21,8 @@ using morvek_test::CameraGround;
 // angle 0), a standing target 3000 ahead, every check passed.
 struct Scene {
     CameraGround ground = CameraGround::Open;
-    Observer observer{.position = {0, 0, 0}, .facing = 2048, .eye_height = 800, .notice = 8000};
-    std::optional<Target> target = Target{.position = {0, 0, 3000}, .height = 900};
+    Observer observer{.position = {0, 0, 0}, .facing = 2048, .eye_height = 800, .state = actor::State::Normal, .notice = 8000};
+    std::optional<Target> target = Target{.position = {0, 0, 3000}, .height = 900, .state = actor::State::Normal};
     bool in_cover = false;
     int cover_asks = 0;
     uint32_t frame = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace {
 
 using behavior::Decision;
 using morvek_test::synthetic_math;
+
+Decision made(uint16_t buttons, std::optional<ForcedInput> forced = std::nullopt) {
+    Decision decision;
+    decision.forced = forced;
+    decision.buttons = buttons;
+    return decision;
+}
 
 TEST(SteeringForcedInput, FromCountKeepsTheHighHalfInTheButtons) {
     EXPECT_EQ(ForcedInput::from_count(0x0020, 38), (ForcedInput{0x0020, 38}));
@@ -51,26 +59,26 @@ TEST(SteeringSteer, TurnsWalksAndQuickTurns) {
         });
     };
     const std::vector<Case> cases = {
-        {"zero offset, small preset walks", 0, 0, with([](Parameters& p) { p.preset = 47; }), {.buttons = 0x0030}},
-        {"zero offset, preset within twice", 0, 0, with([](Parameters& p) { p.preset = -32; }), {.buttons = 0x0010}},
-        {"zero offset, large preset turns", 0, 0, with([](Parameters& p) { p.preset = 48; }), {.buttons = 0x0020}},
-        {"negative preset turns left", 0, 0, with([](Parameters& p) { p.preset = -33; }), {.buttons = 0x0090}},
+        {"zero offset, small preset walks", 0, 0, with([](Parameters& p) { p.preset = 47; }), made(0x0030)},
+        {"zero offset, preset within twice", 0, 0, with([](Parameters& p) { p.preset = -32; }), made(0x0010)},
+        {"zero offset, large preset turns", 0, 0, with([](Parameters& p) { p.preset = 48; }), made(0x0020)},
+        {"negative preset turns left", 0, 0, with([](Parameters& p) { p.preset = -33; }), made(0x0090)},
         {"goal straight ahead", 0, 1000, with([](Parameters& p) { p.yaw = 2048, p.preset = 1000; }),
-         {.buttons = 0x0010}},
-        {"goal behind", 0, -1000, with([](Parameters& p) { p.yaw = 2048; }), {.buttons = 0x0020}},
-        {"quick turn right", 0, 0, edge(100, false, true), {.forced = ForcedInput{0x0020, 38}, .buttons = 0x0020}},
-        {"quick turn left", 0, 0, edge(-100, true, false), {.forced = ForcedInput{0x0080, 38}, .buttons = 0x0080}},
+         made(0x0010)},
+        {"goal behind", 0, -1000, with([](Parameters& p) { p.yaw = 2048; }), made(0x0020)},
+        {"quick turn right", 0, 0, edge(100, false, true), made(0x0020, ForcedInput{0x0020, 38})},
+        {"quick turn left", 0, 0, edge(-100, true, false), made(0x0080, ForcedInput{0x0080, 38})},
         {"no floor on the turning side", 0, 0, edge(100, true, false), {}},
         {"walking ahead, no side", 0, 0, edge(0, true, true), {}},
         {"aware: no quick turn", 0, 0, with([&](Parameters& p) { p = edge(100, false, true), p.aware = true; }),
-         {.buttons = 0x0020}},
+         made(0x0020)},
         {"pending forced: no quick turn", 0, 0, with([&](Parameters& p) { p = edge(100, false, true), p.forced = true; }),
-         {.buttons = 0x0020}},
+         made(0x0020)},
         {"floor ahead: no quick turn", 0, 0, with([&](Parameters& p) { p = edge(100, false, true), p.ahead_height = 5; }),
-         {.buttons = 0x0020}},
-        {"fast turner: one frame", 0, 0, edge(2000, false, true, 700), {.forced = ForcedInput{0x0020, 1}, .buttons = 0x0030}},
+         made(0x0020)},
+        {"fast turner: one frame", 0, 0, edge(2000, false, true, 700), made(0x0030, ForcedInput{0x0020, 1})},
         {"negative speed holds every button", 0, 0, edge(100, false, true, -1),
-         {.forced = ForcedInput{0xFFFF, -599}, .buttons = 0x0020}},
+         made(0x0020, ForcedInput{0xFFFF, -599})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -82,7 +90,7 @@ TEST(SteeringSteer, TurnsWalksAndQuickTurns) {
               "Morvek 2 AI cannot turn at zero speed");
     // Only the quick turn divides.
     EXPECT_EQ(steer(0, 0, with([](Parameters& p) { p.turn_speed = 0, p.preset = 5; }), synthetic_math()).value(),
-              (Decision{.buttons = 0x0020}));
+              made(0x0020));
 }
 
 }  // namespace
