@@ -5,6 +5,13 @@
 #include <optional>
 
 #include "assets/fields.h"
+#include "assets/morvek2/collision.h"
+#include "assets/result.h"
+#include "core/math/math.h"
+#include "core/morvek2/actor.h"
+#include "core/morvek2/ai/steering.h"
+#include "core/morvek2/terrain.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::ai::navigation {
 
@@ -25,6 +32,34 @@ struct Surroundings {
 
     MORVEK_FIELDS(ahead, behind, left, right)
     bool operator==(const Surroundings&) const = default;
+
+    // Refreshes one pair `distance` from the guard: ahead and behind on an
+    // even tick, left and right on an odd one. A failed second query keeps
+    // the first sample.
+    morvek_assets::Status sample(const actor::Actor& actor, uint32_t tick, int16_t distance,
+                                 const morvek_assets::morvek2::collision::Collision& collision,
+                                 terrain::Cursor& cursor, const math::Math& math);
+};
+
+// Status flags of the guard's actor that navigation reads.
+inline constexpr uint32_t kJumpBlocked = 0x1000;    // never presses Cross for a jump
+inline constexpr uint32_t kEdgesIgnored = 0x2000;   // walks off edges, never jumps
+inline constexpr uint32_t kTurnsOffEdge = 0x8000;   // turns away when its probe loses the floor
+
+// One call's view of a guard for the last corrections to its buttons.
+struct Navigation {
+    const actor::Actor& actor;
+    const Surroundings& surroundings;
+    const actor::Actor* target = nullptr;
+    int32_t facing = 0;        // how far the target lies off the guard's heading, 0..2048
+    bool alarm = false;        // the area alert runs
+    bool player_alive = true;  // lets Square through
+
+    // Plays out the pending forced input, climbs off ledges, jumps onto steps,
+    // refuses unsafe edges and drops Square while the player is dead; the
+    // final buttons. Draws one number when a forced turn ends and when a
+    // guard without floor turns away.
+    uint16_t finish(uint16_t buttons, std::optional<steering::ForcedInput>& forced, random::Random& random) const;
 };
 
 }  // namespace morvek_core::morvek2::ai::navigation

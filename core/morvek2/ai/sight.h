@@ -3,13 +3,32 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "assets/fields.h"
+#include "assets/morvek2/collision.h"
+#include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
+#include "core/morvek2/actor.h"
+#include "core/morvek2/terrain.h"
 
 namespace morvek_core::morvek2::ai::sight {
 
+using morvek_assets::Result;
 using morvek_core::math::Vector3;
+
+struct Ranges;
+struct Observer;
+struct Target;
+struct Context;
+struct Observation;
+enum class Visibility : uint8_t;
+
+// range x min(percent, 400) / 100 in 64 bits, toward zero, clamped to 32 bits.
+int32_t scale_range(int32_t range, uint16_t percent);
 
 struct Sight {
     int32_t distance = 0;      // 3-D distance to the target; 2147483647 when too far to measure
@@ -19,6 +38,17 @@ struct Sight {
 
     MORVEK_FIELDS(distance, angle, player_angle, destination)
     bool operator==(const Sight&) const = default;
+
+    // One sight test: a fixed chain of checks, the first that fires giving
+    // the verdict and its reason. The measure (distance and both angles) is
+    // written even when a later check ends the test; `ranges` gets the
+    // guard's notice distances; `destination` follows a clearly seen target.
+    // Errors of the angle lookup and the sight ray are returned unchanged.
+    Result<Observation> observe(const std::optional<Target>& target, const Observer& observer, Context& context,
+                                Ranges& ranges, terrain::Cursor& cursor);
+    // The same test reduced to its verdict.
+    Result<Visibility> check(const std::optional<Target>& target, const Observer& observer, Context& context,
+                             Ranges& ranges, terrain::Cursor& cursor);
 };
 
 struct Thresholds {
@@ -40,5 +70,56 @@ struct Ranges {
 
 enum class Visibility : uint8_t { Unchanged, Hidden, Unnoticed, Recognized, Suspicious };
 MORVEK_ENUM_NAMES(Visibility, "Unchanged", "Hidden", "Unnoticed", "Recognized", "Suspicious")
+
+// The guard as the test sees it.
+struct Observer {
+    Vector3<int32_t> position{};
+    uint16_t facing = 0;  // the actor's yaw
+    int16_t eye_height = 0;
+    actor::State state;
+    uint16_t kind = 0;         // bits 5-7 all set: follows the target under script state 2
+    uint16_t phase = 0;        // the update phase that picks its frame of 32
+    uint16_t type = 0;         // 4 in bits 15-12: sees over any height, judges horizontally
+    int16_t notice = 0;        // the guard's own notice distance
+};
+
+// The one looked for.
+struct Target {
+    Vector3<int32_t> position{};
+    int16_t height = 0;
+    int16_t motion = 0;  // the motion code
+    actor::State state;
+    uint8_t raised = 0;  // aims with a raised weapon: the aim point at 1300 up
+};
+
+// What the caller lends the test.
+struct Context {
+    const morvek_assets::morvek2::collision::Collision& collision;
+    const math::Math& math;
+    std::function<bool(const Vector3<int32_t>&)> cover;  // whether the target at a point stands in cover
+    uint32_t frame = 0;
+    Vector3<int32_t> reference{};  // the reference actor (the player)
+    uint16_t reference_facing = 0;
+    uint16_t script_state = 0;
+    uint16_t percent = 100;  // sight percentage
+    bool never_noticed = false;
+};
+
+// The sight ray of a test that cast one.
+struct Ray {
+    std::optional<Vector3<int32_t>> blocked;  // where the terrain stopped it
+    Vector3<int32_t> from{};                  // the eye
+    Vector3<int32_t> to{};                    // the aim point
+
+    bool operator==(const Ray&) const = default;
+};
+
+struct Observation {
+    std::optional<Ray> ray;
+    std::string_view reason;
+    Visibility visibility = Visibility::Unchanged;
+
+    bool operator==(const Observation&) const = default;
+};
 
 }  // namespace morvek_core::morvek2::ai::sight
