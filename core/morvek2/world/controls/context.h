@@ -107,6 +107,7 @@ struct Context {
     bool sheathe_enabled = false;  // the sheathe toggle, unarmed moves and sheathed locomotion are allowed
     bool sheathe_request = false;  // the player pressed the sheathe toggle this frame
     bool input_enabled = false;    // the world passes the player's pad on this frame
+    uint16_t phase = 0;            // the world's script word, as the input's phase
 
     // The number of actors, the current one included.
     size_t actors() const { return others.len(); }

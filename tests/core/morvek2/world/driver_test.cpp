@@ -621,6 +621,46 @@ TEST(Morvek2Driver, TheContextSearchesFromTheCurrentActor) {
     EXPECT_EQ(*best, kControlGuardSlot);
 }
 
+// --- The player's walking and sheathed locomotion in motion changes -------
+
+TEST(Morvek2Driver, MotionWalksAndScalesOnlyThePlayer) {
+    struct Case {
+        size_t slot;
+        bool sheathe_enabled;
+        bool input_enabled;
+        uint16_t script;
+        uint8_t kind;
+        int16_t clip;   // the walk's clip after the change
+        int16_t speed;  // its z speed as applied (the hero is sheathed at 150%)
+    };
+    const std::vector<Case> cases = {
+        {kControlHeroSlot, true, true, 0, 2, 230, -75},
+        {kControlHeroSlot, true, false, 0, 2, 230, -50},                  // no input: unscaled
+        {kControlHeroSlot, true, true, 0, 1, 230, -50},                   // kept velocity: unscaled
+        {kControlHeroSlot, true, true, 3, 2, morvek_test::kControlWalkClip, -40},  // the script bars walking
+        {kControlHeroSlot, false, true, 0, 2, morvek_test::kControlWalkClip, -40},
+        {kControlGuardSlot, true, true, 0, 2, morvek_test::kControlWalkClip, -40},
+    };
+    for (const Case& c : cases) {
+        ControlWorld w = ControlWorld::create();
+        w.world.controls.walking = walking::Walking{230, true};
+        w.world.script = c.script;
+        Actor& a = w.actor(c.slot);
+        a.sheathing = sheathing::State{};
+        a.sheathing->settings.enabled = true;
+        a.sheathing->settings.speed = 150;
+        ControlRecord sink;
+        auto driver = Driver<ControlRecord>::create(w.world, w.assets, c.slot, sink,
+                                                    {c.sheathe_enabled, false, c.input_enabled});
+        const auto status = driver.motion(a, 0x0003, c.kind, w.tables());
+        ASSERT_TRUE(status.ok()) << status.error();
+        EXPECT_EQ(a.motion.clip, c.clip) << c.slot << " " << c.script;
+        Actor expected = a;
+        expected.set_horizontal_velocity(0, c.speed, w.tables().math);
+        EXPECT_EQ(a.velocity, expected.velocity) << c.slot << " " << c.script << " " << int(c.kind);
+    }
+}
+
 // --- Determinism ----------------------------------------------------------
 
 // The hero and the guard walk, turn, guard and step from a scripted pad.
