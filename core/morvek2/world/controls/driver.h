@@ -154,7 +154,9 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       permissions.sheathe_enabled,
                       permissions.sheathe_request,
                       permissions.input_enabled,
-                      world.script},
+                      world.script,
+                      world.items,
+                      world.scene},
     };
 }
 
