@@ -490,12 +490,19 @@ struct ControlRecord {
                          emitter.listener_actor, emitter.voice});
         return {};
     }
-    void blood(size_t a, size_t, const morvek_core::math::Vector3<int32_t>&) { calls.push_back({"blood", a}); }
+    void blood(size_t a, size_t, const morvek_core::math::Vector3<int32_t>&) { operation("blood", a); }
     void gunshot(const morvek_core::math::Vector3<int32_t>&, const morvek_core::math::Vector3<int32_t>&,
                  uint8_t kind) {
-        calls.push_back({"gunshot", kind});
+        operation("gunshot", kind);
     }
-    void melee_hit(size_t index) { calls.push_back({"melee_hit", index}); }
+    void melee_hit(size_t index) { operation("melee_hit", index); }
+    // An operation without an emitter, logged with its first number.
+    void operation(const char* what, size_t number) {
+        SinkCall call;
+        call.what = what;
+        call.index = number;
+        calls.push_back(call);
+    }
 };
 
 }  // namespace morvek_test

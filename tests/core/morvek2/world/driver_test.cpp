@@ -706,9 +706,12 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
         }
         EXPECT_EQ(texts, c.sink) << debug_text(c.event);
         EXPECT_EQ(w.world.random.calls, calls);
-        if (std::holds_alternative<event::HeldItem>(c.event)) EXPECT_EQ(w.world.items.held, 9);
-        if (std::holds_alternative<event::NockArrow>(c.event))
+        if (std::holds_alternative<event::HeldItem>(c.event)) {
+            EXPECT_EQ(w.world.items.held, 9);
+        }
+        if (std::holds_alternative<event::NockArrow>(c.event)) {
             EXPECT_EQ(w.world.instances[kControlHeroSlot].rig.attachments[2], 17u);
+        }
     }
     // The HUD saw the notices before the sink.
     ControlWorld w = ControlWorld::create();
