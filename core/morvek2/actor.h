@@ -318,6 +318,13 @@ struct Actor {
     // request with drawing or sheathing the weapon.
     bool unarmed_available() const;
     void request_sheathing(control::Request& request, const Resources& resources);
+    // The settings while the weapon is sheathed with the edit enabled.
+    std::optional<sheathing::Settings> sheathed_settings() const;
+    // Scales a walk's or run's clip speeds by the sheathed speed.
+    Status sheathed_velocity(const Resources& resources);
+    // A sight value as seen for this actor, and the damage it takes.
+    uint16_t sight_percent(uint16_t value) const;
+    int16_t sheathed_damage(int16_t amount) const;
 
     // Plays the reactions of the status conditions into `request`.
     StatusOutcome update_status(control::Request& request, random::Random& random, bool is_player,

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "assets/fields.h"
+#include "core/math/vector.h"
 
 namespace morvek_core::morvek2::audio {
 
@@ -24,6 +25,16 @@ struct Sound {
 
     MORVEK_FIELDS(sound, voice, note, left, right)
     bool operator==(const Sound&) const = default;
+};
+
+// Where the sound listener is: the camera actor's place and facing.
+struct Listener {
+    math::Vector3<int32_t> position{};
+    int32_t range = 0;  // the view distance >> 4
+    int16_t yaw = 0;
+
+    MORVEK_FIELDS(position, range, yaw)
+    bool operator==(const Listener&) const = default;
 };
 
 struct Audio {

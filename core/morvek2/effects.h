@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
 #include "core/morvek2/effects/blood.h"
 #include "core/morvek2/effects/contact.h"
@@ -20,6 +21,8 @@
 #include "core/morvek2/effects/water.h"
 
 namespace morvek_core::morvek2::effects {
+
+using morvek_assets::Status;
 
 inline constexpr size_t kPoolCapacity = 62;
 
@@ -35,6 +38,10 @@ struct Effects {
     // Stored with the flag before the rotations.
     MORVEK_FIELDS(effects, alternate, rotations)
     bool operator==(const Effects&) const = default;
+
+    // Adds one entry; a full pool evicts its oldest entry that is not a
+    // ribbon, and fails when every entry is one.
+    Status insert(Effect effect);
 };
 
 // What one update publishes, each list in pool order.

@@ -13,6 +13,10 @@
 
 #include "assets/fields.h"
 
+namespace morvek_core::morvek2::inventory {
+struct Inventory;
+}
+
 namespace morvek_core::morvek2::hud {
 
 inline constexpr size_t kEnemySlots = 5;
@@ -20,6 +24,7 @@ inline constexpr size_t kPickupSlots = 4;
 // Items 0 to 20 and the bandage.
 inline constexpr size_t kStripEntries = 22;
 inline constexpr uint8_t kNeutralColor = 128;
+inline constexpr size_t kBandageEntry = 21;
 
 namespace image {
 struct Item {
@@ -135,6 +140,14 @@ struct Hud {
     MORVEK_FIELDS(frame, pulse, enemies, pickups, offset, rotation, reticle_rotation, item_colors, bandages,
                   bandage_selected)
     bool operator==(const Hud&) const = default;
+
+    // Moves the selection to the next available strip entry; the entry
+    // current before.
+    size_t select(inventory::Inventory& selection, bool backward);
+    // Posts a pickup notice; the oldest goes when all four show.
+    void pickup(size_t item);
+    // Gives an enemy a health bar unless it has one or all five are used.
+    void show_health(size_t actor, int16_t kind);
 
 private:
     static constexpr std::array<uint8_t, kStripEntries> neutral_colors() {

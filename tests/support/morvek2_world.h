@@ -466,10 +466,43 @@ namespace morvek_test {
 // `touch` the handler also marks the standing record (held 0x0101,
 // ledge_check 7, story_triggered set, mode19 cleared), to show what the
 // body writes back.
+// One call the recording sink received: the event's debug text (or the
+// operation's name), the emitter's index, listener and voice set.
+struct SinkCall {
+    std::string what;
+    size_t index = 0;
+    morvek_core::morvek2::audio::Listener listener;
+    size_t listener_actor = 0;
+    uint8_t voice = 0;
+    bool operator==(const SinkCall&) const = default;
+};
+
 struct ControlRecord {
     std::vector<uint32_t> standing;
     bool grab = false;
     bool touch = false;
+    std::vector<SinkCall> calls;  // every sink call in order
+
+    morvek_assets::Status emit(const morvek_core::morvek2::world::controls::Emitter& emitter,
+                               const morvek_core::morvek2::world::controls::Event& event,
+                               morvek_core::random::Random&) {
+        calls.push_back({morvek_core::morvek2::world::controls::debug_text(event), emitter.index, emitter.listener,
+                         emitter.listener_actor, emitter.voice});
+        return {};
+    }
+    void blood(size_t a, size_t, const morvek_core::math::Vector3<int32_t>&) { operation("blood", a); }
+    void gunshot(const morvek_core::math::Vector3<int32_t>&, const morvek_core::math::Vector3<int32_t>&,
+                 uint8_t kind) {
+        operation("gunshot", kind);
+    }
+    void melee_hit(size_t index) { operation("melee_hit", index); }
+    // An operation without an emitter, logged with its first number.
+    void operation(const char* what, size_t number) {
+        SinkCall call;
+        call.what = what;
+        call.index = number;
+        calls.push_back(call);
+    }
 };
 
 }  // namespace morvek_test

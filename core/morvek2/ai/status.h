@@ -2,11 +2,13 @@
 // of a guard's victory pose.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <variant>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
 #include "core/morvek2/ai/variants.h"
 
@@ -36,6 +38,11 @@ struct Alert {
 
     MORVEK_FIELDS(remaining, position)
     bool operator==(const Alert&) const = default;
+
+    // Starts the alarm for the table's duration at `difficulty` (1 to 3):
+    // half of it at level 0, three quarters at level 1, whole otherwise.
+    // "Invalid Morvek 2 alert difficulty" changes nothing.
+    morvek_assets::Status raise(uint8_t level, uint8_t difficulty, const std::array<int16_t, 3>& durations);
 };
 
 namespace victory {

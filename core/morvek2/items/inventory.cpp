@@ -17,4 +17,8 @@ nlohmann::ordered_json Item::json_write() const { return morvek_assets::codec::J
 
 std::string Item::text() const { return format("Item({})", number); }
 
+// The cycling itself comes with the inventory's operations; until then the
+// selection stays.
+void Inventory::select(bool) {}
+
 }  // namespace morvek_core::morvek2::inventory

@@ -40,6 +40,9 @@ struct Inventory {
 
     MORVEK_FIELDS(counts, selected, active, resurrections)
     bool operator==(const Inventory&) const = default;
+
+    // Cycles the selection to the next item held (backward or forward).
+    void select(bool backward);
 };
 
 }  // namespace morvek_core::morvek2::inventory

@@ -9,10 +9,17 @@
 #include <optional>
 
 #include "assets/fields.h"
+#include "assets/morvek2/registry/stealth.h"
+#include "assets/result.h"
 #include "core/game/dismemberment.h"
 #include "core/morvek2/control/stealth.h"
 #include "core/morvek2/hud.h"
+#include "core/morvek2/world/controls/event.h"
 #include "core/morvek2/world/controls/walking.h"
+
+namespace morvek_core::morvek2::actor {
+struct Actor;
+}
 
 namespace morvek_core::morvek2::world::controls {
 
@@ -44,6 +51,18 @@ struct Controls {
                   unlocked_items, stealth, focus, armor, drain_attack, drain_uses, death_music, transition_ready,
                   hud, walking, dismemberment, multi_target_attacks, attack_assist)
     bool operator==(const Controls&) const = default;
+
+    // A stealth kill's hero and style index the 3 × 7 table.
+    morvek_assets::Status validate() const;
+    // "Invalid Morvek 2 controls" when the stealth kill's next event lies
+    // beyond its list in the registry's table.
+    morvek_assets::Status check_stealth(const morvek_assets::morvek2::registry::stealth::Table& table) const;
+
+    // The HUD notices of one event of the actor at `index`.
+    void observe(size_t index, const actor::Actor& actor, const Event& event);
+    // One step of the inventory's selection, through the HUD's strip when
+    // `through_hud`.
+    void select_item(inventory::Inventory& inventory, bool backward, bool through_hud);
 };
 
 }  // namespace morvek_core::morvek2::world::controls

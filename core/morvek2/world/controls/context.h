@@ -10,6 +10,11 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 #include "assets/morvek2/collision.h"
 #include "assets/result.h"
@@ -28,6 +33,7 @@
 #include "core/morvek2/terrain.h"
 #include "core/morvek2/terrain/probe.h"
 #include "core/morvek2/world/controls.h"
+#include "core/morvek2/world/controls/events.h"
 #include "core/morvek2/world/world.h"
 #include "core/random.h"
 
@@ -64,6 +70,11 @@ public:
         return &instances_[index].rig;
     }
     size_t size() const { return instances_.size(); }
+    // The actor's world slot; "Missing Morvek 2 instance" past the list.
+    Result<Instance*> instance(size_t index) const {
+        if (index >= instances_.size()) return morvek_assets::fail("Missing Morvek 2 instance");
+        return &instances_[index];
+    }
 
 private:
     std::span<Instance> instances_;
@@ -107,6 +118,9 @@ struct Context {
     bool sheathe_enabled = false;  // the sheathe toggle, unarmed moves and sheathed locomotion are allowed
     bool sheathe_request = false;  // the player pressed the sheathe toggle this frame
     bool input_enabled = false;    // the world passes the player's pad on this frame
+    uint16_t phase = 0;            // the world's script word, as the input's phase
+    items::Items& items;
+    scene::Scene& scene;
 
     // The number of actors, the current one included.
     size_t actors() const { return others.len(); }
@@ -127,9 +141,114 @@ struct Context {
         return control::steer_melee_target(others, actor, index, sight, resources);
     }
 
+    // The actor at `index`: the current one or one of the others; none past
+    // the end.
+    const actor::Actor* find(const actor::Actor& current, size_t at) {
+        if (at == index) return &current;
+        const auto other = others.get_mut(at);
+        return other.ok() ? &(*other)->actor : nullptr;
+    }
+    // The listener at the camera actor, with its actor's index.
+    Result<std::pair<audio::Listener, size_t>> listener(const actor::Actor& current) {
+        const actor::Actor* at = find(current, controls.camera_actor);
+        if (!at) return morvek_assets::fail("Missing Morvek 2 sound listener");
+        return std::pair{audio::Listener{at->position, view_distance >> 4, at->rotation.y}, controls.camera_actor};
+    }
+
+    // Carries out one event of the current actor, or hands it to the sink.
+    Status emit(const actor::Actor& actor, const Event& event, random::Random& random);
+    // Hands an event of another actor straight to the sink.
+    Status emit_other(const actor::Actor& actor, size_t other, const Event& event, random::Random& random);
+    // Turns a status report into events.
+    Status status(const actor::Actor& actor, const StatusReport& report, random::Random& random);
+
     // The body of the Dead state: plays out the dying motion and the corpse.
     Status dead(actor::Actor& actor, control::Request& request, uint32_t clock, Parts& parts,
                 const actor::Resources& tables, random::Random& random);
 };
+
+// --- Events ----------------------------------------------------------------
+
+namespace detail {
+
+// Events that the simulation carries out but whose parts are not built yet:
+// they fail visibly until then.
+inline morvek_assets::Error unbuilt_event(std::string_view name) {
+    return morvek_assets::fail("Morvek 2 event not built: " + std::string(name));
+}
+
+template <class Sink>
+Status to_sink(Context<Sink>& context, const actor::Actor& actor, size_t index, const Event& event,
+               random::Random& random) {
+    const auto [listener, listener_actor] = MORVEK_TRY(context.listener(actor));
+    const Instance* instance = MORVEK_TRY(context.rigs.instance(index));
+    const Emitter emitter{actor, *instance, context.scene, listener, listener_actor, index, instance->cast_slot};
+    return context.events.emit(emitter, event, random);
+}
+
+}  // namespace detail
+
+template <class Sink>
+Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random::Random& random) {
+    controls.observe(index, actor, event);
+    using control::sequence::Projectile;
+    constexpr size_t kShuriken = 4;
+    if (const auto* held = std::get_if<event::HeldItem>(&event)) {
+        items.held = held->model;
+        return {};
+    }
+    if (std::holds_alternative<event::NockArrow>(event)) {
+        rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+        rig->attachments[2] = rig->attachments[4];
+        return emit(actor, event::Voice{3}, random);
+    }
+    const bool carried_out = std::visit(
+        [](const auto& e) {
+            using E = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<E, event::Fire>)
+                return e.projectile == Projectile::Kunai || e.projectile == Projectile::KunaiFan;
+            else if constexpr (std::is_same_v<E, event::ThrowItem>)
+                return e.item.number == kShuriken;
+            else if constexpr (std::is_same_v<E, event::UseItem>)
+                return e.item.number == kShuriken && e.direction.has_value();
+            else
+                return std::is_same_v<E, event::Splash> || std::is_same_v<E, event::Dust> ||
+                       std::is_same_v<E, event::DustTrail> || std::is_same_v<E, event::Bubbles> ||
+                       std::is_same_v<E, event::WaterRipple> || std::is_same_v<E, event::Blood> ||
+                       std::is_same_v<E, event::Sparks> || std::is_same_v<E, event::Burn> ||
+                       std::is_same_v<E, event::Heal> || std::is_same_v<E, event::Medicine> ||
+                       std::is_same_v<E, event::Throw>;
+        },
+        event);
+    if (carried_out) return detail::unbuilt_event(std::visit([](const auto& e) { return e.variant_name; }, event));
+    return detail::to_sink(*this, actor, index, event, random);
+}
+
+template <class Sink>
+Status Context<Sink>::emit_other(const actor::Actor& actor, size_t other, const Event& event,
+                                 random::Random& random) {
+    const actor::Actor* emitter = find(actor, other);
+    if (!emitter) return morvek_assets::fail("Missing Morvek 2 event actor");
+    controls.observe(other, *emitter, event);
+    return detail::to_sink(*this, actor, other, event, random);
+}
+
+template <class Sink>
+Status Context<Sink>::status(const actor::Actor& actor, const StatusReport& report, random::Random& random) {
+    const bool is_player = index == player;
+    if (report.died) {
+        const int16_t counted = actor.replaced_kind.value_or(actor.kind);
+        const int32_t group = (counted >> 4) & 0xF;
+        if (group != 1 && group != 6 && group != 7 && !is_player) statistics.killed = uint8_t(statistics.killed + 1);
+        if (is_player && controls.death_music)
+            MORVEK_TRY(emit(actor, event::DeathMusic{}, random));
+        else
+            MORVEK_TRY(emit(actor, event::Voice{15}, random));
+    }
+    if (report.show_health) MORVEK_TRY(emit(actor, event::ShowHealth{}, random));
+    if (report.changed)
+        MORVEK_TRY(emit(actor, event::Rumble{morvek_core::effects::RumbleAction::Knockdown, 4, 1}, random));
+    return {};
+}
 
 }  // namespace morvek_core::morvek2::world::controls

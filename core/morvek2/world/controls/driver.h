@@ -116,6 +116,7 @@ inline constexpr uint32_t kStatusEnd = 0xFF000000u;
 inline constexpr uint16_t kAimMode = 6;
 inline constexpr uint16_t kAimView = 20;
 inline constexpr uint16_t kReleaseMode = 19;
+inline constexpr uint16_t kScriptedWalkBarred = 3;  // the script phase that suppresses scripted walking
 
 inline bool in_range(int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; }
 
@@ -152,7 +153,10 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       world.hidden_scene,
                       permissions.sheathe_enabled,
                       permissions.sheathe_request,
-                      permissions.input_enabled},
+                      permissions.input_enabled,
+                      world.script,
+                      world.items,
+                      world.scene},
     };
 }
 
@@ -190,8 +194,14 @@ Status Driver<Sink>::cue(actor::Actor&, control::Request&, control::ControlInput
 template <class Sink>
 Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, const actor::Resources& tables) {
     MORVEK_TRY(actor.change_motion(int16_t(action), kind, tables));
-    // The player's scripted walking and sheathed locomotion come here, after
-    // the change; neither is built yet.
+    if (context.index == context.player) {
+        if (const auto& walk = context.controls.walking) {
+            const bool use_clip = context.sheathe_enabled && context.phase != detail::kScriptedWalkBarred && walk->held;
+            MORVEK_TRY(walking::Walking::motion(walk->clip, use_clip, actor, tables));
+        }
+        if (context.sheathe_enabled && context.input_enabled && kind == 2 && context.phase == 0)
+            MORVEK_TRY(actor.sheathed_velocity(tables));
+    }
     const rig::Rig* rig = MORVEK_TRY(context.rigs.get_mut(context.index));
     refresh_contacts(actor, *rig, context.collision);
     return {};

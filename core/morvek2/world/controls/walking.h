@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/morvek2/actor.h"
 
 namespace morvek_core::morvek2::world::controls::walking {
 
@@ -14,6 +16,11 @@ struct Walking {
 
     MORVEK_FIELDS(clip, held)
     bool operator==(const Walking&) const = default;
+
+    // Plays a walk action (0x0003, 0x0103) with `clip` when `use_clip`, else
+    // with the definition's clip, recomputing the velocity on a new clip.
+    static morvek_assets::Status motion(int16_t clip, bool use_clip, actor::Actor& actor,
+                                        const actor::Resources& resources);
 };
 
 }  // namespace morvek_core::morvek2::world::controls::walking

@@ -621,6 +621,164 @@ TEST(Morvek2Driver, TheContextSearchesFromTheCurrentActor) {
     EXPECT_EQ(*best, kControlGuardSlot);
 }
 
+// --- The player's walking and sheathed locomotion in motion changes -------
+
+TEST(Morvek2Driver, MotionWalksAndScalesOnlyThePlayer) {
+    struct Case {
+        size_t slot;
+        bool sheathe_enabled;
+        bool input_enabled;
+        uint16_t script;
+        uint8_t kind;
+        int16_t clip;   // the walk's clip after the change
+        int16_t speed;  // its z speed as applied (the hero is sheathed at 150%)
+    };
+    const std::vector<Case> cases = {
+        {kControlHeroSlot, true, true, 0, 2, 230, -75},
+        {kControlHeroSlot, true, false, 0, 2, 230, -50},                  // no input: unscaled
+        {kControlHeroSlot, true, true, 0, 1, 230, -50},                   // kept velocity: unscaled
+        {kControlHeroSlot, true, true, 3, 2, morvek_test::kControlWalkClip, -40},  // the script bars walking
+        {kControlHeroSlot, false, true, 0, 2, morvek_test::kControlWalkClip, -40},
+        {kControlGuardSlot, true, true, 0, 2, morvek_test::kControlWalkClip, -40},
+    };
+    for (const Case& c : cases) {
+        ControlWorld w = ControlWorld::create();
+        w.world.controls.walking = walking::Walking{230, true};
+        w.world.script = c.script;
+        Actor& a = w.actor(c.slot);
+        a.sheathing = sheathing::State{};
+        a.sheathing->settings.enabled = true;
+        a.sheathing->settings.speed = 150;
+        ControlRecord sink;
+        auto driver = Driver<ControlRecord>::create(w.world, w.assets, c.slot, sink,
+                                                    {c.sheathe_enabled, false, c.input_enabled});
+        const auto status = driver.motion(a, 0x0003, c.kind, w.tables());
+        ASSERT_TRUE(status.ok()) << status.error();
+        EXPECT_EQ(a.motion.clip, c.clip) << c.slot << " " << c.script;
+        Actor expected = a;
+        expected.set_horizontal_velocity(0, c.speed, w.tables().math);
+        EXPECT_EQ(a.velocity, expected.velocity) << c.slot << " " << c.script << " " << int(c.kind);
+    }
+}
+
+// --- Events ---------------------------------------------------------------
+
+TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
+    using control::sequence::Projectile;
+    struct Case {
+        Event event;
+        std::vector<std::string> sink;  // debug texts reaching the sink
+        std::string message;            // the failure, if any
+    };
+    const std::vector<Case> cases = {
+        {event::HeldItem{9}, {}, ""},
+        {event::Voice{28}, {"Voice(28)"}, ""},
+        {event::Pickup{3}, {"Pickup(3)"}, ""},
+        {event::ShowHealth{}, {"ShowHealth"}, ""},
+        {event::NockArrow{}, {"Voice(3)"}, ""},
+        {event::UseItem{{4}, std::nullopt}, {"UseItem { item: Item(4), direction: None }"}, ""},
+        {event::ThrowItem{{5}, {1, 2, 3}},
+         {"ThrowItem { item: Item(5), direction: Vector3 { x: 1, y: 2, z: 3 } }"}, ""},
+        {event::Fire{Projectile::Arrow}, {"Fire(Arrow)"}, ""},
+        {event::Fire{Projectile::KunaiFan}, {}, "Morvek 2 event not built: Fire"},
+        {event::ThrowItem{{4}, {1, 2, 3}}, {}, "Morvek 2 event not built: ThrowItem"},
+        {event::UseItem{{4}, Vector3<int32_t>{1, 0, 0}}, {}, "Morvek 2 event not built: UseItem"},
+        {event::Throw{}, {}, "Morvek 2 event not built: Throw"},
+    };
+    for (const Case& c : cases) {
+        ControlWorld w = ControlWorld::create();
+        w.world.controls.camera_actor = kControlGuardSlot;
+        w.world.view_distance = -40;
+        w.world.instances[kControlHeroSlot].rig.attachments[4] = 17;
+        ControlRecord sink;
+        auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+        const uint32_t calls = w.world.random.calls;
+        const auto status = driver.context.emit(w.actor(kControlHeroSlot), c.event, w.world.random);
+        EXPECT_EQ(status.ok() ? std::string() : status.error(), c.message) << debug_text(c.event);
+        std::vector<std::string> texts;
+        for (const auto& call : sink.calls) {
+            texts.push_back(call.what);
+            const Actor& guard = w.actor(kControlGuardSlot);
+            EXPECT_EQ(call.listener, (audio::Listener{guard.position, -3, guard.rotation.y}));
+            EXPECT_EQ(call.listener_actor, kControlGuardSlot);
+            EXPECT_EQ(call.index, kControlHeroSlot);
+            EXPECT_EQ(call.voice, w.world.instances[kControlHeroSlot].cast_slot);
+        }
+        EXPECT_EQ(texts, c.sink) << debug_text(c.event);
+        EXPECT_EQ(w.world.random.calls, calls);
+        if (std::holds_alternative<event::HeldItem>(c.event)) {
+            EXPECT_EQ(w.world.items.held, 9);
+        }
+        if (std::holds_alternative<event::NockArrow>(c.event)) {
+            EXPECT_EQ(w.world.instances[kControlHeroSlot].rig.attachments[2], 17u);
+        }
+    }
+    // The HUD saw the notices before the sink.
+    ControlWorld w = ControlWorld::create();
+    ControlRecord sink;
+    auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+    ASSERT_TRUE(driver.context.emit(w.actor(kControlHeroSlot), event::Pickup{3}, w.world.random).ok());
+    EXPECT_EQ(w.world.controls.hud.pickups[0], (hud::Pickup{3, 60}));
+}
+
+TEST(Morvek2Events, ActorsPastTheEnd) {
+    ControlWorld w = ControlWorld::create();
+    ControlRecord sink;
+    auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+    const size_t past = w.world.agents.size();
+    EXPECT_EQ(driver.context.emit_other(w.actor(kControlHeroSlot), past, event::Voice{1}, w.world.random).error(),
+              "Missing Morvek 2 event actor");
+    ASSERT_TRUE(driver.context.emit_other(w.actor(kControlHeroSlot), kControlGuardSlot, event::ShowHealth{},
+                                          w.world.random)
+                    .ok());
+    ASSERT_EQ(sink.calls.size(), 1u);
+    EXPECT_EQ(sink.calls[0].index, kControlGuardSlot);
+    EXPECT_EQ(w.world.controls.hud.enemies[0]->actor, kControlGuardSlot);
+    w.world.controls.camera_actor = past;
+    EXPECT_EQ(driver.context.emit(w.actor(kControlHeroSlot), event::Voice{1}, w.world.random).error(),
+              "Missing Morvek 2 sound listener");
+    EXPECT_EQ(driver.context.emit_other(w.actor(kControlHeroSlot), kControlGuardSlot, event::Voice{1},
+                                        w.world.random)
+                  .error(),
+              "Missing Morvek 2 sound listener");
+}
+
+TEST(Morvek2Events, StatusReports) {
+    struct Case {
+        size_t slot;
+        int16_t kind;
+        std::optional<int16_t> replaced;
+        bool death_music;
+        StatusReport report;
+        uint8_t killed;
+        std::vector<std::string> sink;
+    };
+    const std::string knockdown = "Rumble { action: Knockdown, kind: 4, strength: 1 }";
+    const std::vector<Case> cases = {
+        {kControlHeroSlot, 0x00, std::nullopt, true, {true, false, false}, 0, {"DeathMusic"}},
+        {kControlHeroSlot, 0x00, std::nullopt, false, {true, false, false}, 0, {"Voice(15)"}},
+        {kControlGuardSlot, 0x60, std::nullopt, false, {true, true, true}, 0, {"Voice(15)", "ShowHealth", knockdown}},
+        {kControlGuardSlot, 0x20, std::nullopt, false, {true, false, false}, 1, {"Voice(15)"}},
+        {kControlGuardSlot, 0x20, 0x70, false, {true, false, false}, 0, {"Voice(15)"}},  // counted as replaced
+        {kControlGuardSlot, 0x60, 0x20, false, {true, false, false}, 1, {"Voice(15)"}},
+        {kControlGuardSlot, 0x20, std::nullopt, false, {false, false, true}, 0, {knockdown}},
+    };
+    for (const Case& c : cases) {
+        ControlWorld w = ControlWorld::create();
+        w.world.controls.death_music = c.death_music;
+        Actor& a = w.actor(c.slot);
+        a.kind = c.kind;
+        a.replaced_kind = c.replaced;
+        ControlRecord sink;
+        auto driver = Driver<ControlRecord>::create(w.world, w.assets, c.slot, sink, {});
+        ASSERT_TRUE(driver.context.status(a, c.report, w.world.random).ok());
+        std::vector<std::string> texts;
+        for (const auto& call : sink.calls) texts.push_back(call.what);
+        EXPECT_EQ(texts, c.sink) << c.slot << " " << c.kind;
+        EXPECT_EQ(w.world.statistics.killed, c.killed) << c.slot << " " << c.kind;
+    }
+}
+
 // --- Determinism ----------------------------------------------------------
 
 // The hero and the guard walk, turn, guard and step from a scripted pad.
