@@ -38,6 +38,13 @@ TEST(SteeringForcedInput, TurnDividesTowardZero) {
     EXPECT_EQ(ForcedInput::turn(0x0020, -2147483647 - 1, -1, 0).error(), "Morvek 2 AI cannot turn at zero speed");
 }
 
+// Blocked with no floor ahead: the quick-turn case, with the floors beside.
+Parameters edge_params(int16_t preset, bool left, bool right, int16_t speed) {
+    Parameters p{.ahead_height = std::nullopt, .turn_speed = speed};
+    p.blocked = true, p.preset = preset, p.left_floor = left, p.right_floor = right;
+    return p;
+}
+
 TEST(SteeringSteer, TurnsWalksAndQuickTurns) {
     struct Case {
         std::string name;
@@ -52,12 +59,6 @@ TEST(SteeringSteer, TurnsWalksAndQuickTurns) {
         change(p);
         return p;
     };
-    auto edge = [&](int16_t preset, bool left, bool right, int16_t speed = 16) {
-        return with([&](Parameters& p) {
-            p.ahead_height.reset(), p.blocked = true, p.preset = preset, p.left_floor = left, p.right_floor = right;
-            p.turn_speed = speed;
-        });
-    };
     const std::vector<Case> cases = {
         {"zero offset, small preset walks", 0, 0, with([](Parameters& p) { p.preset = 47; }), made(0x0030)},
         {"zero offset, preset within twice", 0, 0, with([](Parameters& p) { p.preset = -32; }), made(0x0010)},
@@ -66,18 +67,18 @@ TEST(SteeringSteer, TurnsWalksAndQuickTurns) {
         {"goal straight ahead", 0, 1000, with([](Parameters& p) { p.yaw = 2048, p.preset = 1000; }),
          made(0x0010)},
         {"goal behind", 0, -1000, with([](Parameters& p) { p.yaw = 2048; }), made(0x0020)},
-        {"quick turn right", 0, 0, edge(100, false, true), made(0x0020, ForcedInput{0x0020, 38})},
-        {"quick turn left", 0, 0, edge(-100, true, false), made(0x0080, ForcedInput{0x0080, 38})},
-        {"no floor on the turning side", 0, 0, edge(100, true, false), {}},
-        {"walking ahead, no side", 0, 0, edge(0, true, true), {}},
-        {"aware: no quick turn", 0, 0, with([&](Parameters& p) { p = edge(100, false, true), p.aware = true; }),
+        {"quick turn right", 0, 0, edge_params(100, false, true, 16), made(0x0020, ForcedInput{0x0020, 38})},
+        {"quick turn left", 0, 0, edge_params(-100, true, false, 16), made(0x0080, ForcedInput{0x0080, 38})},
+        {"no floor on the turning side", 0, 0, edge_params(100, true, false, 16), {}},
+        {"walking ahead, no side", 0, 0, edge_params(0, true, true, 16), {}},
+        {"aware: no quick turn", 0, 0, with([&](Parameters& p) { p = edge_params(100, false, true, 16), p.aware = true; }),
          made(0x0020)},
-        {"pending forced: no quick turn", 0, 0, with([&](Parameters& p) { p = edge(100, false, true), p.forced = true; }),
+        {"pending forced: no quick turn", 0, 0, with([&](Parameters& p) { p = edge_params(100, false, true, 16), p.forced = true; }),
          made(0x0020)},
-        {"floor ahead: no quick turn", 0, 0, with([&](Parameters& p) { p = edge(100, false, true), p.ahead_height = 5; }),
+        {"floor ahead: no quick turn", 0, 0, with([&](Parameters& p) { p = edge_params(100, false, true, 16), p.ahead_height = 5; }),
          made(0x0020)},
-        {"fast turner: one frame", 0, 0, edge(2000, false, true, 700), made(0x0030, ForcedInput{0x0020, 1})},
-        {"negative speed holds every button", 0, 0, edge(100, false, true, -1),
+        {"fast turner: one frame", 0, 0, edge_params(2000, false, true, 700), made(0x0030, ForcedInput{0x0020, 1})},
+        {"negative speed holds every button", 0, 0, edge_params(100, false, true, -1),
          made(0x0020, ForcedInput{0xFFFF, -599})},
     };
     for (const Case& c : cases) {
@@ -86,7 +87,7 @@ TEST(SteeringSteer, TurnsWalksAndQuickTurns) {
         ASSERT_TRUE(decision.ok()) << decision.error();
         EXPECT_EQ(decision.value(), c.decision);
     }
-    EXPECT_EQ(steer(0, 0, edge(100, false, true, 0), synthetic_math()).error(),
+    EXPECT_EQ(steer(0, 0, edge_params(100, false, true, 0), synthetic_math()).error(),
               "Morvek 2 AI cannot turn at zero speed");
     // Only the quick turn divides.
     EXPECT_EQ(steer(0, 0, with([](Parameters& p) { p.turn_speed = 0, p.preset = 5; }), synthetic_math()).value(),
