@@ -57,4 +57,15 @@ Status World::publish(size_t slot, const assets::Assets& assets) {
     return published;
 }
 
+std::optional<size_t> World::head_target(const std::vector<ai::runtime::Agent>& agents, size_t slot) {
+    constexpr uint32_t kFightingBits = 0xF03;
+    constexpr uint32_t kFighting = 0x2;
+    if (slot >= agents.size()) return std::nullopt;
+    const actor::Actor& a = agents[slot].actor;
+    if ((a.flags & kFightingBits) != kFighting) return std::nullopt;
+    if (a.state != actor::State::Ready && a.state != actor::State::Attack) return std::nullopt;
+    if (!a.target || *a.target >= agents.size()) return std::nullopt;
+    return a.target;
+}
+
 }  // namespace morvek_core::morvek2::world

@@ -199,6 +199,10 @@ struct World {
     Status update_camera(const assets::Assets& assets, bool reset);
     // The actor's rotation, position and pose into the scene.
     Status publish(size_t slot, const assets::Assets& assets);
+    // The actor a fighting actor's head follows: its own target, while of
+    // the flag bits 0, 1 and 8 to 11 only bit 1 is set and it stands ready
+    // or attacks.
+    static std::optional<size_t> head_target(const std::vector<ai::runtime::Agent>& agents, size_t slot);
 
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every

@@ -111,5 +111,35 @@ TEST(Morvek2WorldPublish, WritesTheRootAndKeepsTheMotionMask) {
     EXPECT_EQ(w.world.publish(7, w.assets).error(), "Missing Morvek 2 actor");
 }
 
+TEST(Morvek2WorldHead, TargetOnlyWhileFighting) {
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        actor::State state;
+        std::optional<size_t> target;
+        std::optional<size_t> expected;
+    };
+    const Case cases[] = {
+        {"ready, bit 1 alone", 0x2, actor::State::Ready, 1, 1},
+        {"attacking, other bits ignored", 0x2 | 0x40 | 0x100000, actor::State::Attack, 2, 2},
+        {"bit 1 with bit 0", 0x3, actor::State::Ready, 1, std::nullopt},
+        {"bit 1 with a status bit", 0x2 | 0x800, actor::State::Ready, 1, std::nullopt},
+        {"bit 1 clear", 0x0, actor::State::Ready, 1, std::nullopt},
+        {"walking", 0x2, actor::State::Normal, 1, std::nullopt},
+        {"hurt", 0x2, actor::State::Hurt, 1, std::nullopt},
+        {"no target", 0x2, actor::State::Ready, std::nullopt, std::nullopt},
+        {"target outside the actors", 0x2, actor::State::Ready, 3, std::nullopt},
+    };
+    ControlWorld w = activation_world({});
+    for (const Case& c : cases) {
+        actor::Actor& a = w.world.agents[0].actor;
+        a.flags = c.flags;
+        a.state = c.state;
+        a.target = c.target;
+        EXPECT_EQ(World::head_target(w.world.agents, 0), c.expected) << c.name;
+    }
+    EXPECT_EQ(World::head_target(w.world.agents, 3), std::nullopt);
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::world
