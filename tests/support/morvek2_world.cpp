@@ -1274,3 +1274,32 @@ void PrintTo(const FrameProbe& p, std::ostream* os) {
 }
 
 }  // namespace morvek_test
+
+// ---- Activation: guards placed around a chosen eye -----------------------
+
+#include <cstdlib>
+
+namespace morvek_test {
+
+ControlWorld activation_world(const std::vector<morvek_core::math::Vector3<int32_t>>& guards) {
+    ControlWorld w = ControlWorld::create();
+    m2::world::World& world = w.world;
+    world.view_distance = kActivationReach;
+    w.assets.camera_tables = camera_tables();
+    world.camera = m2::camera::Camera::make(w.assets.camera_tables);
+    for (const auto& position : guards) {
+        m2::actor::Actor a = control_actor(kControlGuard, position);
+        m2::world::Instance instance;
+        instance.rig = m2::rig::Rig::bind(a, world.scene, w.assets.resources.math);
+        world.instances.push_back(std::move(instance));
+        world.agents.push_back(m2::ai::runtime::Agent::create(std::move(a), 0, 0, {}));
+    }
+    for (size_t slot = 0; slot < world.agents.size(); ++slot) {
+        const auto& a = world.agents[slot].actor;
+        const auto inserted = a.set_body_collision(world.instances[slot].rig.joints.at(0), slot, world.collision, true);
+        if (!inserted.ok()) std::abort();
+    }
+    return w;
+}
+
+}  // namespace morvek_test

@@ -629,3 +629,20 @@ struct FrameProbe {
 void PrintTo(const FrameProbe& p, std::ostream* os);
 
 }  // namespace morvek_test
+
+// ---- Activation: guards placed around a chosen eye -----------------------
+//
+//     ControlWorld w = activation_world({{0, 0, -8100}});  // slot 3, 8,100 ahead of the eye
+//     w.world.agents[3].actor.flags |= activation::kInactive;
+
+namespace morvek_test {
+
+inline constexpr int32_t kActivationReach = 8000;
+inline constexpr size_t kFirstPlacedGuard = 3;
+
+// The control world with a view distance of 8,000, the camera tables, and
+// one living, idle guard (kind 0x10, at home where it stands) per position
+// from slot 3 on, each with its rig bound and its body slot inserted.
+ControlWorld activation_world(const std::vector<morvek_core::math::Vector3<int32_t>>& guards);
+
+}  // namespace morvek_test

@@ -46,6 +46,10 @@ namespace morvek_assets::checkpoint {
 class Capture;
 }
 
+namespace morvek_core::morvek2::world::assets {
+struct Assets;
+}
+
 namespace morvek_core::morvek2::world {
 
 using morvek_assets::Status;
@@ -176,6 +180,29 @@ struct World {
     // A living guard, not protected, whose idle program is neither player
     // program and whose combat program is not disabled.
     bool on_duty_guard(size_t slot) const;
+
+    // Activation and posing. `assets` is the Assets the World was built
+    // from; each call returns the first message met, keeping what was done.
+    // The initial pass: actors farther than the view distance from the
+    // player go to sleep.
+    void initialize_activation(const math::Math& math);
+    // Every 30 display-counter units: deactivates far actors, wakes those in
+    // the ring beyond the view distance, within `budget` (4 to 8).
+    Status update_activation(const Vector3<int32_t>& eye, const Vector3<int32_t>& look, uint8_t budget,
+                             const assets::Assets& assets);
+    Status activate_actor(size_t slot, const assets::Assets& assets);
+    // Puts one actor to sleep, sending a living one far from `eye` home.
+    Status deactivate_actor(size_t slot, const Vector3<int32_t>& eye, const assets::Assets& assets);
+    // The story script's show and hide.
+    Status set_script_visible(size_t slot, bool visible, const assets::Assets& assets);
+    // Frames the controlled actor; `reset` cuts to it first.
+    Status update_camera(const assets::Assets& assets, bool reset);
+    // The actor's rotation, position and pose into the scene.
+    Status publish(size_t slot, const assets::Assets& assets);
+    // The actor a fighting actor's head follows: its own target, while of
+    // the flag bits 0, 1 and 8 to 11 only bit 1 is set and it stands ready
+    // or attacks.
+    static std::optional<size_t> head_target(const std::vector<ai::runtime::Agent>& agents, size_t slot);
 
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every
