@@ -86,6 +86,13 @@ gpu::TextureView Renderer::attachment(const gpu::Device& device, Size size, Text
 
 Result<Renderer> Renderer::create(const gpu::Adapter& adapter, Size size, TextureFormat surface_format,
                                   const Vram& vram) {
+    Renderer r = MORVEK_TRY(open(adapter, size, surface_format, vram));
+    r.compile(vram);
+    return r;
+}
+
+Result<Renderer> Renderer::open(const gpu::Adapter& adapter, Size size, TextureFormat surface_format,
+                                const Vram& vram) {
     // An image of the wrong size could not be uploaded whole.
     if (auto valid = vram.validate(); !valid) return std::move(valid).take_error();
     // 1 to 3.
@@ -102,6 +109,11 @@ Result<Renderer> Renderer::create(const gpu::Adapter& adapter, Size size, Textur
     r.gl = c.gl;
     r.size = size;
     r.surface_format = surface_format;
+    return r;
+}
+
+void Renderer::compile(const Vram& vram) {
+    Renderer& r = *this;
     const auto& device = r.device;
 
     // 5.
@@ -138,7 +150,6 @@ Result<Renderer> Renderer::create(const gpu::Adapter& adapter, Size size, Textur
     // 14: the start-up state is the fields' defaults.
     // 15.
     (void)r.update_vram(vram);
-    return r;
 }
 
 Renderer::~Renderer() {

@@ -109,6 +109,12 @@ struct Renderer {
     // request, and nothing remains of the attempt.
     static Result<Renderer> create(const gpu::Adapter& adapter, Size size, gpu::TextureFormat surface_format,
                                    const Vram& vram);
+    // The two halves of `create`: the device with the plain values, then
+    // every program and object on it. Between them the device can already
+    // clear a target and paint the GUI (a word while the programs compile).
+    static Result<Renderer> open(const gpu::Adapter& adapter, Size size, gpu::TextureFormat surface_format,
+                                 const Vram& vram);
+    void compile(const Vram& vram);
 
     // A full-size target labelled "Depth" (whatever its format): render
     // attachment and texture binding; its default view.

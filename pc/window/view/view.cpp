@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <imgui.h>
+
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 
 #include <glm/matrix.hpp>
@@ -126,15 +129,25 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     // 6, 7.
     config.format = surface_format(capabilities.formats, config.format);
     config.present_mode = gpu::PresentMode::Fifo;
-    // 8. The programs compile from here on.
+    // 8. The programs compile from here on; the device, the surface and
+    // the GUI come first so that the window says so meanwhile.
     window->set_title(kPreparingTitle);
     std::cout << kPreparing << std::endl;
     View view;
     view.renderer = MORVEK_TRY(
-        renderer::Renderer::create(adapter, {config.width, config.height}, config.format, game.assets.vram));
+        renderer::Renderer::open(adapter, {config.width, config.height}, config.format, game.assets.vram));
     view.surface = std::move(surface).value();
     view.shared_window = std::move(window);
     view.config = config;
+    view.size = size;
+    view.surface->configure(view.renderer.device, config);
+    // 22.
+    view.overlay.emplace(MORVEK_TRY(overlay::Overlay::create(view.shared_window->sdl(), view.renderer, config.format)));
+    MORVEK_TRY(view.show_preparing());
+    view.renderer.compile(game.assets.vram);
+    // The line goes with the programs: no later frame paints it again.
+    view.overlay->primitives = {};
+    view.overlay->shapes.clear();
     // 9 to 20, 23.
     view.characters.pose = posing_frame(view.renderer.device.limits());
     MORVEK_TRY(view.load_mission(game, r));
@@ -143,15 +156,12 @@ Result<View> View::from_window(std::shared_ptr<platform::Window> window, const m
     std::cout << morvek_assets::format("Renderer: {} ({})", adapter.info().name,
                                        gpu::backend_name(adapter.info().backend))
               << std::endl;
-    // 22.
-    view.overlay.emplace(MORVEK_TRY(overlay::Overlay::create(view.shared_window->sdl(), view.renderer, config.format)));
     // 24.
     view.adapter = adapter.info();
     view.start = Clock::now();
     // 25.
     view.deaths = MORVEK_TRY(visuals::death::Deaths::load(disc));
     // 26.
-    view.size = size;
     view.vram_revision = game.assets.vram.revision;
     view.model_key = r.player_model;
     view.keep_model_settings(r);
@@ -283,6 +293,25 @@ Result<std::optional<Times>> View::surface_frame(const std::function<Status(cons
     surface->present();
     // 6.
     return std::optional<Times>(Times{render_time, acquisition + milliseconds(Clock::now() - presenting)});
+}
+
+Result<std::optional<Times>> View::show_preparing() {
+    if (!overlay) return std::optional<Times>();
+    overlay->custom(shared_window->sdl(), renderer, [](ImGuiContext&) {
+        const ImVec2 display = ImGui::GetIO().DisplaySize;
+        const ImVec2 extent = ImGui::CalcTextSize(kPreparing);
+        ImGui::GetForegroundDrawList()->AddText(
+            {std::floor((display.x - extent.x) / 2), std::floor((display.y - extent.y) / 2)}, overlay::kTextColor,
+            kPreparing);
+    });
+    return surface_frame([&](const gpu::TextureView& target) -> Status {
+        auto encoder = renderer.device.create_command_encoder("Preparing");
+        encoder.begin_render_pass(
+            {"Preparing", {{target, std::nullopt, gpu::LoadOp::Clear, kPreparingBackground}}, std::nullopt});
+        renderer.queue.submit(encoder.finish());
+        overlay->draw(renderer, target);
+        return {};
+    });
 }
 
 Result<std::optional<Times>> View::draw(const morvek_core::game::Game& game, const campaign::Screen& screen,

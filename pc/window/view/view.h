@@ -77,6 +77,7 @@ inline constexpr const char* kTitle = "Morvek — gameplay preview";
 // which takes seconds on a driver whose shader cache is empty.
 inline constexpr const char* kPreparing = "Preparing shaders…";
 inline constexpr const char* kPreparingTitle = "Morvek — gameplay preview · Preparing shaders…";
+inline constexpr gpu::Color kPreparingBackground{0.0, 0.0, 0.0, 1.0};
 inline constexpr uint32_t kWidth = 1280;  // logical pixels
 inline constexpr uint32_t kHeight = 720;
 inline constexpr const char* kNoAdapter =
@@ -191,6 +192,9 @@ public:
                                  const campaign::Screen& screen, const debug::Debug& debug);
     Status capture(const morvek_core::game::Game& game, const campaign::Screen& screen, const debug::Debug& debug,
                    const std::filesystem::path& path);
+    // The frame shown while the programs compile: the window cleared and
+    // the preparing line at its centre, painted by the GUI alone.
+    Result<std::optional<Times>> show_preparing();
 
     // The renderer's shadow casters: the shadow stage (else the stage), the
     // shadow models (else the characters), and the characters again when

@@ -661,6 +661,40 @@ std::array<uint8_t, 4> texel(const morvek_test::Picture& p, uint32_t x, uint32_t
 constexpr uint32_t kMark = 64;  // the test overlay's square, in pixels
 constexpr std::array<uint8_t, 4> kMagenta{255, 0, 255, 255};
 
+// What the X server shows in the window, as another client reads it
+// (ffmpeg's screen grabber).
+void grab_window(SDL_Window* window, const std::filesystem::path& png) {
+    SDL_PumpEvents();  // the swap's requests reach the server
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    const auto grabbed = morvek_test::run(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-grab_x",
+         std::to_string(x), "-grab_y", std::to_string(y), "-video_size", "1280x720", "-i", std::getenv("DISPLAY"),
+         "-frames:v", "1", "-update", "1", png.string()});
+    EXPECT_EQ(grabbed.status, 0) << grabbed.err;
+}
+
+// Runs one of the disabled child tests inside xvfb-run with its output
+// folder.
+void run_inside_xvfb(const std::string& test, const TempDir& dir) {
+    morvek_test::RunOptions o;
+    // The GL driver that GLX loads is unloaded before the leak check runs;
+    // the in-process view tests keep the check.
+    // The child runs its one test whatever shard this program is.
+    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
+             {"MORVEK_XVFB_OUT", dir.path().string()},
+             {"GTEST_TOTAL_SHARDS", std::nullopt},
+             {"GTEST_SHARD_INDEX", std::nullopt},
+             {"WAYLAND_DISPLAY", std::nullopt}};
+    o.timeout_seconds = 300;
+    const morvek_test::RunResult r = morvek_test::run(
+        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
+         "--gtest_also_run_disabled_tests", "--gtest_filter=" + test},
+        o);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+}
+
 // Runs only as the child of the test below, inside xvfb-run: a real X11
 // window, its capture, then a frame with a test overlay presented and read
 // back from the X server's copy of the window (ffmpeg's screen grabber).
@@ -696,15 +730,7 @@ TEST_F(KitView, DISABLED_InsideXvfb) {
         const auto drawn = v.draw(game(), playing_, debug_);
         ASSERT_TRUE(drawn) << drawn.error();
         ASSERT_TRUE(*drawn) << "presented";
-        // What the X server shows in the window, as another client reads it.
-        SDL_PumpEvents();  // the swap's requests reach the server
-        int x = 0, y = 0;
-        SDL_GetWindowPosition(window, &x, &y);
-        const auto grabbed = morvek_test::run(
-            {"ffmpeg", "-hide_banner", "-loglevel", "error", "-f", "x11grab", "-draw_mouse", "0", "-grab_x",
-             std::to_string(x), "-grab_y", std::to_string(y), "-video_size", "1280x720", "-i",
-             std::getenv("DISPLAY"), "-frames:v", "1", "-update", "1", (out / "window.png").string()});
-        EXPECT_EQ(grabbed.status, 0) << grabbed.err;
+        grab_window(window, out / "window.png");
     });
 }
 
@@ -712,22 +738,8 @@ TEST_F(KitView, UnderXvfbTheWindowShowsWhatTheOffscreenDriverCaptures) {
     for (const char* tool : {"xvfb-run", "ffmpeg"})
         if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
     const TempDir dir;
-    morvek_test::RunOptions o;
-    // The GL driver that GLX loads is unloaded before the leak check runs;
-    // the in-process view tests keep the check.
-    // The child runs its one test whatever shard this program is.
-    o.env = {{"ASAN_OPTIONS", "detect_leaks=0"},
-             {"MORVEK_XVFB_OUT", dir.path().string()},
-             {"GTEST_TOTAL_SHARDS", std::nullopt},
-             {"GTEST_SHARD_INDEX", std::nullopt},
-             {"WAYLAND_DISPLAY", std::nullopt}};
-    o.timeout_seconds = 300;
-    const morvek_test::RunResult r = morvek_test::run(
-        {"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", std::filesystem::read_symlink("/proc/self/exe").string(),
-         "--gtest_also_run_disabled_tests", "--gtest_filter=KitView.DISABLED_InsideXvfb"},
-        o);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ASSERT_NE(r.out.find("[  PASSED  ] 1 test."), std::string::npos) << r.out;
+    run_inside_xvfb("KitView.DISABLED_InsideXvfb", dir);
+    if (HasFatalFailure()) return;
     const auto x11 = morvek_test::read_png(dir / "capture.png");
     const auto window = morvek_test::read_png(dir / "window.png");
     ASSERT_TRUE(x11 && window);
@@ -756,6 +768,50 @@ TEST_F(KitView, UnderXvfbTheWindowShowsWhatTheOffscreenDriverCaptures) {
     EXPECT_NE(texel(*window, 1280 - 3, 2), kMagenta) << "mirrored";
     EXPECT_LE(differing(*window, *x11, kMark + 2), size_t(1280 * 720 / 1000));
     std::filesystem::copy_file(dir / "window.png", morvek_test::output_dir() / "xvfb_window.png",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// Runs only as the child of the test below: the frame the set-up shows
+// while the programs compile, as the X server holds it in the window.
+TEST_F(KitView, DISABLED_PreparingInsideXvfb) {
+    const char* folder = std::getenv("MORVEK_XVFB_OUT");
+    ASSERT_NE(folder, nullptr);
+    morvek_test::ScopedEnv x11{{{"SDL_VIDEODRIVER", "x11"}}};
+    with_view([&](view::View& v) {
+        EXPECT_TRUE(v.overlay->primitives.empty()) << "the line goes once the programs are ready";
+        const auto shown = v.show_preparing();
+        ASSERT_TRUE(shown) << shown.error();
+        ASSERT_TRUE(*shown) << "presented";
+        grab_window(v.window()->sdl(), std::filesystem::path(folder) / "preparing.png");
+    });
+}
+
+TEST_F(KitView, UnderXvfbTheWindowSaysItIsPreparingTheShaders) {
+    for (const char* tool : {"xvfb-run", "ffmpeg"})
+        if (!morvek_test::have_tool(tool)) GTEST_SKIP() << tool << " is needed";
+    const TempDir dir;
+    run_inside_xvfb("KitView.DISABLED_PreparingInsideXvfb", dir);
+    if (HasFatalFailure()) return;
+    const auto window = morvek_test::read_png(dir / "preparing.png");
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->width, 1280u);
+    ASSERT_EQ(window->height, 720u);
+    // Text-coloured pixels in a band at the centre, the cleared colour
+    // everywhere else.
+    constexpr uint32_t kHalfWidth = 200, kHalfHeight = 20;
+    size_t text = 0, stray = 0;
+    for (uint32_t y = 0; y < window->height; ++y)
+        for (uint32_t x = 0; x < window->width; ++x) {
+            const auto p = texel(*window, x, y);
+            const bool centre = x + kHalfWidth >= 640 && x < 640 + kHalfWidth && y + kHalfHeight >= 360 &&
+                                y < 360 + kHalfHeight;
+            if (centre && p[0] > 128 && p[1] > 128 && p[2] > 128) ++text;
+            if (!centre && (p[0] | p[1] | p[2]) != 0) ++stray;
+        }
+    EXPECT_GT(text, 100u) << "the line's glyphs";
+    EXPECT_LT(text, size_t(4 * kHalfWidth * kHalfHeight / 2)) << "text, not a filled box";
+    EXPECT_EQ(stray, 0u);
+    std::filesystem::copy_file(dir / "preparing.png", morvek_test::output_dir() / "xvfb_preparing.png",
                                std::filesystem::copy_options::overwrite_existing);
 }
 
