@@ -494,10 +494,12 @@ TEST(FixedStepAudio, TheOrderOfAnUpdatesSounds) {
     ASSERT_TRUE(heard.attach(b, *app));
     auto& game = app->campaign.game;
 
-    // The screen applied afresh stops the music; ambience and thunder close the update.
+    // The mission's start event asks for its track first; the screen
+    // applied afresh then stops the music; ambience and thunder close the
+    // update.
     app->audio->applied_screen.reset();
     ASSERT_TRUE(app->game_tick(0));
-    EXPECT_EQ(heard.kinds(), (std::vector<size_t>{kClearEffects, kSetMusic, kAmbience, kThunder}));
+    EXPECT_EQ(heard.kinds(), (std::vector<size_t>{kSetMusic, kClearEffects, kSetMusic, kAmbience, kThunder}));
 
     // Updates with voices: every voice comes before the update's other commands.
     size_t voiced = 0;
