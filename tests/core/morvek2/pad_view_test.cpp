@@ -74,6 +74,17 @@ TEST(Morvek2Pad, IssueWritesAPatternAsIfPressed) {
     }
 }
 
+// The control driver reads back what the camera's virtual pad issued: the
+// issued command is recognised once, before a table entry sharing its start.
+TEST(Morvek2Pad, AnIssuedCommandIsConsumedOnce) {
+    const std::vector<Command> commands{{2322, {0x8000, 0x4000}}, {273, {0x8000, 0x0010, 0x0040}},
+                                        {274, {0x8000, 0x0010}}};
+    input::Pad pad{0x0020, 0x0010, 3, History{0x0100}};
+    pad.issue(commands, 273);
+    EXPECT_EQ(pad.consume(commands), std::optional<uint16_t>(273));
+    EXPECT_EQ(pad.consume(commands), std::nullopt);
+}
+
 TEST(Morvek2Feedback, BinaryFormAndClear) {
     const feedback::Feedback busy{1, 200, -3, ::morvek_core::effects::RumbleAction::Landing};
     const Bytes bytes = codec::encode(busy);
