@@ -259,6 +259,19 @@ TEST(Morvek2Weapons, Textures) {
         EXPECT_EQ(vram->pixels[0], 0x100);
         EXPECT_EQ(vram->pixels[255], 0x100 + 255);
     }
+
+    // The plain TIM upload: a palette entry 0x0001 stays as stored, where
+    // the second game's rule would give it bit 15.
+    std::vector<uint16_t> palette(16, 0x0002);
+    palette[1] = 0x0001;
+    Morvek2Disc disc;
+    disc.add_weapon_files({.textures = morvek_test::texture_archive({morvek_test::tim(
+                               8, {{.x = 0, .y = 480, .width = 16, .height = 1, .words = palette},
+                                   {.x = 64, .y = 0, .width = 2, .height = 2}})})});
+    const auto files = disc.files();
+    const auto vram = textures(disc.input(files));
+    ASSERT_TRUE(vram.ok()) << vram.error();
+    EXPECT_EQ(vram->pixels[480 * 1024 + 1], 0x0001);
 }
 
 Weapons sample() {
