@@ -71,6 +71,7 @@ TEST(Morvek2AiRecords, NewAgentStandsAtHomeWithEveryDefault) {
 TEST(Morvek2AiRecords, RouteClosesBackAtTheGuardOnlyWhenItHasWaypoints) {
     const Vector3<int32_t> at{-7000, -300, 12000};
     EXPECT_TRUE(patrol::Patrol::create({}, at).route.empty());
+    EXPECT_TRUE(Agent::create(ai_actor(), 0, 0, {}).behavior.patrol.route.empty());
 
     const std::vector<Waypoint> one{{100, 200, 2, 0x10030}};
     const patrol::Patrol p = patrol::Patrol::create(one, at);

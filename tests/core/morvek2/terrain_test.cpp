@@ -281,5 +281,22 @@ TEST(Morvek2Terrain, TraverseMovesThePoint) {
     expect_walks(cases, traverse);
 }
 
+TEST(Morvek2Terrain, TraverseRefusesAFloorWithoutASurface) {
+    // An imported stage whose grid names no surface: the main game's map
+    // still gives the floor, but the cursor holds nothing to walk on.
+    Collision grid = terrain_stage(TerrainStage::Imported);
+    for (auto& cell : grid.cells.edit()) cell.surfaces.clear();
+    const math::Math& math = morvek_test::synthetic_math();
+    Cursor cursor;
+    EXPECT_EQ(shown(level(grid, cursor, {100, 0, 100}, Lookup::Cached)), "0");
+    EXPECT_EQ(cursor.current, std::nullopt);
+
+    Vector3<int32_t> point{100, 0, 100};
+    EXPECT_EQ(shown(traverse(grid, cursor, point, {100, 0, 0}, 3, math)), "Missing Morvek 2 traversal surface");
+    EXPECT_EQ(point, (Vector3<int32_t>{100, 0, 100}));
+    // A walk reads only the floor and its class, so it goes on.
+    EXPECT_EQ(shown(passage(grid, cursor, point, {100, 0, 0}, 3, math)), "clear");
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::terrain
