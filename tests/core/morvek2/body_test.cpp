@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -350,6 +351,35 @@ TEST(Morvek2Body, OrientGrapple) {
         EXPECT_EQ(a.rotation.y, c.facing);
         EXPECT_EQ(a.motion.pose.rotations[0], (Vector3<int16_t>{c.pitch, 0, 0}));
         EXPECT_EQ(a.motion.pose.translations[0], (Vector3<int32_t>{0, 0, 0}));
+    }
+}
+
+TEST(Morvek2Body, TurningPassesTheArctangentsFailureOn) {
+    struct Case {
+        const char* name;
+        std::function<Status(Actor&)> turn;
+        const char* message;
+        int16_t facing;  // what was done before the failure stays done
+    };
+    constexpr int32_t kMin = INT32_MIN;
+    const auto& m = body_resources().math;
+    const std::vector<Case> cases = {
+        {"aim along x", [&](Actor& a) { return a.turn_to_aim({kMin, 0, 0}, m); }, "ratan2 y overflow", 700},
+        {"aim along z", [&](Actor& a) { return a.turn_to_aim({0, 0, kMin}, m); }, "ratan2 x overflow", 700},
+        {"hook line across", [&](Actor& a) { return a.orient_grapple({kMin, 0, 0}, m); }, "ratan2 y overflow", 700},
+        // The yaw of (0, 0) is 0, so the body has turned away before the pitch fails.
+        {"hook line up", [&](Actor& a) { return a.orient_grapple({0, kMin, 0}, m); }, "ratan2 x overflow", 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Actor a = make_body(morvek_test::kSwordsman);
+        a.rotation.y = 700;
+        a.motion.pose.rotations[0] = {1, 2, 3};
+        const Status failed = c.turn(a);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error(), c.message);
+        EXPECT_EQ(a.rotation.y, c.facing);
+        EXPECT_EQ(a.motion.pose.rotations[0], (Vector3<int16_t>{1, 2, 3}));
     }
 }
 

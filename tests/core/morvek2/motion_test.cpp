@@ -284,6 +284,12 @@ TEST(Morvek2Motion, FailuresAreMessages) {
              keys(c, morvek_test::kWalkClip).joints[0].clear();
          },
          "Empty animation track"},
+        {"sampler: frame past the last key",
+         [&](Motion& m, Clips& c) {
+             m.frame = 20;
+             keys(c, morvek_test::kWalkClip).joints[1] = {key(0, 0, 0, 0), key(10, 0, 256, 0)};
+         },
+         "Animation interval missing"},
     };
     for (const auto& c : cases) {
         Player p;
