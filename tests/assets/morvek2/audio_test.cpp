@@ -281,5 +281,21 @@ TEST(Morvek2Voices, AProgramTheBankLacksIsSilent) {
     EXPECT_FALSE(got->at(44)->bank->programs[0]);
 }
 
+TEST(Morvek2Voices, AFailingExtractionEndsTheCall) {
+    // A parsed bank has 128 program slots: the 124th kind of a cast list
+    // names program 128, which no bank holds.
+    registry::Registry registry = voiced_registry();
+    auto& list = registry.casts[3].groups[1];
+    while (list.size() < 124) list.push_back(int16_t(100 + list.size()));
+    registry.actors.emplace_back().kind = list.back();
+    VoiceDisc disc;
+    const auto files = disc.game.files();
+    const auto input = disc.game.input(files);
+    const int16_t kinds[] = {1, list.back()};
+    EXPECT_EQ(voices_for(input, registry, kinds).error(), "Invalid imported voice program");
+    const int16_t before[] = {1, list[122]};  // program 127, empty in this bank
+    EXPECT_TRUE(voices_for(input, registry, before).ok());
+}
+
 }  // namespace
 }  // namespace morvek_assets::morvek2::audio
