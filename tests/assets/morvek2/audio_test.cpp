@@ -267,6 +267,15 @@ TEST(Morvek2Voices, AMissingBankFailsTheCall) {
     EXPECT_EQ(voices_for(input, registry, kinds).error(), "Missing Morvek 2 resource " + kStage + "/B_E_03.vab");
     const int16_t others[] = {1, 40};
     EXPECT_TRUE(voices_for(input, registry, others).ok());
+
+    // Kind 41 (Q_E_03) comes before kind 0 (V_E_00) in the registry, but the
+    // banks are visited by (hero, map): the first missing one is V_E_00.
+    Morvek2Disc bare;
+    bare.add_sound_banks({.stage_banks = {{{'Q', 0}, program_bank(1, 5)}}});
+    const auto bare_files = bare.files();
+    const int16_t both[] = {41, 0};
+    EXPECT_EQ(voices_for(bare.input(bare_files), registry, both).error(),
+              "Missing Morvek 2 resource " + kStage + "/V_E_00.vab");
 }
 
 TEST(Morvek2Voices, AProgramTheBankLacksIsSilent) {
