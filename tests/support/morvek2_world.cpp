@@ -598,6 +598,8 @@ m2::effects::Effects busy_effects() {
     b.lifetime = 90;
     b.gravity = -1;
     e.effects.emplace_back(b);
+    b.drops[1].state = fx::blood::State::Spread;
+    e.effects.emplace_back(b);
     e.effects.emplace_back(fx::blood::Pool{4, {{30, 40}, {-6, 0}}, {-700, 80, 900}, -5, 300});
     e.effects.emplace_back(fx::water::Ripple{std::nullopt, {}, {100, -50, -100}, -3, -1, 40});
     e.effects.emplace_back(fx::water::Ripple{8, {{2, 3}, {0, 1}}, {1, 2, 3}, 70000, 5, 6});

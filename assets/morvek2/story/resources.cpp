@@ -26,11 +26,6 @@ using morvek_assets::texture::Vram;
 
 constexpr uint64_t kSceneRecordSize = 4;
 constexpr uint8_t kMaxChannel = 31;
-// Cue bytes: the repeat flag, the channel, then the start and end times.
-constexpr size_t kCueRepeat = 2;
-constexpr size_t kCueChannel = 3;
-constexpr size_t kCueStart = 4;
-constexpr size_t kCueEnd = 6;
 
 // The image of a texel of a picture: u and v carried into the next texture
 // page instead of wrapping inside the picture's own, so that a picture wider
@@ -48,17 +43,17 @@ uint16_t picture_texel(const Vram& vram, const Image& at, uint32_t column, uint3
 }
 
 Result<std::optional<Track>> audio_cue(const DiscInput& input, ByteSpan module, const Script& script) {
-    const auto& cue = script.cue;
-    if (cue[kCueEnd] == 0 && cue[kCueEnd + 1] == 0) return std::optional<Track>{};
+    // The narration tables' record; its unread byte is the repeat flag here.
+    const music::Cue cue = MORVEK_TRY(music::cue(script.cue, 0));
+    if (cue.ends_table()) return std::optional<Track>{};
     const std::string path = music::stream_path(MORVEK_TRY(module_string(module, kStreamPathAt)));
     const disc::DiscFile file = MORVEK_TRY(input.disc.file(path));
-    const uint32_t start = MORVEK_TRY(music::time({cue[kCueStart], cue[kCueStart + 1]}));
-    const uint32_t end = MORVEK_TRY(music::time({cue[kCueEnd], cue[kCueEnd + 1]}));
+    const uint32_t start = MORVEK_TRY(music::time(cue.start));
+    const uint32_t end = MORVEK_TRY(music::time(cue.end));
     const uint64_t sectors = (file.len() + disc::kBlockSize - 1) / disc::kBlockSize;
-    if (start >= end || cue[kCueChannel] > kMaxChannel || end > sectors)
-        return fail("Invalid Morvek 2 story audio cue");
+    if (start >= end || cue.channel > kMaxChannel || end > sectors) return fail("Invalid Morvek 2 story audio cue");
     return std::optional<Track>(
-        Track{.path = path, .channel = cue[kCueChannel], .start = start, .end = end, .repeat = cue[kCueRepeat] != 0});
+        Track{.path = path, .channel = cue.channel, .start = start, .end = end, .repeat = cue.flag != 0});
 }
 
 Result<uint8_t> scene_area(ByteSpan module, const Script& script, uint16_t scene) {

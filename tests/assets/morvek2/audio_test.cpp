@@ -267,6 +267,15 @@ TEST(Morvek2Voices, AMissingBankFailsTheCall) {
     EXPECT_EQ(voices_for(input, registry, kinds).error(), "Missing Morvek 2 resource " + kStage + "/B_E_03.vab");
     const int16_t others[] = {1, 40};
     EXPECT_TRUE(voices_for(input, registry, others).ok());
+
+    // Kind 41 (Q_E_03) comes before kind 0 (V_E_00) in the registry, but the
+    // banks are visited by (hero, map): the first missing one is V_E_00.
+    Morvek2Disc bare;
+    bare.add_sound_banks({.stage_banks = {{{'Q', 0}, program_bank(1, 5)}}});
+    const auto bare_files = bare.files();
+    const int16_t both[] = {41, 0};
+    EXPECT_EQ(voices_for(bare.input(bare_files), registry, both).error(),
+              "Missing Morvek 2 resource " + kStage + "/V_E_00.vab");
 }
 
 TEST(Morvek2Voices, AProgramTheBankLacksIsSilent) {
@@ -279,6 +288,22 @@ TEST(Morvek2Voices, AProgramTheBankLacksIsSilent) {
     ASSERT_TRUE(got->contains(44));
     ASSERT_EQ(got->at(44)->bank->programs.size(), 1u);
     EXPECT_FALSE(got->at(44)->bank->programs[0]);
+}
+
+TEST(Morvek2Voices, AFailingExtractionEndsTheCall) {
+    // A parsed bank has 128 program slots: the 124th kind of a cast list
+    // names program 128, which no bank holds.
+    registry::Registry registry = voiced_registry();
+    auto& list = registry.casts[3].groups[1];
+    while (list.size() < 124) list.push_back(int16_t(100 + list.size()));
+    registry.actors.emplace_back().kind = list.back();
+    VoiceDisc disc;
+    const auto files = disc.game.files();
+    const auto input = disc.game.input(files);
+    const int16_t kinds[] = {1, list.back()};
+    EXPECT_EQ(voices_for(input, registry, kinds).error(), "Invalid imported voice program");
+    const int16_t before[] = {1, list[122]};  // program 127, empty in this bank
+    EXPECT_TRUE(voices_for(input, registry, before).ok());
 }
 
 }  // namespace

@@ -209,6 +209,20 @@ TEST(Morvek2StageRecords, EffectsWriteTheFlagBeforeTheRotations) {
     expect_round_trip(full, "full pool");
 }
 
+TEST(Morvek2StageRecords, EmitterWritesItsKindFirst) {
+    const effects::Emitter light{{-1, 2, 300}, {-8, 16}, 70, {255, 1, 2}, effects::Emission::Blast};
+    const Bytes expected = {
+        2,                // Blast
+        1, 4, 0xD8, 0x04, // position (-1, 2, 300)
+        255, 1, 2,        // colour
+        15, 32,           // size (-8, 16)
+        0x8C, 0x01,       // remaining 70
+    };
+    EXPECT_EQ(codec::encode(light), expected);
+    EXPECT_EQ(codec::decode<effects::Emitter>(expected).value(), light);
+    expect_refused<effects::Emitter>(expected, {{"emission 3", 0, 3, "Unknown variant index 3"}});
+}
+
 TEST(Morvek2StageRecords, TrainingWritesItsTutorialFirst) {
     const auto course = std::make_shared<const tutorial::Tutorial>(morvek_test::training_tutorial());
     tutorial::Training t = tutorial::Training::make(course);
