@@ -1025,7 +1025,9 @@ struct EventScript {
                 const size_t other = (slot + 1) % 3;
                 ASSERT_TRUE(driver.context.emit_other(a, other, event::ShowHealth{}, w.world.random).ok());
             }
-            if (t % 11 == 0) ASSERT_TRUE(driver.context.status(a, {t % 22 == 0, true, true}, w.world.random).ok());
+            if (t % 11 == 0) {
+                ASSERT_TRUE(driver.context.status(a, {t % 22 == 0, true, true}, w.world.random).ok());
+            }
         }
     }
     std::vector<uint8_t> bytes() const { return morvek_assets::codec::encode(w.world); }
