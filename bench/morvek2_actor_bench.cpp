@@ -14,6 +14,7 @@
 #include "core/morvek2/control/target.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/rig.h"
+#include "core/morvek2/world/controls/driver.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {
@@ -214,5 +215,36 @@ void BM_Morvek2SelectMeleeTarget24(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Morvek2SelectMeleeTarget24);
+
+}  // namespace
+
+// --- Control events -------------------------------------------------------
+
+namespace {
+
+// One event of the hero through `Context::emit` with the harness's sink:
+// a voice builds the camera actor's listener and reaches the sink; a kind-3
+// splash takes a draw and adds a ripple, into a pool that is full after the
+// first 62 and then evicts its oldest each time.
+void emit_event(benchmark::State& state, const world::controls::Event& event) {
+    morvek_test::ControlWorld w = morvek_test::ControlWorld::create();
+    w.world.controls.camera_actor = morvek_test::kControlGuardSlot;
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    const actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+    for (auto _ : state) {
+        const auto status = driver.context.emit(hero, event, w.world.random);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(w.world.effects);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Morvek2EmitVoice(benchmark::State& state) { emit_event(state, world::controls::event::Voice{28}); }
+BENCHMARK(BM_Morvek2EmitVoice);
+
+void BM_Morvek2EmitSplashRipple(benchmark::State& state) { emit_event(state, world::controls::event::Splash{3}); }
+BENCHMARK(BM_Morvek2EmitSplashRipple);
 
 }  // namespace

@@ -3,13 +3,17 @@
 // pool publishes each frame for drawing, lighting and the host's contacts.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <variant>
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/morvek2/effects.h"
 #include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
 #include "core/morvek2/effects/blood.h"
 #include "core/morvek2/effects/contact.h"
@@ -19,12 +23,22 @@
 #include "core/morvek2/effects/sprites.h"
 #include "core/morvek2/effects/surface.h"
 #include "core/morvek2/effects/water.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::effects {
 
 using morvek_assets::Status;
 
 inline constexpr size_t kPoolCapacity = 62;
+
+// A blood spurt: where, how hard, along which yaw, and how fast its drops
+// fall.
+struct Spurt {
+    math::Vector3<int32_t> position{};
+    int32_t speed = 0;
+    int16_t angle = 0;
+    int16_t gravity = 0;
+};
 
 // The stored variant index is the order here.
 using Effect = std::variant<sprites::Sprites, points::Points, blood::Blood, blood::Pool, water::Ripple,
@@ -42,6 +56,25 @@ struct Effects {
     // Adds one entry; a full pool evicts its oldest entry that is not a
     // ribbon, and fails when every entry is one.
     Status insert(Effect effect);
+
+    // The spawners. Each adds its entries through `insert` and returns the
+    // first failure, keeping the entries already added.
+    Status blood(const Spurt& spurt, const math::Math& math, const morvek_assets::morvek2::effects::Rules& rules,
+                 random::Random& random);
+    // Kind 0 is dust, which `suppress_dust` leaves out.
+    Status smoke(const math::Vector3<int32_t>& position, uint8_t kind, bool suppress_dust, const math::Math& math,
+                 random::Random& random);
+    // Flames on the body parts the rules list, by their scene nodes.
+    Status burn(std::span<const size_t> nodes, int32_t step, int16_t lifetime,
+                const morvek_assets::morvek2::effects::Rules& rules);
+    Status heal(std::span<const size_t> nodes, uint8_t kind, const morvek_assets::morvek2::effects::Rules& rules,
+                random::Random& random);
+    // A trail along the (x, z) direction: kind 0 dust, 2 bubbles.
+    Status trail(const math::Vector3<int32_t>& position, std::array<int32_t, 2> direction, uint8_t kind,
+                 bool suppress_dust, random::Random& random);
+    // A splash of strength `size` at a water-surface point.
+    Status splash(const math::Vector3<int32_t>& position, int32_t size, const math::Math& math,
+                  random::Random& random);
 };
 
 // What one update publishes, each list in pool order.

@@ -1305,3 +1305,18 @@ ControlWorld activation_world(const std::vector<morvek_core::math::Vector3<int32
 }
 
 }  // namespace morvek_test
+
+// ---- Control events: water and short rigs --------------------------------
+
+namespace morvek_test {
+
+void flood(ControlWorld& w, int32_t surface) {
+    w.world.water = {m2::physics::Depth::Swimming, surface, kWaterBottom};
+}
+
+void trim_rig(ControlWorld& w, size_t slot, size_t joints) {
+    std::vector<size_t>& kept = w.world.instances.at(slot).rig.joints;
+    if (joints < kept.size()) kept.resize(joints);
+}
+
+}  // namespace morvek_test

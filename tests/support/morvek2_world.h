@@ -646,3 +646,23 @@ inline constexpr size_t kFirstPlacedGuard = 3;
 ControlWorld activation_world(const std::vector<morvek_core::math::Vector3<int32_t>>& guards);
 
 }  // namespace morvek_test
+
+// ---- Control events: water and short rigs --------------------------------
+//
+//     ControlWorld w = ControlWorld::create();
+//     flood(w);                                 // the actors stand in water at kWaterSurface
+//     trim_rig(w, kControlGuardSlot, 2);        // the guard's rig keeps joints 0 and 1
+
+namespace morvek_test {
+
+inline constexpr int32_t kWaterSurface = -300;
+inline constexpr int32_t kWaterBottom = 400;
+
+// The world's water this update: swimming, the surface at `surface` and
+// the bed at kWaterBottom.
+void flood(ControlWorld& w, int32_t surface = kWaterSurface);
+// The actor's rig keeps its first `joints` joints (the control actors have
+// kHumanoidJoints).
+void trim_rig(ControlWorld& w, size_t slot, size_t joints);
+
+}  // namespace morvek_test

@@ -6,8 +6,10 @@
 // Generic over the event sink, which only the events' consumers tell apart.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,11 +19,13 @@
 #include <variant>
 
 #include "assets/morvek2/collision.h"
+#include "assets/morvek2/effects.h"
 #include "assets/result.h"
 #include "core/ai/escalation.h"
 #include "core/math/math.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/ai/status.h"
 #include "core/morvek2/camera.h"
 #include "core/morvek2/collision.h"
 #include "core/morvek2/control/request.h"
@@ -121,6 +125,11 @@ struct Context {
     uint16_t phase = 0;            // the world's script word, as the input's phase
     items::Items& items;
     scene::Scene& scene;
+    // What the simulated events spawn and raise with.
+    const math::Math& math;
+    const morvek_assets::morvek2::effects::Rules& effect_rules;
+    ai::status::Alert& alert;
+    const std::array<int16_t, 3>& alert_durations;  // by difficulty
 
     // The number of actors, the current one included.
     size_t actors() const { return others.len(); }
@@ -161,6 +170,8 @@ struct Context {
     Status emit_other(const actor::Actor& actor, size_t other, const Event& event, random::Random& random);
     // Turns a status report into events.
     Status status(const actor::Actor& actor, const StatusReport& report, random::Random& random);
+    // A splash of `kind` at the actor, on the water's surface or its floor.
+    Status splash(const actor::Actor& actor, uint8_t kind, random::Random& random);
 
     // The body of the Dead state: plays out the dying motion and the corpse.
     Status dead(actor::Actor& actor, control::Request& request, uint32_t clock, Parts& parts,
@@ -192,36 +203,98 @@ template <class Sink>
 Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random::Random& random) {
     controls.observe(index, actor, event);
     using control::sequence::Projectile;
+    namespace fx = morvek_core::morvek2::effects;
     constexpr size_t kShuriken = 4;
-    if (const auto* held = std::get_if<event::HeldItem>(&event)) {
-        items.held = held->model;
-        return {};
-    }
-    if (std::holds_alternative<event::NockArrow>(event)) {
-        rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
-        rig->attachments[2] = rig->attachments[4];
-        return emit(actor, event::Voice{3}, random);
-    }
-    const bool carried_out = std::visit(
-        [](const auto& e) {
+    return std::visit(
+        [&](const auto& e) -> Status {
             using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, event::Fire>)
-                return e.projectile == Projectile::Kunai || e.projectile == Projectile::KunaiFan;
-            else if constexpr (std::is_same_v<E, event::ThrowItem>)
-                return e.item.number == kShuriken;
-            else if constexpr (std::is_same_v<E, event::UseItem>)
-                return e.item.number == kShuriken && e.direction.has_value();
-            else
-                return std::is_same_v<E, event::Splash> || std::is_same_v<E, event::Dust> ||
-                       std::is_same_v<E, event::DustTrail> || std::is_same_v<E, event::Bubbles> ||
-                       std::is_same_v<E, event::WaterRipple> || std::is_same_v<E, event::Blood> ||
-                       std::is_same_v<E, event::Sparks> || std::is_same_v<E, event::Burn> ||
-                       std::is_same_v<E, event::Heal> || std::is_same_v<E, event::Medicine> ||
-                       std::is_same_v<E, event::Throw>;
+            if constexpr (std::is_same_v<E, event::HeldItem>) {
+                items.held = e.model;
+                return {};
+            } else if constexpr (std::is_same_v<E, event::NockArrow>) {
+                rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+                rig->attachments[2] = rig->attachments[4];
+                return emit(actor, event::Voice{3}, random);
+            } else if constexpr (std::is_same_v<E, event::Splash>) {
+                return splash(actor, e.kind, random);
+            } else if constexpr (std::is_same_v<E, event::Dust>) {
+                return effects.smoke(actor.position, 0, hidden_scene, math, random);
+            } else if constexpr (std::is_same_v<E, event::DustTrail> || std::is_same_v<E, event::Bubbles>) {
+                const uint8_t kind = std::is_same_v<E, event::Bubbles> ? 2 : 0;
+                return effects.trail(actor.position, {actor.velocity.x, actor.velocity.z}, kind, hidden_scene, random);
+            } else if constexpr (std::is_same_v<E, event::WaterRipple>) {
+                return effects.splash(e.position, e.size, math, random);
+            } else if constexpr (std::is_same_v<E, event::Blood>) {
+                return effects.blood(fx::Spurt{e.position, 100, e.angle, 20}, math, effect_rules, random);
+            } else if constexpr (std::is_same_v<E, event::Sparks>) {
+                fx::sprites::Sprites sparks = fx::sprites::Sprites::create(e.parried ? 16 : 18, e.position, 1, 4);
+                sparks.size = e.parried ? std::array<std::array<int16_t, 2>, 2>{{{2048, 2048}, {512, 512}}}
+                                        : std::array<std::array<int16_t, 2>, 2>{{{1536, 1536}, {256, 256}}};
+                sparks.contact.reset();  // unlike a flash, sparks report no contact
+                return effects.insert(std::move(sparks));
+            } else if constexpr (std::is_same_v<E, event::Burn>) {
+                const rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+                return effects.burn(rig->joints, 10, 120, effect_rules);
+            } else if constexpr (std::is_same_v<E, event::Heal> || std::is_same_v<E, event::Medicine>) {
+                uint8_t variant = 0;
+                if constexpr (std::is_same_v<E, event::Medicine>) variant = e.variant;
+                const rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+                return effects.heal(rig->joints, variant, effect_rules, random);
+            } else {
+                bool unbuilt = std::is_same_v<E, event::Throw>;
+                if constexpr (std::is_same_v<E, event::Fire>)
+                    unbuilt = e.projectile == Projectile::Kunai || e.projectile == Projectile::KunaiFan;
+                else if constexpr (std::is_same_v<E, event::ThrowItem>)
+                    unbuilt = e.item.number == kShuriken;
+                else if constexpr (std::is_same_v<E, event::UseItem>)
+                    unbuilt = e.item.number == kShuriken && e.direction.has_value();
+                if (unbuilt) return detail::unbuilt_event(E::variant_name);
+                return detail::to_sink(*this, actor, index, event, random);
+            }
         },
         event);
-    if (carried_out) return detail::unbuilt_event(std::visit([](const auto& e) { return e.variant_name; }, event));
-    return detail::to_sink(*this, actor, index, event, random);
+}
+
+template <class Sink>
+Status Context<Sink>::splash(const actor::Actor& actor, uint8_t kind, random::Random& random) {
+    namespace fx = morvek_core::morvek2::effects;
+    constexpr int16_t kSurfacing = 0x0513;  // the player rising out of the water alerts nobody
+    math::Vector3<int32_t> point = actor.position;
+    point.y = water.depth ? water.surface : actor.terrain.floor.value_or(std::numeric_limits<int32_t>::min());
+    if (kind >= 6) return morvek_assets::fail("Unknown Morvek 2 splash");
+    // A flat ripple at the point for 32 updates.
+    const auto ripple = [&](int32_t growth) {
+        return effects.insert(fx::water::Ripple{std::nullopt, fx::surface::Plane{{1, 1}, {0, 0}}, point, growth, 0, 32});
+    };
+    switch (kind) {
+        case 0:
+        case 1:
+            MORVEK_TRY(emit(actor, event::Voice{28}, random));
+            MORVEK_TRY(effects.splash(point, kind == 0 ? 1024 : 2048, math, random));
+            if (index == player && actor.motion.action != kSurfacing) return alert.raise(0, difficulty, alert_durations);
+            return {};
+        case 2: MORVEK_TRY(emit(actor, event::Voice{26}, random)); [[fallthrough]];
+        case 3: {
+            const int32_t r = random.next();
+            return ripple(40 + r % 20);
+        }
+        case 4: {
+            MORVEK_TRY(effects.splash(point, 0, math, random));
+            const int32_t r = random.next();
+            if (r % 10 == 0) {
+                const int32_t r2 = random.next();
+                MORVEK_TRY(ripple(40 + r2 % 20));
+            }
+            return emit(actor, event::Voice{25}, random);
+        }
+        default: {
+            rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+            if (rig->joints.size() <= 2) return morvek_assets::fail("Missing Morvek 2 breathing joint");
+            const math::Matrix joint = MORVEK_TRY(scene.world(rig->joints[2]));
+            MORVEK_TRY(effects.trail(joint.translation, {0, 0}, 2, hidden_scene, random));
+            return emit(actor, event::Voice{27}, random);
+        }
+    }
 }
 
 template <class Sink>

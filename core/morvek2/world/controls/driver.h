@@ -156,7 +156,11 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       permissions.input_enabled,
                       world.script,
                       world.items,
-                      world.scene},
+                      world.scene,
+                      assets.resources.math,
+                      assets.effect_rules,
+                      world.ai.global.perception.alert,
+                      assets.combat_rules.alert_raise},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -680,6 +681,15 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
         {event::ThrowItem{{5}, {1, 2, 3}},
          {"ThrowItem { item: Item(5), direction: Vector3 { x: 1, y: 2, z: 3 } }"}, ""},
         {event::Fire{Projectile::Arrow}, {"Fire(Arrow)"}, ""},
+        // Spawned in the pool, never heard.
+        {event::Dust{}, {}, ""},
+        {event::DustTrail{}, {}, ""},
+        {event::Bubbles{}, {}, ""},
+        {event::WaterRipple{{5, -300, 7}, 900}, {}, ""},
+        {event::Blood{{5, -300, 7}, 1024}, {}, ""},
+        {event::Burn{}, {}, ""},
+        {event::Heal{}, {}, ""},
+        {event::Medicine{2}, {}, ""},
         {event::Fire{Projectile::KunaiFan}, {}, "Morvek 2 event not built: Fire"},
         {event::ThrowItem{{4}, {1, 2, 3}}, {}, "Morvek 2 event not built: ThrowItem"},
         {event::UseItem{{4}, Vector3<int32_t>{1, 0, 0}}, {}, "Morvek 2 event not built: UseItem"},
@@ -779,6 +789,140 @@ TEST(Morvek2Events, StatusReports) {
     }
 }
 
+// The growth of a ripple grown from the n-th draw (1 first) after `seed`.
+int32_t growth_of(uint32_t seed, uint64_t n) {
+    random::Random r(seed);
+    r.advance(n - 1);
+    return 40 + r.next() % 20;
+}
+
+// A seed whose first draw is a multiple of 10, or one whose first draw is
+// not.
+uint32_t ripple_seed(bool multiple) {
+    for (uint32_t s = 1;; ++s) {
+        random::Random r(s);
+        if ((r.next() % 10 == 0) == multiple) return s;
+    }
+}
+
+TEST(Morvek2Events, Splashes) {
+    using morvek_test::flood;
+    using morvek_test::kWaterSurface;
+    constexpr int32_t kNoLevel = std::numeric_limits<int32_t>::min();
+    struct Ripple {
+        int32_t y;
+        uint64_t draw;  // the draw its growth comes from
+    };
+    struct Case {
+        std::string name;
+        size_t slot = kControlHeroSlot;
+        uint8_t kind = 0;
+        bool water = true;
+        std::optional<int32_t> floor = 0;
+        std::function<void(ControlWorld&)> setup{};
+        uint32_t seed = 0x1234;
+        // Expected.
+        std::vector<std::string> sink{};
+        std::vector<Ripple> ripples{};
+        int16_t alert = 0;
+        uint64_t draws = 0;
+        std::string message{};
+    };
+    const auto difficulty = [](uint8_t d) { return [d](ControlWorld& w) { w.world.difficulty = d; }; };
+    const auto trimmed = [](size_t joints) {
+        return [joints](ControlWorld& w) { morvek_test::trim_rig(w, kControlHeroSlot, joints); };
+    };
+    const std::vector<Case> cases = {
+        {.name = "a guard entering the water alerts nobody", .slot = kControlGuardSlot, .sink = {"Voice(28)"}},
+        {.name = "the player entering it raises half the alert", .sink = {"Voice(28)"}, .alert = 200},
+        {.name = "a deep entry at difficulty 3", .kind = 1, .setup = difficulty(3), .sink = {"Voice(28)"}, .alert = 400},
+        {.name = "surfacing alerts nobody",
+         .setup = [](ControlWorld& w) { w.actor(kControlHeroSlot).motion.action = 0x0513; },
+         .sink = {"Voice(28)"}},
+        {.name = "the alert's failure comes after the voice",
+         .setup = difficulty(0),
+         .sink = {"Voice(28)"},
+         .message = "Invalid Morvek 2 alert difficulty"},
+        {.name = "kind 2 cries, then ripples on the surface",
+         .kind = 2,
+         .sink = {"Voice(26)"},
+         .ripples = {{kWaterSurface, 1}},
+         .draws = 1},
+        {.name = "kind 3 out of water ripples on the floor",
+         .kind = 3,
+         .water = false,
+         .floor = 250,
+         .ripples = {{250, 1}},
+         .draws = 1},
+        {.name = "kind 3 with neither water nor floor",
+         .kind = 3,
+         .water = false,
+         .floor = std::nullopt,
+         .ripples = {{kNoLevel, 1}},
+         .draws = 1},
+        {.name = "kind 4 with one draw", .kind = 4, .seed = ripple_seed(false), .sink = {"Voice(25)"}, .draws = 1},
+        {.name = "kind 4 with a second draw for a ripple",
+         .kind = 4,
+         .seed = ripple_seed(true),
+         .sink = {"Voice(25)"},
+         .ripples = {{kWaterSurface, 2}},
+         .draws = 2},
+        {.name = "kind 5 breathes from joint 2", .kind = 5, .sink = {"Voice(27)"}},
+        {.name = "kind 5 with three joints", .kind = 5, .setup = trimmed(3), .sink = {"Voice(27)"}},
+        {.name = "kind 5 with two joints",
+         .kind = 5,
+         .setup = trimmed(2),
+         .message = "Missing Morvek 2 breathing joint"},
+        {.name = "kind 6", .kind = 6, .message = "Unknown Morvek 2 splash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = ControlWorld::create();
+        w.assets.combat_rules.alert_raise = {400, 600, 800};
+        if (c.water) flood(w);
+        w.actor(c.slot).terrain.floor = c.floor;
+        w.world.random = random::Random(c.seed);
+        if (c.setup) c.setup(w);
+        ControlRecord sink;
+        auto driver = Driver<ControlRecord>::create(w.world, w.assets, c.slot, sink, {});
+        const auto status = driver.context.emit(w.actor(c.slot), event::Splash{c.kind}, w.world.random);
+        EXPECT_EQ(status.ok() ? std::string() : status.error(), c.message);
+        std::vector<std::string> texts;
+        for (const auto& call : sink.calls) texts.push_back(call.what);
+        EXPECT_EQ(texts, c.sink);
+        EXPECT_EQ(w.world.random.calls, c.draws);
+        EXPECT_EQ(w.world.ai.global.perception.alert.remaining, c.alert);
+        ASSERT_EQ(w.world.effects.effects.size(), c.ripples.size());
+        for (size_t i = 0; i < c.ripples.size(); ++i) {
+            const auto& ripple = std::get<effects::water::Ripple>(w.world.effects.effects[i]);
+            const Vector3<int32_t> at = w.actor(c.slot).position;
+            EXPECT_EQ(ripple, (effects::water::Ripple{std::nullopt, {{1, 1}, {0, 0}}, {at.x, c.ripples[i].y, at.z},
+                                                      growth_of(c.seed, c.ripples[i].draw), 0, 32}));
+        }
+    }
+}
+
+TEST(Morvek2Events, SparksAreOneShortSprite) {
+    struct Case {
+        bool parried;
+        uint8_t sprite;
+        std::array<std::array<int16_t, 2>, 2> size;
+    };
+    for (const Case& c : {Case{true, 16, {{{2048, 2048}, {512, 512}}}}, Case{false, 18, {{{1536, 1536}, {256, 256}}}}}) {
+        ControlWorld w = ControlWorld::create();
+        ControlRecord sink;
+        auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlGuardSlot, sink, {});
+        const Vector3<int32_t> at{-40, -700, 90};
+        ASSERT_TRUE(driver.context.emit(w.actor(kControlGuardSlot), event::Sparks{at, c.parried}, w.world.random).ok());
+        ASSERT_EQ(w.world.effects.effects.size(), 1u);
+        effects::sprites::Sprites expected = effects::sprites::Sprites::create(c.sprite, at, 1, 4);
+        expected.size = c.size;
+        EXPECT_EQ(std::get<effects::sprites::Sprites>(w.world.effects.effects[0]), expected) << c.parried;
+        EXPECT_TRUE(sink.calls.empty());
+        EXPECT_EQ(w.world.random.calls, 0u);
+    }
+}
+
 // --- Determinism ----------------------------------------------------------
 
 // The hero and the guard walk, turn, guard and step from a scripted pad.
@@ -839,6 +983,78 @@ TEST(Morvek2Driver, ScriptedPadsReplayExactly) {
     resumed.frames(300, 600);
     EXPECT_EQ(resumed.bytes(), first.bytes());
     EXPECT_EQ(resumed.w.world.random, first.w.world.random);
+}
+
+// One scripted event per frame from the actor of slot t mod 3, with the
+// splashes of every kind, notices, sounds, sparks, blood and status reports
+// between them; the water comes and goes.
+struct EventScript {
+    ControlWorld w = ControlWorld::create();
+    ControlRecord sink;
+
+    EventScript() {
+        w.assets.combat_rules.alert_raise = {400, 600, 800};
+        w.world.random = random::Random(91);
+    }
+
+    static Event at(uint32_t t) {
+        const int32_t x = int32_t(t) * 37 - 500;
+        switch (t % 9) {
+            case 0: return event::Splash{uint8_t((t / 9) % 6)};
+            case 1: return event::Sparks{{x, -200, 40}, t % 2 == 0};
+            case 2: return event::Pickup{t % 23};
+            case 3: return event::Splash{4};
+            case 4: return event::Voice{uint8_t(t % 16)};
+            case 5: return event::Splash{3};
+            case 6: return event::HeldItem{uint8_t(t)};
+            case 7: return event::NockArrow{};
+            default: return event::Blood{{x, 0, 0}, int16_t(t * 64)};
+        }
+    }
+
+    void frames(uint32_t from, uint32_t to) {
+        for (uint32_t t = from; t < to; ++t) {
+            if (t % 40 == 0) w.world.water.depth.reset();
+            if (t % 40 == 20) morvek_test::flood(w, -int32_t(t));
+            const size_t slot = t % 3;
+            Actor& a = w.actor(slot);
+            a.position.x += 13;
+            auto driver = Driver<ControlRecord>::create(w.world, w.assets, slot, sink, {});
+            ASSERT_TRUE(driver.context.emit(a, at(t), w.world.random).ok()) << "frame " << t;
+            if (t % 7 == 0) {
+                const size_t other = (slot + 1) % 3;
+                ASSERT_TRUE(driver.context.emit_other(a, other, event::ShowHealth{}, w.world.random).ok());
+            }
+            if (t % 11 == 0) {
+                ASSERT_TRUE(driver.context.status(a, {t % 22 == 0, true, true}, w.world.random).ok());
+            }
+        }
+    }
+    std::vector<uint8_t> bytes() const { return morvek_assets::codec::encode(w.world); }
+};
+
+TEST(Morvek2Events, ScriptedEventsReplayExactly) {
+    EventScript first, second;
+    first.frames(0, 360);
+    second.frames(0, 360);
+    EXPECT_EQ(first.bytes(), second.bytes());
+    EXPECT_EQ(first.sink.calls, second.sink.calls);
+    EXPECT_EQ(first.w.world.random, second.w.world.random);
+    // Something of every kind happened.
+    EXPECT_GT(first.w.world.random.calls, 60u);
+    EXPECT_FALSE(first.w.world.effects.effects.empty());
+    EXPECT_TRUE(first.w.world.controls.hud.pickups[0].has_value());
+    EXPECT_GT(first.w.world.ai.global.perception.alert.remaining, 0);
+
+    // Saved at 170 and continued gives the bytes of the unbroken run.
+    EventScript resumed;
+    resumed.frames(0, 170);
+    auto restored = morvek_assets::codec::decode<World>(resumed.bytes());
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    resumed.w.world = std::move(*restored);
+    resumed.frames(170, 360);
+    EXPECT_EQ(resumed.bytes(), first.bytes());
+    EXPECT_EQ(resumed.sink.calls, first.sink.calls);
 }
 
 }  // namespace
