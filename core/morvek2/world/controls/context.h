@@ -18,6 +18,7 @@
 
 #include "assets/morvek2/collision.h"
 #include "assets/result.h"
+#include "assets/wrap.h"
 #include "core/ai/escalation.h"
 #include "core/math/math.h"
 #include "core/morvek2/actor.h"
@@ -197,6 +198,17 @@ Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random
         items.held = held->model;
         return {};
     }
+    if (const auto* cloud = std::get_if<event::Throw>(&event)) {
+        // A status cloud at the joint's transformed centre.
+        rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+        if (cloud->bone >= rig->joints.size()) return morvek_assets::fail("Missing Morvek 2 status-cloud joint");
+        const math::Matrix joint = MORVEK_TRY(scene.world(rig->joints[cloud->bone]));
+        namespace w = morvek_assets::wrap;
+        const math::Vector3<int32_t> at =
+            joint.transform({w::to_i16(cloud->center.x), w::to_i16(cloud->center.y), w::to_i16(cloud->center.z)});
+        MORVEK_TRY(items.insert(items::cloud::Cloud{index, at, cloud->direction, 0}, scene.models, collision));
+        return {};
+    }
     if (std::holds_alternative<event::NockArrow>(event)) {
         rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
         rig->attachments[2] = rig->attachments[4];
@@ -216,8 +228,7 @@ Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random
                        std::is_same_v<E, event::DustTrail> || std::is_same_v<E, event::Bubbles> ||
                        std::is_same_v<E, event::WaterRipple> || std::is_same_v<E, event::Blood> ||
                        std::is_same_v<E, event::Sparks> || std::is_same_v<E, event::Burn> ||
-                       std::is_same_v<E, event::Heal> || std::is_same_v<E, event::Medicine> ||
-                       std::is_same_v<E, event::Throw>;
+                       std::is_same_v<E, event::Heal> || std::is_same_v<E, event::Medicine>;
         },
         event);
     if (carried_out) return detail::unbuilt_event(std::visit([](const auto& e) { return e.variant_name; }, event));
