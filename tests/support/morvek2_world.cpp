@@ -1320,3 +1320,69 @@ void trim_rig(ControlWorld& w, size_t slot, size_t joints) {
 }
 
 }  // namespace morvek_test
+
+// ---- Items: a stage to fly over and a record of every kind ---------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision item_stage() {
+    // Tenths: the grid starts at x -1,000 with cells of 1,000.
+    const morvek_assets::terrain::Node floor = flat_node(0, 0, 1000, 1000, 0, kPlainFloor);
+    const morvek_assets::terrain::Node water = flat_node(1000, 0, 2000, 1000, 0, kWater);
+    const morvek_assets::terrain::Node bed = flat_node(1000, 0, 2000, 1000, kItemBed / 10, kPlainFloor);
+    const morvek_assets::terrain::Node wall = flat_node(2000, 0, 3000, 1000, kItemWallTop / 10, kPlainFloor);
+    morvek_assets::morvek2::collision::Collision grid =
+        stage_grid({.x = -1000, .columns = 4, .cell_size = 1000, .cells = {{}, {floor}, {water, bed}, {wall}}});
+    if (!grid.validate().ok()) std::abort();
+    return grid;
+}
+
+std::vector<morvek_core::morvek2::items::State> every_item_kind() {
+    namespace items = morvek_core::morvek2::items;
+    using morvek_core::math::Matrix;
+    auto at = [](int32_t x) {
+        Matrix m;
+        m.rotation = {{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}};
+        m.translation = {x, -300, 5000};
+        return m;
+    };
+    auto flying = [](int32_t x) {
+        return items::flight::Flight{{x, -300, 5000}, {40, -20, 0}, 16, 300, 640, false};
+    };
+    items::grapple::Grapple grapple{.owner = 0, .state = items::grapple::State::Attached, .transform = at(100),
+                                    .direction = {0, -2896, 2896}, .speed = 200, .countdown = 12,
+                                    .origin = {100, -900, 5000}, .pull_direction = {0, -4096, 0},
+                                    .pull_distance = 1500, .rope = {{100, -900, 5000}, {100, -1200, 5200}}};
+    items::projectile::Projectile shuriken{.kind = items::projectile::Kind::Shuriken, .owner = 1,
+                                           .flight = flying(200), .transform = at(200), .rotation = {0, 227, 0},
+                                           .phase = items::projectile::Phase::Flying, .trail = true};
+    items::arrow::Arrow arrow{.owner = 1, .launched_by = 1, .flight = flying(300), .transform = at(300),
+                              .rotation = {12, 34, 0}, .phase = items::arrow::phase::Embedded{3, 7},
+                              .fire_model = false, .flame = false};
+    items::gun::Gunshot gunshot{.owner = 1, .position = {400, -600, 5000}, .direction = {0, 0, 4096},
+                                .distance = 3000, .age = 2};
+    items::grenade::Grenade grenade{.owner = 1, .flight = flying(500), .transform = at(500),
+                                    .phase = items::projectile::Phase::Resting, .age = 40, .visible = true};
+    items::mine::Mine mine{.owner = 1, .transform = at(600), .floor = 640, .age = 0};
+    items::smoke::Smoke smoke{.owner = 1, .flight = flying(700), .transform = at(700), .age = 0};
+    items::caltrop::Caltrop caltrop{.owner = 1, .flight = flying(800), .settled = false};
+    items::rice::Rice rice{.owner = 1, .target = 2, .flight = flying(900), .transform = at(900),
+                           .rotation = {0, 100, 0}, .floor_initialized = false};
+    items::dart::Dart dart{.owner = 1, .flight = flying(1000), .distance = 1200, .trail = true};
+    items::sleep_bomb::SleepBomb sleep{.owner = 1, .flight = flying(1100), .transform = at(1100), .age = 0};
+    items::powder::Powder powder{.owner = 1, .position = {1200, -300, 5000}, .floor = 640, .age = 5};
+    items::invisibility::Invisibility invisibility{.owner = 1, .age = 20, .trail = true};
+    items::fire::Breath breath{.owner = 1, .position = {1400, -300, 5000}, .floor = 640, .age = 3};
+    items::fire::Blast blast{.owner = 1, .position = {1500, -300, 5000}, .age = 1};
+    items::teleport::Teleport teleport{.owner = 1, .target = 2, .age = 30};
+    items::marker::Marker marker{.owner = 1, .color = 3, .position = {1700, -300, 5000}, .floor = 640};
+    items::resurrection::Resurrection leaf{.owner = 1, .attacker = 2, .age = 10, .transform = at(1800),
+                                           .rotation = {0, 512, 341}, .roll_step = 45, .floor = 640};
+    items::cloud::Cloud cloud{.owner = 1, .position = {1900, -300, 5000}, .direction = {0, 0, 4096}, .age = 0};
+    items::trap::Spear spear{.flight = flying(2000), .transform = at(2000), .age = 4};
+    items::pickup::Pickup pickup{.item = 20, .flight = flying(2100), .transform = at(2100), .falling = true};
+    return {grapple, shuriken, arrow, gunshot, grenade, mine,         smoke,  caltrop,  rice,  dart,  sleep,
+            powder,  invisibility, breath, blast, teleport, marker, leaf, cloud, spear, pickup};
+}
+
+}  // namespace morvek_test

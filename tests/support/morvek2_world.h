@@ -666,3 +666,31 @@ void flood(ControlWorld& w, int32_t surface = kWaterSurface);
 void trim_rig(ControlWorld& w, size_t slot, size_t joints);
 
 }  // namespace morvek_test
+
+// ---- Items: a stage to fly over and a record of every kind ---------------
+//
+//     const Collision stage = item_stage();   // pit | floor | water | wall along x
+//     for (const items::State& s : every_item_kind()) table.insert(s, models, slots);
+
+#include "core/morvek2/items/items.h"
+
+namespace morvek_test {
+
+// One row of four cells 10,000 wide along x (z 0..10,000): a pit without
+// surfaces (x -10,000..0), a floor at y 0 (x 0..10,000), water of kind 0x200
+// at y 0 over its bed at y 100 (x 10,000..20,000) and a wall (x
+// 20,000..30,000) whose only surface lies at y -5,000, over every item.
+inline constexpr int32_t kItemFloorX = 0;
+inline constexpr int32_t kItemWaterX = 10000;
+inline constexpr int32_t kItemWallX = 20000;
+inline constexpr int32_t kItemBed = 100;
+inline constexpr int32_t kItemWallTop = -5000;
+// The decoded grid, checked with its validate.
+morvek_assets::morvek2::collision::Collision item_stage();
+
+// One record of each kind, in tag order, with plausible values: owners 1
+// (the optional ones present), floors of their own (flights' 640) and
+// transforms or positions told apart by kind.
+std::vector<morvek_core::morvek2::items::State> every_item_kind();
+
+}  // namespace morvek_test

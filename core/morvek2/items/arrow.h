@@ -10,8 +10,11 @@
 #include "assets/fields.h"
 #include "core/math/math.h"
 #include "core/morvek2/items/flight.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::items::arrow {
+
+using morvek_core::math::Vector3;
 
 namespace phase {
 struct Flying {
@@ -57,5 +60,12 @@ struct Arrow {
     MORVEK_FIELDS(owner, launched_by, flight, transform, rotation, phase, fire_model, flame)
     bool operator==(const Arrow&) const = default;
 };
+
+// The initial velocity of an arrow shot along `direction`: 400 per update,
+// lifted so that with its gravity of 4 it comes back to launch height
+// `distance` ahead; a negative distance (no target) lifts by 100. With
+// `jitter`, a shot beyond 2048 is shortened by one draw.
+Vector3<int32_t> launch_velocity(const Vector3<int32_t>& direction, int32_t distance, bool jitter,
+                                 const math::Math& math, random::Random& random);
 
 }  // namespace morvek_core::morvek2::items::arrow

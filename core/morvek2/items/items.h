@@ -9,10 +9,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/morvek2/collision.h"
 #include "core/morvek2/items/aim.h"
 #include "core/morvek2/items/arrow.h"
 #include "core/morvek2/items/caltrop.h"
@@ -34,6 +39,7 @@
 #include "core/morvek2/items/smoke.h"
 #include "core/morvek2/items/teleport.h"
 #include "core/morvek2/items/trap.h"
+#include "core/scene.h"
 
 namespace morvek_core::morvek2::items {
 
@@ -79,7 +85,33 @@ struct Items {
 
     MORVEK_FIELDS(aim, held, entries, markers, return_point, free, rice_phase)
     bool operator==(const Items&) const = default;
+
+    // Appends an item on a recycled scene model (the last freed) or a new
+    // one, writes the inherited floor into the record, places the model and
+    // registers the kind's collider; a full table first loses its oldest
+    // entry. The collision table's refusal is returned with the eviction and
+    // the chosen model's placement standing, the model in neither list.
+    morvek_assets::Result<size_t> insert(State state, std::vector<scene::Model>& models,
+                                         collision::Collision& collision);
+    // Takes entry `index` out, marks its live collider removed and frees its
+    // model with the record's floor (the entry's own for a kind without one).
+    void remove(size_t index, collision::Collision& collision);
+    // The first grapple, for change.
+    grapple::Grapple* grapple_mut();
+
+    // A restored table against its scene's model count: at most
+    // kMaxEntries, every model inside the scene, no model live twice or both
+    // live and free, every marker inside the scene; otherwise "Invalid
+    // Morvek 2 item table", since insert would reuse what `free` names.
+    morvek_assets::Status check(size_t models) const;
+
+    // Adds the diagnostic report's "item_aim" and "item_held".
+    void report(nlohmann::ordered_json& out) const;
 };
+
+// The diagnostic form of an entry: "slot", "state", "model" and "transform",
+// the scene model's local matrix or null for a model outside the scene.
+nlohmann::ordered_json entry_json(const Entry& entry, std::span<const scene::Model> models);
 MORVEK_CODEC_COMPILED(Items)
 
 }  // namespace morvek_core::morvek2::items

@@ -25,6 +25,8 @@ MORVEK_VALUE_DEFINE(World)
 
 bool World::operator==(const World&) const = default;
 
+Status World::validate() const { return items.check(scene.models.size()); }
+
 bool World::free_play() const {
     const auto* playing = std::get_if<mission::phase::Playing>(&mission.phase);
     return playing != nullptr && !playing->pending;

@@ -164,6 +164,8 @@ struct World {
                   travel, effort, controls, statistics, mission, stealth_counter, fallback_point, resurrecting)
     MORVEK_VALUE_OUT_OF_LINE(World)
     bool operator==(const World&) const;
+    // A restored World: its item table against its scene.
+    Status validate() const;
 
     // The mission is in progress: no script holds play and the mission is
     // playing with no outcome pending.

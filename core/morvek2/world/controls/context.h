@@ -21,6 +21,7 @@
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/effects.h"
 #include "assets/result.h"
+#include "assets/wrap.h"
 #include "core/ai/escalation.h"
 #include "core/math/math.h"
 #include "core/morvek2/actor.h"
@@ -211,6 +212,16 @@ Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random
             if constexpr (std::is_same_v<E, event::HeldItem>) {
                 items.held = e.model;
                 return {};
+            } else if constexpr (std::is_same_v<E, event::Throw>) {
+                // A status cloud at the joint's transformed centre.
+                rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+                if (e.bone >= rig->joints.size()) return morvek_assets::fail("Missing Morvek 2 status-cloud joint");
+                const math::Matrix joint = MORVEK_TRY(scene.world(rig->joints[e.bone]));
+                namespace w = morvek_assets::wrap;
+                const math::Vector3<int32_t> at =
+                    joint.transform({w::to_i16(e.center.x), w::to_i16(e.center.y), w::to_i16(e.center.z)});
+                MORVEK_TRY(items.insert(items::cloud::Cloud{index, at, e.direction, 0}, scene.models, collision));
+                return {};
             } else if constexpr (std::is_same_v<E, event::NockArrow>) {
                 rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
                 rig->attachments[2] = rig->attachments[4];
@@ -241,7 +252,7 @@ Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random
                 const rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
                 return effects.heal(rig->joints, variant, effect_rules, random);
             } else {
-                bool unbuilt = std::is_same_v<E, event::Throw>;
+                bool unbuilt = false;
                 if constexpr (std::is_same_v<E, event::Fire>)
                     unbuilt = e.projectile == Projectile::Kunai || e.projectile == Projectile::KunaiFan;
                 else if constexpr (std::is_same_v<E, event::ThrowItem>)

@@ -693,7 +693,7 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
         {event::Fire{Projectile::KunaiFan}, {}, "Morvek 2 event not built: Fire"},
         {event::ThrowItem{{4}, {1, 2, 3}}, {}, "Morvek 2 event not built: ThrowItem"},
         {event::UseItem{{4}, Vector3<int32_t>{1, 0, 0}}, {}, "Morvek 2 event not built: UseItem"},
-        {event::Throw{}, {}, "Morvek 2 event not built: Throw"},
+        {event::Throw{1000, {}, {}}, {}, "Missing Morvek 2 status-cloud joint"},
     };
     for (const Case& c : cases) {
         ControlWorld w = ControlWorld::create();

@@ -1,0 +1,62 @@
+// Second-game items: one update of a plain and of a speed-scaled flight over
+// flat ground, and an item inserted on a recycled model and removed again.
+// Up to 30 items advance per update inside the World step.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "core/morvek2/items/flight.h"
+#include "core/morvek2/items/items.h"
+#include "tests/support/math_tables.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+namespace items = morvek_core::morvek2::items;
+using items::flight::Flight;
+
+void advance_over_floor(benchmark::State& state, bool scaled, const Flight& start) {
+    const auto stage = morvek_test::item_stage();
+    const auto& math = morvek_test::synthetic_math();
+    morvek_core::morvek2::terrain::Cursor cursor;
+    for (auto _ : state) {
+        Flight f = start;
+        auto step = f.advance(scaled, stage, cursor, math);
+        benchmark::DoNotOptimize(step);
+        benchmark::DoNotOptimize(f);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Morvek2FlightPlain(benchmark::State& state) {
+    advance_over_floor(state, false, {{5000, -2000, 5000}, {40, -30, 20}, 16, 300, 0, false});
+}
+BENCHMARK(BM_Morvek2FlightPlain);
+
+void BM_Morvek2FlightScaled(benchmark::State& state) {
+    advance_over_floor(state, true, {{5000, -2000, 5000}, {2896, 0, 2896}, 16, 300, 0, false});
+}
+BENCHMARK(BM_Morvek2FlightScaled);
+
+void BM_Morvek2ItemInsertRemoveRecycled(benchmark::State& state) {
+    const std::vector<items::State> kinds = morvek_test::every_item_kind();
+    std::vector<morvek_core::scene::Model> models(1);
+    morvek_core::morvek2::collision::Collision slots;
+    items::Items table;
+    // 29 live items, the table's usual crowd, and one model to recycle.
+    for (size_t i = 0; i < 30; ++i)
+        if (!table.insert(kinds[1 + i % 20], models, slots).ok()) state.SkipWithError("insert");
+    table.remove(29, slots);
+    --slots.count;  // the frame's compute would retire the removed slot
+    const items::State dart = kinds[9];
+    for (auto _ : state) {
+        auto model = table.insert(dart, models, slots);
+        benchmark::DoNotOptimize(model);
+        table.remove(table.entries.size() - 1, slots);
+        --slots.count;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2ItemInsertRemoveRecycled);
+
+}  // namespace
