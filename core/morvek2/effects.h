@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/morvek2/collision.h"
 #include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
 #include "core/morvek2/effects/blood.h"
 #include "core/morvek2/effects/contact.h"
@@ -19,12 +21,19 @@
 #include "core/morvek2/effects/sprites.h"
 #include "core/morvek2/effects/surface.h"
 #include "core/morvek2/effects/water.h"
+#include "core/morvek2/terrain.h"
+#include "core/morvek2/visibility.h"
+#include "core/random.h"
+#include "core/scene.h"
 
 namespace morvek_core::morvek2::effects {
 
+using morvek_assets::Result;
 using morvek_assets::Status;
 
 inline constexpr size_t kPoolCapacity = 62;
+
+struct Frame;
 
 // The stored variant index is the order here.
 using Effect = std::variant<sprites::Sprites, points::Points, blood::Blood, blood::Pool, water::Ripple,
@@ -42,6 +51,15 @@ struct Effects {
     // Adds one entry; a full pool evicts its oldest entry that is not a
     // ribbon, and fails when every entry is one.
     Status insert(Effect effect);
+
+    // One frame of every entry, oldest first, and what the frame shows.
+    Result<Frame> update(scene::Scene& scene, const visibility::View& view,
+                         const morvek_assets::morvek2::collision::Collision& stage, terrain::Cursor& cursor,
+                         const math::Math& math);
+    // Perhaps a ripple on water near `position`, which it moves.
+    Status ambient_ripple(math::Vector3<int32_t>& position, const visibility::View& view,
+                          const morvek_assets::morvek2::collision::Collision& stage, terrain::Cursor& cursor,
+                          random::Random& random);
 };
 
 // What one update publishes, each list in pool order.
