@@ -4,6 +4,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/codec.h"
 #include "assets/morvek2/collision.h"
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
@@ -361,10 +362,10 @@ TEST(Morvek2WorldAttack, SlotsOfClearBitsAreSuspended) {
 // A guard swinging on screen with a running ribbon on trail slot 1 of the
 // weapon row `row` (the blade on joint 11, appended to the weapons).
 struct Swing {
-    ControlWorld w = activation_world({{0, 0, -3000}});
+    ControlWorld w;
     size_t row = 0;
 
-    Swing() {
+    explicit Swing(const std::vector<V>& guards = {{0, 0, -3000}}) : w(activation_world(guards)) {
         actor::Actor& guard = w.world.agents[kGuard].actor;
         auto& weapons = w.assets.resources.weapons;
         const auto* definition = w.assets.resources.registry.actor(guard.definition_kind());
@@ -472,6 +473,81 @@ TEST(Morvek2WorldEffects, OneDrawEachFrame) {
         ASSERT_TRUE(effects.ok()) << effects.error();
         EXPECT_EQ(w.world.random.calls, frame);
     }
+}
+
+// --- Whole frames --------------------------------------------------------------
+
+// The posing part of one frame along a fixed eye path, the player walking
+// along x: each call's draws are counted against the named ones (one for the
+// effects' ripple, none elsewhere in a playing mission).
+void frame(ControlWorld& w, uint32_t n) {
+    World& world = w.world;
+    actor::Actor& hero = world.agents[0].actor;
+    hero.velocity = {40, 0, int16_t(n % 5)};
+    hero.position.x += 40;
+    if (n % 7 == 0) ++hero.changes;
+    const V eye{int32_t(n) * 60 - 9000, -400, 2000};
+    const V look{eye.x + int32_t(n % 90) * 10 - 450, 0, eye.z - 1000};
+    const uint64_t calls = world.random.calls;
+    ASSERT_TRUE(world.update_activation(eye, look, 6, w.assets).ok()) << n;
+    for (size_t slot = 0; slot < world.agents.size(); ++slot)
+        ASSERT_TRUE(world.animate_actor(slot, w.assets).ok()) << n << " " << slot;
+    ASSERT_TRUE(world.sample_weapon_ribbons(w.assets).ok()) << n;
+    ASSERT_EQ(world.random.calls, calls) << n;
+    ASSERT_TRUE(world.update_effects(w.assets).ok()) << n;
+    ASSERT_EQ(world.random.calls, calls + 1) << n;
+    const auto sound = world.advance_mission(w.assets);
+    ASSERT_TRUE(sound.ok()) << n << " " << sound.error();
+    ASSERT_EQ(world.random.calls, calls + 1) << n;
+    ++world.tick;
+}
+
+Swing frames_world() {
+    Swing swing({{0, 0, -3000}, {-9000, 0, -1000}, {4000, 0, -9500}, {6000, -200, -13000}, {-3000, 0, -21000},
+                 {12500, 0, -2000}, {2000, 0, -4000}, {-8200, 0, 3000}});
+    World& world = swing.w.world;
+    world.agents[kGuard + 2].actor.health = 0;
+    world.agents[kGuard + 2].actor.motion.loops = activation::kCorpseMarker;
+    world.tracking = kGuard + 1;
+    world.initialize_activation(swing.w.assets.resources.math);
+    return swing;
+}
+
+std::vector<bool> sleepers(const World& world) {
+    std::vector<bool> asleep;
+    for (const auto& agent : world.agents) asleep.push_back((agent.actor.flags & activation::kInactive) != 0);
+    return asleep;
+}
+
+TEST(Morvek2WorldFrames, ThreeHundredFramesRepeatAndResume) {
+    Swing first = frames_world();
+    const std::vector<bool> at_start = sleepers(first.w.world);
+    for (uint32_t n = 0; n < 300; ++n) ASSERT_NO_FATAL_FAILURE(frame(first.w, n));
+    Swing second = frames_world();
+    Swing resumed = frames_world();
+    for (uint32_t n = 0; n < 100; ++n) {
+        ASSERT_NO_FATAL_FAILURE(frame(second.w, n));
+        ASSERT_NO_FATAL_FAILURE(frame(resumed.w, n));
+    }
+    auto decoded = morvek_assets::codec::decode<World>(morvek_assets::codec::encode(resumed.w.world));
+    ASSERT_TRUE(decoded.ok()) << decoded.error();
+    resumed.w.world = std::move(*decoded);
+    for (uint32_t n = 100; n < 300; ++n) {
+        ASSERT_NO_FATAL_FAILURE(frame(second.w, n));
+        ASSERT_NO_FATAL_FAILURE(frame(resumed.w, n));
+    }
+    const auto bytes = morvek_assets::codec::encode(first.w.world);
+    EXPECT_EQ(morvek_assets::codec::encode(second.w.world), bytes);
+    EXPECT_EQ(morvek_assets::codec::encode(resumed.w.world), bytes);
+    EXPECT_EQ(first.w.world.random.calls, 300u);
+
+    // The run did what it is about: actors slept and woke, the ribbon filled,
+    // the player travelled, heads turned.
+    const World& end = first.w.world;
+    EXPECT_GT(end.effort, 0);
+    EXPECT_EQ(first.ribbon().count, 15);
+    EXPECT_NE(sleepers(end), at_start);
+    EXPECT_NE(sleepers(end), std::vector<bool>(end.agents.size(), false));
 }
 
 }  // namespace
