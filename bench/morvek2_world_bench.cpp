@@ -6,15 +6,19 @@
 // on a 64 x 64 stage grid: cloned by every live edit, encoded by save states
 // and captured by every rewind frame; a main-game stage imported into the
 // second game's assets, and the floor query on such a stage, which every
-// actor makes five times per step.
+// actor makes five times per step. Activation over 64 actors, in the frames
+// where its pass runs and in the others, and posing one actor on screen,
+// both inside every step.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "assets/codec.h"
 #include "bench/record_codec.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/terrain/dravel.h"
+#include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/acm_writer.h"
@@ -241,8 +245,49 @@ void BM_Morvek2ImportedFloorQuery(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 
+// 61 guards around the eye at (0, 0, 0) looking down -z, from 2,000 to
+// 30,000 away, beside the control world's three actors; the first pass has
+// already settled who sleeps.
+morvek_test::ControlWorld activation_cast() {
+    std::vector<morvek_core::math::Vector3<int32_t>> guards;
+    for (int32_t i = 0; i < 61; ++i) {
+        const int32_t reach = 2000 + i * 470;
+        guards.push_back({(i % 2 ? reach : -reach) / 3, 0, -reach});
+    }
+    morvek_test::ControlWorld w = morvek_test::activation_world(guards);
+    w.world.tick = 30;
+    if (!w.world.update_activation({}, {0, 0, -1000}, 6, w.assets).ok()) std::abort();
+    return w;
+}
+
+void BM_Morvek2UpdateActivation(benchmark::State& state) {
+    morvek_test::ControlWorld w = activation_cast();
+    w.world.tick = uint32_t(state.range(0));
+    for (auto _ : state) {
+        const auto s = w.world.update_activation({}, {0, 0, -1000}, 6, w.assets);
+        benchmark::DoNotOptimize(s.ok());
+    }
+    state.counters["actors"] = double(w.world.agents.size());
+}
+
+// One guard of 15 joints on screen: root, view test, motion frame, pose,
+// both feet and the head.
+void BM_Morvek2AnimateVisibleActor(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::activation_world({{0, 0, -3000}});
+    w.world.camera.view = morvek_core::math::Matrix{morvek_core::math::kIdentityRotation, {0, 0, 4000}};
+    constexpr size_t kGuard = morvek_test::kFirstPlacedGuard;
+    if (!w.world.animate_actor(kGuard, w.assets).ok()) std::abort();
+    if (!(w.world.agents[kGuard].actor.flags & morvek_core::morvek2::world::activation::kOnScreen)) std::abort();
+    for (auto _ : state) {
+        const auto s = w.world.animate_actor(kGuard, w.assets);
+        benchmark::DoNotOptimize(s.ok());
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Morvek2UpdateActivation)->Arg(30)->Arg(31)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Morvek2AnimateVisibleActor)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Morvek2WorldClone)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Morvek2WorldEncode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Morvek2WorldDecode)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -65,6 +66,8 @@ inline constexpr uint32_t kStunned = 0x200;
 inline constexpr uint32_t kDazed = 0x400;
 inline constexpr uint32_t kPushed = 0x40000;       // pushed apart this step
 inline constexpr uint32_t kAlternateGrip = 0x200000;
+// The pose joint the head turns.
+inline constexpr size_t kHeadJoint = 2;
 // What the world keeps of `flags` at the start of each actor's update.
 inline constexpr uint32_t kKeptEachStep = 0xFF300FFF;
 
@@ -255,11 +258,15 @@ struct Actor {
     Attack attack;
     inventory::Inventory inventory;
     bool removed = false;                 // taken out by live editing
+    // Angles added to each pose joint's rotation when the pose is published
+    // (x pitch, y yaw, z roll), leaving the motion's own angles untouched;
+    // missing entries are zero. The head turns through entry kHeadJoint.
+    std::vector<Vector3<int16_t>> joint_overrides;
 
     MORVEK_FIELDS(kind, replaced_kind, definition_override, state, flags, health, max_health, invulnerable,
                   encounters, bleeding, sheathing, unarmed, death, breath, dimensions, turn, skill, terrain,
                   position, previous, rotation, velocity, fall_speed, hit, target, motion, changes, pad, attack,
-                  inventory, removed)
+                  inventory, removed, joint_overrides)
     MORVEK_VALUE_OUT_OF_LINE(Actor)
     bool operator==(const Actor&) const;
 

@@ -16,4 +16,19 @@ Status Effects::insert(Effect effect) {
     return {};
 }
 
+// The pool's own step is not built yet: the pool stays as it is and shows
+// nothing.
+Result<Frame> Effects::update(scene::Scene&, const visibility::View&,
+                              const morvek_assets::morvek2::collision::Collision&, terrain::Cursor&,
+                              const math::Math&) {
+    return Frame{};
+}
+
+// Not built yet: no ripple starts and nothing is drawn.
+Status Effects::ambient_ripple(math::Vector3<int32_t>&, const visibility::View&,
+                               const morvek_assets::morvek2::collision::Collision&, terrain::Cursor&,
+                               random::Random&) {
+    return {};
+}
+
 }  // namespace morvek_core::morvek2::effects

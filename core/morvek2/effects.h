@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/morvek2/collision.h"
 #include "assets/morvek2/effects.h"
 #include "assets/result.h"
 #include "core/math/math.h"
@@ -23,13 +24,19 @@
 #include "core/morvek2/effects/sprites.h"
 #include "core/morvek2/effects/surface.h"
 #include "core/morvek2/effects/water.h"
+#include "core/morvek2/terrain.h"
+#include "core/morvek2/visibility.h"
 #include "core/random.h"
+#include "core/scene.h"
 
 namespace morvek_core::morvek2::effects {
 
+using morvek_assets::Result;
 using morvek_assets::Status;
 
 inline constexpr size_t kPoolCapacity = 62;
+
+struct Frame;
 
 // A blood spurt: where, how hard, along which yaw, and how fast its drops
 // fall.
@@ -75,6 +82,15 @@ struct Effects {
     // A splash of strength `size` at a water-surface point.
     Status splash(const math::Vector3<int32_t>& position, int32_t size, const math::Math& math,
                   random::Random& random);
+
+    // One frame of every entry, oldest first, and what the frame shows.
+    Result<Frame> update(scene::Scene& scene, const visibility::View& view,
+                         const morvek_assets::morvek2::collision::Collision& stage, terrain::Cursor& cursor,
+                         const math::Math& math);
+    // Perhaps a ripple on water near `position`, which it moves.
+    Status ambient_ripple(math::Vector3<int32_t>& position, const visibility::View& view,
+                          const morvek_assets::morvek2::collision::Collision& stage, terrain::Cursor& cursor,
+                          random::Random& random);
 };
 
 // What one update publishes, each list in pool order.

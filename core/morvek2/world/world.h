@@ -38,6 +38,7 @@
 #include "core/morvek2/terrain.h"
 #include "core/morvek2/terrain/probe.h"
 #include "core/morvek2/tutorial.h"
+#include "core/morvek2/visibility.h"
 #include "core/morvek2/world/controls.h"
 #include "core/random.h"
 #include "core/scene.h"
@@ -52,6 +53,7 @@ struct Assets;
 
 namespace morvek_core::morvek2::world {
 
+using morvek_assets::Result;
 using morvek_assets::Status;
 using morvek_core::math::Vector3;
 
@@ -201,6 +203,28 @@ struct World {
     Status update_camera(const assets::Assets& assets, bool reset);
     // The actor's rotation, position and pose into the scene.
     Status publish(size_t slot, const assets::Assets& assets);
+    // One active actor into the scene: its root, whether it is on screen,
+    // the player's travel, the motion's frame, the feet and the head.
+    Status animate_actor(size_t slot, const assets::Assets& assets);
+    // Turns the head (the third pose joint) toward what the actor looks at.
+    Status turn_head(size_t slot, const math::Math& math);
+    // Suspends the attack slots of the rig's joints whose attack bit is clear.
+    void sync_attack_contacts(size_t slot);
+    // Feeds every running weapon ribbon the edge of its weapon on screen.
+    Status sample_weapon_ribbons(const assets::Assets& assets);
+    // The effect pool's frame, then perhaps a ripple by the player.
+    Result<effects::Frame> update_effects(const assets::Assets& assets);
+    // After each step: the mission's update and its three reactions.
+    Result<std::optional<audio::Sound>> advance_mission(const assets::Assets& assets);
+    // What the mission is told after a step; none without a player.
+    std::optional<mission::Input> mission_input() const;
+    Result<std::optional<audio::Sound>> apply_mission_flags(const mission::Flags& flags,
+                                                            const assets::Assets& assets);
+    // Where animation and effects look from: the camera's look point while
+    // the stage holds the camera, else the controlled actor.
+    Vector3<int32_t> reference_point() const;
+    // The camera's view as the visibility tests take it.
+    visibility::View view() const;
     // The actor a fighting actor's head follows: its own target, while of
     // the flag bits 0, 1 and 8 to 11 only bit 1 is set and it stands ready
     // or attacks.

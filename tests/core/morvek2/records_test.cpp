@@ -69,6 +69,7 @@ Actor full() {
     a.inventory.active = inventory::Item{4};
     a.inventory.resurrections = 1;
     a.removed = true;
+    a.joint_overrides = {{0, 0, 0}, {0, 0, 0}, {-500, 900, 0}};
     return a;
 }
 
@@ -88,10 +89,15 @@ TEST(Morvek2Records, ActorRoundTripsWithAndWithoutItsOptionalParts) {
     // override (present, kind 10, no attacks, two flags), the state.
     const Bytes start = codec::encode(built_actor());
     EXPECT_EQ(Bytes(start.begin(), start.begin() + 8), (Bytes{0, 0, 1, 20, 0, 0, 0, 0}));
-    // `removed` is written last.
+    // `removed` is written just before the joint overrides, which come last.
     Actor removed = built_actor();
     removed.removed = true;
-    EXPECT_EQ(codec::encode(removed).back(), 1);
+    const Bytes tail = codec::encode(removed);
+    EXPECT_EQ(Bytes(tail.end() - 2, tail.end()), (Bytes{1, 0}));
+    removed.joint_overrides = {{1, -1, 2}};
+    // One entry: zigzag 1, -1, 2.
+    const Bytes with_override = codec::encode(removed);
+    EXPECT_EQ(Bytes(with_override.end() - 5, with_override.end()), (Bytes{1, 1, 2, 1, 4}));
 }
 
 TEST(Morvek2Records, CarriedRecordsRefuseWhatTheyCannotHold) {
@@ -136,6 +142,7 @@ TEST(Morvek2Records, JsonFormsOfTheCarriedRecords) {
     const auto json = codec::to_json(full());
     EXPECT_EQ(json["state"], "Attack");
     EXPECT_EQ(json["definition_override"]["kind"], morvek_test::kHumanoid);
+    EXPECT_EQ(json["joint_overrides"][2]["y"], 900);
     EXPECT_TRUE(codec::to_json(Actor{})["definition_override"].is_null());
 }
 
