@@ -123,7 +123,9 @@ TEST(Morvek2AudioCues, RapidRepeatsOfLimitedSounds) {
         const Audio before = audio;
         const std::optional<Sound> second = audio.play(row.second, 0, 100, 1000 + row.gap, synthetic_math());
         EXPECT_EQ(second.has_value(), row.plays);
-        if (!row.plays) EXPECT_EQ(audio, before);
+        if (!row.plays) {
+            EXPECT_EQ(audio, before);
+        }
     }
 }
 
@@ -237,7 +239,9 @@ TEST(Morvek2AudioCues, PeriodicAmbienceFrameByFrame) {
             EXPECT_EQ(drawn, 1u);
             EXPECT_EQ(audio.last_played[2], played);
         }
-        if (cue) EXPECT_EQ(audio.last_played[2], int32_t(frame));
+        if (cue) {
+            EXPECT_EQ(audio.last_played[2], int32_t(frame));
+        }
     }
     ASSERT_EQ(regular.size(), 100u);
     for (size_t i = 0; i < regular.size(); ++i) EXPECT_EQ(regular[i], 90 * i);
