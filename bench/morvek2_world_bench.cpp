@@ -8,7 +8,9 @@
 // second game's assets, and the floor query on such a stage, which every
 // actor makes five times per step. Activation over 64 actors, in the frames
 // where its pass runs and in the others, and posing one actor on screen,
-// both inside every step.
+// both inside every step; and the world's audio cues: one positioned sound
+// request (its listener parameters and cue) and the ambient call, which a
+// frame makes a handful of times and once.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "assets/codec.h"
 #include "bench/record_codec.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/audio.h"
 #include "core/morvek2/terrain/dravel.h"
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
@@ -284,6 +287,48 @@ void BM_Morvek2AnimateVisibleActor(benchmark::State& state) {
     }
 }
 
+// A request from a source that moves about the listener each time, within
+// its range, and its cue (one in 20 limited, so some are suppressed). On one
+// core, load 19-22 on 15 cores, median of three: 47 ns CPU (67 ns wall); a
+// frame's handful of requests and its ambient call take under 0.3 us, below
+// 1% of a world step at 30,000 steps a second.
+void BM_Morvek2PositionedSound(benchmark::State& state) {
+    namespace audio = morvek_core::morvek2::audio;
+    const morvek_core::math::Math& math = morvek_test::synthetic_math();
+    const audio::Listener listener{{1000, -500, 2000}, 600, 300};
+    audio::Audio cues;
+    cues.next_voice = 4;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        const int32_t k = int32_t(frame & 1023);
+        const morvek_core::math::Vector3<int32_t> at{1000 + k * 7 - 3500, -500 - k, 2000 + 4000 - k * 5};
+        auto heard = listener.parameters(at, math);
+        if (!heard.ok()) state.SkipWithError("parameters");
+        if (heard.ok() && heard->has_value()) {
+            auto cue = cues.play(uint8_t(80 + frame % 20), (*heard)->first, (*heard)->second, frame, math);
+            benchmark::DoNotOptimize(cue);
+        }
+        ++frame;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+// One frame's ambient call, frames in sequence, periodic (argument 0) or
+// random (1) ambience: 16 ns CPU either way (same runs as above).
+void BM_Morvek2AmbientCue(benchmark::State& state) {
+    namespace audio = morvek_core::morvek2::audio;
+    const morvek_core::math::Math& math = morvek_test::synthetic_math();
+    const int16_t interval = state.range(0) == 0 ? int16_t(90) : int16_t(0x8000);
+    audio::Audio cues;
+    morvek_core::random::Random random(99);
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        auto cue = cues.ambient(21, interval, frame++, random, math);
+        benchmark::DoNotOptimize(cue);
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Morvek2UpdateActivation)->Arg(30)->Arg(31)->Unit(benchmark::kMicrosecond);
@@ -300,3 +345,5 @@ BENCHMARK(BM_Morvek2StageRecordsEncode);
 BENCHMARK(BM_Morvek2StageRecordsDecode);
 BENCHMARK(BM_Morvek2FullEffectPoolEncode);
 BENCHMARK(BM_Morvek2FullEffectPoolDecode);
+BENCHMARK(BM_Morvek2PositionedSound);
+BENCHMARK(BM_Morvek2AmbientCue)->Arg(0)->Arg(1);

@@ -694,3 +694,20 @@ morvek_assets::morvek2::collision::Collision item_stage();
 std::vector<morvek_core::morvek2::items::State> every_item_kind();
 
 }  // namespace morvek_test
+
+// ---- Random draws: a seed whose next draws show a chosen case ------------
+//
+//     random.seed = seed_where([](random::Random& r) { return r.next() % 300 == 0; });
+
+namespace morvek_test {
+
+// The first seed from 1 up from which the draws `wanted` makes satisfy it.
+template <class P>
+uint32_t seed_where(P wanted) {
+    for (uint32_t s = 1;; ++s) {
+        morvek_core::random::Random r(s);
+        if (wanted(r)) return s;
+    }
+}
+
+}  // namespace morvek_test
