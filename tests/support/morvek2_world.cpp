@@ -1305,3 +1305,25 @@ ControlWorld activation_world(const std::vector<morvek_core::math::Vector3<int32
 }
 
 }  // namespace morvek_test
+
+// ---- Victorious guards ----------------------------------------------------
+
+namespace morvek_test {
+
+morvek_core::morvek2::actor::Resources victory_resources(bool taunt) {
+    morvek_core::morvek2::actor::Resources resources = morvek2_resources();
+    std::vector<registry::Registration> moves = {{kIdle, kIdleClip}, {kWalk, kWalkClip}, {0x0701, kIdleClip}};
+    if (taunt) moves.push_back({0x070D, kBlendClip});
+    resources.registry.actors.push_back(world_definition(kVictor, moves));
+    return resources;
+}
+
+morvek_core::morvek2::actor::Actor victory_guard(const morvek_core::morvek2::actor::Resources& resources) {
+    auto guard = morvek_core::morvek2::actor::Actor::with_definition(kVictor, kVictor, humanoid_parts(), resources);
+    if (!guard.ok()) std::abort();
+    morvek_core::morvek2::actor::Actor a = std::move(guard).value();
+    a.flags |= morvek_core::morvek2::actor::kWeaponDrawn | 0x2;
+    return a;
+}
+
+}  // namespace morvek_test

@@ -646,3 +646,20 @@ inline constexpr size_t kFirstPlacedGuard = 3;
 ControlWorld activation_world(const std::vector<morvek_core::math::Vector3<int32_t>>& guards);
 
 }  // namespace morvek_test
+
+// ---- Victorious guards: the taunt and the sheathing motions ---------------
+//
+//     const actor::Resources resources = victory_resources(true);
+//     Actor guard = victory_guard(resources);   // weapon out, taunting, alive
+
+namespace morvek_test {
+
+inline constexpr int16_t kVictor = 27;
+
+// The world's resources with kind `kVictor`: idle and walk, the sheathing
+// motion 1793, and the taunt 1805 when `taunt`.
+morvek_core::morvek2::actor::Resources victory_resources(bool taunt);
+// A standing `kVictor` with its weapon out and flag bit 0x2 (it taunts).
+morvek_core::morvek2::actor::Actor victory_guard(const morvek_core::morvek2::actor::Resources& resources);
+
+}  // namespace morvek_test
