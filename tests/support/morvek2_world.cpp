@@ -1327,3 +1327,46 @@ morvek_core::morvek2::actor::Actor victory_guard(const morvek_core::morvek2::act
 }
 
 }  // namespace morvek_test
+
+// ---- HUD ------------------------------------------------------------------
+
+#include "assets/codec_json.h"
+
+namespace morvek_core::morvek2::hud {
+
+void PrintTo(const Sprite& sprite, std::ostream* os) {
+    *os << morvek_assets::codec::compact(morvek_assets::codec::to_json(sprite));
+}
+
+void PrintTo(const Breath& breath, std::ostream* os) {
+    *os << morvek_assets::codec::compact(morvek_assets::codec::to_json(breath));
+}
+
+}  // namespace morvek_core::morvek2::hud
+
+namespace morvek_test {
+
+morvek_assets::Status HudScene::step() {
+    return hud.step(health, flags, breath, inventory, awareness, awareness_value, agents);
+}
+
+HudScene full_hud_scene() {
+    HudScene s;
+    for (size_t item = 0; item < 10; ++item) s.inventory.counts[item] = uint8_t(item + 1);
+    s.inventory.selected = morvek_core::morvek2::inventory::Item{7};
+    s.hud.offset = 2;
+    s.hud.bandages = 5;
+    for (size_t slot = 0; slot < 6; ++slot) {
+        m2::actor::Actor a = ai_actor();
+        a.health = int16_t(10 * slot);
+        a.max_health = 60;
+        s.agents.push_back(m2::ai::runtime::Agent::create(std::move(a), 0, 0, {}));
+    }
+    for (size_t k = 0; k < m2::hud::kEnemySlots; ++k)
+        s.hud.enemies[k] = m2::hud::Enemy{k + 1, k + 1 < m2::hud::kEnemySlots ? std::optional<uint16_t>(300)
+                                                                                : std::nullopt};
+    for (size_t k = 0; k < m2::hud::kPickupSlots; ++k) s.hud.pickups[k] = m2::hud::Pickup{k + 3, int16_t(60 - k)};
+    return s;
+}
+
+}  // namespace morvek_test
