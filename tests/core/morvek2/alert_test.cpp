@@ -81,7 +81,7 @@ TEST(Morvek2Victory, OneFrameOfEachState) {
         actor::State state = actor::State::Normal;
         int16_t health = 50;
         Victory to;
-        std::optional<int16_t> motion;  // the motion played, if any
+        std::optional<int16_t> motion{};  // the motion played, if any
         uint64_t draws = 0;
     };
     const std::vector<Case> cases = {

@@ -145,8 +145,8 @@ TEST(Morvek2Hud, HeroBarBreathAndRadarOneFramePerRow) {
         uint8_t awareness_value = 0;
         uint8_t pulse = 0;
         Sprite fill;                   // the hero's bar
-        std::optional<uint16_t> gauge;  // the breath primitive
-        std::optional<Sprite> ki;
+        std::optional<uint16_t> gauge{};  // the breath primitive
+        std::optional<Sprite> ki{};
         uint8_t pulse_after = 0;
     };
     const auto fill = [](uint16_t width, Color color) { return bar(image::PlayerFill{}, -87, 88, width, color); };
@@ -473,7 +473,9 @@ TEST(Morvek2Hud, SelectMovesTheStripsOffset) {
         if (!c.chosen) continue;
         const size_t now = c.bandage ? kBandageEntry : *c.chosen;
         EXPECT_EQ(hud.item_colors[now], kNeutralColor) << c.name;
-        if (now != previous) EXPECT_EQ(hud.item_colors[previous], 96) << c.name;
+        if (now != previous) {
+            EXPECT_EQ(hud.item_colors[previous], 96) << c.name;
+        }
     }
 
     // Nothing held: the selection is cleared and the strip disappears.
