@@ -76,7 +76,7 @@ namespace victory {
 // Motions of the program, played with mode 2.
 inline constexpr int16_t kTauntMotion = 1805;
 inline constexpr int16_t kSheatheMotion = 1793;
-// Flag bits of the guard read here.
+// The guard flag that lets it taunt.
 inline constexpr uint32_t kTaunts = 0x2;
 
 // One frame of the program for `actor`; nothing while it is down. The
