@@ -12,9 +12,18 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 
 namespace morvek_core::morvek2::inventory {
 struct Inventory;
+}
+
+namespace morvek_core::morvek2::ai::runtime {
+struct Agent;
+}
+
+namespace morvek_core::morvek2::items::aim {
+struct Reticle;
 }
 
 namespace morvek_core::morvek2::hud {
@@ -125,6 +134,35 @@ struct Pickup {
     bool operator==(const Pickup&) const = default;
 };
 
+// A health pair as the bars read it.
+struct Health {
+    int16_t current = 0;
+    int16_t maximum = 0;
+
+    // base + full × current ÷ maximum, toward zero; "Zero maximum health in
+    // Morvek 2 HUD" for a maximum of 0.
+    morvek_assets::Result<int32_t> width(int32_t full, int32_t base) const;
+};
+
+// The reticle drawing a frame asks for.
+struct AimState {
+    int16_t scale = 0;
+    uint8_t state = 2;  // 0 not locked, 1 locked, 2 no reticle
+
+    bool operator==(const AimState&) const = default;
+};
+AimState aim_state(const std::optional<items::aim::Reticle>& reticle);
+
+// Variants of the radar level `Hud::step` is given (those of the AI's Ki).
+inline constexpr uint8_t kAwarenessClear = 0;
+inline constexpr uint8_t kAwarenessSpotted = 1;
+inline constexpr uint8_t kAwarenessSearching = 2;
+inline constexpr uint8_t kAwarenessSuspicious = 3;
+inline constexpr uint8_t kAwarenessNearby = 4;
+
+// The flag of the hero or of an enemy that tints its bar green.
+inline constexpr uint32_t kTintedBar = 0x100;
+
 struct Hud {
     std::vector<Primitive> frame;  // this frame's draw items in drawing order
     uint8_t pulse = 0;             // blink and glow phase, 0 to 30
@@ -148,6 +186,30 @@ struct Hud {
     void pickup(size_t item);
     // Gives an enemy a health bar unless it has one or all five are used.
     void show_health(size_t actor, int16_t kind);
+
+    // Rebuilds `frame`: the strip and notices, the hero's health, breath and
+    // radar, and the enemy bars, advancing the blink and the time-outs.
+    // `flags` is the hero's flag word, `awareness` the variant of the
+    // world's Ki and `awareness_value` the level of `Nearby`. A zero maximum
+    // health fails; the frame built so far is kept.
+    morvek_assets::Status step(Health health, uint32_t flags, uint8_t breath, const inventory::Inventory& selection,
+                               uint8_t awareness, uint8_t awareness_value,
+                               const std::vector<ai::runtime::Agent>& actors);
+    // Puts the reticle first in `frame`; state 2 draws none.
+    void aim(int16_t scale, uint8_t state);
+    // Appends a right-aligned number, each digit with its shadow; the sign
+    // is dropped.
+    void number(int32_t value, std::array<int16_t, 2> position);
+    // Draws the item strip around the selection and the pickup notices,
+    // ageing them; nothing while nothing is selected.
+    void inventory(const inventory::Inventory& selection);
+    // The bandage count shown, and the bandage entry selected when nothing
+    // else is held.
+    void set_bandages(uint16_t count, const inventory::Inventory& selection);
+
+    // A decoded record indexes what it may: "Invalid Morvek 2 HUD" for a
+    // pickup notice of an item past 20.
+    morvek_assets::Status validate() const;
 
 private:
     static constexpr std::array<uint8_t, kStripEntries> neutral_colors() {

@@ -1321,6 +1321,28 @@ void trim_rig(ControlWorld& w, size_t slot, size_t joints) {
 
 }  // namespace morvek_test
 
+// ---- Victorious guards ----------------------------------------------------
+
+namespace morvek_test {
+
+morvek_core::morvek2::actor::Resources victory_resources(bool taunt) {
+    morvek_core::morvek2::actor::Resources resources = morvek2_resources();
+    std::vector<registry::Registration> moves = {{kIdle, kIdleClip}, {kWalk, kWalkClip}, {0x0701, kIdleClip}};
+    if (taunt) moves.push_back({0x070D, kBlendClip});
+    resources.registry.actors.push_back(world_definition(kVictor, moves));
+    return resources;
+}
+
+morvek_core::morvek2::actor::Actor victory_guard(const morvek_core::morvek2::actor::Resources& resources) {
+    auto guard = morvek_core::morvek2::actor::Actor::with_definition(kVictor, kVictor, humanoid_parts(), resources);
+    if (!guard.ok()) std::abort();
+    morvek_core::morvek2::actor::Actor a = std::move(guard).value();
+    a.flags |= morvek_core::morvek2::actor::kWeaponDrawn | 0x2;
+    return a;
+}
+
+}  // namespace morvek_test
+
 // ---- Items: a stage to fly over and a record of every kind ---------------
 
 namespace morvek_test {
@@ -1383,6 +1405,49 @@ std::vector<morvek_core::morvek2::items::State> every_item_kind() {
     items::pickup::Pickup pickup{.item = 20, .flight = flying(2100), .transform = at(2100), .falling = true};
     return {grapple, shuriken, arrow, gunshot, grenade, mine,         smoke,  caltrop,  rice,  dart,  sleep,
             powder,  invisibility, breath, blast, teleport, marker, leaf, cloud, spear, pickup};
+}
+
+}  // namespace morvek_test
+
+// ---- HUD ------------------------------------------------------------------
+
+#include "assets/codec_json.h"
+
+namespace morvek_core::morvek2::hud {
+
+void PrintTo(const Sprite& sprite, std::ostream* os) {
+    *os << morvek_assets::codec::compact(morvek_assets::codec::to_json(sprite));
+}
+
+void PrintTo(const Breath& breath, std::ostream* os) {
+    *os << morvek_assets::codec::compact(morvek_assets::codec::to_json(breath));
+}
+
+}  // namespace morvek_core::morvek2::hud
+
+namespace morvek_test {
+
+morvek_assets::Status HudScene::step() {
+    return hud.step(health, flags, breath, inventory, awareness, awareness_value, agents);
+}
+
+HudScene full_hud_scene() {
+    HudScene s;
+    for (size_t item = 0; item < 10; ++item) s.inventory.counts[item] = uint8_t(item + 1);
+    s.inventory.selected = morvek_core::morvek2::inventory::Item{7};
+    s.hud.offset = 2;
+    s.hud.bandages = 5;
+    for (size_t slot = 0; slot < 6; ++slot) {
+        m2::actor::Actor a = ai_actor();
+        a.health = int16_t(10 * slot);
+        a.max_health = 60;
+        s.agents.push_back(m2::ai::runtime::Agent::create(std::move(a), 0, 0, {}));
+    }
+    for (size_t k = 0; k < m2::hud::kEnemySlots; ++k)
+        s.hud.enemies[k] = m2::hud::Enemy{k + 1, k + 1 < m2::hud::kEnemySlots ? std::optional<uint16_t>(300)
+                                                                                : std::nullopt};
+    for (size_t k = 0; k < m2::hud::kPickupSlots; ++k) s.hud.pickups[k] = m2::hud::Pickup{k + 3, int16_t(60 - k)};
+    return s;
 }
 
 }  // namespace morvek_test

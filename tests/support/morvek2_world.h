@@ -711,3 +711,56 @@ uint32_t seed_where(P wanted) {
 }
 
 }  // namespace morvek_test
+
+// ---- Victorious guards: the taunt and the sheathing motions ---------------
+//
+//     const actor::Resources resources = victory_resources(true);
+//     Actor guard = victory_guard(resources);   // weapon out, taunting, alive
+
+namespace morvek_test {
+
+inline constexpr int16_t kVictor = 27;
+
+// The world's resources with kind `kVictor`: idle and walk, the sheathing
+// motion 1793, and the taunt 1805 when `taunt`.
+morvek_core::morvek2::actor::Resources victory_resources(bool taunt);
+// A standing `kVictor` with its weapon out and flag bit 0x2 (it taunts).
+morvek_core::morvek2::actor::Actor victory_guard(const morvek_core::morvek2::actor::Resources& resources);
+
+}  // namespace morvek_test
+
+// ---- HUD: a busy frame's inputs, and a printer of its draw items ----------
+//
+//     HudScene scene = full_hud_scene();
+//     ASSERT_TRUE(scene.step().ok());   // a full strip, five bars, four notices
+
+#include <ostream>
+
+#include "core/morvek2/items/inventory.h"
+
+namespace morvek_core::morvek2::hud {
+// One line of compact JSON, so a frame that differs reads as its items.
+void PrintTo(const Sprite& sprite, std::ostream* os);
+void PrintTo(const Breath& breath, std::ostream* os);
+}  // namespace morvek_core::morvek2::hud
+
+namespace morvek_test {
+
+struct HudScene {
+    morvek_core::morvek2::hud::Hud hud;
+    morvek_core::morvek2::hud::Health health{70, 120};
+    uint32_t flags = 0;
+    uint8_t breath = 60;
+    morvek_core::morvek2::inventory::Inventory inventory;
+    uint8_t awareness = morvek_core::morvek2::hud::kAwarenessNearby;
+    uint8_t awareness_value = 40;
+    std::vector<morvek_core::morvek2::ai::runtime::Agent> agents;
+
+    morvek_assets::Status step();
+};
+// Items 0 to 9 held and 7 selected with the strip's offset 2, 5 bandages,
+// five enemy bars over agents 1 to 5 of six (their health 10 × slot of 60,
+// the last a boss's without time-out), four pickup notices.
+HudScene full_hud_scene();
+
+}  // namespace morvek_test

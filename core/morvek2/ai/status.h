@@ -12,6 +12,15 @@
 #include "core/math/vector.h"
 #include "core/morvek2/ai/variants.h"
 
+namespace morvek_core::morvek2::actor {
+struct Actor;
+struct Resources;
+}  // namespace morvek_core::morvek2::actor
+
+namespace morvek_core::random {
+struct Random;
+}
+
 namespace morvek_core::morvek2::ai::status {
 
 using morvek_core::math::Vector3;
@@ -43,6 +52,9 @@ struct Alert {
     // half of it at level 0, three quarters at level 1, whole otherwise.
     // "Invalid Morvek 2 alert difficulty" changes nothing.
     morvek_assets::Status raise(uint8_t level, uint8_t difficulty, const std::array<int16_t, 3>& durations);
+    // Restarts the alarm with the table's duration after a reset at
+    // `difficulty`; the same refusal as `raise`.
+    morvek_assets::Status reset(uint8_t difficulty, const std::array<int16_t, 3>& durations);
 };
 
 namespace victory {
@@ -59,5 +71,19 @@ using Done = Unit<kDone>;
 }  // namespace victory
 
 using Victory = std::variant<victory::Begin, victory::Victory, victory::Taunt, victory::Sheathe, victory::Done>;
+
+namespace victory {
+// Motions of the program, played with mode 2.
+inline constexpr int16_t kTauntMotion = 1805;
+inline constexpr int16_t kSheatheMotion = 1793;
+// The guard flag that lets it taunt.
+inline constexpr uint32_t kTaunts = 0x2;
+
+// One frame of the program for `actor`; nothing while it is down. The
+// wait before the taunt is one draw of `random`. A motion error is
+// returned and the program stays where it was.
+morvek_assets::Status update(status::Victory& victory, actor::Actor& actor, random::Random& random,
+                             const actor::Resources& resources);
+}  // namespace victory
 
 }  // namespace morvek_core::morvek2::ai::status
