@@ -154,12 +154,20 @@ size_t find(const recording::Log& log, const recording::Creation& wanted, size_t
     return size_t(std::find(all.begin() + std::ptrdiff_t(from), all.end(), wanted) - all.begin());
 }
 
+// The scene's pipeline set is left out of `compile` and made last, by
+// `complete` (as `create` does), after the upload.
 TEST(Renderer, BuildsInTheConstructionOrder) {
     auto recorder = recording::open(morvek_test::default_report());
     const auto vram = morvek_test::patterned_vram();
-    auto made = Renderer::create(recorder.adapter, {64, 48}, TextureFormat::Rgba8Unorm, vram);
+    auto made = Renderer::open(recorder.adapter, {64, 48}, TextureFormat::Rgba8Unorm, vram);
     ASSERT_TRUE(made.ok()) << made.error();
+    made->compile(vram);
     const auto& log = *recorder.log;
+    const recording::Creation opaque{"render pipeline", "opaque"};
+    EXPECT_EQ(find(log, opaque), log.creations.size()) << "not made by compile";
+    const size_t compiled = log.creations.size();
+    made->complete();
+    EXPECT_EQ(find(log, opaque), compiled) << "the set's first member comes next";
     const recording::Creation steps[] = {
         {"shader module", "Scene materials and lighting"},
         {"bind group layout", "Scene bindings"},
@@ -175,13 +183,13 @@ TEST(Renderer, BuildsInTheConstructionOrder) {
         {"texture", "Directional shadow"},
         {"bind group", "Lighting textures"},
         {"pipeline layout", "Scene and effects"},
-        {"render pipeline", "opaque"},
-        {"render pipeline", "ground_blood"},
         {"bind group", "Scene textures and camera"},
         {"texture", "Depth"},
         {"query set", "Frame stage timestamps"},
         {"buffer", "Timestamp resolve"},
         {"buffer", "Asynchronous timestamp readback"},
+        {"render pipeline", "opaque"},
+        {"render pipeline", "ground_blood"},
     };
     size_t at = 0;
     for (const auto& step : steps) {
