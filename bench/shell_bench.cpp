@@ -1,6 +1,6 @@
 // The application shell: the start-up of a play run on the kit's disc, from
-// the opened assets to the event loop's first about_to_wait (SDL's
-// offscreen driver, no view), the window layer's translation of one SDL
+// the opened assets to the event loop's first about_to_wait or first frame
+// (SDL's offscreen driver), the window layer's translation of one SDL
 // event, the fixed step's updates beside the campaign's alone, the
 // suspension test the frame runs several times, and the audio front's idle
 // poll and state capture.
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "pc/audio/audio.h"
@@ -27,28 +28,35 @@ namespace {
 
 namespace platform = morvek_pc::window::platform;
 
-// Forwards to the application and ends the loop at its first about_to_wait.
+// Forwards to the application and ends the loop at its first about_to_wait,
+// or with `until_frame` after its first frame (the redraw that wait asks
+// for).
 struct FirstWait : platform::Handler {
     platform::Handler& app;
-    explicit FirstWait(platform::Handler& a) : app(a) {}
+    bool until_frame = false;
+    FirstWait(platform::Handler& a, bool frame) : app(a), until_frame(frame) {}
     void resumed(platform::ActiveEventLoop& l) override { app.resumed(l); }
     void window_event(platform::ActiveEventLoop& l, platform::WindowId w, const platform::WindowEvent& e) override {
         app.window_event(l, w, e);
+        if (until_frame && std::holds_alternative<platform::event::RedrawRequested>(e.kind)) l.exit();
     }
     void device_event(platform::ActiveEventLoop& l, platform::DeviceId d, const platform::DeviceEvent& e) override {
         app.device_event(l, d, e);
     }
     void about_to_wait(platform::ActiveEventLoop& l) override {
         app.about_to_wait(l);
-        l.exit();
+        if (!until_frame) l.exit();
     }
     void exiting(platform::ActiveEventLoop& l) override { app.exiting(l); }
 };
 
-void BM_StartUpToFirstWait(benchmark::State& state) {
+// From the opened assets to the end `handler` chooses, the view set up on
+// the offscreen driver's EGL window; `quick` starts on the launcher, else
+// on the front end's opening.
+void start_up(benchmark::State& state, bool quick, bool until_frame) {
     morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
     morvek_test::ApplicationBuilder b;
-    b.startup.quick = true;
+    b.startup.quick = quick;
     // Standard error would get the audio line on every iteration.
     std::FILE* quiet = std::freopen("/dev/null", "w", stderr);
     for (auto _ : state) {
@@ -59,12 +67,20 @@ void BM_StartUpToFirstWait(benchmark::State& state) {
                                                           b.showcase, b.startup, b.clock.clock())
                        .value();
         auto loop = platform::EventLoop::create().value();
-        FirstWait handler(*app);
+        FirstWait handler(*app, until_frame);
         benchmark::DoNotOptimize(loop.run(handler).ok());
     }
     (void)quiet;
 }
+
+void BM_StartUpToFirstWait(benchmark::State& state) { start_up(state, true, false); }
 BENCHMARK(BM_StartUpToFirstWait)->Unit(benchmark::kMillisecond);
+
+// To the first frame shown: 0 the front end's opening, 1 the quick
+// launcher. Mesa's shader cache decides most of it (MESA_SHADER_CACHE_DISABLE
+// for a first launch).
+void BM_StartUpToFirstFrame(benchmark::State& state) { start_up(state, state.range(0) != 0, true); }
+BENCHMARK(BM_StartUpToFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Runs `body` inside a running loop, with the loop, then ends it.
 struct Inside : platform::Handler {

@@ -177,6 +177,7 @@ void Prepared::apply(Renderer& renderer, const settings::Graphics& graphics, Siz
 namespace morvek_pc::renderer {
 
 void Renderer::configure(const settings::Graphics& graphics) {
+    complete();
     configuration::Context::create(*this, graphics, size).build().apply(*this, graphics, size);
 }
 

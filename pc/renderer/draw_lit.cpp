@@ -140,6 +140,8 @@ shadows::FrameLighting frame_lighting(const settings::Graphics& graphics, const 
 
 Status Renderer::draw_lit(const gpu::TextureView& target, const glm::mat4& view_projection, const SceneMeshes& scene,
                           EffectMesh* effects, std::span<const lighting::Light> lights, std::span<Mesh* const> casters) {
+    // A frame never draws with a member missing.
+    complete();
     const auto& g = graphics;
     // 1. Frame feedback: dropped when not asked for, made again for a new
     // size.

@@ -1,5 +1,6 @@
 #include "pc/renderer/pipelines.h"
 
+#include <tuple>
 #include <utility>
 
 #include "assets/format.h"
@@ -163,24 +164,41 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
 
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather) {
+    Progress progress{device, format, layout, module, samples, weather, {}, 0};
+    while (!progress.done()) progress.step();
+    return std::move(progress.made);
+}
+
+// Six single members and the two blend sets.
+static_assert(Progress::kSteps == 6 + 2 * std::tuple_size_v<BlendSet>);
+
+void Progress::step() {
+    if (done()) return;
+    const size_t n = next++;
+    const size_t blends = std::tuple_size_v<BlendSet>;
     const auto member = [&](Member m, size_t blend = 0) {
         return create_member(device, format, layout, module, samples, m, blend);
     };
-    const auto blend_set = [&](Member m) {
-        BlendSet set;
-        for (size_t i = 0; i < set.size(); ++i) set[i] = member(m, i);
-        return set;
-    };
-    Pipelines p;
-    p.opaque = member(Member::Opaque);
-    if (weather) p.scenery_weather = member(Member::SceneryWeather);
-    p.scenery = member(Member::Scenery);
-    p.layered = blend_set(Member::Layered);
-    p.overlay = blend_set(Member::Overlay);
-    p.depth_only = member(Member::DepthOnly);
-    p.snow_blood = member(Member::SnowBlood);
-    p.ground_blood = member(Member::GroundBlood);
-    return p;
+    // Steps 3 to 8 the layered set, 9 to 14 the overlay set.
+    if (n >= 3 && n < 3 + blends) {
+        made.layered[n - 3] = member(Member::Layered, n - 3);
+        return;
+    }
+    if (n >= 3 + blends && n < 3 + 2 * blends) {
+        made.overlay[n - 3 - blends] = member(Member::Overlay, n - 3 - blends);
+        return;
+    }
+    switch (n) {
+        case 0: made.opaque = member(Member::Opaque); return;
+        case 1:
+            if (weather) made.scenery_weather = member(Member::SceneryWeather);
+            return;
+        case 2: made.scenery = member(Member::Scenery); return;
+        case 3 + 2 * blends: made.depth_only = member(Member::DepthOnly); return;
+        case 4 + 2 * blends: made.snow_blood = member(Member::SnowBlood); return;
+        case 5 + 2 * blends: made.ground_blood = member(Member::GroundBlood); return;
+        default: return;
+    }
 }
 
 }  // namespace morvek_pc::renderer::pipelines

@@ -83,4 +83,24 @@ gpu::RenderPipeline create_member(const gpu::Device& device, gpu::TextureFormat 
 Pipelines create(const gpu::Device& device, gpu::TextureFormat format, const gpu::PipelineLayout& layout,
                  const gpu::ShaderModule& module, uint32_t samples, bool weather);
 
+// The same set made one member at a time, in `create`'s order, so that a
+// driver that links slowly can spread the links between frames.
+struct Progress {
+    // Every member of the set: the single ones and both blend sets.
+    static constexpr size_t kSteps = 18;
+
+    gpu::Device device;
+    gpu::TextureFormat format = gpu::TextureFormat::Rgba8Unorm;
+    gpu::PipelineLayout layout;
+    gpu::ShaderModule module;
+    uint32_t samples = 1;
+    bool weather = false;
+    Pipelines made;
+    size_t next = 0;  // the member `step` makes
+
+    bool done() const { return next >= kSteps; }
+    // Makes the next member; nothing once done.
+    void step();
+};
+
 }  // namespace morvek_pc::renderer::pipelines

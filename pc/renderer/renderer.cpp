@@ -88,6 +88,7 @@ Result<Renderer> Renderer::create(const gpu::Adapter& adapter, Size size, Textur
                                   const Vram& vram) {
     Renderer r = MORVEK_TRY(open(adapter, size, surface_format, vram));
     r.compile(vram);
+    r.complete();
     return r;
 }
 
@@ -135,9 +136,8 @@ void Renderer::compile(const Vram& vram) {
     // 9.
     r.scene_layout = device.create_pipeline_layout(
         {"Scene and effects", {group0, r.shadows.layout(), r.materials.layout()}});
-    // 10.
-    r.pipelines = pipelines::create(device, surface_format, r.scene_layout, r.scene_module, 1, false);
-    r.surface_layered = r.pipelines.layered;
+    // 10. Made later, between frames or by the first lit frame.
+    r.pending = pipelines::Progress{device, surface_format, r.scene_layout, r.scene_module, 1, false, {}, 0};
     // 11.
     r.scene_bind_group = device.create_bind_group({"Scene textures and camera",
                                                    group0,
@@ -152,10 +152,24 @@ void Renderer::compile(const Vram& vram) {
     (void)r.update_vram(vram);
 }
 
+void Renderer::prepare() {
+    if (!pending) return;
+    pending->step();
+    if (!pending->done()) return;
+    pipelines = std::move(pending->made);
+    surface_layered = pipelines.layered;
+    pending.reset();
+}
+
+void Renderer::complete() {
+    while (pending) prepare();
+}
+
 Renderer::~Renderer() {
     device = {};
     queue = {};
     pipelines = {};
+    pending.reset();
     surface_layered = {};
     scene_bind_group = {};
     camera_buffer = {};

@@ -114,7 +114,16 @@ struct Renderer {
     // clear a target and paint the GUI (a word while the programs compile).
     static Result<Renderer> open(const gpu::Adapter& adapter, Size size, gpu::TextureFormat surface_format,
                                  const Vram& vram);
+    // Everything but the scene's pipeline set, which is left pending: a
+    // GUI-only screen draws without it.
     void compile(const Vram& vram);
+    // Whether the scene's pipeline set is made.
+    bool ready() const { return !pending; }
+    // Makes one more member of the pending set, between frames; installs
+    // the set with its last member.
+    void prepare();
+    // Makes what remains of it now.
+    void complete();
 
     // A full-size target labelled "Depth" (whatever its format): render
     // attachment and texture binding; its default view.
@@ -128,7 +137,8 @@ struct Renderer {
     ~Renderer();
 
     // Rebuilds exactly the objects whose inputs changed, for the current
-    // size or for the recorded settings at a new size.
+    // size or for the recorded settings at a new size. New settings
+    // complete the pending set first, which they may replace.
     void configure(const settings::Graphics& graphics);
     void resize(Size size);
 
@@ -162,8 +172,8 @@ struct Renderer {
     void clear_feedback();
 
     // Draws one lit frame into `target` with one command encoder and one
-    // submission; fails, before recording anything, only with the material
-    // flush's message.
+    // submission, after completing the pending set; fails, before
+    // recording anything, only with the material flush's message.
     Status draw_lit(const gpu::TextureView& target, const glm::mat4& view_projection, const SceneMeshes& scene,
                     EffectMesh* effects, std::span<const lighting::Light> lights, std::span<Mesh* const> casters);
     // Decals. Both replace the list and return how many decals had to be
@@ -192,6 +202,8 @@ struct Renderer {
     gpu::Device device;
     gpu::Queue queue;
     pipelines::Pipelines pipelines;
+    // The scene set still being made after `compile`; none once installed.
+    std::optional<pipelines::Progress> pending;
     // The layered set built at construction (one sample, surface format,
     // start-up options), kept across rebuilds for single-sample effects.
     pipelines::BlendSet surface_layered;

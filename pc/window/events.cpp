@@ -540,6 +540,9 @@ void Application::redraw(platform::ActiveEventLoop& loop) {
     // 20. The performance sample.
     performance.record_at({seconds(clock() - started), simulation_time, update_time, view_time, gui_time, 0.0},
                           started);
+    // 21. Between frames, one piece of the programs the first screens did
+    // not wait for.
+    view->prepare_later();
 }
 
 // --- Raw motion and the wait -----------------------------------------------------------

@@ -63,6 +63,7 @@ void Application::update_overlay() {
     track_notice();
     // 1.5.
     if (!view) return;
+    view->front_end_shown = before.frontend_shown;
     prepare_choices();
     // 2. and 3.
     apply_overlay(before, gui_pass(before));

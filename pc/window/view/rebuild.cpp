@@ -311,8 +311,14 @@ Status View::settings(const settings::Settings& settings, const morvek_core::gam
     if (original) weather = {};
     // 10.
     if (!given.weather.footprints || (original && !given.weather.baked_snow)) footprints.clear();
-    // 11. The renderer holds its own size.
-    renderer.configure(g);
+    // 11. The renderer holds its own size. Until its scene set is made the
+    // rebuild waits with it.
+    if (renderer.ready()) {
+        later_graphics.reset();
+        renderer.configure(g);
+    } else {
+        later_graphics = g;
+    }
     // 12.
     presentation_settings(r);
     return {};
@@ -336,7 +342,7 @@ void View::presentation_settings(const settings::Settings& settings) {
 
 nlohmann::ordered_json View::recording_settings() const {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["graphics"] = morvek_assets::codec::to_json(renderer.graphics);
+    out["graphics"] = morvek_assets::codec::to_json(graphics());
     out["model_interpolation"] = interpolation;
     return out;
 }

@@ -314,8 +314,44 @@ Result<std::optional<Times>> View::show_preparing() {
     });
 }
 
+bool View::ready() const { return renderer.ready() && !later_graphics; }
+
+bool View::scene_shown(const campaign::Screen& screen) const {
+    return !gui_covers_scene(screen) && !front_end_shown;
+}
+
+bool View::waits(const campaign::Screen& screen) const { return scene_shown(screen) && !ready(); }
+
+void View::prepare_later() {
+    if (!renderer.ready()) {
+        renderer.prepare();
+        return;
+    }
+    if (!later_graphics) return;
+    const settings::Graphics graphics = std::move(*later_graphics);
+    later_graphics.reset();
+    renderer.configure(graphics);
+}
+
+void View::complete() {
+    while (!ready()) prepare_later();
+}
+
+const settings::Graphics& View::graphics() const { return later_graphics ? *later_graphics : renderer.graphics; }
+
 Result<std::optional<Times>> View::draw(const morvek_core::game::Game& game, const campaign::Screen& screen,
                                         const debug::Debug& debug) {
+    if (waits(screen)) {
+        // The scene's first frame: the line while the rest is made, then the
+        // line goes as after the set-up.
+        auto shown = show_preparing();
+        complete();
+        if (overlay) {
+            overlay->primitives = {};
+            overlay->shapes.clear();
+        }
+        return shown;
+    }
     return surface_frame([&](const gpu::TextureView& target) { return render(target, game, screen, debug); });
 }
 
@@ -338,8 +374,10 @@ Status View::render(const gpu::TextureView& target, const morvek_core::game::Gam
                     const campaign::Screen& screen, const debug::Debug& debug) {
     // 1.
     const std::vector<renderer::Mesh*> shadow_casters = casters();
-    // 2.
-    if (!gui_covers_scene(screen)) {
+    // 2. Until the programs are made the front end's page covers the
+    // scene as the launcher's and the shop's do.
+    if (!gui_covers_scene(screen) && (ready() || !front_end_shown)) {
+        complete();
         // 3.
         const float aspect = float(config.width) / float(config.height);
         glm::mat4 camera;

@@ -196,6 +196,20 @@ public:
     // the preparing line at its centre, painted by the GUI alone.
     Result<std::optional<Times>> show_preparing();
 
+    // The programs made after the first frame: the scene's pipeline set and
+    // then the graphics settings' rebuild. A screen the GUI covers draws
+    // without them; one that shows the scene first makes what remains,
+    // showing the preparing line while it does.
+    bool ready() const;
+    // Whether this screen's next frame waits for them.
+    bool waits(const campaign::Screen& screen) const;
+    // One piece of them, between frames; nothing once ready.
+    void prepare_later();
+    // All of what remains, now.
+    void complete();
+    // The graphics settings the view draws with, once ready.
+    const settings::Graphics& graphics() const;
+
     // The renderer's shadow casters: the shadow stage (else the stage), the
     // shadow models (else the characters), and the characters again when
     // the shadow models were built with them.
@@ -334,6 +348,11 @@ public:
     // Set by the application while it drives a level-studio preview or
     // showcase frames: the presentation time in seconds.
     std::optional<float> preview_time;
+    // Set by the application with each GUI pass: the front end's page
+    // covers the window.
+    bool front_end_shown = false;
+    // The settings' renderer rebuild, kept until the scene's set is made.
+    std::optional<settings::Graphics> later_graphics;
     bool weapon_effects = false;
     bool interpolation = false;
     // The model-affecting settings in force.
@@ -380,6 +399,8 @@ private:
     void rebuild_emitters(const morvek_core::game::Game& game, bool asset_pack);
     // Times one surface frame whose target `draw_into` fills.
     Result<std::optional<Times>> surface_frame(const std::function<Status(const gpu::TextureView&)>& draw_into);
+    // Whether the scene is drawn under the GUI on this screen.
+    bool scene_shown(const campaign::Screen& screen) const;
 };
 
 }  // namespace morvek_pc::window::view

@@ -154,12 +154,20 @@ size_t find(const recording::Log& log, const recording::Creation& wanted, size_t
     return size_t(std::find(all.begin() + std::ptrdiff_t(from), all.end(), wanted) - all.begin());
 }
 
+// The scene's pipeline set is left out of `compile` and made last, by
+// `complete` (as `create` does), after the upload.
 TEST(Renderer, BuildsInTheConstructionOrder) {
     auto recorder = recording::open(morvek_test::default_report());
     const auto vram = morvek_test::patterned_vram();
-    auto made = Renderer::create(recorder.adapter, {64, 48}, TextureFormat::Rgba8Unorm, vram);
+    auto made = Renderer::open(recorder.adapter, {64, 48}, TextureFormat::Rgba8Unorm, vram);
     ASSERT_TRUE(made.ok()) << made.error();
+    made->compile(vram);
     const auto& log = *recorder.log;
+    const recording::Creation opaque{"render pipeline", "opaque"};
+    EXPECT_EQ(find(log, opaque), log.creations.size()) << "not made by compile";
+    const size_t compiled = log.creations.size();
+    made->complete();
+    EXPECT_EQ(find(log, opaque), compiled) << "the set's first member comes next";
     const recording::Creation steps[] = {
         {"shader module", "Scene materials and lighting"},
         {"bind group layout", "Scene bindings"},
@@ -175,13 +183,13 @@ TEST(Renderer, BuildsInTheConstructionOrder) {
         {"texture", "Directional shadow"},
         {"bind group", "Lighting textures"},
         {"pipeline layout", "Scene and effects"},
-        {"render pipeline", "opaque"},
-        {"render pipeline", "ground_blood"},
         {"bind group", "Scene textures and camera"},
         {"texture", "Depth"},
         {"query set", "Frame stage timestamps"},
         {"buffer", "Timestamp resolve"},
         {"buffer", "Asynchronous timestamp readback"},
+        {"render pipeline", "opaque"},
+        {"render pipeline", "ground_blood"},
     };
     size_t at = 0;
     for (const auto& step : steps) {
@@ -357,5 +365,118 @@ void check_camera_and_draw(const gpu::Adapter& adapter) {
 
 TEST_F(GlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) { check_camera_and_draw(adapter()); }
 TEST_F(DownlevelGlRenderer, CameraStartsZeroAndOpaqueDrawsTheVertexColour) { check_camera_and_draw(adapter()); }
+
+// What tells two members apart: entry points, depth test and write, the
+// first target's blend.
+std::string member_shape(const gpu::RenderPipeline& p) {
+    if (!p.valid()) return "(not made)";
+    const auto& o = *p.object();
+    std::string shape = o.vertex_entry + "/" + o.fragment_entry;
+    if (o.depth_stencil)
+        shape += morvek_assets::format(" depth {} {} {}", int(o.depth_stencil->depth_compare),
+                                       o.depth_stencil->depth_write_enabled, o.depth_stencil->bias.constant);
+    if (o.targets.empty()) return shape + " no colour";
+    if (const auto& b = o.targets[0].blend)
+        shape += morvek_assets::format(" blend {} {} {}", int(b->color.src_factor), int(b->color.dst_factor),
+                                       int(b->color.operation));
+    return shape;
+}
+
+// After `compile` the scene set is pending: nothing of it is linked, each
+// `prepare` makes one member, the last installs the set and the surface's
+// layered copy, and every member is the one `create_member` makes.
+TEST_F(GlRenderer, TheSceneSetIsMadeAMemberAtATimeAfterCompile) {
+    namespace pipelines = morvek_pc::renderer::pipelines;
+    using pipelines::Member;
+    const auto vram = morvek_test::patterned_vram();
+    auto opened = Renderer::open(adapter(), {64, 64}, TextureFormat::Rgba8Unorm, vram);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Renderer& r = *opened;
+    morvek_test::fail_on_gpu_errors(r.device);
+    r.compile(vram);
+    EXPECT_FALSE(r.ready());
+    EXPECT_FALSE(r.pipelines.opaque.valid());
+    EXPECT_FALSE(r.surface_layered[0].valid());
+    size_t steps = 0;
+    while (!r.ready() && steps <= pipelines::Progress::kSteps) {
+        ASSERT_TRUE(r.pending);
+        EXPECT_EQ(r.pending->next, steps);
+        r.prepare();
+        ++steps;
+    }
+    EXPECT_EQ(steps, pipelines::Progress::kSteps);
+    EXPECT_FALSE(r.pipelines.scenery_weather) << "not asked for at start-up";
+
+    const auto expected = [&](Member m, size_t blend = 0) {
+        return member_shape(pipelines::create_member(r.device, TextureFormat::Rgba8Unorm, r.scene_layout,
+                                                     r.scene_module, 1, m, blend));
+    };
+    EXPECT_EQ(member_shape(r.pipelines.opaque), expected(Member::Opaque));
+    EXPECT_EQ(member_shape(r.pipelines.scenery), expected(Member::Scenery));
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(member_shape(r.pipelines.layered[i]), expected(Member::Layered, i)) << i;
+        EXPECT_EQ(member_shape(r.pipelines.overlay[i]), expected(Member::Overlay, i)) << i;
+        EXPECT_EQ(r.surface_layered[i], r.pipelines.layered[i]);
+    }
+    EXPECT_EQ(member_shape(r.pipelines.depth_only), expected(Member::DepthOnly));
+    EXPECT_EQ(member_shape(r.pipelines.snow_blood), expected(Member::SnowBlood));
+    EXPECT_EQ(member_shape(r.pipelines.ground_blood), expected(Member::GroundBlood));
+    EXPECT_NE(member_shape(r.pipelines.snow_blood), member_shape(r.pipelines.ground_blood));
+    r.prepare();
+    EXPECT_TRUE(r.ready()) << "nothing more to make";
+}
+
+// A weather set makes its extra member in the same number of steps.
+TEST_F(GlRenderer, AStepwiseWeatherSetHasItsWeatherMember) {
+    namespace pipelines = morvek_pc::renderer::pipelines;
+    auto made = Renderer::create(adapter(), {64, 64}, TextureFormat::Rgba8Unorm, morvek_test::patterned_vram());
+    ASSERT_TRUE(made.ok()) << made.error();
+    morvek_test::fail_on_gpu_errors(made->device);
+    pipelines::Progress progress{made->device, TextureFormat::Rgba16Float, made->scene_layout, made->scene_module,
+                                 1, true, {}, 0};
+    for (size_t i = 0; i < pipelines::Progress::kSteps; ++i) {
+        EXPECT_FALSE(progress.done());
+        progress.step();
+    }
+    EXPECT_TRUE(progress.done());
+    ASSERT_TRUE(progress.made.scenery_weather);
+    EXPECT_EQ(progress.made.scenery_weather->object()->fragment_entry, "scenery_weather");
+    EXPECT_EQ(progress.made.ground_blood.object()->targets[0].format, TextureFormat::Rgba16Float);
+}
+
+// A lit frame or new settings on a renderer whose set is still pending
+// make the rest first: the frame draws with no member missing.
+TEST_F(GlRenderer, ALitFrameOrNewSettingsCompleteThePendingSet) {
+    const auto vram = morvek_test::patterned_vram();
+    for (const bool frame : {true, false}) {
+        SCOPED_TRACE(frame ? "lit frame" : "settings");
+        auto opened = Renderer::open(adapter(), {64, 64}, TextureFormat::Rgba8Unorm, vram);
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        Renderer& r = *opened;
+        morvek_test::fail_on_gpu_errors(r.device);
+        r.compile(vram);
+        r.prepare();
+        ASSERT_FALSE(r.ready());
+        if (frame) {
+            morvek_test::VertexBuilder builder;
+            builder.color({1, 0, 0}).flags(morvek_pc::render_mesh::DOUBLE_SIDED);
+            builder.triangle({-1, -1, 0.5f}, {-1, 3, 0.5f}, {3, -1, 0.5f});
+            auto mesh = r.upload(builder.build());
+            morvek_test::Target target(r.device);
+            r.resize({morvek_test::Target::kSize, morvek_test::Target::kSize});
+            EXPECT_FALSE(r.ready()) << "a new size alone keeps the set";
+            const auto drawn = r.draw_lit(target.view(), glm::mat4(1.0f), {{&mesh}, {}, {}}, nullptr, {}, {});
+            ASSERT_TRUE(drawn.ok()) << drawn.error();
+            EXPECT_TRUE(r.ready());
+        } else {
+            morvek_pc::settings::Graphics changed = r.graphics;
+            changed.fog = !changed.fog;
+            r.configure(changed);
+            EXPECT_TRUE(r.ready());
+            EXPECT_TRUE(r.pipelines.opaque.valid());
+            EXPECT_EQ(r.graphics, changed);
+        }
+    }
+}
 
 }  // namespace

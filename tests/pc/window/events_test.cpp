@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pc/window/application.h"
+#include "tests/support/driver_allocations.h"
 #include "tests/support/application_builder.h"
 
 namespace morvek_pc::window {
@@ -331,6 +332,42 @@ TEST(WindowFrame, TheQuickLauncherIsReachedByTheFirstFrame) {
     EXPECT_TRUE(app->campaign.use_launcher);
     EXPECT_FALSE(app->paused);
     EXPECT_TRUE(app->frontend->events.empty());
+}
+
+// On the front end the frames come before the scene's programs: the first
+// one leaves them all to make, each frame after makes one piece, and the
+// view is ready while the front end is still shown.
+TEST(WindowFrame, TheFrontEndsFramesMakeTheScenesProgramsBetweenThem) {
+    ApplicationBuilder b;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    testing::internal::CaptureStdout();
+    deliver(
+        *app, {},
+        [&](platform::ActiveEventLoop& loop) {
+            ASSERT_TRUE(app->view) << "the resume made the view";
+            morvek_test::DriverAllocations driver;
+            view::View& v = *app->view;
+            ASSERT_TRUE(v.renderer.pending);
+            const platform::WindowEvent redraw{platform::event::RedrawRequested{}, nullptr};
+            app->window_event(loop, 0, redraw);
+            ASSERT_TRUE(std::holds_alternative<campaign::screen::Frontend>(app->campaign.screen));
+            EXPECT_TRUE(v.front_end_shown);
+            ASSERT_TRUE(v.renderer.pending) << "the front end's frame waited for nothing";
+            EXPECT_EQ(v.renderer.pending->next, 1u) << "one member after the frame";
+            size_t frames = 1;
+            while (!v.ready() && frames < 2 * renderer::pipelines::Progress::kSteps) {
+                b.clock.advance(16ms);
+                app->window_event(loop, 0, redraw);
+                ++frames;
+            }
+            EXPECT_TRUE(v.ready());
+            EXPECT_EQ(frames, renderer::pipelines::Progress::kSteps + 1) << "the set, then the settings' rebuild";
+            EXPECT_TRUE(std::holds_alternative<campaign::screen::Frontend>(app->campaign.screen));
+            app->view.reset();  // released while its window lives
+        },
+        KMOD_NONE, true, true);
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(WindowFrame, AScreenshotRequestIsTakenAfterTheFrame) {

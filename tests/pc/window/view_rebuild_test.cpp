@@ -109,6 +109,9 @@ protected:
             [&](view::View& v) {
                 // llvmpipe's generated code allocates what the leak check cannot name.
                 morvek_test::DriverAllocations driver;
+                // The renderer follows new settings at once only with its
+                // scene set made; the wait before is tested on its own.
+                v.complete();
                 body(v);
             },
             settings);
@@ -444,6 +447,47 @@ TEST_F(KitViewRebuild, ThePresentationFollowsFullscreenAndVsync) {
         EXPECT_EQ(v.config.present_mode, morvek_pc::gpu::PresentMode::Fifo);
         EXPECT_EQ(SDL_GL_GetSwapInterval(), 1);
     });
+}
+
+// Until the scene's set is made the renderer keeps its start-up build:
+// the settings' rebuild waits, what the view reports and records is the
+// waiting settings, and the rebuild is the last piece made later.
+TEST_F(KitViewRebuild, TheRendererRebuildWaitsForTheSceneSet) {
+    Settings s;
+    s.graphics.post.enabled = true;
+    s.graphics.post.bloom = 60;
+    KitViewTest::with_view(
+        [&](view::View& v) {
+            morvek_test::DriverAllocations driver;
+            EXPECT_FALSE(v.ready());
+            ASSERT_TRUE(v.later_graphics);
+            EXPECT_EQ(v.graphics(), s.graphics);
+            EXPECT_NE(v.renderer.graphics, s.graphics);
+            EXPECT_FALSE(v.renderer.post) << "nothing of the rebuild is made yet";
+            const auto recorded = morvek_assets::codec::read_json<morvek_pc::settings::Graphics>(
+                morvek_assets::codec::compact(v.recording_settings()["graphics"]));
+            ASSERT_TRUE(recorded) << recorded.error();
+            EXPECT_EQ(*recorded, s.graphics);
+            // Settings changed meanwhile replace the waiting ones.
+            s.graphics.post.bloom = 70;
+            ASSERT_TRUE(v.settings(s, game()));
+            EXPECT_EQ(v.graphics().post.bloom, 70);
+            size_t pieces = 0;
+            while (!v.ready() && pieces <= morvek_pc::renderer::pipelines::Progress::kSteps + 1) {
+                v.prepare_later();
+                ++pieces;
+            }
+            EXPECT_EQ(pieces, morvek_pc::renderer::pipelines::Progress::kSteps + 1) << "the set, then the rebuild";
+            EXPECT_EQ(v.renderer.graphics, s.graphics);
+            EXPECT_TRUE(v.renderer.post);
+            EXPECT_EQ(v.graphics(), s.graphics);
+            // Once ready, new settings reach the renderer at once.
+            s.graphics.post.bloom = 20;
+            ASSERT_TRUE(v.settings(s, game()));
+            EXPECT_FALSE(v.later_graphics);
+            EXPECT_EQ(v.renderer.graphics.post.bloom, 20);
+        },
+        s);
 }
 
 TEST_F(KitViewRebuild, TheRecordingSettingsAreTheRenderersGraphicsAndTheInterpolation) {

@@ -772,7 +772,8 @@ TEST_F(KitView, UnderXvfbTheWindowShowsWhatTheOffscreenDriverCaptures) {
 }
 
 // Runs only as the child of the test below: the frame the set-up shows
-// while the programs compile, as the X server holds it in the window.
+// while the programs compile, and the first frame of a mission while the
+// scene's set is still being made, as the X server holds them in the window.
 TEST_F(KitView, DISABLED_PreparingInsideXvfb) {
     const char* folder = std::getenv("MORVEK_XVFB_OUT");
     ASSERT_NE(folder, nullptr);
@@ -783,6 +784,12 @@ TEST_F(KitView, DISABLED_PreparingInsideXvfb) {
         ASSERT_TRUE(shown) << shown.error();
         ASSERT_TRUE(*shown) << "presented";
         grab_window(v.window()->sdl(), std::filesystem::path(folder) / "preparing.png");
+        ASSERT_TRUE(v.waits(playing_));
+        const auto waited = v.draw(game(), playing_, debug_);
+        ASSERT_TRUE(waited) << waited.error();
+        ASSERT_TRUE(*waited) << "presented";
+        EXPECT_TRUE(v.ready());
+        grab_window(v.window()->sdl(), std::filesystem::path(folder) / "waiting.png");
     });
 }
 
@@ -792,7 +799,9 @@ TEST_F(KitView, UnderXvfbTheWindowSaysItIsPreparingTheShaders) {
     const TempDir dir;
     run_inside_xvfb("KitView.DISABLED_PreparingInsideXvfb", dir);
     if (HasFatalFailure()) return;
-    const auto window = morvek_test::read_png(dir / "preparing.png");
+    for (const char* picture : {"preparing.png", "waiting.png"}) {
+    SCOPED_TRACE(picture);
+    const auto window = morvek_test::read_png(dir / picture);
     ASSERT_TRUE(window);
     ASSERT_EQ(window->width, 1280u);
     ASSERT_EQ(window->height, 720u);
@@ -811,8 +820,45 @@ TEST_F(KitView, UnderXvfbTheWindowSaysItIsPreparingTheShaders) {
     EXPECT_GT(text, 100u) << "the line's glyphs";
     EXPECT_LT(text, size_t(4 * kHalfWidth * kHalfHeight / 2)) << "text, not a filled box";
     EXPECT_EQ(stray, 0u);
-    std::filesystem::copy_file(dir / "preparing.png", morvek_test::output_dir() / "xvfb_preparing.png",
+    std::filesystem::copy_file(dir / picture, morvek_test::output_dir() / ("xvfb_" + std::string(picture)),
                                std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+// The set-up leaves the scene's set for later: the front end, which covers
+// the window, draws without it, one member is made between frames, and a
+// mission's first frame makes the rest before the scene is drawn.
+TEST_F(KitView, TheFrontEndDrawsBeforeTheSceneSetAndTheMissionWaitsForIt) {
+    with_view([&](view::View& v) {
+        morvek_test::DriverAllocations driver;
+        EXPECT_FALSE(v.ready());
+        const campaign::Screen front = campaign::screen::Frontend{};
+        v.front_end_shown = true;
+        EXPECT_FALSE(v.waits(front));
+        EXPECT_FALSE(v.waits(playing_)) << "the front end's page still covers it";
+        EXPECT_FALSE(v.waits(campaign::screen::Inventory{}));
+        auto drawn = v.draw(game(), front, debug_);
+        ASSERT_TRUE(drawn) << drawn.error();
+        EXPECT_TRUE(*drawn);
+        ASSERT_TRUE(v.renderer.pending) << "the covered scene was not drawn";
+        EXPECT_EQ(v.renderer.pending->next, 0u);
+        v.prepare_later();
+        ASSERT_TRUE(v.renderer.pending);
+        EXPECT_EQ(v.renderer.pending->next, 1u) << "one member between frames";
+
+        v.front_end_shown = false;
+        EXPECT_TRUE(v.waits(playing_));
+        EXPECT_FALSE(v.waits(campaign::screen::Launcher{}));
+        drawn = v.draw(game(), playing_, debug_);
+        ASSERT_TRUE(drawn) << drawn.error();
+        EXPECT_TRUE(*drawn) << "the waiting frame is presented";
+        EXPECT_TRUE(v.ready());
+        EXPECT_TRUE(v.overlay->primitives.empty()) << "the line goes with the wait";
+        EXPECT_FALSE(v.waits(playing_));
+        v.prepare_later();
+        EXPECT_TRUE(v.ready());
+        driver.end();
+    });
 }
 
 }  // namespace
