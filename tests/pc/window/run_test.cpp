@@ -328,7 +328,8 @@ TEST(PlayWindow, TheLaunchersMusicIsHeardThroughTheDiskDriver) {
 // moment the mission runs (the music its start event streams, its sounds)
 // has a peak. Mission 2 is a copy of the kit's stage with a track of its own.
 TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
-    if (!have_x11_tools() || !morvek_test::have_tool("sox")) GTEST_SKIP() << "xvfb-run, python3, xdotool and sox are needed";
+    if (!have_x11_tools() || !morvek_test::have_tool("sox") || !morvek_test::have_tool("ffmpeg"))
+        GTEST_SKIP() << "xvfb-run, python3, xdotool, sox and ffmpeg are needed";
     const morvek_test::TempDir home;
     const fs::path sound = home / "out.raw";
     const std::string body =
@@ -336,7 +337,9 @@ TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
         "if window:\n"
         "    tool('windowfocus', '--sync', window)\n"
         "    enter_mission()\n"
-        "    if playing():\n"
+        // The first mission frame may still be making the scene's shaders:
+        // listen from the first scene drawn.
+        "    if playing() and wait_for_scene(120):\n"
         "        lines.append('mission sound from %d\\n' % os.path.getsize(os.environ['SDL_DISKAUDIOFILE']))\n"
         "        time.sleep(5)\n"
         "finish(close)\n";
@@ -564,7 +567,7 @@ TEST(PlayWindow, SaveAndLoadStateNoticesAreSeen) {
         "    tool('windowfocus', '--sync', window)\n"
         "    time.sleep(3)\n"
         "    enter_mission()\n"
-        "    wait_for_scene()\n"
+        "    wait_for_scene(120)\n"  // the first mission frame may still be making shaders
         "    time.sleep(6)\n"  // the shop's notices, if any, are gone
         "    before = band()\n"
         "    tool('key', 'F11')\n"
