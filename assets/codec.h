@@ -685,6 +685,14 @@ Error repeated_key();
 Error unordered_elements();
 Error repeated_element();
 
+// For a type with a form of its own that makes a value on the heap (a
+// holder's shared value, an owned part): claims the allocation of `bytes`
+// before it is made, as the reader's own lists and shared values do.
+inline Status claim_allocation(Reader& r, uint64_t bytes) {
+    if (bytes > UINT64_MAX - kAllocationCost || !r.claim(bytes + kAllocationCost)) return too_large();
+    return {};
+}
+
 template <class T>
 Status read(Reader& r, T& value);
 

@@ -41,6 +41,8 @@ public:
 
     void codec_write(codec::Writer& w) const { codec::write(w, *value_); }
     Status codec_read(codec::Reader& r) {
+        // The value and its counts in one allocation.
+        MORVEK_TRY(codec::claim_allocation(r, sizeof(T) + 2 * sizeof(void*)));
         auto fresh = std::make_shared<T>();
         MORVEK_TRY(codec::read(r, *fresh));
         value_ = std::move(fresh);

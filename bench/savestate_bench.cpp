@@ -1,7 +1,7 @@
 // Save states: the container's encode and decode of the kit's full-cast
 // state, a slot save as the key press runs it (snapshot, container, atomic
-// write), and a same-scene restore of the kind rewind playback makes once
-// per displayed frame, all without the view.
+// write), a rebuilt rewind frame read back, and a same-scene restore of the
+// kind rewind playback makes once per displayed frame, all without the view.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -73,6 +73,25 @@ void BM_SavestateDecode(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * live.bytes().size()));
 }
 BENCHMARK(BM_SavestateDecode)->Unit(benchmark::kMillisecond);
+
+// A rebuilt rewind frame read back: the state's own bytes, no container.
+void BM_RewindFrameRead(benchmark::State& state) {
+    morvek_test::ApplicationBuilder b(true);
+    auto app = playing(state, b);
+    if (!app) return;
+    const auto frame = app->snapshot().value().bytes();
+    for (auto _ : state) {
+        auto read = savestate::State::read(frame);
+        if (!read.ok()) {
+            state.SkipWithError(read.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(read);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations() * frame.size()));
+    state.counters["frame_bytes"] = double(frame.size());
+}
+BENCHMARK(BM_RewindFrameRead)->Unit(benchmark::kMicrosecond);
 
 // The key press to the notice.
 void BM_SlotSave(benchmark::State& state) {

@@ -29,6 +29,7 @@ Status OwnedOverride::codec_read(codec::Reader& r) {
         value_.reset();
         return {};
     }
+    MORVEK_TRY(codec::claim_allocation(r, sizeof(Override)));
     auto value = std::make_unique<Override>();
     MORVEK_TRY(codec::read(r, *value));
     value_ = std::move(value);

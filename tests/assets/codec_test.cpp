@@ -908,6 +908,7 @@ TEST(CodecRead, EveryAllocationIsClaimed) {
         {"points", encode(std::vector<std::array<int16_t, 2>>{{1, 2}}), read_as<std::vector<std::array<int16_t, 2>>>},
         {"records", encode(std::vector<Point>{{1, 2}}), read_as<std::vector<Point>>},
         {"a map", encode(map), read_as<std::map<uint16_t, uint8_t>>},
+        {"a set", encode(std::set<uint16_t>{1, 2}), read_as<std::set<uint16_t>>},
         {"a shared value", encode(std::make_shared<const Point>(Point{1, 2})), read_as<std::shared_ptr<const Point>>},
     };
     for (const auto& c : cases) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,22 @@ TEST(Frozen, BinaryFormIsTheValuesOwn) {
     EXPECT_EQ(*back, image);
     EXPECT_EQ(codec::decode<Frozen<Image>>(ByteSpan(stored).first(stored.size() - 1)).error(),
               "Binary record ends early");
+}
+
+// A holder's value claims its memory from the decode, as a shared value
+// does: a list of holders whose value is hundreds of times its one-byte
+// form is refused as too large instead of held, while a few read.
+TEST(Frozen, ItsValueClaimsTheMemoryOfTheDecode) {
+    using Heavy = std::optional<std::array<uint64_t, 100>>;
+    const auto empty_values = [](uint64_t count) {
+        Bytes input = codec::encode(count);
+        input.resize(input.size() + count, 0x00);
+        return input;
+    };
+    const auto many = codec::decode<std::vector<Frozen<Heavy>>>(empty_values(60'000));
+    ASSERT_FALSE(many.ok());
+    EXPECT_EQ(many.error(), "Binary record is too large to decode");
+    EXPECT_EQ(codec::decode<std::vector<Frozen<Heavy>>>(empty_values(3)).value().size(), 3u);
 }
 
 }  // namespace

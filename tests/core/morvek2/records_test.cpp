@@ -100,6 +100,20 @@ TEST(Morvek2Records, ActorRoundTripsWithAndWithoutItsOptionalParts) {
     EXPECT_EQ(Bytes(with_override.end() - 5, with_override.end()), (Bytes{1, 1, 2, 1, 4}));
 }
 
+// An override, made on the heap, claims its memory from the decode first.
+TEST(Morvek2Records, AnOverrideClaimsItsMemory) {
+    const Bytes bytes = codec::encode(OwnedOverride(Override{}));
+    OwnedOverride read;
+    codec::Reader short_of_memory(bytes, codec::kAllocationCost);
+    const morvek_assets::Status refused = codec::read(short_of_memory, read);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Binary record is too large to decode");
+    EXPECT_FALSE(read);
+    codec::Reader enough(bytes);
+    ASSERT_TRUE(codec::read(enough, read).ok());
+    EXPECT_TRUE(read);
+}
+
 TEST(Morvek2Records, CarriedRecordsRefuseWhatTheyCannotHold) {
     const dismemberment::Death strike{dismemberment::Strike{false}, std::nullopt};
     const Bytes death = codec::encode(strike);
