@@ -9,6 +9,7 @@
 #include "core/morvek2/ai/patrol.h"
 #include "core/morvek2/ai/sentry.h"
 #include "core/morvek2/ai/sleep.h"
+#include "core/morvek2/ai/wander.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::ai {
@@ -74,6 +75,25 @@ TEST(Morvek2Sentry, LooksAroundAndStands) {
         EXPECT_EQ(state, c.after);
         EXPECT_EQ(random.calls, c.draws);
     }
+}
+
+TEST(Morvek2Wander, RandomTurnOfSevenHundred) {
+    // Seed 3's draw has bit 16 set, seed 2's not.
+    struct Case {
+        int16_t turn_speed;
+        uint32_t seed;
+        steering::ForcedInput forced;
+    };
+    for (const Case& c : {Case{8, 3, {0x0020, 87}}, Case{8, 2, {0x0080, 87}}, Case{700, 3, {0x0020, 1}},
+                          Case{701, 3, {0x0020, 0}}, Case{-7, 2, {0xFFFF, -100}}}) {
+        SCOPED_TRACE(c.turn_speed);
+        random::Random random(c.seed);
+        EXPECT_EQ(wander::random_turn(c.turn_speed, random).value(), c.forced);
+        EXPECT_EQ(random.calls, 1u);
+    }
+    random::Random random(3);
+    EXPECT_EQ(wander::random_turn(0, random).error(), "Morvek 2 AI cannot turn at zero speed");
+    EXPECT_EQ(random.calls, 0u);
 }
 
 TEST(Morvek2Sleep, DozesAtHomeOrAfterAWhileAwayAndWakesToTheAlarm) {
