@@ -35,7 +35,7 @@ Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn
             sentry = Waiting{pause};
         else
             sentry = Turning{uint8_t(q + 1), pause};
-        return Step{.buttons = (side & kSideBit) ? steering::kRight : steering::kLeft};
+        return Step{.buttons = (side & kSideBit) ? steering::kRight : steering::kLeft, .motion = std::nullopt};
     }
 
     // 3. Keep holding the turn.
@@ -44,7 +44,7 @@ Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn
             sentry = Waiting{turning->pause};
         else
             --turning->remaining;
-        return Step{.buttons = held};
+        return Step{.buttons = held, .motion = std::nullopt};
     }
 
     // 4. Stand.

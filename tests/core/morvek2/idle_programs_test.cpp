@@ -17,7 +17,7 @@ namespace {
 
 using math::Vector3;
 
-sentry::Step press(uint16_t buttons) { return sentry::Step{.buttons = buttons}; }
+sentry::Step press(uint16_t buttons) { return sentry::Step{.buttons = buttons, .motion = std::nullopt}; }
 
 TEST(Morvek2Patrol, WaypointsIncludeTheClosingOne) {
     const morvek_assets::morvek2::layout::Waypoint layout[] = {{100, -200, 1, 30}, {300, 400, 4, 0}};
