@@ -1,6 +1,11 @@
 // The second game's guard AI: the sight test (once per 32 frames per guard),
 // the ground samples, the last button corrections and steering (once per
-// deciding guard per frame).
+// deciding guard per frame). Measured at load 17 (one core, median of
+// three): a clear ray over 8000 units 4.0 us, 0.13 us a frame per guard over
+// its 32 frames; a test stopped at the cadence 22 ns; a sample pair 76 ns;
+// the last corrections 7.5 ns; steering 12 ns. A deciding guard's samples,
+// corrections and steering take 96 ns a frame, 0.3% of the 33 us a world
+// update may take.
 #include <benchmark/benchmark.h>
 
 #include <optional>

@@ -44,7 +44,7 @@ struct Carry {
     uint8_t breath = 0;
     bool drawn = false;  // the weapon was drawn when the area ended
     bool poisoned = false;
-    bool alternate = false;  // the equipment screen's outfit; the world reads it, never the run
+    bool alternate = false;  // the equipment screen's outfit; written into the world, never read back
     progress::Inventory inventory{};  // 20 item counts, then resurrections; element 0 at 0: no loadout
     std::optional<game::bleeding::State> bleeding;  // across the areas of one mission
 
@@ -100,9 +100,9 @@ struct Run {
     // Before a world is built for the current gameplay sequence: true when
     // no loadout is carried, so the host must supply one.
     Result<bool> prepare_area(const Campaign& campaign);
-    // Writes the carry into the area's new world before its first step.
-    // World writes made before a failing clip selection or weapon setup
-    // stand.
+    // Writes the carry into the area's new world before its first step and
+    // publishes the player. World writes made before a failing clip
+    // selection, weapon setup or publication stand.
     Status restore_area(world::World& world, const world::assets::Assets& assets, bool keep_sheathed) const;
     // Once the world's mission has finished: takes the carry back and moves
     // on. The carry and summary stand when the move fails.

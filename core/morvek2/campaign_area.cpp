@@ -47,6 +47,7 @@ Status Run::restore_area(world::World& world, const world::assets::Assets& asset
     const progress::Stock& stock = progress.stock[hero];
     for (size_t i = 0; i < world.controls.unlocked_items.size(); ++i)
         world.controls.unlocked_items[i] = stock.items[i].has_value();
+    world.alternate = carry.alternate;
 
     // 3. The player's items, breath and bleeding.
     inventory::Inventory& items = player->inventory;
@@ -70,7 +71,9 @@ Status Run::restore_area(world::World& world, const world::assets::Assets& asset
                                           resources, 0));
         }
     }
-    return {};
+
+    // 5. The new state into the scene.
+    return world.publish(world.player_id, assets);
 }
 
 Result<Destination> Run::finish_area(const world::World& world, const Campaign& campaign) {

@@ -92,6 +92,9 @@ struct Behavior {
     // the route of `waypoints`.
     static Behavior create(const Vector3<int32_t>& position,
                            std::span<const morvek_assets::morvek2::layout::Waypoint> waypoints);
+    // The programs of a layout code (`Programs::assign`), keeping the idle
+    // program as the layout gave it; true for a four-field code.
+    Result<bool> assign(uint16_t code, uint64_t area, uint8_t difficulty, random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::ai::behavior

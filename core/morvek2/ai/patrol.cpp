@@ -28,4 +28,11 @@ Patrol Patrol::create(std::span<const morvek_assets::morvek2::layout::Waypoint> 
     return patrol;
 }
 
+std::vector<std::pair<int32_t, int32_t>> Patrol::waypoints() const {
+    std::vector<std::pair<int32_t, int32_t>> points;
+    points.reserve(route.size());
+    for (const Waypoint& w : route) points.emplace_back(w.x, w.z);
+    return points;
+}
+
 }  // namespace morvek_core::morvek2::ai::patrol

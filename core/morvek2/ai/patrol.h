@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "assets/fields.h"
@@ -42,6 +43,8 @@ struct Patrol {
     // one, a closing waypoint back at `position`.
     static Patrol create(std::span<const morvek_assets::morvek2::layout::Waypoint> waypoints,
                          const morvek_core::math::Vector3<int32_t>& position);
+    // The route's (x, z) points in order, the closing one included.
+    std::vector<std::pair<int32_t, int32_t>> waypoints() const;
 };
 
 }  // namespace morvek_core::morvek2::ai::patrol

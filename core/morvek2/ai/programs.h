@@ -11,6 +11,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::ai {
 
@@ -68,6 +69,12 @@ struct Programs {
 
     MORVEK_FIELDS(idle, suspicious, combat, searching)
     bool operator==(const Programs&) const = default;
+
+    // A layout's program code: 0 to 2 set the idle program alone and answer
+    // false; any other code is four fields, decoded in order and stored only
+    // when all are known, and answers true. In some areas the difficulty
+    // wakes sleepers (1) or sends every other watcher to sleep by a draw (3).
+    Result<bool> assign(uint16_t code, uint64_t area, uint8_t difficulty, random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::ai

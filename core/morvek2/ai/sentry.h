@@ -3,12 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
 
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/random.h"
 #include "core/morvek2/ai/variants.h"
 
 namespace morvek_core::morvek2::ai::sentry {
+
+using morvek_assets::Result;
 
 inline constexpr char kBegin[] = "Begin";
 
@@ -32,5 +37,24 @@ struct Waiting {
 };
 
 using Sentry = std::variant<Begin, Turning, Waiting>;
+
+// The idle motion a standing guard sometimes plays; nothing else runs while
+// it plays.
+inline constexpr int16_t kIdleMotion = 1799;
+
+// One frame's buttons and the motion to start, if any.
+struct Step {
+    uint16_t buttons = 0;
+    std::optional<int16_t> motion;
+
+    bool operator==(const Step&) const = default;
+};
+
+// One frame of the look-around: a quarter turn to a side chosen by a draw,
+// held with the pad's `held` buttons, then 180 to 200 frames standing, now
+// and then playing the idle motion. A second draw sets the stand. "Morvek 2
+// sentry cannot turn at zero speed" after the first draw.
+Result<Step> update(Sentry& sentry, int16_t motion, int16_t health, int16_t turn_speed, uint16_t held,
+                    random::Random& random);
 
 }  // namespace morvek_core::morvek2::ai::sentry

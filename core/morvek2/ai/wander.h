@@ -5,7 +5,10 @@
 #include <variant>
 
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/morvek2/ai/steering.h"
 #include "core/morvek2/ai/variants.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::ai::wander {
 
@@ -25,5 +28,10 @@ struct Waiting {
 };
 
 using Wander = std::variant<Begin, Walking, Waiting>;
+
+// A turn to a side chosen by one draw, held for 700 / `turn_speed` frames
+// (16-bit); a negative count holds every button. "Morvek 2 AI cannot turn at
+// zero speed" without a draw.
+morvek_assets::Result<steering::ForcedInput> random_turn(int16_t turn_speed, random::Random& random);
 
 }  // namespace morvek_core::morvek2::ai::wander

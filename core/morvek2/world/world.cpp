@@ -95,7 +95,8 @@ Status World::capture(morvek_assets::checkpoint::Capture& c) const {
     MORVEK_TRY(c.value(mission));
     MORVEK_TRY(c.value(stealth_counter));
     MORVEK_TRY(c.value(fallback_point));
-    return c.value(resurrecting);
+    MORVEK_TRY(c.value(resurrecting));
+    return c.value(alternate);
 }
 
 }  // namespace morvek_core::morvek2::world

@@ -159,11 +159,15 @@ struct World {
     // Where a resurrection returns the player when no marker is placed.
     Vector3<int32_t> fallback_point{};
     bool resurrecting = false;  // a resurrection has started and not finished
+    // The alternate outfit the equipment screen chose, which the campaign
+    // run carries from area to area.
+    bool alternate = false;
 
     MORVEK_FIELDS(training, audio, items, effects, camera, stage_collision, environment, hidden_scene, agents,
                   instances, scene, collision, ai, random, area, view_distance, keep_all_active, script_hidden,
                   sequence, player_id, difficulty, tick, script, cursor, probe, water, terrain_options, tracking,
-                  travel, effort, controls, statistics, mission, stealth_counter, fallback_point, resurrecting)
+                  travel, effort, controls, statistics, mission, stealth_counter, fallback_point, resurrecting,
+                  alternate)
     MORVEK_VALUE_OUT_OF_LINE(World)
     bool operator==(const World&) const;
     // A restored World: its item table against its scene.

@@ -327,6 +327,7 @@ TEST(Morvek2CampaignRun, RestoreAreaWritesTheCarryIntoTheWorld) {
         run.progress.stock[0].items[19] = 5;
         RunArea area = RunArea::create(0, kRunSameArea);
         area.world.mission.population = {10, 250, 0};
+        area.world.player()->position = {1234, -50, 4321};
         const actor::Actor built = *area.world.player();
         const uint64_t calls = area.world.random.calls;
         const auto restored = run.restore_area(area.world, area.assets, c.keep_sheathed);
@@ -339,6 +340,12 @@ TEST(Morvek2CampaignRun, RestoreAreaWritesTheCarryIntoTheWorld) {
         EXPECT_EQ(w.effort, 0xFFFE);
         EXPECT_EQ(w.mission.population, (mission::Population{11, 252, 3}));
         for (size_t i = 0; i < 20; ++i) EXPECT_EQ(w.controls.unlocked_items[i], i == 1 || i == 4 || i == 5 || i == 12 || i == 15 || i == 19) << i;
+        EXPECT_TRUE(w.alternate);
+        // The player's new state is in the scene: publishing again changes nothing.
+        EXPECT_EQ(w.scene.models[w.instances[0].rig.root].local.translation, (math::Vector3<int32_t>{1234, -50, 4321}));
+        world::World again = w;
+        ASSERT_TRUE(again.publish(0, area.assets).ok());
+        EXPECT_EQ(again.scene, w.scene);
 
         const actor::Actor& p = *w.player();
         EXPECT_EQ(p.inventory.counts[0], 4);
@@ -360,6 +367,17 @@ TEST(Morvek2CampaignRun, RestoreAreaWritesTheCarryIntoTheWorld) {
         EXPECT_EQ(p.motion.action == morvek_test::kBlend, c.ready);
         EXPECT_EQ(bool(p.flags & actor::kWeaponDrawn), c.ready);
     }
+}
+
+TEST(Morvek2CampaignRun, RestoreAreaPassesAFailedPublicationOnKeepingItsWrites) {
+    campaign::Run run = carrying(0, kRunSameArea, 0);
+    run.carry.health = 0;
+    RunArea area = RunArea::create(0, kRunSameArea);
+    area.world.instances[0].rig.root = area.world.scene.models.size();
+    EXPECT_EQ(run.restore_area(area.world, area.assets, false).error(), "Missing coordinate");
+    EXPECT_TRUE(area.world.alternate);
+    EXPECT_EQ(area.world.player()->breath, 40);
+    EXPECT_EQ(area.world.player()->inventory.counts[0], 4);
 }
 
 TEST(Morvek2CampaignRun, RestoreAreaRefusesAnotherArea) {

@@ -10,6 +10,7 @@
 
 #include "assets/codec.h"
 #include "core/morvek2/ai/decision.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -56,6 +57,25 @@ TEST(NavigationSample, AFailedQueryIsReturned) {
     terrain::Cursor cursor;
     EXPECT_EQ(surroundings.sample(guard, 0, 1000, grid, cursor, morvek_test::synthetic_math()).error(),
               "Invalid Morvek 2 collision cell size");
+}
+
+TEST(NavigationSample, ASecondFailedQueryKeepsTheFirstSample) {
+    // Ahead (z -1000) lies in a sound cell, behind (z +1000) in one whose band
+    // start points past its surfaces.
+    auto grid = morvek_test::stage_grid({.x = -150,
+                                         .z = -150,
+                                         .rows = 2,
+                                         .cell_size = 200,
+                                         .cells = {{morvek_test::flat_node(-150, -150, 50, 50, -10, morvek_test::kPlainFloor)},
+                                                   {morvek_test::flat_node(-150, 50, 50, 250, 0, morvek_test::kPlainFloor)}}});
+    grid.cells.edit()[1].bands = {9, 9, 9, 9};
+    const actor::Actor guard = morvek_test::control_actor(morvek_test::kControlGuard, {0, 0, 0});
+    const Ground stale{.height = 123, .material = 7};
+    Surroundings surroundings{stale, stale, stale, stale};
+    terrain::Cursor cursor;
+    EXPECT_EQ(surroundings.sample(guard, 0, 1000, grid, cursor, morvek_test::synthetic_math()).error(),
+              "Invalid Morvek 2 surface index");
+    EXPECT_EQ(surroundings, (Surroundings{{-100, morvek_test::kPlainFloor}, stale, stale, stale}));
 }
 
 struct Guard {

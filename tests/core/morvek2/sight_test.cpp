@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/morvek2/collision.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -25,6 +26,7 @@ struct Scene {
     std::optional<Target> target = Target{.position = {0, 0, 3000}, .height = 900, .state = actor::State::Normal};
     bool in_cover = false;
     int cover_asks = 0;
+    std::function<bool(const Vector3<int32_t>&)> cover;  // replaces the stub when set
     uint32_t frame = 0;
     uint16_t script_state = 0;
     uint16_t percent = 100;
@@ -39,7 +41,7 @@ struct Scene {
         const auto grid = camera_ground(ground);
         Context context{.collision = grid,
                         .math = morvek_test::synthetic_math(),
-                        .cover = [this](const Vector3<int32_t>&) { return ++cover_asks, in_cover; },
+                        .cover = cover ? cover : [this](const Vector3<int32_t>&) { return ++cover_asks, in_cover; },
                         .frame = frame,
                         .reference = {0, 0, -1000},
                         .reference_facing = 2048,
@@ -185,6 +187,42 @@ TEST(SightObserve, MeasureIsWrittenWhenALaterCheckEnds) {
     ASSERT_EQ(far.observe().value().reason, "Beyond forget distance");
     EXPECT_EQ(far.sight.distance, 2147483647);
     EXPECT_EQ(far.sight.angle, 2048);  // straight behind, never -2048
+}
+
+TEST(SightObserve, CoverFromTheColliderTable) {
+    // A crouched target 2900 ahead is seen unless a cover collider stands
+    // within 2000 of it, which halves the guard's notice distance to 2800. The
+    // cover test rescans only every 64th frame and otherwise keeps its answer.
+    collision::Collision table;
+    table.count = 2;
+    table.slots[0].flags = collision::Cover::kCoverClass | collision::kFrozen;  // never cover
+    table.slots[0].position = {0, 0, 2900};
+    table.slots[1].flags = collision::Cover::kCoverClass;
+    collision::Cover cover;
+    struct Step {
+        uint32_t frame;
+        Vector3<int32_t> collider;
+        std::string reason;
+        std::optional<size_t> cached;
+    };
+    const std::vector<Step> steps = {
+        {0, {0, 0, 2900 + 1999}, "Beyond notice distance", 1},
+        {32, {0, 0, 2900 + 2000}, "Beyond notice distance", 1},  // moved out, answer kept
+        {64, {0, 0, 2900 + 2000}, "Clear sight ray", std::nullopt},
+        {96, {0, 1999, 2900}, "Clear sight ray", std::nullopt},  // moved back in, answer kept
+        {128, {0, 1999, 2900}, "Beyond notice distance", 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.frame);
+        Scene scene;
+        scene.target->state = actor::State::Crouched;
+        scene.target->position.z = 2900;
+        scene.frame = step.frame;
+        table.slots[1].position = step.collider;
+        scene.cover = [&](const Vector3<int32_t>& at) { return cover.check(table, at, step.frame).has_value(); };
+        EXPECT_EQ(scene.observe().value().reason, step.reason);
+        EXPECT_EQ(cover.cached, step.cached);
+    }
 }
 
 TEST(SightObserve, NoticeDistancesWrittenAndCoverAskedOnlyForACrouchedTarget) {

@@ -191,8 +191,8 @@ TEST(Morvek2World, FlatCaptureIsTheBinaryForm) {
     EXPECT_EQ(count(flat.log(), "shared"), 1u);
     EXPECT_EQ(flat.log()[1], "shared_arc");
     EXPECT_EQ(flat.log()[8], "shared");
-    // The 36 fields, the training's in four operations.
-    EXPECT_EQ(flat.log().size(), 36u + 3u);
+    // The 37 fields, the training's in four operations.
+    EXPECT_EQ(flat.log().size(), 37u + 3u);
 }
 
 TEST(Morvek2World, RewindFramesStoreTheSharedPartsOnce) {
@@ -319,14 +319,16 @@ TEST(Morvek2World, MoveControlFieldsFollowTheMission) {
     world.stealth_counter = 7;
     world.fallback_point = {-3, 2, 100};
     world.resurrecting = true;
+    world.alternate = true;
     const Bytes bytes = codec::encode(world);
-    const Bytes tail = {7, 5, 4, 0xC8, 0x01, 1};
+    const Bytes tail = {7, 5, 4, 0xC8, 0x01, 1, 1};
     ASSERT_GT(bytes.size(), tail.size());
     EXPECT_EQ(Bytes(bytes.end() - ptrdiff_t(tail.size()), bytes.end()), tail);
     // Right after the mission.
     const Bytes mission = codec::encode(world.mission);
     const auto mission_end = bytes.end() - ptrdiff_t(tail.size());
     EXPECT_EQ(Bytes(mission_end - ptrdiff_t(mission.size()), mission_end), mission);
+    EXPECT_EQ(codec::decode<World>(bytes).value(), world);
 }
 
 TEST(Morvek2World, SaveRestoreAndContinueGiveTheSameBytes) {
