@@ -43,7 +43,12 @@ static_assert(sizeof(Matrix) == 32 && offsetof(Matrix, translation) == 20, "a fr
 static_assert(std::endian::native == std::endian::little, "entries pack into words low first");
 using Halves = uint64_t __attribute__((vector_size(16)));
 
-inline uint64_t pack(int16_t a, int16_t b, int16_t c, int16_t d) {
+// Entry (r, k) of the product, saturated to 16 bits.
+[[gnu::always_inline]] inline int16_t product(const Rotation& p, const Rotation& c, size_t r, size_t k) {
+    return w::sat16((int64_t(p[r][0]) * c[0][k] + int64_t(p[r][1]) * c[1][k] + int64_t(p[r][2]) * c[2][k]) >> 12);
+}
+
+[[gnu::always_inline]] inline uint64_t pack(int16_t a, int16_t b, int16_t c, int16_t d) {
     return uint64_t(uint16_t(a)) | uint64_t(uint16_t(b)) << 16 | uint64_t(uint16_t(c)) << 32 |
            uint64_t(uint16_t(d)) << 48;
 }
@@ -81,27 +86,20 @@ inline uint64_t pack(int16_t a, int16_t b, int16_t c, int16_t d) {
     // An identity factor contributes its other factor's entries times 4096,
     // shifted back by 12: that entry exactly.
     const bool plain_parent = is_identity(parent.rotation);
+    const bool plain_child = is_identity(child.rotation);
+    const Rotation& p = parent.rotation;
+    const Rotation& c = child.rotation;
     uint64_t first, second;
     int16_t last;
-    const auto take = [&](const Rotation& r) {
-        std::memcpy(&first, &r, 8);
-        std::memcpy(&second, reinterpret_cast<const char*>(&r) + 8, 8);
-        last = r[2][2];
-    };
-    if (is_identity(child.rotation)) {
-        take(parent.rotation);
-    } else if (plain_parent) {
-        take(child.rotation);
+    if (plain_child || plain_parent) {
+        const Rotation& kept = plain_child ? p : c;
+        std::memcpy(&first, &kept, sizeof first);
+        std::memcpy(&second, reinterpret_cast<const char*>(&kept) + sizeof first, sizeof second);
+        last = kept[2][2];
     } else {
-        const Rotation& p = parent.rotation;
-        const Rotation& c = child.rotation;
-        const auto entry = [&](size_t r, size_t k) {
-            return w::sat16((int64_t(p[r][0]) * c[0][k] + int64_t(p[r][1]) * c[1][k] + int64_t(p[r][2]) * c[2][k]) >>
-                            12);
-        };
-        first = pack(entry(0, 0), entry(0, 1), entry(0, 2), entry(1, 0));
-        second = pack(entry(1, 1), entry(1, 2), entry(2, 0), entry(2, 1));
-        last = entry(2, 2);
+        first = pack(product(p, c, 0, 0), product(p, c, 0, 1), product(p, c, 0, 2), product(p, c, 1, 0));
+        second = pack(product(p, c, 1, 1), product(p, c, 1, 2), product(p, c, 2, 0), product(p, c, 2, 1));
+        last = product(p, c, 2, 2);
     }
     // An identity parent also moves a translation below 2^30 by itself.
     const Vector3<int32_t> moved =

@@ -74,7 +74,9 @@ Played play(const Clips& list, PoseMemo* memo, const std::shared_ptr<const Clips
     Played out;
     for (int u = 0; u < 90; ++u) {
         const size_t clip = size_t(u / 15 % 4);
-        if (u % 15 == 0) EXPECT_TRUE(body.motion.select_clip(clip, list).ok());
+        if (u % 15 == 0) {
+            EXPECT_TRUE(body.motion.select_clip(clip, list).ok());
+        }
         body.motion.mask = u % 30 < 20 ? 0xFFFFFFFFu : 0x5u;
         if (memo) memo->use(held, m());
         const bool held_pose = body.motion.loops < 0;
