@@ -412,8 +412,8 @@ Result<uint32_t> draw_tmd(const Geometry& g, const Matrix& m, bool far) {
 
 namespace {
 // Enough for a loop of idle poses of a mission's whole cast.
-constexpr size_t kEntryBits = 16;
-constexpr size_t kEntries = size_t{1} << kEntryBits;
+constexpr size_t kPlaceBits = 15;
+constexpr size_t kPlaces = size_t{1} << kPlaceBits;
 }  // namespace
 
 void CountMemo::hold(std::shared_ptr<const void> bodies, std::shared_ptr<const void> weapons) {
@@ -436,7 +436,7 @@ void CountMemo::forget() {
     // Entries of an older generation read as empty; on wrapping round, the
     // old ones are cleared for real.
     if (++generation_ == 0) {
-        std::fill(entries_.begin(), entries_.end(), Entry{});
+        std::fill(places_.begin(), places_.end(), Place{});
         generation_ = 1;
     }
 }
@@ -455,22 +455,29 @@ size_t CountMemo::place(const Geometry& g, const Matrix& world, bool far) const 
         uint64_t(uint32_t(t.y)) | uint64_t(uint32_t(t.z)) << 32};
     uint64_t h = 0;
     for (const uint64_t word : words) h = (h ^ word) * 0x9E3779B97F4A7C15u;
-    return size_t(h >> (64 - kEntryBits));
+    return size_t(h >> (64 - kPlaceBits));
 }
 
 void CountMemo::prefetch(const Geometry& g, const Matrix& world, bool far) const {
-    if (steady_ && !entries_.empty()) __builtin_prefetch(&entries_[place(g, world, far)]);
+    if (!steady_ || places_.empty()) return;
+    const Place& p = places_[place(g, world, far)];
+    __builtin_prefetch(&p[0]);
+    __builtin_prefetch(&p[1]);
 }
 
 Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, bool far) {
     if (g.faces.empty() || lit(g.faces.front())) return 0u;
     if (!steady_) return count_tmd(g, Matrix::compose(view_, world), far);
-    if (entries_.empty()) entries_.resize(kEntries);
-    Entry& entry = entries_[place(g, world, far)];
-    if (entry.generation == generation_ && entry.geometry == &g && entry.far == far && entry.world == world)
-        return entry.count;
+    if (places_.empty()) places_.resize(kPlaces);
+    Place& p = places_[place(g, world, far)];
+    if (p[0].holds(g, world, far, generation_)) return p[0].count;
+    if (p[1].holds(g, world, far, generation_)) {
+        std::swap(p[0], p[1]);
+        return p[0].count;
+    }
     const uint32_t count = MORVEK_TRY(count_tmd(g, Matrix::compose(view_, world), far));
-    entry = {&g, world, far, count, generation_};
+    p[1] = p[0];
+    p[0] = {&g, world, far, count, generation_};
     return count;
 }
 

@@ -87,14 +87,22 @@ private:
         bool far = false;
         uint32_t count = 0;
         uint32_t generation = 0;  // the memo's generation when set
+
+        bool holds(const Geometry& g, const Matrix& w, bool f, uint32_t current) const {
+            return generation == current && geometry == &g && far == f && world == w;
+        }
     };
+    // Two entries to a place, the last used first: a count whose key lands
+    // on a place in use displaces the older of the two, so that two poses
+    // of a loop that share a place both stay.
+    using Place = std::array<Entry, 2>;
     size_t place(const Geometry& g, const Matrix& world, bool far) const;
 
     std::shared_ptr<const void> bodies_, weapons_;
     Matrix view_;
     uint32_t tick_ = 0;
     bool steady_ = false;         // the view is that of the previous update
-    std::vector<Entry> entries_;  // allocated on the first steady count
+    std::vector<Place> places_;  // allocated on the first steady count
     uint32_t generation_ = 1;
 };
 

@@ -21,6 +21,7 @@
 #include "core/game/setup.h"
 #include "core/items/items.h"
 #include "core/math/math.h"
+#include "core/motion/pose_memo.h"
 #include "core/random.h"
 #include "core/roster/roster.h"
 #include "core/scene.h"
@@ -43,6 +44,9 @@ struct Context {
     collision::Collision& collision;
     camera::Camera& camera;
     drawing::Drawing& view;
+    // Where given, the clip samples remembered across updates; none: every
+    // pose is sampled afresh, with the same result.
+    motion::PoseMemo* poses = nullptr;
 
     // Exchanges the mission's terrain with the alternative map, which must
     // hold nodes; on a message both maps and the cursor stay as they were.

@@ -196,11 +196,13 @@ Result<bool> Actor::control(Context& ctx, std::span<const Command> commands, con
 
     // 11. The motion step.
     const bool held_pose = motion.loops < 0;
+    if (ctx.poses) ctx.poses->use(ctx.assets.motions, ctx.math);
     (void)MORVEK_TRY(motion.play_sampled(ctx.assets.clips(), ctx.math.tables().motion_basis, sampled,
-                                         morvek_core::motion::sample));
+                                         morvek_core::motion::sample, ctx.poses));
     if (sampled && !held_pose) {
         const Clip& clip = *MORVEK_TRY(current_clip(ctx.assets));
-        MORVEK_TRY(motion.pose.publish(ctx.scene, models, ctx.math, motion.mask, clip.bones.size()));
+        MORVEK_TRY(motion.pose.publish(ctx.scene, models, ctx.math, motion.mask, clip.bones.size(),
+                                       ctx.poses ? ctx.poses->last(ctx.math) : nullptr));
     }
 
     // 12. Integration.

@@ -212,9 +212,12 @@ Status Actor::play_pose(Context& ctx) {
     // 2, 3.
     const bool held = motion.loops < 0;
     const size_t tracks = clip.bones.size();
+    if (ctx.poses) ctx.poses->use(ctx.assets.motions, ctx.math);
     (void)MORVEK_TRY(motion.play_sampled(ctx.assets.clips(), ctx.math.tables().motion_basis, true,
-                                         morvek_core::motion::sample));
-    if (!held) MORVEK_TRY(motion.pose.publish(ctx.scene, models, ctx.math, motion.mask, tracks));
+                                         morvek_core::motion::sample, ctx.poses));
+    if (!held)
+        MORVEK_TRY(motion.pose.publish(ctx.scene, models, ctx.math, motion.mask, tracks,
+                                       ctx.poses ? ctx.poses->last(ctx.math) : nullptr));
     return {};
 }
 

@@ -41,6 +41,7 @@
 #include "core/items/items.h"
 #include "core/math/math.h"
 #include "core/misc/misc.h"
+#include "core/motion/pose_memo.h"
 #include "core/packets.h"
 #include "core/random.h"
 #include "core/roster/roster.h"
@@ -103,6 +104,8 @@ struct Game {
     // Not state: the drawn actors' packet counts remembered across
     // updates (equal in every game, empty in a copy).
     packets::CountMemo counts;
+    // Not state either: the clip samples the cast's poses take.
+    motion::PoseMemo poses;
 
     MORVEK_FIELDS(trial, assets, math, roster, player, statistics, random, effects, items, misc, hud, tick, clock,
                   input, view, cinematic, events, stream_requests, scene, collision, camera, intelligence, combat,

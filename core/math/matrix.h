@@ -4,6 +4,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -36,6 +38,34 @@ inline int32_t row_low(const std::array<int16_t, 3>& row, int64_t x, int64_t y, 
 // out of line: positions that far out are rare.
 Vector3<int32_t> apply_split(const Matrix& m, const Vector3<int32_t>& v);
 
+// A frame's bytes: the nine entries, two of padding, the translation.
+static_assert(sizeof(Matrix) == 32 && offsetof(Matrix, translation) == 20, "a frame is 32 bytes");
+static_assert(std::endian::native == std::endian::little, "entries pack into words low first");
+using Halves = uint64_t __attribute__((vector_size(16)));
+
+// Entry (r, k) of the product, saturated to 16 bits.
+[[gnu::always_inline]] inline int16_t product(const Rotation& p, const Rotation& c, size_t r, size_t k) {
+    return w::sat16((int64_t(p[r][0]) * c[0][k] + int64_t(p[r][1]) * c[1][k] + int64_t(p[r][2]) * c[2][k]) >> 12);
+}
+
+[[gnu::always_inline]] inline uint64_t pack(int16_t a, int16_t b, int16_t c, int16_t d) {
+    return uint64_t(uint16_t(a)) | uint64_t(uint16_t(b)) << 16 | uint64_t(uint16_t(c)) << 32 |
+           uint64_t(uint16_t(d)) << 48;
+}
+
+// A frame made of its entries, four to a word, and translation as two
+// whole 16-byte halves from registers: one written entry by entry and then
+// copied would wait on its narrow stores. The padding is zero.
+[[gnu::always_inline]] inline Matrix assemble(uint64_t first, uint64_t second, int16_t last, const Vector3<int32_t>& t) {
+    const Halves low = {first, second};
+    const Halves high = {uint64_t(uint16_t(last)) | uint64_t(uint32_t(t.x)) << 32,
+                         uint64_t(uint32_t(t.y)) | uint64_t(uint32_t(t.z)) << 32};
+    Matrix out;
+    std::memcpy(static_cast<void*>(&out), &low, sizeof low);
+    std::memcpy(reinterpret_cast<char*>(&out) + sizeof low, &high, sizeof high);
+    return out;
+}
+
 }  // namespace detail
 
 // Matrix::apply_large().
@@ -53,28 +83,30 @@ Vector3<int32_t> apply_split(const Matrix& m, const Vector3<int32_t>& v);
 // Matrix::compose().
 [[gnu::always_inline]] inline Matrix compose(const Matrix& parent, const Matrix& child) {
     using namespace detail;
-    Matrix out;
     // An identity factor contributes its other factor's entries times 4096,
     // shifted back by 12: that entry exactly.
     const bool plain_parent = is_identity(parent.rotation);
-    if (is_identity(child.rotation)) {
-        out.rotation = parent.rotation;
-    } else if (plain_parent) {
-        out.rotation = child.rotation;
+    const bool plain_child = is_identity(child.rotation);
+    const Rotation& p = parent.rotation;
+    const Rotation& c = child.rotation;
+    uint64_t first, second;
+    int16_t last;
+    if (plain_child || plain_parent) {
+        const Rotation& kept = plain_child ? p : c;
+        std::memcpy(&first, &kept, sizeof first);
+        std::memcpy(&second, reinterpret_cast<const char*>(&kept) + sizeof first, sizeof second);
+        last = kept[2][2];
     } else {
-        const Rotation& p = parent.rotation;
-        const Rotation& c = child.rotation;
-        for (size_t r = 0; r < 3; ++r)
-            for (size_t k = 0; k < 3; ++k)
-                out.rotation[r][k] = w::sat16(
-                    (int64_t(p[r][0]) * c[0][k] + int64_t(p[r][1]) * c[1][k] + int64_t(p[r][2]) * c[2][k]) >> 12);
+        first = pack(product(p, c, 0, 0), product(p, c, 0, 1), product(p, c, 0, 2), product(p, c, 1, 0));
+        second = pack(product(p, c, 1, 1), product(p, c, 1, 2), product(p, c, 2, 0), product(p, c, 2, 1));
+        last = product(p, c, 2, 2);
     }
     // An identity parent also moves a translation below 2^30 by itself.
     const Vector3<int32_t> moved =
         plain_parent && small(child.translation) ? child.translation : apply_large(parent, child.translation);
-    out.translation = {w::add32(parent.translation.x, moved.x), w::add32(parent.translation.y, moved.y),
-                       w::add32(parent.translation.z, moved.z)};
-    return out;
+    return assemble(first, second, last,
+                    {w::add32(parent.translation.x, moved.x), w::add32(parent.translation.y, moved.y),
+                     w::add32(parent.translation.z, moved.z)});
 }
 
 }  // namespace morvek_core::math::matrix

@@ -78,7 +78,7 @@ Status Motion::select_clip(size_t index, std::span<const Clip> clips) {
 }
 
 Result<int16_t> Motion::play_sampled(std::span<const Clip> clips, const Basis& basis, bool sampled,
-                                     Sampler sampler) {
+                                     Sampler sampler, PoseMemo* memo) {
     if (loops < 0) return int16_t(0);
     if (!clip || *clip >= clips.size()) return not_selected();
     const Clip& c = clips[*clip];
@@ -102,10 +102,23 @@ Result<int16_t> Motion::play_sampled(std::span<const Clip> clips, const Basis& b
         return Vector3<int32_t>{v.x, wrap::sar32(wrap::mul32(v.y, pose.root_height), 12), v.z};
     };
 
+    // Every sample of the frame at once, where the memo has them: the same
+    // values, and no error among them.
+    const auto remembered = [&](int16_t time) -> const PoseMemo::Frame* {
+        if (!memo || sampler != &sample) return nullptr;
+        return memo->frame(c, time, basis);
+    };
     if (count >= 0) {
-        if (animated(0)) pose.translations[0] = root_target(MORVEK_TRY(sampler(c.root, count, c.duration, basis)));
-        for (size_t j = 0; j < n; ++j)
-            if (animated(j)) pose.rotations[j] = MORVEK_TRY(sampler(c.bones[j], count, c.duration, basis));
+        if (const PoseMemo::Frame* frame = remembered(count)) {
+            if (animated(0)) pose.translations[0] = root_target(frame->root);
+            for (size_t j = 0; j < n; ++j)
+                if (animated(j)) pose.rotations[j] = frame->bones[j];
+        } else {
+            if (animated(0))
+                pose.translations[0] = root_target(MORVEK_TRY(sampler(c.root, count, c.duration, basis)));
+            for (size_t j = 0; j < n; ++j)
+                if (animated(j)) pose.rotations[j] = MORVEK_TRY(sampler(c.bones[j], count, c.duration, basis));
+        }
         if (c.duration == 0) {
             // A one-frame clip is shown once, then the motion freezes.
             count = 0;
@@ -121,14 +134,15 @@ Result<int16_t> Motion::play_sampled(std::span<const Clip> clips, const Basis& b
     const auto toward = [d](int32_t from, int32_t to) {
         return wrap::add32(from, wrap::div32(wrap::sub32(to, from), d));
     };
+    const PoseMemo::Frame* start = remembered(0);
     if (animated(0)) {
-        const auto target = root_target(MORVEK_TRY(sampler(c.root, 0, c.duration, basis)));
+        const auto target = root_target(start ? start->root : MORVEK_TRY(sampler(c.root, 0, c.duration, basis)));
         auto& t = pose.translations[0];
         t = {toward(t.x, target.x), toward(t.y, target.y), toward(t.z, target.z)};
     }
     for (size_t j = 0; j < n; ++j) {
         if (!animated(j)) continue;
-        const Value target = MORVEK_TRY(sampler(c.bones[j], 0, c.duration, basis));
+        const Value target = start ? start->bones[j] : MORVEK_TRY(sampler(c.bones[j], 0, c.duration, basis));
         auto& r = pose.rotations[j];
         r = {wrap::to_i16(toward(r.x, target.x)), wrap::to_i16(toward(r.y, target.y)),
              wrap::to_i16(toward(r.z, target.z))};

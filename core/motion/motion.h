@@ -14,6 +14,7 @@
 #include "assets/motion/clip.h"
 #include "assets/result.h"
 #include "core/motion/pose.h"
+#include "core/motion/pose_memo.h"
 #include "core/motion/sampling.h"
 
 namespace morvek_core::motion {
@@ -59,8 +60,10 @@ struct Motion {
 
     // Advances one update and, with `sampled`, samples the clip into the
     // pose; the new `count`, 0 when frozen. A sampling error leaves the parts
-    // written so far and the counters as they were.
-    Result<int16_t> play_sampled(std::span<const Clip> clips, const Basis& basis, bool sampled, Sampler sampler);
+    // written so far and the counters as they were. Samples of `sample`
+    // come from `memo` where it holds them, with the same result.
+    Result<int16_t> play_sampled(std::span<const Clip> clips, const Basis& basis, bool sampled, Sampler sampler,
+                                 PoseMemo* memo = nullptr);
     Result<int16_t> play(std::span<const Clip> clips, const Basis& basis, bool sampled);
     Result<int16_t> step(std::span<const Clip> clips, const Basis& basis);
     Result<int16_t> step_scalar(std::span<const Clip> clips, const Basis& basis);

@@ -74,7 +74,7 @@ std::vector<size_t> Pose::bind(scene::Scene& scene, std::optional<size_t> parent
 }
 
 Status Pose::publish(scene::Scene& scene, std::span<const size_t> models, const math::Math& math, uint32_t mask,
-                     size_t count) const {
+                     size_t count, const PoseMemo::Frame* frame) const {
     const size_t end = std::min(count, models.size());
     const auto animated = [mask](size_t j) { return (mask >> (j % 32)) & 1u; };
     for (size_t j = 0; j < end; ++j) {
@@ -87,7 +87,10 @@ Status Pose::publish(scene::Scene& scene, std::span<const size_t> models, const 
         // Written in place rather than through a whole new matrix: copying
         // the freshly built rotation stalls on its narrow stores.
         scene::Model& model = scene.models[models[j]];
-        model.local.rotation = math.rotate_yxz(rotations[j]);
+        if (frame && j < frame->bones.size() && rotations[j] == frame->bones[j])
+            model.local.rotation = frame->rotations[j];
+        else
+            model.local.rotation = math.rotate_yxz(rotations[j]);
         model.local.translation = translations[j];
         model.tick = 0;
     }

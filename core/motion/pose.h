@@ -14,6 +14,7 @@
 #include "assets/model/model.h"
 #include "assets/result.h"
 #include "core/math/math.h"
+#include "core/motion/pose_memo.h"
 #include "core/scene.h"
 
 namespace morvek_core::motion {
@@ -47,8 +48,9 @@ struct Pose {
     // stale; stops at the end of `models`. The list comes from stored
     // actors, so an index past the scene ("Missing coordinate") or a part
     // past the pose is refused before anything is written.
+    // Rotations of angles equal to those of `frame` are taken from it.
     Status publish(scene::Scene& scene, std::span<const size_t> models, const math::Math& math, uint32_t mask,
-                   size_t count) const;
+                   size_t count, const PoseMemo::Frame* frame = nullptr) const;
 
     // Every part's world matrix under `root`, without the scene; parts
     // listed before their parents take further passes.

@@ -340,6 +340,24 @@ TEST(MatrixOps, Compose) {
     EXPECT_EQ(Matrix::compose(big, nearly).rotation[2][2], 4095);
     EXPECT_EQ(Matrix::compose(nearly, big).rotation[0][0], 32767);
     EXPECT_EQ(Matrix::compose(nearly, nearly).rotation[2][2], 4094);  // 4095 · 4095 >> 12
+
+    // Every entry of a general product in its place, against the product
+    // written out entry by entry.
+    Matrix left;
+    left.rotation = {{{4000, -300, 120}, {250, 3900, -800}, {-100, 790, 3950}}};
+    left.translation = {-70000, 5, 123456};
+    for (const Matrix& right : {child, big, twice}) {
+        const Matrix product = Matrix::compose(left, right);
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t k = 0; k < 3; ++k) {
+                int64_t sum = 0;
+                for (size_t j = 0; j < 3; ++j) sum += int64_t(left.rotation[r][j]) * right.rotation[j][k];
+                EXPECT_EQ(product.rotation[r][k], morvek_assets::wrap::sat16(sum >> 12)) << r << " " << k;
+            }
+        const V32 moved = left.apply_large(right.translation);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_EQ(product.translation[k], morvek_assets::wrap::add32(left.translation[k], moved[k])) << k;
+    }
 }
 
 // Through an identity parent the child's translation is moved as

@@ -397,6 +397,51 @@ TEST(Packets, CountMemoCountsAsTheTmdPath) {
               draw_tmd((*tables)[0], Matrix::compose(views[0], poses[0]), false).value());
 }
 
+// A loop of more poses than the memo has places shares places among them:
+// the counts stay the TMD path's while poses of one place displace each
+// other, whichever of a place's entries a count is found in.
+TEST(Packets, CountMemoCountsAsTheTmdPathWherePosesShareAPlace) {
+    std::mt19937 rng(16202);
+    const auto between = [&rng](int32_t lo, int32_t hi) { return std::uniform_int_distribution<int32_t>(lo, hi)(rng); };
+    Geometry g;
+    for (int i = 0; i < 12; ++i)
+        g.vertices.push_back({int16_t(between(-300, 300)), int16_t(between(-300, 300)), int16_t(between(-300, 300))});
+    for (int f = 0; f < 8; ++f) {
+        const auto kind = uint8_t(between(0, 7));
+        std::vector<uint16_t> corners;
+        for (int i = (kind & 2) ? 4 : 3; i > 0; --i) corners.push_back(uint16_t(between(0, 11)));
+        g.faces.push_back(face(kind, corners));
+    }
+    const auto tables = std::make_shared<const std::vector<Geometry>>(std::vector<Geometry>{g});
+    const auto weapons = std::make_shared<const int>(0);
+    std::vector<Matrix> poses;
+    for (int p = 0; p < 40000; ++p) {
+        Matrix m = at(between(-900, 900), between(-900, 900), between(300, 5000));
+        for (auto& row : m.rotation)
+            for (auto& e : row) e = int16_t(between(-4096, 4096));
+        poses.push_back(m);
+    }
+    Matrix view;
+    view.translation = {0, 0, 800};
+    CountMemo memo;
+    uint32_t tick = 1;
+    uint32_t counted = 0;
+    // The long loop twice, then a short one that alternates within places.
+    for (int round = 0; round < 3; ++round) {
+        const size_t n = round < 2 ? poses.size() : 64;
+        for (size_t i = 0; i < n; ++i) {
+            memo.use(tables, weapons, view, ++tick);
+            const Geometry& model = tables->front();
+            const bool far = i % 3 == 0;
+            const auto expected = draw_tmd(model, Matrix::compose(view, poses[i]), far);
+            ASSERT_TRUE(expected.ok()) << expected.error();
+            ASSERT_EQ(memo.draw_tmd(model, poses[i], far).value(), expected.value()) << round << " " << i;
+            counted += expected.value() != 0;
+        }
+    }
+    EXPECT_GT(counted, 1000u);
+}
+
 TEST(Packets, LitFacesFailTheLibraryPaths) {
     const Geometry g = shape(square(1000), {face(kFlatTriangle, {0, 1, 2}), face(kFlatTriangle, {0, 1, 2}),
                                             face(kFlatTriangle, {0, 1, 2}, true), face(kFlatTriangle, {0, 1, 2})});
