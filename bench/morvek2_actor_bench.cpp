@@ -1,8 +1,10 @@
 // Second-game actors: the motion player's frame on a 15-joint clip, blending
 // and not, publishing the pose, building an actor from its definition, and
 // the body operations (motion changes, weapons, status reactions), the
-// control step and the melee selection. Each runs once per actor per update
-// inside the world step; the collision table's compute once per frame.
+// control step and the melee selection, an enemy's starting inventory and an
+// item's effects. Each runs once per actor (or item) per update inside the
+// world step; the collision table's compute once per frame, the inventory
+// once per enemy at a mission's start.
 #include <benchmark/benchmark.h>
 
 #include <span>
@@ -13,8 +15,10 @@
 #include "core/morvek2/collision.h"
 #include "core/morvek2/control/target.h"
 #include "core/morvek2/input.h"
+#include "core/morvek2/items/inventory.h"
 #include "core/morvek2/rig.h"
 #include "core/morvek2/world/controls/driver.h"
+#include "core/morvek2/world/item_effects.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {
@@ -246,5 +250,45 @@ BENCHMARK(BM_Morvek2EmitVoice);
 
 void BM_Morvek2EmitSplashRipple(benchmark::State& state) { emit_event(state, world::controls::event::Splash{3}); }
 BENCHMARK(BM_Morvek2EmitSplashRipple);
+
+// An enemy's starting stock from a row whose six columns all draw.
+void BM_Morvek2InventoryForActor(benchmark::State& state) {
+    morvek_assets::morvek2::loot::Loot loot = morvek_test::guard_loot();
+    loot.rows[0].amounts = {3, 5, 1, 7, 2, 4};
+    morvek_core::random::Random random(1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(inventory::Inventory::for_actor(morvek_test::kLootGuard, loot, random));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2InventoryForActor);
+
+// One item's effect through a context built for it, as the item step does;
+// the spark bursts fill the pool and then evict its oldest each time.
+void emit_item_effect(benchmark::State& state, const world::items::ItemEffect& effect) {
+    world::assets::Assets assets;
+    assets.combat_rules.alert_raise = {400, 300, 200};
+    effects::Effects pool;
+    ai::status::Alert alert;
+    morvek_core::random::Random random(1);
+    for (auto _ : state) {
+        world::items::ItemEffects context{{}, {}, assets, pool, alert, 0, 2};
+        const auto status = context.emit(effect, random);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(context.sounds);
+        benchmark::DoNotOptimize(pool);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Morvek2ItemExplosion(benchmark::State& state) {
+    emit_item_effect(state, world::items::effect::Explosion{1, true, {100, -20, 300}});
+}
+BENCHMARK(BM_Morvek2ItemExplosion);
+
+void BM_Morvek2ItemFuseSparks(benchmark::State& state) {
+    emit_item_effect(state, world::items::effect::FuseSparks{{100, -20, 300}});
+}
+BENCHMARK(BM_Morvek2ItemFuseSparks);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -82,6 +83,19 @@ struct Effects {
     // A splash of strength `size` at a water-surface point.
     Status splash(const math::Vector3<int32_t>& position, int32_t size, const math::Math& math,
                   random::Random& random);
+    // Sparks and a flash where a thrown blade strikes, along its direction.
+    Status impact(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& direction,
+                  const morvek_assets::morvek2::effects::Rules& rules,
+                  const morvek_assets::morvek2::effects::Sprites& sprites, random::Random& random);
+    Status explosion(const math::Vector3<int32_t>& position, uint8_t kind,
+                     const morvek_assets::morvek2::effects::Rules& rules, random::Random& random);
+    Status dispersing_smoke(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& target,
+                            uint8_t kind, random::Random& random);
+    Status sleep_gas(const math::Vector3<int32_t>& position, uint16_t size,
+                     const morvek_assets::morvek2::effects::Rules& rules);
+    // A sample adds its segment to the newest live ribbon of `key`; none ends
+    // that ribbon. Without such a ribbon nothing happens.
+    Status sample_ribbon(const ribbon::Source& key, const std::optional<ribbon::Sample>& sample);
 
     // One frame of every entry, oldest first, and what the frame shows.
     Result<Frame> update(scene::Scene& scene, const visibility::View& view,

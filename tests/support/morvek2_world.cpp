@@ -1451,3 +1451,16 @@ HudScene full_hud_scene() {
 }
 
 }  // namespace morvek_test
+
+// ---- Inventories: a loot table of one guard row --------------------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::loot::Loot guard_loot() {
+    morvek_assets::morvek2::loot::Loot loot;
+    loot.columns = {1, 2, 3, 4, 5, 6};
+    loot.rows = {{int16_t(kLootGuard), {0x81, 3, 0, 0, 0, 0}}, {int16_t(kLootRice), {0x81, 3, 0, 0, 0, 0}}};
+    return loot;
+}
+
+}  // namespace morvek_test

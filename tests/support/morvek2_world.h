@@ -764,3 +764,17 @@ struct HudScene {
 HudScene full_hud_scene();
 
 }  // namespace morvek_test
+
+// ---- Inventories: a loot table of one guard row --------------------------
+
+#include "assets/morvek2/loot.h"
+
+namespace morvek_test {
+
+inline constexpr uint16_t kLootGuard = 0x41;   // has the row 0x81, 3, 0, 0, 0, 0
+inline constexpr uint16_t kLootRice = 0x21;    // class 1, the same row
+inline constexpr uint16_t kLootStranger = 0x42;  // no row
+// Columns fill items 1 to 6.
+morvek_assets::morvek2::loot::Loot guard_loot();
+
+}  // namespace morvek_test

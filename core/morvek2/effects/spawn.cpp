@@ -30,4 +30,26 @@ Status Effects::splash(const math::Vector3<int32_t>&, int32_t, const math::Math&
     return {};
 }
 
+Status Effects::impact(const math::Vector3<int32_t>&, const math::Vector3<int32_t>&,
+                       const morvek_assets::morvek2::effects::Rules&, const morvek_assets::morvek2::effects::Sprites&,
+                       random::Random&) {
+    return {};
+}
+
+Status Effects::explosion(const math::Vector3<int32_t>&, uint8_t, const morvek_assets::morvek2::effects::Rules&,
+                          random::Random&) {
+    return {};
+}
+
+Status Effects::dispersing_smoke(const math::Vector3<int32_t>&, const math::Vector3<int32_t>&, uint8_t,
+                                 random::Random&) {
+    return {};
+}
+
+Status Effects::sleep_gas(const math::Vector3<int32_t>&, uint16_t, const morvek_assets::morvek2::effects::Rules&) {
+    return {};
+}
+
+Status Effects::sample_ribbon(const ribbon::Source&, const std::optional<ribbon::Sample>&) { return {}; }
+
 }  // namespace morvek_core::morvek2::effects

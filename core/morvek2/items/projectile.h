@@ -2,12 +2,19 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/math.h"
 #include "core/morvek2/items/flight.h"
+#include "core/random.h"
+
+namespace morvek_core::morvek2::world::items {
+struct ItemEffects;
+}
 
 namespace morvek_core::morvek2::items::projectile {
 
@@ -30,6 +37,13 @@ struct Projectile {
 
     MORVEK_FIELDS(kind, owner, flight, transform, rotation, phase, trail)
     bool operator==(const Projectile&) const = default;
+
+    // A strike at `point`: the impact, the player's throw raising the alert,
+    // and the sound; the alert and the sound come from where the blade flies,
+    // not from the point struck.
+    morvek_assets::Status impact(const math::Vector3<int32_t>& point, const math::Vector3<int32_t>& direction,
+                                 uint8_t sound, size_t player, world::items::ItemEffects& context,
+                                 random::Random& random) const;
 };
 
 }  // namespace morvek_core::morvek2::items::projectile

@@ -117,7 +117,7 @@ struct Statistics {
 struct World {
     std::optional<tutorial::Training> training;  // only on a training course
     audio::Audio audio;
-    items::Items items;
+    morvek2::items::Items items;
     effects::Effects effects;
     camera::Camera camera;
     // The World's own copy of the assets' stage collision; trigger floors

@@ -124,7 +124,7 @@ struct Context {
     bool sheathe_request = false;  // the player pressed the sheathe toggle this frame
     bool input_enabled = false;    // the world passes the player's pad on this frame
     uint16_t phase = 0;            // the world's script word, as the input's phase
-    items::Items& items;
+    morvek2::items::Items& items;
     scene::Scene& scene;
     // What the simulated events spawn and raise with.
     const math::Math& math;
@@ -220,7 +220,7 @@ Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random
                 namespace w = morvek_assets::wrap;
                 const math::Vector3<int32_t> at =
                     joint.transform({w::to_i16(e.center.x), w::to_i16(e.center.y), w::to_i16(e.center.z)});
-                MORVEK_TRY(items.insert(items::cloud::Cloud{index, at, e.direction, 0}, scene.models, collision));
+                MORVEK_TRY(items.insert(morvek2::items::cloud::Cloud{index, at, e.direction, 0}, scene.models, collision));
                 return {};
             } else if constexpr (std::is_same_v<E, event::NockArrow>) {
                 rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));

@@ -35,10 +35,10 @@ TEST(Morvek2StatusCloud, ThrowReleasesACloudAtTheJointsTransformedCentre) {
     EXPECT_TRUE(sink.calls.empty());
 
     ASSERT_EQ(w.world.items.entries.size(), 1u);
-    const items::Entry& entry = w.world.items.entries[0];
+    const morvek2::items::Entry& entry = w.world.items.entries[0];
     EXPECT_EQ(entry.model, models);
     const Vector3<int32_t> at{1000, -850, 1900};
-    EXPECT_EQ(entry.state, items::State{(items::cloud::Cloud{kControlHeroSlot, at, {0, 0, 4096}, 0})});
+    EXPECT_EQ(entry.state, morvek2::items::State{(morvek2::items::cloud::Cloud{kControlHeroSlot, at, {0, 0, 4096}, 0})});
     EXPECT_EQ(w.world.scene.models[models].local.translation, at);
     const collision::Slot* slot = w.world.collision.get(models);
     ASSERT_NE(slot, nullptr);
