@@ -1386,3 +1386,28 @@ std::vector<morvek_core::morvek2::items::State> every_item_kind() {
 }
 
 }  // namespace morvek_test
+
+// ---- Effects: a stage for blood drops -------------------------------------
+
+namespace morvek_test {
+
+stage_collision::Collision BloodStage::blood_stage_grid() {
+    const auto cell = [](int16_t x0, uint16_t attributes, int16_t dy = 0) {
+        return std::vector<morvek_assets::terrain::Node>{
+            flat_node(x0, 0, int16_t(x0 + 1000), 1000, 0, attributes, 0xFFFF, dy)};
+    };
+    return stage_grid({.x = -500,
+                       .columns = 6,
+                       .cell_size = 1000,
+                       .cells = {cell(-500, kPlainFloor), cell(500, kWater), cell(1500, kEnclosed),
+                                 cell(2500, kSlopeAlongX, 50), cell(3500, kPlainFloor), {}}});
+}
+
+morvek_core::morvek2::visibility::View BloodStage::view_over(int32_t x) {
+    morvek_core::morvek2::visibility::View v = effects_view();
+    v.matrix.translation = {-x, 0, 0};
+    v.eye = {x, 0, 0};
+    return v;
+}
+
+}  // namespace morvek_test
