@@ -44,6 +44,8 @@ struct Spurt {
 using Effect = std::variant<sprites::Sprites, points::Points, blood::Blood, blood::Pool, water::Ripple,
                             ribbon::Ribbon, paper::Paper, paper::Leaves>;
 
+struct Frame;
+
 struct Effects {
     std::vector<Effect> effects;     // oldest first, at most kPoolCapacity
     std::vector<int32_t> rotations;  // per sprite image, the angle last written; never shrinks
@@ -56,6 +58,13 @@ struct Effects {
     // Adds one entry; a full pool evicts its oldest entry that is not a
     // ribbon, and fails when every entry is one.
     Status insert(Effect effect);
+
+    // Advances every entry once, oldest first, into a new frame; finished
+    // entries leave the pool. A failure is returned at once, the entries
+    // already advanced staying advanced.
+    morvek_assets::Result<Frame> update(scene::Scene& scene, const visibility::View& view,
+                                        const morvek_assets::morvek2::collision::Collision& collision,
+                                        terrain::Cursor& cursor, const math::Math& math);
 
     // The spawners. Each adds its entries through `insert` and returns the
     // first failure, keeping the entries already added.

@@ -728,3 +728,19 @@ struct BloodStage {
 };
 
 }  // namespace morvek_test
+
+// ---- Effects: pools built from a list of kinds -----------------------------
+//
+//     Effects pool = effect_pool({PoolKind::Ribbon, PoolKind::Sprites});
+
+namespace morvek_test {
+
+enum class PoolKind { Sprites, Points, Blood, Pool, Ripple, Ribbon, Paper, Leaves };
+
+// One entry per kind in order, each long-lived and told apart by its
+// position in the list (its x is 100 × the index): sprites and points
+// ahead of effects_view, blood over the blood stage's floor, an attached
+// ribbon of three samples, a ripple without a node.
+morvek_core::morvek2::effects::Effects effect_pool(const std::vector<PoolKind>& kinds);
+
+}  // namespace morvek_test
