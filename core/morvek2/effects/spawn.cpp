@@ -1,32 +1,227 @@
-// The effect spawners' bodies come with the effect pool's own simulation;
-// until then they add nothing and succeed, so that their callers run.
+// The effect spawners: each builds its entries from fixed constants and a
+// fixed sequence of draws, then inserts them in order.
 #include "core/morvek2/effects.h"
+
+#include "assets/wrap.h"
 
 namespace morvek_core::morvek2::effects {
 
-Status Effects::blood(const Spurt&, const math::Math&, const morvek_assets::morvek2::effects::Rules&,
-                      random::Random&) {
+namespace w = morvek_assets::wrap;
+using morvek_assets::fail;
+using math::Vector3;
+using Size = std::array<std::array<int16_t, 2>, 2>;
+using Colour = std::array<uint8_t, 3>;
+
+namespace {
+
+constexpr Vector3<int32_t> kAtNode{0, 0, 0};
+
+// dir(α) scaled by p: (−sin α · p, −cos α · p) >> 12 as (x, z).
+std::array<int16_t, 2> heading(const math::Math& math, int16_t angle, int32_t p) {
+    const auto [s, c] = math.pair(angle);
+    return {w::to_i16(w::mul32(w::neg32(s), p) >> 12), w::to_i16(w::mul32(w::neg32(c), p) >> 12)};
+}
+
+Vector3<int16_t> flat(const std::array<int16_t, 2>& xz, int16_t y) { return {xz[0], y, xz[1]}; }
+
+// A sprite group as the spawners' table gives it: motion, sizes, velocity,
+// fade and colour over Sprites::create's defaults.
+sprites::Sprites group(uint8_t sprite, const Vector3<int32_t>& origin, size_t count, int16_t lifetime,
+                       const sprites::Motion& motion, const Size& size, const Vector3<int16_t>& velocity,
+                       int16_t fade, const Colour& colour = {128, 128, 128}) {
+    sprites::Sprites s = sprites::Sprites::create(sprite, origin, count, lifetime);
+    s.motion = motion;
+    s.size = size;
+    s.velocity = velocity;
+    s.fade = {fade, fade, fade};
+    s.colour = colour;
+    return s;
+}
+
+}  // namespace
+
+Status Effects::blood(const Spurt& spurt, const math::Math& math, const morvek_assets::morvek2::effects::Rules& rules,
+                      random::Random& random) {
+    const int32_t speed = spurt.speed;
+    if (speed == 0 || speed == 1) return fail("Zero Morvek 2 blood speed");
+    const int32_t half = speed >> 1;
+    const int16_t h = spurt.angle;
+    const int16_t left = w::sub16(h, 64);
+    const int16_t right = w::add16(h, 64);
+    // 2. Three sprays, each on its own four draws.
+    for (int16_t t = 0; t < 3; ++t) {
+        const int32_t d1 = random.next();
+        const int32_t d2 = random.next();
+        const int32_t d3 = random.next();
+        const int32_t d4 = random.next();
+        const std::array<Vector3<int16_t>, 4> basis{
+            flat(heading(math, left, speed - d1 % half), -20), flat(heading(math, right, speed - d2 % half), -20),
+            flat(heading(math, left, speed - d3 % half), 0), flat(heading(math, right, speed - d4 % half), 0)};
+        points::Points spray = points::Points::burst(spurt.position, basis, int16_t(spurt.gravity >> 1), rules);
+        spray.age = int16_t(-4 * t);
+        spray.blood = true;
+        spray.colour = {128, 0, 0};
+        spray.transparency = 0;
+        MORVEK_TRY(insert(std::move(spray)));
+    }
+    // 3. Spurts alternate between a stronger, later set and a weaker one.
+    alternate = !alternate;
+    const int32_t a = alternate ? 1 : 0;
+    const int32_t n = 32 * a + speed;
+    // 4-5.
+    blood::Blood b;
+    const std::array<int16_t, blood::kDrops> turns{-160, 160, -320, 320};
+    for (size_t j = 0; j < blood::kDrops; ++j) {
+        const int32_t d = random.next();
+        b.drops[j].velocity = flat(heading(math, w::add16(h, turns[j]), n - d % half), 0);
+    }
+    const int32_t d9 = random.next();
+    const size_t extra = size_t(d9 & 3);
+    // 6-7.
+    for (size_t j = 0; j < blood::kDrops; ++j) {
+        blood::Drop& drop = b.drops[j];
+        if (j > extra) {
+            drop.age = 180;
+            continue;
+        }
+        const int32_t dy = random.next();
+        const int32_t ds = random.next();
+        drop.velocity.y = w::to_i16(-32 * a - half - dy % half);
+        drop.size = 150 + ds % 200;
+        drop.position = spurt.position;
+        drop.age = int16_t(-4 * a - int32_t(j));
+    }
+    // 8.
+    b.lifetime = 180;
+    b.gravity = spurt.gravity;
+    return insert(std::move(b));
+}
+
+Status Effects::smoke(const Vector3<int32_t>& position, uint8_t kind, bool suppress_dust, const math::Math& math,
+                      random::Random& random) {
+    if (kind == 0 && suppress_dust) return {};
+    switch (kind) {
+    case 0: {
+        sprites::Sprites s = group(19, position, 8, 16, sprites::motion::Dust{}, {}, {}, -8);
+        auto& dust = std::get<sprites::motion::Dust>(s.motion);
+        for (sprites::Particle& p : s.particles) {
+            const int32_t d1 = random.next();
+            const int32_t d2 = random.next();
+            const int32_t d3 = random.next();
+            p.offset = {w::to_i16((d1 & 511) - 256), 0, w::to_i16((d2 & 511) - 256)};
+            dust.sizes.push_back(w::to_i16(128 + (d3 & 255)));
+        }
+        return insert(std::move(s));
+    }
+    case 1: {
+        sprites::Sprites s = group(22, position, 8, 128, sprites::motion::Smoke{}, {{{512, 512}, {6144, 6144}}},
+                                   {0, -40, 0}, -1, {64, 64, 64});
+        s.drift = 2;
+        for (size_t k = 0; k < s.particles.size(); ++k) {
+            const int32_t d1 = random.next();
+            s.particles[k].offset = flat(heading(math, w::to_i16(d1 & 4095), 127), 0);
+            s.particles[k].age = int16_t(-8 * int32_t(k));
+        }
+        return insert(std::move(s));
+    }
+    case 2: {
+        sprites::Sprites s = group(23, position, 8, 12, sprites::motion::Smoke{}, {{{512, 512}, {2048, 2048}}},
+                                   {0, -100, 0}, -4, {64, 64, 64});
+        for (size_t k = 0; k < s.particles.size(); ++k) {
+            const int32_t d1 = random.next();
+            const int32_t d2 = random.next();
+            s.particles[k].offset = {w::to_i16((d1 & 63) - 32), 0, w::to_i16((d2 & 63) - 32)};
+            s.particles[k].age = int16_t(-4 * int32_t(k));
+        }
+        return insert(std::move(s));
+    }
+    case 3:
+        return insert(group(25, position, 1, 8, sprites::motion::Plain{}, {{{512, 512}, {1024, 1024}}}, {0, -60, 0}, -16));
+    case 4:
+        return insert(group(25, position, 1, 32, sprites::motion::Plain{}, {{{512, 512}, {1536, 1536}}}, {0, -60, 0}, -4));
+    default:
+        return fail("Unknown Morvek 2 smoke effect");
+    }
+}
+
+Status Effects::burn(std::span<const size_t> nodes, int32_t step, int16_t lifetime,
+                     const morvek_assets::morvek2::effects::Rules& rules) {
+    for (size_t i = 0; i < rules.burn_parts.size(); ++i) {
+        const size_t part = rules.burn_parts[i];
+        if (part >= nodes.size()) continue;
+        sprites::Sprites flame = group(12, kAtNode, 1, lifetime, sprites::motion::Plain{}, {{{1024, 1024}, {1024, 1024}}},
+                                       {}, 0);
+        flame.frames = sprites::frame_range(12, 15);
+        flame.node = nodes[part];
+        flame.emission = Emission::Flame;
+        flame.depth_bias = -16;
+        flame.particles[0].age = w::to_i16(w::mul32(int32_t(i >> 1), step));
+        MORVEK_TRY(insert(std::move(flame)));
+    }
     return {};
 }
 
-Status Effects::smoke(const math::Vector3<int32_t>&, uint8_t, bool, const math::Math&, random::Random&) {
-    return {};
+Status Effects::heal(std::span<const size_t> nodes, uint8_t kind, const morvek_assets::morvek2::effects::Rules& rules,
+                     random::Random& random) {
+    const Vector3<int16_t> fade = kind == 0 ? Vector3<int16_t>{2, 0, 16}
+                                  : kind == 1 ? Vector3<int16_t>{2, 16, 0}
+                                              : Vector3<int16_t>{16, 2, 0};
+    for (const uint8_t part : rules.heal_parts) {
+        if (part >= nodes.size()) continue;
+        sprites::Sprites glow = group(21, kAtNode, 2, 32, sprites::motion::Pulse{}, {{{2048, 512}, {128, 4096}}}, {},
+                                      0, {0, 0, 0});
+        glow.fade = fade;
+        glow.node = nodes[part];
+        glow.particles[1].age = -16;
+        MORVEK_TRY(insert(std::move(glow)));
+    }
+    points::Points sparkle;
+    if (!nodes.empty()) sparkle.node = nodes.front();
+    for (points::Particle& p : sparkle.particles) {
+        const int32_t d1 = random.next();
+        const int32_t d2 = random.next();
+        const int32_t d3 = random.next();
+        const int32_t d4 = random.next();
+        const int32_t d5 = random.next();
+        const int16_t x = w::to_i16(256 + (d1 & 127));
+        const int16_t z = w::to_i16(256 + (d4 & 127));
+        p.position = {(d2 & 1) ? w::neg16(x) : x, w::to_i16(d3 & 511), (d5 & 1) ? w::neg16(z) : z};
+        p.velocity = {0, -20, 0};
+    }
+    sparkle.size = std::array<int16_t, 2>{2, 2};
+    sparkle.lifetime = 32;
+    sparkle.colour = kind == 0 ? Colour{96, 96, 128} : kind == 1 ? Colour{96, 128, 96} : Colour{128, 96, 96};
+    sparkle.transparency = 1;
+    return insert(std::move(sparkle));
 }
 
-Status Effects::burn(std::span<const size_t>, int32_t, int16_t, const morvek_assets::morvek2::effects::Rules&) {
-    return {};
+Status Effects::trail(const Vector3<int32_t>& position, std::array<int32_t, 2> direction, uint8_t kind,
+                      bool suppress_dust, random::Random& random) {
+    if (kind == 0 && suppress_dust) return {};
+    if (kind < 2) {
+        const Vector3<int16_t> behind{w::to_i16(w::neg32(direction[0]) >> 1), 0, w::to_i16(w::neg32(direction[1]) >> 1)};
+        sprites::Sprites s = group(kind == 0 ? 19 : 29, position, 8, 16, sprites::motion::Plain{},
+                                   {{{256, 256}, {1024, 1024}}}, behind, -8);
+        for (size_t k = 0; k < s.particles.size(); ++k) {
+            const int32_t d1 = random.next();
+            const int32_t d2 = random.next();
+            s.particles[k].offset = {w::to_i16((d1 & 511) - 256), 0, w::to_i16((d2 & 511) - 256)};
+            s.particles[k].age = int16_t(-int32_t(k));
+        }
+        return insert(std::move(s));
+    }
+    sprites::Sprites s = group(34, position, 4, 16, sprites::motion::Plain{}, {{{64, 64}, {256, 256}}}, {0, -64, 0}, -8);
+    for (size_t k = 0; k < s.particles.size(); ++k) {
+        const int32_t d1 = random.next();
+        const int32_t d2 = random.next();
+        s.particles[k].offset = {w::to_i16((d1 & 255) - 128), w::to_i16(128 * int32_t(k) - 384),
+                                 w::to_i16((d2 & 255) - 128)};
+        s.particles[k].age = int16_t(-2 * int32_t(k));
+    }
+    return insert(std::move(s));
 }
 
-Status Effects::heal(std::span<const size_t>, uint8_t, const morvek_assets::morvek2::effects::Rules&,
-                     random::Random&) {
-    return {};
-}
-
-Status Effects::trail(const math::Vector3<int32_t>&, std::array<int32_t, 2>, uint8_t, bool, random::Random&) {
-    return {};
-}
-
-Status Effects::splash(const math::Vector3<int32_t>&, int32_t, const math::Math&, random::Random&) {
+Status Effects::splash(const Vector3<int32_t>&, int32_t, const math::Math&, random::Random&) {
     return {};
 }
 

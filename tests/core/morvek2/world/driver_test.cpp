@@ -670,6 +670,7 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
         Event event;
         std::vector<std::string> sink;  // debug texts reaching the sink
         std::string message;            // the failure, if any
+        uint64_t draws = 0;             // taken by the effects spawned
     };
     const std::vector<Case> cases = {
         {event::HeldItem{9}, {}, ""},
@@ -682,14 +683,14 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
          {"ThrowItem { item: Item(5), direction: Vector3 { x: 1, y: 2, z: 3 } }"}, ""},
         {event::Fire{Projectile::Arrow}, {"Fire(Arrow)"}, ""},
         // Spawned in the pool, never heard.
-        {event::Dust{}, {}, ""},
-        {event::DustTrail{}, {}, ""},
-        {event::Bubbles{}, {}, ""},
+        {event::Dust{}, {}, "", 24},
+        {event::DustTrail{}, {}, "", 16},
+        {event::Bubbles{}, {}, "", 8},
         {event::WaterRipple{{5, -300, 7}, 900}, {}, ""},
-        {event::Blood{{5, -300, 7}, 1024}, {}, ""},
+        {event::Blood{{5, -300, 7}, 1024}, {}, "", 19},
         {event::Burn{}, {}, ""},
-        {event::Heal{}, {}, ""},
-        {event::Medicine{2}, {}, ""},
+        {event::Heal{}, {}, "", 60},
+        {event::Medicine{2}, {}, "", 60},
         {event::Fire{Projectile::KunaiFan}, {}, "Morvek 2 event not built: Fire"},
         {event::ThrowItem{{4}, {1, 2, 3}}, {}, "Morvek 2 event not built: ThrowItem"},
         {event::UseItem{{4}, Vector3<int32_t>{1, 0, 0}}, {}, "Morvek 2 event not built: UseItem"},
@@ -715,7 +716,7 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
             EXPECT_EQ(call.voice, w.world.instances[kControlHeroSlot].cast_slot);
         }
         EXPECT_EQ(texts, c.sink) << debug_text(c.event);
-        EXPECT_EQ(w.world.random.calls, calls);
+        EXPECT_EQ(w.world.random.calls - calls, c.draws) << debug_text(c.event);
         if (std::holds_alternative<event::HeldItem>(c.event)) {
             EXPECT_EQ(w.world.items.held, 9);
         }
@@ -826,6 +827,7 @@ TEST(Morvek2Events, Splashes) {
         std::vector<Ripple> ripples{};
         int16_t alert = 0;
         uint64_t draws = 0;
+        size_t bubbles = 0;  // trail entries besides the ripples
         std::string message{};
     };
     const auto difficulty = [](uint8_t d) { return [d](ControlWorld& w) { w.world.difficulty = d; }; };
@@ -867,8 +869,13 @@ TEST(Morvek2Events, Splashes) {
          .sink = {"Voice(25)"},
          .ripples = {{kWaterSurface, 2}},
          .draws = 2},
-        {.name = "kind 5 breathes from joint 2", .kind = 5, .sink = {"Voice(27)"}},
-        {.name = "kind 5 with three joints", .kind = 5, .setup = trimmed(3), .sink = {"Voice(27)"}},
+        {.name = "kind 5 breathes from joint 2", .kind = 5, .sink = {"Voice(27)"}, .draws = 8, .bubbles = 1},
+        {.name = "kind 5 with three joints",
+         .kind = 5,
+         .setup = trimmed(3),
+         .sink = {"Voice(27)"},
+         .draws = 8,
+         .bubbles = 1},
         {.name = "kind 5 with two joints",
          .kind = 5,
          .setup = trimmed(2),
@@ -892,7 +899,7 @@ TEST(Morvek2Events, Splashes) {
         EXPECT_EQ(texts, c.sink);
         EXPECT_EQ(w.world.random.calls, c.draws);
         EXPECT_EQ(w.world.ai.global.perception.alert.remaining, c.alert);
-        ASSERT_EQ(w.world.effects.effects.size(), c.ripples.size());
+        ASSERT_EQ(w.world.effects.effects.size(), c.ripples.size() + c.bubbles);
         for (size_t i = 0; i < c.ripples.size(); ++i) {
             const auto& ripple = std::get<effects::water::Ripple>(w.world.effects.effects[i]);
             const Vector3<int32_t> at = w.actor(c.slot).position;
