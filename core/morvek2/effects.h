@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <variant>
 #include <vector>
@@ -81,9 +82,25 @@ struct Effects {
     // A trail along the (x, z) direction: kind 0 dust, 2 bubbles.
     Status trail(const math::Vector3<int32_t>& position, std::array<int32_t, 2> direction, uint8_t kind,
                  bool suppress_dust, random::Random& random);
-    // A splash of strength `size` at a water-surface point.
+    // A splash of strength `size` at a water-surface point: a sprite burst,
+    // then four droplet sprays each with a delayed ripple.
     Status splash(const math::Vector3<int32_t>& position, int32_t size, const math::Math& math,
                   random::Random& random);
+    // The four droplet sprays alone.
+    Status water_spray(const math::Vector3<int32_t>& position, int32_t size, random::Random& random);
+    // One ripple on the flat, 32 frames.
+    Status ripple(const math::Vector3<int32_t>& position, int32_t speed);
+    // Perhaps a ripple on water near `position` (moved in place: probed from
+    // above, mostly scattered ahead of the camera).
+    Status ambient_ripple(math::Vector3<int32_t>& position, const visibility::View& view,
+                          const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor,
+                          random::Random& random);
+
+    // A new attached ribbon for `source`, any attached one of it detached
+    // first.
+    Status start_ribbon(const ribbon::Source& source);
+    // Feeds the newest attached ribbon of `source`; none detaches it.
+    void sample_ribbon(const ribbon::Source& source, const std::optional<ribbon::Sample>& sample);
 };
 
 // What one update publishes, each list in pool order.

@@ -52,6 +52,15 @@ Sample Sample::weapon(const math::Matrix& camera, const std::array<Vector3<int16
     return Sample{{screen(first), screen(second)}, int32_t(second.sz >> 4)};
 }
 
+void Ribbon::feed(const Sample& sample) {
+    samples[head] = sample;
+    head = next(head);
+    if (count > 14)
+        tail = next(tail);
+    else
+        ++count;
+}
+
 morvek_assets::Status Ribbon::validate() const {
     if (tail >= kSamples || head >= kSamples || count >= kSamples)
         return morvek_assets::fail("Invalid Morvek 2 ribbon ring");

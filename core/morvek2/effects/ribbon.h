@@ -75,6 +75,10 @@ struct Ribbon {
     MORVEK_FIELDS(source, samples, counter, interval, tail, head, count)
     bool operator==(const Ribbon&) const = default;
 
+    // Writes the next sample into the ring; past fifteen held the oldest
+    // goes.
+    void feed(const Sample& sample);
+
     // A stored ring whose slots or count lie outside the ring is refused.
     morvek_assets::Status validate() const;
 

@@ -3,6 +3,8 @@
 #include "core/morvek2/effects.h"
 
 #include "assets/wrap.h"
+#include "core/morvek2/terrain/terrain.h"
+#include "core/morvek2/visibility.h"
 
 namespace morvek_core::morvek2::effects {
 
@@ -221,8 +223,110 @@ Status Effects::trail(const Vector3<int32_t>& position, std::array<int32_t, 2> d
     return insert(std::move(s));
 }
 
-Status Effects::splash(const Vector3<int32_t>&, int32_t, const math::Math&, random::Random&) {
+namespace {
+
+constexpr int16_t kRippleLife = 32;
+
+water::Ripple ring(const Vector3<int32_t>& position, int32_t speed, int16_t age, int16_t lifetime) {
+    water::Ripple r;
+    r.position = position;
+    r.speed = speed;
+    r.age = age;
+    r.lifetime = lifetime;
+    return r;
+}
+
+// Twelve droplets flung up from above the surface point, five draws each.
+points::Points droplets(const Vector3<int32_t>& position, int32_t size, int16_t lifetime, random::Random& random) {
+    points::Points spray;
+    spray.origin = {position.x, w::sub32(position.y, size >> 2), position.z};
+    spray.gravity = 8;
+    spray.contact = ContactKind::Splash;
+    spray.colour = {127, 127, 143};
+    spray.transparency = 1;
+    spray.lifetime = lifetime;
+    for (points::Particle& p : spray.particles) {
+        const int32_t d1 = random.next();
+        const int32_t d2 = random.next();
+        const int32_t d3 = random.next();
+        const int32_t d4 = random.next();
+        const int32_t d5 = random.next();
+        const int16_t sx = (d2 & 1) ? int16_t(-(64 + (d1 & 63))) : int16_t(64 + (d1 & 63));
+        const int16_t sz = (d5 & 1) ? int16_t(-(64 + (d4 & 63))) : int16_t(64 + (d4 & 63));
+        p.position = {sx, w::to_i16(d3 & 511), sz};
+        p.velocity = {int16_t(sx >> 2), -80, int16_t(sz >> 2)};
+    }
+    return spray;
+}
+
+}  // namespace
+
+Status Effects::splash(const Vector3<int32_t>& position, int32_t size, const math::Math& math,
+                       random::Random& random) {
+    const int16_t edge = w::to_i16(size);
+    const int16_t last = w::to_i16(size >> 4);
+    sprites::Sprites burst = group(29, {position.x, w::sub32(position.y, 60), position.z}, 8, 16,
+                                   sprites::motion::Burst{}, {{{edge, edge}, {last, last}}}, {0, -20, 0}, -8);
+    burst.contact = ContactKind::Splash;
+    for (size_t k = 0; k < burst.particles.size(); ++k)
+        burst.particles[k].offset = flat(heading(math, int16_t(512 * k), size >> 5), 0);
+    MORVEK_TRY(insert(std::move(burst)));
+    for (int16_t l = 0; l < 4; ++l) {
+        points::Points spray = droplets(position, size, 20, random);
+        const points::Particle first = spray.particles[0];
+        MORVEK_TRY(insert(std::move(spray)));
+        MORVEK_TRY(insert(ring({w::add32(position.x, 8 * first.position.x), position.y,
+                                w::add32(position.z, 8 * first.position.z)},
+                               20, int16_t(-15 - 4 * l), 30)));
+    }
     return {};
+}
+
+Status Effects::water_spray(const Vector3<int32_t>& position, int32_t size, random::Random& random) {
+    for (int l = 0; l < 4; ++l) MORVEK_TRY(insert(droplets(position, size, 32, random)));
+    return {};
+}
+
+Status Effects::ripple(const Vector3<int32_t>& position, int32_t speed) {
+    return insert(ring(position, speed, 0, kRippleLife));
+}
+
+Status Effects::ambient_ripple(Vector3<int32_t>& position, const visibility::View& view,
+                               const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor,
+                               random::Random& random) {
+    position.y = w::sub32(position.y, 4096);
+    const int32_t d1 = random.next();
+    if (d1 & 3) {
+        const int32_t d2 = random.next();
+        position.x = w::add32(w::add32(position.x, (d2 & 4095) - 2048), w::sub32(view.target.x, view.eye.x));
+        const int32_t d3 = random.next();
+        position.z = w::add32(w::add32(position.z, (d3 & 4095) - 2048), w::sub32(view.target.z, view.eye.z));
+    }
+    const auto floor = MORVEK_TRY(terrain::level(collision, cursor, position, terrain::Lookup::Rough));
+    if (!floor || (cursor.attributes & 0xF00) != 0x200) return {};
+    position.y = *floor;
+    const int32_t d4 = random.next();
+    return insert(ring(position, 20 + (d4 & 15), 0, kRippleLife));
+}
+
+Status Effects::start_ribbon(const ribbon::Source& source) {
+    sample_ribbon(source, std::nullopt);
+    ribbon::Ribbon r;
+    r.source = source;
+    r.interval = std::holds_alternative<ribbon::source::Projectile>(source) ? 2 : 4;
+    return insert(std::move(r));
+}
+
+void Effects::sample_ribbon(const ribbon::Source& source, const std::optional<ribbon::Sample>& sample) {
+    for (auto it = effects.rbegin(); it != effects.rend(); ++it) {
+        auto* r = std::get_if<ribbon::Ribbon>(&*it);
+        if (!r || r->interval == 0 || !(r->source == source)) continue;
+        if (sample)
+            r->feed(*sample);
+        else
+            r->interval = 0;
+        return;
+    }
 }
 
 }  // namespace morvek_core::morvek2::effects

@@ -8,6 +8,7 @@
 #include "assets/codec.h"
 #include "core/morvek2/effects.h"
 #include "tests/support/math_tables.h"
+#include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::effects {
 namespace {
@@ -188,6 +189,96 @@ TEST(Morvek2Spawners, ScriptedSequenceIsDeterministic) {
         return std::pair{morvek_assets::codec::encode(pool), morvek_assets::codec::encode(random)};
     };
     EXPECT_EQ(run(), run());
+}
+
+TEST(Morvek2WaterSpawners, SplashBurstsSpraysAndDelayedRipples) {
+    Effects pool;
+    random::Random random(4);
+    const Vector3<int32_t> at{0, 0, 2500};
+    ASSERT_TRUE(pool.splash(at, 512, math_(), random).ok());
+    EXPECT_EQ(random.calls, 240u);
+    ASSERT_EQ(pool.effects.size(), 9u);
+    const auto& burst = std::get<sprites::Sprites>(pool.effects[0]);
+    EXPECT_EQ(burst.size, (std::array<std::array<int16_t, 2>, 2>{{{512, 512}, {32, 32}}}));
+    EXPECT_EQ(burst.origin, (Vector3<int32_t>{0, -60, 2500}));
+    EXPECT_EQ(burst.particles[2].offset, (Vector3<int16_t>{-16, 0, 0}));  // a quarter turn: dir (−1, 0) × 16
+    std::vector<Vector3<int32_t>> ripples;
+    for (size_t l = 0; l < 4; ++l) {
+        const auto& spray = std::get<points::Points>(pool.effects[1 + 2 * l]);
+        EXPECT_EQ(spray.origin, (Vector3<int32_t>{0, -128, 2500}));
+        EXPECT_EQ(spray.lifetime, 20);
+        const auto& r = std::get<water::Ripple>(pool.effects[2 + 2 * l]);
+        EXPECT_EQ(r.position, (Vector3<int32_t>{8 * spray.particles[0].position.x, 0,
+                                                2500 + 8 * spray.particles[0].position.z}));
+        ripples.push_back(r.position);
+    }
+    // Their contacts, on the 16th, 20th, 24th and 28th update after.
+    scene::Scene scene = morvek_test::effects_scene();
+    morvek_test::BloodStage stage;
+    std::vector<std::pair<int, Vector3<int32_t>>> seen;
+    for (int update = 1; update <= 30; ++update) {
+        const Frame f = pool.update(scene, morvek_test::effects_view(), stage.collision, stage.cursor, math_()).value();
+        for (const Contact& c : f.contacts)
+            if (const auto* r = std::get_if<contact::Ripple>(&c)) seen.emplace_back(update, r->position);
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<int, Vector3<int32_t>>>{
+                        {16, ripples[0]}, {20, ripples[1]}, {24, ripples[2]}, {28, ripples[3]}}));
+
+    Effects sprays;
+    ASSERT_TRUE(sprays.water_spray(at, 512, random).ok());
+    EXPECT_EQ(random.calls, 480u);
+    ASSERT_EQ(sprays.effects.size(), 4u);
+    EXPECT_EQ(std::get<points::Points>(sprays.effects[3]).lifetime, 32);
+}
+
+TEST(Morvek2WaterSpawners, AmbientRippleOnlyOnWater) {
+    morvek_test::BloodStage stage;
+    const visibility::View view = morvek_test::effects_view();
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        Effects dry;
+        random::Random random(seed);
+        const bool scattered = random::Random(seed).next() & 3;
+        Vector3<int32_t> at{morvek_test::kBloodFloorX, 0, 3000};
+        ASSERT_TRUE(dry.ambient_ripple(at, view, stage.collision, stage.cursor, random).ok());
+        EXPECT_TRUE(dry.effects.empty());
+        EXPECT_EQ(random.calls, scattered ? 3u : 1u);
+
+        Effects wet;
+        random = random::Random(seed);
+        at = {morvek_test::kBloodWaterX, 0, 3000};
+        ASSERT_TRUE(wet.ambient_ripple(at, view, stage.collision, stage.cursor, random).ok());
+        ASSERT_EQ(wet.effects.size(), 1u);
+        EXPECT_EQ(random.calls, scattered ? 4u : 2u);
+        const auto& r = std::get<water::Ripple>(wet.effects[0]);
+        EXPECT_EQ(r.position, at);
+        EXPECT_EQ(at.y, 0);
+        EXPECT_EQ(r.lifetime, 32);
+        EXPECT_GE(r.speed, 20);
+        EXPECT_LE(r.speed, 35);
+    }
+}
+
+TEST(Morvek2RibbonSpawners, RestartDetachesAndSamplesGoToTheNewRibbon) {
+    Effects pool;
+    const ribbon::Source thrown = ribbon::source::Projectile{3};
+    const ribbon::Source swung = ribbon::source::Weapon{1, 0, 2};
+    ASSERT_TRUE(pool.start_ribbon(thrown).ok());
+    ASSERT_TRUE(pool.start_ribbon(swung).ok());
+    ASSERT_TRUE(pool.start_ribbon(thrown).ok());
+    ASSERT_EQ(pool.effects.size(), 3u);
+    const auto ribbon_at = [&](size_t i) -> ribbon::Ribbon& { return std::get<ribbon::Ribbon>(pool.effects[i]); };
+    EXPECT_EQ(ribbon_at(0).interval, 0);
+    EXPECT_EQ(ribbon_at(1).interval, 4);
+    EXPECT_EQ(ribbon_at(2).interval, 2);
+    for (int k = 0; k < 16; ++k) pool.sample_ribbon(thrown, ribbon::Sample{{{{int16_t(k), 0}, {0, 0}}}, k});
+    EXPECT_EQ(ribbon_at(0).count, 0);
+    EXPECT_EQ(ribbon_at(2).count, 15);
+    EXPECT_EQ(ribbon_at(2).head, 0u);
+    EXPECT_EQ(ribbon_at(2).tail, 1u);
+    EXPECT_EQ(ribbon_at(2).samples[15].depth, 15);
+    pool.sample_ribbon(thrown, std::nullopt);
+    EXPECT_EQ(ribbon_at(2).interval, 0);
+    EXPECT_EQ(ribbon_at(1).interval, 4);
 }
 
 }  // namespace
