@@ -82,6 +82,30 @@ struct Effects {
     // A trail along the (x, z) direction: kind 0 dust, 2 bubbles.
     Status trail(const math::Vector3<int32_t>& position, std::array<int32_t, 2> direction, uint8_t kind,
                  bool suppress_dust, random::Random& random);
+    // A spray along the (x, z) direction; a colour of exactly (128, 0, 0),
+    // packed red | green << 8 | blue << 16, is blood.
+    Status directional_blood(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& direction,
+                             uint32_t colour, int16_t gravity, const morvek_assets::morvek2::effects::Rules& rules,
+                             random::Random& random);
+    // The pool under a body, on the floor found below `position` (whose y
+    // becomes that floor's).
+    Status death_pool(math::Vector3<int32_t>& position, const morvek_assets::morvek2::collision::Collision& collision,
+                      terrain::Cursor& cursor);
+    Status explosion(const math::Vector3<int32_t>& position, bool small, const math::Math& math,
+                     random::Random& random);
+    Status dispersing_smoke(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& velocity,
+                            uint8_t kind, random::Random& random);
+    Status confusion_powder(const math::Vector3<int32_t>& position, int16_t angle, const math::Math& math,
+                            const morvek_assets::morvek2::effects::Rules& rules);
+    Status sleep_gas(const math::Vector3<int32_t>& position, int16_t heading, const math::Math& math);
+    Status fuse(const math::Vector3<int32_t>& position, const morvek_assets::morvek2::effects::Rules& rules,
+                random::Random& random);
+    // Kind 0 is the large flash.
+    Status flash(const math::Vector3<int32_t>& position, uint8_t kind);
+    // Sixteen papers of one kind (0 to 3).
+    Status paper(const math::Vector3<int32_t>& position, uint8_t kind, const math::Math& math, random::Random& random);
+    Status impact(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& direction,
+                  const math::Math& math, const morvek_assets::morvek2::effects::Rules& rules, random::Random& random);
     // A splash of strength `size` at a water-surface point: a sprite burst,
     // then four droplet sprays each with a delayed ripple.
     Status splash(const math::Vector3<int32_t>& position, int32_t size, const math::Math& math,

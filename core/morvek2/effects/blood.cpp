@@ -46,13 +46,7 @@ Result<surface::Plane> plane_of(const morvek_assets::morvek2::collision::Collisi
     if (!cursor.current) return fail("Missing Morvek 2 blood contact surface");
     const terrain::Node* n = held(collision, cursor);
     if (!n) return fail("Invalid Morvek 2 surface index");
-    surface::Plane plane;
-    plane.span = {w::sub16(n->x_max(), n->x_min()), w::sub16(n->z_max(), n->z_min())};
-    const uint16_t shape = n->attributes & terrain::kShapeMask;
-    plane.rise = shape == terrain::kShapeSlopeX   ? std::array<int16_t, 2>{n->dy, 0}
-                 : shape == terrain::kShapeSlopeZ ? std::array<int16_t, 2>{0, n->dy}
-                                                  : std::array<int16_t, 2>{0, 0};
-    return plane;
+    return lying_on(*n);
 }
 
 surface::Quad decal(surface::Mark mark, uint8_t sprite, const Vector3<int32_t>& position, std::optional<size_t> node,
@@ -61,6 +55,16 @@ surface::Quad decal(surface::Mark mark, uint8_t sprite, const Vector3<int32_t>& 
 }
 
 }  // namespace
+
+surface::Plane lying_on(const terrain::Node& n) {
+    surface::Plane plane;
+    plane.span = {w::sub16(n.x_max(), n.x_min()), w::sub16(n.z_max(), n.z_min())};
+    const uint16_t shape = n.attributes & terrain::kShapeMask;
+    plane.rise = shape == terrain::kShapeSlopeX   ? std::array<int16_t, 2>{n.dy, 0}
+                 : shape == terrain::kShapeSlopeZ ? std::array<int16_t, 2>{0, n.dy}
+                                                  : std::array<int16_t, 2>{0, 0};
+    return plane;
+}
 
 void Drop::billboard(uint8_t sprite, surface::Blend blend, uint8_t shade, const std::optional<math::Matrix>& attachment,
                      const visibility::View& view, std::vector<sprites::Drawing>& drawings) const {

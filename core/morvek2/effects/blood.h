@@ -23,6 +23,9 @@ class Scene;
 namespace morvek_assets::morvek2::collision {
 struct Collision;
 }
+namespace morvek_assets::terrain {
+struct Node;
+}
 namespace morvek_core::morvek2::terrain {
 struct Cursor;
 }
@@ -94,6 +97,10 @@ struct Pool {
     // Grows to its full size over 40 frames and fades over its last 64.
     morvek_assets::Result<bool> update(std::vector<surface::Quad>& quads);
 };
+
+// The slope of a stage surface: its extent, and its rise along the axis its
+// shape names.
+surface::Plane lying_on(const morvek_assets::terrain::Node& surface);
 
 struct Particle {
     math::Vector3<int32_t> velocity{};  // in world orientation

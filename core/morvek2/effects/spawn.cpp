@@ -99,6 +99,190 @@ Status Effects::blood(const Spurt& spurt, const math::Math& math, const morvek_a
     return insert(std::move(b));
 }
 
+namespace {
+
+// A spray of the rule rows over four corners of the form (p, y, r), (q, y, s).
+points::Points ruled(const Vector3<int32_t>& position, const std::array<Vector3<int16_t>, 4>& basis,
+                     const morvek_assets::morvek2::effects::Rules& rules, int16_t lifetime, int16_t gravity,
+                     const Colour& colour, uint8_t transparency) {
+    points::Points p = points::Points::burst(position, basis, gravity, rules);
+    p.lifetime = lifetime;
+    p.colour = colour;
+    p.transparency = transparency;
+    return p;
+}
+
+// The four corners that fan a spray out along (x, z).
+std::array<Vector3<int16_t>, 4> fan(int32_t x, int32_t z, const std::array<int32_t, 4>& rise) {
+    const int16_t p = w::to_i16((x + 2 * z) >> 8), q = w::to_i16((x - 2 * z) >> 8);
+    const int16_t r = w::to_i16((z + 2 * x) >> 8), s = w::to_i16((z - 2 * x) >> 8);
+    return {{{p, w::to_i16(rise[0]), r}, {q, w::to_i16(rise[1]), s}, {p, w::to_i16(rise[2]), r},
+             {q, w::to_i16(rise[3]), s}}};
+}
+
+}  // namespace
+
+Status Effects::directional_blood(const Vector3<int32_t>& position, const Vector3<int32_t>& direction, uint32_t colour,
+                                  int16_t gravity, const morvek_assets::morvek2::effects::Rules& rules,
+                                  random::Random& random) {
+    const int32_t d1 = random.next();
+    const int32_t d2 = random.next();
+    const int32_t d3 = random.next();
+    const int32_t d4 = random.next();
+    const Colour c{uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16)};
+    points::Points p = ruled(position,
+                             fan(w::to_i16(direction.x), w::to_i16(direction.z),
+                                 {-(20 + d1 % 20), -(20 + d2 % 20), 40 - d3 % 20, 40 - d4 % 20}),
+                             rules, 30, gravity, c, 1);
+    p.blood = c == Colour{128, 0, 0};
+    return insert(std::move(p));
+}
+
+Status Effects::impact(const Vector3<int32_t>& position, const Vector3<int32_t>& direction, const math::Math& math,
+                       const morvek_assets::morvek2::effects::Rules& rules, random::Random& random) {
+    const int32_t d1 = random.next();
+    const int32_t d2 = random.next();
+    const int32_t d3 = random.next();
+    const int32_t d4 = random.next();
+    const Vector3<int32_t> n = math.normalized_components(
+        {w::to_i16(direction.x), w::to_i16(direction.y), w::to_i16(direction.z)});
+    points::Points p = ruled(position, fan(n.x, n.z, {-(40 + d1 % 20), -(40 + d2 % 20), -(20 + d3 % 20), -(20 + d4 % 20)}),
+                             rules, 24, 6, {128, 128, 64}, 1);
+    p.contact = ContactKind::Spark;
+    return insert(std::move(p));
+}
+
+Status Effects::fuse(const Vector3<int32_t>& position, const morvek_assets::morvek2::effects::Rules& rules,
+                     random::Random& random) {
+    const int32_t d1 = random.next();
+    const int32_t d2 = random.next();
+    const int32_t d3 = random.next();
+    const int32_t d4 = random.next();
+    const std::array<Vector3<int16_t>, 4> basis{{{10, w::to_i16(-(40 + d1 % 20)), 10},
+                                                 {-10, w::to_i16(-(40 + d2 % 20)), 10},
+                                                 {10, w::to_i16(-(40 + d3 % 20)), -10},
+                                                 {-10, w::to_i16(-(40 + d4 % 20)), -10}}};
+    return insert(ruled(position, basis, rules, 24, 2, {128, 128, 96}, 1));
+}
+
+Status Effects::confusion_powder(const Vector3<int32_t>& position, int16_t angle, const math::Math& math,
+                                 const morvek_assets::morvek2::effects::Rules& rules) {
+    sprites::Sprites cloud = group(22, position, 1, 32, sprites::motion::Plain{}, {{{256, 256}, {1536, 512}}}, {}, 0,
+                                   {32, 16, 0});
+    cloud.fade = {-1, -1, 0};
+    const auto [sa, ca] = math.pair(angle);
+    cloud.particles[0] = {{w::to_i16(w::neg32(sa) >> 6), 0, w::to_i16(w::neg32(ca) >> 6)}, -2, 0, 0};
+    MORVEK_TRY(insert(std::move(cloud)));
+    for (int32_t h = 0; h < 5; ++h) {
+        const auto [s, c] = math.pair(w::to_i16(angle - 192 + 96 * h));
+        const int32_t o = w::neg32(s) >> 5, t = w::neg32(c) >> 5;
+        const std::array<Vector3<int16_t>, 4> basis{{{w::to_i16(o + (t >> 1)), 8, w::to_i16(t - (o >> 1))},
+                                                     {w::to_i16(o - (t >> 1)), 8, w::to_i16(t + (o >> 1))},
+                                                     {w::to_i16(o + (t >> 1)), -8, w::to_i16(t - (o >> 1))},
+                                                     {w::to_i16(o - (t >> 1)), -8, w::to_i16(t + (o >> 1))}}};
+        points::Points p = ruled(position, basis, rules, 12, 1, rules.byte_triples[size_t(h)], 5);
+        p.age = int16_t(-2 * h);
+        MORVEK_TRY(insert(std::move(p)));
+    }
+    return {};
+}
+
+Status Effects::explosion(const Vector3<int32_t>& position, bool small, const math::Math& math,
+                          random::Random& random) {
+    const int32_t m = small ? 1023 : 2047;
+    const int32_t g = small ? 512 : 1024;
+    // Each particle's three draws: y, then x, then z.
+    const auto scatter = [&](sprites::Particle& p, int32_t rise) {
+        const int32_t d1 = random.next();
+        const int32_t d2 = random.next();
+        const int32_t d3 = random.next();
+        p.offset = {w::to_i16((d2 & m) - g), w::to_i16(-(d1 & rise)), w::to_i16((d3 & m) - g)};
+    };
+    for (int32_t i = 0; i < (small ? 1 : 4); ++i) {
+        sprites::Sprites fire = group(6, position, 6, 12, sprites::motion::Plain{}, {{{3072, 3072}, {1024, 1024}}}, {}, 0);
+        fire.frames = sprites::explosion_frames({2, 2, 2, 3, 4});
+        fire.emission = Emission::Fireball;
+        for (size_t k = 0; k < fire.particles.size(); ++k) {
+            scatter(fire.particles[k], m);
+            fire.particles[k].age = w::to_i16(-4 * i - int32_t(k >> 1));
+        }
+        MORVEK_TRY(insert(std::move(fire)));
+    }
+    sprites::Sprites smoke = group(25, position, small ? 4 : 8, 32, sprites::motion::Plain{},
+                                   {{{1024, 1024}, {3072, 3072}}}, {0, -60, 0}, -4);
+    for (size_t k = 0; k < smoke.particles.size(); ++k) {
+        scatter(smoke.particles[k], 1023);
+        smoke.particles[k].age = w::to_i16(-4 - 2 * int32_t(k));
+    }
+    MORVEK_TRY(insert(std::move(smoke)));
+    if (small) return {};
+    sprites::Sprites blast = group(24, {position.x, w::sub32(position.y, 60), position.z}, 8, 16,
+                                   sprites::motion::Burst{}, {{{6144, 6144}, {128, 128}}}, {0, -20, 0}, -8);
+    blast.emission = Emission::Blast;
+    for (size_t k = 0; k < blast.particles.size(); ++k)
+        blast.particles[k] = {flat(heading(math, int16_t(512 * k), 511), 0), -4, 0, 0};
+    return insert(std::move(blast));
+}
+
+Status Effects::dispersing_smoke(const Vector3<int32_t>& position, const Vector3<int32_t>& velocity, uint8_t kind,
+                                 random::Random& random) {
+    const Colour colour = kind == 0 ? Colour{64, 48, 48} : kind == 1 ? Colour{48, 64, 48} : Colour{64, 64, 64};
+    sprites::Sprites s = group(kind == 3 ? 25 : 22, position, 8, 64, sprites::motion::Disperse{},
+                               {{{512, 512}, {4608, 4608}}},
+                               {w::to_i16(velocity.x), w::to_i16(velocity.y), w::to_i16(velocity.z)}, -1, colour);
+    for (size_t k = 0; k < s.particles.size(); ++k) {
+        const int32_t d1 = random.next();
+        const int32_t d2 = random.next();
+        const int32_t d3 = random.next();
+        s.particles[k].offset = {w::to_i16((d1 & 255) - 127), w::to_i16((d2 & 255) - 127), w::to_i16((d3 & 255) - 127)};
+        s.particles[k].age = int16_t(-4 * int32_t(k));
+    }
+    // Every kind draws for eight; kind 3 keeps one.
+    if (kind == 3) s.particles.resize(1);
+    return insert(std::move(s));
+}
+
+Status Effects::sleep_gas(const Vector3<int32_t>& position, int16_t heading_angle, const math::Math& math) {
+    sprites::Sprites s = group(22, {position.x, w::sub32(position.y, 128), position.z}, 8, 64, sprites::motion::Gas{},
+                               {{{512, 512}, {4608, 4608}}}, {}, -1, {64, 64, 64});
+    for (size_t k = 0; k < s.particles.size(); ++k) {
+        const auto [sn, cs] = math.pair(w::to_i16(w::mul32(576, heading_angle + int32_t(k))));
+        s.particles[k] = {{w::to_i16(w::neg32(sn) >> 4), 0, w::to_i16(w::neg32(cs) >> 4)}, int16_t(-2 * int32_t(k)), 0, 0};
+    }
+    return insert(std::move(s));
+}
+
+Status Effects::flash(const Vector3<int32_t>& position, uint8_t kind) {
+    const Size size = kind == 0 ? Size{{{2048, 2048}, {512, 512}}} : Size{{{1536, 1536}, {256, 256}}};
+    sprites::Sprites s = group(kind == 0 ? 16 : 18, position, 1, 4, sprites::motion::Plain{}, size, {}, 0);
+    s.contact = ContactKind::Spark;
+    return insert(std::move(s));
+}
+
+Status Effects::paper(const Vector3<int32_t>& position, uint8_t kind, const math::Math& math, random::Random& random) {
+    if (kind > 3) return fail("Unknown Morvek 2 paper effect");
+    for (int n = 0; n < 16; ++n) MORVEK_TRY(insert(paper::Paper::create(position, paper::Kind(kind), math, random)));
+    return {};
+}
+
+Status Effects::death_pool(Vector3<int32_t>& position, const morvek_assets::morvek2::collision::Collision& collision,
+                           terrain::Cursor& cursor) {
+    blood::Pool pool;
+    pool.lifetime = 300;
+    const auto floor = MORVEK_TRY(terrain::level(collision, cursor, position, terrain::Lookup::Cached));
+    if (floor) {
+        position.y = *floor;
+        if (!cursor.current) return fail("Missing Morvek 2 death-pool surface");
+        const terrain::Node* n = terrain::surface(collision, *cursor.current);
+        if (!n) return fail("Invalid Morvek 2 surface index");
+        pool.plane = blood::lying_on(*n);
+        // Water and enclosed floors: full size at once, 128 frames.
+        if ((cursor.attributes & 0xE00) == 0x200) pool.age = 172;
+    }
+    pool.position = position;
+    return insert(std::move(pool));
+}
+
 Status Effects::smoke(const Vector3<int32_t>& position, uint8_t kind, bool suppress_dust, const math::Math& math,
                       random::Random& random) {
     if (kind == 0 && suppress_dust) return {};

@@ -52,6 +52,20 @@ TEST(Morvek2Spawners, DrawsAndEntries) {
         {"burn", [&](Effects& e, random::Random&) { return e.burn(nodes, 10, 120, rule); }, 0, 14},
         {"heal", [&](Effects& e, random::Random& r) { return e.heal(nodes, 1, rule, r); }, 60, 7},
         {"blood", [&](Effects& e, random::Random& r) { return e.blood({at, 100, 300, 20}, math_(), rule, r); }, 0, 4},
+        {"explosion", [&](Effects& e, random::Random& r) { return e.explosion(at, false, math_(), r); }, 96, 6},
+        {"small explosion", [&](Effects& e, random::Random& r) { return e.explosion(at, true, math_(), r); }, 30, 2},
+        {"dispersing smoke 3",
+         [&](Effects& e, random::Random& r) { return e.dispersing_smoke(at, {1, -2, 3}, 3, r); }, 24, 1},
+        {"confusion powder", [&](Effects& e, random::Random&) { return e.confusion_powder(at, 100, math_(), rule); }, 0,
+         6},
+        {"sleep gas", [&](Effects& e, random::Random&) { return e.sleep_gas(at, 7, math_()); }, 0, 1},
+        {"flash", [&](Effects& e, random::Random&) { return e.flash(at, 1); }, 0, 1},
+        {"fuse", [&](Effects& e, random::Random& r) { return e.fuse(at, rule, r); }, 4, 1},
+        {"impact", [&](Effects& e, random::Random& r) { return e.impact(at, {300, 0, -400}, math_(), rule, r); }, 4, 1},
+        {"directional blood",
+         [&](Effects& e, random::Random& r) { return e.directional_blood(at, {256, 0, 0}, 128, 4, rule, r); }, 4, 1},
+        {"paper", [&](Effects& e, random::Random& r) { return e.paper(at, 1, math_(), r); }, 16 * 32, 16},
+        {"water spray", [&](Effects& e, random::Random& r) { return e.water_spray(at, 256, r); }, 240, 4},
     };
     for (const Case& c : cases) {
         Effects pool;
@@ -66,6 +80,59 @@ TEST(Morvek2Spawners, DrawsAndEntries) {
     ASSERT_FALSE(unknown.ok());
     EXPECT_EQ(unknown.error(), "Unknown Morvek 2 smoke effect");
     EXPECT_EQ(random.calls, 0u);
+}
+
+TEST(Morvek2Spawners, FamiliesByHand) {
+    const Rules rule = rules();
+    Effects pool;
+    random::Random random(8);
+    ASSERT_TRUE(pool.dispersing_smoke({0, 0, 0}, {1, -2, 3}, 3, random).ok());
+    const auto& one = std::get<sprites::Sprites>(pool.effects[0]);
+    EXPECT_EQ(one.particles.size(), 1u);
+    EXPECT_EQ(one.frames[0].sprite, 25);
+    EXPECT_EQ(one.velocity, (Vector3<int16_t>{1, -2, 3}));
+    // Blood exactly for (128, 0, 0).
+    ASSERT_TRUE(pool.directional_blood({}, {256, 0, 0}, 0x000080, 4, rule, random).ok());
+    ASSERT_TRUE(pool.directional_blood({}, {256, 0, 0}, 0x000180, 4, rule, random).ok());
+    EXPECT_TRUE(std::get<points::Points>(pool.effects[1]).blood);
+    EXPECT_FALSE(std::get<points::Points>(pool.effects[2]).blood);
+    EXPECT_EQ(std::get<points::Points>(pool.effects[2]).colour, (std::array<uint8_t, 3>{128, 1, 0}));
+    // Direction (256, 0): p = q = 1, r = 2, s = -2 before the rule rows.
+    Rules first = rule;
+    first.spread[0] = {16, 0, 0, 0};
+    first.spread_shift[0] = 0;
+    random::Random copy = random;
+    const int32_t d1 = copy.next();
+    ASSERT_TRUE(pool.directional_blood({}, {256, 0, 0}, 0x000080, 4, first, random).ok());
+    EXPECT_EQ(std::get<points::Points>(pool.effects[3]).particles[0].velocity,
+              (Vector3<int16_t>{1, int16_t(-(20 + d1 % 20)), 2}));
+    ASSERT_TRUE(pool.flash({}, 0).ok());
+    const auto& flash = std::get<sprites::Sprites>(pool.effects[4]);
+    EXPECT_EQ(flash.frames[0].sprite, 16);
+    EXPECT_EQ(flash.contact, ContactKind::Spark);
+    EXPECT_FALSE(pool.paper({}, 4, math_(), random).ok());
+}
+
+TEST(Morvek2Spawners, DeathPoolLiesOnTheFloorBelow) {
+    morvek_test::BloodStage stage;
+    Effects pool;
+    Vector3<int32_t> nowhere{morvek_test::kBloodOutsideX, -100, 3000};
+    ASSERT_TRUE(pool.death_pool(nowhere, stage.collision, stage.cursor).ok());
+    Vector3<int32_t> wet{morvek_test::kBloodWaterX, -100, 3000};
+    ASSERT_TRUE(pool.death_pool(wet, stage.collision, stage.cursor).ok());
+    Vector3<int32_t> slope{morvek_test::kBloodSlopeX, -100, 3000};
+    ASSERT_TRUE(pool.death_pool(slope, stage.collision, stage.cursor).ok());
+    const auto& flat = std::get<blood::Pool>(pool.effects[0]);
+    EXPECT_EQ(flat.plane, surface::Plane{});
+    EXPECT_EQ(flat.age, 0);
+    EXPECT_EQ(flat.lifetime, 300);
+    EXPECT_EQ(flat.position.y, -100);
+    EXPECT_EQ(std::get<blood::Pool>(pool.effects[1]).age, 172);
+    EXPECT_EQ(wet.y, 0);
+    const auto& sloped = std::get<blood::Pool>(pool.effects[2]);
+    EXPECT_EQ(sloped.plane, (surface::Plane{{1000, 1000}, {50, 0}}));
+    EXPECT_EQ(sloped.age, 0);
+    EXPECT_EQ(slope.y, 250);
 }
 
 TEST(Morvek2Spawners, BloodSpurtDrawsByItsActiveDrops) {
