@@ -189,7 +189,9 @@ TEST(Morvek2Blood, SplatFadesByItsRemainingFrames) {
         ASSERT_EQ(run.frame.quads.size(), c.quads) << c.left;
         EXPECT_EQ(run.frame.quads[0].blend, c.blend);
         EXPECT_EQ(run.frame.quads[0].colour[0], c.colour);
-        if (c.quads == 2) EXPECT_EQ(run.frame.quads[1].blend, Blend::Mode3);
+        if (c.quads == 2) {
+            EXPECT_EQ(run.frame.quads[1].blend, Blend::Mode3);
+        }
     }
 }
 

@@ -118,7 +118,9 @@ TEST(Morvek2Ribbon, StoredRingOutsideItsSlotsIsRefused) {
         r.count = c.count;
         const auto read = codec::decode<ribbon::Ribbon>(codec::encode(r));
         ASSERT_EQ(read.ok(), c.ok) << c.tail << " " << c.head << " " << int(c.count);
-        if (!c.ok) EXPECT_EQ(read.error(), "Invalid Morvek 2 ribbon ring");
+        if (!c.ok) {
+            EXPECT_EQ(read.error(), "Invalid Morvek 2 ribbon ring");
+        }
     }
 }
 
@@ -140,8 +142,12 @@ TEST(Morvek2Ripple, GrowsReportsOnceAndEndsAtItsLifetime) {
         EXPECT_EQ(f.quads[0].corners[0], (Vector3<int16_t>{int16_t(-radius), 0, int16_t(-radius)}));
         EXPECT_EQ(f.quads[2].corners[0], (Vector3<int16_t>{radius, 0, radius}));
         EXPECT_EQ(f.quads[3].corners[3], (Vector3<int16_t>{}));
-        if (update == 1) EXPECT_EQ(f.contacts[0], (Contact{contact::Ripple{{100, 0, 2500}, 20}}));
-        if (update == 31) EXPECT_EQ(f.quads[0].colour, (std::array<uint8_t, 3>{2, 2, 2}));
+        if (update == 1) {
+            EXPECT_EQ(f.contacts[0], (Contact{contact::Ripple{{100, 0, 2500}, 20}}));
+        }
+        if (update == 31) {
+            EXPECT_EQ(f.quads[0].colour, (std::array<uint8_t, 3>{2, 2, 2}));
+        }
         EXPECT_EQ(f.quads[1].sprite, 17);
     }
     EXPECT_EQ(FrameProbe::of(u.update(pool).value()), FrameProbe{});

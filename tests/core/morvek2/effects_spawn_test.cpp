@@ -71,7 +71,9 @@ TEST(Morvek2Spawners, DrawsAndEntries) {
         Effects pool;
         random::Random random(12345);
         ASSERT_TRUE(c.spawn(pool, random).ok()) << c.name;
-        if (std::string(c.name) != "blood") EXPECT_EQ(random.calls, c.draws) << c.name;
+        if (std::string(c.name) != "blood") {
+            EXPECT_EQ(random.calls, c.draws) << c.name;
+        }
         EXPECT_EQ(pool.effects.size(), c.entries) << c.name;
     }
     Effects pool;
