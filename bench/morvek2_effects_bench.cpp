@@ -2,9 +2,13 @@
 // pool's worth of sprite groups (62 groups of 8 particles, half of them on
 // screen, every fourth group lighting the frame) and 20 point sprays. Ages
 // are put back each iteration so the groups never finish; nothing may
-// allocate once the frame's lists have room. Measured at load 14.8 (one core,
-// median of three): the full pool 27.9 us (85% of the 33 us a world update
-// may take), twenty sprays 3.9 us (12%).
+// allocate once the frame's lists have room. Measured at load 20-23 (one
+// core, median of five), against the 33 us a world update may take: the
+// sprite groups 17.6 us (53%; 23.7 us before their projection stopped
+// composing whole matrices), twenty sprays 3.7 us (11%), twenty falling
+// blood effects 13.5 us (41%), ten papers and ten leaf showers 5.4 us (16%),
+// the whole pool update of 62 mixed entries 10.2 us (31%), and an insertion
+// scanning a full pool of ribbons 21 ns.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -12,6 +16,7 @@
 
 #include "bench/allocations.h"
 #include "core/morvek2/effects.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {
@@ -99,5 +104,107 @@ void BM_Morvek2PointsTwentySprays(benchmark::State& state) {
     check_no_allocations(state, before);
 }
 BENCHMARK(BM_Morvek2PointsTwentySprays);
+
+// Twenty blood effects of four drops falling over the enclosed floor, where
+// each falling drop probes twice a frame (the most a frame asks); the drops
+// are put back each iteration so they always fall.
+void BM_Morvek2BloodTwentyFalling(benchmark::State& state) {
+    auto scene = morvek_test::effects_scene();
+    morvek_test::BloodStage stage;
+    const auto view = morvek_test::BloodStage::view_over(morvek_test::kBloodEnclosedX);
+    std::vector<effects::blood::Blood> start(kSprays);
+    for (size_t i = 0; i < start.size(); ++i) {
+        effects::blood::Blood& b = start[i];
+        b.lifetime = 180;
+        b.gravity = 3;
+        for (size_t k = 0; k < effects::blood::kDrops; ++k)
+            b.drops[k] = {{morvek_test::kBloodEnclosedX + int32_t(i * 40 + k * 10), -2000, morvek_test::kBloodZ},
+                          0, {int16_t(k), 8, 0}, effects::blood::State::Falling, 40, {}, 0, 0};
+    }
+    std::vector<effects::blood::Blood> bloods = start;
+    effects::Frame frame;
+    frame.sprites.reserve(kSprays * effects::blood::kDrops * 2);
+    const uint64_t before = morvek_bench::allocations.load();
+    for (auto _ : state) {
+        frame.sprites.clear();
+        bloods = start;
+        for (effects::blood::Blood& b : bloods)
+            if (!b.update(scene, view, stage.collision, stage.cursor, frame).ok()) std::abort();
+        benchmark::DoNotOptimize(frame.sprites.data());
+    }
+    check_no_allocations(state, before);
+}
+BENCHMARK(BM_Morvek2BloodTwentyFalling);
+
+// Ten papers (the four kinds in turn, past their delays) and ten leaf
+// showers, each drawing its eight quads.
+void BM_Morvek2PaperAndLeavesTen(benchmark::State& state) {
+    const auto& math = morvek_test::synthetic_math();
+    morvek_core::random::Random random(7);
+    std::vector<effects::paper::Paper> papers;
+    std::vector<effects::paper::Leaves> leaves;
+    for (size_t i = 0; i < 10; ++i) {
+        papers.push_back(
+            effects::paper::Paper::create({int32_t(i) * 100, -1500, 4000}, effects::paper::Kind(i % 4), math, random));
+        papers.back().count = 5;
+        leaves.push_back(effects::paper::Leaves::create({int32_t(i) * 100, -3000, 6000}, {40, 8, -24}, random));
+        leaves.back().count = 5;
+    }
+    const auto paper_start = papers;
+    const auto leaves_start = leaves;
+    std::vector<effects::surface::Quad> quads;
+    quads.reserve(20 * effects::paper::kPieces);
+    const uint64_t before = morvek_bench::allocations.load();
+    for (auto _ : state) {
+        quads.clear();
+        papers = paper_start;
+        leaves = leaves_start;
+        for (effects::paper::Paper& p : papers) benchmark::DoNotOptimize(p.update(math, quads));
+        for (effects::paper::Leaves& l : leaves) benchmark::DoNotOptimize(l.update(math, quads));
+        benchmark::DoNotOptimize(quads.data());
+    }
+    check_no_allocations(state, before);
+}
+BENCHMARK(BM_Morvek2PaperAndLeavesTen);
+
+// The world step's whole effect update: a full pool of 62 entries of every
+// kind (sprites, points, blood over the floor, a pool, ripples, ribbons,
+// paper and leaves), put back each iteration.
+void BM_Morvek2EffectsFullPoolUpdate(benchmark::State& state) {
+    using Kind = morvek_test::PoolKind;
+    const std::vector<Kind> every = {Kind::Sprites, Kind::Points, Kind::Blood,  Kind::Pool,
+                                     Kind::Ripple,  Kind::Ribbon, Kind::Paper, Kind::Leaves};
+    std::vector<Kind> kinds;
+    for (size_t i = 0; i < effects::kPoolCapacity; ++i) kinds.push_back(every[i % every.size()]);
+    const effects::Effects start = morvek_test::effect_pool(kinds);
+    effects::Effects pool = start;
+    auto scene = morvek_test::effects_scene();
+    morvek_test::BloodStage stage;
+    const auto view = morvek_test::effects_view();
+    const auto& math = morvek_test::synthetic_math();
+    for (auto _ : state) {
+        pool = start;
+        auto frame = pool.update(scene, view, stage.collision, stage.cursor, math);
+        if (!frame.ok()) std::abort();
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_Morvek2EffectsFullPoolUpdate);
+
+// A full pool whose only entry that is not a ribbon is the newest: every
+// insertion scans the whole pool before it evicts.
+void BM_Morvek2EffectsInsertLongestScan(benchmark::State& state) {
+    effects::Effects pool;
+    for (size_t i = 0; i + 1 < effects::kPoolCapacity; ++i) pool.effects.emplace_back(effects::ribbon::Ribbon{});
+    pool.effects.emplace_back(effects::points::Points{});
+    const effects::points::Points spray;
+    const uint64_t before = morvek_bench::allocations.load();
+    for (auto _ : state) {
+        if (!pool.insert(spray).ok()) std::abort();
+        benchmark::DoNotOptimize(pool.effects.data());
+    }
+    check_no_allocations(state, before);
+}
+BENCHMARK(BM_Morvek2EffectsInsertLongestScan);
 
 }  // namespace

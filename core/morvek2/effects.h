@@ -65,6 +65,13 @@ struct Effects {
     // ribbon, and fails when every entry is one.
     Status insert(Effect effect);
 
+    // Advances every entry once, oldest first, into a new frame; finished
+    // entries leave the pool. A failure is returned at once, the entries
+    // already advanced staying advanced.
+    morvek_assets::Result<Frame> update(scene::Scene& scene, const visibility::View& view,
+                                        const morvek_assets::morvek2::collision::Collision& collision,
+                                        terrain::Cursor& cursor, const math::Math& math);
+
     // The spawners. Each adds its entries through `insert` and returns the
     // first failure, keeping the entries already added.
     Status blood(const Spurt& spurt, const math::Math& math, const morvek_assets::morvek2::effects::Rules& rules,
@@ -80,31 +87,49 @@ struct Effects {
     // A trail along the (x, z) direction: kind 0 dust, 2 bubbles.
     Status trail(const math::Vector3<int32_t>& position, std::array<int32_t, 2> direction, uint8_t kind,
                  bool suppress_dust, random::Random& random);
-    // A splash of strength `size` at a water-surface point.
+    // A spray along the (x, z) direction; a colour of exactly (128, 0, 0),
+    // packed red | green << 8 | blue << 16, is blood.
+    Status directional_blood(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& direction,
+                             uint32_t colour, int16_t gravity, const morvek_assets::morvek2::effects::Rules& rules,
+                             random::Random& random);
+    // The pool under a body, on the floor found below `position` (whose y
+    // becomes that floor's).
+    Status death_pool(math::Vector3<int32_t>& position, const morvek_assets::morvek2::collision::Collision& collision,
+                      terrain::Cursor& cursor);
+    Status explosion(const math::Vector3<int32_t>& position, bool small, const math::Math& math,
+                     random::Random& random);
+    Status dispersing_smoke(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& velocity,
+                            uint8_t kind, random::Random& random);
+    Status confusion_powder(const math::Vector3<int32_t>& position, int16_t angle, const math::Math& math,
+                            const morvek_assets::morvek2::effects::Rules& rules);
+    Status sleep_gas(const math::Vector3<int32_t>& position, int16_t heading, const math::Math& math);
+    Status fuse(const math::Vector3<int32_t>& position, const morvek_assets::morvek2::effects::Rules& rules,
+                random::Random& random);
+    // Kind 0 is the large flash.
+    Status flash(const math::Vector3<int32_t>& position, uint8_t kind);
+    // Sixteen papers of one kind (0 to 3).
+    Status paper(const math::Vector3<int32_t>& position, uint8_t kind, const math::Math& math, random::Random& random);
+    Status impact(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& direction,
+                  const math::Math& math, const morvek_assets::morvek2::effects::Rules& rules, random::Random& random);
+    // A splash of strength `size` at a water-surface point: a sprite burst,
+    // then four droplet sprays each with a delayed ripple.
     Status splash(const math::Vector3<int32_t>& position, int32_t size, const math::Math& math,
                   random::Random& random);
-    // Sparks and a flash where a thrown blade strikes, along its direction.
-    Status impact(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& direction,
-                  const morvek_assets::morvek2::effects::Rules& rules,
-                  const morvek_assets::morvek2::effects::Sprites& sprites, random::Random& random);
-    Status explosion(const math::Vector3<int32_t>& position, uint8_t kind,
-                     const morvek_assets::morvek2::effects::Rules& rules, random::Random& random);
-    Status dispersing_smoke(const math::Vector3<int32_t>& position, const math::Vector3<int32_t>& target,
-                            uint8_t kind, random::Random& random);
-    Status sleep_gas(const math::Vector3<int32_t>& position, uint16_t size,
-                     const morvek_assets::morvek2::effects::Rules& rules);
-    // A sample adds its segment to the newest live ribbon of `key`; none ends
-    // that ribbon. Without such a ribbon nothing happens.
-    Status sample_ribbon(const ribbon::Source& key, const std::optional<ribbon::Sample>& sample);
-
-    // One frame of every entry, oldest first, and what the frame shows.
-    Result<Frame> update(scene::Scene& scene, const visibility::View& view,
-                         const morvek_assets::morvek2::collision::Collision& stage, terrain::Cursor& cursor,
-                         const math::Math& math);
-    // Perhaps a ripple on water near `position`, which it moves.
+    // The four droplet sprays alone.
+    Status water_spray(const math::Vector3<int32_t>& position, int32_t size, random::Random& random);
+    // One ripple on the flat, 32 frames.
+    Status ripple(const math::Vector3<int32_t>& position, int32_t speed);
+    // Perhaps a ripple on water near `position` (moved in place: probed from
+    // above, mostly scattered ahead of the camera).
     Status ambient_ripple(math::Vector3<int32_t>& position, const visibility::View& view,
-                          const morvek_assets::morvek2::collision::Collision& stage, terrain::Cursor& cursor,
+                          const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor,
                           random::Random& random);
+
+    // A new attached ribbon for `source`, any attached one of it detached
+    // first.
+    Status start_ribbon(const ribbon::Source& source);
+    // Feeds the newest attached ribbon of `source`; none detaches it.
+    void sample_ribbon(const ribbon::Source& source, const std::optional<ribbon::Sample>& sample);
 };
 
 // What one update publishes, each list in pool order.

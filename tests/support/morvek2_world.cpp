@@ -1464,3 +1464,105 @@ morvek_assets::morvek2::loot::Loot guard_loot() {
 }
 
 }  // namespace morvek_test
+
+// ---- Effects: a stage for blood drops -------------------------------------
+
+namespace morvek_test {
+
+stage_collision::Collision BloodStage::blood_stage_grid() {
+    const auto cell = [](int16_t x0, uint16_t attributes, int16_t dy = 0) {
+        return std::vector<morvek_assets::terrain::Node>{
+            flat_node(x0, 0, int16_t(x0 + 1000), 1000, 0, attributes, 0xFFFF, dy)};
+    };
+    return stage_grid({.x = -500,
+                       .columns = 6,
+                       .cell_size = 1000,
+                       .cells = {cell(-500, kPlainFloor), cell(500, kWater), cell(1500, kEnclosed),
+                                 cell(2500, kSlopeAlongX, 50), cell(3500, kPlainFloor), {}}});
+}
+
+morvek_core::morvek2::visibility::View BloodStage::view_over(int32_t x) {
+    morvek_core::morvek2::visibility::View v = effects_view();
+    v.matrix.translation = {-x, 0, 0};
+    v.eye = {x, 0, 0};
+    return v;
+}
+
+}  // namespace morvek_test
+
+// ---- Effects: pools built from a list of kinds -----------------------------
+
+namespace morvek_test {
+
+m2::effects::Effects effect_pool(const std::vector<PoolKind>& kinds) {
+    namespace fx = m2::effects;
+    fx::Effects pool;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        const int32_t x = int32_t(i) * 100;
+        switch (kinds[i]) {
+        case PoolKind::Sprites: {
+            fx::sprites::Sprites s = fx::sprites::Sprites::create(12, {x, -200, 3000}, 2, -1);
+            s.particles[1].age = -4;
+            pool.effects.emplace_back(std::move(s));
+            break;
+        }
+        case PoolKind::Points: {
+            fx::points::Points p;
+            p.origin = {x, -300, 2000};
+            p.lifetime = 200;
+            p.colour = {128, 128, 128};
+            for (fx::points::Particle& q : p.particles) q.velocity = {1, -2, 0};
+            pool.effects.emplace_back(p);
+            break;
+        }
+        case PoolKind::Blood: {
+            fx::blood::Blood b;
+            b.lifetime = 180;
+            b.gravity = 2;
+            for (fx::blood::Drop& d : b.drops) d = {{x, -800, kBloodZ}, 0, {0, 6, 0}, fx::blood::State::Falling, 30, {}, 0, 0};
+            pool.effects.emplace_back(b);
+            break;
+        }
+        case PoolKind::Pool: {
+            fx::blood::Pool p;
+            p.position = {x, 0, kBloodZ};
+            p.lifetime = 300;
+            pool.effects.emplace_back(p);
+            break;
+        }
+        case PoolKind::Ripple: {
+            fx::water::Ripple r;
+            r.position = {x, 0, 2500};
+            r.speed = 20;
+            r.lifetime = 200;
+            pool.effects.emplace_back(r);
+            break;
+        }
+        case PoolKind::Ribbon: {
+            fx::ribbon::Ribbon r;
+            r.source = fx::ribbon::source::Projectile{i};
+            r.interval = 2;
+            for (size_t k = 0; k < 3; ++k)
+                r.samples[k] = {{{{int16_t(x + k), int16_t(10 * k)}, {int16_t(x + k + 40), int16_t(10 * k + 4)}}}, 100};
+            r.head = 3;
+            r.count = 3;
+            pool.effects.emplace_back(r);
+            break;
+        }
+        case PoolKind::Paper: {
+            morvek_core::random::Random random{uint32_t(i)};
+            pool.effects.emplace_back(
+                fx::paper::Paper::create({x, -1500, 4000}, fx::paper::Kind::Hover, synthetic_math(), random));
+            break;
+        }
+        case PoolKind::Leaves: {
+            morvek_core::random::Random random{uint32_t(i)};
+            pool.effects.emplace_back(fx::paper::Leaves::create({x, -3000, 6000}, {8, 0, 8}, random));
+            break;
+        }
+        }
+    }
+    return pool;
+}
+
+}  // namespace morvek_test

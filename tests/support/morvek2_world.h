@@ -778,3 +778,53 @@ inline constexpr uint16_t kLootStranger = 0x42;  // no row
 morvek_assets::morvek2::loot::Loot guard_loot();
 
 }  // namespace morvek_test
+
+// ---- Effects: a stage for blood drops -------------------------------------
+//
+//     BloodStage stage;                        // the grid below, a fresh cursor
+//     drop_blood.update(scene, stage.view_over(kBloodWaterX), stage.collision, stage.cursor, frame);
+
+#include "core/morvek2/terrain.h"
+#include "core/morvek2/visibility.h"
+
+namespace morvek_test {
+
+// One row of cells 10,000 wide (z 0..10,000), every floor at y 0 unless
+// named: an ordinary floor around x 0, water (class 2), an enclosed floor
+// (class 3), a floor rising by 500 along x, an ordinary floor whose far edge
+// at x 45,000 borders a cell without surfaces, then the stage's end at
+// x 55,000.
+inline constexpr int32_t kBloodFloorX = 0;
+inline constexpr int32_t kBloodWaterX = 10000;
+inline constexpr int32_t kBloodEnclosedX = 20000;
+inline constexpr int32_t kBloodSlopeX = 30000;
+inline constexpr int32_t kBloodWallEdgeX = 45000;
+inline constexpr int32_t kBloodOutsideX = 60000;
+inline constexpr int32_t kBloodZ = 3000;
+
+struct BloodStage {
+    morvek_assets::morvek2::collision::Collision collision = blood_stage_grid();
+    morvek_core::morvek2::terrain::Cursor cursor;
+
+    static morvek_assets::morvek2::collision::Collision blood_stage_grid();
+    // effects_view() moved along x to stand in front of `x`.
+    static morvek_core::morvek2::visibility::View view_over(int32_t x);
+};
+
+}  // namespace morvek_test
+
+// ---- Effects: pools built from a list of kinds -----------------------------
+//
+//     Effects pool = effect_pool({PoolKind::Ribbon, PoolKind::Sprites});
+
+namespace morvek_test {
+
+enum class PoolKind { Sprites, Points, Blood, Pool, Ripple, Ribbon, Paper, Leaves };
+
+// One entry per kind in order, each long-lived and told apart by its
+// position in the list (its x is 100 × the index): sprites and points
+// ahead of effects_view, blood over the blood stage's floor, an attached
+// ribbon of three samples, a ripple without a node.
+morvek_core::morvek2::effects::Effects effect_pool(const std::vector<PoolKind>& kinds);
+
+}  // namespace morvek_test

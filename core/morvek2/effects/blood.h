@@ -9,9 +9,35 @@
 #include <optional>
 #include <string_view>
 
+#include <vector>
+
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
 #include "core/morvek2/effects/surface.h"
+
+namespace morvek_core::scene {
+class Scene;
+}
+namespace morvek_assets::morvek2::collision {
+struct Collision;
+}
+namespace morvek_assets::terrain {
+struct Node;
+}
+namespace morvek_core::morvek2::terrain {
+struct Cursor;
+}
+namespace morvek_core::morvek2::visibility {
+struct View;
+}
+namespace morvek_core::morvek2::effects {
+struct Frame;
+}
+namespace morvek_core::morvek2::effects::sprites {
+struct Drawing;
+}
 
 namespace morvek_core::morvek2::effects::blood {
 
@@ -32,6 +58,11 @@ struct Drop {
 
     MORVEK_FIELDS(position, floor, velocity, state, size, plane, age, run)
     bool operator==(const Drop&) const = default;
+
+    // The drop as a camera-facing sprite, in the attachment's space when it
+    // has one; nothing off screen. Sprite 1 marks a drop in flight.
+    void billboard(uint8_t sprite, surface::Blend blend, uint8_t shade, const std::optional<math::Matrix>& attachment,
+                   const visibility::View& view, std::vector<sprites::Drawing>& drawings) const;
 };
 
 struct Blood {
@@ -43,6 +74,12 @@ struct Blood {
 
     MORVEK_FIELDS(node, drops, lifetime, gravity)
     bool operator==(const Blood&) const = default;
+
+    // One frame of every drop: falls probe the floor through `cursor`,
+    // which is left on the last surface probed. Alive while any drop is.
+    morvek_assets::Result<bool> update(scene::Scene& scene, const visibility::View& view,
+                                       const morvek_assets::morvek2::collision::Collision& collision,
+                                       terrain::Cursor& cursor, Frame& frame);
 };
 
 struct Pool {
@@ -56,7 +93,14 @@ struct Pool {
     // Stored position first.
     MORVEK_FIELDS(position, node, age, lifetime, plane)
     bool operator==(const Pool&) const = default;
+
+    // Grows to its full size over 40 frames and fades over its last 64.
+    morvek_assets::Result<bool> update(std::vector<surface::Quad>& quads);
 };
+
+// The slope of a stage surface: its extent, and its rise along the axis its
+// shape names.
+surface::Plane lying_on(const morvek_assets::terrain::Node& surface);
 
 struct Particle {
     math::Vector3<int32_t> velocity{};  // in world orientation

@@ -8,9 +8,17 @@
 #include <string_view>
 #include <variant>
 
+#include <optional>
+#include <vector>
+
 #include "assets/fields.h"
+#include "assets/result.h"
+#include "core/math/math.h"
+#include "core/math/vector.h"
 
 namespace morvek_core::morvek2::effects::ribbon {
+
+struct Drawing;
 
 inline constexpr size_t kSamples = 16;
 
@@ -45,6 +53,13 @@ struct Sample {
     int32_t depth = 0;                             // projected depth / 16
     MORVEK_FIELDS(ends, depth)
     bool operator==(const Sample&) const = default;
+
+    // A segment across a projectile's path at `position`, narrower for a
+    // larger shift; none when it lies too deep.
+    static std::optional<Sample> projectile(const math::Matrix& camera, const math::Vector3<int32_t>& position,
+                                            const math::Vector3<int32_t>& direction, uint32_t shift);
+    // The two ends of a weapon's edge, `camera` composed with the part's frame.
+    static Sample weapon(const math::Matrix& camera, const std::array<math::Vector3<int16_t>, 2>& ends);
 };
 
 struct Ribbon {
@@ -59,6 +74,17 @@ struct Ribbon {
 
     MORVEK_FIELDS(source, samples, counter, interval, tail, head, count)
     bool operator==(const Ribbon&) const = default;
+
+    // Writes the next sample into the ring; past fifteen held the oldest
+    // goes.
+    void feed(const Sample& sample);
+
+    // A stored ring whose slots or count lie outside the ring is refused.
+    morvek_assets::Status validate() const;
+
+    // Drops the oldest sample on schedule and draws the strip; false once
+    // a detached ribbon's ring is empty.
+    bool update(std::vector<Drawing>& ribbons);
 };
 
 // One quad of the strip.

@@ -6,7 +6,9 @@
 #include "assets/wrap.h"
 #include "core/morvek2/visibility.h"
 #include "core/scene.h"
+#include "core/math/matrix.h"
 #include "core/visibility.h"
+#include "core/visibility_inline.h"
 
 namespace morvek_core::morvek2::effects::sprites {
 
@@ -27,6 +29,13 @@ constexpr int32_t kHalfWidth = 320;
 constexpr int32_t kHalfHeight = 240;
 // Distance scale numerator over four times the sort depth.
 constexpr int32_t kScale = 4800;
+
+// The translation of compose(m, a matrix at `v`).
+Vector3<int32_t> moved(const math::Matrix& m, const Vector3<int32_t>& v) {
+    const Vector3<int32_t> turned = math::matrix::apply_large(m, v);
+    return {w::add32(m.translation.x, turned.x), w::add32(m.translation.y, turned.y),
+            w::add32(m.translation.z, turned.z)};
+}
 
 uint8_t channel(int32_t v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -163,14 +172,13 @@ Status Sprites::advance(size_t i, const Pass& pass) {
         look = {{spread(o.x, g, 2), o.y, spread(o.z, g, 2)}, {channel(n), channel(n - 8), channel(n - 8)},
                 base_size, depth_bias, std::nullopt, false};
     }
-    // 6. Into the world, through the followed node.
-    math::Matrix local;
-    local.translation = {w::add32(origin.x, look.offset.x), w::add32(origin.y, look.offset.y),
-                         w::add32(origin.z, look.offset.z)};
-    const math::Matrix placed = pass.node ? math::Matrix::compose(*pass.node, local) : local;
-    const Vector3<int32_t> position = placed.translation;
+    // 6. Into the world, through the followed node: only the translation of
+    // the composed matrices is used, so only it is computed.
+    const Vector3<int32_t> local{w::add32(origin.x, look.offset.x), w::add32(origin.y, look.offset.y),
+                                 w::add32(origin.z, look.offset.z)};
+    const Vector3<int32_t> position = pass.node ? moved(*pass.node, local) : local;
     // 7. The projection.
-    const auto s = ::morvek_core::visibility::project_origin(math::Matrix::compose(pass.view.matrix, placed));
+    const auto s = ::morvek_core::visibility::detail::origin_at(moved(pass.view.matrix, position));
     const int32_t d = int32_t(s.sz >> 4);
     const bool on_screen = d != 0 && d <= (pass.view.range >> 4) && std::abs(int32_t(s.screen_x())) <= kHalfWidth &&
                            std::abs(int32_t(s.screen_y())) <= kHalfHeight;

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
 #include "core/morvek2/effects/surface.h"
 
@@ -24,6 +26,9 @@ struct Ripple {
     // Stored centre first.
     MORVEK_FIELDS(position, node, age, lifetime, speed, plane)
     bool operator==(const Ripple&) const = default;
+
+    // Four quadrant quads of a ring growing by `speed` a frame and fading.
+    morvek_assets::Result<bool> update(std::vector<surface::Quad>& quads);
 };
 
 }  // namespace morvek_core::morvek2::effects::water

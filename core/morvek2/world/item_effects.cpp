@@ -53,14 +53,15 @@ Status ItemEffects::emit(const ItemEffect& effect, random::Random& random) {
                                                             e.position, kRippleGrowth, 0, kRippleLife}));
                 return effects.splash(e.position, kSplashSize, assets.resources.math, random);
             } else if constexpr (std::is_same_v<E, effect::Impact>) {
-                return effects.impact(e.position, e.direction, rules, assets.sprites, random);
+                return effects.impact(e.position, e.direction, assets.resources.math, rules, random);
             } else if constexpr (std::is_same_v<E, effect::Sound>) {
                 sounds.emplace_back(e.position, e.id);
                 return {};
             } else if constexpr (std::is_same_v<E, effect::RaiseAlert>) {
                 return raise(*this, kHalf, e.position);
             } else if constexpr (std::is_same_v<E, effect::Explosion>) {
-                MORVEK_TRY(effects.explosion(e.position, e.kind, rules, random));
+                // The fire breath's blasts (kind 2) are the small explosion.
+                MORVEK_TRY(effects.explosion(e.position, e.kind == kBlastKind, assets.resources.math, random));
                 if (e.kind != kBlastKind) sounds.emplace_back(e.position, kExplosionSound);
                 return raise(*this, e.reduced ? kThreeQuarters : kWhole, e.position);
             } else if constexpr (std::is_same_v<E, effect::Smoke>) {
@@ -79,10 +80,12 @@ Status ItemEffects::emit(const ItemEffect& effect, random::Random& random) {
                 sparks.transparency = kSparkCode;
                 return effects.insert(std::move(sparks));
             } else if constexpr (std::is_same_v<E, effect::SleepGas>) {
-                return effects.sleep_gas(e.position, e.size, rules);
+                // The cloud's size turns its puffs: it is the spawner's heading.
+                return effects.sleep_gas(e.position, int16_t(e.size), assets.resources.math);
             } else {
                 static_assert(std::is_same_v<E, effect::Ribbon>);
-                return effects.sample_ribbon(fx::ribbon::source::Projectile{e.ribbon}, e.sample);
+                effects.sample_ribbon(fx::ribbon::source::Projectile{e.ribbon}, e.sample);
+                return {};
             }
         },
         effect);

@@ -670,6 +670,7 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
         Event event;
         std::vector<std::string> sink;  // debug texts reaching the sink
         std::string message;            // the failure, if any
+        uint64_t draws = 0;             // taken by the effects spawned
     };
     const std::vector<Case> cases = {
         {event::HeldItem{9}, {}, ""},
@@ -682,14 +683,14 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
          {"ThrowItem { item: Item(5), direction: Vector3 { x: 1, y: 2, z: 3 } }"}, ""},
         {event::Fire{Projectile::Arrow}, {"Fire(Arrow)"}, ""},
         // Spawned in the pool, never heard.
-        {event::Dust{}, {}, ""},
-        {event::DustTrail{}, {}, ""},
-        {event::Bubbles{}, {}, ""},
-        {event::WaterRipple{{5, -300, 7}, 900}, {}, ""},
-        {event::Blood{{5, -300, 7}, 1024}, {}, ""},
+        {event::Dust{}, {}, "", 24},
+        {event::DustTrail{}, {}, "", 16},
+        {event::Bubbles{}, {}, "", 8},
+        {event::WaterRipple{{5, -300, 7}, 900}, {}, "", 240},
+        {event::Blood{{5, -300, 7}, 1024}, {}, "", 19},
         {event::Burn{}, {}, ""},
-        {event::Heal{}, {}, ""},
-        {event::Medicine{2}, {}, ""},
+        {event::Heal{}, {}, "", 60},
+        {event::Medicine{2}, {}, "", 60},
         {event::Fire{Projectile::KunaiFan}, {}, "Morvek 2 event not built: Fire"},
         {event::ThrowItem{{4}, {1, 2, 3}}, {}, "Morvek 2 event not built: ThrowItem"},
         {event::UseItem{{4}, Vector3<int32_t>{1, 0, 0}}, {}, "Morvek 2 event not built: UseItem"},
@@ -715,7 +716,7 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
             EXPECT_EQ(call.voice, w.world.instances[kControlHeroSlot].cast_slot);
         }
         EXPECT_EQ(texts, c.sink) << debug_text(c.event);
-        EXPECT_EQ(w.world.random.calls, calls);
+        EXPECT_EQ(w.world.random.calls - calls, c.draws) << debug_text(c.event);
         if (std::holds_alternative<event::HeldItem>(c.event)) {
             EXPECT_EQ(w.world.items.held, 9);
         }
@@ -796,11 +797,12 @@ int32_t growth_of(uint32_t seed, uint64_t n) {
     return 40 + r.next() % 20;
 }
 
-// A seed whose first draw is a multiple of 10, or one whose first draw is
-// not.
-uint32_t ripple_seed(bool multiple) {
+// A seed whose first draw after `skip` is a multiple of 10, or one whose
+// draw there is not.
+uint32_t ripple_seed(bool multiple, uint64_t skip = 0) {
     for (uint32_t s = 1;; ++s) {
         random::Random r(s);
+        r.advance(skip);
         if ((r.next() % 10 == 0) == multiple) return s;
     }
 }
@@ -809,6 +811,9 @@ TEST(Morvek2Events, Splashes) {
     using morvek_test::flood;
     using morvek_test::kWaterSurface;
     constexpr int32_t kNoLevel = std::numeric_limits<int32_t>::min();
+    // What the pool's splash takes and adds.
+    constexpr uint64_t kSplashDraws = 240;
+    constexpr size_t kSplashEntries = 9;
     struct Ripple {
         int32_t y;
         uint64_t draw;  // the draw its growth comes from
@@ -826,6 +831,7 @@ TEST(Morvek2Events, Splashes) {
         std::vector<Ripple> ripples{};
         int16_t alert = 0;
         uint64_t draws = 0;
+        size_t before = 0;  // entries ahead of the ripples: a splash's nine, the bubbles' one
         std::string message{};
     };
     const auto difficulty = [](uint8_t d) { return [d](ControlWorld& w) { w.world.difficulty = d; }; };
@@ -833,15 +839,33 @@ TEST(Morvek2Events, Splashes) {
         return [joints](ControlWorld& w) { morvek_test::trim_rig(w, kControlHeroSlot, joints); };
     };
     const std::vector<Case> cases = {
-        {.name = "a guard entering the water alerts nobody", .slot = kControlGuardSlot, .sink = {"Voice(28)"}},
-        {.name = "the player entering it raises half the alert", .sink = {"Voice(28)"}, .alert = 200},
-        {.name = "a deep entry at difficulty 3", .kind = 1, .setup = difficulty(3), .sink = {"Voice(28)"}, .alert = 400},
+        {.name = "a guard entering the water alerts nobody",
+         .slot = kControlGuardSlot,
+         .sink = {"Voice(28)"},
+         .draws = kSplashDraws,
+         .before = kSplashEntries},
+        {.name = "the player entering it raises half the alert",
+         .sink = {"Voice(28)"},
+         .alert = 200,
+         .draws = kSplashDraws,
+         .before = kSplashEntries},
+        {.name = "a deep entry at difficulty 3",
+         .kind = 1,
+         .setup = difficulty(3),
+         .sink = {"Voice(28)"},
+         .alert = 400,
+         .draws = kSplashDraws,
+         .before = kSplashEntries},
         {.name = "surfacing alerts nobody",
          .setup = [](ControlWorld& w) { w.actor(kControlHeroSlot).motion.action = 0x0513; },
-         .sink = {"Voice(28)"}},
+         .sink = {"Voice(28)"},
+         .draws = kSplashDraws,
+         .before = kSplashEntries},
         {.name = "the alert's failure comes after the voice",
          .setup = difficulty(0),
          .sink = {"Voice(28)"},
+         .draws = kSplashDraws,
+         .before = kSplashEntries,
          .message = "Invalid Morvek 2 alert difficulty"},
         {.name = "kind 2 cries, then ripples on the surface",
          .kind = 2,
@@ -860,15 +884,26 @@ TEST(Morvek2Events, Splashes) {
          .floor = std::nullopt,
          .ripples = {{kNoLevel, 1}},
          .draws = 1},
-        {.name = "kind 4 with one draw", .kind = 4, .seed = ripple_seed(false), .sink = {"Voice(25)"}, .draws = 1},
+        {.name = "kind 4 with one draw after the splash",
+         .kind = 4,
+         .seed = ripple_seed(false, kSplashDraws),
+         .sink = {"Voice(25)"},
+         .draws = kSplashDraws + 1,
+         .before = kSplashEntries},
         {.name = "kind 4 with a second draw for a ripple",
          .kind = 4,
-         .seed = ripple_seed(true),
+         .seed = ripple_seed(true, kSplashDraws),
          .sink = {"Voice(25)"},
-         .ripples = {{kWaterSurface, 2}},
-         .draws = 2},
-        {.name = "kind 5 breathes from joint 2", .kind = 5, .sink = {"Voice(27)"}},
-        {.name = "kind 5 with three joints", .kind = 5, .setup = trimmed(3), .sink = {"Voice(27)"}},
+         .ripples = {{kWaterSurface, kSplashDraws + 2}},
+         .draws = kSplashDraws + 2,
+         .before = kSplashEntries},
+        {.name = "kind 5 breathes from joint 2", .kind = 5, .sink = {"Voice(27)"}, .draws = 8, .before = 1},
+        {.name = "kind 5 with three joints",
+         .kind = 5,
+         .setup = trimmed(3),
+         .sink = {"Voice(27)"},
+         .draws = 8,
+         .before = 1},
         {.name = "kind 5 with two joints",
          .kind = 5,
          .setup = trimmed(2),
@@ -892,9 +927,9 @@ TEST(Morvek2Events, Splashes) {
         EXPECT_EQ(texts, c.sink);
         EXPECT_EQ(w.world.random.calls, c.draws);
         EXPECT_EQ(w.world.ai.global.perception.alert.remaining, c.alert);
-        ASSERT_EQ(w.world.effects.effects.size(), c.ripples.size());
+        ASSERT_EQ(w.world.effects.effects.size(), c.ripples.size() + c.before);
         for (size_t i = 0; i < c.ripples.size(); ++i) {
-            const auto& ripple = std::get<effects::water::Ripple>(w.world.effects.effects[i]);
+            const auto& ripple = std::get<effects::water::Ripple>(w.world.effects.effects[c.before + i]);
             const Vector3<int32_t> at = w.actor(c.slot).position;
             EXPECT_EQ(ripple, (effects::water::Ripple{std::nullopt, {{1, 1}, {0, 0}}, {at.x, c.ripples[i].y, at.z},
                                                       growth_of(c.seed, c.ripples[i].draw), 0, 32}));
