@@ -145,4 +145,142 @@ TEST(LedgeSurface, ASavedCursorOutsideTheGridIsAMessage) {
     EXPECT_EQ(m2::control::ledge::empty_jump_surface().message, "Empty Morvek 2 jump surface");
 }
 
+// --- Trigger steps -----------------------------------------------------------
+
+TEST(TriggerStep, SpringsEachKindFamilyOnce) {
+    namespace env = m2::environment;
+    const Strings step = {"SoundVolume { id: 18, volume: 42 }"};
+    struct Case {
+        const char* name;
+        size_t trigger;
+        uint8_t argument = 1;
+        bool spent = false;
+        size_t slot = kControlHeroSlot;
+        int16_t health = 100;
+        uint32_t flags = 0;
+        int32_t y = 0;
+        bool hidden = false;
+        bool springs = true;  // the trigger ends spent; what else changes the checks below tell
+    };
+    const Case cases[] = {
+        {.name = "a plain step", .trigger = 0, .argument = 0, .springs = false},
+        {.name = "kind 0", .trigger = 0},
+        {.name = "kind 0 spent", .trigger = 0, .spent = true},
+        {.name = "kind 0 by a guard", .trigger = 0, .slot = kControlGuardSlot, .springs = false},
+        {.name = "kind 0 by a guard with the carrier flag", .trigger = 0, .slot = kControlGuardSlot,
+         .flags = 0x100000},
+        {.name = "kind 0 at 0 health", .trigger = 0, .health = 0, .springs = false},
+        {.name = "kind 0 off its floor", .trigger = 0, .y = -10, .springs = false},
+        {.name = "kind 0 in a hidden scene", .trigger = 0, .hidden = true, .springs = false},
+        {.name = "kind 6", .trigger = 1},
+        {.name = "kind 6 spent, by the camera actor", .trigger = 1, .spent = true},
+        {.name = "kind 9", .trigger = 2},
+        {.name = "kind 10", .trigger = 3},
+        {.name = "kind 10 spent", .trigger = 3, .spent = true},
+        {.name = "kind 12", .trigger = 4},
+        {.name = "kind 14", .trigger = 5},
+        {.name = "kind 18", .trigger = 6, .springs = false},
+        {.name = "kind 19 alive", .trigger = 7, .springs = false},
+        {.name = "kind 19 dead", .trigger = 7, .health = 0, .springs = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerWorld h = HandlerWorld::create();
+        h.place(LedgeSite::Triggers, 0, c.slot);
+        auto& a = h.actor(c.slot);
+        a.position.y = c.y;
+        a.health = c.health;
+        a.flags |= c.flags;
+        a.terrain.height = 0;
+        a.terrain.material = uint16_t(0x0400 | c.trigger);
+        h.world().hidden_scene = c.hidden;
+        auto& environment = h.world().environment;
+        auto& trigger = environment.triggers[c.trigger];
+        if (c.spent) trigger.clock = 0x8000;
+        const env::Trigger before = trigger;
+        const auto objects = environment.objects;
+        const int16_t kind = trigger.kind;
+        const auto math = h.control.tables().math;
+
+        Request request{0x0003, 1};
+        const auto r = h.standing(StandingCue::of(StandingCue::Step, c.argument), request, 0, c.slot);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_FALSE(*r);
+
+        EXPECT_EQ(trigger.clock, c.springs || c.spent ? 0x8000 : 0);
+        const bool fresh = c.springs && !c.spent;
+        // Objects: kinds 6 and 7 start theirs, also when spent for the camera actor.
+        auto changed = objects;
+        if (kind == 6 && c.springs) {
+            changed[c.trigger].param = 1;
+            changed[c.trigger].actor = c.slot;
+        }
+        EXPECT_EQ(environment.objects, changed);
+        // Kind 9 rewrites its floor and moves to -200 x the object's facing.
+        const auto& floor = (*h.world().stage_collision.cells)[5].surfaces[0];
+        EXPECT_EQ(floor.attributes, kind == 9 && fresh ? 0x0408 : 0x0402);
+        if (kind == 9 && fresh) {
+            const auto [s, co] = math.pair(objects[2].angle);
+            EXPECT_EQ(trigger.position, (morvek_core::math::Vector3<int32_t>{(s >> 12) * -200, 0, (co >> 12) * -200}));
+        } else {
+            EXPECT_EQ(trigger.position, before.position);
+        }
+        // Traps shoot.
+        std::vector<env::Event> shots;
+        const auto p = before.position;
+        const auto [s, co] = math.pair(int16_t(before.angle * 16));
+        if (fresh && (kind == 10 || kind == 11)) {
+            shots = {env::event::Sound{p, 63},
+                     env::event::Shoot{env::Shot::Spear, p, {((-s >> 7) * 1000) >> 5, 0, ((-co >> 7) * 1000) >> 5}}};
+        } else if (fresh && kind == 12) {
+            shots = {env::event::Sound{p, 61},
+                     env::event::Shoot{env::Shot::Arrow, p,
+                                       {a.position.x - p.x, -kControlHeight / 2 - p.y, a.position.z - p.z}}};
+        } else if (fresh && kind == 14) {
+            shots = {env::event::Shoot{env::Shot::Smoke, p, {((s >> 7) * 5) >> 4, 0, ((co >> 7) * 5) >> 4}}};
+        }
+        EXPECT_EQ(h.environment.events, shots);
+        // The alarm takes the step sound; the latch only for a dead camera actor.
+        const bool alarm = kind == 18;
+        EXPECT_EQ(h.world().ai.global.perception.alert.position,
+                  alarm ? std::optional{a.position} : std::optional<morvek_core::math::Vector3<int32_t>>{});
+        EXPECT_EQ(h.events.events,
+                  alarm ? Strings{"SoundPosition { id: 3, position: Vector3 { x: 50000, y: 0, z: -112300 } }"} : step);
+        EXPECT_EQ(environment.latch, kind == 19 && c.health == 0 ? 1 : 0);
+    }
+}
+
+TEST(TriggerStep, ATargetPastTheObjectsIsAMessage) {
+    for (const size_t trigger : {0u, 1u, 2u}) {
+        SCOPED_TRACE(trigger);
+        HandlerWorld h = HandlerWorld::create();
+        h.place(LedgeSite::Triggers);
+        h.actor().terrain.height = 0;
+        h.actor().position.y = 0;
+        h.actor().terrain.material = uint16_t(0x0400 | trigger);
+        h.world().environment.triggers[trigger].target = 8;
+        Request request{0x0003, 1};
+        const auto r = h.standing(StandingCue::of(StandingCue::Step, 1), request);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "Missing Morvek 2 trigger object");
+        EXPECT_TRUE(h.events.events.empty());
+    }
+}
+
+TEST(TriggerStep, WithoutAnEnvironmentSinkATrapIsAMessage) {
+    HandlerWorld h = HandlerWorld::create();
+    h.place(LedgeSite::Triggers);
+    h.actor().terrain.height = 0;
+    h.actor().position.y = 0;
+    h.actor().terrain.material = 0x0403;
+    auto d = h.driver();
+    d.context.environment_events = nullptr;
+    Request request{0x0003, 1};
+    const auto r = m2::control::dispatch::standing_action(d.context, d.parts, h.control.tables(), 0, h.record,
+                                                          h.actor(), request, h.events, d.random,
+                                                          StandingCue::of(StandingCue::Step, 1));
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Missing Morvek 2 environment sink");
+}
+
 }  // namespace
