@@ -283,4 +283,176 @@ TEST(TriggerStep, WithoutAnEnvironmentSinkATrapIsAMessage) {
     EXPECT_EQ(r.error(), "Missing Morvek 2 environment sink");
 }
 
+// --- Jumps -------------------------------------------------------------------
+
+TEST(Jump, ChoosesLaunchesAndSoundsTheJump) {
+    namespace b = m2::input;
+    struct Case {
+        const char* name;
+        uint16_t entry;  // the request's action on entry
+        uint16_t held;
+        size_t slot = kControlHeroSlot;
+        bool leap_clip = true;
+        uint32_t flags = 0;
+        int32_t height = 0;
+        uint16_t request;  // after
+        int16_t played;    // the motion's action after
+        int16_t vx, vz;
+        Strings events;
+    };
+    const Case cases[] = {
+        {"in place", 0x0000, 0, kControlHeroSlot, true, 0, 0, 0x0600, 0x0600, 0, 0, {}},
+        {"up is tested before right", 0x0000, b::kUp | b::kRight, kControlHeroSlot, true, 0, 0, 0x0601, 0x0601, 0,
+         -100, {}},
+        {"right without its clip plays in place at its speed", 0x0000, b::kRight, kControlHeroSlot, true, 0, 0,
+         0x0603, 0x0600, -100, 0, {}},
+        {"the player's leap", 0x0111, b::kUp, kControlHeroSlot, true, 0, 0, 0x0606, 0x0606, 0, -150,
+         {"Voice(21)", "Voice(12)"}},
+        {"a guard's leap", 0x0111, 0, kControlGuardSlot, true, 0, 0, 0x0606, 0x0606, 0, -150, {"Voice(21)"}},
+        {"a leap without its clip stays on the ground", 0x0111, 0, kControlHeroSlot, false, 0, 0, 0x0111, 0x0000, 0,
+         0, {}},
+        {"in shallow water", 0x0000, 0, kControlHeroSlot, true, 0x2000, kControlHeight, 0x0600, 0x0600, 0, 0,
+         {"Voice(28)"}},
+        {"in deep water", 0x0000, 0, kControlHeroSlot, true, 0x2000, kControlHeight + 1, 0x0600, 0x0600, 0, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerWorld h = HandlerWorld::create();
+        if (!c.leap_clip)
+            for (auto& definition : h.control.assets.resources.registry.actors)
+                std::erase_if(definition.motions, [](const auto& r) { return r.motion == 0x0606; });
+        auto& a = h.actor(c.slot);
+        a.flags |= c.flags;
+        a.terrain.height = c.height;
+        Request request{c.entry, 2};
+        const auto r = h.standing(StandingCue::of(StandingCue::Jump), request, c.held, c.slot);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_FALSE(*r);
+        EXPECT_EQ(request.action, c.request);
+        EXPECT_EQ(a.motion.action, c.played);
+        EXPECT_EQ(a.velocity.x, c.vx);
+        EXPECT_EQ(a.velocity.z, c.vz);
+        EXPECT_EQ(h.events.events, c.events);
+    }
+}
+
+TEST(JumpEffects, EmitsVoicesThenSplashThenWallJump) {
+    HandlerWorld h = HandlerWorld::create();
+    auto d = h.driver();
+    m2::world::controls::JumpEffects effects{{21, 12}, false, true};
+    ASSERT_TRUE(d.context.jump_effects(h.actor(), std::move(effects), d.random).ok());
+    EXPECT_EQ(h.events.events, (Strings{"Voice(21)", "Voice(12)", "WallJump"}));
+}
+
+// --- Carry, recovery and the crouched codes -------------------------------------
+
+TEST(Carry, PicksUpOnlyACorpseNearThePlayer) {
+    struct Case {
+        const char* name;
+        size_t carrier;
+        bool corpse;
+        int32_t distance;
+        bool carried;
+    };
+    const Case cases[] = {
+        {"a corpse within reach", kControlHeroSlot, true, 1400, true},
+        {"a living guard", kControlHeroSlot, false, 1400, false},
+        {"a corpse out of reach", kControlHeroSlot, true, 1600, false},
+        {"a guard carrying", kControlGuardSlot, true, 1400, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerWorld h = HandlerWorld::create();
+        const size_t other = c.carrier == kControlHeroSlot ? kControlGuardSlot : kControlHeroSlot;
+        auto& body = h.actor(other);
+        body.position = {0, 0, -c.distance};
+        h.actor(c.carrier).position = {0, 0, 0};
+        h.actor(kControlCivilianSlot).position = {20000, 0, 0};
+        if (c.corpse) {
+            body.health = 0;
+            body.state = m2::actor::State::Dead;
+            body.motion.loops = -32768;
+        }
+        Request request{0x0200, 1};
+        ASSERT_TRUE(h.crouched({CrouchCue::Carry}, request, 0, c.carrier).ok());
+        if (c.carried) {
+            EXPECT_EQ(h.actor(c.carrier).target, other);
+            EXPECT_EQ(body.target, c.carrier);
+            EXPECT_EQ(request, (Request{0x0120, 2}));
+            EXPECT_EQ(h.events.events, (Strings{"Rumble { action: Carry, kind: 2, strength: 1 }"}));
+        } else {
+            EXPECT_EQ(h.actor(c.carrier).target, std::nullopt);
+            EXPECT_EQ(request, (Request{0x0200, 1}));
+            EXPECT_TRUE(h.events.events.empty());
+        }
+    }
+}
+
+TEST(Recover, ReturnsToTheIdleOfTheCircumstance) {
+    namespace b = m2::input;
+    struct Case {
+        const char* name;
+        int16_t health;
+        uint16_t held;
+        int32_t height;
+        uint32_t flags;
+        uint16_t action;
+    };
+    const Case cases[] = {
+        {"dead", 0, b::kR1, 0, m2::actor::kWeaponDrawn, 0x0B00},
+        {"crouching", 100, b::kR1, kControlHeight, m2::actor::kWeaponDrawn, 0x0200},
+        {"R1 in deep water", 100, b::kR1, kControlHeight + 1, 0, 0x0000},
+        {"drawn", 100, 0, 0, m2::actor::kWeaponDrawn, 0x0100},
+        {"sheathed", 100, 0, 0, 0, 0x0000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HandlerWorld h = HandlerWorld::create();
+        auto& a = h.actor();
+        a.health = c.health;
+        a.terrain.height = c.height;
+        a.flags = (a.flags & ~m2::actor::kWeaponDrawn) | c.flags;
+        a.position = {123, 0, 456};
+        a.rotation = {5, 6, 7};
+        a.motion.mask = 0x3;
+        // Normal takes its x and z from the rig's root.
+        const auto root = h.world().instances[kControlHeroSlot].rig.root_position(a, h.world().scene);
+        ASSERT_TRUE(root.ok());
+        ASSERT_NE(root->x, a.position.x);
+        Request request{0x0110, 1};
+        ASSERT_TRUE(h.crouched({CrouchCue::Recover}, request, c.held).ok());
+        EXPECT_EQ(request, (Request{c.action, 2}));
+        EXPECT_EQ(a.motion.mask, 0xFFFFFFFFu);
+        EXPECT_EQ(a.rotation, (morvek_core::math::Vector3<int16_t>{0, 6, 0}));
+        EXPECT_EQ(a.position.x, root->x);
+        EXPECT_EQ(a.position.z, root->z);
+    }
+}
+
+TEST(CrouchCues, EmitTheirEventsAndRefuseUnbuiltActions) {
+    HandlerWorld h = HandlerWorld::create();
+    Request request{0x0200, 1};
+    for (const CrouchCue cue : {CrouchCue{CrouchCue::Voice, 7}, CrouchCue{CrouchCue::Sound, 9},
+                                CrouchCue{CrouchCue::Pickup, 0x1'0000'0002}})
+        ASSERT_TRUE(h.crouched(cue, request).ok());
+    EXPECT_EQ(h.events.events, (Strings{"Voice(7)", "Sound(9)", "Pickup(4294967298)"}));
+    const auto attack = h.crouched({CrouchCue::Attack}, request);
+    ASSERT_FALSE(attack.ok());
+    EXPECT_EQ(attack.error(), "Morvek 2 attack start is not available in this build");
+    const auto item = h.standing(StandingCue::of(StandingCue::Item), request);
+    ASSERT_FALSE(item.ok());
+    EXPECT_EQ(item.error(), "Morvek 2 item use is not available in this build");
+}
+
+TEST(StandingCues, HiddenCodesSetTheStoryFlag) {
+    for (const auto variant : {StandingCue::HiddenMission, StandingCue::HiddenCarry}) {
+        HandlerWorld h = HandlerWorld::create();
+        Request request{0x0000, 1};
+        ASSERT_TRUE(h.standing(StandingCue::of(variant), request).ok());
+        EXPECT_TRUE(h.record.story_triggered);
+        EXPECT_EQ(h.events.events,
+                  (Strings{variant == StandingCue::HiddenMission ? "HiddenMission" : "HiddenCarry"}));
+    }
+}
+
 }  // namespace
