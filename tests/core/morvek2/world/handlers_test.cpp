@@ -3,10 +3,12 @@
 // to idle, with the events both sinks receive.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "assets/codec.h"
 #include "core/morvek2/control/ledge.h"
 #include "tests/support/morvek2_world.h"
 
@@ -453,6 +455,58 @@ TEST(StandingCues, HiddenCodesSetTheStoryFlag) {
         EXPECT_EQ(h.events.events,
                   (Strings{variant == StandingCue::HiddenMission ? "HiddenMission" : "HiddenCarry"}));
     }
+}
+
+// --- Determinism ---------------------------------------------------------------
+
+// Steps over the stage: springs triggers 2, 0 and 3, jumps, then grabs the
+// axis ledge. Steps [from, to) run.
+void handler_steps(HandlerWorld& h, size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        Request request{0x0003, 1};
+        if (i < 3) {
+            h.place(LedgeSite::Triggers);
+            h.actor().position.y = 0;
+            h.actor().terrain.height = 0;
+            h.actor().terrain.material = uint16_t(0x0400 | std::array<size_t, 3>{2, 0, 3}[i]);
+            ASSERT_TRUE(h.standing(StandingCue::of(StandingCue::Step, 1), request).ok());
+        } else if (i == 3) {
+            h.actor().flags |= 0x2000;
+            ASSERT_TRUE(h.standing(StandingCue::of(StandingCue::Jump), request, m2::input::kUp).ok());
+        } else {
+            h.actor().flags &= ~0x2000u;
+            ASSERT_TRUE(h.actor().change_motion(0x0003, 0, h.control.tables()).ok());
+            h.place(LedgeSite::Axis);
+            ASSERT_TRUE(h.standing(StandingCue::of(StandingCue::LedgeGrab), request).value());
+        }
+    }
+}
+
+TEST(HandlerRun, RunsTwiceAndAcrossASaveAlike) {
+    namespace codec = morvek_assets::codec;
+    HandlerWorld first = HandlerWorld::create(), second = HandlerWorld::create();
+    handler_steps(first, 0, 5);
+    handler_steps(second, 0, 5);
+    EXPECT_EQ(codec::encode(first.world()), codec::encode(second.world()));
+    EXPECT_EQ(first.events.events, second.events.events);
+    // Nothing here draws: the handlers' random use stays with the bodies.
+    EXPECT_EQ(first.world().random.calls, 0u);
+    EXPECT_EQ(first.events.events,
+              (Strings{"SoundVolume { id: 18, volume: 42 }", "SoundVolume { id: 18, volume: 42 }",
+                       "SoundVolume { id: 18, volume: 42 }", "Voice(28)", "Voice(20)",
+                       "Rumble { action: LedgeGrab, kind: 2, strength: 1 }"}));
+    EXPECT_EQ(first.environment.events.size(), 2u);  // the trap's sound and spear
+
+    HandlerWorld resumed = HandlerWorld::create();
+    handler_steps(resumed, 0, 2);
+    auto restored = codec::decode<m2::world::World>(codec::encode(resumed.world()));
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    resumed.world() = std::move(*restored);
+    handler_steps(resumed, 2, 5);
+    EXPECT_EQ(codec::encode(resumed.world()), codec::encode(first.world()));
+    EXPECT_EQ(resumed.events.events, first.events.events);
+    // The rewritten trigger floor went through the save.
+    EXPECT_EQ((*resumed.world().stage_collision.cells)[5].surfaces[0].attributes, 0x0408);
 }
 
 }  // namespace
