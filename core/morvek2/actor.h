@@ -49,6 +49,11 @@ namespace morvek_core::morvek2::rig {
 struct Rig;
 }
 
+namespace morvek_core::morvek2::world::controls {
+struct Standing;
+struct Parts;
+}  // namespace morvek_core::morvek2::world::controls
+
 namespace morvek_core::morvek2::actor {
 
 using morvek_assets::Result;
@@ -340,6 +345,12 @@ struct Actor {
     bool use_bandage();
     // Whether this actor may pick up `target`, a resting, whole corpse.
     bool can_carry(const Actor& target, const rig::Rig& target_rig, const scene::Scene& scene, bool allowed) const;
+    // The grab of a ledge ahead, or in `Ledge` the hold on the one ahead;
+    // `cue(actor, request, value, LedgeCue)` hears the grab's voice, rumble
+    // and hidden mission. Defined with the control step's terrain access.
+    template <class Cue>
+    Result<bool> enter_ledge(control::Request& request, world::controls::Standing& record,
+                             world::controls::Parts& parts, const Resources& resources, Cue&& cue);
 
     // A decoded actor's motion player is whole: a valid pose, every track's
     // joint inside it; "Invalid Morvek 2 actor" otherwise.

@@ -883,7 +883,7 @@ template <>
 Result<bool> standing_action<morvek_test::ControlRecord>(
     world::controls::Context<morvek_test::ControlRecord>&, world::controls::Parts&, const actor::Resources&,
     uint16_t, world::controls::Standing& record, actor::Actor&, Request&, morvek_test::ControlRecord& sink,
-    StandingCue cue) {
+    random::Random&, StandingCue cue) {
     sink.standing.push_back(cue.code);
     if (sink.touch) {
         record.held = 0x0101;
@@ -1563,6 +1563,108 @@ m2::effects::Effects effect_pool(const std::vector<PoolKind>& kinds) {
         }
     }
     return pool;
+}
+
+}  // namespace morvek_test
+
+// ---- Standing and crouched handlers: ledges, triggers and their sinks ----
+
+namespace morvek_test {
+
+namespace {
+
+namespace m2h = morvek_core::morvek2;
+
+// Grid surfaces of one site, in tenths, relative to its centre.
+std::vector<Node> site_surfaces(LedgeSite site) {
+    const int16_t cx = int16_t(ledge_site_x(site) / 10);
+    const int16_t cz = int16_t(kLedgeSiteZ / 10);
+    const int16_t x0 = int16_t(cx - 500), x1 = int16_t(cx + 500), z0 = int16_t(cz - 500), z1 = int16_t(cz + 500);
+    const Node base = flat_node(x0, z0, x1, z1, 0, kPlainFloor);
+    const Node ahead = flat_node(x0, z0, x1, int16_t(cz - 30), -180, kPlainFloor);  // face 300 toward -z
+    switch (site) {
+        case LedgeSite::Axis: return {ahead, base};
+        case LedgeSite::High: return {flat_node(x0, z0, x1, int16_t(cz - 30), -221, kPlainFloor), base};
+        case LedgeSite::LowCeiling: return {flat_node(x0, int16_t(cz - 20), x1, z1, -200, kCeiling), ahead, base};
+        case LedgeSite::Diagonal: return {flat_node(x0, z0, int16_t(cx - 30), z1, -180, kPlainFloor), base};
+        case LedgeSite::Uneven:
+            return {flat_node(x0, cz, int16_t(cx - 30), z1, -180, kPlainFloor),
+                    flat_node(x0, z0, int16_t(cx - 30), cz, -181, kPlainFloor), base};
+        case LedgeSite::Triggers:
+            return {flat_node(int16_t(cx - 50), int16_t(cz - 50), int16_t(cx + 50), int16_t(cz + 50), 0, 0x0402), base};
+    }
+    return {};
+}
+
+}  // namespace
+
+morvek_assets::morvek2::collision::Collision ledge_stage() {
+    StageGrid grid{.x = -500, .z = int16_t(kLedgeSiteZ / 10 - 500), .columns = 6, .rows = 1, .cell_size = 1000};
+    for (LedgeSite site : {LedgeSite::Axis, LedgeSite::High, LedgeSite::LowCeiling, LedgeSite::Diagonal,
+                           LedgeSite::Uneven, LedgeSite::Triggers})
+        grid.cells.push_back(site_surfaces(site));
+    return stage_grid(grid);
+}
+
+HandlerWorld HandlerWorld::create() {
+    HandlerWorld h{ControlWorld::create(), {}, {}, {}};
+    m2h::world::World& world = h.control.world;
+    world.stage_collision = ledge_stage();
+    m2h::actor::Resources& resources = h.control.assets.resources;
+    for (auto& definition : resources.registry.actors)
+        if (definition.kind == kControlBody)
+            for (const auto& [motion, clip] : std::initializer_list<std::pair<int16_t, int16_t>>{
+                     {0x0600, 228}, {0x0601, 225}, {0x0606, 225}, {0x0400, 227}})
+                definition.motions.push_back({motion, clip});
+    // Trigger i of kind kHandlerTriggers[i] aims at object i; kind 9's lies
+    // on the trigger floor, facing a quarter turn.
+    auto& environment = world.environment;
+    for (size_t i = 0; i < kHandlerTriggers.size(); ++i) {
+        m2h::environment::Trigger t;
+        t.position = {ledge_site_x(LedgeSite::Triggers) + int32_t(100 * i), 0, kLedgeSiteZ - 200};
+        t.angle = int16_t(64 * i);
+        t.kind = kHandlerTriggers[i];
+        t.target = uint16_t(i);
+        environment.triggers.push_back(t);
+        m2h::environment::Object o;
+        o.model = i;
+        o.angle = 1024;
+        environment.objects.push_back(o);
+    }
+    environment.triggers[2].position = {ledge_site_x(LedgeSite::Triggers), 0, kLedgeSiteZ};
+    return h;
+}
+
+void HandlerWorld::place(LedgeSite site, int16_t yaw, size_t slot) {
+    m2h::actor::Actor& a = actor(slot);
+    a.position = {ledge_site_x(site), -1, kLedgeSiteZ};
+    a.previous = a.position;
+    a.rotation.y = yaw;
+    a.terrain.floor = 0;
+    a.terrain.height = a.dimensions[1];
+    a.terrain.material = kPlainFloor;
+}
+
+m2h::world::controls::Driver<HandlerRecord> HandlerWorld::driver(size_t slot) {
+    auto d = m2h::world::controls::Driver<HandlerRecord>::create(control.world, control.assets, slot, events, {});
+    d.context.environment_events = &environment;
+    return d;
+}
+
+morvek_assets::Result<bool> HandlerWorld::standing(m2h::control::dispatch::StandingCue cue,
+                                                   m2h::control::Request& request, uint16_t held, size_t slot) {
+    auto d = driver(slot);
+    record.area = control.world.area;
+    record.is_player = slot == control.world.player_id;
+    return m2h::control::dispatch::standing_action(d.context, d.parts, control.tables(), held, record, actor(slot),
+                                                   request, events, d.random, cue);
+}
+
+morvek_assets::Status HandlerWorld::crouched(m2h::control::dispatch::CrouchCue cue, m2h::control::Request& request,
+                                             uint16_t held, size_t slot) {
+    auto d = driver(slot);
+    return m2h::control::dispatch::crouched_action(d.context, control.tables(), held, actor(slot), request, events,
+                                                   d.random, cue);
 }
 
 }  // namespace morvek_test

@@ -513,7 +513,7 @@ template <>
 Result<bool> standing_action<morvek_test::ControlRecord>(
     world::controls::Context<morvek_test::ControlRecord>& context, world::controls::Parts& parts,
     const actor::Resources& tables, uint16_t held, world::controls::Standing& record, actor::Actor& actor,
-    Request& request, morvek_test::ControlRecord& sink, StandingCue cue);
+    Request& request, morvek_test::ControlRecord& sink, random::Random& random, StandingCue cue);
 }  // namespace morvek_core::morvek2::control::dispatch
 
 namespace morvek_test {
@@ -826,5 +826,84 @@ enum class PoolKind { Sprites, Points, Blood, Pool, Ripple, Ribbon, Paper, Leave
 // ahead of effects_view, blood over the blood stage's floor, an attached
 // ribbon of three samples, a ripple without a node.
 morvek_core::morvek2::effects::Effects effect_pool(const std::vector<PoolKind>& kinds);
+
+}  // namespace morvek_test
+
+// ---- Standing and crouched handlers: ledges, triggers and their sinks ----
+//
+//     HandlerWorld h = HandlerWorld::create();
+//     h.place(LedgeSite::Axis);                  // the hero 1 above its floor, facing -z
+//     auto grabbed = h.standing(StandingCue::of(StandingCue::LedgeGrab));
+
+#include "core/morvek2/control/dispatch.h"
+#include "core/morvek2/environment/environment.h"
+#include "core/morvek2/world/controls/driver.h"
+
+namespace morvek_test {
+
+// Control events as their debug text, in order.
+struct HandlerRecord {
+    std::vector<std::string> events;
+
+    morvek_assets::Status emit(const morvek_core::morvek2::world::controls::Emitter&,
+                               const morvek_core::morvek2::world::controls::Event& event,
+                               morvek_core::random::Random&) {
+        events.push_back(morvek_core::morvek2::world::controls::debug_text(event));
+        return {};
+    }
+    void blood(size_t, size_t, const morvek_core::math::Vector3<int32_t>&) {}
+    void gunshot(const morvek_core::math::Vector3<int32_t>&, const morvek_core::math::Vector3<int32_t>&, uint8_t) {}
+    void melee_hit(size_t) {}
+};
+
+// Environment events in order.
+struct EnvironmentRecord : morvek_core::morvek2::environment::Events {
+    std::vector<morvek_core::morvek2::environment::Event> events;
+
+    morvek_assets::Status emit(const morvek_core::morvek2::environment::Event& event) override {
+        events.push_back(event);
+        return {};
+    }
+};
+
+// The sites of `ledge_stage`, one cell of 10,000 each along x from 0, all
+// at z kLedgeSiteZ on a floor at 0. Axis: a block topped 1800 up whose face
+// lies 300 toward -z. High: the same topped 2210 up. LowCeiling: Axis under
+// a ceiling 2000 up. Diagonal: the Axis block turned to face +x, 300 toward
+// -x. Uneven: Diagonal with the half at z < site z topped 1810 up. Triggers:
+// a trigger floor of 1000 by 1000 at the site whose low byte is trigger 2.
+enum class LedgeSite { Axis, High, LowCeiling, Diagonal, Uneven, Triggers };
+inline constexpr int32_t kLedgeSiteZ = -112300;
+inline int32_t ledge_site_x(LedgeSite site) { return 10000 * int32_t(site); }
+morvek_assets::morvek2::collision::Collision ledge_stage();
+
+// Trigger kinds of the environment, trigger i aimed at object i.
+inline constexpr std::array<int16_t, 8> kHandlerTriggers = {0, 6, 9, 10, 12, 14, 18, 19};
+
+// The control world over the ledge stage, with the trigger environment,
+// the clips of jumps 0x0600, 0x0601 and 0x0606 and of the hang 0x0400, and
+// both recording sinks. Slots as in ControlWorld.
+struct HandlerWorld {
+    ControlWorld control;
+    HandlerRecord events;
+    EnvironmentRecord environment;
+    morvek_core::morvek2::world::controls::Standing record;
+
+    static HandlerWorld create();
+
+    morvek_core::morvek2::actor::Actor& actor(size_t slot = kControlHeroSlot) { return control.actor(slot); }
+    morvek_core::morvek2::world::World& world() { return control.world; }
+    // The actor at the site's centre, 1 above its floor (as the standing
+    // body lowers it for a grab), body height above it, facing `yaw`.
+    void place(LedgeSite site, int16_t yaw = 0, size_t slot = kControlHeroSlot);
+    morvek_core::morvek2::world::controls::Driver<HandlerRecord> driver(size_t slot = kControlHeroSlot);
+    // One code of a handler for the actor in `slot`, with `request` in and out.
+    morvek_assets::Result<bool> standing(morvek_core::morvek2::control::dispatch::StandingCue cue,
+                                         morvek_core::morvek2::control::Request& request, uint16_t held = 0,
+                                         size_t slot = kControlHeroSlot);
+    morvek_assets::Status crouched(morvek_core::morvek2::control::dispatch::CrouchCue cue,
+                                   morvek_core::morvek2::control::Request& request, uint16_t held = 0,
+                                   size_t slot = kControlHeroSlot);
+};
 
 }  // namespace morvek_test

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/effects/rumble.h"
 #include "core/effects/texture.h"
 #include "core/math/vector.h"
@@ -146,5 +147,13 @@ struct Burn {
 // What the environment reports to its sink; never stored.
 using Event = std::variant<event::Explosion, event::Pickup, event::Sound, event::Rumble, event::Shoot, event::Debris,
                            event::Alert, event::Burn>;
+
+// Where the environment's events go: the world update's audio, effects and
+// actors. A failing event ends the step that raised it.
+class Events {
+public:
+    virtual ~Events() = default;
+    virtual morvek_assets::Status emit(const Event& event) = 0;
+};
 
 }  // namespace morvek_core::morvek2::environment

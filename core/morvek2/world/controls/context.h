@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "assets/morvek2/collision.h"
 #include "assets/morvek2/effects.h"
@@ -30,8 +31,10 @@
 #include "core/morvek2/camera.h"
 #include "core/morvek2/collision.h"
 #include "core/morvek2/control/request.h"
+#include "core/morvek2/control/ledge.h"
 #include "core/morvek2/control/target.h"
 #include "core/morvek2/effects.h"
+#include "core/morvek2/environment/environment.h"
 #include "core/morvek2/physics.h"
 #include "core/morvek2/physics/terrain.h"
 #include "core/morvek2/rig.h"
@@ -97,6 +100,14 @@ struct Standing {
     bool story_triggered = false;  // from the controls
 };
 
+// What a jumping frame ends with: the voices in order, then the splash,
+// then the wall jump.
+struct JumpEffects {
+    std::vector<uint8_t> voices;
+    bool splash = false;
+    bool wall_jump = false;
+};
+
 template <class Sink>
 struct Context {
     ai::runtime::Others others;
@@ -131,6 +142,11 @@ struct Context {
     const morvek_assets::morvek2::effects::Rules& effect_rules;
     ai::status::Alert& alert;
     const std::array<int16_t, 3>& alert_durations;  // by difficulty
+    // The stage the trigger floors rewrite (the grid the terrain access
+    // reads) and the environment a player's step springs.
+    morvek_assets::morvek2::collision::Collision& stage;
+    environment::Environment& environment;
+    environment::Events* environment_events = nullptr;  // set by the world update
 
     // The number of actors, the current one included.
     size_t actors() const { return others.len(); }
@@ -173,6 +189,28 @@ struct Context {
     Status status(const actor::Actor& actor, const StatusReport& report, random::Random& random);
     // A splash of `kind` at the actor, on the water's surface or its floor.
     Status splash(const actor::Actor& actor, uint8_t kind, random::Random& random);
+
+    // Back to the idle action of the state the actor is in, or to dying.
+    Status recover(actor::Actor& actor, control::Request& request, uint16_t held);
+    // The launch of a jump from the ground, and the events a jumping frame
+    // ends with (the first failing emission ends them).
+    Status jump(actor::Actor& actor, control::Request& request, uint16_t held, const actor::Resources& tables,
+                random::Random& random);
+    Status jump_effects(const actor::Actor& actor, JumpEffects effects, random::Random& random);
+    Status ledge_cue(actor::Actor& actor, control::Request& request, uint16_t value, control::ledge::LedgeCue cue,
+                     random::Random& random);
+    // The start of an attack and the use of the held item.
+    Status start_attack(actor::Actor& actor, control::Request& request, uint16_t held, const actor::Resources& tables,
+                        random::Random& random);
+    Status item(actor::Actor& actor, control::Request& request, uint16_t held, bool phase,
+                const actor::Resources& tables, random::Random& random);
+    // What a player's step onto a trigger floor does; false when it raised
+    // the alarm, which takes the step's sound.
+    Result<bool> trigger_step(actor::Actor& actor, Parts& parts, random::Random& random);
+    // The player picks up the nearest body within reach.
+    Status carry(actor::Actor& actor, control::Request& request, random::Random& random);
+    // Hands an event to the environment's sink.
+    Status emit_environment(const environment::Event& event);
 
     // The body of the Dead state: plays out the dying motion and the corpse.
     Status dead(actor::Actor& actor, control::Request& request, uint32_t clock, Parts& parts,

@@ -160,7 +160,9 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       assets.resources.math,
                       assets.effect_rules,
                       world.ai.global.perception.alert,
-                      assets.combat_rules.alert_raise},
+                      assets.combat_rules.alert_raise,
+                      world.stage_collision,
+                      world.environment},
     };
 }
 
@@ -260,7 +262,7 @@ template <class Sink>
 Result<bool> Driver<Sink>::handle(Standing& record, actor::Actor& actor, control::Request& request,
                                   const actor::Resources& tables, control::dispatch::StandingCue cue) {
     return control::dispatch::standing_action(context, parts, tables, record.held, record, actor, request,
-                                              context.events, cue);
+                                              context.events, random, cue);
 }
 
 // The standing body of `Normal` (moves from 0x000) and `Ready` (from 0x100).
