@@ -489,8 +489,9 @@ TEST(HandlerRun, RunsTwiceAndAcrossASaveAlike) {
     handler_steps(second, 0, 5);
     EXPECT_EQ(codec::encode(first.world()), codec::encode(second.world()));
     EXPECT_EQ(first.events.events, second.events.events);
-    // Nothing here draws: the handlers' random use stays with the bodies.
-    EXPECT_EQ(first.world().random.calls, 0u);
+    // The handlers draw nothing themselves; the jump out of the water splashes
+    // (size 1024), whose burst and sprays take 240 draws.
+    EXPECT_EQ(first.world().random.calls, 240u);
     EXPECT_EQ(first.events.events,
               (Strings{"SoundVolume { id: 18, volume: 42 }", "SoundVolume { id: 18, volume: 42 }",
                        "SoundVolume { id: 18, volume: 42 }", "Voice(28)", "Voice(20)",
