@@ -1,6 +1,7 @@
 #include "core/morvek2/world/frame.h"
 
 #include "assets/codec.h"
+#include "assets/wrap.h"
 
 namespace morvek_core::morvek2::world::frame {
 
@@ -15,6 +16,11 @@ std::vector<uint8_t> Frame::encode() const { return morvek_assets::codec::encode
 
 morvek_assets::Result<Frame> Frame::decode(std::span<const uint8_t> bytes) {
     return morvek_assets::codec::decode<Frame>(bytes);
+}
+
+morvek_assets::Result<bool> Voices::action(actor::Actor& actor, uint16_t motion) {
+    const auto change = MORVEK_TRY(actor.change_motion(morvek_assets::wrap::to_i16(motion), 2, resources));
+    return change.has_value();
 }
 
 }  // namespace morvek_core::morvek2::world::frame
