@@ -23,6 +23,7 @@
 #include "core/morvek2/terrain/dravel.h"
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/frame.h"
 #include "core/morvek2/world/world.h"
 #include "tests/support/acm_writer.h"
 #include "tests/support/capture.h"
@@ -372,3 +373,47 @@ void BM_Morvek2HudStep(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Morvek2HudStep);
+
+// ---- The step's frame -------------------------------------------------------
+// Its binary form, which a rewind frame and the native session pay every
+// step: every option set, and an effects frame as full as the pool makes it.
+
+namespace {
+
+m2::world::frame::Frame busy_frame() {
+    m2::world::frame::Frame frame;
+    frame.lesson_cue = 300;
+    frame.course_entered = 2;
+    frame.scenery.flicker = 9;
+    frame.effects.quads.resize(m2::effects::kPoolCapacity);
+    frame.effects.sprites.resize(m2::effects::kPoolCapacity);
+    frame.effects.landings.resize(16);
+    frame.reticle = std::pair<int16_t, bool>{-1, true};
+    frame.item_byte = 4;
+    frame.fade = 2;
+    frame.sounds[0] = m2::audio::Sound{51, 4, 36, 127, 5};
+    return frame;
+}
+
+void BM_Morvek2FrameEncode(benchmark::State& state) {
+    const m2::world::frame::Frame frame = busy_frame();
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        frame.append_to(out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_Morvek2FrameEncode);
+
+void BM_Morvek2FrameDecode(benchmark::State& state) {
+    const std::vector<uint8_t> bytes = busy_frame().encode();
+    for (auto _ : state) {
+        auto frame = m2::world::frame::Frame::decode(bytes);
+        if (!frame.ok()) std::abort();
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_Morvek2FrameDecode);
+
+}  // namespace

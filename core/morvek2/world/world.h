@@ -234,6 +234,12 @@ struct World {
     // or attacks.
     static std::optional<size_t> head_target(const std::vector<ai::runtime::Agent>& agents, size_t slot);
 
+    // Reports one event of the actor at `slot`: the player's controls see it
+    // first, then the sink with the actor's emitter. Defined in frame.h, over
+    // any `controls::Events` sink.
+    template <class Sink>
+    Status emit(size_t slot, const controls::Event& event, Sink& sink);
+
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every
     // other field as a value. The first failure ends the capture.
