@@ -10,4 +10,7 @@ Behavior Behavior::create(const Vector3<int32_t>& position,
     return b;
 }
 
+// Not built yet: changes nothing and reports no four-field code.
+morvek_assets::Result<bool> Behavior::assign(uint16_t, uint64_t, uint8_t, random::Random&) { return false; }
+
 }  // namespace morvek_core::morvek2::ai::behavior

@@ -26,6 +26,7 @@
 #include "core/morvek2/ai/steering.h"
 #include "core/morvek2/ai/variants.h"
 #include "core/morvek2/ai/wander.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::ai::behavior {
 
@@ -92,6 +93,9 @@ struct Behavior {
     // the route of `waypoints`.
     static Behavior create(const Vector3<int32_t>& position,
                            std::span<const morvek_assets::morvek2::layout::Waypoint> waypoints);
+    // The programs of a layout code, the layout's idle program and the
+    // four-field mark; true for a four-field code.
+    morvek_assets::Result<bool> assign(uint16_t code, uint64_t area, uint8_t difficulty, random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::ai::behavior

@@ -47,4 +47,7 @@ Status Program::codec_read(codec::Reader& r) {
 
 nlohmann::ordered_json Program::json_write() const { return codec::Json(std::string(name())); }
 
+// Not built yet: assigns nothing and reports no four-field code.
+Result<bool> Programs::assign(uint16_t, uint64_t, uint8_t, random::Random&) { return false; }
+
 }  // namespace morvek_core::morvek2::ai

@@ -12,6 +12,10 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 
+namespace morvek_core::random {
+struct Random;
+}
+
 namespace morvek_core::morvek2::ai {
 
 using morvek_assets::Result;
@@ -68,6 +72,10 @@ struct Programs {
 
     MORVEK_FIELDS(idle, suspicious, combat, searching)
     bool operator==(const Programs&) const = default;
+
+    // The programs of a layout code in `area` at `difficulty`; true for a
+    // four-field code. Nothing is stored on failure.
+    Result<bool> assign(uint16_t code, uint64_t area, uint8_t difficulty, random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::ai

@@ -21,4 +21,7 @@ std::string Item::text() const { return format("Item({})", number); }
 // selection stays.
 void Inventory::select(bool) {}
 
+// Not built yet: an empty stock, drawing nothing.
+Inventory Inventory::for_actor(uint16_t, const morvek_assets::morvek2::loot::Loot&, random::Random&) { return {}; }
+
 }  // namespace morvek_core::morvek2::inventory

@@ -14,6 +14,13 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 
+namespace morvek_assets::morvek2::loot {
+struct Loot;
+}
+namespace morvek_core::random {
+struct Random;
+}
+
 namespace morvek_core::morvek2::inventory {
 
 inline constexpr size_t kCounted = 20;
@@ -43,6 +50,11 @@ struct Inventory {
 
     // Cycles the selection to the next item held (backward or forward).
     void select(bool backward);
+
+    // The starting stock of an actor of definition `code`, drawn from the
+    // loot table.
+    static Inventory for_actor(uint16_t code, const morvek_assets::morvek2::loot::Loot& loot,
+                               random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::inventory
