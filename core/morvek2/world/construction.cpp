@@ -38,10 +38,11 @@ Vector3<int16_t> half_box(const actor::Actor& a, bool dead) {
     return {int16_t(width / 2), int16_t(dead ? height / 8 : height / 2), int16_t(width / 2)};
 }
 
-// The weapon held out: drawn-weapon state, then the weapon attached.
-Status draw_weapon(actor::Actor& a, rig::Rig& rig, size_t slot, collision::Collision& collision,
+// The weapon held out: the drawn stance of `kind` when it has one, the
+// drawn-weapon state, then the weapon attached.
+Status draw_weapon(actor::Actor& a, int16_t kind, rig::Rig& rig, size_t slot, collision::Collision& collision,
                    const actor::Resources& resources) {
-    if (const auto clip = resources.registry.clip(a.definition_kind(), kDrawnIdle))
+    if (const auto clip = resources.registry.clip(kind, kDrawnIdle))
         MORVEK_TRY(a.motion.select_clip(kDrawnIdle, *clip, *resources.clips));
     a.state = actor::State::Ready;
     a.flags |= kWeaponOut;
@@ -183,7 +184,7 @@ Result<BuiltActor> World::build_actor(size_t slot, int16_t definition, int16_t k
     body->size = half_box(a, a.health == 0);
 
     if (definition == kDrawnHero || (definition == kHeroDefinition && sequence > kLastSheathedSequence))
-        MORVEK_TRY(draw_weapon(a, rig, slot, collision, resources));
+        MORVEK_TRY(draw_weapon(a, kind, rig, slot, collision, resources));
 
     const int16_t sight = wrap::to_i16(
         int32_t(wrap::sub16(wrap::to_i16(assets.draw_distance), wrap::mul16(2000, record->sight_step()))) & ~0xF);
@@ -212,7 +213,7 @@ Status World::configure_actor(size_t slot, const morvek_assets::morvek2::layout:
         if (const auto idle = resources.registry.clip(kind, kIdle))
             MORVEK_TRY(a.motion.select_clip(kIdle, *idle, *resources.clips));
     } else {
-        MORVEK_TRY(draw_weapon(a, instance.rig, slot, collision, resources));
+        MORVEK_TRY(draw_weapon(a, kind, instance.rig, slot, collision, resources));
     }
 
     a.position = {placed.position[0], placed.position[1], placed.position[2]};
