@@ -54,6 +54,9 @@ struct Actor {
 
     MORVEK_FIELDS(waypoints, slot, position, kind, program, value_6)
     bool operator==(const Actor&) const = default;
+
+    // The placed actor's facing, 4096 to the turn.
+    int16_t facing() const { return value_6; }
 };
 
 struct Layout {

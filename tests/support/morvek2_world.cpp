@@ -1668,3 +1668,60 @@ morvek_assets::Status HandlerWorld::crouched(m2h::control::dispatch::CrouchCue c
 }
 
 }  // namespace morvek_test
+
+// ---- Whole second-game worlds built from an area -------------------------
+
+namespace morvek_test {
+
+Bytes chain_model(size_t joints) {
+    Mdl m;
+    for (size_t j = 0; j < joints; ++j)
+        m.joints.push_back({.parent = int16_t(int(j) - 1),
+                            .offset = {0, int16_t(j == 0 ? 0 : -100), 0},
+                            .vertices = {{{10, 0, 0}, uint16_t(3 * j)},
+                                         {{0, 10, 0}, uint16_t(3 * j + 1)},
+                                         {{0, 0, -10}, uint16_t(3 * j + 2)}}});
+    m.faces = {MdlFace::triangle(0, 1, 2, 0)};
+    return mdl(m);
+}
+
+Morvek2Area playable_area() {
+    Morvek2Area area;
+    for (auto& [name, files] : area.models) files.first = chain_model(kWorldJoints);
+    area.campaign.sequences.resize(22);
+    area.campaign.sequences[20] = {.code = 0x36, .value = uint16_t(area.map), .next = 21};
+    area.campaign.sequences[21] = {.code = 0x40};
+    return area;
+}
+
+morvek_assets::morvek2::layout::Actor placed_actor(int16_t kind, const std::array<int32_t, 3>& at) {
+    morvek_assets::morvek2::layout::Actor a;
+    a.kind = kind;
+    a.position = at;
+    return a;
+}
+
+morvek_assets::morvek2::layout::Layout placed_layout(const Morvek2Area& area) {
+    morvek_assets::morvek2::layout::Layout layout = area.layout();
+    layout.start = kPlayerStart;
+    layout.facing = kPlayerFacing;
+    auto guard = placed_actor(kAreaGuard, kPlacedGuardAt);
+    guard.program = 0x0003;
+    guard.slot = 7;
+    guard.value_6 = 512;
+    guard.waypoints = {{.x = 1000, .z = 4000, .code = 1, .wait = 30}, {.x = 3000, .z = 4000}};
+    layout.actors = {guard, placed_actor(kAreaStranger, {0, 0, 0}), placed_actor(kAreaHound, kPlacedHoundAt)};
+    return layout;
+}
+
+}  // namespace morvek_test
+
+morvek_assets::Result<morvek_core::morvek2::world::World> morvek_test::Morvek2Area::world(
+    const morvek_assets::morvek2::layout::Layout& layout) const {
+    const auto loaded = MORVEK_TRY(assets());
+    morvek_core::morvek2::world::Start start;
+    start.hero = hero;
+    start.seed = 1;
+    start.difficulty = 2;
+    return morvek_core::morvek2::world::World::create(layout, start, loaded);
+}

@@ -229,6 +229,9 @@ struct Morvek2Area {
     morvek_assets::morvek2::layout::Layout layout() const;
     // Assets::equipped of the area on its own disc.
     morvek_assets::Result<morvek_core::morvek2::world::assets::Assets> assets() const;
+    // The area's World of `layout` for hero `hero`, seed 1, difficulty 2.
+    morvek_assets::Result<morvek_core::morvek2::world::World> world(
+        const morvek_assets::morvek2::layout::Layout& layout) const;
 };
 
 // Busy stage-side records of the world: every optional present, every
@@ -905,5 +908,34 @@ struct HandlerWorld {
                                    morvek_core::morvek2::control::Request& request, uint16_t held = 0,
                                    size_t slot = kControlHeroSlot);
 };
+
+}  // namespace morvek_test
+
+// ---- Whole second-game worlds built from an area -------------------------
+//
+//     Morvek2Area area = playable_area();     // sequence 20 plays map 3
+//     Layout layout = placed_layout(area);    // a guard, a stranger, a hound
+//     World world = area.world(layout).value();
+
+namespace morvek_test {
+
+// Placed actors of `placed_layout`: the guard and the hound stay, the
+// stranger (in no cast) is left out.
+inline constexpr std::array<int32_t, 3> kPlacedGuardAt{1000, -40, 2000};
+inline constexpr std::array<int32_t, 3> kPlacedHoundAt{-500, 0, 300};
+inline constexpr std::array<int32_t, 3> kPlayerStart{100, -20, 300};
+inline constexpr uint32_t kPlayerFacing = 0x12345;  // facing 0x2345
+inline constexpr size_t kWorldJoints = 4;
+
+// A chain of `joints` joints, each 100 above the one before.
+Bytes chain_model(size_t joints);
+// The area with every model a chain of `kWorldJoints`, sequence 20 an
+// eliminate-all area of map 3 whose `next` (21) is a results sheet.
+Morvek2Area playable_area();
+// The area's layout, the player at kPlayerStart facing kPlayerFacing, and
+// the guard (program 0x0003, layout slot 7, facing 512, two waypoints), the
+// stranger and the hound placed in that order.
+morvek_assets::morvek2::layout::Layout placed_layout(const Morvek2Area& area);
+morvek_assets::morvek2::layout::Actor placed_actor(int16_t kind, const std::array<int32_t, 3>& at);
 
 }  // namespace morvek_test

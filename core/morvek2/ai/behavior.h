@@ -26,6 +26,7 @@
 #include "core/morvek2/ai/steering.h"
 #include "core/morvek2/ai/variants.h"
 #include "core/morvek2/ai/wander.h"
+#include "core/random.h"
 
 namespace morvek_core::morvek2::ai::behavior {
 

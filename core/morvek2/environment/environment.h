@@ -18,6 +18,19 @@
 #include "core/math/vector.h"
 #include "core/morvek2/environment/scenery.h"
 
+namespace morvek_assets::morvek2::level {
+struct Level;
+}
+namespace morvek_core::math {
+class Math;
+}
+namespace morvek_core::random {
+struct Random;
+}
+namespace morvek_core::scene {
+class Scene;
+}
+
 namespace morvek_core::morvek2::environment {
 
 // The flame palette a new environment shows.
@@ -66,6 +79,11 @@ struct Environment {
 
     MORVEK_FIELDS(objects, triggers, phases, latch, fire, actor_phases, scrolls, effect_clock, flame_palette)
     bool operator==(const Environment&) const = default;
+
+    // The level's objects and triggers, their models in `scene`.
+    static morvek_assets::Result<Environment> create(const morvek_assets::morvek2::level::Level& level,
+                                                     scene::Scene& scene, const math::Math& math,
+                                                     random::Random& random);
 };
 
 enum class Shot : uint8_t { Spear, Arrow, Smoke };

@@ -114,6 +114,20 @@ struct Statistics {
     bool operator==(const Statistics&) const = default;
 };
 
+// How the player enters an area.
+struct Start {
+    inventory::Inventory inventory;  // the player's, whole
+    size_t hero = 0;                 // 0 to 2; also the player's kind
+    uint32_t seed = 0;               // of the area's random generator
+    uint8_t difficulty = 1;          // 1 to 3
+};
+
+// A built actor before it takes its slot.
+struct BuiltActor {
+    ai::runtime::Agent agent;
+    Instance instance;
+};
+
 struct World {
     std::optional<tutorial::Training> training;  // only on a training course
     audio::Audio audio;
@@ -178,6 +192,25 @@ struct World {
     bool mission_in_progress() const;
     // Playing with no outcome pending, whatever the script.
     bool free_play() const;
+
+    // The area of `layout` for `start`, from the assets loaded for them: the
+    // player, the layout's cast, the environment, the pickups, the camera,
+    // the first activation and the mission. The first failure is returned.
+    static Result<World> create(const morvek_assets::morvek2::layout::Layout& layout, const Start& start,
+                                const assets::Assets& assets);
+    // Builds an actor of registry `kind` with the definition `definition`
+    // for `slot`, its models in the scene and its body in the collision
+    // table, without taking the slot. Scene models pushed before a failure
+    // stay.
+    Result<BuiltActor> build_actor(size_t slot, int16_t definition, int16_t kind, const Vector3<int32_t>& position,
+                                   int16_t facing, const assets::Assets& assets);
+    // `build_actor` for the next slot, which it then takes.
+    Result<size_t> create_defined_actor(int16_t definition, int16_t kind, const Vector3<int32_t>& position,
+                                        int16_t facing, const assets::Assets& assets);
+    // Completes a built actor from its layout entry: motion, place, target,
+    // programs, route and stock.
+    Status configure_actor(size_t slot, const morvek_assets::morvek2::layout::Actor& placed,
+                           const assets::Assets& assets);
 
     // The player's actor, or none when `player_id` names no slot.
     actor::Actor* player();
