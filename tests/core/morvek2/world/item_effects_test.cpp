@@ -17,8 +17,6 @@
 #include "core/random.h"
 #include "tests/support/morvek2_world.h"
 
-// The pool's spawners other than `insert` add nothing yet and draw nothing;
-// the pool and draw counts below are the item effects' own.
 namespace morvek_core::morvek2::world::items {
 namespace {
 
@@ -68,7 +66,9 @@ TEST(Morvek2ItemEffects, BlastSpawnsAndExplodesQuietlyAtThreeQuarters) {
     EXPECT_TRUE(c.sounds.empty()) << "a kind-2 explosion makes no sound";
     EXPECT_EQ(p.alert.remaining, 302 * 3 >> 2);
     EXPECT_EQ(p.alert.position, std::optional<Vector3<int32_t>>(Vector3<int32_t>{0, 0, 0}));
-    EXPECT_EQ(p.random.calls, 0u);
+    // The small explosion: one fireball of six and a smoke of four, three draws each.
+    EXPECT_EQ(p.pool.effects.size(), 2u);
+    EXPECT_EQ(p.random.calls, 6u * 3 + 4u * 3);
 }
 
 TEST(Morvek2ItemEffects, AlertsScaleByEffectAndKeepTheirPoint) {
@@ -150,7 +150,10 @@ TEST(Morvek2ItemEffects, SplashRipplesFirstAndStopsAtAFullPool) {
     Parts p;
     ItemEffects c = p.context();
     ASSERT_TRUE(c.emit(effect::Splash{at}, p.random).ok());
-    ASSERT_EQ(p.pool.effects.size(), 1u);
+    // The ripple, then the splash's burst and four spray and ripple pairs.
+    ASSERT_EQ(p.pool.effects.size(), 1u + 9);
+    EXPECT_EQ(p.random.calls, 240u) << "four sprays of twelve drops, five draws each";
+    EXPECT_TRUE(std::holds_alternative<fx::sprites::Sprites>(p.pool.effects[1])) << "the splash follows the ripple";
     EXPECT_EQ(std::get<fx::water::Ripple>(p.pool.effects[0]),
               (fx::water::Ripple{std::nullopt, {{1, 1}, {0, 0}}, at, 30, 0, 32}));
 
@@ -229,7 +232,10 @@ TEST(Morvek2ItemEffects, SequenceRepeatsAndContinuesFromItsStoredForm) {
     }
     EXPECT_EQ(first.state(), second.state());
     EXPECT_EQ(first.sounds, second.sounds);
-    EXPECT_EQ(first.parts.random.calls, 6u * 4 + 16u + 8u + 8u) << "four per spark burst, per roll one or two";
+    // Six each of spark bursts (4), blasts (the small explosion, 30) and
+    // splashes (240); four full explosions (96) and two of kind 2 (30); the
+    // rolls one or two each.
+    EXPECT_EQ(first.parts.random.calls, 6u * 4 + 6u * 30 + 6u * 240 + 4u * 96 + 2u * 30 + 16u + 8u + 8u);
 
     Sequence broken;
     for (size_t i = 0; i < kBreak; ++i) broken.step(i);

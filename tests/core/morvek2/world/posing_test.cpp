@@ -466,20 +466,38 @@ TEST(Morvek2WorldRibbons, StopsAndPauses) {
     EXPECT_EQ(missing.w.world.sample_weapon_ribbons(missing.w.assets).error(), "Missing Morvek 2 weapon joint");
 }
 
+// The draws of one `update_effects` over dry ground: its own one, then, when
+// that leaves the seed's bits 16 to 19 clear, the ambient ripple's first
+// draw and, unless its low two bits are clear, its two moves.
+uint64_t effects_draws(random::Random random) {
+    random.next();
+    if ((random.seed & 0xF0000u) != 0) return 1;
+    return (random.next() & 3) != 0 ? 4 : 2;
+}
+
 TEST(Morvek2WorldEffects, OneDrawEachFrame) {
     ControlWorld w = activation_world({});
+    size_t ripples = 0;
     for (uint64_t frame = 1; frame <= 40; ++frame) {
+        const uint64_t before = w.world.random.calls;
+        const uint64_t draws = effects_draws(w.world.random);
+        ripples += draws > 1;
         const auto effects = w.world.update_effects(w.assets);
         ASSERT_TRUE(effects.ok()) << effects.error();
-        EXPECT_EQ(w.world.random.calls, frame);
+        EXPECT_EQ(w.world.random.calls, before + draws) << frame;
+        EXPECT_TRUE(w.world.effects.effects.empty()) << "no ripple starts on dry ground";
     }
+    EXPECT_GT(ripples, 0u) << "the run tries a ripple";
+    // 40 frames' own draws and the ripple tries of frames 6 and 35, whose
+    // first draws have clear low bits (no moves).
+    EXPECT_EQ(w.world.random.calls, 40u + 1 + 1);
 }
 
 // --- Whole frames --------------------------------------------------------------
 
 // The posing part of one frame along a fixed eye path, the player walking
-// along x: each call's draws are counted against the named ones (one for the
-// effects' ripple, none elsewhere in a playing mission).
+// along x: each call's draws are counted against the named ones (the effects'
+// own and its ripple tries, none elsewhere in a playing mission).
 void frame(ControlWorld& w, uint32_t n) {
     World& world = w.world;
     actor::Actor& hero = world.agents[0].actor;
@@ -494,11 +512,12 @@ void frame(ControlWorld& w, uint32_t n) {
         ASSERT_TRUE(world.animate_actor(slot, w.assets).ok()) << n << " " << slot;
     ASSERT_TRUE(world.sample_weapon_ribbons(w.assets).ok()) << n;
     ASSERT_EQ(world.random.calls, calls) << n;
+    const uint64_t effects = effects_draws(world.random);
     ASSERT_TRUE(world.update_effects(w.assets).ok()) << n;
-    ASSERT_EQ(world.random.calls, calls + 1) << n;
+    ASSERT_EQ(world.random.calls, calls + effects) << n;
     const auto sound = world.advance_mission(w.assets);
     ASSERT_TRUE(sound.ok()) << n << " " << sound.error();
-    ASSERT_EQ(world.random.calls, calls + 1) << n;
+    ASSERT_EQ(world.random.calls, calls + effects) << n;
     ++world.tick;
 }
 
@@ -539,13 +558,15 @@ TEST(Morvek2WorldFrames, ThreeHundredFramesRepeatAndResume) {
     const auto bytes = morvek_assets::codec::encode(first.w.world);
     EXPECT_EQ(morvek_assets::codec::encode(second.w.world), bytes);
     EXPECT_EQ(morvek_assets::codec::encode(resumed.w.world), bytes);
-    EXPECT_EQ(first.w.world.random.calls, 300u);
+    // 300 frames' own draws and 50 more from the ripple tries along the path.
+    EXPECT_EQ(first.w.world.random.calls, 300u + 50);
 
     // The run did what it is about: actors slept and woke, the ribbon filled,
     // the player travelled, heads turned.
     const World& end = first.w.world;
     EXPECT_GT(end.effort, 0);
-    EXPECT_EQ(first.ribbon().count, 15);
+    // Full at 15, less the drop of the 300th update (every fifth with interval 4).
+    EXPECT_EQ(first.ribbon().count, 14);
     EXPECT_NE(sleepers(end), at_start);
     EXPECT_NE(sleepers(end), std::vector<bool>(end.agents.size(), false));
 }
