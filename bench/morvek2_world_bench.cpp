@@ -374,6 +374,35 @@ void BM_Morvek2HudStep(benchmark::State& state) {
 
 BENCHMARK(BM_Morvek2HudStep);
 
+// Opening the fixture's small playable area: its assets once, then
+// `World::create` alone (the player, a guard and a hound of four-joint
+// rigs, pickups, camera and first activation), as a mission start pays it.
+// On one core, load 6.5-8 on 15 cores, medians of three: 4.6 to 7.7 us.
+namespace {
+
+void BM_Morvek2WorldCreateSmallArea(benchmark::State& state) {
+    const morvek_test::Morvek2Area area = morvek_test::playable_area();
+    const auto layout = morvek_test::placed_layout(area);
+    auto assets = area.assets();
+    if (!assets.ok()) {
+        state.SkipWithError(assets.error().c_str());
+        return;
+    }
+    morvek_core::morvek2::world::Start start;
+    start.hero = area.hero;
+    start.seed = 1;
+    start.difficulty = 2;
+    for (auto _ : state) {
+        auto world = morvek_core::morvek2::world::World::create(layout, start, *assets);
+        if (!world.ok()) state.SkipWithError(world.error().c_str());
+        benchmark::DoNotOptimize(world);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2WorldCreateSmallArea)->Unit(benchmark::kMicrosecond);
+
 // ---- The step's frame -------------------------------------------------------
 // Its binary form, which a rewind frame and the native session pay every
 // step: every option set, and an effects frame as full as the pool makes it.
