@@ -292,3 +292,46 @@ void BM_Morvek2ItemFuseSparks(benchmark::State& state) {
 BENCHMARK(BM_Morvek2ItemFuseSparks);
 
 }  // namespace
+
+// The standing handler's ledge grab on the axis ledge (argument 0) and on
+// the diagonal one, which retries along the axis (1), and the player's leap
+// (2), through the test recording sink (which formats each event). Each
+// iteration puts the actor and the request back first. On one core, load
+// 1.5-5 on 15 cores, medians of three: axis 1.0-1.6 us, diagonal 1.5-1.75 us,
+// leap 0.60-0.66 us.
+namespace {
+
+void BM_Morvek2StandingHandler(benchmark::State& state) {
+    namespace ms = morvek_core::morvek2;
+    using ms::control::dispatch::StandingCue;
+    morvek_test::HandlerWorld h = morvek_test::HandlerWorld::create();
+    const int64_t which = state.range(0);
+    if (which == 0) h.place(morvek_test::LedgeSite::Axis);
+    if (which == 1) h.place(morvek_test::LedgeSite::Diagonal, 0x200);
+    if (which != 2) h.actor().position.y = -1;  // the feet just above the floor
+    const ms::actor::Actor start = h.actor();
+    const ms::control::Request entry = which == 2 ? ms::control::Request{0x0111, 2} : ms::control::Request{0x0003, 1};
+    const StandingCue cue = StandingCue::of(which == 2 ? StandingCue::Jump : StandingCue::LedgeGrab);
+    const uint16_t held = which == 2 ? ms::input::kUp : uint16_t(0);
+    {
+        // What is timed is a grab and a leap, not a refusal.
+        ms::control::Request request = entry;
+        auto r = h.standing(cue, request, held);
+        if (!r.ok() || (which != 2 && !*r) || (which == 2 && request.action != 0x0606)) {
+            state.SkipWithError("the handler did not grab or leap");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        h.actor() = start;
+        h.events.events.clear();
+        ms::control::Request request = entry;
+        auto r = h.standing(cue, request, held);
+        if (!r.ok()) state.SkipWithError(r.error().c_str());
+        benchmark::DoNotOptimize(request);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2StandingHandler)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
