@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "assets/morvek2/executable.h"
+#include "bench/allocations.h"
 #include "bench/record_codec.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/audio.h"
@@ -30,6 +32,7 @@
 #include "tests/support/math_tables.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/peak_memory.h"
 
 namespace {
 
@@ -402,6 +405,93 @@ void BM_Morvek2WorldCreateSmallArea(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Morvek2WorldCreateSmallArea)->Unit(benchmark::kMicrosecond);
+
+// ---- Opening a large area ---------------------------------------------------
+// What a player waits for when a mission starts: the area's assets read from
+// the disc image, then its World built. 400 cells, 40 cast kinds with 60
+// placed actors, 256 item and effect textures. Counters: the heap's peak
+// during one open and the resident growth of one open in a child.
+// On one core, load 8.5 on 15 cores, medians of three: the open 25.7-27.9 ms
+// (heap peak 24 MB, resident growth 25 MB; a third of it hashing GAME.EXE,
+// 0.4-0.5 ms for each table loader), `World::create` alone 0.12-0.14 ms.
+
+namespace {
+
+struct LargeArea {
+    morvek_test::Morvek2Area area = morvek_test::large_area();
+    morvek_test::Morvek2Disc disc = area.disc();
+    morvek_test::Morvek2Disc::Files files = disc.files();
+    morvek_assets::morvek2::DiscInput input = disc.input(files);
+    morvek_assets::morvek2::layout::Layout layout = morvek_test::large_layout(area);
+    morvek_core::morvek2::world::Start start = [] {
+        morvek_core::morvek2::world::Start s;
+        s.seed = 1;
+        s.difficulty = 2;
+        return s;
+    }();
+
+    morvek_assets::Result<morvek_core::morvek2::world::assets::Assets> assets() const {
+        return morvek_core::morvek2::world::assets::Assets::equipped(input, area.hero, area.layout(), area.alternate);
+    }
+    // An empty answer when both parts succeeded.
+    std::string open() const {
+        auto a = assets();
+        if (!a.ok()) return a.error();
+        auto world = morvek_core::morvek2::world::World::create(layout, start, *a);
+        return world.ok() ? std::string() : world.error();
+    }
+};
+
+void BM_Morvek2OpenLargeArea(benchmark::State& state) {
+    const LargeArea large;
+    morvek_bench::live_bytes = 0;
+    morvek_bench::peak_bytes = 0;
+    morvek_bench::counting = true;
+    const std::string counted = large.open();
+    morvek_bench::counting = false;
+    if (!counted.empty()) {
+        state.SkipWithError(counted.c_str());
+        return;
+    }
+    state.counters["heap_peak_mb"] = double(morvek_bench::peak_bytes.load()) / 1e6;
+    const auto peak = morvek_test::peak_in_child([&] { return large.open(); }, uint64_t(1) << 30);
+    state.counters["rss_growth_mb"] = double(peak.growth) / 1e6;
+    for (auto _ : state) {
+        const std::string answer = large.open();
+        if (!answer.empty()) state.SkipWithError(answer.c_str());
+        benchmark::DoNotOptimize(answer);
+    }
+}
+
+void BM_Morvek2WorldCreateLargeArea(benchmark::State& state) {
+    const LargeArea large;
+    auto assets = large.assets();
+    if (!assets.ok()) {
+        state.SkipWithError(assets.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto world = morvek_core::morvek2::world::World::create(large.layout, large.start, *assets);
+        if (!world.ok()) state.SkipWithError(world.error().c_str());
+        benchmark::DoNotOptimize(world);
+    }
+}
+
+// One verification of GAME.EXE; every table loader of the open pays one.
+void BM_Morvek2GameExeVerification(benchmark::State& state) {
+    const LargeArea large;
+    for (auto _ : state) {
+        auto verified = morvek_assets::morvek2::executable(large.input);
+        if (!verified.ok()) state.SkipWithError(verified.error().c_str());
+        benchmark::DoNotOptimize(verified);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2OpenLargeArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2WorldCreateLargeArea)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2GameExeVerification)->Unit(benchmark::kMicrosecond);
 
 // ---- The step's frame -------------------------------------------------------
 // Its binary form, which a rewind frame and the native session pay every

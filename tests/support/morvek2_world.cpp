@@ -1701,10 +1701,15 @@ morvek_assets::morvek2::layout::Actor placed_actor(int16_t kind, const std::arra
     return a;
 }
 
-morvek_assets::morvek2::layout::Layout placed_layout(const Morvek2Area& area) {
+morvek_assets::morvek2::layout::Layout player_layout(const Morvek2Area& area) {
     morvek_assets::morvek2::layout::Layout layout = area.layout();
     layout.start = kPlayerStart;
     layout.facing = kPlayerFacing;
+    return layout;
+}
+
+morvek_assets::morvek2::layout::Layout placed_layout(const Morvek2Area& area) {
+    morvek_assets::morvek2::layout::Layout layout = player_layout(area);
     auto guard = placed_actor(kAreaGuard, kPlacedGuardAt);
     guard.program = 0x0003;
     guard.slot = 7;
@@ -1725,3 +1730,45 @@ morvek_assets::Result<morvek_core::morvek2::world::World> morvek_test::Morvek2Ar
     start.difficulty = 2;
     return morvek_core::morvek2::world::World::create(layout, start, loaded);
 }
+
+namespace morvek_test {
+
+Morvek2Area large_area() {
+    Morvek2Area area = playable_area();
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
+    std::vector<int16_t> kinds = area.cast[0];
+    for (int16_t kind = 32; kinds.size() < kLargeKinds; ++kind) {
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end() || kind == kAreaStranger) continue;
+        const std::string name = "large" + std::to_string(kind);
+        area.actors.push_back(area_actor(kind, name, kAreaGuardWeapon, own));
+        area.models.emplace(name, area_model(kind));
+        kinds.push_back(kind);
+    }
+    area.cast[0].assign(kinds.begin(), kinds.begin() + kLargeCastKinds);
+    for (int16_t kind : kinds)
+        for (auto& record : area.actors)
+            if (record.kind == kind) area.models[record.name].first = chain_model(kLargeJoints);
+    Msd grid{.counts = {20, 1, 20}};
+    for (uint32_t cell = 0; cell < kLargeCells; ++cell) grid.occupied.push_back(cell);
+    area.stage.grid = grid;
+    area.items.textures = item_textures(kLargeItemTextures);
+    area.effect_counts = kLargeEffectTextures;
+    return area;
+}
+
+morvek_assets::morvek2::layout::Layout large_layout(const Morvek2Area& area) {
+    morvek_assets::morvek2::layout::Layout layout = player_layout(area);
+    const auto& cast = area.cast[area.hero];
+    for (size_t i = 0; i < kLargePlaced; ++i) {
+        const int32_t x = 500 * (int32_t(i % 10) - 5);
+        const int32_t z = 500 * (int32_t(i / 10) - 3);
+        auto placed = placed_actor(cast[i % cast.size()], {x, -40, z});
+        placed.program = i % 2 == 0 ? 0x0003 : 0x0001;
+        placed.slot = i;
+        layout.actors.push_back(placed);
+    }
+    return layout;
+}
+
+}  // namespace morvek_test

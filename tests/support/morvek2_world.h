@@ -932,10 +932,38 @@ Bytes chain_model(size_t joints);
 // The area with every model a chain of `kWorldJoints`, sequence 20 an
 // eliminate-all area of map 3 whose `next` (21) is a results sheet.
 Morvek2Area playable_area();
-// The area's layout, the player at kPlayerStart facing kPlayerFacing, and
-// the guard (program 0x0003, layout slot 7, facing 512, two waypoints), the
+// The area's layout, the player at kPlayerStart facing kPlayerFacing.
+morvek_assets::morvek2::layout::Layout player_layout(const Morvek2Area& area);
+// That layout and the guard (program 0x0003, layout slot 7, facing 512, two waypoints), the
 // stranger and the hound placed in that order.
 morvek_assets::morvek2::layout::Layout placed_layout(const Morvek2Area& area);
 morvek_assets::morvek2::layout::Actor placed_actor(int16_t kind, const std::array<int32_t, 3>& at);
+
+}  // namespace morvek_test
+
+// ---- A large second-game area ---------------------------------------------
+//
+//     Morvek2Area area = large_area();        // 400 cells, 40 kinds, 15 cast
+//     Layout layout = large_layout(area);     // 60 placed actors
+//     World world = area.world(layout).value();
+
+namespace morvek_test {
+
+inline constexpr size_t kLargeCells = 400;       // a 20 x 20 grid, every cell occupied
+// A map's cast holds at most 15 kinds (16 slots with the end mark): the
+// area casts 15 and registers 40 guard kinds, each with its own model.
+inline constexpr size_t kLargeCastKinds = 15;
+inline constexpr size_t kLargeKinds = 40;
+inline constexpr size_t kLargePlaced = 60;       // placed actors, the cast in turn
+inline constexpr size_t kLargeJoints = 16;       // joints of every cast model
+inline constexpr size_t kLargeItemTextures = 128;
+inline constexpr std::array<size_t, 2> kLargeEffectTextures{96, 32};
+
+// The playable area grown to a whole mission's size: every kind its own
+// model of kLargeJoints joints, 256 item and effect textures.
+Morvek2Area large_area();
+// The area's layout with kLargePlaced actors on a 500-unit grid around the
+// player, every other one on a four-field program.
+morvek_assets::morvek2::layout::Layout large_layout(const Morvek2Area& area);
 
 }  // namespace morvek_test

@@ -317,6 +317,27 @@ TEST(Morvek2WorldConstruction, WhomPlacedActorsTarget) {
     for (size_t i = 0; i < targets.size(); ++i) EXPECT_EQ(w.agents[i + 1].actor.target, targets[i]) << i;
 }
 
+// A four-field layout code marks the actor (flag 0x10) and gives it a
+// suspicious program; a single-program code does neither. The idle program
+// comes from the code's low four bits either way.
+TEST(Morvek2WorldConstruction, FourFieldCodesMarkTheActor) {
+    struct Case {
+        uint16_t code;
+        bool marked;
+    };
+    for (const Case c : {Case{0x0001, false}, Case{0x0002, false}, Case{0x0003, true}, Case{0x1101, true}}) {
+        Layout layout = area_layout();
+        layout.actors.resize(1);
+        layout.actors[0].program = c.code;
+        const World w = built(area_assets(), layout);
+        ASSERT_EQ(w.agents.size(), 2u) << c.code;
+        const auto& guard = w.agents[1];
+        EXPECT_EQ((guard.actor.flags & 0x10) != 0, c.marked) << c.code;
+        EXPECT_EQ(guard.behavior.has_suspicious_program, c.marked) << c.code;
+        EXPECT_EQ(guard.behavior.layout_idle, ai::Program::from_code(c.code & 0xF).value()) << c.code;
+    }
+}
+
 TEST(Morvek2WorldConstruction, FailedBuildKeepsItsWeaponModels) {
     assets::Assets a = area_assets();
     for (auto& record : a.resources.registry.actors)
@@ -334,6 +355,20 @@ TEST(Morvek2WorldConstruction, FailedBuildKeepsItsWeaponModels) {
     EXPECT_GT(w.collision.count, bodies);
     EXPECT_EQ(w.agents.size(), 3u);
     EXPECT_EQ(w.instances.size(), 3u);
+}
+
+// The large area builds whole: every placed actor an agent with its own
+// rig of the cast model's joints, and the World valid.
+TEST(Morvek2WorldConstruction, LargeArea) {
+    const morvek_test::Morvek2Area area = morvek_test::large_area();
+    const auto a = area.assets();
+    ASSERT_TRUE(a.ok()) << a.error();
+    EXPECT_EQ(a->cast.size(), morvek_test::kLargeCastKinds);
+    const World w = built(*a, morvek_test::large_layout(area));
+    ASSERT_EQ(w.agents.size(), morvek_test::kLargePlaced + 1);
+    for (size_t slot = 1; slot < w.agents.size(); ++slot)
+        EXPECT_EQ(w.instances[slot].rig.joints.size(), morvek_test::kLargeJoints) << slot;
+    EXPECT_TRUE(w.validate().ok());
 }
 
 TEST(Morvek2WorldConstruction, DeterministicAndRoundTrips) {
