@@ -8,14 +8,19 @@
 // composing whole matrices), twenty sprays 3.7 us (11%), twenty falling
 // blood effects 13.5 us (41%), ten papers and ten leaf showers 5.4 us (16%),
 // the whole pool update of 62 mixed entries 10.2 us (31%), and an insertion
-// scanning a full pool of ribbons 21 ns.
+// scanning a full pool of ribbons 21 ns. At load 10-12 (one core, medians of
+// three, two runs): one explosion 0.83-1.04 us, one splash 0.79-0.86 us, one
+// blood spurt 0.34-0.48 us, and the ground shadows of 61 characters, made
+// and tested for the screen, 3.1-3.4 us a frame.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
 #include "bench/allocations.h"
 #include "core/morvek2/effects.h"
+#include "core/morvek2/effects/shadow.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -206,5 +211,82 @@ void BM_Morvek2EffectsInsertLongestScan(benchmark::State& state) {
     check_no_allocations(state, before);
 }
 BENCHMARK(BM_Morvek2EffectsInsertLongestScan);
+
+// The bursts of a fight, one call each into an empty pool: an explosion's
+// six entries and 96 draws, a splash's nine entries and 240 draws, and a
+// blood spurt.
+morvek_assets::morvek2::effects::Rules spread_rules() {
+    morvek_assets::morvek2::effects::Rules r;
+    for (size_t k = 0; k < r.spread.size(); ++k) {
+        r.spread[k] = {int32_t(k) + 1, -int32_t(k), 2 * int32_t(k), 16 - int32_t(k)};
+        r.spread_shift[k] = 0xFFFFFF20u | uint32_t(k % 3);
+    }
+    return r;
+}
+
+template <class Spawn>
+void spawn_each_iteration(benchmark::State& state, Spawn spawn) {
+    effects::Effects pool;
+    pool.effects.reserve(effects::kPoolCapacity);
+    morvek_core::random::Random random;
+    random.seed = 0x1234567;
+    for (auto _ : state) {
+        pool.effects.clear();
+        if (!spawn(pool, random).ok()) std::abort();
+        benchmark::DoNotOptimize(pool.effects.data());
+    }
+}
+
+void BM_Morvek2SpawnExplosion(benchmark::State& state) {
+    const auto& math = morvek_test::synthetic_math();
+    spawn_each_iteration(state, [&](effects::Effects& pool, morvek_core::random::Random& random) {
+        return pool.explosion({100, -200, 3000}, false, math, random);
+    });
+}
+BENCHMARK(BM_Morvek2SpawnExplosion);
+
+void BM_Morvek2SpawnSplash(benchmark::State& state) {
+    const auto& math = morvek_test::synthetic_math();
+    spawn_each_iteration(state, [&](effects::Effects& pool, morvek_core::random::Random& random) {
+        return pool.splash({100, -200, 3000}, 512, math, random);
+    });
+}
+BENCHMARK(BM_Morvek2SpawnSplash);
+
+void BM_Morvek2SpawnBlood(benchmark::State& state) {
+    const auto& math = morvek_test::synthetic_math();
+    const auto rules = spread_rules();
+    spawn_each_iteration(state, [&](effects::Effects& pool, morvek_core::random::Random& random) {
+        return pool.blood({{100, -200, 3000}, 100, 300, 20}, math, rules, random);
+    });
+}
+BENCHMARK(BM_Morvek2SpawnBlood);
+
+// Ground shadows as the render builder asks for them: 61 characters in a
+// ring around the camera, feet apart by their stride, each shadow made and
+// tested for the screen every frame.
+void BM_Morvek2ShadowsSixtyOne(benchmark::State& state) {
+    constexpr size_t kCharacters = 61;
+    const auto& math = morvek_test::synthetic_math();
+    std::array<std::array<morvek_core::morvek2::world::Foot, 2>, kCharacters> feet{};
+    for (size_t i = 0; i < kCharacters; ++i) {
+        const int32_t x = int32_t(i % 11) * 400 - 2000;
+        const int32_t z = int32_t(i / 11) * 600 + (i % 3 == 0 ? -4000 : 2000);
+        const int32_t stride = int32_t(i % 5) * 60;
+        feet[i] = {morvek_core::morvek2::world::Foot{{x, -20, z}, 0},
+                   morvek_core::morvek2::world::Foot{{x + stride, 0, z + 40}, 0}};
+    }
+    morvek_core::math::Matrix camera;
+    camera.translation = {0, 800, 0};
+    for (auto _ : state) {
+        size_t shown = 0;
+        for (const auto& pair : feet) {
+            const auto shadow = morvek_core::morvek2::effects::shadow::Shadow::create(pair, 120, math);
+            if (shadow && morvek_core::morvek2::effects::shadow::Shadow::visible(*shadow, camera, 20000)) ++shown;
+        }
+        benchmark::DoNotOptimize(shown);
+    }
+}
+BENCHMARK(BM_Morvek2ShadowsSixtyOne);
 
 }  // namespace
