@@ -1772,3 +1772,37 @@ morvek_assets::morvek2::layout::Layout large_layout(const Morvek2Area& area) {
 }
 
 }  // namespace morvek_test
+
+namespace morvek_test {
+
+morvek_assets::morvek2::equipment::Rules equipment_rules() {
+    morvek_assets::morvek2::equipment::Rules rules;
+    for (uint8_t cell = 0; cell < kEquipmentItems.size(); ++cell) {
+        auto& c = rules.cells[cell];
+        const uint8_t row = cell / 3, column = cell % 3;
+        if (row > 0) c.neighbours[0] = uint8_t(cell - 3);
+        if (row < 2) c.neighbours[1] = uint8_t(cell + 3);
+        if (column > 0) c.neighbours[2] = uint8_t(cell - 1);
+        if (column < 2) c.neighbours[3] = uint8_t(cell + 1);
+        c.item = kEquipmentItems[cell];
+    }
+    rules.cells[5].neighbours[3] = 5;
+    rules.first_sequence = kEquipmentFirst;
+    rules.second_sequence = kEquipmentSecond;
+    return rules;
+}
+
+EquipmentRun EquipmentRun::opened(const morvek_core::morvek2::equipment::Stock& stock, bool large_bag) {
+    EquipmentRun run;
+    run.menu = morvek_core::morvek2::equipment::Equipment::create(stock, large_bag);
+    run.feed(std::vector<uint16_t>(30, 0));
+    return run;
+}
+
+std::vector<std::vector<uint8_t>> EquipmentRun::feed(const std::vector<uint16_t>& values) {
+    std::vector<std::vector<uint8_t>> sounds;
+    for (uint16_t v : values) sounds.push_back(menu.step(v, rules));
+    return sounds;
+}
+
+}  // namespace morvek_test

@@ -967,3 +967,37 @@ Morvek2Area large_area();
 morvek_assets::morvek2::layout::Layout large_layout(const Morvek2Area& area);
 
 }  // namespace morvek_test
+
+// ---- The equipment menu -----------------------------------------------------
+//
+//     EquipmentRun run = EquipmentRun::opened(stock);   // faded in
+//     const auto sounds = run.feed({0x0020, 0, 0x2000});  // per update
+
+#include "core/morvek2/equipment.h"
+
+namespace morvek_test {
+
+// A 3 x 3 grid, cells row by row; neighbour slots 0 up, 1 down, 2 left,
+// 3 right, inside the grid only, except cell 5, whose right neighbour is
+// itself. Cells 0 to 8 offer items 4, 8, 17, 19, 9, 1, 2, 3, 5.
+inline constexpr std::array<uint8_t, 9> kEquipmentItems = {4, 8, 17, 19, 9, 1, 2, 3, 5};
+// Newest first; each value differs from the one before it, as the menu
+// records only changes.
+inline constexpr std::array<uint16_t, 17> kEquipmentFirst = {0x0100, 0x0200, 0x0100, 0x0200, 0x0100, 0x0200,
+                                                             0x0100, 0x0200, 0x0100, 0x0200, 0x0100, 0x0200,
+                                                             0x0100, 0x0200, 0x0100, 0x0200, 0x0400};
+inline constexpr std::array<uint16_t, 7> kEquipmentSecond = {0x0001, 0x0002, 0x0001, 0x0002, 0x0001, 0x0002,
+                                                             0x0004};
+morvek_assets::morvek2::equipment::Rules equipment_rules();
+
+struct EquipmentRun {
+    morvek_core::morvek2::equipment::Equipment menu;
+    morvek_assets::morvek2::equipment::Rules rules = equipment_rules();
+
+    // A new menu on `stock` stepped through its 30 updates of fade-in.
+    static EquipmentRun opened(const morvek_core::morvek2::equipment::Stock& stock, bool large_bag = false);
+    // One update per value; the sounds of each.
+    std::vector<std::vector<uint8_t>> feed(const std::vector<uint16_t>& values);
+};
+
+}  // namespace morvek_test
