@@ -437,6 +437,7 @@ void CountMemo::forget() {
     // old ones are cleared for real.
     if (++generation_ == 0) {
         std::fill(places_.begin(), places_.end(), Place{});
+        std::fill(body_places_.begin(), body_places_.end(), Body{});
         generation_ = 1;
     }
 }
@@ -479,6 +480,57 @@ Result<uint32_t> CountMemo::draw_tmd(const Geometry& g, const Matrix& world, boo
     p[1] = p[0];
     p[0] = {&g, world, far, count, generation_};
     return count;
+}
+
+namespace {
+// Enough for a loop of idle poses of a mission's cast, body by body.
+constexpr size_t kBodyPlaceBits = 12;
+constexpr size_t kBodyPlaces = size_t{1} << kBodyPlaceBits;
+
+bool same_frames(std::span<const Matrix> a, std::span<const Matrix> b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (!(a[k] == b[k])) return false;
+    return true;
+}
+}  // namespace
+
+size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const {
+    uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(parts)) ^ far) * 0x9E3779B97F4A7C15u;
+    h = (h ^ mask) * 0x9E3779B97F4A7C15u;
+    for (const Matrix& w : worlds) {
+        const auto& r = w.rotation;
+        const auto& t = w.translation;
+        const uint64_t a = uint64_t(uint16_t(r[0][0])) | uint64_t(uint16_t(r[0][1])) << 16 |
+                           uint64_t(uint16_t(r[1][1])) << 32 | uint64_t(uint16_t(r[2][2])) << 48;
+        const uint64_t b = uint64_t(uint32_t(t.x) ^ uint32_t(t.z)) | uint64_t(uint32_t(t.y)) << 32;
+        h = (h ^ a ^ (b * 0xC2B2AE3D27D4EB4Fu)) * 0x9E3779B97F4A7C15u;
+    }
+    return size_t(h >> (64 - kBodyPlaceBits));
+}
+
+std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::span<const Matrix> worlds,
+                                        bool far) const {
+    if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts) return std::nullopt;
+    const Body& b = body_places_[body_place(parts, mask, worlds, far)];
+    if (b.generation != generation_ || b.parts != parts || b.mask != mask || b.far != far ||
+        !same_frames({b.worlds.data(), b.size}, worlds))
+        return std::nullopt;
+    return b.total;
+}
+
+void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                          uint32_t total) {
+    if (!steady_ || worlds.size() > kBodyParts) return;
+    if (body_places_.empty()) body_places_.resize(kBodyPlaces);
+    Body& b = body_places_[body_place(parts, mask, worlds, far)];
+    b.parts = parts;
+    b.mask = mask;
+    b.far = far;
+    b.total = total;
+    b.generation = generation_;
+    b.size = uint32_t(worlds.size());
+    std::copy(worlds.begin(), worlds.end(), b.worlds.begin());
 }
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "assets/fields.h"
@@ -75,6 +77,15 @@ public:
     // Brings the place of that count's key near, to be read soon.
     void prefetch(const Geometry& g, const Matrix& world, bool far) const;
 
+    // A whole body's total, its parts' counts summed, remembered by its part
+    // table, the parts counted (`mask`) and their world frames in order:
+    // one look-up where a pose repeats instead of one for each part. None
+    // when not known or while the view moves; `keep_body` remembers one.
+    std::optional<uint32_t> body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const;
+    void keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far, uint32_t total);
+    // Bodies of more counted parts are not remembered.
+    static constexpr size_t kBodyParts = 24;
+
 private:
     void hold(std::shared_ptr<const void> bodies, std::shared_ptr<const void> weapons);
     void look(const Matrix& view, uint32_t tick);
@@ -104,6 +115,18 @@ private:
     bool steady_ = false;         // the view is that of the previous update
     std::vector<Place> places_;  // allocated on the first steady count
     uint32_t generation_ = 1;
+
+    struct Body {
+        const void* parts = nullptr;  // none: never set
+        uint64_t mask = 0;
+        bool far = false;
+        uint32_t total = 0;
+        uint32_t generation = 0;
+        uint32_t size = 0;  // frames in use
+        std::array<Matrix, kBodyParts> worlds;
+    };
+    size_t body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const;
+    std::vector<Body> body_places_;  // allocated on the first body kept
 };
 
 // The plain library path; lit faces are not modelled and fail the call.

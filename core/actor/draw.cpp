@@ -21,6 +21,8 @@ constexpr std::array<size_t, 3> kDrawnWeapons = {0, 1, 4};
 constexpr uint32_t kMaskBits = 32;
 // Parts whose frames are found before they are counted: a whole body.
 constexpr size_t kBatch = 32;
+// Bodies of more parts are not remembered whole (the mask's width).
+constexpr size_t kWholeBodyParts = 64;
 
 }  // namespace
 
@@ -53,38 +55,59 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         if (found == bodies.end()) return fail("Missing actor model");
         const auto& parts = found->second;
         if (part_matrices.size() < models.size()) part_matrices.resize(models.size());
-        // The parts' frames first and their counts after, in batches, so
-        // that the memo's places for them are fetched meanwhile. A frame's
-        // error comes after the counts before it; a count fails only on
-        // geometry made in code, never on a disc's, so the frames found past
-        // a failing count change nothing that is kept.
-        std::array<size_t, kBatch> batch;
-        size_t batched = 0;
-        const auto count_batch = [&]() -> Status {
-            for (size_t k = 0; k < batched; ++k) {
-                const size_t i = batch[k];
+        // The parts' frames first, then the whole body's total where the memo
+        // knows the pose, else the parts' counts after their memo places are
+        // fetched. A frame's error comes after the counts before it; a count
+        // fails only on geometry made in code, never on a disc's, so the
+        // frames found past a failing count change nothing that is kept.
+        std::array<size_t, kBatch> counted;
+        size_t n = 0;
+        uint64_t mask = 0;
+        bool whole = counts != nullptr && models.size() <= kWholeBodyParts;
+        const auto count_parts = [&]() -> Status {
+            if (counts)
+                for (size_t k = 0; k < n; ++k)
+                    counts->prefetch(parts[counted[k]].geometry.front(), part_matrices[counted[k]], fog);
+            for (size_t k = 0; k < n; ++k) {
+                const size_t i = counted[k];
                 record.bytes += MORVEK_TRY(count(parts[i].geometry.front(), part_matrices[i], fog));
             }
-            batched = 0;
+            n = 0;
             return {};
         };
+        std::array<Matrix, packets::CountMemo::kBodyParts> frames;
         for (size_t i = 0; i < models.size(); ++i) {
             const size_t m = models[i];
             if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
             auto world = scene.world(m);
             if (!world.ok()) {
-                MORVEK_TRY(count_batch());
+                MORVEK_TRY(count_parts());
                 return std::move(world).take_error();
             }
             part_matrices[i] = *world;
             if (i < kMaskBits) render_mask |= 1u << i;
             if (i < parts.size() && !parts[i].geometry.empty()) {
-                if (counts) counts->prefetch(parts[i].geometry.front(), part_matrices[i], fog);
-                if (batched == batch.size()) MORVEK_TRY(count_batch());
-                batch[batched++] = i;
+                if (n == counted.size()) {
+                    whole = false;
+                    MORVEK_TRY(count_parts());
+                }
+                if (n < frames.size())
+                    frames[n] = part_matrices[i];
+                else
+                    whole = false;
+                counted[n++] = i;
+                if (i < kWholeBodyParts) mask |= uint64_t{1} << i;
             }
         }
-        MORVEK_TRY(count_batch());
+        const std::span<const Matrix> posed(frames.data(), std::min(n, frames.size()));
+        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog) : std::nullopt;
+        if (known) {
+            record.bytes += *known;
+        } else {
+            const uint32_t before = record.bytes;
+            MORVEK_TRY(count_parts());
+            if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before);
+        }
     }
 
     const auto& weapon_models = *assets.weapons.models;

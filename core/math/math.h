@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -29,7 +30,18 @@ struct Matrix {
     Vector3<int32_t> translation{};
 
     MORVEK_FIELDS(rotation, translation)
-    bool operator==(const Matrix&) const = default;
+    // The nine entries as three loads, not a library call: frames are
+    // compared by the thousand each update.
+    bool operator==(const Matrix& o) const {
+        static_assert(sizeof(Rotation) == 18);
+        uint64_t a[2], b[2];
+        uint16_t a_last, b_last;
+        std::memcpy(a, &rotation, 16);
+        std::memcpy(b, &o.rotation, 16);
+        std::memcpy(&a_last, reinterpret_cast<const char*>(&rotation) + 16, 2);
+        std::memcpy(&b_last, reinterpret_cast<const char*>(&o.rotation) + 16, 2);
+        return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | uint64_t(a_last ^ b_last)) == 0 && translation == o.translation;
+    }
 
     static constexpr Matrix identity() { return {}; }
 

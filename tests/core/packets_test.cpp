@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <random>
+#include <span>
 
 #include "tests/support/model_files.h"
 #include "tests/support/printers.h"
@@ -440,6 +442,71 @@ TEST(Packets, CountMemoCountsAsTheTmdPathWherePosesShareAPlace) {
         }
     }
     EXPECT_GT(counted, 1000u);
+}
+
+// A body's total is found only under the key it was kept with: the same
+// part table, counted parts, fog and every frame, under the view of the
+// update it was kept in while that view stays.
+TEST(Packets, CountMemoKnowsABodyOnlyByItsWholePose) {
+    const auto tables = std::make_shared<const std::vector<Geometry>>();
+    const auto weapons = std::make_shared<const int>(0);
+    const int parts = 0, other_parts = 0;
+    std::vector<Matrix> pose(5);
+    for (size_t k = 0; k < pose.size(); ++k) pose[k] = at(int32_t(k) * 100, -50, 3000);
+    Matrix view;
+    view.translation = {0, 0, 700};
+    CountMemo memo;
+    memo.use(tables, weapons, view, 1);
+    memo.keep_body(&parts, 0x1F, pose, false, 400);  // the first update of a view is not steady
+    memo.use(tables, weapons, view, 2);
+    EXPECT_FALSE(memo.body(&parts, 0x1F, pose, false));
+    memo.keep_body(&parts, 0x1F, pose, false, 400);
+    EXPECT_EQ(memo.body(&parts, 0x1F, pose, false), 400u);
+    EXPECT_FALSE(memo.body(&other_parts, 0x1F, pose, false));
+    EXPECT_FALSE(memo.body(&parts, 0x1E, pose, false));
+    EXPECT_FALSE(memo.body(&parts, 0x1F, pose, true));
+    EXPECT_FALSE(memo.body(&parts, 0x1F, std::span(pose).first(4), false));
+    for (size_t k = 0; k < pose.size(); ++k)
+        for (size_t entry = 0; entry < 12; ++entry) {
+            std::vector<Matrix> moved = pose;
+            if (entry < 9)
+                moved[k].rotation[entry / 3][entry % 3] += 1;
+            else
+                moved[k].translation[entry - 9] += 1;
+            EXPECT_FALSE(memo.body(&parts, 0x1F, moved, false)) << k << " " << entry;
+        }
+    // Kept across updates of the same view, forgotten when it changes.
+    memo.use(tables, weapons, view, 3);
+    EXPECT_EQ(memo.body(&parts, 0x1F, pose, false), 400u);
+    Matrix turned = view;
+    turned.translation.x += 1;
+    memo.use(tables, weapons, turned, 4);
+    EXPECT_FALSE(memo.body(&parts, 0x1F, pose, false));
+    memo.use(tables, weapons, turned, 5);
+    EXPECT_FALSE(memo.body(&parts, 0x1F, pose, false));
+    // Bodies of more parts than it keeps are never known.
+    const std::vector<Matrix> many(CountMemo::kBodyParts + 1, pose[0]);
+    memo.keep_body(&parts, 1, many, false, 9);
+    EXPECT_FALSE(memo.body(&parts, 1, many, false));
+}
+
+// Frames compare by their twelve values, not their padding.
+TEST(Packets, FramesCompareByTheirValues) {
+    Matrix a = at(1, 2, 3);
+    a.rotation = {{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}};
+    Matrix b;
+    std::memset(static_cast<void*>(&b), 0xAB, sizeof b);  // padding that is not zero
+    b.rotation = a.rotation;
+    b.translation = a.translation;
+    EXPECT_TRUE(a == b);
+    for (size_t entry = 0; entry < 12; ++entry) {
+        Matrix c = a;
+        if (entry < 9)
+            c.rotation[entry / 3][entry % 3] = int16_t(-c.rotation[entry / 3][entry % 3]);
+        else
+            c.translation[entry - 9] = -c.translation[entry - 9] - 1;
+        EXPECT_FALSE(a == c) << entry;
+    }
 }
 
 TEST(Packets, LitFacesFailTheLibraryPaths) {
