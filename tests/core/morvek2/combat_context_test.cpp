@@ -9,6 +9,7 @@
 
 #include "core/morvek2/ai/combat/melee.h"
 #include "tests/support/math_tables.h"
+#include "core/morvek2/input.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::ai::combat {
@@ -19,7 +20,13 @@ using morvek_test::Draw;
 using morvek_test::seed_where;
 namespace draw = morvek_test::draw;
 
-constexpr uint16_t kUp = 0x10, kRight = 0x20, kDown = 0x40, kLeft = 0x80, kTriangle = 0x1000, kSquare = 0x8000;
+using input::kCross;
+using input::kDown;
+using input::kLeft;
+using input::kRight;
+using input::kSquare;
+using input::kTriangle;
+using input::kUp;
 
 Draw byte_is(uint32_t value) {
     return {[value](uint32_t s) { return ((s >> 16) & 0xFF) == value; }};
