@@ -165,7 +165,9 @@ void check(const Program& program, const std::vector<Row>& rows) {
             EXPECT_EQ(out.decision.value().buttons, row.buttons) << row.name;
             EXPECT_EQ(out.decision.value().motion, row.motion) << row.name;
         }
-        if (row.engaged) EXPECT_EQ(out.melee.engaged, *row.engaged) << row.name;
+        if (row.engaged) {
+            EXPECT_EQ(out.melee.engaged, *row.engaged) << row.name;
+        }
         const auto& chosen = stage.guard.actor.inventory.selected;
         EXPECT_EQ(chosen ? std::optional<uint8_t>(chosen->number) : std::nullopt, row.selected) << row.name;
         EXPECT_EQ(stage.random.calls, row.draws.size()) << row.name;
