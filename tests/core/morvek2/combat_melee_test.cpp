@@ -311,6 +311,10 @@ TEST(Morvek2Melee, BladeBandsHeldApart) {
          {draw::sixteenth(false), likely, any}, kSquare, {}, std::nullopt, 6},
         {"hurt: the double striker always strikes twice", all({health(49), sure_items(), carry({6})}),
          {draw::sixteenth(false), likely, any}, 0x8050, {}, std::nullopt, 6, 241},
+        {"hurt: Triangle against a swimming target", all({health(49), sure_items(), carry({6}), target_state(5)}),
+         {draw::sixteenth(false), likely, any}, kTriangle, {}, std::nullopt, 6},
+        {"a swimming target is not guarded against", all({target_state(5), player_angle(0)}),
+         {draw::sixteenth(false), draw::quarter(false)}, kUp},
         {"hurt, unlikely: the guard roll", all({health(49), target_state(9)}),
          {draw::sixteenth(false), unlikely, likely}, 0x60},
         {"without a target", all({target_state(255)}), {draw::sixteenth(false)}, 0, {}, std::nullopt, 0, kPlain,
@@ -393,6 +397,10 @@ TEST(Morvek2Melee, UnarmedBands) {
          {draw::thirty_second()}, morvek_test::kRushPattern, true},
         {"beyond 5000 a support item still presses only Up", all({at(5001), facing(499), sure_items(), carry({8})}),
          {any, any}, kUp, false, std::nullopt, 8},
+        {"5000: the support item pressed", all({at(5000), facing(499), sure_items(), carry({4})}), {any}, kTriangle,
+         false, std::nullopt, 4},
+        {"between decisions: held buttons without Triangle", all({frame(7), held(0x9011), at(2000)}), {}, 0x8011,
+         true},
         {"4001: the support item", all({at(4001), facing(499), sure_items(), carry({4})}), {any}, kTriangle, false,
          std::nullopt, 4},
         {"4000: the 3000 band", all({at(4000), facing(500)}), {no, yes}, kUp, true},
@@ -431,7 +439,6 @@ TEST(Morvek2Melee, LeavingClearsTheOffsetButTheUnarmedFighterKeepsIt) {
 // Difficulty 3: items only through the potion, the unarmed grenade and
 // smoke, the caltrops and the manoeuvre.
 TEST(Morvek2Melee, DifficultyThreeUsesItemsOnlyByItsOwnRules) {
-    const Draw any = draw::any();
     const Set hard = all({difficulty(3), sure_items(), carry({4, 6, 8, 10, 15}), health(10)});
     check(blade, {
         {"beyond 5000: no support item", all({hard, at(5001), facing(0)}), {}, 0, false},
@@ -443,7 +450,9 @@ TEST(Morvek2Melee, DifficultyThreeUsesItemsOnlyByItsOwnRules) {
     check(unarmed, {
         {"3000 in front: the grenade", all({hard, at(3000), facing(0)}), {no, no}, kTriangle, {}, std::nullopt, 6},
     });
-    (void)any;
+    check(heavy, {
+        {"beyond 5000: the potion", all({hard, at(5001), carry({1})}), {}, kTriangle, false, std::nullopt, 1},
+    });
 }
 
 // The approach program against a target at `distance` that lets itself be
