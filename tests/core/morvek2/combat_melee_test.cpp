@@ -565,6 +565,26 @@ TEST(Morvek2Melee, ApproachCombatFarRanges) {
     });
 }
 
+// An idle guard blocked at an edge turns on the spot toward floor: the
+// approach step's forced turn comes back with it.
+TEST(Morvek2Melee, ApproachCombatCarriesTheForcedTurn) {
+    CombatStage stage = CombatStage::create(kPlain, 4243);
+    stage.target->position = {3000, 0, 3000};
+    stage.target->flags = 0x200;
+    stage.ahead.height = std::nullopt;
+    stage.facing = 600;
+    Melee melee;
+    Context context = stage.context();
+    context.steering.blocked = true;
+    context.steering.right_floor = true;
+    const Decision decision =
+        Melee::approach_combat(melee, context, [](int16_t) { return morvek_assets::Status{}; }).value();
+    EXPECT_EQ(decision.buttons, kRight);
+    EXPECT_EQ(decision.forced, (steering::ForcedInput{kRight, 38}));
+    EXPECT_FALSE(melee.engaged);
+    EXPECT_EQ(stage.random.calls, 1u);  // the new approach point
+}
+
 // A blade guard and an unarmed guard against a target that walks a fixed
 // figure, attacking now and then: every frame one decision each.
 struct Duel {
