@@ -5,11 +5,19 @@
 // its 32 frames; a test stopped at the cadence 22 ns; a sample pair 76 ns;
 // the last corrections 7.5 ns; steering 12 ns. A deciding guard's samples,
 // corrections and steering take 96 ns a frame, 0.3% of the 33 us a world
-// update may take.
+// update may take. The combat context and the melee programs, measured at
+// load 23 (one core, median of three runs of three): choosing an item with
+// all five rolls made 42 ns, the close-range decision 14 ns, an approach step
+// with a new point 31 ns; one frame of the blade fighter 41 ns, the heavy
+// fighter 43 ns and the unarmed fighter 64 ns in their middle bands, the
+// approach program 26 ns. A fighting guard's program is under 0.2% of a
+// world update.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
+#include "core/morvek2/ai/combat/context.h"
+#include "core/morvek2/ai/combat/melee.h"
 #include "core/morvek2/ai/decision.h"
 #include "core/morvek2/ai/navigation.h"
 #include "core/morvek2/ai/sight.h"
@@ -86,8 +94,77 @@ void BM_Morvek2Steer(benchmark::State& state) {
     }
 }
 
+// A fighting guard: the stage's guard `distance` from its target, hurt,
+// with every item roll made (odds 1, nothing carried).
+morvek_test::CombatStage fighting(int32_t distance) {
+    morvek_test::CombatStage stage = morvek_test::CombatStage::create(morvek_test::kCombatBladeKind, distance);
+    stage.rules.item_odds = {1, 1, 1};
+    stage.guard.actor.health = 40;
+    stage.facing = 300;
+    stage.random = morvek_core::random::Random(1);
+    return stage;
+}
+
+void BM_Morvek2CombatChooseItem(benchmark::State& state) {
+    auto stage = fighting(2500);
+    auto context = stage.context();
+    for (auto _ : state) benchmark::DoNotOptimize(context.choose_item(true, true));
+}
+
+void BM_Morvek2CombatCloseCombat(benchmark::State& state) {
+    auto stage = fighting(1500);
+    auto context = stage.context();
+    context.facing = 100;
+    for (auto _ : state) benchmark::DoNotOptimize(context.close_combat(200, 200, 0x20));
+}
+
+void BM_Morvek2CombatApproachNewOffset(benchmark::State& state) {
+    auto stage = fighting(6000);
+    auto context = stage.context();
+    ai::combat::Melee melee;
+    for (auto _ : state) {
+        melee.offset = {};
+        benchmark::DoNotOptimize(context.approach(melee, 3000));
+    }
+}
+
+// One engaged frame on the beat in the band that draws most: the middle
+// band of each weapon, hurt, its item rolls all made.
+template <auto Program>
+void run_melee(benchmark::State& state, int32_t distance) {
+    auto stage = fighting(distance);
+    auto context = stage.context();
+    ai::combat::Melee melee;
+    for (auto _ : state) {
+        melee.engaged = true;
+        benchmark::DoNotOptimize(Program(melee, context));
+    }
+}
+
+void BM_Morvek2MeleeBlade(benchmark::State& state) { run_melee<&ai::combat::Melee::blade>(state, 2500); }
+void BM_Morvek2MeleeHeavy(benchmark::State& state) { run_melee<&ai::combat::Melee::heavy>(state, 3500); }
+void BM_Morvek2MeleeUnarmed(benchmark::State& state) { run_melee<&ai::combat::Melee::unarmed>(state, 2500); }
+
+// Far from its target with items on the 8-frame beat, or close.
+void BM_Morvek2MeleeApproachCombat(benchmark::State& state) {
+    auto stage = fighting(1800);
+    stage.rules.approach[1] = 2500;
+    stage.guard.actor.motion.loops = 3;
+    auto context = stage.context();
+    ai::combat::Melee melee;
+    const auto apply = [](int16_t) { return morvek_assets::Status{}; };
+    for (auto _ : state) benchmark::DoNotOptimize(ai::combat::Melee::approach_combat(melee, context, apply));
+}
+
 }  // namespace
 
+BENCHMARK(BM_Morvek2CombatChooseItem);
+BENCHMARK(BM_Morvek2CombatCloseCombat);
+BENCHMARK(BM_Morvek2CombatApproachNewOffset);
+BENCHMARK(BM_Morvek2MeleeBlade);
+BENCHMARK(BM_Morvek2MeleeHeavy);
+BENCHMARK(BM_Morvek2MeleeUnarmed);
+BENCHMARK(BM_Morvek2MeleeApproachCombat);
 BENCHMARK(BM_Morvek2SightClearRay);
 BENCHMARK(BM_Morvek2SightOffCadence);
 BENCHMARK(BM_Morvek2SurroundingsSample);

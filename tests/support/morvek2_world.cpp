@@ -1831,3 +1831,132 @@ morvek_core::morvek2::control::stealth::StealthSession morvek_test::stealth_sess
     session.playback = {0, kSeveringStyle, next};
     return session;
 }
+
+// ---- Fighting guards: the combat context over a planted stage ------------
+
+namespace morvek_test {
+
+namespace draw {
+Draw any() {
+    return {[](uint32_t) { return true; }};
+}
+Draw byte_below(uint32_t value) {
+    return {[value](uint32_t s) { return ((s >> 16) & 0xFF) < value; }};
+}
+Draw byte_at_least(uint32_t value) {
+    return {[value](uint32_t s) { return ((s >> 16) & 0xFF) >= value; }};
+}
+Draw r15_multiple(uint32_t n, bool yes) {
+    return {[n, yes](uint32_t s) { return (((s >> 16) & 0x7FFF) % n == 0) == yes; }};
+}
+Draw quarter(bool yes) {
+    return {[yes](uint32_t s) { return ((s & 0x30000) == 0) == yes; }};
+}
+Draw sixteenth(bool yes) {
+    return {[yes](uint32_t s) { return ((s & 0xF0000) == 0) == yes; }};
+}
+Draw thirty_second(bool yes) {
+    return {[yes](uint32_t s) { return ((s & 0x1F0000) == 0) == yes; }};
+}
+Draw bit16(bool yes) {
+    return {[yes](uint32_t s) { return ((s & 0x10000) != 0) == yes; }};
+}
+}  // namespace draw
+
+uint32_t seed_where(const std::vector<Draw>& draws) {
+    for (uint32_t s = 1; s != 0; ++s) {
+        morvek_core::random::Random r(s);
+        const bool all = std::all_of(draws.begin(), draws.end(), [&](const Draw& d) {
+            r.next();
+            return d.holds(r.seed);
+        });
+        if (all) return s;
+    }
+    return 0;
+}
+
+namespace {
+
+morvek_core::morvek2::actor::Resources combat_resources() {
+    morvek_core::morvek2::actor::Resources resources = morvek2_resources();
+    // Every combat kind can taunt (1805) and idle.
+    const std::vector<registry::Registration> clips = {{kIdle, kIdleClip}, {1805, kWalkClip}};
+    const auto add = [&](int16_t kind, int16_t weapon) {
+        registry::Actor a = world_definition(kind, clips);
+        a.set_weapon(weapon);
+        resources.registry.actors.push_back(a);
+    };
+    for (size_t c = 0; c < kCombatKinds.size(); ++c) add(kCombatKinds[c], int16_t((c << 12) | 0x0102));
+    add(kCombatInvalidKind, 0x6000);
+    for (const int16_t kind : kCombatMannerKinds) add(kind, 0x1102);
+    namespace commands = morvek_assets::morvek2::commands;
+    resources.commands.first = {{2320, {kDecoyPattern}}, {273, {kLeapPattern}}};
+    resources.commands.third = {{273, {kDecoyPattern}}, {2320, {kRushPattern}}};
+    return resources;
+}
+
+}  // namespace
+
+CombatStage CombatStage::create(int16_t kind, int32_t distance) {
+    namespace actor = morvek_core::morvek2::actor;
+    CombatStage stage;
+    stage.resources = combat_resources();
+    stage.rules.chances = kCombatChances;
+    stage.rules.approach = kCombatApproach;
+    stage.rules.reach = kCombatReach;
+    stage.rules.item_odds = {3, 2, 1};
+    stage.rules.alert_raise = {300, 300, 300};
+    stage.rules.alert_reset = {90, 90, 90};
+    // A kind without a record still fights on the humanoid's body.
+    const int16_t definition = stage.resources.registry.actor(kind) ? kind : kHumanoid;
+    actor::Actor guard = actor::Actor::with_definition(kind, definition, humanoid_parts(), stage.resources).value();
+    guard.health = 100;
+    guard.max_health = 100;
+    guard.turn = 16;
+    guard.rotation.y = 2048;  // toward +z
+    guard.target = 1;
+    guard.attack.index = kCombatAttackRow;
+    guard.inventory.counts.fill(0);
+    stage.guard = morvek_core::morvek2::ai::runtime::Agent::create(guard, 0, 8000, {});
+    stage.target = morvek_core::morvek2::ai::combat::Target{};
+    stage.target->state = actor::State::Normal;
+    stage.place_target(distance);
+    return stage;
+}
+
+void CombatStage::place_target(int32_t distance) {
+    if (target) target->position = {0, 0, distance};
+    guard.sight.distance = distance;
+}
+
+morvek_core::morvek2::ai::combat::Context CombatStage::context() {
+    namespace combat = morvek_core::morvek2::ai::combat;
+    const auto& a = guard.actor;
+    const combat::Steering steering{.yaw = uint16_t(a.rotation.y),
+                                    .turn_speed = a.turn,
+                                    .preset = guard.sight.angle,
+                                    .aware = (a.flags & 0x3) != 0,
+                                    .blocked = (a.flags & 0x48000) != 0,
+                                    .left_floor = guard.surroundings.left.height.has_value(),
+                                    .right_floor = guard.surroundings.right.height.has_value()};
+    const combat::Target seen = target.value_or(combat::Target{});
+    return combat::Context{.ahead = ahead,
+                           .steering = steering,
+                           .forced = guard.behavior.forced.has_value(),
+                           .actor = guard.actor,
+                           .sight = guard.sight,
+                           .visibility = visibility,
+                           .rules = rules,
+                           .assets = resources,
+                           .random = random,
+                           .difficulty = difficulty,
+                           .target_flags = seen.flags,
+                           .target_position = seen.position,
+                           .target_motion = seen.motion,
+                           .target_state = target ? seen.state : combat::kNoTarget,
+                           .flags = a.flags,
+                           .facing = facing,
+                           .player_held = player_held};
+}
+
+}  // namespace morvek_test

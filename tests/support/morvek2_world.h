@@ -1025,3 +1025,84 @@ morvek_assets::morvek2::registry::stealth::Table stealth_table(
 morvek_core::morvek2::control::stealth::StealthSession stealth_session(size_t next);
 
 }  // namespace morvek_test
+
+// ---- Fighting guards: the combat context over a planted stage ------------
+//
+//     CombatStage stage = CombatStage::create(kCombatBladeKind);  // 2500 ahead of its target
+//     stage.random.seed = seed_where({draw::byte_below(64), draw::quarter()});
+//     auto context = stage.context();
+//     uint16_t buttons = context.close_combat(0, 200, 0).value();
+
+#include <functional>
+#include <initializer_list>
+#include <optional>
+
+#include "assets/morvek2/combat.h"
+#include "core/morvek2/ai/combat/context.h"
+
+namespace morvek_test {
+
+// One draw's wanted outcome, tested on the new seed.
+struct Draw {
+    std::function<bool(uint32_t)> holds;
+};
+
+namespace draw {
+Draw any();
+Draw byte_below(uint32_t value);  // (s >> 16) & 0xFF
+Draw byte_at_least(uint32_t value);
+Draw r15_multiple(uint32_t n, bool yes = true);  // ((s >> 16) & 0x7FFF) mod n = 0
+Draw quarter(bool yes = true);                   // (s & 0x30000) = 0
+Draw sixteenth(bool yes = true);                 // (s & 0xF0000) = 0
+Draw thirty_second(bool yes = true);             // (s & 0x1F0000) = 0
+Draw bit16(bool yes = true);                     // s & 0x10000
+}  // namespace draw
+
+// The first seed from 1 up whose next draws show `draws` in order; 0 when
+// no 32-bit seed does.
+uint32_t seed_where(const std::vector<Draw>& draws);
+
+// Registry kinds of the combat stage: kCombatKinds[c] fights in category c.
+inline constexpr std::array<int16_t, 6> kCombatKinds = {200, 201, 202, 203, 204, 205};
+inline constexpr int16_t kCombatBladeKind = 201;
+inline constexpr int16_t kCombatInvalidKind = 206;  // weapon code 0x6000
+inline constexpr int16_t kCombatMissingKind = 207;  // no registry record
+// Kinds with a manner of their own, all of category 1.
+inline constexpr std::array<int16_t, 6> kCombatMannerKinds = {224, 225, 226, 233, 238, 241};
+// The weapon row the guard attacks with and its combo frame.
+inline constexpr size_t kCombatAttackRow = 0;
+inline constexpr int16_t kCombatCombo = 12;
+// The planted rules.
+inline constexpr std::array<int32_t, 4> kCombatChances = {0, 64, 128, 192};
+inline constexpr std::array<int16_t, 6> kCombatApproach = {1000, 1100, 1200, 1300, 1400, 1500};
+inline constexpr std::array<int16_t, 6> kCombatReach = {2500, 2600, 2700, 2800, 2900, 3000};
+// Commands planted: 273 in the first list and 2320 in the third, each with a
+// decoy of the other code, so a wrong list shows in the pad.
+inline constexpr uint16_t kLeapPattern = 0x4010;
+inline constexpr uint16_t kRushPattern = 0x8040;
+inline constexpr uint16_t kDecoyPattern = 0x0101;
+
+// A guard of `kind` at the origin facing +z (yaw 2048), health 100 of 100, turn
+// speed 16, its target (actor 1, standing, no flags) `distance` straight
+// ahead, the rules and commands above, difficulty 2, `facing` 0.
+struct CombatStage {
+    morvek_core::morvek2::actor::Resources resources;
+    morvek_assets::morvek2::combat::Rules rules;
+    morvek_core::morvek2::ai::runtime::Agent guard;
+    morvek_core::morvek2::ai::sight::Visibility visibility = morvek_core::morvek2::ai::sight::Visibility::Unnoticed;
+    morvek_core::random::Random random;
+    std::optional<morvek_core::morvek2::ai::combat::Target> target;  // none: state 255
+    morvek_core::morvek2::ai::navigation::Ground ahead;
+    uint64_t difficulty = 2;
+    int32_t facing = 0;
+    int16_t player_held = 0;
+
+    static CombatStage create(int16_t kind = kCombatBladeKind, int32_t distance = 2500);
+    // The target `distance` ahead (position and sight distance).
+    void place_target(int32_t distance);
+    // A context over the stage, flags copied from the guard's actor.
+    morvek_core::morvek2::ai::combat::Context context();
+    morvek_core::morvek2::actor::Actor& actor() { return guard.actor; }
+};
+
+}  // namespace morvek_test
