@@ -1725,3 +1725,43 @@ morvek_assets::Result<morvek_core::morvek2::world::World> morvek_test::Morvek2Ar
     start.difficulty = 2;
     return morvek_core::morvek2::world::World::create(layout, start, loaded);
 }
+
+// ---- Live editing: the placed layout's World over an open stage ----------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision editing_stage() {
+    const auto floor = [](int16_t x0, int16_t z0) {
+        return std::vector<morvek_assets::terrain::Node>{
+            flat_node(x0, z0, int16_t(x0 + 1000), int16_t(z0 + 1000), 0, kPlainFloor)};
+    };
+    morvek_assets::morvek2::collision::Collision grid =
+        stage_grid({.x = -1000,
+                    .z = -1000,
+                    .columns = 3,
+                    .rows = 2,
+                    .cell_size = 1000,
+                    .cells = {floor(-1000, -1000), floor(0, -1000), {}, floor(-1000, 0), floor(0, 0), {}}});
+    if (!grid.validate().ok()) std::abort();
+    return grid;
+}
+
+const EditingArea& EditingArea::shared() {
+    static const EditingArea area = [] {
+        const Morvek2Area source = playable_area();
+        EditingArea a{morvek_core::morvek2::world::World{}, source.assets().value()};
+        a.assets.collision_rules.group_pairs = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+        a.assets.resources.math = synthetic_math();
+        a.world = morvek_core::morvek2::world::World::create(placed_layout(source), [] {
+                      morvek_core::morvek2::world::Start start;
+                      start.seed = 1;
+                      start.difficulty = 2;
+                      return start;
+                  }(), a.assets).value();
+        a.world.stage_collision = editing_stage();
+        return a;
+    }();
+    return area;
+}
+
+}  // namespace morvek_test

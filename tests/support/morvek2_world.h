@@ -939,3 +939,38 @@ morvek_assets::morvek2::layout::Layout placed_layout(const Morvek2Area& area);
 morvek_assets::morvek2::layout::Actor placed_actor(int16_t kind, const std::array<int32_t, 3>& at);
 
 }  // namespace morvek_test
+
+// ---- Live editing: the placed layout's World over an open stage ----------
+//
+//     const EditingArea& area = EditingArea::shared();   // loaded once
+//     World world = area.world;                          // each test edits its copy
+//     ASSERT_TRUE(world.kill_actor(kEditingGuard, area.assets).ok());
+
+namespace morvek_test {
+
+// Tenths of world units: cells of 1,000 from (-1,000, -1,000), three
+// columns by two rows, floors at 0 but for the third column, which has no
+// surface. In world units x and z start at kEditingNear, the floor ends at
+// kEditingVoidX and the grid at kEditingFarX (x) and kEditingFarZ (z).
+inline constexpr int32_t kEditingNear = -10000;
+inline constexpr int32_t kEditingVoidX = 10000;
+inline constexpr int32_t kEditingFarX = 20000;
+inline constexpr int32_t kEditingFarZ = 10000;
+morvek_assets::morvek2::collision::Collision editing_stage();
+
+// Slots of `placed_layout`'s World.
+inline constexpr size_t kEditingPlayer = 0;
+inline constexpr size_t kEditingGuard = 1;
+inline constexpr size_t kEditingHound = 2;
+
+struct EditingArea {
+    // Over `editing_stage`, as built otherwise.
+    morvek_core::morvek2::world::World world;
+    // `playable_area`'s with the synthetic math tables, whose probe looks
+    // along +x, -x, +z and -z.
+    morvek_core::morvek2::world::assets::Assets assets;
+
+    static const EditingArea& shared();
+};
+
+}  // namespace morvek_test

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "assets/fields.h"
@@ -126,6 +127,17 @@ struct Start {
 struct BuiltActor {
     ai::runtime::Agent agent;
     Instance instance;
+};
+
+// A live edit's request to place an actor: what `create_defined_actor`
+// builds, the layout program code it runs and where it stands.
+struct Placement {
+    Vector3<int32_t> position{};
+    int16_t definition = 0;
+    int16_t kind = 0;
+    uint16_t program = 0;  // a layout AI code
+    int16_t facing = 0;    // 4096 to the turn
+    bool snap = false;     // onto the floor below `position`
 };
 
 struct World {
@@ -272,6 +284,43 @@ struct World {
     // any `controls::Events` sink.
     template <class Sink>
     Status emit(size_t slot, const controls::Event& event, Sink& sink);
+
+    // Live editing by the host's tools, between steps. A refusal is a short
+    // message and changes nothing; the edits that build actors work on a
+    // copy and replace the World only when every step succeeded.
+    //
+    // The destination test: inside the stage collision grid, onto the floor
+    // below with `snap`, and room for a body of `radius` and `height`. The
+    // destination (snapped) and the probe sampled there.
+    Result<std::pair<Vector3<int32_t>, terrain::probe::Probe>> edit_destination(Vector3<int32_t>& destination,
+                                                                                int16_t radius, int16_t height,
+                                                                                bool snap,
+                                                                                const assets::Assets& assets) const;
+    // Whether removal and repositioning may touch the actor: free play with a
+    // living player, not the player, a story actor or a mission target.
+    Status editable_actor(size_t index) const;
+    // Plays the actor's death and credits the kill; a draw is spent only
+    // when the kill succeeds.
+    Status kill_actor(size_t index, const assets::Assets& assets);
+    // The new actor's slot.
+    Result<size_t> place_actor(const Placement& request, const assets::Assets& assets);
+    // Hides the actor for good and drops every reference to it.
+    Status remove_actor(size_t index, const assets::Assets& assets);
+    // Consumes no draw: the camera refresh runs on the World's generator,
+    // which is put back after it.
+    Status teleport_player(Vector3<int32_t> destination, bool snap, const assets::Assets& assets);
+    Status reposition_actor(size_t index, Vector3<int32_t> destination, int16_t facing, bool snap,
+                            const assets::Assets& assets);
+    Status set_actor_behavior(size_t index, std::optional<morvek_core::ai::profiles::Idle> idle,
+                              std::optional<morvek_core::ai::profiles::Combat> combat);
+    // Rebuilds an actor as another kind in its own slot before the mission
+    // starts, inheriting what the mission and the layout know of it.
+    Status replace_actor(size_t index, int16_t kind, int16_t definition, const assets::Assets& assets);
+    // The navigation tool: whether the camera may orbit the player and the
+    // player be turned, and the turn.
+    bool player_can_orbit() const;
+    bool player_can_steer() const;
+    Status steer_player(int16_t facing, const assets::Assets& assets);
 
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every
