@@ -75,6 +75,10 @@ inline constexpr uint8_t kInstanceHidden = 1;
 // its assets.
 morvek_assets::morvek2::collision::Collision empty_stage_collision();
 
+// The half extents of an actor's body slot: half its width across, half its
+// height up, an eighth of it for a corpse lying down.
+Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead);
+
 // One foot's sample: where it is and the floor under it.
 struct Foot {
     Vector3<int32_t> position{};
@@ -308,9 +312,16 @@ struct World {
     void bleeding_tick();
     // Starts, changes or ends the player's scripted walk with a native clip.
     Status set_player_walk(bool on, int16_t clip, const assets::Assets& assets);
-    // One frame of the training course: the tutorial's step and its
-    // requests; an empty output outside training.
+    // One frame of the training course: the tutorial's step on
+    // `training_input`, then `apply_training`; an empty output outside
+    // training.
     Result<tutorial::Output> update_training(const assets::Assets& assets);
+    // What the tutorial's step is told this frame; "Missing training
+    // narration" for a playing cue the course data lacks.
+    Result<tutorial::Input> training_input(const assets::Assets& assets) const;
+    // The step's requests in order: the narration started, the course
+    // entered (its failure returned at once), the global alert reset.
+    Status apply_training(const tutorial::Output& output, const assets::Assets& assets);
     // Prepares a course the player just entered: shuriken pickups for course
     // 2, the dummies revived for course 3.
     Status enter_training_course(size_t course, const assets::Assets& assets);
