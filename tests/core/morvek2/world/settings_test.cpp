@@ -363,5 +363,214 @@ TEST(Morvek2WorldSettings, ANewSheathedSpeedReachesAWalkingPlayer) {
     }
 }
 
+// --- Bleeding ----------------------------------------------------------------
+
+game::bleeding::Settings bleeding_on(uint16_t seconds = 2, uint16_t damage = 5, uint16_t bandages = 3) {
+    game::bleeding::Settings s;
+    s.enabled = true;
+    s.chance = 100;
+    s.seconds = seconds;
+    s.damage = damage;
+    s.bandages = bandages;
+    return s;
+}
+
+// The player standing idle on its floor with nothing in hand, able to
+// bandage, and bleeding with the settings given.
+World bleeding_world(const game::bleeding::Settings& settings = bleeding_on()) {
+    World w = SettingsWorld::create().world;
+    actor::Actor& hero = *w.player();
+    hero.state = actor::State::Normal;
+    hero.motion.action = 0x0000;
+    hero.terrain.floor = 0;
+    hero.terrain.height = 0;
+    hero.flags &= ~(actor::kNotTarget | actor::kNoBandage);
+    hero.health = 100;
+    hero.inventory = {};
+    w.camera.mode = 0;
+    game::bleeding::Settings copy = settings;
+    w.set_bleeding(copy);
+    return w;
+}
+
+void start_bleed(World& w, uint32_t remaining) {
+    game::bleeding::State& b = *w.player()->bleeding;
+    b.active = true;
+    b.remaining = remaining;
+    b.phase = 0;
+}
+
+TEST(Morvek2WorldBleeding, SettingsAreClampedAndTheWoundSeededApart) {
+    World w = bleeding_world();
+    game::bleeding::Settings settings = bleeding_on();
+    settings.chance = 200;
+    settings.seconds = 200;
+    settings.damage = 50;
+    settings.bandages = 200;
+    w.player()->bleeding.reset();
+    w.random.seed = 0x12345678;
+    w.set_bleeding(settings);
+    EXPECT_EQ(settings.chance, 100);
+    EXPECT_EQ(settings.seconds, 120);
+    EXPECT_EQ(settings.damage, 20);
+    EXPECT_EQ(settings.bandages, 99);
+    const game::bleeding::State& b = w.player()->bleeding.value();
+    EXPECT_EQ(b.settings, settings);
+    EXPECT_EQ(b.random, random::Random(0x12345678u ^ 0x626C6564u));
+    EXPECT_EQ(b.random.calls, 0u);
+    EXPECT_EQ(b.bandages, 99);
+    EXPECT_FALSE(b.active);
+    EXPECT_EQ(b.remaining, 0u);
+    EXPECT_EQ(w.controls.hud.bandages, 99);
+}
+
+TEST(Morvek2WorldBleeding, NewSettingsOnARunningWound) {
+    struct Case {
+        std::string name;
+        bool active;
+        uint16_t seconds;
+        uint32_t remaining;
+    };
+    // The wound runs 40 more frames when the settings change.
+    const std::vector<Case> cases = {{"new seconds while bleeding", true, 5, 150},
+                                     {"same seconds while bleeding", true, 2, 40},
+                                     {"new seconds, no wound", false, 5, 0}};
+    for (const Case& c : cases) {
+        World w = bleeding_world();
+        game::bleeding::State& b = *w.player()->bleeding;
+        if (c.active) start_bleed(w, 40);
+        b.bandages = 1;
+        game::bleeding::Settings settings = bleeding_on(c.seconds, 5, 9);
+        w.set_bleeding(settings);
+        EXPECT_EQ(b.remaining, c.remaining) << c.name;
+        EXPECT_EQ(b.settings.seconds, c.seconds) << c.name;
+        EXPECT_EQ(b.bandages, 1) << c.name;  // the stock is kept
+    }
+    World w = bleeding_world();
+    game::bleeding::Settings off = bleeding_on();
+    off.enabled = false;
+    w.set_bleeding(off);
+    EXPECT_FALSE(w.player()->bleeding);
+    EXPECT_EQ(w.controls.hud.bandages, 0);
+    EXPECT_FALSE(w.controls.hud.bandage_selected);
+}
+
+TEST(Morvek2WorldBleeding, AWoundCostsDamageEverySecondUntilItRunsOut) {
+    World w = bleeding_world(bleeding_on(2, 5));
+    start_bleed(w, 60);
+    const game::bleeding::State& b = *w.player()->bleeding;
+    std::vector<std::pair<int, int16_t>> losses;
+    int ended_on = 0;
+    for (int frame = 1; frame <= 70 && ended_on == 0; ++frame) {
+        const int16_t before = w.player()->health;
+        w.bleeding_tick();
+        if (w.player()->health != before) losses.emplace_back(frame, w.player()->health);
+        if (!b.active) ended_on = frame;
+    }
+    EXPECT_EQ(losses, (std::vector<std::pair<int, int16_t>>{{30, 95}, {60, 90}}));
+    EXPECT_EQ(ended_on, 60);
+    EXPECT_EQ(b.remaining, 0u);
+    EXPECT_EQ(b.phase, 0);
+}
+
+TEST(Morvek2WorldBleeding, WhatAWoundLeavesAndWhenItWaits) {
+    struct Case {
+        std::string name;
+        std::function<void(World&)> change;
+        int16_t health;
+        bool active;
+    };
+    const std::vector<Case> cases = {
+        {"never below 1", [](World& w) { w.player()->health = 2; }, 1, true},
+        {"immune", [](World& w) { w.player()->invulnerable = true; }, 100, true},
+        {"a dead player's wound is cleared", [](World& w) { w.player()->health = 0; }, 0, false},
+        {"cleared out of play too",
+         [](World& w) {
+             w.player()->health = -3;
+             w.script = 1;
+         },
+         -3, false},
+        {"waits while a script holds play", [](World& w) { w.script = 1; }, 100, true},
+        {"waits once the mission ends", [](World& w) { w.mission.phase = mission::phase::Ending{}; }, 100, true},
+    };
+    for (const Case& c : cases) {
+        World w = bleeding_world(bleeding_on(0, 20));
+        start_bleed(w, 0);  // seconds 0: until treated
+        c.change(w);
+        for (int frame = 0; frame < 30; ++frame) w.bleeding_tick();
+        EXPECT_EQ(w.player()->health, c.health) << c.name;
+        EXPECT_EQ(w.player()->bleeding->active, c.active) << c.name;
+    }
+}
+
+TEST(Morvek2WorldBleeding, ARequestedBandageStopsTheWound) {
+    struct Case {
+        std::string name;
+        std::function<void(World&)> change;
+        bool used;
+    };
+    const std::vector<Case> cases = {
+        {"standing idle", [](World&) {}, true},
+        {"crouched", [](World& w) { w.player()->state = actor::State::Crouched; }, true},
+        {"walking ready", [](World& w) { w.player()->motion.action = 0x0103; }, true},
+        {"attacking", [](World& w) { w.player()->state = actor::State::Attack; }, false},
+        {"a move that does not allow it", [](World& w) { w.player()->motion.action = 0x0005; }, false},
+        {"off its floor", [](World& w) { w.player()->terrain.floor.reset(); }, false},
+        {"above its floor", [](World& w) { w.player()->terrain.height = w.player()->dimensions[1] + 1; }, false},
+        {"airborne", [](World& w) { w.player()->flags |= 0x1000; }, false},
+        {"untargetable", [](World& w) { w.player()->flags |= 0x8; }, false},
+        {"camera mode 6", [](World& w) { w.camera.mode = 6; }, false},
+        {"camera mode 20", [](World& w) { w.camera.mode = 20; }, false},
+        {"no bandages", [](World& w) { w.player()->bleeding->bandages = 0; }, false},
+        {"no wound", [](World& w) { w.player()->bleeding->active = false; }, false},
+    };
+    for (const Case& c : cases) {
+        World w = bleeding_world(bleeding_on(10, 5, 2));
+        start_bleed(w, 300);
+        c.change(w);
+        const uint16_t before = w.player()->bleeding->bandages;
+        w.player()->bleeding->requested = true;
+        w.bleeding_tick();
+        const game::bleeding::State& b = *w.player()->bleeding;
+        EXPECT_FALSE(b.requested) << c.name;  // a request lasts one frame
+        EXPECT_EQ(b.bandages, c.used ? before - 1 : before) << c.name;
+        if (c.used) EXPECT_EQ(b.active, false) << c.name;
+        if (c.used) EXPECT_EQ(b.remaining, 0u) << c.name;
+        EXPECT_EQ(w.controls.hud.bandages, b.bandages) << c.name;
+    }
+}
+
+TEST(Morvek2WorldBleeding, TheHudSelectsTheBandageWhenNothingElseIsHeld) {
+    struct Case {
+        std::string name;
+        uint16_t bandages;
+        std::function<void(inventory::Inventory&)> held;
+        bool selected_before;
+        bool selected;
+    };
+    const std::vector<Case> cases = {
+        {"only bandages", 2, [](inventory::Inventory&) {}, false, true},
+        {"an item held", 2, [](inventory::Inventory& i) { i.counts[3] = 1; }, false, false},
+        {"an item held, already selected", 2, [](inventory::Inventory& i) { i.counts[3] = 1; }, true, true},
+        {"a resurrection leaf held", 2, [](inventory::Inventory& i) { i.resurrections = 1; }, false, false},
+        {"no bandages", 0, [](inventory::Inventory&) {}, true, false},
+    };
+    for (const Case& c : cases) {
+        World w = bleeding_world(bleeding_on(10, 5, c.bandages));
+        c.held(w.player()->inventory);
+        w.controls.hud.bandage_selected = c.selected_before;
+        w.sync_bandages();
+        EXPECT_EQ(w.controls.hud.bandages, c.bandages) << c.name;
+        EXPECT_EQ(w.controls.hud.bandage_selected, c.selected) << c.name;
+    }
+    // Without a wound the HUD shows none, whatever the tick.
+    World w = SettingsWorld::create().world;
+    w.controls.hud.bandages = 4;
+    w.controls.hud.bandage_selected = true;
+    w.bleeding_tick();
+    EXPECT_EQ(w.controls.hud.bandages, 0);
+    EXPECT_FALSE(w.controls.hud.bandage_selected);
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::world
