@@ -84,6 +84,11 @@ bool counted_kind(int16_t kind) {
     return group != 1 && group != 6 && group != 7;
 }
 
+bool kill_quota(const mission::Mission& mission) {
+    return std::holds_alternative<campaign::EliminateUnseen>(mission.objective) ||
+           std::holds_alternative<campaign::EliminateAll>(mission.objective);
+}
+
 int16_t body_radius(const actor::Actor& a) { return int16_t(a.dimensions[0] / 2); }
 
 Status compute_contacts(World& world) {
@@ -255,6 +260,40 @@ Result<size_t> World::place_actor(const Placement& request, const assets::Assets
     return index;
 }
 
+Status World::remove_actor(size_t index, const assets::Assets& assets) {
+    // 1.
+    MORVEK_TRY(editable_actor(index));
+    if (index >= instances.size()) return fail(kGone);
+    const actor::Actor& current = agents[index].actor;
+    if (kill_quota(mission) && current.health > 0 && counted_kind(displayed_kind(current)))
+        return fail("This actor contributes to the mission's kill quota; use Kill selected actor");
+
+    // 2. Out of the scene and the script, for good.
+    World copy = *this;
+    MORVEK_TRY(copy.set_script_visible(index, false, assets));
+    (void)copy.restore_dismemberment(index);
+    actor::Actor& a = copy.agents[index].actor;
+    a.health = -1;
+    a.target.reset();
+    clear_attack(a);
+
+    // 3. No reference left to it. The slot that struck each agent goes too:
+    // the removed actor's slots are gone.
+    for (ai::runtime::Agent& agent : copy.agents) {
+        agent.actor.hit.reset();
+        if (agent.actor.target == index) agent.actor.target.reset();
+    }
+    if (copy.tracking == index) copy.tracking.reset();
+    controls::Controls& c = copy.controls;
+    if (c.focus == index) c.focus.reset();
+    for (std::optional<hud::Enemy>& enemy : c.hud.enemies)
+        if (enemy && enemy->actor == index) enemy.reset();
+    if (c.camera_actor == index) c.camera_actor = copy.player_id;
+    MORVEK_TRY(compute_contacts(copy));
+    *this = std::move(copy);
+    return {};
+}
+
 Status World::teleport_player(Vector3<int32_t> destination, bool snap, const assets::Assets& assets) {
     // 1.
     const actor::Actor* p = player();
@@ -331,6 +370,19 @@ Status World::reposition_actor(size_t index, Vector3<int32_t> destination, int16
     MORVEK_TRY(publish(index, assets));
     sync_attack_contacts(index);
     return compute_contacts(*this);
+}
+
+Status World::set_actor_behavior(size_t index, std::optional<morvek_core::ai::profiles::Idle> idle,
+                                 std::optional<morvek_core::ai::profiles::Combat> combat) {
+    const actor::Actor* p = player();
+    if (script != 0 || !free_play() || p == nullptr || p->health <= 0 || index == player_id ||
+        !on_duty_guard(index) || mission_target(*this, index) || script_hidden.contains(index))
+        return fail("Behavior overrides require an ordinary living guard outside a scripted scene");
+    morvek_core::ai::profiles::Overrides& overrides = agents[index].behavior.profile.overrides;
+    overrides.idle = idle;
+    overrides.combat = combat;
+    (void)refresh_profile(index);
+    return {};
 }
 
 Status World::replace_actor(size_t index, int16_t kind, int16_t definition, const assets::Assets& assets) {

@@ -151,6 +151,15 @@ TEST(Morvek2Editing, RefusalsLeaveTheWorldAsItWas) {
              return p;
          }()),
          "Missing Morvek 2 actor"},
+        {"remove a guard counted by an eliminate-all quota", none,
+         [](World& w, const assets::Assets& a) { return w.remove_actor(kEditingGuard, a); },
+         "This actor contributes to the mission's kill quota; use Kill selected actor"},
+        {"remove a guard counted by an unseen quota",
+         [](World& w) { w.mission.objective = campaign::EliminateUnseen{3}; },
+         [](World& w, const assets::Assets& a) { return w.remove_actor(kEditingGuard, a); },
+         "This actor contributes to the mission's kill quota; use Kill selected actor"},
+        {"remove the player", none,
+         [](World& w, const assets::Assets& a) { return w.remove_actor(kEditingPlayer, a); }, kProtected},
         {"replace after the first frame", [](World& w) { w.tick = 1; }, replace(kEditingGuard, kCaptain),
          kReplaceLate},
         {"replace the player", none, replace(kEditingPlayer, kCaptain), kReplaceLate},
@@ -396,6 +405,112 @@ TEST(Morvek2Editing, PlacementStopsAtTheSixteenBitSlot) {
     ASSERT_FALSE(beyond.ok());
     EXPECT_EQ(beyond.error(), "Too many placed actors");
     EXPECT_EQ(codec::encode(w), before);
+}
+
+TEST(Morvek2Editing, RemovalDropsEveryReferenceToTheActor) {
+    World w = area_world();
+    w.mission.objective = campaign::Reach{};
+    ai::runtime::Agent& hound = w.agents[kEditingHound];
+    hound.actor.target = kEditingGuard;
+    hound.actor.hit = 1;
+    hound.behavior.profile.recruited_by = kEditingGuard;
+    w.agents[0].actor.target = kEditingHound;
+    w.agents[0].actor.hit = 0;
+    guard(w).hit = 2;
+    guard(w).target = kEditingPlayer;
+    guard(w).velocity = {3, 0, 3};
+    guard(w).death = dismemberment::Death{};
+    w.tracking = kEditingGuard;
+    w.controls.focus = kEditingGuard;
+    w.controls.camera_actor = kEditingGuard;
+    w.controls.hud.enemies[0] = hud::Enemy{kEditingGuard, 30};
+    w.controls.hud.enemies[1] = hud::Enemy{kEditingHound, 30};
+    const size_t body = w.instances[kEditingGuard].rig.joints[0];
+    ASSERT_TRUE(w.remove_actor(kEditingGuard, area_assets()).ok());
+
+    const actor::Actor& g = guard(w);
+    EXPECT_EQ(g.health, -1);
+    EXPECT_EQ(g.target, std::nullopt);
+    EXPECT_EQ(g.velocity, (Vector3<int16_t>{}));
+    EXPECT_EQ(g.death, std::nullopt);
+    EXPECT_TRUE(w.script_hidden.contains(kEditingGuard));
+    EXPECT_TRUE(g.flags & activation::kInactive);
+    EXPECT_EQ(w.collision.get(body), nullptr);
+    for (const ai::runtime::Agent& agent : w.agents) EXPECT_EQ(agent.actor.hit, std::nullopt);
+    EXPECT_EQ(w.agents[kEditingHound].actor.target, std::nullopt);
+    // References to other agents stay.
+    EXPECT_EQ(w.agents[0].actor.target, std::optional<size_t>(kEditingHound));
+    EXPECT_EQ(w.agents[kEditingHound].behavior.profile.recruited_by, std::optional<uint64_t>(kEditingGuard));
+    EXPECT_EQ(w.controls.hud.enemies[1], (hud::Enemy{kEditingHound, 30}));
+    EXPECT_EQ(w.tracking, std::nullopt);
+    EXPECT_EQ(w.controls.focus, std::nullopt);
+    EXPECT_EQ(w.controls.hud.enemies[0], std::nullopt);
+    EXPECT_EQ(w.controls.camera_actor, kEditingPlayer);
+    // Gone for good: no edit touches it again.
+    EXPECT_EQ(w.editable_actor(kEditingGuard).error(), kProtected);
+}
+
+// An eliminate-all mission lets go of what its quota does not count.
+TEST(Morvek2Editing, RemovalOutsideTheQuota) {
+    struct Case {
+        const char* name;
+        std::function<void(actor::Actor&)> setup;
+    };
+    const std::vector<Case> cases = {
+        {"a villager shown in a guard's place", [](actor::Actor& a) { a.replaced_kind = 0x60; }},
+        {"an animal", [](actor::Actor& a) { a.replaced_kind = 0x71; }},
+        {"a guard's corpse", [](actor::Actor& a) { a.health = 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w = area_world();
+        c.setup(guard(w));
+        const Status removed = w.remove_actor(kEditingGuard, area_assets());
+        EXPECT_TRUE(removed.ok()) << removed.error();
+        EXPECT_EQ(guard(w).health, -1);
+    }
+}
+
+TEST(Morvek2Editing, BehaviorOverridesGoToOrdinaryGuards) {
+    using morvek_core::ai::profiles::Combat;
+    using morvek_core::ai::profiles::Idle;
+    // The layout's guard has no combat program of its own: give it one.
+    const auto on_duty = [] {
+        World w = area_world();
+        w.agents[kEditingGuard].behavior.programs.combat = ai::Program::Combat;
+        return w;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(World&)> setup;
+        size_t index = kEditingGuard;
+    };
+    const std::vector<Case> refused = {
+        {"the player", [](World&) {}, kEditingPlayer},
+        {"a hound without a combat program", [](World&) {}, kEditingHound},
+        {"a slot past the agents", [](World&) {}, 99},
+        {"a held script", [](World& w) { w.script = 1; }},
+        {"an ending", [](World& w) { w.mission.phase = mission::phase::Ending{}; }},
+        {"a dead player", [](World& w) { w.agents[0].actor.health = 0; }},
+        {"a dead guard", [](World& w) { guard(w).health = 0; }},
+        {"a protected guard", [](World& w) { w.agents[kEditingGuard].behavior.profile.protected_ = true; }},
+        {"a guard the player drives", [](World& w) { w.agents[kEditingGuard].behavior.programs.idle = ai::Program::PlayerOne; }},
+        {"a mission target", [](World& w) { w.mission.targets[2] = kEditingGuard; }},
+        {"a script-hidden guard", [](World& w) { w.script_hidden.insert(kEditingGuard); }},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        World w = on_duty();
+        c.setup(w);
+        const auto before = codec::encode(w);
+        const Status set = w.set_actor_behavior(c.index, Idle::Lookout, Combat::Reckless);
+        EXPECT_EQ(set.error(), "Behavior overrides require an ordinary living guard outside a scripted scene");
+        EXPECT_EQ(codec::encode(w), before);
+    }
+    World w = on_duty();
+    ASSERT_TRUE(w.set_actor_behavior(kEditingGuard, Idle::Lookout, std::nullopt).ok());
+    EXPECT_EQ(w.agents[kEditingGuard].behavior.profile.overrides,
+              (morvek_core::ai::profiles::Overrides{std::nullopt, Idle::Lookout}));
 }
 
 TEST(Morvek2Editing, TeleportStartsThePlayerOverWithoutADraw) {
