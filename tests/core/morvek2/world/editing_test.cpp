@@ -319,10 +319,16 @@ TEST(Morvek2Editing, DeathClipChoiceCountsItsDraw) {
         w.random = random::Random(seed);
         actor::Actor& hound = w.agents[kEditingHound].actor;
         c.setup(hound);
-        if (hound.kind == 117) hound.definition_override = actor::Override{.kind = morvek_test::kAreaHound};
+        if (hound.kind == 117) {
+            actor::Override as_hound;
+            as_hound.kind = morvek_test::kAreaHound;
+            hound.definition_override = as_hound;
+        }
         const Status killed = w.kill_actor(kEditingHound, a);
         EXPECT_EQ(killed.ok(), c.played.has_value()) << (killed.ok() ? "" : killed.error());
-        if (c.played) EXPECT_EQ(hound.motion.action, *c.played);
+        if (c.played) {
+            EXPECT_EQ(hound.motion.action, *c.played);
+        }
         EXPECT_EQ(w.random.calls, c.draws);
     }
 }
@@ -622,10 +628,7 @@ TEST(Morvek2Editing, ReplacementInheritsWhatTheMissionKnows) {
         for (const collision::Slot& slot : w.collision.live())
             if (slot.owner == kEditingGuard && slot.live()) ++enabled;
         EXPECT_EQ(bool(agent.actor.flags & activation::kInactive), c.inactive);
-        if (c.inactive)
-            EXPECT_EQ(enabled, 0u);
-        else
-            EXPECT_GT(enabled, 0u);
+        EXPECT_EQ(enabled > 0, !c.inactive);
     }
 }
 
