@@ -588,6 +588,17 @@ TEST(Morvek2Editing, RepositionStartsTheGuardOverAtItsDestination) {
     EXPECT_FALSE(body->flags & 0x0400);
 }
 
+// A collider step that fails after the write-back leaves the guard moved.
+TEST(Morvek2Editing, RepositionFailingLateKeepsTheMove) {
+    World w = area_world();
+    w.instances[kEditingGuard].rig.joints.clear();
+    const Status moved = w.reposition_actor(kEditingGuard, {-4000, 0, -5000}, 1500, true, area_assets());
+    ASSERT_FALSE(moved.ok());
+    EXPECT_EQ(moved.error(), "Missing Morvek 2 body joint");
+    EXPECT_EQ(guard(w).position, (V{-4000, 0, -5000}));
+    EXPECT_EQ(w.agents[kEditingGuard].behavior.home, (V{-4000, 0, -5000}));
+}
+
 TEST(Morvek2Editing, ReplacementInheritsWhatTheMissionKnows) {
     struct Case {
         const char* name;
