@@ -567,3 +567,83 @@ void BM_Morvek2UpdateDismembermentMovingPart(benchmark::State& state) {
 BENCHMARK(BM_Morvek2UpdateDismembermentMovingPart);
 
 }  // namespace
+
+// ---- Live editing -------------------------------------------------------------
+// The tools' edits on the fixture's area grown to 64 agents: placing and
+// replacing an actor each clone the whole World first (the tools feel it as
+// a pause); a teleport edits in place. On one core, load 17-23 on 15 cores,
+// medians of three: placing 29 us, replacing 27 us, teleporting 10 us (the
+// World clone alone, above: 16 us).
+
+namespace {
+
+namespace m2w = morvek_core::morvek2::world;
+
+m2w::Placement bench_guard(int32_t x, int32_t z) {
+    m2w::Placement p;
+    p.position = {x, -300, z};
+    p.definition = p.kind = morvek_test::kAreaGuard;
+    p.program = 0x0003;
+    p.snap = true;
+    return p;
+}
+
+// 61 guards placed in rows on the open floor beside the layout's three.
+const m2w::World& editing_world() {
+    static const m2w::World world = [] {
+        const morvek_test::EditingArea& area = morvek_test::EditingArea::shared();
+        m2w::World w = area.world;
+        w.collision.growable = true;
+        w.mission.objective = morvek_assets::morvek2::campaign::Reach{};
+        for (int32_t i = 0; w.agents.size() < 64; ++i)
+            if (!w.place_actor(bench_guard(-8000 + 1000 * (i % 16), -8000 + 1000 * (i / 16)), area.assets).ok())
+                std::abort();
+        return w;
+    }();
+    return world;
+}
+
+void BM_Morvek2PlaceActor64Agents(benchmark::State& state) {
+    const morvek_test::EditingArea& area = morvek_test::EditingArea::shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        m2w::World w = editing_world();
+        state.ResumeTiming();
+        auto placed = w.place_actor(bench_guard(2000, 3000), area.assets);
+        if (!placed.ok()) state.SkipWithError(placed.error().c_str());
+        benchmark::DoNotOptimize(placed);
+    }
+}
+BENCHMARK(BM_Morvek2PlaceActor64Agents)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2ReplaceActor64Agents(benchmark::State& state) {
+    const morvek_test::EditingArea& area = morvek_test::EditingArea::shared();
+    for (auto _ : state) {
+        state.PauseTiming();
+        m2w::World w = editing_world();
+        state.ResumeTiming();
+        const auto replaced = w.replace_actor(morvek_test::kEditingGuard, morvek_test::kAreaCaptain,
+                                              morvek_test::kAreaCaptain, area.assets);
+        if (!replaced.ok()) state.SkipWithError(replaced.error().c_str());
+        benchmark::DoNotOptimize(w);
+    }
+}
+BENCHMARK(BM_Morvek2ReplaceActor64Agents)->Unit(benchmark::kMicrosecond);
+
+// Back and forth between two open spots.
+void BM_Morvek2TeleportPlayer64Agents(benchmark::State& state) {
+    const morvek_test::EditingArea& area = morvek_test::EditingArea::shared();
+    m2w::World w = editing_world();
+    bool there = false;
+    for (auto _ : state) {
+        there = !there;
+        const auto moved = w.teleport_player(there ? morvek_core::math::Vector3<int32_t>{2000, -300, 3000}
+                                                   : morvek_core::math::Vector3<int32_t>{-3000, -300, 4000},
+                                             true, area.assets);
+        if (!moved.ok()) state.SkipWithError(moved.error().c_str());
+        benchmark::DoNotOptimize(w);
+    }
+}
+BENCHMARK(BM_Morvek2TeleportPlayer64Agents)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1806,6 +1806,96 @@ std::vector<std::vector<uint8_t>> EquipmentRun::feed(const std::vector<uint16_t>
 }
 
 }  // namespace morvek_test
+// ---- Live editing: the placed layout's World over an open stage ----------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision editing_stage() {
+    const auto floor = [](int16_t x0, int16_t z0) {
+        return std::vector<morvek_assets::terrain::Node>{
+            flat_node(x0, z0, int16_t(x0 + 1000), int16_t(z0 + 1000), 0, kPlainFloor)};
+    };
+    morvek_assets::morvek2::collision::Collision grid =
+        stage_grid({.x = -1000,
+                    .z = -1000,
+                    .columns = 3,
+                    .rows = 2,
+                    .cell_size = 1000,
+                    .cells = {floor(-1000, -1000), floor(0, -1000), {}, floor(-1000, 0), floor(0, 0), {}}});
+    if (!grid.validate().ok()) std::abort();
+    return grid;
+}
+
+const EditingArea& EditingArea::shared() {
+    static const EditingArea area = [] {
+        const Morvek2Area source = playable_area();
+        EditingArea a{morvek_core::morvek2::world::World{}, source.assets().value()};
+        a.assets.collision_rules.group_pairs = {{{1, 0}, {-1, 0}, {0, 1}, {0, -1}}};
+        a.assets.resources.math = synthetic_math();
+        a.world = morvek_core::morvek2::world::World::create(placed_layout(source), [] {
+                      morvek_core::morvek2::world::Start start;
+                      start.seed = 1;
+                      start.difficulty = 2;
+                      return start;
+                  }(), a.assets).value();
+        a.world.stage_collision = editing_stage();
+        return a;
+    }();
+    return area;
+}
+
+}  // namespace morvek_test
+
+// ---- Gameplay settings: on-duty guards and a training course --------------
+
+namespace morvek_test {
+
+namespace {
+
+Morvek2Area settings_area() {
+    Morvek2Area area = playable_area();
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
+    for (const int16_t kind : {kSettingsGuard, kSettingsSecondGuard, kSettingsOutsider, kSettingsDummy}) {
+        area.actors.push_back(area_actor(kind, "guard", kAreaGuardWeapon, own));
+        for (auto& cast : area.cast) cast.push_back(kind);
+    }
+    return area;
+}
+
+}  // namespace
+
+SettingsWorld SettingsWorld::create() {
+    static const Morvek2Area area = settings_area();
+    static const morvek_core::morvek2::world::assets::Assets loaded = area.assets().value();
+    morvek_assets::morvek2::layout::Layout layout = area.layout();
+    layout.start = kPlayerStart;
+    layout.facing = kPlayerFacing;
+    int32_t x = 3000;
+    for (const int16_t kind : {kSettingsGuard, kSettingsSecondGuard, kSettingsOutsider}) {
+        auto placed = placed_actor(kind, {x, 0, 2000});
+        placed.program = kSettingsProgram;
+        layout.actors.push_back(placed);
+        x += 1000;
+    }
+    auto dummy = placed_actor(kSettingsDummy, kSettingsDummyHome);
+    dummy.program = kSettingsProgram;
+    layout.actors.push_back(dummy);
+    morvek_core::morvek2::world::Start start;
+    start.seed = 1;
+    start.difficulty = 2;
+    return {morvek_core::morvek2::world::World::create(layout, start, loaded).value(), loaded};
+}
+
+SettingsWorld SettingsWorld::training() {
+    SettingsWorld s = create();
+    s.world.training = morvek_core::morvek2::tutorial::Training::make(
+        std::make_shared<const morvek_core::morvek2::tutorial::Tutorial>(training_tutorial()));
+    return s;
+}
+
+}  // namespace morvek_test
+
 // ---- Dismemberment ---------------------------------------------------------
 
 morvek_test::ControlWorld morvek_test::severing_world() {

@@ -1002,6 +1002,79 @@ struct EquipmentRun {
 
 }  // namespace morvek_test
 
+// ---- Live editing: the placed layout's World over an open stage ----------
+//
+//     const EditingArea& area = EditingArea::shared();   // loaded once
+//     World world = area.world;                          // each test edits its copy
+//     ASSERT_TRUE(world.kill_actor(kEditingGuard, area.assets).ok());
+
+namespace morvek_test {
+
+// Tenths of world units: cells of 1,000 from (-1,000, -1,000), three
+// columns by two rows, floors at 0 but for the third column, which has no
+// surface. In world units x and z start at kEditingNear, the floor ends at
+// kEditingVoidX and the grid at kEditingFarX (x) and kEditingFarZ (z).
+inline constexpr int32_t kEditingNear = -10000;
+inline constexpr int32_t kEditingVoidX = 10000;
+inline constexpr int32_t kEditingFarX = 20000;
+inline constexpr int32_t kEditingFarZ = 10000;
+morvek_assets::morvek2::collision::Collision editing_stage();
+
+// Slots of `placed_layout`'s World.
+inline constexpr size_t kEditingPlayer = 0;
+inline constexpr size_t kEditingGuard = 1;
+inline constexpr size_t kEditingHound = 2;
+
+struct EditingArea {
+    // Over `editing_stage`, as built otherwise.
+    morvek_core::morvek2::world::World world;
+    // `playable_area`'s with the synthetic math tables, whose probe looks
+    // along +x, -x, +z and -z.
+    morvek_core::morvek2::world::assets::Assets assets;
+
+    static const EditingArea& shared();
+};
+
+}  // namespace morvek_test
+
+// ---- Gameplay settings: on-duty guards and a training course --------------
+//
+//     SettingsWorld s = SettingsWorld::create();   // player, guards 40, 41, 96, dummy 95
+//     s.world.configure_profiles(settings, s.assets);
+//     SettingsWorld t = SettingsWorld::training(); // the same with a course under way
+
+namespace morvek_test {
+
+// Kinds of the settings world's placed actors: two guards, an actor just
+// past the guard kinds and a training dummy.
+inline constexpr int16_t kSettingsGuard = 40;
+inline constexpr int16_t kSettingsSecondGuard = 41;
+inline constexpr int16_t kSettingsOutsider = 96;
+inline constexpr int16_t kSettingsDummy = 95;
+// Their slots, the player's 0.
+inline constexpr size_t kSettingsGuardSlot = 1;
+inline constexpr size_t kSettingsSecondSlot = 2;
+inline constexpr size_t kSettingsOutsiderSlot = 3;
+inline constexpr size_t kSettingsDummySlot = 4;
+// The layout program of all four: look around, watch, fight, pursue.
+inline constexpr uint16_t kSettingsProgram = 0x2113;
+inline constexpr std::array<int32_t, 3> kSettingsDummyHome{-2000, 0, 1500};
+
+struct SettingsWorld {
+    morvek_core::morvek2::world::World world;
+    morvek_core::morvek2::world::assets::Assets assets;
+
+    // The playable area with the four actors placed on duty (flag 0x10,
+    // programs of kSettingsProgram), the mission under way; one load of the
+    // assets is shared by every call.
+    static SettingsWorld create();
+    // `create` with the course data of `training_tutorial` and nothing
+    // under way.
+    static SettingsWorld training();
+};
+
+}  // namespace morvek_test
+
 // ---- Dismemberment ---------------------------------------------------------
 //
 //     ControlWorld w = severing_world();

@@ -18,4 +18,19 @@ Result<bool> Behavior::assign(uint16_t code, uint64_t area, uint8_t difficulty, 
     return four_fields;
 }
 
+void Behavior::relocate(const Vector3<int32_t>& position) {
+    const Program idle = layout_idle == Program::Patrol ? Program(Program::LookAround) : layout_idle;
+    layout_idle = idle;
+    programs.idle = idle;
+    patrol = {};
+    bait.reset();
+    last_evasion.reset();
+    active = active::None{};
+    home = position;
+    memory = {};
+    forced.reset();
+    recovering_confusion = false;
+    remembered_visibility = sight::Visibility::Unchanged;
+}
+
 }  // namespace morvek_core::morvek2::ai::behavior

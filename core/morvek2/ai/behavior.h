@@ -96,6 +96,10 @@ struct Behavior {
     // The programs of a layout code (`Programs::assign`), keeping the idle
     // program as the layout gave it; true for a four-field code.
     Result<bool> assign(uint16_t code, uint64_t area, uint8_t difficulty, random::Random& random);
+    // A guard moved by hand starts over at `position`: its route, bait,
+    // running state and memory dropped, a patrol turned into looking around.
+    // The profile and the suspicious-program mark stay.
+    void relocate(const Vector3<int32_t>& position);
 };
 
 }  // namespace morvek_core::morvek2::ai::behavior

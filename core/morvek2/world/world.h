@@ -19,11 +19,14 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "assets/fields.h"
 #include "assets/morvek2/collision.h"
 #include "assets/result.h"
+#include "core/game/bleeding.h"
+#include "core/game/sheathing.h"
 #include "core/math/vector.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/audio.h"
@@ -72,6 +75,10 @@ inline constexpr uint8_t kInstanceHidden = 1;
 // accepts, with no floor anywhere; a World holds it until it is built from
 // its assets.
 morvek_assets::morvek2::collision::Collision empty_stage_collision();
+
+// The half extents of an actor's body slot: half its width across, half its
+// height up, an eighth of it for a corpse lying down.
+Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead);
 
 // One foot's sample: where it is and the floor under it.
 struct Foot {
@@ -126,6 +133,17 @@ struct Start {
 struct BuiltActor {
     ai::runtime::Agent agent;
     Instance instance;
+};
+
+// A live edit's request to place an actor: what `create_defined_actor`
+// builds, the layout program code it runs and where it stands.
+struct Placement {
+    Vector3<int32_t> position{};
+    int16_t definition = 0;
+    int16_t kind = 0;
+    uint16_t program = 0;  // a layout AI code
+    int16_t facing = 0;    // 4096 to the turn
+    bool snap = false;     // onto the floor below `position`
 };
 
 struct World {
@@ -272,6 +290,90 @@ struct World {
     // any `controls::Events` sink.
     template <class Sink>
     Status emit(size_t slot, const controls::Event& event, Sink& sink);
+
+    // Live editing by the host's tools, between steps. A refusal is a short
+    // message and changes nothing; the edits that build actors work on a
+    // copy and replace the World only when every step succeeded.
+    //
+    // The destination test: inside the stage collision grid, onto the floor
+    // below with `snap`, and room for a body of `radius` and `height`. The
+    // destination (snapped) and the probe sampled there.
+    Result<std::pair<Vector3<int32_t>, terrain::probe::Probe>> edit_destination(Vector3<int32_t>& destination,
+                                                                                int16_t radius, int16_t height,
+                                                                                bool snap,
+                                                                                const assets::Assets& assets) const;
+    // Whether removal and repositioning may touch the actor: free play with a
+    // living player, not the player, a story actor or a mission target.
+    Status editable_actor(size_t index) const;
+    // Plays the actor's death and credits the kill; a draw is spent only
+    // when the kill succeeds.
+    Status kill_actor(size_t index, const assets::Assets& assets);
+    // The new actor's slot.
+    Result<size_t> place_actor(const Placement& request, const assets::Assets& assets);
+    // Hides the actor for good and drops every reference to it.
+    Status remove_actor(size_t index, const assets::Assets& assets);
+    // Consumes no draw: the camera refresh runs on the World's generator,
+    // which is put back after it.
+    Status teleport_player(Vector3<int32_t> destination, bool snap, const assets::Assets& assets);
+    Status reposition_actor(size_t index, Vector3<int32_t> destination, int16_t facing, bool snap,
+                            const assets::Assets& assets);
+    Status set_actor_behavior(size_t index, std::optional<morvek_core::ai::profiles::Idle> idle,
+                              std::optional<morvek_core::ai::profiles::Combat> combat);
+    // Rebuilds an actor as another kind in its own slot before the mission
+    // starts, inheriting what the mission and the layout know of it.
+    Status replace_actor(size_t index, int16_t kind, int16_t definition, const assets::Assets& assets);
+    // The navigation tool: whether the camera may orbit the player and the
+    // player be turned, and the turn.
+    bool player_can_orbit() const;
+    bool player_can_steer() const;
+    Status steer_player(int16_t facing, const assets::Assets& assets);
+
+    // Gameplay settings on a running area and the training course driver.
+    // Settings are clamped, never refused; every profile, sheathing, walking
+    // and bleeding effect waits for the mission to be in progress.
+    //
+    // An on-duty guard the profiles may steer: flag bit 0x10, health, not a
+    // tracked mission actor, not hidden by the story script.
+    bool profile_eligible(size_t slot) const;
+    // The profile pair the settings give the guard now; none while profiles
+    // are not allowed, outside a mission in progress or for an ineligible slot.
+    std::optional<ai::profiles::Selection> profile_selection(size_t slot) const;
+    // Stores a changed selection (restarting the behaviour it steers) and
+    // keeps or drops a pending reinforcement request; the agent's profile
+    // after, or null for a slot past the agents.
+    const ai::profiles::Profile* refresh_profile(size_t slot);
+    // Stores the settings, decides whether profiles are allowed in this
+    // mission, then refreshes every slot.
+    void configure_profiles(const morvek_core::ai::profiles::Settings& settings, const assets::Assets& assets);
+    // Switching escalation on or off restarts every actor's encounters; the
+    // stored maximum is returned.
+    uint16_t set_damage_escalation(uint16_t increment, uint16_t maximum);
+    // `settings` is clamped in place; a speed change reaches a walking or
+    // running player at once.
+    Status set_player_sheathing(morvek_core::game::sheathing::Settings& settings, const assets::Assets& assets);
+    // `settings` is clamped in place; the player's wound is made, updated or
+    // removed, then the HUD follows.
+    void set_bleeding(morvek_core::game::bleeding::Settings& settings);
+    // The HUD's bandage count and selection from the player's wound.
+    void sync_bandages();
+    // One frame of the player's wound: a requested bandage, the damage and
+    // the countdown.
+    void bleeding_tick();
+    // Starts, changes or ends the player's scripted walk with a native clip.
+    Status set_player_walk(bool on, int16_t clip, const assets::Assets& assets);
+    // One frame of the training course: the tutorial's step on
+    // `training_input`, then `apply_training`; an empty output outside
+    // training.
+    Result<tutorial::Output> update_training(const assets::Assets& assets);
+    // What the tutorial's step is told this frame; "Missing training
+    // narration" for a playing cue the course data lacks.
+    Result<tutorial::Input> training_input(const assets::Assets& assets) const;
+    // The step's requests in order: the narration started, the course
+    // entered (its failure returned at once), the global alert reset.
+    Status apply_training(const tutorial::Output& output, const assets::Assets& assets);
+    // Prepares a course the player just entered: shuriken pickups for course
+    // 2, the dummies revived for course 3.
+    Status enter_training_course(size_t course, const assets::Assets& assets);
 
     // Dismemberment: a dead actor's head or arm cut off, flying, at rest on
     // the stage and put back when the actor lives again.
