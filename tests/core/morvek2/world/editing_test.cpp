@@ -31,7 +31,7 @@ constexpr const char* kReplaceLate = "Actor replacement is only available before
 constexpr const char* kNoController = "Choose a native M2 actor controller";
 constexpr int16_t kCaptain = morvek_test::kAreaCaptain;
 
-const assets::Assets& area_assets() { return EditingArea::shared().assets; }
+const assets::Assets& editing_assets() { return EditingArea::shared().assets; }
 World area_world() { return EditingArea::shared().world; }
 
 actor::Actor& guard(World& w) { return w.agents[kEditingGuard].actor; }
@@ -54,7 +54,7 @@ Placement guard_at(const V& at, bool snap = true) {
 
 // The assets with `motion` playing `clip` in the kind's own list.
 assets::Assets with_clip(int16_t kind, int16_t motion, int16_t clip) {
-    assets::Assets a = area_assets();
+    assets::Assets a = editing_assets();
     for (auto& record : a.resources.registry.actors)
         if (record.kind == kind) record.motions.push_back({motion, clip});
     return a;
@@ -77,7 +77,7 @@ TEST(Morvek2Editing, RefusalsLeaveTheWorldAsItWas) {
     const auto replace = [](size_t index, int16_t kind) -> Edit {
         return [=](World& w, const assets::Assets& a) { return w.replace_actor(index, kind, kind, a); };
     };
-    assets::Assets lifeless = area_assets();
+    assets::Assets lifeless = editing_assets();
     for (auto& record : lifeless.resources.registry.actors)
         if (record.kind == kCaptain) record.value_2 = 0;
 
@@ -178,7 +178,7 @@ TEST(Morvek2Editing, RefusalsLeaveTheWorldAsItWas) {
         World w = area_world();
         c.setup(w);
         const auto before = codec::encode(w);
-        const Status result = c.edit(w, c.assets ? *c.assets : area_assets());
+        const Status result = c.edit(w, c.assets ? *c.assets : editing_assets());
         ASSERT_FALSE(result.ok());
         EXPECT_EQ(result.error(), c.message);
         EXPECT_EQ(codec::encode(w), before);
@@ -211,7 +211,7 @@ TEST(Morvek2Editing, DestinationIsTheHalfOpenGridWithRoomForTheBody) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         V at = c.at;
-        const auto tested = w.edit_destination(at, c.radius, 500, c.snap, area_assets());
+        const auto tested = w.edit_destination(at, c.radius, 500, c.snap, editing_assets());
         if (!c.error.empty()) {
             ASSERT_FALSE(tested.ok());
             EXPECT_EQ(tested.error(), c.error);
@@ -255,7 +255,7 @@ TEST(Morvek2Editing, KillsAreCreditedByDisplayedKind) {
             w.agents[0].actor.kind = 2;
         }
         // The drawn guard plays its death too: the death is not the idle.
-        ASSERT_TRUE(w.kill_actor(kEditingGuard, area_assets()).ok());
+        ASSERT_TRUE(w.kill_actor(kEditingGuard, editing_assets()).ok());
         EXPECT_EQ(w.statistics, c.expected);
         EXPECT_EQ(w.script, c.script);
     }
@@ -267,7 +267,7 @@ TEST(Morvek2Editing, KillPlaysTheDeathAndShowsTheBar) {
     guard(w).attack.contacts = 0xFF;
     guard(w).flags |= activation::kInactive;
     const random::Random before = w.random;
-    ASSERT_TRUE(w.kill_actor(kEditingGuard, area_assets()).ok());
+    ASSERT_TRUE(w.kill_actor(kEditingGuard, editing_assets()).ok());
     const actor::Actor& a = guard(w);
     EXPECT_EQ(a.motion.action, 0x0B00);
     EXPECT_EQ(a.motion.clip, std::optional<int16_t>(morvek_test::kAreaDeathClip));
@@ -337,9 +337,9 @@ TEST(Morvek2Editing, PlacedActorTakesTheComplementSlotAndStandsThere) {
     World w = area_world();
     const size_t agents = w.agents.size();
     V expected_at = kOpenFloor;
-    const auto tested = w.edit_destination(expected_at, 0, 500, true, area_assets());
+    const auto tested = w.edit_destination(expected_at, 0, 500, true, editing_assets());
     ASSERT_TRUE(tested.ok());
-    const auto placed = w.place_actor(guard_at(kOpenFloor), area_assets());
+    const auto placed = w.place_actor(guard_at(kOpenFloor), editing_assets());
     ASSERT_TRUE(placed.ok()) << placed.error();
     const size_t index = placed.value();
     ASSERT_EQ(index, agents);
@@ -374,9 +374,9 @@ TEST(Morvek2Editing, QuotaCountsGuardsButNotCivilians) {
     villager.kind = villager.definition = morvek_test::kAreaHound;
     {
         World w = full;
-        EXPECT_EQ(w.place_actor(villager, area_assets()).error(), "This mission's enemy quota is full");
+        EXPECT_EQ(w.place_actor(villager, editing_assets()).error(), "This mission's enemy quota is full");
     }
-    assets::Assets a = area_assets();
+    assets::Assets a = editing_assets();
     for (auto& record : a.resources.registry.actors)
         if (record.kind == morvek_test::kAreaHound) {
             auto copy = record;
@@ -393,7 +393,7 @@ TEST(Morvek2Editing, QuotaCountsGuardsButNotCivilians) {
     World room = area_world();
     room.mission.population.bosses = 200;
     room.mission.population.guards = 54;
-    ASSERT_TRUE(room.place_actor(guard_at(kOpenFloor), area_assets()).ok());
+    ASSERT_TRUE(room.place_actor(guard_at(kOpenFloor), editing_assets()).ok());
     EXPECT_EQ(room.mission.population.guards, 55);
 }
 
@@ -402,12 +402,12 @@ TEST(Morvek2Editing, PlacementStopsAtTheSixteenBitSlot) {
     World w = area_world();
     w.agents.resize(32767, w.agents[kEditingHound]);
     w.instances.resize(32767, w.instances[kEditingHound]);
-    const auto last = w.place_actor(guard_at(kOpenFloor), area_assets());
+    const auto last = w.place_actor(guard_at(kOpenFloor), editing_assets());
     ASSERT_TRUE(last.ok()) << last.error();
     EXPECT_EQ(last.value(), 32767u);
     EXPECT_EQ(w.agents[32767].slot, int16_t(-32768));
     const auto before = codec::encode(w);
-    const auto beyond = w.place_actor(guard_at({-2000, -300, 3000}), area_assets());
+    const auto beyond = w.place_actor(guard_at({-2000, -300, 3000}), editing_assets());
     ASSERT_FALSE(beyond.ok());
     EXPECT_EQ(beyond.error(), "Too many placed actors");
     EXPECT_EQ(codec::encode(w), before);
@@ -432,7 +432,7 @@ TEST(Morvek2Editing, RemovalDropsEveryReferenceToTheActor) {
     w.controls.hud.enemies[0] = hud::Enemy{kEditingGuard, 30};
     w.controls.hud.enemies[1] = hud::Enemy{kEditingHound, 30};
     const size_t body = w.instances[kEditingGuard].rig.joints[0];
-    ASSERT_TRUE(w.remove_actor(kEditingGuard, area_assets()).ok());
+    ASSERT_TRUE(w.remove_actor(kEditingGuard, editing_assets()).ok());
 
     const actor::Actor& g = guard(w);
     EXPECT_EQ(g.health, -1);
@@ -471,7 +471,7 @@ TEST(Morvek2Editing, RemovalOutsideTheQuota) {
         SCOPED_TRACE(c.name);
         World w = area_world();
         c.setup(guard(w));
-        const Status removed = w.remove_actor(kEditingGuard, area_assets());
+        const Status removed = w.remove_actor(kEditingGuard, editing_assets());
         EXPECT_TRUE(removed.ok()) << removed.error();
         EXPECT_EQ(guard(w).health, -1);
     }
@@ -535,9 +535,9 @@ TEST(Morvek2Editing, TeleportStartsThePlayerOverWithoutADraw) {
     const V to{-3000, -400, 4000};
     V tested_at = to;
     const auto tested = w.edit_destination(tested_at, int16_t(p.dimensions[0] / 2), p.dimensions[1], true,
-                                           area_assets());
+                                           editing_assets());
     ASSERT_TRUE(tested.ok());
-    ASSERT_TRUE(w.teleport_player(to, true, area_assets()).ok());
+    ASSERT_TRUE(w.teleport_player(to, true, editing_assets()).ok());
     EXPECT_EQ(w.random, before);
     const actor::Actor& moved = w.agents[0].actor;
     EXPECT_EQ(moved.position, (V{-3000, 0, 4000}));
@@ -555,7 +555,7 @@ TEST(Morvek2Editing, TeleportStartsThePlayerOverWithoutADraw) {
     // Cut to the player: the reset camera moved from the player's new place.
     World cut = w;
     cut.random = before;
-    ASSERT_TRUE(cut.update_camera(area_assets(), true).ok());
+    ASSERT_TRUE(cut.update_camera(editing_assets(), true).ok());
     EXPECT_EQ(w.camera, cut.camera);
 }
 
@@ -567,7 +567,7 @@ TEST(Morvek2Editing, RepositionStartsTheGuardOverAtItsDestination) {
     w.agents[kEditingGuard].behavior.layout_idle = ai::Program::Patrol;
     w.agents[kEditingGuard].sight.distance = 900;
     w.agents[kEditingGuard].surroundings.ahead.height = 300;
-    ASSERT_TRUE(w.reposition_actor(kEditingGuard, {-4000, -100, -5000}, 1500, true, area_assets()).ok());
+    ASSERT_TRUE(w.reposition_actor(kEditingGuard, {-4000, -100, -5000}, 1500, true, editing_assets()).ok());
     const ai::runtime::Agent& agent = w.agents[kEditingGuard];
     const V to{-4000, 0, -5000};
     EXPECT_EQ(agent.actor.flags, 0x12u);
@@ -592,7 +592,7 @@ TEST(Morvek2Editing, RepositionStartsTheGuardOverAtItsDestination) {
 TEST(Morvek2Editing, RepositionFailingLateKeepsTheMove) {
     World w = area_world();
     w.instances[kEditingGuard].rig.joints.clear();
-    const Status moved = w.reposition_actor(kEditingGuard, {-4000, 0, -5000}, 1500, true, area_assets());
+    const Status moved = w.reposition_actor(kEditingGuard, {-4000, 0, -5000}, 1500, true, editing_assets());
     ASSERT_FALSE(moved.ok());
     EXPECT_EQ(moved.error(), "Missing Morvek 2 body joint");
     EXPECT_EQ(guard(w).position, (V{-4000, 0, -5000}));
@@ -617,7 +617,7 @@ TEST(Morvek2Editing, ReplacementInheritsWhatTheMissionKnows) {
         const ai::runtime::Agent before = w.agents[kEditingGuard];
         const random::Random drawn = w.random;
         std::vector<size_t> old_models = w.instances[kEditingGuard].rig.joints;
-        ASSERT_TRUE(w.replace_actor(kEditingGuard, kCaptain, kCaptain, area_assets()).ok());
+        ASSERT_TRUE(w.replace_actor(kEditingGuard, kCaptain, kCaptain, editing_assets()).ok());
         const ai::runtime::Agent& agent = w.agents[kEditingGuard];
         EXPECT_EQ(agent.actor.kind, kCaptain);
         EXPECT_EQ(agent.actor.replaced_kind, std::optional<int16_t>(morvek_test::kAreaGuard));
@@ -689,7 +689,7 @@ TEST(Morvek2Editing, NavigationToolTests) {
 }
 
 TEST(Morvek2Editing, SteeringTurnsTheVelocity) {
-    const assets::Assets& a = area_assets();
+    const assets::Assets& a = editing_assets();
     ASSERT_EQ(a.resources.math.pair(1024), (std::pair<int32_t, int32_t>{4096, 0}));
     // Standing (motion 0): the velocity turns with the facing. A quarter
     // turn takes +x to -z, as facing 0's forward (-z) goes to 1024's (-x).
@@ -724,7 +724,7 @@ TEST(Morvek2Editing, SteeringTurnsTheVelocity) {
 // Edits with mission updates between them, run twice, and again with a
 // save and restore after the third edit.
 TEST(Morvek2Editing, EditScriptsAreDeterministic) {
-    const assets::Assets& a = area_assets();
+    const assets::Assets& a = editing_assets();
     const auto run = [&](bool restore) {
         World w = area_world();
         const std::vector<std::function<Status(World&)>> edits = {
