@@ -534,8 +534,10 @@ TEST(Morvek2WorldBleeding, ARequestedBandageStopsTheWound) {
         const game::bleeding::State& b = *w.player()->bleeding;
         EXPECT_FALSE(b.requested) << c.name;  // a request lasts one frame
         EXPECT_EQ(b.bandages, c.used ? before - 1 : before) << c.name;
-        if (c.used) EXPECT_EQ(b.active, false) << c.name;
-        if (c.used) EXPECT_EQ(b.remaining, 0u) << c.name;
+        if (c.used) {
+            EXPECT_FALSE(b.active) << c.name;
+            EXPECT_EQ(b.remaining, 0u) << c.name;
+        }
         EXPECT_EQ(w.controls.hud.bandages, b.bandages) << c.name;
     }
 }
