@@ -75,10 +75,6 @@ inline constexpr uint8_t kInstanceHidden = 1;
 // its assets.
 morvek_assets::morvek2::collision::Collision empty_stage_collision();
 
-// The half extents of an actor's body slot: half its width across, half its
-// height up, an eighth of it for a corpse lying down.
-Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead);
-
 // One foot's sample: where it is and the floor under it.
 struct Foot {
     Vector3<int32_t> position{};
@@ -325,6 +321,9 @@ struct World {
     // Prepares a course the player just entered: shuriken pickups for course
     // 2, the dummies revived for course 3.
     Status enter_training_course(size_t course, const assets::Assets& assets);
+    // The half extents of an actor's body slot: half its width across, half
+    // its height up, an eighth of it for a corpse lying down.
+    static Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead);
 
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every
