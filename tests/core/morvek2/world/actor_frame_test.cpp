@@ -11,6 +11,7 @@
 
 #include "assets/codec.h"
 #include "core/morvek2/world/update/actor.h"
+#include "tests/support/acm_writer.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::world {
@@ -78,7 +79,9 @@ TEST(Morvek2ActorFrame, FallingDeath) {
         EXPECT_TRUE(a.flags & update::kAirborne);
         // Still falling: 20 more while at most 399.
         EXPECT_EQ(a.velocity.y, c.speed <= 399 ? c.speed + 20 : c.speed);
-        if (c.dies) EXPECT_EQ(a.previous, (Vector3<int32_t>{a.position.x, 0, a.position.z}));
+        if (c.dies) {
+            EXPECT_EQ(a.previous, (Vector3<int32_t>{a.position.x, 0, a.position.z}));
+        }
     }
 
     // An invulnerable actor keeps its health, but still dies as far as the
@@ -357,8 +360,26 @@ TEST(Morvek2ActorFrame, CeilingsWaterAndGround) {
         const uint32_t seen = update::kAirborne | update::kInWater | update::kUnderCeiling | update::kLanded;
         EXPECT_EQ(a.flags & seen, c.flags);
         EXPECT_EQ(a.terrain.floor, c.floor_after);
-        if (c.floor_after) EXPECT_EQ(a.terrain.height, c.height_after);
+        if (c.floor_after) {
+            EXPECT_EQ(a.terrain.height, c.height_after);
+        }
     }
+}
+
+// On a stage imported from the main game the floor query names no surface:
+// a ceiling node there has none to hold the actor under.
+TEST(Morvek2ActorFrame, ACeilingWithoutItsSurface) {
+    ControlWorld w = frame_world();
+    w.world.stage_collision = morvek_assets::morvek2::collision::Collision::from_dravel(
+                                  m::terrain_map({{0, {m::flat_node(0, 0, 100, 100, 0, 0x2)}}}))
+                                  .value();
+    actor::Actor& a = guard(w);
+    a.position = {500, 0, 500};
+    a.previous = a.position;
+    m::EnvironmentRecord stage;
+    const auto physics = update::move_actor(w.world, kControlGuardSlot, w.assets, stage);
+    EXPECT_EQ(physics.error(), "Missing Morvek 2 ceiling surface");
+    EXPECT_TRUE(a.flags & update::kUnderCeiling);
 }
 
 TEST(Morvek2ActorFrame, WaterRecordsItsFaceAndBed) {
@@ -441,7 +462,9 @@ TEST(Morvek2ActorFrame, SlopesAndConveyors) {
         EXPECT_EQ(a.position.z - start.z, c.moved.z);
         EXPECT_EQ(a.rotation.y, c.heading_after);
         EXPECT_EQ((a.flags & update::kOnSlope) != 0, c.on_slope);
-        if (c.state == actor::State::Wall) EXPECT_EQ(a.velocity, (Vector3<int16_t>{}));
+        if (c.state == actor::State::Wall) {
+            EXPECT_EQ(a.velocity, (Vector3<int16_t>{}));
+        }
     }
 }
 
@@ -893,8 +916,12 @@ TEST(Morvek2ActorFrame, ControlInWater) {
         EXPECT_EQ(a.position.y, c.at_level ? -600 : start.y);
         const bool changed = !c.calls.empty() && c.calls.back().starts_with("motion");
         EXPECT_EQ(a.dimensions[1], changed ? t.w.world.instances[0].bounds_height + 200 : kControlHeight);
-        if (changed && c.at_level) EXPECT_EQ(a.motion.frame, 0);
-        if (c.depth == Depth::Swimming) EXPECT_EQ(a.velocity.y, 0);
+        if (changed && c.at_level) {
+            EXPECT_EQ(a.motion.frame, 0);
+        }
+        if (c.depth == Depth::Swimming) {
+            EXPECT_EQ(a.velocity.y, 0);
+        }
         if (c.motion == 3 && c.depth == Depth::Swimming && c.state == actor::State::Normal) {
             // Twice its horizontal velocity, and the player's camera mode 0.
             EXPECT_EQ(a.position.x, start.x + 10);
