@@ -1750,8 +1750,9 @@ morvek_assets::morvek2::collision::Collision frame_stage() {
     cells[kFrameSlope] = {floor(kFrameSlope, 0, uint16_t(kPlainFloor | kFrameSlopeCode))};
     cells[kFrameConveyor] = {floor(kFrameConveyor, 0, uint16_t(kPlainFloor | kFrameConveyorCode))};
     cells[kFrameCodeSixteen] = {floor(kFrameCodeSixteen, 0, uint16_t(kPlainFloor | 0x10))};
-    cells[kFrameSlopedCeiling] = {floor(kFrameSlopedCeiling, int16_t(kFrameCeilingY / 10), uint16_t(kCeiling | kFrameSlopeCode)),
-                                  floor(kFrameSlopedCeiling, 0, uint16_t(kPlainFloor | kFrameSlopeCode))};
+    cells[kFrameSlopedCeiling] = {
+        floor(kFrameSlopedCeiling, int16_t(kFrameCeilingY / 10), uint16_t(kCeiling | kFrameSlopeCode)),
+        floor(kFrameSlopedCeiling, 0, uint16_t(kPlainFloor | kFrameSlopeCode))};
     m2c::Collision grid = stage_grid({.columns = kFrameCells, .cell_size = kTenths, .cells = cells});
     return grid;
 }

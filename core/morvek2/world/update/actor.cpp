@@ -321,7 +321,9 @@ Status slope_step(World& world, size_t slot, const assets::Assets& assets) {
         }
         const std::optional<morvek_assets::morvek2::level::Conveyor> belt = stage.conveyor(own);
         if (belt && belt->kind == morvek_assets::morvek2::level::kConveyorKind && walking_state(a)) {
-            const int16_t turn = w::to_i16((int32_t(belt->direction) - int32_t(a.rotation.y) + 2048) % 4096 - 2048);
+            // The turn toward the belt's direction, in -2048..2047.
+            const int32_t ahead = int32_t(belt->direction) - int32_t(a.rotation.y) + 2048;
+            const int16_t turn = w::to_i16((ahead % 4096 + 4096) % 4096 - 2048);
             const bool facing_away = slot == world.player_id && a.position.y == *a.terrain.floor &&
                                      std::abs(int32_t(turn)) >= kConveyorIgnore;
             if (!facing_away) {
@@ -425,7 +427,8 @@ Status touch_contacts(World& world, size_t slot, const assets::Assets& assets, s
         if (!(s.flags & (kActorSlot | kNotSolid))) {
             const bool over = d.y > 0 && std::abs(int32_t(d.x)) < s.size.x && std::abs(int32_t(d.z)) < s.size.z;
             if (over) {
-                const bool plain = a.state.value() != actor::State::Jumping && a.motion.action != kCrouchedLandingMotion;
+                const bool plain =
+                    a.state.value() != actor::State::Jumping && a.motion.action != kCrouchedLandingMotion;
                 if (!plain && !(a.motion.frame >= 6 && d.y <= a.dimensions[1] / 2)) continue;
                 a.flags |= kLanded;
                 a.flags &= ~kAirborne;

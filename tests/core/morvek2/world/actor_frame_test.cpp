@@ -433,6 +433,8 @@ TEST(Morvek2ActorFrame, SlopesAndConveyors) {
          .heading_after = int16_t(turn / 4)},
         {.what = "from the other side", .cell = m::kFrameConveyor, .heading = 2000,
          .heading_after = int16_t(2000 - turn)},
+        {.what = "the short way round past a full turn", .cell = m::kFrameConveyor, .heading = 3900,
+         .heading_after = int16_t((3900 + turn) & 0xFFF)},
         {.what = "the player facing 1,800 away is not turned", .cell = m::kFrameConveyor, .slot = kControlHeroSlot,
          .heading = 1024 + 1800, .heading_after = 1024 + 1800},
         {.what = "1,799 away it is", .cell = m::kFrameConveyor, .slot = kControlHeroSlot, .heading = 1024 + 1799,
@@ -958,7 +960,8 @@ TEST(Morvek2ActorFrame, ADeadActorInWaterFloats) {
         a.kind = c.kind;
         a.health = 0;
         a.flags = update::kInWater;
-        if (!c.registered) std::erase_if(t.w.assets.resources.registry.motions, [](const auto& r) { return r.motion == 2824; });
+        if (!c.registered)
+            std::erase_if(t.w.assets.resources.registry.motions, [](const auto& r) { return r.motion == 2824; });
         const auto status = t.precedence(kControlGuardSlot);
         if (!c.message.empty()) {
             EXPECT_EQ(status.error(), c.message);
