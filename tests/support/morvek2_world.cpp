@@ -1753,8 +1753,7 @@ morvek_assets::morvek2::collision::Collision wall_stage() {
                                  {flat_node(1000, 0, 1499, 1000, 0, kPlainFloor),
                                   flat_node(1500, 0, 2000, 1000, 100, kPlainFloor)},
                                  {flat_node(2000, 0, 2100, 499, 0, kSlopeAlongX, 0xFFFF, -300),
-                                  flat_node(2000, 500, 2100, 1000, 0, kSlopeAlongX, 0xFFFF, -50),
-                                  flat_node(2500, 0, 2500, 1000, 0, kSlopeAlongX, 0xFFFF, -10)},
+                                  flat_node(2000, 500, 2100, 1000, 0, kSlopeAlongX, 0xFFFF, -50)},
                                  {flat_node(3000, 0, 3499, 1000, 0, kWater), flat_node(3500, 0, 4000, 1000, 0, kEnclosed),
                                   flat_node(3000, 0, 4000, 1000, bed, kPlainFloor)}}});
 }
@@ -1774,7 +1773,7 @@ ControlWorld wall_world() {
                                   0x0702, 0x0113, 0x0114}) {
         const int16_t number = int16_t(0x6000 + action);
         const int16_t frames = action == 0x0310 || action == 0x0311 ? kThrowFrames : 20;
-        motions::Clip clip = moving_clip(number, frames, 0, action == 0x0201 ? kCrawlSpeed : 0);
+        motions::Clip clip = moving_clip(number, frames, action == 0x0201 ? kCrawlSpeed : 0, 0);
         if (action == 0x0220) clip.joints[0][0].value[1] = kRollYaw;
         clips[number] = std::move(clip);
         moves.push_back({int16_t(action), number});

@@ -964,16 +964,15 @@ morvek_assets::morvek2::collision::Rules wall_rules();
 // One row of cells 10,000 wide along x, z 0..10,000, floors at y 0:
 // the corridor x 1,000..5,000 by z 0..1,000 with nothing around it (walls on
 // every side); the drop, a floor 1,000 lower from x 15,000 on; x slopes at
-// x 20,000..21,000 rising 3,000 (z < 5,000) and 500 (z > 5,000) and a
-// flat-ended one at x 25,000; pools from x 30,000 of the kinds 0x200 (x <
-// 35,000) and 0x300 over their beds at kPoolBed.
+// x 20,000..21,000 rising 3,000 (z < 5,000) and 500 (z > 5,000); pools
+// from x 30,000 of the kinds 0x200 (x < 35,000) and 0x300 over their beds
+// at kPoolBed.
 inline constexpr int32_t kCorridorX = 3000;
 inline constexpr int32_t kNearSouthWall = 200;  // 200 from the -z wall: its probe reaches past
 inline constexpr int32_t kNearNorthWall = 800;
 inline constexpr int32_t kCorridorMiddle = 500;
 inline constexpr int32_t kDropX = 15000;
 inline constexpr int32_t kSteepX = 20500;
-inline constexpr int32_t kFlatEndedX = 25000;
 inline constexpr int32_t kPoolX = 32500;      // kind 0x200
 inline constexpr int32_t kDeepPoolX = 37500;  // kind 0x300
 inline constexpr int32_t kPoolBed = 2000;
@@ -985,7 +984,7 @@ morvek_assets::morvek2::collision::Collision wall_stage();
 // the wall in the table's test only, two.
 inline constexpr int16_t kWallClip = 0x6300;
 inline constexpr int16_t kShortWallClip = 0x63FF;
-inline constexpr int16_t kCrawlSpeed = -40;  // 0x0201's forward speed (z), as the walk's
+inline constexpr int16_t kCrawlSpeed = 40;  // 0x0201's forward speed: 640 in the drop test's 16 frames
 inline constexpr int16_t kRollYaw = 300;     // the roll's first root-track key
 inline constexpr int16_t kThrowFrames = 30;  // 0x0310 and 0x0311: the throw at frame 20
 
