@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assets/codec.h"
@@ -262,6 +264,235 @@ TEST(Morvek2WallCue, CarriesOutEachCode) {
     // Recover crouches with r1 held.
     ASSERT_TRUE(run({WallCue::Recover}, pad::kR1).ok());
     EXPECT_EQ(request, (Request{0x0200, 2}));
+}
+
+
+// ---- The wall body -------------------------------------------------------
+
+namespace body {
+
+struct WallCase {
+    std::string name;
+    uint16_t action = 0x0300;
+    int16_t frame = 3;
+    int16_t loops = -1;
+    uint16_t held = pad::kR1;
+    uint16_t previous = pad::kR1;
+    std::array<uint16_t, pad::kHistory> history{};
+    Vector3<int32_t> at = kAtSouthWall;
+    int16_t yaw = 2048;
+    int16_t root_yaw = 0;  // the pose root's: the wall quadrant
+    uint16_t mode = 0;
+    std::optional<uint8_t> item{};  // selected, three held
+    // Expected.
+    Request request{};
+    std::vector<std::string> events{};
+    std::optional<int32_t> x{};
+    std::optional<uint16_t> held_after{};
+    std::string error{};
+    std::function<void(const Actor&)> check{};
+};
+
+using E = std::vector<std::string>;
+
+}  // namespace body
+
+TEST(Morvek2WallBody, SideStepsStayOnTheWallOrAreUndone) {
+    using body::WallCase;
+    const uint16_t r1 = pad::kR1;
+    const std::vector<WallCase> cases = {
+        {.name = "a step right along the table's angle", .action = 0x0301, .held = r1 | pad::kRight,
+         .request = {0x0302, 1}, .x = kCorridorX + 30},
+        {.name = "off the table's angle: undone", .action = 0x0301, .held = r1 | pad::kRight, .yaw = 2000,
+         .request = {0x0300, 1}, .x = kCorridorX,
+         .check = [](const Actor& a) {
+             EXPECT_EQ(a.motion.action, 0x0300);
+             EXPECT_EQ(a.motion.loops, -1);
+             EXPECT_EQ(a.motion.mask, 0xFFFFFFFFu);
+         }},
+        // The step stands but the pad is let go, r1 with it: off the wall's end.
+        {.name = "off the angle toward the quadrant: off the wall", .action = 0x0301, .held = r1 | pad::kRight,
+         .yaw = 1000, .root_yaw = 1024, .request = {0x0000, 2}, .held_after = 0},
+        {.name = "the step whose quadrant is the direction + 1", .action = 0x0302, .held = r1 | pad::kUp,
+         .yaw = 1024, .root_yaw = 1024, .request = {0x0301, 1}, .x = kCorridorX - 30},
+        {.name = "pushing away", .action = 0x0301, .held = r1 | pad::kDown, .request = {0x0301, 1},
+         .x = kCorridorX},
+        {.name = "no direction", .action = 0x0302, .request = {0x0300, 2}},
+        {.name = "the crouch pattern leaves the wall", .action = 0x0301, .history = {pad::kCross, pad::kCross},
+         .request = {0x0220, 2}, .check = [](const Actor& a) { EXPECT_EQ(a.motion.frame, -5); }},
+        {.name = "the first frame's voice", .action = 0x0302, .frame = 1, .held = r1 | pad::kRight,
+         .request = {0x0302, 1}, .events = {"Voice(17)"}},
+        {.name = "blending in", .action = 0x0301, .frame = -2, .held = r1 | pad::kRight, .request = {0x0301, 1},
+         .x = kCorridorX},
+    };
+    for (const WallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = wall_world();
+        stand(w, kControlHeroSlot, c.at, c.yaw, c.action);
+        Actor& hero = w.actor(kControlHeroSlot);
+        hero.motion.frame = c.frame;
+        hero.motion.loops = c.loops;
+        hero.motion.pose.rotations[0].y = c.root_yaw;
+        hero.pad.held = c.held;
+        hero.pad.previous = c.previous;
+        hero.pad.history = c.history;
+        ControlRecord sink;
+        const ControlStep step = w.drive(kControlHeroSlot, sink);
+        ASSERT_TRUE(step.status.ok()) << step.status.error();
+        EXPECT_EQ(step.request, c.request);
+        std::vector<std::string> said;
+        for (const auto& call : sink.calls) said.push_back(call.what);
+        EXPECT_EQ(said, c.events);
+        if (c.x) EXPECT_EQ(hero.position.x, *c.x);
+        EXPECT_EQ(step.input.held, c.held_after.value_or(c.held));
+        if (c.check) c.check(hero);
+    }
+}
+
+TEST(Morvek2WallBody, AgainstTheWallLeadsInStepsOffAndThrowsFromCorners) {
+    using body::WallCase;
+    using body::E;
+    const uint16_t r1 = pad::kR1;
+    const uint16_t triangle = r1 | pad::kTriangle;
+    const std::vector<WallCase> cases = {
+        {.name = "the lead-in aligns", .frame = -3, .yaw = 1000, .request = {0x0300, 1},
+         .check = [](const Actor& a) { EXPECT_EQ(a.rotation.y, 1000 + (1024 - 1000) / 3); }},
+        {.name = "a lead-in without a wall crouches", .frame = -3, .at = {kCorridorX, 0, kCorridorMiddle},
+         .request = {0x0200, 2}},
+        {.name = "played through: held", .loops = 2, .request = {0x0300, 1},
+         .check = [](const Actor& a) { EXPECT_EQ(a.motion.loops, -1); }},
+        {.name = "circle with a direction rolls off", .held = r1 | pad::kCircle | pad::kLeft,
+         .request = {0x0213, 2}},
+        {.name = "a direction starts a step", .held = r1 | pad::kRight, .request = {0x0302, 1},
+         .events = {},
+         .check = [](const Actor& a) {
+             EXPECT_EQ(a.motion.action, 0x0302);
+             EXPECT_EQ(a.motion.mask, 0xFFFFFFFEu);
+             EXPECT_EQ(a.motion.pose.rotations[0].x, -105);
+             EXPECT_EQ(a.velocity.x, 0);
+         }},
+        {.name = "a corner throw in mode 9", .held = triangle, .root_yaw = 2048, .mode = 9, .item = 6,
+         .request = {0x0310, 2},
+         .check = [](const Actor& a) {
+             EXPECT_EQ(a.inventory.counts[6], 2);
+             EXPECT_EQ(a.motion.mask, 0xFFFFFFFEu);
+         }},
+        {.name = "mode 12 throws right", .held = triangle, .root_yaw = 1024, .mode = 12, .item = 18,
+         .request = {0x0311, 2}},
+        {.name = "the wrong quadrant refunds", .held = triangle, .root_yaw = 0, .mode = 9, .item = 6,
+         .request = {0x0300, 1}, .events = {"ItemSound(EmptyInventory)"},
+         .check = [](const Actor& a) { EXPECT_EQ(a.inventory.counts[6], 3); }},
+        {.name = "an item not for throwing refunds", .held = triangle, .root_yaw = 3072, .mode = 11, .item = 2,
+         .request = {0x0300, 1}, .events = {"ItemSound(EmptyInventory)"},
+         .check = [](const Actor& a) { EXPECT_EQ(a.inventory.counts[2], 3); }},
+        {.name = "an empty count", .held = triangle, .root_yaw = 2048, .mode = 9, .item = 7,
+         .request = {0x0300, 1}, .events = {"ItemSound(EmptyInventory)"}},
+        {.name = "outside the corner modes", .held = triangle, .root_yaw = 2048, .mode = 8, .item = 6,
+         .request = {0x0300, 1}},
+        {.name = "square draws the weapon", .held = r1 | pad::kSquare, .request = {0x0700, 2},
+         .check = [](const Actor& a) {
+             EXPECT_EQ(a.motion.action, 0x0700);
+             EXPECT_EQ(a.motion.frame, -10);
+         }},
+        {.name = "r1 let go stands", .held = 0, .previous = r1, .request = {0x0000, 2}},
+        {.name = "r1 let go with up in mode 9", .held = pad::kUp, .mode = 9, .request = {0x0114, 1},
+         .check = [](const Actor& a) {
+             EXPECT_EQ(a.motion.action, 0x0114);
+             EXPECT_EQ(a.motion.frame, -10);
+             EXPECT_EQ(a.motion.pose.translations[0].x, 0);
+         }},
+        {.name = "r1 let go with up in mode 10", .held = pad::kUp, .mode = 10, .request = {0x0113, 1}},
+        {.name = "r1 let go with up in mode 11 off a left step", .action = 0x0302, .held = pad::kUp, .mode = 11,
+         .request = {0x0114, 1},
+         .check = [](const Actor& a) {
+             EXPECT_EQ(a.rotation.y, 2048 + 1024);
+             EXPECT_EQ(a.motion.pose.rotations[0].y, -1024);
+         }},
+        {.name = "mode 12 needs a right step", .action = 0x0302, .held = pad::kUp, .mode = 12,
+         .request = {0x0000, 2}},
+    };
+    for (const WallCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = wall_world();
+        stand(w, kControlHeroSlot, c.at, c.yaw, c.action);
+        Actor& hero = w.actor(kControlHeroSlot);
+        hero.motion.frame = c.frame;
+        hero.motion.loops = c.loops;
+        hero.motion.pose.rotations[0].y = c.root_yaw;
+        hero.pad.held = c.held;
+        hero.pad.previous = c.previous;
+        hero.pad.history = c.history;
+        w.world.camera.mode = int16_t(c.mode);
+        w.world.probe.blocked = morvek_test::kWallSouth;
+        if (c.item) {
+            hero.inventory.selected = inventory::Item{*c.item};
+            hero.inventory.counts[*c.item] = *c.item == 7 ? 0 : 3;
+        }
+        ControlRecord sink;
+        const ControlStep step = w.drive(kControlHeroSlot, sink);
+        ASSERT_TRUE(step.status.ok()) << step.status.error();
+        EXPECT_EQ(step.request, c.request);
+        std::vector<std::string> said;
+        for (const auto& call : sink.calls) said.push_back(call.what);
+        EXPECT_EQ(said, c.events);
+        if (c.check) c.check(hero);
+    }
+}
+
+TEST(Morvek2WallBody, ThrowsAtTwoThirdsOfTheClip) {
+    struct Case {
+        std::string name;
+        int16_t frame;
+        int16_t loops;
+        uint8_t item;
+        std::string error;
+        Request request{0x0310, 1};
+    };
+    const std::vector<Case> cases = {
+        {"at frame 20 of 30 the item is used", 20, 0, 6, "Morvek 2 item use is not available in this build"},
+        {"a frame early", 19, 0, 6, ""},
+        {"an item not for throwing", 20, 0, 2, ""},
+        {"played through", 20, 1, 6, "", {0x0300, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = wall_world();
+        stand(w, kControlHeroSlot, kAtSouthWall, 2048, 0x0310);
+        Actor& hero = w.actor(kControlHeroSlot);
+        hero.motion.frame = c.frame;
+        hero.motion.loops = c.loops;
+        hero.inventory.active = inventory::Item{c.item};
+        hero.pad.held = pad::kR1;
+        ControlRecord sink;
+        const ControlStep step = w.drive(kControlHeroSlot, sink);
+        if (!c.error.empty()) {
+            EXPECT_EQ(step.status.error(), c.error);
+            continue;
+        }
+        ASSERT_TRUE(step.status.ok()) << step.status.error();
+        EXPECT_EQ(step.request, c.request);
+    }
+    ControlWorld w = wall_world();
+    stand(w, kControlHeroSlot, kAtSouthWall, 2048, 0x0310);
+    ControlRecord sink;
+    w.actor(kControlHeroSlot).motion.clip.reset();
+    EXPECT_EQ(w.drive(kControlHeroSlot, sink).status.error(), "No Morvek 2 wall motion");
+    w.actor(kControlHeroSlot).motion.clip = 1;
+    EXPECT_EQ(w.drive(kControlHeroSlot, sink).status.error(), "Missing Morvek 2 wall motion");
+}
+
+TEST(Morvek2WallBody, AligningNeedsTheWorldsOwnResources) {
+    ControlWorld w = wall_world();
+    stand(w, kControlHeroSlot, kAtSouthWall, 1000, 0x0300);
+    Actor& hero = w.actor(kControlHeroSlot);
+    hero.motion.frame = -3;
+    hero.pad.held = pad::kR1;
+    ControlRecord sink;
+    auto driver = Driver<ControlRecord>::create(w.world, std::as_const(w.assets), kControlHeroSlot, sink, {});
+    control::ControlInput input;
+    input.held = pad::kR1;
+    Request request{0x0300, 1};
+    EXPECT_EQ(driver.state(hero, request, input, w.tables()).error(), "Morvek 2 clip map is read only");
 }
 
 }  // namespace
