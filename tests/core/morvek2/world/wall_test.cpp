@@ -289,11 +289,38 @@ struct WallCase {
     std::vector<std::string> events{};
     std::optional<int32_t> x{};
     std::optional<uint16_t> held_after{};
-    std::string error{};
     std::function<void(const Actor&)> check{};
 };
 
-using E = std::vector<std::string>;
+// One row of the wall body's tables, run as the world update does.
+void run(const WallCase& c) {
+    SCOPED_TRACE(c.name);
+    ControlWorld w = wall_world();
+    stand(w, kControlHeroSlot, c.at, c.yaw, c.action);
+    Actor& hero = w.actor(kControlHeroSlot);
+    hero.motion.frame = c.frame;
+    hero.motion.loops = c.loops;
+    hero.motion.pose.rotations[0].y = c.root_yaw;
+    hero.pad.held = c.held;
+    hero.pad.previous = c.previous;
+    hero.pad.history = c.history;
+    w.world.camera.mode = int16_t(c.mode);
+    w.world.probe.blocked = morvek_test::kWallSouth;
+    if (c.item) {
+        hero.inventory.selected = inventory::Item{*c.item};
+        hero.inventory.counts[*c.item] = *c.item == 7 ? 0 : 3;
+    }
+    ControlRecord sink;
+    const ControlStep step = w.drive(kControlHeroSlot, sink);
+    ASSERT_TRUE(step.status.ok()) << step.status.error();
+    EXPECT_EQ(step.request, c.request);
+    std::vector<std::string> said;
+    for (const auto& call : sink.calls) said.push_back(call.what);
+    EXPECT_EQ(said, c.events);
+    if (c.x) EXPECT_EQ(hero.position.x, *c.x);
+    EXPECT_EQ(step.input.held, c.held_after.value_or(c.held));
+    if (c.check) c.check(hero);
+}
 
 }  // namespace body
 
@@ -325,33 +352,11 @@ TEST(Morvek2WallBody, SideStepsStayOnTheWallOrAreUndone) {
         {.name = "blending in", .action = 0x0301, .frame = -2, .held = r1 | pad::kRight, .request = {0x0301, 1},
          .x = kCorridorX},
     };
-    for (const WallCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ControlWorld w = wall_world();
-        stand(w, kControlHeroSlot, c.at, c.yaw, c.action);
-        Actor& hero = w.actor(kControlHeroSlot);
-        hero.motion.frame = c.frame;
-        hero.motion.loops = c.loops;
-        hero.motion.pose.rotations[0].y = c.root_yaw;
-        hero.pad.held = c.held;
-        hero.pad.previous = c.previous;
-        hero.pad.history = c.history;
-        ControlRecord sink;
-        const ControlStep step = w.drive(kControlHeroSlot, sink);
-        ASSERT_TRUE(step.status.ok()) << step.status.error();
-        EXPECT_EQ(step.request, c.request);
-        std::vector<std::string> said;
-        for (const auto& call : sink.calls) said.push_back(call.what);
-        EXPECT_EQ(said, c.events);
-        if (c.x) EXPECT_EQ(hero.position.x, *c.x);
-        EXPECT_EQ(step.input.held, c.held_after.value_or(c.held));
-        if (c.check) c.check(hero);
-    }
+    for (const WallCase& c : cases) body::run(c);
 }
 
 TEST(Morvek2WallBody, AgainstTheWallLeadsInStepsOffAndThrowsFromCorners) {
     using body::WallCase;
-    using body::E;
     const uint16_t r1 = pad::kR1;
     const uint16_t triangle = r1 | pad::kTriangle;
     const std::vector<WallCase> cases = {
@@ -411,32 +416,7 @@ TEST(Morvek2WallBody, AgainstTheWallLeadsInStepsOffAndThrowsFromCorners) {
         {.name = "mode 12 needs a right step", .action = 0x0302, .held = pad::kUp, .mode = 12,
          .request = {0x0000, 2}},
     };
-    for (const WallCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ControlWorld w = wall_world();
-        stand(w, kControlHeroSlot, c.at, c.yaw, c.action);
-        Actor& hero = w.actor(kControlHeroSlot);
-        hero.motion.frame = c.frame;
-        hero.motion.loops = c.loops;
-        hero.motion.pose.rotations[0].y = c.root_yaw;
-        hero.pad.held = c.held;
-        hero.pad.previous = c.previous;
-        hero.pad.history = c.history;
-        w.world.camera.mode = int16_t(c.mode);
-        w.world.probe.blocked = morvek_test::kWallSouth;
-        if (c.item) {
-            hero.inventory.selected = inventory::Item{*c.item};
-            hero.inventory.counts[*c.item] = *c.item == 7 ? 0 : 3;
-        }
-        ControlRecord sink;
-        const ControlStep step = w.drive(kControlHeroSlot, sink);
-        ASSERT_TRUE(step.status.ok()) << step.status.error();
-        EXPECT_EQ(step.request, c.request);
-        std::vector<std::string> said;
-        for (const auto& call : sink.calls) said.push_back(call.what);
-        EXPECT_EQ(said, c.events);
-        if (c.check) c.check(hero);
-    }
+    for (const WallCase& c : cases) body::run(c);
 }
 
 TEST(Morvek2WallBody, ThrowsAtTwoThirdsOfTheClip) {
