@@ -1769,7 +1769,7 @@ ControlWorld wall_world() {
     motions::Clips clips = *resources.clips;
     std::vector<registry::Registration> moves;
     for (const uint16_t action : {0x0200, 0x0201, 0x0202, 0x0203, 0x0204, 0x0210, 0x0211, 0x0212, 0x0213, 0x0220,
-                                  0x0300, 0x0301, 0x0302, 0x0310, 0x0311, 0x0401, 0x0402, 0x0403, 0x0410, 0x0700,
+                                  0x0300, 0x0301, 0x0302, 0x0310, 0x0311, 0x0400, 0x0401, 0x0402, 0x0403, 0x0410, 0x0700,
                                   0x0702, 0x0113, 0x0114}) {
         const int16_t number = int16_t(0x6000 + action);
         const int16_t frames = action == 0x0310 || action == 0x0311 ? kThrowFrames : 20;
@@ -1806,6 +1806,47 @@ void stand(ControlWorld& w, size_t slot, const morvek_core::math::Vector3<int32_
     (void)a.motion.select(int16_t(action), a.definition_kind(), w.tables().registry, *w.tables().clips).value();
     a.motion.frame = 0;
     a.motion.loops = 0;
+}
+
+}  // namespace morvek_test
+
+// ---- Hanging from a ledge between walls -----------------------------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision ledge_wall_stage() {
+    StageGrid grid{.x = -500, .z = int16_t(kLedgeSiteZ / 10 - 500), .columns = 6, .rows = 1, .cell_size = 1000};
+    const int16_t cz = int16_t(kLedgeSiteZ / 10);
+    for (LedgeSite site : {LedgeSite::Axis, LedgeSite::High, LedgeSite::LowCeiling, LedgeSite::Diagonal,
+                           LedgeSite::Uneven, LedgeSite::Triggers}) {
+        std::vector<Node> surfaces = site_surfaces(site);
+        const int16_t cx = int16_t(ledge_site_x(site) / 10);
+        // The High floor misses its corner sub-cell, so a sample beside the
+        // hanger never takes it from the cursor's memory.
+        if (site == LedgeSite::High) surfaces.back().division = 0xFFFE;
+        if (site == LedgeSite::High)
+            surfaces.insert(surfaces.begin(),
+                            flat_node(int16_t(cx - 500), int16_t(cz - 29), int16_t(cx - 19), int16_t(cz + 500), -100,
+                                      kPlainFloor));
+        if (site == LedgeSite::Axis) surfaces.back().y = 300;
+        grid.cells.push_back(std::move(surfaces));
+    }
+    return stage_grid(grid);
+}
+
+ControlWorld ledge_world() {
+    ControlWorld w = wall_world();
+    w.world.stage_collision = ledge_wall_stage();
+    return w;
+}
+
+void hang(ControlWorld& w, size_t slot, LedgeSite site, uint16_t action) {
+    const int32_t top = site == LedgeSite::High ? -2210 : -1800;
+    stand(w, slot, {ledge_site_x(site), top + kHangerHeight, kLedgeSiteZ - 100}, 0, action);
+    morvek_core::morvek2::actor::Actor& a = w.actor(slot);
+    a.dimensions[1] = kHangerHeight;
+    a.terrain.floor.reset();
+    a.terrain.height = 3000;
 }
 
 }  // namespace morvek_test

@@ -997,3 +997,24 @@ void stand(ControlWorld& w, size_t slot, const morvek_core::math::Vector3<int32_
            uint16_t action);
 
 }  // namespace morvek_test
+
+// ---- Hanging from a ledge between walls -----------------------------------
+//
+//     ControlWorld w = ledge_world();
+//     hang(w, kControlHeroSlot);   // on the High site's edge, facing it
+
+namespace morvek_test {
+
+// `ledge_stage` with a wall topped 1,000 up beside the High site's hanging
+// point on the hanger's right (-x, from 200 beside it), and a pit 3,000 deep
+// under the Axis site's face.
+inline constexpr int16_t kHangerHeight = 1800;
+inline constexpr int32_t kHangY = -2210 + kHangerHeight;  // the High edge, body height below
+morvek_assets::morvek2::collision::Collision ledge_wall_stage();
+// `wall_world` on that stage.
+ControlWorld ledge_world();
+// The actor kHangerHeight tall hanging at `site`'s edge facing -z, in
+// `action`, at its first frame.
+void hang(ControlWorld& w, size_t slot, LedgeSite site = LedgeSite::High, uint16_t action = 0x0401);
+
+}  // namespace morvek_test

@@ -107,6 +107,10 @@ private:
                         const actor::Resources& tables, const morvek_assets::morvek2::motions::Clip& clip);
     Status wall_moves(actor::Actor& actor, control::Request& request, uint16_t& held, uint16_t mode,
                       bool is_player, const actor::Resources& tables, std::optional<WallUse>& kept);
+    // The ledge grab, its cues carried out by the context.
+    Result<bool> grab(Standing& record, actor::Actor& actor, control::Request& request, const actor::Resources& tables);
+    Status ledge_moves(Standing& record, actor::Actor& actor, control::Request& request, control::ControlInput& input,
+                       const actor::Resources& tables);
     Result<bool> handle(Standing& record, actor::Actor& actor, control::Request& request,
                         const actor::Resources& tables, control::dispatch::StandingCue cue);
     Status standing_moves(Standing& record, actor::Actor& actor, control::Request& request,
@@ -251,11 +255,6 @@ Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, 
 }
 
 // Bodies of other states, not built yet.
-template <class Sink>
-Result<bool> Driver<Sink>::ledge(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&,
-                                 bool) {
-    return unbuilt_state(actor::State::Ledge);
-}
 template <class Sink>
 Status Driver<Sink>::swimming(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
     return unbuilt_state(actor::State::Swimming);
@@ -1020,6 +1019,152 @@ Status Driver<Sink>::wall_moves(actor::Actor& actor, control::Request& request, 
     if (!motion.pose.translations.empty()) {
         motion.pose.translations[0].x = 0;
         motion.pose.translations[0].z = 0;
+    }
+    return {};
+}
+
+
+// --- Hanging from a ledge ---------------------------------------------------
+
+namespace detail {
+
+inline constexpr uint16_t kCatch = 0x0400;
+inline constexpr uint16_t kHang = 0x0401;
+inline constexpr uint16_t kShimmyRight = 0x0402;
+inline constexpr uint16_t kShimmyLeft = 0x0403;
+inline constexpr uint16_t kClimb = 0x0410;
+inline constexpr uint16_t kLetGo = 0x0702;
+inline constexpr uint8_t kShimmyVoice = 20;
+inline constexpr int16_t kQuickCheck = 2;  // `ledge_check` that checks every 5 frames, not 30
+inline constexpr int32_t kTallBody = 1701;  // from this height the let-go starts 400 below, not 700
+inline constexpr int32_t kLetGoStep = 100;
+inline constexpr int16_t kClimbFrame = 40;  // the climb moves forward from here
+inline constexpr int16_t kClimbSpeed = 120;
+inline constexpr int16_t kClimbRise = -35;
+
+}  // namespace detail
+
+template <class Sink>
+Result<bool> Driver<Sink>::ledge(actor::Actor& actor, control::Request& request, control::ControlInput& input,
+                                 const actor::Resources& tables, bool from_world) {
+    Standing record{input.clock,         input.held,          uint16_t(context.controls.ledge_check),
+                    context.area,        input.is_player,     input.mode == detail::kReleaseMode,
+                    context.controls.story_triggered};
+    bool grabbed = false;
+    if (from_world) {
+        grabbed = MORVEK_TRY(grab(record, actor, request, tables));
+    } else {
+        MORVEK_TRY(ledge_moves(record, actor, request, input, tables));
+    }
+    input.held = record.held;
+    context.controls.ledge_check = int16_t(record.ledge_check);
+    context.controls.story_triggered = record.story_triggered;
+    return grabbed;
+}
+
+template <class Sink>
+Result<bool> Driver<Sink>::grab(Standing& record, actor::Actor& actor, control::Request& request,
+                                const actor::Resources& tables) {
+    return actor.enter_ledge(request, record, parts, tables,
+                             [&](actor::Actor& a, control::Request& r, uint16_t value, control::ledge::LedgeCue code) {
+                                 return context.ledge_cue(a, r, value, code, random);
+                             });
+}
+
+template <class Sink>
+Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control::Request& request,
+                                 control::ControlInput& input, const actor::Resources& tables) {
+    namespace b = morvek_core::morvek2::input;
+    namespace w = detail::w;
+    const int32_t body = actor.dimensions[1];
+    auto set = [&](uint16_t action) { request = control::Request{action, 2}; };
+
+    // 1.
+    actor.velocity.y = 0;
+
+    // 2. No shimmying into a wall at either side.
+    if (record.held & (b::kRight | b::kLeft)) {
+        const auto [s, c] = tables.math.pair(actor.rotation.y);
+        const int32_t width = actor.dimensions[0];
+        const int32_t dx = w::mul32(width, c) >> 12, dz = w::mul32(width, s) >> 12;
+        const int32_t top = w::sub32(actor.position.y, body);
+        const int32_t y = actor.position.y;
+        auto free = [&](int32_t x, int32_t z) -> Result<bool> {
+            const auto level = MORVEK_TRY(terrain::level(parts.level, parts.cursor, {x, top, z}, terrain::Lookup::Cached));
+            return level && *level > y;
+        };
+        const bool left = MORVEK_TRY(free(w::add32(actor.position.x, dx), w::sub32(actor.position.z, dz)));
+        const bool right = MORVEK_TRY(free(w::sub32(actor.position.x, dx), w::add32(actor.position.z, dz)));
+        if (!left) record.held &= uint16_t(~b::kLeft);
+        if (!right) record.held &= uint16_t(~b::kRight);
+    }
+    auto held = [&](uint16_t buttons) { return (record.held & buttons) != 0; };
+
+    // 3. By move.
+    switch (uint16_t(actor.motion.action)) {
+        case detail::kCatch:
+            if (actor.motion.loops >= 1) {
+                set(record.is_player ? detail::kHang : detail::kClimb);
+                if (input.mode == detail::kReleaseMode) input.mode = 0;
+            }
+            break;
+        case detail::kHang: {
+            const uint32_t every = record.ledge_check == uint16_t(detail::kQuickCheck) ? 5 : 30;
+            if (record.clock % every == 0) {
+                const bool held_on = MORVEK_TRY(grab(record, actor, request, tables));
+                record.ledge_check = held_on ? 1 : 0;
+                if (!held_on) record.held |= b::kDown;
+            }
+            if (held(b::kDown)) {
+                int32_t trial = w::add32(actor.position.y, body < detail::kTallBody ? 700 : 400);
+                bool holding = true;
+                while (holding) {
+                    actor.position.y = trial;
+                    holding = MORVEK_TRY(grab(record, actor, request, tables));
+                    trial = w::add32(trial, detail::kLetGoStep);
+                }
+                set(detail::kLetGo);
+            } else if (held(b::kUp)) {
+                set(detail::kClimb);
+            } else if (held(b::kRight)) {
+                set(detail::kShimmyRight);
+            } else if (held(b::kLeft)) {
+                set(detail::kShimmyLeft);
+            }
+            break;
+        }
+        case detail::kShimmyRight:
+        case detail::kShimmyLeft: {
+            const bool held_on = MORVEK_TRY(grab(record, actor, request, tables));
+            if (!actor.motion.clip) return morvek_assets::fail("No Morvek 2 ledge motion");
+            const auto found = tables.clips->find(*actor.motion.clip);
+            if (found == tables.clips->end()) return morvek_assets::fail("Missing Morvek 2 ledge motion");
+            if (actor.motion.frame == found->second.frames / 2)
+                MORVEK_TRY(context.emit(actor, event::Voice{detail::kShimmyVoice}, random));
+            const bool pressing = held(actor.motion.action == detail::kShimmyRight ? b::kRight : b::kLeft);
+            if (!pressing) set(detail::kHang);
+            else if (!held_on) set(detail::kLetGo);
+            break;
+        }
+        case detail::kClimb:
+            if (actor.motion.loops >= 1) {
+                MORVEK_TRY(context.recover(actor, request, record.held));
+            } else if (actor.motion.frame < 0) {
+                actor.velocity.x = 0;
+                actor.velocity.z = 0;
+            } else {
+                const int16_t speed = actor.motion.frame < detail::kClimbFrame ? int16_t(0) : detail::kClimbSpeed;
+                const math::Vector3<int16_t> v = tables.math.velocity(actor.rotation.y, speed, 0);
+                actor.velocity = {v.x, 0, v.z};
+                if (body < actor.terrain.height) {
+                    actor.velocity.y = detail::kClimbRise;
+                } else {
+                    actor.velocity.x = int16_t(actor.velocity.x / 2);
+                    actor.velocity.z = int16_t(actor.velocity.z / 2);
+                }
+            }
+            break;
+        default: break;
     }
     return {};
 }
