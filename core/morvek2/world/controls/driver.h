@@ -31,6 +31,7 @@
 #include "core/morvek2/rig.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/controls/context.h"
+#include "core/morvek2/world/controls/swimming.h"
 #include "core/morvek2/world/controls/wall.h"
 #include "core/random.h"
 
