@@ -1775,6 +1775,7 @@ ControlWorld wall_world() {
         const int16_t frames = action == 0x0310 || action == 0x0311 ? kThrowFrames : 20;
         motions::Clip clip = moving_clip(number, frames, action == 0x0201 ? kCrawlSpeed : 0, 0);
         if (action == 0x0220) clip.joints[0][0].value[1] = kRollYaw;
+        if (action == 0x0300) clip.blend = kWallBlend;
         clips[number] = std::move(clip);
         moves.push_back({int16_t(action), number});
     }

@@ -987,6 +987,7 @@ inline constexpr int16_t kShortWallClip = 0x63FF;
 inline constexpr int16_t kCrawlSpeed = 40;  // 0x0201's forward speed: 640 in the drop test's 16 frames
 inline constexpr int16_t kRollYaw = 300;     // the roll's first root-track key
 inline constexpr int16_t kThrowFrames = 30;  // 0x0310 and 0x0311: the throw at frame 20
+inline constexpr int16_t kWallBlend = 4;     // 0x0300's lead-in, over which the actor aligns
 
 // The control world on the wall stage with `wall_rules`, those clips, the
 // crouch patterns (0x0220 for cross then cross) and walls allowed.

@@ -227,7 +227,9 @@ TEST(Morvek2Crouched, ADropAheadStopsTheCrawlUnlessCircleIsHeld) {
         const ControlStep step = w.drive(kControlHeroSlot, sink);
         ASSERT_TRUE(step.status.ok()) << step.status.error();
         EXPECT_EQ(step.request, c.request);
-        if (c.velocity) EXPECT_EQ(hero.velocity.x, *c.velocity);
+        if (c.velocity) {
+            EXPECT_EQ(hero.velocity.x, *c.velocity);
+        }
     }
 }
 

@@ -76,7 +76,9 @@ void run(const LedgeCase& c) {
     EXPECT_EQ(step.request, c.request);
     EXPECT_EQ(step.input.held, c.held_after.value_or(c.held));
     EXPECT_EQ(w.world.controls.ledge_check, c.ledge_check_after.value_or(c.ledge_check));
-    if (c.y) EXPECT_EQ(a.position.y, *c.y);
+    if (c.y) {
+        EXPECT_EQ(a.position.y, *c.y);
+    }
     std::vector<std::string> said;
     for (const auto& call : sink.calls) said.push_back(call.what);
     EXPECT_EQ(said, c.events);

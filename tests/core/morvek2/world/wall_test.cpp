@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -317,7 +318,9 @@ void run(const WallCase& c) {
     std::vector<std::string> said;
     for (const auto& call : sink.calls) said.push_back(call.what);
     EXPECT_EQ(said, c.events);
-    if (c.x) EXPECT_EQ(hero.position.x, *c.x);
+    if (c.x) {
+        EXPECT_EQ(hero.position.x, *c.x);
+    }
     EXPECT_EQ(step.input.held, c.held_after.value_or(c.held));
     if (c.check) c.check(hero);
 }
@@ -473,6 +476,72 @@ TEST(Morvek2WallBody, AligningNeedsTheWorldsOwnResources) {
     input.held = pad::kR1;
     Request request{0x0300, 1};
     EXPECT_EQ(driver.state(hero, request, input, w.tables()).error(), "Morvek 2 clip map is read only");
+}
+
+
+// ---- A scripted run --------------------------------------------------------
+
+// The hero's buttons at `frame`, in a 240-frame cycle: crouching in the
+// corridor's middle, rolling, crawling to the -z wall and onto it, steps
+// right and left, standing up and crouching again (back on the wall).
+uint16_t wall_script(uint32_t frame) {
+    const uint32_t t = frame % 240;
+    if (t < 30) return pad::kR1;
+    if (t < 60) return t % 4 < 2 ? pad::kR1 | pad::kCross : pad::kR1;
+    if (t < 90) return pad::kR1 | pad::kUp;
+    if (t < 150) return pad::kR1 | pad::kRight;
+    if (t < 180) return pad::kR1 | pad::kLeft;
+    if (t < 210) return 0;
+    return pad::kR1 | pad::kDown;
+}
+
+struct WallScriptedRun {
+    ControlWorld w = wall_world();
+    std::set<int16_t> actions;
+
+    WallScriptedRun() { stand(w, kControlHeroSlot, {kCorridorX, 0, kCorridorMiddle}, 0, 0x0000); }
+    void frames(uint32_t count) {
+        ControlRecord sink;
+        for (uint32_t i = 0; i < count; ++i) {
+            const Status done = w.frame({wall_script(w.world.tick)}, sink);
+            ASSERT_TRUE(done.ok()) << "frame " << w.world.tick << ": " << done.error();
+            actions.insert(w.actor(kControlHeroSlot).motion.action);
+        }
+    }
+    std::vector<uint8_t> bytes() const {
+        std::vector<uint8_t> out = codec::encode(w.world);
+        const std::vector<uint8_t> resources = codec::encode(w.assets.resources);
+        out.insert(out.end(), resources.begin(), resources.end());
+        return out;
+    }
+};
+
+TEST(Morvek2WallRun, IsDeterministicAndContinuesFromItsCapture) {
+    WallScriptedRun first;
+    const auto clips = first.w.tables().clips;
+    first.frames(600);
+    ASSERT_EQ(first.w.world.tick, 600u);
+    // The script reaches the crouch, the crawl, the wall, its steps and the
+    // roll, and aligning rewrote the wall clip.
+    for (const int16_t action : {0x0200, 0x0201, 0x0220, 0x0300, 0x0301, 0x0302})
+        EXPECT_TRUE(first.actions.count(action)) << action;
+    EXPECT_NE(first.w.tables().clips, clips);
+
+    WallScriptedRun second;
+    second.frames(600);
+    EXPECT_EQ(first.bytes(), second.bytes());
+    EXPECT_EQ(first.w.world.random.calls, second.w.world.random.calls);
+
+    // Captured at 300, restored into a fresh run and continued.
+    WallScriptedRun broken;
+    broken.frames(300);
+    const auto world = codec::encode(broken.w.world);
+    const auto resources = codec::encode(broken.w.assets.resources);
+    broken.frames(7);  // frames that are thrown away
+    broken.w.world = codec::decode<World>(world).value();
+    broken.w.assets.resources = codec::decode<actor::Resources>(resources).value();
+    broken.frames(300);
+    EXPECT_EQ(broken.bytes(), first.bytes());
 }
 
 }  // namespace
