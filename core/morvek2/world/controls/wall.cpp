@@ -60,7 +60,8 @@ Status Actor::align_to_wall(world::controls::Parts& parts, Resources& resources)
         }
     }
 
-    // 3. Toward the quarter, reaching it on the lead-in's last frame.
+    // 3. Toward the quarter, reaching it on the lead-in's last frame. Only
+    // lead-in frames are passed in; a stored frame of 0 must not divide.
     if (motion.frame < 0) yaw = w::add16(yaw, w::to_i16(w::sub32(u, yaw) / -int32_t(motion.frame)));
 
     // 4. and 5. The wall clip's first keys.

@@ -296,5 +296,23 @@ TEST(Morvek2Crouched, RollsStopOnSteepSlopes) {
     }
 }
 
+
+TEST(Morvek2Crouched, SplashesAtFrameZeroInWater) {
+    for (const bool water : {false, true}) {
+        SCOPED_TRACE(water ? "in water" : "dry");
+        ControlWorld w = wall_world();
+        stand(w, kControlHeroSlot, {3000, 0, 500}, 0, 0x0200);
+        hold(w.actor(kControlHeroSlot), pad::kR1, pad::kR1);
+        if (water) morvek_test::flood(w);
+        const uint64_t draws = w.world.random.calls;
+        const size_t effects = w.world.effects.effects.size();
+        ControlRecord sink;
+        ASSERT_TRUE(w.drive(kControlHeroSlot, sink).status.ok());
+        // Splash 3: one draw for the ripple's growth, and the ripple.
+        EXPECT_EQ(w.world.random.calls, draws + (water ? 1 : 0));
+        EXPECT_EQ(w.world.effects.effects.size(), effects + (water ? 1 : 0));
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::world::controls
