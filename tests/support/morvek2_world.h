@@ -963,7 +963,8 @@ morvek_assets::morvek2::collision::Rules wall_rules();
 
 // One row of cells 10,000 wide along x, z 0..10,000, floors at y 0:
 // the corridor x 1,000..5,000 by z 0..1,000 with nothing around it (walls on
-// every side); the drop, a floor 1,000 lower from x 15,000 on; x slopes at
+// every side); the drop, a floor 1,000 lower from x 15,000 on, and beside it
+// (z > 5,000) water level with the floor from x 12,000; x slopes at
 // x 20,000..21,000 rising 3,000 (z < 5,000) and 500 (z > 5,000); pools
 // from x 30,000 of the kinds 0x200 (x < 35,000) and 0x300 over their beds
 // at kPoolBed.
@@ -972,6 +973,7 @@ inline constexpr int32_t kNearSouthWall = 200;  // 200 from the -z wall: its pro
 inline constexpr int32_t kNearNorthWall = 800;
 inline constexpr int32_t kCorridorMiddle = 500;
 inline constexpr int32_t kDropX = 15000;
+inline constexpr int32_t kLevelWaterX = 12000;
 inline constexpr int32_t kSteepX = 20500;
 inline constexpr int32_t kPoolX = 32500;      // kind 0x200
 inline constexpr int32_t kDeepPoolX = 37500;  // kind 0x300

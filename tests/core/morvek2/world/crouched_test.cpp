@@ -205,21 +205,25 @@ TEST(Morvek2Crouched, ADropAheadStopsTheCrawlUnlessCircleIsHeld) {
     struct Case {
         std::string name;
         int32_t x;
+        int32_t z;
         uint16_t held;
         Request request;
         std::optional<int16_t> velocity{};  // as the step leaves it; a new move's clip sets its own
     };
     const uint16_t crawl = pad::kR1 | pad::kUp;
     const std::vector<Case> cases = {
-        {"floor ahead", 11000, crawl, {0x0201, 2}},
-        {"a drop 640 ahead: up is let go", 14500, crawl, {0x0201, 1}, 0},
-        {"circle held over the drop: up stays, rolling on", 14500, crawl | pad::kCircle, {0x0210, 2}},
-        {"circle held on the floor", 11000, crawl | pad::kCircle, {0x0210, 2}},
+        {"floor ahead", 11000, 2500, crawl, {0x0201, 2}},
+        {"a drop 640 ahead: up is let go", 14500, 2500, crawl, {0x0201, 1}, 0},
+        {"circle held over the drop: up stays, rolling on", 14500, 2500, crawl | pad::kCircle, {0x0210, 2}},
+        {"circle held on the floor", 11000, 2500, crawl | pad::kCircle, {0x0210, 2}},
+        // Water at the floor's own level counts as a drop from dry ground.
+        {"level water ahead", morvek_test::kLevelWaterX - 500, 7500, crawl, {0x0201, 1}, 0},
+        {"level floor ahead", 11000, 7500, crawl, {0x0201, 2}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ControlWorld w = wall_world();
-        stand(w, kControlHeroSlot, {c.x, 0, 5000}, 3072, 0x0201);  // facing +x
+        stand(w, kControlHeroSlot, {c.x, 0, c.z}, 3072, 0x0201);  // facing +x
         Actor& hero = w.actor(kControlHeroSlot);
         hold(hero, c.held, c.held);
         hero.velocity = {40, 0, 0};
