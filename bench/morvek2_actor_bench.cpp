@@ -335,3 +335,85 @@ void BM_Morvek2StandingHandler(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Morvek2StandingHandler)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Crouching, walls and ledges. The crouched body at a corpse's side with the
+// loot search over 24 actors (the corpse and its counts put back each
+// time); pressing against the corridor's wall (one probe sample and one
+// level query); a let-go from the Axis ledge over its pit, three grabs. On
+// one core, load 10.7 on 15 cores, medians of three: loot 0.29 us, wall
+// 0.23 us, let-go 0.33 us.
+namespace {
+
+namespace m2b = morvek_core::morvek2;
+
+void BM_Morvek2CrouchedLoot(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::wall_world();
+    for (int32_t i = 3; i < 24; ++i) {
+        w.world.agents.push_back(w.world.agents[morvek_test::kControlGuardSlot]);
+        w.world.agents.back().actor.position = {4000 * i, 0, 4000};
+        w.world.instances.push_back(w.world.instances[morvek_test::kControlGuardSlot]);
+    }
+    morvek_test::stand(w, morvek_test::kControlHeroSlot, {0, 0, 0}, 0, 0x0200);
+    w.actor(morvek_test::kControlHeroSlot).motion.frame = 1;
+    m2b::actor::Actor& corpse = w.actor(morvek_test::kControlGuardSlot);
+    corpse.position = {0, 0, -500};
+    corpse.health = 0;
+    corpse.motion.loops = -32768;
+    corpse.inventory.counts = {0, 4, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 3};
+    w.world.controls.unlocked_items.fill(true);
+    const m2b::actor::Actor hero = w.actor(morvek_test::kControlHeroSlot);
+    const m2b::inventory::Inventory stock = corpse.inventory;
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    for (auto _ : state) {
+        w.actor(morvek_test::kControlHeroSlot) = hero;
+        w.actor(morvek_test::kControlGuardSlot).inventory = stock;
+        m2b::control::Request request{0x0200, 1};
+        m2b::control::ControlInput input;
+        const auto status = driver.crouched(w.actor(morvek_test::kControlHeroSlot), request, input, w.tables());
+        if (!status.ok() || request.action != 0x0801) state.SkipWithError("the corpse was not looted");
+        benchmark::DoNotOptimize(request);
+    }
+}
+BENCHMARK(BM_Morvek2CrouchedLoot)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2EnterWall(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::wall_world();
+    morvek_test::stand(w, morvek_test::kControlHeroSlot, {morvek_test::kCorridorX, 0, morvek_test::kNearSouthWall},
+                       2048, 0x0200);
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    m2b::actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+    for (auto _ : state) {
+        m2b::control::Request request{0x0200, 1};
+        const auto found = hero.enter_wall(request, m2b::input::kR1, true, driver.parts, w.tables());
+        if (!found.ok() || !*found) state.SkipWithError("no wall");
+        benchmark::DoNotOptimize(request);
+    }
+}
+BENCHMARK(BM_Morvek2EnterWall)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2LedgeLetGo(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::ledge_world();
+    morvek_test::hang(w, morvek_test::kControlHeroSlot, morvek_test::LedgeSite::Axis);
+    const m2b::actor::Actor start = w.actor(morvek_test::kControlHeroSlot);
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    for (auto _ : state) {
+        m2b::actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+        hero = start;
+        m2b::control::Request request{0x0401, 1};
+        m2b::control::ControlInput input;
+        input.clock = 1;
+        input.held = m2b::input::kDown;
+        const auto status = driver.ledge(hero, request, input, w.tables(), false);
+        if (!status.ok() || request.action != 0x0702) state.SkipWithError("no let-go");
+        benchmark::DoNotOptimize(hero.position);
+    }
+}
+BENCHMARK(BM_Morvek2LedgeLetGo)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

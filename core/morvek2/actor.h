@@ -49,6 +49,10 @@ namespace morvek_core::morvek2::rig {
 struct Rig;
 }
 
+namespace morvek_assets::morvek2::collision {
+struct Rules;
+}
+
 namespace morvek_core::morvek2::world::controls {
 struct Standing;
 struct Parts;
@@ -361,6 +365,28 @@ struct Actor {
     template <class Cue>
     Result<bool> enter_ledge(control::Request& request, world::controls::Standing& record,
                              world::controls::Parts& parts, const Resources& resources, Cue&& cue);
+
+    // Walls and water, defined with the control step's terrain access.
+    // Whether the actor stands at a wall it may press against; with r1 held
+    // outside `Wall` the request also presses it there (0x0300).
+    Result<bool> enter_wall(control::Request& request, uint16_t held, bool wall_allowed,
+                            world::controls::Parts& parts, const Resources& resources);
+    // One lead-in frame of pressing against the wall (a negative frame): the
+    // yaw stepped toward the wall's quarter turn and the playing clip's first
+    // keys rewritten. The clip map is copied on write and the copy put into
+    // `resources`, so every actor sees the new clip while frames captured
+    // before keep the old map.
+    Status align_to_wall(world::controls::Parts& parts, Resources& resources);
+    // Off the wall into `action` after a five-frame lead-in.
+    Status leave_wall(control::Request& request, uint16_t action, uint8_t mode, const Resources& resources);
+    // `flags` with bit 1 << k added for each probe direction k in which the
+    // swimmer is held back (mode 0 under water, 1 at the surface).
+    Result<uint16_t> swim_border(world::controls::Parts& parts, uint16_t flags, uint8_t mode) const;
+    // Pushed `distance` along the wall push direction of `index`; index 0,
+    // or one past the table as a save state may hold, leaves it in place.
+    void escape_water(uint16_t index, uint16_t distance, const morvek_assets::morvek2::collision::Rules& constants);
+    Status swim_turn(uint16_t held, int16_t amount, const Resources& resources);
+    void steer_underwater(uint16_t held, int16_t amount);
 
     // A decoded actor's motion player is whole: a valid pose, every track's
     // joint inside it; "Invalid Morvek 2 actor" otherwise.

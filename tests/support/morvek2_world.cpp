@@ -2121,3 +2121,131 @@ void stand(ControlWorld& w, size_t slot, size_t cell) {
 }
 
 }  // namespace morvek_test
+
+// ---- Walls, drops, slopes and water: terrain constants and their stage ----
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Rules wall_rules() {
+    morvek_assets::morvek2::collision::Rules rules;
+    rules.group_pairs = {{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}};
+    rules.optional_values[kWallSouth] = 2048;
+    rules.optional_values[kWallEast] = 1024;
+    rules.optional_values[kWallNorth] = 0;
+    rules.optional_values[kWallWest] = 3072;
+    rules.optional_values[kWallCorner] = kCornerAngle;
+    rules.pairs[kWallSouth] = {0, 1};
+    rules.pairs[kWallEast] = {-1, 0};
+    rules.pairs[kWallNorth] = {0, -1};
+    rules.pairs[kWallWest] = {1, 0};
+    return rules;
+}
+
+morvek_assets::morvek2::collision::Collision wall_stage() {
+    const int16_t bed = int16_t(kPoolBed / 10);
+    return stage_grid({.columns = 4,
+                       .cell_size = 1000,
+                       .cells = {{flat_node(100, 0, 500, 100, 0, kPlainFloor)},
+                                 {flat_node(1000, 0, 1499, 500, 0, kPlainFloor),
+                                  flat_node(1000, 500, 1200, 1000, 0, kPlainFloor),
+                                  flat_node(1200, 500, 1499, 1000, 0, kWater),
+                                  flat_node(1500, 0, 2000, 1000, 100, kPlainFloor)},
+                                 {flat_node(2000, 0, 2100, 499, 0, kSlopeAlongX, 0xFFFF, -300),
+                                  flat_node(2000, 500, 2100, 1000, 0, kSlopeAlongX, 0xFFFF, -50)},
+                                 {flat_node(3000, 0, 3499, 1000, 0, kWater), flat_node(3500, 0, 4000, 1000, 0, kEnclosed),
+                                  flat_node(3000, 0, 4000, 1000, bed, kPlainFloor)}}});
+}
+
+ControlWorld wall_world() {
+    namespace m2 = morvek_core::morvek2;
+    namespace pad = m2::input;
+    ControlWorld w = ControlWorld::create();
+    w.world.stage_collision = wall_stage();
+    w.assets.collision_rules = wall_rules();
+    w.world.controls.wall_allowed = true;
+    m2::actor::Resources& resources = w.assets.resources;
+    motions::Clips clips = *resources.clips;
+    std::vector<registry::Registration> moves;
+    for (const uint16_t action : {0x0200, 0x0201, 0x0202, 0x0203, 0x0204, 0x0210, 0x0211, 0x0212, 0x0213, 0x0220,
+                                  0x0300, 0x0301, 0x0302, 0x0310, 0x0311, 0x0400, 0x0401, 0x0402, 0x0403, 0x0410, 0x0700,
+                                  0x0702, 0x0113, 0x0114}) {
+        const int16_t number = int16_t(0x6000 + action);
+        const int16_t frames = action == 0x0310 || action == 0x0311 ? kThrowFrames : 20;
+        motions::Clip clip = moving_clip(number, frames, action == 0x0201 ? kCrawlSpeed : 0, 0);
+        if (action == 0x0220) clip.joints[0][0].value[1] = kRollYaw;
+        if (action == 0x0300) clip.blend = kWallBlend;
+        clips[number] = std::move(clip);
+        moves.push_back({int16_t(action), number});
+    }
+    motions::Clip short_wall = clips.at(kWallClip);
+    short_wall.id = kShortWallClip;
+    short_wall.joints.resize(2);
+    clips[kShortWallClip] = std::move(short_wall);
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    for (auto& definition : resources.registry.actors)
+        if (definition.kind == kControlBody)
+            for (const auto& move : moves) {
+                std::erase_if(definition.motions, [&](const registry::Registration& r) { return r.motion == move.motion; });
+                definition.motions.push_back(move);
+            }
+    resources.commands.second = {{0x0220, {pad::kCross, pad::kCross}}};
+    return w;
+}
+
+void stand(ControlWorld& w, size_t slot, const morvek_core::math::Vector3<int32_t>& at, int16_t yaw,
+           uint16_t action) {
+    morvek_core::morvek2::actor::Actor& a = w.actor(slot);
+    a.position = at;
+    a.previous = at;
+    a.rotation.y = yaw;
+    a.terrain.floor = 0;
+    a.terrain.height = 0;
+    a.terrain.material = kPlainFloor;
+    a.state = morvek_core::morvek2::actor::State::from_action(int16_t(action)).value();
+    (void)a.motion.select(int16_t(action), a.definition_kind(), w.tables().registry, *w.tables().clips).value();
+    a.motion.frame = 0;
+    a.motion.loops = 0;
+}
+
+}  // namespace morvek_test
+
+// ---- Hanging from a ledge between walls -----------------------------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision ledge_wall_stage() {
+    StageGrid grid{.x = -500, .z = int16_t(kLedgeSiteZ / 10 - 500), .columns = 6, .rows = 1, .cell_size = 1000};
+    const int16_t cz = int16_t(kLedgeSiteZ / 10);
+    for (LedgeSite site : {LedgeSite::Axis, LedgeSite::High, LedgeSite::LowCeiling, LedgeSite::Diagonal,
+                           LedgeSite::Uneven, LedgeSite::Triggers}) {
+        std::vector<Node> surfaces = site_surfaces(site);
+        const int16_t cx = int16_t(ledge_site_x(site) / 10);
+        // The High floor misses its corner sub-cell, so a sample beside the
+        // hanger never takes it from the cursor's memory.
+        if (site == LedgeSite::High) surfaces.back().division = 0xFFFE;
+        if (site == LedgeSite::High)
+            surfaces.insert(surfaces.begin(),
+                            flat_node(int16_t(cx - 500), int16_t(cz - 29), int16_t(cx - 19), int16_t(cz + 500), -100,
+                                      kPlainFloor));
+        if (site == LedgeSite::Axis) surfaces.back().y = 300;
+        grid.cells.push_back(std::move(surfaces));
+    }
+    return stage_grid(grid);
+}
+
+ControlWorld ledge_world() {
+    ControlWorld w = wall_world();
+    w.world.stage_collision = ledge_wall_stage();
+    return w;
+}
+
+void hang(ControlWorld& w, size_t slot, LedgeSite site, uint16_t action) {
+    const int32_t top = site == LedgeSite::High ? -2210 : -1800;
+    stand(w, slot, {ledge_site_x(site), top + kHangerHeight, kLedgeSiteZ - 100}, 0, action);
+    morvek_core::morvek2::actor::Actor& a = w.actor(slot);
+    a.dimensions[1] = kHangerHeight;
+    a.terrain.floor.reset();
+    a.terrain.height = 3000;
+}
+
+}  // namespace morvek_test

@@ -1248,3 +1248,85 @@ struct FrameRecord : ControlRecord {
 };
 
 }  // namespace morvek_test
+
+// ---- Walls, drops, slopes and water: terrain constants and their stage ----
+//
+//     ControlWorld w = wall_world();
+//     stand(w, kControlHeroSlot, {kCorridorX, 0, kNearSouthWall}, 2048, 0x0300);
+//     const ControlStep step = w.drive(kControlHeroSlot, sink);
+
+namespace morvek_test {
+
+// Wall direction indices (sets of probe directions 0 -z, 1 +x, 2 +z, 3 -x)
+// present in `wall_rules`, the angle an actor with its back to that wall
+// faces: one per quarter, and the keep-only corner of +z and -x.
+inline constexpr uint16_t kWallSouth = 1;  // the wall lies toward -z: face +z
+inline constexpr uint16_t kWallEast = 2;
+inline constexpr uint16_t kWallNorth = 4;
+inline constexpr uint16_t kWallWest = 8;
+inline constexpr uint16_t kWallCorner = 12;     // +z and -x
+inline constexpr int16_t kCornerAngle = 0x0E00;  // bit 0x200: kept, never entered
+// The probe directions in order, the push directions away from each single
+// wall, the wall table above, no transition barred.
+morvek_assets::morvek2::collision::Rules wall_rules();
+
+// One row of cells 10,000 wide along x, z 0..10,000, floors at y 0:
+// the corridor x 1,000..5,000 by z 0..1,000 with nothing around it (walls on
+// every side); the drop, a floor 1,000 lower from x 15,000 on, and beside it
+// (z > 5,000) water level with the floor from x 12,000; x slopes at
+// x 20,000..21,000 rising 3,000 (z < 5,000) and 500 (z > 5,000); pools
+// from x 30,000 of the kinds 0x200 (x < 35,000) and 0x300 over their beds
+// at kPoolBed.
+inline constexpr int32_t kCorridorX = 3000;
+inline constexpr int32_t kNearSouthWall = 200;  // 200 from the -z wall: its probe reaches past
+inline constexpr int32_t kNearNorthWall = 800;
+inline constexpr int32_t kCorridorMiddle = 500;
+inline constexpr int32_t kDropX = 15000;
+inline constexpr int32_t kLevelWaterX = 12000;
+inline constexpr int32_t kSteepX = 20500;
+inline constexpr int32_t kPoolX = 32500;      // kind 0x200
+inline constexpr int32_t kDeepPoolX = 37500;  // kind 0x300
+inline constexpr int32_t kPoolBed = 2000;
+morvek_assets::morvek2::collision::Collision wall_stage();
+
+// Clips of the crouched, wall, ledge and swimming moves, 20 frames unless
+// named, each with its own number (0x0200 + move: clip 0x6200 + move).
+// The wall clip 0x0300 has every joint track; kShortWallClip, played by
+// the wall in the table's test only, two.
+inline constexpr int16_t kWallClip = 0x6300;
+inline constexpr int16_t kShortWallClip = 0x63FF;
+inline constexpr int16_t kCrawlSpeed = 40;  // 0x0201's forward speed: 640 in the drop test's 16 frames
+inline constexpr int16_t kRollYaw = 300;     // the roll's first root-track key
+inline constexpr int16_t kThrowFrames = 30;  // 0x0310 and 0x0311: the throw at frame 20
+inline constexpr int16_t kWallBlend = 4;     // 0x0300's lead-in, over which the actor aligns
+
+// The control world on the wall stage with `wall_rules`, those clips, the
+// crouch patterns (0x0220 for cross then cross) and walls allowed.
+ControlWorld wall_world();
+// The actor at `at` facing `yaw`, on its floor, playing `action` from its
+// first frame (frame 0 after its blend-in).
+void stand(ControlWorld& w, size_t slot, const morvek_core::math::Vector3<int32_t>& at, int16_t yaw,
+           uint16_t action);
+
+}  // namespace morvek_test
+
+// ---- Hanging from a ledge between walls -----------------------------------
+//
+//     ControlWorld w = ledge_world();
+//     hang(w, kControlHeroSlot);   // on the High site's edge, facing it
+
+namespace morvek_test {
+
+// `ledge_stage` with a wall topped 1,000 up beside the High site's hanging
+// point on the hanger's right (-x, from 200 beside it), and a pit 3,000 deep
+// under the Axis site's face.
+inline constexpr int16_t kHangerHeight = 1800;
+inline constexpr int32_t kHangY = -2210 + kHangerHeight;  // the High edge, body height below
+morvek_assets::morvek2::collision::Collision ledge_wall_stage();
+// `wall_world` on that stage.
+ControlWorld ledge_world();
+// The actor kHangerHeight tall hanging at `site`'s edge facing -z, in
+// `action`, at its first frame.
+void hang(ControlWorld& w, size_t slot, LedgeSite site = LedgeSite::High, uint16_t action = 0x0401);
+
+}  // namespace morvek_test

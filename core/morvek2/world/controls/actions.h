@@ -171,6 +171,17 @@ Status Context<Sink>::item(actor::Actor&, control::Request&, uint16_t, bool, con
 }
 
 template <class Sink>
+Status Context<Sink>::use_item(actor::Actor&, uint8_t, const std::optional<math::Vector3<int32_t>>&, Parts&,
+                               random::Random&) {
+    return morvek_assets::fail("Morvek 2 item use is not available in this build");
+}
+
+template <class Sink>
+Status Context<Sink>::launch_grapple(actor::Actor&, const math::Vector3<int32_t>&, random::Random&) {
+    return morvek_assets::fail("Morvek 2 grapple launch is not available in this build");
+}
+
+template <class Sink>
 Status Context<Sink>::emit_environment(const environment::Event& event) {
     if (!environment_events) return morvek_assets::fail("Missing Morvek 2 environment sink");
     return environment_events->emit(event);

@@ -204,6 +204,11 @@ struct Context {
                         random::Random& random);
     Status item(actor::Actor& actor, control::Request& request, uint16_t held, bool phase,
                 const actor::Resources& tables, random::Random& random);
+    // What using one item does, thrown along `direction` when there is one,
+    // and the grappling hook fired toward `aim`.
+    Status use_item(actor::Actor& actor, uint8_t item, const std::optional<math::Vector3<int32_t>>& direction,
+                    Parts& parts, random::Random& random);
+    Status launch_grapple(actor::Actor& actor, const math::Vector3<int32_t>& aim, random::Random& random);
     // What a player's step onto a trigger floor does; false when it raised
     // the alarm, which takes the step's sound.
     Result<bool> trigger_step(actor::Actor& actor, Parts& parts, random::Random& random);
