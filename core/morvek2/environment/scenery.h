@@ -11,13 +11,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "assets/texture/vram.h"
 #include "core/math/vector.h"
+
+namespace morvek_core::math {
+class Math;
+}
+namespace morvek_core::scene {
+class Scene;
+}
+namespace morvek_core::morvek2::collision {
+class Collision;
+}
+namespace morvek_core::morvek2::ai::runtime {
+struct Agent;
+}
+namespace morvek_core::morvek2::environment {
+struct Object;
+class Events;
+}  // namespace morvek_core::morvek2::environment
 
 namespace morvek_core::morvek2::environment::scenery {
 
@@ -27,6 +46,15 @@ struct Fire {
 
     MORVEK_FIELDS(node, slot)
     bool operator==(const Fire&) const = default;
+
+    // Burns the heroes and the flagged actors whose bodies touch the flame
+    // collider, reporting to `sink`, then retires the collider.
+    morvek_assets::Status contacts(std::span<const ai::runtime::Agent> agents, collision::Collision& collision,
+                                   Events& sink);
+    // Steps one flame of `size` at `position` by its phase word; a flame in
+    // the active part of its cycle takes the shared collider when it is free.
+    morvek_assets::Status flame(const math::Vector3<int32_t>& position, bool suppress, int32_t size, int16_t& phase,
+                                collision::Collision& collision, scene::Scene& scene);
 };
 
 namespace source {
@@ -55,6 +83,11 @@ struct Model {
 
     MORVEK_FIELDS(source, shape, base, position, pose)
     bool operator==(const Model&) const = default;
+
+    // The models object `index` is drawn as this frame: one, or a falling
+    // object's base and moving part turned by `angle`; none without a shape.
+    static std::array<std::optional<Model>, 2> poses(size_t index, const Object& object, int16_t angle,
+                                                     const math::Math& math);
 };
 
 struct Sprite {

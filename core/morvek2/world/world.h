@@ -273,6 +273,12 @@ struct World {
     template <class Sink>
     Status emit(size_t slot, const controls::Event& event, Sink& sink);
 
+    // The environment phase of the step: fires, emitters, object contacts,
+    // running triggers, object activation and placement, and the frame's
+    // scenery. Events go to `sink` through the alert-aware wrapper; the first
+    // failure ends the phase, keeping what was done.
+    Result<environment::scenery::Frame> update_environment(const assets::Assets& assets, environment::Events& sink);
+
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every
     // other field as a value. The first failure ends the capture.
