@@ -270,7 +270,12 @@ Status Level::capture(checkpoint::Capture& c) const {
     MORVEK_TRY(c.shared(vram));
     MORVEK_TRY(c.shared(collision));
     MORVEK_TRY(c.value(background));
-    return c.value(shading);
+    MORVEK_TRY(c.value(shading));
+    MORVEK_TRY(c.value(emitters));
+    MORVEK_TRY(c.value(stage_lights));
+    MORVEK_TRY(c.value(light_colours));
+    MORVEK_TRY(c.value(scenery_models));
+    return c.value(scenery_extents);
 }
 
 }  // namespace morvek_assets::morvek2::level

@@ -102,12 +102,27 @@ struct Sprite {
     bool operator==(const Sprite&) const = default;
 };
 
+// A dynamic light of fires, torches and light emitters.
+struct Light {
+    std::array<int32_t, 2> radii{};
+    math::Vector3<int32_t> position{};
+    int32_t phase = 0;
+    std::array<int16_t, 4> colour{};  // the first four values of a light colour record
+    int16_t phase_colour = 0;
+    uint8_t intensity = 0;
+    uint8_t mode = 0;
+
+    MORVEK_FIELDS(radii, position, phase, colour, phase_colour, intensity, mode)
+    bool operator==(const Light&) const = default;
+};
+
 struct Frame {
-    std::vector<Model> models;
+    std::vector<Model> models;  // placed objects and posed models, in the order they were added
     std::vector<Sprite> sprites;
     std::optional<uint8_t> flicker;  // filled by the world
+    std::vector<Light> lights;
 
-    MORVEK_FIELDS(models, sprites, flicker)
+    MORVEK_FIELDS(models, sprites, flicker, lights)
     bool operator==(const Frame&) const = default;
 };
 
