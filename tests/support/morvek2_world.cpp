@@ -1751,6 +1751,7 @@ morvek_core::morvek2::control::stealth::StealthSession morvek_test::stealth_sess
     session.playback = {0, kSeveringStyle, next};
     return session;
 }
+
 // ---- The environment phase's stage ----------------------------------------
 
 namespace morvek_test {

@@ -961,6 +961,9 @@ morvek_assets::morvek2::registry::stealth::Table stealth_table(
     std::vector<morvek_assets::morvek2::registry::stealth::StealthEvent> events);
 // A stealth kill of hero 0 in kSeveringStyle whose next event is `next`.
 morvek_core::morvek2::control::stealth::StealthSession stealth_session(size_t next);
+
+}  // namespace morvek_test
+
 // ---- The environment phase's stage ----------------------------------------
 //
 //     EnvironmentStage stage = EnvironmentStage::create();

@@ -132,10 +132,14 @@ int32_t torch_size(int32_t o) {
     return 1280;
 }
 
-// The alert-aware wrapper as the fire operations take a sink.
+using Adapter = effects::EnvironmentEvents<env::Events>;
+
+// The alert-aware wrapper over the adapter, as the fire operations take a
+// sink.
 struct AlertSink final : env::Events {
-    explicit AlertSink(AlertEvents<env::Events> wrapped) : alert(wrapped) {}
-    AlertEvents<env::Events> alert;
+    AlertSink(Adapter& adapter, AlertEvents<Adapter> wrapped) : adapter(adapter), alert(wrapped) {}
+    Adapter& adapter;
+    AlertEvents<Adapter> alert;
     Status emit(const env::Event& event) override { return alert.emit(event); }
 };
 
@@ -702,6 +706,7 @@ Status Phase::roll(size_t index, uint16_t c) {
 }
 
 Status Phase::objects_placed() {
+    MORVEK_TRY(events.adapter.publish_items(world.items, world.scene, world.collision));
     for (size_t i = 0; i < objects().size(); ++i) {
         const uint8_t active = MORVEK_TRY(
             environment().activate_object(i, level(), view, world.collision, math()));
@@ -754,7 +759,8 @@ Status Phase::torch(size_t i) {
 }  // namespace
 
 Result<environment::scenery::Frame> World::update_environment(const assets::Assets& assets, environment::Events& sink) {
-    AlertSink events{{ai, assets.combat_rules.alert_raise, difficulty, sink}};
+    Adapter adapter(effects, assets.resources.math, assets.effect_rules, instances, random, sink);
+    AlertSink events(adapter, {ai, assets.combat_rules.alert_raise, difficulty, adapter});
     environment::scenery::Frame frame;
     Phase phase{*this, assets, events, frame, view()};
     phase.flicker();

@@ -334,7 +334,9 @@ TEST(Morvek2EnvironmentPhase, AnExplosiveGoesOffAndRaisesTheAlarmAtItself) {
             EXPECT_TRUE(stage.events.events.empty());
             continue;
         }
-        EXPECT_EQ(stage.events.events, (std::vector<Event>{ev::Explosion{at, false}}));
+        // The explosion goes into the effect pool, the host hears it.
+        EXPECT_EQ(stage.events.events, (std::vector<Event>{ev::Sound{at, 51}}));
+        EXPECT_NE(stage.world().effects, EnvironmentStage::create().world().effects);
         EXPECT_EQ(o.kind, -1);
         EXPECT_FALSE(o.bounds.has_value());
         ASSERT_NE(stage.object_slot(bomb), nullptr);
@@ -355,7 +357,7 @@ TEST(Morvek2EnvironmentPhase, AnAttackOnAnExplosiveIsIgnoredWhileTheSlotOfItsNum
     ASSERT_TRUE(stage.update().ok());
     // The body still sets it off.
     EXPECT_EQ(stage.environment().objects[bomb].kind, -1);
-    EXPECT_EQ(events_of<ev::Explosion>(stage).size(), 1u);
+    EXPECT_EQ(sound_ids(stage), std::vector<uint8_t>{51});
 }
 
 TEST(Morvek2EnvironmentPhase, AHazardFiresForThePlayerOnlyOnceAndNotUnderItsGuards) {
