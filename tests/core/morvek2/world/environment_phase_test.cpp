@@ -639,7 +639,9 @@ TEST(Morvek2EnvironmentPhase, APitfallOpensOverSevenFrames) {
         ASSERT_TRUE(stage.update().ok());
         first.push_back(stage.environment().objects[a].data);
         second.push_back(stage.environment().objects[b].data);
-        if (i == 6) EXPECT_EQ(stage.environment().triggers[trigger].clock, 0);
+        if (i == 6) {
+            EXPECT_EQ(stage.environment().triggers[trigger].clock, 0);
+        }
     }
     EXPECT_EQ(first, (std::vector<int32_t>{-170, -340, -510, -680, -850, -1020, -1024, -1024}));
     EXPECT_EQ(second, (std::vector<int32_t>{170, 340, 510, 680, 850, 1020, 1024, 1024}));
@@ -899,11 +901,21 @@ TEST(Morvek2EnvironmentPhase, AFallingObjectIsPosedAlongItsFirstDirectionAndRese
         EXPECT_EQ(moving.position.x, at.x - ((s * r) >> 12));
         EXPECT_EQ(moving.position.z, at.z - ((c * r) >> 12));
         EXPECT_EQ(moving.pose[1], 512);
-        if (m == 5) EXPECT_EQ(moving.position.y, at.y - 1000);
-        if (m == 30) EXPECT_EQ(moving.position.y, at.y);
-        if (m == 30) EXPECT_EQ(moving.pose[2], 100);
-        if (m == 60) EXPECT_EQ(moving.pose[2], 1000);
-        if (m == 61) EXPECT_EQ(moving.pose[2], 1024);
+        if (m == 5) {
+            EXPECT_EQ(moving.position.y, at.y - 1000);
+        }
+        if (m == 30) {
+            EXPECT_EQ(moving.position.y, at.y);
+        }
+        if (m == 30) {
+            EXPECT_EQ(moving.pose[2], 100);
+        }
+        if (m == 60) {
+            EXPECT_EQ(moving.pose[2], 1000);
+        }
+        if (m == 61) {
+            EXPECT_EQ(moving.pose[2], 1024);
+        }
     }
     ASSERT_TRUE(stage.update().ok());
     EXPECT_EQ(stage.environment().objects[hanging].phase, 0);
@@ -1065,6 +1077,32 @@ TEST(Morvek2EnvironmentPhase, ActivationCountsFramesAndShapesColliders) {
     EXPECT_EQ(stage.object_slot(plain)->size, (Vector3<int16_t>{500, 100, 500}));
     EXPECT_EQ(stage.object_slot(plain)->flags, 0x1200);
     EXPECT_EQ(stage.object_slot(counting)->flags, 0x1000);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world
+
+namespace morvek_core::morvek2::world {
+namespace {
+
+TEST(Morvek2EnvironmentPhase, BreakingTypeTwentyClearsTheCeilingAboveIt) {
+    // A ceiling 500 up over the floor, in one cell of 1000 from the origin.
+    for (const int32_t y : {-600, -400}) {
+        SCOPED_TRACE(y);
+        EnvironmentStage stage = EnvironmentStage::create();
+        stage.world().stage_collision = morvek_test::terrain_stage(morvek_test::TerrainStage::Ceiling);
+        const size_t grate = stage.add_object(20, {500, y, 500});
+        stage.touch(grate, stage.add_slot(kAttackSlot, 1, {500, y, 600}));
+        ASSERT_TRUE(stage.update().ok());
+        EXPECT_EQ(stage.environment().objects[grate].kind, -1);
+        std::vector<uint16_t> codes;
+        for (const auto& s : (*stage.world().stage_collision.cells)[0].surfaces) codes.push_back(s.attributes);
+        // Resting above the ceiling (y grows downward), the sample lands on
+        // it and clears its kind; between the two it finds the floor.
+        const uint16_t ceiling = y == -600 ? 0x4000 : morvek_test::kCeiling;
+        EXPECT_NE(std::find(codes.begin(), codes.end(), ceiling), codes.end());
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), morvek_test::kCeiling), y == -600 ? 0 : 1);
+    }
 }
 
 }  // namespace
