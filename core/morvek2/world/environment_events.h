@@ -20,6 +20,7 @@
 #include "core/morvek2/effects.h"
 #include "core/morvek2/environment/environment.h"
 #include "core/morvek2/items/items.h"
+#include "core/morvek2/world/controls/events.h"
 #include "core/morvek2/world/item_effects.h"
 #include "core/morvek2/world/world.h"
 #include "core/random.h"
@@ -100,7 +101,8 @@ template <EnvironmentSink Outer>
 morvek_assets::Status EnvironmentEvents<Outer>::emit(const environment::Event& event) {
     if (const auto* blast = std::get_if<environment::event::Explosion>(&event)) {
         MORVEK_TRY(pool.explosion(blast->position, blast->small, math, random));
-        return outer.emit(environment::Event{environment::event::Sound{blast->position, world::items::kExplosionSound}});
+        const environment::event::Sound heard{blast->position, world::items::kExplosionSound};
+        return outer.emit(environment::Event{heard});
     }
     if (const auto* shot = std::get_if<environment::event::Shoot>(&event)) {
         launches.push_back(launched_item(*shot, math, random));
@@ -121,5 +123,9 @@ morvek_assets::Status EnvironmentEvents<Outer>::publish_items(morvek2::items::It
     for (morvek2::items::State& state : queued) MORVEK_TRY(items.insert(std::move(state), scene.models, collision));
     return {};
 }
+
+// The harness's sink hears the stage too, and the adapter can be wrapped.
+static_assert(EnvironmentSink<controls::HarnessEvents>);
+static_assert(EnvironmentSink<EnvironmentEvents<controls::HarnessEvents>>);
 
 }  // namespace morvek_core::morvek2::world::effects

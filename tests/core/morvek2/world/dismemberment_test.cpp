@@ -216,7 +216,8 @@ TEST(Morvek2SeveringFrame, AStealthKillCutsAtItsCutEvent) {
         {"another victim motion", [](StealthVictim& k) { k.w.actor(kCutGuard).motion.action = 0x0B10; }, false, false},
         {"guards off", [](StealthVictim& k) { k.w.world.controls.dismemberment.enabled = false; }, false, false},
         {"kind 26", [](StealthVictim& k) { k.w.actor(kCutGuard).kind = 26; }, false, false},
-        {"a frame early", [](StealthVictim& k) { k.w.actor(kCutGuard).motion.frame = kCutEventFrame - 1; }, false, true},
+        {"a frame early", [](StealthVictim& k) { k.w.actor(kCutGuard).motion.frame = kCutEventFrame - 1; }, false,
+         true},
         {"not a cut event",
          [](StealthVictim& k) { k.table[0][morvek_test::kSeveringStyle][0].action = stealth::TypeZero{30}; }, false,
          true},
@@ -232,9 +233,9 @@ TEST(Morvek2SeveringFrame, AStealthKillCutsAtItsCutEvent) {
         EXPECT_EQ(kill.w.world.severing_frame(kCutGuard, kill.table), c.cuts);
         const auto& death = kill.w.actor(kCutGuard).death;
         EXPECT_EQ(death.has_value(), c.armed);
-        if (death) EXPECT_EQ(death->cause, (std::optional<cut::Cause>(cut::Stealth{})));
+        if (death) { EXPECT_EQ(death->cause, (std::optional<cut::Cause>(cut::Stealth{}))); }
         // Armed once, the next frame's test goes straight to the event.
-        if (c.armed) EXPECT_EQ(kill.w.world.severing_frame(kCutGuard, kill.table), c.cuts);
+        if (c.armed) { EXPECT_EQ(kill.w.world.severing_frame(kCutGuard, kill.table), c.cuts); }
     }
 
     // The player as a victim needs the player's switch.
@@ -352,14 +353,15 @@ TEST(Morvek2Dismemberment, TheCauseAndTheSettingsChooseThePart) {
         ASSERT_TRUE(death.has_value());
         EXPECT_EQ(death->cause, std::nullopt);
         ASSERT_EQ(death->part.has_value(), c.part.has_value());
-        if (c.part) EXPECT_EQ(death->part->index, *c.part);
+        if (c.part) { EXPECT_EQ(death->part->index, *c.part); }
     }
 }
 
 TEST(Morvek2Dismemberment, NoCutBeforeFifteenFramesOrWithoutTheRequest) {
     // At exactly 14 frames the cause is used up for nothing.
     ControlWorld early = dead_actor(kCutGuard, cut::Strike{false}, 14);
-    early.world.random = random::Random(morvek_test::seed_where([](random::Random& r) { return (r.next() & 1) != 0; }));
+    early.world.random =
+        random::Random(morvek_test::seed_where([](random::Random& r) { return (r.next() & 1) != 0; }));
     ASSERT_TRUE(early.world.update_dismemberment(kCutGuard, early.assets, true).ok());
     EXPECT_EQ(early.world.random.calls, 0u);
     EXPECT_EQ(early.actor(kCutGuard).death, (std::optional<cut::Death>(cut::Death{})));
@@ -380,7 +382,8 @@ TEST(Morvek2Dismemberment, NoCutBeforeFifteenFramesOrWithoutTheRequest) {
 TEST(Morvek2Dismemberment, ACutPartBecomesALooseRootWhereItHung) {
     for (const uint64_t index : {cut::kHead, cut::kRightArm}) {
         SCOPED_TRACE(index);
-        ControlWorld w = dead_actor(kCutGuard, index == cut::kHead ? cut::Cause{cut::Stealth{}} : cut::Cause{cut::Strike{}});
+        const cut::Cause cause = index == cut::kHead ? cut::Cause{cut::Stealth{}} : cut::Cause{cut::Strike{}};
+        ControlWorld w = dead_actor(kCutGuard, cause);
         w.actor(kCutGuard).rotation.y = 1024;
         w.world.controls.dismemberment.stealth_head = 100;
         w.world.controls.dismemberment.arms = 100;
@@ -516,10 +519,11 @@ void victim_step(ControlWorld& w, const stealth::Table& table) {
 TEST(Morvek2Dismemberment, AStealthKillPlaysTheSameAfterASaveAtTheCut) {
     const auto run = [](std::optional<int> save_at) {
         StealthVictim kill(0);
-        kill.w.world.random = random::Random(morvek_test::seed_where([](random::Random& r) { return r.next() % 25 == 0; }));
+        kill.w.world.random =
+            random::Random(morvek_test::seed_where([](random::Random& r) { return r.next() % 25 == 0; }));
         for (int step = 0; step < 60; ++step) {
             victim_step(kill.w, kill.table);
-            if (step == kCutEventFrame) EXPECT_TRUE(kill.w.actor(kCutGuard).death->part.has_value());
+            if (step == kCutEventFrame) { EXPECT_TRUE(kill.w.actor(kCutGuard).death->part.has_value()); }
             if (save_at && step == *save_at) {
                 const auto restored = codec::decode<World>(codec::encode(kill.w.world));
                 EXPECT_TRUE(restored.ok());
