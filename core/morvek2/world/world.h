@@ -402,6 +402,12 @@ struct World {
     // Takes the Death away; true when a loose part was put back on.
     bool restore_dismemberment(size_t slot);
 
+    // The environment phase of the step: fires, emitters, object contacts,
+    // running triggers, object activation and placement, and the frame's
+    // scenery. Events go to `sink` through the alert-aware wrapper; the first
+    // failure ends the phase, keeping what was done.
+    Result<environment::scenery::Frame> update_environment(const assets::Assets& assets, environment::Events& sink);
+
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every
     // other field as a value. The first failure ends the capture.
