@@ -96,6 +96,11 @@ struct Behavior {
     // The programs of a layout code (`Programs::assign`), keeping the idle
     // program as the layout gave it; true for a four-field code.
     Result<bool> assign(uint16_t code, uint64_t area, uint8_t difficulty, random::Random& random);
+    // Told where the target is: `memory` and the running state's target
+    // position, when it keeps one (the approach's offset, the corpse and the
+    // pursuit position, and a melee fighter's offset in combat, guarding
+    // home or flanking).
+    void remember(const Vector3<int32_t>& position);
 };
 
 }  // namespace morvek_core::morvek2::ai::behavior

@@ -41,6 +41,7 @@
 #include "core/morvek2/visibility.h"
 #include "core/morvek2/world/controls.h"
 #include "core/random.h"
+#include "core/roster/reinforcement.h"
 #include "core/scene.h"
 
 namespace morvek_assets::checkpoint {
@@ -272,6 +273,24 @@ struct World {
     // any `controls::Events` sink.
     template <class Sink>
     Status emit(size_t slot, const controls::Event& event, Sink& sink);
+
+    // --- Reinforcements: guards calling hidden recruits ---------------------
+    // The host's settings: the call (its count kept at most
+    // kMaxReinforcementCount) and the population cap of all-active mode, 0
+    // for none. Witnessed kills start from the agents' present health.
+    void configure_reinforcements(const morvek_core::roster::ReinforcementCall& call, uint16_t limit);
+    // Whether the stage terrain blocks the straight line from `from` to `to`,
+    // walked in segments of at most 30,000 units per axis. The walk keeps its
+    // own terrain cursor, so the World's queries see no change.
+    Result<bool> reinforcement_cover(const Vector3<int32_t>& from, const Vector3<int32_t>& to,
+                                     const math::Math& math) const;
+    // Whether one more call or recruit fits: a count, the agent bounds of the
+    // mode and the eliminate-all quota.
+    bool reinforcement_capacity() const;
+    // Once per step: the witnesses of guards' deaths and the calls of guards
+    // asking for aid. Errors of the motion, weapon, placement and alert
+    // operations end the step with what was done kept.
+    Status update_reinforcements(const assets::Assets& assets);
 
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every
