@@ -380,3 +380,52 @@ TEST(Morvek2Reinforcements, AliveFollowsTheAgentList) {
 
 }  // namespace
 }  // namespace morvek_core::morvek2::world
+
+namespace morvek_core::morvek2::ai::behavior {
+namespace {
+
+// The target position a running state keeps, when it keeps one.
+std::optional<math::Vector3<int32_t>> kept_target(const Active& active) {
+    using namespace combat::tactics;
+    auto melee = [](const Fighter& f) -> std::optional<math::Vector3<int32_t>> {
+        if (auto* m = std::get_if<fighter::Unarmed>(&f)) return m->value.offset;
+        if (auto* m = std::get_if<fighter::Blade>(&f)) return m->value.offset;
+        if (auto* m = std::get_if<fighter::Heavy>(&f)) return m->value.offset;
+        return std::nullopt;
+    };
+    if (auto* s = std::get_if<active::Approach>(&active)) return s->value.offset;
+    if (auto* s = std::get_if<active::Corpse>(&active)) return s->value.position;
+    if (auto* s = std::get_if<active::Pursue>(&active)) return s->value.remembered;
+    if (auto* s = std::get_if<active::Combat>(&active)) return melee(s->value);
+    if (auto* s = std::get_if<active::GuardHome>(&active)) return melee(s->value.fighter);
+    if (auto* s = std::get_if<active::Flank>(&active)) return melee(s->value.fighter);
+    return std::nullopt;
+}
+
+TEST(Morvek2Behavior, RememberUpdatesMemoryAndTheStatesTarget) {
+    constexpr math::Vector3<int32_t> kSeen{-123, 45, 67890};
+    size_t with_target = 0;
+    for (const Active& state : morvek_test::every_active_state()) {
+        Behavior b = morvek_test::agent_in(state).behavior;
+        Behavior expected = b;
+        b.remember(kSeen);
+        expected.memory = kSeen;
+        EXPECT_EQ(b.memory, kSeen) << state.index();
+        if (kept_target(state)) {
+            ++with_target;
+            EXPECT_EQ(kept_target(b.active), std::optional(kSeen)) << state.index();
+        } else {
+            EXPECT_EQ(b, expected) << state.index();  // nothing else moves
+        }
+    }
+    EXPECT_GE(with_target, 3u);  // approach, corpse and pursuit at least
+
+    // A ranged fighter in combat keeps no target position.
+    Behavior ranged = morvek_test::agent_in(active::Combat{combat::tactics::fighter::Ranged{}}).behavior;
+    const Behavior before = ranged;
+    ranged.remember(kSeen);
+    EXPECT_EQ(ranged.active, before.active);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::ai::behavior
