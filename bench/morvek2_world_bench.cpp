@@ -446,3 +446,69 @@ void BM_Morvek2FrameDecode(benchmark::State& state) {
 BENCHMARK(BM_Morvek2FrameDecode);
 
 }  // namespace
+
+// ---- Gameplay settings on a running World ---------------------------------
+// Applying profile settings over 64 on-duty guards, as every settings change
+// does (the seed alternates, so every guard takes a new pair each time), and
+// the two per-step parts of the training ground: the training driver and the
+// player's wound.
+
+namespace {
+
+namespace m2w = morvek_core::morvek2::world;
+
+m2w::World sixty_four_guards() {
+    m2w::World w = morvek_test::SettingsWorld::create().world;
+    while (w.agents.size() < 65) {
+        w.agents.push_back(w.agents[morvek_test::kSettingsGuardSlot]);
+        w.instances.push_back(w.instances[morvek_test::kSettingsGuardSlot]);
+    }
+    return w;
+}
+
+void BM_Morvek2ConfigureProfiles64Guards(benchmark::State& state) {
+    const morvek_test::SettingsWorld s = morvek_test::SettingsWorld::create();
+    m2w::World w = sixty_four_guards();
+    morvek_core::ai::profiles::Settings settings;
+    settings.enabled = true;
+    settings.combat = morvek_core::ai::profiles::Combat::Mixed;
+    uint16_t seed = 1;
+    for (auto _ : state) {
+        settings.seed = seed;
+        seed = seed == 1 ? 2 : 1;
+        w.configure_profiles(settings, s.assets);
+        benchmark::DoNotOptimize(w.agents.back().behavior.profile);
+    }
+}
+BENCHMARK(BM_Morvek2ConfigureProfiles64Guards);
+
+void BM_Morvek2UpdateTraining(benchmark::State& state) {
+    morvek_test::SettingsWorld s = morvek_test::SettingsWorld::training();
+    s.world.training->playing = morvek_core::morvek2::tutorial::Playing{10, 0};
+    for (auto _ : state) {
+        auto output = s.world.update_training(s.assets);
+        if (!output.ok()) std::abort();
+        benchmark::DoNotOptimize(output);
+        ++s.world.tick;
+    }
+}
+BENCHMARK(BM_Morvek2UpdateTraining);
+
+void BM_Morvek2BleedingTick(benchmark::State& state) {
+    m2w::World w = morvek_test::SettingsWorld::create().world;
+    morvek_core::game::bleeding::Settings settings;
+    settings.enabled = true;
+    settings.seconds = 0;  // bleeds until treated
+    settings.damage = 1;
+    w.set_bleeding(settings);
+    w.player()->bleeding->active = true;
+    w.player()->health = 30000;
+    for (auto _ : state) {
+        w.bleeding_tick();
+        if (w.player()->health < 2) w.player()->health = 30000;
+        benchmark::DoNotOptimize(w.controls.hud);
+    }
+}
+BENCHMARK(BM_Morvek2BleedingTick);
+
+}  // namespace

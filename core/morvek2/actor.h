@@ -231,6 +231,13 @@ struct ModelBounds {
 // model hierarchy" for a chain that never ends.
 Result<ModelBounds> model_bounds(std::span<const morvek_assets::model::Part> parts);
 
+// Walking and running, standing and ready: the moves the sheathed speed
+// scales.
+bool walk_or_run(int16_t action);
+// Standing, guard and crouch moves: the weapon may be drawn or sheathed, or
+// a bandage used, from them.
+bool sheathable(int32_t action);
+
 struct Actor {
     int16_t kind = 0;                     // as placed; selects dimension rules and kind behaviours
     std::optional<int16_t> replaced_kind;  // the kind this one replaced by live editing; credited for kills
@@ -341,6 +348,9 @@ struct Actor {
     // Plays the reactions of the status conditions into `request`.
     StatusOutcome update_status(control::Request& request, random::Random& random, bool is_player,
                                 bool player_statuses);
+    // Alive, standing or crouched in a move that allows it, on its floor
+    // and neither untargetable nor blocked from bandaging.
+    bool can_bandage() const;
     // Stops the bleeding with a bandage when the actor may treat itself.
     bool use_bandage();
     // Whether this actor may pick up `target`, a resting, whole corpse.

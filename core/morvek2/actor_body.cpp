@@ -342,15 +342,16 @@ StatusOutcome Actor::update_status(control::Request& request, random::Random& ra
     return outcome;
 }
 
-bool Actor::use_bandage() {
+bool Actor::can_bandage() const {
     if (health <= 0) return false;
     if (state != State::Normal && state != State::Ready && state != State::Crouched) return false;
-    const int16_t a = motion.action;
-    const bool treating_action = (a >= 0x0000 && a <= 0x0004) || (a >= 0x0100 && a <= 0x0104) || a == 0x0110 ||
-                                 (a >= 0x0200 && a <= 0x0204);
-    if (!treating_action) return false;
-    if (!terrain.floor || terrain.height > dimensions[1]) return false;
-    if (flags & (kNotTarget | kNoBandage)) return false;
+    if (!sheathable(motion.action)) return false;
+    if (!action_ready() || height_floor() > dimensions[1]) return false;
+    return !(flags & (kNotTarget | kNoBandage));
+}
+
+bool Actor::use_bandage() {
+    if (!can_bandage()) return false;
     if (!bleeding || !bleeding->active || bleeding->bandages == 0) return false;
     bleeding->bandages = uint16_t(bleeding->bandages - 1);
     bleeding->remaining = 0;

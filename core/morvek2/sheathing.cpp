@@ -13,15 +13,14 @@ inline constexpr int16_t kWhileSheathed = 0x0700;  // the weapon is sheathed: dr
 inline constexpr int16_t kWhileDrawn = 0x0701;     // the weapon is drawn: sheathe it
 inline constexpr uint32_t kSightCap = 400;
 
+}  // namespace
+
 bool walk_or_run(int16_t action) { return action == 0x0003 || action == 0x0004 || action == 0x0103 || action == 0x0104; }
 
-// Standing, guard and crouch moves, from which the weapon may be drawn or sheathed.
 bool sheathable(int32_t action) {
     return (action >= 0x0000 && action <= 0x0004) || (action >= 0x0100 && action <= 0x0104) || action == 0x0110 ||
            (action >= 0x0200 && action <= 0x0204);
 }
-
-}  // namespace
 
 std::optional<sheathing::Settings> Actor::sheathed_settings() const {
     if (!sheathing || !sheathing->settings.enabled || (flags & kWeaponDrawn)) return std::nullopt;

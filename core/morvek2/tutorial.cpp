@@ -29,6 +29,9 @@ Training Training::make(std::shared_ptr<const Tutorial> tutorial) {
     return t;
 }
 
+// The lessons' rules are not built yet: nothing is entered, narrated or met.
+Output State::step(const Tutorial&, const Input&) { return {}; }
+
 Status Training::validate() const {
     const Error invalid{"Invalid training lesson or narration state"};
     if (!tutorial)

@@ -12,7 +12,31 @@
 #include "assets/morvek2/tutorial.h"
 #include "assets/result.h"
 
+namespace morvek_core::morvek2::actor {
+struct Actor;
+}
+
 namespace morvek_core::morvek2::tutorial {
+
+// What the world tells one training step.
+struct Input {
+    const actor::Actor& player;
+    size_t targets_dead = 0;          // actors of kind 95 (training targets) in state Dead
+    int16_t clip_length = 0;          // frames of the player's current clip; 0 when none
+    int16_t command = 0;              // the world's command code: the camera mode
+    bool narration_finished = true;   // true when no narration plays
+};
+
+// What one training step asks of the world.
+struct Output {
+    std::optional<size_t> entered;     // a course entered this frame
+    std::optional<uint16_t> narration; // a cue to start
+    bool fresh = false;                // the cue belongs to a lesson just begun
+    bool targets_down = false;         // enough training targets are down
+
+    MORVEK_FIELDS(entered, narration, fresh, targets_down)
+    bool operator==(const Output&) const = default;
+};
 
 using Tutorial = morvek_assets::morvek2::tutorial::Tutorial;
 
@@ -25,6 +49,11 @@ struct State {
 
     MORVEK_FIELDS(zone, lesson, narration, count, previous)
     bool operator==(const State&) const = default;
+
+    // One frame of the lessons: entering a course, leaving its rectangle,
+    // requesting a lesson's narration and advancing when its rule is met.
+    // Never fails on validated course data.
+    Output step(const Tutorial& tutorial, const Input& input);
 };
 
 // A narration cue and the world frame it started at.

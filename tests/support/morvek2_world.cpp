@@ -1726,6 +1726,52 @@ morvek_assets::Result<morvek_core::morvek2::world::World> morvek_test::Morvek2Ar
     return morvek_core::morvek2::world::World::create(layout, start, loaded);
 }
 
+// ---- Gameplay settings: on-duty guards and a training course --------------
+
+namespace morvek_test {
+
+namespace {
+
+Morvek2Area settings_area() {
+    Morvek2Area area = playable_area();
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
+    for (const int16_t kind : {kSettingsGuard, kSettingsSecondGuard, kSettingsOutsider, kSettingsDummy}) {
+        area.actors.push_back(area_actor(kind, "guard", kAreaGuardWeapon, own));
+        for (auto& cast : area.cast) cast.push_back(kind);
+    }
+    return area;
+}
+
+}  // namespace
+
+SettingsWorld SettingsWorld::create() {
+    static const Morvek2Area area = settings_area();
+    static const morvek_core::morvek2::world::assets::Assets loaded = area.assets().value();
+    morvek_assets::morvek2::layout::Layout layout = area.layout();
+    layout.start = kPlayerStart;
+    layout.facing = kPlayerFacing;
+    int32_t x = 3000;
+    for (const int16_t kind : {kSettingsGuard, kSettingsSecondGuard, kSettingsOutsider}) {
+        auto placed = placed_actor(kind, {x, 0, 2000});
+        placed.program = kSettingsProgram;
+        layout.actors.push_back(placed);
+        x += 1000;
+    }
+    auto dummy = placed_actor(kSettingsDummy, kSettingsDummyHome);
+    dummy.program = kSettingsProgram;
+    layout.actors.push_back(dummy);
+    morvek_core::morvek2::world::Start start;
+    start.seed = 1;
+    start.difficulty = 2;
+    return {morvek_core::morvek2::world::World::create(layout, start, loaded).value(), loaded};
+}
+
+SettingsWorld SettingsWorld::training() {
+    SettingsWorld s = create();
+    s.world.training = morvek_core::morvek2::tutorial::Training::make(
+        std::make_shared<const morvek_core::morvek2::tutorial::Tutorial>(training_tutorial()));
+
 // ---- Reinforcements -------------------------------------------------------
 
 #include "core/morvek2/ai/steering.h"

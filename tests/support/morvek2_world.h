@@ -940,6 +940,42 @@ morvek_assets::morvek2::layout::Actor placed_actor(int16_t kind, const std::arra
 
 }  // namespace morvek_test
 
+// ---- Gameplay settings: on-duty guards and a training course --------------
+//
+//     SettingsWorld s = SettingsWorld::create();   // player, guards 40, 41, 96, dummy 95
+//     s.world.configure_profiles(settings, s.assets);
+//     SettingsWorld t = SettingsWorld::training(); // the same with a course under way
+
+namespace morvek_test {
+
+// Kinds of the settings world's placed actors: two guards, an actor just
+// past the guard kinds and a training dummy.
+inline constexpr int16_t kSettingsGuard = 40;
+inline constexpr int16_t kSettingsSecondGuard = 41;
+inline constexpr int16_t kSettingsOutsider = 96;
+inline constexpr int16_t kSettingsDummy = 95;
+// Their slots, the player's 0.
+inline constexpr size_t kSettingsGuardSlot = 1;
+inline constexpr size_t kSettingsSecondSlot = 2;
+inline constexpr size_t kSettingsOutsiderSlot = 3;
+inline constexpr size_t kSettingsDummySlot = 4;
+// The layout program of all four: look around, watch, fight, pursue.
+inline constexpr uint16_t kSettingsProgram = 0x2113;
+inline constexpr std::array<int32_t, 3> kSettingsDummyHome{-2000, 0, 1500};
+
+struct SettingsWorld {
+    morvek_core::morvek2::world::World world;
+    morvek_core::morvek2::world::assets::Assets assets;
+
+    // The playable area with the four actors placed on duty (flag 0x10,
+    // programs of kSettingsProgram), the mission under way; one load of the
+    // assets is shared by every call.
+    static SettingsWorld create();
+    // `create` with the course data of `training_tutorial` and nothing
+    // under way.
+    static SettingsWorld training();
+};
+
 // ---- Reinforcements: a caller behind a wall, a death in a guard's view ----
 //
 //     ReinforcementStage s = reinforcement_stage();

@@ -19,6 +19,16 @@ struct Pickup {
 
     MORVEK_FIELDS(item, flight, transform, falling)
     bool operator==(const Pickup&) const = default;
+
+    // Upright and at rest on a floor at `at`.
+    static Pickup resting(uint8_t item, const math::Vector3<int32_t>& at) {
+        Pickup p;
+        p.item = item;
+        p.flight.position = at;
+        p.flight.floor = at.y;
+        p.transform.translation = at;
+        return p;
+    }
 };
 
 }  // namespace morvek_core::morvek2::items::pickup

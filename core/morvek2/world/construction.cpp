@@ -32,12 +32,6 @@ constexpr std::array<size_t, 5> kUnlockedItems{1, 4, 5, 12, 15};
 
 bool second_body(int16_t kind) { return kind == 113 || kind == 117 || kind == 229; }
 
-Vector3<int16_t> half_box(const actor::Actor& a, bool dead) {
-    const int16_t width = a.dimensions[0];
-    const int16_t height = a.dimensions[1];
-    return {int16_t(width / 2), int16_t(dead ? height / 8 : height / 2), int16_t(width / 2)};
-}
-
 // The weapon held out: the drawn stance of `kind` when it has one, the
 // drawn-weapon state, then the weapon attached.
 Status draw_weapon(actor::Actor& a, int16_t kind, rig::Rig& rig, size_t slot, collision::Collision& collision,
@@ -117,19 +111,20 @@ Result<World> World::create(const morvek_assets::morvek2::layout::Layout& layout
         MORVEK_TRY(environment::Environment::create(assets.level, w.scene, assets.resources.math, w.random));
     w.environment.scrolls = assets.texture_scrolls;
 
-    for (const assets::Pickup& pickup : assets.pickups) {
-        morvek2::items::pickup::Pickup p;
-        p.item = pickup.first;
-        p.flight.position = pickup.second;
-        p.flight.floor = pickup.second.y;
-        p.transform.translation = pickup.second;
-        MORVEK_TRY(w.items.insert(p, w.scene.models, w.collision));
-    }
+    for (const assets::Pickup& pickup : assets.pickups)
+        MORVEK_TRY(w.items.insert(morvek2::items::pickup::Pickup::resting(pickup.first, pickup.second), w.scene.models,
+                                  w.collision));
 
     MORVEK_TRY(w.update_camera(assets, true));
     w.initialize_activation(assets.resources.math);
     w.mission.initialize(members(w.agents), wrap::to_u16(int64_t(start.hero)));
     return w;
+}
+
+Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead) {
+    const int16_t width = a.dimensions[0];
+    const int16_t height = a.dimensions[1];
+    return {int16_t(width / 2), int16_t(dead ? height / 8 : height / 2), int16_t(width / 2)};
 }
 
 Result<size_t> World::create_defined_actor(int16_t definition, int16_t kind, const Vector3<int32_t>& position,
@@ -161,7 +156,7 @@ Result<BuiltActor> World::build_actor(size_t slot, int16_t definition, int16_t k
         collision::Slot* second = MORVEK_TRY(collision.insert(rig.joints[1]));
         second->owner = slot;
         second->flags = kBodyFlags;
-        second->size = half_box(a, false);
+        second->size = body_half_box(a, false);
         second->offset = kind == 113 ? Vector3<int16_t>{0, -500, 0} : Vector3<int16_t>{0, 0, -1000};
     }
 
@@ -181,7 +176,7 @@ Result<BuiltActor> World::build_actor(size_t slot, int16_t definition, int16_t k
     collision::Slot* body = MORVEK_TRY(collision.insert(rig.joints[0]));
     body->owner = slot;
     body->flags = kBodyFlags;
-    body->size = half_box(a, a.health == 0);
+    body->size = body_half_box(a, a.health == 0);
 
     if (definition == kDrawnHero || (definition == kHeroDefinition && sequence > kLastSheathedSequence))
         MORVEK_TRY(draw_weapon(a, kind, rig, slot, collision, resources));

@@ -24,6 +24,8 @@
 #include "assets/fields.h"
 #include "assets/morvek2/collision.h"
 #include "assets/result.h"
+#include "core/game/bleeding.h"
+#include "core/game/sheathing.h"
 #include "core/math/vector.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/audio.h"
@@ -73,6 +75,10 @@ inline constexpr uint8_t kInstanceHidden = 1;
 // accepts, with no floor anywhere; a World holds it until it is built from
 // its assets.
 morvek_assets::morvek2::collision::Collision empty_stage_collision();
+
+// The half extents of an actor's body slot: half its width across, half its
+// height up, an eighth of it for a corpse lying down.
+Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead);
 
 // One foot's sample: where it is and the floor under it.
 struct Foot {
@@ -274,10 +280,56 @@ struct World {
     template <class Sink>
     Status emit(size_t slot, const controls::Event& event, Sink& sink);
 
+    // Gameplay settings on a running area and the training course driver.
+    // Settings are clamped, never refused; every profile, sheathing, walking
+    // and bleeding effect waits for the mission to be in progress.
+    //
+    // An on-duty guard the profiles may steer: flag bit 0x10, health, not a
+    // tracked mission actor, not hidden by the story script.
+    bool profile_eligible(size_t slot) const;
+    // The profile pair the settings give the guard now; none while profiles
+    // are not allowed, outside a mission in progress or for an ineligible slot.
+    std::optional<ai::profiles::Selection> profile_selection(size_t slot) const;
+    // Stores a changed selection (restarting the behaviour it steers) and
+    // keeps or drops a pending reinforcement request; the agent's profile
+    // after, or null for a slot past the agents.
+    const ai::profiles::Profile* refresh_profile(size_t slot);
+    // Stores the settings, decides whether profiles are allowed in this
+    // mission, then refreshes every slot.
+    void configure_profiles(const morvek_core::ai::profiles::Settings& settings, const assets::Assets& assets);
+    // Switching escalation on or off restarts every actor's encounters; the
+    // stored maximum is returned.
+    uint16_t set_damage_escalation(uint16_t increment, uint16_t maximum);
+    // `settings` is clamped in place; a speed change reaches a walking or
+    // running player at once.
+    Status set_player_sheathing(morvek_core::game::sheathing::Settings& settings, const assets::Assets& assets);
+    // `settings` is clamped in place; the player's wound is made, updated or
+    // removed, then the HUD follows.
+    void set_bleeding(morvek_core::game::bleeding::Settings& settings);
+    // The HUD's bandage count and selection from the player's wound.
+    void sync_bandages();
+    // One frame of the player's wound: a requested bandage, the damage and
+    // the countdown.
+    void bleeding_tick();
+    // Starts, changes or ends the player's scripted walk with a native clip.
+    Status set_player_walk(bool on, int16_t clip, const assets::Assets& assets);
+    // One frame of the training course: the tutorial's step on
+    // `training_input`, then `apply_training`; an empty output outside
+    // training.
+    Result<tutorial::Output> update_training(const assets::Assets& assets);
+    // What the tutorial's step is told this frame; "Missing training
+    // narration" for a playing cue the course data lacks.
+    Result<tutorial::Input> training_input(const assets::Assets& assets) const;
+    // The step's requests in order: the narration started, the course
+    // entered (its failure returned at once), the global alert reset.
+    Status apply_training(const tutorial::Output& output, const assets::Assets& assets);
+    // Prepares a course the player just entered: shuriken pickups for course
+    // 2, the dummies revived for course 3.
+    Status enter_training_course(size_t course, const assets::Assets& assets);
+
     // --- Reinforcements: guards calling hidden recruits ---------------------
-    // The host's settings: the call (its count kept at most
-    // kMaxReinforcementCount) and the population cap of all-active mode, 0
-    // for none. Witnessed kills start from the agents' present health.
+    // The host's settings: the call (its count kept at most 32) and the
+    // population cap of all-active mode, 0 for none. Witnessed kills start from the agents' present health.
     void configure_reinforcements(const morvek_core::roster::ReinforcementCall& call, uint16_t limit);
     // Whether the stage terrain blocks the straight line from `from` to `to`,
     // walked in segments of at most 30,000 units per axis. The walk keeps its
