@@ -20,6 +20,7 @@
 #include "bench/record_codec.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/audio.h"
+#include "core/morvek2/dismemberment.h"
 #include "core/morvek2/terrain/dravel.h"
 #include "core/morvek2/world/activation.h"
 #include "core/morvek2/world/assets.h"
@@ -446,6 +447,34 @@ void BM_Morvek2FrameDecode(benchmark::State& state) {
 BENCHMARK(BM_Morvek2FrameDecode);
 
 }  // namespace
+
+// ---- Dismemberment: a cut head's flight step, which each actor with a
+// moving part pays every step.
+
+namespace {
+
+void BM_Morvek2UpdateDismembermentMovingPart(benchmark::State& state) {
+    namespace cut = morvek_core::morvek2::dismemberment;
+    morvek_test::ControlWorld w = morvek_test::severing_world();
+    const size_t slot = morvek_test::kControlGuardSlot;
+    auto& guard = w.actor(slot);
+    guard.health = 0;
+    guard.motion.frame = 15;
+    guard.death = cut::Death{cut::Stealth{}, std::nullopt};
+    w.world.controls.dismemberment.stealth_head = 100;
+    if (!w.world.update_dismemberment(slot, w.assets, true).ok() || !guard.death->part) std::abort();
+    const auto part = *guard.death->part;
+    const size_t node = w.world.instances[slot].rig.joints[cut::kHead];
+    const auto local = w.world.scene.models[node].local;
+    for (auto _ : state) {
+        // Back where it was cut, so every step is one of a part in flight.
+        guard.death->part = part;
+        w.world.scene.models[node].local = local;
+        if (!w.world.update_dismemberment(slot, w.assets, false).ok()) std::abort();
+        benchmark::DoNotOptimize(w.world.scene.models[node].local);
+    }
+}
+BENCHMARK(BM_Morvek2UpdateDismembermentMovingPart);
 
 // ---- Gameplay settings on a running World ---------------------------------
 // Applying profile settings over 64 on-duty guards, as every settings change

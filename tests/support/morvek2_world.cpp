@@ -1726,6 +1726,32 @@ morvek_assets::Result<morvek_core::morvek2::world::World> morvek_test::Morvek2Ar
     return morvek_core::morvek2::world::World::create(layout, start, loaded);
 }
 
+// ---- Dismemberment ---------------------------------------------------------
+
+morvek_test::ControlWorld morvek_test::severing_world() {
+    ControlWorld w = ControlWorld::create();
+    const auto* record = w.assets.resources.registry.actor(w.actor(kControlGuardSlot).definition_kind());
+    morvek_assets::morvek2::characters::Rig rig;
+    rig.parts = humanoid_parts();
+    w.assets.rigs.emplace(record->model, std::move(rig));
+    w.world.controls.dismemberment.enabled = true;
+    w.world.controls.dismemberment.player = true;
+    return w;
+}
+
+morvek_assets::morvek2::registry::stealth::Table morvek_test::stealth_table(
+    std::vector<morvek_assets::morvek2::registry::stealth::StealthEvent> events) {
+    morvek_assets::morvek2::registry::stealth::Table table;
+    table[0][kSeveringStyle] = std::move(events);
+    return table;
+}
+
+morvek_core::morvek2::control::stealth::StealthSession morvek_test::stealth_session(size_t next) {
+    morvek_core::morvek2::control::stealth::StealthSession session;
+    session.playback = {0, kSeveringStyle, next};
+    return session;
+}
+
 // ---- Gameplay settings: on-duty guards and a training course --------------
 
 namespace morvek_test {

@@ -940,6 +940,28 @@ morvek_assets::morvek2::layout::Actor placed_actor(int16_t kind, const std::arra
 
 }  // namespace morvek_test
 
+// ---- Dismemberment ---------------------------------------------------------
+//
+//     ControlWorld w = severing_world();
+//     w.actor(kControlGuardSlot).health = 0;   // then cut, fly and restore
+//     w.world.controls.stealth = stealth_session(0);
+
+namespace morvek_test {
+
+// The stealth style whose list `stealth_table` fills.
+inline constexpr size_t kSeveringStyle = 1;
+
+// The control world with the control body's rig (15 joints) in the assets
+// under its model name and both dismemberment switches on, the chances at
+// their defaults.
+ControlWorld severing_world();
+// A stealth table whose list for hero 0 and kSeveringStyle is `events`,
+// every other list empty.
+morvek_assets::morvek2::registry::stealth::Table stealth_table(
+    std::vector<morvek_assets::morvek2::registry::stealth::StealthEvent> events);
+// A stealth kill of hero 0 in kSeveringStyle whose next event is `next`.
+morvek_core::morvek2::control::stealth::StealthSession stealth_session(size_t next);
+
 // ---- Gameplay settings: on-duty guards and a training course --------------
 //
 //     SettingsWorld s = SettingsWorld::create();   // player, guards 40, 41, 96, dummy 95

@@ -59,6 +59,13 @@ struct Arrow {
 
     MORVEK_FIELDS(owner, launched_by, flight, transform, rotation, phase, fire_model, flame)
     bool operator==(const Arrow&) const = default;
+
+    // An attack's arrow from `origin` along `direction`, aimed by
+    // `launch_velocity` with spread, pointing back along its flight; a
+    // flaming fire arrow when `distance` is the smallest 32-bit value. Its
+    // owner and shooter are the caller's to fill.
+    static Arrow launch(const Vector3<int32_t>& origin, const Vector3<int32_t>& direction, int32_t distance,
+                        const math::Math& math, random::Random& random);
 };
 
 // The initial velocity of an arrow shot along `direction`: 400 per update,

@@ -214,6 +214,14 @@ math::Rotation facing(const Vector3<int32_t>& axis, int32_t up_y, const math::Ma
     return r;
 }
 
+math::Rotation pointing_back(const Vector3<int32_t>& velocity, const math::Math& math) {
+    const Vector3<int32_t> axis = math.normalized_components(short_vector(
+        {w::neg32(velocity.x), w::neg32(velocity.y), w::neg32(velocity.z)}));
+    const Vector3<int32_t> up = velocity.x == 0 && velocity.z == 0 ? Vector3<int32_t>{0, 0, w::neg32(velocity.y)}
+                                                                  : Vector3<int32_t>{0, -4096, 0};
+    return basis(axis, up, math);
+}
+
 Result<Vector3<int32_t>> surface_ahead(Vector3<int32_t>& point, int16_t angle, const Collision& terrain,
                                        Cursor& cursor, const math::Math& math) {
     const std::optional<int32_t> ground = MORVEK_TRY(morvek2::terrain::level(terrain, cursor, point, Lookup::Cached));

@@ -83,6 +83,10 @@ math::Rotation basis(const Vector3<int32_t>& axis, const Vector3<int32_t>& up, c
 // The rotation of an item facing along `axis`: the basis over (0, up_y, 0),
 // or over (0, 0, -axis.y) for a vertical axis, with columns 0 and 2 negated.
 math::Rotation facing(const Vector3<int32_t>& axis, int32_t up_y, const math::Math& math);
+// The rotation of a launched spear or arrow: its basis along the negated
+// unit `velocity` over (0, -4096, 0), or over (0, 0, -velocity.y) for a
+// vertical flight.
+math::Rotation pointing_back(const Vector3<int32_t>& velocity, const math::Math& math);
 // Moves `point` 512 ahead along `angle`, its height the floor found at the
 // start (INT32_MIN with none); the moved point.
 morvek_assets::Result<Vector3<int32_t>> surface_ahead(Vector3<int32_t>& point, int16_t angle,

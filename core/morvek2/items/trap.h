@@ -18,6 +18,11 @@ struct Spear {
 
     MORVEK_FIELDS(flight, transform, age)
     bool operator==(const Spear&) const = default;
+
+    // A spear thrust from `origin` along `direction` at 400 a step, pointing
+    // back along its flight.
+    static Spear launch(const math::Vector3<int32_t>& origin, const math::Vector3<int32_t>& direction,
+                        const math::Math& math);
 };
 
 }  // namespace morvek_core::morvek2::items::trap

@@ -1,16 +1,30 @@
 // How the stage objects' and scenery's events reach the world during the
-// environment phase: an alarm they raise is taken here, every other event
-// goes on to the inner sink.
+// environment phase: an alarm they raise is taken here, explosions, shots and
+// burns become effects and items, every other event goes on to the host's
+// sink.
 #pragma once
 
 #include <array>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <variant>
+#include <vector>
 
+#include "assets/morvek2/effects.h"
 #include "assets/result.h"
+#include "core/math/math.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/collision.h"
+#include "core/morvek2/effects.h"
 #include "core/morvek2/environment/environment.h"
+#include "core/morvek2/items/items.h"
+#include "core/morvek2/world/controls/events.h"
+#include "core/morvek2/world/item_effects.h"
+#include "core/morvek2/world/world.h"
+#include "core/random.h"
+#include "core/scene.h"
 
 namespace morvek_core::morvek2::world {
 
@@ -44,3 +58,74 @@ struct AlertEvents {
 };
 
 }  // namespace morvek_core::morvek2::world
+
+namespace morvek_core::morvek2::world::effects {
+
+// Code inside namespace `world` names the effect pool's types as `effects::`;
+// this namespace would hide them, so it lends them its name.
+using namespace ::morvek_core::morvek2::effects;
+
+// The item a stage shot launches: a spear, an arrow aimed along the shot by
+// the arrow launch rule (the shot's horizontal length its distance), or a
+// smoke bomb thrown with the shot's velocity.
+morvek2::items::State launched_item(const environment::event::Shoot& shot, const math::Math& math,
+                                    random::Random& random);
+
+// The environment's sink during the step: explosions and burns go into the
+// effect pool, shots wait as items until `publish_items`, the rest goes to
+// `outer`.
+template <EnvironmentSink Outer>
+struct EnvironmentEvents {
+    std::vector<morvek2::items::State> launches;  // in the order shot
+    morvek2::effects::Effects& pool;
+    const math::Math& math;
+    const morvek_assets::morvek2::effects::Rules& effect_rules;
+    std::span<const Instance> actors;  // by actor slot: whose rig a burn sets alight
+    random::Random& random;
+    Outer& outer;
+
+    EnvironmentEvents(morvek2::effects::Effects& pool, const math::Math& math,
+                      const morvek_assets::morvek2::effects::Rules& effect_rules, std::span<const Instance> actors,
+                      random::Random& random, Outer& outer)
+        : pool(pool), math(math), effect_rules(effect_rules), actors(actors), random(random), outer(outer) {}
+
+    morvek_assets::Status emit(const environment::Event& event);
+
+    // Inserts the queued launches in order and empties the queue; the first
+    // refusal is returned and the launches after it are dropped.
+    morvek_assets::Status publish_items(morvek2::items::Items& items, scene::Scene& scene,
+                                        collision::Collision& collision);
+};
+
+template <EnvironmentSink Outer>
+morvek_assets::Status EnvironmentEvents<Outer>::emit(const environment::Event& event) {
+    if (const auto* blast = std::get_if<environment::event::Explosion>(&event)) {
+        MORVEK_TRY(pool.explosion(blast->position, blast->small, math, random));
+        const environment::event::Sound heard{blast->position, world::items::kExplosionSound};
+        return outer.emit(environment::Event{heard});
+    }
+    if (const auto* shot = std::get_if<environment::event::Shoot>(&event)) {
+        launches.push_back(launched_item(*shot, math, random));
+        return {};
+    }
+    if (const auto* burn = std::get_if<environment::event::Burn>(&event)) {
+        if (burn->actor >= actors.size()) return morvek_assets::fail("Missing Morvek 2 burning actor");
+        return pool.burn(actors[burn->actor].rig.joints, burn->interval, burn->duration, effect_rules);
+    }
+    return outer.emit(event);
+}
+
+template <EnvironmentSink Outer>
+morvek_assets::Status EnvironmentEvents<Outer>::publish_items(morvek2::items::Items& items, scene::Scene& scene,
+                                                              collision::Collision& collision) {
+    std::vector<morvek2::items::State> queued = std::move(launches);
+    launches.clear();
+    for (morvek2::items::State& state : queued) MORVEK_TRY(items.insert(std::move(state), scene.models, collision));
+    return {};
+}
+
+// The harness's sink hears the stage too, and the adapter can be wrapped.
+static_assert(EnvironmentSink<controls::HarnessEvents>);
+static_assert(EnvironmentSink<EnvironmentEvents<controls::HarnessEvents>>);
+
+}  // namespace morvek_core::morvek2::world::effects

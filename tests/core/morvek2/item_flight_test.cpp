@@ -3,11 +3,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "assets/codec.h"
 #include "core/morvek2/items/arrow.h"
 #include "core/morvek2/items/flight.h"
+#include "core/morvek2/items/trap.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -267,6 +269,44 @@ TEST(Morvek2Flight, LaunchVelocity) {
     EXPECT_EQ(random, copy);
     const int32_t h = tables().length({0, 0, 400});
     EXPECT_EQ(v, (Vector3<int32_t>{0, -(shortened * 2 / h), 400})) << h;
+}
+
+TEST(Morvek2Flight, AnAttacksArrowFliesOrFlamesWithoutATarget) {
+    struct Case {
+        const char* name;
+        int32_t distance;
+        bool fire;
+        int32_t lift;
+    };
+    for (const Case& c : std::vector<Case>{{"aimed", 1000, false, 0},
+                                           {"no target", std::numeric_limits<int32_t>::min(), true, -100}}) {
+        SCOPED_TRACE(c.name);
+        random::Random random(77);
+        const arrow::Arrow a = arrow::Arrow::launch({1, 2, 3}, {0, 0, 4096}, c.distance, tables(), random);
+        EXPECT_EQ(a.flight.position, (Vector3<int32_t>{1, 2, 3}));
+        EXPECT_EQ(a.flight.velocity, (Vector3<int32_t>{0, c.lift, 400}));
+        EXPECT_EQ(a.flight.gravity, 4);
+        EXPECT_EQ(a.flight.speed, 400);
+        EXPECT_EQ(a.transform.translation, (Vector3<int32_t>{1, 2, 3}));
+        EXPECT_EQ(a.fire_model, c.fire);
+        EXPECT_EQ(std::holds_alternative<arrow::phase::Flaming>(a.phase), c.fire);
+        EXPECT_EQ(a.owner, std::nullopt);
+        EXPECT_EQ(a.launched_by, std::nullopt);
+        EXPECT_EQ(random.calls, 0u);
+    }
+}
+
+TEST(Morvek2Flight, ASpearFliesAtFourHundredAlongItsDirection) {
+    const trap::Spear straight = trap::Spear::launch({5, 6, 7}, {0, -9000, 0}, tables());
+    EXPECT_EQ(straight.flight.velocity.x, 0);
+    EXPECT_EQ(straight.flight.velocity.z, 0);
+    EXPECT_LT(straight.flight.velocity.y, -390);
+    EXPECT_EQ(straight.flight.gravity, 0);
+    EXPECT_EQ(straight.flight.speed, 400);
+    EXPECT_EQ(straight.age, 0);
+    // Straight up it still gets a rotation: its up axis is then z.
+    EXPECT_NE(straight.transform.rotation, math::Rotation{});
+    EXPECT_GT(straight.transform.rotation[1][2], 4000);
 }
 
 TEST(Morvek2Flight, BasisAndFacing) {

@@ -17,6 +17,7 @@
 #include "core/math/vector.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/audio.h"
+#include "core/morvek2/environment/environment.h"
 #include "core/morvek2/world/controls/event.h"
 #include "core/morvek2/world/world.h"
 #include "core/random.h"
@@ -60,6 +61,8 @@ struct HarnessEvents {
     void blood(size_t, size_t, const math::Vector3<int32_t>&) {}
     void gunshot(const math::Vector3<int32_t>&, const math::Vector3<int32_t>&, uint8_t) {}
     void melee_hit(size_t) {}
+    // The stage's events, heard by nobody.
+    morvek_assets::Status emit(const environment::Event&) { return {}; }
 };
 static_assert(Events<HarnessEvents>);
 
