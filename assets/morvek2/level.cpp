@@ -170,7 +170,18 @@ Status Level::validate() const {
     if (object_sizes.size() != object_models->size() || objects.bounds.size() != object_models->size())
         return inconsistent();
     if (!stumps.empty() && stumps.rbegin()->first >= object_models->size()) return inconsistent();
+    if (slopes.size() > kSurfaceTableEntries || conveyors.size() > kSurfaceTableEntries) return inconsistent();
     return {};
+}
+
+std::optional<Slope> Level::slope(uint32_t code) const {
+    if (code >= slopes.size()) return std::nullopt;
+    return slopes[code];
+}
+
+std::optional<Conveyor> Level::conveyor(uint32_t code) const {
+    if (code >= conveyors.size()) return std::nullopt;
+    return conveyors[code];
 }
 
 Result<Level> Level::load_variant(const DiscInput& input, uint32_t index, Variant variant,
@@ -270,7 +281,9 @@ Status Level::capture(checkpoint::Capture& c) const {
     MORVEK_TRY(c.shared(vram));
     MORVEK_TRY(c.shared(collision));
     MORVEK_TRY(c.value(background));
-    return c.value(shading);
+    MORVEK_TRY(c.value(shading));
+    MORVEK_TRY(c.value(slopes));
+    return c.value(conveyors);
 }
 
 }  // namespace morvek_assets::morvek2::level

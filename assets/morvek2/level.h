@@ -73,6 +73,32 @@ int32_t half_height(const morvek_assets::model::Part& part);
 // An imported main-game stage takes map number stage + 24.
 inline constexpr uint64_t kImportedMapBase = 24;
 
+// The stage's surface movement tables, indexed by a surface's slope code:
+// at most kSurfaceTableEntries entries each; a code without an entry moves
+// nothing. No loader fills them yet, so a loaded or imported level has
+// none.
+inline constexpr size_t kSurfaceTableEntries = 16;
+
+// The push of a slope along x and z.
+struct Slope {
+    int16_t x = 0;
+    int16_t z = 0;
+
+    MORVEK_FIELDS(x, z)
+    bool operator==(const Slope&) const = default;
+};
+
+// A conveyor entry: kind 1 moves actors toward `direction`; other kinds do
+// nothing.
+inline constexpr uint16_t kConveyorKind = 1;
+struct Conveyor {
+    uint16_t kind = 0;
+    uint16_t direction = 0;  // 4,096 to a turn
+
+    MORVEK_FIELDS(kind, direction)
+    bool operator==(const Conveyor&) const = default;
+};
+
 // The large parts that never change after loading are each held once: copies
 // of a level share them, a writer copies first (`edit`), and a rewind frame
 // of an unchanged level neither copies nor compares them.
@@ -90,16 +116,23 @@ struct Level {
     Frozen<collision::Collision> collision;
     background::Background background;
     shading::Shading shading;
+    std::vector<Slope> slopes;        // by slope code
+    std::vector<Conveyor> conveyors;  // by slope code
 
     MORVEK_FIELDS(index, stage, draw_distance, grid, scenery, object_models, object_sizes, stumps, objects, vram,
-                  collision, background, shading)
+                  collision, background, shading, slopes, conveyors)
     MORVEK_VALUE_OUT_OF_LINE(Level)
     bool operator==(const Level&) const;
     // The renderer and the environment index scenery, models and stumps by
     // the numbers the load guarantees; a decoded level must keep them. An
     // imported stage (`stage` present) is numbered after its stage and its
     // grid cells number every grid position rather than the scenery.
+    // The surface tables hold at most kSurfaceTableEntries entries.
     Status validate() const;
+
+    // The slope or conveyor entry of a slope code; none past the table.
+    std::optional<Slope> slope(uint32_t code) const;
+    std::optional<Conveyor> conveyor(uint32_t code) const;
 
     // Every load of a map goes through this one.
     static Result<Level> load_variant(const DiscInput& input, uint32_t index, Variant variant,

@@ -280,6 +280,22 @@ struct World {
     template <class Sink>
     Status emit(size_t slot, const controls::Event& event, Sink& sink);
 
+    // One active actor's frame within the step (core/morvek2/world/update/
+    // actor.h): its move and floors, falling death and trigger floors,
+    // ceilings, water, slopes and conveyors, contacts, death events, the AI
+    // decision, severing, control, air and item selection, dismemberment and
+    // animation. `pad` is the step's, after its gate; `sink` hears both the
+    // controls' and the environment's events. The first message ends the
+    // frame, keeping what was done.
+    template <class Sink>
+    Status update_actor(size_t slot, uint16_t pad, const assets::Assets& assets, Sink& sink);
+    // The AI's frame for the actor at `index` (core/morvek2/world/decision.h):
+    // the buttons it pressed on the actor's pad. `input` holds player one's
+    // pad in its low half and player two's in its high half; `voices` hears
+    // the voices and motions the decision asks for.
+    template <class Voices>
+    Result<uint16_t> decide_actor(size_t index, uint32_t input, const assets::Assets& assets, Voices& voices);
+
     // Dismemberment: a dead actor's head or arm cut off, flying, at rest on
     // the stage and put back when the actor lives again.
     // Whether the actor at `slot` (health exactly 0) is at the frame where
