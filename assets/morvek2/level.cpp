@@ -283,7 +283,12 @@ Status Level::capture(checkpoint::Capture& c) const {
     MORVEK_TRY(c.value(background));
     MORVEK_TRY(c.value(shading));
     MORVEK_TRY(c.value(slopes));
-    return c.value(conveyors);
+    MORVEK_TRY(c.value(conveyors));
+    MORVEK_TRY(c.value(emitters));
+    MORVEK_TRY(c.value(stage_lights));
+    MORVEK_TRY(c.value(light_colours));
+    MORVEK_TRY(c.value(scenery_models));
+    return c.value(scenery_extents);
 }
 
 }  // namespace morvek_assets::morvek2::level

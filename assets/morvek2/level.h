@@ -22,6 +22,7 @@
 #include "assets/morvek2/level/background.h"
 #include "assets/morvek2/level/grid.h"
 #include "assets/morvek2/level/objects.h"
+#include "assets/morvek2/level/scenery.h"
 #include "assets/morvek2/level/shading.h"
 #include "assets/result.h"
 #include "assets/texture/vram.h"
@@ -118,9 +119,16 @@ struct Level {
     shading::Shading shading;
     std::vector<Slope> slopes;        // by slope code
     std::vector<Conveyor> conveyors;  // by slope code
+    // Read by the world's scenery each frame; empty after loading.
+    std::vector<level::scenery::Emitter> emitters;
+    std::vector<level::scenery::LightColour> stage_lights;  // fires and torches; 16 or more when present
+    std::vector<level::scenery::LightColour> light_colours;
+    std::vector<level::scenery::SceneryModel> scenery_models;   // height offsets
+    std::vector<level::scenery::SceneryModel> scenery_extents;  // half extents
 
     MORVEK_FIELDS(index, stage, draw_distance, grid, scenery, object_models, object_sizes, stumps, objects, vram,
-                  collision, background, shading, slopes, conveyors)
+                  collision, background, shading, slopes, conveyors, emitters, stage_lights, light_colours,
+                  scenery_models, scenery_extents)
     MORVEK_VALUE_OUT_OF_LINE(Level)
     bool operator==(const Level&) const;
     // The renderer and the environment index scenery, models and stumps by

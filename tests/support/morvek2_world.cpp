@@ -1858,3 +1858,98 @@ ReinforcementStage reinforcement_stage() {
 }
 
 }  // namespace morvek_test
+
+// ---- The environment phase's stage ----------------------------------------
+
+namespace morvek_test {
+
+namespace {
+namespace m2e = morvek_core::morvek2;
+using morvek_core::math::Vector3;
+}  // namespace
+
+EnvironmentStage EnvironmentStage::create() {
+    EnvironmentStage stage{ControlWorld::create(), {}};
+    auto& world = stage.world();
+    world.area = 3;
+    world.view_distance = 40000;
+    world.camera.eye = {0, -1000, -3000};
+    world.camera.look = {0, 0, 0};
+    stage.assets().combat_rules.alert_raise = {600, 900, 1200};
+    auto& level = stage.assets().level;
+    for (int16_t i = 0; i < 16; ++i) level.stage_lights.push_back({i, 16, int16_t(2 * i), int16_t(3 * i), int16_t(100 + i)});
+    for (int16_t i = 0; i < 8; ++i)
+        level.light_colours.push_back(
+            {int16_t(10 * i), int16_t(i + 1), int16_t(10 * i + 2), int16_t(10 * i + 3), int16_t(10 * i + 4)});
+    level.objects.bounds.assign(kShapes, {{0, 0, 0}, 200, 500, 300});
+    level.object_sizes.assign(kShapes, 100);
+    level.scenery_models.assign(kShapes - 1, {0, 0, 0, 0, 0, 0});
+    const std::array<int16_t, 4> offsets = {-500, -600, -50, 0};
+    for (size_t k = 0; k < offsets.size(); ++k) level.scenery_models[kTorchShapes + k][1] = offsets[k];
+    return stage;
+}
+
+size_t EnvironmentStage::add_object(int16_t kind, const Vector3<int32_t>& position, std::optional<size_t> shape,
+                                    int16_t param) {
+    auto& world = this->world();
+    morvek_core::math::Matrix at;
+    at.translation = position;
+    m2e::environment::Object o;
+    o.model = world.scene.add(std::nullopt, at);
+    o.position = position;
+    o.bounds = shape;
+    o.kind = kind;
+    o.param = param;
+    if (shape) {
+        auto* slot = world.collision.insert(o.model).value();
+        slot->position = position;
+        slot->flags = 0x1000;
+    }
+    world.environment.objects.push_back(o);
+    return world.environment.objects.size() - 1;
+}
+
+size_t EnvironmentStage::add_trigger(int16_t kind, uint16_t target, const Vector3<int32_t>& position) {
+    m2e::environment::Trigger t;
+    t.position = position;
+    t.kind = kind;
+    t.target = target;
+    environment().triggers.push_back(t);
+    return environment().triggers.size() - 1;
+}
+
+size_t EnvironmentStage::add_emitter(int16_t kind, const Vector3<int32_t>& position, int16_t phase, bool enabled,
+                                     uint16_t index) {
+    assets().level.emitters.push_back({enabled, kind, {position.x, position.y, position.z}, index});
+    environment().phases.push_back(phase);
+    return environment().phases.size() - 1;
+}
+
+size_t EnvironmentStage::add_slot(uint16_t flags, std::optional<size_t> owner, const Vector3<int32_t>& position) {
+    auto& world = this->world();
+    morvek_core::math::Matrix at;
+    at.translation = position;
+    const size_t model = world.scene.add(std::nullopt, at);
+    auto* slot = world.collision.insert(model).value();
+    slot->flags = flags;
+    slot->owner = owner;
+    slot->position = position;
+    return world.collision.index(model).value();
+}
+
+void EnvironmentStage::touch(size_t object, size_t slot) {
+    auto& collision = world().collision;
+    const size_t own = collision.index(environment().objects[object].model).value();
+    collision.slots[own].contacts.push_back(slot);
+    collision.slots[slot].contacts.push_back(own);
+}
+
+const m2e::collision::Slot* EnvironmentStage::object_slot(size_t object) const {
+    return control.world.collision.get(control.world.environment.objects[object].model);
+}
+
+morvek_assets::Result<m2e::environment::scenery::Frame> EnvironmentStage::update() {
+    return world().update_environment(assets(), events);
+}
+
+}  // namespace morvek_test

@@ -1031,3 +1031,60 @@ ReinforcementStage reinforcement_stage();
 int16_t facing_toward(const std::array<int32_t, 3>& from, const std::array<int32_t, 3>& to);
 
 }  // namespace morvek_test
+
+// ---- The environment phase's stage ----------------------------------------
+//
+//     EnvironmentStage stage = EnvironmentStage::create();
+//     const size_t door = stage.add_object(0, {0, 0, 500});
+//     stage.touch(door, stage.add_slot(kBodySlot, 0, {0, 0, 600}));
+//     const auto frame = stage.update();   // the phase, its events in stage.events
+
+#include "core/morvek2/environment/environment.h"
+
+namespace morvek_test {
+
+// Slot flags of the stage's colliders.
+inline constexpr uint16_t kBodySlot = 0x2000;
+inline constexpr uint16_t kAttackSlot = 0x4000;  // sub-kind 0
+inline constexpr uint16_t kStruckSlot = 0x0100;
+
+// Bounds shapes of the stage: 0 half extents 500 by 300 and height 200; 1
+// to 4 the torches whose height offsets are -500, -600, -50 and 0; 5 has no
+// height offset record.
+inline constexpr size_t kTorchShapes = 1;
+inline constexpr size_t kShapes = 6;
+
+// The control world over its flat floor with its actors, a camera behind
+// the hero looking at it (the view sees every point near the hero), the
+// stage light table (entry i: i, 16, 2i, 3i, 100 + i), the light colour
+// table (entry i: 10i, i + 1, 10i + 2, 10i + 3, 10i + 4, eight entries), the
+// bounds and scenery model lists of the shapes above, and a recording
+// environment sink. No objects, triggers or emitters yet; stage 3.
+struct EnvironmentStage {
+    ControlWorld control;
+    EnvironmentRecord events;
+
+    static EnvironmentStage create();
+
+    morvek_core::morvek2::world::World& world() { return control.world; }
+    morvek_core::morvek2::world::assets::Assets& assets() { return control.assets; }
+    morvek_core::morvek2::environment::Environment& environment() { return control.world.environment; }
+
+    // An object of `kind` at `position` with its own scene node there, and
+    // a live collision slot when it has a shape.
+    size_t add_object(int16_t kind, const morvek_core::math::Vector3<int32_t>& position,
+                      std::optional<size_t> shape = 0, int16_t param = 0);
+    size_t add_trigger(int16_t kind, uint16_t target, const morvek_core::math::Vector3<int32_t>& position = {});
+    // An emitter with its phase word.
+    size_t add_emitter(int16_t kind, const morvek_core::math::Vector3<int32_t>& position, int16_t phase = 0,
+                       bool enabled = true, uint16_t index = 0);
+    // A live collider of its own scene node at `position`; its slot index.
+    size_t add_slot(uint16_t flags, std::optional<size_t> owner, const morvek_core::math::Vector3<int32_t>& position);
+    // The object's slot and `slot` touch each other.
+    void touch(size_t object, size_t slot);
+    const morvek_core::morvek2::collision::Slot* object_slot(size_t object) const;
+
+    morvek_assets::Result<morvek_core::morvek2::environment::scenery::Frame> update();
+};
+
+}  // namespace morvek_test

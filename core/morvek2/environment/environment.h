@@ -30,6 +30,12 @@ struct Random;
 namespace morvek_core::scene {
 class Scene;
 }
+namespace morvek_core::morvek2::visibility {
+struct View;
+}
+namespace morvek_core::morvek2::collision {
+class Collision;
+}
 
 namespace morvek_core::morvek2::environment {
 
@@ -84,6 +90,13 @@ struct Environment {
     static morvek_assets::Result<Environment> create(const morvek_assets::morvek2::level::Level& level,
                                                      scene::Scene& scene, const math::Math& math,
                                                      random::Random& random);
+
+    // Object `index` this frame: its frame counter, then its collider kept
+    // while `view` sees it in a used cell, else retired. The answer is the
+    // cell byte while the object is active, else 0.
+    morvek_assets::Result<uint8_t> activate_object(size_t index, const morvek_assets::morvek2::level::Level& level,
+                                                   const visibility::View& view, collision::Collision& collision,
+                                                   const math::Math& math);
 };
 
 enum class Shot : uint8_t { Spear, Arrow, Smoke };

@@ -11,13 +11,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "assets/texture/vram.h"
 #include "core/math/vector.h"
+
+namespace morvek_core::math {
+class Math;
+}
+namespace morvek_core::scene {
+class Scene;
+}
+namespace morvek_core::morvek2::collision {
+class Collision;
+}
+namespace morvek_core::morvek2::ai::runtime {
+struct Agent;
+}
+namespace morvek_core::morvek2::environment {
+struct Object;
+class Events;
+}  // namespace morvek_core::morvek2::environment
 
 namespace morvek_core::morvek2::environment::scenery {
 
@@ -27,6 +46,15 @@ struct Fire {
 
     MORVEK_FIELDS(node, slot)
     bool operator==(const Fire&) const = default;
+
+    // Burns the heroes and the flagged actors whose bodies touch the flame
+    // collider, reporting to `sink`, then retires the collider.
+    morvek_assets::Status contacts(std::span<const ai::runtime::Agent> agents, collision::Collision& collision,
+                                   Events& sink);
+    // Steps one flame of `size` at `position` by its phase word; a flame in
+    // the active part of its cycle takes the shared collider when it is free.
+    morvek_assets::Status flame(const math::Vector3<int32_t>& position, bool suppress, int32_t size, int16_t& phase,
+                                collision::Collision& collision, scene::Scene& scene);
 };
 
 namespace source {
@@ -55,6 +83,11 @@ struct Model {
 
     MORVEK_FIELDS(source, shape, base, position, pose)
     bool operator==(const Model&) const = default;
+
+    // The models object `index` is drawn as this frame: one, or a falling
+    // object's base and moving part turned by `angle`; none without a shape.
+    static std::array<std::optional<Model>, 2> poses(size_t index, const Object& object, int16_t angle,
+                                                     const math::Math& math);
 };
 
 struct Sprite {
@@ -69,12 +102,27 @@ struct Sprite {
     bool operator==(const Sprite&) const = default;
 };
 
+// A dynamic light of fires, torches and light emitters.
+struct Light {
+    std::array<int32_t, 2> radii{};
+    math::Vector3<int32_t> position{};
+    int32_t phase = 0;
+    std::array<int16_t, 4> colour{};  // the first four values of a light colour record
+    int16_t phase_colour = 0;
+    uint8_t intensity = 0;
+    uint8_t mode = 0;
+
+    MORVEK_FIELDS(radii, position, phase, colour, phase_colour, intensity, mode)
+    bool operator==(const Light&) const = default;
+};
+
 struct Frame {
-    std::vector<Model> models;
+    std::vector<Model> models;  // placed objects and posed models, in the order they were added
     std::vector<Sprite> sprites;
     std::optional<uint8_t> flicker;  // filled by the world
+    std::vector<Light> lights;
 
-    MORVEK_FIELDS(models, sprites, flicker)
+    MORVEK_FIELDS(models, sprites, flicker, lights)
     bool operator==(const Frame&) const = default;
 };
 

@@ -309,6 +309,12 @@ struct World {
     // Takes the Death away; true when a loose part was put back on.
     bool restore_dismemberment(size_t slot);
 
+    // The environment phase of the step: fires, emitters, object contacts,
+    // running triggers, object activation and placement, and the frame's
+    // scenery. Events go to `sink` through the alert-aware wrapper; the first
+    // failure ends the phase, keeping what was done.
+    Result<environment::scenery::Frame> update_environment(const assets::Assets& assets, environment::Events& sink);
+
     // Gameplay settings on a running area and the training course driver.
     // Settings are clamped, never refused; every profile, sheathing, walking
     // and bleeding effect waits for the mission to be in progress.

@@ -392,3 +392,36 @@ TEST(Morvek2WorldAssets, CapturesSharedPartsOncePerFrame) {
 
 }  // namespace
 }  // namespace morvek_core::morvek2::world::assets
+
+namespace morvek_core::morvek2::world::assets {
+namespace {
+
+TEST(Morvek2WorldAssets, TheLevelsSceneryListsTravelInTheStoredFormAndTheCapture) {
+    Assets a = hand_filled();
+    auto& level = a.level;
+    EXPECT_TRUE(level.emitters.empty() && level.stage_lights.empty() && level.light_colours.empty() &&
+                level.scenery_models.empty() && level.scenery_extents.empty());  // nothing loads them yet
+    level.emitters = {{true, 5, {100, -200, 300}, 7}, {false, 0, {-1, 2, -3}, 0xFFFF}};
+    level.stage_lights = {{1, 2, 3, 4, 5}, {-1, -2, -3, -4, -5}};
+    level.light_colours = {{10, 20, 30, 40, 50}};
+    level.scenery_models = {{0, -500, 0, 0, 0, 0}};
+    level.scenery_extents = {{0, 0, 0, 100, 200, 300}, {1, 1, 1, 1, 1, 1}};
+    const auto stored = codec::encode(a);
+    EXPECT_EQ(codec::decode<Assets>(stored).value(), a);
+    morvek_test::FlatCapture flat;
+    ASSERT_TRUE(a.capture(flat).ok());
+    EXPECT_EQ(flat.bytes(), stored);
+    using Change = void (*)(morvek_assets::morvek2::level::Level&);
+    for (const Change change : std::vector<Change>{
+             [](auto& l) { l.emitters[1].enabled = true; }, [](auto& l) { l.stage_lights.pop_back(); },
+             [](auto& l) { l.light_colours[0][4] = 0; }, [](auto& l) { l.scenery_models.clear(); },
+             [](auto& l) { l.scenery_extents[1][5] = 2; }}) {
+        Assets other = a;
+        change(other.level);
+        EXPECT_NE(other, a);
+        EXPECT_NE(codec::encode(other), stored);
+    }
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world::assets
