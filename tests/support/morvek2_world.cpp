@@ -1797,6 +1797,10 @@ SettingsWorld SettingsWorld::training() {
     SettingsWorld s = create();
     s.world.training = morvek_core::morvek2::tutorial::Training::make(
         std::make_shared<const morvek_core::morvek2::tutorial::Tutorial>(training_tutorial()));
+    return s;
+}
+
+}  // namespace morvek_test
 
 // ---- Reinforcements -------------------------------------------------------
 
@@ -1818,6 +1822,16 @@ int16_t facing_toward(const std::array<int32_t, 3>& from, const std::array<int32
         }
     }
     return best;
+}
+
+void request_as_coward(morvek_core::morvek2::world::World& world, size_t slot) {
+    morvek_core::morvek2::actor::Actor& a = world.agents[slot].actor;
+    a.state = morvek_core::morvek2::actor::State::Ready;
+    a.flags |= 0x3;
+    auto& profile = world.agents[slot].behavior.profile;
+    profile.recruitment = morvek_core::ai::Recruitment::Requested;
+    profile.selection =
+        morvek_core::morvek2::ai::profiles::Selection{.combat = morvek_core::ai::profiles::Combat::Coward};
 }
 
 ReinforcementStage reinforcement_stage() {

@@ -962,6 +962,8 @@ morvek_assets::morvek2::registry::stealth::Table stealth_table(
 // A stealth kill of hero 0 in kSeveringStyle whose next event is `next`.
 morvek_core::morvek2::control::stealth::StealthSession stealth_session(size_t next);
 
+}  // namespace morvek_test
+
 // ---- Gameplay settings: on-duty guards and a training course --------------
 //
 //     SettingsWorld s = SettingsWorld::create();   // player, guards 40, 41, 96, dummy 95
@@ -998,6 +1000,8 @@ struct SettingsWorld {
     static SettingsWorld training();
 };
 
+}  // namespace morvek_test
+
 // ---- Reinforcements: a caller behind a wall, a death in a guard's view ----
 //
 //     ReinforcementStage s = reinforcement_stage();
@@ -1026,6 +1030,9 @@ struct ReinforcementStage {
 // away. The witness faces the victim 5,000 away over open floor. The
 // assets' math tables are the synthetic ones, so that distances measure.
 ReinforcementStage reinforcement_stage();
+// The guard at `slot` asking for aid as a coward that fled: standing ready,
+// engaged (flags 0x03), its request pending, its combat profile `coward`.
+void request_as_coward(morvek_core::morvek2::world::World& world, size_t slot = kStageCaller);
 // The facing (0 to 4095) of an actor at `from` that turns least to look at
 // `to`.
 int16_t facing_toward(const std::array<int32_t, 3>& from, const std::array<int32_t, 3>& to);

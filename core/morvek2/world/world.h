@@ -32,6 +32,7 @@
 #include "core/morvek2/camera.h"
 #include "core/morvek2/collision.h"
 #include "core/morvek2/effects.h"
+#include "core/morvek2/effects/surface.h"
 #include "core/morvek2/environment/environment.h"
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/mission.h"
@@ -52,6 +53,10 @@ class Capture;
 
 namespace morvek_core::morvek2::world::assets {
 struct Assets;
+}
+
+namespace morvek_core::morvek2::world::frame {
+struct Frame;
 }
 
 namespace morvek_core::morvek2::world {
@@ -133,6 +138,14 @@ struct Start {
 struct BuiltActor {
     ai::runtime::Agent agent;
     Instance instance;
+};
+
+// What the items' frame hands the step: the item surface quads, the aiming
+// reticle and the item byte.
+struct ItemOutput {
+    std::vector<effects::surface::Quad> quads;
+    std::optional<morvek2::items::aim::Reticle> reticle;
+    std::optional<uint8_t> byte;
 };
 
 struct World {
@@ -361,6 +374,30 @@ struct World {
     // Prepares a course the player just entered: shuriken pickups for course
     // 2, the dummies revived for course 3.
     Status enter_training_course(size_t course, const assets::Assets& assets);
+
+    // --- The world step ---------------------------------------------------
+    // One frame in the order recordings of the retail game rely on. The
+    // first half (core/morvek2/world/step.h) runs every phase up to the
+    // frame's assembly; the second half ends the frame: the scene stamp, the
+    // texture phase and scrolls, the display counter advanced by `cadence`
+    // (0, 1 or 3), activation within `budget` and the collision pass. A
+    // message ends the step with what ran kept; the host then calls
+    // `advance_mission`.
+    template <class Sink>
+    Result<frame::Frame> step(uint16_t pad, const assets::Assets& assets, Sink& sink);
+    template <class Sink>
+    Result<frame::Frame> begin_recorded_update(uint16_t pad, const assets::Assets& assets, Sink& sink);
+    Status finish_recorded_update(const assets::Assets& assets, uint8_t budget, uint8_t cadence);
+    // `finish_recorded_update` with cadence 1.
+    Status finish_tick(const assets::Assets& assets, uint8_t budget);
+    // The items' frame: the live items and the aim advance
+    // (core/morvek2/world/update/items.h).
+    template <class Sink>
+    Result<ItemOutput> update_items(const assets::Assets& assets, Sink& sink);
+    // The HUD's frame under the items gate: the bandages, `Hud::step` of the
+    // player and the reticle; with the gate closed only its strip offset is
+    // cleared.
+    Status update_hud(bool open, const std::optional<morvek2::items::aim::Reticle>& reticle);
 
     // --- Reinforcements: guards calling hidden recruits ---------------------
     // The host's settings: the call (its count kept at most 32) and the

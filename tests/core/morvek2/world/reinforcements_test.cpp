@@ -21,22 +21,13 @@ using morvek_core::roster::ReinforcementCall;
 using morvek_test::kStageCaller;
 using morvek_test::kStageVictim;
 using morvek_test::kStageWitness;
+using morvek_test::request_as_coward;
 using morvek_test::ReinforcementStage;
 using V = math::Vector3<int32_t>;
 
 V at(const std::array<int32_t, 3>& p) { return {p[0], p[1], p[2]}; }
 
 ai::profiles::Profile& profile(World& w, size_t slot) { return w.agents[slot].behavior.profile; }
-
-// The caller asking for aid as a coward that fled: ready, engaged, its
-// request pending.
-void request_as_coward(World& w, size_t slot = kStageCaller) {
-    actor::Actor& a = w.agents[slot].actor;
-    a.state = actor::State::Ready;
-    a.flags |= 0x3;
-    profile(w, slot).recruitment = Recruitment::Requested;
-    profile(w, slot).selection = ai::profiles::Selection{.combat = morvek_core::ai::profiles::Combat::Coward};
-}
 
 // Agents up to `count` by copies of the victim that never call.
 void grow_to(World& w, size_t count) {
