@@ -488,9 +488,10 @@ namespace {
 
 namespace m2w = morvek_core::morvek2::world;
 
+// The settings world's three guards and 61 copies of its first.
 m2w::World sixty_four_guards() {
     m2w::World w = morvek_test::SettingsWorld::create().world;
-    while (w.agents.size() < 65) {
+    while (w.agents.size() < 66) {
         w.agents.push_back(w.agents[morvek_test::kSettingsGuardSlot]);
         w.instances.push_back(w.instances[morvek_test::kSettingsGuardSlot]);
     }

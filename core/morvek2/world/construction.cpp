@@ -121,7 +121,7 @@ Result<World> World::create(const morvek_assets::morvek2::layout::Layout& layout
     return w;
 }
 
-Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead) {
+Vector3<int16_t> World::body_half_box(const actor::Actor& a, bool dead) {
     const int16_t width = a.dimensions[0];
     const int16_t height = a.dimensions[1];
     return {int16_t(width / 2), int16_t(dead ? height / 8 : height / 2), int16_t(width / 2)};

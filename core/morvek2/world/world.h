@@ -81,10 +81,6 @@ inline constexpr uint8_t kInstanceHidden = 1;
 // its assets.
 morvek_assets::morvek2::collision::Collision empty_stage_collision();
 
-// The half extents of an actor's body slot: half its width across, half its
-// height up, an eighth of it for a corpse lying down.
-Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead);
-
 // One foot's sample: where it is and the floor under it.
 struct Foot {
     Vector3<int32_t> position{};
@@ -374,6 +370,9 @@ struct World {
     // Prepares a course the player just entered: shuriken pickups for course
     // 2, the dummies revived for course 3.
     Status enter_training_course(size_t course, const assets::Assets& assets);
+    // The half extents of an actor's body slot: half its width across, half
+    // its height up, an eighth of it for a corpse lying down.
+    static Vector3<int16_t> body_half_box(const actor::Actor& a, bool dead);
 
     // --- The world step ---------------------------------------------------
     // One frame in the order recordings of the retail game rely on. The

@@ -327,19 +327,25 @@ TEST(Morvek2WorldSettings, ANewSheathedSpeedReachesAWalkingPlayer) {
         std::string name;
         int16_t action;
         ai::Program idle;
+        bool drawn;
         bool recomputed;
     };
-    const std::vector<Case> cases = {{"walking", 0x0003, ai::Program::PlayerOne, true},
-                                     {"walking ready", 0x0103, ai::Program::PlayerOne, true},
-                                     {"standing", 0x0000, ai::Program::PlayerOne, false},
-                                     {"walking, not driven", 0x0003, ai::Program::Disabled, false}};
+    const std::vector<Case> cases = {{"walking", 0x0003, ai::Program::PlayerOne, false, true},
+                                     {"walking ready", 0x0103, ai::Program::PlayerOne, false, true},
+                                     {"standing", 0x0000, ai::Program::PlayerOne, false, false},
+                                     {"walking, not driven", 0x0003, ai::Program::Disabled, false, false},
+                                     // The drawn weapon keeps the factor at 100 before and after.
+                                     {"walking, weapon drawn", 0x0003, ai::Program::PlayerOne, true, false}};
     constexpr Vector3<int16_t> kStale{7, 7, 7};
     for (const Case& c : cases) {
         SettingsWorld s = fresh;
         actor::Actor& hero = *s.world.player();
         s.world.agents[0].behavior.programs.idle = c.idle;
         ASSERT_TRUE(hero.motion.select_clip(c.action, morvek_test::kAreaWalkClip, clips).ok());
-        hero.flags &= ~actor::kWeaponDrawn;
+        if (c.drawn)
+            hero.flags |= actor::kWeaponDrawn;
+        else
+            hero.flags &= ~actor::kWeaponDrawn;
         hero.velocity = kStale;
         game::sheathing::Settings settings;
         settings.enabled = true;
@@ -360,6 +366,16 @@ TEST(Morvek2WorldSettings, ANewSheathedSpeedReachesAWalkingPlayer) {
         hero.velocity = kStale;
         ASSERT_TRUE(s.world.set_player_sheathing(settings, s.assets).ok());
         EXPECT_EQ(hero.velocity, kStale) << c.name;
+        // Turning sheathing off gives a walking player its full speed back.
+        settings.enabled = false;
+        ASSERT_TRUE(s.world.set_player_sheathing(settings, s.assets).ok());
+        if (c.recomputed) {
+            actor::Actor full = hero;
+            ASSERT_TRUE(full.update_velocity(2, s.assets.resources).ok());
+            EXPECT_EQ(hero.velocity, full.velocity) << c.name;
+        } else {
+            EXPECT_EQ(hero.velocity, kStale) << c.name;
+        }
     }
 }
 
@@ -534,8 +550,10 @@ TEST(Morvek2WorldBleeding, ARequestedBandageStopsTheWound) {
         const game::bleeding::State& b = *w.player()->bleeding;
         EXPECT_FALSE(b.requested) << c.name;  // a request lasts one frame
         EXPECT_EQ(b.bandages, c.used ? before - 1 : before) << c.name;
-        if (c.used) EXPECT_EQ(b.active, false) << c.name;
-        if (c.used) EXPECT_EQ(b.remaining, 0u) << c.name;
+        if (c.used) {
+            EXPECT_FALSE(b.active) << c.name;
+            EXPECT_EQ(b.remaining, 0u) << c.name;
+        }
         EXPECT_EQ(w.controls.hud.bandages, b.bandages) << c.name;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,13 @@ SettingsWorld training_world() {
     return s;
 }
 
+// What a training step might ask: a course entered, a narration, whether
+// it is a lesson's first, enough targets down.
+tutorial::Output requests(std::optional<size_t> entered, std::optional<uint16_t> narration, bool fresh,
+                          bool targets_down) {
+    return {entered, narration, fresh, targets_down};
+}
+
 TEST(Morvek2WorldTraining, NothingOutsideTraining) {
     SettingsWorld s = SettingsWorld::create();
     const World before = s.world;
@@ -194,17 +202,17 @@ TEST(Morvek2WorldTraining, TheStepsRequestsAreCarriedOutInOrder) {
     World& w = s.world;
     w.tick = 4321;
     w.ai.global.perception.alert.remaining = 90;
-    ASSERT_TRUE(w.apply_training({.narration = kLongCue, .fresh = true}, s.assets).ok());
+    ASSERT_TRUE(w.apply_training(requests(std::nullopt, kLongCue, true, false), s.assets).ok());
     EXPECT_EQ(w.training->playing, (tutorial::Playing{kLongCue, 4321}));
     EXPECT_EQ(w.ai.global.perception.alert.remaining, 90);
 
-    ASSERT_TRUE(w.apply_training({.targets_down = true}, s.assets).ok());
+    ASSERT_TRUE(w.apply_training(requests(std::nullopt, std::nullopt, false, true), s.assets).ok());
     EXPECT_EQ(w.ai.global.perception.alert.remaining, 0);
 
     // A course that cannot be entered stops the rest.
     w.ai.global.perception.alert.remaining = 90;
     w.instances[kSettingsDummySlot].rig.joints.clear();
-    const Status entered = w.apply_training({.entered = 3, .targets_down = true}, s.assets);
+    const Status entered = w.apply_training(requests(3, std::nullopt, false, true), s.assets);
     ASSERT_FALSE(entered.ok());
     EXPECT_EQ(w.ai.global.perception.alert.remaining, 90);
 }
@@ -260,6 +268,10 @@ TEST(Morvek2WorldTraining, DummyCourseRevivesEveryDummy) {
     dummy.position = {9000, 500, 9000};
     dummy.dimensions = {100, 100};
     dummy.inventory.resurrections = 2;
+    // Its body box went with its death.
+    const size_t body_node = w.instances[kSettingsDummySlot].rig.joints[0];
+    w.collision.remove(body_node);
+    ASSERT_FALSE(w.collision.index(body_node));
     const World before = w;
 
     ASSERT_TRUE(w.enter_training_course(3, s.assets).ok());
@@ -274,7 +286,8 @@ TEST(Morvek2WorldTraining, DummyCourseRevivesEveryDummy) {
     EXPECT_EQ(dummy.state, actor::State::Normal);
     EXPECT_EQ(dummy.dimensions, (std::array<int16_t, 2>{400, 1700}));
     EXPECT_EQ(dummy.inventory.resurrections, 0);
-    const collision::Slot* body = w.collision.get(w.instances[kSettingsDummySlot].rig.joints[0]);
+    ASSERT_TRUE(w.collision.index(body_node));
+    const collision::Slot* body = w.collision.get(body_node);
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->size, (Vector3<int16_t>{200, 850, 200}));
     EXPECT_EQ(body->owner, kSettingsDummySlot);
@@ -283,7 +296,9 @@ TEST(Morvek2WorldTraining, DummyCourseRevivesEveryDummy) {
     EXPECT_EQ(w.scene.models[w.instances[kSettingsDummySlot].rig.root].local.translation, dummy.position);
     // The guards are left as they were.
     for (size_t slot = 0; slot < w.agents.size(); ++slot)
-        if (slot != kSettingsDummySlot) EXPECT_EQ(w.agents[slot], before.agents[slot]) << slot;
+        if (slot != kSettingsDummySlot) {
+            EXPECT_EQ(w.agents[slot], before.agents[slot]) << slot;
+        }
 }
 
 TEST(Morvek2WorldTraining, OtherCoursesNeedNothing) {
@@ -304,10 +319,10 @@ Status training_frame(World& w, const assets::Assets& assets, uint32_t frame) {
     actor::Actor& hero = *w.player();
     hero.position.x += frame % 7 == 0 ? -60 : 40;
     hero.position.z += 25;
-    if (frame == 100) MORVEK_TRY(w.apply_training({.entered = 2}, assets));
+    if (frame == 100) MORVEK_TRY(w.apply_training(requests(2, std::nullopt, false, false), assets));
     if (frame == 350) {
         w.agents[kSettingsDummySlot].actor.health = 0;
-        MORVEK_TRY(w.apply_training({.entered = 3, .narration = kLongCue}, assets));
+        MORVEK_TRY(w.apply_training(requests(3, kLongCue, false, false), assets));
     }
     if (frame % 45 == 0) hero.bleeding->hit();
     if (frame % 100 == 50) hero.bleeding->requested = true;
