@@ -628,3 +628,37 @@ void BM_Morvek2WorldStepRewindFrame(benchmark::State& state) {
 BENCHMARK(BM_Morvek2WorldStepRewindFrame);
 
 }  // namespace
+
+// ---- One actor's frame within the step -----------------------------------
+//
+// `World::update_actor` for one active actor, standing on open ground and
+// standing in shallow water (its floor sampled under the surface), with a
+// sink that keeps nothing: its share of the headless step per actor.
+
+#include "core/morvek2/world/update/actor.h"
+
+namespace {
+
+struct QuietSink : morvek_core::morvek2::world::controls::HarnessEvents {
+    using HarnessEvents::emit;
+    morvek_assets::Status emit(const morvek_core::morvek2::environment::Event&) { return {}; }
+};
+
+void actor_frame_bench(benchmark::State& state, size_t cell) {
+    morvek_test::ControlWorld w = morvek_test::frame_world();
+    morvek_test::stand(w, morvek_test::kControlGuardSlot, cell);
+    QuietSink sink;
+    for (auto _ : state) {
+        if (!w.world.update_actor(morvek_test::kControlGuardSlot, 0, w.assets, sink).ok()) std::abort();
+        w.world.tick += 1;
+    }
+    benchmark::DoNotOptimize(w.world.agents[morvek_test::kControlGuardSlot].actor.position);
+}
+
+void BM_Morvek2UpdateActorOnGround(benchmark::State& state) { actor_frame_bench(state, morvek_test::kFrameGround); }
+BENCHMARK(BM_Morvek2UpdateActorOnGround);
+
+void BM_Morvek2UpdateActorInWater(benchmark::State& state) { actor_frame_bench(state, morvek_test::kFrameWading); }
+BENCHMARK(BM_Morvek2UpdateActorInWater);
+
+}  // namespace

@@ -1967,3 +1967,74 @@ morvek_assets::Result<m2e::environment::scenery::Frame> EnvironmentStage::update
 }
 
 }  // namespace morvek_test
+
+// ---- One actor's frame: a row of floor kinds -----------------------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision frame_stage() {
+    namespace m2c = morvek_assets::morvek2::collision;
+    constexpr int16_t kTenths = int16_t(kFrameCellSize / 10);
+    std::vector<std::vector<morvek_assets::terrain::Node>> cells(kFrameCells);
+    const auto floor = [&](size_t cell, int16_t y, uint16_t attributes) {
+        const int16_t x0 = int16_t(cell * kTenths);
+        return flat_node(x0, 0, int16_t(x0 + kTenths), kTenths, y, attributes);
+    };
+    cells[kFrameGround] = {floor(kFrameGround, 0, kPlainFloor)};
+    cells[kFrameCeiling] = {floor(kFrameCeiling, int16_t(kFrameCeilingY / 10), kCeiling),
+                            floor(kFrameCeiling, 0, kPlainFloor)};
+    for (size_t i = 0; i < kFrameWaterDepths.size(); ++i) {
+        const size_t cell = kFrameShallow + i;
+        cells[cell] = {floor(cell, int16_t(-kFrameWaterDepths[i] / 10), kWater), floor(cell, 0, kPlainFloor)};
+    }
+    cells[kFrameDeep] = {floor(kFrameDeep, 0, kEnclosed)};
+    cells[kFrameTrigger] = {floor(kFrameTrigger, 0, 0x4400)};
+    cells[kFrameSlope] = {floor(kFrameSlope, 0, uint16_t(kPlainFloor | kFrameSlopeCode))};
+    cells[kFrameConveyor] = {floor(kFrameConveyor, 0, uint16_t(kPlainFloor | kFrameConveyorCode))};
+    cells[kFrameCodeSixteen] = {floor(kFrameCodeSixteen, 0, uint16_t(kPlainFloor | 0x10))};
+    cells[kFrameSlopedCeiling] = {
+        floor(kFrameSlopedCeiling, int16_t(kFrameCeilingY / 10), uint16_t(kCeiling | kFrameSlopeCode)),
+        floor(kFrameSlopedCeiling, 0, uint16_t(kPlainFloor | kFrameSlopeCode))};
+    m2c::Collision grid = stage_grid({.columns = kFrameCells, .cell_size = kTenths, .cells = cells});
+    return grid;
+}
+
+ControlWorld frame_world() {
+    ControlWorld w = ControlWorld::create();
+    w.world.stage_collision = frame_stage();
+    auto& resources = w.assets.resources;
+    resources.registry.motions.insert(resources.registry.motions.end(), {{2593, kFrameBackAwayClip},
+                                                                         {2594, kFrameTurnAwayClip},
+                                                                         {2824, kFrameCorpseClip},
+                                                                         {2826, kFrameMissingClip}});
+    motions::Clips clips = *resources.clips;
+    for (motions::Clip c : {moving_clip(kFrameBackAwayClip, 20, 0, -100), moving_clip(kFrameTurnAwayClip, 20, 0, 100),
+                            moving_clip(kFrameCorpseClip, 30, 0, 0)})
+        clips.emplace(c.id, std::move(c));
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    auto& level = w.assets.level;
+    level.slopes.assign(16, {});
+    level.slopes[kFrameSlopeCode] = {2, -1};
+    level.conveyors.assign(16, {});
+    level.conveyors[kFrameConveyorCode] = {morvek_assets::morvek2::level::kConveyorKind, kFrameConveyorDirection};
+    morvek_core::morvek2::environment::Object object;
+    object.model = w.world.scene.add(size_t{0}, morvek_core::math::Matrix{});
+    object.angle = 1024;
+    (void)w.world.collision.insert(object.model);
+    w.world.environment.objects.push_back(object);
+    return w;
+}
+
+void stand(ControlWorld& w, size_t slot, size_t cell) {
+    morvek_core::morvek2::actor::Actor& a = w.actor(slot);
+    int32_t y = 0;
+    if (cell >= kFrameShallow && cell <= kFrameSwimming) y = -kFrameWaterDepths[cell - kFrameShallow];
+    a.position = {frame_cell_x(cell), y, kFrameCellSize / 2};
+    a.previous = a.position;
+    a.velocity = {};
+    const morvek_core::math::Vector3<int32_t> head{a.position.x, a.position.y - a.dimensions[1], a.position.z};
+    (void)a.terrain.sample(w.world.stage_collision, w.world.cursor, w.assets.collision_rules, head, a.dimensions[0],
+                           false, false);
+}
+
+}  // namespace morvek_test

@@ -1095,3 +1095,72 @@ struct EnvironmentStage {
 };
 
 }  // namespace morvek_test
+
+// ---- One actor's frame: a row of floor kinds -----------------------------
+//
+//     ControlWorld w = frame_world();            // the control world on frame_stage()
+//     stand(w, kControlGuardSlot, kFrameWading); // on the cell's floor, at rest
+//     FrameRecord sink;
+//     ASSERT_TRUE(w.world.update_actor(kControlGuardSlot, 0, w.assets, sink).ok());
+
+#include "core/morvek2/environment/environment.h"
+
+namespace morvek_test {
+
+// The cells of `frame_stage`, one row along x, each 10,000 wide (z 0 to
+// 10,000), floors at y 0 unless named.
+enum FrameCell : size_t {
+    kFrameGround,    // plain floor
+    kFrameCeiling,   // a class-1 ceiling at kFrameCeilingY over the floor
+    kFrameShallow,   // water (class 2) 300 above its bed
+    kFrameWading,    // water 800 above its bed
+    kFrameSwimming,  // water 1,500 above its bed
+    kFrameDeep,      // water of class 3 at y 0
+    kFrameTrigger,   // a trigger floor naming trigger 0
+    kFrameSlope,     // slope code 3
+    kFrameConveyor,  // slope code 5: the planted conveyor
+    kFrameCodeSixteen,  // a floor whose low byte is 16: past both tables
+    kFrameSlopedCeiling,  // the ceiling and the floor both of slope code 3
+    kFrameCells,
+};
+inline constexpr int32_t kFrameCellSize = 10000;
+inline constexpr int32_t kFrameCeilingY = -3000;
+inline constexpr std::array<int32_t, 3> kFrameWaterDepths{300, 800, 1500};
+// The planted tables: slope 3 pushes (2, -1); conveyor 5 (kind 1) runs
+// toward kFrameConveyorDirection.
+inline constexpr int16_t kFrameSlopeCode = 3;
+inline constexpr int16_t kFrameConveyorCode = 5;
+inline constexpr uint16_t kFrameConveyorDirection = 1024;
+
+// Clips the frame world adds to the shared motion list: the two stumbles
+// (moving at (0, -100) and (0, 100)), the floating corpse (30 frames) and
+// the beasts' corpse motion, registered to a clip that does not exist.
+inline constexpr int16_t kFrameBackAwayClip = 231;
+inline constexpr int16_t kFrameTurnAwayClip = 232;
+inline constexpr int16_t kFrameCorpseClip = 233;
+inline constexpr int16_t kFrameMissingClip = 234;
+
+morvek_assets::morvek2::collision::Collision frame_stage();
+// The middle of a cell along x.
+constexpr int32_t frame_cell_x(size_t cell) { return int32_t(cell) * kFrameCellSize + kFrameCellSize / 2; }
+
+// The control world on `frame_stage`, the planted slope and conveyor
+// tables in its level, and one stage object (model: a fresh scene node
+// with a live collider) for the triggers to name.
+ControlWorld frame_world();
+// Puts the actor at rest on the cell's floor (the water's surface for
+// water cells), its probe taken there.
+void stand(ControlWorld& w, size_t slot, size_t cell);
+
+// The world step's sink: the controls' calls and the stage's events.
+struct FrameRecord : ControlRecord {
+    std::vector<morvek_core::morvek2::environment::Event> stage;
+
+    using ControlRecord::emit;
+    morvek_assets::Status emit(const morvek_core::morvek2::environment::Event& event) {
+        stage.push_back(event);
+        return {};
+    }
+};
+
+}  // namespace morvek_test
