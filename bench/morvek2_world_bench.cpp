@@ -662,3 +662,50 @@ void BM_Morvek2UpdateActorInWater(benchmark::State& state) { actor_frame_bench(s
 BENCHMARK(BM_Morvek2UpdateActorInWater);
 
 }  // namespace
+
+// ---- The environment phase -------------------------------------------------
+
+namespace {
+
+// A stage of 64 objects (torches, doors, hinged pairs, breakables, pitfall
+// leaves and plain scenery, all in view), 32 triggers of the trap, door and
+// pitfall kinds and 40 emitters of every kind, on stage 3 (flicker on).
+morvek_test::EnvironmentStage environment_bench_stage() {
+    morvek_test::EnvironmentStage stage = morvek_test::EnvironmentStage::create();
+    stage.world().sequence = 128;
+    constexpr std::array<int16_t, 9> kEmitters = {0, 1, 2, 3, 4, 5, 6, 16, 17};
+    for (int32_t i = 0; i < 40; ++i)
+        stage.add_emitter(kEmitters[size_t(i) % kEmitters.size()], {50 * i - 1000, 0, 1000}, int16_t(i), i % 8 != 7,
+                          uint16_t(i % 4));
+    constexpr std::array<int16_t, 8> kObjects = {18, 3, 1, 2, 9, 256, 257, 8};
+    for (int32_t i = 0; i < 64; ++i) {
+        const int16_t kind = kObjects[size_t(i) % kObjects.size()];
+        const size_t shape = kind == 18 ? morvek_test::kTorchShapes + size_t(i) % 4 : 0;
+        stage.add_object(kind, {40 * i - 1300, -100, 800 + 10 * i}, shape, int16_t(i % 32));
+    }
+    constexpr std::array<int16_t, 8> kTriggers = {10, 12, 14, 15, 5, 1, 256, 0};
+    for (int32_t i = 0; i < 32; ++i) {
+        const int16_t kind = kTriggers[size_t(i) % kTriggers.size()];
+        stage.add_trigger(kind, kind == 0 ? uint16_t(2 * i) : uint16_t(2 * i | (2 * i + 1) << 8));
+    }
+    return stage;
+}
+
+void BM_Morvek2UpdateEnvironment(benchmark::State& state) {
+    morvek_test::EnvironmentStage stage = environment_bench_stage();
+    for (auto _ : state) {
+        // Stood on again whenever at rest, as actors keep doing.
+        for (auto& t : stage.environment().triggers)
+            if (t.clock == 0) t.clock = 0x8000;
+        stage.events.events.clear();
+        auto frame = stage.update();
+        if (!frame.ok()) {
+            state.SkipWithError(frame.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_Morvek2UpdateEnvironment);
+
+}  // namespace

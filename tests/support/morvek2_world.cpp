@@ -1891,6 +1891,7 @@ EnvironmentStage EnvironmentStage::create() {
     world.camera.look = {0, 0, 0};
     stage.assets().combat_rules.alert_raise = {600, 900, 1200};
     auto& level = stage.assets().level;
+    level.grid.edit().cells = {0u};  // the one cell holds scenery: its objects can be active
     for (int16_t i = 0; i < 16; ++i) level.stage_lights.push_back({i, 16, int16_t(2 * i), int16_t(3 * i), int16_t(100 + i)});
     for (int16_t i = 0; i < 8; ++i)
         level.light_colours.push_back(
@@ -1960,6 +1961,14 @@ void EnvironmentStage::touch(size_t object, size_t slot) {
 
 const m2e::collision::Slot* EnvironmentStage::object_slot(size_t object) const {
     return control.world.collision.get(control.world.environment.objects[object].model);
+}
+
+std::optional<uint16_t> EnvironmentStage::slot_flags(size_t object) const {
+    const auto& collision = control.world.collision;
+    const size_t model = control.world.environment.objects[object].model;
+    for (size_t i = 0; i < collision.count; ++i)
+        if (collision.slots[i].model == model) return collision.slots[i].flags;
+    return std::nullopt;
 }
 
 morvek_assets::Result<m2e::environment::scenery::Frame> EnvironmentStage::update() {

@@ -1066,7 +1066,8 @@ inline constexpr size_t kShapes = 6;
 // stage light table (entry i: i, 16, 2i, 3i, 100 + i), the light colour
 // table (entry i: 10i, i + 1, 10i + 2, 10i + 3, 10i + 4, eight entries), the
 // bounds and scenery model lists of the shapes above, and a recording
-// environment sink. No objects, triggers or emitters yet; stage 3.
+// environment sink. Its one grid cell (cell 0) holds scenery. No objects,
+// triggers or emitters yet; stage 3.
 struct EnvironmentStage {
     ControlWorld control;
     EnvironmentRecord events;
@@ -1089,7 +1090,10 @@ struct EnvironmentStage {
     size_t add_slot(uint16_t flags, std::optional<size_t> owner, const morvek_core::math::Vector3<int32_t>& position);
     // The object's slot and `slot` touch each other.
     void touch(size_t object, size_t slot);
+    // The object's live slot, or none.
     const morvek_core::morvek2::collision::Slot* object_slot(size_t object) const;
+    // The flags of the object's slot, live or removed since the last compute.
+    std::optional<uint16_t> slot_flags(size_t object) const;
 
     morvek_assets::Result<morvek_core::morvek2::environment::scenery::Frame> update();
 };

@@ -1,6 +1,12 @@
 #include "core/morvek2/environment/environment.h"
 
+#include <algorithm>
+
+#include "assets/morvek2/level.h"
+#include "assets/wrap.h"
+#include "core/math/math.h"
 #include "core/morvek2/collision.h"
+#include "core/morvek2/visibility.h"
 
 namespace morvek_core::morvek2::environment {
 
@@ -10,12 +16,58 @@ morvek_assets::Result<Environment> Environment::create(const morvek_assets::morv
     return Environment{};
 }
 
-// Not built yet: every object inactive, no collider registered.
-morvek_assets::Result<uint8_t> Environment::activate_object(size_t index, const morvek_assets::morvek2::level::Level&,
-                                                            const visibility::View&, collision::Collision&,
-                                                            const math::Math&) {
+namespace {
+
+namespace w = morvek_assets::wrap;
+
+bool counts_frames(int16_t kind) { return kind > 9 && kind != 18 && kind != 256 && kind != 257; }
+bool never_collides(int16_t kind) { return kind == 19 || kind == 257 || kind == -1; }
+bool pass_through(int16_t kind) { return kind == 5 || kind == 6 || kind == 7 || kind == 20 || kind == 256; }
+
+}  // namespace
+
+// The loaded grid keeps whether a cell holds scenery, not its first byte, so
+// an object in a used cell answers 1.
+morvek_assets::Result<uint8_t> Environment::activate_object(size_t index, const morvek_assets::morvek2::level::Level& level,
+                                                            const visibility::View& view, collision::Collision& collision,
+                                                            const math::Math& math) {
     if (index >= objects.size()) return morvek_assets::fail("Missing Morvek 2 object");
+    Object& o = objects[index];
+    if (counts_frames(o.kind) && o.param != 0) o.phase = w::add16(o.phase, 1);
+    if (o.bounds) {
+        if (*o.bounds >= level.object_sizes.size()) return morvek_assets::fail("Missing Morvek 2 scenery size");
+        const auto& cells = level.grid->cells;
+        if (view.object(o.position, level.object_sizes[*o.bounds]) && o.cell < cells.size() && cells[o.cell]) {
+            if (!never_collides(o.kind)) MORVEK_TRY(enable_collision(index, level.objects.bounds, collision, math));
+            return uint8_t{1};
+        }
+    }
+    collision.remove(o.model);
     return uint8_t{0};
+}
+
+morvek_assets::Status Environment::enable_collision(size_t index,
+                                                    const std::vector<morvek_assets::morvek2::level::objects::Bounds>& bounds,
+                                                    collision::Collision& collision, const math::Math& math) {
+    if (index >= objects.size()) return morvek_assets::fail("Missing Morvek 2 object");
+    const Object& o = objects[index];
+    if (collision.get(o.model)) return {};
+    if (!o.bounds) return morvek_assets::fail("Missing Morvek 2 object model");
+    if (*o.bounds >= bounds.size()) return morvek_assets::fail("Missing Morvek 2 object bounds");
+    const auto& b = bounds[*o.bounds];
+    const int32_t e = b.width;
+    const int32_t f = b.depth;
+    int16_t x = std::max(b.width, b.depth);
+    int16_t z = x;
+    if (o.kind == 5) {
+        const auto [sin, cos] = math.pair(o.angle);
+        x = w::to_i16((cos * e >> 12) - (sin * f >> 12));
+        z = w::to_i16((sin * e >> 12) + (cos * f >> 12));
+    }
+    collision::Slot* slot = MORVEK_TRY(collision.insert(o.model));
+    slot->flags = pass_through(o.kind) ? 0x1200 : 0x1000;
+    slot->size = {x, w::to_i16(300 - int32_t(b.height)), z};
+    return {};
 }
 
 namespace scenery {
@@ -29,8 +81,41 @@ morvek_assets::Status Fire::flame(const math::Vector3<int32_t>&, bool, int32_t, 
     return {};
 }
 
-// Not built yet: nothing posed.
-std::array<std::optional<Model>, 2> Model::poses(size_t, const Object&, int16_t, const math::Math&) { return {}; }
+std::array<std::optional<Model>, 2> Model::poses(size_t index, const Object& object, int16_t angle,
+                                                 const math::Math& math) {
+    if (!object.bounds) return {};
+    const size_t shape = *object.bounds;
+    if (object.kind != 14 || object.param == 0 || object.phase == 1) {
+        const int16_t first = object.kind == 9 ? int16_t(object.data) : 0;
+        const int16_t third = object.kind == 256 || object.kind == 257 ? int16_t(object.data) : 0;
+        return {Model{source::Dynamic{index}, shape, false, object.position, {first, object.angle, third}},
+                std::nullopt};
+    }
+    // A struck object falling in two parts: the moving part slides up to 150
+    // along the angle + 1024, drops from 1000 up and tips over.
+    const int32_t m = object.phase;
+    if (m > 80) return {};
+    const auto [s, c] = math.pair(w::add16(angle, 1024));
+    const int32_t r = -10 * std::min(m, 15);
+    const auto& p = object.position;
+    const int32_t x = w::sub32(p.x, w::mul32(s, r) >> 12);
+    const int32_t z = w::sub32(p.z, w::mul32(c, r) >> 12);
+    const auto tilt_from = [](int32_t k) { return (k - 20) * ((k - 20) / 2 + 5); };
+    int32_t y = p.y;
+    int32_t tilt = 0;
+    if (m <= 9) {
+        y = w::sub32(p.y, 1000);
+    } else if (m <= 30) {
+        y = w::sub32(w::add32(p.y, std::min((m - 10) * (m + 40), 1000)), 1000);
+        tilt = m < 20 ? 0 : tilt_from(m);
+    } else if (m <= 60) {
+        tilt = tilt_from(m);
+    } else {
+        tilt = 1024;
+    }
+    return {Model{source::Dynamic{index}, shape, true, p, {0, object.angle, 0}},
+            Model{source::Dynamic{index}, shape, false, {x, y, z}, {0, angle, w::to_i16(tilt)}}};
+}
 
 }  // namespace scenery
 

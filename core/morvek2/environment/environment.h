@@ -20,7 +20,10 @@
 
 namespace morvek_assets::morvek2::level {
 struct Level;
+namespace objects {
+struct Bounds;
 }
+}  // namespace morvek_assets::morvek2::level
 namespace morvek_core::math {
 class Math;
 }
@@ -97,6 +100,11 @@ struct Environment {
     morvek_assets::Result<uint8_t> activate_object(size_t index, const morvek_assets::morvek2::level::Level& level,
                                                    const visibility::View& view, collision::Collision& collision,
                                                    const math::Math& math);
+    // Registers object `index`'s collider from its shape's bounds, unless
+    // its model has a live slot already.
+    morvek_assets::Status enable_collision(size_t index,
+                                           const std::vector<morvek_assets::morvek2::level::objects::Bounds>& bounds,
+                                           collision::Collision& collision, const math::Math& math);
 };
 
 enum class Shot : uint8_t { Spear, Arrow, Smoke };

@@ -180,14 +180,19 @@ struct Phase {
     }
 
     // The floor under `at` through the world's cursor, always searched,
-    // with the cell surface found there.
+    // with the cell surface the query landed on: the floor found, or a
+    // ceiling, which the query answers as no floor.
     Result<std::optional<terrain::Surface>> sample(const Vector3<int32_t>& at,
                                                    std::optional<int32_t>* floor = nullptr) {
         const auto found = MORVEK_TRY(terrain::level(world.stage_collision, world.cursor, at, terrain::Lookup::Fresh));
         if (floor) *floor = found;
-        if (!found || !world.cursor.current || !terrain::surface(world.stage_collision, *world.cursor.current))
+        const terrain::Cursor& cursor = world.cursor;
+        if (cursor.current && terrain::surface(world.stage_collision, *cursor.current)) return cursor.current;
+        if (!cursor.previous) return std::optional<terrain::Surface>{};
+        const auto* landed = terrain::surface(world.stage_collision, *cursor.previous);
+        if (!landed || terrain::surface_class(landed->attributes) != terrain::kNotFloorClass)
             return std::optional<terrain::Surface>{};
-        return world.cursor.current;
+        return cursor.previous;
     }
     // A surface `sample` found, for writing.
     morvek_assets::terrain::Node& surface(const terrain::Surface& at) {

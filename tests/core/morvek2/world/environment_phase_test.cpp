@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/codec.h"
 #include "core/morvek2/environment/environment.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
@@ -339,8 +341,8 @@ TEST(Morvek2EnvironmentPhase, AnExplosiveGoesOffAndRaisesTheAlarmAtItself) {
         EXPECT_NE(stage.world().effects, EnvironmentStage::create().world().effects);
         EXPECT_EQ(o.kind, -1);
         EXPECT_FALSE(o.bounds.has_value());
-        ASSERT_NE(stage.object_slot(bomb), nullptr);
-        EXPECT_EQ(stage.object_slot(bomb)->flags, 0x5007);
+        // Inactive, its slot is retired when the objects are placed.
+        EXPECT_EQ(stage.slot_flags(bomb), 0x5007 | 0x0400);
         EXPECT_EQ(alert.remaining, whole_alarm(stage));
         EXPECT_EQ(alert.position, at);
     }
@@ -519,7 +521,7 @@ TEST(Morvek2EnvironmentPhase, AHangingObjectStartsToFallWhenAttacked) {
     const auto& o = stage.environment().objects[hanging];
     EXPECT_EQ(o.param, 1);
     EXPECT_EQ(o.actor, size_t{2});
-    EXPECT_EQ(stage.object_slot(hanging), nullptr);
+    EXPECT_EQ(stage.slot_flags(hanging), 0x1000 | 0x0400);  // removed; placing it registers a fresh one
     EXPECT_EQ(stage.events.events,
               (std::vector<Event>{ev::Rumble{2, RumbleAction::TargetHit, 0, 0}, ev::Sound{at, 56}}));
 }
@@ -637,7 +639,9 @@ TEST(Morvek2EnvironmentPhase, APitfallOpensOverSevenFrames) {
         ASSERT_TRUE(stage.update().ok());
         first.push_back(stage.environment().objects[a].data);
         second.push_back(stage.environment().objects[b].data);
-        if (i == 6) EXPECT_EQ(stage.environment().triggers[trigger].clock, 0);
+        if (i == 6) {
+            EXPECT_EQ(stage.environment().triggers[trigger].clock, 0);
+        }
     }
     EXPECT_EQ(first, (std::vector<int32_t>{-170, -340, -510, -680, -850, -1020, -1024, -1024}));
     EXPECT_EQ(second, (std::vector<int32_t>{170, 340, 510, 680, 850, 1020, 1024, 1024}));
@@ -687,8 +691,7 @@ TEST(Morvek2EnvironmentPhase, ARollingRockOnLevelGroundStopsAtOnce) {
     debris.gravity = 10;
     EXPECT_EQ(stage.events.events, (std::vector<Event>{ev::Sound{at, 51}, debris}));
     EXPECT_EQ(stage.environment().triggers[trigger].clock, 0);
-    ASSERT_NE(stage.object_slot(rock), nullptr);
-    EXPECT_EQ(stage.object_slot(rock)->flags, 0x1000);
+    EXPECT_EQ(stage.slot_flags(rock), 0x1000 | 0x0400);
     EXPECT_EQ(stage.environment().objects[rock].kind, -1);
     EXPECT_EQ(stage.world().ai.global.perception.alert.position, at);
     EXPECT_EQ(stage.world().ai.global.perception.alert.remaining, whole_alarm(stage));
@@ -804,6 +807,302 @@ TEST(Morvek2EnvironmentPhase, WhileTheCameraHoldsTheStageContactsAndTriggersStan
     EXPECT_EQ(stage.environment().triggers[trap].clock, 0x8005);
     EXPECT_EQ(stage.environment().phases[0], 2);
     EXPECT_EQ(frame->lights.size(), 1u);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world
+
+namespace morvek_core::morvek2::world {
+namespace {
+
+using environment::scenery::Model;
+namespace source = environment::scenery::source;
+
+// ---------------------------------------------------------------------------
+// Objects placed
+
+TEST(Morvek2EnvironmentPhase, SeenObjectsArePlacedWithTheirPoseValues) {
+    EnvironmentStage stage = EnvironmentStage::create();
+    struct Placed {
+        int16_t kind;
+        int32_t data;
+        std::array<int16_t, 3> pose;
+    };
+    const std::vector<Placed> placed = {{9, 0x12345, {0x2345, 300, 0}},
+                                        {256, -700, {0, 300, -700}},
+                                        {257, 0x10400, {0, 300, 0x400}},
+                                        {3, 99, {0, 300, 0}},
+                                        {-1, 5, {0, 300, 0}}};  // an opened door stays on show
+    std::vector<Model> expected;
+    for (const Placed& p : placed) {
+        const size_t i = stage.add_object(p.kind, {int32_t(100 * stage.environment().objects.size()), 0, 800});
+        auto& o = stage.environment().objects[i];
+        o.data = p.data;
+        o.angle = 300;
+        expected.push_back({source::Dynamic{i}, 0, false, o.position, p.pose});
+    }
+    stage.world().collision.remove(stage.environment().objects[4].model);  // the door's, gone when it opened
+    const size_t far = stage.add_object(3, {0, 0, 35000});       // out of range
+    const size_t shapeless = stage.add_object(3, {0, 0, 800}, std::nullopt);
+    const size_t unused = stage.add_object(3, {0, 0, 800});
+    stage.environment().objects[unused].cell = 1;                // no such cell
+    const auto frame = stage.update();
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    EXPECT_EQ(frame->models, expected);
+    EXPECT_EQ(stage.object_slot(far), nullptr);
+    EXPECT_EQ(stage.object_slot(unused), nullptr);
+    EXPECT_EQ(stage.object_slot(shapeless), nullptr);
+    EXPECT_EQ(stage.object_slot(4), nullptr);  // the opened door regains no collider
+    EXPECT_NE(stage.object_slot(0), nullptr);
+
+    EnvironmentStage broken = EnvironmentStage::create();
+    broken.add_object(3, {0, 0, 800}, morvek_test::kShapes);  // beyond the scenery sizes
+    EXPECT_EQ(broken.update().error(), "Missing Morvek 2 scenery size");
+}
+
+TEST(Morvek2EnvironmentPhase, AFallingObjectIsPosedAlongItsFirstDirectionAndResetsAt81) {
+    EnvironmentStage stage = EnvironmentStage::create();
+    stage.world().area = 0;
+    const Vector3<int32_t> at{0, -2000, 800};
+    const size_t hanging = stage.add_object(14, at);
+    stage.environment().objects[hanging].angle = 100;
+    stage.world().agents[2].actor.rotation.y = 512;
+    stage.touch(hanging, stage.add_slot(kAttackSlot, 2, {0, -1900, 800}));
+    const math::Math& math = stage.assets().resources.math;
+    const auto [s, c] = math.pair(512 + 1024);
+    for (int32_t m = 1; m <= 81; ++m) {
+        SCOPED_TRACE(m);
+        stage.events.events.clear();
+        const auto frame = stage.update();
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        if (m == 2) stage.world().agents[2].actor.rotation.y = 1000;  // the direction is kept
+        const auto& o = stage.environment().objects[hanging];
+        if (m == 81) {
+            EXPECT_TRUE(frame->models.empty());
+            EXPECT_EQ(o.kind, -1);
+            EXPECT_EQ(o.param, 0);
+            EXPECT_EQ(o.phase, 0);
+            EXPECT_FALSE(o.bounds.has_value());
+            break;
+        }
+        EXPECT_EQ(o.phase, m);
+        EXPECT_EQ(o.captured_angle, int16_t{512});
+        EXPECT_EQ(sound_ids(stage), m == 30 ? std::vector<uint8_t>{45}
+                                    : m == 1 ? std::vector<uint8_t>{56}
+                                             : std::vector<uint8_t>{});
+        if (m == 1) {  // the frame it was struck: still whole
+            EXPECT_EQ(frame->models, (std::vector<Model>{{source::Dynamic{hanging}, 0, false, at, {0, 100, 0}}}));
+            continue;
+        }
+        ASSERT_EQ(frame->models.size(), 2u);
+        EXPECT_EQ(frame->models[0], (Model{source::Dynamic{hanging}, 0, true, at, {0, 100, 0}}));
+        const Model& moving = frame->models[1];
+        const int32_t r = -10 * std::min(m, 15);
+        EXPECT_EQ(moving.position.x, at.x - ((s * r) >> 12));
+        EXPECT_EQ(moving.position.z, at.z - ((c * r) >> 12));
+        EXPECT_EQ(moving.pose[1], 512);
+        if (m == 5) {
+            EXPECT_EQ(moving.position.y, at.y - 1000);
+        }
+        if (m == 30) {
+            EXPECT_EQ(moving.position.y, at.y);
+        }
+        if (m == 30) {
+            EXPECT_EQ(moving.pose[2], 100);
+        }
+        if (m == 60) {
+            EXPECT_EQ(moving.pose[2], 1000);
+        }
+        if (m == 61) {
+            EXPECT_EQ(moving.pose[2], 1024);
+        }
+    }
+    ASSERT_TRUE(stage.update().ok());
+    EXPECT_EQ(stage.environment().objects[hanging].phase, 0);
+}
+
+TEST(Morvek2EnvironmentPhase, TorchesBurnBySizeOfTheirHeightOffset) {
+    struct Case {
+        size_t shape;
+        int32_t data;
+        int32_t size;
+        Vector3<int32_t> light;  // the node is at (0, -1000, 800)
+    };
+    for (const Case& c : std::vector<Case>{{1, 0, 1024, {0, -1000 - 1000 - 150, 800}},
+                                           {2, 0, 1536, {0, -1000 - 1200 - 150, 800}},
+                                           {3, 0, 768, {0, -1000 - 100 - 120, 800}},
+                                           {4, 0, 1280, {0, -1000 - 50, 800}},
+                                           {4, 7, 1280, {50, -1000 - 50, 800}},
+                                           {5, 7, 1280, {50, -1000 - 50, 800}}}) {  // no record: offset 0
+        SCOPED_TRACE(c.shape * 10 + size_t(c.data != 0));
+        EnvironmentStage stage = EnvironmentStage::create();
+        const size_t torch = stage.add_object(18, {0, -1000, 800}, c.shape);
+        stage.environment().objects[torch].data = c.data;
+        const auto frame = stage.update();
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        EXPECT_EQ(frame->lights, (std::vector<Light>{light(c.size, c.size, c.light, 0, kFireColour, 115, 128, 1)}));
+        EXPECT_EQ(frame->models.size(), 1u);
+
+        stage.assets().level.stage_lights.resize(15);  // the torch still stands, unlit
+        const auto dark = stage.update();
+        ASSERT_TRUE(dark.ok());
+        EXPECT_TRUE(dark->lights.empty());
+        EXPECT_EQ(dark->models.size(), 1u);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Determinism
+
+// A stage with every emitter kind, a door, a hinged pair, traps, a pitfall,
+// a rolling rock, a collapsing platform and breakables of type 15.
+EnvironmentStage busy_stage() {
+    EnvironmentStage stage = EnvironmentStage::create();
+    stage.world().sequence = 128;
+    for (const int16_t kind : {0, 1, 2, 3, 4, 5, 6, 16, 17})
+        stage.add_emitter(kind, {100 * kind, 0, 1000}, int16_t(7 * kind));
+    stage.add_emitter(0, {0, 0, 1000}, 0, false, 2);
+    const size_t door_trigger = stage.add_trigger(0, 0);
+    const size_t door = stage.add_object(0, {0, 0, 500}, 0, int16_t(door_trigger));
+    stage.touch(door, stage.add_slot(kBodySlot, 0, {0, 0, 600}));
+    const size_t pair = stage.add_trigger(1, 1 | 2 << 8);
+    stage.add_object(1, {-500, 0, 500}, 0, int16_t(pair));
+    stage.add_object(2, {500, 0, 500}, 0, int16_t(pair));
+    stage.touch(1, stage.add_slot(kBodySlot, 1, {-500, 0, 700}));
+    for (const int16_t kind : {10, 12, 14}) stage.add_trigger(kind, 0);
+    const size_t a = stage.add_object(257, {0, 0, 1500});
+    const size_t b = stage.add_object(257, {0, 0, 1700});
+    stage.add_trigger(256, uint16_t(a | b << 8));
+    const size_t rock = stage.add_object(9, {0, -500, 800});
+    stage.add_trigger(9, uint16_t(rock), {100, 0, 0});
+    const size_t platform = stage.add_object(6, {300, 0, 300});
+    stage.add_trigger(6, uint16_t(platform));
+    for (int32_t k = 0; k < 3; ++k)
+        stage.touch(stage.add_object(15, {-1000 + 100 * k, 0, 800}), stage.add_slot(kAttackSlot, 1, {0, 0, 900}));
+    stage.add_object(18, {200, -1000, 800}, 1);
+    return stage;
+}
+
+// The outside world's part: the display counter and texture phase move on,
+// the traps and the pitfall are stood on again whenever they are at rest,
+// the platform every 40th frame.
+void stand_on(EnvironmentStage& stage, size_t frame) {
+    stage.environment().flame_palette = uint8_t(stage.world().tick & 3);
+    stage.world().tick = uint32_t(frame);
+    for (auto& t : stage.environment().triggers) {
+        const bool trap = t.kind >= 10 && t.kind <= 15;
+        if ((trap || t.kind == 256) && t.clock == 0) t.clock = 0x8000;
+        if (t.kind == 6 && frame % 40 == 0) t.clock |= 0x8000;
+        if (t.kind == 9 && frame == 100) t.clock = 0x8000;
+    }
+}
+
+// Frames `from` to `to` (exclusive): every scenery frame's bytes, each
+// frame's draw count and the events seen.
+struct Stretch {
+    std::vector<uint8_t> frames;
+    std::vector<uint64_t> draws;
+    size_t events = 0;
+};
+Stretch run(EnvironmentStage& stage, size_t from, size_t to) {
+    Stretch out;
+    for (size_t f = from; f < to; ++f) {
+        stand_on(stage, f);
+        const uint64_t before = stage.world().random.calls;
+        const auto frame = stage.update();
+        EXPECT_TRUE(frame.ok()) << f << ": " << frame.error();
+        if (!frame.ok()) break;
+        const auto bytes = morvek_assets::codec::encode(*frame);
+        out.frames.insert(out.frames.end(), bytes.begin(), bytes.end());
+        out.draws.push_back(stage.world().random.calls - before);
+    }
+    out.events = stage.events.events.size();
+    return out;
+}
+
+TEST(Morvek2EnvironmentPhase, RunsAreDeterministicAcrossSaveAndRestore) {
+    EnvironmentStage first = busy_stage();
+    EnvironmentStage second = busy_stage();
+    const Stretch a = run(first, 0, 600);
+    const Stretch b = run(second, 0, 600);
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.draws, b.draws);
+    EXPECT_EQ(first.events.events, second.events.events);
+    EXPECT_EQ(morvek_assets::codec::encode(first.world()), morvek_assets::codec::encode(second.world()));
+
+    // The draws: one flicker a frame, one per type-15 break in the first
+    // frame, and the chime's on each of its wraps.
+    ASSERT_EQ(a.draws.size(), 600u);
+    EXPECT_EQ(a.draws[0], 1u + 3u);
+    for (size_t f = 1; f < 600; ++f) EXPECT_TRUE(a.draws[f] == 1 || a.draws[f] == 2) << f;
+    EXPECT_GT(std::count(a.draws.begin(), a.draws.end(), 2u), 0);
+
+    // Saved at 300, restored and continued: the unbroken run's bytes.
+    EnvironmentStage saved = busy_stage();
+    const Stretch head = run(saved, 0, 300);
+    const auto bytes = morvek_assets::codec::encode(saved.world());
+    EnvironmentStage restored = busy_stage();
+    restored.world() = morvek_assets::codec::decode<World>(bytes).value();
+    const Stretch tail = run(restored, 300, 600);
+    std::vector<uint8_t> joined = head.frames;
+    joined.insert(joined.end(), tail.frames.begin(), tail.frames.end());
+    EXPECT_EQ(joined, a.frames);
+    EXPECT_EQ(morvek_assets::codec::encode(restored.world()), morvek_assets::codec::encode(first.world()));
+    EXPECT_EQ(head.events + tail.events, a.events);
+    EXPECT_GT(a.events, 60u);
+}
+
+TEST(Morvek2EnvironmentPhase, ActivationCountsFramesAndShapesColliders) {
+    EnvironmentStage stage = EnvironmentStage::create();
+    stage.world().collision = {};
+    const size_t counting = stage.add_object(12, {0, 0, 800}, 0, 1);
+    const size_t idle = stage.add_object(12, {0, 0, 800}, 0, 0);
+    const size_t away = stage.add_object(12, {0, 0, 39000}, 0, 1);  // counts while inactive
+    const size_t fire = stage.add_object(18, {0, 0, 800}, 0, 1);    // a torch's phase is its flame's
+    const size_t turned = stage.add_object(5, {0, 0, 800}, 0);
+    stage.environment().objects[turned].angle = 1024;
+    const size_t plain = stage.add_object(7, {0, 0, 800}, 0);
+    stage.world().collision = {};  // registered by activation alone
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(stage.update().ok());
+    const auto& objects = stage.environment().objects;
+    EXPECT_EQ(objects[counting].phase, 3);
+    EXPECT_EQ(objects[idle].phase, 0);
+    EXPECT_EQ(objects[away].phase, 3);
+    EXPECT_EQ(objects[fire].phase, 0);
+    EXPECT_EQ(stage.object_slot(away), nullptr);
+    // Half extents 500 (x) and 300 (z), height 200; a quarter turn swaps them.
+    ASSERT_NE(stage.object_slot(turned), nullptr);
+    EXPECT_EQ(stage.object_slot(turned)->size, (Vector3<int16_t>{-300, 100, 500}));
+    EXPECT_EQ(stage.object_slot(turned)->flags, 0x1200);
+    EXPECT_EQ(stage.object_slot(plain)->size, (Vector3<int16_t>{500, 100, 500}));
+    EXPECT_EQ(stage.object_slot(plain)->flags, 0x1200);
+    EXPECT_EQ(stage.object_slot(counting)->flags, 0x1000);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world
+
+namespace morvek_core::morvek2::world {
+namespace {
+
+TEST(Morvek2EnvironmentPhase, BreakingTypeTwentyClearsTheCeilingAboveIt) {
+    // A ceiling 500 up over the floor, in one cell of 1000 from the origin.
+    for (const int32_t y : {-600, -400}) {
+        SCOPED_TRACE(y);
+        EnvironmentStage stage = EnvironmentStage::create();
+        stage.world().stage_collision = morvek_test::terrain_stage(morvek_test::TerrainStage::Ceiling);
+        const size_t grate = stage.add_object(20, {500, y, 500});
+        stage.touch(grate, stage.add_slot(kAttackSlot, 1, {500, y, 600}));
+        ASSERT_TRUE(stage.update().ok());
+        EXPECT_EQ(stage.environment().objects[grate].kind, -1);
+        std::vector<uint16_t> codes;
+        for (const auto& s : (*stage.world().stage_collision.cells)[0].surfaces) codes.push_back(s.attributes);
+        // Resting above the ceiling (y grows downward), the sample lands on
+        // it and clears its kind; between the two it finds the floor.
+        const uint16_t ceiling = y == -600 ? 0x4000 : morvek_test::kCeiling;
+        EXPECT_NE(std::find(codes.begin(), codes.end(), ceiling), codes.end());
+        EXPECT_EQ(std::count(codes.begin(), codes.end(), morvek_test::kCeiling), y == -600 ? 0 : 1);
+    }
 }
 
 }  // namespace
