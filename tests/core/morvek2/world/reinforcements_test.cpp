@@ -25,7 +25,7 @@ using morvek_test::request_as_coward;
 using morvek_test::ReinforcementStage;
 using V = math::Vector3<int32_t>;
 
-V at(const std::array<int32_t, 3>& p) { return {p[0], p[1], p[2]}; }
+V point_of(const std::array<int32_t, 3>& p) { return {p[0], p[1], p[2]}; }
 
 ai::profiles::Profile& profile(World& w, size_t slot) { return w.agents[slot].behavior.profile; }
 
@@ -348,8 +348,8 @@ TEST(Morvek2Reinforcements, WitnessedKills) {
             EXPECT_EQ(agent.actor.target, std::optional<size_t>(0)) << c.name;
             EXPECT_EQ(agent.actor.flags & 0x3, 0x3u) << c.name;
             EXPECT_EQ(agent.actor.motion.action, 0x700) << c.name;
-            EXPECT_EQ(agent.behavior.memory, at(morvek_test::kStageVictimAt)) << c.name;
-            EXPECT_EQ(w.ai.global.perception.alert.position, std::optional<V>(at(morvek_test::kStageVictimAt)))
+            EXPECT_EQ(agent.behavior.memory, point_of(morvek_test::kStageVictimAt)) << c.name;
+            EXPECT_EQ(w.ai.global.perception.alert.position, std::optional<V>(point_of(morvek_test::kStageVictimAt)))
                 << c.name;
         }
         if (!c.witness) EXPECT_EQ(w.ai.global.perception.alert.remaining, 0) << c.name;
