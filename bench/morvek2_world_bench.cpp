@@ -551,10 +551,12 @@ BENCHMARK(BM_Morvek2BleedingTick);
 // 60 guards in a ring around it, a full effect pool. Target for the whole
 // step: 30,000 updates a second on one core. Beside it, the rewind frame of
 // the same World and its Assets, whose cost is to stay within a tenth of a
-// step's. On one core, load 10 on 15 cores, medians of three, with the
-// actors' frame and the items' frame not yet built: 7.7 us a step (130,000
-// updates a second); the rewind frame 0.86 ms, nearly all of it the Assets'
-// capture (the World's own frame of 64 agents takes 0.8 us).
+// step's. On one core, medians of three: with the actors' frame and the
+// items' frame not yet built (load 10 on 15 cores), 7.7 us a step (130,000
+// updates a second); with the actors' frame built (load 17), 55 us (18,000
+// a second: short of the target). The rewind frame 0.86 to 1.35 ms, nearly
+// all of it the Assets' capture (the World's own frame of 64 agents takes
+// 0.8 us).
 #include <optional>
 
 #include "core/morvek2/world/step.h"

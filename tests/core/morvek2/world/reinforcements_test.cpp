@@ -352,7 +352,9 @@ TEST(Morvek2Reinforcements, WitnessedKills) {
             EXPECT_EQ(w.ai.global.perception.alert.position, std::optional<V>(point_of(morvek_test::kStageVictimAt)))
                 << c.name;
         }
-        if (!c.witness) EXPECT_EQ(w.ai.global.perception.alert.remaining, 0) << c.name;
+        if (!c.witness) {
+            EXPECT_EQ(w.ai.global.perception.alert.remaining, 0) << c.name;
+        }
     }
 }
 

@@ -104,8 +104,9 @@ TEST(Morvek2WorldStep, CadenceZeroRepeatsTheActivationFrame) {
         w.tick = start;
         size_t passes = 0;
         for (int frame = 0; frame < 3; ++frame) {
-            if (w.agents[hound].actor.flags & activation::kInactive)
+            if (w.agents[hound].actor.flags & activation::kInactive) {
                 ASSERT_TRUE(w.activate_actor(hound, a.assets).ok());
+            }
             w.agents[hound].actor.position = {200000, 0, 200000};
             ASSERT_TRUE(w.finish_recorded_update(a.assets, step::kNativeBudget, cadence).ok());
             if (w.agents[hound].actor.flags & activation::kInactive) ++passes;
@@ -123,6 +124,12 @@ struct StepRecord : morvek_test::ControlRecord, morvek_test::EnvironmentRecord {
 };
 
 controls::HarnessEvents quiet;
+
+mission::Mission in_phase(const mission::Phase& phase) {
+    mission::Mission m;
+    m.phase = phase;
+    return m;
+}
 
 TEST(Morvek2WorldStep, AnAllInactiveWorldStillStepsItsWorld) {
     Area a = area_world();
@@ -165,7 +172,7 @@ TEST(Morvek2WorldStep, ItemsAndHudGates) {
         {"finished for 21", Finished{.finished_at = 21}, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(step::items_open({.phase = c.phase}), c.open) << c.name;
+        EXPECT_EQ(step::items_open(in_phase(c.phase)), c.open) << c.name;
         Area a = area_world();
         World& w = a.world;
         w.mission.phase = c.phase;
@@ -185,10 +192,10 @@ TEST(Morvek2WorldStep, ItemsAndHudGates) {
 TEST(Morvek2WorldStep, PadGate) {
     using mission::phase::Finished;
     using mission::phase::Playing;
-    EXPECT_TRUE(step::pad_open({.phase = Playing{}}));
-    EXPECT_FALSE(step::pad_open({.phase = Playing{mission::Outcome::Arrived}}));
-    EXPECT_FALSE(step::pad_open({.phase = mission::phase::Ending{}}));
-    EXPECT_FALSE(step::pad_open({.phase = Finished{.finished_at = 99}}));
+    EXPECT_TRUE(step::pad_open(in_phase(Playing{})));
+    EXPECT_FALSE(step::pad_open(in_phase(Playing{mission::Outcome::Arrived})));
+    EXPECT_FALSE(step::pad_open(in_phase(mission::phase::Ending{})));
+    EXPECT_FALSE(step::pad_open(in_phase(Finished{.finished_at = 99})));
 
     // With an ending pending, a pressed pad steps as pad 0 would.
     auto stepped = [](uint16_t pad) {
