@@ -795,3 +795,89 @@ void BM_Morvek2UpdateActorInWater(benchmark::State& state) { actor_frame_bench(s
 BENCHMARK(BM_Morvek2UpdateActorInWater);
 
 }  // namespace
+
+// ---- The world step ---------------------------------------------------------
+// `World::step` headless (the harness's sink, which keeps nothing) on the
+// playable area with its full cast active: all-active mode, the player and
+// 60 guards in a ring around it, a full effect pool. Target for the whole
+// step: 30,000 updates a second on one core. Beside it, the rewind frame of
+// the same World and its Assets, whose cost is to stay within a tenth of a
+// step's. On one core, medians of three: with the actors' frame and the
+// items' frame not yet built (load 10 on 15 cores), 7.7 us a step (130,000
+// updates a second); with the actors' frame built (load 17), 55 us (18,000
+// a second: short of the target). The rewind frame 0.86 to 1.35 ms, nearly
+// all of it the Assets' capture (the World's own frame of 64 agents takes
+// 0.8 us).
+#include <optional>
+
+#include "core/morvek2/world/step.h"
+
+namespace {
+
+struct StepArea {
+    morvek_core::morvek2::world::assets::Assets assets;
+    morvek_core::morvek2::world::World world;
+};
+
+std::optional<StepArea> full_cast_area(benchmark::State& state) {
+    const morvek_test::Morvek2Area area = morvek_test::playable_area();
+    morvek_assets::morvek2::layout::Layout layout = area.layout();
+    layout.start = morvek_test::kPlayerStart;
+    for (int32_t i = 0; i < 60; ++i) {
+        auto guard = morvek_test::placed_actor(morvek_test::kAreaGuard,
+                                               {1000 * (i % 8) - 3500, 0, 1000 * (i / 8) - 3500});
+        guard.program = 0x2123;
+        guard.slot = size_t(i + 1);
+        layout.actors.push_back(guard);
+    }
+    auto assets = area.assets();
+    if (!assets.ok()) {
+        state.SkipWithError(assets.error().c_str());
+        return std::nullopt;
+    }
+    auto world = area.world(layout);
+    if (!world.ok()) {
+        state.SkipWithError(world.error().c_str());
+        return std::nullopt;
+    }
+    StepArea s{std::move(*assets), std::move(*world)};
+    s.world.keep_all_active = true;
+    s.world.effects = full_pool();
+    return s;
+}
+
+void BM_Morvek2WorldStepFullCast(benchmark::State& state) {
+    auto s = full_cast_area(state);
+    if (!s) return;
+    morvek_core::morvek2::world::controls::HarnessEvents sink;
+    for (auto _ : state) {
+        auto frame = s->world.step(0, s->assets, sink);
+        if (!frame.ok()) {
+            state.SkipWithError(frame.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(frame);
+    }
+    state.counters["actors"] = double(s->world.agents.size());
+    state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Morvek2WorldStepFullCast);
+
+void BM_Morvek2WorldStepRewindFrame(benchmark::State& state) {
+    auto s = full_cast_area(state);
+    if (!s) return;
+    morvek_core::morvek2::world::controls::HarnessEvents sink;
+    if (!s->world.step(0, s->assets, sink).ok()) state.SkipWithError("step");
+    morvek_test::FrameCapture frames;
+    if (!s->world.capture(frames).ok() || !s->assets.capture(frames).ok()) state.SkipWithError("capture");
+    for (auto _ : state) {
+        frames.next_frame();
+        auto world = s->world.capture(frames);
+        auto assets = s->assets.capture(frames);
+        benchmark::DoNotOptimize(world);
+        benchmark::DoNotOptimize(assets);
+    }
+}
+BENCHMARK(BM_Morvek2WorldStepRewindFrame);
+
+}  // namespace

@@ -29,19 +29,23 @@ Status texture::TextureScroll::validate() const {
 
 namespace {
 
-// The next offset along one axis: the sum taken unsigned before the
-// remainder, so a negative speed wraps exactly only for power-of-two sizes.
 int16_t scrolled(int16_t offset, int16_t speed, uint16_t size) {
     const uint32_t sum = uint32_t(int32_t(offset) + int32_t(speed));
-    return w::to_i16(w::remu32(sum, 16u * size));
+    return w::to_i16(sum % (16u * size));
 }
 
 }  // namespace
 
+void texture::TextureScroll::advance() {
+    const uint16_t width = texture[2], height = texture[3];
+    if (width == 0 || height == 0) return;
+    offset[0] = scrolled(offset[0], speed[0], width);
+    offset[1] = scrolled(offset[1], speed[1], height);
+}
+
 Outcome Effects::update_scroll(texture::TextureScroll& scroll) {
     const uint16_t width = scroll.texture[2], height = scroll.texture[3];
-    scroll.offset[0] = scrolled(scroll.offset[0], scroll.speed[0], width);
-    scroll.offset[1] = scrolled(scroll.offset[1], scroll.speed[1], height);
+    scroll.advance();
     texture::TextureMove& move = texture_moves.emplace_back();
     move.rect = {w::to_u16(scroll.source[0] + scroll.offset[0] / 16), w::to_u16(scroll.source[1] + scroll.offset[1] / 16),
                  width, height};

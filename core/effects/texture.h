@@ -42,6 +42,13 @@ struct TextureScroll {
     // leaves video memory, is damaged.
     morvek_assets::Status validate() const;
 
+    // One update of the offsets, the rule both games step their scrolls by:
+    // each becomes (offset + speed) mod (16 x size), the sum taken as an
+    // unsigned 32-bit number, so a negative speed wraps exactly only for
+    // power-of-two sizes. A scroll of zero width or height, which `validate`
+    // refuses, stays as it is.
+    void advance();
+
     // The scroll a stage's scrolling-texture spawn starts: at offset 0, on
     // the uploaded image's own rectangle, tiled at the spawn's target. Both
     // games build theirs here.

@@ -2353,3 +2353,74 @@ void hang(ControlWorld& w, size_t slot, LedgeSite site, uint16_t action) {
 }
 
 }  // namespace morvek_test
+
+// ---- Reinforcements -------------------------------------------------------
+
+#include "core/morvek2/ai/steering.h"
+#include "core/morvek2/world/activation.h"
+
+namespace morvek_test {
+
+int16_t facing_toward(const std::array<int32_t, 3>& from, const std::array<int32_t, 3>& to) {
+    const morvek_core::math::Math& math = synthetic_math();
+    int16_t best = 0;
+    int32_t least = 4096;
+    for (int32_t f = 0; f < 4096; ++f) {
+        const int16_t turn =
+            morvek_core::morvek2::ai::steering::direction(math, to[0] - from[0], to[2] - from[2], uint16_t(f)).value();
+        if (std::abs(int32_t(turn)) < least) {
+            least = std::abs(int32_t(turn));
+            best = int16_t(f);
+        }
+    }
+    return best;
+}
+
+void request_as_coward(morvek_core::morvek2::world::World& world, size_t slot) {
+    morvek_core::morvek2::actor::Actor& a = world.agents[slot].actor;
+    a.state = morvek_core::morvek2::actor::State::Ready;
+    a.flags |= 0x3;
+    auto& profile = world.agents[slot].behavior.profile;
+    profile.recruitment = morvek_core::ai::Recruitment::Requested;
+    profile.selection =
+        morvek_core::morvek2::ai::profiles::Selection{.combat = morvek_core::ai::profiles::Combat::Coward};
+}
+
+ReinforcementStage reinforcement_stage() {
+    using morvek_core::morvek2::world::activation::kInactive;
+    const Morvek2Area area = playable_area();
+    morvek_assets::morvek2::layout::Layout layout = area.layout();
+    layout.start = kPlayerStart;
+    layout.facing = 0;
+    const std::array<std::array<int32_t, 3>, 3> at{kStageCallerAt, kStageVictimAt, kStageWitnessAt};
+    for (size_t i = 0; i < at.size(); ++i) {
+        auto guard = placed_actor(kAreaGuard, at[i]);
+        guard.program = 0x2123;
+        guard.slot = i + 1;
+        layout.actors.push_back(guard);
+    }
+    layout.actors.back().value_6 = facing_toward(kStageWitnessAt, kStageVictimAt);
+    ReinforcementStage s{area.assets().value(), area.world(layout).value()};
+    // The disc's square-root table is empty; distances need a real one.
+    s.assets.resources.math = synthetic_math();
+
+    std::vector<std::vector<Node>> cells;
+    for (int16_t row = 0; row < 2; ++row)
+        for (int16_t column = 0; column < 5; ++column) {
+            const int16_t x0 = int16_t(-500 + 1000 * column), z0 = int16_t(-500 + 1000 * row);
+            if (row == 0 && column == 1)
+                cells.push_back({});
+            else
+                cells.push_back({flat_node(x0, z0, int16_t(x0 + 1000), int16_t(z0 + 1000), 0, kPlainFloor)});
+        }
+    s.world.stage_collision =
+        stage_grid({.x = -500, .z = -500, .columns = 5, .rows = 2, .cell_size = 1000, .cells = cells});
+    for (size_t slot = 0; slot < s.world.agents.size(); ++slot)
+        if (s.world.agents[slot].actor.flags & kInactive) {
+            const morvek_assets::Status woken = s.world.activate_actor(slot, s.assets);
+            if (!woken.ok()) morvek_assets::detail::bad_result_access(woken.error());
+        }
+    return s;
+}
+
+}  // namespace morvek_test

@@ -1391,3 +1391,40 @@ ControlWorld ledge_world();
 void hang(ControlWorld& w, size_t slot, LedgeSite site = LedgeSite::High, uint16_t action = 0x0401);
 
 }  // namespace morvek_test
+
+// ---- Reinforcements: a caller behind a wall, a death in a guard's view ----
+//
+//     ReinforcementStage s = reinforcement_stage();
+//     s.world.agents[kStageCaller].behavior.profile.recruitment = Recruitment::Requested;
+//     ASSERT_TRUE(s.world.update_reinforcements(s.assets).ok());
+
+namespace morvek_test {
+
+// Slots of the stage's guards (kind kAreaGuard, program 0x2123: on duty and
+// awake), after the player in slot 0.
+inline constexpr size_t kStageCaller = 1;
+inline constexpr size_t kStageVictim = 2;
+inline constexpr size_t kStageWitness = 3;
+inline constexpr std::array<int32_t, 3> kStageCallerAt{17100, 0, 300};
+inline constexpr std::array<int32_t, 3> kStageVictimAt{30000, 0, 300};
+inline constexpr std::array<int32_t, 3> kStageWitnessAt{35000, 0, 300};
+
+struct ReinforcementStage {
+    morvek_core::morvek2::world::assets::Assets assets;
+    morvek_core::morvek2::world::World world;
+};
+// The playable area's World with the three guards, every actor active, on
+// a grid of 10,000-unit cells (x -5,000 to 45,000, z -5,000 to 15,000)
+// with a floor at 0 everywhere but the cell x 5,000 to 15,000 of the first
+// row: a wall between the player at kPlayerStart and the caller 17,000
+// away. The witness faces the victim 5,000 away over open floor. The
+// assets' math tables are the synthetic ones, so that distances measure.
+ReinforcementStage reinforcement_stage();
+// The guard at `slot` asking for aid as a coward that fled: standing ready,
+// engaged (flags 0x03), its request pending, its combat profile `coward`.
+void request_as_coward(morvek_core::morvek2::world::World& world, size_t slot = kStageCaller);
+// The facing (0 to 4095) of an actor at `from` that turns least to look at
+// `to`.
+int16_t facing_toward(const std::array<int32_t, 3>& from, const std::array<int32_t, 3>& to);
+
+}  // namespace morvek_test

@@ -33,4 +33,31 @@ void Behavior::relocate(const Vector3<int32_t>& position) {
     remembered_visibility = sight::Visibility::Unchanged;
 }
 
+namespace {
+
+// Only the melee variants, which come first, aim at a position.
+Vector3<int32_t>* melee_target_slot(combat::tactics::Fighter& fighter) {
+    if (auto* f = std::get_if<combat::tactics::fighter::Unarmed>(&fighter)) return &f->value.offset;
+    if (auto* f = std::get_if<combat::tactics::fighter::Blade>(&fighter)) return &f->value.offset;
+    if (auto* f = std::get_if<combat::tactics::fighter::Heavy>(&fighter)) return &f->value.offset;
+    return nullptr;
+}
+
+Vector3<int32_t>* state_target_slot(Active& active) {
+    if (auto* s = std::get_if<active::Approach>(&active)) return &s->value.offset;
+    if (auto* s = std::get_if<active::Corpse>(&active)) return &s->value.position;
+    if (auto* s = std::get_if<active::Pursue>(&active)) return &s->value.remembered;
+    if (auto* s = std::get_if<active::Combat>(&active)) return melee_target_slot(s->value);
+    if (auto* s = std::get_if<active::GuardHome>(&active)) return melee_target_slot(s->value.fighter);
+    if (auto* s = std::get_if<active::Flank>(&active)) return melee_target_slot(s->value.fighter);
+    return nullptr;
+}
+
+}  // namespace
+
+void Behavior::remember(const Vector3<int32_t>& position) {
+    memory = position;
+    if (Vector3<int32_t>* target = state_target_slot(active)) *target = position;
+}
+
 }  // namespace morvek_core::morvek2::ai::behavior

@@ -100,6 +100,11 @@ struct Behavior {
     // running state and memory dropped, a patrol turned into looking around.
     // The profile and the suspicious-program mark stay.
     void relocate(const Vector3<int32_t>& position);
+    // Told where the target is: `memory` and the running state's target
+    // position, when it keeps one (the approach's offset, the corpse and the
+    // pursuit position, and a melee fighter's offset in combat, guarding
+    // home or flanking).
+    void remember(const Vector3<int32_t>& position);
 };
 
 }  // namespace morvek_core::morvek2::ai::behavior

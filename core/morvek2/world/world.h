@@ -33,6 +33,7 @@
 #include "core/morvek2/camera.h"
 #include "core/morvek2/collision.h"
 #include "core/morvek2/effects.h"
+#include "core/morvek2/effects/surface.h"
 #include "core/morvek2/environment/environment.h"
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/mission.h"
@@ -44,6 +45,7 @@
 #include "core/morvek2/visibility.h"
 #include "core/morvek2/world/controls.h"
 #include "core/random.h"
+#include "core/roster/reinforcement.h"
 #include "core/scene.h"
 
 namespace morvek_assets::checkpoint {
@@ -52,6 +54,10 @@ class Capture;
 
 namespace morvek_core::morvek2::world::assets {
 struct Assets;
+}
+
+namespace morvek_core::morvek2::world::frame {
+struct Frame;
 }
 
 namespace morvek_core::morvek2::world {
@@ -140,6 +146,14 @@ struct Placement {
     uint16_t program = 0;  // a layout AI code
     int16_t facing = 0;    // 4096 to the turn
     bool snap = false;     // onto the floor below `position`
+};
+
+// What the items' frame hands the step: the item surface quads, the aiming
+// reticle and the item byte.
+struct ItemOutput {
+    std::vector<effects::surface::Quad> quads;
+    std::optional<morvek2::items::aim::Reticle> reticle;
+    std::optional<uint8_t> byte;
 };
 
 struct World {
@@ -389,24 +403,51 @@ struct World {
     template <class Voices>
     Result<uint16_t> decide_actor(size_t index, uint32_t input, const assets::Assets& assets, Voices& voices);
 
-    // Dismemberment: a dead actor's head or arm cut off, flying, at rest on
-    // the stage and put back when the actor lives again.
-    // Whether the actor at `slot` (health exactly 0) is at the frame where
-    // its death cuts: a stealth kill's cut event of `stealth`, or the fifth
-    // frame of a falling death. The first stealth-kill frame arms its Death.
-    bool severing_frame(size_t slot, const morvek_assets::morvek2::registry::stealth::Table& stealth);
-    // After the actor's control step: a living actor gets its part back
-    // (and is published again), a loose part moves one step, and with
-    // `sever` a dead actor's Death may cut a part off.
-    Status update_dismemberment(size_t slot, const assets::Assets& assets, bool sever);
-    // Takes the Death away; true when a loose part was put back on.
-    bool restore_dismemberment(size_t slot);
+    // --- The world step ---------------------------------------------------
+    // One frame in the order recordings of the retail game rely on. The
+    // first half (core/morvek2/world/step.h) runs every phase up to the
+    // frame's assembly; the second half ends the frame: the scene stamp, the
+    // texture phase and scrolls, the display counter advanced by `cadence`
+    // (0, 1 or 3), activation within `budget` and the collision pass. A
+    // message ends the step with what ran kept; the host then calls
+    // `advance_mission`.
+    template <class Sink>
+    Result<frame::Frame> step(uint16_t pad, const assets::Assets& assets, Sink& sink);
+    template <class Sink>
+    Result<frame::Frame> begin_recorded_update(uint16_t pad, const assets::Assets& assets, Sink& sink);
+    Status finish_recorded_update(const assets::Assets& assets, uint8_t budget, uint8_t cadence);
+    // `finish_recorded_update` with cadence 1.
+    Status finish_tick(const assets::Assets& assets, uint8_t budget);
+    // The items' frame: the live items and the aim advance
+    // (core/morvek2/world/update/items.h).
+    template <class Sink>
+    Result<ItemOutput> update_items(const assets::Assets& assets, Sink& sink);
+    // The HUD's frame under the items gate: the bandages, `Hud::step` of the
+    // player and the reticle; with the gate closed only its strip offset is
+    // cleared.
+    Status update_hud(bool open, const std::optional<morvek2::items::aim::Reticle>& reticle);
 
     // The environment phase of the step: fires, emitters, object contacts,
     // running triggers, object activation and placement, and the frame's
     // scenery. Events go to `sink` through the alert-aware wrapper; the first
     // failure ends the phase, keeping what was done.
     Result<environment::scenery::Frame> update_environment(const assets::Assets& assets, environment::Events& sink);
+    // --- Reinforcements: guards calling hidden recruits ---------------------
+    // The host's settings: the call (its count kept at most 32) and the
+    // population cap of all-active mode, 0 for none. Witnessed kills start from the agents' present health.
+    void configure_reinforcements(const morvek_core::roster::ReinforcementCall& call, uint16_t limit);
+    // Whether the stage terrain blocks the straight line from `from` to `to`,
+    // walked in segments of at most 30,000 units per axis. The walk keeps its
+    // own terrain cursor, so the World's queries see no change.
+    Result<bool> reinforcement_cover(const Vector3<int32_t>& from, const Vector3<int32_t>& to,
+                                     const math::Math& math) const;
+    // Whether one more call or recruit fits: a count, the agent bounds of the
+    // mode and the eliminate-all quota.
+    bool reinforcement_capacity() const;
+    // Once per step: the witnesses of guards' deaths and the calls of guards
+    // asking for aid. Errors of the motion, weapon, placement and alert
+    // operations end the step with what was done kept.
+    Status update_reinforcements(const assets::Assets& assets);
 
     // Writes the World into a rewind frame or save state in field order: the
     // tutorial shared by identity, the stage collision by content, every

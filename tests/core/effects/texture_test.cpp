@@ -63,6 +63,33 @@ TEST(EffectTextureScroll, NegativeSpeedWrapsByTheUnsignedRemainder) {
     }
 }
 
+TEST(EffectTextureScroll, AdvanceMovesOnlyTheOffsets) {
+    struct Case {
+        const char* name;
+        std::array<int16_t, 2> offset, speed;
+        uint16_t width, height;
+        std::array<int16_t, 2> expected;
+    };
+    const Case cases[] = {
+        // 270 mod (16 x 16).
+        {"past the width", {250, 0}, {20, 0}, 16, 16, {14, 0}},
+        // 5 - 20 = 2^32 - 15 unsigned; mod 160 that is 96 - 15 = 81, where a
+        // signed remainder would give 145.
+        {"negative speed, width 10", {5, 0}, {-20, 0}, 10, 16, {81, 0}},
+        {"negative speed, power of two", {0, 0}, {0, -1}, 10, 16, {0, 255}},
+        {"zero width stays", {7, 9}, {20, 20}, 0, 16, {7, 9}},
+        {"zero height stays", {7, 9}, {20, 20}, 16, 0, {7, 9}},
+    };
+    for (const Case& c : cases) {
+        texture::TextureScroll s = scroll(c.speed, c.width, c.height);
+        s.offset = c.offset;
+        texture::TextureScroll expected = s;
+        expected.offset = c.expected;
+        s.advance();
+        EXPECT_EQ(s, expected) << c.name;
+    }
+}
+
 TEST(EffectTextureScroll, AmbientAdvanceLeavesScrollsAlone) {
     EffectWorld world;
     world.effects.slots[1] = scroll({16, 16}, 64);

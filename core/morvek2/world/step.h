@@ -1,0 +1,116 @@
+// One frame of a second-game World in the order recordings of the retail
+// game rely on: `World::step`, and its two halves for the retail comparison
+// harness, which inspects the World between them and finishes the frame
+// with the recorded activation budget and display cadence.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+#include "core/morvek2/environment/environment.h"
+#include "core/morvek2/mission.h"
+#include "core/morvek2/world/activation.h"
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/controls/events.h"
+#include "core/morvek2/world/frame.h"
+#include "core/morvek2/world/update/actor.h"
+#include "core/morvek2/world/update/items.h"
+#include "core/morvek2/world/world.h"
+
+namespace morvek_core::morvek2::world::step {
+
+// What native play finishes every frame with.
+inline constexpr uint8_t kNativeBudget = 6;
+inline constexpr uint8_t kNativeCadence = 1;
+// A finished mission's items and HUD run again after this many frames.
+inline constexpr int32_t kItemsResume = 20;
+
+// The pad counts only while the mission plays with no ending pending.
+bool pad_open(const mission::Mission& mission);
+// The items and the HUD run while the mission plays, and again once it has
+// been finished for more than kItemsResume frames.
+bool items_open(const mission::Mission& mission);
+
+}  // namespace morvek_core::morvek2::world::step
+
+namespace morvek_core::morvek2::world {
+
+namespace step {
+
+// The stage's events of a sink that does not take them as an
+// `environment::Events` itself, such as the comparison harness's.
+template <class Sink>
+struct StageEvents final : environment::Events {
+    Sink& sink;
+    explicit StageEvents(Sink& s) : sink(s) {}
+    Status emit(const environment::Event& event) override { return sink.emit(event); }
+};
+
+}  // namespace step
+
+template <class Sink>
+Result<frame::Frame> World::begin_recorded_update(uint16_t pad, const assets::Assets& assets, Sink& sink) {
+    static_assert(controls::Events<Sink>);
+    // 1. Bleeding.
+    bleeding_tick();
+    // 2. The ambient cue, which becomes the frame's sound.
+    const std::optional<audio::Sound> ambient =
+        audio.ambient(area, assets.ambience_interval, tick, random, assets.resources.math);
+    // 3. The pad gate.
+    if (!step::pad_open(mission)) pad = 0;
+    // 4. The camera.
+    MORVEK_TRY(update_camera(assets, false));
+    // 5. The actors, counted once: one placed meanwhile first runs next frame.
+    const size_t actors = agents.size();
+    for (size_t slot = 0; slot < actors; ++slot) {
+        if (agents[slot].actor.flags & activation::kInactive) continue;
+        MORVEK_TRY(update_actor(slot, pad, assets, sink));
+    }
+    // 6. Weapon ribbons.
+    MORVEK_TRY(sample_weapon_ribbons(assets));
+    // 7. The stage objects and scenery.
+    environment::scenery::Frame scenery;
+    if constexpr (std::is_base_of_v<environment::Events, Sink>) {
+        scenery = MORVEK_TRY(update_environment(assets, static_cast<environment::Events&>(sink)));
+    } else {
+        step::StageEvents<Sink> stage(sink);
+        scenery = MORVEK_TRY(update_environment(assets, stage));
+    }
+    // 8 and 9. The items, under their gate.
+    ItemOutput items;
+    if (step::items_open(mission)) items = MORVEK_TRY(update_items(assets, sink));
+    // 10. The HUD, under the gate tested again.
+    MORVEK_TRY(update_hud(step::items_open(mission), items.reticle));
+    // 11. Training.
+    const tutorial::Output lesson = MORVEK_TRY(update_training(assets));
+    // 12. Effects, the item quads in front of the effect quads.
+    effects::Frame drawn = MORVEK_TRY(update_effects(assets));
+    items.quads.insert(items.quads.end(), drawn.quads.begin(), drawn.quads.end());
+    drawn.quads = std::move(items.quads);
+    // 13. Reinforcements; a failure drops the effects frame with the step.
+    MORVEK_TRY(update_reinforcements(assets));
+    // 14. The frame.
+    frame::Frame out;
+    out.lesson_cue = lesson.narration;
+    out.course_entered = lesson.entered;
+    out.new_lesson = lesson.fresh;
+    out.lesson_flag = lesson.targets_down;
+    out.scenery = std::move(scenery);
+    out.effects = std::move(drawn);
+    if (items.reticle) out.reticle = std::pair<int16_t, bool>{items.reticle->scale, items.reticle->locked};
+    out.item_byte = items.byte;
+    out.fade = mission.fade;
+    out.sounds[0] = ambient;
+    return out;
+}
+
+template <class Sink>
+Result<frame::Frame> World::step(uint16_t pad, const assets::Assets& assets, Sink& sink) {
+    frame::Frame out = MORVEK_TRY(begin_recorded_update(pad, assets, sink));
+    MORVEK_TRY(finish_recorded_update(assets, step::kNativeBudget, step::kNativeCadence));
+    return out;
+}
+
+}  // namespace morvek_core::morvek2::world
