@@ -403,6 +403,19 @@ struct World {
     template <class Voices>
     Result<uint16_t> decide_actor(size_t index, uint32_t input, const assets::Assets& assets, Voices& voices);
 
+    // Dismemberment: a dead actor's head or arm cut off, flying, at rest on
+    // the stage and put back when the actor lives again.
+    // Whether the actor at `slot` (health exactly 0) is at the frame where
+    // its death cuts: a stealth kill's cut event of `stealth`, or the fifth
+    // frame of a falling death. The first stealth-kill frame arms its Death.
+    bool severing_frame(size_t slot, const morvek_assets::morvek2::registry::stealth::Table& stealth);
+    // After the actor's control step: a living actor gets its part back
+    // (and is published again), a loose part moves one step, and with
+    // `sever` a dead actor's Death may cut a part off.
+    Status update_dismemberment(size_t slot, const assets::Assets& assets, bool sever);
+    // Takes the Death away; true when a loose part was put back on.
+    bool restore_dismemberment(size_t slot);
+
     // --- The world step ---------------------------------------------------
     // One frame in the order recordings of the retail game rely on. The
     // first half (core/morvek2/world/step.h) runs every phase up to the
