@@ -2088,9 +2088,11 @@ morvek_assets::morvek2::tutorial::Tutorial training_course() {
     t.course_starts = {kTrainingCourseStarts[0], kTrainingCourseStarts[1], kTrainingCourseStarts[2],
                        kTrainingCourseStarts[3]};
     t.course_bounds = {{{-10, 10, -10, 10}, {0, 20, -10, 10}, {-40, -20, 0, 30}, {0, 5, 40, 60}}};
-    for (uint16_t cue = kTrainingReminder; cue < 25; ++cue)
-        t.narration[cue] = {std::string(tutorial::kNarrationPath.substr(7)), uint8_t(cue % 4), cue * 200u,
-                            cue * 200u + 150, false};
+    // Two sectors each on channel 1 of NARAT_J.XA, cue 19 from sector 0.
+    for (uint16_t cue = kTrainingReminder; cue < 25; ++cue) {
+        const uint32_t start = (cue - kTrainingReminder) * 2u;
+        t.narration[cue] = {std::string(tutorial::kNarrationPath), 1, start, start + 2, false};
+    }
     return t;
 }
 

@@ -1188,7 +1188,8 @@ struct CombatStage {
 // Course 0's entry (lesson 0, at the origin, radius 2) overlaps course 1's
 // (lesson 7, at x 3, radius 3): (1, 0, 0) in area units stands in both.
 // Lessons 1 to 10 carry rule kinds 1 to 10; lessons 3 and 4 share their cue.
-// Cue 19, the throw reminder, is in the narration map with cues 20 to 24.
+// Cue 19, the throw reminder, is in the narration map with cues 20 to 24,
+// two sectors each on channel 1 of NARAT_J.XA (cue 19 from sector 0).
 
 namespace morvek_test {
 
