@@ -1503,3 +1503,95 @@ void BM_RunFinishAreaAndResults(benchmark::State& state) {
 BENCHMARK(BM_RunFinishAreaAndResults)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- Training courses, and the contact and blood history ---------------------
+
+#include "core/morvek2/actor.h"
+#include "core/morvek2/tutorial.h"
+#include "pc/morvek2/native/contact.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+// A player inside a rule-4 lesson on a counted frame: the longest path of a
+// step (the world's share is 33 µs per update).
+void BM_TrainingStep(benchmark::State& state) {
+    namespace tutorial = morvek_core::morvek2::tutorial;
+    const tutorial::Tutorial course = morvek_test::training_course();
+    morvek_core::morvek2::actor::Actor player;
+    player.position = {8000, 0, -8000};
+    player.motion.action = 0x200;
+    player.motion.frame = 20;
+    const tutorial::Input input{.player = player, .clip_length = 30};
+    tutorial::State start{.zone = 0, .lesson = 4, .narration = course.lessons[4].cue};
+    for (auto _ : state) {
+        tutorial::State s = start;
+        benchmark::DoNotOptimize(s.step(course, input));
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_TrainingStep)->Unit(benchmark::kNanosecond);
+
+namespace contact = morvek_pc::morvek2::native::contact;
+using morvek_core::morvek2::effects::surface::Blend;
+using morvek_core::morvek2::effects::surface::Mark;
+using morvek_core::morvek2::effects::surface::Quad;
+
+Quad bench_decal(int32_t i, int16_t half, Mark mark, Blend blend) {
+    Quad q;
+    q.mark = mark;
+    q.position = {i * 100, 0, -i * 50};
+    q.corners = {{{int16_t(-half), 0, int16_t(-half)}, {half, 0, int16_t(-half)}, {int16_t(-half), 0, half}, {half, 0, half}}};
+    q.blend = blend;
+    return q;
+}
+
+// 60 decals, 40 of them marks already pending: 20 new ones, 10 pools
+// growing and 10 splats fading each frame.
+std::vector<Quad> decal_frame(int16_t grow) {
+    std::vector<Quad> quads;
+    for (int32_t i = 0; i < 20; ++i) quads.push_back(bench_decal(i, 10, Mark::Splat, Blend::Mode1));
+    for (int32_t i = 20; i < 30; ++i) quads.push_back(bench_decal(i, grow, Mark::Pool, Blend::Mode1));
+    for (int32_t i = 30; i < 40; ++i) quads.push_back(bench_decal(i, 10, Mark::Splat, Blend::Mode2));
+    for (int32_t i = 40; i < 60; ++i) quads.push_back(bench_decal(i, 10, Mark::Splat, Blend::Mode3));
+    return quads;
+}
+
+void BM_BloodHistoryRecord(benchmark::State& state) {
+    contact::blood::History primed;
+    std::vector<Quad> first = decal_frame(10);
+    first.resize(40);
+    for (Quad& q : first) q.blend = Blend::Mode1;
+    primed.record(first);
+    std::vector<Quad> frame = decal_frame(12);
+    for (int32_t i = 0; i < 20; ++i) frame[size_t(i)].position.y = 1;  // 20 new marks
+    for (auto _ : state) {
+        state.PauseTiming();
+        contact::blood::History h = primed;
+        state.ResumeTiming();
+        h.record(frame);
+        benchmark::DoNotOptimize(h);
+    }
+}
+BENCHMARK(BM_BloodHistoryRecord)->Unit(benchmark::kMicrosecond);
+
+// Every queue at its bound; one capture as a rewind frame takes it.
+void BM_ContactHistoryCapture(benchmark::State& state) {
+    contact::History h;
+    morvek_core::morvek2::effects::Frame frame;
+    for (int32_t i = 0; i < 8; ++i) frame.contacts.push_back(morvek_core::morvek2::effects::contact::Spark{{i, i, i}, false});
+    for (uint64_t tick = 1; tick <= contact::kContactTicks; ++tick) {
+        frame.quads = decal_frame(int16_t(10 + tick));
+        h.record(tick, frame);
+    }
+    for (size_t i = 0; i < contact::kGunshots; ++i)
+        h.gunshots.emplace_back(30, contact::Gunshot{{1, 2, 3}, {int32_t(i), 5, 6}, 1});
+    for (auto _ : state) {
+        morvek_test::FlatCapture capture;
+        if (!capture.value(h).ok()) state.SkipWithError("capture");
+        benchmark::DoNotOptimize(capture.bytes().data());
+    }
+}
+BENCHMARK(BM_ContactHistoryCapture)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

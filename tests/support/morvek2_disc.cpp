@@ -525,3 +525,25 @@ Morvek2Disc& Morvek2Disc::add_frontend_files(const FrontendFiles& files) {
 }
 
 }  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// The training narration as real XA audio
+
+namespace morvek_test {
+
+morvek_assets::disc::Disc narration_disc(const Morvek2Disc& game, std::vector<RawSector> narration) {
+    const Morvek2Disc::Files f = game.files();
+    IsoBuilder b;
+    b.volume_id("MORVEK2_JP");
+    b.add("SYSTEM.CNF", f.system_cnf);
+    b.add("MORVEK2/GAME.EXE", f.game_exe);
+    b.add("MORVEK2/VOLUME.DAT", f.volume_dat);
+    for (const auto& [path, data] : game.extra_files)
+        if (path != morvek2::tutorial::kNarrationPath) b.add(path, data);
+    b.add_sectors(std::string(morvek2::tutorial::kNarrationPath), std::move(narration));
+    const SectorFormat mode2 = SectorFormat::Mode2;
+    auto source = std::make_unique<morvek_assets::MemoryReadAt>(to_layout(b.build_iso(), mode2));
+    return morvek_assets::disc::Disc::open(std::move(source), mode2, 0).value();
+}
+
+}  // namespace morvek_test

@@ -347,3 +347,17 @@ public:
 };
 
 }  // namespace morvek_test
+
+// ---- The training narration as real XA audio --------------------------------
+//
+//     const auto disc = narration_disc(game, xa_sectors(40, 1));
+//     Clip::load(disc, {"MORVEK2/XA/NARAT_J.XA", 1, 0, 10, false});
+//
+// The game's files with NARAT_J.XA made of these Form 2 sectors, opened as a
+// raw Mode 2 image.
+
+namespace morvek_test {
+
+morvek_assets::disc::Disc narration_disc(const Morvek2Disc& game, std::vector<RawSector> narration);
+
+}  // namespace morvek_test

@@ -2424,3 +2424,50 @@ ReinforcementStage reinforcement_stage() {
 }
 
 }  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// Training courses that follow the player
+
+namespace morvek_test {
+
+morvek_assets::morvek2::tutorial::Tutorial training_course() {
+    namespace tutorial = morvek_assets::morvek2::tutorial;
+    tutorial::Tutorial t;
+    t.lessons.resize(tutorial::kLessons);
+    for (size_t i = 0; i < tutorial::kLessons; ++i) {
+        tutorial::Lesson& l = t.lessons[i];
+        l.position = {int16_t(-8), 0, int16_t(-8)};
+        l.radius = 1;
+        l.cue = uint16_t(20 + i % 5);
+        l.repeats = 1;
+        l.command = tutorial::Command(i == 0 ? 1 : i <= 10 ? i : i % 10 + 1);
+    }
+    t.lessons[0].position = {0, 0, 0};
+    t.lessons[0].radius = 2;
+    t.lessons[1].position = {5, 0, 5};
+    t.lessons[1].radius = 2;
+    t.lessons[3].position = {-5, 0, 5};
+    t.lessons[3].radius = 2;
+    t.lessons[3].parameter = 0x200;
+    t.lessons[4].cue = t.lessons[3].cue;
+    t.lessons[4].parameter = 0x1FE;  // its range of four holds lesson 3's motion
+    t.lessons[4].repeats = 3;
+    t.lessons[6].repeats = 3;
+    t.lessons[7].position = {3, 0, 0};
+    t.lessons[7].radius = 3;
+    t.lessons[14].position = {-30, 2, 10};
+    t.lessons[21].position = {2, -1, 50};
+    t.lessons[21].radius = 2;
+    t.lessons[26].command = tutorial::Command::Command0;
+    t.course_starts = {kTrainingCourseStarts[0], kTrainingCourseStarts[1], kTrainingCourseStarts[2],
+                       kTrainingCourseStarts[3]};
+    t.course_bounds = {{{-10, 10, -10, 10}, {0, 20, -10, 10}, {-40, -20, 0, 30}, {0, 5, 40, 60}}};
+    // Two sectors each on channel 1 of NARAT_J.XA, cue 19 from sector 0.
+    for (uint16_t cue = kTrainingReminder; cue < 25; ++cue) {
+        const uint32_t start = (cue - kTrainingReminder) * 2u;
+        t.narration[cue] = {std::string(tutorial::kNarrationPath), 1, start, start + 2, false};
+    }
+    return t;
+}
+
+}  // namespace morvek_test

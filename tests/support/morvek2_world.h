@@ -1428,3 +1428,23 @@ void request_as_coward(morvek_core::morvek2::world::World& world, size_t slot = 
 int16_t facing_toward(const std::array<int32_t, 3>& from, const std::array<int32_t, 3>& to);
 
 }  // namespace morvek_test
+
+// ---- Training courses that follow the player ---------------------------------
+//
+//     auto course = morvek_test::training_course();  // 27 lessons, four courses
+//     lessons[kCourseRuleLesson[4]] waits on rule 4, and so on
+//
+// Course 0's entry (lesson 0, at the origin, radius 2) overlaps course 1's
+// (lesson 7, at x 3, radius 3): (1, 0, 0) in area units stands in both.
+// Lessons 1 to 10 carry rule kinds 1 to 10; lessons 3 and 4 share their cue.
+// Cue 19, the throw reminder, is in the narration map with cues 20 to 24,
+// two sectors each on channel 1 of NARAT_J.XA (cue 19 from sector 0).
+
+namespace morvek_test {
+
+inline constexpr size_t kTrainingCourseStarts[4] = {0, 7, 14, 21};
+inline constexpr uint16_t kTrainingReminder = 19;
+
+morvek_assets::morvek2::tutorial::Tutorial training_course();
+
+}  // namespace morvek_test
