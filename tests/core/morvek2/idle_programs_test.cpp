@@ -250,6 +250,21 @@ uint16_t facing_toward(const CombatStage& stage, int32_t dx, int32_t dz) {
     return uint16_t(bearing + 2048) & 0x0FFF;
 }
 
+// A guard at the origin with the ground `ahead`, facing `yaw` or else the
+// offset (dx, dz), its generator showing `draws`.
+CombatStage calm_stage(const navigation::Ground& ahead, int16_t speed, uint32_t flags, int16_t motion,
+                       std::optional<uint16_t> yaw, int32_t dx, int32_t dz, const std::vector<Draw>& draws) {
+    CombatStage stage = CombatStage::create();
+    stage.ahead = ahead;
+    actor::Actor& guard = stage.actor();
+    guard.turn = speed;
+    guard.flags = flags;
+    guard.motion.action = motion;
+    guard.rotation.y = int16_t(yaw ? *yaw : facing_toward(stage, dx, dz));
+    stage.random = random::Random(seed_where(draws));
+    return stage;
+}
+
 Draw r15_is(std::function<bool(uint32_t)> holds) {
     return {[holds](uint32_t s) { return holds((s >> 16) & 0x7FFF); }};
 }
@@ -356,16 +371,9 @@ TEST(Morvek2Patrol, OneFrame) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CombatStage stage = CombatStage::create();
-        stage.ahead = c.ahead;
-        actor::Actor& guard = stage.actor();
-        guard.turn = c.speed;
-        guard.flags = c.flags;
-        guard.health = c.health;
-        guard.motion.action = c.motion;
-        guard.pad.held = 0x4321;
-        guard.rotation.y = int16_t(c.yaw ? *c.yaw : facing_toward(stage, c.x, c.z));
-        stage.random = random::Random(seed_where(c.draws));
+        CombatStage stage = calm_stage(c.ahead, c.speed, c.flags, c.motion, c.yaw, c.x, c.z, c.draws);
+        stage.actor().health = c.health;
+        stage.actor().pad.held = 0x4321;
         patrol::Waypoint point = c.point;
         point.x = c.x;
         point.z = c.z;
@@ -539,15 +547,8 @@ TEST(Morvek2Wander, WalksStandsAndTurnsAwayFromEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CombatStage stage = CombatStage::create();
-        stage.ahead = c.ahead;
-        actor::Actor& guard = stage.actor();
-        guard.turn = c.speed;
-        guard.flags = c.flags;
-        guard.motion.action = c.motion;
-        guard.motion.loops = c.loops;
-        guard.rotation.y = int16_t(c.yaw ? *c.yaw : facing_toward(stage, c.dx, c.dz));
-        stage.random = random::Random(seed_where(c.draws));
+        CombatStage stage = calm_stage(c.ahead, c.speed, c.flags, c.motion, c.yaw, c.dx, c.dz, c.draws);
+        stage.actor().motion.loops = c.loops;
         wander::Wander wander = c.before;
         Vector3<int32_t> destination{c.dx, 0, c.dz};
         combat::Context context = stage.context();
