@@ -4,9 +4,21 @@
 #include <cstdint>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
+#include "core/morvek2/ai/decision.h"
+#include "core/morvek2/ai/sentry.h"
+#include "core/morvek2/ai/sight.h"
+#include "core/morvek2/ai/status.h"
+
+namespace morvek_core::morvek2::ai::combat {
+struct Context;
+}
 
 namespace morvek_core::morvek2::ai::alert {
+
+using behavior::Decision;
+using morvek_assets::Result;
 
 enum class ConfusionPhase : uint8_t { Right, Retreat, Left };
 MORVEK_ENUM_NAMES(ConfusionPhase, "Right", "Retreat", "Left")
@@ -18,6 +30,11 @@ struct Confusion {
 
     MORVEK_FIELDS(phase, started, remaining)
     bool operator==(const Confusion&) const = default;
+
+    // One frame of staggering: while attacking, the combination only; else
+    // a swing to the right, a 30-frame retreat, a swing to the left, over
+    // again. Never a fresh Square while the pad holds it.
+    Result<Decision> update(combat::Context& context);
 };
 
 struct CorpseInvestigation {
@@ -29,5 +46,21 @@ struct CorpseInvestigation {
     MORVEK_FIELDS(position, arrived, elapsed, turning)
     bool operator==(const CorpseInvestigation&) const = default;
 };
+
+// Walk to where the target was last seen (`Hidden`, `Unnoticed`) or face it
+// on the spot (`Recognized`, `Suspicious`); a guard heeding turns (0x8000)
+// first turns toward it quickly. `remembered` is the guard's remembered
+// verdict.
+Result<Decision> investigate(combat::Context& context, sight::Visibility remembered);
+
+// Turn away from the target and run, or back off while it lies ahead; a
+// guard heeding turns (0x8000) turns round quickly once it faces away.
+// Within 15000 of a target not hidden the frame's verdict is dropped.
+Result<Decision> flee(combat::Context& context);
+
+// Keep watch: from script mode 2 on, look around with `sentry`; below it,
+// turn toward the alarm's position. On difficulty 1 a watching guard facing
+// its target sometimes readies a dart or shuriken and stands.
+Result<Decision> watch(sentry::Sentry& sentry, combat::Context& context, uint16_t mode, const status::Alert& alarm);
 
 }  // namespace morvek_core::morvek2::ai::alert
