@@ -1,5 +1,7 @@
 #include "core/morvek2/ai/alert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "assets/wrap.h"
@@ -23,6 +25,16 @@ constexpr uint8_t kRetreatFrames = 30;
 constexpr uint8_t kUnarmedCategory = 4;
 constexpr int32_t kWatchRange = 15999;
 constexpr int32_t kWatchFacing = 300;
+constexpr int16_t kDrawnMotion = 1792;  // walking with the weapon out
+constexpr uint32_t kWeaponOut = 0x40;
+constexpr uint32_t kHeedsOrAlarmed = 0x48000;
+constexpr int32_t kBodyReach = 2000;
+constexpr int16_t kGiveUpWalking = 300;
+constexpr int32_t kLookTurn = 1024;
+constexpr uint8_t kFullAlarm = 2;
+
+// Guards of group 1 and kinds 106 to 110 never raise the alarm.
+bool allied(int16_t kind) { return ((kind >> 4) & 0xF) == 1 || (kind >= 106 && kind <= 110); }
 
 // Square only as a fresh press.
 uint16_t fresh(uint16_t buttons, uint16_t held) {
@@ -161,6 +173,56 @@ Result<Decision> Confusion::update(combat::Context& context) {
             break;
     }
     return decision;
+}
+
+actor::Actor& actor_of(combat::Context& context) { return context.actor; }
+
+Result<std::pair<Decision, bool>> CorpseInvestigation::step(combat::Context& context, math::Vector3<int32_t>& home,
+                                                            Program& idle, status::Alert& alarm) {
+    actor::Actor& actor = context.actor;
+    Decision decision;
+    // 1. At the body: look about by turns.
+    if (arrived) {
+        if (turning > 0) {
+            --turning;
+            decision.buttons = actor.pad.held;
+        } else if (actor.motion.loops == 1 && actor.pad.held == 0) {
+            context.random.next();
+            const int16_t speed = actor.turn;
+            if (speed == 0) return morvek_assets::fail("Morvek 2 corpse observer cannot turn at zero speed");
+            decision.buttons = (context.random.seed & 0x10000) ? steering::kRight : steering::kLeft;
+            turning = w::to_u8(kLookTurn / speed + 1);
+        }
+        return std::pair{decision, false};
+    }
+    // 2. Walking to it, weapon drawn.
+    if ((actor.flags & kWeaponOut) == 0) MORVEK_TRY(actor.change_motion(kDrawnMotion, 2, context.assets));
+    const int32_t dx = w::sub32(position.x, actor.position.x);
+    const int32_t dz = w::sub32(position.z, actor.position.z);
+    decision = MORVEK_TRY(context.steer_to(dx, dz));
+    const bool turns = (decision.buttons & (steering::kRight | steering::kLeft)) != 0;
+    if ((turns && (context.flags & kHeedsOrAlarmed)) || context.facing < kWatchFacing) decision.buttons |= steering::kUp;
+    // 3.
+    const int64_t sum = int64_t(dx) * dx + int64_t(dz) * dz;
+    const int32_t distance = context.assets.math.square_root(int32_t(std::min<int64_t>(sum, INT32_MAX)));
+    const bool reached = distance < kBodyReach;
+    if (!reached && elapsed < kGiveUpWalking) {
+        ++elapsed;
+        return std::pair{decision, false};
+    }
+    // 4.
+    if (reached) {
+        if (!allied(actor.kind)) {
+            const uint8_t difficulty = context.difficulty > 3 ? 0 : uint8_t(context.difficulty);
+            MORVEK_TRY(alarm.raise(kFullAlarm, difficulty, context.rules.alert_raise));
+        }
+        arrived = true;
+    }
+    // 5. A new home here, and a new idle program.
+    home = actor.position;
+    context.random.next();
+    idle = (context.random.seed & 0x10000) ? Program::Wander : Program::LookAround;
+    return std::pair{decision, reached};
 }
 
 }  // namespace morvek_core::morvek2::ai::alert

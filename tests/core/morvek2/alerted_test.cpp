@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,162 @@ TEST(Morvek2Alerted, WatchReadiesADartOrShurikenOnDifficultyOne) {
             EXPECT_EQ(sentry, sentry::Sentry(Begin{}));
         }
     }
+}
+
+// Logs the voices called and the motions started.
+struct CorpseSink {
+    std::vector<std::pair<int16_t, uint8_t>> voices;  // (kind, voice)
+    void voice(actor::Actor& actor, uint8_t voice) { voices.emplace_back(actor.kind, voice); }
+    Result<bool> action(actor::Actor&, uint16_t) { return true; }
+};
+static_assert(behavior::Events<CorpseSink>);
+
+TEST(Morvek2Alerted, CorpseInvestigationWalksToTheBodyAndRaisesTheAlarm) {
+    // The body lies 5000 ahead; the guard walks 1000 a frame and arrives at
+    // 1999. Allies call out without raising the alarm.
+    struct Case {
+        std::string name;
+        int16_t kind;
+        int16_t alarm_after;
+    };
+    for (const Case& c : {Case{"a guard raises it", morvek_test::kCombatBladeKind, 300},
+                          Case{"group 1 is allied", 0x0010 | 0x0100, 0}, Case{"kind 106 is allied", 106, 0},
+                          Case{"kind 110 is allied", 110, 0}}) {
+        SCOPED_TRACE(c.name);
+        CombatStage stage = CombatStage::create(c.kind);
+        stage.actor().flags = 0x40;  // the weapon out already
+        stage.random = random::Random(seed_where({draw::bit16()}));
+        CorpseInvestigation investigation{{0, 0, 5000}, false, 0, 0};
+        math::Vector3<int32_t> home{1, 2, 3};
+        Program idle = Program::Sleep;
+        status::Alert alarm;
+        CorpseSink sink;
+        for (int32_t z : {0, 1000, 2000}) {
+            stage.actor().position = {0, 0, z};
+            combat::Context context = stage.context();
+            EXPECT_EQ(investigation.update(context, home, idle, sink, alarm).value(), alerted_press(0x0010));
+        }
+        EXPECT_EQ(investigation.elapsed, 3);
+        EXPECT_FALSE(investigation.arrived);
+        EXPECT_EQ(stage.random.calls, 0u);
+        EXPECT_TRUE(sink.voices.empty());
+        stage.actor().position = {0, 0, 3001};
+        combat::Context context = stage.context();
+        EXPECT_EQ(investigation.update(context, home, idle, sink, alarm).value(), alerted_press(0x0010));
+        EXPECT_TRUE(investigation.arrived);
+        EXPECT_EQ(investigation.elapsed, 3);
+        EXPECT_EQ(alarm.remaining, c.alarm_after);
+        EXPECT_EQ(sink.voices, (std::vector<std::pair<int16_t, uint8_t>>{{c.kind, 9}}));
+        EXPECT_EQ(home, (math::Vector3<int32_t>{0, 0, 3001}));
+        EXPECT_EQ(idle, Program::Wander);
+        EXPECT_EQ(stage.random.calls, 1u);
+    }
+}
+
+TEST(Morvek2Alerted, CorpseInvestigationStartsTheDrawnWalk) {
+    CombatStage stage = CombatStage::create();
+    stage.resources.registry.motions.push_back({1792, morvek_test::kWalkClip});
+    CorpseInvestigation investigation{{0, 0, 5000}, false, 0, 0};
+    math::Vector3<int32_t> home{};
+    Program idle = Program::Sleep;
+    status::Alert alarm;
+    CorpseSink sink;
+    combat::Context context = stage.context();
+    ASSERT_TRUE(investigation.update(context, home, idle, sink, alarm).ok());
+    EXPECT_EQ(stage.actor().motion.action, 1792);
+}
+
+TEST(Morvek2Alerted, CorpseInvestigationThatNeverArrivesSettlesDown) {
+    // After 300 frames of walking, every frame resets home and the idle
+    // program by a draw; the alarm is never raised.
+    CombatStage stage = CombatStage::create();
+    stage.actor().flags = 0x40;
+    CorpseInvestigation investigation{{0, 0, 50000}, false, 299, 0};
+    math::Vector3<int32_t> home{1, 2, 3};
+    Program idle = Program::Sleep;
+    status::Alert alarm;
+    CorpseSink sink;
+    stage.random = random::Random(seed_where({draw::bit16(false), draw::bit16()}));
+    combat::Context context = stage.context();
+    (void)investigation.update(context, home, idle, sink, alarm).value();
+    EXPECT_EQ(investigation.elapsed, 300);
+    EXPECT_EQ(home, (math::Vector3<int32_t>{1, 2, 3}));
+    EXPECT_EQ(stage.random.calls, 0u);
+    const std::vector<std::pair<math::Vector3<int32_t>, Program>> frames = {
+        {{0, 0, 100}, Program::LookAround}, {{0, 0, 200}, Program::Wander}};
+    for (size_t f = 0; f < frames.size(); ++f) {
+        stage.actor().position = frames[f].first;
+        (void)investigation.update(context, home, idle, sink, alarm).value();
+        EXPECT_EQ(home, frames[f].first);
+        EXPECT_EQ(idle, frames[f].second);
+        EXPECT_EQ(stage.random.calls, f + 1);
+    }
+    EXPECT_EQ(investigation.elapsed, 300);
+    EXPECT_FALSE(investigation.arrived);
+    EXPECT_EQ(alarm.remaining, 0);
+    EXPECT_TRUE(sink.voices.empty());
+}
+
+TEST(Morvek2Alerted, CorpseObserverLooksAboutByTurns) {
+    struct Case {
+        std::string name;
+        uint8_t turning;
+        int16_t loops;
+        uint16_t held;
+        int16_t speed;
+        std::vector<Draw> draws;
+        std::optional<uint16_t> buttons;  // none: the zero-speed message
+        uint8_t turning_after;
+    };
+    const std::vector<Case> cases = {
+        {"holding the turn", 3, 1, 0x0020, 16, {}, 0x0020, 2},
+        {"a new turn right", 0, 1, 0, 16, {draw::bit16()}, 0x0020, 65},
+        {"a new turn left", 0, 1, 0, 16, {draw::bit16(false)}, 0x0080, 65},
+        {"not on the first loop", 0, 2, 0, 16, {}, 0, 0},
+        {"not while holding a button", 0, 1, 0x0010, 16, {}, 0, 0},
+        {"zero speed fails after the draw", 0, 1, 0, 0, {draw::any()}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CombatStage stage = CombatStage::create();
+        stage.actor().motion.loops = c.loops;
+        stage.actor().pad.held = c.held;
+        stage.actor().turn = c.speed;
+        stage.random = random::Random(seed_where(c.draws));
+        CorpseInvestigation investigation{{0, 0, 5000}, true, 12, c.turning};
+        math::Vector3<int32_t> home{1, 2, 3};
+        Program idle = Program::Sleep;
+        status::Alert alarm;
+        CorpseSink sink;
+        combat::Context context = stage.context();
+        const Result<Decision> decision = investigation.update(context, home, idle, sink, alarm);
+        if (c.buttons) {
+            ASSERT_TRUE(decision.ok()) << decision.error();
+            EXPECT_EQ(decision.value(), alerted_press(*c.buttons));
+        } else {
+            EXPECT_EQ(decision.error(), "Morvek 2 corpse observer cannot turn at zero speed");
+        }
+        EXPECT_EQ(investigation.turning, c.turning_after);
+        EXPECT_EQ(home, (math::Vector3<int32_t>{1, 2, 3}));
+        EXPECT_EQ(idle, Program::Sleep);
+        EXPECT_EQ(stage.random.calls, c.draws.size());
+        EXPECT_TRUE(sink.voices.empty());
+    }
+}
+
+TEST(Morvek2Alerted, CorpseArrivalWithAnInvalidDifficultyFails) {
+    CombatStage stage = CombatStage::create();
+    stage.actor().flags = 0x40;
+    stage.difficulty = 4;
+    CorpseInvestigation investigation{{0, 0, 100}, false, 0, 0};
+    math::Vector3<int32_t> home{};
+    Program idle = Program::Sleep;
+    status::Alert alarm;
+    CorpseSink sink;
+    combat::Context context = stage.context();
+    EXPECT_EQ(investigation.update(context, home, idle, sink, alarm).error(), "Invalid Morvek 2 alert difficulty");
+    EXPECT_FALSE(investigation.arrived);
+    EXPECT_TRUE(sink.voices.empty());
 }
 
 }  // namespace
