@@ -15,11 +15,13 @@
 // medians of two runs of three): a patrol frame walking 21 to 27 ns and
 // arriving 15 to 18 ns, a sentry starting a look around 10 to 12 ns, a
 // wanderer walking with its edge draw 33 ns; a calm guard's one program a
-// frame is about 0.1% of a world update.
+// frame is about 0.1% of a world update. At load 3 to 8 (same method): a
+// guard walking to a body 41 ns, 0.1% of a world update.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
+#include "core/morvek2/ai/alert.h"
 #include "core/morvek2/ai/combat/context.h"
 #include "core/morvek2/ai/combat/melee.h"
 #include "core/morvek2/ai/decision.h"
@@ -208,8 +210,30 @@ void BM_Morvek2WanderWalking(benchmark::State& state) {
     }
 }
 
+// A guard walking to a body 5000 ahead, its weapon out.
+struct SilentSink {
+    void voice(actor::Actor&, uint8_t) {}
+    morvek_assets::Result<bool> action(actor::Actor&, uint16_t) { return true; }
+};
+
+void BM_Morvek2CorpseWalking(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    stage.guard.actor.flags = 0x40;
+    auto context = stage.context();
+    ai::alert::CorpseInvestigation investigation{{0, 0, 5000}, false, 0, 0};
+    morvek_core::math::Vector3<int32_t> home{};
+    ai::Program idle = ai::Program::Sleep;
+    ai::status::Alert alarm;
+    SilentSink sink;
+    for (auto _ : state) {
+        investigation.elapsed = 0;
+        benchmark::DoNotOptimize(investigation.update(context, home, idle, sink, alarm));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Morvek2CorpseWalking);
 BENCHMARK(BM_Morvek2PatrolWalking);
 BENCHMARK(BM_Morvek2PatrolArriving);
 BENCHMARK(BM_Morvek2SentryBegin);
