@@ -11,17 +11,26 @@
 // with a new point 31 ns; one frame of the blade fighter 41 ns, the heavy
 // fighter 43 ns and the unarmed fighter 64 ns in their middle bands, the
 // approach program 26 ns. A fighting guard's program is under 0.2% of a
-// world update.
+// world update. The calm programs, measured at load 6 to 10 (one core,
+// medians of two runs of three): a patrol frame walking 21 to 27 ns and
+// arriving 15 to 18 ns, a sentry starting a look around 10 to 12 ns, a
+// wanderer walking with its edge draw 33 ns; a calm guard's one program a
+// frame is about 0.1% of a world update. At load 3 to 8 (same method): a
+// guard walking to a body 41 ns, 0.1% of a world update.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
+#include "core/morvek2/ai/alert.h"
 #include "core/morvek2/ai/combat/context.h"
 #include "core/morvek2/ai/combat/melee.h"
 #include "core/morvek2/ai/decision.h"
 #include "core/morvek2/ai/navigation.h"
+#include "core/morvek2/ai/patrol.h"
+#include "core/morvek2/ai/sentry.h"
 #include "core/morvek2/ai/sight.h"
 #include "core/morvek2/ai/steering.h"
+#include "core/morvek2/ai/wander.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -156,8 +165,79 @@ void BM_Morvek2MeleeApproachCombat(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(ai::combat::Melee::approach_combat(melee, context, apply));
 }
 
+// The calm programs, one frame each: a patrol walking to a waypoint 5000
+// ahead and one arriving at a turning waypoint, a sentry starting a look
+// around, a wanderer walking with its edge check drawing.
+void BM_Morvek2PatrolWalking(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    auto context = stage.context();
+    ai::patrol::Patrol patrol{{{0, 5000, ai::patrol::Turn::None, 30}}, 0, 0, 0};
+    for (auto _ : state) {
+        patrol.wait = 0;
+        benchmark::DoNotOptimize(patrol.update(context, stage.resources.math, stage.random));
+    }
+}
+
+void BM_Morvek2PatrolArriving(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    auto context = stage.context();
+    ai::patrol::Patrol patrol{{{0, 100, ai::patrol::Turn::Left, 30}}, 0, 0, 0};
+    for (auto _ : state) {
+        patrol.next = 0;
+        patrol.wait = 0;
+        patrol.turning = 0;
+        benchmark::DoNotOptimize(patrol.update(context, stage.resources.math, stage.random));
+    }
+}
+
+void BM_Morvek2SentryBegin(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    for (auto _ : state) {
+        ai::sentry::Sentry sentry = ai::sentry::Begin{};
+        benchmark::DoNotOptimize(ai::sentry::update(sentry, 0, 10, 16, 0, stage.random));
+    }
+}
+
+void BM_Morvek2WanderWalking(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    auto context = stage.context();
+    ai::wander::Wander wander = ai::wander::Walking{};
+    morvek_core::math::Vector3<int32_t> destination{0, 0, 5000};
+    for (auto _ : state) {
+        wander = ai::wander::Walking{};
+        benchmark::DoNotOptimize(
+            ai::wander::update(wander, context, {}, destination, stage.resources.math, stage.random));
+    }
+}
+
+// A guard walking to a body 5000 ahead, its weapon out.
+struct SilentSink {
+    void voice(actor::Actor&, uint8_t) {}
+    morvek_assets::Result<bool> action(actor::Actor&, uint16_t) { return true; }
+};
+
+void BM_Morvek2CorpseWalking(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    stage.guard.actor.flags = 0x40;
+    auto context = stage.context();
+    ai::alert::CorpseInvestigation investigation{{0, 0, 5000}, false, 0, 0};
+    morvek_core::math::Vector3<int32_t> home{};
+    ai::Program idle = ai::Program::Sleep;
+    ai::status::Alert alarm;
+    SilentSink sink;
+    for (auto _ : state) {
+        investigation.elapsed = 0;
+        benchmark::DoNotOptimize(investigation.update(context, home, idle, sink, alarm));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Morvek2CorpseWalking);
+BENCHMARK(BM_Morvek2PatrolWalking);
+BENCHMARK(BM_Morvek2PatrolArriving);
+BENCHMARK(BM_Morvek2SentryBegin);
+BENCHMARK(BM_Morvek2WanderWalking);
 BENCHMARK(BM_Morvek2CombatChooseItem);
 BENCHMARK(BM_Morvek2CombatCloseCombat);
 BENCHMARK(BM_Morvek2CombatApproachNewOffset);

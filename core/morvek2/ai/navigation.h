@@ -46,6 +46,12 @@ inline constexpr uint32_t kJumpBlocked = 0x1000;    // never presses Cross for a
 inline constexpr uint32_t kEdgesIgnored = 0x2000;   // walks off edges, never jumps
 inline constexpr uint32_t kTurnsOffEdge = 0x8000;   // turns away when its probe loses the floor
 
+// A floor ahead that a calm walker turns away from: one of any surface class
+// (bits 8-11), or a drop deeper than 4000.
+inline bool edge_ahead(const Ground& ahead) {
+    return ahead.height && ((ahead.material & 0x0F00) != 0 || *ahead.height >= 4001);
+}
+
 // One call's view of a guard for the last corrections to its buttons.
 struct Navigation {
     const actor::Actor& actor;

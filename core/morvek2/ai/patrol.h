@@ -9,7 +9,15 @@
 
 #include "assets/fields.h"
 #include "assets/morvek2/layout.h"
+#include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
+#include "core/morvek2/ai/decision.h"
+#include "core/random.h"
+
+namespace morvek_core::morvek2::ai::combat {
+struct Context;
+}
 
 namespace morvek_core::morvek2::ai::patrol {
 
@@ -45,6 +53,14 @@ struct Patrol {
                          const morvek_core::math::Vector3<int32_t>& position);
     // The route's (x, z) points in order, the closing one included.
     std::vector<std::pair<int32_t, int32_t>> waypoints() const;
+    // One frame along the route: a draw every frame that now and then plays
+    // the idle motion; walk toward `next`, turning on the spot first and
+    // turning away when blocked or at an edge ahead; on arrival make the
+    // waypoint's turn and stand its pause. "Invalid Morvek 2 patrol
+    // waypoint" for `next` past the route; "Morvek 2 patrol cannot turn at
+    // zero speed" for a turn at turn speed 0.
+    morvek_assets::Result<behavior::Decision> update(combat::Context& context, const math::Math& math,
+                                                     random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::ai::patrol

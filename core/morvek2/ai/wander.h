@@ -6,9 +6,16 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "core/math/math.h"
+#include "core/math/vector.h"
+#include "core/morvek2/ai/decision.h"
 #include "core/morvek2/ai/steering.h"
 #include "core/morvek2/ai/variants.h"
 #include "core/random.h"
+
+namespace morvek_core::morvek2::ai::combat {
+struct Context;
+}
 
 namespace morvek_core::morvek2::ai::wander {
 
@@ -33,5 +40,14 @@ using Wander = std::variant<Begin, Walking, Waiting>;
 // (16-bit); a negative count holds every button. "Morvek 2 AI cannot turn at
 // zero speed" without a draw.
 morvek_assets::Result<steering::ForcedInput> random_turn(int16_t turn_speed, random::Random& random);
+
+// One frame of strolling: a new goal within 4000 of `home` on each axis
+// (written into `destination`, the sight record's), steered to until within
+// 1000; blocked, or after four loops of the walk, a stand; turning away from
+// an edge ahead. Nothing while a forced input runs or the idle motion plays.
+morvek_assets::Result<behavior::Decision> update(Wander& wander, combat::Context& context,
+                                                 const math::Vector3<int32_t>& home,
+                                                 math::Vector3<int32_t>& destination, const math::Math& math,
+                                                 random::Random& random);
 
 }  // namespace morvek_core::morvek2::ai::wander
