@@ -29,8 +29,8 @@ struct Input {
 
 // What one training step asks of the world.
 struct Output {
-    std::optional<size_t> entered;     // a course entered this frame
-    std::optional<uint16_t> narration; // a cue to start
+    std::optional<size_t> entered{};   // a course entered this frame
+    std::optional<uint16_t> narration{};  // a cue to start
     bool fresh = false;                // the cue belongs to a lesson just begun
     bool targets_down = false;         // enough training targets are down
 
@@ -42,8 +42,8 @@ using Tutorial = morvek_assets::morvek2::tutorial::Tutorial;
 
 struct State {
     size_t zone = 0;                   // course the player is in, 0 to 3
-    std::optional<size_t> lesson;      // none outside a course
-    std::optional<uint16_t> narration; // cue already requested for the lesson
+    std::optional<size_t> lesson{};    // none outside a course
+    std::optional<uint16_t> narration{};  // cue already requested for the lesson
     int16_t count = 0;                 // repetitions of the current rule; -1 armed
     int16_t previous = 0;              // last world command code seen
 

@@ -30,9 +30,9 @@ struct Request {
 };
 
 struct Training {
-    std::optional<Request> request;
+    std::optional<Request> request{};
     bool pending = false;                           // the request's clip is still to be loaded
-    std::optional<std::shared_ptr<const Clip>> clip;  // the decoded narration, inline in the binary form
+    std::optional<std::shared_ptr<const Clip>> clip{};  // the decoded narration, inline in the binary form
 
     MORVEK_FIELDS(request, pending, clip)
     // Equal clips, shared or not.

@@ -22,7 +22,7 @@ struct Frame {
     int16_t frame = 0;
     int16_t clip = 0;
     uint8_t active = 0;
-    std::optional<uint8_t> selected;
+    std::optional<uint8_t> selected{};
     int16_t command = 0;
     bool finished = true;
     size_t dead = 0;
@@ -127,7 +127,9 @@ TEST(Morvek2TrainingStep, RulesAdvanceOnTheirFrame) {
             if (state.lesson != c.lesson) advanced = i;
         }
         EXPECT_EQ(advanced, c.advanced_on) << c.name;
-        if (advanced) EXPECT_EQ(state.lesson, c.lesson + 1) << c.name;
+        if (advanced) {
+            EXPECT_EQ(state.lesson, c.lesson + 1) << c.name;
+        }
     }
 }
 
