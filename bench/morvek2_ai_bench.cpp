@@ -250,3 +250,66 @@ BENCHMARK(BM_Morvek2SightOffCadence);
 BENCHMARK(BM_Morvek2SurroundingsSample);
 BENCHMARK(BM_Morvek2NavigationFinish);
 BENCHMARK(BM_Morvek2Steer);
+
+// ---- The search ------------------------------------------------------------
+//
+// One frame each: a pursuer following a sighting 7000 away, one arriving and
+// making its detour with an X walk that stops at the floor's end and a Z walk
+// that holds (both traversals), and the look-around in its dearest branch (a
+// near target off by more than 200, closer than 2000: two draws). Measured
+// at load 12 to 17 (one core, medians of four runs of three): following
+// 41 ns (30 to 43), 0.12% of the 33 us a world update may take; the detour
+// frame 590 ns (494 to 682), 1.8%, once per pursuit; the look-around 17 ns
+// (16 to 19). A guard walking to a body measured 40 to 50 ns beside them.
+
+#include "core/morvek2/ai/search.h"
+
+namespace {
+
+using namespace morvek_core::morvek2;
+
+// The guard at the origin, searching, its target 7000 away.
+void run_pursuit(benchmark::State& state, morvek_test::CameraGround ground,
+                 const morvek_core::math::Vector3<int32_t>& destination,
+                 const morvek_core::math::Vector3<int32_t>& remembered) {
+    const auto grid = morvek_test::camera_ground(ground);
+    auto stage = morvek_test::CombatStage::create(morvek_test::kCombatBladeKind, 7000);
+    stage.guard.actor.flags = 0x2;
+    auto context = stage.context();
+    terrain::Cursor cursor;
+    ai::search::Pursuit pursuit{ai::search::phase::Following{}, remembered};
+    int16_t remaining = 300;
+    for (auto _ : state) {
+        pursuit.phase = ai::search::phase::Following{};
+        stage.guard.sight.destination = destination;
+        benchmark::DoNotOptimize(pursuit.update(context, remaining, grid, cursor));
+    }
+}
+
+void BM_Morvek2PursuitFollowing(benchmark::State& state) {
+    run_pursuit(state, morvek_test::CameraGround::Open, {5000, 0, 5000}, {6000, 0, 6000});
+}
+
+// West: no floor from x 1000; the Z walk has room.
+void BM_Morvek2PursuitDetouring(benchmark::State& state) {
+    run_pursuit(state, morvek_test::CameraGround::West, {100, 0, 100}, {3000, 0, 4000});
+}
+
+void BM_Morvek2LookAround(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create(morvek_test::kCombatBladeKind, 1500);
+    stage.guard.actor.flags = 0x100000;
+    stage.guard.actor.motion.loops = 1;
+    stage.guard.sight.angle = 500;
+    auto context = stage.context();
+    for (auto _ : state) {
+        uint8_t turning = 0;
+        benchmark::DoNotOptimize(ai::search::look_around(context, turning, 512));
+        benchmark::DoNotOptimize(turning);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2PursuitFollowing);
+BENCHMARK(BM_Morvek2PursuitDetouring);
+BENCHMARK(BM_Morvek2LookAround);
