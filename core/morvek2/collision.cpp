@@ -1,6 +1,8 @@
 #include "core/morvek2/collision.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "assets/wrap.h"
 
@@ -29,6 +31,56 @@ bool within(int32_t a, int32_t b, int16_t ra, int16_t rb) {
 int32_t place(int32_t translation, const std::array<int16_t, 3>& row, const Vector3<int16_t>& offset) {
     const int64_t sum = mul64(row[0], offset.x) + mul64(row[1], offset.y) + mul64(row[2], offset.z);
     return add32(translation, to_i32(sar64(sum, 12)));
+}
+
+// A placed slot as the pair test reads it.
+struct Box {
+    Vector3<int32_t> position;
+    Vector3<int16_t> size;
+    bool owned;
+    size_t owner;
+};
+
+bool touching(const Box& a, const Box& b) {
+    if (a.owned && b.owned && a.owner == b.owner) return false;
+    return within(a.position.y, b.position.y, a.size.y, b.size.y) &&
+           within(a.position.x, b.position.x, a.size.x, b.size.x) &&
+           within(a.position.z, b.position.z, a.size.z, b.size.z);
+}
+
+// Every touching pair (i < j) in ascending order, which gives each slot its
+// contacts ascending. Boxes far from the 32-bit wrap with sizes of no sign
+// are swept along x, skipping pairs whose x ranges are apart; any other
+// table tests every pair.
+std::vector<std::pair<size_t, size_t>> touching_pairs(const std::vector<Box>& boxes) {
+    std::vector<std::pair<size_t, size_t>> pairs;
+    constexpr int64_t kSafe = int64_t(1) << 30;
+    const bool sweep = std::all_of(boxes.begin(), boxes.end(), [](const Box& b) {
+        return b.size.x >= 0 && b.position.x > -kSafe && b.position.x < kSafe;
+    });
+    if (!sweep) {
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                if (touching(boxes[i], boxes[j])) pairs.emplace_back(i, j);
+        return pairs;
+    }
+    // Without a wrap, two x ranges [x - s, x + s] that do not meet are boxes
+    // that do not touch.
+    std::vector<size_t> order(boxes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    const auto low = [&](size_t i) { return int64_t(boxes[i].position.x) - boxes[i].size.x; };
+    const auto high = [&](size_t i) { return int64_t(boxes[i].position.x) + boxes[i].size.x; };
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(a) < low(b) || (low(a) == low(b) && a < b); });
+    for (size_t k = 0; k < order.size(); ++k) {
+        const size_t a = order[k];
+        const int64_t end = high(a);
+        for (size_t m = k + 1; m < order.size() && low(order[m]) <= end; ++m) {
+            const size_t b = order[m];
+            if (touching(boxes[a], boxes[b])) pairs.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
 }
 
 }  // namespace
@@ -112,17 +164,17 @@ Status Collision::compute(const WorldLookup& world) {
         placed.push_back(i);
     }
 
-    for (size_t ai = 0; ai < placed.size(); ++ai) {
-        Slot& a = slots[placed[ai]];
-        for (size_t bi = ai + 1; bi < placed.size(); ++bi) {
-            Slot& b = slots[placed[bi]];
-            if (a.owner && b.owner && *a.owner == *b.owner) continue;
-            if (!within(a.position.y, b.position.y, a.size.y, b.size.y)) continue;
-            if (!within(a.position.x, b.position.x, a.size.x, b.size.x)) continue;
-            if (!within(a.position.z, b.position.z, a.size.z, b.size.z)) continue;
-            a.contacts.push_back(placed[bi]);
-            b.contacts.push_back(placed[ai]);
-        }
+    // The pair test reads packed boxes: the slots themselves are large and
+    // scattered.
+    std::vector<Box> boxes;
+    boxes.reserve(placed.size());
+    for (const size_t i : placed) {
+        const Slot& slot = slots[i];
+        boxes.push_back({slot.position, slot.size, slot.owner.has_value(), slot.owner.value_or(0)});
+    }
+    for (const auto& [ai, bi] : touching_pairs(boxes)) {
+        slots[placed[ai]].contacts.push_back(placed[bi]);
+        slots[placed[bi]].contacts.push_back(placed[ai]);
     }
     return {};
 }

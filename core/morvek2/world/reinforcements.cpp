@@ -37,8 +37,6 @@ constexpr uint8_t kAlertStrength = 2;
 constexpr int32_t kEyeDrop = 300;
 // Spawn floors are sought from this far above the caller.
 constexpr int32_t kSpawnLift = 1000;
-// Layout slots, and so placed agents, are limited to 15 bits.
-constexpr size_t kPlacedLimit = 32768;
 constexpr uint8_t kQuotaMax = 254;
 
 Vector3<int32_t> difference(const Vector3<int32_t>& to, const Vector3<int32_t>& from) {
@@ -59,62 +57,6 @@ bool mission_target(const mission::Mission& m, size_t slot) {
 void reset_running_state(ai::behavior::Behavior& b) {
     b.active = ai::behavior::active::None{};
     b.recovering_confusion = false;
-}
-
-// Part of an actor kind not counted against an eliminate-all quota:
-// civilians and animals (high nibble 1, 6 or 7).
-bool uncounted(int16_t kind) {
-    const int nibble = (uint16_t(kind) >> 4) & 0xF;
-    return nibble == 1 || nibble == 6 || nibble == 7;
-}
-
-// One recruit placed as live editing places an actor: on a copy of the
-// World, committed only when every step succeeded, with the same refusals.
-Result<size_t> place_recruit(World& world, int16_t definition, int16_t kind, Vector3<int32_t> at, int16_t facing,
-                             const assets::Assets& assets) {
-    const actor::Actor* player = world.player();
-    if (!world.free_play() || player == nullptr || player->health <= 0 ||
-        (player->motion.action >= kFirstStealthKill && player->motion.action <= kLastStealthKill))
-        return fail("Placing actors requires a living player outside a cutscene or stealth kill");
-    World copy = world;
-    const size_t slot = MORVEK_TRY(copy.create_defined_actor(definition, kind, at, facing, assets));
-    actor::Actor& a = copy.agents[slot].actor;
-
-    terrain::Cursor cursor;
-    const auto floor = MORVEK_TRY(terrain::level(copy.stage_collision, cursor, lifted(at, kSpawnLift),
-                                                 terrain::Lookup::Fresh));
-    if (!floor) return fail("No collision floor below that destination");
-    at.y = *floor;
-    terrain::probe::Probe probe;
-    MORVEK_TRY(probe.sample(copy.stage_collision, cursor, assets.collision_rules, lifted(at, a.dimensions[1]),
-                            a.dimensions[0], false, false));
-    if (probe.blocked != 0) return fail("Destination is blocked or too close to a wall");
-
-    morvek_assets::morvek2::layout::Actor placed;
-    placed.position = {at.x, at.y, at.z};
-    placed.kind = definition;
-    placed.program = reinforcements::kRecruitProgram;
-    placed.value_6 = facing;
-    MORVEK_TRY(copy.configure_actor(slot, placed, assets));
-    if (slot >= kPlacedLimit) return fail("Too many placed actors");
-
-    ai::runtime::Agent& agent = copy.agents[slot];
-    agent.slot = int16_t(~uint16_t(slot));
-    agent.actor.position = at;
-    agent.actor.previous = at;
-    agent.actor.terrain = probe;
-    agent.sight.destination = at;
-    MORVEK_TRY(copy.activate_actor(slot, assets));
-    MORVEK_TRY(copy.publish(slot, assets));
-    MORVEK_TRY(copy.collision.compute([&copy](size_t model) { return copy.scene.world(model); }));
-
-    if (eliminate_all(copy.mission) && agent.actor.health > 0 && !uncounted(agent.actor.kind)) {
-        mission::Population& p = copy.mission.population;
-        if (int(p.bosses) + int(p.guards) > kQuotaMax) return fail("This mission's enemy quota is full");
-        p.guards = wrap::to_u8(p.guards + 1);
-    }
-    world = std::move(copy);
-    return slot;
 }
 
 }  // namespace
@@ -304,7 +246,14 @@ Status World::update_reinforcements(const assets::Assets& assets) {
         const int16_t kind = caller.definition_kind();
 
         for (uint16_t n = 0; n < group && reinforcement_capacity(); ++n) {
-            const size_t recruit = MORVEK_TRY(place_recruit(*this, definition, kind, spawn, facing, assets));
+            Placement request;
+            request.position = spawn;
+            request.definition = definition;
+            request.kind = kind;
+            request.program = reinforcements::kRecruitProgram;
+            request.facing = facing;
+            request.snap = true;
+            const size_t recruit = MORVEK_TRY(place_actor(request, assets));
             ai::runtime::Agent& agent = agents[recruit];
             agent.behavior.profile.recruitment = Recruitment::Reinforcement;
             agent.behavior.profile.recruited_by = f;

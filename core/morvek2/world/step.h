@@ -4,6 +4,7 @@
 // with the recorded activation budget and display cadence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <type_traits>
@@ -39,6 +40,30 @@ namespace morvek_core::morvek2::world {
 
 namespace step {
 
+// The first half's phases in their order. A sink with a `phase` member
+// hears each as it begins, and each actor's frame with its slot; no other
+// sink pays for it.
+enum class Phase : uint8_t {
+    Bleeding,
+    Ambient,
+    Pad,
+    Camera,
+    Actor,
+    Ribbons,
+    Environment,
+    Items,
+    Hud,
+    Training,
+    Effects,
+    Reinforcements,
+    Frame,
+};
+
+template <class Sink>
+void begin(Sink& sink, Phase phase, size_t slot = 0) {
+    if constexpr (requires { sink.phase(phase, slot); }) sink.phase(phase, slot);
+}
+
 // The stage's events of a sink that does not take them as an
 // `environment::Events` itself, such as the comparison harness's.
 template <class Sink>
@@ -54,23 +79,30 @@ template <class Sink>
 Result<frame::Frame> World::begin_recorded_update(uint16_t pad, const assets::Assets& assets, Sink& sink) {
     static_assert(controls::Events<Sink>);
     // 1. Bleeding.
+    step::begin(sink, step::Phase::Bleeding);
     bleeding_tick();
     // 2. The ambient cue, which becomes the frame's sound.
+    step::begin(sink, step::Phase::Ambient);
     const std::optional<audio::Sound> ambient =
         audio.ambient(area, assets.ambience_interval, tick, random, assets.resources.math);
     // 3. The pad gate.
+    step::begin(sink, step::Phase::Pad);
     if (!step::pad_open(mission)) pad = 0;
     // 4. The camera.
+    step::begin(sink, step::Phase::Camera);
     MORVEK_TRY(update_camera(assets, false));
     // 5. The actors, counted once: one placed meanwhile first runs next frame.
     const size_t actors = agents.size();
     for (size_t slot = 0; slot < actors; ++slot) {
         if (agents[slot].actor.flags & activation::kInactive) continue;
+        step::begin(sink, step::Phase::Actor, slot);
         MORVEK_TRY(update_actor(slot, pad, assets, sink));
     }
     // 6. Weapon ribbons.
+    step::begin(sink, step::Phase::Ribbons);
     MORVEK_TRY(sample_weapon_ribbons(assets));
     // 7. The stage objects and scenery.
+    step::begin(sink, step::Phase::Environment);
     environment::scenery::Frame scenery;
     if constexpr (std::is_base_of_v<environment::Events, Sink>) {
         scenery = MORVEK_TRY(update_environment(assets, static_cast<environment::Events&>(sink)));
@@ -80,18 +112,26 @@ Result<frame::Frame> World::begin_recorded_update(uint16_t pad, const assets::As
     }
     // 8 and 9. The items, under their gate.
     ItemOutput items;
-    if (step::items_open(mission)) items = MORVEK_TRY(update_items(assets, sink));
+    if (step::items_open(mission)) {
+        step::begin(sink, step::Phase::Items);
+        items = MORVEK_TRY(update_items(assets, sink));
+    }
     // 10. The HUD, under the gate tested again.
+    step::begin(sink, step::Phase::Hud);
     MORVEK_TRY(update_hud(step::items_open(mission), items.reticle));
     // 11. Training.
+    step::begin(sink, step::Phase::Training);
     const tutorial::Output lesson = MORVEK_TRY(update_training(assets));
     // 12. Effects, the item quads in front of the effect quads.
+    step::begin(sink, step::Phase::Effects);
     effects::Frame drawn = MORVEK_TRY(update_effects(assets));
     items.quads.insert(items.quads.end(), drawn.quads.begin(), drawn.quads.end());
     drawn.quads = std::move(items.quads);
     // 13. Reinforcements; a failure drops the effects frame with the step.
+    step::begin(sink, step::Phase::Reinforcements);
     MORVEK_TRY(update_reinforcements(assets));
     // 14. The frame.
+    step::begin(sink, step::Phase::Frame);
     frame::Frame out;
     out.lesson_cue = lesson.narration;
     out.course_entered = lesson.entered;

@@ -182,6 +182,59 @@ TEST(Morvek2Collision, PairTest) {
     }
 }
 
+TEST(Morvek2Collision, ACrowdedTableFindsEveryPairInAscendingOrder) {
+    // 150 boxes packed in a small space, some sharing owners or their low
+    // x edge, one with a negative size: every slot's contacts equal the
+    // pairs a test of every pair finds, in ascending order. A box near the
+    // 32-bit edge keeps the wrapped pairs.
+    for (const bool near_edge : {false, true}) {
+        SCOPED_TRACE(near_edge ? "near the edge" : "in the middle");
+        Collision table;
+        table.growable = true;
+        Placements world;
+        uint32_t seed = 12345;
+        auto next = [&seed](uint32_t range) {
+            seed = seed * 1103515245u + 12345u;
+            return int32_t((seed >> 8) % range);
+        };
+        for (size_t m = 0; m < 150; ++m) {
+            const Vector3<int16_t> size{int16_t(next(300)), int16_t(next(300)), int16_t(next(300))};
+            add(table, m, m % 7 == 0 ? std::optional<size_t>(m % 3) : std::nullopt,
+                m == 40 ? Vector3<int16_t>{-5, 100, 100} : size);
+            world.at(m, {m % 11 == 0 ? 1000 : next(3000) - 1500, next(600), next(3000) - 1500});
+        }
+        if (near_edge) {
+            add(table, 150, std::nullopt, {700, 700, 700});
+            world.at(150, {int32_t(0x7FFFFFF0), 0, 0});
+            add(table, 151, std::nullopt, {700, 700, 700});
+            world.at(151, {int32_t(0x80000010u), 0, 0});
+        }
+        ASSERT_TRUE(table.compute(world.lookup()).ok());
+        std::vector<std::vector<size_t>> expected(table.count);
+        auto within = [](int32_t a, int32_t b, int16_t ra, int16_t rb) {
+            const int32_t d = int32_t(uint32_t(a) - uint32_t(b));
+            return (d < 0 ? -int64_t(d) : int64_t(d)) <= int64_t(ra) + rb;
+        };
+        for (size_t i = 0; i < table.count; ++i)
+            for (size_t j = 0; j < table.count; ++j) {
+                const Slot& a = table.slots[i];
+                const Slot& b = table.slots[j];
+                if (i == j || (a.owner && b.owner && *a.owner == *b.owner)) continue;
+                if (within(a.position.x, b.position.x, a.size.x, b.size.x) &&
+                    within(a.position.y, b.position.y, a.size.y, b.size.y) &&
+                    within(a.position.z, b.position.z, a.size.z, b.size.z))
+                    expected[i].push_back(j);
+            }
+        size_t pairs = 0;
+        for (size_t i = 0; i < table.count; ++i) {
+            EXPECT_EQ(table.slots[i].contacts, expected[i]) << i;
+            pairs += expected[i].size();
+        }
+        EXPECT_GT(pairs, 200u);  // crowded enough to mean something
+        if (near_edge) EXPECT_EQ(table.slots[150].contacts, std::vector<size_t>{151});
+    }
+}
+
 TEST(Morvek2Collision, OwnerlessColliderTouchesABodyAndWeaponThatNeverTouchEachOther) {
     Collision table;
     Placements world;

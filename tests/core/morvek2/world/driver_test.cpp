@@ -1091,5 +1091,28 @@ TEST(Morvek2Events, ScriptedEventsReplayExactly) {
     EXPECT_EQ(resumed.sink.calls, first.sink.calls);
 }
 
+TEST(Morvek2Driver, RefreshContactsFreezesTheStrikingSlotsOfJointsWithoutTheirBit) {
+    // Joints 0 and 2 share model 40: bit 0 set, bit 2 clear, so its slot is
+    // frozen; model 41 (joint 1, bit set) stays; a striking slot on no joint,
+    // a removed one and a plain body slot are left alone.
+    rig::Rig rig;
+    rig.joints = {40, 41, 40, 43};
+    collision::Collision table;
+    const auto add = [&](size_t model, uint16_t flags) { table.insert(model).value()->flags = flags; };
+    add(40, collision::kStriking);
+    add(41, collision::kStriking);
+    add(42, collision::kStriking);
+    add(43, collision::kStriking | collision::kRemoved);
+    add(44, collision::kBody);
+    Actor a;
+    a.attack.contacts = 0b0011;
+    refresh_contacts(a, rig, table);
+    EXPECT_EQ(table.slots[0].flags, collision::kStriking | collision::kFrozen);
+    EXPECT_EQ(table.slots[1].flags, collision::kStriking);
+    EXPECT_EQ(table.slots[2].flags, collision::kStriking);
+    EXPECT_EQ(table.slots[3].flags, collision::kStriking | collision::kRemoved);
+    EXPECT_EQ(table.slots[4].flags, collision::kBody);
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::world::controls

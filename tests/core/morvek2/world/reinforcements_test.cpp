@@ -253,6 +253,65 @@ TEST(Morvek2Reinforcements, CallConditions) {
     }
 }
 
+// The stage with the player beyond the caller at x 40,000 and the floor of
+// the cell x 25,000 to 35,000 between them raised to `ridge` (grid units,
+// ten world units each): the lines from the player's eye to the spawn
+// point's foot, middle and head cross that cell at different heights.
+ReinforcementStage ridge_stage(int16_t ridge) {
+    ReinforcementStage s = morvek_test::reinforcement_stage();
+    s.world.agents[0].actor.position = {40000, -20, 300};
+    std::vector<std::vector<morvek_assets::terrain::Node>> cells;
+    for (int16_t row = 0; row < 2; ++row)
+        for (int16_t column = 0; column < 5; ++column) {
+            const int16_t x0 = int16_t(-500 + 1000 * column), z0 = int16_t(-500 + 1000 * row);
+            const int16_t y = row == 0 && column == 3 ? ridge : 0;
+            cells.push_back({morvek_test::flat_node(x0, z0, int16_t(x0 + 1000), int16_t(z0 + 1000), y,
+                                                    morvek_test::kPlainFloor)});
+        }
+    s.world.stage_collision =
+        morvek_test::stage_grid({.x = -500, .z = -500, .columns = 5, .rows = 2, .cell_size = 1000, .cells = cells});
+    return s;
+}
+
+TEST(Morvek2Reinforcements, ASpawnPointSeenAtAnyOfItsThreeHeightsIsNotUsed) {
+    // Which of the three lines over the ridge are clear, per ridge height.
+    auto clear_lines = [](const ReinforcementStage& s) {
+        const actor::Actor& hero = s.world.agents[0].actor;
+        const actor::Actor& caller = s.world.agents[kStageCaller].actor;
+        const V eye{hero.position.x, hero.position.y - hero.dimensions[1], hero.position.z};
+        const V spawn{morvek_test::kStageCallerAt[0], 0, morvek_test::kStageCallerAt[2]};
+        std::vector<bool> clear;
+        for (const int32_t above : {0, caller.dimensions[1] / 2, int32_t(caller.dimensions[1])}) {
+            const auto covered =
+                s.world.reinforcement_cover(eye, {spawn.x, spawn.y - above, spawn.z}, s.assets.resources.math);
+            EXPECT_TRUE(covered.ok()) << covered.error();
+            clear.push_back(covered.ok() && !*covered);
+        }
+        return clear;
+    };
+    struct Case {
+        const char* name;
+        int16_t ridge;
+        std::vector<bool> clear;
+        Recruitment caller;
+    };
+    const Case cases[] = {
+        {"only the head in view", -45, {false, false, true}, Recruitment::Requested},
+        {"the middle and the head in view", -30, {false, true, true}, Recruitment::Requested},
+        {"all three hidden", -60, {false, false, false}, Recruitment::Called},
+        {"all three in view", 0, {true, true, true}, Recruitment::Requested},
+    };
+    for (const Case& c : cases) {
+        ReinforcementStage s = ridge_stage(c.ridge);
+        EXPECT_EQ(clear_lines(s), c.clear) << c.name;
+        World& w = s.world;
+        w.configure_reinforcements({.count = 1}, 0);
+        request_as_coward(w);
+        ASSERT_TRUE(w.update_reinforcements(s.assets).ok()) << c.name;
+        EXPECT_EQ(profile(w, kStageCaller).recruitment, c.caller) << c.name;
+    }
+}
+
 TEST(Morvek2Reinforcements, GroupSizeDraws) {
     // The recruits' placement draws their stock; the group size is one
     // draw before them, only for a count of 2 or more with `random`.

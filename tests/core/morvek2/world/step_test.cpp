@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -233,6 +234,51 @@ TEST(Morvek2WorldStep, AReinforcementFailureEndsTheFirstHalf) {
     EXPECT_EQ(frame.error(), "Invalid Morvek 2 alert difficulty");
     EXPECT_EQ(w.agents.size(), before + 1);  // the recruit stays
     EXPECT_EQ(w.tick, tick);                 // the second half never ran
+}
+
+// A sink that logs the first half's phases as they begin.
+struct PhaseLog : StepRecord {
+    std::vector<std::pair<step::Phase, size_t>> phases;
+    void phase(step::Phase p, size_t slot) { phases.emplace_back(p, slot); }
+};
+
+TEST(Morvek2WorldStep, PhasesRunInOrderAndARecruitWaitsForTheNextFrame) {
+    using P = step::Phase;
+    morvek_test::ReinforcementStage s = morvek_test::reinforcement_stage();
+    World& w = s.world;
+    w.configure_reinforcements({.count = 1}, 0);
+    morvek_test::request_as_coward(w);
+    w.agents[morvek_test::kStageVictim].actor.flags |= activation::kInactive;
+    const size_t before = w.agents.size();
+    auto expected = [&](size_t actors) {
+        std::vector<std::pair<P, size_t>> e{{P::Bleeding, 0}, {P::Ambient, 0}, {P::Pad, 0}, {P::Camera, 0}};
+        for (size_t slot = 0; slot < actors; ++slot)
+            if (!(w.agents[slot].actor.flags & activation::kInactive)) e.emplace_back(P::Actor, slot);
+        for (const P p : {P::Ribbons, P::Environment, P::Items, P::Hud, P::Training, P::Effects, P::Reinforcements,
+                          P::Frame})
+            e.emplace_back(p, 0);
+        return e;
+    };
+    const auto first = expected(before);
+    PhaseLog log;
+    ASSERT_TRUE(w.step(0, s.assets, log).ok());
+    // The recruit was placed in this step, after the actors ran.
+    ASSERT_EQ(w.agents.size(), before + 1);
+    ASSERT_FALSE(w.agents[before].actor.flags & activation::kInactive);
+    EXPECT_EQ(log.phases, first);
+
+    const auto second = expected(w.agents.size());
+    log.phases.clear();
+    ASSERT_TRUE(w.step(0, s.assets, log).ok());
+    EXPECT_EQ(log.phases, second);
+    EXPECT_NE(std::find(second.begin(), second.end(), std::pair{P::Actor, before}), second.end());
+
+    // A mission finished 20 frames ago skips the items, not the HUD.
+    w.mission.phase = mission::phase::Finished{.finished_at = 20};
+    log.phases.clear();
+    ASSERT_TRUE(w.step(0, s.assets, log).ok());
+    EXPECT_EQ(std::count(log.phases.begin(), log.phases.end(), std::pair{P::Items, size_t(0)}), 0);
+    EXPECT_EQ(std::count(log.phases.begin(), log.phases.end(), std::pair{P::Hud, size_t(0)}), 1);
 }
 
 // A scripted pad: directions, buttons and rests in a fixed pattern.
