@@ -1,3 +1,18 @@
+// Where the environment's level values live in the loaded level:
+//
+// | level value                          | field                                        |
+// |--------------------------------------|----------------------------------------------|
+// | a dynamic's shape index              | `Dynamic::model` (one `Bounds` entry and one |
+// |                                      |   `object_sizes` entry per object model)     |
+// | a dynamic's parameter                | `Dynamic::trigger`, cut to 16 bits           |
+// | a dynamic's kind                     | `Dynamic::kind` read as signed 16-bit        |
+// | a shape's three reference offsets    | `Bounds::offset`                             |
+// | a shape's height value               | `Bounds::height`                             |
+// | a shape's two half-extents (e, f)    | `Bounds::width`, `Bounds::depth`             |
+// | a shape's scenery visibility size    | `Level::object_sizes`                        |
+// | a static's effect type and phase     | `static_effect`, `static_phase`              |
+// | a grid cell's first byte             | `activity`                                   |
+// | a trigger placement                  | `objects::Trigger`, field for field          |
 #include "core/morvek2/environment/environment.h"
 
 #include <algorithm>
@@ -7,27 +22,90 @@
 #include "core/math/math.h"
 #include "core/morvek2/collision.h"
 #include "core/morvek2/visibility.h"
+#include "core/random.h"
+#include "core/scene.h"
 
 namespace morvek_core::morvek2::environment {
-
-// Not built yet: an environment without objects, changing nothing.
-morvek_assets::Result<Environment> Environment::create(const morvek_assets::morvek2::level::Level&, scene::Scene&,
-                                                       const math::Math&, random::Random&) {
-    return Environment{};
-}
 
 namespace {
 
 namespace w = morvek_assets::wrap;
+using morvek_assets::morvek2::level::objects::Code;
+
+// A kind 9 object's reference point lies this far below its placement,
+// whatever its shape says.
+constexpr int32_t kLowReference = 500;
+
 
 bool counts_frames(int16_t kind) { return kind > 9 && kind != 18 && kind != 256 && kind != 257; }
 bool never_collides(int16_t kind) { return kind == 19 || kind == 257 || kind == -1; }
 bool pass_through(int16_t kind) { return kind == 5 || kind == 6 || kind == 7 || kind == 20 || kind == 256; }
 
+// Bits 16 to 21 of one draw.
+int16_t drawn_phase(random::Random& random) {
+    random.next();
+    return int16_t((random.seed >> 16) & 0x3F);
+}
+
 }  // namespace
 
-// The loaded grid keeps whether a cell holds scenery, not its first byte, so
-// an object in a used cell answers 1.
+// A static's code is its effect type: the placement keeps no other byte
+// that could say so.
+std::optional<uint16_t> static_effect(const morvek_assets::morvek2::level::objects::Static& placement) {
+    if (const auto* code = std::get_if<Code>(&placement.source)) return code->value;
+    return std::nullopt;
+}
+
+// The placement keeps no byte for a stored phase.
+int16_t static_phase(const morvek_assets::morvek2::level::objects::Static&) { return 0; }
+
+// The loaded grid keeps whether a cell is used, not its first byte.
+uint8_t activity(const morvek_assets::morvek2::level::grid::Grid& grid, size_t cell) {
+    return cell < grid.cells.size() && grid.cells[cell] ? 1 : 0;
+}
+
+morvek_assets::Result<Environment> Environment::create(const morvek_assets::morvek2::level::Level& level,
+                                                       scene::Scene& scene, const math::Math& math,
+                                                       random::Random& random) {
+    const auto& placements = level.objects;
+    Environment e;
+    // 1. Phases: a draw for each static carrying an effect, none for the others.
+    e.phases.reserve(placements.statics.size());
+    for (const auto& placement : placements.statics)
+        e.phases.push_back(static_effect(placement) ? drawn_phase(random) : static_phase(placement));
+    // 2. Objects, one after the other; the nodes of earlier ones stay on a failure.
+    e.objects.reserve(placements.dynamics.size());
+    for (const auto& d : placements.dynamics) {
+        const int16_t kind = int16_t(d.kind);
+        const math::Vector3<int32_t> position{d.position[0], d.position[1], d.position[2]};
+        math::Vector3<int32_t> reference = position;
+        if (d.model) {
+            if (*d.model >= placements.bounds.size()) return morvek_assets::fail("Missing Morvek 2 object bounds");
+            const auto& offset = placements.bounds[*d.model].offset;
+            const auto [s, c] = math.pair(w::add16(d.angle, 1024));
+            reference.x = w::add32(reference.x, ((s >> 7) * offset[2]) >> 5);
+            reference.y = w::add32(reference.y, kind == 9 ? kLowReference : offset[1]);
+            reference.z = w::add32(reference.z, ((c >> 7) * offset[0]) >> 5);
+        }
+        const uint32_t cell = MORVEK_TRY(level.grid->object_cell({reference.x, reference.y, reference.z}));
+        const size_t model = scene.add(std::nullopt, math::Matrix{math.rotate_yxz({0, d.angle, 0}), reference});
+        Object o;
+        o.model = model;
+        o.cell = cell;
+        o.position = position;
+        o.angle = d.angle;
+        o.bounds = d.model;
+        o.kind = kind;
+        o.param = d.trigger ? w::to_i16(*d.trigger) : 0;
+        e.objects.push_back(o);
+    }
+    // 3. Triggers, their clocks stopped.
+    e.triggers.reserve(placements.triggers.size());
+    for (const auto& t : placements.triggers)
+        e.triggers.push_back({{t.position[0], t.position[1], t.position[2]}, t.angle, t.kind, t.target, 0});
+    return e;
+}
+
 morvek_assets::Result<uint8_t> Environment::activate_object(size_t index, const morvek_assets::morvek2::level::Level& level,
                                                             const visibility::View& view, collision::Collision& collision,
                                                             const math::Math& math) {
@@ -36,10 +114,10 @@ morvek_assets::Result<uint8_t> Environment::activate_object(size_t index, const 
     if (counts_frames(o.kind) && o.param != 0) o.phase = w::add16(o.phase, 1);
     if (o.bounds) {
         if (*o.bounds >= level.object_sizes.size()) return morvek_assets::fail("Missing Morvek 2 scenery size");
-        const auto& cells = level.grid->cells;
-        if (view.object(o.position, level.object_sizes[*o.bounds]) && o.cell < cells.size() && cells[o.cell]) {
+        const uint8_t active = activity(*level.grid, o.cell);
+        if (view.object(o.position, level.object_sizes[*o.bounds]) && active != 0) {
             if (!never_collides(o.kind)) MORVEK_TRY(enable_collision(index, level.objects.bounds, collision, math));
-            return uint8_t{1};
+            return active;
         }
     }
     collision.remove(o.model);

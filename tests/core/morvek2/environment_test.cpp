@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+#include "assets/morvek2/level.h"
+#include "core/morvek2/environment/environment.h"
+#include "core/morvek2/environment/scenery.h"
+#include "core/random.h"
+#include "core/scene.h"
+#include "tests/support/math_tables.h"
+#include "tests/support/morvek2_world.h"
+
+namespace morvek_core::morvek2::environment {
+namespace {
+
+namespace codec = morvek_assets::codec;
+namespace placed = morvek_assets::morvek2::level::objects;
+using math::Vector3;
+using morvek_assets::morvek2::level::Level;
+using morvek_test::furniture_level;
+using morvek_test::furniture_placement;
+using morvek_test::kEmptyColumnX;
+using morvek_test::kOffsetShape;
+using morvek_test::kPlainShape;
+using morvek_test::kUsedColumnX;
+using morvek_test::synthetic_math;
+
+const math::Math& tables() { return synthetic_math(); }
+
+// The environment of `level` over a fresh scene; the scene and the draws
+// are the caller's to inspect.
+struct Built {
+    scene::Scene scene;
+    random::Random random{0x1234};
+    morvek_assets::Result<Environment> environment = Environment{};
+};
+
+Built build(const Level& level) {
+    Built b;
+    b.environment = Environment::create(level, b.scene, tables(), b.random);
+    return b;
+}
+
+// ---- Construction ----------------------------------------------------------
+
+TEST(Morvek2Environment, OnlyStaticsCarryingAnEffectDrawTheirPhase) {
+    Level level = furniture_level();
+    level.objects.statics = {{{}, {}, placed::Code{3}}, {{}, {}, placed::Model{0}}, {{}, {}, placed::Code{7}}};
+    const Built b = build(level);
+    ASSERT_TRUE(b.environment.ok()) << b.environment.error();
+
+    random::Random expected{0x1234};
+    expected.next();
+    const auto first = int16_t((expected.seed >> 16) & 0x3F);
+    expected.next();
+    const auto third = int16_t((expected.seed >> 16) & 0x3F);
+    EXPECT_EQ(b.environment->phases, (std::vector<int16_t>{first, 0, third}));
+    EXPECT_EQ(b.random, expected);
+    EXPECT_EQ(b.random.calls, 2u);
+}
+
+struct PlacementCase {
+    const char* name;
+    uint16_t kind;
+    int16_t angle;
+    std::optional<uint32_t> shape;
+    std::optional<uint32_t> param;
+    std::array<int32_t, 3> at;
+    Vector3<int32_t> reference;  // where its node stands
+    size_t cell;
+};
+
+// Shape 0's offsets are (100, -200, 300); the synthetic table gives sine
+// 4096 and cosine 0 at a quarter turn, and (2896, -2896) at 1536.
+const PlacementCase kPlacements[] = {
+    {"no shape: the placement itself", 0, 0, std::nullopt, std::nullopt, {kUsedColumnX, -100, 500},
+     {kUsedColumnX, -100, 500}, morvek_test::kUsedCell},
+    {"angle 0: the third offset along x", 0, 0, kOffsetShape, std::nullopt, {kUsedColumnX, 0, 500},
+     {kUsedColumnX + 300, -200, 500}, morvek_test::kUsedCell},
+    {"angle 1024: the first offset along -z", 0, 1024, kOffsetShape, std::nullopt, {kUsedColumnX, 0, 500},
+     {kUsedColumnX, -200, 400}, morvek_test::kUsedCell},
+    // (22 x 300) >> 5 = 206 and (-23 x 100) >> 5 = -72: both shifts floor.
+    {"angle 512: shifts floor", 0, 512, kOffsetShape, std::nullopt, {kUsedColumnX, 0, 500},
+     {kUsedColumnX + 206, -200, 428}, morvek_test::kUsedCell},
+    {"kind 9: 500 below whatever its offset", 9, 0, kOffsetShape, std::nullopt, {kUsedColumnX, 0, 500},
+     {kUsedColumnX + 300, 500, 500}, morvek_test::kUsedCell},
+    {"kind 9 without a vertical offset", 9, 0, kPlainShape, std::nullopt, {kUsedColumnX, -300, 500},
+     {kUsedColumnX, 200, 500}, morvek_test::kUsedCell},
+    {"an empty cell", 0, 0, kPlainShape, std::nullopt, {kEmptyColumnX, 0, 500}, {kEmptyColumnX, 0, 500},
+     morvek_test::kEmptyCell},
+    {"kind 0xFFFF and a parameter past 16 bits", 0xFFFF, 0, kPlainShape, 0x12345, {kUsedColumnX, 0, 500},
+     {kUsedColumnX, 0, 500}, morvek_test::kUsedCell},
+};
+
+TEST(Morvek2Environment, ObjectsStandAtTheirReferencePoints) {
+    for (const PlacementCase& c : kPlacements) {
+        SCOPED_TRACE(c.name);
+        Level level = furniture_level();
+        level.objects.dynamics = {furniture_placement(c.kind, c.at, c.shape, c.param, c.angle)};
+        const Built b = build(level);
+        ASSERT_TRUE(b.environment.ok()) << b.environment.error();
+        ASSERT_EQ(b.environment->objects.size(), 1u);
+        const Object& o = b.environment->objects[0];
+
+        Object expected;
+        expected.model = b.scene.models.size() - 1;
+        expected.cell = c.cell;
+        expected.position = {c.at[0], c.at[1], c.at[2]};
+        expected.angle = c.angle;
+        expected.bounds = c.shape;
+        expected.kind = int16_t(c.kind);
+        expected.param = c.param ? int16_t(*c.param & 0xFFFF) : 0;
+        EXPECT_EQ(o, expected);
+
+        const scene::Model& node = b.scene.models[o.model];
+        EXPECT_EQ(node.parent, std::nullopt);
+        EXPECT_EQ(node.local.translation, c.reference);
+        EXPECT_EQ(node.local.rotation, tables().rotate_yxz({0, c.angle, 0}));
+        EXPECT_EQ(b.random.calls, 0u);
+    }
+}
+
+TEST(Morvek2Environment, TriggersCopyTheirPlacementsAndTheRestStartsAtRest) {
+    Level level = furniture_level();
+    level.objects.triggers = {{{1, 2, 3}, -5, 19, 0x0302}, {{4, 5, 6}, 7, 0, 1}};
+    const Built b = build(level);
+    ASSERT_TRUE(b.environment.ok()) << b.environment.error();
+
+    Environment expected;
+    expected.triggers = {{{1, 2, 3}, -5, 19, 0x0302, 0}, {{4, 5, 6}, 7, 0, 1, 0}};
+    EXPECT_EQ(*b.environment, expected);
+    EXPECT_EQ(b.environment->fire, (scenery::Fire{std::nullopt, -1}));
+    EXPECT_EQ(b.environment->flame_palette, 3);
+}
+
+TEST(Morvek2Environment, TheFirstFailureEndsConstructionKeepingEarlierNodes) {
+    const struct {
+        const char* name;
+        placed::Dynamic bad;
+        std::string message;
+    } cases[] = {
+        {"a shape past the bounds", furniture_placement(0, {kUsedColumnX, 0, 500}, 2),
+         "Missing Morvek 2 object bounds"},
+        {"a point outside the grid", furniture_placement(0, {morvek_test::kOutsideGridX, 0, 500}, kPlainShape),
+         "Morvek 2 object is outside its map grid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Level level = furniture_level();
+        const auto good = furniture_placement(0, {kUsedColumnX, 0, 500});
+        level.objects.dynamics = {good, c.bad, good};
+        const Built b = build(level);
+        ASSERT_FALSE(b.environment.ok());
+        EXPECT_EQ(b.environment.error(), c.message);
+        EXPECT_EQ(b.scene.models.size(), scene::Scene().models.size() + 1);
+    }
+}
+
+// ---- Activation --------------------------------------------------------------
+
+// One object of the furniture level, built by `Environment::create`.
+struct Furnished {
+    Level level = furniture_level();
+    scene::Scene scene;
+    collision::Collision collision;
+    Environment environment;
+
+    explicit Furnished(const placed::Dynamic& placement) {
+        level.objects.dynamics = {placement};
+        random::Random random;
+        environment = Environment::create(level, scene, tables(), random).value();
+    }
+    Object& object() { return environment.objects[0]; }
+    visibility::View seen(bool visible) {
+        return visible ? morvek_test::seeing_near(object().position) : morvek_test::seeing_nothing();
+    }
+    morvek_assets::Result<uint8_t> activate(bool visible) {
+        return environment.activate_object(0, level, seen(visible), collision, tables());
+    }
+    const collision::Slot* slot() const { return collision.get(environment.objects[0].model); }
+};
+
+struct ActivationCase {
+    const char* name;
+    uint16_t kind;
+    int16_t angle;
+    int32_t x;
+    std::optional<uint32_t> shape;
+    bool visible;
+    uint8_t active;
+    std::optional<uint16_t> flags;  // none: no live collider
+    Vector3<int16_t> size;
+};
+
+// Shape 0: height 200, half-extents e 500 and f 300; shape 1: height 0, e
+// 200 and f 700.
+const ActivationCase kActivations[] = {
+    {"a door in sight", 0, 0, kUsedColumnX, kOffsetShape, true, 1, 0x1000, {500, 100, 500}},
+    {"the larger half-extent", 0, 0, kUsedColumnX, kPlainShape, true, 1, 0x1000, {700, 300, 700}},
+    {"out of sight", 0, 0, kUsedColumnX, kOffsetShape, false, 0, std::nullopt, {}},
+    {"an unused cell in sight", 0, 0, kEmptyColumnX, kOffsetShape, true, 0, std::nullopt, {}},
+    {"no shape", 0, 0, kUsedColumnX, std::nullopt, true, 0, std::nullopt, {}},
+    {"an opened door", 0xFFFF, 0, kUsedColumnX, kOffsetShape, true, 1, std::nullopt, {}},
+    {"kind 19", 19, 0, kUsedColumnX, kOffsetShape, true, 1, std::nullopt, {}},
+    {"kind 257", 257, 0, kUsedColumnX, kOffsetShape, true, 1, std::nullopt, {}},
+    {"kind 5 at angle 0: (e, f)", 5, 0, kUsedColumnX, kOffsetShape, true, 1, 0x1200, {500, 100, 300}},
+    {"kind 5 at a quarter turn: (-f, e)", 5, 1024, kUsedColumnX, kOffsetShape, true, 1, 0x1200, {-300, 100, 500}},
+    {"kind 6", 6, 0, kUsedColumnX, kOffsetShape, true, 1, 0x1200, {500, 100, 500}},
+    {"kind 7", 7, 0, kUsedColumnX, kOffsetShape, true, 1, 0x1200, {500, 100, 500}},
+    {"kind 20", 20, 0, kUsedColumnX, kOffsetShape, true, 1, 0x1200, {500, 100, 500}},
+    {"kind 256", 256, 0, kUsedColumnX, kOffsetShape, true, 1, 0x1200, {500, 100, 500}},
+    {"kind 18", 18, 0, kUsedColumnX, kOffsetShape, true, 1, 0x1000, {500, 100, 500}},
+};
+
+TEST(Morvek2Environment, ActiveObjectsHoldAColliderAndInactiveOnesLoseIt) {
+    for (const ActivationCase& c : kActivations) {
+        SCOPED_TRACE(c.name);
+        Furnished f(furniture_placement(c.kind, {c.x, 0, 500}, c.shape, std::nullopt, c.angle));
+        // A collider from an earlier frame, which an inactive object retires.
+        if (c.active == 0) f.collision.insert(f.object().model).value()->flags = 0x1000;
+
+        const auto active = f.activate(c.visible);
+        ASSERT_TRUE(active.ok()) << active.error();
+        EXPECT_EQ(*active, c.active);
+        const collision::Slot* slot = f.slot();
+        if (!c.flags) {
+            EXPECT_EQ(slot, nullptr);
+            continue;
+        }
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(slot->flags, *c.flags);
+        EXPECT_EQ(slot->size, c.size);
+        EXPECT_EQ(slot->owner, std::nullopt);
+        EXPECT_EQ(slot->offset, (Vector3<int16_t>{}));
+    }
+}
+
+TEST(Morvek2Environment, ALiveColliderIsLeftAsItIs) {
+    Furnished f(furniture_placement(5, {kUsedColumnX, 0, 500}, kOffsetShape, std::nullopt, 1024));
+    auto* slot = f.collision.insert(f.object().model).value();
+    slot->flags = 0x1234;
+    slot->size = {1, 2, 3};
+    const collision::Collision before = f.collision;
+    ASSERT_TRUE(f.activate(true).ok());
+    EXPECT_EQ(f.collision, before);
+}
+
+TEST(Morvek2Environment, TheCameraViewDecidesActivation) {
+    // Straight ahead of the camera, 8,000 beyond its focus: on screen.
+    Furnished f(furniture_placement(0, {0, 0, 10000}, kOffsetShape));
+    const auto ahead = f.environment.activate_object(0, f.level, morvek_test::camera_view(), f.collision, tables());
+    ASSERT_TRUE(ahead.ok()) << ahead.error();
+    EXPECT_EQ(*ahead, 1);
+    EXPECT_NE(f.slot(), nullptr);
+}
+
+TEST(Morvek2Environment, FrameCountersRunOnceStartedEvenWhileInactive) {
+    const struct {
+        uint16_t kind;
+        int16_t param;
+        int16_t phase;  // after three frames
+    } cases[] = {{12, 0, 0}, {12, 1, 3}, {10, -4, 3}, {9, 1, 0}, {18, 1, 0}, {256, 1, 0}, {257, 1, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " param " << c.param);
+        Furnished f(furniture_placement(c.kind, {kUsedColumnX, 0, 500}, kOffsetShape, uint32_t(uint16_t(c.param))));
+        for (const bool visible : {true, false, true}) ASSERT_TRUE(f.activate(visible).ok());
+        EXPECT_EQ(f.object().phase, c.phase);
+    }
+    Furnished wrapping(furniture_placement(12, {kUsedColumnX, 0, 500}, kOffsetShape, 1));
+    wrapping.object().phase = 32767;
+    ASSERT_TRUE(wrapping.activate(false).ok());
+    EXPECT_EQ(wrapping.object().phase, -32768);
+}
+
+TEST(Morvek2Environment, ActivationAndRegistrationMessages) {
+    const auto placement = furniture_placement(0, {kUsedColumnX, 0, 500});
+    {
+        Furnished f(placement);
+        const auto r = f.environment.activate_object(1, f.level, f.seen(true), f.collision, tables());
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "Missing Morvek 2 object");
+    }
+    {
+        Furnished f(placement);
+        f.level.object_sizes.pop_back();
+        f.object().bounds = 1;
+        const auto r = f.activate(true);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "Missing Morvek 2 scenery size");
+    }
+    {
+        Furnished f(placement);
+        for (size_t model = 1000; f.collision.count < collision::kSlots; ++model) ASSERT_TRUE(f.collision.insert(model).ok());
+        const auto r = f.activate(true);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "No free Morvek 2 collision slot");
+    }
+    const struct {
+        const char* name;
+        size_t index;
+        std::optional<size_t> shape;
+        size_t bounds;
+        std::string message;
+    } registrations[] = {
+        {"an index past the objects", 1, 0, 2, "Missing Morvek 2 object"},
+        {"an object without a shape", 0, std::nullopt, 2, "Missing Morvek 2 object model"},
+        {"a shape past the bounds", 0, 1, 1, "Missing Morvek 2 object bounds"},
+    };
+    for (const auto& c : registrations) {
+        SCOPED_TRACE(c.name);
+        Furnished f(placement);
+        f.object().bounds = c.shape;
+        const std::vector<placed::Bounds> bounds(f.level.objects.bounds.begin(),
+                                                 f.level.objects.bounds.begin() + ptrdiff_t(c.bounds));
+        const auto r = f.environment.enable_collision(c.index, bounds, f.collision, tables());
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.message);
+        EXPECT_EQ(f.collision.count, 0u);
+    }
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::environment
