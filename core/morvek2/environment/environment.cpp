@@ -20,6 +20,8 @@
 #include "assets/morvek2/level.h"
 #include "assets/wrap.h"
 #include "core/math/math.h"
+#include "core/morvek2/actor.h"
+#include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/collision.h"
 #include "core/morvek2/visibility.h"
 #include "core/random.h"
@@ -150,13 +152,97 @@ morvek_assets::Status Environment::enable_collision(size_t index,
 
 namespace scenery {
 
-// Not built yet: no flame collider, so nothing touches one.
-morvek_assets::Status Fire::contacts(std::span<const ai::runtime::Agent>, collision::Collision&, Events&) { return {}; }
+namespace {
 
-// Not built yet: the flame registers no collider.
-morvek_assets::Status Fire::flame(const math::Vector3<int32_t>&, bool, int32_t, int16_t&, collision::Collision&,
-                                  scene::Scene&) {
+// The three heroes are kinds 0 to 2.
+constexpr int16_t kHeroKinds = 3;
+constexpr int16_t kBurnInterval = 10;
+constexpr int16_t kBurnDuration = 60;
+constexpr uint8_t kBurnSound = 55;
+
+constexpr uint16_t kFlameFlags = 0x5061;
+constexpr int32_t kStandardFlame = 4096;
+constexpr math::Vector3<int16_t> kStandardFlameBox{500, 300, 500};
+constexpr math::Vector3<int16_t> kSmallFlameBox{150, 100, 150};
+// The cycle counter's low seven bits; bit 7 stays clear.
+constexpr int32_t kCycle = 0x7F;
+constexpr int32_t kCycleBit7 = 0x80;
+// From this count to 127 a flame is in the active part of its cycle.
+constexpr int32_t kActiveFrom = 46;
+
+}  // namespace
+
+morvek_assets::Status Fire::contacts(std::span<const ai::runtime::Agent> agents, collision::Collision& collision,
+                                     Events& sink) {
+    // 1.-2. Only while the flame collider lives.
+    if (!node) return {};
+    const std::optional<size_t> own = collision.index(*node);
+    if (!own) return {};
+    slot = w::to_i16(int64_t(*own));
+    // 3. The owners of the bodies touching it, in contact order.
+    std::vector<size_t> owners;
+    for (const collision::Contact& c : collision.contacts(*node)) {
+        const collision::Slot& other = collision.slots[c.slot];
+        if ((other.flags & collision::kBody) != 0 && other.owner) owners.push_back(*other.owner);
+    }
+    // 4. Burn the heroes and the actors with their weapon out.
+    for (const size_t a : owners) {
+        if (a >= agents.size()) return morvek_assets::fail("Missing Morvek 2 fire contact actor");
+        const actor::Actor& burnt = agents[a].actor;
+        if (burnt.kind >= kHeroKinds && (burnt.flags & actor::kWeaponDrawn) == 0) continue;
+        MORVEK_TRY(sink.emit(event::Burn{a, kBurnInterval, kBurnDuration}));
+        MORVEK_TRY(sink.emit(event::Sound{burnt.position, kBurnSound}));
+    }
+    // 5. Retire the collider.
+    collision.remove(*node);
     return {};
+}
+
+morvek_assets::Status Fire::flame(const math::Vector3<int32_t>& position, bool suppress, int32_t size, int16_t& phase,
+                                  collision::Collision& collision, scene::Scene& scene) {
+    // 1. Count, the low seven bits wrapping alone.
+    const int16_t q = w::add16(phase, 1);
+    phase = int16_t(q & ~kCycleBit7);
+    // 2.-4. Suppressed, the last owner restarting, or quiet.
+    if (suppress) return {};
+    if ((q >> 8) == slot) {
+        phase = 0;
+        return {};
+    }
+    if ((q & kCycle) < kActiveFrom) return {};
+    // 5. The shared node, unless another flame holds the collider.
+    if (node) {
+        if (collision.get(*node) != nullptr) return {};
+        // A restored node outside the scene.
+        if (*node >= scene.models.size()) return morvek_assets::fail("Missing coordinate");
+    } else {
+        node = scene.add(std::nullopt, math::Matrix::identity());
+    }
+    // 6. Move it to the flame.
+    scene.models[*node].set_local(math::Matrix{math::kIdentityRotation, position});
+    // 7. The collider.
+    collision::Slot* registered = MORVEK_TRY(collision.insert(*node));
+    registered->flags = kFlameFlags;
+    registered->size = size == kStandardFlame ? kStandardFlameBox : kSmallFlameBox;
+    // 8. The slot it took, in the high byte.
+    const std::optional<size_t> j = collision.index(*node);
+    if (!j) return morvek_assets::fail("Missing Morvek 2 fire collider");
+    phase = w::to_i16((q & kCycle) | int64_t(*j << 8));
+    return {};
+}
+
+Sprite flame(const morvek_assets::texture::Image& image, math::Vector3<int32_t>& position, int32_t size, bool shift) {
+    // 1. Where a flame of this size burns.
+    if (size < 1024) {
+        position.y = w::add32(position.y, 30);
+    } else if (size > 1024 && size <= 1280) {
+        position.y = w::add32(position.y, 100);
+        if (shift) position.x = w::add32(position.x, 50);
+    } else if (size >= 2048) {
+        position.y = w::sub32(position.y, w::mul32(size, image.height) / 256);
+    }
+    // 2. Its fixed shade, rotation and drawing mode.
+    return {image, position, {size, size}, kFlameShade, 0, kFlameBlend};
 }
 
 std::array<std::optional<Model>, 2> Model::poses(size_t index, const Object& object, int16_t angle,

@@ -7,6 +7,9 @@
 
 #include "assets/codec.h"
 #include "assets/morvek2/level.h"
+#include "core/morvek2/actor.h"
+#include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/collision.h"
 #include "core/morvek2/environment/environment.h"
 #include "core/morvek2/environment/scenery.h"
 #include "core/random.h"
@@ -320,6 +323,214 @@ TEST(Morvek2Environment, ActivationAndRegistrationMessages) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), c.message);
         EXPECT_EQ(f.collision.count, 0u);
+    }
+}
+
+// ---- The scenery fire -----------------------------------------------------------
+
+constexpr Vector3<int32_t> kHearth{1000, -200, 3000};
+
+// Actors, their body colliders and the shared flame over one scene.
+struct FireStage {
+    scene::Scene scene;
+    collision::Collision collision;
+    scenery::Fire fire;
+    std::vector<ai::runtime::Agent> agents;
+    morvek_test::EnvironmentRecord events;
+
+    size_t add_actor(int16_t kind, uint32_t flags, const Vector3<int32_t>& position) {
+        ai::runtime::Agent& a = agents.emplace_back();
+        a.actor.kind = kind;
+        a.actor.flags = flags;
+        a.actor.position = position;
+        return agents.size() - 1;
+    }
+    // A collider of its own node at `at`; its slot index.
+    size_t add_slot(std::optional<size_t> owner, const Vector3<int32_t>& at, uint16_t flags = collision::kBody) {
+        const size_t model = scene.add(std::nullopt, math::Matrix{math::kIdentityRotation, at});
+        collision::Slot* slot = collision.insert(model).value();
+        slot->owner = owner;
+        slot->flags = flags;
+        slot->size = {50, 50, 50};
+        return collision.index(model).value();
+    }
+    morvek_assets::Status flame(int16_t& phase, const Vector3<int32_t>& at = kHearth, int32_t size = 4096,
+                                bool suppress = false) {
+        return fire.flame(at, suppress, size, phase, collision, scene);
+    }
+    morvek_assets::Status contacts() { return fire.contacts(agents, collision, events); }
+    void compute() {
+        ASSERT_TRUE(collision.compute([&](size_t model) { return scene.world(model); }).ok());
+    }
+    const collision::Slot* flame_slot() const { return fire.node ? collision.get(*fire.node) : nullptr; }
+};
+
+TEST(Morvek2SceneryFire, AFlameTakesTheColliderInTheActivePartOfItsCycle) {
+    const struct {
+        const char* name;
+        int16_t phase;
+        bool suppress;
+        int32_t size;
+        int16_t last_owner;  // `slot` of the fire
+        int16_t after;
+        std::optional<Vector3<int16_t>> box;  // none: no collider
+    } cases[] = {
+        {"quiet at 45", 44, false, 4096, -1, 45, std::nullopt},
+        {"active from 46, the slot in the high byte", 45, false, 4096, -1, 0x022E, Vector3<int16_t>{500, 300, 500}},
+        {"an older high byte replaced", 0x0531, false, 4096, -1, 0x0232, Vector3<int16_t>{500, 300, 500}},
+        {"127 wraps to 0, the high byte kept", 0x057F, false, 4096, -1, 0x0500, std::nullopt},
+        {"suppressed, still counting", 60, true, 4096, -1, 61, std::nullopt},
+        {"the last owner restarts", 0x0550, false, 4096, 5, 0, std::nullopt},
+        {"the last owner restarts while quiet", 0x0510, false, 4096, 5, 0, std::nullopt},
+        {"the high byte read signed", int16_t(0xFF50), false, 4096, -1, 0, std::nullopt},
+        {"suppressed before the restart", 0x0550, true, 4096, 5, 0x0551, std::nullopt},
+        {"8192: the small box", 50, false, 8192, -1, 0x0233, Vector3<int16_t>{150, 100, 150}},
+        {"1024: the small box", 50, false, 1024, -1, 0x0233, Vector3<int16_t>{150, 100, 150}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FireStage stage;
+        stage.add_slot(std::nullopt, {});  // two colliders before it: the flame takes slot 2
+        stage.add_slot(std::nullopt, {});
+        stage.fire.slot = c.last_owner;
+        int16_t phase = c.phase;
+        ASSERT_TRUE(stage.flame(phase, kHearth, c.size, c.suppress).ok());
+        EXPECT_EQ(phase, c.after);
+        const collision::Slot* slot = stage.flame_slot();
+        if (!c.box) {
+            EXPECT_EQ(slot, nullptr);
+            continue;
+        }
+        ASSERT_NE(slot, nullptr);
+        EXPECT_EQ(stage.collision.index(*stage.fire.node), 2u);
+        EXPECT_EQ(slot->flags, 0x5061);
+        EXPECT_EQ(slot->size, *c.box);
+        EXPECT_EQ(slot->owner, std::nullopt);
+        EXPECT_EQ(slot->offset, (Vector3<int16_t>{}));
+        const scene::Model& node = stage.scene.models[*stage.fire.node];
+        EXPECT_EQ(node.parent, std::nullopt);
+        EXPECT_EQ(node.local, (math::Matrix{math::kIdentityRotation, kHearth}));
+        EXPECT_EQ(stage.fire.slot, c.last_owner);
+    }
+}
+
+TEST(Morvek2SceneryFire, TheFirstFlameSteppedOwnsTheCollider) {
+    FireStage stage;
+    int16_t first = 50;
+    int16_t second = 0x0160;
+    ASSERT_TRUE(stage.flame(first).ok());
+    ASSERT_TRUE(stage.flame(second, {9000, 0, 9000}).ok());
+    EXPECT_EQ(first, 51);  // slot 0
+    EXPECT_EQ(second, 0x0161);
+    EXPECT_EQ(stage.collision.count, 1u);
+    EXPECT_EQ(stage.scene.models[*stage.fire.node].local.translation, kHearth);
+}
+
+TEST(Morvek2SceneryFire, TheNodeIsMadeOnceAndFollowsEachFlame) {
+    FireStage stage;
+    const size_t nodes = stage.scene.models.size();
+    int16_t a = 50;
+    ASSERT_TRUE(stage.flame(a).ok());
+    stage.compute();
+    ASSERT_TRUE(stage.contacts().ok());  // retired
+    stage.compute();
+    int16_t b = 0x0346;  // it did not own the collider just retired (slot 0)
+    const Vector3<int32_t> elsewhere{-4000, 100, 200};
+    ASSERT_TRUE(stage.flame(b, elsewhere).ok());
+    EXPECT_EQ(stage.scene.models.size(), nodes + 1);
+    EXPECT_EQ(stage.scene.models[*stage.fire.node].local.translation, elsewhere);
+    EXPECT_EQ(stage.scene.models[*stage.fire.node].tick, 0u);
+    ASSERT_NE(stage.flame_slot(), nullptr);
+}
+
+TEST(Morvek2SceneryFire, FlameMessages) {
+    {
+        // A restored node outside the scene.
+        FireStage stage;
+        stage.fire.node = stage.scene.models.size();
+        int16_t phase = 50;
+        const auto r = stage.flame(phase);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "Missing coordinate");
+    }
+    {
+        FireStage stage;
+        for (size_t k = 0; k < collision::kSlots; ++k) stage.add_slot(std::nullopt, {});
+        int16_t phase = 50;
+        const auto r = stage.flame(phase);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "No free Morvek 2 collision slot");
+        EXPECT_EQ(phase, 51);
+    }
+}
+
+TEST(Morvek2SceneryFire, ItsContactsBurnHeroesAndArmedActorsOncePerBody) {
+    FireStage stage;
+    const size_t hero = stage.add_actor(0, 0, {10, 0, 0});
+    const size_t guard = stage.add_actor(40, 0, {20, 0, 0});
+    const size_t armed = stage.add_actor(40, actor::kWeaponDrawn, {30, 0, 0});
+    const size_t twice = stage.add_actor(2, 0, {40, 0, 0});
+    const size_t weapon_only = stage.add_actor(1, 0, {50, 0, 0});
+    for (const size_t a : {hero, guard, armed, twice, twice}) stage.add_slot(a, kHearth);
+    stage.add_slot(weapon_only, kHearth, collision::kStriking);
+    stage.add_slot(std::nullopt, kHearth);
+    stage.add_slot(std::nullopt, {-9000, 0, 0});  // far away
+    int16_t phase = 45;
+    ASSERT_TRUE(stage.flame(phase).ok());
+    const int16_t taken = int16_t(*stage.collision.index(*stage.fire.node));
+    stage.compute();
+
+    ASSERT_TRUE(stage.contacts().ok());
+    using Burn = event::Burn;
+    using Sound = event::Sound;
+    EXPECT_EQ(stage.events.events,
+              (std::vector<Event>{Burn{hero, 10, 60}, Sound{{10, 0, 0}, 55}, Burn{armed, 10, 60}, Sound{{30, 0, 0}, 55},
+                                  Burn{twice, 10, 60}, Sound{{40, 0, 0}, 55}, Burn{twice, 10, 60},
+                                  Sound{{40, 0, 0}, 55}}));
+    EXPECT_EQ(stage.fire.slot, taken);
+    EXPECT_EQ(stage.flame_slot(), nullptr);
+    // The owner restarts its cycle on the same frame.
+    ASSERT_TRUE(stage.flame(phase).ok());
+    EXPECT_EQ(phase, 0);
+}
+
+// A sink that refuses every event.
+struct RefusingSink : Events {
+    morvek_assets::Status emit(const Event&) override { return morvek_assets::fail("refused"); }
+};
+
+TEST(Morvek2SceneryFire, ContactsWithoutAColliderAndTheirMessages) {
+    {
+        FireStage stage;
+        stage.fire.slot = 7;
+        ASSERT_TRUE(stage.contacts().ok());  // no node yet
+        stage.fire.node = stage.add_slot(std::nullopt, kHearth);
+        stage.collision.remove(*stage.fire.node);
+        ASSERT_TRUE(stage.contacts().ok());  // no live collider
+        EXPECT_EQ(stage.fire.slot, 7);
+    }
+    const auto touched = [](FireStage& stage, size_t owner) {
+        stage.add_actor(0, 0, {});
+        stage.add_slot(owner, kHearth);
+        int16_t phase = 50;
+        ASSERT_TRUE(stage.flame(phase).ok());
+        stage.compute();
+    };
+    {
+        FireStage stage;
+        touched(stage, 3);  // past the one actor
+        const auto r = stage.contacts();
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "Missing Morvek 2 fire contact actor");
+        EXPECT_NE(stage.flame_slot(), nullptr);
+    }
+    {
+        FireStage stage;
+        touched(stage, 0);
+        RefusingSink refusing;
+        const auto r = stage.fire.contacts(stage.agents, stage.collision, refusing);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "refused");
     }
 }
 
