@@ -534,5 +534,100 @@ TEST(Morvek2SceneryFire, ContactsWithoutAColliderAndTheirMessages) {
     }
 }
 
+// ---- Scenery models and the flame sprite ---------------------------------------
+
+constexpr Vector3<int32_t> kPlaced{1000, -2000, 3000};
+constexpr int16_t kFacing = 300;
+constexpr size_t kPosed = 4;
+
+Object posed(int16_t kind, int16_t param, int16_t phase, int32_t data = 0) {
+    Object o;
+    o.position = kPlaced;
+    o.angle = kFacing;
+    o.bounds = 1;
+    o.kind = kind;
+    o.param = param;
+    o.phase = phase;
+    o.data = data;
+    return o;
+}
+
+scenery::Model whole(const std::array<int16_t, 3>& pose) {
+    return {scenery::source::Dynamic{kPosed}, 1, false, kPlaced, pose};
+}
+
+TEST(Morvek2SceneryModels, ObjectsPoseAsOneModelUnlessFalling) {
+    const struct {
+        const char* name;
+        Object object;
+        std::optional<scenery::Model> model;
+    } cases[] = {
+        {"a door", posed(0, 3, 7), whole({0, kFacing, 0})},
+        {"kind 9: its data first", posed(9, 0, 0, 0x12345), whole({0x2345, kFacing, 0})},
+        {"kind 256: its data last", posed(256, 0, 0, -2), whole({0, kFacing, -2})},
+        {"kind 257: its data last", posed(257, 0, 0, 0x18000), whole({0, kFacing, -32768})},
+        {"kind 14 not struck", posed(14, 0, 40), whole({0, kFacing, 0})},
+        {"kind 14 at phase 1", posed(14, 1, 1), whole({0, kFacing, 0})},
+        {"kind 14 gone past 80", posed(14, 1, 81), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto models = scenery::Model::poses(kPosed, c.object, 1024, tables());
+        EXPECT_EQ(models[0], c.model);
+        EXPECT_EQ(models[1], std::nullopt);
+    }
+    Object shapeless = posed(0, 0, 0);
+    shapeless.bounds.reset();
+    EXPECT_EQ(scenery::Model::poses(kPosed, shapeless, 0, tables()), (std::array<std::optional<scenery::Model>, 2>{}));
+}
+
+TEST(Morvek2SceneryModels, AStruckObjectFallsInTwoParts) {
+    // The part slides along a + 1024: at a = 0 toward +x (sine 4096), at a =
+    // 1024 toward -z (cosine -4096), at a = -1024 toward +z.
+    const struct {
+        int16_t phase;
+        int16_t angle;
+        Vector3<int32_t> moved;  // from the placement
+        int16_t tilt;
+    } cases[] = {
+        {0, 0, {0, -1000, 0}, 0},     {5, 0, {50, -1000, 0}, 0},      {9, 0, {90, -1000, 0}, 0},
+        {10, 0, {100, -1000, 0}, 0},  {15, 0, {150, -725, 0}, 0},     {19, 0, {150, -469, 0}, 0},
+        {20, 0, {150, -400, 0}, 0},   {25, 0, {150, -25, 0}, 35},     {26, 0, {150, 0, 0}, 48},
+        {30, 0, {150, 0, 0}, 100},    {31, 0, {150, 0, 0}, 110},      {60, 0, {150, 0, 0}, 1000},
+        {61, 0, {150, 0, 0}, 1024},   {80, 0, {150, 0, 0}, 1024},     {40, 1024, {0, 0, -150}, 300},
+        {40, -1024, {0, 0, 150}, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << " angle " << c.angle);
+        const auto models = scenery::Model::poses(kPosed, posed(14, 1, c.phase), c.angle, tables());
+        EXPECT_EQ(models[0], (scenery::Model{scenery::source::Dynamic{kPosed}, 1, true, kPlaced, {0, kFacing, 0}}));
+        const Vector3<int32_t> at{kPlaced.x + c.moved.x, kPlaced.y + c.moved.y, kPlaced.z + c.moved.z};
+        EXPECT_EQ(models[1], (scenery::Model{scenery::source::Dynamic{kPosed}, 1, false, at, {0, c.angle, c.tilt}}));
+    }
+}
+
+TEST(Morvek2SceneryFlame, TheSpriteSitsWhereAFlameOfItsSizeBurns) {
+    morvek_assets::texture::Image image;
+    image.page = 7;
+    image.height = 64;
+    const struct {
+        int32_t size;
+        bool shift;
+        Vector3<int32_t> at;  // from (1000, 2000, 3000)
+    } cases[] = {
+        {1000, false, {1000, 2030, 3000}}, {1000, true, {1000, 2030, 3000}},  {1024, true, {1000, 2000, 3000}},
+        {1025, false, {1000, 2100, 3000}}, {1100, false, {1000, 2100, 3000}}, {1100, true, {1050, 2100, 3000}},
+        {1280, true, {1050, 2100, 3000}},  {1281, true, {1000, 2000, 3000}},  {1500, true, {1000, 2000, 3000}},
+        {2047, false, {1000, 2000, 3000}}, {2048, true, {1000, 1488, 3000}},  {4096, false, {1000, 976, 3000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " shift " << c.shift);
+        Vector3<int32_t> position{1000, 2000, 3000};
+        const scenery::Sprite sprite = scenery::flame(image, position, c.size, c.shift);
+        EXPECT_EQ(position, c.at);
+        EXPECT_EQ(sprite, (scenery::Sprite{image, c.at, {c.size, c.size}, 128, 0, 1}));
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::environment
