@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "assets/codec.h"
@@ -627,6 +629,118 @@ TEST(Morvek2SceneryFlame, TheSpriteSitsWhereAFlameOfItsSizeBurns) {
         EXPECT_EQ(position, c.at);
         EXPECT_EQ(sprite, (scenery::Sprite{image, c.at, {c.size, c.size}, 128, 0, 1}));
     }
+}
+
+// ---- Determinism ------------------------------------------------------------------
+
+constexpr Vector3<int32_t> kRunCentre{kUsedColumnX, 0, 6000};
+constexpr Vector3<int32_t> kStaticFlame{kUsedColumnX - 1000, 0, 6000};
+constexpr Vector3<int32_t> kSmallFlame{kUsedColumnX + 1000, 0, 6500};
+
+// Two effect statics' flames and a torch's, a hero pacing through the
+// first while burning, and a struck object falling, stepped as the world
+// steps them: contacts, flames, activation and poses, then the compute.
+struct FurnitureRun {
+    Level level = furniture_level();
+    scene::Scene scene;
+    collision::Collision collision;
+    Environment environment;
+    std::vector<ai::runtime::Agent> agents;
+    size_t body = 0;  // the hero's body node
+    morvek_test::EnvironmentRecord events;
+    std::vector<scenery::Model> models;
+    random::Random random{77};
+
+    FurnitureRun() {
+        level.objects.statics = {{{}, {}, placed::Code{1}}, {{}, {}, placed::Model{0}}, {{}, {}, placed::Code{2}}};
+        level.objects.dynamics = {furniture_placement(18, {kUsedColumnX, 0, 5000}, kOffsetShape, 1),
+                                  furniture_placement(14, {kUsedColumnX + 1000, 0, 7000}, kPlainShape, 1, 512),
+                                  furniture_placement(0, {kUsedColumnX - 1000, 0, 7000}, kPlainShape)};
+        environment = Environment::create(level, scene, tables(), random).value();
+        environment.phases[1] = 40;  // the second flame out of step with the first
+        ai::runtime::Agent& hero = agents.emplace_back();
+        hero.actor.kind = 0;
+        body = scene.add(std::nullopt, math::Matrix{});
+        collision::Slot* slot = collision.insert(body).value();
+        slot->owner = 0;
+        slot->flags = collision::kBody;
+        slot->size = {100, 400, 100};
+        environment.actor_phases = {90};
+    }
+
+    void frame(size_t f) {
+        // The hero paces 2,000 to and fro across the static flame.
+        auto& hero = agents[0].actor;
+        const int32_t step = int32_t(f % 80);
+        hero.position = {kStaticFlame.x - 1000 + 25 * (step < 40 ? step : 80 - step), 0, kStaticFlame.z};
+        scene.models[body].set_local(math::Matrix{math::kIdentityRotation, hero.position});
+
+        ASSERT_TRUE(environment.fire.contacts(agents, collision, events).ok());
+        auto& phases = environment.phases;
+        ASSERT_TRUE(environment.fire.flame(kStaticFlame, false, 4096, phases[0], collision, scene).ok());
+        ASSERT_TRUE(environment.fire.flame(kSmallFlame, false, 1024, phases[2], collision, scene).ok());
+        ASSERT_TRUE(
+            environment.fire.flame(hero.position, false, 4096, environment.actor_phases[0], collision, scene).ok());
+        Object& torch = environment.objects[0];
+        ASSERT_TRUE(environment.fire.flame(torch.position, f % 50 == 0, 4096, torch.phase, collision, scene).ok());
+
+        const visibility::View view = morvek_test::seeing_near(kRunCentre);
+        for (size_t i = 0; i < environment.objects.size(); ++i) {
+            const auto active = environment.activate_object(i, level, view, collision, tables());
+            ASSERT_TRUE(active.ok()) << active.error();
+            Object& o = environment.objects[i];
+            if (*active != 1 || o.kind != 14) continue;
+            if (!o.captured_angle) o.captured_angle = o.angle;
+            for (const auto& m : scenery::Model::poses(i, o, *o.captured_angle, tables()))
+                if (m) models.push_back(*m);
+        }
+        ASSERT_TRUE(collision.compute([&](size_t model) { return scene.world(model); }).ok());
+        scene.finish_tick();
+    }
+    void run(size_t from, size_t to) {
+        for (size_t f = from; f < to; ++f) {
+            frame(f);
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+    morvek_assets::Bytes bytes() const {
+        morvek_assets::Bytes out;
+        for (const morvek_assets::Bytes& part :
+             {codec::encode(environment), codec::encode(collision), codec::encode(scene), codec::encode(agents),
+              codec::encode(events.events), codec::encode(models), codec::encode(random)})
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    }
+};
+
+TEST(Morvek2FurnitureRun, RunsTwiceAndAcrossRestoreToTheSameBytes) {
+    FurnitureRun first;
+    FurnitureRun second;
+    EXPECT_EQ(first.random.calls, 2u);  // the two effect statics' phases
+    first.run(0, 600);
+    second.run(0, 600);
+    EXPECT_EQ(first.bytes(), second.bytes());
+    EXPECT_EQ(first.random.calls, 2u);
+
+    // It burned, and the object fell in two parts and was gone.
+    const auto burns = std::count_if(first.events.events.begin(), first.events.events.end(),
+                                     [](const Event& e) { return std::holds_alternative<event::Burn>(e); });
+    EXPECT_GT(burns, 1);
+    EXPECT_TRUE(std::any_of(first.models.begin(), first.models.end(), [](const auto& m) { return m.base; }));
+    EXPECT_GT(first.environment.objects[1].phase, 80);
+
+    FurnitureRun saved;
+    saved.run(0, 300);
+    FurnitureRun restored;
+    restored.environment = codec::decode<Environment>(codec::encode(saved.environment)).value();
+    restored.collision = codec::decode<collision::Collision>(codec::encode(saved.collision)).value();
+    restored.scene = codec::decode<scene::Scene>(codec::encode(saved.scene)).value();
+    restored.agents = codec::decode<std::vector<ai::runtime::Agent>>(codec::encode(saved.agents)).value();
+    restored.events.events = codec::decode<std::vector<Event>>(codec::encode(saved.events.events)).value();
+    restored.models = codec::decode<std::vector<scenery::Model>>(codec::encode(saved.models)).value();
+    restored.random = codec::decode<random::Random>(codec::encode(saved.random)).value();
+    restored.run(300, 600);
+    EXPECT_EQ(restored.bytes(), first.bytes());
 }
 
 }  // namespace
