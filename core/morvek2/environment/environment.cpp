@@ -38,7 +38,6 @@ using morvek_assets::morvek2::level::objects::Code;
 // whatever its shape says.
 constexpr int32_t kLowReference = 500;
 
-
 bool counts_frames(int16_t kind) { return kind > 9 && kind != 18 && kind != 256 && kind != 257; }
 bool never_collides(int16_t kind) { return kind == 19 || kind == 257 || kind == -1; }
 bool pass_through(int16_t kind) { return kind == 5 || kind == 6 || kind == 7 || kind == 20 || kind == 256; }
