@@ -2471,3 +2471,35 @@ morvek_assets::morvek2::tutorial::Tutorial training_course() {
 }
 
 }  // namespace morvek_test
+
+// ---- A level for the stage furniture -------------------------------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::level::Level furniture_level() {
+    morvek_assets::morvek2::level::Level level;
+    auto& grid = level.grid.edit();
+    grid.origin = {0, 16, 0};
+    grid.size = {2, 2, 1};
+    grid.cells = {0u, 1u, std::nullopt, std::nullopt};
+    level.objects.bounds = {{{100, -200, 300}, 200, 500, 300}, {{0, 0, 0}, 0, 200, 700}};
+    level.object_sizes = {100, 100};
+    return level;
+}
+
+morvek_assets::morvek2::level::objects::Dynamic furniture_placement(uint16_t kind, const std::array<int32_t, 3>& at,
+                                                                    std::optional<uint32_t> shape,
+                                                                    std::optional<uint32_t> param, int16_t angle) {
+    return {at, angle, kind, shape, param};
+}
+
+morvek_core::morvek2::visibility::View seeing_near(const morvek_core::math::Vector3<int32_t>& focus) {
+    morvek_core::morvek2::visibility::View v;
+    v.eye = v.target = v.focus = focus;
+    v.range = 4000;  // three quarters of it: 3,000
+    return v;
+}
+
+morvek_core::morvek2::visibility::View seeing_nothing() { return {}; }
+
+}  // namespace morvek_test

@@ -1448,3 +1448,45 @@ inline constexpr uint16_t kTrainingReminder = 19;
 morvek_assets::morvek2::tutorial::Tutorial training_course();
 
 }  // namespace morvek_test
+
+// ---- A level for the stage furniture -------------------------------------
+//
+//     Level level = furniture_level();                         // grid, shapes, sizes
+//     level.objects.dynamics.push_back(furniture_placement(14, {kUsedColumnX, 0, 8000}));
+//     Environment e = Environment::create(level, scene, synthetic_math(), random).value();
+
+#include "assets/morvek2/level.h"
+#include "core/morvek2/visibility.h"
+
+namespace morvek_test {
+
+// The grid: two columns along x (0 to 16,000 and 16,000 to 32,000), one
+// row along z (0 to 16,000), two layers, a point at y 0 to -999 in the upper
+// one. The first column's cells are used; the second's are empty, and a
+// point there falls back to its empty lower cell. Beyond x 32,000 lies
+// outside the grid.
+inline constexpr int32_t kUsedColumnX = 8000;
+inline constexpr int32_t kEmptyColumnX = 24000;
+inline constexpr int32_t kOutsideGridX = 40000;
+inline constexpr size_t kUsedCell = 1;
+inline constexpr size_t kEmptyCell = 2;
+
+// Bounds shapes: 0 offsets (100, -200, 300), height 200, half-extents 500
+// and 300; 1 offsets 0, height 0, half-extents 200 and 700. Scenery size
+// 100 each.
+inline constexpr size_t kOffsetShape = 0;
+inline constexpr size_t kPlainShape = 1;
+
+morvek_assets::morvek2::level::Level furniture_level();
+morvek_assets::morvek2::level::objects::Dynamic furniture_placement(uint16_t kind,
+                                                                    const std::array<int32_t, 3>& at,
+                                                                    std::optional<uint32_t> shape = kOffsetShape,
+                                                                    std::optional<uint32_t> param = std::nullopt,
+                                                                    int16_t angle = 0);
+// A view that sees whatever lies within 3,000 of `focus` and nothing
+// beyond it.
+morvek_core::morvek2::visibility::View seeing_near(const morvek_core::math::Vector3<int32_t>& focus);
+// A view that sees nothing away from the origin.
+morvek_core::morvek2::visibility::View seeing_nothing();
+
+}  // namespace morvek_test

@@ -22,6 +22,10 @@ namespace morvek_assets::morvek2::level {
 struct Level;
 namespace objects {
 struct Bounds;
+struct Static;
+}  // namespace objects
+namespace grid {
+struct Grid;
 }
 }  // namespace morvek_assets::morvek2::level
 namespace morvek_core::math {
@@ -44,6 +48,16 @@ namespace morvek_core::morvek2::environment {
 
 // The flame palette a new environment shows.
 inline constexpr uint8_t kInitialFlamePalette = 3;
+
+// How the environment reads a static placement: the effect type it
+// carries, if any (such a static takes a random start phase), and the start
+// phase of the others. Read nowhere else, so that a new reading of the
+// placement changes these alone.
+std::optional<uint16_t> static_effect(const morvek_assets::morvek2::level::objects::Static& placement);
+int16_t static_phase(const morvek_assets::morvek2::level::objects::Static& placement);
+// The activity byte of a grid cell: 1 for a used cell, 0 for an empty one
+// or a cell past the grid.
+uint8_t activity(const morvek_assets::morvek2::level::grid::Grid& grid, size_t cell);
 
 // A level dynamic placement.
 struct Object {
@@ -89,7 +103,9 @@ struct Environment {
     MORVEK_FIELDS(objects, triggers, phases, latch, fire, actor_phases, scrolls, effect_clock, flame_palette)
     bool operator==(const Environment&) const = default;
 
-    // The level's objects and triggers, their models in `scene`.
+    // The level's objects and triggers, a scene node appended for each
+    // object, and a random start phase for each static carrying an effect.
+    // The first failure ends it, the nodes appended before it kept.
     static morvek_assets::Result<Environment> create(const morvek_assets::morvek2::level::Level& level,
                                                      scene::Scene& scene, const math::Math& math,
                                                      random::Random& random);

@@ -102,6 +102,14 @@ struct Sprite {
     bool operator==(const Sprite&) const = default;
 };
 
+inline constexpr uint8_t kFlameShade = 128;
+inline constexpr uint8_t kFlameBlend = 1;
+
+// The sprite of a flame of `size` at `position`, which moves to where a
+// flame of that size burns: small ones drop, mid-sized ones drop further
+// (and with `shift` step aside), large ones rise by the image's height.
+Sprite flame(const morvek_assets::texture::Image& image, math::Vector3<int32_t>& position, int32_t size, bool shift);
+
 // A dynamic light of fires, torches and light emitters.
 struct Light {
     std::array<int32_t, 2> radii{};

@@ -99,10 +99,11 @@ TEST(Morvek2EnvironmentPhase, EmittersAdvanceTheirPhasesAndAddLights) {
     };
     const std::vector<Case> cases = {
         // Flames: raised by size x 16 / 256 from 2,048 up.
-        {"fire", 0, 5, 5, {light(4096, 4096, {0, -256, 1000}, 0, kFireColour, 115, 128, 1)}},
-        {"large fire", 1, 5, 5, {light(4096, 4096, {0, -256, 1000}, 0, kFireColour, 115, 128, 1)}},
-        {"huge fire", 2, 5, 5, {light(8192, 8192, {0, -512, 1000}, 0, kFireColour, 115, 128, 1)}},
-        {"small fire", 6, 5, 5, {light(1536, 1536, at, 0, kFireColour, 115, 128, 1)}},
+        // Flames count their cycle; at 6 they are quiet.
+        {"fire", 0, 5, 6, {light(4096, 4096, {0, -256, 1000}, 0, kFireColour, 115, 128, 1)}},
+        {"large fire", 1, 5, 6, {light(4096, 4096, {0, -256, 1000}, 0, kFireColour, 115, 128, 1)}},
+        {"huge fire", 2, 5, 6, {light(8192, 8192, {0, -512, 1000}, 0, kFireColour, 115, 128, 1)}},
+        {"small fire", 6, 5, 6, {light(1536, 1536, at, 0, kFireColour, 115, 128, 1)}},
         // Kind 5 at 63 wraps to 0: entry 7, radius 3,082 raised by 8 x 3082 / 256.
         {"glow wraps", 5, 63, 0, {light(3082, 3082, {0, -96, 1000}, 0, colour(7), 74, 128, 1)}},
         // p = 9: ((9 >> 2) % 16) % 3 = 2, the cycle's third entry, 5.
@@ -1004,6 +1005,23 @@ struct Stretch {
     std::vector<uint64_t> draws;
     size_t events = 0;
 };
+// The world step's closing compute takes away the colliders retired this
+// frame (the shared flame collider every frame it was touched); the stage's
+// contacts are set by hand, so the live slots stay where they are meanwhile.
+void retire_removed(World& world) {
+    auto& table = world.collision;
+    std::vector<size_t> held;
+    for (size_t i = 0; i < table.count; ++i) {
+        auto& slot = table.slots[i];
+        if ((slot.flags & collision::kFrozen) != 0) continue;
+        slot.flags |= collision::kFrozen;
+        held.push_back(slot.model);
+    }
+    ASSERT_TRUE(table.compute([&](size_t model) { return world.scene.world(model); }).ok());
+    for (const size_t model : held)
+        if (auto* slot = table.get_mut(model)) slot->flags &= uint16_t(~collision::kFrozen);
+}
+
 Stretch run(EnvironmentStage& stage, size_t from, size_t to) {
     Stretch out;
     for (size_t f = from; f < to; ++f) {
@@ -1012,6 +1030,7 @@ Stretch run(EnvironmentStage& stage, size_t from, size_t to) {
         const auto frame = stage.update();
         EXPECT_TRUE(frame.ok()) << f << ": " << frame.error();
         if (!frame.ok()) break;
+        retire_removed(stage.world());
         const auto bytes = morvek_assets::codec::encode(*frame);
         out.frames.insert(out.frames.end(), bytes.begin(), bytes.end());
         out.draws.push_back(stage.world().random.calls - before);
@@ -1068,7 +1087,7 @@ TEST(Morvek2EnvironmentPhase, ActivationCountsFramesAndShapesColliders) {
     EXPECT_EQ(objects[counting].phase, 3);
     EXPECT_EQ(objects[idle].phase, 0);
     EXPECT_EQ(objects[away].phase, 3);
-    EXPECT_EQ(objects[fire].phase, 0);
+    EXPECT_EQ(objects[fire].phase, 3);  // counted by its flame, quiet still
     EXPECT_EQ(stage.object_slot(away), nullptr);
     // Half extents 500 (x) and 300 (z), height 200; a quarter turn swaps them.
     ASSERT_NE(stage.object_slot(turned), nullptr);
