@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -823,6 +824,140 @@ TEST(Morvek2Tactics, GuardHomeAttackingAndHoldingAnItem) {
     Context context = stage.context();
     EXPECT_EQ(GuardHome::update(guard, context, {}, 0, phase, motions.apply()).value(), Decision{});
     EXPECT_FALSE(guard.roaming);
+}
+
+// An archer, a dog, a flanker and a home guard against a target that walks
+// a fixed figure, attacking and swimming now and then; all four draw from
+// one generator, as the world's guards do, and every frame each decides once.
+struct MixedFight {
+    CombatStage archer = stage_at(9000, morvek_test::kCombatArcherKind);
+    CombatStage dog = stage_at(6000, morvek_test::kCombatDogKind);
+    CombatStage flanker = stage_at(3500, morvek_test::kCombatKinds[1]);
+    CombatStage keeper = stage_at(5000, morvek_test::kCombatKinds[2]);
+    Fighter archer_fighter = fighter::create(morvek_test::kCombatArcherKind, archer.resources.registry).value();
+    Fighter dog_fighter = fighter::create(morvek_test::kCombatDogKind, dog.resources.registry).value();
+    Flank flank{false, fighter::create(morvek_test::kCombatKinds[1], flanker.resources.registry).value()};
+    GuardHome guard{false, 0, fighter::create(morvek_test::kCombatKinds[2], keeper.resources.registry).value()};
+    Vector3<int32_t> home{0, 0, -3000};
+    random::Random random{77};
+    int16_t rotation_phase = 0;
+    uint32_t frame = 0;
+    // Not saved: how often each pressed a fresh Square and how many frames
+    // the flanker was engaged and the home guard roaming, to see that all fought.
+    std::array<int, 4> strikes{};
+    int engaged_frames = 0;
+    int roaming_frames = 0;
+
+    MixedFight() {
+        for (CombatStage* s : {&archer, &dog, &flanker, &keeper}) {
+            for (const uint8_t i : {1, 4, 5, 6, 8, 10, 15}) s->guard.actor.inventory.counts[i] = 2;
+        }
+    }
+
+    std::array<CombatStage*, 4> stages() { return {&archer, &dog, &flanker, &keeper}; }
+
+    Status step() {
+        const int32_t t = int32_t(frame);
+        const auto stages_now = stages();
+        for (size_t g = 0; g < stages_now.size(); ++g) {
+            CombatStage& stage = *stages_now[g];
+            auto& agent = stage.guard;
+            actor::Actor& body = agent.actor;
+            // The target's script, seen from each guard at its own offset.
+            stage.place_target(500 + (t * 37 + int32_t(g) * 2100) % (g == 3 ? 7000 : 17000));
+            stage.target->state = t % 45 < 9 ? actor::State::Attack
+                                  : t % 200 >= 150 ? actor::State::Swimming
+                                                   : actor::State::Normal;
+            agent.sight.angle = int16_t((t * 53 + int32_t(g) * 300) % 1600 - 800);
+            agent.sight.player_angle = int16_t((t * 29) % 2400 - 1200);
+            stage.facing = agent.sight.angle < 0 ? -agent.sight.angle : agent.sight.angle;
+            stage.player_held = int16_t(t % 45 < 9 ? 0x8000 : 0x0040 * (t % 2));
+            // The home guard passes to and fro by its home.
+            body.position = {((t * 91 + int32_t(g) * 700) % 10000) - 5000, 0, g == 3 ? home.z : 0};
+            stage.random = random;
+            Context context = stage.context();
+            const ApplyMotion apply = [&body](int16_t motion) {
+                body.motion.action = motion;
+                body.motion.frame = 0;
+                return Status{};
+            };
+            Decision decision;
+            if (g == 0) decision = MORVEK_TRY(fighter::update(archer_fighter, context, frame, rotation_phase, apply));
+            if (g == 1) decision = MORVEK_TRY(fighter::update(dog_fighter, context, frame, rotation_phase, apply));
+            if (g == 2) decision = MORVEK_TRY(Flank::update(flank, context, apply));
+            if (g == 3) decision = MORVEK_TRY(GuardHome::update(guard, context, home, frame, rotation_phase, apply));
+            random = stage.random;
+            // A crude body: the pad, a turn, an attack of 20 frames, the forced input played out.
+            body.pad.update(decision.buttons);
+            if (decision.buttons & kRight) body.rotation.y = int16_t(body.rotation.y + 16);
+            if (decision.buttons & kLeft) body.rotation.y = int16_t(body.rotation.y - 16);
+            body.motion.frame = int16_t((body.motion.frame + 1) % 30);
+            if (decision.buttons & kSquare) {
+                ++strikes[g];
+                body.state = actor::State::Attack;
+                body.motion.frame = 0;
+            } else if (body.state == actor::State::Attack && body.motion.frame >= 20) {
+                body.state = actor::State::Normal;
+            }
+            auto& forced = agent.behavior.forced;
+            if (decision.forced) forced = decision.forced;
+            if (forced && --forced->remaining <= 0) forced.reset();
+        }
+        engaged_frames += flank.engaged;
+        roaming_frames += guard.roaming;
+        ++frame;
+        return {};
+    }
+
+    morvek_assets::Bytes bytes() {
+        morvek_assets::Bytes out;
+        const auto append = [&](const morvek_assets::Bytes& b) { out.insert(out.end(), b.begin(), b.end()); };
+        for (CombatStage* s : stages()) append(codec::encode(s->guard));
+        append(codec::encode(archer_fighter));
+        append(codec::encode(dog_fighter));
+        append(codec::encode(flank));
+        append(codec::encode(guard));
+        append(codec::encode(random));
+        append(codec::encode(rotation_phase));
+        return out;
+    }
+
+    // The saved records decoded into a fresh fight at the same frame.
+    MixedFight restored() {
+        MixedFight r;
+        r.frame = frame;
+        const auto there = r.stages();
+        const auto here = stages();
+        for (size_t g = 0; g < here.size(); ++g) {
+            there[g]->guard = codec::decode<runtime::Agent>(codec::encode(here[g]->guard)).value();
+        }
+        r.archer_fighter = codec::decode<Fighter>(codec::encode(archer_fighter)).value();
+        r.dog_fighter = codec::decode<Fighter>(codec::encode(dog_fighter)).value();
+        r.flank = codec::decode<Flank>(codec::encode(flank)).value();
+        r.guard = codec::decode<GuardHome>(codec::encode(guard)).value();
+        r.random = codec::decode<random::Random>(codec::encode(random)).value();
+        r.rotation_phase = codec::decode<int16_t>(codec::encode(rotation_phase)).value();
+        return r;
+    }
+};
+
+TEST(Morvek2Tactics, MixedFightIsDeterministicAcrossSaveAndRestore) {
+    MixedFight first, second, resumed;
+    for (int i = 0; i < 900; ++i) {
+        ASSERT_TRUE(first.step().ok()) << i;
+        ASSERT_TRUE(second.step().ok()) << i;
+    }
+    EXPECT_EQ(first.bytes(), second.bytes());
+    EXPECT_GT(first.random.calls, 300u) << first.random.calls;
+    for (size_t g = 0; g < first.strikes.size(); ++g) EXPECT_GT(first.strikes[g], 0) << g;
+    EXPECT_GT(first.engaged_frames, 0);
+    EXPECT_GT(first.roaming_frames, 0);
+    // Save at 450 and continue from the decoded records.
+    for (int i = 0; i < 450; ++i) ASSERT_TRUE(resumed.step().ok());
+    MixedFight restored = resumed.restored();
+    EXPECT_EQ(restored.bytes(), resumed.bytes());
+    for (int i = 450; i < 900; ++i) ASSERT_TRUE(restored.step().ok()) << i;
+    EXPECT_EQ(restored.bytes(), first.bytes());
 }
 
 }  // namespace fighters_test
