@@ -211,7 +211,9 @@ TEST(Morvek2Ranged, UpdateByDistanceFacingAndDraws) {
         EXPECT_EQ(decision.value().motion, std::nullopt) << row.name;
         EXPECT_EQ(ranged.thrown_item, row.thrown_after) << row.name;
         EXPECT_EQ(stage.guard.actor.rotation.y, row.yaw) << row.name;
-        if (row.yaw != 2048) EXPECT_EQ(stage.guard.sight.angle, 0) << row.name;
+        if (row.yaw != 2048) {
+            EXPECT_EQ(stage.guard.sight.angle, 0) << row.name;
+        }
         const auto& chosen = stage.guard.actor.inventory.selected;
         EXPECT_EQ(chosen ? std::optional<uint8_t>(chosen->number) : std::nullopt, row.selected) << row.name;
     }
@@ -421,7 +423,9 @@ TEST(Morvek2Tactics, ClearOffsetOnlyTouchesTheMeleeVariants) {
         expected.offset = {};
         std::visit(
             [&](auto& v) {
-                if constexpr (requires { v.value.offset; }) EXPECT_EQ(v.value, expected);
+                if constexpr (requires { v.value.offset; }) {
+                    EXPECT_EQ(v.value, expected);
+                }
             },
             f);
     }
