@@ -257,10 +257,6 @@ Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, 
 
 // Bodies of other states, not built yet.
 template <class Sink>
-Status Driver<Sink>::swimming(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Swimming);
-}
-template <class Sink>
 Status Driver<Sink>::jumping(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
     return unbuilt_state(actor::State::Jumping);
 }
@@ -1171,3 +1167,6 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 }
 
 }  // namespace morvek_core::morvek2::world::controls
+
+// The bodies kept in their own files.
+#include "core/morvek2/world/controls/swimming_body.h"
