@@ -2483,14 +2483,12 @@ morvek_assets::morvek2::collision::Collision stunt_stage() {
                        .cell_size = 1000,
                        .cells = {{flat_node(0, 0, 499, 1000, 0, kPlainFloor), flat_node(500, 0, 999, 1000, 0, kWater),
                                   flat_node(500, 0, 999, 1000, bed, kPlainFloor)},
-                                 {flat_node(1000, 0, 1999, 100, 0, kPlainFloor),
+                                 {flat_node(1000, 0, 1999, 200, 0, kPlainFloor),
                                   flat_node(px, pz, int16_t(px + 10), int16_t(pz + 10), 0, kPlainFloor)},
                                  {flat_node(2000, 0, 2999, 1000, 0, kSlopeAlongX, 0xFFFF, 300)},
                                  {flat_node(3000, 0, 3100, 100, 0, kSlopeAlongX, 0xFFFF, 300),
                                   flat_node(3200, 0, 3300, 100, 0, kSlopeAlongX, 0xFFFF, 50),
-                                  flat_node(3400, 0, 3500, 50, 0, kSlopeAlongZ, 0xFFFF, 150),
-                                  flat_node(3600, 0, 3600, 100, 0, kPlainFloor),
-                                  flat_node(3700, 50, 3800, 50, 0, kPlainFloor)}}});
+                                  flat_node(3400, 0, 3500, 50, 0, kSlopeAlongZ, 0xFFFF, 150)}}});
 }
 
 ControlWorld stunt_world() {

@@ -1460,12 +1460,12 @@ namespace morvek_test {
 // One row of cells 10,000 wide, z 0..10,000:
 // the bank, a plain floor at 0 for x 0..4,999, beside the pool, a water
 // surface at 0 for x 5,000..9,999 over its bed at kStuntPoolBed; the wall
-// corridor, a floor at 0 for x 10,000..19,999 by z 0..1,000 (nothing beyond
+// corridor, a floor at 0 for x 10,000..19,999 by z 0..2,000 (nothing beyond
 // either z edge), and the pillar, a floor 100 square at kStuntPillar with
 // nothing around it; the tilt slope, x 20,000..29,999 falling 3,000 toward
 // +x; the landing surfaces at z 0..1,000: a steep x slope (rise 3,000 over
-// 1,000), a gentle one (500 over 1,000), a steep z slope (1,500 over 500 in
-// z), a floor without x extent and one without z extent.
+// 1,000), a gentle one (500 over 1,000) and a steep z slope (1,500 over 500
+// in z).
 inline constexpr int32_t kStuntPoolX = 7000;
 inline constexpr int32_t kStuntBankEdge = 5000;
 inline constexpr int32_t kStuntPoolBed = 2000;
@@ -1473,15 +1473,13 @@ inline constexpr int32_t kStuntMiddleZ = 5000;
 inline constexpr int16_t kStuntFaceBank = 1024;  // facing -x
 inline constexpr int32_t kStuntCorridorX = 15000;
 inline constexpr int32_t kStuntNearWall = 200;   // z: 200 from the corridor's -z edge
+inline constexpr int32_t kStuntOpenZ = 1000;     // z: no edge within 500
 inline constexpr std::array<int32_t, 2> kStuntPillar{17050, 5050};
 inline constexpr int32_t kStuntTiltX = 25000;
 inline constexpr int16_t kStuntFaceDownhill = 3072;  // facing +x
 inline constexpr int32_t kStuntSteepX = 30500;
 inline constexpr int32_t kStuntGentleX = 32500;
 inline constexpr int32_t kStuntSteepZX = 34500;
-inline constexpr int32_t kStuntNoWidthX = 36000;
-inline constexpr int32_t kStuntNoDepthX = 37500;
-inline constexpr int32_t kStuntNoDepthZ = 500;
 morvek_assets::morvek2::collision::Collision stunt_stage();
 
 // Clips of every swimming, jumping and special move, each its own number
