@@ -2541,4 +2541,10 @@ void swim(ControlWorld& w, std::optional<morvek_core::morvek2::physics::Depth> d
     w.world.water = {depth, 0, height};
 }
 
+std::vector<std::string> sink_texts(const ControlRecord& sink) {
+    std::vector<std::string> out;
+    for (const auto& call : sink.calls) out.push_back(call.what);
+    return out;
+}
+
 }  // namespace morvek_test

@@ -1509,5 +1509,7 @@ ControlWorld stunt_world();
 // The world's water this update: `depth` (none out of water), the surface
 // at 0 and the bed `height` below it.
 void swim(ControlWorld& w, std::optional<morvek_core::morvek2::physics::Depth> depth, int32_t height);
+// What the recording sink received, as the events' texts in order.
+std::vector<std::string> sink_texts(const ControlRecord& sink);
 
 }  // namespace morvek_test

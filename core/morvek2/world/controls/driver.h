@@ -257,10 +257,6 @@ Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, 
 
 // Bodies of other states, not built yet.
 template <class Sink>
-Status Driver<Sink>::special(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Special);
-}
-template <class Sink>
 Status Driver<Sink>::item_control(actor::Actor&, control::Request&, control::ControlInput&,
                                   const actor::Resources&) {
     return unbuilt_state(actor::State::Item);
@@ -1167,3 +1163,4 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 // The bodies kept in their own files.
 #include "core/morvek2/world/controls/swimming_body.h"
 #include "core/morvek2/world/controls/jumping.h"
+#include "core/morvek2/world/controls/special.h"

@@ -34,11 +34,7 @@ struct Jumper {
         a.motion.frame = frame;
     }
     ControlStep drive() { return w.drive(kControlHeroSlot, sink); }
-    std::vector<std::string> said() const {
-        std::vector<std::string> out;
-        for (const auto& call : sink.calls) out.push_back(call.what);
-        return out;
-    }
+    std::vector<std::string> said() const { return morvek_test::sink_texts(sink); }
 };
 
 constexpr int32_t kOpenX = morvek_test::kStuntCorridorX;

@@ -36,11 +36,7 @@ struct SwimmingHero {
         w.world.tick = 1;  // off the tail's every-30 ripple
     }
     ControlStep drive() { return w.drive(kControlHeroSlot, sink); }
-    std::vector<std::string> said() const {
-        std::vector<std::string> out;
-        for (const auto& call : sink.calls) out.push_back(call.what);
-        return out;
-    }
+    std::vector<std::string> said() const { return morvek_test::sink_texts(sink); }
 };
 
 using SwimSaid = std::vector<std::string>;
