@@ -152,7 +152,9 @@ TEST(Morvek2JumpingBody, KicksOffAWallOnlyWhileFalling) {
         ASSERT_TRUE(step.status.ok()) << step.status.error();
         EXPECT_EQ(step.request, c.request);
         EXPECT_EQ(j.said(), c.said);
-        if (c.request.action == 0x0605) EXPECT_EQ(a.motion.action, 0x0605);  // changed at once
+        if (c.request.action == 0x0605) {
+            EXPECT_EQ(a.motion.action, 0x0605);  // changed at once
+        }
         EXPECT_EQ(a.velocity, c.velocity);
         EXPECT_FALSE(j.w.world.terrain_options.ignore_steps);  // set only for the sample
     }

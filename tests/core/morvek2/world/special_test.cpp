@@ -87,7 +87,9 @@ TEST(Morvek2SpecialBody, SwitchesTheWeaponAtTheRegistrysFrame) {
         const ControlStep step = m.drive();
         ASSERT_TRUE(step.status.ok()) << step.status.error();
         EXPECT_EQ(bool(a.flags & actor::kWeaponDrawn), c.drawn_before != c.switched);
-        if (!c.switched) EXPECT_EQ(m.w.world.collision, slots);
+        if (!c.switched) {
+            EXPECT_EQ(m.w.world.collision, slots);
+        }
         EXPECT_EQ(m.heard(), c.heard);
         EXPECT_EQ(step.request, (Request{c.action, 1}));
     }
@@ -254,7 +256,9 @@ TEST(Morvek2SpecialBody, TheLandingSaysWhereItLanded) {
             EXPECT_EQ(a.rotation, (Vector3<int16_t>{0, 0, 0}));
             EXPECT_EQ(a.motion.mask, 0xFFFFFFFFu);
         }
-        if (!c.depth) EXPECT_EQ(m.w.world.effects.effects.size() - effects, c.effects);  // the dust
+        if (!c.depth) {
+            EXPECT_EQ(m.w.world.effects.effects.size() - effects, c.effects);  // the dust
+        }
     }
 }
 
@@ -330,9 +334,15 @@ TEST(Morvek2SpecialBody, StopsHoldsAndGestures) {
         ASSERT_TRUE(step.status.ok()) << step.status.error();
         EXPECT_EQ(step.request, c.request);
         EXPECT_EQ(m.heard(), c.heard);
-        if (step.request.kind == 1) EXPECT_EQ(a.velocity, c.velocity);  // else the new clip's
-        if (c.action == 0x070C && c.loops) EXPECT_EQ(a.motion.loops, -1);
-        if (c.request.action == 0x0A26) EXPECT_EQ(a.motion.frame, -10);
+        if (step.request.kind == 1) {
+            EXPECT_EQ(a.velocity, c.velocity);  // else the new clip's
+        }
+        if (c.action == 0x070C && c.loops) {
+            EXPECT_EQ(a.motion.loops, -1);
+        }
+        if (c.request.action == 0x0A26) {
+            EXPECT_EQ(a.motion.frame, -10);
+        }
     }
 
     // While the hero lies dead the taunt's voice is one draw's.

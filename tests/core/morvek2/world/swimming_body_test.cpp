@@ -242,7 +242,9 @@ TEST(Morvek2SwimmingBody, KicksCountCrossInTheHistory) {
         const ControlStep step = s.drive();
         ASSERT_TRUE(step.status.ok()) << step.status.error();
         EXPECT_EQ(step.request.action, c.request);
-        if (c.request == c.action) EXPECT_EQ(a.motion.loops, c.loops_after);
+        if (c.request == c.action) {
+            EXPECT_EQ(a.motion.loops, c.loops_after);
+        }
     }
 
     // A kick steers and pitches the body's speed into the vertical.
@@ -356,7 +358,9 @@ TEST(Morvek2SwimmingBody, AimsAndFiresTheHook) {
         ASSERT_TRUE(run.status.ok()) << run.status.error();
         EXPECT_EQ(run.request, c.request);
         EXPECT_EQ(t.said(), c.said);
-        if (c.request.action == 0x0804) EXPECT_EQ(t.hero().motion.mask, 0xFFFFFFFEu);
+        if (c.request.action == 0x0804) {
+            EXPECT_EQ(t.hero().motion.mask, 0xFFFFFFFEu);
+        }
         EXPECT_EQ(run.input.mode, c.request.action == 0x0512 ? 4 : 19);
         EXPECT_EQ(t.w.world.random.calls - before == 0, c.hook == morvek2::items::grapple::State::Flying);
     }
