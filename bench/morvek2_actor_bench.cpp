@@ -417,3 +417,68 @@ void BM_Morvek2LedgeLetGo(benchmark::State& state) {
 BENCHMARK(BM_Morvek2LedgeLetGo)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// --- Swimming, jumping and landing ------------------------------------------
+
+namespace {
+
+// One state step of the stunt world's hero from the same start each time:
+// `place` puts it into its move.
+template <class Place>
+void stunt_step(benchmark::State& state, Place place) {
+    morvek_test::ControlWorld w = morvek_test::stunt_world();
+    place(w);
+    const m2b::actor::Actor start = w.actor(morvek_test::kControlHeroSlot);
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    const m2b::control::ControlInput first{1, w.world.water, start.pad.held, 0, 0, 0, true, true};
+    for (auto _ : state) {
+        m2b::actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+        hero = start;
+        m2b::control::Request request{uint16_t(hero.motion.action), 1};
+        m2b::control::ControlInput input = first;
+        const auto status = driver.state(hero, request, input, w.tables());
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(request);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Morvek2SwimTreadWater(benchmark::State& state) {
+    stunt_step(state, [](morvek_test::ControlWorld& w) {
+        morvek_test::stand(w, morvek_test::kControlHeroSlot, {morvek_test::kStuntPoolX, 0, morvek_test::kStuntMiddleZ},
+                           0, 0x0510);
+        w.actor(morvek_test::kControlHeroSlot).motion.frame = 3;
+        morvek_test::swim(w, m2b::physics::Depth::Swimming, 2000);
+    });
+}
+BENCHMARK(BM_Morvek2SwimTreadWater);
+
+void BM_Morvek2JumpInFlight(benchmark::State& state) {
+    stunt_step(state, [](morvek_test::ControlWorld& w) {
+        morvek_test::stand(w, morvek_test::kControlHeroSlot,
+                           {morvek_test::kStuntCorridorX, -1000, morvek_test::kStuntOpenZ}, 0, 0x0601);
+        m2b::actor::Actor& a = w.actor(morvek_test::kControlHeroSlot);
+        a.motion.frame = 5;
+        a.terrain.height = 1000;
+        a.pad.held = m2b::input::kUp;
+    });
+}
+BENCHMARK(BM_Morvek2JumpInFlight);
+
+void BM_Morvek2LandingWithTilt(benchmark::State& state) {
+    stunt_step(state, [](morvek_test::ControlWorld& w) {
+        morvek_test::stand(w, morvek_test::kControlHeroSlot, {morvek_test::kStuntTiltX, 1500, morvek_test::kStuntOpenZ},
+                           morvek_test::kStuntFaceDownhill, 0x0702);
+        m2b::actor::Actor& a = w.actor(morvek_test::kControlHeroSlot);
+        a.flags |= 0x10000 | 0x20000;
+        a.fall_speed = 400;
+        a.motion.loops = 1;      // kind 0 is hurt only with its clip played
+        w.world.difficulty = 3;  // the tilt, then spared
+        (void)w.world.animate_actor(morvek_test::kControlHeroSlot, w.assets);
+    });
+}
+BENCHMARK(BM_Morvek2LandingWithTilt);
+
+}  // namespace

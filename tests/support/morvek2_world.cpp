@@ -2522,3 +2522,80 @@ CombatStage fighter_stage(int16_t kind, int32_t distance) {
 }
 
 }  // namespace morvek_test
+
+// ---- Swimming, jumping and special moves ---------------------------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision stunt_stage() {
+    const int16_t bed = int16_t(kStuntPoolBed / 10);
+    const int16_t px = int16_t(kStuntPillar[0] / 10 - 5), pz = int16_t(kStuntPillar[1] / 10 - 5);
+    return stage_grid({.columns = 4,
+                       .cell_size = 1000,
+                       .cells = {{flat_node(0, 0, 499, 1000, 0, kPlainFloor), flat_node(500, 0, 999, 1000, 0, kWater),
+                                  flat_node(500, 0, 999, 1000, bed, kPlainFloor)},
+                                 {flat_node(1000, 0, 1999, 200, 0, kPlainFloor),
+                                  flat_node(px, pz, int16_t(px + 10), int16_t(pz + 10), 0, kPlainFloor)},
+                                 {flat_node(2000, 0, 2999, 1000, 0, kSlopeAlongX, 0xFFFF, 300)},
+                                 {flat_node(3000, 0, 3100, 100, 0, kSlopeAlongX, 0xFFFF, 300),
+                                  flat_node(3200, 0, 3300, 100, 0, kSlopeAlongX, 0xFFFF, 50),
+                                  flat_node(3400, 0, 3500, 50, 0, kSlopeAlongZ, 0xFFFF, 150)}}});
+}
+
+ControlWorld stunt_world() {
+    namespace m2 = morvek_core::morvek2;
+    ControlWorld w = wall_world();
+    w.world.stage_collision = stunt_stage();
+    m2::actor::Resources& resources = w.assets.resources;
+    motions::Clips clips = *resources.clips;
+    std::vector<registry::Registration> moves;
+    auto add = [&](uint16_t action, int16_t number, int16_t frames, int16_t speed_z) {
+        clips[number] = moving_clip(number, frames, 0, speed_z);
+        if (action) moves.push_back({int16_t(action), number});
+    };
+    for (const uint16_t action :
+         {0x0500, 0x0501, 0x0510, 0x0511, 0x0512, 0x0513, 0x0514, 0x0515, 0x0520, 0x0521, 0x0522, 0x0530, 0x0531,
+          0x0532, 0x0533, 0x0534, 0x0535, 0x0536, 0x0537, 0x0600, 0x0601, 0x0602, 0x0603, 0x0604, 0x0605, 0x0606,
+          0x0607, 0x0701, 0x0702, 0x0703, 0x0707, 0x0708, 0x0709, 0x070A, 0x070C, 0x070F, 0x0804, 0x0A23, 0x0A24,
+          0x0A26, 0x0B00}) {
+        int16_t frames = kStuntFrames;
+        if (action == 0x0520) frames = kStuntClimbFrames;
+        if (action == 0x0701) frames = kStuntWeaponFrames;
+        const bool kick = action == 0x0533 || action == 0x0534;
+        add(action, int16_t(0x6000 + action), frames, kick ? kStuntKickSpeed : 0);
+    }
+    add(0x0700, kStuntPlainDraw, kStuntWeaponFrames, 0);
+    add(0, kStuntImportedDraw, kStuntWeaponFrames, 0);
+    add(0, kStuntTimedDraw, kStuntWeaponFrames, 0);
+    add(0x070D, kStuntTauntClip, kStuntTauntFrames, 0);
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    for (auto& definition : resources.registry.actors)
+        if (definition.kind == kControlBody)
+            for (const auto& move : moves) {
+                std::erase_if(definition.motions, [&](const registry::Registration& r) { return r.motion == move.motion; });
+                definition.motions.push_back(move);
+            }
+    resources.registry.imported_weapon_events[kStuntImportedDraw] = {kStuntImportedFrame, true};
+    resources.registry.weapon_timing.push_back({kStuntTimedDraw, kStuntTimedFrame});
+    registry::Actor guard = world_definition(kControlGuard, {});
+    guard.set_weapon(kStuntTauntWeapon);
+    resources.registry.actors.push_back(guard);
+    morvek_assets::morvek2::weapons::Part attachment;
+    attachment.id = kStuntTauntWeapon;
+    attachment.joint = kStuntTauntJoint;
+    attachment.centre = {kStuntTauntCentre[0], kStuntTauntCentre[1], kStuntTauntCentre[2]};
+    resources.weapons.parts.push_back(attachment);
+    return w;
+}
+
+void swim(ControlWorld& w, std::optional<morvek_core::morvek2::physics::Depth> depth, int32_t height) {
+    w.world.water = {depth, 0, height};
+}
+
+std::vector<std::string> sink_texts(const ControlRecord& sink) {
+    std::vector<std::string> out;
+    for (const auto& call : sink.calls) out.push_back(call.what);
+    return out;
+}
+
+}  // namespace morvek_test

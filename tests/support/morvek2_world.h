@@ -1509,3 +1509,68 @@ inline constexpr int16_t kCombatGunnerKind = 209;  // weapon code 0x4004
 CombatStage fighter_stage(int16_t kind, int32_t distance);
 
 }  // namespace morvek_test
+
+// ---- Swimming, jumping and special moves: a pool, walls and slopes --------
+//
+//     ControlWorld w = stunt_world();
+//     stand(w, kControlHeroSlot, {kStuntPoolX, 0, kStuntMiddleZ}, kStuntFaceBank, 0x0511);
+//     swim(w, physics::Depth::Swimming, 2000);   // the water this update
+
+namespace morvek_test {
+
+// One row of cells 10,000 wide, z 0..10,000:
+// the bank, a plain floor at 0 for x 0..4,999, beside the pool, a water
+// surface at 0 for x 5,000..9,999 over its bed at kStuntPoolBed; the wall
+// corridor, a floor at 0 for x 10,000..19,999 by z 0..2,000 (nothing beyond
+// either z edge), and the pillar, a floor 100 square at kStuntPillar with
+// nothing around it; the tilt slope, x 20,000..29,999 falling 3,000 toward
+// +x; the landing surfaces at z 0..1,000: a steep x slope (rise 3,000 over
+// 1,000), a gentle one (500 over 1,000) and a steep z slope (1,500 over 500
+// in z).
+inline constexpr int32_t kStuntPoolX = 7000;
+inline constexpr int32_t kStuntBankEdge = 5000;
+inline constexpr int32_t kStuntPoolBed = 2000;
+inline constexpr int32_t kStuntMiddleZ = 5000;
+inline constexpr int16_t kStuntFaceBank = 1024;  // facing -x
+inline constexpr int32_t kStuntCorridorX = 15000;
+inline constexpr int32_t kStuntNearWall = 200;   // z: 200 from the corridor's -z edge
+inline constexpr int32_t kStuntOpenZ = 1000;     // z: no edge within 500
+inline constexpr std::array<int32_t, 2> kStuntPillar{17050, 5050};
+inline constexpr int32_t kStuntTiltX = 25000;
+inline constexpr int16_t kStuntFaceDownhill = 3072;  // facing +x
+inline constexpr int32_t kStuntSteepX = 30500;
+inline constexpr int32_t kStuntGentleX = 32500;
+inline constexpr int32_t kStuntSteepZX = 34500;
+morvek_assets::morvek2::collision::Collision stunt_stage();
+
+// Clips of every swimming, jumping and special move, each its own number
+// (0x6000 + action), kStuntFrames long unless named; the draw 0x0700 plays
+// kStuntPlainDraw (no weapon entry), kStuntImportedDraw has an imported
+// event at kStuntImportedFrame with its sound, kStuntTimedDraw the timing
+// list's frame kStuntTimedFrame (the Japanese edition: used unchanged).
+inline constexpr int16_t kStuntFrames = 20;
+inline constexpr int16_t kStuntClimbFrames = 60;  // 0x0520, pushed from frame 40
+inline constexpr int16_t kStuntKickSpeed = -40;   // 0x0533 and 0x0534: speeds (0, -40)
+inline constexpr int16_t kStuntWeaponFrames = 60;
+inline constexpr int16_t kStuntPlainDraw = 0x6700;
+inline constexpr int16_t kStuntImportedDraw = 0x67E0;
+inline constexpr int16_t kStuntImportedFrame = 7;
+inline constexpr int16_t kStuntTimedDraw = 0x67E1;
+inline constexpr int16_t kStuntTimedFrame = 30;
+inline constexpr int16_t kStuntTauntClip = 289;  // 0x070D, 40 frames: the throw at frame 20
+inline constexpr int16_t kStuntTauntFrames = 40;
+// The guard's own kind has a definition of its own, with the taunt weapon:
+// its attachment row on joint kStuntTauntJoint at kStuntTauntCentre.
+inline constexpr int16_t kStuntTauntWeapon = 0x0104;
+inline constexpr uint16_t kStuntTauntJoint = 5;
+inline constexpr std::array<int16_t, 3> kStuntTauntCentre{10, -20, 30};
+
+// `wall_world` on `stunt_stage` with those clips and definitions.
+ControlWorld stunt_world();
+// The world's water this update: `depth` (none out of water), the surface
+// at 0 and the bed `height` below it.
+void swim(ControlWorld& w, std::optional<morvek_core::morvek2::physics::Depth> depth, int32_t height);
+// What the recording sink received, as the events' texts in order.
+std::vector<std::string> sink_texts(const ControlRecord& sink);
+
+}  // namespace morvek_test

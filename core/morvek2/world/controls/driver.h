@@ -257,18 +257,6 @@ Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, 
 
 // Bodies of other states, not built yet.
 template <class Sink>
-Status Driver<Sink>::swimming(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Swimming);
-}
-template <class Sink>
-Status Driver<Sink>::jumping(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Jumping);
-}
-template <class Sink>
-Status Driver<Sink>::special(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Special);
-}
-template <class Sink>
 Status Driver<Sink>::item_control(actor::Actor&, control::Request&, control::ControlInput&,
                                   const actor::Resources&) {
     return unbuilt_state(actor::State::Item);
@@ -1171,3 +1159,8 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 }
 
 }  // namespace morvek_core::morvek2::world::controls
+
+// The bodies kept in their own files.
+#include "core/morvek2/world/controls/swimming_body.h"
+#include "core/morvek2/world/controls/jumping.h"
+#include "core/morvek2/world/controls/special.h"
