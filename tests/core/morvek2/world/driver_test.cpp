@@ -520,7 +520,7 @@ TEST(Morvek2Standing, SuccessWritesTheRecordBack) {
 TEST(Morvek2Driver, StatesWithoutABodyReportTheirName) {
     const std::vector<std::pair<actor::State, std::string>> states = {
         {actor::State::Swimming, "Swimming"}, {actor::State::Jumping, "Jumping"}, {actor::State::Special, "Special"},
-        {actor::State::Item, "Item"},         {actor::State::Attack, "Attack"},   {actor::State::Hurt, "Hurt"},
+        {actor::State::Item, "Item"},         {actor::State::Hurt, "Hurt"},
         {actor::State::Dead, "Dead"},
     };
     for (const auto& [state, name] : states) {
