@@ -2532,6 +2532,13 @@ void play_attack(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int
     actor.motion.loops = 0;
 }
 
+size_t attack_row_of(const morvek_core::morvek2::actor::Resources& resources, int16_t clip) {
+    const auto& rows = resources.weapons.attacks;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id == clip) return i;
+    return rows.size();
+}
+
 morvek_assets::weapon::ImportedAttack imported_swing() {
     morvek_assets::weapon::ImportedAttack a;
     morvek_assets::weapon::Contact contact;

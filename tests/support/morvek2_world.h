@@ -1494,6 +1494,8 @@ ControlWorld attack_world();
 // frame (frame 1, loops 0).
 void play_attack(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int16_t clip,
                  const morvek_core::morvek2::actor::Resources& resources);
+// The position of the clip's attack row, or the number of rows.
+size_t attack_row_of(const morvek_core::morvek2::actor::Resources& resources, int16_t clip);
 // An imported attack: one contact at joint 11, follow-ups (0x0901, 0x0902,
 // 0x0903) and grip frames (5, 15).
 morvek_assets::weapon::ImportedAttack imported_swing();

@@ -27,12 +27,6 @@ const Resources& attack_tables() {
     return r;
 }
 
-// The position of the clip's attack row.
-size_t row_of(const Resources& r, int16_t clip) {
-    for (size_t i = 0; i < r.weapons.attacks.size(); ++i)
-        if (r.weapons.attacks[i].id == clip) return i;
-    return r.weapons.attacks.size();
-}
 
 // --- The attack choice --------------------------------------------------------
 
@@ -344,7 +338,7 @@ TEST(SteerAttack, TurnsByTheTurnAtMostWhileTheRowAllows) {
         SCOPED_TRACE(c.name);
         Actor a = control_actor(kControlHero, {0, 0, 0});
         morvek_test::play_attack(a, 0x0900, 269, r);
-        a.attack.index = row_of(r, 269);
+        a.attack.index = morvek_test::attack_row_of(r, 269);
         a.turn = 96;
         a.rotation.y = 1000;
         a.motion.frame = c.frame;

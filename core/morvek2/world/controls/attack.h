@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include "assets/result.h"
@@ -86,8 +87,19 @@ inline constexpr uint32_t kLanded = 0x10000;
 inline constexpr uint16_t kLetGo = 0x0702;
 inline constexpr int16_t kHalfTurn = 2048;
 
-inline std::string unbuilt_action(const control::attack::AttackAction& a) {
-    return std::visit([](const auto& v) { return std::string(v.variant_name); }, a);
+// "Grip(1, 0, 3)", "Fire(2)", "Nock".
+inline std::string action_text(const control::attack::AttackAction& a) {
+    return std::visit(
+        [](const auto& v) {
+            using V = std::decay_t<decltype(v)>;
+            std::string text(V::variant_name);
+            if constexpr (std::is_same_v<V, action::Grip>)
+                text += "(" + std::to_string(v.mode) + ", " + std::to_string(v.a) + ", " + std::to_string(v.b) + ")";
+            else if constexpr (std::is_same_v<V, action::Fire>)
+                text += "(" + std::to_string(int(v.projectile)) + ")";
+            return text;
+        },
+        a);
 }
 
 }  // namespace attack_body
@@ -286,7 +298,7 @@ Status Driver<Sink>::attack_action(actor::Actor& actor, const control::attack::A
         handed_over = true;
         return {};
     }
-    return morvek_assets::fail("Morvek 2 attack action not built: " + attack_body::unbuilt_action(deed));
+    return morvek_assets::fail("Morvek 2 attack action not built: " + attack_body::action_text(deed));
 }
 
 template <class Sink>
