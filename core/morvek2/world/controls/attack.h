@@ -1,9 +1,10 @@
 // The body of the Attack state, one frame: the first frame's row and status
 // roll, the target and the turn toward it, the chain window, the imported
 // timings and the frame cues of each attack motion, then the playback. The
-// playback, the attack actions and the stealth kill's attacker side are
-// not built yet: they answer with a message, or, for the playback, only
-// end the attack and change its motion.
+// playback, the attack actions, the combat cues and the stealth kill's
+// attacker side are not built yet: the actions and cues answer with a
+// message; the playback only ends the attack and changes its motion, and
+// the stealth kill only plays out.
 #pragma once
 
 #include <algorithm>
@@ -306,10 +307,13 @@ Status Driver<Sink>::combat_cue(const actor::Actor&, const control::attack::Comb
     return morvek_assets::fail("Morvek 2 combat cue is not available in this build");
 }
 
+// Until the stealth kill's attacker side is built: its motion plays out and
+// the attacker returns to idle.
 template <class Sink>
-Status Driver<Sink>::stealth_attack(actor::Actor&, control::Request&, control::ControlInput&,
+Status Driver<Sink>::stealth_attack(actor::Actor& actor, control::Request& request, control::ControlInput& input,
                                     const actor::Resources&) {
-    return morvek_assets::fail("Morvek 2 stealth kill is not available in this build");
+    if (actor.motion.loops > 0) return context.recover(actor, request, input.held);
+    return {};
 }
 
 }  // namespace morvek_core::morvek2::world::controls

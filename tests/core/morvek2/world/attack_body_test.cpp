@@ -363,3 +363,110 @@ TEST(AttackBody, OthersKeepTheirTarget) {
 }
 
 }  // namespace
+
+// --- A scripted fight -------------------------------------------------------------
+
+namespace fight {
+
+constexpr uint32_t kUpdates = 600;
+constexpr uint32_t kFromBehind = 3;   // the hero kills the first guard from behind
+constexpr uint32_t kChains = 80;      // then swings at the second, chaining
+constexpr uint32_t kChainsEnd = 260;
+constexpr uint32_t kFromAbove = 400;  // and drops on it
+
+// The hero's pad: square at the kill, and every 19 updates while chaining
+// (some presses land in a chain window, some do not).
+uint16_t hero_pad(uint32_t t) {
+    if (t == kFromBehind || t == kFromAbove) return b::kSquare;
+    if (t >= kChains && t < kChainsEnd && (t - kChains) % 19 == 0) return b::kSquare;
+    return 0;
+}
+
+// The hero at the origin, a guard 700 ahead facing away, a second one far
+// ahead at (1500, 0, -3000).
+ControlWorld arena() {
+    ControlWorld w = attack_world();
+    w.actor(kControlGuardSlot).position = {0, 0, -700};
+    Actor& second = w.actor(kControlCivilianSlot);
+    second.kind = kAttackVictim;
+    second.position = {1500, 0, -3000};
+    return w;
+}
+
+// One update: the frame's preamble, the pad, the control step (the attack
+// start called at once for a standing actor that presses square, since the
+// recording sink only records the standing body's requests; a dead body's
+// own step is left out), the motion advanced.
+morvek_assets::Status update(ControlWorld& w, ControlRecord& sink, uint32_t t) {
+    namespace wr = morvek_assets::wrap;
+    Actor& hero = w.actor(kControlHeroSlot);
+    if (t == kChains) hero.position = {1500, 0, -1800};
+    if (t == kFromAbove) {
+        hero.state = m2::actor::State::Jumping;
+        hero.position = {1500, -400, -2300};
+    }
+    for (size_t slot = 0; slot < w.world.agents.size(); ++slot) {
+        Actor& a = w.actor(slot);
+        a.previous = a.position;
+        a.position = {wr::add32(a.position.x, a.velocity.x), wr::add32(a.position.y, a.velocity.y),
+                      wr::add32(a.position.z, a.velocity.z)};
+        a.rotation.y = int16_t(a.rotation.y & 0x0FFF);
+        press(a.pad, slot == kControlHeroSlot ? hero_pad(t) : 0);
+        const m2::actor::State::Value state = a.state.value();
+        const bool starts = (a.pad.held & ~a.pad.previous & b::kSquare) && state != m2::actor::State::Attack;
+        if (state != m2::actor::State::Dead && starts) {
+            using Driver = m2::world::controls::Driver<ControlRecord>;
+            Driver driver = Driver::create(w.world, w.assets, slot, sink, {});
+            Request request{uint16_t(a.motion.action), 1};
+            MORVEK_TRY(driver.context.start_attack(a, request, a.pad.held, w.tables(), w.world.random));
+            if (request != Request{uint16_t(a.motion.action), 1})
+                MORVEK_TRY(driver.motion(a, request.action, request.kind, w.tables()));
+        } else if (state != m2::actor::State::Dead) {
+            MORVEK_TRY(w.drive(slot, sink).status);
+        }
+        MORVEK_TRY(a.motion.advance(*w.tables().clips, synthetic_motion_basis(), true));
+    }
+    w.world.tick = w.world.tick + 1;
+    return {};
+}
+
+}  // namespace fight
+
+TEST(AttackFight, SixHundredUpdatesRepeatAndResume) {
+    namespace codec = morvek_assets::codec;
+    ControlWorld a = fight::arena();
+    ControlWorld b = fight::arena();
+    ControlRecord sink_a;
+    ControlRecord sink_b;
+    std::vector<uint16_t> hero_actions;
+    std::optional<ControlWorld> resumed;
+    ControlRecord sink_resumed;
+    for (uint32_t t = 0; t < fight::kUpdates; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(fight::update(a, sink_a, t).ok());
+        ASSERT_TRUE(fight::update(b, sink_b, t).ok());
+        if (resumed) ASSERT_TRUE(fight::update(*resumed, sink_resumed, t).ok());
+        const auto action = uint16_t(a.actor(kControlHeroSlot).motion.action);
+        if (hero_actions.empty() || hero_actions.back() != action) hero_actions.push_back(action);
+        if (t + 1 == fight::kUpdates / 2) {
+            auto world = codec::decode<m2::world::World>(codec::encode(a.world));
+            ASSERT_TRUE(world.ok()) << world.error();
+            resumed = ControlWorld{std::move(*world), a.assets};
+        }
+    }
+    EXPECT_EQ(codec::encode(a.world), codec::encode(b.world));
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(codec::encode(resumed->world), codec::encode(a.world));
+    EXPECT_EQ(a.world.random, b.world.random);
+
+    // Both kills, by stealth, the second from above; chains on the way.
+    EXPECT_EQ(a.world.statistics, (m2::world::Statistics{2, 2, 0, 0}));
+    EXPECT_EQ(a.actor(kControlGuardSlot).motion.action, 0x0B11);
+    EXPECT_EQ(a.actor(kControlCivilianSlot).motion.action, 0x0B14);
+    ASSERT_TRUE(a.world.controls.stealth);
+    EXPECT_EQ(a.world.controls.stealth->playback.style, 1u);
+    const auto played = [&](uint16_t action) {
+        return std::find(hero_actions.begin(), hero_actions.end(), action) != hero_actions.end();
+    };
+    for (const uint16_t action : {0x0921, 0x0900, 0x0901, 0x0924, 0x0100}) EXPECT_TRUE(played(action)) << action;
+}
