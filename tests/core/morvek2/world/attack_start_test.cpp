@@ -260,6 +260,24 @@ TEST(StealthStart, FromAboveCountsDownAndFlagsTheSequence) {
     }
 }
 
+TEST(StealthStart, AtTheDrawStyleZeroCountsDownToo) {
+    for (const auto& [counted, after] : {std::pair<uint32_t, uint8_t>{0x2, 4}, {0, 5}}) {
+        SCOPED_TRACE(counted);
+        ControlWorld w = attack_world();
+        w.actor(kControlHeroSlot).flags = m2::actor::kWeaponDrawn | counted;
+        Actor& victim = victim_behind(w, 600);
+        victim.motion.action = 0x0700;  // drawing its weapon
+        w.world.stealth_counter = 5;
+        const Started s = start(w, kControlHeroSlot, 0, {0x0100, 1});
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        EXPECT_EQ(s.request, (Request{0x0926, 2}));
+        EXPECT_EQ(victim.motion.action, 0x0B16);
+        EXPECT_EQ(victim.motion.clip, std::optional<int16_t>(kDeathClip + 6));
+        EXPECT_EQ(w.world.stealth_counter, after);
+        EXPECT_EQ(w.world.controls.stealth->playback, (m2::control::death::StealthPlayback{0, 0, 0}));
+    }
+}
+
 TEST(StealthStart, EachRefusalNamesItsCause) {
     struct Case {
         const char* name;
