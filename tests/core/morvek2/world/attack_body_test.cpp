@@ -204,10 +204,15 @@ TEST(AttackBody, JumpingAttackInTheAirAndLanding) {
         hero.motion.loops = c.loops;
         ControlRecord sink;
         const ControlStep step = w.drive(kControlHeroSlot, sink);
-        if (c.error.empty()) ASSERT_TRUE(step.status.ok()) << step.status.error();
-        else EXPECT_EQ(step.status.error(), c.error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(step.status.ok()) << step.status.error();
+        } else {
+            EXPECT_EQ(step.status.error(), c.error);
+        }
         EXPECT_EQ(hero.motion.action, c.action_after);
-        if (c.action_after == 0x0911) EXPECT_EQ(hero.motion.loops, c.loops_after);
+        if (c.action_after == 0x0911) {
+            EXPECT_EQ(hero.motion.loops, c.loops_after);
+        }
     }
 }
 
@@ -308,8 +313,11 @@ TEST(AttackBody, ImportedAttackGripsAndFollowUps) {
         }
         ControlRecord sink;
         const ControlStep step = w.drive(kControlHeroSlot, sink);
-        if (c.error.empty()) ASSERT_TRUE(step.status.ok()) << step.status.error();
-        else EXPECT_EQ(step.status.error(), c.error);
+        if (c.error.empty()) {
+            ASSERT_TRUE(step.status.ok()) << step.status.error();
+        } else {
+            EXPECT_EQ(step.status.error(), c.error);
+        }
         EXPECT_EQ(hero.motion.action, c.action_after);
     }
 }
@@ -445,7 +453,9 @@ TEST(AttackFight, SixHundredUpdatesRepeatAndResume) {
         SCOPED_TRACE(t);
         ASSERT_TRUE(fight::update(a, sink_a, t).ok());
         ASSERT_TRUE(fight::update(b, sink_b, t).ok());
-        if (resumed) ASSERT_TRUE(fight::update(*resumed, sink_resumed, t).ok());
+        if (resumed) {
+            ASSERT_TRUE(fight::update(*resumed, sink_resumed, t).ok());
+        }
         const auto action = uint16_t(a.actor(kControlHeroSlot).motion.action);
         if (hero_actions.empty() || hero_actions.back() != action) hero_actions.push_back(action);
         if (t + 1 == fight::kUpdates / 2) {
