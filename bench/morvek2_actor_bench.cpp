@@ -482,3 +482,78 @@ void BM_Morvek2LandingWithTilt(benchmark::State& state) {
 BENCHMARK(BM_Morvek2LandingWithTilt);
 
 }  // namespace
+
+// --- Attacks ----------------------------------------------------------------
+
+namespace {
+
+// The attack world grown to 24 actors: the hero at the origin with 23 armed
+// hostiles spread in front of it within melee reach, the nearest 600 ahead
+// (a stealth candidate the armed victim refuses).
+morvek_test::ControlWorld attack_crowd() {
+    morvek_test::ControlWorld w = morvek_test::attack_world();
+    const auto place = [](int32_t k) {
+        return morvek_core::math::Vector3<int32_t>{(k % 5 - 2) * 350, 0, -600 - (k / 5) * 450};
+    };
+    for (size_t slot = 1; slot < w.world.agents.size(); ++slot) {
+        actor::Actor& a = w.actor(slot);
+        a.kind = morvek_test::kControlHostile;
+        a.position = place(int32_t(slot - 1));
+        a.flags |= actor::kWeaponDrawn;
+    }
+    for (int32_t k = int32_t(w.world.agents.size()) - 1; k < 23; ++k) {
+        actor::Actor a = morvek_test::control_actor(morvek_test::kControlHostile, place(k));
+        a.flags |= actor::kWeaponDrawn;
+        world::Instance instance;
+        instance.rig = rig::Rig::bind(a, w.world.scene, w.tables().math);
+        w.world.instances.push_back(std::move(instance));
+        w.world.agents.push_back(ai::runtime::Agent::create(std::move(a), 0, 0, {}));
+    }
+    w.actor(morvek_test::kControlHeroSlot).flags |= actor::kWeaponDrawn;
+    return w;
+}
+
+// The armed hero's attack start: the stealth search over 24 actors, the
+// refused candidate, the weapon table and the change to 0x0900.
+void BM_Morvek2StartAttackStealthSearch24(benchmark::State& state) {
+    morvek_test::ControlWorld w = attack_crowd();
+    const actor::Actor start = w.actor(morvek_test::kControlHeroSlot);
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    for (auto _ : state) {
+        actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+        hero = start;
+        control::Request request{0x0100, 1};
+        const auto status = driver.context.start_attack(hero, request, 0, w.tables(), w.world.random);
+        if (!status.ok() || request.action != 0x0900) state.SkipWithError("no attack");
+        benchmark::DoNotOptimize(request);
+    }
+}
+BENCHMARK(BM_Morvek2StartAttackStealthSearch24)->Unit(benchmark::kMicrosecond);
+
+// One attack frame of the player with the assisted aim: the first frame's
+// row, the melee selection over 23 candidates, the steering, the cue table
+// and the playback.
+void BM_Morvek2AttackFrameAssisted24(benchmark::State& state) {
+    morvek_test::ControlWorld w = attack_crowd();
+    w.world.controls.attack_assist = true;
+    actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+    morvek_test::play_attack(hero, 0x0900, morvek_test::kPlainAttackClip, w.tables());
+    const actor::Actor start = hero;
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {true, false, true});
+    for (auto _ : state) {
+        hero = start;
+        control::Request request{0x0900, 1};
+        control::ControlInput input;
+        input.is_player = true;
+        const auto status = driver.attack(hero, request, input, w.tables());
+        if (!status.ok() || !hero.target) state.SkipWithError("no target");
+        benchmark::DoNotOptimize(hero.rotation);
+    }
+}
+BENCHMARK(BM_Morvek2AttackFrameAssisted24)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -242,6 +242,43 @@ bool walk_or_run(int16_t action);
 // a bandage used, from them.
 bool sheathable(int32_t action);
 
+// --- Attacks ---------------------------------------------------------------
+
+// What an attack start does: 0 nothing; 1 change to `action` with velocity
+// mode `param`; 2 the draw move, `param` 1 when crouched; 3 a stealth kill
+// of style `param`. `draw_first` draws the weapon before.
+struct AttackChoice {
+    uint8_t kind = 0;
+    uint8_t param = 0;
+    uint16_t action = 0;
+    bool draw_first = false;
+
+    bool operator==(const AttackChoice&) const = default;
+};
+inline constexpr uint8_t kNoStealth = 0xFF;
+// The stealth style's low nibble of the attacker's and victim's actions.
+inline constexpr std::array<uint8_t, 7> kStealthTable{6, 4, 5, 0, 1, 2, 3};
+
+// An attack's first frame: the status code (0xFF000000 when nothing
+// happened) and whether the status took the frame.
+struct AttackPreparation {
+    uint32_t code = 0xFF000000u;
+    bool interrupted = false;
+
+    bool operator==(const AttackPreparation&) const = default;
+};
+
+// What one frame of attack playback works on: the actor's rig, the scene
+// its root is read from, the colliders, the draws and whether the blows
+// may strike several targets.
+struct AttackPlayback {
+    rig::Rig& rig;
+    scene::Scene& scene;
+    collision::Collision& collision;
+    random::Random& random;
+    bool multi_target = false;
+};
+
 struct Actor {
     int16_t kind = 0;                     // as placed; selects dimension rules and kind behaviours
     std::optional<int16_t> replaced_kind;  // the kind this one replaced by live editing; credited for kills
@@ -393,6 +430,35 @@ struct Actor {
     Status validate() const;
     // Also the attack row against the resources it plays with.
     Status check(const Resources& resources) const;
+
+    // Attacks. The choice of an attack start against an optional stealth
+    // candidate, and the stealth style against a victim (kNoStealth: none).
+    Result<AttackChoice> attack_input(uint16_t action, uint16_t held, const Actor* victim, size_t area,
+                                      const math::Math& math) const;
+    Result<uint8_t> stealth_style(const Actor& victim, uint16_t action, size_t area, const math::Math& math) const;
+    // The weapon table's attack (kind 1) for the request's action and the pad.
+    AttackChoice weapon_attack(uint16_t action, uint16_t held, bool draw_first) const;
+    // The current attack row, when `attack.index` names one.
+    const morvek_assets::morvek2::weapons::Attack* attack_row(const Resources& resources) const;
+    // Turns toward `aim` by `turn` at most while the row allows.
+    Status steer_attack(uint16_t action, const std::optional<Vector3<int32_t>>& aim, const Resources& resources);
+    // The first frame of an attack clip: the status roll and the row.
+    Result<AttackPreparation> prepare_attack(control::Request& request, const Resources& resources,
+                                             random::Random& random, bool is_player, bool sheathe_enabled);
+    // The imported timing of the current move, if any.
+    const morvek_assets::weapon::ImportedAttack* imported_attack() const;
+    // Whether the clip's attack may be aimed for the player.
+    bool assisted_melee(std::span<const morvek_assets::morvek2::weapons::Attack> rows, int16_t clip) const;
+    // One frame of attack playback after the attack body: the end of the
+    // attack and every change of motion inside it. `cues(CombatCue)` hears
+    // the voices, rumbles, trails and clashes.
+    template <class Cues>
+    Status finish_attack(control::Request& request, uint16_t held, const Resources& resources,
+                         AttackPlayback& playback, Cues&& cues);
+    // The grip change of an attack at its take and return frames, through
+    // `actions(AttackAction)`; nothing while the unarmed moveset plays.
+    template <class Actions>
+    Status attack_grip(int16_t frame, int16_t take, int16_t give_back, size_t base, Actions&& actions) const;
 };
 MORVEK_CODEC_COMPILED(Actor)
 

@@ -2599,3 +2599,94 @@ std::vector<std::string> sink_texts(const ControlRecord& sink) {
 }
 
 }  // namespace morvek_test
+
+// ---- Attacks: chained clips, stealth kills and imported timings -----------
+
+namespace morvek_test {
+
+morvek_core::morvek2::actor::Resources attack_resources() {
+    namespace weapons = morvek_assets::morvek2::weapons;
+    namespace stealth = morvek_assets::morvek2::registry::stealth;
+    morvek_core::morvek2::actor::Resources resources = control_resources();
+    motions::Clips clips = *resources.clips;
+    const auto row = [](int16_t id) {
+        return weapons::Attack{id, 10, kAttackSteering, kAttackCombo, 12, 16, 12, 16, 1u << 11};
+    };
+    for (const int16_t id : kAttackTableClips) {
+        clips.emplace(id, moving_clip(id, 60, 0, -20));
+        resources.weapons.attacks.push_back(row(id));
+    }
+    std::vector<registry::Registration> moves;
+    for (int16_t k = 0; k <= 0x26; ++k) {
+        const auto id = int16_t(kPlainAttackClip + k);
+        clips.emplace(id, moving_clip(id, 60, 0, -20));
+        resources.weapons.attacks.push_back(row(id));
+        moves.push_back({int16_t(0x0900 + k), id});
+    }
+    clips.emplace(kRowlessClip, moving_clip(kRowlessClip, 60, 0, -20));
+    clips.emplace(kDrawClip, moving_clip(kDrawClip, 10, 0, 0));
+    moves.push_back({0x0700, kDrawClip});
+    for (registry::Actor& a : resources.registry.actors)
+        if (a.kind == kControlBody) a.motions.insert(a.motions.end(), moves.begin(), moves.end());
+
+    std::vector<registry::Registration> deaths;
+    for (int16_t t = 0; t < 7; ++t) {
+        const auto id = int16_t(kDeathClip + t);
+        clips.emplace(id, moving_clip(id, 40, 0, int16_t(30 + t)));
+        deaths.push_back({int16_t(0x0B10 + t), id});
+    }
+    for (const int16_t kind : {kControlHero, kControlGuard, kControlCivilian})
+        resources.registry.actors.push_back(world_definition(kind, deaths));
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+
+    resources.registry.stealth[0][1] = {{4, stealth::TypeZero{2}}, {9, stealth::TypeTwo{1}}};
+    resources.registry.stealth[0][5] = {{4, stealth::TypeOne{3, 0}}};
+    return resources;
+}
+
+ControlWorld attack_world() {
+    ControlWorld w = ControlWorld::create();
+    w.assets.resources = attack_resources();
+    w.actor(kControlGuardSlot).kind = kAttackVictim;
+    return w;
+}
+
+void play_attack(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int16_t clip,
+                 const morvek_core::morvek2::actor::Resources& resources) {
+    const morvek_assets::Status selected = actor.motion.select_clip(int16_t(action), clip, *resources.clips);
+    if (!selected.ok()) std::abort();
+    actor.state = morvek_core::morvek2::actor::State::Attack;
+    actor.motion.frame = 1;
+    actor.motion.loops = 0;
+}
+
+size_t attack_row_of(const morvek_core::morvek2::actor::Resources& resources, int16_t clip) {
+    const auto& rows = resources.weapons.attacks;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id == clip) return i;
+    return rows.size();
+}
+
+morvek_assets::weapon::ImportedAttack imported_swing() {
+    morvek_assets::weapon::ImportedAttack a;
+    morvek_assets::weapon::Contact contact;
+    contact.part = 11;
+    a.contacts[0] = contact;
+    a.clips = {int16_t(0x0901), int16_t(0x0902), int16_t(0x0903)};
+    a.swap_frames = std::pair<int16_t, int16_t>{5, 15};
+    return a;
+}
+
+std::shared_ptr<const morvek_core::morvek2::sheathing::UnarmedMoves> unarmed_moves(
+    morvek_core::morvek2::sheathing::UnarmedStyle style) {
+    morvek_core::morvek2::sheathing::UnarmedMoves m;
+    m.style = style;
+    m.rest_yaw = -512;
+    for (int16_t k = 0; k <= 0x16; ++k) m.clips[int16_t(0x0900 + k)] = int16_t(kPlainAttackClip + k);
+    m.attacks[0x0900] = imported_swing();
+    m.attacks[0x0907] = imported_swing();
+    m.attacks[0x0901] = morvek_assets::weapon::ImportedAttack{};
+    return std::make_shared<const morvek_core::morvek2::sheathing::UnarmedMoves>(std::move(m));
+}
+
+}  // namespace morvek_test

@@ -1574,3 +1574,61 @@ void swim(ControlWorld& w, std::optional<morvek_core::morvek2::physics::Depth> d
 std::vector<std::string> sink_texts(const ControlRecord& sink);
 
 }  // namespace morvek_test
+
+// ---- Attacks: chained clips, stealth kills and imported timings -----------
+//
+//     ControlWorld w = attack_world();                 // a hostile at slot 1
+//     play_attack(w.actor(kControlHeroSlot), 0x0900, 268, w.tables());  // its first frame
+//     const ControlStep step = w.drive(kControlHeroSlot, sink);
+
+#include <memory>
+
+#include "core/morvek2/sheathing.h"
+
+namespace morvek_test {
+
+// The clips the attack body's chain and cue table names, each with an
+// attack row: 60 frames, no blend, speeds (0, -20); rows of power 10,
+// steering kAttackSteering, combo kAttackCombo, contacts 12 to 16 and
+// trails 12 to 16 at joint 11.
+inline constexpr int16_t kAttackTableClips[] = {268, 517, 700,  1048, 1249, 269,  1250, 1296, 188,  270,
+                                                1251, 374, 189, 271,  1252, 1218, 1219, 272,  375,  1167};
+inline constexpr uint8_t kAttackSteering = 8;
+inline constexpr uint8_t kAttackCombo = 20;
+// Plain attack clips with rows, which the control body plays for 0x0900
+// + k (k = 0 to 22, so also the stealth kills 0x0920 to 0x0926), and the
+// draw move 0x0700.
+inline constexpr int16_t kPlainAttackClip = 1400;
+inline constexpr int16_t kDrawClip = 1390;  // 10 frames
+// A clip with no attack row.
+inline constexpr int16_t kRowlessClip = 1399;
+// The victims' death clips of 0x0B10 + t, 1500 + t, speeds (0, 30 + t),
+// in the definitions of the hero (kind 0), the guard (0x10) and the
+// civilian (0x60) kinds; kind 0x20 has none.
+inline constexpr int16_t kDeathClip = 1500;
+// A hostile kind of group 2: the stealth victim.
+inline constexpr int16_t kAttackVictim = kControlHostile;
+// The control resources with the clips, rows and definitions above, and
+// hero 0's stealth sequences: the back style (4) empty, the style from
+// above (1) starting with a TypeZero event, the side style (5) starting
+// with a TypeOne event.
+morvek_core::morvek2::actor::Resources attack_resources();
+// The control world over those resources, its guard turned into a hostile
+// of kind kAttackVictim.
+ControlWorld attack_world();
+// The actor in state Attack playing `clip` for `action` on the clip's first
+// frame (frame 1, loops 0).
+void play_attack(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int16_t clip,
+                 const morvek_core::morvek2::actor::Resources& resources);
+// The position of the clip's attack row, or the number of rows.
+size_t attack_row_of(const morvek_core::morvek2::actor::Resources& resources, int16_t clip);
+// An imported attack: one contact at joint 11, follow-ups (0x0901, 0x0902,
+// 0x0903) and grip frames (5, 15).
+morvek_assets::weapon::ImportedAttack imported_swing();
+// An unarmed moveset of `style` (rest yaw -512) playing kPlainAttackClip + k
+// for 0x0900 + k and the imported swing for 0x0900 and 0x0907; its 0x0901
+// has no contact.
+std::shared_ptr<const morvek_core::morvek2::sheathing::UnarmedMoves> unarmed_moves(
+    morvek_core::morvek2::sheathing::UnarmedStyle style);
+
+}  // namespace morvek_test

@@ -1,4 +1,5 @@
-// The cues that attack playback hands to the attack body's cue handler.
+// The cues that attack playback hands to the attack body's cue handler, and
+// the frame-exact deeds the attack body asks of its action handler.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 
 #include "assets/fields.h"
 #include "core/math/vector.h"
+#include "core/morvek2/control/sequence.h"
 
 namespace morvek_core::morvek2::control::attack {
 
@@ -50,5 +52,45 @@ struct Clash {
 }  // namespace cue
 
 using CombatCue = std::variant<cue::Voice, cue::Rumble, cue::Trail, cue::EndTrail, cue::Clash>;
+
+namespace action {
+// Grip modes.
+inline constexpr uint8_t kSwap = 0;
+inline constexpr uint8_t kTake = 1;    // to the alternate grip
+inline constexpr uint8_t kReturn = 2;  // back to the normal one
+struct Grip {
+    static constexpr std::string_view variant_name = "Grip";
+    uint8_t mode = 0;
+    size_t a = 0;  // attachment slots
+    size_t b = 0;
+    MORVEK_FIELDS(mode, a, b)
+    bool operator==(const Grip&) const = default;
+};
+struct Nock {
+    static constexpr std::string_view variant_name = "Nock";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Nock&) const = default;
+};
+struct Fire {
+    static constexpr std::string_view variant_name = "Fire";
+    static constexpr bool debug_tuple = true;
+    sequence::Projectile projectile{};
+    MORVEK_FIELDS(projectile)
+    bool operator==(const Fire&) const = default;
+};
+struct Landing {
+    static constexpr std::string_view variant_name = "Landing";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Landing&) const = default;
+};
+// Hands the frame to the special body.
+struct Special {
+    static constexpr std::string_view variant_name = "Special";
+    MORVEK_NO_FIELDS()
+    bool operator==(const Special&) const = default;
+};
+}  // namespace action
+
+using AttackAction = std::variant<action::Grip, action::Nock, action::Fire, action::Landing, action::Special>;
 
 }  // namespace morvek_core::morvek2::control::attack

@@ -159,12 +159,6 @@ Status Context<Sink>::ledge_cue(actor::Actor& actor, control::Request& request, 
 }
 
 template <class Sink>
-Status Context<Sink>::start_attack(actor::Actor&, control::Request&, uint16_t, const actor::Resources&,
-                                   random::Random&) {
-    return morvek_assets::fail("Morvek 2 attack start is not available in this build");
-}
-
-template <class Sink>
 Status Context<Sink>::item(actor::Actor&, control::Request&, uint16_t, bool, const actor::Resources&,
                            random::Random&) {
     return morvek_assets::fail("Morvek 2 item use is not available in this build");
@@ -288,3 +282,5 @@ Status Context<Sink>::carry(actor::Actor& actor, control::Request& request, rand
 }
 
 }  // namespace morvek_core::morvek2::world::controls
+
+#include "core/morvek2/world/controls/attack_start.h"

@@ -108,6 +108,10 @@ struct JumpEffects {
     bool wall_jump = false;
 };
 
+// Marks inactive every weapon collider at a rig joint whose contact bit
+// (joint index mod 32) is clear in the actor's attack.
+void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision::Collision& collision);
+
 template <class Sink>
 struct Context {
     ai::runtime::Others others;
@@ -147,6 +151,10 @@ struct Context {
     morvek_assets::morvek2::collision::Collision& stage;
     environment::Environment& environment;
     environment::Events* environment_events = nullptr;  // set by the world update
+    // The attack start's further parts of the world: its copy of the
+    // player's target, and its script word, which a stealth kill resets.
+    std::optional<size_t>& tracking;
+    uint16_t& script;
 
     // The number of actors, the current one included.
     size_t actors() const { return others.len(); }
@@ -216,6 +224,14 @@ struct Context {
     Status carry(actor::Actor& actor, control::Request& request, random::Random& random);
     // Hands an event to the environment's sink.
     Status emit_environment(const environment::Event& event);
+
+    // Attacks: the stealth kill of an attack start, the kill it counts,
+    // and whether the current actor's attack is aimed for the player (with
+    // the camera `mode` of the frame).
+    Status stealth_start(actor::Actor& actor, control::Request& request, std::optional<size_t> victim,
+                         uint8_t style, const actor::Resources& tables);
+    void count_stealth_kill(const actor::Actor& victim, size_t victim_index);
+    bool assisted_melee(const actor::Actor& actor, const actor::Resources& tables, int32_t mode) const;
 
     // The body of the Dead state: plays out the dying motion and the corpse.
     Status dead(actor::Actor& actor, control::Request& request, uint32_t clock, Parts& parts,

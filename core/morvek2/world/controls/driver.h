@@ -23,6 +23,7 @@
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/steering.h"
 #include "core/morvek2/collision.h"
+#include "core/morvek2/control/attack.h"
 #include "core/morvek2/control/dispatch.h"
 #include "core/morvek2/control/request.h"
 #include "core/morvek2/control/target.h"
@@ -43,10 +44,6 @@ struct Permissions {
     bool sheathe_request = false;
     bool input_enabled = false;
 };
-
-// Marks inactive every weapon collider at a rig joint whose contact bit
-// (joint index mod 32) is clear in the actor's attack.
-void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision::Collision& collision);
 
 // A state whose body is not built yet: "Morvek 2 control state not built: "
 // and the state's name.
@@ -98,6 +95,17 @@ struct Driver {
                   const actor::Resources& tables);
     Status hurt(actor::Actor& actor, control::Request& request, control::ControlInput& input,
                 const actor::Resources& tables);
+
+    // The attack body's parts: the attacker's side of a stealth kill, which
+    // plays in place of the rest; the chain and cue table of one frame,
+    // true when it handed the frame to the special body; the handlers of the
+    // attack actions (`handed_over` set by `Special`) and of the combat cues.
+    Status stealth_attack(actor::Actor& actor, control::Request& request, control::ControlInput& input,
+                          const actor::Resources& tables);
+    Result<bool> attack_cues(actor::Actor& actor, control::Request& request, const control::ControlInput& input,
+                             const actor::Resources& tables, bool chain);
+    Status attack_action(actor::Actor& actor, const control::attack::AttackAction& action, bool& handed_over);
+    Status combat_cue(const actor::Actor& actor, const control::attack::CombatCue& cue);
 
 private:
     // Whether the player may use the unarmed moveset this frame.
@@ -190,7 +198,10 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       world.ai.global.perception.alert,
                       assets.combat_rules.alert_raise,
                       world.stage_collision,
-                      world.environment},
+                      world.environment,
+                      nullptr,
+                      world.tracking,
+                      world.script},
     };
 }
 
@@ -260,10 +271,6 @@ template <class Sink>
 Status Driver<Sink>::item_control(actor::Actor&, control::Request&, control::ControlInput&,
                                   const actor::Resources&) {
     return unbuilt_state(actor::State::Item);
-}
-template <class Sink>
-Status Driver<Sink>::attack(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Attack);
 }
 template <class Sink>
 Status Driver<Sink>::hurt(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
@@ -1164,3 +1171,4 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/swimming_body.h"
 #include "core/morvek2/world/controls/jumping.h"
 #include "core/morvek2/world/controls/special.h"
+#include "core/morvek2/world/controls/attack.h"

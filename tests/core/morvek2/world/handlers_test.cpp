@@ -438,9 +438,9 @@ TEST(CrouchCues, EmitTheirEventsAndRefuseUnbuiltActions) {
                                 CrouchCue{CrouchCue::Pickup, 0x1'0000'0002}})
         ASSERT_TRUE(h.crouched(cue, request).ok());
     EXPECT_EQ(h.events.events, (Strings{"Voice(7)", "Sound(9)", "Pickup(4294967298)"}));
-    const auto attack = h.crouched({CrouchCue::Attack}, request);
-    ASSERT_FALSE(attack.ok());
-    EXPECT_EQ(attack.error(), "Morvek 2 attack start is not available in this build");
+    // The attack start: sheathed, the draw move.
+    ASSERT_TRUE(h.crouched({CrouchCue::Attack}, request).ok());
+    EXPECT_EQ(request, (Request{0x0700, 2}));
     const auto item = h.standing(StandingCue::of(StandingCue::Item), request);
     ASSERT_FALSE(item.ok());
     EXPECT_EQ(item.error(), "Morvek 2 item use is not available in this build");

@@ -84,7 +84,9 @@ TEST(Morvek2SwimCue, CarriesOutTheOtherCodes) {
     EXPECT_EQ(s.frame.grapple, 3);
 
     EXPECT_EQ(s.run({SwimCue::Grapple}).error(), "Morvek 2 grapple launch is not available in this build");
-    EXPECT_EQ(s.run({SwimCue::Attack}).error(), "Morvek 2 attack start is not available in this build");
+    // The attack start: sheathed, the draw move.
+    ASSERT_TRUE(s.run({SwimCue::Attack}).ok());
+    EXPECT_EQ(s.request, (Request{0x0700, 2}));
     ASSERT_TRUE(s.run({SwimCue::Recover}, pad::kR1).ok());
     EXPECT_EQ(s.request, (Request{0x0200, 2}));
 }
