@@ -201,7 +201,9 @@ TEST(Morvek2JumpingBody, AirControlStaysWithinAHundred) {
     Jumper j;
     j.place(0x0601, kOpenX, kOpenZ, 15);
     j.hero().pad.held = pad::kSquare;
-    EXPECT_EQ(j.drive().status.error(), "Morvek 2 attack start is not available in this build");
+    const auto attacked = j.drive();
+    ASSERT_TRUE(attacked.status.ok()) << attacked.status.error();
+    EXPECT_EQ(attacked.request.action, 0x0700);  // sheathed: it draws first
     j.place(0x0607, kOpenX, kOpenZ, 15);
     EXPECT_TRUE(j.drive().status.ok());  // never from a flip
     j.place(0x0601, kOpenX, kOpenZ, 5);

@@ -221,8 +221,11 @@ TEST(Morvek2SpecialBody, AFallDragsUntilItLands) {
     a.velocity = {80, 5, -80};
     EXPECT_EQ(m.drive().request, (Request{0x0702, 1}));
     EXPECT_EQ(a.velocity, (Vector3<int16_t>{70, 5, -70}));
-    a.pad.held = pad::kSquare;
-    EXPECT_EQ(m.drive().status.error(), "Morvek 2 attack start is not available in this build");
+    a.pad.held = pad::kSquare;  // attacks on the way down
+    const auto attacked = m.drive();
+    ASSERT_TRUE(attacked.status.ok()) << attacked.status.error();
+    EXPECT_EQ(attacked.request.action, 0x0700);  // sheathed: it draws first
+    m.place(0x0702);
     a.pad.held = 0;
     a.terrain.height = 900;  // at the body's height it lands
     EXPECT_EQ(m.drive().request, (Request{0x0703, 1}));
