@@ -191,8 +191,7 @@ TEST(AttackBody, JumpingAttackInTheAirAndLanding) {
         {"in the air after a pass", 5000, 0, 100, 2, 3, "", 0x0911, -1},
         {"landed by height", kControlHeight, 0, 100, 2, 3, "", 0x0912, 0},
         {"landed by flag", 5000, 0x10000, 100, 0, 3, "", 0x0912, 0},
-        {"landed without health: the special body", 0, 0, 0, 0, 3, "Morvek 2 control state not built: Special",
-         0x0702, 0},
+        {"landed without health: the special body's fall", 0, 0, 0, 0, 3, "", 0x0702, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
