@@ -2483,8 +2483,9 @@ morvek_core::morvek2::world::assets::Assets PlacedScene::placed_assets() {
     return a;
 }
 
-morvek_core::morvek2::items::ItemContext PlacedScene::context(size_t player) {
-    return {stage, cursor, assets.resources.math, models, slots, player};
+morvek_core::morvek2::items::ItemContext& PlacedScene::context(size_t player) {
+    return built.emplace(morvek_core::morvek2::items::ItemContext{stage, cursor, assets.resources.math, models,
+                                                                 slots, player});
 }
 
 morvek_core::morvek2::world::items::ItemEffects PlacedScene::effects() {

@@ -1476,7 +1476,9 @@ struct PlacedScene {
 
     // The alert's durations set and the synthetic math tables.
     static morvek_core::morvek2::world::assets::Assets placed_assets();
-    morvek_core::morvek2::items::ItemContext context(size_t player = 0);
+    // Built afresh over the parts above at each call; the scene must not
+    // move while one is in use.
+    morvek_core::morvek2::items::ItemContext& context(size_t player = 0);
     morvek_core::morvek2::world::items::ItemEffects effects();
     // A live slot for `model` (appended, or the model's own) with `flags`;
     // its index in the table.
@@ -1484,6 +1486,8 @@ struct PlacedScene {
     // The contacts of `model`'s live slot, as the next compute would leave
     // them; none without a slot.
     void touch(size_t model, std::vector<size_t> contacts);
+
+    std::optional<morvek_core::morvek2::items::ItemContext> built;
 };
 
 }  // namespace morvek_test

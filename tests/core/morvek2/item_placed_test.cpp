@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/morvek2/items/fire.h"
+#include "core/morvek2/items/mine.h"
 #include "core/morvek2/world/item_effects.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
@@ -27,6 +28,145 @@ constexpr int16_t kYawPlusX = -1024;
 constexpr int16_t kYawMinusZ = 0;
 
 const math::Math& placed_math() { return morvek_test::synthetic_math(); }
+
+// ---- Placement -------------------------------------------------------------
+
+TEST(Morvek2PlacedMine, PlacedOnGroundOrRefusedWithSoundSix) {
+    struct Case {
+        std::string name;
+        Vector3<int32_t> point;
+        Vector3<int32_t> moved;
+        std::optional<int32_t> floor;  // none: no mine
+    };
+    const std::vector<Case> cases = {
+        {"on the floor", {5000, -300, 5000}, {5512, 0, 5000}, 0},
+        {"on the water", {15000, -300, 5000}, {15512, -300, 5000}, std::nullopt},
+        {"off the map", {-5000, -300, 5000}, {-4488, -300, 5000}, std::nullopt},
+        // The probe starts 1000 above: a wall top 500 above the point counts.
+        {"under a wall top in reach", {25000, -4500, 5000}, {25512, -5000, 5000}, -5000},
+        {"under a wall top out of reach", {25000, -3900, 5000}, {25512, -3900, 5000}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedScene p;
+        Vector3<int32_t> point = c.point;
+        std::optional<ItemEffect> slot;
+        const auto mine = mine::Mine::place(2, kYawPlusX, point, p.stage, p.cursor, placed_math(), slot);
+        ASSERT_TRUE(mine.ok()) << mine.error();
+        EXPECT_EQ(point, c.moved);
+        if (c.floor) {
+            ASSERT_TRUE(mine->has_value());
+            EXPECT_EQ(**mine, (mine::Mine{2, math::Matrix{math::kIdentityRotation, c.moved}, *c.floor, 0}));
+            EXPECT_FALSE(slot);
+        } else {
+            EXPECT_FALSE(mine->has_value());
+            EXPECT_EQ(slot, (std::optional<ItemEffect>{fx::Sound{6, c.moved}}));
+        }
+    }
+}
+
+// ---- Mines -----------------------------------------------------------------
+
+constexpr size_t kMineModel = 3;
+constexpr size_t kOtherModel = 6;
+
+mine::Mine armed_mine(const Vector3<int32_t>& at) {
+    return {1, math::Matrix{math::kIdentityRotation, at}, at.y, 0};
+}
+
+TEST(Morvek2PlacedMine, WhatSetsItOff) {
+    struct Case {
+        uint16_t flags;
+        bool explodes;
+    };
+    const std::vector<Case> cases = {
+        {0x2000, true},   // a body
+        {0x4100, true},   // striking fire
+        {0x4040, true},   // a striking blade
+        {0x0140, false},  // fire and blade, not striking
+        {0x4000, false},  // striking, neither
+        {0x1004, false},  // a resting object
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        PlacedScene p;
+        p.collider(kMineModel, 0x5007);
+        p.touch(kMineModel, {p.collider(kOtherModel, c.flags)});
+        mine::Mine m = armed_mine({5000, 0, 5000});
+        auto effects = p.effects();
+        const auto alive = m.advance(kMineModel, p.context(), effects, p.random);
+        ASSERT_TRUE(alive.ok()) << alive.error();
+        EXPECT_TRUE(*alive);
+        EXPECT_EQ(m.age, c.explodes ? 1 : 0);
+        EXPECT_EQ(p.slots.get(kMineModel)->flags, c.explodes ? 0x5107 : 0x5007);
+        // The explosion's own sound comes with it.
+        EXPECT_EQ(effects.sounds.size(), c.explodes ? 1u : 0u);
+    }
+}
+
+TEST(Morvek2PlacedMine, ExplodesOnceThenGrowsFourUpdatesAndGoes) {
+    PlacedScene p;
+    p.collider(kMineModel, 0x5007);
+    const size_t body = p.collider(kOtherModel, 0x2000);
+    mine::Mine m = armed_mine({5000, 0, 5000});
+    std::vector<int16_t> sizes;
+    std::vector<bool> verdicts;
+    size_t explosions = 0;
+    for (int update = 0; update < 5; ++update) {
+        p.touch(kMineModel, {body});  // the body stays on it throughout
+        auto effects = p.effects();
+        const auto alive = m.advance(kMineModel, p.context(), effects, p.random);
+        ASSERT_TRUE(alive.ok()) << alive.error();
+        verdicts.push_back(*alive);
+        sizes.push_back(p.slots.get(kMineModel)->size.x);
+        explosions += effects.sounds.size();
+    }
+    EXPECT_EQ(explosions, 1u);
+    EXPECT_EQ(sizes, (std::vector<int16_t>{0, 1000, 2000, 3000, 4000}));
+    EXPECT_EQ(verdicts, (std::vector<bool>{true, true, true, true, false}));
+    EXPECT_EQ(p.slots.get(kMineModel)->size, (Vector3<int16_t>{4000, 4000, 4000}));
+    EXPECT_EQ(m.age, 5);
+}
+
+TEST(Morvek2PlacedMine, FollowsItsGroundAndGoesOnWater) {
+    struct Case {
+        std::string name;
+        Vector3<int32_t> at;
+        int32_t height;
+        bool alive;
+    };
+    const std::vector<Case> cases = {
+        {"dropped onto the floor", {5000, -250, 5000}, 0, true},
+        {"on water", {15000, 0, 5000}, 0, false},
+        {"off the map keeps its height", {-5000, -250, 5000}, -250, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedScene p;
+        p.collider(kMineModel, 0x5007);
+        mine::Mine m = armed_mine(c.at);
+        m.floor = 777;
+        auto effects = p.effects();
+        const auto alive = m.advance(kMineModel, p.context(), effects, p.random);
+        ASSERT_TRUE(alive.ok()) << alive.error();
+        EXPECT_EQ(*alive, c.alive);
+        EXPECT_EQ(m.transform.translation.y, c.height);
+        EXPECT_EQ(m.floor, c.height == -250 ? 777 : c.height);
+        EXPECT_EQ(p.models[kMineModel].local, m.transform);
+        EXPECT_EQ(p.models[kMineModel].tick, 0u);
+    }
+}
+
+TEST(Morvek2PlacedMine, WithoutItsColliderOrModel) {
+    PlacedScene p;
+    mine::Mine m = armed_mine({5000, 0, 5000});
+    auto effects = p.effects();
+    EXPECT_EQ(m.advance(kMineModel, p.context(), effects, p.random).error(), "Missing Morvek 2 mine collider");
+    m.age = 2;
+    EXPECT_EQ(m.advance(kMineModel, p.context(), effects, p.random).error(), "Missing Morvek 2 mine collider");
+    EXPECT_EQ(m.age, 2);
+    EXPECT_EQ(m.advance(99, p.context(), effects, p.random).error(), "Missing Morvek 2 item model");
+}
 
 // ---- Fire breath -----------------------------------------------------------
 
