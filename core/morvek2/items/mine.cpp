@@ -2,7 +2,6 @@
 
 #include "assets/wrap.h"
 #include "core/morvek2/items/placement.h"
-#include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::items::mine {
 
@@ -10,7 +9,6 @@ namespace w = morvek_assets::wrap;
 namespace effect = world::items::effect;
 using morvek_assets::fail;
 using morvek_assets::Result;
-using morvek2::terrain::Lookup;
 
 namespace {
 
@@ -39,10 +37,8 @@ Result<std::optional<Mine>> Mine::place(uint64_t owner, int16_t yaw, math::Vecto
                                         morvek2::terrain::Cursor& cursor, const math::Math& math,
                                         std::optional<world::items::ItemEffect>& effect) {
     move_ahead(point, yaw, math);
-    const math::Vector3<int32_t> above{point.x, w::sub32(point.y, kPlacingReach), point.z};
-    const std::optional<int32_t> ground =
-        MORVEK_TRY(morvek2::terrain::level(terrain, cursor, above, Lookup::Fresh));
-    if (!ground || on_water(cursor)) {
+    const auto [ground, water] = MORVEK_TRY(footing(point, kPlacingReach, terrain, cursor));
+    if (!ground || water) {
         effect = effect::Sound{kRefusedSound, point};
         return std::optional<Mine>{};
     }
@@ -58,10 +54,8 @@ Result<bool> Mine::advance(size_t model, ItemContext& context, world::items::Ite
                            random::Random& random) {
     // 1. Its ground.
     math::Vector3<int32_t>& at = transform.translation;
-    const math::Vector3<int32_t> above{at.x, w::sub32(at.y, kFollowReach), at.z};
-    const std::optional<int32_t> ground =
-        MORVEK_TRY(morvek2::terrain::level(context.terrain, context.cursor, above, Lookup::Fresh));
-    bool alive = !(ground && on_water(context.cursor));
+    const auto [ground, water] = MORVEK_TRY(footing(at, kFollowReach, context.terrain, context.cursor));
+    const bool alive = !water;
     if (ground) floor = at.y = *ground;
     // 2. Shown.
     MORVEK_TRY(show(context.models, model, transform));

@@ -1,6 +1,7 @@
 #include "core/morvek2/items/placement.h"
 
 #include "assets/wrap.h"
+#include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::items {
 
@@ -16,6 +17,15 @@ void move_ahead(math::Vector3<int32_t>& point, int16_t yaw, const math::Math& ma
 
 bool on_water(const morvek2::terrain::Cursor& cursor) {
     return cursor.current.has_value() && (cursor.attributes & kWaterBit) != 0;
+}
+
+morvek_assets::Result<Footing> footing(const math::Vector3<int32_t>& at, int32_t reach,
+                                       const morvek_assets::morvek2::collision::Collision& terrain,
+                                       morvek2::terrain::Cursor& cursor) {
+    const math::Vector3<int32_t> above{at.x, w::sub32(at.y, reach), at.z};
+    const std::optional<int32_t> ground =
+        MORVEK_TRY(morvek2::terrain::level(terrain, cursor, above, morvek2::terrain::Lookup::Fresh));
+    return Footing{ground, ground && on_water(cursor)};
 }
 
 morvek_assets::Status show(std::vector<scene::Model>& models, size_t model, const math::Matrix& local) {

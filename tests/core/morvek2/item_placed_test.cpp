@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/morvek2/items/caltrop.h"
 #include "core/morvek2/items/fire.h"
+#include "core/morvek2/items/items.h"
+#include "core/morvek2/items/marker.h"
 #include "core/morvek2/items/mine.h"
+#include "core/morvek2/effects.h"
 #include "core/morvek2/world/item_effects.h"
+#include "core/random.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
@@ -166,6 +172,209 @@ TEST(Morvek2PlacedMine, WithoutItsColliderOrModel) {
     EXPECT_EQ(m.advance(kMineModel, p.context(), effects, p.random).error(), "Missing Morvek 2 mine collider");
     EXPECT_EQ(m.age, 2);
     EXPECT_EQ(m.advance(99, p.context(), effects, p.random).error(), "Missing Morvek 2 item model");
+}
+
+// ---- Markers ---------------------------------------------------------------
+
+TEST(Morvek2PlacedMarker, StandsOnGroundThatIsNotWater) {
+    struct Case {
+        std::string name;
+        Vector3<int32_t> point;
+        Vector3<int32_t> moved;
+        std::optional<int32_t> floor;
+    };
+    const std::vector<Case> cases = {
+        {"on the floor", {5000, -300, 5000}, {5512, 0, 5000}, 0},
+        {"on the water", {15000, -300, 5000}, {15512, -300, 5000}, std::nullopt},
+        {"off the map", {-5000, -300, 5000}, {-4488, -300, 5000}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedScene p;
+        Vector3<int32_t> point = c.point;
+        const auto marker = marker::Marker::place(2, 4, point, kYawPlusX, p.stage, p.cursor, placed_math());
+        ASSERT_TRUE(marker.ok()) << marker.error();
+        EXPECT_EQ(point, c.moved);
+        EXPECT_EQ(*marker, (marker::Marker{2, 4, c.moved, c.floor}));
+        // Only a marker standing on ground can be touched.
+        Items table;
+        ASSERT_TRUE(table.insert(*marker, p.models, p.slots).ok());
+        EXPECT_EQ(p.slots.get(table.entries[0].model) != nullptr, c.floor.has_value());
+    }
+}
+
+TEST(Morvek2PlacedMarker, FindsItsGroundLaterAndGoesOnWater) {
+    PlacedScene p;
+    marker::Marker m{2, 1, {5000, -250, 5000}, std::nullopt};
+    auto alive = m.advance(4, p.context());
+    ASSERT_TRUE(alive.ok()) << alive.error();
+    EXPECT_TRUE(*alive);
+    EXPECT_EQ(m, (marker::Marker{2, 1, {5000, 0, 5000}, 0}));
+    EXPECT_EQ(p.models[4].local, (math::Matrix{math::kIdentityRotation, {5000, 0, 5000}}));
+
+    marker::Marker wet{2, 1, {15000, 0, 5000}, std::nullopt};
+    alive = wet.advance(4, p.context());
+    ASSERT_TRUE(alive.ok()) << alive.error();
+    EXPECT_FALSE(*alive);
+    EXPECT_EQ(wet.advance(99, p.context()).error(), "Missing Morvek 2 item model");
+}
+
+// ---- Caltrops --------------------------------------------------------------
+
+actor::Actor caltrop_thrower(int16_t action, int16_t yaw) {
+    actor::Actor a;
+    a.motion.action = action;
+    a.position = {5000, -300, 5000};
+    a.rotation.y = yaw;
+    return a;
+}
+
+TEST(Morvek2PlacedCaltrop, FourDrawsFannedBehindTheThrower) {
+    random::Random random{77};
+    random::Random replay = random;
+    const auto caltrops = caltrop::Caltrop::scatter(5, {5100, -300, 5000}, caltrop_thrower(0x0100, 0), {0, 0, 0},
+                                                    placed_math(), random);
+    EXPECT_EQ(random.calls, replay.calls + 4);
+    for (const caltrop::Caltrop& c : caltrops) {
+        const int32_t speed = (replay.next() & 0xFF) + 52;
+        EXPECT_EQ(c.flight.speed, speed);
+        EXPECT_GE(speed, 52);
+        EXPECT_LE(speed, 307);
+        EXPECT_EQ(c.owner, (std::optional<uint64_t>{5}));
+        EXPECT_EQ(c.flight.position, (Vector3<int32_t>{5100, -300, 5000}));
+        EXPECT_EQ(c.flight.gravity, 16);
+        EXPECT_EQ(c.flight.velocity.y, 0);
+        // Yaw 0 faces -z: all four fly toward +z.
+        EXPECT_GT(c.flight.velocity.z, 0);
+        EXPECT_FALSE(c.settled);
+    }
+    // Yaw - 512, - 256, 0, + 256: 45 and 22.5 degrees to -x, straight, 22.5 to +x.
+    EXPECT_NEAR(caltrops[0].flight.velocity.x, -caltrops[0].flight.velocity.z, 1);
+    EXPECT_LT(caltrops[1].flight.velocity.x, 0);
+    EXPECT_EQ(caltrops[2].flight.velocity, (Vector3<int32_t>{0, 0, caltrops[2].flight.speed}));
+    EXPECT_GT(caltrops[3].flight.velocity.x, 0);
+}
+
+TEST(Morvek2PlacedCaltrop, AgainstAWallTurnAwayFromTheAim) {
+    // Aim (4096, 0, 0): r = 0, q = 1024; the directions (4096, 0, ±k·1024)
+    // normalised: z/x = 0, 1/4, 1/2, 3/4.
+    const std::vector<std::pair<double, double>> units = {
+        {4096, 0}, {3973.6, 993.4}, {3663.5, 1831.8}, {3276.8, 2457.6}};
+    for (const int16_t action : {int16_t(0x0310), int16_t(0x0311)}) {
+        SCOPED_TRACE(action);
+        random::Random random{5};
+        const auto caltrops = caltrop::Caltrop::scatter(
+            5, {5400, -300, 5000}, caltrop_thrower(action, 0), {4096, 0, 0}, placed_math(), random);
+        const double side = action == 0x0310 ? 1.0 : -1.0;
+        for (size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            const caltrop::Caltrop& c = caltrops[k];
+            // Mirrored off the thrower at 5000.
+            EXPECT_EQ(c.flight.position, (Vector3<int32_t>{5800, -300, 5000}));
+            EXPECT_NEAR(c.flight.velocity.x, units[k].first * c.flight.speed / 4096, 1.5);
+            EXPECT_NEAR(c.flight.velocity.z, side * units[k].second * c.flight.speed / 4096, 1.5);
+            EXPECT_EQ(c.flight.velocity.y, 0);
+        }
+    }
+}
+
+constexpr size_t kCaltropModel = 2;
+
+caltrop::Caltrop falling_caltrop(const Vector3<int32_t>& at, const Vector3<int32_t>& velocity) {
+    return {5, flight::Flight{at, velocity, 16, 100, 0, false}, false};
+}
+
+TEST(Morvek2PlacedCaltrop, LandsWithSoundAndLosesItsOwner) {
+    PlacedScene p;
+    p.collider(kCaltropModel, 0x5005);
+    p.slots.get_mut(kCaltropModel)->owner = 5;
+    caltrop::Caltrop c = falling_caltrop({5000, -20, 5000}, {0, 40, 0});
+    auto effects = p.effects();
+    const auto alive = c.advance(kCaltropModel, p.context(), effects, p.random);
+    ASSERT_TRUE(alive.ok()) << alive.error();
+    EXPECT_TRUE(*alive);
+    EXPECT_TRUE(c.settled);
+    EXPECT_FALSE(c.owner);
+    EXPECT_FALSE(p.slots.get(kCaltropModel)->owner);
+    EXPECT_EQ(effects.sounds, (std::vector<SoundRequest>{{{5000, 0, 5000}, 53}}));
+    EXPECT_EQ(p.models[kCaltropModel].local, (math::Matrix{math::kIdentityRotation, {5000, 0, 5000}}));
+
+    // Settled, it flies no more.
+    const flight::Flight resting = c.flight;
+    auto again = p.effects();
+    ASSERT_TRUE(*c.advance(kCaltropModel, p.context(), again, p.random));
+    EXPECT_EQ(c.flight, resting);
+    EXPECT_TRUE(again.sounds.empty());
+
+    caltrop::Caltrop lone = falling_caltrop({5000, -20, 5000}, {0, 40, 0});
+    auto none = p.effects();
+    EXPECT_EQ(lone.advance(7, p.context(), none, p.random).error(), "Missing Morvek 2 caltrop collider");
+    EXPECT_TRUE(none.sounds.empty());
+    EXPECT_TRUE(lone.owner);
+}
+
+TEST(Morvek2PlacedCaltrop, IntoWaterSplashesOnceAndSinksToTheBed) {
+    PlacedScene p;
+    p.collider(kCaltropModel, 0x5005);
+    caltrop::Caltrop c = falling_caltrop({15000, -45, 5000}, {0, 50, 0});
+    // The splash is the only effect on the way.
+    size_t splashes = 0;
+    for (int update = 0; update < 10 && !c.settled; ++update) {
+        const size_t before = p.pool.effects.size();
+        auto effects = p.effects();
+        ASSERT_TRUE(*c.advance(kCaltropModel, p.context(), effects, p.random));
+        splashes += p.pool.effects.size() != before;
+    }
+    EXPECT_EQ(splashes, 1u);
+    EXPECT_TRUE(c.settled);
+    EXPECT_EQ(c.flight.position.y, morvek_test::kItemBed);
+}
+
+TEST(Morvek2PlacedCaltrop, LostBeyondTheWorld) {
+    PlacedScene p;
+    p.collider(kCaltropModel, 0x5005);
+    caltrop::Caltrop c = falling_caltrop({16777200, -300, 5000}, {100, 0, 0});
+    c.flight.speed = 0;
+    auto effects = p.effects();
+    const auto alive = c.advance(kCaltropModel, p.context(), effects, p.random);
+    ASSERT_TRUE(alive.ok()) << alive.error();
+    EXPECT_FALSE(*alive);
+}
+
+TEST(Morvek2PlacedCaltrop, WhatItsContactsDo) {
+    struct Case {
+        std::string name;
+        std::vector<uint16_t> others;
+        bool extra_out_of_table;
+        std::optional<bool> alive;  // none: the message
+        int32_t speed;
+    };
+    const std::vector<Case> cases = {
+        {"a body takes it", {0x2000}, false, false, 100},
+        {"an object stops it", {0x1004}, false, true, 0},
+        {"a passable collider does not", {0x1200}, false, true, 100},
+        {"an object, then a body", {0x1004, 0x2000}, false, false, 0},
+        {"outside the table", {}, true, std::nullopt, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedScene p;
+        p.collider(kCaltropModel, 0x5005);
+        std::vector<size_t> contacts;
+        for (size_t i = 0; i < c.others.size(); ++i) contacts.push_back(p.collider(10 + i, c.others[i]));
+        if (c.extra_out_of_table) contacts.push_back(p.slots.count + 3);
+        p.touch(kCaltropModel, contacts);
+        caltrop::Caltrop resting{std::nullopt, flight::Flight{{5000, 0, 5000}, {0, 0, 0}, 0, 100, 0, false}, true};
+        auto effects = p.effects();
+        const auto alive = resting.advance(kCaltropModel, p.context(), effects, p.random);
+        if (c.alive) {
+            ASSERT_TRUE(alive.ok()) << alive.error();
+            EXPECT_EQ(*alive, *c.alive);
+        } else {
+            EXPECT_EQ(alive.error(), "Missing Morvek 2 caltrop contact");
+        }
+        EXPECT_EQ(resting.flight.speed, c.speed);
+    }
 }
 
 // ---- Fire breath -----------------------------------------------------------
