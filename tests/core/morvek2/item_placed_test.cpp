@@ -7,11 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "core/morvek2/items/arrow.h"
 #include "core/morvek2/items/caltrop.h"
+#include "core/morvek2/items/cloud.h"
 #include "core/morvek2/items/fire.h"
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/items/marker.h"
 #include "core/morvek2/items/mine.h"
+#include "core/morvek2/items/sleep_bomb.h"
+#include "core/morvek2/items/smoke.h"
 #include "core/morvek2/effects.h"
 #include "core/morvek2/world/item_effects.h"
 #include "core/random.h"
@@ -375,6 +379,55 @@ TEST(Morvek2PlacedCaltrop, WhatItsContactsDo) {
         }
         EXPECT_EQ(resting.flight.speed, c.speed);
     }
+}
+
+// ---- Smoke -----------------------------------------------------------------
+
+TEST(Morvek2PlacedSmoke, BurstsOnGroundAheadOrAtThePoint) {
+    struct Case {
+        std::string name;
+        Vector3<int32_t> point;
+        int16_t yaw;
+        std::optional<Vector3<int32_t>> at;  // none: no smoke
+        bool submerged;
+    };
+    const std::vector<Case> cases = {
+        {"on the floor ahead", {5000, -300, 5000}, kYawPlusX, Vector3<int32_t>{6536, 0, 5000}, false},
+        {"on the water ahead", {14000, -300, 5000}, kYawPlusX, Vector3<int32_t>{15536, 0, 5000}, true},
+        // Under the wall ahead: back to the point, here on the water.
+        {"at a wall, back on the water", {19000, -300, 5000}, kYawPlusX, Vector3<int32_t>{19000, 0, 5000}, true},
+        {"at the pit, back on the floor", {1000, -300, 5000}, 1024, Vector3<int32_t>{1000, 0, 5000}, false},
+        {"no ground either way", {-5000, -300, 5000}, kYawPlusX, std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedScene p;
+        const auto smoke = smoke::Smoke::place(6, c.yaw, c.point, p.stage, p.cursor, placed_math());
+        ASSERT_TRUE(smoke.ok()) << smoke.error();
+        if (!c.at) {
+            EXPECT_FALSE(smoke->has_value());
+            continue;
+        }
+        ASSERT_TRUE(smoke->has_value());
+        const smoke::Smoke& made = **smoke;
+        EXPECT_EQ(made, (smoke::Smoke{6, flight::Flight{*c.at, {0, 0, 0}, 16, 0, c.at->y, c.submerged},
+                                      math::Matrix{math::kIdentityRotation, *c.at}, 1}));
+    }
+}
+
+// ---- Steps not built here --------------------------------------------------
+
+TEST(Morvek2PlacedSteps, PendingKindsAnswerWithTheirName) {
+    PlacedScene p;
+    auto effects = p.effects();
+    smoke::Smoke smoke;
+    sleep_bomb::SleepBomb bomb;
+    cloud::Cloud cloud;
+    arrow::Arrow arrow;
+    EXPECT_EQ(smoke.advance(1, p.context(), effects, p.random).error(), "Morvek 2 item step not built: Smoke");
+    EXPECT_EQ(bomb.advance(1, p.context(), effects, p.random).error(), "Morvek 2 item step not built: SleepBomb");
+    EXPECT_EQ(cloud.advance(1, p.slots, effects, p.random).error(), "Morvek 2 item step not built: Cloud");
+    EXPECT_EQ(arrow.advance(1, 0, p.context(), effects, p.random).error(), "Morvek 2 item step not built: Arrow");
 }
 
 // ---- Fire breath -----------------------------------------------------------
