@@ -14,8 +14,11 @@
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/items/marker.h"
 #include "core/morvek2/items/mine.h"
+#include "core/morvek2/items/pickup.h"
+#include "core/morvek2/items/resurrection.h"
 #include "core/morvek2/items/sleep_bomb.h"
 #include "core/morvek2/items/smoke.h"
+#include "core/morvek2/items/teleport.h"
 #include "core/morvek2/effects.h"
 #include "core/morvek2/world/item_effects.h"
 #include "core/random.h"
@@ -428,6 +431,218 @@ TEST(Morvek2PlacedSteps, PendingKindsAnswerWithTheirName) {
     EXPECT_EQ(bomb.advance(1, p.context(), effects, p.random).error(), "Morvek 2 item step not built: SleepBomb");
     EXPECT_EQ(cloud.advance(1, p.slots, effects, p.random).error(), "Morvek 2 item step not built: Cloud");
     EXPECT_EQ(arrow.advance(1, 0, p.context(), effects, p.random).error(), "Morvek 2 item step not built: Arrow");
+}
+
+// ---- Resurrection ----------------------------------------------------------
+
+using resurrection::Resurrection;
+using resurrection::ResurrectionStep;
+using resurrection::ReturnPoint;
+
+// A leaf 600 above its floor at 0, rocking to + from 341.
+Resurrection rising_leaf(std::optional<uint64_t> attacker) {
+    Resurrection r;
+    r.owner = 0;
+    r.attacker = attacker;
+    r.rotation = {0, 512, 341};
+    r.transform = {placed_math().rotate_yxz(r.rotation), {5000, -600, 5000}};
+    r.roll_step = 45;
+    r.floor = 0;
+    return r;
+}
+
+actor::Actor fallen_owner() {
+    actor::Actor a;
+    a.health = 3;
+    a.max_health = 101;
+    a.position = {1, 2, 3};
+    return a;
+}
+
+TEST(Morvek2PlacedResurrection, SinksRocksSmokesAndFadesOverItsRise) {
+    Resurrection leaf = rising_leaf(std::nullopt);
+    actor::Actor owner = fallen_owner();
+    ReturnPoint point{{7000, -10, 7000}, 0, 9};
+    random::Random random{3};
+    std::vector<int32_t> heights;
+    std::vector<int16_t> rolls;
+    std::vector<int> fades;  // -1: none
+    std::optional<size_t> smoke_at;
+    std::optional<size_t> finished_at;
+    for (size_t update = 1; update <= 109; ++update) {
+        const ResurrectionStep step = leaf.advance(owner, point, false, placed_math(), random);
+        heights.push_back(leaf.transform.translation.y);
+        rolls.push_back(leaf.rotation.z);
+        fades.push_back(step.fade ? int(*step.fade) : -1);
+        EXPECT_EQ(leaf.transform.rotation, placed_math().rotate_yxz(leaf.rotation));
+        EXPECT_TRUE(step.alive);
+        EXPECT_FALSE(step.voice);
+        if (step.spawn) {
+            EXPECT_FALSE(smoke_at);
+            smoke_at = update;
+            EXPECT_EQ(*step.spawn, (Vector3<int32_t>{5000, -500, 5000}));
+        }
+        if (step.finished) finished_at = update;
+        // Held at the return point with half its health at least.
+        EXPECT_EQ(owner.position, point.position);
+        EXPECT_EQ(owner.health, 50);
+    }
+    // 60 an update until 60 above the floor, then on it.
+    for (size_t i = 0; i < 9; ++i) EXPECT_EQ(heights[i], -540 + 60 * int32_t(i)) << i;
+    EXPECT_EQ(heights[9], 0);
+    EXPECT_EQ(heights.back(), 0);
+    // Rocking from the tenth update in steps of 45 until |roll| reaches 796.
+    EXPECT_EQ(rolls[8], 341);
+    for (size_t i = 9; i < 20; ++i) EXPECT_EQ(rolls[i], 341 + 45 * int16_t(i - 8)) << i;
+    EXPECT_EQ(rolls[19], 836);
+    EXPECT_EQ(rolls.back(), 836);
+    EXPECT_EQ(smoke_at, (std::optional<size_t>{15}));
+    EXPECT_EQ(fades[44], -1);
+    EXPECT_EQ(fades[45], 4);    // update 46
+    EXPECT_EQ(fades[107], 252); // update 108
+    EXPECT_EQ(finished_at, (std::optional<size_t>{109}));
+    EXPECT_EQ(fades[108], 255);
+    EXPECT_EQ(leaf.age, -1);
+    EXPECT_EQ(point.wait, 0);
+    EXPECT_EQ(random.calls, 0u);
+}
+
+TEST(Morvek2PlacedResurrection, CountdownWaitsForTheTransitionThenFadesBack) {
+    Resurrection leaf = rising_leaf(std::nullopt);
+    leaf.age = -1;
+    actor::Actor owner = fallen_owner();
+    ReturnPoint point{{7000, -10, 7000}, 40, 0};
+    random::Random random{3};
+    for (int i = 0; i < 30; ++i) {
+        const ResurrectionStep step = leaf.advance(owner, point, false, placed_math(), random);
+        EXPECT_EQ(step, (ResurrectionStep{std::nullopt, std::nullopt, 255, true, false}));
+    }
+    EXPECT_EQ(leaf.age, -1);
+    EXPECT_EQ(point.wait, 0);
+
+    std::vector<int> fades;
+    std::vector<bool> alive;
+    for (int i = 0; i < 60 && (alive.empty() || alive.back()); ++i) {
+        owner.position = {};
+        const ResurrectionStep step = leaf.advance(owner, point, true, placed_math(), random);
+        // Held until the countdown reaches 15.
+        EXPECT_EQ(owner.position == point.position, point.wait < 15) << i;
+        fades.push_back(*step.fade);
+        alive.push_back(step.alive);
+    }
+    // Fourteen updates at 255, then 4·age + 255 for age -1, -3, ... -65.
+    ASSERT_EQ(fades.size(), 14u + 33u);
+    for (size_t i = 0; i < 14; ++i) EXPECT_EQ(fades[i], 255);
+    for (size_t i = 14; i < fades.size(); ++i) {
+        const int age = -1 - 2 * int(i - 14);
+        EXPECT_EQ(fades[i], std::clamp(4 * age + 255, 0, 255)) << i;
+        EXPECT_EQ(alive[i], age >= -63) << i;
+    }
+    EXPECT_EQ(point.ticks, 0u);
+    EXPECT_EQ(leaf.age, -67);
+    EXPECT_EQ(random.calls, 0u);
+}
+
+TEST(Morvek2PlacedResurrection, AttackerHeardOnEverySixteenthUpdateOneInFour) {
+    for (const bool heard : {true, false}) {
+        SCOPED_TRACE(heard);
+        Resurrection leaf = rising_leaf(7);
+        actor::Actor owner = fallen_owner();
+        ReturnPoint point{{7000, -10, 7000}, 0, 0};
+        random::Random random{morvek_test::seed_where({morvek_test::draw::quarter(heard), morvek_test::draw::quarter(!heard)})};
+        std::vector<size_t> voices;
+        for (size_t update = 1; update <= 40; ++update) {
+            const Vector3<int32_t> before = leaf.transform.translation;
+            const ResurrectionStep step = leaf.advance(owner, point, false, placed_math(), random);
+            EXPECT_EQ(random.calls, update / 16) << update;
+            if (step.voice) {
+                voices.push_back(update);
+                EXPECT_EQ(*step.voice, before);
+            }
+        }
+        EXPECT_EQ(point.ticks, 40u);
+        EXPECT_EQ(voices, heard ? std::vector<size_t>{16} : std::vector<size_t>{32});
+    }
+    // The closing countdown's first fourteen updates listen too.
+    Resurrection closing = rising_leaf(7);
+    closing.age = -1;
+    actor::Actor owner = fallen_owner();
+    ReturnPoint point{{}, 15, 0};
+    random::Random random{1};
+    closing.advance(owner, point, false, placed_math(), random);
+    EXPECT_EQ(random.calls, 1u);
+    EXPECT_EQ(point.ticks, 16u);
+}
+
+// ---- Pickups ---------------------------------------------------------------
+
+TEST(Morvek2PlacedPickup, FindsItsGroundMovedAndDropsToIt) {
+    PlacedScene p;
+    pickup::Pickup dropped = pickup::Pickup::resting(3, {5000, -200, 5000});
+    EXPECT_EQ(dropped.flight, (flight::Flight{{5000, -200, 5000}, {0, 0, 0}, 0, 0, -200, false}));
+    EXPECT_EQ(dropped.transform, (math::Matrix{math::kIdentityRotation, {5000, -200, 5000}}));
+    EXPECT_FALSE(dropped.falling);
+    std::vector<bool> falling;
+    std::vector<int32_t> heights;
+    for (int update = 0; update < 4; ++update) {
+        const auto alive = dropped.advance(2, p.context());
+        ASSERT_TRUE(alive.ok()) << alive.error();
+        EXPECT_TRUE(*alive);
+        falling.push_back(dropped.falling);
+        heights.push_back(dropped.flight.position.y);
+    }
+    // The floor 200 below: found, then 180 and the rest of the way down.
+    EXPECT_EQ(falling, (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(heights, (std::vector<int32_t>{-200, -20, 0, 0}));
+    EXPECT_EQ(p.models[2].local.translation, (Vector3<int32_t>{5000, 0, 5000}));
+    EXPECT_EQ(dropped.advance(99, p.context()).error(), "Missing Morvek 2 item model");
+}
+
+// ---- Teleports -------------------------------------------------------------
+
+TEST(Morvek2PlacedTeleport, MovesBehindTheDestinationOnItsNinetySixthUpdate) {
+    struct Case {
+        std::string name;
+        std::optional<teleport::Destination> destination;
+        uint32_t flags;
+        int updates;  // until it ends
+        bool moves;
+    };
+    const teleport::Destination on_floor{{5000, -100, 5000}, 0};
+    const std::vector<Case> cases = {
+        {"without a target", std::nullopt, 0, 1, false},
+        {"an actor that stays put", on_floor, 0x80000, 1, false},
+        {"onto the floor", on_floor, 0, 96, true},
+        {"no ground behind the destination", teleport::Destination{{-5000, -100, 5000}, 0}, 0, 96, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacedScene p;
+        actor::Actor user;
+        user.flags = c.flags;
+        user.position = {1, 2, 3};
+        user.rotation.y = 1000;
+        teleport::Teleport t{0, c.destination ? std::optional<uint64_t>{1} : std::nullopt, 0};
+        int16_t camera = 3;
+        int updates = 0;
+        for (bool alive = true; alive && updates < 200; ++updates) {
+            const auto step = t.advance(user, c.destination, camera, p.context());
+            ASSERT_TRUE(step.ok()) << step.error();
+            alive = *step;
+            if (alive) EXPECT_EQ(user.position, (Vector3<int32_t>{1, 2, 3}));
+        }
+        EXPECT_EQ(updates, c.updates);
+        if (c.moves) {
+            // Yaw 0 faces -z: 1024 behind is +z, at the destination's height.
+            EXPECT_EQ(user.position, (Vector3<int32_t>{5000, -100, 6024}));
+            EXPECT_EQ(user.rotation.y, 0);
+            EXPECT_EQ(camera, 21);
+        } else {
+            EXPECT_EQ(user.position, (Vector3<int32_t>{1, 2, 3}));
+            EXPECT_EQ(user.rotation.y, 1000);
+            EXPECT_EQ(camera, 3);
+        }
+    }
 }
 
 // ---- Fire breath -----------------------------------------------------------
