@@ -11,6 +11,7 @@
 #include "core/morvek2/items/caltrop.h"
 #include "core/morvek2/items/cloud.h"
 #include "core/morvek2/items/fire.h"
+#include "core/morvek2/items/invisibility.h"
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/items/marker.h"
 #include "core/morvek2/items/mine.h"
@@ -642,6 +643,55 @@ TEST(Morvek2PlacedTeleport, MovesBehindTheDestinationOnItsNinetySixthUpdate) {
             EXPECT_EQ(user.rotation.y, 1000);
             EXPECT_EQ(camera, 3);
         }
+    }
+}
+
+// ---- Colliders -------------------------------------------------------------
+
+TEST(Morvek2PlacedColliders, EachKindRegistersItsRow) {
+    constexpr Vector3<int16_t> kCube{400, 400, 400};
+    constexpr Vector3<int16_t> kPuff{40, 20, 40};
+    flight::Flight wet;
+    wet.submerged = true;
+    struct Case {
+        std::string name;
+        State state;
+        std::optional<Collider> row;
+    };
+    const std::vector<Case> cases = {
+        {"mine", mine::Mine{4, {}, 0, 0}, Collider{false, std::nullopt, kCube, 0x5007}},
+        {"marker on ground", marker::Marker{4, 0, {}, 0}, Collider{true, std::nullopt, {200, 400, 200}, 0x120C}},
+        {"marker without floor", marker::Marker{4, 0, {}, std::nullopt}, std::nullopt},
+        {"caltrop in flight", caltrop::Caltrop{4, {}, false}, Collider{false, 4, kCube, 0x5005}},
+        {"caltrop landed", caltrop::Caltrop{std::nullopt, {}, true}, Collider{false, std::nullopt, kCube, 0x5005}},
+        {"smoke thrown", smoke::Smoke{4, {}, {}, 0}, Collider{false, 4, kPuff, 0x100A}},
+        {"smoke burst", smoke::Smoke{4, {}, {}, 1}, Collider{false, 4, kPuff, 0x500A}},
+        {"smoke burst under water", smoke::Smoke{4, wet, {}, 1}, Collider{false, 4, kPuff, 0x100A}},
+        {"cloud of an actor", cloud::Cloud{4, {}, {}, 0}, Collider{false, 4, kPuff, 0x5012}},
+        {"cloud of no one", cloud::Cloud{std::nullopt, {}, {}, 0}, Collider{false, std::nullopt, kPuff, 0x500A}},
+        {"sleeping bomb", sleep_bomb::SleepBomb{4, {}, {}, 0}, Collider{false, 4, kCube, 0x1212}},
+        {"fire blast", fire::Blast{4, {}, 0}, Collider{false, 4, kCube, 0x5106}},
+        // The item table writes no owner; a new slot has none to keep.
+        {"pickup", pickup::Pickup::resting(3, {}), Collider{false, std::nullopt, kCube, 0x1004}},
+        {"fire breath", fire::Breath{}, std::nullopt},
+        {"resurrection", resurrection::Resurrection{}, std::nullopt},
+        {"teleport", teleport::Teleport{}, std::nullopt},
+        {"invisibility", invisibility::Invisibility{}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(collider(c.state), c.row);
+        // And the insertion registers exactly that row.
+        PlacedScene p;
+        Items table;
+        const auto model = table.insert(c.state, p.models, p.slots);
+        ASSERT_TRUE(model.ok()) << model.error();
+        const collision::Slot* slot = p.slots.get(*model);
+        ASSERT_EQ(slot != nullptr, c.row.has_value());
+        if (!slot) continue;
+        if (!c.row->keep_owner) EXPECT_EQ(slot->owner, c.row->owner);
+        EXPECT_EQ(slot->size, c.row->size);
+        EXPECT_EQ(slot->flags, c.row->flags);
     }
 }
 
