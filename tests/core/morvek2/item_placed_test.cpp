@@ -20,6 +20,7 @@
 #include "core/morvek2/items/sleep_bomb.h"
 #include "core/morvek2/items/smoke.h"
 #include "core/morvek2/items/teleport.h"
+#include "assets/codec.h"
 #include "core/morvek2/effects.h"
 #include "core/morvek2/world/item_effects.h"
 #include "core/random.h"
@@ -693,6 +694,132 @@ TEST(Morvek2PlacedColliders, EachKindRegistersItsRow) {
         EXPECT_EQ(slot->size, c.row->size);
         EXPECT_EQ(slot->flags, c.row->flags);
     }
+}
+
+// ---- Determinism -----------------------------------------------------------
+
+// One item of each placed kind with a step of its own, advanced together
+// for a while: a body steps on the mine and on a caltrop, the breath leaves
+// its blasts, the leaf rises with an attacker and counts down.
+struct PlacedRun {
+    static constexpr size_t kMine = 0, kMarker = 1, kCaltrops = 2, kPickup = 7, kBody = 20, kBlasts = 30;
+
+    mine::Mine mine{1, math::Matrix{math::kIdentityRotation, {5000, -100, 5000}}, 0, 0};
+    marker::Marker marker{1, 2, {6000, -250, 5000}, std::nullopt};
+    std::vector<caltrop::Caltrop> caltrops;
+    fire::Breath breath{1, {5000, 0, 8000}, 0, 0};
+    std::vector<fire::Blast> blasts;
+    std::vector<uint64_t> blast_models;
+    Resurrection leaf = rising_leaf(7);
+    ReturnPoint point{{7000, 0, 7000}, 0, 0};
+    actor::Actor revived = fallen_owner();
+    pickup::Pickup pickup = pickup::Pickup::resting(4, {3000, -200, 3000});
+    teleport::Teleport teleport{1, 2, 0};
+    actor::Actor user;
+    int16_t camera = 0;
+    std::vector<uint8_t> alive = std::vector<uint8_t>(12, 1);  // mine, marker, caltrops, breath, leaf, teleport
+    std::vector<uint8_t> blasts_alive;
+    terrain::Cursor cursor;
+    std::vector<scene::Model> models = std::vector<scene::Model>(64);
+    collision::Collision slots;
+    effects::Effects pool;
+    ai::status::Alert alert;
+    random::Random random{11};
+    std::vector<SoundRequest> sounds;
+    std::vector<int16_t> fades;
+    int32_t update = 0;
+
+    MORVEK_FIELDS(mine, marker, caltrops, breath, blasts, blast_models, leaf, point, revived, pickup, teleport, user,
+                  camera, alive, blasts_alive, cursor, models, slots, pool, alert, random, sounds, fades, update)
+
+    static PlacedRun start() {
+        PlacedRun r;
+        r.add(kMine, 0x5007);
+        r.add(kMarker, 0x120C);
+        actor::Actor thrower;
+        thrower.position = {5000, -600, 4000};
+        const auto four =
+            caltrop::Caltrop::scatter(1, {5000, -600, 4000}, thrower, {0, 0, 0}, placed_math(), r.random);
+        r.caltrops.assign(four.begin(), four.end());
+        for (size_t i = 0; i < 4; ++i) r.add(kCaltrops + i, 0x5005);
+        r.add(kPickup, 0x1004);
+        r.add(kBody, 0x2000);
+        return r;
+    }
+
+    void add(size_t model, uint16_t flags) { (*slots.insert(model))->flags = flags; }
+    void touch(size_t model, bool body) {
+        slots.get_mut(model)->contacts =
+            body ? std::vector<size_t>{*slots.index(kBody)} : std::vector<size_t>{};
+    }
+
+    void run(const morvek_assets::morvek2::collision::Collision& stage, const world::assets::Assets& assets,
+             int updates) {
+        for (int u = 0; u < updates; ++u, ++update) {
+            ItemContext context{stage, cursor, assets.resources.math, models, slots, 0};
+            world::items::ItemEffects fx{{}, {}, assets, pool, alert, 0, 2};
+            touch(kMine, update == 40);
+            touch(kCaltrops, update == 60);
+            auto step = [&](size_t i, morvek_assets::Result<bool> verdict) {
+                ASSERT_TRUE(verdict.ok()) << verdict.error();
+                alive[i] = *verdict;
+            };
+            if (alive[0]) step(0, mine.advance(kMine, context, fx, random));
+            if (alive[1]) step(1, marker.advance(kMarker, context));
+            for (size_t i = 0; i < 4; ++i)
+                if (alive[2 + i]) step(2 + i, caltrops[i].advance(kCaltrops + i, context, fx, random));
+            if (alive[6]) step(6, breath.advance(1024, placed_math(), fx, random));
+            for (size_t i = 0; i < blasts.size(); ++i) {
+                if (!blasts_alive[i]) continue;
+                const auto verdict = blasts[i].advance(blast_models[i], slots);
+                ASSERT_TRUE(verdict.ok()) << verdict.error();
+                blasts_alive[i] = *verdict;
+            }
+            for (const auto& spawn : fx.blasts) {
+                blast_models.push_back(kBlasts + blasts.size());
+                blasts.push_back({spawn.owner, spawn.position, spawn.age});
+                blasts_alive.push_back(1);
+                add(blast_models.back(), 0x5106);
+            }
+            if (alive[7]) {
+                const ResurrectionStep s = leaf.advance(revived, point, update >= 115, placed_math(), random);
+                fades.push_back(s.fade ? int16_t(*s.fade) : int16_t(-1));
+                if (s.voice) sounds.emplace_back(*s.voice, 9);
+                alive[7] = s.alive;
+            }
+            ASSERT_TRUE(pickup.advance(kPickup, context).ok());
+            if (alive[8]) step(8, teleport.advance(user, teleport::Destination{{5000, -100, 5000}, 0}, camera, context));
+            sounds.insert(sounds.end(), fx.sounds.begin(), fx.sounds.end());
+        }
+    }
+    std::vector<uint8_t> bytes() const { return morvek_assets::codec::encode(*this); }
+};
+
+TEST(Morvek2PlacedDeterminism, OneOfEachRunsTheSameTwiceAndAcrossARestore) {
+    PlacedScene parts;
+    PlacedRun first = PlacedRun::start(), second = PlacedRun::start();
+    first.run(parts.stage, parts.assets, 150);
+    second.run(parts.stage, parts.assets, 150);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    EXPECT_EQ(first.bytes(), second.bytes());
+    // The run went through each kind's moments.
+    EXPECT_FALSE(first.alive[0]);  // the mine exploded and went
+    EXPECT_FALSE(first.alive[2]);  // the caltrop stepped on
+    EXPECT_TRUE(first.caltrops[1].settled);
+    EXPECT_FALSE(first.alive[6]);
+    EXPECT_EQ(first.blasts.size(), 12u);
+    EXPECT_EQ(first.teleport.age, 96);
+    EXPECT_EQ(first.user.position, (Vector3<int32_t>{5000, -100, 6024}));
+    EXPECT_EQ(first.leaf.age < 0, true);
+    EXPECT_EQ(first.marker.floor, (std::optional<int32_t>{0}));
+    EXPECT_GT(first.random.calls, 4u);
+
+    PlacedRun broken = PlacedRun::start();
+    broken.run(parts.stage, parts.assets, 75);
+    auto restored = morvek_assets::codec::decode<PlacedRun>(broken.bytes());
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    restored->run(parts.stage, parts.assets, 75);
+    EXPECT_EQ(restored->bytes(), first.bytes());
 }
 
 // ---- Fire breath -----------------------------------------------------------
