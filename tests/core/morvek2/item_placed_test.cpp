@@ -631,7 +631,9 @@ TEST(Morvek2PlacedTeleport, MovesBehindTheDestinationOnItsNinetySixthUpdate) {
             const auto step = t.advance(user, c.destination, camera, p.context());
             ASSERT_TRUE(step.ok()) << step.error();
             alive = *step;
-            if (alive) EXPECT_EQ(user.position, (Vector3<int32_t>{1, 2, 3}));
+            if (alive) {
+                EXPECT_EQ(user.position, (Vector3<int32_t>{1, 2, 3}));
+            }
         }
         EXPECT_EQ(updates, c.updates);
         if (c.moves) {
@@ -690,7 +692,9 @@ TEST(Morvek2PlacedColliders, EachKindRegistersItsRow) {
         const collision::Slot* slot = p.slots.get(*model);
         ASSERT_EQ(slot != nullptr, c.row.has_value());
         if (!slot) continue;
-        if (!c.row->keep_owner) EXPECT_EQ(slot->owner, c.row->owner);
+        if (!c.row->keep_owner) {
+            EXPECT_EQ(slot->owner, c.row->owner);
+        }
         EXPECT_EQ(slot->size, c.row->size);
         EXPECT_EQ(slot->flags, c.row->flags);
     }
