@@ -5,6 +5,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/wrap.h"
+#include "core/morvek2/items/placement.h"
 
 namespace morvek_core::morvek2::items {
 
@@ -61,23 +62,17 @@ std::optional<int32_t> record_floor(const State& state) {
         state);
 }
 
-math::Matrix at_point(const Vector3<int32_t>& position) {
-    math::Matrix m;
-    m.translation = position;
-    return m;
-}
-
 // The model's new local matrix, or none for the kinds that leave it.
 std::optional<math::Matrix> placement(const State& state) {
     return std::visit(
         [](const auto& k) -> std::optional<math::Matrix> {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, caltrop::Caltrop> || std::is_same_v<K, dart::Dart>)
-                return at_point(k.flight.position);
+                return upright(k.flight.position);
             else if constexpr (std::is_same_v<K, gun::Gunshot> || std::is_same_v<K, powder::Powder> ||
                                std::is_same_v<K, fire::Blast> || std::is_same_v<K, marker::Marker> ||
                                std::is_same_v<K, cloud::Cloud>)
-                return at_point(k.position);
+                return upright(k.position);
             else if constexpr (std::is_same_v<K, grapple::Grapple> || std::is_same_v<K, invisibility::Invisibility> ||
                                std::is_same_v<K, fire::Breath> || std::is_same_v<K, teleport::Teleport>)
                 return std::nullopt;
