@@ -60,3 +60,73 @@ void BM_Morvek2ItemInsertRemoveRecycled(benchmark::State& state) {
 BENCHMARK(BM_Morvek2ItemInsertRemoveRecycled);
 
 }  // namespace
+
+// ---- Placed items: one update of a mine, a caltrop and a resurrection leaf --
+
+#include "core/morvek2/items/caltrop.h"
+#include "core/morvek2/items/mine.h"
+#include "core/morvek2/items/resurrection.h"
+
+namespace {
+
+namespace placed = morvek_core::morvek2::items;
+
+// An armed mine on the floor, touching a resting object that does not set it
+// off.
+void BM_Morvek2MineAdvance(benchmark::State& state) {
+    morvek_test::PlacedScene p;
+    p.collider(0, 0x5007);
+    p.touch(0, {p.collider(1, 0x1004)});
+    placed::mine::Mine mine{1, {morvek_core::math::kIdentityRotation, {5000, 0, 5000}}, 0, 0};
+    auto& context = p.context();
+    for (auto _ : state) {
+        auto effects = p.effects();
+        auto alive = mine.advance(0, context, effects, p.random);
+        benchmark::DoNotOptimize(alive);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2MineAdvance);
+
+// A caltrop high in its flight over the floor, beside a passable collider.
+void BM_Morvek2CaltropAdvance(benchmark::State& state) {
+    morvek_test::PlacedScene p;
+    p.collider(0, 0x5005);
+    p.touch(0, {p.collider(1, 0x1200)});
+    const placed::caltrop::Caltrop start{1, {{5000, -3000, 5000}, {20, -10, 30}, 16, 120, 0, false}, false};
+    auto& context = p.context();
+    for (auto _ : state) {
+        placed::caltrop::Caltrop c = start;
+        auto effects = p.effects();
+        auto alive = c.advance(0, context, effects, p.random);
+        benchmark::DoNotOptimize(alive);
+        benchmark::DoNotOptimize(c);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2CaltropAdvance);
+
+// A leaf with an attacker sinking toward its floor, its rotation rebuilt.
+void BM_Morvek2ResurrectionAdvance(benchmark::State& state) {
+    const auto& math = morvek_test::synthetic_math();
+    placed::resurrection::Resurrection start;
+    start.attacker = 2;
+    start.age = 5;
+    start.rotation = {0, 512, 341};
+    start.roll_step = 45;
+    start.transform.translation = {5000, -600, 5000};
+    morvek_core::morvek2::actor::Actor owner;
+    owner.max_health = 100;
+    placed::resurrection::ReturnPoint point{{7000, 0, 7000}, 3, 0};
+    morvek_core::random::Random random{1};
+    for (auto _ : state) {
+        placed::resurrection::Resurrection leaf = start;
+        auto step = leaf.advance(owner, point, false, math, random);
+        benchmark::DoNotOptimize(step);
+        benchmark::DoNotOptimize(leaf);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2ResurrectionAdvance);
+
+}  // namespace

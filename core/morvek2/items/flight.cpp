@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "assets/wrap.h"
+#include "core/morvek2/items/placement.h"
 #include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::items {
@@ -45,9 +46,7 @@ bool beyond_world(const Vector3<int32_t>& p) {
 morvek_assets::Status place(std::vector<scene::Model>& models, size_t model, math::Matrix& transform,
                             const Vector3<int32_t>& position) {
     transform.translation = position;
-    if (model >= models.size()) return fail("Missing Morvek 2 item model");
-    models[model].set_local(transform);
-    return {};
+    return show(models, model, transform);
 }
 
 }  // namespace
@@ -226,9 +225,7 @@ Result<Vector3<int32_t>> surface_ahead(Vector3<int32_t>& point, int16_t angle, c
                                        Cursor& cursor, const math::Math& math) {
     const std::optional<int32_t> ground = MORVEK_TRY(morvek2::terrain::level(terrain, cursor, point, Lookup::Cached));
     point.y = ground.value_or(std::numeric_limits<int32_t>::min());
-    const auto [s, c] = math.pair(angle);
-    point.x = w::add32(point.x, w::neg32(s) >> 3);
-    point.z = w::add32(point.z, w::neg32(c) >> 3);
+    move_ahead(point, angle, math);
     return point;
 }
 

@@ -5,6 +5,7 @@
 
 #include "assets/codec_json.h"
 #include "assets/wrap.h"
+#include "core/morvek2/items/placement.h"
 
 namespace morvek_core::morvek2::items {
 
@@ -61,23 +62,17 @@ std::optional<int32_t> record_floor(const State& state) {
         state);
 }
 
-math::Matrix at_point(const Vector3<int32_t>& position) {
-    math::Matrix m;
-    m.translation = position;
-    return m;
-}
-
 // The model's new local matrix, or none for the kinds that leave it.
 std::optional<math::Matrix> placement(const State& state) {
     return std::visit(
         [](const auto& k) -> std::optional<math::Matrix> {
             using K = std::decay_t<decltype(k)>;
             if constexpr (std::is_same_v<K, caltrop::Caltrop> || std::is_same_v<K, dart::Dart>)
-                return at_point(k.flight.position);
+                return upright(k.flight.position);
             else if constexpr (std::is_same_v<K, gun::Gunshot> || std::is_same_v<K, powder::Powder> ||
                                std::is_same_v<K, fire::Blast> || std::is_same_v<K, marker::Marker> ||
                                std::is_same_v<K, cloud::Cloud>)
-                return at_point(k.position);
+                return upright(k.position);
             else if constexpr (std::is_same_v<K, grapple::Grapple> || std::is_same_v<K, invisibility::Invisibility> ||
                                std::is_same_v<K, fire::Breath> || std::is_same_v<K, teleport::Teleport>)
                 return std::nullopt;
@@ -87,18 +82,13 @@ std::optional<math::Matrix> placement(const State& state) {
         state);
 }
 
-// The collider a kind registers: the owner it writes (unless kept), its
-// half-extents and flags.
-struct Collider {
-    bool keep_owner = false;
-    std::optional<size_t> owner;
-    Vector3<int16_t> size{};
-    uint16_t flags = 0;
-};
-
 constexpr uint16_t kStrikingObject = 0x5000;  // striking collider of an object
 
-std::optional<Collider> collider_of(const State& state) {
+morvek_assets::Error invalid_table() { return fail("Invalid Morvek 2 item table"); }
+
+}  // namespace
+
+std::optional<Collider> collider(const State& state) {
     return std::visit(
         [](const auto& k) -> std::optional<Collider> {
             using K = std::decay_t<decltype(k)>;
@@ -143,10 +133,6 @@ std::optional<Collider> collider_of(const State& state) {
         state);
 }
 
-morvek_assets::Error invalid_table() { return fail("Invalid Morvek 2 item table"); }
-
-}  // namespace
-
 Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, collision::Collision& collision) {
     // 1. A full table gives up its oldest entry.
     if (entries.size() >= kMaxEntries) remove(0, collision);
@@ -180,7 +166,7 @@ Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, col
         node.tick = 0;
 
     // 6. The kind's collider.
-    if (const std::optional<Collider> c = collider_of(state)) {
+    if (const std::optional<Collider> c = collider(state)) {
         collision::Slot* registered = MORVEK_TRY(collision.insert(model));
         if (!c->keep_owner) registered->owner = c->owner;
         registered->size = c->size;
