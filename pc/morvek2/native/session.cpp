@@ -162,7 +162,9 @@ Result<Session> Session::load(const DiscInput& disc, size_t sequence, uint32_t s
 
 Session Session::from_parts(m2::world::World world, m2::world::assets::Assets assets,
                             std::shared_ptr<const Bank> bank) {
-    Session session{.world = std::move(world), .assets = std::move(assets)};
+    Session session;
+    session.world = std::move(world);
+    session.assets = std::move(assets);
     session.bank = std::move(bank);
     return session;
 }
