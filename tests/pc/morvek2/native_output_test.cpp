@@ -109,9 +109,13 @@ TEST(Morvek2NativeOutput, PlacesEachSoundAsItsEventSays) {
         const SoundRequest& r = sounds[0];
         EXPECT_EQ(r.sound, c.sound);
         EXPECT_EQ(r.positional, c.at.has_value());
-        if (c.at) EXPECT_EQ(r.position, *c.at);
+        if (c.at) {
+            EXPECT_EQ(r.position, *c.at);
+        }
         EXPECT_EQ(r.has_volume, c.volume.has_value());
-        if (c.volume) EXPECT_EQ(r.volume, *c.volume);
+        if (c.volume) {
+            EXPECT_EQ(r.volume, *c.volume);
+        }
         EXPECT_FALSE(r.bank);
         EXPECT_FALSE(r.actor_voice);
         // The listener comes from the event's context.
@@ -174,8 +178,12 @@ TEST(Morvek2NativeOutput, VoicesComeFromTheRegisteredSetTheDonorsOrTheGroup) {
             EXPECT_EQ(r.sound, c.sound);
             EXPECT_EQ(r.program, c.banked ? *c.program : 0);
             EXPECT_EQ(r.bank != nullptr, c.banked);
-            if (own && c.banked) EXPECT_EQ(r.bank, own->bank);
-            if (c.banked && !own) EXPECT_EQ(r.bank, c.voice < 6 ? sink.low->bank : sink.high->bank);
+            if (own && c.banked) {
+                EXPECT_EQ(r.bank, own->bank);
+            }
+            if (c.banked && !own) {
+                EXPECT_EQ(r.bank, c.voice < 6 ? sink.low->bank : sink.high->bank);
+            }
             EXPECT_EQ(r.actor_voice, c.throttled);
             EXPECT_EQ(r.actor_code, c.throttled ? uint16_t(c.from == kGuard ? kGuardKind : 0) : 0);
             EXPECT_EQ(r.positional, c.from == kGuard);
