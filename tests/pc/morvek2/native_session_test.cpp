@@ -152,6 +152,20 @@ TEST(Morvek2NativeSession, ObservingDeathHoldsTheMissionWhileTheWorldGoesOn) {
     }
 }
 
+TEST(Morvek2NativeSession, AStepAdvancesTheMissionAndHandsOnItsFade) {
+    Session s = area();
+    const mission::Phase ending = mission::phase::Ending{mission::Outcome::Arrived, 3, 5};
+    s.world.mission.phase = ending;
+    std::vector<mission::Phase> phases;
+    for (int update = 0; update < 4; ++update) {
+        ASSERT_TRUE(s.step(0).ok());
+        phases.push_back(s.world.mission.phase);
+        EXPECT_EQ(s.frame.fade, s.world.mission.fade) << update;
+    }
+    EXPECT_NE(phases.front(), ending);
+    EXPECT_TRUE(std::holds_alternative<mission::phase::Finished>(phases.back()));
+}
+
 TEST(Morvek2NativeSession, AVibrationRunsItsFramesFromTheNextUpdate) {
     Session s = area();
     // Set during update n.
