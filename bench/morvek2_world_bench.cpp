@@ -20,6 +20,7 @@
 #include "assets/codec.h"
 #include "assets/morvek2/executable.h"
 #include "bench/allocations.h"
+#include "bench/morvek2_full_cast.h"
 #include "bench/record_codec.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/audio.h"
@@ -113,23 +114,15 @@ struct StageRecords {
     bool operator==(const StageRecords&) const = default;
 };
 
-// 62 entries cycling through the busy pool's kinds.
-m2::effects::Effects full_pool() {
-    const m2::effects::Effects busy = morvek_test::busy_effects();
-    m2::effects::Effects full = busy;
-    full.effects.clear();
-    for (size_t i = 0; i < m2::effects::kPoolCapacity; ++i)
-        full.effects.push_back(busy.effects[i % busy.effects.size()]);
-    return full;
-}
+using morvek_bench::full_effect_pool;
 
 using morvek_bench::decode_bench;
 using morvek_bench::encode_bench;
 
 void BM_Morvek2StageRecordsEncode(benchmark::State& state) { encode_bench(state, StageRecords{}); }
 void BM_Morvek2StageRecordsDecode(benchmark::State& state) { decode_bench(state, StageRecords{}); }
-void BM_Morvek2FullEffectPoolEncode(benchmark::State& state) { encode_bench(state, full_pool()); }
-void BM_Morvek2FullEffectPoolDecode(benchmark::State& state) { decode_bench(state, full_pool()); }
+void BM_Morvek2FullEffectPoolEncode(benchmark::State& state) { encode_bench(state, full_effect_pool()); }
+void BM_Morvek2FullEffectPoolDecode(benchmark::State& state) { decode_bench(state, full_effect_pool()); }
 
 // 64 agents, 300 scene nodes and a grid of 20 surfaces a cell, as the
 // largest disc stages.
@@ -815,36 +808,15 @@ BENCHMARK(BM_Morvek2UpdateActorInWater);
 
 namespace {
 
-struct StepArea {
-    morvek_core::morvek2::world::assets::Assets assets;
-    morvek_core::morvek2::world::World world;
-};
+using morvek_bench::StepArea;
 
 std::optional<StepArea> full_cast_area(benchmark::State& state) {
-    const morvek_test::Morvek2Area area = morvek_test::playable_area();
-    morvek_assets::morvek2::layout::Layout layout = area.layout();
-    layout.start = morvek_test::kPlayerStart;
-    for (int32_t i = 0; i < 60; ++i) {
-        auto guard = morvek_test::placed_actor(morvek_test::kAreaGuard,
-                                               {1000 * (i % 8) - 3500, 0, 1000 * (i / 8) - 3500});
-        guard.program = 0x2123;
-        guard.slot = size_t(i + 1);
-        layout.actors.push_back(guard);
-    }
-    auto assets = area.assets();
-    if (!assets.ok()) {
-        state.SkipWithError(assets.error().c_str());
+    auto area = morvek_bench::full_cast_area();
+    if (!area.ok()) {
+        state.SkipWithError(area.error().c_str());
         return std::nullopt;
     }
-    auto world = area.world(layout);
-    if (!world.ok()) {
-        state.SkipWithError(world.error().c_str());
-        return std::nullopt;
-    }
-    StepArea s{std::move(*assets), std::move(*world)};
-    s.world.keep_all_active = true;
-    s.world.effects = full_pool();
-    return s;
+    return std::move(area).value();
 }
 
 void BM_Morvek2WorldStepFullCast(benchmark::State& state) {

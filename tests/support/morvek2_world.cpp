@@ -2723,3 +2723,80 @@ void PlacedScene::touch(size_t model, std::vector<size_t> contacts) {
 }
 
 }  // namespace morvek_test
+
+// ---- Native sessions -------------------------------------------------------
+
+#include "assets/morvek2/tutorial.h"
+
+namespace morvek_test {
+
+namespace {
+
+SessionDisc make_session_disc() {
+    SessionDisc s{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
+    Morvek2Area& area = s.area;
+    // Every hero plays map 3, the first also the training map 0.
+    for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(area.map)}, mot(area.clips));
+    area.bundles[{0, 0}] = mot(area.clips);
+    area.campaign.sequences.resize(kSessionSequences.back() + 1);
+    const auto gameplay = [&](size_t sequence, size_t map) {
+        area.campaign.sequences[sequence] = {.code = 0x36, .value = uint16_t(map), .next = uint16_t(kSessionResults)};
+    };
+    for (size_t sequence : kSessionSequences) gameplay(sequence, area.map);
+    gameplay(kSessionTraining, 0);
+    gameplay(kSessionNoLayout, area.map);
+    area.campaign.starts[0] = uint16_t(kSessionSequences[0]);
+    area.campaign.starts[1] = uint16_t(kSessionTraining);
+    area.campaign.starts[2] = uint16_t(kSessionNoLayout);
+    area.campaign.starts[11] = uint16_t(kSessionSequences[1]);
+    area.campaign.starts[12] = uint16_t(kSessionSequences[2]);
+    area.campaign.starts[22] = uint16_t(kSessionSequences[3]);
+
+    s.game = area.disc();
+    // The training stage scrolls its water.
+    StageFiles training = area.stage;
+    training.water = true;
+    s.game.add_stage(0, training);
+    // A layout file per sequence but the one left without.
+    const Bytes layout = layout_file({.start = {100, -20, 300},
+                                      .facing = 0x345,
+                                      .slots = {{.slot = 0, .kind = kAreaGuard, .program = 0x0003,
+                                                 .position = kSessionGuardAt}}});
+    for (size_t sequence : kSessionSequences)
+        s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
+                          morvek_assets::morvek2::layout::file_name(sequence), layout);
+    s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
+                      morvek_assets::morvek2::layout::file_name(kSessionTraining), layout);
+    // The stage banks of every hero on both maps.
+    SoundFiles sound{.letters = "VQB"};
+    uint8_t tag = 1;
+    for (char letter : {'V', 'Q', 'B'})
+        for (uint32_t map : {uint32_t(0), uint32_t(area.map)}) sound.stage_banks[{letter, map}] = program_bank(tag++, 4);
+    s.game.add_sound_banks(sound);
+    // The training course, its narration table and stream.
+    LessonTables lessons;
+    for (size_t k = 0; k < lessons.lessons.size(); ++k) {
+        lessons.lessons[k].position = {int16_t(k), 0, int16_t(10 + k)};
+        lessons.lessons[k].radius = 2;
+        lessons.lessons[k].cue = uint8_t(k % 3);
+    }
+    lessons.starts = {0, 7, 14, 21};
+    for (size_t c = 0; c < 4; ++c) lessons.bounds[c] = {int16_t(-10 - 10 * int(c)), int16_t(10), int16_t(-10), int16_t(10 + c)};
+    s.game.poke_module(lesson_records(lessons));
+    s.game.game.poke(morvek_assets::morvek2::tutorial::kNarrationTable,
+                     cue_table({{.number = 7, .channel = 1, .start = 0, .end = 1},
+                                {.number = 8, .channel = 1, .start = 1, .end = 2},
+                                {.number = 9, .channel = 1, .start = 2, .end = 3}}));
+    s.game.add_stream_file(std::string(morvek_assets::morvek2::tutorial::kNarrationPath), 450 * 2048);
+    s.files = s.game.files();
+    return s;
+}
+
+}  // namespace
+
+const SessionDisc& SessionDisc::shared() {
+    static const SessionDisc disc = make_session_disc();
+    return disc;
+}
+
+}  // namespace morvek_test

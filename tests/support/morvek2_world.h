@@ -1675,3 +1675,36 @@ struct PlacedScene {
 };
 
 }  // namespace morvek_test
+
+// ---- Native sessions: the playable area as a small campaign ---------------
+//
+//     const SessionDisc& disc = SessionDisc::shared();   // written once
+//     auto session = Session::load(disc.input(), kSessionSequences[0], 7);
+
+namespace morvek_test {
+
+// Gameplay sequences of map 3 with a layout: the first hero's mission 0,
+// the second hero's missions 0 and 1, the third hero's mission 0.
+inline constexpr std::array<size_t, 4> kSessionSequences{100, 101, 184, 185};
+// The first hero's training area (map 0), mission 1.
+inline constexpr size_t kSessionTraining = 90;
+// The first hero's mission 2: a gameplay sequence of map 3 with no layout.
+inline constexpr size_t kSessionNoLayout = 95;
+// The results sheet every gameplay sequence leads to.
+inline constexpr size_t kSessionResults = 21;
+// The session layouts' player start and their guard.
+inline constexpr std::array<int32_t, 3> kSessionGuardAt{1500, 0, 2500};
+
+struct SessionDisc {
+    Morvek2Area area;  // playable_area's, sequences and banks added
+    Morvek2Disc game;
+    Morvek2Disc::Files files;
+
+    static const SessionDisc& shared();
+    morvek_assets::morvek2::DiscInput input() const { return game.input(files); }
+    morvek_assets::morvek2::DiscInput logged_input(std::shared_ptr<ReadList> log) const {
+        return game.logged_input(files, std::move(log));
+    }
+};
+
+}  // namespace morvek_test

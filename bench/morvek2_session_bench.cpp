@@ -1,0 +1,81 @@
+// ---- The native session's update ---------------------------------------------
+// `Session::step` with display interpolation on, on the busiest stepping area
+// (the player and 60 guards all active, a full effect pool), beside
+// `World::step` alone on the same area with the harness's sink, which keeps
+// nothing: the difference is the session's own work (its sink, the listener
+// and voice throttle, the contact history, the snapshot). Target for the
+// whole update as fast-forward and catch-up meet it: 30,000 updates a second
+// on one core. The director, the navigation and the snapshot's parts are not
+// built yet; the figure covers what exists. On one core, load 11 to 16 on
+// 15 cores, eight alternating pairs: the session's update 34.5 to 46.4 us
+// (median 37 us, 27,000 updates a second: short of the target, as the world
+// step alone is), `World::step` alone 33.2 to 46.6 us (median 41.5 us); the
+// closest pairs put the session's own share near 1.3 us.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "bench/morvek2_full_cast.h"
+#include "core/morvek2/world/step.h"
+#include "pc/morvek2/native/session.h"
+
+namespace {
+
+using morvek_pc::morvek2::native::Session;
+
+std::optional<Session> full_cast_session(benchmark::State& state) {
+    auto area = morvek_bench::full_cast_area();
+    if (!area.ok()) {
+        state.SkipWithError(area.error().c_str());
+        return std::nullopt;
+    }
+    Session session = Session::from_parts(std::move(area->world), std::move(area->assets),
+                                          std::make_shared<const morvek_pc::morvek2::native::Bank>());
+    if (const auto on = session.interpolate(true); !on.ok()) {
+        state.SkipWithError(on.error().c_str());
+        return std::nullopt;
+    }
+    return session;
+}
+
+void BM_Morvek2SessionStepFullCast(benchmark::State& state) {
+    auto session = full_cast_session(state);
+    if (!session) return;
+    size_t sounds = 0;
+    for (auto _ : state) {
+        auto update = session->step(0);
+        if (!update.ok()) {
+            state.SkipWithError(update.error().c_str());
+            break;
+        }
+        sounds += update->size();
+        benchmark::DoNotOptimize(update);
+    }
+    state.counters["actors"] = double(session->world.agents.size());
+    state.counters["sounds/update"] = state.iterations() ? double(sounds) / double(state.iterations()) : 0.0;
+    state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Morvek2SessionStepFullCast);
+
+void BM_Morvek2SessionWorldStepAlone(benchmark::State& state) {
+    auto area = morvek_bench::full_cast_area();
+    if (!area.ok()) {
+        state.SkipWithError(area.error().c_str());
+        return;
+    }
+    morvek_core::morvek2::world::controls::HarnessEvents sink;
+    for (auto _ : state) {
+        auto frame = area->world.step(0, area->assets, sink);
+        if (!frame.ok()) {
+            state.SkipWithError(frame.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(frame);
+    }
+    state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Morvek2SessionWorldStepAlone);
+
+}  // namespace

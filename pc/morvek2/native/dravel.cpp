@@ -1,0 +1,10 @@
+#include "pc/morvek2/native/dravel.h"
+
+namespace morvek_pc::morvek2::native::dravel {
+
+morvek_assets::Status Audio::step(const morvek_core::morvek2::world::dravel::Director&,
+                                  const std::optional<Hearing>&) {
+    return {};
+}
+
+}  // namespace morvek_pc::morvek2::native::dravel

@@ -1,0 +1,44 @@
+// A main-game stage hosted in a native second-game session: the director
+// that runs its cinematics and the cinematic audio of the stage (the main
+// game's bank and music).
+//
+// Not built yet: no main-game stage is hosted, so the audio holds nothing
+// and its step does nothing.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "assets/fields.h"
+#include "assets/result.h"
+#include "core/math/vector.h"
+#include "core/morvek2/world/dravel.h"
+
+namespace morvek_pc::morvek2::native::dravel {
+
+// Where the cinematic sounds are heard from: a position and a facing.
+struct Hearing {
+    morvek_core::math::Vector3<int32_t> position{};
+    uint16_t angle = 0;
+
+    bool operator==(const Hearing&) const = default;
+};
+
+struct Audio {
+    MORVEK_NO_FIELDS()
+    bool operator==(const Audio&) const = default;
+
+    // The cinematic sounds and music of one director update.
+    morvek_assets::Status step(const morvek_core::morvek2::world::dravel::Director& director,
+                               const std::optional<Hearing>& listener);
+};
+
+struct Scene {
+    morvek_core::morvek2::world::dravel::Director director;
+    Audio audio;
+
+    MORVEK_FIELDS(director, audio)
+    bool operator==(const Scene&) const = default;
+};
+
+}  // namespace morvek_pc::morvek2::native::dravel

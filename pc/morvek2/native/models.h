@@ -1,0 +1,79 @@
+// The player model override of a native session: which body, moveset,
+// weapons and voice the player wears instead of its own, and what was
+// applied to the World for it. The two voice sets voice the player when no
+// voice set is registered for the player actor: the moveset's below voice 6,
+// the source body's from voice 6 on.
+//
+// Not built yet: sessions keep the default, which overrides nothing and
+// lends no voice.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/audio/voice.h"
+#include "assets/fields.h"
+#include "assets/morvek2/registry.h"
+#include "core/game/moveset.h"
+#include "core/morvek2/rig.h"
+
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
+
+namespace morvek_pc::morvek2::native::models {
+
+using morvek_assets::audio::voice::VoiceSet;
+
+// What the applied override was built from.
+struct Selection {
+    std::string body;     // library key; empty for none or a custom body
+    std::string moveset;  // empty while the moveset is the player's own
+    std::string weapon;
+    morvek_core::game::moveset::Options options;
+
+    MORVEK_FIELDS(body, moveset, weapon, options)
+    bool operator==(const Selection&) const = default;
+};
+
+// A custom body of the model folder.
+struct Custom {
+    std::string name;  // inside the pack, without its prefix
+    std::shared_ptr<const visuals::pack::Pack> pack;
+
+    MORVEK_FIELDS(name, pack)
+    bool operator==(const Custom&) const = default;
+};
+
+// The player as it was before the first override of the session.
+struct Original {
+    morvek_assets::morvek2::registry::Actor actor;
+    morvek_core::morvek2::rig::Rig rig;
+    int16_t turn_rate = 0;
+    bool drawn = false;
+
+    MORVEK_FIELDS(actor, rig, turn_rate, drawn)
+    bool operator==(const Original&) const = default;
+};
+
+struct Override {
+    Selection selection;
+    std::optional<Custom> custom;
+    std::optional<std::shared_ptr<const VoiceSet>> source_voice;   // the player's voices 6 and above
+    std::optional<std::shared_ptr<const VoiceSet>> moveset_voice;  // the player's voices below 6
+    std::optional<Original> original;
+    std::vector<std::vector<size_t>> attachments;  // per weapon part: its root, then one node per model part
+    std::string voice;
+
+    MORVEK_FIELDS(selection, custom, source_voice, moveset_voice, original, attachments, voice)
+    bool operator==(const Override&) const = default;
+
+    // The donor sets as the event sink borrows them.
+    const VoiceSet* donor_high() const { return source_voice && *source_voice ? source_voice->get() : nullptr; }
+    const VoiceSet* donor_low() const { return moveset_voice && *moveset_voice ? moveset_voice->get() : nullptr; }
+};
+
+}  // namespace morvek_pc::morvek2::native::models
