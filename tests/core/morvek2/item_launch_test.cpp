@@ -157,5 +157,275 @@ TEST(Morvek2Launch, ArrowTurnsAlongItsFlight) {
     }
 }
 
+// The control sink's gun reports, in order.
+struct ShotSink {
+    struct Shot {
+        Vector3<int32_t> position;
+        Vector3<int32_t> direction;
+        uint8_t kind;
+        bool operator==(const Shot&) const = default;
+    };
+    std::vector<Shot> shots;
+    void gunshot(const Vector3<int32_t>& p, const Vector3<int32_t>& d, uint8_t kind) { shots.push_back({p, d, kind}); }
+};
+
+using Shot = ShotSink::Shot;
+
+TEST(Morvek2Gunshot, LaunchAlongTheFloorOrTheView) {
+    struct Case {
+        std::string name;
+        Vector3<int32_t> origin;
+        bool aimed;
+        int32_t reach;
+        Vector3<int32_t> position;
+        int32_t distance;
+    };
+    const std::vector<Case> cases = {
+        // 16,000 along the table's unit of 4,097.
+        {"unaimed and clear", {1000, -500, kAimOpenLane}, false, 0, {1000 + 16003, -500, kAimOpenLane}, 16000},
+        {"unaimed into the wall", {2304, -500, kAimWallLane}, false, 0, {9984, -500, kAimWallLane}, 0},
+        // 7,400 usable: 28 steps, short of the wall.
+        {"aimed and clear", {2304, -500, kAimWallLane}, true, 8000, {2304 + 7401, -500, kAimWallLane}, 7400},
+        {"aimed at the wall", {2304, -500, kAimWallLane}, true, 9000, {9984, -500, kAimWallLane}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        const auto shot = gun::Gunshot::launch(4, c.origin, {4000, 0, 0}, c.aimed, c.reach, b.stage, b.cursor, m());
+        ASSERT_TRUE(shot.ok()) << shot.error();
+        EXPECT_EQ(*shot, (gun::Gunshot{4, c.position, {4097, 0, 0}, c.distance, 0}));
+    }
+}
+
+TEST(Morvek2Gunshot, StrikesTheGroundOnItsThirdUpdate) {
+    for (const bool full_reach : {true, false}) {
+        SCOPED_TRACE(full_reach);
+        Bench b;
+        const Vector3<int32_t> end{17003, -500, kAimOpenLane};
+        gun::Gunshot shot{4, end, {4097, 0, 0}, full_reach ? 16000 : 0, 0};
+        const size_t model = b.insert(shot);
+        ShotSink sink;
+        ItemEffects fx = b.effects();
+        for (int update = 0; update < 2; ++update) {
+            bool reported = false;
+            ItemContext context = b.context();
+            const auto stays = shot.advance(model, context, gun::Report<ShotSink>{sink, reported, fx, b.random});
+            ASSERT_TRUE(stays.ok()) << stays.error();
+            EXPECT_TRUE(*stays);
+        }
+        EXPECT_TRUE(sink.shots.empty());
+        EXPECT_TRUE(fx.sounds.empty());
+        bool reported = false;
+        ItemContext context = b.context();
+        const auto stays = shot.advance(model, context, gun::Report<ShotSink>{sink, reported, fx, b.random});
+        ASSERT_TRUE(stays.ok()) << stays.error();
+        EXPECT_FALSE(*stays);
+        EXPECT_EQ(shot.age, 3);
+        // Beyond a full reach the bullet comes down on the floor below.
+        const Vector3<int32_t> hit{end.x, full_reach ? 0 : end.y, end.z};
+        EXPECT_EQ(shot.position, hit);
+        EXPECT_EQ(sink.shots, (std::vector<Shot>{{hit, {-4097, 0, 0}, gun::kStageShot}}));
+        EXPECT_EQ(fx.sounds, (std::vector<world::items::SoundRequest>{{hit, 59}}));
+        EXPECT_EQ(b.alert.position, hit);
+        EXPECT_FALSE(reported);
+    }
+}
+
+TEST(Morvek2Gunshot, BodiesGiveOneReportAndASoundEach) {
+    Bench b;
+    const Vector3<int32_t> end{5000, -500, kAimOpenLane};
+    gun::Gunshot shot{4, end, {4097, 0, 0}, 16000, 2};
+    const size_t model = b.insert(shot);
+    b.touch_body(model);
+    b.touch_body(model, collision::kStriking);  // a weapon: no body
+    b.touch_body(model);
+    ShotSink sink;
+    ItemEffects fx = b.effects();
+    const ai::status::Alert calm = b.alert;
+    bool reported = false;
+    ItemContext context = b.context();
+    const auto stays = shot.advance(model, context, gun::Report<ShotSink>{sink, reported, fx, b.random});
+    ASSERT_TRUE(stays.ok()) << stays.error();
+    EXPECT_FALSE(*stays);
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(sink.shots, (std::vector<Shot>{{end, {4097, 0, 0}, gun::kBodyShot}}));
+    EXPECT_EQ(fx.sounds, (std::vector<world::items::SoundRequest>{{end, 50}, {end, 50}}));
+    EXPECT_EQ(b.alert, calm);
+    EXPECT_EQ(shot.position, end);  // no ground probe
+
+    // A second shot of the same frame reports nothing more.
+    gun::Gunshot again{4, end, {4097, 0, 0}, 16000, 2};
+    const size_t other = b.insert(again);
+    b.touch_body(other);
+    const auto more = again.advance(other, context, gun::Report<ShotSink>{sink, reported, fx, b.random});
+    ASSERT_TRUE(more.ok()) << more.error();
+    EXPECT_EQ(sink.shots.size(), 1u);
+    EXPECT_EQ(fx.sounds.size(), 3u);
+}
+
+actor::Actor thrower(int16_t action, const Vector3<int32_t>& at, int16_t yaw) {
+    actor::Actor a = morvek_test::control_actor(morvek_test::kControlHero, at);
+    a.motion.action = action;
+    a.rotation.y = yaw;
+    return a;
+}
+
+TEST(Morvek2Rice, Launches) {
+    struct Case {
+        std::string name;
+        int16_t action;
+        Vector3<int32_t> landing;
+        Vector3<int32_t> lands;
+        Vector3<int32_t> direction;
+        int32_t floor;
+        bool initialized;
+    };
+    const Vector3<int32_t> from{1000, 0, kAimOpenLane};
+    const auto [s, c] = m().pair(1024);
+    const std::vector<Case> cases = {
+        // Mirrored beyond the point, 14 degrees aside: (1000 - 500, 2000 + 125).
+        {"wall throw, left", 0x0310, {1500, -800, kAimOpenLane + 400}, {2000, -800, kAimOpenLane + 800},
+         m().normalized_components({500, 0, 2125}), 0, false},
+        {"wall throw, right", 0x0311, {1500, -800, kAimOpenLane + 400}, {2000, -800, kAimOpenLane + 800},
+         m().normalized_components({1500, 0, 2000 - 375}), 0, false},
+        // The ground found from 500 above: on the block's top.
+        {"onto the ledge", 0, {15000, -3400, kAimWallLane}, {15000, -3000, kAimWallLane}, {-s, 0, -c}, -3000, true},
+        // Probed from inside the block, whose top lies above: no ground.
+        {"inside the block", 0, {15000, -2000, kAimWallLane}, from, {-s, 0, -c}, 0, false},
+        // Beyond the grid: it starts at the thrower.
+        {"no ground", 0, {15000, -800, 35000}, from, {-s, 0, -c}, 0, false},
+        {"wall throw without ground", 0x0310, {1500, -800, 35000 / 2 + kAimOpenLane}, from,
+         m().normalized_components({500, 0, 2125}), 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Bench b;
+        Vector3<int32_t> landing = k.landing;
+        const actor::Actor a = thrower(k.action, from, 1024);
+        const auto rice = rice::Rice::launch(5, landing, a, {1000, 0, 2000}, b.stage, b.cursor, m());
+        ASSERT_TRUE(rice.ok()) << rice.error();
+        EXPECT_EQ(landing, k.lands);
+        EXPECT_EQ(rice->flight, (flight::Flight{k.lands, k.direction, 0, 200, k.floor, false}));
+        EXPECT_EQ(rice->floor_initialized, k.initialized);
+        EXPECT_EQ(rice->transform, (math::Matrix{m().rotate_yxz({0, 1024, 0}), k.lands}));
+        EXPECT_EQ(rice->rotation, (std::array<int16_t, 3>{0, 1024, 0}));
+        EXPECT_EQ(rice->owner, 5u);
+        EXPECT_EQ(rice->target, std::nullopt);
+    }
+}
+
+TEST(Morvek2Rice, NearestOpenStandingActor) {
+    const Collision stage = morvek_test::aim_stage();
+    const Vector3<int32_t> point{5000, 0, kAimOpenLane};
+    auto agent = [](const Vector3<int32_t>& at) {
+        ai::runtime::Agent g;
+        g.actor = morvek_test::control_actor(morvek_test::kControlGuard, at);
+        return g;
+    };
+    struct Case {
+        std::string name;
+        std::vector<ai::runtime::Agent> actors;
+        std::optional<size_t> chosen;
+    };
+    std::vector<ai::runtime::Agent> crowd = {
+        agent(point),                                 // 0, the thrower
+        agent({5000, -4001, kAimOpenLane}),           // 1, too far above
+        agent({8000, 0, kAimOpenLane}),               // 2, 3,000 away
+        agent({5000, 0, kAimOpenLane + 2000}),        // 3, 2,000 away
+        agent({5000, 0, kAimOpenLane - 2000}),        // 4, as near as 3
+    };
+    std::vector<ai::runtime::Agent> ignored = {agent(point), agent({5100, 0, kAimOpenLane}),
+                                               agent({5200, 0, kAimOpenLane}), agent({5300, 0, kAimOpenLane}),
+                                               agent({5000, -4000, kAimOpenLane})};
+    ignored[1].actor.flags |= 0x8;
+    ignored[2].actor.state = actor::State::Dead;
+    ignored[3].actor.state = actor::State::Hurt;
+    const std::vector<Case> cases = {
+        {"the nearer, the first of equals", crowd, 3},
+        {"4,000 above still counts", ignored, 4},
+        {"only the thrower", {agent(point)}, std::nullopt},
+        // Beyond the block's face the path is closed: the farther one.
+        {"behind the wall",
+         {agent({9000, 0, kAimWallLane}), agent({11000, -3000, kAimWallLane}), agent({5000, 0, kAimWallLane})}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        terrain::Cursor cursor;
+        const Vector3<int32_t> at = c.name == "behind the wall" ? Vector3<int32_t>{9000, 0, kAimWallLane} : point;
+        const auto found = rice::nearest(0, at, c.actors, stage, cursor, m());
+        ASSERT_TRUE(found.ok()) << found.error();
+        EXPECT_EQ(*found, c.chosen);
+    }
+}
+
+TEST(Morvek2Spear, ThrustsOutWaitsAndComesBack) {
+    Bench b;
+    const trap::Spear spear = trap::Spear::launch({1000, -500, kAimOpenLane}, {4000, 0, 0}, m());
+    const size_t model = b.insert(spear);
+    b.touch_body(model);
+    b.touch_body(model);
+    trap::Spear& live = std::get<trap::Spear>(b.table.entries[0].state);
+    ItemEffects fx = b.effects();
+    std::vector<int32_t> xs;
+    std::vector<bool> stays;
+    for (int update = 0; update < 40; ++update) {
+        ItemContext context = b.context();
+        const auto r = live.advance(model, context, fx, b.random);
+        ASSERT_TRUE(r.ok()) << r.error();
+        stays.push_back(*r);
+        xs.push_back(live.flight.position.x);
+        EXPECT_EQ(b.models[model].local, live.transform);
+        EXPECT_EQ(live.transform.translation, live.flight.position);
+    }
+    std::vector<int32_t> expected;
+    for (int i = 1; i <= 5; ++i) expected.push_back(1000 + 400 * i);
+    expected.insert(expected.end(), 30, 3000);  // the wait, and the turn
+    for (int i = 1; i <= 4; ++i) expected.push_back(3000 - 400 * i);
+    expected.push_back(1400);
+    EXPECT_EQ(xs, expected);
+    std::vector<bool> alive(39, true);
+    alive.push_back(false);
+    EXPECT_EQ(stays, alive);
+    // Two bodies struck on the first update, each heard once; never again.
+    EXPECT_EQ(fx.sounds, (std::vector<world::items::SoundRequest>{{{1400, -500, kAimOpenLane}, 50},
+                                                                  {{1400, -500, kAimOpenLane}, 50}}));
+    EXPECT_EQ(b.slots.get(model), nullptr);
+}
+
+TEST(Morvek2Grenade, ExplodesThroughItsCollider) {
+    Bench b;
+    grenade::Grenade g;
+    g.owner = 1;
+    g.flight.position = {3000, -200, kAimOpenLane};
+    g.phase = projectile::Phase::Resting;
+    {
+        grenade::Grenade alone = g;
+        const collision::Collision before = b.slots;
+        for (const bool lit : {false, true}) {
+            const auto r = lit ? alone.ignite(9, b.slots) : alone.explode(9, b.slots);
+            ASSERT_FALSE(r.ok());
+            EXPECT_EQ(r.error(), "Missing Morvek 2 grenade collider");
+            EXPECT_EQ(alone, g);
+            EXPECT_EQ(b.slots, before);
+        }
+    }
+    const size_t model = b.insert(g);
+    b.slots.get_mut(model)->flags = 0x1006;  // a resting grenade's collider does not strike
+    grenade::Grenade lit = g;
+    const auto blast = lit.ignite(model, b.slots);
+    ASSERT_TRUE(blast.ok()) << blast.error();
+    EXPECT_EQ(*blast, (effect::Explosion{1, true, g.flight.position}));
+    EXPECT_EQ(b.slots.get(model)->flags, 0x5106);
+    EXPECT_EQ(lit.phase, projectile::Phase::Flying);
+    EXPECT_EQ(lit.age, 256);
+
+    b.slots.get_mut(model)->flags = 0x1006;
+    grenade::Grenade thrown = g;
+    ASSERT_TRUE(thrown.explode(model, b.slots).ok());
+    EXPECT_EQ(b.slots.get(model)->flags, 0x1106);
+    EXPECT_EQ(thrown.phase, projectile::Phase::Resting);
+    EXPECT_EQ(thrown.age, 256);
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::items::launches
