@@ -2499,3 +2499,36 @@ morvek_assets::morvek2::collision::Collision aim_stage() {
 }
 
 }  // namespace morvek_test
+
+// ---- Placed items: the item stage with its world parts, and contacts ------
+
+namespace morvek_test {
+
+morvek_core::morvek2::world::assets::Assets PlacedScene::placed_assets() {
+    morvek_core::morvek2::world::assets::Assets a;
+    a.combat_rules.alert_raise = {400, 302, 222};
+    a.resources.math = synthetic_math();
+    return a;
+}
+
+morvek_core::morvek2::items::ItemContext& PlacedScene::context(size_t player) {
+    return built.emplace(morvek_core::morvek2::items::ItemContext{stage, cursor, assets.resources.math, models,
+                                                                 slots, player});
+}
+
+morvek_core::morvek2::world::items::ItemEffects PlacedScene::effects() {
+    return {{}, {}, assets, pool, alert, 0, 2};
+}
+
+size_t PlacedScene::collider(size_t model, uint16_t flags) {
+    auto slot = slots.insert(model);
+    if (!slot.ok()) std::abort();
+    (*slot)->flags = flags;
+    return *slots.index(model);
+}
+
+void PlacedScene::touch(size_t model, std::vector<size_t> contacts) {
+    if (morvek_core::morvek2::collision::Slot* slot = slots.get_mut(model)) slot->contacts = std::move(contacts);
+}
+
+}  // namespace morvek_test

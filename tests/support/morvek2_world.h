@@ -1474,3 +1474,46 @@ inline constexpr int32_t kAimLedgeTop = -3000;
 morvek_assets::morvek2::collision::Collision aim_stage();
 
 }  // namespace morvek_test
+
+// ---- Placed items: the item stage with its world parts, and contacts ------
+//
+//     PlacedScene p;                             // item_stage(), synthetic math
+//     size_t body = p.collider(9, 0x2000);       // another live slot
+//     p.touch(model, {body});                    // one compute's contacts
+//     mine.advance(model, p.context(), fx, p.random) with fx = p.effects()
+
+#include "core/morvek2/ai/status.h"
+#include "core/morvek2/effects.h"
+#include "core/morvek2/items/context.h"
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/item_effects.h"
+
+namespace morvek_test {
+
+struct PlacedScene {
+    morvek_assets::morvek2::collision::Collision stage = item_stage();
+    morvek_core::morvek2::terrain::Cursor cursor;
+    std::vector<morvek_core::scene::Model> models = std::vector<morvek_core::scene::Model>(8);
+    morvek_core::morvek2::collision::Collision slots;
+    morvek_core::morvek2::world::assets::Assets assets = placed_assets();
+    morvek_core::morvek2::effects::Effects pool;
+    morvek_core::morvek2::ai::status::Alert alert;
+    morvek_core::random::Random random{1};
+
+    // The alert's durations set and the synthetic math tables.
+    static morvek_core::morvek2::world::assets::Assets placed_assets();
+    // Built afresh over the parts above at each call; the scene must not
+    // move while one is in use.
+    morvek_core::morvek2::items::ItemContext& context(size_t player = 0);
+    morvek_core::morvek2::world::items::ItemEffects effects();
+    // A live slot for `model` (appended, or the model's own) with `flags`;
+    // its index in the table.
+    size_t collider(size_t model, uint16_t flags);
+    // The contacts of `model`'s live slot, as the next compute would leave
+    // them; none without a slot.
+    void touch(size_t model, std::vector<size_t> contacts);
+
+    std::optional<morvek_core::morvek2::items::ItemContext> built;
+};
+
+}  // namespace morvek_test

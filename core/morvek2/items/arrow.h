@@ -2,15 +2,22 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <variant>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/math.h"
+#include "core/morvek2/items/context.h"
 #include "core/morvek2/items/flight.h"
 #include "core/random.h"
+
+namespace morvek_core::morvek2::world::items {
+struct ItemEffects;
+}
 
 namespace morvek_core::morvek2::items::arrow {
 
@@ -59,6 +66,10 @@ struct Arrow {
 
     MORVEK_FIELDS(owner, launched_by, flight, transform, rotation, phase, fire_model, flame)
     bool operator==(const Arrow&) const = default;
+
+    // One update at the world's `tick`; whether the arrow stays.
+    morvek_assets::Result<bool> advance(size_t model, uint32_t tick, ItemContext& context,
+                                        world::items::ItemEffects& effects, random::Random& random);
 
     // An attack's arrow from `origin` along `direction`, aimed by
     // `launch_velocity` with spread, pointing back along its flight; a

@@ -1,12 +1,20 @@
 // A status cloud released at an actor's joint.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <optional>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/vector.h"
+#include "core/morvek2/collision.h"
+#include "core/random.h"
+
+namespace morvek_core::morvek2::world::items {
+struct ItemEffects;
+}
 
 namespace morvek_core::morvek2::items::cloud {
 
@@ -21,6 +29,10 @@ struct Cloud {
 
     MORVEK_FIELDS(owner, position, direction, age)
     bool operator==(const Cloud&) const = default;
+
+    // One update of the cloud; whether it stays.
+    morvek_assets::Result<bool> advance(size_t model, collision::Collision& collision,
+                                        world::items::ItemEffects& effects, random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::items::cloud

@@ -87,18 +87,13 @@ std::optional<math::Matrix> placement(const State& state) {
         state);
 }
 
-// The collider a kind registers: the owner it writes (unless kept), its
-// half-extents and flags.
-struct Collider {
-    bool keep_owner = false;
-    std::optional<size_t> owner;
-    Vector3<int16_t> size{};
-    uint16_t flags = 0;
-};
-
 constexpr uint16_t kStrikingObject = 0x5000;  // striking collider of an object
 
-std::optional<Collider> collider_of(const State& state) {
+morvek_assets::Error invalid_table() { return fail("Invalid Morvek 2 item table"); }
+
+}  // namespace
+
+std::optional<Collider> collider(const State& state) {
     return std::visit(
         [](const auto& k) -> std::optional<Collider> {
             using K = std::decay_t<decltype(k)>;
@@ -143,10 +138,6 @@ std::optional<Collider> collider_of(const State& state) {
         state);
 }
 
-morvek_assets::Error invalid_table() { return fail("Invalid Morvek 2 item table"); }
-
-}  // namespace
-
 Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, collision::Collision& collision) {
     // 1. A full table gives up its oldest entry.
     if (entries.size() >= kMaxEntries) remove(0, collision);
@@ -180,7 +171,7 @@ Result<size_t> Items::insert(State state, std::vector<scene::Model>& models, col
         node.tick = 0;
 
     // 6. The kind's collider.
-    if (const std::optional<Collider> c = collider_of(state)) {
+    if (const std::optional<Collider> c = collider(state)) {
         collision::Slot* registered = MORVEK_TRY(collision.insert(model));
         if (!c->keep_owner) registered->owner = c->owner;
         registered->size = c->size;

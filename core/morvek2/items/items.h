@@ -73,6 +73,19 @@ struct FreeModel {
     bool operator==(const FreeModel&) const = default;
 };
 
+// The collider a kind registers on insertion: the owner it writes (unless
+// the one the collision table gave is kept), its half-extents and flags;
+// none for the kinds without one and a marker without a floor.
+struct Collider {
+    bool keep_owner = false;
+    std::optional<size_t> owner;
+    Vector3<int16_t> size{};
+    uint16_t flags = 0;
+
+    bool operator==(const Collider&) const = default;
+};
+std::optional<Collider> collider(const State& state);
+
 struct Items {
     aim::Aim aim;
     std::optional<uint8_t> held;  // item model shown in the player's hand

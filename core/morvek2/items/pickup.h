@@ -1,11 +1,14 @@
 // An item lying in the stage, placed by the layout or a training course.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/math.h"
+#include "core/morvek2/items/context.h"
 #include "core/morvek2/items/flight.h"
 
 namespace morvek_core::morvek2::items::pickup {
@@ -29,6 +32,9 @@ struct Pickup {
         p.transform.translation = at;
         return p;
     }
+
+    // One update: settling on its ground, dropping while it falls.
+    morvek_assets::Result<bool> advance(size_t model, ItemContext& context);
 };
 
 }  // namespace morvek_core::morvek2::items::pickup

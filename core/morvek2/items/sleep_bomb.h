@@ -1,12 +1,20 @@
 // A sleeping-gas bomb: thrown, then a spreading cloud.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "assets/fields.h"
+#include "assets/result.h"
 #include "core/math/math.h"
+#include "core/morvek2/items/context.h"
 #include "core/morvek2/items/flight.h"
+#include "core/random.h"
+
+namespace morvek_core::morvek2::world::items {
+struct ItemEffects;
+}
 
 namespace morvek_core::morvek2::items::sleep_bomb {
 
@@ -19,6 +27,10 @@ struct SleepBomb {
 
     MORVEK_FIELDS(owner, flight, transform, age)
     bool operator==(const SleepBomb&) const = default;
+
+    // One update of the bomb; whether it stays.
+    morvek_assets::Result<bool> advance(size_t model, ItemContext& context, world::items::ItemEffects& effects,
+                                        random::Random& random);
 };
 
 }  // namespace morvek_core::morvek2::items::sleep_bomb
