@@ -1,6 +1,7 @@
 #include "core/morvek2/items/trap.h"
 
 #include "assets/wrap.h"
+#include "core/morvek2/items/placement.h"
 #include "core/morvek2/world/item_effects.h"
 
 namespace morvek_core::morvek2::items::trap {
@@ -39,8 +40,7 @@ morvek_assets::Result<bool> Spear::advance(size_t model, ItemContext& context, w
         if (step.splash) MORVEK_TRY(effects.emit(effect::Splash{*step.splash}, random));
     }
     transform.translation = flight.position;
-    if (model >= context.models.size()) return morvek_assets::fail("Missing Morvek 2 item model");
-    context.models[model].set_local(transform);
+    MORVEK_TRY(show(context.models, model, transform));
 
     if (collision::Slot* own = context.collision.get_mut(model)) {
         size_t bodies = 0;

@@ -427,5 +427,24 @@ TEST(Morvek2Grenade, ExplodesThroughItsCollider) {
     EXPECT_EQ(thrown.age, 256);
 }
 
+TEST(Morvek2Powder, BlownAheadOntoTheThrowersFloor) {
+    struct Case {
+        std::string name;
+        Vector3<int32_t> thrower;
+        int32_t height;
+    };
+    const auto [s, c] = m().pair(1024);
+    for (const Case& k : {Case{"on the block", {15000, -3500, kAimWallLane}, -3000},
+                          Case{"on the floor", {3000, -10, kAimOpenLane}, 0},
+                          // Under the block's top: no floor, the smallest height.
+                          Case{"no ground", {15000, -2000, kAimWallLane}, std::numeric_limits<int32_t>::min()}}) {
+        SCOPED_TRACE(k.name);
+        Bench b;
+        const auto powder = powder::Powder::blow(6, k.thrower, 1024, b.stage, b.cursor, m());
+        ASSERT_TRUE(powder.ok()) << powder.error();
+        EXPECT_EQ(*powder, (powder::Powder{6, {k.thrower.x + (-s >> 3), k.height, k.thrower.z + (-c >> 3)}, k.height, 0}));
+    }
+}
+
 }  // namespace
 }  // namespace morvek_core::morvek2::items::launches
