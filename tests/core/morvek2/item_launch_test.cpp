@@ -6,6 +6,8 @@
 #include <variant>
 #include <vector>
 
+#include "assets/codec.h"
+#include "assets/fields.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/items/items.h"
 #include "core/morvek2/world/assets.h"
@@ -444,6 +446,129 @@ TEST(Morvek2Powder, BlownAheadOntoTheThrowersFloor) {
         ASSERT_TRUE(powder.ok()) << powder.error();
         EXPECT_EQ(*powder, (powder::Powder{6, {k.thrower.x + (-s >> 3), k.height, k.thrower.z + (-c >> 3)}, k.height, 0}));
     }
+}
+
+// A stage of flying items stepped in table order: a hook thrown at the
+// block's ledge and pulling, an unaimed shot, a spear thrust, a shuriken,
+// a dart and an arrow. The whole state is saved field by field.
+struct Flights {
+    Items table;
+    std::vector<scene::Model> models = std::vector<scene::Model>(1);
+    collision::Collision slots;
+    terrain::Cursor cursor;
+    random::Random random{11};
+    ai::status::Alert alert;
+    effects::Effects pool;
+    std::vector<world::items::SoundRequest> heard;
+    uint32_t shots = 0;
+
+    MORVEK_FIELDS(table, models, slots, cursor, random, alert, pool, heard, shots)
+};
+
+struct CountingSink {
+    uint32_t& shots;
+    void gunshot(const Vector3<int32_t>&, const Vector3<int32_t>&, uint8_t) { ++shots; }
+};
+
+const Collision& flight_stage() {
+    static const Collision stage = morvek_test::aim_stage();
+    return stage;
+}
+const world::assets::Assets& flight_assets() {
+    static const world::assets::Assets assets = [] {
+        world::assets::Assets a;
+        a.combat_rules.alert_raise = {400, 302, 222};
+        a.resources.math = m();
+        return a;
+    }();
+    return assets;
+}
+
+constexpr Vector3<int32_t> kHookHand{2200, -1000, kAimWallLane};
+
+Flights launched() {
+    Flights f;
+    const Collision& stage = flight_stage();
+    const auto add = [&](State s) { EXPECT_TRUE(f.table.insert(std::move(s), f.models, f.slots).ok()); };
+    const auto reticle = f.table.aim.update({{2000, -2000, kAimWallLane}, {10000, -3400, kAimWallLane}, kHookHand,
+                                             aim::kAimingMode, true},
+                                            stage, f.cursor, m());
+    EXPECT_TRUE(reticle.ok() && reticle->has_value() && (*reticle)->locked);
+    Vector3<int32_t> up = f.table.aim.direction;
+    add(*grapple::Grapple::launch(0, kHookHand, up, f.table.aim, m()));
+    add(gun::Gunshot::launch(1, {1000, -500, kAimOpenLane}, {4000, 0, 100}, false, 0, stage, f.cursor, m()).value());
+    add(trap::Spear::launch({1000, -500, kAimOpenLane}, {4000, 0, -300}, m()));
+    add(projectile::Projectile::launch(projectile::Kind::Shuriken, 0, {1000, -600, kAimOpenLane}, {300, -60, 200}, m()));
+    add(dart::Dart::launch(0, {1000, -700, kAimOpenLane}, {400, -20, 100}, m()));
+    add(arrow::Arrow::launch({1000, -800, kAimOpenLane}, {400, 0, -100}, 5000, m(), f.random));
+    return f;
+}
+
+void step(Flights& f) {
+    const Collision& stage = flight_stage();
+    for (size_t i = 0; i < f.table.entries.size();) {
+        Entry& e = f.table.entries[i];
+        const size_t model = size_t(e.model);
+        ItemContext context{stage, f.cursor, m(), f.models, f.slots, 0};
+        ItemEffects fx{{}, {}, flight_assets(), f.pool, f.alert, 0, 2};
+        bool stays = true;
+        std::visit(
+            [&](auto& k) {
+                using K = std::decay_t<decltype(k)>;
+                if constexpr (std::is_same_v<K, grapple::Grapple>) {
+                    k.advance(f.table.aim.target, kHookHand, m());
+                } else if constexpr (std::is_same_v<K, gun::Gunshot>) {
+                    bool reported = false;
+                    CountingSink sink{f.shots};
+                    stays = k.advance(model, context, gun::Report<CountingSink>{sink, reported, fx, f.random}).value();
+                } else if constexpr (std::is_same_v<K, trap::Spear>) {
+                    stays = k.advance(model, context, fx, f.random).value();
+                } else if constexpr (std::is_same_v<K, projectile::Projectile>) {
+                    if (k.phase == projectile::Phase::Flying) {
+                        if (k.flight.advance(true, stage, f.cursor, m()).value().status != flight::Outcome::Flying)
+                            k.phase = projectile::Phase::Falling;
+                    } else {
+                        EXPECT_TRUE(k.settled(model, context).ok());
+                    }
+                } else if constexpr (std::is_same_v<K, arrow::Arrow>) {
+                    EXPECT_TRUE(k.flight.advance(false, stage, f.cursor, m()).ok());
+                    k.orient(m());
+                } else if constexpr (std::is_same_v<K, dart::Dart>) {
+                    EXPECT_TRUE(k.flight.advance(false, stage, f.cursor, m()).ok());
+                }
+            },
+            e.state);
+        f.heard.insert(f.heard.end(), fx.sounds.begin(), fx.sounds.end());
+        if (stays)
+            ++i;
+        else
+            f.table.remove(i, f.slots);
+    }
+}
+
+TEST(Morvek2ItemFlights, RunsReplayAndResumeExactly) {
+    namespace codec = morvek_assets::codec;
+    Flights first = launched();
+    Flights second = launched();
+    EXPECT_EQ(first.random.calls, 1u);  // the arrow's spread
+    for (int update = 0; update < 300; ++update) {
+        step(first);
+        step(second);
+    }
+    EXPECT_EQ(codec::encode(first), codec::encode(second));
+    // The shot and the spear are gone, the hook pulled its way up and let go.
+    ASSERT_EQ(first.table.entries.size(), 4u);
+    const auto& hook = std::get<grapple::Grapple>(first.table.entries[0].state);
+    EXPECT_EQ(hook.state, grapple::State::Released);
+    EXPECT_LT(hook.origin.y, kHookHand.y - 1000);
+    EXPECT_EQ(first.heard.back().second, 59);  // the shot on the ground
+    EXPECT_EQ(first.shots, 1u);
+
+    Flights resumed = launched();
+    for (int update = 0; update < 150; ++update) step(resumed);
+    Flights restored = codec::decode<Flights>(codec::encode(resumed)).value();
+    for (int update = 150; update < 300; ++update) step(restored);
+    EXPECT_EQ(codec::encode(restored), codec::encode(first));
 }
 
 }  // namespace
