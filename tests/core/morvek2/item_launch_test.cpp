@@ -84,6 +84,35 @@ TEST(Morvek2Launch, BladesAndDarts) {
     EXPECT_EQ(dart, (dart::Dart{3, {origin, times(unit, 700), 0, 700, 0, false}, 0, true}));
 }
 
+TEST(Morvek2Launch, ALandedBladeFallsOrRests) {
+    struct Case {
+        std::string name;
+        projectile::Phase phase;
+        int32_t y;
+        int32_t after;
+        projectile::Phase then;
+    };
+    using projectile::Phase;
+    for (const Case& c : {Case{"falling", Phase::Falling, -500, -320, Phase::Falling},
+                          Case{"falling onto its floor", Phase::Falling, -100, 0, Phase::Resting},
+                          Case{"resting on its floor", Phase::Resting, 0, 0, Phase::Resting},
+                          Case{"its ground gone from under it", Phase::Resting, -500, -500, Phase::Falling}}) {
+        SCOPED_TRACE(c.name);
+        Bench b;
+        projectile::Projectile p =
+            projectile::Projectile::launch(projectile::Kind::Kunai, 0, {3000, c.y, kAimOpenLane}, {0, 0, 100}, m());
+        p.phase = c.phase;
+        const size_t model = b.insert(p);
+        ItemContext context = b.context();
+        const auto stays = p.settled(model, context);
+        ASSERT_TRUE(stays.ok()) << stays.error();
+        EXPECT_TRUE(*stays);
+        EXPECT_EQ(p.phase, c.then);
+        EXPECT_EQ(p.flight.position.y, c.after);
+        EXPECT_EQ(b.models[model].local.translation.y, c.phase == Phase::Falling ? c.y : c.after);
+    }
+}
+
 TEST(Morvek2Launch, Arrows) {
     const Vector3<int32_t> origin{1000, -900, 5000};
     const Vector3<int32_t> unit = m().normalized_components({3000, 0, 4000});
@@ -126,7 +155,9 @@ TEST(Morvek2Launch, Arrows) {
         random::Random random{99};
         const arrow::Arrow a = c.make(random);
         EXPECT_EQ(random.calls, c.draws);
-        if (c.name != "fire arrow with spread") EXPECT_EQ(a.flight.velocity, c.velocity);
+        if (c.name != "fire arrow with spread") {
+            EXPECT_EQ(a.flight.velocity, c.velocity);
+        }
         EXPECT_EQ(a.flight.speed, c.speed);
         EXPECT_EQ(a.flight.gravity, 4);
         EXPECT_EQ(a.flight.position, origin);
@@ -136,7 +167,9 @@ TEST(Morvek2Launch, Arrows) {
         EXPECT_EQ(a.owner, c.owner);
         EXPECT_EQ(a.launched_by, c.owner);
         EXPECT_FALSE(a.flame);
-        if (c.speed == 0) EXPECT_EQ(a.transform.rotation, math::kIdentityRotation);
+        if (c.speed == 0) {
+            EXPECT_EQ(a.transform.rotation, math::kIdentityRotation);
+        }
         Bench b;
         const size_t model = b.insert(a);
         const collision::Slot* slot = b.slots.get(model);
