@@ -1,11 +1,16 @@
 // Second-game items: one update of a plain and of a speed-scaled flight over
 // flat ground, and an item inserted on a recycled model and removed again.
-// Up to 30 items advance per update inside the World step.
+// Up to 30 items advance per update inside the World step. Then the aim's
+// frame in first person with the ledge search (once per frame), the hook
+// flying and waiting, and an aimed gun shot's launch.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "core/morvek2/items/aim.h"
 #include "core/morvek2/items/flight.h"
+#include "core/morvek2/items/grapple.h"
+#include "core/morvek2/items/gun.h"
 #include "core/morvek2/items/items.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
@@ -58,6 +63,68 @@ void BM_Morvek2ItemInsertRemoveRecycled(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_Morvek2ItemInsertRemoveRecycled);
+
+// The view rises over the open lane: the wall walk takes its 62 steps and
+// the ledge search its 47 without finding anything, 109 floor queries.
+void BM_Morvek2AimLedgeSearch(benchmark::State& state) {
+    const auto stage = morvek_test::aim_stage();
+    const auto& math = morvek_test::synthetic_math();
+    morvek_core::morvek2::terrain::Cursor cursor;
+    const items::aim::AimView view{{1000, -2000, morvek_test::kAimOpenLane},
+                                   {9000, -2800, morvek_test::kAimOpenLane},
+                                   {1200, -1000, morvek_test::kAimOpenLane},
+                                   items::aim::kAimingMode,
+                                   true};
+    items::aim::Aim aim;
+    for (auto _ : state) {
+        auto reticle = aim.update(view, stage, cursor, math);
+        benchmark::DoNotOptimize(reticle);
+        benchmark::DoNotOptimize(aim);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2AimLedgeSearch);
+
+items::grapple::Grapple hook_with_rope(int32_t speed, size_t points) {
+    items::grapple::Grapple g;
+    g.transform.translation = {0, -1000, 0};
+    g.direction = {0, -2896, 2896};
+    g.speed = speed;
+    g.countdown = speed != 0 ? 50 : 1000000;
+    for (size_t i = 0; i < points; ++i) g.rope.push_back({0, -1000 - int32_t(i) * 100, int32_t(i) * 100});
+    return g;
+}
+
+void advance_hook(benchmark::State& state, const items::grapple::Grapple& start) {
+    const auto& math = morvek_test::synthetic_math();
+    for (auto _ : state) {
+        items::grapple::Grapple g = start;
+        auto step = g.advance({0, -9000, 9000}, {0, -900, 0}, math);
+        benchmark::DoNotOptimize(step);
+        benchmark::DoNotOptimize(g);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Flying out with half its rope recorded; waiting with a full rope of 62.
+void BM_Morvek2GrappleFlying(benchmark::State& state) { advance_hook(state, hook_with_rope(600, 30)); }
+BENCHMARK(BM_Morvek2GrappleFlying);
+void BM_Morvek2GrappleWaiting(benchmark::State& state) { advance_hook(state, hook_with_rope(0, 62)); }
+BENCHMARK(BM_Morvek2GrappleWaiting);
+
+// Aimed along the open lane with the full reach: 60 probes, no wall.
+void BM_Morvek2GunshotAimed(benchmark::State& state) {
+    const auto stage = morvek_test::aim_stage();
+    const auto& math = morvek_test::synthetic_math();
+    morvek_core::morvek2::terrain::Cursor cursor;
+    for (auto _ : state) {
+        auto shot = items::gun::Gunshot::launch(1, {1000, -500, morvek_test::kAimOpenLane}, {4000, 0, 0}, true,
+                                                16000, stage, cursor, math);
+        benchmark::DoNotOptimize(shot);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2GunshotAimed);
 
 }  // namespace
 

@@ -2691,6 +2691,34 @@ std::shared_ptr<const morvek_core::morvek2::sheathing::UnarmedMoves> unarmed_mov
 
 }  // namespace morvek_test
 
+// ---- Aiming ----------------------------------------------------------------
+
+namespace morvek_test {
+
+morvek_assets::morvek2::collision::Collision aim_stage() {
+    using morvek_assets::terrain::Node;
+    // Tenths: cells of 1,000, four columns along x and a row per lane.
+    auto floor = [](int16_t column, int16_t row) {
+        return flat_node(int16_t(column * 1000), int16_t(row * 1000), int16_t(column * 1000 + 1000),
+                         int16_t(row * 1000 + 1000), 0, kPlainFloor);
+    };
+    const int16_t top = int16_t(kAimLedgeTop / 10);
+    const Node block = flat_node(1000, 0, 2000, 1000, top, kPlainFloor);
+    const Node slope = flat_node(1000, 2000, 1100, 3000, top, kSlopeAlongX, 0xFFFF, int16_t(-top));
+    const Node past_slope = flat_node(1100, 2000, 2000, 3000, 0, kPlainFloor);
+    morvek_assets::morvek2::collision::Collision grid = stage_grid(
+        {.columns = 4,
+         .rows = 3,
+         .cell_size = 1000,
+         .cells = {{floor(0, 0)}, {block}, {floor(2, 0)}, {floor(3, 0)},
+                   {floor(0, 1)}, {floor(1, 1)}, {floor(2, 1)}, {floor(3, 1)},
+                   {floor(0, 2)}, {slope, past_slope}, {floor(2, 2)}, {floor(3, 2)}}});
+    if (!grid.validate().ok()) std::abort();
+    return grid;
+}
+
+}  // namespace morvek_test
+
 // ---- Placed items: the item stage with its world parts, and contacts ------
 
 namespace morvek_test {

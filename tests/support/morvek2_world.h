@@ -1633,6 +1633,32 @@ std::shared_ptr<const morvek_core::morvek2::sheathing::UnarmedMoves> unarmed_mov
 
 }  // namespace morvek_test
 
+// ---- Aiming: lanes of ground along x for the view ray and the hook -----------
+//
+//     const Collision stage = aim_stage();
+//     a ray along +x at y -500 in kAimWallLane meets the wall at kAimWallX
+//
+// Three lanes 10,000 deep along z, each 40,000 long along x from 0, every
+// surface plain (attributes kPlainFloor) unless named:
+// - kAimWallLane: floor at 0 up to kAimWallX, then a block whose top (a
+//   ledge the hook can catch) lies at kAimLedgeTop up to 20,000, then floor
+//   at 0 again;
+// - kAimOpenLane: floor at 0 all along (open sky above);
+// - kAimSteepLane: floor at 0 up to kAimWallX, then a slope along x falling
+//   from kAimLedgeTop to 0 over 1,000 (steeper than its extent), then floor.
+
+namespace morvek_test {
+
+inline constexpr int32_t kAimWallLane = 5000;   // z of the lanes' middles
+inline constexpr int32_t kAimOpenLane = 15000;
+inline constexpr int32_t kAimSteepLane = 25000;
+inline constexpr int32_t kAimWallX = 10000;
+inline constexpr int32_t kAimLedgeTop = -3000;
+
+morvek_assets::morvek2::collision::Collision aim_stage();
+
+}  // namespace morvek_test
+
 // ---- Placed items: the item stage with its world parts, and contacts ------
 //
 //     PlacedScene p;                             // item_stage(), synthetic math

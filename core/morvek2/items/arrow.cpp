@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "assets/wrap.h"
+#include "core/morvek2/items/aim.h"
 
 namespace morvek_core::morvek2::items::arrow {
 
@@ -44,6 +45,34 @@ Arrow Arrow::launch(const Vector3<int32_t>& origin, const Vector3<int32_t>& dire
     arrow.phase = fire ? Phase{phase::Flaming{}} : Phase{phase::Flying{}};
     arrow.fire_model = fire;
     return arrow;
+}
+
+Arrow Arrow::fire(uint64_t owner, const Vector3<int32_t>& origin, const Vector3<int32_t>& direction,
+                  int32_t distance, uint8_t mode, const math::Math& math, random::Random& random) {
+    Arrow arrow;
+    arrow.owner = owner;
+    arrow.launched_by = owner;
+    arrow.phase = phase::Flaming{};
+    arrow.fire_model = true;
+    arrow.flight = {origin, {}, kArrowGravity, 0, 0, false};
+    arrow.transform.translation = origin;
+    if (mode == kUnlaunched) return arrow;
+    const Vector3<int32_t> unit = math.normalized_components(as_short(direction));
+    const Vector3<int32_t> axis{w::neg32(unit.x), w::neg32(unit.y), w::neg32(unit.z)};
+    const Vector3<int32_t> velocity = launch_velocity(direction, distance, mode == kAimedWithSpread, math, random);
+    arrow.flight.velocity = velocity;
+    arrow.flight.speed = kArrowSpeed;
+    const Vector3<int32_t> up = velocity.x == 0 && velocity.z == 0 ? Vector3<int32_t>{0, 0, w::neg32(velocity.y)}
+                                                                   : Vector3<int32_t>{0, -4096, 0};
+    arrow.transform.rotation = basis(axis, up, math);
+    return arrow;
+}
+
+void Arrow::orient(const math::Math& math) {
+    const Vector3<int32_t> u = math.normalized_components(as_short(flight.velocity));
+    const Vector3<int32_t> axis{w::neg32(u.x), w::neg32(u.y), w::neg32(u.z)};
+    const Vector3<int32_t> up = u.x == 0 && u.z == 0 ? Vector3<int32_t>{0, 0, u.y} : Vector3<int32_t>{0, -4096, 0};
+    transform.rotation = basis(axis, up, math);
 }
 
 }  // namespace morvek_core::morvek2::items::arrow

@@ -77,7 +77,18 @@ struct Arrow {
     // owner and shooter are the caller's to fill.
     static Arrow launch(const Vector3<int32_t>& origin, const Vector3<int32_t>& direction, int32_t distance,
                         const math::Math& math, random::Random& random);
+    // The fire arrow of item use, owned and shot by `owner`: aimed
+    // (`mode` 0), aimed with spread (1) or lying unlaunched at the hand (2).
+    static Arrow fire(uint64_t owner, const Vector3<int32_t>& origin, const Vector3<int32_t>& direction,
+                      int32_t distance, uint8_t mode, const math::Math& math, random::Random& random);
+    // Turns the model back along the flight's velocity.
+    void orient(const math::Math& math);
 };
+
+// The modes of `Arrow::fire`.
+inline constexpr uint8_t kAimed = 0;
+inline constexpr uint8_t kAimedWithSpread = 1;
+inline constexpr uint8_t kUnlaunched = 2;
 
 // The initial velocity of an arrow shot along `direction`: 400 per update,
 // lifted so that with its gravity of 4 it comes back to launch height

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "assets/fields.h"
+#include "core/math/math.h"
 #include "core/morvek2/items/flight.h"
 
 namespace morvek_core::morvek2::items::dart {
@@ -18,6 +19,10 @@ struct Dart {
 
     MORVEK_FIELDS(owner, flight, distance, trail)
     bool operator==(const Dart&) const = default;
+
+    // A dart blown from `origin` along `direction` at 700 per update.
+    static Dart launch(uint64_t owner, const math::Vector3<int32_t>& origin, const math::Vector3<int16_t>& direction,
+                       const math::Math& math);
 };
 
 }  // namespace morvek_core::morvek2::items::dart

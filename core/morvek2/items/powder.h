@@ -5,7 +5,11 @@
 #include <string_view>
 
 #include "assets/fields.h"
+#include "assets/morvek2/collision.h"
+#include "assets/result.h"
+#include "core/math/math.h"
 #include "core/math/vector.h"
+#include "core/morvek2/terrain.h"
 
 namespace morvek_core::morvek2::items::powder {
 
@@ -20,6 +24,13 @@ struct Powder {
 
     MORVEK_FIELDS(owner, position, floor, age)
     bool operator==(const Powder&) const = default;
+
+    // Powder blown 512 ahead of the thrower at `position` along `yaw`, at
+    // the height of the floor under the thrower (the smallest 32-bit value
+    // without one): the fire breath's probe and placement.
+    static morvek_assets::Result<Powder> blow(uint64_t owner, const Vector3<int32_t>& position, int16_t yaw,
+                                              const morvek_assets::morvek2::collision::Collision& terrain,
+                                              morvek2::terrain::Cursor& cursor, const math::Math& math);
 };
 
 }  // namespace morvek_core::morvek2::items::powder

@@ -9,6 +9,7 @@
 #include "assets/fields.h"
 #include "assets/result.h"
 #include "core/math/math.h"
+#include "core/morvek2/items/context.h"
 #include "core/morvek2/items/flight.h"
 #include "core/random.h"
 
@@ -37,6 +38,14 @@ struct Projectile {
 
     MORVEK_FIELDS(kind, owner, flight, transform, rotation, phase, trail)
     bool operator==(const Projectile&) const = default;
+
+    // A blade leaving `origin` along `direction`: a shuriken at 500, a kunai
+    // at 300, its model turned along the flight (the kunai's upside down).
+    static Projectile launch(Kind kind, uint64_t owner, const math::Vector3<int32_t>& origin,
+                             const math::Vector3<int16_t>& direction, const math::Math& math);
+    // A landed blade on the ground of scene model `model`: falling or
+    // resting; it always stays.
+    morvek_assets::Result<bool> settled(size_t model, ItemContext& context);
 
     // A strike at `point`: the impact, the player's throw raising the alert,
     // and the sound; the alert and the sound come from where the blade flies,

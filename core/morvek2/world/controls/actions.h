@@ -171,8 +171,19 @@ Status Context<Sink>::use_item(actor::Actor&, uint8_t, const std::optional<math:
 }
 
 template <class Sink>
-Status Context<Sink>::launch_grapple(actor::Actor&, const math::Vector3<int32_t>&, random::Random&) {
-    return morvek_assets::fail("Morvek 2 grapple launch is not available in this build");
+Status Context<Sink>::launch_grapple(actor::Actor& actor, const math::Vector3<int32_t>& aim, random::Random& random) {
+    constexpr size_t kHookJoint = 1;
+    constexpr uint8_t kRefusedSound = 6;
+    if (items.grapple_mut()) return {};  // one hook at a time
+    const rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
+    if (rig->joints.size() <= kHookJoint) return morvek_assets::fail("Missing Morvek 2 grapple joint");
+    const math::Vector3<int32_t> origin = MORVEK_TRY(scene.world(rig->joints[kHookJoint])).translation;
+    math::Vector3<int32_t> direction = aim;
+    std::optional<morvek2::items::grapple::Grapple> hook =
+        morvek2::items::grapple::Grapple::launch(index, origin, direction, items.aim, math);
+    if (!hook) return emit(actor, event::SoundPosition{kRefusedSound, origin}, random);
+    MORVEK_TRY(items.insert(std::move(*hook), scene.models, collision));
+    return {};
 }
 
 template <class Sink>

@@ -27,6 +27,7 @@
 #include "core/math/math.h"
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/ai/steering.h"
 #include "core/morvek2/ai/status.h"
 #include "core/morvek2/camera.h"
 #include "core/morvek2/collision.h"
@@ -35,6 +36,8 @@
 #include "core/morvek2/control/target.h"
 #include "core/morvek2/effects.h"
 #include "core/morvek2/environment/environment.h"
+#include "core/morvek2/items/aim.h"
+#include "core/morvek2/items/items.h"
 #include "core/morvek2/physics.h"
 #include "core/morvek2/physics/terrain.h"
 #include "core/morvek2/rig.h"
@@ -248,6 +251,45 @@ inline morvek_assets::Error unbuilt_event(std::string_view name) {
     return morvek_assets::fail("Morvek 2 event not built: " + std::string(name));
 }
 
+// Blades thrown from the hand (rig joint 11) along `d`: one, or a fan of
+// four kunai 64 and 192 units of angle either side of d's heading, each
+// trailing its ribbon. A kunai throw (`fire`) aims at the actor's target
+// and ends with voice 33.
+template <class Sink>
+Status hand_launch(Context<Sink>& context, const actor::Actor& actor, math::Vector3<int32_t> d,
+                   morvek2::items::projectile::Kind kind, bool fan, bool fire, random::Random& random) {
+    namespace thrown = morvek2::items::projectile;
+    namespace w = morvek_assets::wrap;
+    constexpr size_t kThrowingHand = 11;
+    constexpr uint8_t kThrowVoice = 33;
+    constexpr int16_t kFanOffsets[] = {-192, -64, 64, 192};
+    if (fire) {
+        const actor::Actor* target = actor.target ? context.find(actor, *actor.target) : nullptr;
+        if (!target) return morvek_assets::fail("Morvek 2 kunai throw has no target");
+        d = math::vector::minus(target->position, actor.position);
+    }
+    const rig::Rig* rig = MORVEK_TRY(context.rigs.get_mut(context.index));
+    if (rig->joints.size() <= kThrowingHand) return morvek_assets::fail("Missing Morvek 2 throwing hand");
+    const math::Vector3<int32_t> origin = MORVEK_TRY(context.scene.world(rig->joints[kThrowingHand])).translation;
+    const auto launch = [&](const math::Vector3<int32_t>& along) -> Status {
+        thrown::Projectile blade =
+            thrown::Projectile::launch(kind, context.index, origin, morvek2::items::as_short(along), context.math);
+        const size_t model = MORVEK_TRY(context.items.insert(std::move(blade), context.scene.models, context.collision));
+        return context.effects.start_ribbon(morvek_core::morvek2::effects::ribbon::source::Projectile{model});
+    };
+    if (!fan) {
+        MORVEK_TRY(launch(d));
+    } else {
+        const int16_t heading = MORVEK_TRY(ai::steering::direction(context.math, d.x, d.z, 0));
+        for (const int16_t offset : kFanOffsets) {
+            const auto [s, c] = context.math.pair(w::add16(heading, offset));
+            MORVEK_TRY(launch({w::neg32(s), d.y, w::neg32(c)}));
+        }
+    }
+    if (fire) return context.emit(actor, event::Voice{kThrowVoice}, random);
+    return {};
+}
+
 template <class Sink>
 Status to_sink(Context<Sink>& context, const actor::Actor& actor, size_t index, const Event& event,
                random::Random& random) {
@@ -311,14 +353,18 @@ Status Context<Sink>::emit(const actor::Actor& actor, const Event& event, random
                 const rig::Rig* rig = MORVEK_TRY(rigs.get_mut(index));
                 return effects.heal(rig->joints, variant, effect_rules, random);
             } else {
-                bool unbuilt = false;
-                if constexpr (std::is_same_v<E, event::Fire>)
-                    unbuilt = e.projectile == Projectile::Kunai || e.projectile == Projectile::KunaiFan;
-                else if constexpr (std::is_same_v<E, event::ThrowItem>)
-                    unbuilt = e.item.number == kShuriken;
-                else if constexpr (std::is_same_v<E, event::UseItem>)
-                    unbuilt = e.item.number == kShuriken && e.direction.has_value();
-                if (unbuilt) return detail::unbuilt_event(E::variant_name);
+                using morvek2::items::projectile::Kind;
+                if constexpr (std::is_same_v<E, event::Fire>) {
+                    if (e.projectile == Projectile::Kunai || e.projectile == Projectile::KunaiFan)
+                        return detail::hand_launch(*this, actor, {}, Kind::Kunai, e.projectile == Projectile::KunaiFan,
+                                                   true, random);
+                } else if constexpr (std::is_same_v<E, event::ThrowItem>) {
+                    if (e.item.number == kShuriken)
+                        return detail::hand_launch(*this, actor, e.direction, Kind::Shuriken, false, false, random);
+                } else if constexpr (std::is_same_v<E, event::UseItem>) {
+                    if (e.item.number == kShuriken && e.direction)
+                        return detail::hand_launch(*this, actor, *e.direction, Kind::Shuriken, false, false, random);
+                }
                 return detail::to_sink(*this, actor, index, event, random);
             }
         },

@@ -689,9 +689,10 @@ TEST(Morvek2Events, RoutingBetweenSimulationAndSink) {
         {event::Burn{}, {}, ""},
         {event::Heal{}, {}, "", 60},
         {event::Medicine{2}, {}, "", 60},
-        {event::Fire{Projectile::KunaiFan}, {}, "Morvek 2 event not built: Fire"},
-        {event::ThrowItem{{4}, {1, 2, 3}}, {}, "Morvek 2 event not built: ThrowItem"},
-        {event::UseItem{{4}, Vector3<int32_t>{1, 0, 0}}, {}, "Morvek 2 event not built: UseItem"},
+        // Thrown from the hand, never heard; a kunai needs a target.
+        {event::Fire{Projectile::KunaiFan}, {}, "Morvek 2 kunai throw has no target"},
+        {event::ThrowItem{{4}, {1, 2, 3}}, {}, ""},
+        {event::UseItem{{4}, Vector3<int32_t>{1, 0, 0}}, {}, ""},
         {event::Throw{1000, {}, {}}, {}, "Missing Morvek 2 status-cloud joint"},
     };
     for (const Case& c : cases) {

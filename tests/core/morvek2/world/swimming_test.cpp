@@ -83,7 +83,9 @@ TEST(Morvek2SwimCue, CarriesOutTheOtherCodes) {
     ASSERT_TRUE(s.run({SwimCue::GrappleQuery}).ok());
     EXPECT_EQ(s.frame.grapple, 3);
 
-    EXPECT_EQ(s.run({SwimCue::Grapple}).error(), "Morvek 2 grapple launch is not available in this build");
+    // A hook is out already: nothing more.
+    ASSERT_TRUE(s.run({SwimCue::Grapple}).ok());
+    EXPECT_EQ(s.said(), (std::vector<std::string>{"Sound(6)", "Voice(4)"}));
     // The attack start: sheathed, the draw move.
     ASSERT_TRUE(s.run({SwimCue::Attack}).ok());
     EXPECT_EQ(s.request, (Request{0x0700, 2}));
