@@ -320,10 +320,14 @@ TEST(Morvek2SwimmingBody, AimsAndFiresTheHook) {
     a.pad.held = 0;
     EXPECT_EQ(s.drive().request, (Request{0x0515, 2}));
 
-    // The fire at frame 1 launches the hook, which this build cannot yet.
+    // The fire at frame 1 launches the hook; with nothing aimed at, it is
+    // refused with its sound.
     s.place(0x0515);
     a.motion.frame = 1;
-    EXPECT_EQ(s.drive().status.error(), "Morvek 2 grapple launch is not available in this build");
+    const ControlStep fired = s.drive();
+    ASSERT_TRUE(fired.status.ok()) << fired.status.error();
+    EXPECT_TRUE(s.w.world.items.entries.empty());
+    EXPECT_EQ(s.said().back().rfind("SoundPosition { id: 6,", 0), 0u) << s.said().back();
 
     // Later frames follow the hook: none or released back to the stance,
     // flying waits (no tail), attached climbs the rope.
