@@ -243,7 +243,7 @@ uint16_t scripted_pad(size_t step) {
 
 // The reinforcement stage with all-active mode, a coward calling at once
 // and witnessed kills on, and a trap scroll running.
-morvek_test::ReinforcementStage busy_stage() {
+morvek_test::ReinforcementStage busy_reinforcement_stage() {
     morvek_test::ReinforcementStage s = morvek_test::reinforcement_stage();
     World& w = s.world;
     w.keep_all_active = true;
@@ -284,11 +284,11 @@ TEST(Morvek2WorldStep, RunsAreByteIdenticalTwiceAndAcrossRestore) {
     constexpr size_t kSteps = 1800, kSave = 900;
     StepRun first, second, resumed;
     {
-        morvek_test::ReinforcementStage s = busy_stage();
+        morvek_test::ReinforcementStage s = busy_reinforcement_stage();
         run_steps(s.world, s.assets, 0, kSteps, first);
     }
     {
-        morvek_test::ReinforcementStage s = busy_stage();
+        morvek_test::ReinforcementStage s = busy_reinforcement_stage();
         run_steps(s.world, s.assets, 0, kSteps, second);
     }
     ASSERT_EQ(first.worlds.size(), kSteps);
@@ -297,7 +297,7 @@ TEST(Morvek2WorldStep, RunsAreByteIdenticalTwiceAndAcrossRestore) {
         ASSERT_EQ(first.frames[i], second.frames[i]) << i;
     }
     {
-        morvek_test::ReinforcementStage s = busy_stage();
+        morvek_test::ReinforcementStage s = busy_reinforcement_stage();
         run_steps(s.world, s.assets, 0, kSave, resumed);
         auto restored = codec::decode<World>(codec::encode(s.world));
         ASSERT_TRUE(restored.ok()) << restored.error();
