@@ -16,6 +16,7 @@ namespace morvek_core::morvek2::ai::bait {
 namespace {
 
 using morvek_test::CameraGround;
+using morvek_core::math::Vector3;
 using sight::Visibility;
 
 constexpr int32_t kUnwritten = 77;
@@ -131,11 +132,15 @@ TEST(BaitUpdate, LooksOnItsFrameThenWalks) {
         ASSERT_TRUE(outcome.ok()) << outcome.error();
         EXPECT_EQ(describe(outcome.value()), c.outcome);
         EXPECT_EQ(scene.combat.visibility, c.visibility);
-        if (c.facing >= 0) EXPECT_EQ(scene.facing, c.facing);
+        if (c.facing >= 0) {
+            EXPECT_EQ(scene.facing, c.facing);
+        }
         EXPECT_EQ(scene.combat.guard.sight.destination,
                   c.destination ? scene.facts_stage().player_position : kSentinel);
         EXPECT_EQ(scene.facts_stage().ranges.standing.notice, c.notice);
-        if (c.notice != 1) EXPECT_EQ(scene.facts_stage().ranges.crouched.notice, 7 * c.notice / 10);
+        if (c.notice != 1) {
+            EXPECT_EQ(scene.facts_stage().ranges.crouched.notice, 7 * c.notice / 10);
+        }
     }
 }
 
