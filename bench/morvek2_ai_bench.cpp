@@ -308,8 +308,78 @@ void BM_Morvek2LookAround(benchmark::State& state) {
     }
 }
 
+// ---- Archers, gunners, dogs and the combat tactics ----------------------------
+//
+// One frame each: a gunner's shot with its chance made, its second roll and
+// both aim items rolled; a dog chasing with full steering; the fighter's
+// frame over the blade fighter in its middle band; a home guard walking back
+// from 4200 off. Measured at load 18 (one core, medians of three runs of
+// three): the shot 38 ns, the dog 20 ns, the blade fighter's frame 64 ns
+// (the blade program alone 53 ns beside it), the home guard 30 ns; 0.1 to
+// 0.2% of the 33 us a world update may take.
+
+#include "core/morvek2/ai/combat/ranged.h"
+#include "core/morvek2/ai/combat/tactics.h"
+
+namespace {
+
+void BM_Morvek2RangedShot(benchmark::State& state) {
+    auto stage = morvek_test::fighter_stage(morvek_test::kCombatGunnerKind, 8000);
+    stage.rules.chances = {256, 256, 256, 256};
+    for (const uint8_t i : {6, 10}) stage.guard.actor.inventory.counts[i] = 1;
+    stage.random = morvek_core::random::Random(1);
+    auto context = stage.context();
+    ai::combat::Ranged ranged;
+    for (auto _ : state) {
+        ranged.attack_delay = 200;
+        benchmark::DoNotOptimize(ai::combat::Ranged::update(ranged, context));
+    }
+}
+
+void BM_Morvek2DogChase(benchmark::State& state) {
+    auto stage = morvek_test::fighter_stage(morvek_test::kCombatDogKind, 5000);
+    stage.facing = 40;
+    stage.guard.sight.angle = 40;
+    auto context = stage.context();
+    ai::combat::Dog dog;
+    for (auto _ : state) {
+        dog.waiting = 100;
+        benchmark::DoNotOptimize(ai::combat::Dog::update(dog, context));
+    }
+}
+
+void BM_Morvek2FighterBlade(benchmark::State& state) {
+    auto stage = fighting(2500);
+    auto context = stage.context();
+    ai::combat::tactics::Fighter fighter = ai::combat::tactics::fighter::Blade{};
+    const ai::combat::tactics::ApplyMotion apply = [](int16_t) { return morvek_assets::Status{}; };
+    int16_t phase = 0;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        std::get<ai::combat::tactics::fighter::Blade>(fighter).value.engaged = true;
+        benchmark::DoNotOptimize(ai::combat::tactics::fighter::update(fighter, context, frame++, phase, apply));
+    }
+}
+
+void BM_Morvek2GuardHomeAway(benchmark::State& state) {
+    auto stage = fighting(6000);
+    auto context = stage.context();
+    ai::combat::tactics::GuardHome guard{false, 0, ai::combat::tactics::fighter::Heavy{}};
+    const morvek_core::math::Vector3<int32_t> home{3000, 0, 3000};
+    const ai::combat::tactics::ApplyMotion apply = [](int16_t) { return morvek_assets::Status{}; };
+    int16_t phase = 0;
+    for (auto _ : state) {
+        guard.roaming = false;
+        benchmark::DoNotOptimize(ai::combat::tactics::GuardHome::update(guard, context, home, 0, phase, apply));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Morvek2PursuitFollowing);
 BENCHMARK(BM_Morvek2PursuitDetouring);
 BENCHMARK(BM_Morvek2LookAround);
+BENCHMARK(BM_Morvek2RangedShot);
+BENCHMARK(BM_Morvek2DogChase);
+BENCHMARK(BM_Morvek2FighterBlade);
+BENCHMARK(BM_Morvek2GuardHomeAway);

@@ -2499,3 +2499,22 @@ morvek_core::morvek2::ai::runtime::Facts FactsStage::facts() {
 }
 
 }  // namespace morvek_test
+
+// ---- Archers, gunners, dogs and the combat tactics ----------------------------
+
+namespace morvek_test {
+
+CombatStage fighter_stage(int16_t kind, int32_t distance) {
+    CombatStage stage = CombatStage::create(kind, distance);
+    const std::vector<registry::Registration> clips = {{kIdle, kIdleClip}, {1805, kWalkClip}};
+    for (const auto& [added, weapon] : {std::pair<int16_t, int16_t>{kCombatDogKind, 0x0102},
+                                        {kCombatArcherKind, 0x4001},
+                                        {kCombatGunnerKind, 0x4004}}) {
+        registry::Actor a = world_definition(added, clips);
+        a.set_weapon(weapon);
+        stage.resources.registry.actors.push_back(a);
+    }
+    return stage;
+}
+
+}  // namespace morvek_test

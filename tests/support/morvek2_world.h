@@ -1500,3 +1500,22 @@ struct FactsStage {
 };
 
 }  // namespace morvek_test
+
+// ---- Archers, gunners, dogs and the combat tactics ----------------------------
+//
+//     CombatStage stage = fighter_stage(kCombatGunnerKind, 6000);
+//     auto fighter = tactics::fighter::create(stage.actor().kind, stage.resources.registry).value();
+
+namespace morvek_test {
+
+// Registry kinds beside the combat stage's: the dog (category 0), an archer
+// whose weapon type is 1 and a gunner whose type 4 fires only on a chance.
+inline constexpr int16_t kCombatDogKind = 26;
+inline constexpr int16_t kCombatArcherKind = 208;  // weapon code 0x4001
+inline constexpr int16_t kCombatGunnerKind = 209;  // weapon code 0x4004
+
+// The combat stage for a guard of `kind` `distance` from its target, its
+// registry holding the kinds above as well.
+CombatStage fighter_stage(int16_t kind, int32_t distance);
+
+}  // namespace morvek_test
