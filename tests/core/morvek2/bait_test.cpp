@@ -132,6 +132,7 @@ TEST(BaitUpdate, LooksOnItsFrameThenWalks) {
         ASSERT_TRUE(outcome.ok()) << outcome.error();
         EXPECT_EQ(describe(outcome.value()), c.outcome);
         EXPECT_EQ(scene.combat.visibility, c.visibility);
+        EXPECT_EQ(scene.combat.random.calls, 0u);  // the lure never draws, the steering included
         if (c.facing >= 0) {
             EXPECT_EQ(scene.facing, c.facing);
         }
