@@ -16,17 +16,27 @@
 // arriving 15 to 18 ns, a sentry starting a look around 10 to 12 ns, a
 // wanderer walking with its edge draw 33 ns; a calm guard's one program a
 // frame is about 0.1% of a world update. At load 3 to 8 (same method): a
-// guard walking to a body 41 ns, 0.1% of a world update.
+// guard walking to a body 41 ns, 0.1% of a world update. At load 4 (one
+// core, two runs of three): the corpse test through both rays 1.9 us, run
+// once per body a frame (6% of a world update per body); a lured guard's
+// look with a clear ray over 3000 0.95 us on its frame of 32 and 25 ns on a
+// walking frame, 0.1% a frame per baited guard on average; the dispatch
+// with the program unchanged (a patrol frame) 37 ns, with a new fighter
+// state 81 ns, the idle step of a baited guard 38 ns.
 #include <benchmark/benchmark.h>
 
 #include <optional>
 
 #include "core/morvek2/ai/alert.h"
+#include "core/morvek2/ai/bait.h"
+#include "core/morvek2/ai/behavior.h"
 #include "core/morvek2/ai/combat/context.h"
 #include "core/morvek2/ai/combat/melee.h"
+#include "core/morvek2/ai/corpses.h"
 #include "core/morvek2/ai/decision.h"
 #include "core/morvek2/ai/navigation.h"
 #include "core/morvek2/ai/patrol.h"
+#include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/ai/sentry.h"
 #include "core/morvek2/ai/sight.h"
 #include "core/morvek2/ai/steering.h"
@@ -376,6 +386,84 @@ void BM_Morvek2GuardHomeAway(benchmark::State& state) {
     }
 }
 
+// A body 3000 ahead of its one witness, both sight rays clear.
+void BM_Morvek2CorpseObserve(benchmark::State& state) {
+    const auto grid = camera_ground(CameraGround::Open);
+    std::vector<ai::runtime::Agent> agents;
+    actor::Actor body = morvek_test::control_actor(0x20, {0, 0, 0});
+    body.motion.loops = -32768;
+    body.state = actor::State::Dead;
+    agents.push_back(ai::runtime::Agent::create(std::move(body), 0, 0, {}));
+    actor::Actor witness = morvek_test::control_actor(0x20, {0, 0, -3000});
+    witness.rotation.y = 2048;
+    agents.push_back(ai::runtime::Agent::create(std::move(witness), 0, 0, {}));
+    std::span<ai::runtime::Agent> all(agents);
+    ai::runtime::Others others(all.first(0), all.subspan(1));
+    const ai::corpses::Actors actors{others, agents[0].actor, 0};
+    terrain::Cursor cursor;
+    ai::corpses::Context context{grid, cursor, morvek_test::synthetic_math(), std::nullopt, 1, 8000,
+                                 morvek_core::math::Vector3<int32_t>{0, -300, 0}};
+    ai::corpses::CorpseSearch search;
+    for (auto _ : state) {
+        search.observer = 0;
+        benchmark::DoNotOptimize(search.observe(0, 2, actors, context));
+    }
+}
+
+// A lured guard on its look frame with the player 3000 ahead in clear view,
+// and on a walking frame.
+void run_bait(benchmark::State& state, uint32_t tick) {
+    auto stage = morvek_test::CombatStage::create();
+    morvek_test::FactsStage facts_stage;
+    facts_stage.tick = tick;
+    ai::status::Alert alert;
+    const morvek_core::math::Vector3<int32_t> lure{0, 0, 5000};
+    for (auto _ : state) {
+        auto facts = facts_stage.facts();
+        auto context = stage.context();
+        benchmark::DoNotOptimize(ai::bait::update(lure, context, alert, facts));
+    }
+}
+void BM_Morvek2BaitLook(benchmark::State& state) { run_bait(state, 0); }
+void BM_Morvek2BaitWalk(benchmark::State& state) { run_bait(state, 1); }
+
+// A patrolling guard's frame with the program unchanged, one that starts a
+// new fighter each frame, and a baited guard's idle step.
+void BM_Morvek2DecideSameProgram(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    stage.guard.behavior.patrol = ai::patrol::Patrol::create(morvek_test::ai_waypoints(), {});
+    morvek_test::FactsStage facts_stage;
+    ai::status::Alert alert;
+    for (auto _ : state) {
+        auto facts = facts_stage.facts();
+        auto context = stage.context();
+        benchmark::DoNotOptimize(stage.guard.behavior.decide(ai::Program::Patrol, context, alert, facts));
+    }
+}
+void BM_Morvek2DecideNewState(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    morvek_test::FactsStage facts_stage;
+    ai::status::Alert alert;
+    for (auto _ : state) {
+        stage.guard.behavior.active = ai::behavior::active::None{};
+        auto facts = facts_stage.facts();
+        auto context = stage.context();
+        benchmark::DoNotOptimize(stage.guard.behavior.decide(ai::Program::Combat, context, alert, facts));
+    }
+}
+void BM_Morvek2IdleBait(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    morvek_test::FactsStage facts_stage;
+    facts_stage.tick = 1;
+    ai::status::Alert alert;
+    for (auto _ : state) {
+        stage.guard.behavior.bait = ai::bait::Bait{1, {0, 0, 5000}};
+        auto facts = facts_stage.facts();
+        auto context = stage.context();
+        benchmark::DoNotOptimize(stage.guard.behavior.idle(context, alert, facts));
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_Morvek2PursuitFollowing);
@@ -385,3 +473,9 @@ BENCHMARK(BM_Morvek2RangedShot);
 BENCHMARK(BM_Morvek2DogChase);
 BENCHMARK(BM_Morvek2FighterBlade);
 BENCHMARK(BM_Morvek2GuardHomeAway);
+BENCHMARK(BM_Morvek2CorpseObserve);
+BENCHMARK(BM_Morvek2BaitLook);
+BENCHMARK(BM_Morvek2BaitWalk);
+BENCHMARK(BM_Morvek2DecideSameProgram);
+BENCHMARK(BM_Morvek2DecideNewState);
+BENCHMARK(BM_Morvek2IdleBait);

@@ -79,6 +79,8 @@ inline constexpr uint32_t kAlternateGrip = 0x200000;
 inline constexpr size_t kHeadJoint = 2;
 // What the world keeps of `flags` at the start of each actor's update.
 inline constexpr uint32_t kKeptEachStep = 0xFF300FFF;
+// The standing idle with the weapon out.
+inline constexpr int16_t kDrawnIdle = 0x0100;
 
 // The control state: the high byte of every action code.
 class State {

@@ -22,7 +22,6 @@ using morvek_assets::wrap::to_i16;
 namespace {
 
 constexpr int16_t kAnyWeaponAction = 0x0110;
-constexpr int16_t kDrawnIdle = 0x0100;
 constexpr int16_t kSheathedIdle = 0x0000;
 // Joints 1 to 5 and 9 to 11: the arms and upper body.
 constexpr uint32_t kOverlayJoints = 0x0E3E;

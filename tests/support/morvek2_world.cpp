@@ -2504,6 +2504,34 @@ morvek_core::morvek2::visibility::View seeing_nothing() { return {}; }
 
 }  // namespace morvek_test
 
+// ---- AI decision facts ----------------------------------------------------------
+
+namespace morvek_test {
+
+morvek_core::morvek2::ai::runtime::Facts FactsStage::facts() {
+    return {.index = 0,
+            .player = 1,
+            .player_position = player_position,
+            .player_eye_height = 900,
+            .player_motion = player_motion,
+            .player_state = player_state,
+            .player_health = 100,
+            .tick = tick,
+            .slot = slot,
+            .sight_range = sight_range,
+            .sight_percent = sight_percent,
+            .ignored = ignored,
+            .ranges = ranges,
+            .rotation_phase = rotation_phase,
+            .collision = collision,
+            .cursor = cursor,
+            .events = events,
+            .input = input,
+            .script_state = script_state};
+}
+
+}  // namespace morvek_test
+
 // ---- Archers, gunners, dogs and the combat tactics ----------------------------
 
 namespace morvek_test {

@@ -1491,6 +1491,58 @@ morvek_core::morvek2::visibility::View seeing_nothing();
 
 }  // namespace morvek_test
 
+// ---- AI decision facts: the player as one call sees it -----------------------
+//
+//     FactsStage stage;                    // an open ground, the player 3000 ahead of a CombatStage guard
+//     runtime::Facts facts = stage.facts();
+//     auto outcome = bait::update(lure, context, alert, facts);
+
+#include "core/morvek2/ai/runtime.h"
+
+namespace morvek_test {
+
+// Records the voices and the motions the AI asks for; `refuse` answers every
+// motion false.
+struct AiEvents {
+    std::vector<std::pair<std::string, uint16_t>> calls;
+    bool refuse = false;
+
+    void voice(morvek_core::morvek2::actor::Actor&, uint8_t voice) { calls.emplace_back("voice", voice); }
+    morvek_assets::Result<bool> action(morvek_core::morvek2::actor::Actor&, uint16_t motion) {
+        calls.emplace_back("action", motion);
+        return !refuse;
+    }
+};
+
+// A standing player (actor 1, height 900) at (0, 0, 3000) on `ground`, the
+// deciding guard 0 in slot 0 with notice 8000 on tick 0 (a look frame),
+// standing ranges (notice 1, recognize 2000, forget 10000) and crouched
+// ones (notice 1, recognize 1000, forget 6000).
+struct FactsStage {
+    morvek_assets::morvek2::collision::Collision collision;
+    morvek_core::morvek2::terrain::Cursor cursor;
+    morvek_core::morvek2::ai::sight::Ranges ranges{.standing = {.notice = 1, .recognize = 2000, .forget = 10000},
+                                                   .crouched = {.notice = 1, .recognize = 1000, .forget = 6000}};
+    int16_t rotation_phase = 0;
+    AiEvents events;
+    // Copied into every `facts()`; its references are rebound to the stage.
+    morvek_core::math::Vector3<int32_t> player_position{0, 0, 3000};
+    int16_t player_motion = 0;
+    morvek_core::morvek2::actor::State player_state;
+    uint32_t tick = 0;
+    int16_t slot = 0;
+    int16_t sight_range = 8000;
+    uint16_t sight_percent = 100;
+    bool ignored = false;
+    uint16_t script_state = 0;
+    uint32_t input = 0;
+
+    explicit FactsStage(CameraGround ground = CameraGround::Open) : collision(camera_ground(ground)) {}
+    morvek_core::morvek2::ai::runtime::Facts facts();
+};
+
+}  // namespace morvek_test
+
 // ---- Archers, gunners, dogs and the combat tactics ----------------------------
 //
 //     CombatStage stage = fighter_stage(kCombatGunnerKind, 6000);

@@ -33,8 +33,7 @@ constexpr int16_t kGiveUpWalking = 300;
 constexpr int32_t kLookTurn = 1024;
 constexpr uint8_t kFullAlarm = 2;
 
-// Guards of group 1 and kinds 106 to 110 never raise the alarm.
-bool allied(int16_t kind) { return ((kind >> 4) & 0xF) == 1 || (kind >= 106 && kind <= 110); }
+using status::allied;
 
 // Square only as a fresh press.
 uint16_t fresh(uint16_t buttons, uint16_t held) {

@@ -10,10 +10,12 @@
 
 #include "assets/fields.h"
 #include "assets/morvek2/layout.h"
+#include "assets/morvek2/registry.h"
 #include "core/math/vector.h"
 #include "core/morvek2/ai/alert.h"
 #include "core/morvek2/ai/bait.h"
 #include "core/morvek2/ai/combat/melee.h"
+#include "core/morvek2/ai/decision.h"
 #include "core/morvek2/ai/combat/tactics.h"
 #include "core/morvek2/ai/patrol.h"
 #include "core/morvek2/ai/profiles.h"
@@ -27,6 +29,10 @@
 #include "core/morvek2/ai/variants.h"
 #include "core/morvek2/ai/wander.h"
 #include "core/random.h"
+
+namespace morvek_core::morvek2::ai::runtime {
+struct Facts;
+}
 
 namespace morvek_core::morvek2::ai::behavior {
 
@@ -70,6 +76,15 @@ using Active = std::variant<active::None, active::Sentry, active::Wander, active
                             active::Combat, active::Approach, active::GuardHome, active::Flank, active::Wait,
                             active::Pursue, active::Corpse, active::Confusion, active::Victory>;
 
+namespace active {
+// The fresh state that runs `program`; `None` for the programs without one.
+// The fighters come from the registry by the actor's `kind`, whose error is
+// returned.
+Result<Active> create(Program program, int16_t kind, const morvek_assets::morvek2::registry::Registry& registry);
+// The program the state runs; none for the states the frame enters itself.
+std::optional<Program> program(const Active& active);
+}  // namespace active
+
 struct Behavior {
     profiles::Profile profile;
     std::optional<bait::Bait> bait;  // while present, the idle step follows it
@@ -100,11 +115,31 @@ struct Behavior {
     // running state and memory dropped, a patrol turned into looking around.
     // The profile and the suspicious-program mark stay.
     void relocate(const Vector3<int32_t>& position);
+    // One frame of `program`: the running state kept while it runs that
+    // program, else replaced by a fresh one seeded from `memory`; its motion
+    // started, its forced input kept and `memory` following its target. The
+    // stateless programs answer at once, the investigation's and the
+    // flight's motion returned unstarted. What a failing step changed stays.
+    Result<Decision> decide(Program program, combat::Context& context, status::Alert& alert, runtime::Facts& facts);
+    // The idle level: the bait while one is set, else the idle program or
+    // the selection's idle profile.
+    Result<Decision> idle(combat::Context& context, status::Alert& alert, runtime::Facts& facts);
+    // A confused guard staggers; while attacking, on a passing state that
+    // leaves the behaviour untouched.
+    Result<Decision> confusion(combat::Context& context);
+    // The frame's final decision: only its forced input is kept.
+    void accept(combat::Context& context, const Decision& decision);
+    // Back to no running state; `clear_memory` forgets the target position.
+    void reset(bool clear_memory);
     // Told where the target is: `memory` and the running state's target
     // position, when it keeps one (the approach's offset, the corpse and the
     // pursuit position, and a melee fighter's offset in combat, guarding
     // home or flanking).
     void remember(const Vector3<int32_t>& position);
+
+private:
+    // The forced flag from `forced`, and `memory` from the state's target.
+    void settle(combat::Context& context);
 };
 
 }  // namespace morvek_core::morvek2::ai::behavior

@@ -29,4 +29,23 @@ concept Events = requires(S& sink, actor::Actor& actor, uint8_t voice, uint16_t 
     { sink.action(actor, motion) } -> std::same_as<morvek_assets::Result<bool>>;
 };
 
+// Any `Events` sink, borrowed for one call.
+class EventSink {
+public:
+    template <Events S>
+        requires(!std::same_as<S, EventSink>)
+    EventSink(S& sink)
+        : sink_(&sink),
+          voice_([](void* s, actor::Actor& a, uint8_t v) { static_cast<S*>(s)->voice(a, v); }),
+          action_([](void* s, actor::Actor& a, uint16_t m) { return static_cast<S*>(s)->action(a, m); }) {}
+
+    void voice(actor::Actor& actor, uint8_t voice) { voice_(sink_, actor, voice); }
+    morvek_assets::Result<bool> action(actor::Actor& actor, uint16_t motion) { return action_(sink_, actor, motion); }
+
+private:
+    void* sink_;
+    void (*voice_)(void*, actor::Actor&, uint8_t);
+    morvek_assets::Result<bool> (*action_)(void*, actor::Actor&, uint16_t);
+};
+
 }  // namespace morvek_core::morvek2::ai::behavior

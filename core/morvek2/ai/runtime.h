@@ -17,15 +17,18 @@
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/behavior.h"
 #include "core/morvek2/ai/corpses.h"
+#include "core/morvek2/ai/decision.h"
 #include "core/morvek2/ai/entry.h"
 #include "core/morvek2/ai/navigation.h"
 #include "core/morvek2/ai/profiles.h"
 #include "core/morvek2/ai/sight.h"
 #include "core/morvek2/collision.h"
+#include "core/morvek2/terrain.h"
 
 namespace morvek_core::morvek2::ai::runtime {
 
 using morvek_assets::Result;
+using morvek_core::math::Vector3;
 
 struct Agent {
     actor::Actor actor;  // written in place with the actor's own form
@@ -73,6 +76,36 @@ struct System {
     static System create(const sight::Ranges& ranges);
 };
 MORVEK_CODEC_COMPILED(System)
+
+// What the decision frame tells the programs of one call: the player as it
+// stands this frame, the deciding guard's cadence, the switches, and the
+// shared state the programs may write.
+struct Facts {
+    size_t index = 0;   // the deciding actor
+    size_t player = 0;  // the player's actor index
+    uint64_t area = 0;
+    Vector3<int32_t> player_position{};
+    int16_t player_yaw = 0;
+    int16_t player_eye_height = 0;  // also its height
+    int16_t player_motion = 0;
+    actor::State player_state;
+    bool player_bit13 = false;  // status bit 13 (0x2000)
+    int16_t player_health = 0;
+    uint32_t tick = 0;          // the world's frame counter
+    int16_t slot = 0;           // the deciding NPC's update phase
+    int16_t sight_range = 0;    // its notice distance
+    uint16_t sight_percent = 100;  // the player's
+    bool ignored = false;       // the player is ignored this frame
+    sight::Ranges& ranges;      // the system's thresholds, written by the looks
+    int16_t& rotation_phase;    // the system's, advanced by the fighters
+    const morvek_assets::morvek2::collision::Collision& collision;
+    terrain::Cursor& cursor;
+    behavior::EventSink events;
+    uint32_t input = 0;          // low half player one's pad, high half player two's
+    uint16_t script_state = 0;   // non-zero while a scripted scene runs
+    bool throwing = false;       // the player throws a shuriken this frame
+    int16_t dodge_yaw = 0;       // the direction of that throw
+};
 
 // Every agent but the one deciding, which is borrowed apart: the agents
 // before it and those after it, addressed by their world index.

@@ -25,6 +25,10 @@ namespace morvek_core::morvek2::ai::status {
 
 using morvek_core::math::Vector3;
 
+// Group 1 (bits 4-7 of the kind) and kinds 106 to 110: they never raise the
+// alarm nor witness a body.
+inline constexpr bool allied(int16_t kind) { return ((kind >> 4) & 0xF) == 1 || (kind >= 106 && kind <= 110); }
+
 namespace ki {
 inline constexpr char kClear[] = "Clear";
 inline constexpr char kSpotted[] = "Spotted";

@@ -16,7 +16,6 @@ namespace registry = morvek_assets::morvek2::registry;
 
 namespace {
 
-constexpr int16_t kDrawnIdle = 0x0100;
 constexpr int16_t kStillStand = 0x0700;
 constexpr int16_t kIdle = 0x0000;
 // Flag bits the construction sets: weapon held out, four-field program.
@@ -36,8 +35,8 @@ bool second_body(int16_t kind) { return kind == 113 || kind == 117 || kind == 22
 // drawn-weapon state, then the weapon attached.
 Status draw_weapon(actor::Actor& a, int16_t kind, rig::Rig& rig, size_t slot, collision::Collision& collision,
                    const actor::Resources& resources) {
-    if (const auto clip = resources.registry.clip(kind, kDrawnIdle))
-        MORVEK_TRY(a.motion.select_clip(kDrawnIdle, *clip, *resources.clips));
+    if (const auto clip = resources.registry.clip(kind, actor::kDrawnIdle))
+        MORVEK_TRY(a.motion.select_clip(actor::kDrawnIdle, *clip, *resources.clips));
     a.state = actor::State::Ready;
     a.flags |= kWeaponOut;
     return a.set_weapon(rig, slot, collision, resources, 0);

@@ -37,7 +37,6 @@ constexpr int32_t kEnemyQuota = 254;
 // The motions of a player caught in a stealth kill.
 constexpr uint16_t kCaughtMotions = 0x920;
 constexpr int16_t kIdle = 0x0000;
-constexpr int16_t kDrawnIdle = 0x0100;
 constexpr int16_t kDeath = 0x0B00;
 constexpr int16_t kFirstVariedDeath = 0x0B01;
 constexpr int32_t kVariedDeaths = 5;
@@ -97,7 +96,7 @@ Status compute_contacts(World& world) {
 
 // The idle, or the drawn idle with the weapon out, one frame on.
 Status stand_idle(actor::Actor& a, const actor::Resources& resources, const char* missing) {
-    const int16_t idle = a.flags & actor::kWeaponDrawn ? kDrawnIdle : kIdle;
+    const int16_t idle = a.flags & actor::kWeaponDrawn ? actor::kDrawnIdle : kIdle;
     if (!MORVEK_TRY(a.change_motion(idle, kStopped, resources))) return fail(missing);
     MORVEK_TRY(a.motion.advance(*resources.clips, resources.math.tables().motion_basis, true));
     return {};

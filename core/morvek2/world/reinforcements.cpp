@@ -29,7 +29,6 @@ constexpr uint32_t kAwake = 0x10;
 constexpr int16_t kFirstStealthKill = 0x920;
 constexpr int16_t kLastStealthKill = 0x92F;
 constexpr int16_t kStillStand = 0x0700;
-constexpr int16_t kRecruitIdle = 0x0100;
 constexpr uint8_t kMotionFromClip = 2;
 constexpr uint8_t kDrawWeapon = 0;
 constexpr uint8_t kAlertStrength = 2;
@@ -260,7 +259,7 @@ Status World::update_reinforcements(const assets::Assets& assets) {
             agents[f].behavior.profile.recruitment = Recruitment::Called;
             agent.actor.target = player_id;
             agent.actor.flags |= kEngaged;
-            MORVEK_TRY(agent.actor.change_motion(kRecruitIdle, kMotionFromClip, resources));
+            MORVEK_TRY(agent.actor.change_motion(actor::kDrawnIdle, kMotionFromClip, resources));
             MORVEK_TRY(agent.actor.set_weapon(instances[recruit].rig, recruit, collision, resources, kDrawWeapon));
             agent.behavior.remember(player_at);
             agent.sight.destination = player_at;

@@ -28,7 +28,7 @@ struct Area {
     World world;
 };
 
-Area area_world() {
+Area step_area_world() {
     const morvek_test::Morvek2Area area = morvek_test::playable_area();
     return {area.assets().value(), area.world(morvek_test::placed_layout(area)).value()};
 }
@@ -39,7 +39,7 @@ TextureScroll scroll(std::array<int16_t, 2> offset, std::array<int16_t, 2> speed
 
 TEST(Morvek2WorldStep, FinishRefusesCadencesOtherThanZeroOneAndThree) {
     for (const uint8_t cadence : {uint8_t(2), uint8_t(4), uint8_t(255)}) {
-        Area a = area_world();
+        Area a = step_area_world();
         a.world.tick = 7;
         const std::vector<uint8_t> before = codec::encode(a.world);
         const Status done = a.world.finish_recorded_update(a.assets, step::kNativeBudget, cadence);
@@ -47,7 +47,7 @@ TEST(Morvek2WorldStep, FinishRefusesCadencesOtherThanZeroOneAndThree) {
         EXPECT_EQ(codec::encode(a.world), before) << int(cadence);
     }
     for (const uint8_t cadence : {uint8_t(0), uint8_t(1), uint8_t(3)}) {
-        Area a = area_world();
+        Area a = step_area_world();
         a.world.tick = 7;
         const Status done = a.world.finish_recorded_update(a.assets, step::kNativeBudget, cadence);
         ASSERT_TRUE(done.ok()) << int(cadence) << ": " << done.error();
@@ -56,7 +56,7 @@ TEST(Morvek2WorldStep, FinishRefusesCadencesOtherThanZeroOneAndThree) {
 }
 
 TEST(Morvek2WorldStep, FinishAdvancesStampPhaseScrollsAndCounter) {
-    Area a = area_world();
+    Area a = step_area_world();
     World& w = a.world;
     w.tick = 0xFFFFFFFE;  // low bits 2; the counter wraps
     w.scene.tick = 0xFFFFFFFF;
@@ -79,7 +79,7 @@ TEST(Morvek2WorldStep, FinishAdvancesStampPhaseScrollsAndCounter) {
 }
 
 TEST(Morvek2WorldStep, FinishWithABadBudgetKeepsWhatRanBeforeActivation) {
-    Area a = area_world();
+    Area a = step_area_world();
     World& w = a.world;
     w.tick = 5;
     const uint32_t stamp = w.scene.tick;
@@ -98,7 +98,7 @@ TEST(Morvek2WorldStep, CadenceZeroRepeatsTheActivationFrame) {
     // frame at a multiple of 30 with cadence 0, once in three with 1.
     const size_t hound = 2;
     for (const uint8_t cadence : {uint8_t(0), uint8_t(1)}) {
-        Area a = area_world();
+        Area a = step_area_world();
         World& w = a.world;
         ASSERT_EQ(w.agents[hound].actor.kind, morvek_test::kAreaHound);
         const uint32_t start = 60 - cadence;
@@ -133,7 +133,7 @@ mission::Mission in_phase(const mission::Phase& phase) {
 }
 
 TEST(Morvek2WorldStep, AnAllInactiveWorldStillStepsItsWorld) {
-    Area a = area_world();
+    Area a = step_area_world();
     World& w = a.world;
     for (ai::runtime::Agent& agent : w.agents) agent.actor.flags |= activation::kInactive;
     w.controls.hud.frame.clear();
@@ -147,7 +147,7 @@ TEST(Morvek2WorldStep, AnAllInactiveWorldStillStepsItsWorld) {
     EXPECT_EQ(frame->fade, w.mission.fade);
 
     // The same step through the harness's sink, which hears no stage event.
-    Area b = area_world();
+    Area b = step_area_world();
     for (ai::runtime::Agent& agent : b.world.agents) agent.actor.flags |= activation::kInactive;
     b.world.controls.hud.frame.clear();
     const auto same = b.world.step(0, b.assets, quiet);
@@ -174,7 +174,7 @@ TEST(Morvek2WorldStep, ItemsAndHudGates) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(step::items_open(in_phase(c.phase)), c.open) << c.name;
-        Area a = area_world();
+        Area a = step_area_world();
         World& w = a.world;
         w.mission.phase = c.phase;
         w.controls.hud.offset = 3;
@@ -200,7 +200,7 @@ TEST(Morvek2WorldStep, PadGate) {
 
     // With an ending pending, a pressed pad steps as pad 0 would.
     auto stepped = [](uint16_t pad) {
-        Area a = area_world();
+        Area a = step_area_world();
         a.world.mission.phase = Playing{mission::Outcome::AreaCleared};
         const auto frame = a.world.step(pad, a.assets, quiet);
         EXPECT_TRUE(frame.ok()) << frame.error();
@@ -210,7 +210,7 @@ TEST(Morvek2WorldStep, PadGate) {
 }
 
 TEST(Morvek2WorldStep, ASecondHalfFailureReturnsNoFrame) {
-    Area a = area_world();
+    Area a = step_area_world();
     World& w = a.world;
     // A collision slot of a scene model that does not exist fails the
     // collision pass, the step's last phase.
