@@ -3,6 +3,7 @@
 // to idle, with the events both sinks receive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -508,6 +509,75 @@ TEST(HandlerRun, RunsTwiceAndAcrossASaveAlike) {
     EXPECT_EQ(resumed.events.events, first.events.events);
     // The rewritten trigger floor went through the save.
     EXPECT_EQ((*resumed.world().stage_collision.cells)[5].surfaces[0].attributes, 0x0408);
+}
+
+// Four hundred updates of the hero's handlers and bodies: in every stretch of
+// 50 it steps on the eight trigger floors in turn, jumps, flies and lands
+// through the jumping body's frames, grabs the ledge and hangs, shimmies and
+// lets go through the ledge body's. `frames` hears the frames' events.
+void handler_run(HandlerWorld& h, size_t from, size_t to, ControlRecord& frames) {
+    namespace pad = m2::input;
+    for (size_t i = from; i < to; ++i) {
+        const size_t phase = i % 50;
+        Request request{0x0003, 1};
+        if (phase < kHandlerTriggers.size()) {
+            h.place(LedgeSite::Triggers);
+            h.actor().position.y = 0;
+            h.actor().terrain.height = 0;
+            h.actor().terrain.material = uint16_t(0x0400 | phase);
+            ASSERT_TRUE(h.standing(StandingCue::of(StandingCue::Step, 1), request).ok()) << i;
+        } else if (phase == 8) {
+            h.place(LedgeSite::Axis, 0);
+            ASSERT_TRUE(h.actor().change_motion(0x0003, 0, h.control.tables()).ok()) << i;
+            ASSERT_TRUE(h.standing(StandingCue::of(StandingCue::Jump), request, pad::kUp).ok()) << i;
+            ASSERT_TRUE(h.actor().change_motion(request.action, request.kind, h.control.tables()).ok()) << i;
+        } else if (phase == 30) {
+            ASSERT_TRUE(h.actor().change_motion(0x0003, 0, h.control.tables()).ok()) << i;
+            h.place(LedgeSite::Axis);
+            ASSERT_TRUE(h.standing(StandingCue::of(StandingCue::LedgeGrab), request).ok()) << i;
+        } else {
+            // Up while flying; left, then right, then down while hanging.
+            const uint16_t held = phase < 30 ? pad::kUp : phase < 38 ? pad::kLeft : phase < 44 ? pad::kRight : pad::kDown;
+            std::vector<uint16_t> buttons(h.world().agents.size(), 0);
+            buttons[kControlHeroSlot] = held;
+            const morvek_assets::Status status = h.control.frame(buttons, frames);
+            ASSERT_TRUE(status.ok()) << i << ": " << status.error();
+        }
+    }
+}
+
+TEST(HandlerRun, FourHundredUpdatesRunTwiceAndAcrossASaveAlike) {
+    namespace codec = morvek_assets::codec;
+    struct Run {
+        HandlerWorld h = HandlerWorld::create();
+        ControlRecord frames;
+    };
+    Run first, second;
+    handler_run(first.h, 0, 400, first.frames);
+    handler_run(second.h, 0, 400, second.frames);
+    const std::vector<uint8_t> bytes = codec::encode(first.h.world());
+    EXPECT_EQ(codec::encode(second.h.world()), bytes);
+    EXPECT_EQ(second.h.events.events, first.h.events.events);
+    EXPECT_EQ(second.h.environment.events, first.h.environment.events);
+    EXPECT_EQ(sink_texts(second.frames), sink_texts(first.frames));
+    // What the script means to reach: spent triggers and traps heard,
+    // grabs, and the alert call of the kind-18 trigger.
+    EXPECT_FALSE(first.h.environment.events.empty());
+    EXPECT_GT(std::count(first.h.events.events.begin(), first.h.events.events.end(), "Voice(20)"), 1);
+    EXPECT_TRUE(std::any_of(first.h.events.events.begin(), first.h.events.events.end(), [](const std::string& e) {
+        return e.rfind("SoundPosition { id: 3,", 0) == 0;
+    }));
+
+    Run resumed;
+    handler_run(resumed.h, 0, 200, resumed.frames);
+    auto restored = codec::decode<m2::world::World>(codec::encode(resumed.h.world()));
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    resumed.h.world() = std::move(*restored);
+    handler_run(resumed.h, 200, 400, resumed.frames);
+    EXPECT_EQ(codec::encode(resumed.h.world()), bytes);
+    EXPECT_EQ(resumed.h.events.events, first.h.events.events);
+    EXPECT_EQ(resumed.h.environment.events, first.h.environment.events);
+    EXPECT_EQ(sink_texts(resumed.frames), sink_texts(first.frames));
 }
 
 }  // namespace
