@@ -231,7 +231,9 @@ TEST(Morvek2Collision, ACrowdedTableFindsEveryPairInAscendingOrder) {
             pairs += expected[i].size();
         }
         EXPECT_GT(pairs, 200u);  // crowded enough to mean something
-        if (near_edge) EXPECT_EQ(table.slots[150].contacts, std::vector<size_t>{151});
+        if (near_edge) {
+            EXPECT_EQ(table.slots[150].contacts, std::vector<size_t>{151});
+        }
     }
 }
 
