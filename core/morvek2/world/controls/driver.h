@@ -1170,5 +1170,5 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 // The bodies kept in their own files.
 #include "core/morvek2/world/controls/swimming_body.h"
 #include "core/morvek2/world/controls/jumping.h"
-#include "core/morvek2/world/controls/special_moves.h"
+#include "core/morvek2/world/controls/drawing_and_landing.h"
 #include "core/morvek2/world/controls/attack.h"
