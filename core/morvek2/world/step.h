@@ -76,7 +76,7 @@ struct StageEvents final : environment::Events {
 }  // namespace step
 
 template <class Sink>
-Result<frame::Frame> World::begin_recorded_update(uint16_t pad, const assets::Assets& assets, Sink& sink) {
+Result<frame::Frame> World::begin_recorded_update(uint16_t pad, assets::Assets& assets, Sink& sink) {
     static_assert(controls::Events<Sink>);
     // 1. Bleeding.
     step::begin(sink, step::Phase::Bleeding);
@@ -147,7 +147,7 @@ Result<frame::Frame> World::begin_recorded_update(uint16_t pad, const assets::As
 }
 
 template <class Sink>
-Result<frame::Frame> World::step(uint16_t pad, const assets::Assets& assets, Sink& sink) {
+Result<frame::Frame> World::step(uint16_t pad, assets::Assets& assets, Sink& sink) {
     frame::Frame out = MORVEK_TRY(begin_recorded_update(pad, assets, sink));
     MORVEK_TRY(finish_recorded_update(assets, step::kNativeBudget, step::kNativeCadence));
     return out;

@@ -395,7 +395,7 @@ struct World {
     // controls' and the environment's events. The first message ends the
     // frame, keeping what was done.
     template <class Sink>
-    Status update_actor(size_t slot, uint16_t pad, const assets::Assets& assets, Sink& sink);
+    Status update_actor(size_t slot, uint16_t pad, assets::Assets& assets, Sink& sink);
     // The AI's frame for the actor at `index` (core/morvek2/world/decision.h):
     // the buttons it pressed on the actor's pad. `input` holds player one's
     // pad in its low half and player two's in its high half; `voices` hears
@@ -423,11 +423,12 @@ struct World {
     // texture phase and scrolls, the display counter advanced by `cadence`
     // (0, 1 or 3), activation within `budget` and the collision pass. A
     // message ends the step with what ran kept; the host then calls
-    // `advance_mission`.
+    // `advance_mission`. The assets are written too: a wall alignment
+    // rewrites the playing clip's first keys in the shared clip map.
     template <class Sink>
-    Result<frame::Frame> step(uint16_t pad, const assets::Assets& assets, Sink& sink);
+    Result<frame::Frame> step(uint16_t pad, assets::Assets& assets, Sink& sink);
     template <class Sink>
-    Result<frame::Frame> begin_recorded_update(uint16_t pad, const assets::Assets& assets, Sink& sink);
+    Result<frame::Frame> begin_recorded_update(uint16_t pad, assets::Assets& assets, Sink& sink);
     Status finish_recorded_update(const assets::Assets& assets, uint8_t budget, uint8_t cadence);
     // `finish_recorded_update` with cadence 1.
     Status finish_tick(const assets::Assets& assets, uint8_t budget);

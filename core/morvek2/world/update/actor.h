@@ -253,7 +253,7 @@ struct StageEvents final : environment::Events {
 namespace morvek_core::morvek2::world {
 
 template <class Sink>
-Status World::update_actor(size_t slot, uint16_t pad, const assets::Assets& assets, Sink& sink) {
+Status World::update_actor(size_t slot, uint16_t pad, assets::Assets& assets, Sink& sink) {
     if (slot >= agents.size() || slot >= instances.size()) return morvek_assets::fail("Missing Morvek 2 actor");
     world::effects::EnvironmentEvents<Sink> launches(effects, assets.resources.math, assets.effect_rules,
                                                      instances, random, sink);

@@ -314,7 +314,7 @@ struct StepRun {
 
 // Steps `from` to `to` of the script, keeping the digests of every World's
 // and Frame's bytes.
-void run_steps(World& w, const assets::Assets& assets, size_t from, size_t to, StepRun& run) {
+void run_steps(World& w, assets::Assets& assets, size_t from, size_t to, StepRun& run) {
     for (size_t i = from; i < to; ++i) {
         const auto frame = w.step(scripted_pad(i), assets, quiet);
         ASSERT_TRUE(frame.ok()) << i << ": " << frame.error();

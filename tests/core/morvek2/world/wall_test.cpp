@@ -478,6 +478,22 @@ TEST(Morvek2WallBody, AligningNeedsTheWorldsOwnResources) {
     EXPECT_EQ(driver.state(hero, request, input, w.tables()).error(), "Morvek 2 clip map is read only");
 }
 
+// The world's own frame hands the control step its writable assets: the
+// lead-in aligns inside a whole actor frame as it does in the driver alone.
+TEST(Morvek2WallBody, TheActorFrameAlignsAgainstTheWall) {
+    ControlWorld w = wall_world();
+    stand(w, kControlHeroSlot, kAtSouthWall, 1000, 0x0300);
+    Actor& hero = w.actor(kControlHeroSlot);
+    hero.motion.frame = -4;
+    hero.pad.held = pad::kR1;
+    w.world.probe.blocked = morvek_test::kWallSouth;
+    const auto before = w.tables().clips;
+    morvek_test::FrameRecord sink;
+    ASSERT_TRUE(w.world.update_actor(kControlHeroSlot, pad::kR1, w.assets, sink).ok());
+    EXPECT_NE(w.tables().clips, before);
+    EXPECT_EQ(w.tables().clips->at(morvek_test::kWallClip).joints[0][0].value[1], 1024);
+}
+
 
 // ---- A scripted run --------------------------------------------------------
 
