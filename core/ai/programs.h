@@ -32,6 +32,10 @@ struct Programs {
     // Checks the parts in the order idle, notice, combat, search; the first
     // one out of range fails with "Unknown {part} AI program {value}".
     static morvek_assets::Result<Programs> decode(uint16_t word);
+    // The program word `decode` reads back.
+    constexpr uint16_t word() const {
+        return uint16_t(unsigned(idle) | unsigned(notice) << 4 | unsigned(combat) << 8 | unsigned(search) << 12);
+    }
 
     // All four parts None, all Player or all Disabled: no program drives the
     // actor, though the word decodes.

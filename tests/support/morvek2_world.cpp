@@ -2856,3 +2856,24 @@ const SessionDisc& SessionDisc::shared() {
 }
 
 }  // namespace morvek_test
+
+// ---- A main-game mission on the second game's engine ----------------------
+
+namespace morvek_test {
+
+Morvek2Area host_area(size_t hero) {
+    Morvek2Area area = playable_area();
+    area.hero = hero;
+    area.map = 8;
+    area.sequence = 0;
+    const std::vector<std::pair<int16_t, int16_t>> own = {
+        {0x0000, kAreaIdleClip}, {0x0003, kAreaWalkClip}, {0x0700, kAreaStillClip}, {0x0B00, kAreaDeathClip}};
+    for (const int16_t kind : kHostKinds) {
+        const std::string name = "host" + std::to_string(kind);
+        area.actors.push_back(area_actor(kind, name, kAreaGuardWeapon, own));
+        area.models.emplace(name, std::pair{chain_model(kWorldJoints), texture_archive(small_tims(1))});
+    }
+    return area;
+}
+
+}  // namespace morvek_test

@@ -1786,3 +1786,24 @@ struct SessionDisc {
 };
 
 }  // namespace morvek_test
+
+// ---- A main-game mission on the second game's engine ----------------------
+//
+//     const Morvek2Area area = host_area(1);   // hero 1 on map 8
+//     const Morvek2Disc game = area.disc();
+//     const auto files = game.files();
+//     auto imported = Assets::dravel_campaign(game.input(files), kit_game, 1, false);
+
+namespace morvek_test {
+
+// The second-game kinds the host map's registry holds besides the area's
+// own: those the kit's mission translates to (35 its guards, 240 its story
+// boss, 97 its story citizen) and enough others for a cast of eleven.
+inline constexpr std::array<int16_t, 12> kHostKinds{35, 36, 37, 48, 50, 51, 64, 65, 72, 97, 231, 240};
+
+// playable_area for `hero` on map 8 (the map an imported stage takes its
+// tables from), sequence 0, with a record and a model of kWorldJoints for
+// every host kind.
+Morvek2Area host_area(size_t hero = 0);
+
+}  // namespace morvek_test

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -109,6 +110,25 @@ struct Assets {
     // (read only) and fills the pickups and texture scrolls from it. A
     // failure leaves the value partly converted, for the caller to drop.
     Status import_stage(const morvek_core::game::Game& game);
+
+    // `cast` becomes the actors' distinct kinds in ascending order, and each
+    // kind is loaded in that order; the first failure is returned.
+    Status import_cast(const morvek_assets::morvek2::DiscInput& input,
+                       const std::vector<morvek_assets::morvek2::layout::Actor>& actors);
+
+    // The area standing for the mission of a main game's freshly built
+    // `Game` (read only), for `hero` wearing the alternate outfit when
+    // `alternate` is set: the tables of map 8, the main-game stage as its
+    // level, its enemies and story actors loaded, and a campaign of one
+    // gameplay sequence and its results. The layout places the live roster
+    // but the player. Nothing is kept on a failure.
+    static Result<std::pair<Assets, morvek_assets::morvek2::layout::Layout>> dravel_campaign(
+        const morvek_assets::morvek2::DiscInput& input, const morvek_core::game::Game& game, size_t hero,
+        bool alternate);
+
+    // The second-game kind of a main-game actor kind, as the stage import
+    // translates it; none where the second game has no such actor.
+    static std::optional<int16_t> dravel_actor_kind(uint16_t kind);
 
     // Writes the value into a rewind frame or save state in field order, its
     // large immutable parts shared.

@@ -33,6 +33,7 @@ TEST(ProgramWord, Decodes) {
         ASSERT_TRUE(decoded.ok()) << decoded.error();
         EXPECT_EQ(*decoded, c.programs);
         EXPECT_EQ(Programs::no_ai(c.word), c.no_ai);
+        EXPECT_EQ(decoded->word(), c.word);
     }
 }
 
