@@ -425,11 +425,7 @@ TEST(Morvek2PlacedSmoke, BurstsOnGroundAheadOrAtThePoint) {
 TEST(Morvek2PlacedSteps, PendingKindsAnswerWithTheirName) {
     PlacedScene p;
     auto effects = p.effects();
-    smoke::Smoke smoke;
-    sleep_bomb::SleepBomb bomb;
     cloud::Cloud cloud;
-    EXPECT_EQ(smoke.advance(1, p.context(), effects, p.random).error(), "Morvek 2 item step not built: Smoke");
-    EXPECT_EQ(bomb.advance(1, p.context(), effects, p.random).error(), "Morvek 2 item step not built: SleepBomb");
     EXPECT_EQ(cloud.advance(1, p.slots, effects, p.random).error(), "Morvek 2 item step not built: Cloud");
 }
 
