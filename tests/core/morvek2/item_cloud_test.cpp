@@ -43,6 +43,11 @@ morvek_assets::Result<bool> bomb_step(TracedScene& t, Bomb& b) {
     return b.advance(kBomb, t.context(), effects, t.random);
 }
 
+morvek_assets::Result<bool> cloud_step(TracedScene& t, Cloud& c) {
+    auto effects = t.traced();
+    return c.advance(kBomb, t.slots, effects, t.random);
+}
+
 // ---- The throw ------------------------------------------------------------------
 
 TEST(Morvek2ThrownBomb, ABounceHalvesWithArithmeticShifts) {
@@ -248,6 +253,38 @@ TEST(Morvek2SleepBomb, GasEverySixteenGrowingToItsWidth) {
     }
 }
 
+// ---- Status clouds --------------------------------------------------------------
+
+TEST(Morvek2StatusCloud, OneDispersingSmokeByItsColliderKind) {
+    struct Case {
+        uint16_t flags;
+        uint8_t kind;
+    };
+    for (const Case& c : {Case{0x500A, 2}, Case{0x5012, 0}, Case{0x501C, 1}, Case{0x5040, 0}}) {
+        SCOPED_TRACE(c.flags);
+        TracedScene t;
+        t.collider(kBomb, c.flags);
+        t.slots.get_mut(kBomb)->size = {40, 20, 40};
+        Cloud cloud{std::nullopt, {5000, -900, 5000}, {12, -3, 40}, 0};
+        std::vector<int16_t> widths;
+        int updates = 0;
+        for (;; ++updates) {
+            const auto alive = cloud_step(t, cloud);
+            ASSERT_TRUE(alive.ok()) << alive.error();
+            if (!*alive) break;
+            widths.push_back(t.slots.get(kBomb)->size.x);
+        }
+        EXPECT_EQ(updates, 80);
+        EXPECT_EQ(cloud.age, 81);
+        EXPECT_EQ(t.log, (std::vector<ItemEffect>{fx::DispersingSmoke{c.kind, {5000, -900, 5000}, {12, -3, 40}}}));
+        EXPECT_EQ(widths[31], 40);    // n = 32
+        EXPECT_EQ(widths[32], 2112);  // n = 33
+        EXPECT_EQ(widths[63], 4096);
+        EXPECT_EQ(widths[79], 4096);
+        EXPECT_EQ(t.slots.get(kBomb)->size.y, 4000);
+    }
+}
+
 // ---- Messages -------------------------------------------------------------------
 
 TEST(Morvek2CloudKinds, MissingColliders) {
@@ -259,11 +296,13 @@ TEST(Morvek2CloudKinds, MissingColliders) {
     SleepBomb dropping = thrown_bomb<SleepBomb>(landing);
     SleepBomb gassing = thrown_bomb<SleepBomb>({{5000, -100, 5000}, {}, 16, 0, 0, false});
     gassing.age = 3;
+    Cloud cloud{1, {}, {}, 5};
     const std::vector<std::pair<morvek_assets::Result<bool>, std::string>> cases = {
         {bomb_step(t, resting), "Missing Morvek 2 smoke collider"},
         {bomb_step(t, growing), "Missing Morvek 2 smoke collider"},
         {bomb_step(t, dropping), "Missing Morvek 2 sleep-bomb collider"},
         {bomb_step(t, gassing), "Missing Morvek 2 sleep-bomb collider"},
+        {cloud_step(t, cloud), "Missing Morvek 2 status-cloud collider"},
     };
     for (const auto& [result, message] : cases) {
         SCOPED_TRACE(message);

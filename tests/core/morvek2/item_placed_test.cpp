@@ -420,15 +420,6 @@ TEST(Morvek2PlacedSmoke, BurstsOnGroundAheadOrAtThePoint) {
     }
 }
 
-// ---- Steps not built here --------------------------------------------------
-
-TEST(Morvek2PlacedSteps, PendingKindsAnswerWithTheirName) {
-    PlacedScene p;
-    auto effects = p.effects();
-    cloud::Cloud cloud;
-    EXPECT_EQ(cloud.advance(1, p.slots, effects, p.random).error(), "Morvek 2 item step not built: Cloud");
-}
-
 // ---- Resurrection ----------------------------------------------------------
 
 using resurrection::Resurrection;
