@@ -197,3 +197,76 @@ void BM_Morvek2ResurrectionAdvance(benchmark::State& state) {
 BENCHMARK(BM_Morvek2ResurrectionAdvance);
 
 }  // namespace
+
+// ---- Arrows and clouds: one update of an arrow flying with three contacts,
+// burning, and stuck in the ground, and of a smoke bomb's growing cloud ------
+
+#include "core/morvek2/items/arrow.h"
+#include "core/morvek2/items/smoke.h"
+
+namespace {
+
+namespace steps = morvek_core::morvek2::items;
+
+steps::arrow::Arrow bench_arrow(bool fire) {
+    steps::arrow::Arrow a;
+    a.flight = {{5000, -3000, 5000}, {100, -20, 0}, 4, 400, 0, false};
+    a.transform.translation = a.flight.position;
+    a.fire_model = fire;
+    a.phase = fire ? steps::arrow::Phase{steps::arrow::phase::Flaming{}}
+                   : steps::arrow::Phase{steps::arrow::phase::Flying{}};
+    return a;
+}
+
+void advance_arrow(benchmark::State& state, const steps::arrow::Arrow& start, std::vector<uint16_t> others) {
+    morvek_test::PlacedScene p;
+    p.collider(0, start.fire_model ? 0x5049 : 0x5056);
+    std::vector<size_t> contacts;
+    for (size_t i = 0; i < others.size(); ++i) contacts.push_back(p.collider(1 + i, others[i]));
+    p.touch(0, contacts);
+    auto& context = p.context();
+    for (auto _ : state) {
+        steps::arrow::Arrow a = start;
+        auto effects = p.effects();
+        auto alive = a.advance(0, 1, context, effects, p.random);
+        benchmark::DoNotOptimize(alive);
+        benchmark::DoNotOptimize(a);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Past two pass-through objects and a wall that stops it.
+void BM_Morvek2ArrowFlyingThreeContacts(benchmark::State& state) {
+    advance_arrow(state, bench_arrow(false), {0x1200, 0x0200, 0x1000});
+}
+BENCHMARK(BM_Morvek2ArrowFlyingThreeContacts);
+
+// Burning on a quiet tick, touching nothing.
+void BM_Morvek2ArrowBurning(benchmark::State& state) { advance_arrow(state, bench_arrow(true), {}); }
+BENCHMARK(BM_Morvek2ArrowBurning);
+
+void BM_Morvek2ArrowEmbedded(benchmark::State& state) {
+    steps::arrow::Arrow a = bench_arrow(false);
+    a.phase = steps::arrow::phase::Embedded{20, std::nullopt};
+    advance_arrow(state, a, {});
+}
+BENCHMARK(BM_Morvek2ArrowEmbedded);
+
+// A burst smoke bomb at n = 50, its collider growing, no puff due.
+void BM_Morvek2SmokeGrowing(benchmark::State& state) {
+    morvek_test::PlacedScene p;
+    p.collider(0, 0x500A);
+    steps::smoke::Smoke start{1, {{5000, 0, 5000}, {}, 16, 0, 0, false}, {}, 49};
+    auto& context = p.context();
+    for (auto _ : state) {
+        steps::smoke::Smoke s = start;
+        auto effects = p.effects();
+        auto alive = s.advance(0, context, effects, p.random);
+        benchmark::DoNotOptimize(alive);
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_Morvek2SmokeGrowing);
+
+}  // namespace

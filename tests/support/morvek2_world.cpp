@@ -2877,3 +2877,24 @@ Morvek2Area host_area(size_t hero) {
 }
 
 }  // namespace morvek_test
+
+// ---- Item steps ------------------------------------------------------------
+
+namespace morvek_test {
+
+morvek_core::morvek2::world::items::ItemEffects TracedScene::traced() {
+    morvek_core::morvek2::world::items::ItemEffects fx = effects();
+    fx.trace = &log;
+    return fx;
+}
+
+size_t TracedScene::body(size_t model, const morvek_core::math::Matrix& held) {
+    if (model >= models.size()) models.resize(model + 1);
+    morvek_core::scene::Model& node = models[model];
+    node.local = morvek_core::math::Matrix::identity();
+    node.world = held;
+    node.tick = 0;
+    return collider(model, morvek_core::morvek2::collision::kBody);
+}
+
+}  // namespace morvek_test

@@ -1807,3 +1807,24 @@ inline constexpr std::array<int16_t, 12> kHostKinds{35, 36, 37, 48, 50, 51, 64, 
 Morvek2Area host_area(size_t hero = 0);
 
 }  // namespace morvek_test
+
+// ---- Item steps: the placed scene with every item effect logged ------------
+//
+//     TracedScene t;                           // a PlacedScene and its log
+//     size_t body = t.body(5, held);           // a body slot, `held` cached stale
+//     arrow.advance(model, tick, t.context(), fx, t.random) with fx = t.traced()
+
+namespace morvek_test {
+
+struct TracedScene : PlacedScene {
+    std::vector<morvek_core::morvek2::world::items::ItemEffect> log;
+
+    // The scene's effects, each one asked for appended to `log` first.
+    morvek_core::morvek2::world::items::ItemEffects traced();
+    // A body collider (0x2000) on `model`, whose cached world frame is
+    // `held` while its stamp says stale and its local frame is the
+    // identity: whoever composes it anew sees another frame. Its slot index.
+    size_t body(size_t model, const morvek_core::math::Matrix& held);
+};
+
+}  // namespace morvek_test

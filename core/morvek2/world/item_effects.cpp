@@ -42,6 +42,7 @@ Vector3<int16_t> spark(int16_t x, int32_t draw, int16_t z) {
 Status ItemEffects::emit(const ItemEffect& effect, random::Random& random) {
     namespace fx = morvek_core::morvek2::effects;
     const auto& rules = assets.effect_rules;
+    if (trace != nullptr) trace->push_back(effect);
     return std::visit(
         [&](const auto& e) -> Status {
             using E = std::decay_t<decltype(e)>;

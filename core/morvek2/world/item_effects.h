@@ -139,6 +139,8 @@ struct ItemEffects {
     ai::status::Alert& alert;
     uint8_t hidden_scene = 0;  // passed to smoke
     uint8_t difficulty = 1;    // 1 to 3
+    // When set, every effect asked for, in order, before it runs.
+    std::vector<ItemEffect>* trace = nullptr;
 
     // The pool's first error, or "Invalid Morvek 2 alert difficulty", ends
     // the effect; what it made before stays made.

@@ -420,21 +420,6 @@ TEST(Morvek2PlacedSmoke, BurstsOnGroundAheadOrAtThePoint) {
     }
 }
 
-// ---- Steps not built here --------------------------------------------------
-
-TEST(Morvek2PlacedSteps, PendingKindsAnswerWithTheirName) {
-    PlacedScene p;
-    auto effects = p.effects();
-    smoke::Smoke smoke;
-    sleep_bomb::SleepBomb bomb;
-    cloud::Cloud cloud;
-    arrow::Arrow arrow;
-    EXPECT_EQ(smoke.advance(1, p.context(), effects, p.random).error(), "Morvek 2 item step not built: Smoke");
-    EXPECT_EQ(bomb.advance(1, p.context(), effects, p.random).error(), "Morvek 2 item step not built: SleepBomb");
-    EXPECT_EQ(cloud.advance(1, p.slots, effects, p.random).error(), "Morvek 2 item step not built: Cloud");
-    EXPECT_EQ(arrow.advance(1, 0, p.context(), effects, p.random).error(), "Morvek 2 item step not built: Arrow");
-}
-
 // ---- Resurrection ----------------------------------------------------------
 
 using resurrection::Resurrection;
