@@ -516,3 +516,68 @@ TEST(ItemStep, BusyTableRunsAlikeTwiceAndAcrossASave) {
 
 }  // namespace
 }  // namespace morvek_core::morvek2::world
+
+// ---- The items' frame ------------------------------------------------------------
+
+namespace morvek_core::morvek2::world {
+namespace {
+
+// Aiming along the open floor, away from any ledge: the reticle locks for
+// ordinary aiming, but not for the hook, which finds no ledge ahead.
+TEST(ItemFrame, HookAimsOnlyWhileItIsSelectedAndNotTheBandage) {
+    struct Case {
+        const char* name;
+        bool bandage;
+        std::optional<uint8_t> selected;
+        bool locked;
+    };
+    const Case cases[] = {
+        {"hook", false, 0, false},
+        {"bandage over the hook", true, 0, true},
+        {"nothing selected", false, std::nullopt, true},
+        {"shuriken", false, 4, true},
+    };
+    for (const Case& c : cases) {
+        ItemStepWorld w = ItemStepWorld::create();
+        w.world.camera.mode = 20;
+        w.world.camera.eye = {3000, -900, kItemLane};
+        w.world.camera.look = {3000, -900, 9000};
+        w.world.controls.hud.bandage_selected = c.bandage;
+        inventory::Inventory& held = w.world.agents[kItemPlayer].actor.inventory;
+        held.selected = c.selected ? std::optional<inventory::Item>{inventory::Item{*c.selected}} : std::nullopt;
+        ControlRecord sink;
+        const auto frame = w.world.update_items(w.assets, sink);
+        ASSERT_TRUE(frame.ok()) << c.name << ": " << frame.error();
+        ASSERT_TRUE(frame->reticle) << c.name;
+        EXPECT_EQ(frame->reticle->locked, c.locked) << c.name;
+    }
+}
+
+TEST(ItemFrame, NoItemAndNoAimingGiveAnEmptyFrame) {
+    ItemStepWorld w = ItemStepWorld::create();
+    w.world.camera.mode = 0;
+    ControlRecord sink;
+    const auto frame = w.world.update_items(w.assets, sink);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    EXPECT_TRUE(frame->quads.empty());
+    EXPECT_FALSE(frame->reticle);
+    EXPECT_FALSE(frame->fade);
+    EXPECT_EQ(w.world.items.aim.phase, 0);
+}
+
+TEST(ItemFrame, FadingSpellAndPlayerWithoutJoints) {
+    ItemStepWorld w = ItemStepWorld::create();
+    w.world.script = 1;
+    w.insert(it::invisibility::Invisibility{kItemGuard, 10, true});
+    ControlRecord sink;
+    const auto frame = w.world.update_items(w.assets, sink);
+    ASSERT_TRUE(frame.ok()) << frame.error();
+    EXPECT_EQ(frame->quads.size(), 1u);
+    w.world.instances[kItemPlayer].rig.joints.clear();
+    const auto broken = w.world.update_items(w.assets, sink);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error(), "Missing Morvek 2 root joint");
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world
