@@ -388,3 +388,64 @@ TEST(ItemPickup, ContactsOutsideTheTableAreReported) {
 
 }  // namespace
 }  // namespace morvek_core::morvek2::world
+
+// ---- Resurrections ------------------------------------------------------------------
+
+namespace morvek_core::morvek2::world {
+namespace {
+
+it::resurrection::Resurrection leaf_of(uint64_t owner, int32_t age) {
+    it::resurrection::Resurrection leaf;
+    leaf.owner = owner;
+    leaf.attacker = kItemGuard;
+    leaf.age = age;
+    leaf.transform.translation = {6000, -2000, kItemLane};
+    leaf.floor = 0;
+    return leaf;
+}
+
+TEST(ItemResurrection, FinishedRiseGivesThePlayerBackToTheCamera) {
+    ItemStepWorld w = ItemStepWorld::create();
+    w.world.environment.latch = 1;
+    w.world.camera.mode = 0x13;
+    w.world.camera.snap = false;
+    w.world.script = 3;
+    w.world.instances[kItemPlayer].instance_state = kInstanceHidden;
+    const size_t model = w.insert(leaf_of(kItemPlayer, 108));
+    ControlRecord sink;
+    ItemOutput frame;
+    ASSERT_TRUE(w.advance(sink, frame).ok());
+    ASSERT_NE(w.entry(model), nullptr);
+    EXPECT_EQ(w.world.environment.latch, 0);
+    EXPECT_TRUE(w.world.camera.snap);
+    EXPECT_EQ(w.world.camera.mode, 0);
+    EXPECT_EQ(w.world.instances[kItemPlayer].instance_state, 0);
+    EXPECT_EQ(frame.fade, std::optional<uint8_t>{255});
+    EXPECT_EQ(w.world.script, 3);
+    // The closing countdown run out, the leaf is gone and the script freed.
+    std::get<it::resurrection::Resurrection>(w.world.items.entries[0].state).age = -64;
+    w.world.items.return_point.wait = 15;
+    ASSERT_TRUE(w.advance(sink).ok());
+    EXPECT_EQ(w.entry(model), nullptr);
+    EXPECT_EQ(w.world.script, 0);
+}
+
+TEST(ItemResurrection, AttackerIsHeardAtTheLeafBehindTheControls) {
+    ItemStepWorld w = ItemStepWorld::create();
+    w.world.random = random::Random(morvek_test::seed_where([](random::Random& r) { return (r.next() & 3) == 0; }));
+    w.world.items.return_point.ticks = 15;
+    const it::resurrection::Resurrection leaf = leaf_of(kItemOtherGuard, 10);
+    w.insert(leaf);
+    ControlRecord sink;
+    ASSERT_TRUE(w.advance(sink).ok());
+    ASSERT_EQ(sink.calls.size(), 1u);
+    const morvek_test::SinkCall& call = sink.calls[0];
+    EXPECT_EQ(call.what, "Voice(9)");
+    EXPECT_EQ(call.index, kItemGuard);
+    EXPECT_EQ(call.listener_actor, kItemPlayer);
+    EXPECT_EQ(call.listener.position, leaf.transform.translation);
+    EXPECT_EQ(call.listener.range, w.world.view_distance >> 4);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world
