@@ -118,8 +118,10 @@ TEST(ItemPickup, LandedItemsGoToTheFirstActorThatMayTakeThem) {
         collision::Slot* own = w.world.collision.get_mut(model);
         own->flags = uint16_t(c.striking ? own->flags | 0x4000 : own->flags & ~0x4000);
         w.touch(model, {w.body(c.toucher)});
+        const uint64_t calls = w.world.random.calls;
         ControlRecord sink;
         ASSERT_TRUE(w.advance(sink).ok()) << c.name;
+        EXPECT_EQ(w.world.random.calls, calls) << c.name;  // a pickup draws nothing
         EXPECT_EQ(w.entry(model) == nullptr, c.picked) << c.name;
         if (item < inventory::kCounted) EXPECT_EQ(a.inventory.counts[item], c.picked ? 1 : 0) << c.name;
         // Nothing selected was held: the refresh moves on once, to the item.
@@ -290,8 +292,10 @@ TEST(ItemPickup, RiceIsEatenByEveryGuardTouchingItAndTakenBackByItsOwner) {
         std::vector<size_t> contacts;
         for (const size_t t : c.takers) contacts.push_back(w.body(t));
         w.touch(model, contacts);
+        const uint64_t calls = w.world.random.calls;
         ControlRecord sink;
         ASSERT_TRUE(w.advance(sink).ok()) << c.name;
+        EXPECT_EQ(w.world.random.calls, calls) << c.name;
         EXPECT_EQ(w.entry(model), nullptr) << c.name;
         std::vector<std::string> events;
         for (const size_t t : c.takers) {
