@@ -270,3 +270,91 @@ void BM_Morvek2SmokeGrowing(benchmark::State& state) {
 BENCHMARK(BM_Morvek2SmokeGrowing);
 
 }  // namespace
+
+// ---- The World's item step ----------------------------------------------------
+// `World::advance_items` over a table of 30 entries of the kinds that lie
+// in the stage between frames (stage pickups, resting shuriken, dud
+// grenades, armed mines, markers, rice), each touched by no one, and over an
+// empty table. It runs once inside every World step.
+
+namespace {
+
+// The step's sink, answering every event.
+struct QuietSink {
+    morvek_assets::Status emit(const morvek_core::morvek2::world::controls::Emitter&,
+                               const morvek_core::morvek2::world::controls::Event&, morvek_core::random::Random&) {
+        return {};
+    }
+    void blood(size_t, size_t, const morvek_core::math::Vector3<int32_t>&) {}
+    void gunshot(const morvek_core::math::Vector3<int32_t>&, const morvek_core::math::Vector3<int32_t>&, uint8_t) {}
+    void melee_hit(size_t) {}
+};
+
+morvek_test::ItemStepWorld lying_items(size_t count) {
+    morvek_test::ItemStepWorld w = morvek_test::ItemStepWorld::create();
+    for (size_t n = 0; n < count; ++n) {
+        const int32_t x = 1000 + int32_t(n) * 300;
+        const morvek_core::math::Vector3<int32_t> at{x, 0, 2000};
+        items::flight::Flight rest{at, {0, 0, -4096}, 0, 0, 0, false};
+        switch (n % 6) {
+            case 0: w.insert(items::pickup::Pickup::resting(3, at)); break;
+            case 1: {
+                items::projectile::Projectile p;
+                p.owner = 1;
+                p.flight = rest;
+                p.transform.translation = at;
+                p.phase = items::projectile::Phase::Resting;
+                w.insert(p);
+                break;
+            }
+            case 2: {
+                items::grenade::Grenade g;
+                g.owner = 1;
+                g.flight = rest;
+                g.transform.translation = at;
+                g.phase = items::projectile::Phase::Resting;
+                w.insert(g);
+                break;
+            }
+            case 3: {
+                items::mine::Mine m;
+                m.transform.translation = at;
+                w.insert(m);
+                break;
+            }
+            case 4: w.insert(items::marker::Marker{1, uint8_t(n % 5), at, 0}); break;
+            default: {
+                items::rice::Rice r;
+                r.owner = 0;
+                r.flight = rest;
+                r.flight.velocity = {};
+                r.transform.translation = at;
+                r.floor_initialized = true;
+                w.insert(r);
+                break;
+            }
+        }
+    }
+    return w;
+}
+
+void advance_items(benchmark::State& state, size_t count) {
+    morvek_test::ItemStepWorld w = lying_items(count);
+    QuietSink sink;
+    for (auto _ : state) {
+        morvek_core::morvek2::world::ItemOutput frame;
+        auto status = w.world.advance_items(w.assets, sink, frame);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        w.world.tick = w.world.tick + 1;
+        benchmark::DoNotOptimize(frame);
+    }
+    if (w.world.items.entries.size() != count) state.SkipWithError("an item left the table");
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_Morvek2AdvanceItemsThirty(benchmark::State& state) { advance_items(state, items::kMaxEntries); }
+BENCHMARK(BM_Morvek2AdvanceItemsThirty);
+void BM_Morvek2AdvanceItemsEmpty(benchmark::State& state) { advance_items(state, 0); }
+BENCHMARK(BM_Morvek2AdvanceItemsEmpty);
+
+}  // namespace

@@ -2898,3 +2898,77 @@ size_t TracedScene::body(size_t model, const morvek_core::math::Matrix& held) {
 }
 
 }  // namespace morvek_test
+
+// ---- The item step ------------------------------------------------------------
+
+namespace morvek_test {
+
+ItemStepWorld ItemStepWorld::create() {
+    ControlWorld base = ControlWorld::create();
+    ItemStepWorld w{std::move(base.world), std::move(base.assets)};
+    m2::world::World& world = w.world;
+    world.stage_collision = item_stage();
+    world.view_distance = 16000;
+    world.difficulty = 2;
+    w.assets.combat_rules.alert_raise = {400, 302, 222};
+    // The pickup motions.
+    registry::Registry& r = w.assets.resources.registry;
+    for (registry::Actor& a : r.actors)
+        if (a.kind == kControlBody)
+            for (const int16_t motion : {int16_t(0x0800), int16_t(0x0535)}) a.motions.push_back({motion, kItemPickupClip});
+    r.actors.push_back(world_definition(kItemDogDefinition, {{0x0000, kIdleClip}, {0x070F, kItemPickupClip}}));
+    motions::Clips clips = *w.assets.resources.clips;
+    motions::Clip pickup = moving_clip(kItemPickupClip, 10, 0, 0);
+    clips.emplace(pickup.id, std::move(pickup));
+    w.assets.resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    // The cast along the lane.
+    const std::array<int32_t, 3> xs{2000, 4000, 8000};
+    for (size_t slot = 0; slot < 3; ++slot) {
+        m2::actor::Actor& a = world.agents[slot].actor;
+        if (slot == kItemOtherGuard) a.kind = kControlGuard;
+        a.position = a.previous = {xs[slot], 0, kItemLane};
+        world.instances[slot].rig = m2::rig::Rig::bind(a, world.scene, w.assets.resources.math);
+    }
+    return w;
+}
+
+size_t ItemStepWorld::insert(m2::items::State state) {
+    auto model = world.items.insert(std::move(state), world.scene.models, world.collision);
+    if (!model.ok()) std::abort();
+    return *model;
+}
+
+size_t ItemStepWorld::body(size_t slot) {
+    return collider(world.instances[slot].rig.root, m2::collision::kBody, slot);
+}
+
+size_t ItemStepWorld::collider(size_t model, uint16_t flags, std::optional<size_t> owner) {
+    auto slot = world.collision.insert(model);
+    if (!slot.ok()) std::abort();
+    (*slot)->flags = flags;
+    (*slot)->owner = owner;
+    return *world.collision.index(model);
+}
+
+void ItemStepWorld::touch(size_t model, std::vector<size_t> contacts) {
+    if (m2::collision::Slot* slot = world.collision.get_mut(model)) slot->contacts = std::move(contacts);
+}
+
+const m2::items::Entry* ItemStepWorld::entry(size_t model) const {
+    for (const m2::items::Entry& e : world.items.entries)
+        if (e.model == model) return &e;
+    return nullptr;
+}
+
+morvek_assets::Status ItemStepWorld::advance(ControlRecord& sink, m2::world::ItemOutput& frame) {
+    MORVEK_TRY(world.advance_items(assets, sink, frame));
+    world.tick = world.tick + 1;
+    return {};
+}
+
+morvek_assets::Status ItemStepWorld::advance(ControlRecord& sink) {
+    m2::world::ItemOutput frame;
+    return advance(sink, frame);
+}
+
+}  // namespace morvek_test

@@ -1828,3 +1828,58 @@ struct TracedScene : PlacedScene {
 };
 
 }  // namespace morvek_test
+
+// ---- The item step: the player and two guards over the item stage ---------
+//
+//     ItemStepWorld w = ItemStepWorld::create();
+//     const size_t model = w.insert(items::pickup::Pickup::resting(3, kItemPickupAt));
+//     w.touch(model, {w.body(kItemPlayer)});          // the player's body touches it
+//     ControlRecord sink;
+//     ItemOutput frame;
+//     w.world.advance_items(w.assets, sink, frame);
+
+#include "core/morvek2/world/update/items.h"
+
+namespace morvek_test {
+
+// The player (kind 0, slot 0), a guard (kind 0x10, slot 1) and a second one
+// (slot 2, the control world's civilian made a guard), standing on the item
+// stage's floor along z 5,000; each has a 15-joint rig and a body slot
+// (0x2000, owned by its actor) once `body` asked for it.
+inline constexpr size_t kItemPlayer = 0;
+inline constexpr size_t kItemGuard = 1;
+inline constexpr size_t kItemOtherGuard = 2;
+inline constexpr int32_t kItemLane = 5000;
+inline constexpr morvek_core::math::Vector3<int32_t> kItemPickupAt{5000, 0, kItemLane};
+// Clips of the pickup motions in the control body: 0x0800, the kick's
+// 0x0535, and the 0x070F of definition kItemDogDefinition (group 0x78).
+inline constexpr int16_t kItemPickupClip = 231;
+inline constexpr int16_t kItemDogDefinition = 0x78;
+
+struct ItemStepWorld {
+    morvek_core::morvek2::world::World world;
+    morvek_core::morvek2::world::assets::Assets assets;
+
+    // The guards have agents whose programs may be lured; the view distance
+    // is 16,000, difficulty 2, the alert durations those of PlacedScene.
+    static ItemStepWorld create();
+
+    // A new entry; its scene model.
+    size_t insert(morvek_core::morvek2::items::State state);
+    // The actor's body slot (inserted on first use, keyed by its rig's
+    // root): its index in the collision table.
+    size_t body(size_t slot);
+    // A live slot for `model` with `flags` and `owner`: its index.
+    size_t collider(size_t model, uint16_t flags, std::optional<size_t> owner = std::nullopt);
+    // The contacts of `model`'s live slot, as the next compute would leave
+    // them.
+    void touch(size_t model, std::vector<size_t> contacts);
+    // The entry on `model`, or null once it is gone.
+    const morvek_core::morvek2::items::Entry* entry(size_t model) const;
+    // One frame of the items into `frame` with the world's tick advanced
+    // after it, as the step does.
+    morvek_assets::Status advance(ControlRecord& sink, morvek_core::morvek2::world::ItemOutput& frame);
+    morvek_assets::Status advance(ControlRecord& sink);
+};
+
+}  // namespace morvek_test

@@ -140,7 +140,7 @@ Result<frame::Frame> World::begin_recorded_update(uint16_t pad, assets::Assets& 
     out.scenery = std::move(scenery);
     out.effects = std::move(drawn);
     if (items.reticle) out.reticle = std::pair<int16_t, bool>{items.reticle->scale, items.reticle->locked};
-    out.item_byte = items.byte;
+    out.item_byte = items.fade;
     out.fade = mission.fade;
     out.sounds[0] = ambient;
     return out;

@@ -148,12 +148,13 @@ struct Placement {
     bool snap = false;     // onto the floor below `position`
 };
 
-// What the items' frame hands the step: the item surface quads, the aiming
-// reticle and the item byte.
+// What the items' frame hands the step: the item surface quads (the body
+// quads of a fading-in invisibility), the aiming reticle and the screen fade
+// a closing resurrection asks for.
 struct ItemOutput {
     std::vector<effects::surface::Quad> quads;
     std::optional<morvek2::items::aim::Reticle> reticle;
-    std::optional<uint8_t> byte;
+    std::optional<uint8_t> fade;  // 0 to 255
 };
 
 struct World {
@@ -436,6 +437,12 @@ struct World {
     // (core/morvek2/world/update/items.h).
     template <class Sink>
     Result<ItemOutput> update_items(const assets::Assets& assets, Sink& sink);
+    // Every live item one frame, oldest first (core/morvek2/world/update/
+    // items.h): its kind's step, its sounds, a resurrection's voice, rice,
+    // markers and pickups, its removal and the fire blasts it leaves, which
+    // advance later in the same frame. Quads and the fade go into `frame`.
+    template <class Sink>
+    Status advance_items(const assets::Assets& assets, Sink& sink, ItemOutput& frame);
     // The HUD's frame under the items gate: the bandages, `Hud::step` of the
     // player and the reticle; with the gate closed only its strip offset is
     // cleared.
