@@ -948,3 +948,130 @@ void BM_Morvek2Flames(benchmark::State& state) {
 BENCHMARK(BM_Morvek2Flames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- A main-game mission on the second game's engine -------------------------
+// The kit's full-cast mission (30 guards, two story actors) opened as the
+// session opens it: `Assets::dravel_campaign` over the host map's disc
+// written to an image file and opened as a user's, then `World::create`;
+// and the parts of the import alone: `Assets::equipped` of the host map,
+// `import_stage`, and `import_cast` of the placed cast on assets without
+// its kinds (0, as the first call pays) and with them (1, the second).
+// On one core, load 16-18 on 15 cores, medians of three: the open 7.0 ms
+// (target 1 s), of which `equipped` 6.1 ms, `import_stage` 0.06 ms and
+// `import_cast` 0.10 ms and 0.01 ms; the rest opening the image and
+// `World::create`.
+
+#include "core/morvek2/world/assets/dravel.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+struct DravelHost {
+    morvek_test::TempDir dir;
+    morvek_test::Morvek2Disc disc = morvek_test::host_area(0).disc();
+    morvek_test::Morvek2Disc::Files files = disc.files();
+    morvek_test::WrittenDisc written =
+        disc.write(dir.path(), files, morvek_assets::disc::SectorFormat::Mode2, "host");
+    const morvek_core::game::Game& game = morvek_test::MissionKit::shared(true);
+    morvek_core::morvek2::world::Start start = [] {
+        morvek_core::morvek2::world::Start s;
+        s.seed = 1;
+        s.difficulty = 2;
+        return s;
+    }();
+
+    morvek_assets::Result<morvek_assets::morvek2::DiscInput> input() const { return disc.open(written, files); }
+    // The host map's tables before the import, as its first step loads them.
+    morvek_assets::morvek2::layout::Layout host_layout() const {
+        morvek_assets::morvek2::layout::Layout l;
+        l.map = morvek_core::morvek2::world::assets::dravel::kHostMap;
+        l.start = game.assets.stage.focus;
+        l.facing = game.assets.stage.start_facing();
+        return l;
+    }
+    // An empty answer when the import and the World succeeded.
+    std::string open() const {
+        auto in = input();
+        if (!in.ok()) return in.error();
+        auto imported = morvek_core::morvek2::world::assets::Assets::dravel_campaign(*in, game, 0, false);
+        if (!imported.ok()) return imported.error();
+        auto world = morvek_core::morvek2::world::World::create(imported->second, start, imported->first);
+        return world.ok() ? std::string() : world.error();
+    }
+};
+
+void BM_Morvek2OpenDravelMission(benchmark::State& state) {
+    const DravelHost host;
+    for (auto _ : state) {
+        const std::string answer = host.open();
+        if (!answer.empty()) state.SkipWithError(answer.c_str());
+        benchmark::DoNotOptimize(answer);
+    }
+}
+
+void BM_Morvek2DravelEquipped(benchmark::State& state) {
+    const DravelHost host;
+    auto in = host.input();
+    if (!in.ok()) {
+        state.SkipWithError(in.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto a = morvek_core::morvek2::world::assets::Assets::equipped(*in, 0, host.host_layout(), false);
+        if (!a.ok()) state.SkipWithError(a.error().c_str());
+        benchmark::DoNotOptimize(a);
+    }
+}
+
+void BM_Morvek2DravelImportStage(benchmark::State& state) {
+    const DravelHost host;
+    auto in = host.input();
+    if (!in.ok()) {
+        state.SkipWithError(in.error().c_str());
+        return;
+    }
+    auto equipped = morvek_core::morvek2::world::assets::Assets::equipped(*in, 0, host.host_layout(), false);
+    if (!equipped.ok()) {
+        state.SkipWithError(equipped.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        morvek_core::morvek2::world::assets::Assets a = *equipped;
+        state.ResumeTiming();
+        auto status = a.import_stage(host.game);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(a);
+    }
+}
+
+void BM_Morvek2DravelImportCast(benchmark::State& state) {
+    const DravelHost host;
+    auto in = host.input();
+    if (!in.ok()) {
+        state.SkipWithError(in.error().c_str());
+        return;
+    }
+    auto imported = morvek_core::morvek2::world::assets::Assets::dravel_campaign(*in, host.game, 0, false);
+    auto equipped = morvek_core::morvek2::world::assets::Assets::equipped(*in, 0, host.host_layout(), false);
+    if (!imported.ok() || !equipped.ok()) {
+        state.SkipWithError(imported.ok() ? equipped.error().c_str() : imported.error().c_str());
+        return;
+    }
+    const morvek_core::morvek2::world::assets::Assets& base = state.range(0) == 0 ? *equipped : imported->first;
+    for (auto _ : state) {
+        state.PauseTiming();
+        morvek_core::morvek2::world::assets::Assets a = base;
+        state.ResumeTiming();
+        auto status = a.import_cast(*in, imported->second.actors);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(a);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2OpenDravelMission)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2DravelEquipped)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2DravelImportStage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2DravelImportCast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -78,7 +78,8 @@ uint16_t live_ai_code(int16_t kind, bool patrol, uint32_t word) {
     return ai_code(kind, patrol, uint8_t((word >> kProgramShift) & 0xF));
 }
 
-std::vector<m2::layout::Waypoint> waypoints(const std::vector<std::pair<morvek_assets::stage::Point, int32_t>>& patrol) {
+std::vector<m2::layout::Waypoint> waypoints(
+    const std::vector<std::pair<morvek_assets::stage::Point, int32_t>>& patrol) {
     std::vector<m2::layout::Waypoint> out;
     out.reserve(patrol.size());
     for (const auto& [point, wait] : patrol) out.push_back({.x = point[0], .z = point[2], .code = 0, .wait = wait});
@@ -89,8 +90,8 @@ std::vector<m2::layout::Waypoint> waypoints(const std::vector<std::pair<morvek_a
 
 namespace {
 
-// The main game's helper and scenery kinds a live roster may hold without a
-// second-game actor: left out rather than refused.
+// Main-game kinds without a second-game actor that a live roster may hold:
+// left out rather than refused.
 bool spared_kind(uint16_t kind) { return (kind >= 4 && kind <= 6) || (kind >= 166 && kind <= 168); }
 
 bool story_in_play(const morvek_assets::executable::StoryActor& story) {
