@@ -13,6 +13,7 @@
 #include "core/morvek2/actor.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/collision.h"
+#include "core/morvek2/control/damage.h"
 #include "core/morvek2/control/target.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/items/inventory.h"
@@ -555,5 +556,44 @@ void BM_Morvek2AttackFrameAssisted24(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2AttackFrameAssisted24)->Unit(benchmark::kMicrosecond);
+
+// ---- Damage: one landed blow whose line of sight runs 3000 units, and one
+// arrow's hit; the victim is restored before each.
+
+void damage_hit(benchmark::State& state, bool object) {
+    const actor::Resources resources = morvek_test::damage_resources();
+    const auto stage = morvek_test::control_stage(false);
+    terrain::Cursor cursor;
+    physics::Water water;
+    const actor::Actor start = morvek_test::damage_victim(morvek_test::kControlHostile, {0, 0, 0});
+    const control::damage::DamageInput hit =
+        object ? morvek_test::object_hit(4) : morvek_test::weapon_hit({0, 0, -3000}, 12);
+    morvek_core::random::Random random(1);
+    size_t cues = 0;
+    auto sink = [&](actor::Actor&, control::Request&, control::damage::DamageInput&, morvek_core::random::Random&,
+                    const control::damage::DamageCue&) -> morvek_assets::Status {
+        ++cues;
+        return {};
+    };
+    actor::Actor victim = start;
+    for (auto _ : state) {
+        state.PauseTiming();
+        victim = start;
+        control::Request request{0x0000, 1};
+        control::damage::DamageInput input = hit;
+        state.ResumeTiming();
+        const auto status =
+            control::damage::Damage(victim, request, input, {stage, cursor, water}, resources, random, sink).apply();
+        if (!status.ok() || victim.health == 100) state.SkipWithError("the hit did not land");
+        benchmark::DoNotOptimize(victim.health);
+    }
+    benchmark::DoNotOptimize(cues);
+}
+
+void BM_Morvek2DamageWeaponLanded3000(benchmark::State& state) { damage_hit(state, false); }
+BENCHMARK(BM_Morvek2DamageWeaponLanded3000);
+
+void BM_Morvek2DamageObject(benchmark::State& state) { damage_hit(state, true); }
+BENCHMARK(BM_Morvek2DamageObject);
 
 }  // namespace
