@@ -53,6 +53,10 @@ namespace morvek_assets::morvek2::collision {
 struct Rules;
 }
 
+namespace morvek_core::morvek2::control::item {
+struct ItemRecord;
+}
+
 namespace morvek_core::morvek2::world::controls {
 struct Standing;
 struct Parts;
@@ -362,6 +366,13 @@ struct Actor {
     // Faces away from the hook's line and pitches the body along it.
     Status orient_grapple(const Vector3<int32_t>& direction, const math::Math& math);
     Vector3<int32_t> forward_direction(const math::Math& math) const;
+    // The end of an item use: square held over a held aim cancels it with a
+    // refund, and a use motion that has played through hands `handler`
+    // (called as handler(actor, request, record, random, ItemAction)) its
+    // recovery. Defined with the item body.
+    template <class Handler>
+    Status finish_item(control::Request& request, control::item::ItemRecord& record, random::Random& random,
+                       Handler&& handler);
 
     // Mode 0 draws, 1 sheathes, 2 only registers the weapon colliders, 3 and
     // above only removes them.
