@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "assets/codec.h"
 #include "core/morvek2/items/teleport.h"
 #include "core/morvek2/world/controls/driver.h"
 #include "tests/support/morvek2_world.h"
@@ -884,6 +886,63 @@ TEST(ItemBody, AGrenadeFromPressToRecovery) {
     EXPECT_EQ(g.flight.speed, 300);
     const Strings heard = sink_texts(sink);
     EXPECT_NE(std::find(heard.begin(), heard.end(), "Voice(10)"), heard.end());
+}
+
+// --- A scripted use of every item ---------------------------------------------
+
+// Ten items used in turn, 40 updates each, long enough for the 30-frame
+// use motions to play through: the hero back at idle, the item pressed,
+// then triangle held for 20 updates and released.
+constexpr uint8_t kScriptItems[] = {2, 6, 7, 8, 9, 11, 12, 14, 17, 18};
+constexpr int kStretch = 40;
+
+morvek_assets::Status run_items(ControlWorld& w, int from, int to, Strings* heard = nullptr) {
+    ControlRecord sink;
+    for (int update = from; update < to; ++update) {
+        const int i = update % kStretch;
+        m2::actor::Actor& hero = w.actor(kControlHeroSlot);
+        if (i == 0) {
+            const uint8_t item = kScriptItems[update / kStretch];
+            stand(w, kControlHeroSlot, hero.position, 0, 0x0000);
+            hero.inventory = inventory_of({{item, 3}}, item);
+            hero.pad.previous = 0;
+            Driver driver = Driver::create(w.world, w.assets, kControlHeroSlot, sink, {});
+            Request request{0x0000, 1};
+            MORVEK_TRY(driver.context.item(hero, request, kTriangle, false, w.tables(), w.world.random));
+        }
+        std::vector<uint16_t> buttons(w.world.agents.size(), 0);
+        buttons[kControlHeroSlot] = i < 20 ? kTriangle : 0;
+        MORVEK_TRY(w.frame(buttons, sink));
+    }
+    if (heard) *heard = sink_texts(sink);
+    return {};
+}
+
+TEST(ItemScript, FourHundredUpdatesRunTheSameTwiceAndAcrossASaveState) {
+    constexpr int kLength = kStretch * int(std::size(kScriptItems));
+    ASSERT_EQ(kLength, 400);
+    ControlWorld once = item_world();
+    ControlWorld twice = item_world();
+    look_along(once.world, {0, 0, -4096});
+    look_along(twice.world, {0, 0, -4096});
+    const auto status = run_items(once, 0, kLength);
+    ASSERT_TRUE(status.ok()) << status.error();
+    ASSERT_TRUE(run_items(twice, 0, kLength).ok());
+    const auto bytes = morvek_assets::codec::encode(once.world);
+    EXPECT_EQ(morvek_assets::codec::encode(twice.world), bytes);
+    // The script's items reached the table.
+    std::vector<std::string> seen = kinds(once.world.items);
+    for (const char* kind : {"Grenade", "Mine", "Dart", "Arrow", "Rice", "Marker", "Powder", "FireBreath", "SleepBomb"})
+        EXPECT_NE(std::find(seen.begin(), seen.end(), kind), seen.end()) << kind;
+
+    ControlWorld resumed = item_world();
+    look_along(resumed.world, {0, 0, -4096});
+    ASSERT_TRUE(run_items(resumed, 0, 200).ok());
+    ControlWorld restored = item_world();
+    restored.world =
+        morvek_assets::codec::decode<m2::world::World>(morvek_assets::codec::encode(resumed.world)).value();
+    ASSERT_TRUE(run_items(restored, 200, kLength).ok());
+    EXPECT_EQ(morvek_assets::codec::encode(restored.world), bytes);
 }
 
 }  // namespace
