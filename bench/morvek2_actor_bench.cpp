@@ -588,6 +588,8 @@ void BM_Morvek2ItemFrameAimedThrow(benchmark::State& state) {
     const actor::Actor start = hero;
     const items::Items table = w.world.items;
     const effects::Effects pool = w.world.effects;
+    const collision::Collision slots = w.world.collision;
+    const std::vector<morvek_core::scene::Model> models = w.world.scene.models;
     world::controls::HarnessEvents sink;
     auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
         w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
@@ -595,12 +597,15 @@ void BM_Morvek2ItemFrameAimedThrow(benchmark::State& state) {
         hero = start;
         w.world.items = table;
         w.world.effects = pool;
+        w.world.collision = slots;
+        w.world.scene.models = models;
         control::Request request{0x080B, 1};
         control::ControlInput input;
         input.is_player = true;
         input.is_focus = true;
         const auto status = driver.item_control(hero, request, input, w.tables());
-        if (!status.ok() || w.world.items.entries.empty()) state.SkipWithError("no dart");
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        else if (w.world.items.entries.empty()) state.SkipWithError("no dart");
         benchmark::DoNotOptimize(w.world.items);
     }
 }
