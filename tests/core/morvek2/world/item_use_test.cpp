@@ -86,7 +86,9 @@ TEST(ItemPress, TakesTheSelectedItemAndStartsItsUseMotion) {
         SCOPED_TRACE(c.name);
         ControlWorld w = item_world();
         m2::actor::Actor& a = w.actor(c.slot);
-        if (c.action != 0) ASSERT_TRUE(a.change_motion(int16_t(c.action), 1, w.tables()).ok());
+        if (c.action != 0) {
+            ASSERT_TRUE(a.change_motion(int16_t(c.action), 1, w.tables()).ok());
+        }
         a.motion.frame = c.frame;
         a.inventory = inventory_of({{c.item, c.count}}, c.item);
         if (c.bleeding) {
@@ -105,9 +107,13 @@ TEST(ItemPress, TakesTheSelectedItemAndStartsItsUseMotion) {
         EXPECT_EQ(a.inventory.count(m2::inventory::Item{c.item}), c.left);
         EXPECT_EQ(a.inventory.active.number, c.active);
         EXPECT_EQ(request, c.request);
-        if (c.request.kind == 2) EXPECT_EQ(uint16_t(a.motion.action), c.request.action) << "the use motion plays";
+        if (c.request.kind == 2) {
+            EXPECT_EQ(uint16_t(a.motion.action), c.request.action) << "the use motion plays";
+        }
         EXPECT_EQ(sink_texts(sink), c.events);
-        if (c.bleeding) EXPECT_EQ(!a.bleeding->active, c.bandaged);
+        if (c.bleeding) {
+            EXPECT_EQ(!a.bleeding->active, c.bandaged);
+        }
         EXPECT_EQ(w.world.random.calls, draws);
     }
 }
@@ -324,7 +330,9 @@ TEST(ItemUse, EachItemInsertsItsEntries) {
         SCOPED_TRACE(c.name);
         ControlWorld w = item_world();
         m2::actor::Actor& a = w.actor(kControlHeroSlot);
-        if (c.motion) ASSERT_TRUE(a.change_motion(int16_t(c.motion), 1, w.tables()).ok());
+        if (c.motion) {
+            ASSERT_TRUE(a.change_motion(int16_t(c.motion), 1, w.tables()).ok());
+        }
         a.inventory = inventory_of({{c.item, 1}}, c.item, c.item);
         look_along(w.world, kAhead);
         c.setup(w);
@@ -497,6 +505,42 @@ TEST(ItemHandler, CarriesOutEachAction) {
             heard.clear();  // the fire arrow's own sound
         EXPECT_EQ(heard, c.events);
         c.check(w, record, request);
+    }
+}
+
+// The fire arrow's aim distance: the aim's reach when the use began aiming
+// in first person, -1 without a reach, 0 otherwise.
+TEST(ItemHandler, AFireArrowFliesTheAimDistance) {
+    namespace act = m2::control::item::action;
+    struct Case {
+        const char* name;
+        bool aiming;
+        std::optional<int32_t> reach;
+        int32_t distance;
+    };
+    const Case cases[] = {
+        {"aiming with a reach", true, 3000, 3000},
+        {"aiming without one", true, std::nullopt, -1},
+        {"not aiming", false, 3000, 0},
+    };
+    // Toward -x, where nobody stands to be aimed at.
+    const Vector3<int32_t> along{-4096, 0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = item_world();
+        w.world.items.aim.reach = c.reach;
+        m2::control::item::ItemRecord record;
+        record.aiming_at_start = c.aiming;
+        ControlRecord sink;
+        Driver driver = Driver::create(w.world, w.assets, kControlHeroSlot, sink, {});
+        Request request{0x080C, 1};
+        morvek_core::random::Random drawn = w.world.random;
+        const Vector3<int32_t> expected = it::arrow::launch_velocity(along, c.distance, false, w.tables().math, drawn);
+        ASSERT_TRUE(m2::world::controls::item_action(driver.context, driver.parts, w.actor(kControlHeroSlot), request,
+                                                     record, w.world.random, act::Use{along, 9})
+                        .ok());
+        ASSERT_EQ(kinds(w.world.items), (std::vector<std::string>{"Arrow"}));
+        EXPECT_EQ(std::get<it::arrow::Arrow>(w.world.items.entries[0].state).flight.velocity, expected);
     }
 }
 
