@@ -17,6 +17,7 @@
 #include "core/morvek2/control/target.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/items/inventory.h"
+#include "core/morvek2/items/teleport.h"
 #include "core/morvek2/rig.h"
 #include "core/morvek2/world/controls/driver.h"
 #include "core/morvek2/world/item_effects.h"
@@ -595,5 +596,79 @@ BENCHMARK(BM_Morvek2DamageWeaponLanded3000);
 
 void BM_Morvek2DamageObject(benchmark::State& state) { damage_hit(state, true); }
 BENCHMARK(BM_Morvek2DamageObject);
+
+
+// The item press of a grenade: the take and the throw motion started.
+void BM_Morvek2ItemPressThrow(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::item_world();
+    actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+    hero.inventory = morvek_test::inventory_of({{6, 99}}, 6);
+    hero.pad.previous = 0;
+    const actor::Actor start = hero;
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    for (auto _ : state) {
+        hero = start;
+        control::Request request{0x0000, 1};
+        const auto status =
+            driver.context.item(hero, request, input::kTriangle, false, w.tables(), w.world.random);
+        if (!status.ok() || request.action != 0x0805) state.SkipWithError("no throw");
+        benchmark::DoNotOptimize(request);
+    }
+}
+BENCHMARK(BM_Morvek2ItemPressThrow)->Unit(benchmark::kMicrosecond);
+
+// One item frame of the player's aimed darts at the throw frame: the record,
+// the direction, the dart launched and inserted with its ribbon, the write-back.
+void BM_Morvek2ItemFrameAimedThrow(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::item_world();
+    actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+    hero.inventory = morvek_test::inventory_of({{8, 9}}, 8, 8);
+    morvek_test::play_item(hero, 0x080B, 16, 0, w.tables());
+    const actor::Actor start = hero;
+    const items::Items table = w.world.items;
+    const effects::Effects pool = w.world.effects;
+    const collision::Collision slots = w.world.collision;
+    const std::vector<morvek_core::scene::Model> models = w.world.scene.models;
+    world::controls::HarnessEvents sink;
+    auto driver = world::controls::Driver<world::controls::HarnessEvents>::create(
+        w.world, w.assets, morvek_test::kControlHeroSlot, sink, {});
+    for (auto _ : state) {
+        hero = start;
+        w.world.items = table;
+        w.world.effects = pool;
+        w.world.collision = slots;
+        w.world.scene.models = models;
+        control::Request request{0x080B, 1};
+        control::ControlInput input;
+        input.is_player = true;
+        input.is_focus = true;
+        const auto status = driver.item_control(hero, request, input, w.tables());
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        else if (w.world.items.entries.empty()) state.SkipWithError("no dart");
+        benchmark::DoNotOptimize(w.world.items);
+    }
+}
+BENCHMARK(BM_Morvek2ItemFrameAimedThrow)->Unit(benchmark::kMicrosecond);
+
+// The teleport's search over 64 actors, every one qualifying.
+void BM_Morvek2TeleportNearest64(benchmark::State& state) {
+    const actor::Resources resources = morvek_test::control_resources();
+    std::vector<actor::Actor> actors(64);
+    std::vector<const actor::Actor*> candidates;
+    for (size_t i = 0; i < actors.size(); ++i) {
+        actors[i].kind = 0x20;
+        actors[i].flags = 0x100000;
+        actors[i].position = {int32_t(97 * i % 5000), 0, int32_t(131 * i % 5000)};
+        candidates.push_back(&actors[i]);
+    }
+    for (auto _ : state) {
+        const auto found = items::teleport::nearest(0, actors[0], candidates, 1, 16000, resources.math);
+        if (!found) state.SkipWithError("nobody");
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_Morvek2TeleportNearest64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

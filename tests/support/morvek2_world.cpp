@@ -3090,3 +3090,80 @@ morvek_assets::Status DamageRecord::operator()(morvek_core::morvek2::actor::Acto
 }
 
 }  // namespace morvek_test
+
+// ---- Item use: the item motions, inventories, a chosen view and a handler --
+
+namespace morvek_test {
+
+morvek_core::morvek2::actor::Resources item_resources() {
+    morvek_core::morvek2::actor::Resources resources = control_resources();
+    motions::Clips clips = *resources.clips;
+    std::vector<registry::Registration> moves;
+    const auto add = [&](uint16_t action, int16_t frames) {
+        const auto id = int16_t(kItemClip + (action & 0xFF));
+        clips[id] = moving_clip(id, frames, 0, 0);
+        moves.push_back({int16_t(action), id});
+    };
+    for (uint16_t action = 0x0800; action <= 0x080E; ++action)
+        add(action, action == 0x080D ? kItemLongFrames : kItemFrames);
+    add(0x0310, kItemFrames);
+    add(0x0311, kItemFrames);
+    add(0x0702, kItemFrames);
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    for (registry::Actor& a : resources.registry.actors)
+        if (a.kind == kControlBody) a.motions.insert(a.motions.end(), moves.begin(), moves.end());
+    return resources;
+}
+
+ControlWorld item_world() {
+    ControlWorld w = ControlWorld::create();
+    w.assets.resources = item_resources();
+    return w;
+}
+
+morvek_core::morvek2::inventory::Inventory inventory_of(std::initializer_list<std::pair<uint8_t, uint8_t>> counts,
+                                                        std::optional<uint8_t> selected, uint8_t active) {
+    namespace inv = morvek_core::morvek2::inventory;
+    inv::Inventory inventory;
+    for (const auto& [item, count] : counts) {
+        if (item == inv::kResurrection) inventory.resurrections = count;
+        else inventory.counts.at(item) = count;
+    }
+    inventory.selected.reset();
+    if (selected) inventory.selected = inv::Item{*selected};
+    inventory.active = inv::Item{active};
+    return inventory;
+}
+
+void look_along(morvek_core::morvek2::world::World& world, const morvek_core::math::Vector3<int32_t>& view) {
+    world.camera.eye = {};
+    world.camera.look = view;
+}
+
+void play_item(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int16_t frame, int16_t loops,
+               const morvek_core::morvek2::actor::Resources& resources) {
+    const auto clip = int16_t(kItemClip + (action & 0xFF));
+    if (!actor.motion.select_clip(int16_t(action), clip, *resources.clips).ok()) std::abort();
+    actor.state = morvek_core::morvek2::actor::State::Item;
+    actor.motion.frame = frame;
+    actor.motion.loops = loops;
+}
+
+morvek_assets::Status ItemCalls::operator()(morvek_core::morvek2::actor::Actor&, morvek_core::morvek2::control::Request&,
+                                            morvek_core::morvek2::control::item::ItemRecord& record,
+                                            morvek_core::random::Random&,
+                                            const morvek_core::morvek2::control::item::ItemAction& action) {
+    namespace act = morvek_core::morvek2::control::item::action;
+    if (fail_at && actions.size() == *fail_at) return morvek_assets::fail("handler refused");
+    actions.push_back(action);
+    if (std::holds_alternative<act::GrappleState>(action)) record.grapple = grapple;
+    if (std::holds_alternative<act::GrapplePoint>(action)) record.point = point;
+    return {};
+}
+
+}  // namespace morvek_test
+
+
+namespace morvek_core::morvek2::control::item {
+void PrintTo(const ItemAction& action, std::ostream* os) { *os << world::controls::debug_text(action); }
+}  // namespace morvek_core::morvek2::control::item

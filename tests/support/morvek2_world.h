@@ -1940,3 +1940,59 @@ struct DamageRecord {
 };
 
 }  // namespace morvek_test
+
+// ---- Item use: the item motions, inventories, a chosen view and a handler --
+//
+//     ControlWorld w = item_world();                       // clips for 0x0800 to 0x080E
+//     w.actor(kControlHeroSlot).inventory = inventory_of({{6, 2}}, 6);
+//     look_along(w.world, {0, 0, -4096});                  // the camera's view vector
+//     ItemCalls calls;                                     // records the body's actions
+
+#include <initializer_list>
+
+#include "core/morvek2/control/item.h"
+
+namespace morvek_test {
+
+// The item motion 0x0800 + k plays clip kItemClip + k, kItemFrames long
+// (half the clip 15, two thirds 20), 0x080D kItemLongFrames; the walls'
+// throws 0x0310 and 0x0311 play kItemClip + 0x10 and + 0x11.
+inline constexpr int16_t kItemClip = 0x7800;
+inline constexpr int16_t kItemFrames = 30;
+inline constexpr int16_t kItemLongFrames = 120;
+// The control resources with those clips.
+morvek_core::morvek2::actor::Resources item_resources();
+// The control world over `item_resources`.
+ControlWorld item_world();
+// An inventory holding `counts` (item, count; item 20 the resurrections)
+// with `selected` chosen and `active` taken last.
+morvek_core::morvek2::inventory::Inventory inventory_of(std::initializer_list<std::pair<uint8_t, uint8_t>> counts,
+                                                        std::optional<uint8_t> selected, uint8_t active = 0);
+// The world camera's eye at the origin, its look at `view`.
+void look_along(morvek_core::morvek2::world::World& world, const morvek_core::math::Vector3<int32_t>& view);
+// The actor in state Item playing 0x0800 + k's clip at `frame` with `loops`.
+void play_item(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int16_t frame, int16_t loops,
+               const morvek_core::morvek2::actor::Resources& resources);
+
+// A stand-in item handler: records every action and fails with "handler
+// refused" at the action numbered `fail_at` (from 0); GrappleState answers
+// `grapple`, GrapplePoint `point`.
+struct ItemCalls {
+    std::vector<morvek_core::morvek2::control::item::ItemAction> actions;
+    std::optional<size_t> fail_at;
+    uint8_t grapple = 0;
+    morvek_core::math::Vector3<int32_t> point{};
+
+    morvek_assets::Status operator()(morvek_core::morvek2::actor::Actor& actor,
+                                     morvek_core::morvek2::control::Request& request,
+                                     morvek_core::morvek2::control::item::ItemRecord& record,
+                                     morvek_core::random::Random& random,
+                                     const morvek_core::morvek2::control::item::ItemAction& action);
+};
+
+}  // namespace morvek_test
+
+namespace morvek_core::morvek2::control::item {
+// The action's debug text.
+void PrintTo(const ItemAction& action, std::ostream* os);
+}  // namespace morvek_core::morvek2::control::item

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "assets/fields.h"
@@ -36,5 +37,13 @@ struct Teleport {
     morvek_assets::Result<bool> advance(actor::Actor& actor, const std::optional<Destination>& destination,
                                         int16_t& camera_mode, ItemContext& context);
 };
+
+// The teleport's target: the nearest of `candidates` (by actor index, none
+// where an index resolves to no actor) to `user`, within 4000 of its height
+// and |range| of it; never `owner` or `excluded` (the player), nor an actor
+// off screen at its last animation step, hidden, dead, or of kind group 0,
+// 1 or 6. The lower index wins a tie.
+std::optional<size_t> nearest(size_t owner, const actor::Actor& user, std::span<const actor::Actor* const> candidates,
+                              size_t excluded, int32_t range, const math::Math& math);
 
 }  // namespace morvek_core::morvek2::items::teleport

@@ -159,18 +159,6 @@ Status Context<Sink>::ledge_cue(actor::Actor& actor, control::Request& request, 
 }
 
 template <class Sink>
-Status Context<Sink>::item(actor::Actor&, control::Request&, uint16_t, bool, const actor::Resources&,
-                           random::Random&) {
-    return morvek_assets::fail("Morvek 2 item use is not available in this build");
-}
-
-template <class Sink>
-Status Context<Sink>::use_item(actor::Actor&, uint8_t, const std::optional<math::Vector3<int32_t>>&, Parts&,
-                               random::Random&) {
-    return morvek_assets::fail("Morvek 2 item use is not available in this build");
-}
-
-template <class Sink>
 Status Context<Sink>::launch_grapple(actor::Actor& actor, const math::Vector3<int32_t>& aim, random::Random& random) {
     constexpr size_t kHookJoint = 1;
     constexpr uint8_t kRefusedSound = 6;
@@ -295,3 +283,4 @@ Status Context<Sink>::carry(actor::Actor& actor, control::Request& request, rand
 }  // namespace morvek_core::morvek2::world::controls
 
 #include "core/morvek2/world/controls/attack_start.h"
+#include "core/morvek2/world/controls/item_use.h"

@@ -268,11 +268,6 @@ Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, 
 
 // Bodies of other states, not built yet.
 template <class Sink>
-Status Driver<Sink>::item_control(actor::Actor&, control::Request&, control::ControlInput&,
-                                  const actor::Resources&) {
-    return unbuilt_state(actor::State::Item);
-}
-template <class Sink>
 Status Driver<Sink>::hurt(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
     return unbuilt_state(actor::State::Hurt);
 }
@@ -1172,3 +1167,5 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/jumping.h"
 #include "core/morvek2/world/controls/drawing_and_landing.h"
 #include "core/morvek2/world/controls/attack.h"
+#include "core/morvek2/world/controls/item_state.h"
+#include "core/morvek2/world/controls/playback.h"

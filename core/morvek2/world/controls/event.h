@@ -246,5 +246,7 @@ using Event = std::variant<event::Voice, event::Sound, event::SoundVolume, event
 // The derived debug text: `Splash(2)`, `Sparks { position: Vector3 { x: 1,
 // y: 2, z: 3 }, parried: true }`, `Dust`.
 std::string debug_text(const Event& event);
+// The item body's actions alike.
+std::string debug_text(const control::item::ItemAction& action);
 
 }  // namespace morvek_core::morvek2::world::controls

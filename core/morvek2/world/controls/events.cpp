@@ -95,4 +95,10 @@ std::string debug_text(const Event& event) {
     return out;
 }
 
+std::string debug_text(const control::item::ItemAction& action) {
+    std::string out;
+    write(out, action);
+    return out;
+}
+
 }  // namespace morvek_core::morvek2::world::controls

@@ -519,7 +519,7 @@ TEST(Morvek2Standing, SuccessWritesTheRecordBack) {
 
 TEST(Morvek2Driver, StatesWithoutABodyReportTheirName) {
     const std::vector<std::pair<actor::State, std::string>> states = {
-        {actor::State::Item, "Item"},         {actor::State::Hurt, "Hurt"},
+        {actor::State::Hurt, "Hurt"},
         {actor::State::Dead, "Dead"},
     };
     for (const auto& [state, name] : states) {

@@ -442,9 +442,10 @@ TEST(CrouchCues, EmitTheirEventsAndRefuseUnbuiltActions) {
     // The attack start: sheathed, the draw move.
     ASSERT_TRUE(h.crouched({CrouchCue::Attack}, request).ok());
     EXPECT_EQ(request, (Request{0x0700, 2}));
-    const auto item = h.standing(StandingCue::of(StandingCue::Item), request);
-    ASSERT_FALSE(item.ok());
-    EXPECT_EQ(item.error(), "Morvek 2 item use is not available in this build");
+    // The item press: nothing in stock.
+    h.actor().pad.previous = 0;
+    ASSERT_TRUE(h.standing(StandingCue::of(StandingCue::Item), request, morvek_core::morvek2::input::kTriangle).ok());
+    EXPECT_EQ(h.events.events.back(), "ItemSound(EmptyInventory)");
 }
 
 TEST(StandingCues, HiddenCodesSetTheStoryFlag) {

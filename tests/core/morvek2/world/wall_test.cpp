@@ -430,9 +430,10 @@ TEST(Morvek2WallBody, ThrowsAtTwoThirdsOfTheClip) {
         uint8_t item;
         std::string error;
         Request request{0x0310, 1};
+        size_t thrown = 0;  // entries in the item table after
     };
     const std::vector<Case> cases = {
-        {"at frame 20 of 30 the item is used", 20, 0, 6, "Morvek 2 item use is not available in this build"},
+        {"at frame 20 of 30 the item is used", 20, 0, 6, "", {0x0310, 1}, 1},
         {"a frame early", 19, 0, 6, ""},
         {"an item not for throwing", 20, 0, 2, ""},
         {"played through", 20, 1, 6, "", {0x0300, 2}},
@@ -454,6 +455,7 @@ TEST(Morvek2WallBody, ThrowsAtTwoThirdsOfTheClip) {
         }
         ASSERT_TRUE(step.status.ok()) << step.status.error();
         EXPECT_EQ(step.request, c.request);
+        EXPECT_EQ(w.world.items.entries.size(), c.thrown);
     }
     ControlWorld w = wall_world();
     stand(w, kControlHeroSlot, kAtSouthWall, 2048, 0x0310);
