@@ -2856,3 +2856,16 @@ const SessionDisc& SessionDisc::shared() {
 }
 
 }  // namespace morvek_test
+
+// ---- Death, corpses and stealth kills ------------------------------------
+
+namespace morvek_test {
+
+std::vector<morvek_assets::model::Geometry> resting_part() {
+    std::vector<morvek_assets::model::Geometry> meshes(2);
+    meshes[0].vertices = {{0, -300, 0}, {100, -200, 0}};
+    meshes[1].vertices = {{0, -101, 50}, {-50, -250, 0}};
+    return meshes;
+}
+
+}  // namespace morvek_test

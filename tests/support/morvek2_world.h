@@ -1786,3 +1786,15 @@ struct SessionDisc {
 };
 
 }  // namespace morvek_test
+
+// ---- Death, corpses and stealth kills ------------------------------------
+//
+//     const auto part = resting_part();   // two meshes for supported_height
+
+namespace morvek_test {
+
+// A severed part's geometry: two meshes, vertices at y -300 and -200, then
+// -101 (the lowest) and -250.
+std::vector<morvek_assets::model::Geometry> resting_part();
+
+}  // namespace morvek_test
