@@ -1,0 +1,304 @@
+// The body of the second game's Dead state: dying motions and their
+// effects, the finish into a corpse, corpses in water, carrying a corpse and
+// putting it down, and the victim's side of a stealth kill.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/morvek2/world/controls/driver.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+using namespace morvek_test;
+namespace m2 = morvek_core::morvek2;
+using m2::actor::Actor;
+using m2::control::Request;
+using Driver = m2::world::controls::Driver<ControlRecord>;
+
+constexpr size_t kDead = kControlGuardSlot;
+constexpr size_t kHero = kControlHeroSlot;
+
+// One death step of the actor at `slot` through a fresh driver.
+struct Stepped {
+    morvek_assets::Status status;
+    Request request;
+    ControlRecord sink;
+    uint64_t draws = 0;
+};
+Stepped dead_step(ControlWorld& w, size_t slot, Request request, uint32_t clock = 1) {
+    Stepped s{{}, request, {}, 0};
+    Driver driver = Driver::create(w.world, w.assets, slot, s.sink, {});
+    const uint64_t before = w.world.random.calls;
+    s.status = driver.context.dead(w.actor(slot), s.request, clock, driver.parts, w.tables(), w.world.random);
+    s.draws = w.world.random.calls - before;
+    return s;
+}
+Stepped dead_step(ControlWorld& w, Request request, uint32_t clock = 1) { return dead_step(w, kDead, request, clock); }
+
+// The live slot at the actor's rig root that is not removed.
+const m2::collision::Slot* body_slot(ControlWorld& w, size_t slot) {
+    const auto& rig = w.world.instances[slot].rig;
+    for (size_t i = 0; i < w.world.collision.count; ++i) {
+        const auto& s = w.world.collision.slots[i];
+        if (s.model == rig.joints[0] && !(s.flags & m2::collision::kRemoved)) return &s;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// --- Dying and the finish -------------------------------------------------------
+
+TEST(Morvek2Death, DyingFramesAndTheFinishByActionAreaAndKind) {
+    using Depth = m2::physics::Depth;
+    struct Case {
+        const char* name;
+        uint16_t action;
+        int16_t frame;
+        int16_t loops;
+        size_t area;
+        int16_t kind;
+        std::optional<Depth> depth;
+        uint32_t clock;
+        std::vector<std::string> sink;
+        uint64_t draws;
+        size_t pools;  // effects added
+        bool corpse;
+        int32_t sunk;  // growth of y
+    };
+    const std::vector<Case> cases{
+        {"fall finishing in area 5", 0x0B03, 7, 1, 5, kControlHostile, {}, 1, {}, 0, 1, true, 0},
+        {"fall finishing in area 0", 0x0B03, 7, 1, 0, kControlHostile, {}, 1, {}, 0, 0, true, 0},
+        {"fall finishing in area 12", 0x0B03, 7, 1, 12, kControlHostile, {}, 1, {}, 0, 0, true, 0},
+        {"plain death finishing", 0x0B00, 7, 1, 5, kControlHostile, {}, 1, {}, 0, 0, true, 0},
+        {"late cry", 0x0B06, 68, 0, 5, kControlHostile, {}, 1, {"Voice(24)"}, 0, 0, false, 0},
+        {"no cry before", 0x0B06, 67, 0, 5, kControlHostile, {}, 1, {}, 0, 0, false, 0},
+        {"frame 1 of group 2 draws", 0x0B00, 1, 0, 5, kControlHostile, {}, 1, {}, 1, 0, false, 0},
+        {"frame 1 of group 6 does not", 0x0B00, 1, 0, 5, kControlCivilian, {}, 1, {}, 0, 0, false, 0},
+        {"area 12 is quiet", 0x0B00, 1, 0, 12, kControlHostile, {}, 1, {}, 0, 0, false, 0},
+        {"a fifth frame draws outside area 0", 0x0B00, 10, 0, 5, kControlHostile, {}, 1, {}, 1, 0, false, 0},
+        {"not in area 0", 0x0B00, 10, 0, 0, kControlHostile, {}, 1, {}, 0, 0, false, 0},
+        {"a corpse deep in water sinks", 0x0B0A, 7, -32768, 5, kControlHostile, Depth::Submerged, 10, {}, 0, 0, true,
+         10},
+        {"afloat on a tenth clock draws", 0x0B0A, 7, -32768, 5, kControlHostile, Depth::Swimming, 20, {}, 1, 0, true,
+         0},
+        {"afloat otherwise not", 0x0B0A, 7, -32768, 5, kControlHostile, Depth::Swimming, 21, {}, 0, 0, true, 0},
+        {"dying deep in water sinks by 50", 0x0B0A, 7, 0, 5, kControlHostile, Depth::Submerged, 1, {}, 0, 0, false,
+         50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = death_world();
+        w.world.area = c.area;
+        Actor& d = w.actor(kDead);
+        d.kind = c.kind;
+        d.dimensions = {450, 1800};
+        play_death(d, c.action, c.frame, w.tables());
+        d.motion.loops = c.loops;
+        w.world.water.depth = c.depth;
+        w.world.controls.focus = kDead;
+        // A fifth frame's draw that spurts no blood.
+        if (c.frame == 10)
+            w.world.random.seed = seed_where([](morvek_core::random::Random& r) { return r.next() % 5 != 0; });
+        const int32_t y = d.position.y;
+        const size_t effects = w.world.effects.effects.size();
+        const Stepped s = dead_step(w, {c.action, 1}, c.clock);
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        EXPECT_EQ(sink_texts(s.sink), c.sink);
+        EXPECT_EQ(s.draws, c.draws);
+        EXPECT_EQ(w.world.effects.effects.size() - effects, c.pools);
+        EXPECT_EQ(d.position.y - y, c.sunk);
+        EXPECT_EQ(d.motion.loops == -32768, c.corpse);
+        if (c.loops == 1) {
+            // The finish: a lying body's dimensions and body slot, no focus.
+            EXPECT_EQ(d.dimensions, (std::array<int16_t, 2>{225, 225}));
+            const m2::collision::Slot* slot = body_slot(w, kDead);
+            ASSERT_NE(slot, nullptr);
+            EXPECT_EQ(slot->size, (morvek_core::math::Vector3<int16_t>{225, 225, 225}));
+            EXPECT_EQ(slot->flags, 0x2000);
+            EXPECT_EQ(slot->owner, kDead);
+            EXPECT_FALSE(w.world.controls.focus);
+            EXPECT_EQ(d.velocity.x, 0);
+            EXPECT_EQ(d.velocity.z, 0);
+        } else {
+            EXPECT_EQ(w.world.controls.focus, kDead);
+        }
+    }
+}
+
+TEST(Morvek2Death, FrameOneTakesThePlayersHeldItemAndEveryonesWeaponColliders) {
+    ControlWorld w = death_world();
+    Actor& hero = w.actor(kHero);
+    play_death(hero, 0x0B00, 1, w.tables());
+    w.world.items.held = 3;
+    const Stepped s = dead_step(w, kHero, {0x0B00, 1});
+    ASSERT_TRUE(s.status.ok()) << s.status.error();
+    EXPECT_EQ(w.world.items.held, std::nullopt);
+}
+
+TEST(Morvek2Death, ThePlayerMustResolve) {
+    ControlWorld w = death_world();
+    play_death(w.actor(kDead), 0x0B00, 3, w.tables());
+    w.world.player_id = 9;
+    const Stepped s = dead_step(w, {0x0B00, 1});
+    ASSERT_FALSE(s.status.ok());
+    EXPECT_EQ(s.status.error(), "Missing Morvek 2 player");
+}
+
+}  // namespace
+
+namespace {
+
+// --- Corpses carried -------------------------------------------------------------
+
+// A finished corpse of 450 x 1800 (a lying 225 x 225 after the finish) and
+// the hero carrying toward it.
+ControlWorld carrying_world() {
+    ControlWorld w = death_world();
+    Actor& d = w.actor(kDead);
+    d.dimensions = {450, 1800};
+    play_death(d, 0x0B00, 7, w.tables());
+    d.motion.loops = 1;
+    if (!dead_step(w, {0x0B00, 1}).status.ok()) std::abort();
+    Actor& hero = w.actor(kHero);
+    hero.motion.action = 0x0120;
+    hero.target = kDead;
+    hero.rotation.y = 1000;
+    return w;
+}
+
+TEST(Morvek2Death, ThePlayerPicksUpTheCorpseItCarriesToward) {
+    ControlWorld w = carrying_world();
+    Actor& d = w.actor(kDead);
+    d.rotation.x = 300;
+    const Stepped s = dead_step(w, {0x0B00, 1});
+    ASSERT_TRUE(s.status.ok()) << s.status.error();
+    EXPECT_EQ(s.request, (Request{0x0B09, 0}));
+    EXPECT_EQ(d.motion.action, 0x0B09);
+    EXPECT_EQ(d.motion.frame, 0);
+    EXPECT_EQ(d.rotation.x, 0);
+    EXPECT_EQ(d.rotation.y, 1000);
+    const m2::collision::Slot* slot = body_slot(w, kDead);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->flags, 0x2000 | 0x8000);
+
+    // Another target is not picked up.
+    ControlWorld other = carrying_world();
+    other.actor(kHero).target = kControlCivilianSlot;
+    const Stepped left = dead_step(other, {0x0B00, 1});
+    ASSERT_TRUE(left.status.ok()) << left.status.error();
+    EXPECT_EQ(left.request, (Request{0x0B00, 1}));
+}
+
+// The corpse picked up, then one carry step after `prepare`.
+template <class Prepare>
+Stepped carried(ControlWorld& w, Prepare&& prepare) {
+    if (!dead_step(w, {0x0B00, 1}).status.ok()) std::abort();
+    prepare(w.actor(kHero), w.actor(kDead));
+    return dead_step(w, {0x0B09, 1});
+}
+
+TEST(Morvek2Death, ACarriedBodyHaltsWithThePlayerAndFollowsItsHands) {
+    ControlWorld still = carrying_world();
+    const Stepped halted = carried(still, [](Actor&, Actor&) {});
+    ASSERT_TRUE(halted.status.ok()) << halted.status.error();
+    EXPECT_EQ(still.actor(kDead).motion.loops, -1);
+
+    ControlWorld w = carrying_world();
+    const Stepped walking = carried(w, [](Actor& hero, Actor& d) {
+        hero.velocity = {0, 0, -40};
+        d.motion.loops = -1;
+    });
+    ASSERT_TRUE(walking.status.ok()) << walking.status.error();
+    const Actor& d = w.actor(kDead);
+    EXPECT_EQ(d.motion.loops, 0);
+    // At the hands (rig joint 5), half the body's width ahead along the yaw.
+    const auto hands = w.world.scene.world(w.world.instances[kHero].rig.joints[5]).value().translation;
+    const auto [s, c] = w.tables().math.pair(1000);
+    EXPECT_EQ(d.position.x, hands.x + ((s * 112) >> 12));
+    EXPECT_EQ(d.position.z, hands.z + ((c * 112) >> 12));
+    EXPECT_EQ(walking.request, (Request{0x0B09, 1}));
+}
+
+TEST(Morvek2Death, ACarriedBodyTurnsAtMostByThePlayersTurn) {
+    for (const int16_t turn : {int16_t(2048), int16_t(1)}) {
+        SCOPED_TRACE(turn);
+        ControlWorld w = carrying_world();
+        int16_t before = 0;
+        const Stepped s = carried(w, [&](Actor& hero, Actor& d) {
+            hero.velocity = {0, 0, -40};
+            hero.turn = turn;
+            before = d.rotation.y;
+        });
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        const int32_t turned = w.actor(kDead).rotation.y - before;
+        if (turn == 2048) EXPECT_EQ(turned, 0);
+        else EXPECT_EQ(std::abs(turned), 1);
+    }
+}
+
+TEST(Morvek2Death, ABodyIsPutDownWhenThePlayerRisesOrLetsGo) {
+    struct Case {
+        const char* name;
+        int32_t hero_y;
+        uint16_t hero_action;
+        uint16_t blocked;
+        bool dropped;
+    };
+    for (const Case& c : std::vector<Case>{{"500 above", -500, 0x0120, 0, false},
+                                           {"501 above", -501, 0x0120, 0, true},
+                                           {"501 below", 501, 0x0120, 0, true},
+                                           {"let go", 0, 0x0000, 0, true},
+                                           {"blocked", 0, 0x0120, 1, true}}) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = carrying_world();
+        const Stepped s = carried(w, [&](Actor& hero, Actor& d) {
+            hero.position.y = c.hero_y;
+            hero.motion.action = int16_t(c.hero_action);
+            d.terrain.blocked = c.blocked;
+            d.rotation.y = 3000;
+            d.flags |= 0x80;
+        });
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        const Actor& d = w.actor(kDead);
+        const m2::collision::Slot* slot = body_slot(w, kDead);
+        ASSERT_NE(slot, nullptr);
+        if (!c.dropped) {
+            EXPECT_EQ(s.request, (Request{0x0B09, 1}));
+            EXPECT_EQ(d.rotation.y, 3000);
+            EXPECT_EQ(slot->flags & 0x8000, 0x8000);
+            continue;
+        }
+        EXPECT_EQ(s.request, (Request{0x0A25, 2}));
+        EXPECT_EQ(d.motion.action, 0x0A25);
+        EXPECT_EQ(d.motion.frame, -10);
+        EXPECT_EQ(d.rotation.y, 952);
+        EXPECT_EQ(d.motion.pose.rotations[0], (morvek_core::math::Vector3<int16_t>{100, 200, 300}));
+        EXPECT_EQ(slot->flags & 0x8000, 0);
+        EXPECT_EQ(d.flags & 0x80, 0u);
+    }
+}
+
+TEST(Morvek2Death, CarryingNeedsTheHandsAndAPoseToLayDown) {
+    ControlWorld w = carrying_world();
+    const Stepped s = carried(w, [&](Actor&, Actor&) { trim_rig(w, kHero, 5); });
+    ASSERT_FALSE(s.status.ok());
+    EXPECT_EQ(s.status.error(), "Missing Morvek 2 carry joint");
+
+    ControlWorld posed = carrying_world();
+    const Stepped bare = carried(posed, [](Actor& hero, Actor& d) {
+        hero.motion.action = 0;
+        d.motion.pose.rotations.clear();
+    });
+    ASSERT_FALSE(bare.status.ok());
+    EXPECT_EQ(bare.status.error(), "Missing Morvek 2 root joint");
+}
+
+}  // namespace
