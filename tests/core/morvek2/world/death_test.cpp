@@ -302,3 +302,175 @@ TEST(Morvek2Death, CarryingNeedsTheHandsAndAPoseToLayDown) {
 }
 
 }  // namespace
+
+namespace {
+
+namespace stealth = morvek_assets::morvek2::registry::stealth;
+
+// The guard as the victim of hero 0's kill in kDeathStyle, playing `action`
+// at `frame`, the session's next event `next`; the hero its attacker.
+ControlWorld victim_world(uint16_t action, int16_t frame, size_t next) {
+    ControlWorld w = death_world();
+    play_death(w.actor(kDead), action, frame, w.tables());
+    w.actor(kHero).target = kDead;
+    w.actor(kDead).target = kHero;
+    w.world.controls.stealth = m2::control::stealth::StealthSession{{0, kDeathStyle, next}, {10, 0, 20}};
+    return w;
+}
+
+TEST(Morvek2StealthVictim, AnEventFiresOnlyOnItsFrameAndOnlyOnce) {
+    struct Case {
+        int16_t frame;
+        size_t next;
+        std::vector<std::string> sink;
+        size_t after;
+    };
+    // The first event is the victim's voice 7 at frame 3.
+    for (const Case& c : std::vector<Case>{{2, 0, {}, 0},
+                                           {3, 0, {"Voice(7)"}, 1},
+                                           {4, 0, {}, 0},
+                                           {3, 1, {}, 1},   // a session that skips the first voice
+                                           {6, 0, {}, 0}}) {  // a passed event holds up the rest
+        SCOPED_TRACE(c.frame);
+        ControlWorld w = victim_world(0x0B10, c.frame, c.next);
+        const Stepped s = dead_step(w, {0x0B10, 1});
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        EXPECT_EQ(sink_texts(s.sink), c.sink);
+        EXPECT_EQ(w.world.controls.stealth->playback.next, c.after);
+        EXPECT_EQ(w.world.controls.stealth->origin, (morvek_core::math::Vector3<int32_t>{10, 0, 20}));
+        EXPECT_EQ(s.draws, 0u);
+    }
+}
+
+TEST(Morvek2StealthVictim, AttackerCuesAreThePlayersVoicesOrSoundsWithRumbles) {
+    struct Case {
+        uint8_t value;
+        std::vector<std::string> sink;
+        std::vector<size_t> emitters;
+    };
+    for (const Case& c : std::vector<Case>{
+             {13, {"Sound(13)", "Rumble { action: StealthKill, kind: 3, strength: 2 }"}, {kDead, kHero}},
+             {16, {"Sound(16)"}, {kDead}},
+             {11, {"Voice(11)"}, {kHero}}}) {
+        SCOPED_TRACE(int(c.value));
+        ControlWorld w = victim_world(0x0B10, 5, 0);
+        w.assets.resources.registry.stealth[0][kDeathStyle] = {{5, stealth::TypeTwo{c.value}}};
+        const Stepped s = dead_step(w, {0x0B10, 1});
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        EXPECT_EQ(sink_texts(s.sink), c.sink);
+        std::vector<size_t> emitters;
+        for (const SinkCall& call : s.sink.calls) emitters.push_back(call.index);
+        EXPECT_EQ(emitters, c.emitters);
+    }
+}
+
+TEST(Morvek2StealthVictim, ControlEventsFreezeReleaseAndFocus) {
+    // Freeze at 18, Focus at 21, Release at 24.
+    ControlWorld w = victim_world(0x0B10, 18, 5);
+    Actor& d = w.actor(kDead);
+    d.velocity = {5, 6, 7};
+    ASSERT_TRUE(dead_step(w, {0x0B10, 1}).status.ok());
+    EXPECT_EQ(d.velocity, (morvek_core::math::Vector3<int16_t>{0, 6, 0}));
+    EXPECT_EQ(d.motion.mask, 0xFFFFFFFEu);
+    d.motion.frame = 21;
+    ASSERT_TRUE(dead_step(w, {0x0B10, 1}).status.ok());
+    EXPECT_EQ(w.world.controls.focus, kDead);
+    d.motion.frame = 24;
+    ASSERT_TRUE(dead_step(w, {0x0B10, 1}).status.ok());
+    EXPECT_EQ(d.motion.loops, 1);
+    EXPECT_EQ(w.world.controls.stealth->playback.next, 8u);
+    // The played-through pair: a corpse with a new body slot, the focus gone.
+    const Stepped end = dead_step(w, {0x0B10, 1});
+    ASSERT_TRUE(end.status.ok()) << end.status.error();
+    EXPECT_EQ(d.motion.loops, -32768);
+    EXPECT_EQ(d.motion.mask, 0xFFFFFFFFu);
+    EXPECT_FALSE(w.world.controls.focus);
+    const m2::collision::Slot* slot = body_slot(w, kDead);
+    ASSERT_NE(slot, nullptr);
+    EXPECT_EQ(slot->flags, 0x2000);
+    EXPECT_EQ(slot->size, (morvek_core::math::Vector3<int16_t>{100, 112, 100}));
+}
+
+TEST(Morvek2StealthVictim, GripEventsSwapThePlayersAttachmentsWithAVoice) {
+    ControlWorld w = victim_world(0x0B10, 12, 3);
+    auto& attachments = w.world.instances[kHero].rig.attachments;
+    attachments[0] = 40;
+    attachments[3] = 41;
+    const Stepped alternate = dead_step(w, {0x0B10, 1});
+    ASSERT_TRUE(alternate.status.ok()) << alternate.status.error();
+    w.actor(kDead).motion.frame = 15;
+    const Stepped normal = dead_step(w, {0x0B10, 1});
+    ASSERT_TRUE(normal.status.ok()) << normal.status.error();
+    std::vector<std::string> heard = sink_texts(alternate.sink);
+    for (const std::string& t : sink_texts(normal.sink)) heard.push_back(t);
+    EXPECT_EQ(attachments[0], 40u);
+    EXPECT_EQ(attachments[3], 41u);
+    EXPECT_EQ(w.world.controls.stealth->playback.next, 5u);
+    if (!alternate.sink.calls.empty()) EXPECT_EQ(alternate.sink.calls[0].index, kHero);
+}
+
+TEST(Morvek2StealthVictim, InterruptedByHeightExceptFromAboveOrByFlagsOrALostTarget) {
+    struct Case {
+        const char* name;
+        uint16_t action;
+        int32_t y;
+        uint32_t flags;
+        bool lost;
+        bool interrupted;
+    };
+    for (const Case& c : std::vector<Case>{{"level", 0x0B10, 0, 0, false, false},
+                                           {"higher", 0x0B10, -100, 0, false, true},
+                                           {"from above", 0x0B14, -100, 0, false, false},
+                                           {"flagged", 0x0B14, 0, 0x1000, false, true},
+                                           {"no player target", 0x0B10, 0, 0, true, true}}) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = victim_world(c.action, 1, 0);
+        Actor& d = w.actor(kDead);
+        d.position.y = c.y;
+        d.flags = c.flags;
+        d.motion.mask = 0xFFFFFFFE;
+        if (c.lost) w.actor(kHero).target.reset();
+        morvek_core::random::Random copy = w.world.random;
+        const int32_t fall = copy.next();
+        const int32_t cry = copy.next();
+        const Stepped s = dead_step(w, {c.action, 1});
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        if (!c.interrupted) {
+            EXPECT_EQ(s.request, (Request{c.action, 1}));
+            EXPECT_EQ(s.draws, 0u);
+            EXPECT_EQ(d.target, kHero);
+            continue;
+        }
+        EXPECT_EQ(s.request, (Request{uint16_t(0x0B01 + fall % 5), 2}));
+        EXPECT_EQ(s.draws, 2u);
+        EXPECT_FALSE(d.target);
+        EXPECT_EQ(d.motion.mask, 0xFFFFFFFFu);
+        EXPECT_EQ(sink_texts(s.sink),
+                  (std::vector<std::string>{cry % 2 == 0 ? "Voice(13)" : "Voice(14)",
+                                            "Rumble { action: StealthInterrupted, kind: 4, strength: 2 }"}));
+    }
+}
+
+TEST(Morvek2StealthVictim, TheSessionMustNameASequence) {
+    struct Case {
+        std::optional<m2::control::death::StealthPlayback> playback;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{{std::nullopt, "Missing Morvek 2 stealth playback"},
+                                           {m2::control::death::StealthPlayback{3, 0, 0},
+                                            "Unknown Morvek 2 stealth sequence"},
+                                           {m2::control::death::StealthPlayback{0, 7, 0},
+                                            "Unknown Morvek 2 stealth sequence"}}) {
+        SCOPED_TRACE(c.message);
+        ControlWorld w = victim_world(0x0B10, 3, 0);
+        if (c.playback) w.world.controls.stealth->playback = *c.playback;
+        else w.world.controls.stealth.reset();
+        w.world.controls.focus = kHero;
+        w.actor(kDead).motion.frame = 1;
+        const Stepped s = dead_step(w, {0x0B10, 1});
+        ASSERT_FALSE(s.status.ok());
+        EXPECT_EQ(s.status.error(), c.message);
+    }
+}
+
+}  // namespace
