@@ -461,6 +461,24 @@ struct Actor {
     // `actions(AttackAction)`; nothing while the unarmed moveset plays.
     template <class Actions>
     Status attack_grip(int16_t frame, int16_t take, int16_t give_back, size_t base, Actions&& actions) const;
+    // The weapon colliders of the rig's joints: mode 0 opens those of the
+    // current attack row (and the imported contacts), 1 closes all, 2 closes
+    // all and forgets the trails. Nothing unless armed for playback.
+    Status set_attack_contacts(const rig::Rig& rig, collision::Collision& collision, const Resources& resources,
+                               uint8_t mode);
+    // `attack.contacts` from the active weapon colliders at the rig's joints.
+    void refresh_contact_mask(const rig::Rig& rig, const collision::Collision& collision);
+    // Two active weapons that touch: both spent, both attackers recoil.
+    template <class Cues>
+    Status clash_weapons(AttackPlayback& playback, Cues&& cues);
+    // Every running trail ended, slots in ascending order.
+    template <class Cues>
+    Status end_attack_trails(AttackPlayback& playback, Cues&& cues);
+    // The trails ended and the contacts closed.
+    template <class Cues>
+    Status end_attack_contacts(const Resources& resources, AttackPlayback& playback, Cues&& cues);
+    // The weapon is drawn or the unarmed moveset plays.
+    bool armed_for_playback() const { return (flags & kWeaponDrawn) || (unarmed && unarmed->active); }
 };
 MORVEK_CODEC_COMPILED(Actor)
 

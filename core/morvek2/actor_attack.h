@@ -9,6 +9,7 @@
 #include "assets/result.h"
 #include "assets/wrap.h"
 #include "core/morvek2/actor.h"
+#include "core/morvek2/actor_playback.h"
 #include "core/morvek2/control/attack.h"
 #include "core/morvek2/control/request.h"
 #include "core/morvek2/input.h"

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "assets/wrap.h"
+#include "core/morvek2/actor.h"
 #include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::items::aim {
@@ -211,6 +212,30 @@ Result<std::optional<Reticle>> Aim::update(const AimView& view, const Collision&
         }
     }
     return Answer{Reticle{int16_t(scale), locked}};
+}
+
+std::optional<size_t> target(const Vector3<int32_t>& start, int32_t x, int32_t z, size_t archer,
+                             std::span<const actor::Actor* const> actors, const math::Math& math) {
+    constexpr int32_t kBox = 16000;
+    constexpr int32_t kCosine30 = 14529495;  // 4096 squared times the cosine of 30 degrees, rounded down
+    int32_t best = std::numeric_limits<int32_t>::max();
+    std::optional<size_t> chosen;
+    for (size_t i = 0; i < actors.size(); ++i) {
+        const actor::Actor* a = actors[i];
+        if (i == archer || !a || (a->flags & actor::kNotTarget)) continue;
+        if (a->state == actor::State::Hurt || a->state == actor::State::Dead) continue;
+        const Vector3<int32_t> d = minus(a->position, start);
+        if (std::abs(int64_t(d.x)) > kBox || std::abs(int64_t(d.z)) > kBox) continue;
+        const Vector3<int32_t> n = math.normalize_vector(d);
+        const int32_t facing = w::add32(w::mul32(n.x, x), w::mul32(n.z, z));
+        const auto square = [](int32_t v) { return w::mul32(w::to_i16(v), w::to_i16(v)); };
+        const int32_t score = w::add32(w::add32(square(d.x), square(d.y)), square(d.z));
+        if (facing > kCosine30 && score < best) {
+            best = score;
+            chosen = i;
+        }
+    }
+    return chosen;
 }
 
 }  // namespace morvek_core::morvek2::items::aim

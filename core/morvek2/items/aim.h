@@ -3,8 +3,10 @@
 // ground ends along a line, and the search for a ledge the hook can catch.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "assets/fields.h"
 #include "assets/morvek2/collision.h"
@@ -12,6 +14,10 @@
 #include "core/math/math.h"
 #include "core/math/vector.h"
 #include "core/morvek2/terrain.h"
+
+namespace morvek_core::morvek2::actor {
+struct Actor;
+}
 
 namespace morvek_core::morvek2::items {
 
@@ -93,5 +99,13 @@ Result<std::optional<Vector3<int32_t>>> wall(const Collision& terrain, terrain::
 Result<std::optional<Ledge>> ledge(const Collision& terrain, terrain::Cursor& cursor, Vector3<int32_t>& point,
                                    const Vector3<int32_t>& reference, Vector3<int16_t> step, int16_t count,
                                    const math::Math& math);
+
+// The actor a fire arrow from `start` is aimed at: of `actors` (by index,
+// null where none), neither the archer nor untargetable, hurt or dead,
+// within 16000 in x and z and within 30 degrees of the unit heading
+// (`x`, `z`), the one at the smallest squared distance (16-bit components);
+// the lower index on a tie.
+std::optional<size_t> target(const Vector3<int32_t>& start, int32_t x, int32_t z, size_t archer,
+                             std::span<const actor::Actor* const> actors, const math::Math& math);
 
 }  // namespace morvek_core::morvek2::items::aim

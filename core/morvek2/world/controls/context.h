@@ -220,6 +220,14 @@ struct Context {
     Status use_item(actor::Actor& actor, uint8_t item, const std::optional<math::Vector3<int32_t>>& direction,
                     Parts& parts, random::Random& random);
     Status launch_grapple(actor::Actor& actor, const math::Vector3<int32_t>& aim, random::Random& random);
+    // The world position of a joint of the current actor's rig, where its
+    // items and shots leave from.
+    Result<math::Vector3<int32_t>> item_origin(size_t joint);
+    // A fire arrow from the bow hand along `direction`, landing `distance`
+    // ahead; the player's is aimed at the actor it points at.
+    Status fire_arrow(const actor::Actor& actor, const math::Vector3<int32_t>& direction, int32_t distance,
+                      const morvek_assets::morvek2::collision::Collision& level, terrain::Cursor& cursor,
+                      random::Random& random);
     // What a player's step onto a trigger floor does; false when it raised
     // the alarm, which takes the step's sound.
     Result<bool> trigger_step(actor::Actor& actor, Parts& parts, random::Random& random);
