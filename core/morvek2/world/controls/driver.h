@@ -1172,3 +1172,4 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/jumping.h"
 #include "core/morvek2/world/controls/drawing_and_landing.h"
 #include "core/morvek2/world/controls/attack.h"
+#include "core/morvek2/world/controls/injury.h"
