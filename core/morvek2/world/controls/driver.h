@@ -1168,4 +1168,5 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/drawing_and_landing.h"
 #include "core/morvek2/world/controls/attack.h"
 #include "core/morvek2/world/controls/playback.h"
+#include "core/morvek2/world/controls/injury.h"
 #include "core/morvek2/world/controls/death.h"
