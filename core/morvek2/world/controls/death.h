@@ -134,12 +134,6 @@ Status to_sink_as(Context<Sink>& context, const actor::Actor& current, const act
     return context.events.emit(source, event, random);
 }
 
-// Until the attack playback lands: the attack contacts end with the slots.
-template <class Sink>
-Status end_attack_contacts(Context<Sink>&, actor::Actor&, rig::Rig&) {
-    return {};
-}
-
 // The dead cue handler: carries out one cue of the death step for `dead`.
 template <class Sink>
 Status dead_cue(Context<Sink>& context, const actor::Resources& tables, actor::Actor& dead, DeathView& view,
@@ -171,8 +165,7 @@ Status dead_cue(Context<Sink>& context, const actor::Resources& tables, actor::A
                                            c.kind, int16_t(c.strength)};
                 return context.emit_other(dead, context.player, rumble, random);
             } else if constexpr (std::is_same_v<C, cue::Blood>) {
-                (void)c;
-                return morvek_assets::fail("Morvek 2 blood is not available in this build");
+                return context.blood(dead, c.joint, c.fixed, c.angle, random);
             } else if constexpr (std::is_same_v<C, cue::Bubbles>) {
                 return context.emit(dead, event::Bubbles{}, random);
             } else if constexpr (std::is_same_v<C, cue::WaterRipple>) {
@@ -221,7 +214,7 @@ Status dead_cue(Context<Sink>& context, const actor::Resources& tables, actor::A
                 return {};
             } else if constexpr (std::is_same_v<C, cue::EndAttack>) {
                 rig::Rig* rig = MORVEK_TRY(context.rigs.get_mut(context.index));
-                return end_attack_contacts(context, dead, *rig);
+                return dead.set_attack_contacts(*rig, context.collision, tables, kEndContacts);
             } else {
                 static_assert(std::is_same_v<C, cue::Tilt>);
                 return landing_tilt(context, parts, dead);

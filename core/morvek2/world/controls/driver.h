@@ -1170,3 +1170,4 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/playback.h"
 #include "core/morvek2/world/controls/injury.h"
 #include "core/morvek2/world/controls/death.h"
+#include "core/morvek2/world/controls/stealth.h"

@@ -474,3 +474,179 @@ TEST(Morvek2StealthVictim, TheSessionMustNameASequence) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Morvek2Death, BloodFromTheSpurtTheFifthFramesAndTheWound) {
+    struct Case {
+        const char* name;
+        uint16_t action;
+        int16_t frame;
+        bool stealth;
+        std::vector<std::string> sink;
+    };
+    for (const Case& c : std::vector<Case>{{"spurt at frame 1", 0x0B07, 1, false, {"blood"}},
+                                           {"wound at frame 6", 0x0B10, 6, true, {"Voice(30)", "blood"}}}) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = c.stealth ? victim_world(c.action, c.frame, 1) : death_world();
+        if (!c.stealth) play_death(w.actor(kDead), c.action, c.frame, w.tables());
+        const size_t effects = w.world.effects.effects.size();
+        const Stepped s = dead_step(w, {c.action, 1});
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        EXPECT_EQ(sink_texts(s.sink), c.sink);
+        EXPECT_EQ(s.sink.calls.back().index, kDead);
+        EXPECT_GT(w.world.effects.effects.size(), effects);
+    }
+    // A fifth frame whose draw is a multiple of 5 spurts at a drawn angle.
+    ControlWorld w = death_world();
+    w.world.area = 5;
+    play_death(w.actor(kDead), 0x0B00, 10, w.tables());
+    w.world.random.seed = seed_where([](morvek_core::random::Random& r) { return r.next() % 5 == 0; });
+    const Stepped s = dead_step(w, {0x0B00, 1});
+    ASSERT_TRUE(s.status.ok()) << s.status.error();
+    EXPECT_EQ(sink_texts(s.sink), (std::vector<std::string>{"blood"}));
+}
+
+}  // namespace
+
+namespace {
+
+// --- The attacker's side ---------------------------------------------------------
+
+constexpr morvek_core::math::Vector3<int32_t> kOrigin{10, 0, 20};
+
+// The hero killing the guard: the hero plays `action` (0x0920: 30 frames,
+// 0x0924: 40) at `frame`, the guard the victim's pair.
+ControlWorld attacker_world(uint16_t action, int16_t frame) {
+    ControlWorld w = death_world();
+    Actor& hero = w.actor(kHero);
+    play_attack(hero, action, int16_t(kPlainAttackClip + (action - 0x0900)), w.tables());
+    hero.motion.frame = frame;
+    hero.target = kDead;
+    hero.position = {500, 0, 500};
+    play_death(w.actor(kDead), uint16_t(0x0B10 + (action - 0x0920)), frame, w.tables());
+    w.actor(kDead).target = kHero;
+    w.world.controls.stealth = m2::control::stealth::StealthSession{{0, kDeathStyle, 0}, kOrigin};
+    return w;
+}
+
+Stepped attacker_step(ControlWorld& w, Request request = {0x0920, 1}) {
+    Stepped s{{}, request, {}, 0};
+    Driver driver = Driver::create(w.world, w.assets, kHero, s.sink, {});
+    m2::control::ControlInput input;
+    s.status = driver.stealth_attack(w.actor(kHero), s.request, input, w.tables());
+    return s;
+}
+
+TEST(Morvek2StealthAttacker, AnInterruptionStaggersEarlyOrRecoversLateAndReturnsToTheOrigin) {
+    struct Case {
+        int16_t frame;
+        Request request;
+        std::vector<std::string> sink;
+    };
+    for (const Case& c : std::vector<Case>{{10, {0x0900, 2}, {"Voice(5)"}}, {20, {0x0000, 2}, {}}}) {
+        SCOPED_TRACE(c.frame);
+        ControlWorld w = attacker_world(0x0920, c.frame);
+        w.actor(kDead).target.reset();  // the victim's side broke the kill
+        const Stepped s = attacker_step(w);
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        EXPECT_EQ(s.request, c.request);
+        EXPECT_EQ(sink_texts(s.sink), c.sink);
+        const Actor& hero = w.actor(kHero);
+        EXPECT_FALSE(hero.target);
+        EXPECT_EQ(hero.position, kOrigin);
+    }
+}
+
+TEST(Morvek2StealthAttacker, HeightAndFlagsBreakTheKillExceptFromAbove) {
+    struct Case {
+        const char* name;
+        uint16_t action;
+        int32_t victim_y;
+        uint32_t flags;
+        bool interrupted;
+    };
+    for (const Case& c : std::vector<Case>{{"level", 0x0920, 0, 0, false},
+                                           {"higher", 0x0920, -100, 0, true},
+                                           {"from above", 0x0924, -100, 0, false},
+                                           {"flag 0x1000", 0x0920, 0, 0x1000, true},
+                                           {"flag 0x1000 from above", 0x0924, 0, 0x1000, false},
+                                           {"flag 0x2000 from above", 0x0924, 0, 0x2000, true}}) {
+        SCOPED_TRACE(c.name);
+        ControlWorld w = attacker_world(c.action, 5);
+        w.actor(kDead).position.y = c.victim_y;
+        w.actor(kHero).flags |= c.flags;
+        const Stepped s = attacker_step(w, {c.action, 1});
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        EXPECT_EQ(!w.actor(kHero).target, c.interrupted);
+    }
+}
+
+TEST(Morvek2StealthAttacker, TheGripReturnsWhenAnAlternateGripIsInterrupted) {
+    ControlWorld w = attacker_world(0x0920, 10);
+    Actor& hero = w.actor(kHero);
+    hero.kind = 2;
+    hero.flags |= 0x200000;
+    auto& attachments = w.world.instances[kHero].rig.attachments;
+    attachments[0] = 40;
+    attachments[3] = 41;
+    w.actor(kDead).target.reset();
+    const Stepped s = attacker_step(w);
+    ASSERT_TRUE(s.status.ok()) << s.status.error();
+    EXPECT_EQ(sink_texts(s.sink), (std::vector<std::string>{"Voice(5)", "Voice(1)"}));
+    EXPECT_EQ(hero.flags & 0x200000, 0u);
+    EXPECT_EQ(attachments[0], 41u);
+    EXPECT_EQ(attachments[3], 40u);
+}
+
+TEST(Morvek2StealthAttacker, AFortyFrameKillTintsFromFrameTwoAndEndsOnFrameThirtyNine) {
+    ControlWorld w = attacker_world(0x0924, 0);
+    Actor& hero = w.actor(kHero);
+    std::vector<int16_t> tinted;
+    for (int16_t frame = 0; frame <= 39; ++frame) {
+        hero.motion.frame = frame;
+        w.actor(kDead).motion.frame = frame;
+        const int16_t yaw = hero.rotation.y;
+        const Stepped s = attacker_step(w, {0x0924, 1});
+        ASSERT_TRUE(s.status.ok()) << s.status.error();
+        if (sink_texts(s.sink) == std::vector<std::string>{"StealthTint"}) tinted.push_back(frame);
+        if (frame == 39) {
+            EXPECT_EQ(s.request, (Request{0x0000, 1}));
+            EXPECT_EQ(hero.motion.action, 0x0000);
+            EXPECT_EQ(hero.motion.frame, 0);
+            EXPECT_EQ(hero.motion.pose.translations[0].x, 0);
+            // The new clip's first key y is the pose's own here: the yaw is kept.
+            EXPECT_EQ(hero.rotation.y, yaw);
+        } else {
+            EXPECT_EQ(s.request, (Request{0x0924, 1}));
+        }
+    }
+    ASSERT_FALSE(tinted.empty());
+    EXPECT_EQ(tinted.front(), 2);
+    EXPECT_EQ(tinted.back(), 38);
+    EXPECT_EQ(tinted.size(), 37u);
+}
+
+TEST(Morvek2StealthAttacker, EachMissingPartIsNamed) {
+    struct Case {
+        const char* message;
+        void (*spoil)(ControlWorld&);
+    };
+    const std::vector<Case> cases{
+        {"Missing Morvek 2 sound listener", [](ControlWorld& w) { w.world.controls.camera_actor = 9; }},
+        {"Missing Morvek 2 stealth victim", [](ControlWorld& w) { w.actor(kHero).target.reset(); }},
+        {"Missing Morvek 2 stealth session", [](ControlWorld& w) { w.world.controls.stealth.reset(); }},
+        {"No Morvek 2 stealth motion", [](ControlWorld& w) { w.actor(kHero).motion.clip.reset(); }},
+        {"Missing Morvek 2 stealth motion", [](ControlWorld& w) { w.actor(kHero).motion.clip = 999; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ControlWorld w = attacker_world(0x0920, 5);
+        c.spoil(w);
+        const Stepped s = attacker_step(w);
+        ASSERT_FALSE(s.status.ok());
+        EXPECT_EQ(s.status.error(), c.message);
+    }
+}
+
+}  // namespace
