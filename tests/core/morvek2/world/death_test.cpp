@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/codec.h"
 #include "core/morvek2/world/controls/driver.h"
 #include "tests/support/morvek2_world.h"
 
@@ -647,6 +648,67 @@ TEST(Morvek2StealthAttacker, EachMissingPartIsNamed) {
         ASSERT_FALSE(s.status.ok());
         EXPECT_EQ(s.status.error(), c.message);
     }
+}
+
+}  // namespace
+
+namespace {
+
+namespace codec = morvek_assets::codec;
+
+// --- A whole kill ------------------------------------------------------------------
+
+// The kill from its first frame through `frames` world frames; `spoil`
+// runs before frame 8.
+template <class Spoil>
+ControlWorld play_kill(int frames, Spoil&& spoil, std::optional<int> save_at = std::nullopt) {
+    ControlWorld w = attacker_world(0x0920, 1);
+    ControlRecord sink;
+    for (int f = 0; f < frames; ++f) {
+        if (f == 8) spoil(w);
+        if (!w.frame({}, sink).ok()) std::abort();
+        if (save_at && f == *save_at) w.world = codec::decode<m2::world::World>(codec::encode(w.world)).value();
+    }
+    return w;
+}
+
+TEST(Morvek2StealthKill, BothSidesPlayOutToACorpseAndAStandingAttacker) {
+    const ControlWorld w = play_kill(60, [](ControlWorld&) {});
+    const Actor& hero = w.world.agents[kHero].actor;
+    const Actor& victim = w.world.agents[kDead].actor;
+    EXPECT_EQ(hero.state.value(), m2::actor::State::Normal);
+    EXPECT_EQ(victim.motion.loops, -32768);
+    EXPECT_EQ(victim.state.value(), m2::actor::State::Dead);
+    EXPECT_EQ(w.world.controls.stealth->playback.next, 8u);
+    EXPECT_FALSE(w.world.controls.focus);  // the release's corpse cleared it
+    EXPECT_EQ(w.world.tick, 60u);
+}
+
+TEST(Morvek2StealthKill, EitherSidesInterruptionBreaksTheOther) {
+    struct Case {
+        const char* name;
+        size_t flagged;
+    };
+    for (const Case& c : std::vector<Case>{{"the victim", kDead}, {"the attacker", kHero}}) {
+        SCOPED_TRACE(c.name);
+        const ControlWorld w = play_kill(10, [&](ControlWorld& k) { k.actor(c.flagged).flags |= 0x1000; });
+        const Actor& hero = w.world.agents[kHero].actor;
+        const Actor& victim = w.world.agents[kDead].actor;
+        EXPECT_FALSE(hero.target);
+        EXPECT_FALSE(victim.target);
+        EXPECT_EQ(hero.motion.action, 0x0900);  // broken early: the stagger
+        EXPECT_GE(victim.motion.action, 0x0B01);
+        EXPECT_LE(victim.motion.action, 0x0B05);
+    }
+}
+
+TEST(Morvek2StealthKill, TheKillPlaysAlikeTwiceAndAcrossASaveMidKill) {
+    const auto bytes = [](std::optional<int> save_at) {
+        return codec::encode(play_kill(200, [](ControlWorld&) {}, save_at).world);
+    };
+    const auto unbroken = bytes(std::nullopt);
+    EXPECT_EQ(bytes(std::nullopt), unbroken);
+    EXPECT_EQ(bytes(10), unbroken);
 }
 
 }  // namespace
