@@ -393,21 +393,29 @@ TEST(Morvek2StealthVictim, ControlEventsFreezeReleaseAndFocus) {
 }
 
 TEST(Morvek2StealthVictim, GripEventsSwapThePlayersAttachmentsWithAVoice) {
+    // The alternate grip at frame 12, the normal one at 15.
     ControlWorld w = victim_world(0x0B10, 12, 3);
     auto& attachments = w.world.instances[kHero].rig.attachments;
     attachments[0] = 40;
     attachments[3] = 41;
     const Stepped alternate = dead_step(w, {0x0B10, 1});
     ASSERT_TRUE(alternate.status.ok()) << alternate.status.error();
+    EXPECT_EQ(sink_texts(alternate.sink), (std::vector<std::string>{"Voice(0)"}));
+    EXPECT_EQ(alternate.sink.calls[0].index, kHero);
+    EXPECT_EQ(attachments[0], 41u);
+    EXPECT_EQ(w.actor(kHero).flags & 0x200000, 0x200000u);
     w.actor(kDead).motion.frame = 15;
     const Stepped normal = dead_step(w, {0x0B10, 1});
     ASSERT_TRUE(normal.status.ok()) << normal.status.error();
-    std::vector<std::string> heard = sink_texts(alternate.sink);
-    for (const std::string& t : sink_texts(normal.sink)) heard.push_back(t);
+    EXPECT_EQ(sink_texts(normal.sink), (std::vector<std::string>{"Voice(1)"}));
     EXPECT_EQ(attachments[0], 40u);
     EXPECT_EQ(attachments[3], 41u);
     EXPECT_EQ(w.world.controls.stealth->playback.next, 5u);
-    if (!alternate.sink.calls.empty()) EXPECT_EQ(alternate.sink.calls[0].index, kHero);
+    // A second return changes nothing and says nothing.
+    w.world.controls.stealth->playback.next = 4;
+    const Stepped again = dead_step(w, {0x0B10, 1});
+    ASSERT_TRUE(again.status.ok()) << again.status.error();
+    EXPECT_TRUE(again.sink.calls.empty());
 }
 
 TEST(Morvek2StealthVictim, InterruptedByHeightExceptFromAboveOrByFlagsOrALostTarget) {
