@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -717,6 +718,34 @@ TEST(Morvek2StealthKill, TheKillPlaysAlikeTwiceAndAcrossASaveMidKill) {
     const auto unbroken = bytes(std::nullopt);
     EXPECT_EQ(bytes(std::nullopt), unbroken);
     EXPECT_EQ(bytes(10), unbroken);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Morvek2StealthAttacker, TheEndingNeedsARootAndThePostKillKey) {
+    struct Case {
+        const char* message;
+        void (*spoil)(ControlWorld&);
+    };
+    const std::vector<Case> cases{
+        {"Missing Morvek 2 root joint", [](ControlWorld& w) { w.actor(kHero).motion.pose.rotations.clear(); }},
+        {"Missing Morvek 2 post-kill root",
+         [](ControlWorld& w) {
+             auto clips = *w.assets.resources.clips;
+             clips.at(kIdleClip).joints[0].clear();
+             w.assets.resources.clips = std::make_shared<const morvek_assets::morvek2::motions::Clips>(std::move(clips));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        ControlWorld w = attacker_world(0x0920, 29);
+        c.spoil(w);
+        const Stepped s = attacker_step(w);
+        ASSERT_FALSE(s.status.ok());
+        EXPECT_EQ(s.status.error(), c.message);
+    }
 }
 
 }  // namespace
