@@ -749,3 +749,27 @@ TEST(Morvek2StealthAttacker, TheEndingNeedsARootAndThePostKillKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Morvek2Death, ACarriedCorpsePlaysAlikeTwiceAndAcrossASave) {
+    const auto bytes = [](std::optional<int> save_at) {
+        ControlWorld w = carrying_world();
+        if (!dead_step(w, {0x0B00, 1}).status.ok()) std::abort();
+        for (int f = 0; f < 200; ++f) {
+            Actor& hero = w.actor(kHero);
+            hero.velocity = {int16_t(f % 7 == 0 ? 0 : 30), 0, -40};
+            hero.rotation.y = int16_t((hero.rotation.y + 37) & 0x0FFF);
+            hero.turn = 64;
+            if (!dead_step(w, {0x0B09, 1}, uint32_t(f)).status.ok()) std::abort();
+            if (save_at && f == *save_at) w.world = codec::decode<m2::world::World>(codec::encode(w.world)).value();
+        }
+        EXPECT_EQ(w.actor(kDead).motion.action, 0x0B09);
+        return codec::encode(w.world);
+    };
+    const auto unbroken = bytes(std::nullopt);
+    EXPECT_EQ(bytes(std::nullopt), unbroken);
+    EXPECT_EQ(bytes(100), unbroken);
+}
+
+}  // namespace
