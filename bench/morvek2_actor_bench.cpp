@@ -4,7 +4,8 @@
 // control step and the melee selection, an enemy's starting inventory and an
 // item's effects. Each runs once per actor (or item) per update inside the
 // world step; the collision table's compute once per frame, the inventory
-// once per enemy at a mission's start.
+// once per enemy at a mission's start; a dead actor's frame (dying or carried) once
+// per corpse, the support height once per loose part.
 #include <benchmark/benchmark.h>
 
 #include <span>
@@ -15,6 +16,7 @@
 #include "core/morvek2/collision.h"
 #include "core/morvek2/control/damage.h"
 #include "core/morvek2/control/target.h"
+#include "core/morvek2/dismemberment.h"
 #include "core/morvek2/input.h"
 #include "core/morvek2/items/inventory.h"
 #include "core/morvek2/items/teleport.h"
@@ -670,5 +672,84 @@ void BM_Morvek2TeleportNearest64(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2TeleportNearest64)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// --- Death and corpses --------------------------------------------------------
+
+namespace {
+
+using DeadDriver = world::controls::Driver<world::controls::HarnessEvents>;
+
+// One dead-state frame of the guard through `driver`, the actor reset to
+// `start` first.
+void dead_frames(benchmark::State& state, morvek_test::ControlWorld& w, control::Request request) {
+    world::controls::HarnessEvents sink;
+    actor::Actor& a = w.actor(morvek_test::kControlGuardSlot);
+    const actor::Actor start = a;
+    auto driver = DeadDriver::create(w.world, w.assets, morvek_test::kControlGuardSlot, sink, {});
+    for (auto _ : state) {
+        a = start;
+        control::Request r = request;
+        const auto status = driver.context.dead(a, r, 3, driver.parts, w.tables(), w.world.random);
+        if (!status.ok()) state.SkipWithError(status.error().c_str());
+        benchmark::DoNotOptimize(a.position);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+// A falling guard between its effect frames.
+void BM_Morvek2DeadDyingFrame(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::death_world();
+    w.world.area = 5;
+    morvek_test::play_death(w.actor(morvek_test::kControlGuardSlot), 0x0B03, 7, w.tables());
+    dead_frames(state, w, {0x0B03, 1});
+}
+BENCHMARK(BM_Morvek2DeadDyingFrame);
+
+// A corpse carried by a walking hero: the hands' joint, the turn toward
+// the carry point and the move.
+void BM_Morvek2DeadCarriedFrame(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::death_world();
+    actor::Actor& d = w.actor(morvek_test::kControlGuardSlot);
+    morvek_test::play_death(d, 0x0B00, 7, w.tables());
+    d.motion.loops = 1;
+    world::controls::HarnessEvents sink;
+    {
+        auto driver = DeadDriver::create(w.world, w.assets, morvek_test::kControlGuardSlot, sink, {});
+        control::Request finish{0x0B00, 1};
+        if (!driver.context.dead(d, finish, 3, driver.parts, w.tables(), w.world.random).ok())
+            state.SkipWithError("no finish");
+    }
+    actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+    hero.motion.action = 0x0120;
+    hero.target = morvek_test::kControlGuardSlot;
+    hero.velocity = {0, 0, -40};
+    {
+        auto driver = DeadDriver::create(w.world, w.assets, morvek_test::kControlGuardSlot, sink, {});
+        control::Request pick{0x0B00, 1};
+        if (!driver.context.dead(d, pick, 3, driver.parts, w.tables(), w.world.random).ok())
+            state.SkipWithError("no pick-up");
+    }
+    dead_frames(state, w, {0x0B09, 1});
+}
+BENCHMARK(BM_Morvek2DeadCarriedFrame);
+
+// A severed part of 200 vertices in two meshes over open ground.
+void BM_Morvek2SupportedHeight200(benchmark::State& state) {
+    std::vector<morvek_assets::model::Geometry> part(2);
+    for (int16_t i = 0; i < 200; ++i)
+        part[size_t(i % 2)].vertices.push_back({int16_t(i * 3 - 300), int16_t(i % 17 * 10 - 80), int16_t(i - 100)});
+    const auto ground = morvek_test::camera_ground(morvek_test::CameraGround::Open);
+    const morvek_core::math::Matrix pose{morvek_core::math::kIdentityRotation, {1000, -400, 2000}};
+    terrain::Cursor cursor;
+    for (auto _ : state) {
+        const auto rest = dismemberment::supported_height(part, pose, ground, cursor);
+        if (!rest.ok() || !*rest) state.SkipWithError("no rest");
+        benchmark::DoNotOptimize(rest);
+    }
+    state.SetItemsProcessed(state.iterations() * 200);
+}
+BENCHMARK(BM_Morvek2SupportedHeight200);
 
 }  // namespace

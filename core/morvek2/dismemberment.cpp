@@ -1,8 +1,10 @@
 #include "core/morvek2/dismemberment.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "assets/wrap.h"
+#include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::dismemberment {
 
@@ -77,12 +79,36 @@ int32_t resting_height(int32_t y, std::optional<int32_t> floor, bool moving) {
     return *floor;
 }
 
-// Not built yet: no part finds ground, so a cut part keeps falling.
-morvek_assets::Result<std::optional<int32_t>> supported_height(std::span<const morvek_assets::model::Geometry>,
-                                                               const math::Matrix&,
-                                                               const morvek_assets::morvek2::collision::Collision&,
-                                                               terrain::Cursor&) {
-    return std::optional<int32_t>();
+// How far above a vertex ground still counts, and the gap left under the part.
+inline constexpr int32_t kHighestGround = -1000;
+inline constexpr int32_t kProbeLift = 1500;
+inline constexpr int32_t kRestGap = 2;
+
+morvek_assets::Result<std::optional<int32_t>> supported_height(
+    std::span<const morvek_assets::model::Geometry> geometry, const math::Matrix& transform,
+    const morvek_assets::morvek2::collision::Collision& collision, terrain::Cursor& cursor) {
+    const auto row = [&](size_t r, const morvek_assets::model::Short3& v) {
+        int64_t sum = 0;
+        for (size_t c = 0; c < 3; ++c)
+            sum = w::add64(sum, int64_t(transform.rotation[r][c]) * int64_t(v[c]));
+        return w::add32(w::to_i32(w::sar64(sum, 12)), transform.translation[r]);
+    };
+    std::optional<int32_t> best;
+    for (const morvek_assets::model::Geometry& mesh : geometry) {
+        for (const morvek_assets::model::Short3& v : mesh.vertices) {
+            const math::Vector3<int32_t> p{row(0, v), row(1, v), row(2, v)};
+            const math::Vector3<int32_t> probe{p.x, w::sub32(w::mul32(p.y / 10, 10), kProbeLift), p.z};
+            const std::optional<int32_t> level =
+                MORVEK_TRY(terrain::level(collision, cursor, probe, terrain::Lookup::Fresh));
+            if (!level) continue;
+            const int32_t gap = w::sub32(*level, p.y);
+            if (gap < kHighestGround) continue;
+            if (terrain::surface_class(cursor.attributes) == terrain::kNotFloorClass) continue;
+            const int32_t candidate = w::sub32(w::add32(gap, transform.translation.y), kRestGap);
+            best = best ? std::min(*best, candidate) : candidate;
+        }
+    }
+    return best;
 }
 
 }  // namespace morvek_core::morvek2::dismemberment

@@ -3167,3 +3167,60 @@ morvek_assets::Status ItemCalls::operator()(morvek_core::morvek2::actor::Actor&,
 namespace morvek_core::morvek2::control::item {
 void PrintTo(const ItemAction& action, std::ostream* os) { *os << world::controls::debug_text(action); }
 }  // namespace morvek_core::morvek2::control::item
+
+// ---- Death, corpses and stealth kills ------------------------------------
+
+namespace morvek_test {
+
+std::vector<morvek_assets::model::Geometry> resting_part() {
+    std::vector<morvek_assets::model::Geometry> meshes(2);
+    meshes[0].vertices = {{0, -300, 0}, {100, -200, 0}};
+    meshes[1].vertices = {{0, -101, 50}, {-50, -250, 0}};
+    return meshes;
+}
+
+morvek_core::morvek2::actor::Resources death_resources() {
+    namespace stealth = morvek_assets::morvek2::registry::stealth;
+    morvek_core::morvek2::actor::Resources resources = attack_resources();
+    motions::Clips clips = *resources.clips;
+    std::vector<registry::Registration> moves;
+    for (int16_t k = 0; k <= 0x0A; ++k) {
+        const auto id = int16_t(kDyingClip + k);
+        clips.insert_or_assign(id, moving_clip(id, k == 6 ? kLateCryFrames : kDyingFrames, 0, 10));
+        moves.push_back({int16_t(0x0B00 + k), id});
+    }
+    motions::Clip lying = moving_clip(kLyingClip, 20, 0, 0);
+    lying.joints[0][0].value = kLyingKey;
+    clips.insert_or_assign(kLyingClip, std::move(lying));
+    moves.push_back({0x0A25, kLyingClip});
+    for (int16_t t = 0; t < 7; ++t) moves.push_back({int16_t(0x0B10 + t), int16_t(kDeathClip + t)});
+    clips.insert_or_assign(int16_t(kPlainAttackClip + 0x20), moving_clip(int16_t(kPlainAttackClip + 0x20), 30, 0, 0));
+    clips.insert_or_assign(int16_t(kPlainAttackClip + 0x24), moving_clip(int16_t(kPlainAttackClip + 0x24), 40, 0, 0));
+    for (registry::Actor& a : resources.registry.actors)
+        if (a.kind == kControlBody) a.motions.insert(a.motions.end(), moves.begin(), moves.end());
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    const auto& f = kDeathEventFrames;
+    resources.registry.stealth[0][kDeathStyle] = {
+        {f[0], stealth::TypeZero{7}},    {f[1], stealth::TypeOne{3, 0x400}}, {f[2], stealth::TypeTwo{13}},
+        {f[3], stealth::Control1{}},     {f[4], stealth::Control2{}},        {f[5], stealth::Control3{}},
+        {f[6], stealth::Control5{}},     {f[7], stealth::Control4{}}};
+    return resources;
+}
+
+ControlWorld death_world() {
+    ControlWorld w = attack_world();
+    w.assets.resources = death_resources();
+    return w;
+}
+
+void play_death(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int16_t frame,
+                const morvek_core::morvek2::actor::Resources& resources) {
+    const auto clip = resources.registry.clip(actor.definition_kind(), int16_t(action));
+    if (!clip || !actor.motion.select_clip(int16_t(action), *clip, *resources.clips).ok()) std::abort();
+    actor.state = morvek_core::morvek2::actor::State::Dead;
+    actor.health = 0;
+    actor.motion.frame = frame;
+    actor.motion.loops = 0;
+}
+
+}  // namespace morvek_test

@@ -1996,3 +1996,37 @@ namespace morvek_core::morvek2::control::item {
 // The action's debug text.
 void PrintTo(const ItemAction& action, std::ostream* os);
 }  // namespace morvek_core::morvek2::control::item
+
+// ---- Death, corpses and stealth kills ------------------------------------
+//
+//     const auto part = resting_part();   // two meshes for supported_height
+//     ControlWorld w = death_world();
+//     play_death(w.actor(kControlGuardSlot), 0x0B03, 1, w.tables());
+
+namespace morvek_test {
+
+// A severed part's geometry: two meshes, vertices at y -300 and -200, then
+// -101 (the lowest) and -250.
+std::vector<morvek_assets::model::Geometry> resting_part();
+
+// The attack resources with the control body playing the deaths 0x0B00 to
+// 0x0B0A (kDyingClip + k, kDyingFrames frames, 0x0B06 kLateCryFrames) and
+// the lying 0x0A25 (kLyingClip, its first joint key (100, 200, 300)); the
+// stealth pairs 0x0920/0x0B10 with a 30-frame attacker clip and
+// 0x0924/0x0B14 with a 40-frame one; and hero 0's stealth sequence of
+// kDeathStyle: one event of each kind, at frames kDeathEventFrames.
+inline constexpr int16_t kDyingClip = 1600;
+inline constexpr int16_t kDyingFrames = 30;
+inline constexpr int16_t kLateCryFrames = 80;
+inline constexpr int16_t kLyingClip = 1620;
+inline constexpr std::array<int16_t, 3> kLyingKey{100, 200, 300};
+inline constexpr size_t kDeathStyle = 2;
+inline constexpr std::array<int16_t, 8> kDeathEventFrames{3, 6, 9, 12, 15, 18, 21, 24};
+morvek_core::morvek2::actor::Resources death_resources();
+// The attack world over those resources (guard of kind kAttackVictim).
+ControlWorld death_world();
+// The actor dead and playing `action` at `frame` (loops 0).
+void play_death(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int16_t frame,
+                const morvek_core::morvek2::actor::Resources& resources);
+
+}  // namespace morvek_test

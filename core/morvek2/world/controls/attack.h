@@ -259,13 +259,4 @@ Status Driver<Sink>::combat_cue(const actor::Actor&, const control::attack::Comb
     return morvek_assets::fail("Morvek 2 combat cue is not available in this build");
 }
 
-// Until the stealth kill's attacker side is built: its motion plays out and
-// the attacker returns to idle.
-template <class Sink>
-Status Driver<Sink>::stealth_attack(actor::Actor& actor, control::Request& request, control::ControlInput& input,
-                                    const actor::Resources&) {
-    if (actor.motion.loops > 0) return context.recover(actor, request, input.held);
-    return {};
-}
-
 }  // namespace morvek_core::morvek2::world::controls

@@ -48,6 +48,10 @@
 #include "core/morvek2/world/world.h"
 #include "core/random.h"
 
+namespace morvek_core::morvek2::control::damage {
+struct DamageInput;
+}
+
 namespace morvek_core::morvek2::world::controls {
 
 using morvek_assets::Result;
@@ -203,6 +207,12 @@ struct Context {
 
     // Back to the idle action of the state the actor is in, or to dying.
     Status recover(actor::Actor& actor, control::Request& request, uint16_t held);
+    // A spurt of blood from the node of rig joint `joint`, at `angle` or at
+    // a drawn one unless `fixed`; the sink records the wound.
+    Status blood(const actor::Actor& actor, size_t joint, bool fixed, int16_t angle, random::Random& random);
+    // After a hit struck by another actor's weapon: that attacker's health
+    // and motion loops as the hit left them.
+    Status sync_attacker(const control::damage::DamageInput& input);
     // The launch of a jump from the ground, and the events a jumping frame
     // ends with (the first failing emission ends them).
     Status jump(actor::Actor& actor, control::Request& request, uint16_t held, const actor::Resources& tables,

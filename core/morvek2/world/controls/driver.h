@@ -271,11 +271,6 @@ template <class Sink>
 Status Driver<Sink>::hurt(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
     return unbuilt_state(actor::State::Hurt);
 }
-template <class Sink>
-Status Context<Sink>::dead(actor::Actor&, control::Request&, uint32_t, Parts&, const actor::Resources&,
-                           random::Random&) {
-    return unbuilt_state(actor::State::Dead);
-}
 
 template <class Sink>
 Result<bool> Driver<Sink>::handle(Standing& record, actor::Actor& actor, control::Request& request,
@@ -1169,3 +1164,6 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/attack.h"
 #include "core/morvek2/world/controls/item_state.h"
 #include "core/morvek2/world/controls/playback.h"
+#include "core/morvek2/world/controls/injury.h"
+#include "core/morvek2/world/controls/death.h"
+#include "core/morvek2/world/controls/stealth.h"

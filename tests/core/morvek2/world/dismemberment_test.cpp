@@ -203,6 +203,45 @@ TEST(Morvek2Dismemberment, AMovedPartMeetsItsFloor) {
     }
 }
 
+
+TEST(Morvek2Dismemberment, APartRestsTwoAboveTheGroundUnderItsLowestVertex) {
+    using morvek_test::CameraGround;
+    constexpr math::Rotation kHalfHeight = {{{4096, 0, 0}, {0, 2048, 0}, {0, 0, 4096}}};
+    struct Case {
+        const char* name;
+        CameraGround ground;
+        math::Rotation rotation;
+        Vector3<int32_t> translation;
+        std::optional<int32_t> rest;
+    };
+    const std::vector<Case> cases{
+        // The lowest vertex (-101) 300 above the floor.
+        {"flat", CameraGround::Open, math::kIdentityRotation, {0, -199, 0}, -199 + 298},
+        // -101 halved shifts to -51, not -50.
+        {"shifted", CameraGround::Open, kHalfHeight, {0, -249, 0}, 49},
+        {"no ground", CameraGround::Small, math::kIdentityRotation, {3000, -199, 0}, std::nullopt},
+        // The highest vertex exactly 1000 below the floor still counts.
+        {"sunk 1000", CameraGround::Open, math::kIdentityRotation, {0, 1300, 0}, 1300 - 1000 - 2},
+        {"sunk deeper", CameraGround::Open, math::kIdentityRotation, {0, 1301, 0}, std::nullopt},
+        {"class 1", CameraGround::Ceiling, math::kIdentityRotation, {0, -2700, 0}, std::nullopt},
+    };
+    const std::vector<morvek_assets::model::Geometry> part = morvek_test::resting_part();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ground = morvek_test::camera_ground(c.ground);
+        terrain::Cursor cursor;
+        const auto rest = cut::supported_height(part, math::Matrix{c.rotation, c.translation}, ground, cursor);
+        ASSERT_TRUE(rest.ok()) << rest.error();
+        EXPECT_EQ(*rest, c.rest);
+    }
+    terrain::Cursor cursor;
+    const auto broken = cut::supported_height(part, math::Matrix{},
+                                              morvek_test::terrain_stage(morvek_test::TerrainStage::ZeroSize), cursor);
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error(), "Invalid Morvek 2 collision cell size");
+    EXPECT_EQ(*cut::supported_height({}, math::Matrix{}, morvek_test::camera_ground(CameraGround::Open), cursor),
+              std::nullopt);
+}
 TEST(Morvek2SeveringFrame, AStealthKillCutsAtItsCutEvent) {
     struct Case {
         const char* name;
