@@ -402,4 +402,76 @@ TEST(ArrowAim, NearestWithinThirtyDegrees) {
     EXPECT_EQ(m2::items::aim::target({0, 0, 0}, 0, -4096, 0, seen, tables.math), std::nullopt);
 }
 
+
+// --- Combat cues ----------------------------------------------------------------------
+
+TEST(CombatCues, TrailsClashesAndTheListener) {
+    namespace ribbon = m2::effects::ribbon;
+    ControlWorld w = duel_world();
+    ControlRecord sink;
+    auto driver = m2::world::controls::Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+    Actor& hero = w.actor(kControlHeroSlot);
+    const auto attached = [&](size_t slot, size_t part) {
+        size_t n = 0;
+        for (const auto& e : w.world.effects.effects)
+            if (const auto* r = std::get_if<ribbon::Ribbon>(&e))
+                n += r->interval != 0 && r->source == ribbon::Source{ribbon::source::Weapon{kControlHeroSlot, slot, part}};
+        return n;
+    };
+    ASSERT_TRUE(driver.combat_cue(hero, cue::Trail{1, 5}).ok());
+    ASSERT_TRUE(driver.combat_cue(hero, cue::Trail{1, 5}).ok());  // the first one is let go
+    ASSERT_TRUE(driver.combat_cue(hero, cue::Trail{2, 5}).ok());
+    EXPECT_EQ(attached(1, 5), 1u);
+    ASSERT_TRUE(driver.combat_cue(hero, cue::EndTrail{1}).ok());
+    EXPECT_EQ(attached(1, 5), 0u);
+    EXPECT_EQ(attached(2, 5), 1u);
+    // Voices go to the sink with the camera actor's listener.
+    ASSERT_TRUE(driver.combat_cue(hero, cue::Voice{31}).ok());
+    ASSERT_EQ(sink.calls.size(), 1u);
+    EXPECT_EQ(sink.calls[0].what, "Combat(Voice(31))");
+    EXPECT_EQ(sink.calls[0].listener_actor, w.world.controls.camera_actor);
+    // The opponent recoils and sparks fly where the weapons met.
+    const size_t before = w.world.effects.effects.size();
+    ASSERT_TRUE(driver.combat_cue(hero, cue::Clash{kControlGuardSlot, {0, -500, -1000}}).ok());
+    EXPECT_EQ(w.actor(kControlGuardSlot).motion.loops, -5);
+    ASSERT_EQ(w.world.effects.effects.size(), before + 1);
+    const auto* sparks = std::get_if<m2::effects::sprites::Sprites>(&w.world.effects.effects.back());
+    ASSERT_NE(sparks, nullptr);
+    auto parried = m2::effects::sprites::Sprites::create(16, {0, -500, -1000}, 1, 4);
+    parried.size = {{{2048, 2048}, {512, 512}}};
+    parried.contact.reset();
+    EXPECT_EQ(*sparks, parried);
+    EXPECT_EQ(driver.combat_cue(hero, cue::Clash{kControlHeroSlot, {}}).error(), "Missing other Morvek 2 actor");
+    EXPECT_EQ(driver.combat_cue(hero, cue::Clash{99, {}}).error(), "Missing other Morvek 2 actor");
+    driver.context.controls.camera_actor = 99;
+    EXPECT_EQ(driver.combat_cue(hero, cue::Rumble{1, 2}).error(), "Missing Morvek 2 sound listener");
+}
+
+// --- The joint a shot leaves from, and the fire arrow ---------------------------------------
+
+TEST(FireArrow, ThePlayersArrowLandsShortOfItsTarget) {
+    namespace arrow = m2::items::arrow;
+    ControlWorld w = duel_world();
+    Actor& guard = w.actor(kControlGuardSlot);
+    guard.position = {0, 0, -400};
+    ControlRecord sink;
+    auto driver = m2::world::controls::Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+    Actor& hero = w.actor(kControlHeroSlot);
+    EXPECT_EQ(driver.context.item_origin(m2::rig::Rig{}.joints.size() + kHumanoidJoints).error(),
+              "Missing Morvek 2 projectile joint");
+    const auto hand = driver.context.item_origin(11);
+    ASSERT_TRUE(hand.ok());
+    const morvek_core::math::Vector3<int32_t> ahead{0, 0, -4096};
+    // 400 away, less 500, is 0.
+    morvek_core::random::Random copy = w.world.random;
+    const arrow::Arrow expected = arrow::Arrow::fire(kControlHeroSlot, *hand, ahead, 0, arrow::kAimed,
+                                                     w.tables().math, copy);
+    ASSERT_TRUE(driver.context.fire_arrow(hero, ahead, 1234, driver.parts.level, driver.parts.cursor, w.world.random).ok());
+    ASSERT_EQ(w.world.items.entries.size(), 1u);
+    const auto* shot = std::get_if<arrow::Arrow>(&w.world.items.entries[0].state);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(*shot, expected);
+    EXPECT_EQ(sink_texts(sink).back().rfind("SoundPosition", 0), 0u);
+}
+
 }  // namespace
