@@ -4,12 +4,16 @@
 // attack actions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/morvek2/actor_playback.h"
 #include "core/morvek2/items/aim.h"
+#include "assets/codec.h"
 #include "core/morvek2/world/controls/driver.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {
@@ -472,6 +476,92 @@ TEST(FireArrow, ThePlayersArrowLandsShortOfItsTarget) {
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(*shot, expected);
     EXPECT_EQ(sink_texts(sink).back().rfind("SoundPosition", 0), 0u);
+}
+
+
+// --- A duel, run twice and across a save -------------------------------------------------
+
+namespace duel {
+
+constexpr uint32_t kUpdates = 600;
+
+// Both fighters armed with blades, a step apart and facing; the collision
+// pass is stood in for by telling each weapon it touches the other's.
+ControlWorld arena() {
+    ControlWorld w = duel_world();
+    w.actor(kControlGuardSlot).position = {0, 0, -700};
+    arm(w, kControlHeroSlot, kDuelBlade);
+    arm(w, kControlGuardSlot, kDuelBlade);
+    return w;
+}
+
+// Square pressed every 23 updates by the hero, every 29 by the guard, and
+// again a few frames later so that some attacks chain.
+uint16_t pad(size_t slot, uint32_t t) {
+    const uint32_t period = slot == kControlHeroSlot ? 23 : 29;
+    const uint32_t phase = t % period;
+    return (phase == 0 || phase == 19) ? morvek_core::morvek2::input::kSquare : 0;
+}
+
+morvek_assets::Status update(ControlWorld& w, ControlRecord& sink, uint32_t t) {
+    using Driver = m2::world::controls::Driver<ControlRecord>;
+    for (const size_t slot : {kControlHeroSlot, kControlGuardSlot}) {
+        Actor& a = w.actor(slot);
+        a.previous = a.position;
+        a.rotation.y = int16_t(a.rotation.y & 0x0FFF);
+        press(a.pad, pad(slot, t));
+        const bool starts = (a.pad.held & ~a.pad.previous & morvek_core::morvek2::input::kSquare) &&
+                            a.state != m2::actor::State::Attack;
+        if (starts) {
+            Driver driver = Driver::create(w.world, w.assets, slot, sink, {});
+            Request request{uint16_t(a.motion.action), 1};
+            MORVEK_TRY(driver.context.start_attack(a, request, a.pad.held, w.tables(), w.world.random));
+            if (request != Request{uint16_t(a.motion.action), 1})
+                MORVEK_TRY(driver.motion(a, request.action, request.kind, w.tables()));
+        } else {
+            MORVEK_TRY(w.drive(slot, sink).status);
+        }
+        MORVEK_TRY(a.motion.advance(*w.tables().clips, synthetic_motion_basis(), true));
+    }
+    auto& table = w.world.collision;
+    const auto weapon = [&](size_t slot) { return *table.index(w.world.instances[slot].rig.joints[11]); };
+    const size_t hero = weapon(kControlHeroSlot), guard = weapon(kControlGuardSlot);
+    table.slots[hero].contacts = {guard};
+    table.slots[guard].contacts = {hero};
+    w.world.tick = w.world.tick + 1;
+    return {};
+}
+
+}  // namespace duel
+
+TEST(AttackDuel, SixHundredUpdatesRepeatAndResume) {
+    namespace codec = morvek_assets::codec;
+    ControlWorld a = duel::arena();
+    ControlWorld b = duel::arena();
+    ControlRecord sink_a, sink_b, sink_resumed;
+    std::optional<ControlWorld> resumed;
+    for (uint32_t t = 0; t < duel::kUpdates; ++t) {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(duel::update(a, sink_a, t).ok());
+        ASSERT_TRUE(duel::update(b, sink_b, t).ok());
+        if (resumed) {
+            ASSERT_TRUE(duel::update(*resumed, sink_resumed, t).ok());
+        }
+        if (t + 1 == duel::kUpdates / 2) {
+            auto world = codec::decode<m2::world::World>(codec::encode(a.world));
+            ASSERT_TRUE(world.ok()) << world.error();
+            resumed = ControlWorld{std::move(*world), a.assets};
+        }
+    }
+    EXPECT_EQ(codec::encode(a.world), codec::encode(b.world));
+    ASSERT_TRUE(resumed);
+    EXPECT_EQ(codec::encode(resumed->world), codec::encode(a.world));
+    EXPECT_EQ(codec::encode(resumed->world.effects), codec::encode(a.world.effects));
+    EXPECT_EQ(sink_texts(sink_a), sink_texts(sink_b));
+    // It was a fight: clashes, swings and their sparks.
+    const std::vector<std::string> heard = sink_texts(sink_a);
+    EXPECT_GT(std::count(heard.begin(), heard.end(), "Combat(Voice(31))"), 0);
+    EXPECT_GT(std::count(heard.begin(), heard.end(), "Combat(Rumble { kind: 1, strength: 2 })"), 0);
 }
 
 }  // namespace
