@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,6 +240,82 @@ TEST(AttackPlayback, WhatCausesNoClashAndTheClashMessages) {
         EXPECT_TRUE(cues.heard.empty());
         EXPECT_EQ(d.hero.motion.loops, 0);
     }
+}
+
+// --- Contacts: imported bones and the messages -------------------------------------------
+
+TEST(AttackPlayback, ImportedContactsTakeTheBodysOwner) {
+    Duel d(kDuelBlade);
+    const auto& joints = d.playback.rig.joints;
+    m2::collision::Slot* body = *d.w.world.collision.insert(joints[0]);
+    body->owner = 7;
+    body->flags = 0x2000;
+    morvek_assets::weapon::ImportedAttack imported;
+    morvek_assets::weapon::Contact contact;
+    contact.part = 4;
+    contact.hitbox.offset = {1, 2, 3};
+    contact.hitbox.radius = 50;
+    imported.contacts[1] = contact;
+    d.hero.definition_override->attacks[kDuelClip] = imported;
+    ASSERT_TRUE(d.hero.set_attack_contacts(d.playback.rig, d.w.world.collision, d.w.tables(), 0).ok());
+    const m2::collision::Slot& placed = d.slot(4);
+    EXPECT_EQ(placed.owner, std::optional<size_t>(7));
+    EXPECT_EQ(placed.offset, (morvek_core::math::Vector3<int16_t>{1, 2, 3}));
+    EXPECT_EQ(placed.size, (morvek_core::math::Vector3<int16_t>{150, 150, 150}));
+    EXPECT_EQ(placed.flags, 0xC000);  // joint 4 is not one of the row's
+    EXPECT_EQ(d.hero.attack.contacts, 1u << 11);
+}
+
+TEST(AttackPlayback, PlaybackMessages) {
+    struct Case {
+        const char* name;
+        void (*doctor)(Duel&);
+        int16_t frame;  // played through the frame, or -1: the contacts opened directly
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no row", [](Duel& d) { d.hero.attack.index.reset(); }, -1, "Missing Morvek 2 attack selection"},
+        {"a row past the table",
+         [](Duel& d) {
+             // The row is looked up again for the opening: doctored after the frame found it.
+             d.w.assets.resources.weapons.attacks.resize(attack_row_of(d.w.tables(), kDuelClip) + 1);
+             d.hero.attack.index = attack_row_of(d.w.tables(), kDuelClip) + 1;
+         },
+         -1, "Missing Morvek 2 attack"},
+        {"an imported bone past the rig",
+         [](Duel& d) {
+             morvek_assets::weapon::Contact contact;
+             contact.part = 99;
+             morvek_assets::weapon::ImportedAttack imported;
+             imported.contacts[0] = contact;
+             d.hero.definition_override->attacks[kDuelClip] = imported;
+         },
+         kDuelStart, "Missing imported weapon bone"},
+        {"no definition for the trails", [](Duel& d) { d.hero.definition_override->kind = 999; }, kDuelTrailStart,
+         "Missing Morvek 2 actor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Duel d(kDuelBlade);
+        c.doctor(d);
+        Cues cues;
+        const morvek_assets::Status s =
+            c.frame < 0 ? d.hero.set_attack_contacts(d.playback.rig, d.w.world.collision, d.w.tables(), 0)
+                        : d.frame(c.frame, cues);
+        EXPECT_EQ(s.ok() ? "" : s.error(), c.error);
+    }
+}
+
+TEST(AttackPlayback, NewClipWithoutRootKeysIsRefused) {
+    Duel d(kDuelBlade);
+    auto clips = *d.w.tables().clips;
+    clips[223].joints[0].clear();  // the ready idle 0x0100 plays 223
+    d.w.assets.resources.clips = std::make_shared<const morvek_assets::morvek2::motions::Clips>(std::move(clips));
+    d.hero.motion.loops = 1;
+    Request request{0x0900, 1};
+    Cues cues;
+    EXPECT_EQ(d.hero.finish_attack(request, 0, d.w.tables(), d.playback, cues).error(),
+              "Missing Morvek 2 root rotation");
 }
 
 // --- Facing carried over -------------------------------------------------------------
