@@ -446,6 +446,28 @@ TEST(AttackActions, ArchersFireArrowByAreaAndDraw) {
     }
 }
 
+TEST(AttackActions, LandingInWaterAndOnTheGround) {
+    for (const bool water : {true, false}) {
+        SCOPED_TRACE(water);
+        ControlWorld w = duel_world();
+        Actor& hero = w.actor(kControlHeroSlot);
+        hero.terrain.material = water ? 0x0213 : 0x0113;
+        w.assets.combat_rules.alert_raise = {300, 300, 300};
+        const size_t effects = w.world.effects.effects.size();
+        ControlRecord sink;
+        auto driver = m2::world::controls::Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
+        bool handed = false;
+        ASSERT_TRUE(driver.attack_action(hero, m2::control::attack::action::Landing{}, handed).ok());
+        const std::vector<std::string> heard = sink_texts(sink);
+        ASSERT_EQ(heard.size(), 2u);
+        EXPECT_EQ(heard[0].rfind("Rumble", 0), 0u);
+        EXPECT_EQ(heard[1], water ? "Voice(28)" : "Voice(23)");
+        // The player's splash raises the alert; dust is no alarm.
+        EXPECT_EQ(w.world.ai.global.perception.alert.remaining, water ? 150 : 0);
+        if (water) EXPECT_GT(w.world.effects.effects.size(), effects);
+    }
+}
+
 // --- The arrow's aim ---------------------------------------------------------------------
 
 TEST(ArrowAim, NearestWithinThirtyDegrees) {
