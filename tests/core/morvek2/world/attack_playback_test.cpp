@@ -440,7 +440,9 @@ TEST(AttackActions, ArchersFireArrowByAreaAndDraw) {
         const std::vector<std::string> heard = sink_texts(sink);
         const bool fired = !heard.empty() && heard.back().rfind("SoundPosition", 0) == 0;
         EXPECT_EQ(fired, c.fire);
-        if (!c.fire) EXPECT_EQ(heard.front(), "Voice(2)");
+        if (!c.fire) {
+            EXPECT_EQ(heard.front(), "Voice(2)");
+        }
         ASSERT_EQ(w.world.items.entries.size(), 1u);
         EXPECT_GE(w.world.random.calls, calls + c.draws);
     }
@@ -464,7 +466,9 @@ TEST(AttackActions, LandingInWaterAndOnTheGround) {
         EXPECT_EQ(heard[1], water ? "Voice(28)" : "Voice(23)");
         // The player's splash raises the alert; dust is no alarm.
         EXPECT_EQ(w.world.ai.global.perception.alert.remaining, water ? 150 : 0);
-        if (water) EXPECT_GT(w.world.effects.effects.size(), effects);
+        if (water) {
+            EXPECT_GT(w.world.effects.effects.size(), effects);
+        }
     }
 }
 
