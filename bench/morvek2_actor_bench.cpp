@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/morvek2/actor.h"
+#include "core/morvek2/actor_playback.h"
 #include "core/morvek2/ai/runtime.h"
 #include "core/morvek2/collision.h"
 #include "core/morvek2/control/damage.h"
@@ -751,5 +752,76 @@ void BM_Morvek2SupportedHeight200(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_Morvek2SupportedHeight200);
+
+
+
+// Attack playback: the frame on which the contacts of a weapon with four
+// parts open (four slots activated, the mask recomputed, the rumble and
+// voice cues), and the clash test of two touching active weapons.
+struct PlaybackBench {
+    morvek_test::ControlWorld w = morvek_test::duel_world();
+    actor::Actor& hero = w.actor(morvek_test::kControlHeroSlot);
+    actor::AttackPlayback playback{w.world.instances[morvek_test::kControlHeroSlot].rig, w.world.scene,
+                                   w.world.collision, w.world.random, false};
+
+    explicit PlaybackBench(int16_t definition) {
+        morvek_test::arm(w, morvek_test::kControlHeroSlot, definition);
+        morvek_test::play_attack(hero, 0x0900, morvek_test::kDuelClip, w.tables());
+        hero.attack.index = morvek_test::attack_row_of(w.tables(), morvek_test::kDuelClip);
+    }
+};
+
+void BM_Morvek2FinishAttackOpeningFourParts(benchmark::State& state) {
+    // The trident's three parts and a fourth at joint 7.
+    morvek_test::ControlWorld base = morvek_test::duel_world();
+    auto& parts = base.assets.resources.weapons.parts;
+    const int16_t trident = base.assets.resources.registry.actor(morvek_test::kDuelTrident)->weapon();
+    for (size_t i = 0, n = parts.size(); i < n; ++i)
+        if (parts[i].id == trident && parts[i].joint == 11) {
+            auto fourth = parts[i];
+            fourth.joint = 7;
+            parts.push_back(fourth);
+            break;
+        }
+    PlaybackBench b(morvek_test::kDuelTrident);
+    b.w.assets = base.assets;
+    morvek_test::arm(b.w, morvek_test::kControlHeroSlot, morvek_test::kDuelTrident);
+    const actor::Actor start = b.hero;
+    size_t cues = 0;
+    for (auto _ : state) {
+        b.hero = start;
+        b.hero.motion.frame = morvek_test::kDuelStart;
+        control::Request request{0x0900, 1};
+        const auto status = b.hero.finish_attack(request, 0, b.w.tables(), b.playback,
+                                                 [&](const control::attack::CombatCue&) -> morvek_assets::Status {
+                                                     ++cues;
+                                                     return {};
+                                                 });
+        if (!status.ok() || b.hero.attack.contacts != (0x7u << 9 | 1u << 7)) state.SkipWithError("no contacts");
+        benchmark::DoNotOptimize(b.hero.attack);
+    }
+    benchmark::DoNotOptimize(cues);
+}
+BENCHMARK(BM_Morvek2FinishAttackOpeningFourParts);
+
+void BM_Morvek2ClashTwoWeapons(benchmark::State& state) {
+    PlaybackBench b(morvek_test::kDuelBlade);
+    morvek_test::arm(b.w, morvek_test::kControlGuardSlot, morvek_test::kDuelBlade);
+    auto& table = b.w.world.collision;
+    const size_t mine = *table.index(b.playback.rig.joints[11]);
+    const size_t theirs = *table.index(b.w.world.instances[morvek_test::kControlGuardSlot].rig.joints[11]);
+    table.slots[mine].contacts = {theirs};
+    const actor::Actor start = b.hero;
+    for (auto _ : state) {
+        b.hero = start;
+        table.slots[mine].flags = collision::kStriking;
+        table.slots[theirs].flags = collision::kStriking;
+        const auto status = b.hero.clash_weapons(
+            b.playback, [](const control::attack::CombatCue&) -> morvek_assets::Status { return {}; });
+        if (!status.ok() || b.hero.motion.loops != -5) state.SkipWithError("no clash");
+        benchmark::DoNotOptimize(b.hero.motion.loops);
+    }
+}
+BENCHMARK(BM_Morvek2ClashTwoWeapons);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/morvek2_world.h"
 
+#include <initializer_list>
 #include <array>
 #include <memory>
 #include <tuple>
@@ -3221,6 +3222,56 @@ void play_death(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int1
     actor.health = 0;
     actor.motion.frame = frame;
     actor.motion.loops = 0;
+}
+
+}  // namespace morvek_test
+
+// ---- Attack playback: armed fighters facing each other --------------------
+
+namespace morvek_test {
+
+ControlWorld duel_world() {
+    namespace weapons = morvek_assets::morvek2::weapons;
+    ControlWorld w = attack_world();
+    morvek_core::morvek2::actor::Resources& resources = w.assets.resources;
+    const registry::Actor* body = resources.registry.actor(kControlBody);
+    if (!body) std::abort();
+    const registry::Actor base = *body;
+    const auto weapon_of = [](int16_t definition) { return int16_t(0x0300 + definition); };
+    const auto parts = [&](int16_t definition, std::initializer_list<uint16_t> joints) {
+        for (const uint16_t joint : joints) resources.weapons.parts.push_back(blade(weapon_of(definition), joint, 40));
+    };
+    parts(kDuelBlade, {11});
+    parts(kDuelTrident, {9, 10});
+    resources.weapons.parts.push_back(blade(weapon_of(kDuelTrident), 8, 0));
+    parts(kDuelTrident, {11});
+    parts(kDuelFan, {7, 8, 9, 10, 11});
+    for (const int16_t definition : {kDuelBlade, kDuelTrident, kDuelFan}) {
+        if (resources.registry.actor(definition)) std::abort();  // the kind is taken
+        registry::Actor d = base;
+        d.kind = definition;
+        d.set_weapon(weapon_of(definition));
+        resources.registry.actors.push_back(d);
+    }
+    motions::Clips clips = *resources.clips;
+    clips.emplace(kDuelClip, moving_clip(kDuelClip, 30, 0, -20));
+    clips.emplace(kDuelNarrowClip, moving_clip(kDuelNarrowClip, 30, 0, -20));
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    constexpr uint32_t kJoints7To11 = 0x1F << 7;
+    resources.weapons.attacks.push_back(weapons::Attack{kDuelClip, kDuelStrength, 0, 0, kDuelStart, kDuelEnd,
+                                                        kDuelTrailStart, kDuelTrailEnd, kJoints7To11});
+    resources.weapons.attacks.push_back(weapons::Attack{kDuelNarrowClip, 10, 0, 0, 8, 9, 8, 9, kJoints7To11});
+    w.actor(kControlGuardSlot).rotation.y = 2048;
+    return w;
+}
+
+void arm(ControlWorld& w, size_t slot, int16_t definition) {
+    morvek_core::morvek2::actor::Actor& a = w.actor(slot);
+    a.definition_override->kind = definition;
+    a.flags |= morvek_core::morvek2::actor::kWeaponDrawn;
+    const morvek_assets::Status armed =
+        a.set_weapon(w.world.instances[slot].rig, slot, w.world.collision, w.tables(), 2);
+    if (!armed.ok()) std::abort();
 }
 
 }  // namespace morvek_test

@@ -2030,3 +2030,41 @@ void play_death(morvek_core::morvek2::actor::Actor& actor, uint16_t action, int1
                 const morvek_core::morvek2::actor::Resources& resources);
 
 }  // namespace morvek_test
+
+// ---- Attack playback: armed fighters facing each other --------------------
+//
+//     ControlWorld w = duel_world();            // hero at 0, hostile at slot 1, 2000 ahead
+//     arm(w, kControlHeroSlot, kDuelTrident);   // three weapon colliders, inactive
+//     play_attack(w.actor(kControlHeroSlot), 0x0900, kDuelClip, w.tables());
+
+namespace morvek_test {
+
+// Definition kinds copying the control body with other weapons: one part
+// (at joint 11), three (joints 9 to 11, and a radius-0 part at 8 that
+// never strikes nor trails) and five (joints 7 to 11), each of radius 40.
+inline constexpr int16_t kDuelBlade = 140;
+inline constexpr int16_t kDuelTrident = 141;
+inline constexpr int16_t kDuelFan = 142;
+// An archer (kind group 4) and a gunner, both on the blade's body.
+inline constexpr int16_t kDuelArcher = 0x40;
+inline constexpr int16_t kDuelGunner = 0x30;
+// A 30-frame attack clip whose row opens its contacts at 6 and closes
+// them at 12, starts its trails at 4 and ends them at 14, of strength
+// kDuelStrength, at joints 7 to 11; and one whose window is too narrow for
+// a clash (contacts 8 to 9, trails 8 to 9).
+inline constexpr int16_t kDuelClip = 1600;
+inline constexpr int16_t kDuelNarrowClip = 1601;
+inline constexpr uint8_t kDuelStart = 6, kDuelEnd = 12, kDuelTrailStart = 4, kDuelTrailEnd = 14;
+inline constexpr uint8_t kDuelStrength = 24;
+// The ready idle 0x0100 plays a clip whose root joint starts at yaw
+// kDuelReadyYaw; the idle 0x0000 one at yaw 0.
+inline constexpr int16_t kDuelReadyYaw = 0;
+
+// The attack world with those weapons, definitions and rows; the hostile
+// at slot 1 turned to face the hero.
+ControlWorld duel_world();
+// The actor at `slot` on definition `definition` with its weapon drawn and
+// its colliders registered (inactive), owned by its slot.
+void arm(ControlWorld& w, size_t slot, int16_t definition);
+
+}  // namespace morvek_test

@@ -1,10 +1,8 @@
 // The body of the Attack state, one frame: the first frame's row and status
 // roll, the target and the turn toward it, the chain window, the imported
-// timings and the frame cues of each attack motion, then the playback. The
-// playback, the attack actions, the combat cues and the stealth kill's
-// attacker side are not built yet: the actions and cues answer with a
-// message; the playback only ends the attack and changes its motion, and
-// the stealth kill only plays out.
+// timings and the frame cues of each attack motion, then the playback (its
+// attack actions and combat cues are in playback.h). The stealth kill's
+// attacker side is not built yet: it only plays out.
 #pragma once
 
 #include <algorithm>
@@ -39,21 +37,6 @@ inline constexpr int32_t kChainWindow = 4;  // frames either side of the row's c
 inline constexpr uint32_t kLanded = 0x10000;
 inline constexpr uint16_t kLetGo = 0x0702;
 inline constexpr int16_t kHalfTurn = 2048;
-
-// "Grip(1, 0, 3)", "Fire(2)", "Nock".
-inline std::string action_text(const control::attack::AttackAction& a) {
-    return std::visit(
-        [](const auto& v) {
-            using V = std::decay_t<decltype(v)>;
-            std::string text(V::variant_name);
-            if constexpr (std::is_same_v<V, action::Grip>)
-                text += "(" + std::to_string(v.mode) + ", " + std::to_string(v.a) + ", " + std::to_string(v.b) + ")";
-            else if constexpr (std::is_same_v<V, action::Fire>)
-                text += "(" + std::to_string(int(v.projectile)) + ")";
-            return text;
-        },
-        a);
-}
 
 }  // namespace attack_body
 
@@ -240,23 +223,6 @@ Result<bool> Driver<Sink>::attack_cues(actor::Actor& actor, control::Request& re
         default: break;
     }
     return false;
-}
-
-// Until the attack actions are built, only the hand-over to the special
-// body runs; the others answer with a message.
-template <class Sink>
-Status Driver<Sink>::attack_action(actor::Actor& actor, const control::attack::AttackAction& deed, bool& handed_over) {
-    if (std::holds_alternative<control::attack::action::Special>(deed)) {
-        actor.motion.action = int16_t(attack_body::kLetGo);
-        handed_over = true;
-        return {};
-    }
-    return morvek_assets::fail("Morvek 2 attack action not built: " + attack_body::action_text(deed));
-}
-
-template <class Sink>
-Status Driver<Sink>::combat_cue(const actor::Actor&, const control::attack::CombatCue&) {
-    return morvek_assets::fail("Morvek 2 combat cue is not available in this build");
 }
 
 }  // namespace morvek_core::morvek2::world::controls

@@ -106,6 +106,8 @@ struct Driver {
                              const actor::Resources& tables, bool chain);
     Status attack_action(actor::Actor& actor, const control::attack::AttackAction& action, bool& handed_over);
     Status combat_cue(const actor::Actor& actor, const control::attack::CombatCue& cue);
+    // An arrow or a shot of an attack, toward the actor's target.
+    Status ranged_attack(actor::Actor& actor, control::sequence::Projectile projectile);
 
 private:
     // Whether the player may use the unarmed moveset this frame.

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/morvek2/ai/steering.h"
@@ -37,7 +39,49 @@ Actor& attacking(ControlWorld& w, uint16_t action, int16_t clip, int16_t frame, 
     return hero;
 }
 
-const std::string kUnbuilt = "Morvek 2 attack action not built: ";
+using Attachments = std::array<std::optional<size_t>, m2::rig::kAttachments>;
+
+// The hero's attachment slots made distinct, so that an exchange shows;
+// a grip that returns finds the alternate grip taken.
+Attachments mark_attachments(ControlWorld& w, Actor& hero, const std::string& deed) {
+    Attachments& slots = w.world.instances[kControlHeroSlot].rig.attachments;
+    for (size_t i = 0; i < slots.size(); ++i) slots[i] = 100 + i;
+    if (deed.rfind("Grip(2", 0) == 0) hero.flags |= m2::actor::kAlternateGrip;
+    return slots;
+}
+
+// The attack action a frame carried out, named by what it left: the grip
+// taken or returned with the two slots it exchanged, the nocked arrow, a
+// shot by the items it added (a gunshot that emptied the nocked slot is
+// the aimed one, 1, else the forward one, 4), the landing by its voice;
+// empty when none.
+std::string deed_seen(const ControlWorld& w, const Attachments& before, uint32_t flags_before, const Actor& hero,
+                      const ControlRecord& sink) {
+    namespace items = m2::items;
+    const Attachments& after = w.world.instances[kControlHeroSlot].rig.attachments;
+    const bool took = !(flags_before & m2::actor::kAlternateGrip) && (hero.flags & m2::actor::kAlternateGrip);
+    const bool returned = (flags_before & m2::actor::kAlternateGrip) && !(hero.flags & m2::actor::kAlternateGrip);
+    if (took || returned) {
+        for (size_t a = 0; a < after.size(); ++a)
+            for (size_t b = a + 1; b < after.size(); ++b)
+                if (after[a] == before[b] && after[b] == before[a])
+                    return std::string(took ? "Grip(1, " : "Grip(2, ") + std::to_string(a) + ", " + std::to_string(b) + ")";
+    }
+    size_t arrows = 0, shots = 0, blades = 0;
+    for (const auto& e : w.world.items.entries) {
+        arrows += std::holds_alternative<items::arrow::Arrow>(e.state);
+        shots += std::holds_alternative<items::gun::Gunshot>(e.state);
+        blades += std::holds_alternative<items::projectile::Projectile>(e.state);
+    }
+    if (arrows) return "Fire(0)";
+    if (shots) return after[2] ? "Fire(4)" : "Fire(1)";
+    if (blades) return blades == 1 ? "Fire(2)" : "Fire(3)";
+    const std::vector<std::string> heard = sink_texts(sink);
+    const auto has = [&](const std::string& text) { return std::find(heard.begin(), heard.end(), text) != heard.end(); };
+    if (after[2] == before[4] && before[2] != before[4]) return "Nock";
+    if (has("Voice(23)")) return "Landing";
+    return "";
+}
 
 // --- The chain window ------------------------------------------------------------
 
@@ -131,14 +175,13 @@ TEST(AttackBody, FrameCuesOfTheAttackMotions) {
         SCOPED_TRACE(std::to_string(c.action) + " clip " + std::to_string(c.clip) + " frame " +
                      std::to_string(c.frame));
         ControlWorld w = attack_world();
-        attacking(w, c.action, c.clip, c.frame);
+        Actor& hero = attacking(w, c.action, c.clip, c.frame);
+        const Attachments before = mark_attachments(w, hero, c.deed);
+        const uint32_t flags = hero.flags;
         ControlRecord sink;
         const ControlStep step = w.drive(kControlHeroSlot, sink);
-        if (c.deed.empty()) {
-            EXPECT_TRUE(step.status.ok()) << step.status.error();
-        } else {
-            EXPECT_EQ(step.status.error(), kUnbuilt + c.deed);
-        }
+        ASSERT_TRUE(step.status.ok()) << step.status.error();
+        EXPECT_EQ(deed_seen(w, before, flags, hero, sink), c.deed);
     }
 }
 
@@ -148,8 +191,10 @@ TEST(AttackBody, RangedCuesTakeTheChainFrame) {
     for (auto& row : w.assets.resources.weapons.attacks)
         if (row.id == 517) row.combo = 9;
     Actor& hero = attacking(w, 0x0900, 517, 9, b::kSquare);
+    const Attachments before = mark_attachments(w, hero, "Nock");
     ControlRecord sink;
-    EXPECT_EQ(w.drive(kControlHeroSlot, sink).status.error(), kUnbuilt + "Nock");
+    ASSERT_TRUE(w.drive(kControlHeroSlot, sink).status.ok());
+    EXPECT_EQ(deed_seen(w, before, hero.flags, hero, sink), "Nock");
     EXPECT_EQ(hero.motion.action, 0x0900);
     // The next frame of the window chains.
     hero.motion.frame = 10;
@@ -166,10 +211,14 @@ TEST(AttackBody, GripsWaitWhileTheUnarmedMovesetPlays) {
     ControlStep step = w.drive(kControlHeroSlot, sink);
     ASSERT_TRUE(step.status.ok()) << step.status.error();
     // The jumping attack's grip runs all the same.
+    EXPECT_FALSE(hero.flags & m2::actor::kAlternateGrip);
     play_attack(hero, 0x0911, 1218, w.tables());
     hero.terrain.height = 5000;
+    const Attachments before = mark_attachments(w, hero, "Grip(1, 0, 3)");
+    const uint32_t flags = hero.flags;
     step = w.drive(kControlHeroSlot, sink);
-    EXPECT_EQ(step.status.error(), kUnbuilt + "Grip(1, 0, 3)");
+    ASSERT_TRUE(step.status.ok()) << step.status.error();
+    EXPECT_EQ(deed_seen(w, before, flags, hero, sink), "Grip(1, 0, 3)");
 }
 
 // --- The jumping attack, the turnaround and the decay ------------------------------
@@ -288,12 +337,12 @@ TEST(AttackBody, ImportedAttackGripsAndFollowUps) {
         int16_t frame;
         uint16_t held;
         bool unarmed;
-        std::string error;
+        std::string deed;
         uint16_t action_after;
     };
     const Case cases[] = {
-        {"take frame", 5, 0, false, kUnbuilt + "Grip(1, 0, 3)", 0x0900},
-        {"return frame", 15, 0, false, kUnbuilt + "Grip(2, 0, 3)", 0x0900},
+        {"take frame", 5, 0, false, "Grip(1, 0, 3)", 0x0900},
+        {"return frame", 15, 0, false, "Grip(2, 0, 3)", 0x0900},
         {"take frame with the moveset", 5, 0, true, "", 0x0900},
         {"chained, nothing held", kAttackCombo, b::kSquare, false, "", 0x0901},
         {"chained right", kAttackCombo, b::kSquare | b::kRight, false, "", 0x0902},
@@ -310,13 +359,12 @@ TEST(AttackBody, ImportedAttackGripsAndFollowUps) {
         } else {
             hero.definition_override->attacks[268] = imported_swing();
         }
+        const Attachments before = mark_attachments(w, hero, c.deed);
+        const uint32_t flags = hero.flags;
         ControlRecord sink;
         const ControlStep step = w.drive(kControlHeroSlot, sink);
-        if (c.error.empty()) {
-            ASSERT_TRUE(step.status.ok()) << step.status.error();
-        } else {
-            EXPECT_EQ(step.status.error(), c.error);
-        }
+        ASSERT_TRUE(step.status.ok()) << step.status.error();
+        EXPECT_EQ(deed_seen(w, before, flags, hero, sink), c.deed);
         EXPECT_EQ(hero.motion.action, c.action_after);
     }
 }
