@@ -201,7 +201,9 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       world.environment,
                       nullptr,
                       world.tracking,
-                      world.script},
+                      world.script,
+                      world.fallback_point,
+                      world.resurrecting},
     };
 }
 
@@ -243,14 +245,6 @@ Status Driver<Sink>::state(actor::Actor& actor, control::Request& request, contr
 }
 
 template <class Sink>
-Status Driver<Sink>::cue(actor::Actor&, control::Request&, control::ControlInput&, uint32_t code,
-                         const actor::Resources&) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", unsigned(code));
-    return morvek_assets::fail(std::string("Morvek 2 control cue not built: ") + text);
-}
-
-template <class Sink>
 Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, const actor::Resources& tables) {
     MORVEK_TRY(actor.change_motion(int16_t(action), kind, tables));
     if (context.index == context.player) {
@@ -271,10 +265,6 @@ template <class Sink>
 Status Driver<Sink>::item_control(actor::Actor&, control::Request&, control::ControlInput&,
                                   const actor::Resources&) {
     return unbuilt_state(actor::State::Item);
-}
-template <class Sink>
-Status Driver<Sink>::hurt(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Hurt);
 }
 template <class Sink>
 Status Context<Sink>::dead(actor::Actor&, control::Request&, uint32_t, Parts&, const actor::Resources&,
@@ -1173,3 +1163,5 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/drawing_and_landing.h"
 #include "core/morvek2/world/controls/attack.h"
 #include "core/morvek2/world/controls/injury.h"
+#include "core/morvek2/world/controls/cues.h"
+#include "core/morvek2/world/controls/hurt.h"

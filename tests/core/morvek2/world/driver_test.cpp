@@ -519,7 +519,7 @@ TEST(Morvek2Standing, SuccessWritesTheRecordBack) {
 
 TEST(Morvek2Driver, StatesWithoutABodyReportTheirName) {
     const std::vector<std::pair<actor::State, std::string>> states = {
-        {actor::State::Item, "Item"},         {actor::State::Hurt, "Hurt"},
+        {actor::State::Item, "Item"},
         {actor::State::Dead, "Dead"},
     };
     for (const auto& [state, name] : states) {
@@ -592,16 +592,6 @@ TEST(Morvek2Driver, MotionWithoutARigFails) {
     ControlRecord sink;
     const ControlStep step = w.drive(kControlGuardSlot, sink);
     EXPECT_EQ(step.status.error(), "Missing Morvek 2 rig");
-}
-
-TEST(Morvek2Driver, CuesAreNotBuiltYet) {
-    ControlWorld w = ControlWorld::create();
-    ControlRecord sink;
-    auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
-    Request request{0, 1};
-    control::ControlInput input;
-    EXPECT_EQ(driver.cue(w.actor(kControlHeroSlot), request, input, 0x106, w.tables()).error(),
-              "Morvek 2 control cue not built: 0x106");
 }
 
 TEST(Morvek2Driver, TheContextSearchesFromTheCurrentActor) {
