@@ -2971,3 +2971,121 @@ morvek_assets::morvek2::collision::Collision tilt_stage(int32_t ahead, int32_t b
 }
 
 }  // namespace morvek_test
+
+// ---- Damage ----------------------------------------------------------------
+
+namespace morvek_test {
+
+namespace {
+
+std::vector<registry::Registration> damage_moves(bool death) {
+    std::vector<registry::Registration> moves = {
+        {0x0000, kIdleClip}, {0x0100, 223},        {0x0104, kControlBackClip},
+        {0x0500, 251},       {0x0510, 252},        {0x0520, 252},
+        {0x0809, kDamageHeldItemClip},             {0x0910, 229},
+        {0x0916, 241},       {0x0A00, 242},        {0x0A01, 242},
+        {0x0A02, 242},       {0x0A03, 242},        {0x0A04, 243},
+        {0x0A10, 244},       {0x0A12, 244},        {0x0A13, 244},
+        {0x0A15, 244},       {0x0A16, 243},        {0x0A21, 245},
+        {0x0A22, 245},       {0x0B01, 247},        {0x0B02, 247},
+        {0x0B03, 247},       {0x0B04, 247},        {0x0B05, 247},
+        {0x0B06, 248},       {0x0B08, 249},        {0x0B0A, 250}};
+    if (death) moves.push_back({0x0B00, 246});
+    return moves;
+}
+
+}  // namespace
+
+morvek_core::morvek2::actor::Resources damage_resources() {
+    morvek_core::morvek2::actor::Resources resources = control_resources();
+    resources.registry.actors.push_back(world_definition(kDamageBody, damage_moves(true)));
+    resources.registry.actors.push_back(world_definition(kDamageBodyNoDeath, damage_moves(false)));
+    motions::Clips clips = *resources.clips;
+    for (int16_t id = kDamageHeldItemClip; id <= 252; ++id) clips.emplace(id, moving_clip(id, 30, 0, 0));
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    return resources;
+}
+
+morvek_core::morvek2::actor::Actor damage_victim(int16_t kind, const morvek_core::math::Vector3<int32_t>& position,
+                                                 int16_t definition) {
+    static const morvek_core::morvek2::actor::Resources resources = damage_resources();
+    auto actor = morvek_core::morvek2::actor::Actor::with_definition(kind, definition, humanoid_parts(), resources)
+                     .value();
+    actor.health = 100;
+    actor.max_health = 100;
+    actor.skill = 0;
+    actor.dimensions = {200, kControlHeight};
+    actor.position = position;
+    actor.previous = position;
+    actor.terrain.floor = 0;
+    actor.terrain.height = 0;
+    (void)actor.change_motion(0x0000, 2, resources).value();
+    return actor;
+}
+
+morvek_core::morvek2::control::damage::DamageInput weapon_hit(const morvek_core::math::Vector3<int32_t>& attacker,
+                                                              uint8_t strength) {
+    morvek_core::morvek2::control::damage::DamageInput input;
+    input.attacker = 0;
+    input.attacker_position = attacker;
+    input.attacker_health = 100;
+    input.strength = strength;
+    input.owner = true;
+    input.victim = 1;
+    input.hit_position = {0, -450, 0};
+    input.body_position = {0, -450, 0};
+    input.area = 5;
+    input.difficulty = 2;
+    input.player_vulnerable = true;
+    return input;
+}
+
+morvek_core::morvek2::control::damage::DamageInput object_hit(uint8_t kind) {
+    morvek_core::morvek2::control::damage::DamageInput input = weapon_hit({0, 0, 0}, 0);
+    input.owner.reset();
+    input.object = true;
+    input.object_kind = kind;
+    return input;
+}
+
+std::string cue_text(const morvek_core::morvek2::control::damage::DamageCue& cue) {
+    namespace c = morvek_core::morvek2::control::damage::cue;
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using V = std::decay_t<decltype(v)>;
+            std::string name(V::variant_name);
+            if constexpr (std::is_same_v<V, c::SwapWeapons>) {
+                return name + "(" + std::to_string(v.a) + ", " + std::to_string(v.b) + ")";
+            } else if constexpr (std::is_same_v<V, c::Sparks>) {
+                return name + "(" + (v.parried ? "parried, " : "") + std::to_string(v.position.x) + " " +
+                       std::to_string(v.position.y) + " " + std::to_string(v.position.z) + ")";
+            } else if constexpr (std::is_same_v<V, c::Voice>) {
+                return name + "(" + std::to_string(v.voice) + (v.by_attacker ? ", attacker" : "") + ")";
+            } else if constexpr (std::is_same_v<V, c::Rumble>) {
+                return name + "(" + std::to_string(v.kind) + ", " + std::to_string(v.strength) +
+                       (v.to_attacker ? ", attacker" : "") + ")";
+            } else if constexpr (std::is_same_v<V, c::Sound>) {
+                return name + "(" + std::to_string(v.sound) + ")";
+            } else if constexpr (std::is_same_v<V, c::Blood>) {
+                return name + "(" + std::to_string(v.angle) + ")";
+            } else {
+                return name;
+            }
+        },
+        cue);
+}
+
+morvek_assets::Status DamageRecord::operator()(morvek_core::morvek2::actor::Actor&,
+                                               morvek_core::morvek2::control::Request&,
+                                               morvek_core::morvek2::control::damage::DamageInput& input,
+                                               morvek_core::random::Random&,
+                                               const morvek_core::morvek2::control::damage::DamageCue& cue) {
+    namespace c = morvek_core::morvek2::control::damage::cue;
+    if (fail_at && *fail_at == cues.size()) return morvek_assets::fail("Damage sink failed");
+    cues.push_back(cue_text(cue));
+    if (std::holds_alternative<c::LocateSlot>(cue)) input.slot_offset = slot_offset;
+    if (std::holds_alternative<c::SnapToRig>(cue) && drop_owner) input.owner.reset();
+    return {};
+}
+
+}  // namespace morvek_test

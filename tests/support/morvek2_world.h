@@ -1830,3 +1830,60 @@ void resurrection_ready(ControlWorld& w, const std::vector<std::pair<size_t, mor
 morvek_assets::morvek2::collision::Collision tilt_stage(int32_t ahead, int32_t behind);
 
 }  // namespace morvek_test
+
+// ---- Damage: a recording cue sink and the inputs of a hit ----------------
+//
+//     const actor::Resources resources = damage_resources();
+//     Actor victim = damage_victim(kControlHostile, {0, 0, 0});
+//     DamageInput input = weapon_hit({0, 0, -250}, 12);
+//     DamageRecord record;
+//     Damage(victim, request, input, {stage, cursor, water}, resources, random, record).apply();
+
+#include <string>
+
+#include "core/morvek2/control/damage.h"
+
+namespace morvek_test {
+
+// Definitions with a clip for every move a hit requests: the guard and its
+// parry, the flinches, the status reactions, the knock-downs, the deaths,
+// the swimming ones and the held item (0x0809, 30 frames); the second has
+// no 0x0B00, so a death draws among 0x0B01 to 0x0B05.
+inline constexpr int16_t kDamageBody = 14;
+inline constexpr int16_t kDamageBodyNoDeath = 15;
+inline constexpr int16_t kDamageHeldItemClip = 240;
+morvek_core::morvek2::actor::Resources damage_resources();
+// A control actor of `kind` over `definition`: 100 health, weapon
+// sheathed, idle playing, facing 0 (toward -z).
+morvek_core::morvek2::actor::Actor damage_victim(int16_t kind, const morvek_core::math::Vector3<int32_t>& position,
+                                                 int16_t definition = kDamageBody);
+
+// A blow of actor 0's weapon, attacking, at `attacker` on victim 1, an
+// enemy struck by an enemy on difficulty 2 in area 5; the slots' centres
+// 450 above the victim's feet.
+morvek_core::morvek2::control::damage::DamageInput weapon_hit(const morvek_core::math::Vector3<int32_t>& attacker,
+                                                              uint8_t strength);
+// An object of `kind` (no owner, thrown by actor 0) on victim 1.
+morvek_core::morvek2::control::damage::DamageInput object_hit(uint8_t kind);
+
+// "Voice(14)", "Voice(5, attacker)", "Rumble(4, 1, attacker)",
+// "Sparks(parried, 0 -450 0)", "SwapWeapons(0, 3)", "Blood(1984)".
+std::string cue_text(const morvek_core::morvek2::control::damage::DamageCue& cue);
+
+// The cue callback of the tests: every cue in order, as text. `LocateSlot`
+// writes `slot_offset`; `drop_owner` clears the owner at `SnapToRig`;
+// `fail_at` answers "Damage sink failed" for the cue of that number.
+struct DamageRecord {
+    std::vector<std::string> cues;
+    morvek_core::math::Vector3<int16_t> slot_offset{};
+    bool drop_owner = false;
+    std::optional<size_t> fail_at;
+
+    morvek_assets::Status operator()(morvek_core::morvek2::actor::Actor& victim,
+                                     morvek_core::morvek2::control::Request& request,
+                                     morvek_core::morvek2::control::damage::DamageInput& input,
+                                     morvek_core::random::Random& random,
+                                     const morvek_core::morvek2::control::damage::DamageCue& cue);
+};
+
+}  // namespace morvek_test
