@@ -229,12 +229,12 @@ Status resurrect(Context<Sink>& context, Parts& parts, random::Random& random, a
         actor.bleeding->phase = 0;
         actor.bleeding->active = false;
     }
-    const math::Vector3<int32_t> destination = MORVEK_TRY(
-        r::destination(actor.position.x, actor.position.z, context.fallback_point, context.items.markers, context.scene));
+    const math::Vector3<int32_t> destination = MORVEK_TRY(r::destination(
+        actor.position.x, actor.position.z, context.fallback_point, context.items.markers, context.scene));
     const std::optional<uint64_t> attacker =
         in.owner && in.attacker ? std::optional<uint64_t>(*in.attacker) : std::nullopt;
-    r::Resurrection leaf =
-        MORVEK_TRY(r::Resurrection::create(context.index, attacker, actor, parts.level, parts.cursor, tables.math, random));
+    r::Resurrection leaf = MORVEK_TRY(
+        r::Resurrection::create(context.index, attacker, actor, parts.level, parts.cursor, tables.math, random));
     MORVEK_TRY(context.items.insert(std::move(leaf), context.scene.models, context.collision));
     actor.health = actor.max_health;
     actor.flags &= ~d::kStatuses;
@@ -355,7 +355,8 @@ Status hit(Context<Sink>& context, Parts& parts, random::Random& random, actor::
         const int16_t group = int16_t((uint16_t(actor.kind) >> 4) & 0xF);
         const bool marked = victim_is_player ? cut.player
                                              : cut.enabled && actor.kind != d::kBeastKind && group >= 1 && group <= 6;
-        if (marked) actor.death = morvek2::dismemberment::Death{morvek2::dismemberment::Strike{by_other && dive}, std::nullopt};
+        namespace cut_off = morvek2::dismemberment;
+        if (marked) actor.death = cut_off::Death{cut_off::Strike{by_other && dive}, std::nullopt};
     }
 
     // 9. The player's bleeding.

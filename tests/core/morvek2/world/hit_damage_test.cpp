@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/codec.h"
 #include "core/morvek2/world/controls/driver.h"
 #include "tests/support/morvek2_world.h"
 
@@ -170,6 +171,47 @@ TEST(Morvek2HitDamage, TheCharmBringsThePlayerBackAtTheNearestMarker) {
                                [](const std::string& t) { return t.rfind("SoundPosition { id: 52,", 0) == 0; }),
                   texts.end());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A guard's blade lands on the player every tenth update; in between the
+// player's hurt body plays out through the control step.
+void trade_blows(Fight& f, size_t slot, int from, int to) {
+    for (int k = from; k < to; ++k) {
+        if (k % 10 == 0) {
+            f.w.world.collision.slots[slot].flags &= uint16_t(~m2::collision::kFrozen);
+            strike(f.w, kControlHeroSlot, slot);
+            const ControlStep step = f.hit(kControlHeroSlot);
+            ASSERT_TRUE(step.status.ok()) << k << ": " << step.status.error();
+            continue;
+        }
+        const ControlStep step = f.w.drive(kControlHeroSlot, f.sink, kVulnerable);
+        ASSERT_TRUE(step.status.ok()) << k << ": " << step.status.error();
+        ASSERT_TRUE(f.actor(kControlHeroSlot).motion.advance(*f.w.tables().clips, synthetic_motion_basis(), true).ok());
+    }
+}
+
+TEST(Morvek2HitDamage, AnExchangeOfBlowsRunsTwiceAndAcrossASaveAlike) {
+    namespace codec = morvek_assets::codec;
+    Fight first, second, resumed;
+    const size_t slot = weapon_slot(first.w, kControlGuardSlot, 10);
+    weapon_slot(second.w, kControlGuardSlot, 10);
+    weapon_slot(resumed.w, kControlGuardSlot, 10);
+    trade_blows(first, slot, 0, 40);
+    trade_blows(second, slot, 0, 40);
+    EXPECT_EQ(codec::encode(first.w.world), codec::encode(second.w.world));
+    EXPECT_EQ(sink_texts(first.sink), sink_texts(second.sink));
+    EXPECT_EQ(first.actor(kControlHeroSlot).health, 80);  // four blows of 5
+    trade_blows(resumed, slot, 0, 15);
+    auto restored = codec::decode<m2::world::World>(codec::encode(resumed.w.world));
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    resumed.w.world = std::move(*restored);
+    trade_blows(resumed, slot, 15, 40);
+    EXPECT_EQ(codec::encode(resumed.w.world), codec::encode(first.w.world));
+    EXPECT_EQ(sink_texts(resumed.sink), sink_texts(first.sink));
 }
 
 }  // namespace

@@ -143,10 +143,11 @@ TEST(Morvek2HurtBody, EachActionPlaysItsReaction) {
         EXPECT_EQ(a.motion.loops, c.out.loops);
         EXPECT_EQ(a.flags, c.out.flags);
         EXPECT_EQ(sink_texts(sink), c.out.events);
-        if (c.out.exact)
+        if (c.out.exact) {
             EXPECT_EQ(w.world.random.calls - before, c.out.draws);
-        else
+        } else {
             EXPECT_GE(w.world.random.calls - before, c.out.draws);
+        }
     }
 }
 
@@ -224,7 +225,9 @@ TEST(Morvek2HurtBody, RunningOutOfHealthWhileLyingDiesThatFrame) {
     const ControlStep step = state_step(w, kControlGuardSlot, sink);
     EXPECT_EQ(a.state.value(), m2::actor::State::Dead);
     // The dying body itself is the dead state's.
-    if (!step.status.ok()) EXPECT_EQ(step.status.error(), "Morvek 2 control state not built: Dead");
+    if (!step.status.ok()) {
+        EXPECT_EQ(step.status.error(), "Morvek 2 control state not built: Dead");
+    }
 }
 
 // --- Hurt cues ------------------------------------------------------------------
@@ -295,7 +298,9 @@ TEST(Morvek2HurtCue, VoicesSplashesAndTheDeadState) {
     ASSERT_TRUE(hurt(w, kControlGuardSlot, sink, controls::hurt::Splash{4}, request).ok());
     EXPECT_EQ(sink_texts(sink), (Strings{"Voice(27)", kKnockdownRumble, "Voice(25)"}));
     const auto dead = hurt(w, kControlGuardSlot, sink, controls::hurt::Dead{}, request);
-    if (!dead.ok()) EXPECT_EQ(dead.error(), "Morvek 2 control state not built: Dead");
+    if (!dead.ok()) {
+        EXPECT_EQ(dead.error(), "Morvek 2 control state not built: Dead");
+    }
 }
 
 // --- Tilt -----------------------------------------------------------------------
