@@ -3275,3 +3275,119 @@ void arm(ControlWorld& w, size_t slot, int16_t definition) {
 }
 
 }  // namespace morvek_test
+
+// ---- Control cues, hits and the hurt state --------------------------------
+
+namespace morvek_test {
+
+morvek_core::morvek2::control::ControlInput control_input(ControlWorld& w, size_t slot) {
+    const morvek_core::morvek2::actor::Actor& a = w.actor(slot);
+    return {w.world.tick,
+            w.world.water,
+            a.pad.held,
+            uint16_t(w.world.camera.mode),
+            w.world.script,
+            0,
+            slot == w.world.player_id,
+            slot == w.world.controls.camera_actor};
+}
+
+namespace {
+
+// One driver call for the actor in `slot` over the input and request the
+// world update builds.
+template <class Call>
+ControlStep driven(ControlWorld& w, size_t slot, ControlRecord& sink,
+                   const morvek_core::morvek2::world::controls::Permissions& permissions, Call&& call) {
+    auto driver = morvek_core::morvek2::world::controls::Driver<ControlRecord>::create(w.world, w.assets, slot, sink,
+                                                                                        permissions);
+    ControlStep step;
+    step.input = control_input(w, slot);
+    step.request = {uint16_t(w.actor(slot).motion.action), 1};
+    step.status = call(driver, w.actor(slot), step);
+    return step;
+}
+
+}  // namespace
+
+ControlStep cue_step(ControlWorld& w, size_t slot, uint32_t code, ControlRecord& sink,
+                     const morvek_core::morvek2::world::controls::Permissions& permissions) {
+    return driven(w, slot, sink, permissions, [&](auto& driver, auto& actor, ControlStep& step) {
+        return driver.cue(actor, step.request, step.input, code, w.tables());
+    });
+}
+
+ControlStep state_step(ControlWorld& w, size_t slot, ControlRecord& sink) {
+    return driven(w, slot, sink, {}, [&](auto& driver, auto& actor, ControlStep& step) {
+        return driver.state(actor, step.request, step.input, w.tables());
+    });
+}
+
+ControlWorld hit_world() {
+    namespace m2 = morvek_core::morvek2;
+    ControlWorld w = ControlWorld::create();
+    w.world.collision.growable = true;
+    for (size_t slot = 0; slot < w.world.agents.size(); ++slot) {
+        const m2::rig::Rig& rig = w.world.instances[slot].rig;
+        const auto placed = w.actor(slot).set_body_collision(rig.joints[0], slot, w.world.collision, true);
+        if (!placed.ok()) std::abort();  // the control world always has room
+        m2::collision::Slot* body = w.world.collision.get_mut(rig.joints[0]);
+        if (body) body->position = w.actor(slot).position;
+    }
+    return w;
+}
+
+size_t weapon_slot(ControlWorld& w, size_t owner, uint8_t power) {
+    namespace m2 = morvek_core::morvek2;
+    morvek_assets::morvek2::weapons::Attack row;
+    row.power = power;
+    w.assets.resources.weapons.attacks = {row};
+    m2::actor::Actor& a = w.actor(owner);
+    a.attack.index = 0;
+    a.state = m2::actor::State::Attack;
+    const size_t node = w.world.instances[owner].rig.joints[11];
+    m2::collision::Slot* slot = w.world.collision.insert(node).value();
+    slot->owner = owner;
+    slot->flags = m2::collision::kStriking;
+    slot->position = {0, -450, -100};
+    return *w.world.collision.index(node);
+}
+
+size_t mine_slot(ControlWorld& w, size_t owner) {
+    namespace m2 = morvek_core::morvek2;
+    m2::items::mine::Mine mine;
+    mine.owner = owner;
+    const size_t model = w.world.items.insert(mine, w.world.scene.models, w.world.collision).value();
+    m2::collision::Slot* slot = w.world.collision.get_mut(model);
+    slot->position = {0, 0, 0};
+    return *w.world.collision.index(model);
+}
+
+void strike(ControlWorld& w, size_t victim, size_t slot) {
+    w.actor(victim).hit = slot;
+    w.actor(victim).flags |= 0x80000;
+}
+
+void resurrection_ready(ControlWorld& w, const std::vector<std::pair<size_t, morvek_core::math::Vector3<int32_t>>>& markers,
+                        const morvek_core::math::Vector3<int32_t>& fallback) {
+    w.actor(kControlHeroSlot).inventory.resurrections = 1;
+    for (const auto& [color, at] : markers)
+        w.world.items.markers[color] = w.world.scene.add(0, morvek_core::math::Matrix{morvek_core::math::kIdentityRotation, at});
+    w.world.fallback_point = fallback;
+}
+
+morvek_assets::morvek2::collision::Collision tilt_stage(int32_t ahead, int32_t behind) {
+    const auto tenths = [](int32_t y) { return int16_t(y / 10); };
+    return stage_grid({.x = -600,
+                       .z = -600,
+                       .columns = 2,
+                       .rows = 2,
+                       .cell_size = 600,
+                       .cells = {{flat_node(-600, -600, 0, 0, tenths(ahead), kPlainFloor)},
+                                 {flat_node(0, -600, 600, 0, tenths(ahead), kPlainFloor)},
+                                 {flat_node(-600, 0, 0, 600, tenths(behind), kPlainFloor)},
+                                 {flat_node(0, 0, 600, 600, tenths(behind), kPlainFloor)}}});
+}
+
+}  // namespace morvek_test
+

@@ -1884,6 +1884,50 @@ struct ItemStepWorld {
 
 }  // namespace morvek_test
 
+// ---- Control cues, hits and the hurt state --------------------------------
+//
+//     ControlWorld w = ControlWorld::create();
+//     ControlRecord sink;
+//     const ControlStep step = cue_step(w, kControlHeroSlot, 0x1A04, sink);  // Voice 26
+
+namespace morvek_test {
+
+// The input the world update builds for the actor in `slot`.
+morvek_core::morvek2::control::ControlInput control_input(ControlWorld& w, size_t slot);
+// `ControlDriver::cue` for the actor in `slot` with the input and request
+// the world update builds (request its action with kind 1).
+ControlStep cue_step(ControlWorld& w, size_t slot, uint32_t code, ControlRecord& sink,
+                     const morvek_core::morvek2::world::controls::Permissions& permissions = {});
+// `ControlDriver::state` alone, the request left unapplied.
+ControlStep state_step(ControlWorld& w, size_t slot, ControlRecord& sink);
+
+// A hit under way in the control world: every actor's body collider at its
+// rig's root joint, and a striking slot the victim's `hit` names.
+//
+//     ControlWorld w = hit_world();
+//     strike(w, kControlHeroSlot, weapon_slot(w, kControlGuardSlot, 30));
+//     const ControlStep step = cue_step(w, kControlHeroSlot, 0, sink);
+ControlWorld hit_world();
+// The weapon collider at rig joint 11 of `owner`, striking, over the body
+// of the control world's hero; its attack row has `power` and `owner`
+// attacks with it (state Attack). The collision slot's index.
+size_t weapon_slot(ControlWorld& w, size_t owner, uint8_t power);
+// A mine placed by `owner` under the hero: an item whose collider has no
+// owner (object kind 7). Its collision slot's index.
+size_t mine_slot(ControlWorld& w, size_t owner);
+// The victim struck by `slot` this update.
+void strike(ControlWorld& w, size_t victim, size_t slot);
+// The player carrying one resurrection leaf, with markers of the given
+// colours placed at their points, and the fallback point.
+void resurrection_ready(ControlWorld& w, const std::vector<std::pair<size_t, morvek_core::math::Vector3<int32_t>>>& markers,
+                        const morvek_core::math::Vector3<int32_t>& fallback);
+
+// Two floors meeting at z 0 across the whole control stage: `ahead` for z
+// below 0 (where yaw 0 faces), `behind` from 0 on; multiples of 10.
+morvek_assets::morvek2::collision::Collision tilt_stage(int32_t ahead, int32_t behind);
+
+}  // namespace morvek_test
+
 // ---- Damage: a recording cue sink and the inputs of a hit ----------------
 //
 //     const actor::Resources resources = damage_resources();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "assets/wrap.h"
+#include "core/morvek2/terrain/terrain.h"
 
 namespace morvek_core::morvek2::items::resurrection {
 
@@ -37,12 +38,31 @@ void listen(const Resurrection& leaf, ReturnPoint& point, ResurrectionStep& step
 
 }  // namespace
 
-Result<Resurrection> Resurrection::create(uint64_t, std::optional<uint64_t>, const actor::Actor&,
-                                          const morvek_assets::morvek2::collision::Collision&,
-                                          morvek2::terrain::Cursor&, const math::Math&, random::Random&) {
-    return morvek_assets::fail("Morvek 2 resurrection start not built");
+Result<Resurrection> Resurrection::create(uint64_t owner, std::optional<uint64_t> attacker, const actor::Actor& dying,
+                                          const morvek_assets::morvek2::collision::Collision& terrain,
+                                          morvek2::terrain::Cursor& cursor, const math::Math& math,
+                                          random::Random& random) {
+    constexpr int32_t kAbove = 600;
+    constexpr int16_t kTilt = 341;
+    constexpr int16_t kRollStep = 45;
+    // 1. The side it rocks to.
+    const int32_t side = random.next();
+    const bool positive = (side & 1) != 0;  // bit 16 of the seed
+    // 2. Its start above the dying actor, and the floor under it.
+    const Vector3<int32_t> start{dying.position.x, w::sub32(dying.position.y, kAbove), dying.position.z};
+    const std::optional<int32_t> level = MORVEK_TRY(terrain::level(terrain, cursor, start, terrain::Lookup::Cached));
+    // 3.
+    Resurrection leaf;
+    leaf.owner = owner;
+    leaf.attacker = attacker;
+    leaf.age = 0;
+    leaf.rotation = {0, dying.rotation.y, positive ? kTilt : int16_t(-kTilt)};
+    leaf.transform.rotation = math.rotate_yxz(leaf.rotation);
+    leaf.transform.translation = start;
+    leaf.roll_step = positive ? kRollStep : int16_t(-kRollStep);
+    leaf.floor = level.value_or(start.y);
+    return leaf;
 }
-
 ResurrectionStep Resurrection::advance(actor::Actor& owner_actor, ReturnPoint& point, bool transition_ready,
                                        const math::Math& math, random::Random& random) {
     ResurrectionStep step;
@@ -94,6 +114,24 @@ ResurrectionStep Resurrection::advance(actor::Actor& owner_actor, ReturnPoint& p
     }
     age = w::sub32(age, 2);
     return step;
+}
+
+Result<Vector3<int32_t>> destination(int32_t x, int32_t z, const Vector3<int32_t>& fallback,
+                                     std::span<const std::optional<uint64_t>> markers, scene::Scene& scene) {
+    uint32_t best = 0xFFFFFFFFu;
+    Vector3<int32_t> answer = fallback;
+    for (const std::optional<uint64_t>& marker : markers) {
+        if (!marker) continue;
+        const Vector3<int32_t> m = MORVEK_TRY(scene.world(size_t(*marker))).translation;
+        const uint32_t dx = uint32_t(w::sub32(m.x, x) >> 8);
+        const uint32_t dz = uint32_t(w::sub32(m.z, z) >> 8);
+        const uint32_t score = dx * dx + dz * dz;
+        if (score < best) {
+            best = score;
+            answer = m;
+        }
+    }
+    return answer;
 }
 
 }  // namespace morvek_core::morvek2::items::resurrection

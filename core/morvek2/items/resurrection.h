@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
 #include <optional>
+#include <span>
+#include <string_view>
 
 #include "assets/fields.h"
 #include "assets/morvek2/collision.h"
@@ -13,6 +14,7 @@
 #include "core/morvek2/actor.h"
 #include "core/morvek2/terrain.h"
 #include "core/random.h"
+#include "core/scene.h"
 
 namespace morvek_core::morvek2::items::resurrection {
 
@@ -64,5 +66,13 @@ struct Resurrection {
     ResurrectionStep advance(actor::Actor& owner_actor, ReturnPoint& point, bool transition_ready,
                              const math::Math& math, random::Random& random);
 };
+
+// Where a resurrected player comes back: the world position of the placed
+// marker (the scene models of `markers`, by colour) nearest to (x, z) in
+// the horizontal plane, the lowest colour on ties, else `fallback`. The
+// scene's message for a marker model it cannot place.
+morvek_assets::Result<Vector3<int32_t>> destination(int32_t x, int32_t z, const Vector3<int32_t>& fallback,
+                                                    std::span<const std::optional<uint64_t>> markers,
+                                                    scene::Scene& scene);
 
 }  // namespace morvek_core::morvek2::items::resurrection

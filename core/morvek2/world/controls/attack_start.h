@@ -15,6 +15,7 @@
 #include "core/morvek2/control/request.h"
 #include "core/morvek2/control/target.h"
 #include "core/morvek2/world/controls/context.h"
+#include "core/morvek2/world/controls/injury.h"
 
 namespace morvek_core::morvek2::world::controls {
 
@@ -173,27 +174,9 @@ Status Context<Sink>::stealth_start(actor::Actor& actor, control::Request& reque
 
 template <class Sink>
 void Context<Sink>::count_stealth_kill(const actor::Actor& victim, size_t victim_index) {
-    constexpr size_t kInnocentsCountedFrom = 12;  // the third hero's innocents are combat kills from this area on
-    const int16_t counted = victim.replaced_kind.value_or(victim.kind);
-    const uint8_t group = control::kind_group(counted);
-    const bool by_player = index == player;
-    const auto bump = [](uint8_t& counter) { counter = uint8_t(counter + 1); };
-    if (group == 1 || group == 6) {
-        if (!by_player) return;
-        bump(character == attack_start::kLastHero && area >= kInnocentsCountedFrom ? statistics.combat_kills
-                                                                                    : statistics.innocents);
-        return;
-    }
-    if (group == 7 || victim_index == player) return;
-    bump(statistics.killed);
-    if (!by_player) return;
-    if (victim.flags & actor::kWeaponDrawn) {
-        bump(statistics.combat_kills);
-    } else {
-        bump(statistics.stealth_kills);
-        script = 0;
+    if (injury::count(statistics, script, victim, victim_index == player, index == player,
+                      injury::innocents_as_combat(character, area)))
         phase = 0;
-    }
 }
 
 }  // namespace morvek_core::morvek2::world::controls

@@ -162,6 +162,10 @@ struct Context {
     // player's target, and its script word, which a stealth kill resets.
     std::optional<size_t>& tracking;
     uint16_t& script;
+    // Where a resurrection returns the player when no marker is placed, and
+    // the world's flag that one is under way.
+    math::Vector3<int32_t>& fallback_point;
+    bool& resurrecting;
 
     // The number of actors, the current one included.
     size_t actors() const { return others.len(); }

@@ -24,8 +24,4 @@ void refresh_contacts(const actor::Actor& actor, const rig::Rig& rig, collision:
     }
 }
 
-morvek_assets::Error unbuilt_state(actor::State state) {
-    return morvek_assets::fail("Morvek 2 control state not built: " + std::string(state.name()));
-}
-
 }  // namespace morvek_core::morvek2::world::controls

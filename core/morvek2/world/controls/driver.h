@@ -45,10 +45,6 @@ struct Permissions {
     bool input_enabled = false;
 };
 
-// A state whose body is not built yet: "Morvek 2 control state not built: "
-// and the state's name.
-morvek_assets::Error unbuilt_state(actor::State state);
-
 template <class Sink>
 struct Driver {
     random::Random& random;
@@ -203,7 +199,9 @@ Driver<Sink> Driver<Sink>::create(World& world, const assets::Assets& assets, si
                       world.environment,
                       nullptr,
                       world.tracking,
-                      world.script},
+                      world.script,
+                      world.fallback_point,
+                      world.resurrecting},
     };
 }
 
@@ -245,14 +243,6 @@ Status Driver<Sink>::state(actor::Actor& actor, control::Request& request, contr
 }
 
 template <class Sink>
-Status Driver<Sink>::cue(actor::Actor&, control::Request&, control::ControlInput&, uint32_t code,
-                         const actor::Resources&) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", unsigned(code));
-    return morvek_assets::fail(std::string("Morvek 2 control cue not built: ") + text);
-}
-
-template <class Sink>
 Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, const actor::Resources& tables) {
     MORVEK_TRY(actor.change_motion(int16_t(action), kind, tables));
     if (context.index == context.player) {
@@ -266,12 +256,6 @@ Status Driver<Sink>::motion(actor::Actor& actor, uint16_t action, uint8_t kind, 
     const rig::Rig* rig = MORVEK_TRY(context.rigs.get_mut(context.index));
     refresh_contacts(actor, *rig, context.collision);
     return {};
-}
-
-// Bodies of other states, not built yet.
-template <class Sink>
-Status Driver<Sink>::hurt(actor::Actor&, control::Request&, control::ControlInput&, const actor::Resources&) {
-    return unbuilt_state(actor::State::Hurt);
 }
 
 template <class Sink>
@@ -1169,3 +1153,5 @@ Status Driver<Sink>::ledge_moves(Standing& record, actor::Actor& actor, control:
 #include "core/morvek2/world/controls/injury.h"
 #include "core/morvek2/world/controls/death.h"
 #include "core/morvek2/world/controls/stealth.h"
+#include "core/morvek2/world/controls/cues.h"
+#include "core/morvek2/world/controls/hurt.h"

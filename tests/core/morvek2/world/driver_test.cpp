@@ -517,21 +517,6 @@ TEST(Morvek2Standing, SuccessWritesTheRecordBack) {
     }
 }
 
-TEST(Morvek2Driver, StatesWithoutABodyReportTheirName) {
-    const std::vector<std::pair<actor::State, std::string>> states = {
-        {actor::State::Hurt, "Hurt"},
-        {actor::State::Dead, "Dead"},
-    };
-    for (const auto& [state, name] : states) {
-        SCOPED_TRACE(name);
-        ControlWorld w = ControlWorld::create();
-        w.actor(kControlGuardSlot).state = state;
-        ControlRecord sink;
-        const ControlStep step = w.drive(kControlGuardSlot, sink);
-        EXPECT_EQ(step.status.error(), "Morvek 2 control state not built: " + name);
-    }
-}
-
 TEST(Morvek2Driver, MotionChangesOnlyWhatTheRequestAsks) {
     // Left at (action, 1): no change, the velocity stays.
     ControlWorld w = ControlWorld::create();
@@ -592,16 +577,6 @@ TEST(Morvek2Driver, MotionWithoutARigFails) {
     ControlRecord sink;
     const ControlStep step = w.drive(kControlGuardSlot, sink);
     EXPECT_EQ(step.status.error(), "Missing Morvek 2 rig");
-}
-
-TEST(Morvek2Driver, CuesAreNotBuiltYet) {
-    ControlWorld w = ControlWorld::create();
-    ControlRecord sink;
-    auto driver = Driver<ControlRecord>::create(w.world, w.assets, kControlHeroSlot, sink, {});
-    Request request{0, 1};
-    control::ControlInput input;
-    EXPECT_EQ(driver.cue(w.actor(kControlHeroSlot), request, input, 0x106, w.tables()).error(),
-              "Morvek 2 control cue not built: 0x106");
 }
 
 TEST(Morvek2Driver, TheContextSearchesFromTheCurrentActor) {
