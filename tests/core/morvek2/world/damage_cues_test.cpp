@@ -201,14 +201,20 @@ TEST(Morvek2DamageCues, TheCreditCountsThePlayersKill) {
 }
 
 TEST(Morvek2DamageCues, EndingTheAttackClosesTheVictimsWeapons) {
-    CueRun r;
-    const size_t slot = weapon_slot(r.w, kControlGuardSlot, 10);
-    r.w.actor(kControlGuardSlot).attack.contacts = 1u << 11;
-    r.w.actor(kControlGuardSlot).attack.trails = 3;
-    ASSERT_TRUE(r.run(kControlGuardSlot, dm::cue::EndAttack{}).ok());
-    EXPECT_TRUE(r.w.world.collision.slots[slot].flags & m2::collision::kFrozen);
-    EXPECT_EQ(r.w.actor(kControlGuardSlot).attack.contacts, 0u);
-    EXPECT_EQ(r.w.actor(kControlGuardSlot).attack.trails, 0u);
+    for (const bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn);
+        CueRun r;
+        const size_t slot = weapon_slot(r.w, kControlGuardSlot, 10);
+        m2::actor::Actor& victim = r.w.actor(kControlGuardSlot);
+        if (drawn) victim.flags |= m2::actor::kWeaponDrawn;
+        victim.attack.contacts = 1u << 11;
+        victim.attack.trails = 3;
+        ASSERT_TRUE(r.run(kControlGuardSlot, dm::cue::EndAttack{}).ok());
+        // Only an actor armed for playback has weapon colliders to close.
+        EXPECT_EQ(bool(r.w.world.collision.slots[slot].flags & m2::collision::kFrozen), drawn);
+        EXPECT_EQ(victim.attack.contacts, drawn ? 0u : 1u << 11);
+        EXPECT_EQ(victim.attack.trails, drawn ? 0u : 3u);
+    }
 }
 
 TEST(Morvek2DamageCues, SnappingAndAdvancingFollowTheRig) {
