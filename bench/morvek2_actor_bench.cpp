@@ -825,3 +825,66 @@ void BM_Morvek2ClashTwoWeapons(benchmark::State& state) {
 BENCHMARK(BM_Morvek2ClashTwoWeapons);
 
 }  // namespace
+
+// --- Hits and the hurt state ------------------------------------------------
+// One hit cue of a guard's blade on the player with the detection bonus and
+// bleeding, one of a mine (an object without an owner) under the player, and
+// one hurt frame of a knock-back starting its push; the world is restored
+// before each.
+
+namespace {
+
+void hit_cue(benchmark::State& state, bool object) {
+    morvek_test::ControlWorld w = morvek_test::hit_world();
+    w.world.difficulty = 3;
+    w.world.ai.damage_escalation = {30, 200};
+    const size_t slot = object ? morvek_test::mine_slot(w, morvek_test::kControlGuardSlot)
+                               : morvek_test::weapon_slot(w, morvek_test::kControlGuardSlot, 40);
+    w.actor(morvek_test::kControlGuardSlot).encounters.detections = 4;
+    w.actor(morvek_test::kControlHeroSlot).bleeding = morvek_core::game::bleeding::State{};
+    morvek_test::strike(w, morvek_test::kControlHeroSlot, slot);
+    const morvek_test::ControlWorld start = w;
+    const world::controls::Permissions vulnerable{true, false, true};
+    for (auto _ : state) {
+        state.PauseTiming();
+        w = start;
+        morvek_test::ControlRecord sink;
+        state.ResumeTiming();
+        const auto step = morvek_test::cue_step(w, morvek_test::kControlHeroSlot, 0, sink, vulnerable);
+        if (!step.status.ok() || w.actor(morvek_test::kControlHeroSlot).health == 100)
+            state.SkipWithError("the hit did not land");
+        benchmark::DoNotOptimize(step.request);
+    }
+}
+
+void BM_Morvek2HitCueWeaponWithBonusAndBleeding(benchmark::State& state) { hit_cue(state, false); }
+BENCHMARK(BM_Morvek2HitCueWeaponWithBonusAndBleeding)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2HitCueObject(benchmark::State& state) { hit_cue(state, true); }
+BENCHMARK(BM_Morvek2HitCueObject)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2HurtKnockBackFrame(benchmark::State& state) {
+    morvek_test::ControlWorld w = morvek_test::ControlWorld::create();
+    actor::Actor& a = w.actor(morvek_test::kControlGuardSlot);
+    a.state = actor::State::Hurt;
+    a.motion.action = 0x0A21;
+    a.motion.clip = morvek_test::kControlWalkClip;
+    a.motion.frame = 1;
+    a.motion.loops = 0;
+    a.terrain.height = 2000;
+    a.health = a.max_health = 100;
+    a.rotation.y = 1024;
+    const actor::Actor start = a;
+    for (auto _ : state) {
+        state.PauseTiming();
+        a = start;
+        morvek_test::ControlRecord sink;
+        state.ResumeTiming();
+        const auto step = morvek_test::state_step(w, morvek_test::kControlGuardSlot, sink);
+        if (!step.status.ok() || a.velocity.y != -60) state.SkipWithError("no push");
+        benchmark::DoNotOptimize(a.velocity);
+    }
+}
+BENCHMARK(BM_Morvek2HurtKnockBackFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -240,9 +240,11 @@ TEST(HttpClient, ALargeBodyStreamsWithinAFewBuffers) {
     ASSERT_TRUE(small.finished && large.finished);
     EXPECT_EQ(small.answer, "1048576 1048576");
     EXPECT_EQ(large.answer, "67108864 67108864");
-    // The held buffer is 256 KiB (the sanitizer's quarantine of freed TLS
-    // and client buffers adds a few MiB); a body held whole would add 63 MiB.
-    EXPECT_LT(large.growth, small.growth + (16ull << 20));
+    // The held buffer is 256 KiB; a body held whole would add 63 MiB. The
+    // sanitizer's quarantine of freed TLS and client buffers adds more the
+    // more pieces the reads come in, which a loaded machine varies (19 MiB
+    // seen), so the bound is half the body.
+    EXPECT_LT(large.growth, small.growth + (32ull << 20));
 }
 
 }  // namespace
