@@ -241,8 +241,11 @@ TEST(Morvek2Death, ACarriedBodyTurnsAtMostByThePlayersTurn) {
         });
         ASSERT_TRUE(s.status.ok()) << s.status.error();
         const int32_t turned = w.actor(kDead).rotation.y - before;
-        if (turn == 2048) EXPECT_EQ(turned, 0);
-        else EXPECT_EQ(std::abs(turned), 1);
+        if (turn == 2048) {
+            EXPECT_EQ(turned, 0);
+        } else {
+            EXPECT_EQ(std::abs(turned), 1);
+        }
     }
 }
 

@@ -123,7 +123,9 @@ TEST(ItemPickup, LandedItemsGoToTheFirstActorThatMayTakeThem) {
         ASSERT_TRUE(w.advance(sink).ok()) << c.name;
         EXPECT_EQ(w.world.random.calls, calls) << c.name;  // a pickup draws nothing
         EXPECT_EQ(w.entry(model) == nullptr, c.picked) << c.name;
-        if (item < inventory::kCounted) EXPECT_EQ(a.inventory.counts[item], c.picked ? 1 : 0) << c.name;
+        if (item < inventory::kCounted) {
+            EXPECT_EQ(a.inventory.counts[item], c.picked ? 1 : 0) << c.name;
+        }
         // Nothing selected was held: the refresh moves on once, to the item.
         EXPECT_EQ(a.inventory.selected, (inventory::Item{uint8_t(c.picked ? item : 0)})) << c.name;
         EXPECT_EQ(a.motion.action, c.motion ? c.motion : c.action) << c.name;
@@ -160,7 +162,9 @@ TEST(ItemPickup, FireSetsOffADudThatOnlyItsThrowerMayStillTake) {
         const std::vector<std::string> expected =
             c.fire ? std::vector<std::string>{pickup_sound(51, kItemPickupAt)} : std::vector<std::string>{};
         EXPECT_EQ(morvek_test::sink_texts(sink), expected) << c.name;
-        if (!c.picked) EXPECT_EQ(std::get<it::grenade::Grenade>(w.entry(model)->state).age, 256) << c.name;
+        if (!c.picked) {
+            EXPECT_EQ(std::get<it::grenade::Grenade>(w.entry(model)->state).age, 256) << c.name;
+        }
     }
 }
 
