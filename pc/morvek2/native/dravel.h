@@ -14,7 +14,13 @@
 #include "core/math/vector.h"
 #include "core/morvek2/world/dravel.h"
 
+namespace morvek_core::game {
+struct Game;
+}
+
 namespace morvek_pc::morvek2::native::dravel {
+
+struct Source;
 
 // Where the cinematic sounds are heard from: a position and a facing.
 struct Hearing {
@@ -28,6 +34,8 @@ struct Audio {
     MORVEK_NO_FIELDS()
     bool operator==(const Audio&) const = default;
 
+    // The stage's bank, music catalog and music loader for `game`.
+    static morvek_assets::Result<Audio> create(const Source& source, const morvek_core::game::Game& game);
     // The cinematic sounds and music of one director update.
     morvek_assets::Status step(const morvek_core::morvek2::world::dravel::Director& director,
                                const std::optional<Hearing>& listener);
