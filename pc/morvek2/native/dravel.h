@@ -2,8 +2,8 @@
 // that runs its cinematics and the cinematic audio of the stage (the main
 // game's bank and music).
 //
-// Not built yet: no main-game stage is hosted, so the audio holds nothing
-// and its step does nothing.
+// Not built yet: the cinematic audio holds nothing; it is made empty and
+// its step does nothing.
 #pragma once
 
 #include <cstdint>
