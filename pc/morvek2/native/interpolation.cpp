@@ -1,6 +1,8 @@
 #include "pc/morvek2/native/interpolation.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "core/morvek2/actor.h"
 #include "core/morvek2/world/assets.h"
@@ -17,13 +19,35 @@ using visuals::interpolation::Snapshot;
 using visuals::interpolation::part::Actor;
 
 // Actor flag bit 3: the actor is not drawn.
-constexpr uint32_t kHidden = 0x8;
+constexpr uint32_t kNotDrawn = 0x8;
 
-morvek_assets::Status insert(morvek_core::scene::Scene& scene, Snapshot& snapshot, size_t owner, int16_t model,
-                             size_t node) {
-    const morvek_core::math::Matrix matrix = MORVEK_TRY(scene.world(node));
-    snapshot.parts.insert_or_assign(Actor{owner, node, model, false}, matrix);
+// One part's matrix before it goes into the snapshot's map.
+struct Entry {
+    size_t owner = 0;
+    size_t node = 0;
+    int16_t model = 0;
+    morvek_core::math::Matrix matrix;
+};
+
+morvek_assets::Status collect(morvek_core::scene::Scene& scene, std::vector<Entry>& entries, size_t owner,
+                              int16_t model, size_t node) {
+    entries.push_back({owner, node, model, MORVEK_TRY(scene.world(node))});
     return {};
+}
+
+// The parts into the map in key order, the last entry of a key replacing
+// the earlier ones: inserting sorted keys at the end costs no search.
+void insert_sorted(std::vector<Entry>& entries, Snapshot& snapshot) {
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return std::tie(a.owner, a.node, a.model) < std::tie(b.owner, b.node, b.model);
+    });
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        if (i + 1 < entries.size() && entries[i + 1].owner == e.owner && entries[i + 1].node == e.node &&
+            entries[i + 1].model == e.model)
+            continue;
+        snapshot.parts.emplace_hint(snapshot.parts.end(), Actor{e.owner, e.node, e.model, false}, e.matrix);
+    }
 }
 
 }  // namespace
@@ -49,16 +73,18 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
     // the walk goes over a copy.
     morvek_core::scene::Scene scene = world.scene;
     Snapshot snapshot;
+    std::vector<Entry> entries;
+    entries.reserve(scene.models.size());
     const size_t count = std::min(world.agents.size(), world.instances.size());
     for (size_t i = 0; i < count; ++i) {
         const m2::actor::Actor& actor = world.agents[i].actor;
-        if (actor.flags & kHidden) continue;
+        if (actor.flags & kNotDrawn) continue;
         const m2::world::Instance& instance = world.instances[i];
         const size_t key = instance.rig.root;
         const int16_t model = actor.definition_kind();
         snapshot.roots.insert_or_assign(key, actor.position);
-        MORVEK_TRY(insert(scene, snapshot, key, model, instance.rig.root));
-        for (const size_t node : instance.rig.joints) MORVEK_TRY(insert(scene, snapshot, key, model, node));
+        MORVEK_TRY(collect(scene, entries, key, model, instance.rig.root));
+        for (const size_t node : instance.rig.joints) MORVEK_TRY(collect(scene, entries, key, model, node));
         const Weapons held = MORVEK_TRY(weapons(actor, instance, assets));
         // A weapon model the assets lack adds only its weapon node.
         size_t nodes = 0;
@@ -66,8 +92,9 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
             if (const auto found = assets.weapon_models.find(*held.model); found != assets.weapon_models.end())
                 nodes = found->second.size();
         for (const size_t node : held.nodes)
-            for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(insert(scene, snapshot, key, model, node + k));
+            for (size_t k = 0; k <= nodes; ++k) MORVEK_TRY(collect(scene, entries, key, model, node + k));
     }
+    insert_sorted(entries, snapshot);
     snapshot.view = world.camera.view;
     snapshot.tick = world.tick;
     snapshot.camera_mode = uint32_t(uint16_t(world.camera.mode));
