@@ -53,8 +53,8 @@ Result<Session> Source::session(const DiscInput& disc, const m2::world::Start& s
     auto mission = MORVEK_TRY(morvek_assets::stage::MissionAssets::load_equipped(
         assets, main, size_t(stage), character, uint32_t(layout), language, int8_t(flag)));
     // 3.
-    auto game = MORVEK_TRY(
-        morvek_core::game::Game::with_random(std::move(mission), main, character, morvek_core::random::Random(start.seed)));
+    auto game = MORVEK_TRY(morvek_core::game::Game::with_random(std::move(mission), main, character,
+                                                                 morvek_core::random::Random(start.seed)));
     // 4.
     auto [converted, world_layout] =
         MORVEK_TRY(m2::world::assets::Assets::dravel_campaign(disc, game, start.hero, alternate));
@@ -68,8 +68,8 @@ Result<Session> Source::session(const DiscInput& disc, const m2::world::Start& s
     if (world.player_id < world.instances.size()) world.instances[world.player_id].cast_slot = kRegisteredVoiceGroup;
     // 9.
     Audio audio = MORVEK_TRY(Audio::create(*this, game));
-    // 10.
-    m2::world::dravel::Director director;
+    // 10. The director takes the `Game`.
+    auto director = MORVEK_TRY(m2::world::dravel::Director::create(std::move(game), world, converted));
     // 11.
     Session session = Session::from_parts(std::move(world), std::move(converted),
                                           std::make_shared<const Bank>(std::move(bank)));
