@@ -157,7 +157,9 @@ TEST(Morvek2StoryFaces, ABlinkIsDrawnForOnlyInItsActorsWindow) {
         for (int16_t frame = 128; frame < 256; ++frame) {
             const uint64_t before = random.calls;
             EXPECT_TRUE(f.update({}, frame, true, random).empty());
-            if (random.calls != before) EXPECT_EQ(size_t((frame / 8) % 16), c.actor) << frame;
+            if (random.calls != before) {
+                EXPECT_EQ(size_t((frame / 8) % 16), c.actor) << frame;
+            }
         }
         EXPECT_EQ(random.calls, c.draws) << c.actor;
     }

@@ -274,7 +274,9 @@ TEST(Morvek2StoryMotion, ValidationOfARestoredMotion) {
         m.rotation.resize(c.rotations);
         const auto v = m.validate(a);
         EXPECT_EQ(v.ok(), c.valid) << c.name;
-        if (!c.valid) EXPECT_EQ(v.error(), "Invalid saved Morvek 2 story motion") << c.name;
+        if (!c.valid) {
+            EXPECT_EQ(v.error(), "Invalid saved Morvek 2 story motion") << c.name;
+        }
     }
     const Animation one_root = story_animation(0, {0, 0, 0}, 20, {story_key(0, 0, 0, 0)}, {still(20)});
     EXPECT_FALSE(Motion::create(one_root).validate(one_root).ok());

@@ -78,7 +78,7 @@ TEST(Morvek2StoryPlayback, EveryFrameOnceThenNothingUntilTheExit) {
         EXPECT_TRUE(r.value().empty());
         EXPECT_EQ(p, ended);
     }
-    p.begin_exit(std::nullopt, false, morvek_test::kStoryExitFade);
+    p.begin_exit(gameplay(campaign::Reach{}, 3), false, morvek_test::kStoryExitFade);
     ASSERT_TRUE(s.step(p).ok());
     EXPECT_EQ(p.frame, kStoryLength);
     EXPECT_EQ(p.effects.tick, ended.effects.tick + 1);
@@ -308,7 +308,7 @@ TEST(Morvek2StoryPlayback, BinaryFormAndEndingJson) {
     EXPECT_EQ(bytes[0], 80);
     EXPECT_EQ(morvek_assets::codec::decode<Playback>(bytes).value(), p);
     const std::string json = morvek_assets::codec::to_json(p.ending).dump();
-    EXPECT_EQ(json, R"({"age":1,"complete":false,"gameplay":true,"skip":true})");
+    EXPECT_EQ(json, R"({"age":1,"skip":true,"gameplay":true,"complete":false})");
     EXPECT_EQ(morvek_assets::codec::to_json(std::optional<Ending>{}).dump(), "null");
 }
 
