@@ -86,10 +86,10 @@ struct GrownStory {
     story::playback::Playback start;
 
     GrownStory() {
-        // The sprite models stay after the grown cast.
+        // The sprite models stay after the grown cast, holding still after
+        // their 120 frames.
         auto actors = cast();
         for (size_t k = 2; k < resources.script.actors.size(); ++k) actors.push_back(resources.script.actors[k]);
-        for (auto& a : actors) a.duration = kFrames;
         resources.script.actors = actors;
         resources.script.expressions.clear();  // no ignition: the scene is posed only for attached sprites
         start = story::playback::Playback::create(resources, 7);
@@ -118,8 +118,11 @@ BENCHMARK(BM_Morvek2StoryPlaybackStep);
 void BM_Morvek2StoryPlaybackEncode(benchmark::State& state) {
     const GrownStory g;
     auto p = g.start;
-    for (int k = 0; k < 100; ++k)
-        (void)p.step(g.resources, morvek_test::story_basis(), morvek_test::synthetic_math(), g.rules, g.stage, true);
+    for (int k = 0; k < 100; ++k) {
+        const auto r =
+            p.step(g.resources, morvek_test::story_basis(), morvek_test::synthetic_math(), g.rules, g.stage, true);
+        if (!r.ok()) state.SkipWithError(r.error().c_str());
+    }
     size_t bytes = 0;
     for (auto _ : state) {
         const auto out = morvek_assets::codec::encode(p);
