@@ -3415,3 +3415,103 @@ HostStageDisc HostStageDisc::create(size_t hero, std::span<const int16_t> voiced
 }
 
 }  // namespace morvek_test
+
+
+// ---- Story scenes: a small cutscene built in code ---------------------------
+
+namespace morvek_test {
+
+namespace {
+namespace story_script = morvek_assets::morvek2::story;
+namespace story_commands = morvek_assets::morvek2::story::commands;
+}  // namespace
+
+story_script::Key story_key(uint16_t time, int16_t x, int16_t y, int16_t z, bool linear, unsigned shift) {
+    return story_script::Key{x, y, z, uint16_t((time & 0x1FFF) | (linear ? 0x2000 : 0) | ((shift & 3u) << 14))};
+}
+
+story_script::Animation story_animation(int16_t model, std::array<int32_t, 3> origin, uint16_t end,
+                                        std::vector<story_script::Key> root,
+                                        std::vector<std::vector<story_script::Key>> joints) {
+    story_script::Animation a;
+    a.origin = origin;
+    a.model = model;
+    a.duration = end;
+    a.root = std::move(root);
+    a.joints = std::move(joints);
+    return a;
+}
+
+story_script::resources::Resources story_resources(uint16_t length) {
+    using story_script::Key;
+    story_script::resources::Resources r;
+    auto& s = r.script;
+    s.duration = length;
+    s.camera = story_animation(0, {0, -1000, -6000}, 120,
+                               {story_key(0, 0, 0, 0), story_key(60, 0, 0, 300), story_key(120, 0, 0, 0)},
+                               {{story_key(0, 0, 0, 0), story_key(60, 0, 200, 0), story_key(120, 0, 0, 0)}});
+    const std::vector<Key> bend{story_key(0, 0, 0, 0), story_key(50, 100, 200, 300), story_key(100, 0, 0, 0)};
+    s.actors.push_back(story_animation(kStoryHero, {0, 0, 3000}, 100,
+                                       {story_key(0, 0, 0, 0), story_key(30, 300, 0, 0), story_key(100, 0, 0, -300)},
+                                       {bend, bend, bend}));
+    s.actors.push_back(story_animation(kStoryGuard, {2000, 0, 3000}, 120,
+                                       {story_key(0, 0, 0, 0), story_key(64, 640, 0, 0, false, 1),
+                                        story_key(120, 0, 0, 0)},
+                                       {{story_key(0, 0, 0, 0), story_key(120, 0, 400, 0)},
+                                        {story_key(0, 0, 0, 0), story_key(120, 0, -400, 0)}}));
+    const std::vector<Key> glow{story_key(0, 0, 0, 0), story_key(60, 0, 1024, 0), story_key(120, 0, 0, 0)};
+    for (const auto& [model, x] : {std::pair{kStoryGlow, 0}, std::pair{int16_t(286), 500}, std::pair{int16_t(287), -500}})
+        s.actors.push_back(story_animation(model, {x, -500, 3000}, 120, {story_key(0, 0, 0, 0), story_key(120, 0, 0, 0)},
+                                           {glow}));
+    s.expressions = {{10, kStoryHero, 1, 2}, {20, 99, 3, 3}, {30, kStoryHero, 255, 13}, {50, kStoryHero, 12, 255},
+                     {70, kStoryHero, 14, 14}};
+    const auto at = [](int16_t time, story_commands::Command c) { return story_commands::TimedCommand{time, std::move(c)}; };
+    for (uint8_t kind = 0; kind < 15; ++kind)
+        s.commands.push_back(at(int16_t(5 + kind / 3),
+                                story_commands::Effect{kind, kStoryEffectsAt.x, kStoryEffectsAt.y, kStoryEffectsAt.z,
+                                                       kind == 2 ? 2 : -400, int16_t(512 * kind)}));
+    s.commands.push_back(at(12, story_commands::Tint{true, 10, 20, 30}));
+    s.commands.push_back(at(14, story_commands::Setting{7, true}));
+    s.commands.push_back(at(16, story_commands::ShowPicture{2, 40, 50}));
+    s.commands.push_back(at(20, story_commands::Portrait{1, 20}));
+    s.commands.push_back(at(24, story_commands::Value{90}));
+    s.commands.push_back(at(26, story_commands::Toggle{true}));
+    s.commands.push_back(at(30, story_commands::Caption{"line", 40}));
+    s.commands.push_back(at(40, story_commands::HidePicture{2}));
+    s.commands.push_back(at(50, story_commands::ClearCaption{}));
+    s.commands.push_back(at(60, story_commands::ClearTint{}));
+    s.commands.push_back(at(70, story_commands::Fade{8, true, true}));
+    s.commands.push_back(at(80, story_commands::Cut{}));
+    s.commands.push_back(at(90, story_commands::Caption{"held", story_commands::kCaptionHeld}));
+    r.models[kStoryHero] = story_script::resources::Model{"hero", part_chain(12, {0, -100, 0}), {}};
+    r.models[kStoryGuard] = story_script::resources::Model{"guard", part_chain(2, {0, -100, 0}), {}};
+    r.sprites[kStoryGlow] = story_script::resources::Sprite{"glow", std::nullopt, kStoryGlowScale};
+    r.sprites[286] = story_script::resources::Sprite{"lamp", std::nullopt, 8};
+    r.sprites[287] = story_script::resources::Sprite{"torch", std::nullopt, 32};
+    r.sprites[288] = std::nullopt;
+    r.faces[kStoryHero] = std::vector<story_script::faces::Patch>(26);
+    r.area_value = int16_t(kStoryExitFade);
+    return r;
+}
+
+morvek_assets::morvek2::level::Level story_stage() {
+    morvek_assets::morvek2::level::Level stage;
+    stage.collision = BloodStage::blood_stage_grid();
+    stage.draw_distance = kStoryDrawDistance;
+    return stage;
+}
+
+morvek_assets::morvek2::effects::Rules story_rules() {
+    morvek_assets::morvek2::effects::Rules r;
+    for (size_t k = 0; k < r.spread.size(); ++k) {
+        r.spread[k] = {int32_t(k) + 1, -int32_t(k), 2 * int32_t(k), 16 - int32_t(k)};
+        r.spread_shift[k] = 0xFFFFFF20u | uint32_t(k % 3);
+    }
+    r.burn_parts = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    r.heal_parts = {0, 2, 4, 6, 8, 10};
+    return r;
+}
+
+const morvek_core::morvek2::story::Basis& story_basis() { return synthetic_motion_basis(); }
+
+}  // namespace morvek_test

@@ -2142,3 +2142,55 @@ struct HostStageDisc {
 };
 
 }  // namespace morvek_test
+
+// ---- Story scenes: a small cutscene built in code ---------------------------
+//
+//     const auto resources = story_resources();   // 120 frames, five actors
+//     Playback p = Playback::create(resources, 7);
+//     p.step(resources, story_basis(), synthetic_math(), story_rules(), story_stage(), true);
+
+#include "assets/morvek2/effects.h"
+#include "assets/morvek2/level.h"
+#include "assets/morvek2/story/resources.h"
+#include "core/morvek2/story/motion.h"
+
+namespace morvek_test {
+
+// Model numbers of the scene: a face model of 12 parts, a plain one of 2
+// parts, and the sprite models (285 of scale 64, the steady 286 and the
+// flickering 287; 288 is listed without a sprite).
+inline constexpr int16_t kStoryHero = 3;
+inline constexpr int16_t kStoryGuard = 4;
+inline constexpr int16_t kStoryGlow = 285;
+inline constexpr int16_t kStoryGlowScale = 64;
+inline constexpr int16_t kStoryLength = 120;
+inline constexpr int32_t kStoryDrawDistance = 20007;  // a far distance of 20,000
+inline constexpr uint16_t kStoryExitFade = 24;
+// Where the effect commands spawn: above the blood stage's plain floor.
+inline constexpr morvek_core::math::Vector3<int32_t> kStoryEffectsAt{0, -500, 3000};
+
+// A key at `time`, straight-line into it when `linear`, its root values
+// shifted left by `shift`.
+morvek_assets::morvek2::story::Key story_key(uint16_t time, int16_t x, int16_t y, int16_t z, bool linear = false,
+                                             unsigned shift = 0);
+morvek_assets::morvek2::story::Animation story_animation(
+    int16_t model, std::array<int32_t, 3> origin, uint16_t end, std::vector<morvek_assets::morvek2::story::Key> root,
+    std::vector<std::vector<morvek_assets::morvek2::story::Key>> joints);
+
+// The scene: a camera at (0, -1000, -6000) looking down +z and turning by its
+// one joint; actors 0 the hero (end 100, three joints) and 1 the guard
+// (two joints), 2 to 4 the sprite models 285, 286 and 287 (one joint whose
+// y angle rises to 1024 at frame 60); the hero's face with 26 patches and
+// the facial events (10: eyes 1, mouth 2; 20: a model without a face; 30:
+// talking on; 50: ignition; 70: both stopped); commands of every variant,
+// the fifteen effect kinds at frames 5 to 9 (three per frame, in kind
+// order) at kStoryEffectsAt; `length` frames.
+morvek_assets::morvek2::story::resources::Resources story_resources(uint16_t length = kStoryLength);
+// The blood stage's collision with the draw distance kStoryDrawDistance.
+morvek_assets::morvek2::level::Level story_stage();
+// Distinct burst weights, as the spawner tests use them.
+morvek_assets::morvek2::effects::Rules story_rules();
+// The synthetic tables' spline basis.
+const morvek_core::morvek2::story::Basis& story_basis();
+
+}  // namespace morvek_test
