@@ -277,6 +277,20 @@ TEST(Morvek2PerceptionReactions, UnnoticedCalmsTheGuardAndSilencesTheAlarm) {
     }
 }
 
+TEST(Morvek2PerceptionReactions, ActorViewsByIndexIncludeTheNpcAndEndAtTheList) {
+    PerceptionStage s;
+    s.call([&](Reactions& r, auto&, auto&) {
+        EXPECT_EQ(r.nearest_target(0), &s.guard().actor);
+        EXPECT_EQ(r.nearest_target(1), &s.player());
+        EXPECT_EQ(r.nearest_target(2), nullptr);
+        const corpses::Actors actors = r.corpses();
+        EXPECT_EQ(actors.get(0), &s.guard().actor);
+        EXPECT_EQ(actors.get(1), &s.player());
+        EXPECT_EQ(actors.get(2), nullptr);
+        return 0;
+    });
+}
+
 // ---- raise, recognize -------------------------------------------------------
 
 TEST(Morvek2PerceptionRaise, RaisesTheFullDurationOfTheDifficulty) {
