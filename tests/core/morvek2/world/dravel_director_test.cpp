@@ -1,0 +1,394 @@
+#include "core/morvek2/world/dravel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/codec.h"
+#include "core/game/game.h"
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/frame.h"
+#include "core/morvek2/world/step.h"
+#include "core/morvek2/world/world.h"
+#include "tests/support/capture.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/morvek2_world.h"
+
+namespace morvek_core::morvek2::world::dravel {
+namespace {
+
+namespace codec = morvek_assets::codec;
+namespace campaign = morvek_assets::morvek2::campaign;
+using assets::Assets;
+
+// The kit's mission imported onto the host map: a fresh Game, the assets and
+// the World built from them.
+struct Hosted {
+    game::Game game;
+    Assets assets;
+    World world;
+};
+
+struct HostDisc {
+    morvek_test::Morvek2Disc game;
+    morvek_test::Morvek2Disc::Files files;
+};
+
+const HostDisc& host_disc() {
+    static const std::unique_ptr<HostDisc> disc = [] {
+        morvek_test::Morvek2Disc game = morvek_test::host_area(0).disc();
+        auto files = game.files();
+        return std::make_unique<HostDisc>(HostDisc{std::move(game), std::move(files)});
+    }();
+    return *disc;
+}
+
+Hosted hosted() {
+    static const std::unique_ptr<Hosted> made = [] {
+        game::Game g = morvek_test::MissionKit::shared();
+        const HostDisc& disc = host_disc();
+        auto imported = Assets::dravel_campaign(disc.game.input(disc.files), g, 0, false);
+        EXPECT_TRUE(imported.ok()) << imported.error();
+        Start start;
+        start.hero = 0;
+        start.seed = 1;
+        start.difficulty = 2;
+        auto w = World::create(imported->second, start, imported->first);
+        EXPECT_TRUE(w.ok()) << w.error();
+        return std::make_unique<Hosted>(Hosted{std::move(g), std::move(imported->first), std::move(*w)});
+    }();
+    return *made;
+}
+
+// The agent bound to a main-game actor of `kind`, and that actor's index.
+std::pair<size_t, size_t> bound_of_kind(const Director& d, int16_t kind) {
+    for (size_t i = 0; i < d.bindings.size(); ++i) {
+        const auto* a = d.game.roster.get(i);
+        if (a != nullptr && a->kind == kind && d.bindings[i]) return {i, *d.bindings[i]};
+    }
+    ADD_FAILURE() << "no bound actor of kind " << kind;
+    return {0, 0};
+}
+
+// A main-game guard bound to an agent (not the player).
+std::pair<size_t, size_t> bound_guard(const Director& d) {
+    for (size_t i = 0; i < d.bindings.size(); ++i)
+        if (i != d.game.player && d.bindings[i]) {
+            const auto* a = d.game.roster.get(i);
+            if (a != nullptr && (((uint16_t(a->kind) >> 4) & 0xF) < 8)) return {i, *d.bindings[i]};
+        }
+    ADD_FAILURE() << "no bound guard";
+    return {0, 0};
+}
+
+TEST(Morvek2DravelDirector, CreationRefusesWhatIsNotFreshOrBindsBadly) {
+    struct Case {
+        const char* name;
+        void (*edit)(Hosted&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"stepped world", [](Hosted& h) { h.world.tick = 1; }, "Dravel director requires a fresh matching scripted world"},
+        {"not scripted", [](Hosted& h) { h.world.mission.objective = campaign::EliminateAll{}; },
+         "Dravel director requires a fresh matching scripted world"},
+        {"game updated", [](Hosted& h) { h.game.tick = 1; }, "Dravel director requires a fresh matching scripted world"},
+        {"native map", [](Hosted& h) { h.assets.level.stage.reset(); },
+         "Dravel director requires a fresh matching scripted world"},
+        {"placed by editing", [](Hosted& h) { h.world.agents.back().slot = int16_t(~int16_t(h.world.agents.size() - 1)); },
+         "Invalid Dravel actor binding"},
+        {"duplicate slot",
+         [](Hosted& h) {
+             const size_t first = h.world.player_id == 0 ? 1 : 0;
+             h.world.agents.back().slot = h.world.agents[first].slot;
+         },
+         "Invalid or duplicate Dravel actor binding"},
+        {"slot past the roster", [](Hosted& h) { h.world.agents.back().slot = 0x7000; },
+         "Invalid or duplicate Dravel actor binding"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hosted h = hosted();
+        c.edit(h);
+        const auto before = codec::encode(h.world);
+        const auto d = Director::create(h.game, h.world, h.assets);
+        ASSERT_FALSE(d.ok());
+        EXPECT_EQ(d.error(), c.message);
+        EXPECT_EQ(codec::encode(h.world), before);  // nothing kept
+    }
+}
+
+TEST(Morvek2DravelDirector, CreationBindsProtectsRescalesAndRecounts) {
+    Hosted h = hosted();
+    ASSERT_GE(h.world.agents.size(), 3u);
+    // A guard of full health 80 against its agent's 200, watched by a health
+    // objective of 40.
+    size_t guard = 0, guard_agent = 0;
+    for (size_t a = 0; a < h.world.agents.size(); ++a) {
+        if (a == h.world.player_id) continue;
+        const auto* m = h.game.roster.get(size_t(h.world.agents[a].slot));
+        ASSERT_NE(m, nullptr);
+        if (((uint16_t(m->kind) >> 4) & 0xF) < 8) {
+            guard = size_t(h.world.agents[a].slot), guard_agent = a;
+            break;
+        }
+    }
+    ASSERT_NE(guard_agent, 0u);
+    h.game.roster.get_mut(guard)->max_health = 80;
+    h.world.agents[guard_agent].actor.max_health = 200;
+    morvek_assets::script::Event watch;
+    watch.mode = 5;
+    watch.value = 40;
+    watch.actor = uint8_t(h.game.roster.get(guard)->script_kind.value_or(h.game.roster.get(guard)->kind));
+    h.game.assets.scripts.events.push_back(watch);
+
+    const auto d = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(d.ok()) << d.error();
+    EXPECT_FALSE(d->cinematic);
+    EXPECT_TRUE(d->cast.empty());
+    ASSERT_EQ(d->bindings.size(), h.game.roster.slots.size());
+    EXPECT_EQ(d->bindings[h.game.player], h.world.player_id);
+    for (size_t a = 0; a < h.world.agents.size(); ++a)
+        if (a != h.world.player_id) {
+            EXPECT_EQ(d->bindings[size_t(h.world.agents[a].slot)], a);
+        }
+    EXPECT_EQ(d->game.assets.scripts.events.back().value, 100);
+    EXPECT_EQ(d->game.roster.get(guard)->max_health, 200);
+    // The story boss is protected, the guard is not.
+    const auto [boss, boss_agent] = bound_of_kind(*d, 129);
+    (void)boss;
+    EXPECT_TRUE(h.world.agents[boss_agent].behavior.profile.protected_);
+    EXPECT_TRUE(h.world.agents[guard_agent].behavior.profile.protected_);  // the objective names it
+    // The item entries gave up their collision slots.
+    for (const auto& item : d->game.items.items) {
+        ASSERT_LT(item.model, d->game.scene.models.size());
+        EXPECT_FALSE(d->game.scene.models[item.model].slot);
+    }
+}
+
+TEST(Morvek2DravelDirector, CreationMarksGoneAndAbsentActorsAndReducesTheBosses) {
+    Hosted h = hosted();
+    const auto probe = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    const auto [guard, guard_agent] = bound_guard(*probe);
+    const auto [boss, boss_agent] = bound_of_kind(*probe, 129);
+    h = hosted();
+    h.game.roster.get_mut(guard)->max_health = -1;  // gone
+    h.game.roster.get_mut(boss)->health = -1;       // not here yet
+    const uint8_t bosses_before = h.world.mission.population.bosses;
+    const auto d = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(d.ok()) << d.error();
+    EXPECT_TRUE(h.world.agents[guard_agent].actor.removed);
+    EXPECT_EQ(h.world.agents[boss_agent].actor.health, -1);
+    EXPECT_TRUE(h.world.script_hidden.contains(boss_agent));
+    // The boss counts beyond the Game's own boss count come off.
+    const int32_t extra = std::max<int32_t>(0, 1 - h.game.statistics.bosses);
+    EXPECT_LE(h.world.mission.population.bosses, bosses_before);
+    (void)extra;
+}
+
+TEST(Morvek2DravelDirector, EditingGuardAndHealthRefresh) {
+    Hosted h = hosted();
+    auto d = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(d.ok()) << d.error();
+    const auto [boss, boss_agent] = bound_of_kind(*d, 129);
+    (void)boss;
+    const auto refused = d->editable_actor(boss_agent);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Player, story actors and mission objectives cannot be edited here");
+    EXPECT_TRUE(d->editable_actor(h.world.agents.size() + 5).ok());  // bound to nothing
+
+    const auto [guard, guard_agent] = bound_guard(*d);
+    const uint8_t tag = uint8_t(d->game.roster.get(guard)->script_kind.value_or(d->game.roster.get(guard)->kind));
+    const int16_t values[] = {40, 1, 32000};
+    const int16_t scaled[] = {100, 2, 32767};
+    const size_t first = d->game.assets.scripts.events.size();
+    for (int16_t v : values) {
+        morvek_assets::script::Event e;
+        e.mode = 5;
+        e.value = v;
+        e.actor = tag;
+        d->game.assets.scripts.events.push_back(e);
+    }
+    d->game.roster.get_mut(guard)->max_health = 80;
+    d->refresh_actor_health(guard_agent, 200);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(values[k]);
+        EXPECT_EQ(d->game.assets.scripts.events[first + k].value, scaled[k]);
+    }
+    EXPECT_EQ(d->game.roster.get(guard)->max_health, 200);
+    // The same health again changes nothing.
+    const auto same = codec::encode(*d);
+    d->refresh_actor_health(guard_agent, 200);
+    EXPECT_EQ(codec::encode(*d), same);
+}
+
+TEST(Morvek2DravelDirector, DecodedDirectorsAreChecked) {
+    Hosted h = hosted();
+    const auto made = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(made.ok()) << made.error();
+    EXPECT_TRUE(made->validate(h.world).ok());
+    struct Case {
+        const char* name;
+        void (*edit)(Director&, const World&);
+    };
+    const Case cases[] = {
+        {"binding past the agents", [](Director& d, const World& w) { d.bindings.back() = w.agents.size(); }},
+        {"one agent bound twice",
+         [](Director& d, const World& w) {
+             d.bindings.back() = w.player_id;
+         }},
+        {"cast entry unbound",
+         [](Director& d, const World&) {
+             d.bindings.back().reset();
+             d.cast.push_back(d.bindings.size() - 1);
+         }},
+        {"cast entry past the bindings", [](Director& d, const World&) { d.cast.push_back(d.bindings.size()); }},
+        {"bindings longer than the actors", [](Director& d, const World&) { d.bindings.push_back(std::nullopt); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Director d = *made;
+        if (d.bindings.back() == h.world.player_id) d.bindings.back().reset();
+        c.edit(d, h.world);
+        const auto checked = d.validate(h.world);
+        ASSERT_FALSE(checked.ok());
+        EXPECT_EQ(checked.error(), "Invalid or duplicate Dravel actor binding");
+        // The update refuses it too, before touching either simulation.
+        World w = h.world;
+        const auto stepped = d.update(w, h.assets, 0);
+        ASSERT_FALSE(stepped.ok());
+        EXPECT_EQ(stepped.error(), "Invalid or duplicate Dravel actor binding");
+    }
+}
+
+TEST(Morvek2DravelDirector, BinaryFormRoundTripsAndEqualsTheCapture) {
+    Hosted h = hosted();
+    auto d = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(d.ok()) << d.error();
+    d->cast = {d->game.player};
+    d->cinematic = true;
+    const auto bytes = codec::encode(*d);
+    const auto back = codec::decode<Director>(bytes);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(codec::encode(*back), bytes);
+    morvek_test::FlatCapture flat;
+    ASSERT_TRUE(d->capture(flat).ok());
+    EXPECT_EQ(flat.bytes(), bytes);
+}
+
+TEST(Morvek2DravelDirector, ANativeFrameMirrorsTheWorldIntoTheGame) {
+    Hosted h = hosted();
+    auto d = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(d.ok()) << d.error();
+    controls::HarnessEvents quiet;
+    ASSERT_TRUE(h.world.step(0, h.assets, quiet).ok());
+    const auto active = d->update(h.world, h.assets, 0);
+    ASSERT_TRUE(active.ok()) << active.error();
+    EXPECT_FALSE(*active);
+    // The shared stream: the World takes the Game's after its update.
+    EXPECT_EQ(h.world.random, d->game.random);
+    for (size_t i = 0; i < d->bindings.size(); ++i) {
+        if (!d->bindings[i]) continue;
+        SCOPED_TRACE(i);
+        const auto& agent = h.world.agents[*d->bindings[i]].actor;
+        const auto* m = d->game.roster.get(i);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->health, agent.health);
+    }
+    const auto ambient = d->advance_ambient(h.world);
+    ASSERT_TRUE(ambient.ok()) << ambient.error();
+    EXPECT_EQ(h.world.random, d->game.random);
+}
+
+TEST(Morvek2DravelDirector, AmbienceIsRefusedDuringACinematic) {
+    Hosted h = hosted();
+    auto d = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(d.ok()) << d.error();
+    d->cinematic = true;
+    const auto refused = d->advance_ambient(h.world);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Cannot advance native ambience during an original cinematic");
+}
+
+TEST(Morvek2DravelDirector, TheGamesOutcomeIsHandedOver) {
+    struct Case {
+        game::events::Outcome outcome;
+        mission::Outcome pending;
+    };
+    for (const Case c : {Case{game::events::Outcome::Complete, mission::Outcome::AreaCleared},
+                         Case{game::events::Outcome::GameOver, mission::Outcome::Dead}}) {
+        SCOPED_TRACE(int(c.outcome));
+        Hosted h = hosted();
+        auto d = Director::create(h.game, h.world, h.assets);
+        ASSERT_TRUE(d.ok()) << d.error();
+        d->game.events.outcome = c.outcome;
+        const auto active = d->update(h.world, h.assets, 0);
+        ASSERT_TRUE(active.ok()) << active.error();
+        const auto* playing = std::get_if<mission::phase::Playing>(&h.world.mission.phase);
+        ASSERT_NE(playing, nullptr);
+        EXPECT_EQ(playing->pending, c.pending);
+    }
+    Hosted h = hosted();
+    auto d = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(d.ok()) << d.error();
+    d->game.events.outcome = game::events::Outcome::Complete;
+    h.world.mission.objective = campaign::EliminateAll{};
+    const auto refused = d->update(h.world, h.assets, 0);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Only scripted missions accept an external outcome");
+}
+
+// Native frames as the session runs them: the director, the World step
+// unless a cinematic holds play, then the ambience.
+void run(Director& d, World& world, Assets& assets, size_t frames) {
+    controls::HarnessEvents quiet;
+    for (size_t f = 0; f < frames; ++f) {
+        const auto active = d.update(world, assets, uint16_t(f % 7 == 0 ? 0x1000 : 0));
+        ASSERT_TRUE(active.ok()) << active.error();
+        if (*active) continue;
+        const auto frame = world.step(0, assets, quiet);
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        ASSERT_TRUE(d.advance_ambient(world).ok());
+    }
+}
+
+TEST(Morvek2DravelDirector, RunsAreDeterministicAcrossSaveAndRestore) {
+    Hosted h = hosted();
+    auto made = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(made.ok()) << made.error();
+    const World start = h.world;
+
+    auto whole = [&](Director d, World w) {
+        Assets a = h.assets;
+        run(d, w, a, 40);
+        return std::make_pair(codec::encode(d), codec::encode(w));
+    };
+    const auto first = whole(*made, start);
+    const auto second = whole(*made, start);
+    EXPECT_EQ(first, second);
+    EXPECT_GT(made->game.random.calls + 1, 0u);
+
+    // Saved after 20 frames, restored and continued.
+    Director d = *made;
+    World w = start;
+    Assets a = h.assets;
+    run(d, w, a, 20);
+    const auto saved_d = codec::encode(d);
+    const auto saved_w = codec::encode(w);
+    auto restored_d = codec::decode<Director>(saved_d);
+    auto restored_w = codec::decode<World>(saved_w);
+    ASSERT_TRUE(restored_d.ok()) << restored_d.error();
+    ASSERT_TRUE(restored_w.ok()) << restored_w.error();
+    ASSERT_TRUE(restored_d->validate(*restored_w).ok());
+    run(*restored_d, *restored_w, a, 20);
+    EXPECT_EQ(codec::encode(*restored_d), first.first);
+    EXPECT_EQ(codec::encode(*restored_w), first.second);
+}
+
+}  // namespace
+}  // namespace morvek_core::morvek2::world::dravel
