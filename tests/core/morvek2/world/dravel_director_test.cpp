@@ -18,6 +18,7 @@
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/script_builder.h"
 
 namespace morvek_core::morvek2::world::dravel {
 namespace {
@@ -371,7 +372,6 @@ TEST(Morvek2DravelDirector, RunsAreDeterministicAcrossSaveAndRestore) {
     const auto first = whole(*made, start);
     const auto second = whole(*made, start);
     EXPECT_EQ(first, second);
-    EXPECT_GT(made->game.random.calls + 1, 0u);
 
     // Saved after 20 frames, restored and continued.
     Director d = *made;
@@ -388,6 +388,92 @@ TEST(Morvek2DravelDirector, RunsAreDeterministicAcrossSaveAndRestore) {
     run(*restored_d, *restored_w, a, 20);
     EXPECT_EQ(codec::encode(*restored_d), first.first);
     EXPECT_EQ(codec::encode(*restored_w), first.second);
+}
+
+// The kit's start event, made to play a cinematic, that names the hero, a guard and
+// the story citizen by tag; the test kills the guard in the Game while it
+// plays and gives the citizen a severed part beforehand.
+TEST(Morvek2DravelDirector, ACinematicCollectsItsCastAndWritesItBack) {
+    Hosted h = hosted();
+    const auto probe = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    const auto [guard, guard_agent] = bound_guard(*probe);
+    const auto [citizen, citizen_agent] = bound_of_kind(*probe, 145);
+    auto tag_of = [&](size_t i) {
+        const auto* a = h.game.roster.get(i);
+        return a->script_kind.value_or(a->kind);
+    };
+    const auto script = morvek_test::CadBuilder()
+                            .sequence(1)
+                            .record(2, tag_of(guard), {8, 0, -10}, 1024)
+                            .record(2, tag_of(citizen), {9, 0, -11}, 0)
+                            .record(2, tag_of(guard), {8, 0, -10}, 1024)  // named twice, cast once
+                            .wait(40)
+                            .wait(0)
+                            .record(2, tag_of(h.game.player), {10, 0, -10}, 0)  // past the end: not scanned
+                            .bytes();
+    ASSERT_TRUE(morvek_test::MissionKit::use_cutscene(h.game, script).ok());
+    for (auto& event : h.game.assets.scripts.events)
+        if (event.id == 0) event.param = 1;  // the start event plays sequence 1
+    auto made = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(made.ok()) << made.error();
+    Director& d = *made;
+    h.world.agents[citizen_agent].actor.death = dismemberment::Death{};
+
+    controls::HarnessEvents quiet;
+    bool started = false, ended = false;
+    for (size_t f = 0; f < 400 && !ended; ++f) {
+        const bool before = d.game.cinematic.active;
+        const auto active = d.update(h.world, h.assets, 0);
+        ASSERT_TRUE(active.ok()) << active.error();
+        if (!before && d.game.cinematic.active) {
+            started = true;
+            EXPECT_TRUE(*active);
+            EXPECT_EQ(d.cast, (std::vector<size_t>{guard, citizen}));
+            d.game.roster.get_mut(guard)->health = 0;  // the scene kills the guard
+        }
+        if (before && !d.game.cinematic.active) {
+            EXPECT_TRUE(*active);  // the World still waits in the frame that ends it
+            ended = true;
+            break;
+        }
+        if (*active) {
+            const auto refused = d.advance_ambient(h.world);
+            ASSERT_FALSE(refused.ok());
+            EXPECT_EQ(refused.error(), "Cannot advance native ambience during an original cinematic");
+            continue;
+        }
+        ASSERT_TRUE(h.world.step(0, h.assets, quiet).ok());
+        ASSERT_TRUE(d.advance_ambient(h.world).ok());
+    }
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended);
+    const auto& dead = h.world.agents[guard_agent].actor;
+    EXPECT_EQ(dead.health, 0);
+    EXPECT_EQ(h.world.statistics.killed, 1);
+    ASSERT_TRUE(dead.motion.clip);
+    const auto clip = h.assets.resources.clips->find(*dead.motion.clip);
+    ASSERT_NE(clip, h.assets.resources.clips->end());
+    // Posed at its last frame, the counter one on.
+    EXPECT_EQ(dead.motion.frame, clip->second.frames);
+    EXPECT_EQ(dead.position, d.game.roster.get(guard)->position);
+    EXPECT_FALSE(h.world.agents[citizen_agent].actor.death);  // the living keep no severed part
+    EXPECT_EQ(h.world.agents[citizen_agent].actor.target, std::optional<size_t>(h.world.player_id));
+    EXPECT_EQ(h.world.controls.camera_actor, h.world.player_id);
+    EXPECT_FALSE(h.world.tracking);
+    // The shared stream came back, plus the death clip's draw when the kind
+    // has no plain death clip.
+    const uint64_t draws = dead.motion.action == 0xB00 ? 0 : 1;
+    if (draws == 1) {
+        EXPECT_GE(dead.motion.action, 0xB01);
+        EXPECT_LE(dead.motion.action, 0xB05);
+    }
+    EXPECT_EQ(h.world.random.calls, d.game.random.calls + draws);
+    // On the next frame ambience runs again.
+    const auto next = d.update(h.world, h.assets, 0);
+    ASSERT_TRUE(next.ok()) << next.error();
+    EXPECT_FALSE(*next);
+    EXPECT_TRUE(d.advance_ambient(h.world).ok());
 }
 
 }  // namespace
