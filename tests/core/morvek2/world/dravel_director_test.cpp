@@ -344,6 +344,21 @@ TEST(Morvek2DravelDirector, TheGamesOutcomeIsHandedOver) {
     EXPECT_EQ(refused.error(), "Only scripted missions accept an external outcome");
 }
 
+// The kit's start event made to play sequence 1, which names the bound
+// actors `named` by tag and waits 40 updates.
+void play_at_start(Hosted& h, const std::vector<size_t>& named) {
+    morvek_test::CadBuilder script;
+    script.sequence(1);
+    for (size_t i : named) {
+        const auto* a = h.game.roster.get(i);
+        script.record(2, a->script_kind.value_or(a->kind), {8, 0, -10}, 1024);
+    }
+    script.wait(40).wait(0);
+    ASSERT_TRUE(morvek_test::MissionKit::use_cutscene(h.game, script.bytes()).ok());
+    for (auto& event : h.game.assets.scripts.events)
+        if (event.id == 0) event.param = 1;
+}
+
 // Native frames as the session runs them: the director, the World step
 // unless a cinematic holds play, then the ambience.
 void run(Director& d, World& world, Assets& assets, size_t frames) {
@@ -360,34 +375,43 @@ void run(Director& d, World& world, Assets& assets, size_t frames) {
 
 TEST(Morvek2DravelDirector, RunsAreDeterministicAcrossSaveAndRestore) {
     Hosted h = hosted();
+    const auto probe = Director::create(h.game, h.world, h.assets);
+    ASSERT_TRUE(probe.ok()) << probe.error();
+    play_at_start(h, {bound_guard(*probe).first, bound_of_kind(*probe, 145).first});
     auto made = Director::create(h.game, h.world, h.assets);
     ASSERT_TRUE(made.ok()) << made.error();
     const World start = h.world;
 
+    // The cinematic runs from the first frame for about 40; 90 frames play
+    // it and native frames after it.
     auto whole = [&](Director d, World w) {
         Assets a = h.assets;
-        run(d, w, a, 40);
+        run(d, w, a, 90);
+        EXPECT_FALSE(d.cinematic);
         return std::make_pair(codec::encode(d), codec::encode(w));
     };
     const auto first = whole(*made, start);
     const auto second = whole(*made, start);
     EXPECT_EQ(first, second);
 
-    // Saved after 20 frames, restored and continued.
-    Director d = *made;
-    World w = start;
-    Assets a = h.assets;
-    run(d, w, a, 20);
-    const auto saved_d = codec::encode(d);
-    const auto saved_w = codec::encode(w);
-    auto restored_d = codec::decode<Director>(saved_d);
-    auto restored_w = codec::decode<World>(saved_w);
-    ASSERT_TRUE(restored_d.ok()) << restored_d.error();
-    ASSERT_TRUE(restored_w.ok()) << restored_w.error();
-    ASSERT_TRUE(restored_d->validate(*restored_w).ok());
-    run(*restored_d, *restored_w, a, 20);
-    EXPECT_EQ(codec::encode(*restored_d), first.first);
-    EXPECT_EQ(codec::encode(*restored_w), first.second);
+    // Saved in mid-cinematic (frame 20) and in native play (frame 60),
+    // restored and continued to frame 90.
+    for (const size_t at : {size_t(20), size_t(60)}) {
+        SCOPED_TRACE(at);
+        Director d = *made;
+        World w = start;
+        Assets a = h.assets;
+        run(d, w, a, at);
+        EXPECT_EQ(d.cinematic, at == 20);
+        auto restored_d = codec::decode<Director>(codec::encode(d));
+        auto restored_w = codec::decode<World>(codec::encode(w));
+        ASSERT_TRUE(restored_d.ok()) << restored_d.error();
+        ASSERT_TRUE(restored_w.ok()) << restored_w.error();
+        ASSERT_TRUE(restored_d->validate(*restored_w).ok());
+        run(*restored_d, *restored_w, a, 90 - at);
+        EXPECT_EQ(codec::encode(*restored_d), first.first);
+        EXPECT_EQ(codec::encode(*restored_w), first.second);
+    }
 }
 
 // The kit's start event, made to play a cinematic, that names the hero, a guard and
