@@ -1,6 +1,6 @@
 #include "core/morvek2/world/dravel.h"
 
-#include <set>
+#include <vector>
 
 #include "assets/checkpoint.h"
 #include "core/morvek2/world/world.h"
@@ -14,10 +14,11 @@ bool Director::operator==(const Director&) const = default;
 morvek_assets::Status Director::validate(const World& world) const {
     constexpr const char* kInvalid = "Invalid or duplicate Dravel actor binding";
     if (bindings.size() > game.roster.slots.size()) return morvek_assets::fail(kInvalid);
-    std::set<size_t> bound;
+    std::vector<bool> bound(world.agents.size());
     for (const std::optional<size_t>& agent : bindings) {
         if (!agent) continue;
-        if (*agent >= world.agents.size() || !bound.insert(*agent).second) return morvek_assets::fail(kInvalid);
+        if (*agent >= bound.size() || bound[*agent]) return morvek_assets::fail(kInvalid);
+        bound[*agent] = true;
     }
     for (size_t actor : cast)
         if (actor >= bindings.size() || !bindings[actor]) return morvek_assets::fail(kInvalid);

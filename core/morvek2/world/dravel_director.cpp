@@ -212,7 +212,6 @@ Result<Director> Director::create(game::Game game, World& world, const assets::A
 Result<bool> Director::update(World& world, const assets::Assets& assets, uint16_t pad) {
     MORVEK_TRY(validate(world));
     const bool before = game.cinematic.active;
-    bool mirrored_dead_camera = false;
 
     // 1.
     if (!before) {
@@ -226,7 +225,6 @@ Result<bool> Director::update(World& world, const assets::Assets& assets, uint16
         game.scene.finish_tick();
         const actor::Actor* player = world.player();
         const bool dead_camera = world.camera.mode == kDeadCameraMode;
-        mirrored_dead_camera = dead_camera;
         const bool player_dead = player != nullptr && player->health <= 0;
         if (player_dead && dead_camera) game.camera.mode = kDeadPlayerCameraMode;
         for (size_t i = 0; i < bindings.size(); ++i) {
@@ -341,7 +339,8 @@ Result<bool> Director::update(World& world, const assets::Assets& assets, uint16
             agent.attack.trails = 0;
             agent.target = a == world.player_id ? std::nullopt : std::optional<size_t>(world.player_id);
             agent.flags &= ~kClearedFlags;
-            (void)mirrored_dead_camera;  // the mirror does not run in a cinematic frame
+            // The floor is sampled again only after a mirror under the dead
+            // camera, and no frame both mirrors and ends a cinematic.
             const bool drawn = (m->attribute & morvek_core::actor::kWeaponDrawn) != 0;
             rig::Rig& rig = world.instances[a].rig;
             MORVEK_TRY(agent.set_weapon(rig, a, world.collision, resources, drawn ? kDraw : kSheathe));

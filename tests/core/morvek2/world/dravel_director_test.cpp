@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -286,6 +287,18 @@ TEST(Morvek2DravelDirector, ANativeFrameMirrorsTheWorldIntoTheGame) {
     Hosted h = hosted();
     auto d = Director::create(h.game, h.world, h.assets);
     ASSERT_TRUE(d.ok()) << d.error();
+    // One scrolled picture in both games, the World's well ahead; a second
+    // picture only the Game has keeps its own state.
+    using morvek_core::effects::texture::TextureScroll;
+    const TextureScroll picture{{0, 0}, {3, 1}, {64, 256, 16, 16}, {80, 256}};
+    const TextureScroll alone{{7, 2}, {1, 1}, {128, 256, 16, 16}, {144, 256}};
+    size_t free_slots = 0;
+    for (size_t k = 0; k < morvek_core::effects::Effects::kLive && free_slots < 2; ++k)
+        if (!d->game.effects.slots[k]) d->game.effects.slots[k] = free_slots++ == 0 ? picture : alone;
+    ASSERT_EQ(free_slots, 2u);
+    TextureScroll ahead = picture;
+    ahead.offset = {40, 16};
+    h.world.environment.scrolls.push_back(ahead);
     controls::HarnessEvents quiet;
     ASSERT_TRUE(h.world.step(0, h.assets, quiet).ok());
     const auto active = d->update(h.world, h.assets, 0);
@@ -300,10 +313,28 @@ TEST(Morvek2DravelDirector, ANativeFrameMirrorsTheWorldIntoTheGame) {
         const auto* m = d->game.roster.get(i);
         ASSERT_NE(m, nullptr);
         EXPECT_EQ(m->health, agent.health);
+        EXPECT_EQ(m->max_health, agent.max_health);
+        EXPECT_EQ(m->position, agent.position);
+        EXPECT_EQ(m->rotation[1], agent.rotation.y);
     }
+    // Outside a cinematic the Game's update stops before its world moves:
+    // its scroll holds the World's state for the same picture, the other
+    // keeps its own.
+    auto scrolls = [&] {
+        std::vector<TextureScroll> found;
+        for (const auto& slot : d->game.effects.slots)
+            if (const auto* scroll = slot ? std::get_if<TextureScroll>(&*slot) : nullptr) found.push_back(*scroll);
+        return found;
+    };
+    EXPECT_EQ(scrolls(), (std::vector<TextureScroll>{h.world.environment.scrolls.back(), alone}));
     const auto ambient = d->advance_ambient(h.world);
     ASSERT_TRUE(ambient.ok()) << ambient.error();
     EXPECT_EQ(h.world.random, d->game.random);
+    // The ambience moves both once.
+    TextureScroll expected = h.world.environment.scrolls.back(), moved = alone;
+    expected.advance();
+    moved.advance();
+    EXPECT_EQ(scrolls(), (std::vector<TextureScroll>{expected, moved}));
 }
 
 TEST(Morvek2DravelDirector, AmbienceIsRefusedDuringACinematic) {
