@@ -1082,7 +1082,9 @@ BENCHMARK(BM_Morvek2DravelImportCast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 // full cast) hosted on the second game's engine: 0 the `World::step` alone,
 // 1 with the director around it (`Director::update`, the step,
 // `advance_ambient`), as the session runs them. The mission starts afresh
-// every 300 frames, outside the timing.
+// every 300 frames, outside the timing. Release, load 10-19 on 15 cores,
+// medians of three: 50 us the step alone, 55 us with the director (about
+// 18,000 frames a second; the director about a tenth of the frame).
 
 #include "core/morvek2/world/dravel.h"
 
