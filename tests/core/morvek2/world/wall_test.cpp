@@ -14,6 +14,7 @@
 #include "core/morvek2/input.h"
 #include "core/morvek2/world/controls/driver.h"
 #include "core/morvek2/world/controls/wall.h"
+#include "core/morvek2/world/update/actor.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_core::morvek2::world::controls {
