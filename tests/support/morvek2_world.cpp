@@ -3556,3 +3556,63 @@ void PerceptionStage::arm_for_evasion() {
 }
 
 }  // namespace morvek_test
+
+// ---- A scripted fight through whole actor frames --------------------------
+
+#include "core/morvek2/world/update/actor.h"
+
+namespace morvek_test {
+
+namespace {
+constexpr size_t kFightBladeJoint = 11;
+}  // namespace
+
+morvek_core::morvek2::actor::Resources fight_resources() {
+    morvek_core::morvek2::actor::Resources resources = damage_resources();
+    std::vector<registry::Registration> moves = damage_moves(true);
+    moves.insert(moves.end(), {{0x0A23, 243}, {0x0A24, 243}, {0x0A25, 244}, {0x0A26, 242}});
+    resources.registry.actors.push_back(world_definition(kFightBody, moves));
+    return resources;
+}
+
+ControlWorld fight_world() {
+    namespace m2 = morvek_core::morvek2;
+    ControlWorld w = hit_world();
+    w.assets.resources = fight_resources();
+    weapon_slot(w, kControlGuardSlot, 10);
+    w.world.difficulty = 3;
+    for (const size_t slot : {kControlHeroSlot, kControlCivilianSlot}) {
+        m2::actor::Actor& a = w.actor(slot);
+        m2::actor::Override body;
+        body.kind = kFightBody;
+        a.definition_override = body;
+        a.health = 100;
+        a.max_health = 100;
+        a.skill = 0;
+    }
+    m2::sheathing::State sheathing;
+    sheathing.settings.enabled = true;
+    w.actor(kControlHeroSlot).sheathing = sheathing;
+    return w;
+}
+
+void blow(ControlWorld& w, size_t victim, uint8_t power) {
+    namespace m2 = morvek_core::morvek2;
+    m2::collision::Collision& table = w.world.collision;
+    const size_t blade = *table.index(w.world.instances[kControlGuardSlot].rig.joints[kFightBladeJoint]);
+    const size_t body = *table.index(w.world.instances[victim].rig.joints[0]);
+    table.slots[blade].flags = m2::collision::kStriking;
+    table.slots[body].contacts = {blade};
+    w.assets.resources.weapons.attacks[0].power = power;
+}
+
+morvek_assets::Status fight_frame(ControlWorld& w, FrameRecord& sink, uint16_t pad) {
+    press(w.actor(kControlHeroSlot).pad, pad);
+    MORVEK_TRY(w.world.update_actor(kControlHeroSlot, pad, w.assets, sink));
+    MORVEK_TRY(w.world.update_actor(kControlCivilianSlot, 0, w.assets, sink));
+    MORVEK_TRY(w.world.collision.compute([&w](size_t model) { return w.world.scene.world(model); }));
+    w.world.tick += 1;
+    return {};
+}
+
+}  // namespace morvek_test

@@ -2245,3 +2245,34 @@ struct PerceptionStage {
 };
 
 }  // namespace morvek_test
+
+// ---- A scripted fight through whole actor frames --------------------------
+//
+//     ControlWorld w = fight_world();
+//     FrameRecord sink;
+//     blow(w, kControlHeroSlot, 30);  // the guard's blade, read next frame
+//     ASSERT_TRUE(fight_frame(w, sink).ok());
+
+namespace morvek_test {
+
+// The damage definitions and kFightBody: kDamageBody's moves with the
+// knock-down's landings (0x0A23, 0x0A24), lying (0x0A25) and getting up
+// (0x0A26).
+inline constexpr int16_t kFightBody = 17;
+morvek_core::morvek2::actor::Resources fight_resources();
+// The hit world on those resources: the hero and the civilian on
+// kFightBody, so every move a hit asks for has its clip; difficulty 3 (a
+// blow's full power); the player's sheathing on with the weapon sheathed,
+// which lets the player be hurt; the guard holds its blade (weapon_slot)
+// out and is not stepped.
+ControlWorld fight_world();
+// The guard's blade, of `power`, among the victim's contacts as the last
+// compute would have left them; a blade spent by an earlier hit strikes
+// again.
+void blow(ControlWorld& w, size_t victim, uint8_t power);
+// One frame of the fight: the hero's and the civilian's whole actor frames
+// (`World::update_actor`, with `pad` for the hero), the collision compute
+// that ends the world step, then the tick.
+morvek_assets::Status fight_frame(ControlWorld& w, FrameRecord& sink, uint16_t pad = 0);
+
+}  // namespace morvek_test

@@ -286,7 +286,10 @@ Status World::update_actor(size_t slot, uint16_t pad, assets::Assets& assets, Si
     // Steps 16 to 19.
     controls::Permissions permissions;
     permissions.input_enabled = mission_in_progress();
-    permissions.sheathe_enabled = agents[slot].actor.sheathed_settings().has_value();
+    // The actor's sheathing switch whether its weapon is drawn or not: the
+    // toggle sheathes a drawn weapon, and the player is hurt either way.
+    const auto& sheathing = agents[slot].actor.sheathing;
+    permissions.sheathe_enabled = sheathing && sheathing->settings.enabled;
     using Driver = controls::Driver<Sink>;
     Driver driver = Driver::create(*this, assets, slot, sink, permissions);
     actor::Actor& a = agents[slot].actor;
