@@ -14,6 +14,7 @@
 
 #include "assets/executable_tables.h"
 #include "assets/model/model.h"
+#include "assets/morvek2/disc_input.h"
 #include "assets/texture/vram.h"
 #include "assets/result.h"
 
@@ -73,6 +74,8 @@ public:
 
     // Not in this build: refused with its text.
     static morvek_assets::Result<Library> load(const morvek_assets::game::GameAssets& assets);
+    // Adds the bodies of the second game's disc. Not built yet: adds none.
+    morvek_assets::Status load_morvek2(const morvek_assets::morvek2::DiscInput& input);
     // The body a key or alias names; none when the index lacks it.
     const Body* get(std::string_view key) const;
     // The settings window's lists, each starting with (empty key, "Follow
