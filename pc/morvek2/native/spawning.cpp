@@ -191,9 +191,12 @@ Result<size_t> Session::spawn_actor(const DiscInput& source, const spawning::Req
     if (director && director->director.active()) return fail("Wait for the cinematic before placing actors");
     // 2 and 3.
     const spawning::Prepared prepared = MORVEK_TRY(prepare_actor(source, request.source, library));
+    // The World builds an actor's body, behaviour and controller from its
+    // kind and its statistics and clips from its definition: an installed
+    // body goes in as the definition, which copies the kind's record.
     const size_t index = MORVEK_TRY(world.place_actor({.position = request.destination,
-                                                       .definition = prepared.kind,
-                                                       .kind = prepared.model_kind,
+                                                       .definition = prepared.model_kind,
+                                                       .kind = prepared.kind,
                                                        .program = prepared.program,
                                                        .facing = request.facing,
                                                        .snap = request.snap},
@@ -212,7 +215,7 @@ Status Session::replace_actor(const DiscInput& source, size_t index, std::string
     // 2 and 3.
     const spawning::Source choice = MORVEK_TRY(spawning::Source::selected(text));
     const spawning::Prepared prepared = MORVEK_TRY(prepare_actor(source, choice, library));
-    MORVEK_TRY(world.replace_actor(index, prepared.model_kind, prepared.kind, assets));
+    MORVEK_TRY(world.replace_actor(index, prepared.kind, prepared.model_kind, assets));
     // 4 to 6.
     actor_voice(index, prepared.voice);
     if (interpolation) interpolation->reset_to(MORVEK_TRY(native::interpolation::gameplay(world, assets)));
