@@ -176,6 +176,7 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
         const int64_t scaled = std::clamp<int64_t>(int64_t(a.max_health) * percent / 100, 1, 32767);
         a.max_health = int16_t(scaled);
         if (a.health > 0) a.health = int16_t(scaled);
+        if (session.director) session.director->director.refresh_actor_health(i, a.max_health);
         MORVEK_TRY(world.publish(i, session.assets));
     }
 

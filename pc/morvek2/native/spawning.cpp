@@ -217,6 +217,7 @@ Status Session::replace_actor(const DiscInput& source, size_t index, std::string
     const spawning::Prepared prepared = MORVEK_TRY(prepare_actor(source, choice, library));
     MORVEK_TRY(world.replace_actor(index, prepared.kind, prepared.model_kind, assets));
     // 4 to 6.
+    if (director) director->director.refresh_actor_health(index, world.agents[index].actor.max_health);
     actor_voice(index, prepared.voice);
     if (interpolation) interpolation->reset_to(MORVEK_TRY(native::interpolation::gameplay(world, assets)));
     return {};

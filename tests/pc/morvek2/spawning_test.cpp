@@ -247,7 +247,8 @@ TEST(Morvek2Spawning, PrepareRefusals) {
 
 TEST(Morvek2Spawning, SpawningWaitsForTheCinematic) {
     Session s = spawn_area();
-    s.director = dravel::Scene{.director = {.cinematic = 3}};
+    s.director.emplace();
+    s.director->director.cinematic = true;
     const auto world = codec::encode(s.world);
     const auto result = s.spawn_actor(disc(), {.source = spawning::Source{kSpawnAnimal}}, nullptr);
     ASSERT_FALSE(result.ok());
