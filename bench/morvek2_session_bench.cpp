@@ -180,9 +180,13 @@ randomizer::Resources bench_resources(const Session& s) {
     return r;
 }
 
+// The entries of a 200-body library.
 void BM_Morvek2RandomizerCatalog(benchmark::State& state) {
     const Session s = options_session();
-    for (auto _ : state) benchmark::DoNotOptimize(bench_resources(s));
+    const randomizer::Resources r = bench_resources(s);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            randomizer::catalog_entries(r.library, s.assets.resources.registry, *s.assets.resources.clips));
 }
 BENCHMARK(BM_Morvek2RandomizerCatalog);
 

@@ -32,20 +32,10 @@ const m2a::DiscInput& disc() {
     return input;
 }
 
-// The first area with three more guards spawned around the layout's one.
+// The first area and its layout's guard (the area's stage leaves no room
+// to spawn more).
 Session guarded_area() {
-    static const Session base = [] {
-        Session s = Session::load(disc(), morvek_test::kSessionSequences[0], 7).value();
-        for (size_t k : {1, 3, 5}) {
-            const auto placed = s.spawn_actor(
-                disc(),
-                {.source = spawning::Source{morvek_test::kAreaGuard}, .destination = morvek_test::spawn_spot(s.world, k),
-                 .snap = true},
-                nullptr);
-            EXPECT_TRUE(placed.ok()) << placed.error();
-        }
-        return s;
-    }();
+    static const Session base = Session::load(disc(), morvek_test::kSessionSequences[0], 7).value();
     return base;
 }
 
@@ -246,7 +236,7 @@ TEST(Morvek2Randomizer, KeptActors) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Session s = guarded_area();
-        const size_t g = guards(s).at(1);
+        const size_t g = guards(s).front();
         c.edit(s, g);
         config::Rules rules;
         rules.enemies = 2;

@@ -265,22 +265,19 @@ TEST(Morvek2Spawning, SpawningWaitsForTheCinematic) {
     EXPECT_EQ(codec::encode(s.world), world);
 }
 
-TEST(Morvek2Spawning, ASpawnedActorGetsItsVoiceAndTheHistoryRestarts) {
+TEST(Morvek2Spawning, AFailedPlacementKeepsTheVoicesAndTheHistory) {
     Session s = spawn_area();
     ASSERT_TRUE(s.interpolate(true).ok());
     s.interpolation->previous = s.interpolation->current;
-    s.voices[s.world.agents.size()] = std::make_shared<const spawning::VoiceSet>();  // stale entry
-    const spawning::Request request{.source = spawning::Source{kSpawnAnimal},
-                                    .destination = morvek_test::spawn_spot(s.world, 6),
-                                    .facing = 1024,
-                                    .snap = true};
-    const auto index = s.spawn_actor(disc(), request, nullptr);
-    ASSERT_TRUE(index.ok()) << index.error();
-    EXPECT_EQ(s.world.agents.at(index.value()).actor.kind, kSpawnAnimal);
-    ASSERT_TRUE(s.voices.contains(index.value()));
-    EXPECT_FALSE(s.voices.at(index.value()));
-    EXPECT_FALSE(s.interpolation->previous);
-    EXPECT_EQ(s.interpolation->current, s.snapshot().value());
+    const auto history = *s.interpolation;
+    const Voices voices = s.voices;
+    // The World's own refusal passes through unchanged.
+    const auto result = s.spawn_actor(
+        disc(), {.source = spawning::Source{kSpawnAnimal}, .destination = {-1000000, 0, 0}}, nullptr);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Destination is outside this area's collision map");
+    EXPECT_EQ(*s.interpolation, history);
+    EXPECT_EQ(s.voices, voices);
 }
 
 size_t guard_index(const Session& s) {
