@@ -3418,16 +3418,6 @@ const SessionDisc& spawning_disc() {
     return disc;
 }
 
-morvek_core::math::Vector3<int32_t> spawn_spot(const morvek_core::morvek2::world::World& world, size_t k) {
-    const auto& grid = world.stage_collision;
-    const int64_t width = 10 * int64_t(grid.cell_size) * int64_t(grid.columns);
-    const int64_t depth = 10 * int64_t(grid.cell_size) * int64_t(grid.rows);
-    // The playable area's grid holds floors in the first row's outer cells.
-    static constexpr std::array<int64_t, 8> kTwelfths{1, 2, 3, 9, 10, 11, 5, 7};
-    return {int32_t(10 * int64_t(grid.x) + width * kTwelfths[k % 8] / 12), 0,
-            int32_t(10 * int64_t(grid.z) + depth / 4)};
-}
-
 void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry) {
     morvek_assets::morvek2::registry::Actor guard = *registry.actor(kAreaGuard);
     guard.kind = kSpawnGuard;

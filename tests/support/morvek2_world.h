@@ -2131,8 +2131,6 @@ inline constexpr size_t kSpawnLayoutSequence = kSessionNoLayout;
 
 // SessionDisc::shared with the layout of kSpawnLayoutSequence added.
 const SessionDisc& spawning_disc();
-// The k-th of eight spots inside the World's collision map, at height 0.
-morvek_core::math::Vector3<int32_t> spawn_spot(const morvek_core::morvek2::world::World& world, size_t k);
 // Records of the two kinds (the guard's and the hound's) appended.
 void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry);
 
