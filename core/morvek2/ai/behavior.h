@@ -129,6 +129,10 @@ struct Behavior {
     Result<Decision> confusion(combat::Context& context);
     // The frame's final decision: only its forced input is kept.
     void accept(combat::Context& context, const Decision& decision);
+    // A profile's strike: close in beyond `range`, else Square on every
+    // other frame unless the target lies 500 or more off the heading or the
+    // last strike was within 10 frames per difficulty level of `tick`.
+    Result<Decision> profile_strike(combat::Context& context, uint32_t tick, int32_t range);
     // Back to no running state; `clear_memory` forgets the target position.
     void reset(bool clear_memory);
     // Told where the target is: `memory` and the running state's target
