@@ -8,11 +8,13 @@
 #include "assets/wrap.h"
 #include "core/morvek2/ai/alert.h"
 #include "core/morvek2/ai/behavior.h"
+#include "core/morvek2/ai/behavior_reactions.h"
 #include "core/morvek2/ai/combat/context.h"
 #include "core/morvek2/ai/entry.h"
 #include "core/morvek2/ai/navigation.h"
 #include "core/morvek2/ai/perception.h"
 #include "core/morvek2/ai/runtime.h"
+#include "core/morvek2/ai/runtime_reactions.h"
 #include "core/morvek2/ai/sight.h"
 #include "core/morvek2/ai/status.h"
 #include "core/morvek2/control/target.h"
@@ -542,19 +544,13 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
         context.target_state = uint8_t(target->state.value());
     }
     steering_inputs(context, agent);
-    ai::runtime::Reactions reactions{.behavior = agent.behavior,
-                                     .sight = agent.sight,
-                                     .surroundings = agent.surroundings,
+    ai::runtime::Reactions reactions{.agent = agent,
                                      .others = others,
                                      .system = system,
                                      .facts = facts,
-                                     .cursor = world.cursor,
-                                     .collision = world.stage_collision,
-                                     .events = events,
-                                     .sight_percent = system.sight_percent,
-                                     .player_sight_percent = player_sight,
-                                     .sight_range = agent.sight_range,
-                                     .ignored = ignored};
+                                     .assets = resources,
+                                     .colliders = world.collision,
+                                     .sequence = world.sequence};
     const bool ally = ai::status::allied(actor.kind);
     Frame f{world,  assets, index,  agent,     actor, agent.behavior, global, alert, others,
             facts,  context, reactions, events, index == world.player_id, ignored, ally, corpse_at};

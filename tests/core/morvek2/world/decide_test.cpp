@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <optional>
@@ -69,12 +70,11 @@ uint32_t bit16_run(bool set, size_t n = 12) {
     });
 }
 
-// The z offset at which the table length from the origin is exactly `d`.
-int32_t z_at_length(const math::Math& math, int32_t d) {
-    for (int32_t z = d - 200; z < d + 200; ++z)
-        if (math.length({0, 0, z}) == d) return z;
-    ADD_FAILURE() << "no z measures " << d;
-    return d;
+// The first z offset from `from` up whose table length is above `d`.
+int32_t first_beyond(const math::Math& math, int32_t from, int32_t d) {
+    int32_t z = from;
+    while (math.length({0, 0, z}) <= d) ++z;
+    return z;
 }
 
 // ---- The pass ---------------------------------------------------------------
@@ -98,22 +98,24 @@ TEST(Morvek2DecideActor, ThePlayersTurnResetsTheRadarBeforeLaterGuardsLowerIt) {
 }
 
 TEST(Morvek2DecideActor, AnIdleGuardsDistanceSetsTheRadarAtItsBounds) {
-    using morvek_test::kDecideWatcher;
+    // The table measures in steps: the last offset within 23760 and the
+    // first beyond it, and the last within 240.
+    const math::Math& math = morvek_test::decision_area().assets.resources.math;
+    const int32_t clear = first_beyond(math, 23000, 23760), near = first_beyond(math, 0, 240) - 1;
     struct Row {
-        int32_t distance;
+        int32_t z;
         ai::status::Ki radar;
     };
-    for (const Row& row : {Row{23760, ki::Nearby{1}}, Row{23761, ki::Clear{}}, Row{240, ki::Nearby{99}}}) {
+    for (const Row& row : {Row{clear - 1, ki::Nearby{1}}, Row{clear, ki::Clear{}}, Row{near, ki::Nearby{99}}}) {
         DecisionArea d = morvek_test::decision_area();
         only(d, {kDecideWatcher});
         d.world.tick = 33;  // no look frame: the measure is the player distance
         d.world.agents[kDecideWatcher].actor.target.reset();
         const auto& p = d.world.agents[kDecidePlayer].actor.position;
-        const int32_t z = z_at_length(d.assets.resources.math, row.distance);
-        d.world.agents[kDecideWatcher].actor.position = {p.x, p.y, p.z + z};
+        d.world.agents[kDecideWatcher].actor.position = {p.x, p.y, p.z + row.z};
         ASSERT_TRUE(d.pass().ok());
-        EXPECT_EQ(d.world.ai.global.perception.nearest_distance, row.distance);
-        EXPECT_EQ(d.world.ai.global.radar, row.radar) << row.distance;
+        EXPECT_EQ(d.world.ai.global.perception.nearest_distance, math.length({0, 0, row.z}));
+        EXPECT_EQ(d.world.ai.global.radar, row.radar) << row.z;
     }
 }
 
@@ -321,7 +323,7 @@ TEST(Morvek2DecideActor, AwarenessTransitions) {
              hidden(d, a);
              a.flags |= 0x400000;
          },
-         2, {1801}, {}, 0},
+         2, {1801}, {}, 1},
         {"idle doubts, voice on the draw",
          [&](DecisionArea& d, actor::Actor& a) {
              far(d, a);
@@ -353,7 +355,7 @@ TEST(Morvek2DecideActor, AwarenessTransitions) {
              a.flags |= 0x80001;
              d.world.random.seed = bit16_run(false);
          },
-         2, {}, {}, 0},
+         2, {}, {}, 1},
         {"suspicious stays suspicious on a doubt",
          [&](DecisionArea& d, actor::Actor& a) {
              far(d, a);
@@ -457,9 +459,10 @@ TEST(Morvek2DecideActor, ARequestedSearcherFlees) {
     ASSERT_TRUE(decide(d, kDecidePlayer).ok());
     const auto pressed = decide(d, kDecideSearcher);
     ASSERT_TRUE(pressed.ok()) << pressed.error();
-    // Facing the player, it turns away: a turn, never Up toward it, and the
-    // pursuit never started.
-    EXPECT_NE(*pressed & 0xA0, 0);
+    // Facing the player, it backs away instead of pursuing, and the verdict
+    // of a target this near is dropped: it stays searching.
+    EXPECT_EQ(*pressed & 0x50, 0x40) << *pressed;
+    EXPECT_EQ(awareness(d, kDecideSearcher), 3u);
     EXPECT_FALSE(std::holds_alternative<ai::behavior::active::Pursue>(w.agents[kDecideSearcher].behavior.active));
 }
 
@@ -532,16 +535,18 @@ TEST(Morvek2DecideActor, MissingPlayerOrActorWritesNothing) {
 TEST(Morvek2DecideActor, ACalleesErrorLeavesThePadUnpressedAndFacingUnwritten) {
     DecisionArea d = morvek_test::decision_area();
     only(d, {kDecideWatcher});
-    // Turned away from the player on its route: walking on needs a turn.
+    // Without a target, walking: its look around starts with a turn.
     actor::Actor& guard = d.world.agents[kDecideWatcher].actor;
+    guard.target.reset();
     guard.turn = 0;
-    guard.rotation.y = int16_t((guard.rotation.y + 2048) & 0xFFF);
-    guard.flags |= 0x2;
+    guard.motion.action = 3;
+    d.world.agents[kDecideWatcher].behavior.active = ai::behavior::active::None{};
     d.world.ai.facing = 1234;
+    guard.pad.held = 0x10;
     const input::Pad pad = guard.pad;
     const auto pressed = decide(d, kDecideWatcher);
     ASSERT_FALSE(pressed.ok());
-    EXPECT_EQ(pressed.error(), "Morvek 2 AI cannot turn at zero speed");
+    EXPECT_EQ(pressed.error(), "Morvek 2 sentry cannot turn at zero speed");
     EXPECT_EQ(guard.pad, pad);
     EXPECT_EQ(d.world.ai.facing, 1234);
 }
@@ -602,6 +607,7 @@ void run_area(World& w, assets::Assets& assets, size_t from, size_t to, morvek_t
 // beside a searching guard.
 DecisionArea area_for_run() {
     DecisionArea d = morvek_test::decision_area();
+    d.world.keep_all_active = true;
     d.world.ai.global.perception.alert.remaining = 200;
     return d;
 }
@@ -613,8 +619,12 @@ TEST(Morvek2DecideActor, AnAreaRunIsTheSameTwiceAndAcrossASave) {
         DecisionArea d = area_for_run();
         morvek_test::FrameRecord sink;
         run_area(d.world, d.assets, 0, kSteps, sink, first);
-        // The run met what it was built for.
+        // The run met what it was built for: guards spoke, the body was
+        // found.
         EXPECT_GT(d.world.random.calls, 0u);
+        EXPECT_FALSE(first.voices.empty());
+        EXPECT_NE(d.world.agents[kDecideCorpse].actor.flags & 0x80, 0u);
+        for (const std::string& v : first.voices) std::printf("%s\n", v.c_str());
     }
     {
         DecisionArea d = area_for_run();
