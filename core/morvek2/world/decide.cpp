@@ -527,6 +527,8 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
                              .throwing = throwing,
                              .dodge_yaw = throw_yaw};
     ai::combat::Context context{.ahead = agent.surroundings.ahead,
+                                .steering = {},
+                                .forced = false,
                                 .actor = actor,
                                 .sight = agent.sight,
                                 .visibility = system.visibility,
@@ -534,6 +536,10 @@ Result<uint16_t> run(World& world, size_t index, uint32_t input, const assets::A
                                 .assets = resources,
                                 .random = world.random,
                                 .difficulty = world.difficulty,
+                                .target_flags = 0,
+                                .target_position = {},
+                                .target_motion = 0,
+                                .target_state = ai::combat::kNoTarget,
                                 .flags = actor.flags,
                                 .facing = system.facing,
                                 .player_held = int16_t(global.player_held)};

@@ -4,10 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <set>
+#include <algorithm>
 #include <string>
 #include <variant>
 #include <vector>
@@ -588,6 +589,7 @@ uint16_t area_pad(size_t step) {
 struct AreaRun {
     std::vector<uint64_t> worlds;
     std::vector<std::string> voices;
+    std::set<uint32_t> awareness;  // every guard awareness met
 };
 
 void run_area(World& w, assets::Assets& assets, size_t from, size_t to, morvek_test::FrameRecord& sink,
@@ -598,6 +600,7 @@ void run_area(World& w, assets::Assets& assets, size_t from, size_t to, morvek_t
         ASSERT_TRUE(frame.ok()) << i << ": " << frame.error();
         ASSERT_TRUE(w.advance_mission(assets).ok()) << i;
         run.worlds.push_back(digest(codec::encode(w)));
+        for (size_t slot = 1; slot < w.agents.size(); ++slot) run.awareness.insert(w.agents[slot].actor.flags & 3);
         for (const auto& call : sink.calls)
             if (call.what.find("Voice") != std::string::npos) run.voices.push_back(std::to_string(i) + call.what);
     }
@@ -619,12 +622,15 @@ TEST(Morvek2DecideActor, AnAreaRunIsTheSameTwiceAndAcrossASave) {
         DecisionArea d = area_for_run();
         morvek_test::FrameRecord sink;
         run_area(d.world, d.assets, 0, kSteps, sink, first);
-        // The run met what it was built for: guards spoke, the body was
-        // found.
-        EXPECT_GT(d.world.random.calls, 0u);
-        EXPECT_FALSE(first.voices.empty());
-        EXPECT_NE(d.world.agents[kDecideCorpse].actor.flags & 0x80, 0u);
-        for (const std::string& v : first.voices) std::printf("%s\n", v.c_str());
+        // The run met what it was built for: guards doubted and recognised
+        // the player, and every awareness came round.
+        const auto heard = [&](const char* voice) {
+            return std::any_of(first.voices.begin(), first.voices.end(),
+                               [&](const std::string& v) { return v.find(voice) != std::string::npos; });
+        };
+        EXPECT_TRUE(heard("Voice(7)"));
+        EXPECT_TRUE(heard("Voice(8)"));
+        EXPECT_EQ(first.awareness, (std::set<uint32_t>{0, 1, 2, 3}));
     }
     {
         DecisionArea d = area_for_run();

@@ -377,11 +377,13 @@ TEST(Morvek2WorldStep, ACallsDrawsInAStep) {
     auto draws = [](uint16_t count, bool random, bool call) {
         morvek_test::ReinforcementStage s = morvek_test::reinforcement_stage();
         World& w = s.world;
-        w.keep_all_active = true;  // the request outlives the profile refresh
-        w.configure_reinforcements({.count = count, .random = random, .witnessed_kills = true}, 0);
+        w.configure_reinforcements({.count = count, .random = random}, 0);
         if (call) {
             morvek_test::request_as_coward(w);
         }
+        // Asleep, the caller makes no decision: its profile refresh would
+        // drop the hand-made request, and its draws would differ.
+        w.agents[morvek_test::kStageCaller].actor.flags |= activation::kInactive;
         Counted out{w.random};
         const size_t agents = w.agents.size();
         EXPECT_TRUE(w.step(0, s.assets, quiet).ok());
