@@ -480,6 +480,72 @@ BENCHMARK(BM_Morvek2DecideSameProgram);
 BENCHMARK(BM_Morvek2DecideNewState);
 BENCHMARK(BM_Morvek2IdleBait);
 
+// ---- Perception: the frame's sight reaction, the reaction levels, avoiding ----
+//
+// At load 25 to 32 (one core, medians of three): the reactions' sight test
+// 1.5 us on the guard's look frame and 80 ns off it; level 2 with a
+// flanker keeping its distance 50 ns; a dodge with both draws 21 ns.
+
+#include "core/morvek2/ai/behavior_reactions.h"
+#include "core/morvek2/ai/perception.h"
+#include "core/morvek2/ai/runtime_reactions.h"
+
+namespace {
+
+// The reactions' sight test toward the player 3000 ahead: on the guard's
+// look frame (a ray) and off it.
+void run_reactions_sight(benchmark::State& state, uint32_t tick) {
+    morvek_test::PerceptionStage stage;
+    stage.stage.tick = tick;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stage.call([](auto& reactions, auto& context, auto&) { return reactions.sight(context); }));
+    }
+}
+void BM_Morvek2ReactionsSightCadence(benchmark::State& state) { run_reactions_sight(state, 0); }
+void BM_Morvek2ReactionsSightOffCadence(benchmark::State& state) { run_reactions_sight(state, 1); }
+
+// Level 2 with the flanker profile keeping its distance.
+void BM_Morvek2ReactionsDecideProfile(benchmark::State& state) {
+    morvek_test::PerceptionStage stage;
+    stage.guard().behavior.programs.combat = ai::Program::Combat;
+    stage.guard().behavior.profile.selection =
+        ai::profiles::Selection{.combat = morvek_core::ai::profiles::Combat::Flanker, .actor = 0, .seed = 0};
+    stage.stage.tick = 7;
+    stage.combat.place_target(1500);
+    ai::status::Alert alert;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(stage.call([&](auto&, auto& context, auto& facts) {
+            return ai::behavior::Reactions::decide(stage.guard().behavior, facts, ai::behavior::level::kCombat,
+                                                   context, alert);
+        }));
+    }
+}
+
+// A dodge of a thrown shuriken with both draws, into a sidestep command.
+void BM_Morvek2PerceptionAvoidDodge(benchmark::State& state) {
+    auto stage = morvek_test::CombatStage::create();
+    stage.target->motion = 2051;
+    stage.difficulty = 1;
+    stage.resources.commands.first.push_back({276, {0x1080}});
+    stage.resources.commands.first.push_back({275, {0x1020}});
+    const ai::navigation::Surroundings around;
+    const uint32_t seed = morvek_test::seed_where({morvek_test::draw::r15_multiple(2), morvek_test::draw::any()});
+    for (auto _ : state) {
+        stage.random.seed = seed;
+        ai::behavior::Decision decision{.motion = std::nullopt, .forced = std::nullopt, .buttons = 0x10};
+        auto context = stage.context();
+        benchmark::DoNotOptimize(ai::perception::avoid(context, around, decision));
+        benchmark::DoNotOptimize(decision);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2ReactionsSightCadence);
+BENCHMARK(BM_Morvek2ReactionsSightOffCadence);
+BENCHMARK(BM_Morvek2ReactionsDecideProfile);
+BENCHMARK(BM_Morvek2PerceptionAvoidDodge);
+
 // ---- The decision frame: one pass over a 24-guard area ---------------------
 //
 // Each iteration decides the player and the 24 guards once in index order,

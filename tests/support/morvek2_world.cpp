@@ -3392,6 +3392,47 @@ morvek_assets::morvek2::collision::Collision tilt_stage(int32_t ahead, int32_t b
 }  // namespace morvek_test
 
 
+// ---- Perception: the reactions record over a guard and the player ----------
+
+namespace morvek_test {
+
+PerceptionStage::PerceptionStage(int16_t kind, CameraGround ground)
+    : combat(CombatStage::create(kind)), stage(ground), system(morvek_core::morvek2::ai::runtime::System::create(stage.ranges)) {
+    namespace actor = morvek_core::morvek2::actor;
+    actor::Actor hero = actor::Actor::with_definition(kHumanoid, kHumanoid, humanoid_parts(), combat.resources).value();
+    hero.position = stage.player_position;
+    hero.dimensions[1] = 900;
+    hero.health = 100;
+    hero.max_health = 100;
+    hero.rotation.y = 0;
+    others.push_back(morvek_core::morvek2::ai::runtime::Agent::create(hero, 1, 0, {}));
+    combat.guard.actor.dimensions[1] = 900;
+}
+
+void PerceptionStage::allow_sidesteps(bool right, bool left) {
+    for (auto& record : combat.resources.registry.actors) {
+        if (record.kind != combat.guard.actor.kind) continue;
+        std::erase_if(record.motions, [](const registry::Registration& r) { return r.motion == 275 || r.motion == 276; });
+        if (right) record.motions.push_back({275, kWalkClip});
+        if (left) record.motions.push_back({276, kWalkClip});
+    }
+}
+
+void PerceptionStage::arm_for_evasion() {
+    namespace actor = morvek_core::morvek2::actor;
+    auto& a = combat.guard.actor;
+    a.flags |= 0x40;
+    a.state = actor::State::Ready;
+    a.motion.action = 256;
+    a.target = 1;
+    combat.guard.behavior.programs.combat = morvek_core::morvek2::ai::Program::Combat;
+    allow_sidesteps(true, true);
+    throwing = true;
+    dodge_yaw = 0;
+}
+
+}  // namespace morvek_test
+
 // ---------------------------------------------------------------------------
 // The decision frame: an area of guards in every awareness
 

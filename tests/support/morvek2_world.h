@@ -2113,6 +2113,58 @@ void arm(ControlWorld& w, size_t slot, int16_t definition);
 
 }  // namespace morvek_test
 
+// ---- Perception: the reactions record over a guard and the player ----------
+//
+//     PerceptionStage s;   // guard 0 (a CombatStage guard), player 1 at (0, 0, 3000)
+//     const auto angle = s.call([](auto& reactions, auto& context, auto&) { return reactions.sight(context); });
+
+#include "core/morvek2/ai/runtime_reactions.h"
+
+namespace morvek_test {
+
+// A CombatStage guard of `kind` as agent 0 over a FactsStage of `ground`,
+// the player (a standing humanoid, height 900, facing 0) as agent 1 at the
+// stage's player position, an AI system of the stage's ranges and an empty
+// collider table. `call` builds the facts, the context and the reactions
+// record afresh and hands them to `f`.
+struct PerceptionStage {
+    CombatStage combat;
+    FactsStage stage;
+    std::vector<morvek_core::morvek2::ai::runtime::Agent> others;  // from index 1
+    morvek_core::morvek2::ai::runtime::System system;
+    morvek_core::morvek2::collision::Collision colliders;
+    uint16_t sequence = 0;
+    // Copied into the facts of every call.
+    bool throwing = false;
+    int16_t dodge_yaw = 0;
+
+    explicit PerceptionStage(int16_t kind = kCombatBladeKind, CameraGround ground = CameraGround::Open);
+
+    morvek_core::morvek2::ai::runtime::Agent& guard() { return combat.guard; }
+    morvek_core::morvek2::actor::Actor& player() { return others[0].actor; }
+    // Registers the sidesteps 275 (right) and 276 (left) for the guard's kind.
+    void allow_sidesteps(bool right, bool left);
+    // A guard ready to dodge a throw: drawn weapon (0x40), state Ready in
+    // stance 256, the combat program `Combat`, its target the player, with
+    // both sidesteps registered and the player throwing straight at it.
+    void arm_for_evasion();
+
+    template <class F>
+    auto call(F f) {
+        morvek_core::morvek2::ai::runtime::Facts facts = stage.facts();
+        facts.throwing = throwing;
+        facts.dodge_yaw = dodge_yaw;
+        facts.player_yaw = player().rotation.y;
+        morvek_core::morvek2::ai::combat::Context context = combat.context();
+        morvek_core::morvek2::ai::runtime::Others view({}, others);
+        morvek_core::morvek2::ai::runtime::Reactions reactions{
+            guard(), view, system, facts, combat.resources, colliders, sequence};
+        return f(reactions, context, facts);
+    }
+};
+
+}  // namespace morvek_test
+
 // ---- The decision frame: an area of guards in every awareness --------------
 //
 //     DecisionArea d = decision_area();
