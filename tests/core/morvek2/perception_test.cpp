@@ -214,6 +214,44 @@ TEST(Morvek2PerceptionReactions, SightIsTheSightTestWithTheCoverAndTheReference)
     EXPECT_EQ(s.system.cover, twin.system.cover);
 }
 
+TEST(Morvek2PerceptionReactions, SightTestsCoverOverTheSlotTableOnTheWorldTick) {
+    // A crouched player 3000 ahead: a cover slot at it halves the crouched
+    // notice (7/10 of 8000) on a rescan frame; on the guard's other look
+    // frames the empty cache holds.
+    struct Case {
+        std::string name;
+        bool slot;
+        uint32_t tick;
+        std::optional<size_t> cached;
+        int32_t notice;
+    };
+    const std::vector<Case> cases = {
+        {"cover slot on a rescan frame", true, 64, 0, 2800},
+        {"no slot", false, 64, std::nullopt, 5600},
+        {"cover slot on a look frame between rescans", true, 96, std::nullopt, 5600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PerceptionStage s;
+        s.player().state = actor::State::Crouched;
+        s.stage.tick = c.tick;
+        if (c.slot) {
+            morvek2::collision::Slot cover;
+            cover.position = s.player().position;
+            cover.flags = morvek2::collision::Cover::kCoverClass;
+            s.colliders.slots[0] = cover;
+            s.colliders.count = 1;
+        }
+        const auto angle = s.call([](Reactions& r, combat::Context& context, auto&) { return r.sight(context); });
+        ASSERT_TRUE(angle.ok()) << angle.error();
+        EXPECT_EQ(s.system.cover.cached, c.cached);
+        EXPECT_EQ(s.system.ranges.crouched.notice, c.notice);
+        if (c.notice < 3000) {
+            EXPECT_EQ(s.system.visibility, Visibility::Unnoticed);
+        }
+    }
+}
+
 TEST(Morvek2PerceptionReactions, IdleOnThePlayersAgentHandsBackTheInput) {
     PerceptionStage s;
     s.guard().behavior.programs.idle = Program::PlayerOne;
