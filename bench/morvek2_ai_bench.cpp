@@ -549,7 +549,11 @@ BENCHMARK(BM_Morvek2PerceptionAvoidDodge);
 // ---- The decision frame: one pass over a 24-guard area ---------------------
 //
 // Each iteration decides the player and the 24 guards once in index order,
-// as the world step does, the display counter one frame on.
+// as the world step does, the display counter one frame on. At load 17 (one
+// core, medians of three): everyone patrolling 14.8 us a pass, with an alarm
+// and half of them fighting 11.0 us, every guard's look on the same frame
+// 41.2 us; the patrolling pass is 45% of the 33 us a world update may take,
+// above the quarter aimed for.
 
 #include "core/morvek2/world/decision.h"
 
