@@ -545,3 +545,59 @@ BENCHMARK(BM_Morvek2ReactionsSightCadence);
 BENCHMARK(BM_Morvek2ReactionsSightOffCadence);
 BENCHMARK(BM_Morvek2ReactionsDecideProfile);
 BENCHMARK(BM_Morvek2PerceptionAvoidDodge);
+
+// ---- The decision frame: one pass over a 24-guard area ---------------------
+//
+// Each iteration decides the player and the 24 guards once in index order,
+// as the world step does, the display counter one frame on. At load 17 (one
+// core, medians of three): everyone patrolling 14.8 us a pass, with an alarm
+// and half of them fighting 11.0 us, every guard's look on the same frame
+// 41.2 us; the patrolling pass is 45% of the 33 us a world update may take,
+// above the quarter aimed for.
+
+#include "core/morvek2/world/decision.h"
+
+namespace {
+
+void run_pass(benchmark::State& state, morvek_test::DecisionArea& d, bool fighting) {
+    auto& alert = d.world.ai.global.perception.alert;
+    for (auto _ : state) {
+        if (fighting) alert.remaining = 1000;
+        d.sink.calls.clear();
+        for (size_t slot = 0; slot < d.world.agents.size(); ++slot)
+            benchmark::DoNotOptimize(d.world.decide_actor(slot, 0, d.assets, d.sink));
+        ++d.world.tick;
+    }
+}
+
+void BM_Morvek2DecisionPassPatrolling(benchmark::State& state) {
+    auto d = morvek_test::decision_crowd(24, false);
+    run_pass(state, d, false);
+}
+void BM_Morvek2DecisionPassAlarmHalfFighting(benchmark::State& state) {
+    auto d = morvek_test::decision_crowd(24, false);
+    for (size_t slot = 1; slot < d.world.agents.size(); slot += 2) {
+        auto& a = d.world.agents[slot].actor;
+        a.flags = (a.flags & ~0x3u) | 0x42u;
+        a.target = d.world.player_id;
+    }
+    run_pass(state, d, true);
+}
+void BM_Morvek2DecisionPassSameLookFrame(benchmark::State& state) {
+    auto d = morvek_test::decision_crowd(24, true);
+    // Every iteration is a look frame of every guard.
+    auto& alert = d.world.ai.global.perception.alert;
+    for (auto _ : state) {
+        d.world.tick = 32;
+        alert.remaining = 0;
+        d.sink.calls.clear();
+        for (size_t slot = 0; slot < d.world.agents.size(); ++slot)
+            benchmark::DoNotOptimize(d.world.decide_actor(slot, 0, d.assets, d.sink));
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2DecisionPassPatrolling);
+BENCHMARK(BM_Morvek2DecisionPassAlarmHalfFighting);
+BENCHMARK(BM_Morvek2DecisionPassSameLookFrame);

@@ -3653,3 +3653,148 @@ void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry) {
 }
 
 }  // namespace morvek_test
+
+// ---------------------------------------------------------------------------
+// The decision frame: an area of guards in every awareness
+
+#include "core/morvek2/world/decision.h"
+
+namespace morvek_test {
+
+morvek_assets::Result<std::vector<uint16_t>> DecisionArea::pass(uint32_t input) {
+    using morvek_core::morvek2::world::activation::kInactive;
+    std::vector<uint16_t> pressed(world.agents.size(), 0);
+    for (size_t slot = 0; slot < world.agents.size(); ++slot) {
+        if (world.agents[slot].actor.flags & kInactive) continue;
+        pressed[slot] = MORVEK_TRY(world.decide_actor(slot, input, assets, sink));
+    }
+    return pressed;
+}
+
+std::vector<uint16_t> DecisionArea::voices() const {
+    std::vector<uint16_t> out;
+    for (const auto& [what, value] : sink.calls)
+        if (what == "voice") out.push_back(value);
+    return out;
+}
+
+std::vector<uint16_t> DecisionArea::actions() const {
+    std::vector<uint16_t> out;
+    for (const auto& [what, value] : sink.calls)
+        if (what == "action") out.push_back(value);
+    return out;
+}
+
+namespace {
+
+struct DecisionPlaced {
+    std::array<int32_t, 3> at;
+    uint16_t program;
+    int16_t slot = 0;
+};
+
+// The playable area's World of the player and `placed`, over the decision
+// stage, every actor awake, its data and ranges as `decision_area` gives.
+DecisionArea decision_world(const std::vector<DecisionPlaced>& placed) {
+    using morvek_core::morvek2::world::activation::kInactive;
+    const Morvek2Area area = playable_area();
+    morvek_assets::morvek2::layout::Layout layout = area.layout();
+    layout.start = kPlayerStart;
+    layout.facing = 0;
+    for (const DecisionPlaced& p : placed) {
+        auto guard = placed_actor(kAreaGuard, p.at);
+        guard.program = p.program;
+        guard.slot = uint16_t(p.slot);
+        guard.value_6 = facing_toward(p.at, kPlayerStart);
+        if (p.program == 0x2128)
+            guard.waypoints = {{.x = p.at[0] - 3000, .z = p.at[2], .code = 1, .wait = 30},
+                               {.x = p.at[0] - 3000, .z = p.at[2] - 3000}};
+        layout.actors.push_back(guard);
+    }
+    DecisionArea d{area.assets().value(), area.world(layout).value(), {}};
+    d.assets.resources.math = synthetic_math();
+    // The guard puts its weapon away and taunts on the still clip; kinds 20
+    // and 96 wear its record.
+    auto& registry = d.assets.resources.registry.actors;
+    auto& guard_record =
+        *std::find_if(registry.begin(), registry.end(), [](const auto& r) { return r.kind == kAreaGuard; });
+    guard_record.motions.push_back({0x0701, kAreaStillClip});
+    guard_record.motions.push_back({0x070D, kAreaStillClip});
+    const auto copied = guard_record;
+    for (const int16_t kind : {kDecideAllyKind, kDecideQuietKind}) {
+        auto record = copied;
+        record.kind = kind;
+        registry.push_back(record);
+    }
+
+    std::vector<std::vector<Node>> cells;
+    for (int16_t row = 0; row < 2; ++row)
+        for (int16_t column = 0; column < 5; ++column) {
+            const int16_t x0 = int16_t(-500 + 1000 * column), z0 = int16_t(-500 + 1000 * row);
+            if (row == 0 && column == 1)
+                cells.push_back({});
+            else
+                cells.push_back({flat_node(x0, z0, int16_t(x0 + 1000), int16_t(z0 + 1000), 0, kPlainFloor)});
+        }
+    morvek_core::morvek2::world::World& w = d.world;
+    w.stage_collision = stage_grid({.x = -500, .z = -500, .columns = 5, .rows = 2, .cell_size = 1000, .cells = cells});
+    for (size_t slot = 0; slot < w.agents.size(); ++slot)
+        if (w.agents[slot].actor.flags & kInactive) {
+            const morvek_assets::Status woken = w.activate_actor(slot, d.assets);
+            if (!woken.ok()) morvek_assets::detail::bad_result_access(woken.error());
+        }
+    w.ai.ranges = {.standing = {.notice = kDecideNotice, .recognize = 2000, .forget = 10000},
+                   .crouched = {.notice = kDecideNotice * 7 / 10, .recognize = 1000, .forget = 6000}};
+    w.tick = 32;
+    w.difficulty = 2;
+    for (size_t slot = 1; slot < w.agents.size() && slot <= placed.size(); ++slot) {
+        w.agents[slot].sight_range = kDecideNotice;
+        w.agents[slot].slot = placed[slot - 1].slot;
+    }
+    return d;
+}
+
+}  // namespace
+
+DecisionArea decision_crowd(size_t guards, bool same_frame) {
+    std::vector<DecisionPlaced> placed;
+    for (size_t i = 0; i < guards; ++i)
+        placed.push_back({{int32_t(-4000 + 2500 * int32_t(i % 6)), 0, int32_t(6000 + 2000 * int32_t(i / 6 % 4))},
+                          0x2128,
+                          int16_t(same_frame ? 0 : i % 32)});
+    return decision_world(placed);
+}
+
+DecisionArea decision_area() {
+    DecisionArea d = decision_world({{kDecideWatcherAt, 0x2123},
+                                     {kDecideDoubterAt, 0x2123},
+                                     {kDecideFighterAt, 0x2123},
+                                     {kDecideSearcherAt, 0x2123},
+                                     {kDecideSimpleAt, 0x0003},
+                                     {kDecideAllyAt, 0x2123},
+                                     {kDecideCorpseAt, 0x2123},
+                                     {kDecideQuietAt, 0x2123},
+                                     {kDecidePatrollerAt, 0x2128}});
+    morvek_core::morvek2::world::World& w = d.world;
+    const auto aware = [&](size_t slot, uint32_t awareness, bool weapon) {
+        auto& a = w.agents[slot].actor;
+        a.flags = (a.flags & ~0x43u) | awareness | (weapon ? 0x40u : 0u);
+    };
+    aware(kDecideDoubter, 1, false);
+    aware(kDecideFighter, 2, true);
+    aware(kDecideSearcher, 3, true);
+    w.agents[kDecideFighter].actor.target = kDecidePlayer;
+    w.agents[kDecideWatcher].actor.target = kDecidePlayer;
+    w.agents[kDecideDoubter].actor.target = kDecidePlayer;
+    w.agents[kDecideSearcher].actor.target = kDecidePlayer;
+    w.agents[kDecideAlly].actor.kind = kDecideAllyKind;
+    w.agents[kDecideAlly].actor.target.reset();
+    w.agents[kDecideQuiet].actor.kind = kDecideQuietKind;
+    auto& corpse = w.agents[kDecideCorpse].actor;
+    corpse.state = morvek_core::morvek2::actor::State::Dead;
+    corpse.health = 0;
+    corpse.motion.loops = -32768;  // at rest
+    return d;
+}
+
+}  // namespace morvek_test

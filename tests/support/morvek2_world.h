@@ -2299,3 +2299,68 @@ const SessionDisc& spawning_disc();
 void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry);
 
 }  // namespace morvek_test
+
+// ---- The decision frame: an area of guards in every awareness --------------
+//
+//     DecisionArea d = decision_area();
+//     d.world.agents[kDecideWatcher].actor.flags |= 0x400000;
+//     ASSERT_TRUE(d.pass().ok());          // every active actor decides once
+
+namespace morvek_test {
+
+// Slots of `decision_area`, the player's 0. The four-slot guards (program
+// 0x2123: look around, investigate, fight, pursue; the patroller 0x2128 on
+// two waypoints) stand in the awareness their names give; the simple NPC
+// runs program 0x0003 alone.
+inline constexpr size_t kDecidePlayer = 0;
+inline constexpr size_t kDecideWatcher = 1;    // idle, 5,000 in front of the player, facing it
+inline constexpr size_t kDecideDoubter = 2;    // suspicious
+inline constexpr size_t kDecideFighter = 3;    // combat, the player its target, 2,000 away
+inline constexpr size_t kDecideSearcher = 4;   // searching, near the ally
+inline constexpr size_t kDecideSimple = 5;
+inline constexpr size_t kDecideAlly = 6;       // kind kDecideAllyKind, beyond the wall
+inline constexpr size_t kDecideCorpse = 7;     // a guard lying dead
+inline constexpr size_t kDecideQuiet = 8;      // kind kDecideQuietKind (group 6)
+inline constexpr size_t kDecidePatroller = 9;  // idle on its route, far off
+inline constexpr size_t kDecideActors = 10;
+inline constexpr int16_t kDecideAllyKind = 20;
+inline constexpr int16_t kDecideQuietKind = 96;
+inline constexpr std::array<int32_t, 3> kDecideWatcherAt{100, 0, 5300};
+inline constexpr std::array<int32_t, 3> kDecideDoubterAt{-3000, 0, 3000};
+inline constexpr std::array<int32_t, 3> kDecideFighterAt{100, 0, 2300};
+inline constexpr std::array<int32_t, 3> kDecideSearcherAt{26000, 0, 6000};
+inline constexpr std::array<int32_t, 3> kDecideSimpleAt{-4000, 0, 12000};
+inline constexpr std::array<int32_t, 3> kDecideAllyAt{30000, 0, 300};
+inline constexpr std::array<int32_t, 3> kDecideCorpseAt{-2000, 0, 6000};
+inline constexpr std::array<int32_t, 3> kDecideQuietAt{10000, 0, 12000};
+inline constexpr std::array<int32_t, 3> kDecidePatrollerAt{40000, 0, 12000};
+inline constexpr int16_t kDecideNotice = 8000;  // every guard's notice distance
+
+struct DecisionArea {
+    morvek_core::morvek2::world::assets::Assets assets;
+    morvek_core::morvek2::world::World world;
+    AiEvents sink;
+
+    // `decide_actor` for every active actor in index order, as the world
+    // step runs it, with `input`; the buttons by slot (0 for the skipped).
+    // The first failure.
+    morvek_assets::Result<std::vector<uint16_t>> pass(uint32_t input = 0);
+    // Only the voices the sink heard, in order.
+    std::vector<uint16_t> voices() const;
+    // Only the motions asked for, in order.
+    std::vector<uint16_t> actions() const;
+};
+// The reinforcement stage's grid (open floor at 0, the wall cell x 5,000
+// to 15,000 by z -5,000 to 5,000) under the playable area's World of those
+// actors, every one active, registered kinds 20 and 96 copying the guard,
+// the synthetic math, standing ranges (recognize 2000, forget 10000) and
+// crouched ones (1000, 6000), weapons drawn (0x40) in combat and search, on
+// tick 32 (a look frame of slot 0). Difficulty 2.
+DecisionArea decision_area();
+// The decision area's stage and data with only the player and `guards`
+// four-slot patrollers (program 0x2128, two waypoints each, notice
+// kDecideNotice) on a 2,500 by 2,000 grid from (-4,000, 6,000), facing the
+// player, update slots 0 to 31 in turn (every one 0 with `same_frame`).
+DecisionArea decision_crowd(size_t guards, bool same_frame);
+
+}  // namespace morvek_test

@@ -1112,6 +1112,8 @@ ControlWorld busy_frames() {
     w.world.agents.push_back(std::move(extra));
     w.world.instances.push_back(std::move(instance));
     stand(w, 3, m::kFrameConveyor);
+    // The decision hands the frame's pad to the hero.
+    w.world.agents[kControlHeroSlot].behavior.programs.idle = ai::Program::PlayerOne;
     return w;
 }
 

@@ -225,7 +225,10 @@ TEST(Morvek2WorldStep, ASecondHalfFailureReturnsNoFrame) {
 TEST(Morvek2WorldStep, AReinforcementFailureEndsTheFirstHalf) {
     morvek_test::ReinforcementStage s = morvek_test::reinforcement_stage();
     World& w = s.world;
-    w.configure_reinforcements({.count = 1}, 0);
+    // The decision's profile refresh keeps the request only while it can be
+    // answered: all-active mode with witnessed kills.
+    w.keep_all_active = true;
+    w.configure_reinforcements({.count = 1, .witnessed_kills = true}, 0);
     morvek_test::request_as_coward(w);
     w.difficulty = 0;  // the alert refuses it after the recruit is placed
     const size_t before = w.agents.size();
@@ -246,7 +249,8 @@ TEST(Morvek2WorldStep, PhasesRunInOrderAndARecruitWaitsForTheNextFrame) {
     using P = step::Phase;
     morvek_test::ReinforcementStage s = morvek_test::reinforcement_stage();
     World& w = s.world;
-    w.configure_reinforcements({.count = 1}, 0);
+    w.keep_all_active = true;  // the request outlives the profile refresh
+    w.configure_reinforcements({.count = 1, .witnessed_kills = true}, 0);
     morvek_test::request_as_coward(w);
     w.agents[morvek_test::kStageVictim].actor.flags |= activation::kInactive;
     const size_t before = w.agents.size();
@@ -377,6 +381,9 @@ TEST(Morvek2WorldStep, ACallsDrawsInAStep) {
         if (call) {
             morvek_test::request_as_coward(w);
         }
+        // Asleep, the caller makes no decision: its profile refresh would
+        // drop the hand-made request, and its draws would differ.
+        w.agents[morvek_test::kStageCaller].actor.flags |= activation::kInactive;
         Counted out{w.random};
         const size_t agents = w.agents.size();
         EXPECT_TRUE(w.step(0, s.assets, quiet).ok());
