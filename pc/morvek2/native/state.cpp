@@ -1,5 +1,6 @@
 #include "pc/morvek2/native/state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <variant>
@@ -209,7 +210,6 @@ bool world_references(const State& s) {
     const m2::world::World& world = s.world;
     const size_t actors = world.agents.size();
     const size_t nodes = world.scene.models.size();
-    const size_t items = world.items.entries.size();
     for (const auto& target : world.mission.targets)
         if (target && *target >= actors) return false;
     for (const auto& enemy : world.controls.hud.enemies)
@@ -217,13 +217,9 @@ bool world_references(const State& s) {
     for (const auto& effect : world.effects.effects) {
         const auto* ribbon = std::get_if<m2::effects::ribbon::Ribbon>(&effect);
         if (!ribbon) continue;
-        if (const auto* weapon = std::get_if<m2::effects::ribbon::source::Weapon>(&ribbon->source)) {
-            if (weapon->actor >= actors) return false;
-        } else if (const auto* thrown = std::get_if<m2::effects::ribbon::source::Projectile>(&ribbon->source)) {
-            if (thrown->item >= items) return false;
-        } else if (const auto* used = std::get_if<m2::effects::ribbon::source::Item>(&ribbon->source)) {
-            if (used->item >= items) return false;
-        }
+        // A thrown or used item's ribbon is found by its key, never indexed.
+        const auto* weapon = std::get_if<m2::effects::ribbon::source::Weapon>(&ribbon->source);
+        if (weapon && weapon->actor >= actors) return false;
     }
     if (world.ai.last_spotter && *world.ai.last_spotter >= actors) return false;
     if (world.tracking && *world.tracking >= actors) return false;
@@ -275,8 +271,14 @@ Result<bool> State::reusable(const Session& live) const {
     // The large parts are held once: the same allocation is equal at once.
     const bool level = la.index == lb.index && la.stage == lb.stage && la.collision == lb.collision &&
                        la.objects == lb.objects && la.vram == lb.vram && la.background == lb.background &&
-                       la.shading == lb.shading &&
+                       la.shading == lb.shading && la.draw_distance == lb.draw_distance &&
                        la.grid == lb.grid && la.scenery == lb.scenery && la.object_models == lb.object_models;
+    // A read state holds its own copies: the models compare by content.
+    const auto same_models = [](const auto& x, const auto& y) {
+        return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const auto& p, const auto& q) {
+            return p.first == q.first && (p.second == q.second || (p.second && q.second && *p.second == *q.second));
+        });
+    };
     // By count and each scroll's texture rectangle, its 8-byte identity.
     const auto same_scrolls = [](const auto& x, const auto& y) {
         if (x.size() != y.size()) return false;
@@ -286,7 +288,7 @@ Result<bool> State::reusable(const Session& live) const {
     };
     const bool equal = a.hero == b.hero && a.sequence == b.sequence && level && a.items == b.items &&
                        a.sprites == b.sprites && a.rigs == b.rigs && a.weapon_models == b.weapon_models &&
-                       a.weapon_textures == b.weapon_textures && a.imported_models == b.imported_models &&
+                       a.weapon_textures == b.weapon_textures && same_models(a.imported_models, b.imported_models) &&
                        a.model_sources == b.model_sources && a.imported_part_names == b.imported_part_names &&
                        same_scrolls(world.environment.scrolls, live.world.environment.scrolls);
     if (!equal) return false;

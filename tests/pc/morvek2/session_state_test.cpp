@@ -424,13 +424,13 @@ TEST(Morvek2SessionState, DismembermentOverrideAndWorldReferenceRules) {
                       t.world.effects.effects.push_back(ribbon);
                   },
                   "Invalid native M2 world references"},
-                 {"a thrown item's ribbon past the items",
+                 {"a thrown item's ribbon keyed past the items",
                   [](auto& t) {
                       m2::effects::ribbon::Ribbon ribbon;
-                      ribbon.source = m2::effects::ribbon::source::Projectile{.item = t.world.items.entries.size()};
+                      ribbon.source = m2::effects::ribbon::source::Projectile{.item = t.world.items.entries.size() + 40};
                       t.world.effects.effects.push_back(ribbon);
                   },
-                  "Invalid native M2 world references"},
+                  ""},
                  {"the last spotter past the actors", [](auto& t) { t.world.ai.last_spotter = t.world.agents.size(); },
                   "Invalid native M2 world references"},
                  {"the tracked target past the actors", [](auto& t) { t.world.tracking = t.world.agents.size(); },
@@ -473,6 +473,19 @@ TEST(Morvek2SessionState, StatesOfOneAreaAreReusableForEachOther) {
     state::State broken = early;
     broken.world.difficulty = 4;
     EXPECT_EQ(broken.reusable(live).error(), kIdentity);
+}
+
+TEST(Morvek2SessionState, ReadCopiesOfSharedModelsAreReusable) {
+    Session live = played();
+    live.assets.imported_models["blade"] = std::make_shared<const morvek_assets::weapon::ImportedModel>();
+    const state::State read = read_back(live);
+    ASSERT_NE(read.assets.imported_models.at("blade"), live.assets.imported_models.at("blade"));
+    EXPECT_TRUE(read.reusable(live).value());
+    // Another model of that name is not.
+    morvek_assets::weapon::ImportedModel other;
+    other.name = "another blade";
+    live.assets.imported_models["blade"] = std::make_shared<const morvek_assets::weapon::ImportedModel>(other);
+    EXPECT_FALSE(read.reusable(live).value());
 }
 
 TEST(Morvek2SessionState, ADirectorNeedsAnOpenStageSource) {
