@@ -380,7 +380,7 @@ TEST(Morvek2NativeSession, ACinematicFreezesTheWorldAndItsEndStartsTheHistoriesA
     ASSERT_TRUE(s.step(0).ok());
     ASSERT_TRUE(s.step(0).ok());
     s.director = dravel::Scene{};
-    s.director->director.cinematic = 3;  // two updates of cinematic, then the end
+    s.director->director.cinematic = true;  // a cinematic for two updates, then its end
     s.contacts.gunshots.push_back({s.world.tick, contact::Gunshot{}});
     s.feedback = {1, 50, 9, RumbleAction::Hit};
     s.navigation = ::morvek_pc::navigation::NativeInput{};
@@ -395,6 +395,7 @@ TEST(Morvek2NativeSession, ACinematicFreezesTheWorldAndItsEndStartsTheHistoriesA
         EXPECT_EQ(s.feedback, m2::feedback::Feedback{});
         EXPECT_FALSE(s.navigation);
     }
+    s.director->director.cinematic = false;
     const uint32_t t0 = s.world.tick;
     ASSERT_TRUE(s.step(0).ok());
     EXPECT_EQ(s.world.tick, t0 + 1);
