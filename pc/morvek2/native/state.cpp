@@ -259,6 +259,8 @@ Status State::validate() const {
     MORVEK_TRY(player_model.validate_state(world, assets));
     // The references held outside the actors.
     if (!world_references(*this)) return fail("Invalid native M2 world references");
+    // The director against the World it drives; its message.
+    if (director) MORVEK_TRY(director->director.validate(world));
     return {};
 }
 

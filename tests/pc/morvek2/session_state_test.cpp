@@ -18,6 +18,7 @@
 #include "pc/visuals/death/blood.h"
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/capture.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::state_test {
@@ -41,6 +42,16 @@ const Session& loaded(size_t sequence) {
 }
 
 Session area() { return loaded(morvek_test::kSessionSequences[0]); }
+
+// A director over the mission kit's main-game stage, in a cinematic, two
+// bindings.
+dravel::Director hosted() {
+    dravel::Director director;
+    director.game = morvek_test::MissionKit::shared();
+    director.cinematic = true;
+    director.bindings = {0, std::nullopt};
+    return director;
+}
 
 // A pad that walks, turns and stops in turn.
 uint16_t scripted_pad(size_t update) {
@@ -101,7 +112,7 @@ TEST(Morvek2SessionState, TheBorrowedBytesReadBackAsOwnedWriteTheSameBytes) {
 TEST(Morvek2SessionState, AFlatCaptureIsTheSerialisation) {
     Session s = played();
     s.director = dravel::Scene{};
-    s.director->director.cinematic = 9;
+    s.director->director = hosted();
     const auto borrowed = state::snapshot(s);
     morvek_test::FlatCapture flat;
     ASSERT_TRUE(borrowed.capture(flat).ok());
@@ -491,6 +502,7 @@ TEST(Morvek2SessionState, ReadCopiesOfSharedModelsAreReusable) {
 TEST(Morvek2SessionState, ADirectorNeedsAnOpenStageSource) {
     Session s = played();
     s.director = dravel::Scene{};
+    s.director->director = hosted();
     state::State t = read_back(s);
     ASSERT_TRUE(t.director);
     EXPECT_EQ(std::move(t).restore(nullptr).error(),
@@ -526,8 +538,8 @@ TEST(Morvek2SessionState, NothingLiveIsTouchedByAFailedRestore) {
 // ---- The director state ----------------------------------------------------
 
 TEST(Morvek2DirectorState, WithoutATrackItIsTheDirectorAZeroByteAndTwoTicks) {
-    dravel::Director director;
-    director.cinematic = 300;
+    dravel::Director director = hosted();
+    director.cast = {0};
     const dravel::Borrowed borrowed{director, std::nullopt, 30, 200};
     morvek_assets::Bytes expected = codec::encode(director);
     expected.push_back(0);
@@ -544,14 +556,14 @@ TEST(Morvek2DirectorState, WithoutATrackItIsTheDirectorAZeroByteAndTwoTicks) {
 }
 
 TEST(Morvek2DirectorState, ATrackRoundTripsAndABadPresenceByteIsRefused) {
-    const dravel::State state{dravel::Director{.cinematic = 4},
+    const dravel::State state{hosted(),
                               dravel::Track{.path = "xa/stage1.xa", .channel = 3, .start = 10, .end = 99, .repeat = true},
                               5, 65};
     const morvek_assets::Bytes bytes = dravel::serialise(state);
     EXPECT_EQ(codec::decode<dravel::State>(bytes).value(), state);
     EXPECT_DOUBLE_EQ(state.position(), 2.0);
 
-    morvek_assets::Bytes bad = codec::encode(dravel::Director{});
+    morvek_assets::Bytes bad = codec::encode(hosted());
     bad.push_back(2);
     bad.push_back(0);
     bad.push_back(0);
@@ -566,7 +578,7 @@ TEST(Morvek2DirectorState, ThePositionIsZeroBeforeTheStart) {
 
 TEST(Morvek2DirectorState, ASceneSnapshotBorrowsTheDirector) {
     dravel::Scene scene;
-    scene.director.cinematic = 12;
+    scene.director.cinematic = true;
     const dravel::Borrowed borrowed = scene.snapshot();
     EXPECT_EQ(&borrowed.director, &scene.director);
     EXPECT_EQ(dravel::serialise(borrowed), dravel::serialise(dravel::State{scene.director, std::nullopt, 0, 0}));

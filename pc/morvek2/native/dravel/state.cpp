@@ -25,7 +25,7 @@ namespace {
 
 template <class D>
 Status capture_state(const BasicState<D>& state, morvek_assets::checkpoint::Capture& capture) {
-    MORVEK_TRY(capture.value(state.director));
+    MORVEK_TRY(state.director.capture(capture));
     MORVEK_TRY(capture.value(state.track));
     MORVEK_TRY(capture.value(state.track_started));
     return capture.value(state.track_tick);
