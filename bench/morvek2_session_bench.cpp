@@ -173,5 +173,90 @@ void BM_Morvek2SessionStateValidateReusable(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_Morvek2SessionStateValidateReusable);
+// ---- Navigation, snapshots and the main-game stage session -------------------
+// `navigation::apply` and `interpolation::gameplay`, which every update of a
+// displayed session runs, on the same full-cast area: the navigation with a
+// camera-relative stick that turns the player (its heaviest path), the
+// snapshot over every actor's root, joints and weapon nodes (the scene walked
+// on a copy). Their share of the step is read against
+// BM_Morvek2SessionStepFullCast; the budget is a fifth of the 33 us update.
+// `Source::session` builds the kit's mission on the host disc once per
+// iteration: start-up, not per update.
+
+#include <cmath>
+
+#include "pc/morvek2/native/dravel_source.h"
+#include "pc/morvek2/native/interpolation.h"
+#include "pc/morvek2/native/navigation.h"
+#include "tests/support/mission_kit.h"
+
+namespace {
+
+void BM_Morvek2NavigationApply(benchmark::State& state) {
+    auto session = full_cast_session(state);
+    if (!session) return;
+    session->navigation = morvek_pc::navigation::NativeInput{.yaw = 0, .pitch = 0, .sticks = {}, .deadzone = 10,
+                                                             .align_aim = true};
+    size_t update = 0;
+    for (auto _ : state) {
+        // A stick going round, so that every update turns the player.
+        session->navigation->sticks[0] = {std::sin(float(update) * 0.1f), std::cos(float(update) * 0.1f)};
+        ++update;
+        auto pad = morvek_pc::morvek2::native::navigation::apply(*session, 0);
+        if (!pad.ok()) {
+            state.SkipWithError(pad.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(pad);
+    }
+}
+BENCHMARK(BM_Morvek2NavigationApply);
+
+void BM_Morvek2InterpolationGameplay(benchmark::State& state) {
+    auto session = full_cast_session(state);
+    if (!session) return;
+    size_t parts = 0;
+    for (auto _ : state) {
+        auto snapshot = morvek_pc::morvek2::native::interpolation::gameplay(session->world, session->assets);
+        if (!snapshot.ok()) {
+            state.SkipWithError(snapshot.error().c_str());
+            break;
+        }
+        parts = snapshot->parts.size();
+        benchmark::DoNotOptimize(snapshot);
+    }
+    state.counters["parts"] = double(parts);
+    state.counters["scene nodes"] = double(session->world.scene.models.size());
+}
+BENCHMARK(BM_Morvek2InterpolationGameplay);
+
+void BM_Morvek2DravelStageSession(benchmark::State& state) {
+    const morvek_test::HostStageDisc disc = morvek_test::HostStageDisc::create(0, morvek_test::kStageVoicedKinds);
+    auto assets = morvek_test::MissionKit().game_assets();
+    if (!assets.ok()) {
+        state.SkipWithError(assets.error().c_str());
+        return;
+    }
+    const morvek_pc::morvek2::native::dravel::Source source{.assets = std::move(assets).value(),
+                                                            .path = {},
+                                                            .flag = false,
+                                                            .stage = morvek_test::kKitStage,
+                                                            .layout = 0,
+                                                            .character = 0,
+                                                            .language = morvek_assets::script::Language::English};
+    morvek_core::morvek2::world::Start start;
+    start.seed = 11;
+    start.difficulty = 2;
+    const auto input = disc.input();
+    for (auto _ : state) {
+        auto session = source.session(input, start, false, 4000);
+        if (!session.ok()) {
+            state.SkipWithError(session.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(session);
+    }
+}
+BENCHMARK(BM_Morvek2DravelStageSession)->Unit(benchmark::kMillisecond);
 
 }  // namespace

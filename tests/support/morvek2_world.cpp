@@ -3391,3 +3391,27 @@ morvek_assets::morvek2::collision::Collision tilt_stage(int32_t ahead, int32_t b
 
 }  // namespace morvek_test
 
+// ---- A main-game stage hosted by a native session --------------------------
+
+#include "assets/morvek2/audio.h"
+
+namespace morvek_test {
+
+HostStageDisc HostStageDisc::create(size_t hero, std::span<const int16_t> voiced) {
+    HostStageDisc s{.area = host_area(hero), .game = Morvek2Disc(Edition::Japan), .files = {}};
+    for (auto& cast : s.area.cast) cast.insert(cast.end(), voiced.begin(), voiced.end());
+    s.game = s.area.disc();
+    SoundFiles sound{.letters = "VQB"};
+    uint8_t tag = 1;
+    const size_t voices = morvek_assets::morvek2::audio::kCastVoiceProgram + s.area.cast[0].size() +
+                          s.area.cast[1].size() + s.area.cast[2].size();
+    for (char letter : {'V', 'Q', 'B'}) {
+        sound.stage_banks[{letter, 0}] = program_bank(tag++, voices);
+        sound.stage_banks[{letter, 8}] = program_bank(tag++, kStageAreaPrograms);
+    }
+    s.game.add_sound_banks(sound);
+    s.files = s.game.files();
+    return s;
+}
+
+}  // namespace morvek_test

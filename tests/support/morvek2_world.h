@@ -2112,3 +2112,33 @@ ControlWorld duel_world();
 void arm(ControlWorld& w, size_t slot, int16_t definition);
 
 }  // namespace morvek_test
+
+// ---- A main-game stage hosted by a native session --------------------------
+//
+//     const HostStageDisc disc = HostStageDisc::create(0, kStageVoicedKinds);
+//     auto session = source.session(disc.input(), start, false, 4000);   // the kit's mission
+
+#include <span>
+
+namespace morvek_test {
+
+// The second-game kinds the kit's mission converts to: its guards, its
+// story citizen and its story boss.
+inline constexpr std::array<int16_t, 3> kStageVoicedKinds{35, 97, 240};
+// Programs of the host map's stage banks, more than an imported stage keeps.
+inline constexpr size_t kStageAreaPrograms = 8;
+
+// host_area(hero) with `voiced` added to every hero's cast, so that those
+// kinds speak from the map-0 banks, and stage banks for every hero on maps
+// 0 and 8 (kStageAreaPrograms programs on map 8, enough for every cast voice
+// on map 0).
+struct HostStageDisc {
+    Morvek2Area area;
+    Morvek2Disc game;
+    Morvek2Disc::Files files;
+
+    static HostStageDisc create(size_t hero, std::span<const int16_t> voiced);
+    morvek_assets::morvek2::DiscInput input() const { return game.input(files); }
+};
+
+}  // namespace morvek_test

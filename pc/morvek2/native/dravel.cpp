@@ -2,6 +2,8 @@
 
 namespace morvek_pc::morvek2::native::dravel {
 
+morvek_assets::Result<Audio> Audio::create(const Source&, const morvek_core::game::Game&) { return Audio{}; }
+
 morvek_assets::Status Audio::step(const morvek_core::morvek2::world::dravel::Director&,
                                   const std::optional<Hearing>&) {
     return {};

@@ -2,8 +2,8 @@
 // that runs its cinematics and the cinematic audio of the stage (the main
 // game's bank and music).
 //
-// Not built yet: no main-game stage is hosted, so the audio holds nothing
-// and its step does nothing.
+// Not built yet: the cinematic audio holds nothing; it is made empty and
+// its step does nothing.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,13 @@
 #include "core/morvek2/world/dravel.h"
 #include "pc/morvek2/native/dravel/state.h"
 
+namespace morvek_core::game {
+struct Game;
+}
+
 namespace morvek_pc::morvek2::native::dravel {
+
+struct Source;
 
 // Where the cinematic sounds are heard from: a position and a facing.
 struct Hearing {
@@ -29,6 +35,8 @@ struct Audio {
     MORVEK_NO_FIELDS()
     bool operator==(const Audio&) const = default;
 
+    // The stage's bank, music catalog and music loader for `game`.
+    static morvek_assets::Result<Audio> create(const Source& source, const morvek_core::game::Game& game);
     // The cinematic sounds and music of one director update.
     morvek_assets::Status step(const morvek_core::morvek2::world::dravel::Director& director,
                                const std::optional<Hearing>& listener);

@@ -258,7 +258,7 @@ Result<Sounds> Session::step_world(uint16_t pad, bool observing) {
         frame.fade = world.mission.fade;
     }
     // 17.
-    if (interpolation) interpolation->record(MORVEK_TRY(snapshot()));
+    if (interpolation) interpolation->record(MORVEK_TRY(native::interpolation::gameplay(world, assets)));
     return sounds;
 }
 
@@ -276,13 +276,13 @@ Status Session::interpolate(bool enabled) {
     }
     if (interpolation) return {};
     visuals::interpolation::History history;
-    history.current = MORVEK_TRY(snapshot());
+    history.current = MORVEK_TRY(native::interpolation::gameplay(world, assets));
     interpolation = std::move(history);
     return {};
 }
 
 Status Session::reset_interpolation() {
-    if (interpolation) interpolation->reset_to(MORVEK_TRY(snapshot()));
+    if (interpolation) interpolation->reset_to(MORVEK_TRY(native::interpolation::gameplay(world, assets)));
     return {};
 }
 

@@ -1,0 +1,80 @@
+#include "pc/morvek2/native/dravel_source.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "assets/executable.h"
+#include "assets/format.h"
+#include "assets/morvek2/audio.h"
+#include "assets/stage/mission_assets.h"
+#include "core/game/game.h"
+#include "core/random.h"
+#include "pc/morvek2/native/dravel.h"
+
+namespace morvek_pc::morvek2::native {
+
+namespace m2 = morvek_core::morvek2;
+using morvek_assets::fail;
+
+Result<Bank> dravel_bank(const DiscInput& disc, const m2::world::assets::Assets& assets, size_t hero) {
+    // 1 and 2.
+    auto audio = MORVEK_TRY(morvek_assets::morvek2::audio::Audio::load(disc, uint32_t(hero), kDravelSoundArea));
+    Bank bank = std::move(audio.bank);
+    if (bank.programs.size() > kDravelAreaPrograms) bank.programs.resize(kDravelAreaPrograms);
+    // 3 and 4.
+    const std::vector<int16_t>& guards = assets.cast;
+    const auto voices = MORVEK_TRY(morvek_assets::morvek2::audio::voices_for(disc, assets.resources.registry, guards));
+    for (const int16_t guard : guards) {
+        const auto voice = voices.find(guard);
+        if (voice == voices.end() || !voice->second)
+            return fail(morvek_assets::format("Missing imported guard voice 0x{:x}", uint16_t(guard)));
+        // A voice set holds its program as program 0.
+        MORVEK_TRY(bank.import_program(*voice->second->bank, 0));
+    }
+    return bank;
+}
+
+}  // namespace morvek_pc::morvek2::native
+
+namespace morvek_pc::morvek2::native::dravel {
+
+Result<Source> Source::open(const std::filesystem::path&, uint64_t, uint16_t, uint64_t,
+                            morvek_assets::script::Language) {
+    return fail("Opening a main-game disc for the second game's engine is not available in this build");
+}
+
+Result<Session> Source::session(const DiscInput& disc, const m2::world::Start& start, bool alternate,
+                                uint16_t water_depth) const {
+    // The mission loader reads the stage through the parsed executable, so
+    // it is parsed first.
+    const auto main = MORVEK_TRY(morvek_assets::executable::Executable::create(assets.main_executable()));
+    // 1.
+    auto mission = MORVEK_TRY(morvek_assets::stage::MissionAssets::load_equipped(
+        assets, main, size_t(stage), character, uint32_t(layout), language, int8_t(flag)));
+    // 3.
+    auto game = MORVEK_TRY(morvek_core::game::Game::with_random(std::move(mission), main, character,
+                                                                 morvek_core::random::Random(start.seed)));
+    // 4.
+    auto [converted, world_layout] =
+        MORVEK_TRY(m2::world::assets::Assets::dravel_campaign(disc, game, start.hero, alternate));
+    // 5.
+    MORVEK_TRY(converted.level.collision.edit().set_dravel_water_depth(water_depth));
+    // 6.
+    Bank bank = MORVEK_TRY(dravel_bank(disc, converted, start.hero));
+    // 7.
+    auto world = MORVEK_TRY(m2::world::World::create(world_layout, start, converted));
+    // 8.
+    if (world.player_id < world.instances.size()) world.instances[world.player_id].cast_slot = kRegisteredVoiceGroup;
+    // 9.
+    Audio audio = MORVEK_TRY(Audio::create(*this, game));
+    // 10. The director takes the `Game`.
+    auto director = MORVEK_TRY(m2::world::dravel::Director::create(std::move(game), world, converted));
+    // 11.
+    Session session = Session::from_parts(std::move(world), std::move(converted),
+                                          std::make_shared<const Bank>(std::move(bank)));
+    session.director = Scene{std::move(director), std::move(audio)};
+    return session;
+}
+
+}  // namespace morvek_pc::morvek2::native::dravel

@@ -1,0 +1,208 @@
+#include "pc/morvek2/native/interpolation.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "assets/codec.h"
+#include "pc/morvek2/native/session.h"
+#include "tests/support/morvek2_world.h"
+
+namespace morvek_pc::morvek2::native::interpolation {
+namespace {
+
+namespace m2 = morvek_core::morvek2;
+using morvek_test::SessionDisc;
+using visuals::interpolation::Part;
+using visuals::interpolation::Snapshot;
+using PartKey = visuals::interpolation::part::Actor;
+
+const Session& loaded() {
+    static const Session session = [] {
+        auto s = Session::load(SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7);
+        EXPECT_TRUE(s.ok()) << s.error();
+        return std::move(s).value();
+    }();
+    return session;
+}
+
+// The area's guard: the actor of the layout's kind, armed with its katana.
+size_t guard(const Session& s) {
+    for (size_t i = 0; i < s.world.agents.size(); ++i)
+        if (s.world.agents[i].actor.kind == morvek_test::kAreaGuard) return i;
+    ADD_FAILURE() << "no guard";
+    return 0;
+}
+
+// The nodes of an owner's parts in a snapshot.
+std::set<size_t> nodes_of(const Snapshot& snapshot, size_t owner) {
+    std::set<size_t> out;
+    for (const auto& [key, matrix] : snapshot.parts)
+        if (const auto* a = std::get_if<PartKey>(&key); a && a->owner == owner) out.insert(a->node);
+    return out;
+}
+
+Snapshot snapshot_of(const Session& s) {
+    auto snapshot = gameplay(s.world, s.assets);
+    EXPECT_TRUE(snapshot.ok()) << snapshot.error();
+    return snapshot.ok() ? std::move(snapshot).value() : Snapshot{};
+}
+
+TEST(Morvek2NativeInterpolation, TheSnapshotHoldsEveryDrawnActorsRootAndParts) {
+    Session s = loaded();
+    const size_t g = guard(s);
+    const Snapshot snapshot = snapshot_of(s);
+    EXPECT_EQ(snapshot.tick, s.world.tick);
+    EXPECT_EQ(snapshot.view, s.world.camera.view);
+    EXPECT_EQ(snapshot.camera_mode, uint32_t(s.world.camera.mode));
+    EXPECT_FALSE(snapshot.cinematic);
+    EXPECT_EQ(snapshot.cinematic_id, int16_t(s.world.sequence));
+    ASSERT_EQ(snapshot.roots.size(), s.world.agents.size());
+    for (size_t i = 0; i < s.world.agents.size(); ++i) {
+        SCOPED_TRACE(i);
+        const m2::world::Instance& instance = s.world.instances[i];
+        const size_t key = instance.rig.root;
+        EXPECT_EQ(snapshot.roots.at(key), s.world.agents[i].actor.position);
+        for (const size_t node : instance.rig.joints) {
+            const Part part = PartKey{key, node, s.world.agents[i].actor.definition_kind(), false};
+            ASSERT_TRUE(snapshot.parts.contains(part)) << node;
+            EXPECT_EQ(snapshot.parts.at(part), s.world.scene.world(node).value());
+        }
+    }
+    // The guard's katana: its weapon node and the model's nodes after it.
+    const auto held = weapons(s.world.agents[g].actor, s.world.instances[g], s.assets);
+    ASSERT_TRUE(held.ok()) << held.error();
+    ASSERT_EQ(held->model, std::optional<std::string>("katana"));
+    ASSERT_FALSE(held->nodes.empty());
+    const size_t count = s.assets.weapon_models.at("katana").size();
+    ASSERT_GT(count, 0u);
+    const std::set<size_t> nodes = nodes_of(snapshot, s.world.instances[g].rig.root);
+    for (const size_t node : held->nodes)
+        for (size_t k = 0; k <= count; ++k) EXPECT_TRUE(nodes.contains(node + k)) << node << " + " << k;
+}
+
+TEST(Morvek2NativeInterpolation, TheSnapshotLeavesTheWorldAsItWas) {
+    Session s = loaded();
+    for (auto& model : s.world.scene.models) model.tick = 0;  // every cached frame stale
+    const auto before = morvek_assets::codec::encode(s.world);
+    (void)snapshot_of(s);
+    EXPECT_EQ(morvek_assets::codec::encode(s.world), before);
+}
+
+// Stepping with display interpolation on and off gives the same World.
+TEST(Morvek2NativeInterpolation, RecordingSnapshotsDoesNotChangeThePlay) {
+    const auto run = [](bool interpolated) {
+        Session s = loaded();
+        EXPECT_TRUE(s.interpolate(interpolated).ok());
+        for (size_t update = 0; update < 90; ++update) EXPECT_TRUE(s.step(update % 30 < 15 ? 0x0010 : 0x0020).ok());
+        return morvek_assets::codec::encode(s.world);
+    };
+    EXPECT_EQ(run(true), run(false));
+}
+
+TEST(Morvek2NativeInterpolation, AHiddenActorIsInNoSnapshot) {
+    Session s = loaded();
+    const size_t g = guard(s);
+    s.world.agents[g].actor.flags |= 0x8;
+    const Snapshot snapshot = snapshot_of(s);
+    const size_t key = s.world.instances[g].rig.root;
+    EXPECT_FALSE(snapshot.roots.contains(key));
+    EXPECT_TRUE(nodes_of(snapshot, key).empty());
+    EXPECT_EQ(snapshot.roots.size(), s.world.agents.size() - 1);
+}
+
+TEST(Morvek2NativeInterpolation, ALaterActorWithTheSameKeyReplacesTheRoot) {
+    Session s = loaded();
+    const size_t g = guard(s);
+    ASSERT_LT(0u, g);
+    s.world.instances[0].rig.root = s.world.instances[g].rig.root;
+    s.world.agents[0].actor.position = {1, 2, 3};
+    const Snapshot snapshot = snapshot_of(s);
+    EXPECT_EQ(snapshot.roots.at(s.world.instances[g].rig.root), s.world.agents[g].actor.position);
+}
+
+TEST(Morvek2NativeInterpolation, AWeaponModelTheAssetsLackAddsOnlyItsNode) {
+    Session s = loaded();
+    const size_t g = guard(s);
+    s.assets.weapon_models.erase("katana");
+    const Snapshot snapshot = snapshot_of(s);
+    const auto held = weapons(s.world.agents[g].actor, s.world.instances[g], s.assets).value();
+    const std::set<size_t> nodes = nodes_of(snapshot, s.world.instances[g].rig.root);
+    for (const size_t node : held.nodes) {
+        EXPECT_TRUE(nodes.contains(node));
+        EXPECT_FALSE(nodes.contains(node + 1));
+    }
+}
+
+TEST(Morvek2NativeInterpolation, WeaponNodesAreSortedAndNeedADefinition) {
+    Session s = loaded();
+    const size_t g = guard(s);
+    m2::world::Instance instance = s.world.instances[g];
+    instance.rig.attachments = {std::nullopt, 40, std::nullopt, 12, 30};
+    const auto held = weapons(s.world.agents[g].actor, instance, s.assets);
+    ASSERT_TRUE(held.ok()) << held.error();
+    EXPECT_EQ(held->nodes, (std::vector<size_t>{12, 30, 40}));
+
+    // The current body's definition is the one looked up.
+    m2::actor::Actor actor = s.world.agents[g].actor;
+    actor.definition_override = m2::actor::Override{.kind = 0x7777};
+    EXPECT_EQ(weapons(actor, instance, s.assets).error(), "Missing native actor definition");
+    s.world.agents[g].actor = actor;
+    EXPECT_EQ(gameplay(s.world, s.assets).error(), "Missing native actor definition");
+}
+
+TEST(Morvek2NativeInterpolation, AnUnresolvableNodeGivesTheScenesMessage) {
+    Session s = loaded();
+    s.world.instances[guard(s)].rig.joints.push_back(s.world.scene.models.size() + 5);
+    EXPECT_EQ(gameplay(s.world, s.assets).error(), "Missing coordinate");
+    Session on = loaded();
+    ASSERT_TRUE(on.interpolate(true).ok());
+    on.world.instances[guard(on)].rig.joints.push_back(on.world.scene.models.size() + 5);
+    EXPECT_EQ(on.step(0).error(), "Missing coordinate");
+}
+
+TEST(Morvek2NativeInterpolation, AnotherSequenceIsNotBlended) {
+    Session s = loaded();
+    visuals::interpolation::History history;
+    s.world.sequence = 12;
+    history.record(snapshot_of(s));
+    s.world.tick += 1;
+    history.record(snapshot_of(s));
+    EXPECT_TRUE(history.previous);  // the next tick of one sequence
+    s.world.tick += 1;
+    s.world.sequence = 13;
+    history.record(snapshot_of(s));
+    EXPECT_FALSE(history.previous);
+    ASSERT_TRUE(history.current);
+    EXPECT_EQ(history.current->cinematic_id, 13);
+}
+
+TEST(Morvek2NativeInterpolation, EnablingKeepsTheFirstHistoryAndResettingDropsTheBlend) {
+    Session s = loaded();
+    ASSERT_TRUE(s.reset_interpolation().ok());
+    EXPECT_FALSE(s.interpolation);  // nothing to reset
+
+    ASSERT_TRUE(s.interpolate(true).ok());
+    ASSERT_TRUE(s.interpolation && s.interpolation->current);
+    EXPECT_FALSE(s.interpolation->previous);
+    const Snapshot first = *s.interpolation->current;
+    s.world.tick += 5;
+    ASSERT_TRUE(s.interpolate(true).ok());
+    EXPECT_EQ(*s.interpolation->current, first);
+
+    ASSERT_TRUE(s.step(0).ok());
+    ASSERT_TRUE(s.step(0).ok());
+    ASSERT_TRUE(s.interpolation->previous);
+    s.world.agents[guard(s)].actor.position.x += 1000;
+    ASSERT_TRUE(s.reset_interpolation().ok());
+    EXPECT_FALSE(s.interpolation->previous);
+    EXPECT_EQ(*s.interpolation->current, snapshot_of(s));
+
+    ASSERT_TRUE(s.interpolate(false).ok());
+    EXPECT_FALSE(s.interpolation);
+}
+
+}  // namespace
+}  // namespace morvek_pc::morvek2::native::interpolation
