@@ -260,3 +260,142 @@ void BM_Morvek2DravelStageSession(benchmark::State& state) {
 BENCHMARK(BM_Morvek2DravelStageSession)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- Player options, spawning and the randomizer's area changes -----------
+// Configuration runs when options change, `Resources::apply` once per
+// randomized area and `Resources::load` once per run; no target beyond the
+// area-opening second. The third hero's import reads its clips from the
+// synthetic disc each time; the main game's boss import runs from loaded
+// tables (its disc readers are not built yet).
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "pc/morvek2/native/configure.h"
+#include "pc/morvek2/native/randomizer.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+namespace m2a = morvek_assets::morvek2;
+using morvek_core::game::sheathing::Settings;
+using morvek_core::game::sheathing::UnarmedStyle;
+
+Session options_session() {
+    return Session::load(morvek_test::SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7).value();
+}
+
+void BM_Morvek2ConfigureBrennomar(benchmark::State& state) {
+    Session s = options_session();
+    auto& actors = s.assets.resources.registry.actors;
+    auto& hero = *std::find_if(actors.begin(), actors.end(), [](const auto& a) { return a.kind == 2; });
+    // Punch and stance from the disc: the stranger's clip, kept out of the map.
+    hero.motions = {{.motion = 0x900, .clip = morvek_test::kAreaWalkClip},
+                    {.motion = 0x100, .clip = morvek_test::kAreaStrangerClip}};
+    s.assets.resources.weapons.parts.push_back({.id = morvek_test::kAreaHeroWeapon, .joint = 8, .radius = 9});
+    s.assets.resources.weapons.attacks.insert(s.assets.resources.weapons.attacks.begin(),
+                                              {.id = morvek_test::kAreaWalkClip, .start = 3, .flags = 1u << 8});
+    const auto clips = s.assets.resources.clips;
+    const auto input = morvek_test::SessionDisc::shared().input();
+    const Settings settings{.enabled = true, .unarmed = true, .unarmed_style = UnarmedStyle::Brennomar};
+    for (auto _ : state) {
+        s.world.player()->unarmed.reset();
+        s.assets.resources.clips = clips;
+        const auto done = s.configure_brennomar(input, settings);
+        if (!done.ok()) {
+            state.SkipWithError(done.error().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Morvek2ConfigureBrennomar);
+
+void BM_Morvek2ConfigureMurreth(benchmark::State& state) {
+    Session s = options_session();
+    std::vector<std::pair<int16_t, morvek_assets::motion::Clip>> attacks;
+    morvek_assets::weapon::Weapons tables;
+    tables.hitboxes = {{.model = 2, .radius = 60}};
+    for (const auto& [dravel, native] : morvek_pc::morvek2::native::configure::kMurrethSlots) {
+        morvek_assets::motion::Clip clip{.id = int16_t(dravel - 0x700 + 10), .duration = 20};
+        clip.root = {{.time = 0}, {.time = 20}};
+        clip.bones.assign(15, clip.root);
+        attacks.emplace_back(dravel, clip);
+        tables.attacks.push_back({.clip = clip.id, .start = 4, .end = 9});
+    }
+    const auto clips = s.assets.resources.clips;
+    const auto rows = s.assets.resources.weapons.attacks;
+    const Settings settings{.enabled = true, .unarmed = true, .unarmed_style = UnarmedStyle::Murreth};
+    for (auto _ : state) {
+        s.world.player()->unarmed.reset();
+        s.assets.resources.clips = clips;
+        s.assets.resources.weapons.attacks = rows;
+        const auto done = morvek_pc::morvek2::native::configure::murreth(s, attacks, tables, settings);
+        if (!done.ok()) {
+            state.SkipWithError(done.error().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Morvek2ConfigureMurreth);
+
+namespace randomizer = morvek_pc::morvek2::native::randomizer;
+
+// 200 second-game bodies over the area's guard and captain.
+randomizer::Resources bench_resources(const Session& s) {
+    randomizer::Resources r;
+    for (size_t i = 0; i < 200; ++i) {
+        const bool guard = i % 2 == 0;
+        morvek_pc::visuals::appearance::library::Body body{.key = "morvek2:body" + std::to_string(i)};
+        body.morvek2 = morvek_pc::visuals::appearance::library::Morvek2Data{
+            .parts = s.assets.rigs.at(guard ? "guard" : "captain")->parts,
+            .model = guard ? "guard" : "captain",
+            .kind = guard ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain};
+        r.library.index[body.key] = i;
+        r.library.bodies.push_back(std::move(body));
+    }
+    r.entries = randomizer::catalog_entries(r.library, s.assets.resources.registry, *s.assets.resources.clips);
+    return r;
+}
+
+void BM_Morvek2RandomizerCatalog(benchmark::State& state) {
+    const Session s = options_session();
+    for (auto _ : state) benchmark::DoNotOptimize(bench_resources(s));
+}
+BENCHMARK(BM_Morvek2RandomizerCatalog);
+
+void BM_Morvek2RandomizerLoad(benchmark::State& state) {
+    const auto input = morvek_test::SessionDisc::shared().input();
+    for (auto _ : state) {
+        auto loaded = randomizer::Resources::load(input, std::nullopt);
+        if (!loaded.ok()) {
+            state.SkipWithError(loaded.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(loaded);
+    }
+}
+BENCHMARK(BM_Morvek2RandomizerLoad);
+
+void BM_Morvek2RandomizerApply(benchmark::State& state) {
+    const Session base = options_session();
+    const randomizer::Resources r = bench_resources(base);
+    randomizer::Active active;
+    active.run.document.rules.enemies = 1;
+    active.run.document.rules.protect_story = false;
+    active.run.document.rules.random_facing = true;
+    active.run.document.rules.enemy_health = {50, 150};
+    const auto input = morvek_test::SessionDisc::shared().input();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Session s = base;
+        state.ResumeTiming();
+        const auto done = r.apply(s, input, active);
+        if (!done.ok()) {
+            state.SkipWithError(done.error().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_Morvek2RandomizerApply);
+
+}  // namespace

@@ -2,10 +2,13 @@
 // round they give.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/randomizer/config.h"
 
 namespace morvek_assets::game {
 class GameAssets;
@@ -21,12 +24,18 @@ namespace morvek_pc::randomizer::generate {
 
 // The plan of one round.
 struct Plan {
-    MORVEK_NO_FIELDS()
+    std::optional<int16_t> player_health;  // the player's maximum health, when the round sets one
+    uint16_t sight = 0;                    // from the rules' sight range
+
+    MORVEK_FIELDS(player_health, sight)
     bool operator==(const Plan&) const = default;
 };
 
 struct Run {
-    MORVEK_NO_FIELDS()
+    config::Document document;
+    uint32_t round = 0;
+
+    MORVEK_FIELDS(document, round)
     bool operator==(const Run&) const = default;
 
     // The round's game, ready to play, and its plan; nothing of a half-built

@@ -3415,3 +3415,40 @@ HostStageDisc HostStageDisc::create(size_t hero, std::span<const int16_t> voiced
 }
 
 }  // namespace morvek_test
+
+// ---- Spawning and replacing actors ------------------------------------------
+
+namespace morvek_test {
+
+namespace {
+
+SessionDisc make_spawning_disc() {
+    SessionDisc s = SessionDisc::shared();
+    s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
+                      morvek_assets::morvek2::layout::file_name(kSpawnLayoutSequence),
+                      layout_file({.start = {100, -20, 300},
+                                   .slots = {{.slot = 0, .kind = kAreaGuard, .program = 0x0001},
+                                             {.slot = 1, .kind = kSpawnGuard, .program = 0x0002},
+                                             {.slot = 2, .kind = kSpawnGuard, .program = kSpawnGuardWord},
+                                             {.slot = 3, .kind = kSpawnGuard, .program = 0x3333}}}));
+    s.files = s.game.files();
+    return s;
+}
+
+}  // namespace
+
+const SessionDisc& spawning_disc() {
+    static const SessionDisc disc = make_spawning_disc();
+    return disc;
+}
+
+void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry) {
+    morvek_assets::morvek2::registry::Actor guard = *registry.actor(kAreaGuard);
+    guard.kind = kSpawnGuard;
+    morvek_assets::morvek2::registry::Actor animal = *registry.actor(kAreaHound);
+    animal.kind = kSpawnAnimal;
+    registry.actors.push_back(guard);
+    registry.actors.push_back(animal);
+}
+
+}  // namespace morvek_test

@@ -2142,3 +2142,26 @@ struct HostStageDisc {
 };
 
 }  // namespace morvek_test
+
+// ---- Spawning and replacing actors: a disc with more layouts ---------------
+//
+//     const SessionDisc& disc = spawning_disc();
+//     Session s = Session::load(disc.input(), kSessionSequences[0], 7).value();
+
+namespace morvek_test {
+
+// A guard kind with its own registry record (the guard's model and
+// clips), placed by the extra layout with program word 0x2128, and an
+// animal kind (group 0x70) that no layout places.
+inline constexpr int16_t kSpawnGuard = 0x25;
+inline constexpr int16_t kSpawnAnimal = 0x75;
+inline constexpr uint16_t kSpawnGuardWord = 0x2128;
+// The sequence whose layout places it (nothing plays it).
+inline constexpr size_t kSpawnLayoutSequence = 50;
+
+// SessionDisc::shared with the layout of kSpawnLayoutSequence added.
+const SessionDisc& spawning_disc();
+// Records of the two kinds (the guard's and the hound's) appended.
+void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry);
+
+}  // namespace morvek_test

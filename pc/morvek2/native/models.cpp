@@ -66,6 +66,16 @@ Status Override::validate_state(const morvek_core::morvek2::world::World& world,
     return {};
 }
 
+morvek_assets::Status Override::sync_optional(Session&, const morvek_core::game::Game*,
+                                              const visuals::appearance::library::Library&, const visuals::pack::Pack&,
+                                              const settings::Settings&) {
+    return {};
+}
+
+morvek_assets::Result<std::shared_ptr<const morvek_core::game::Game>> donor(const morvek_assets::game::GameAssets&) {
+    return morvek_assets::fail("Main-game donor models are not available in this build");
+}
+
 Result<bool> Override::same_body(const Override& other) const {
     const auto custom_name = [](const std::optional<Custom>& c) { return c ? std::optional(c->name) : std::nullopt; };
     return selection == other.selection && custom_name(custom) == custom_name(other.custom) &&

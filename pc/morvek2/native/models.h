@@ -24,6 +24,21 @@
 namespace morvek_pc::visuals::pack {
 struct Pack;
 }
+namespace morvek_pc::visuals::appearance::library {
+class Library;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_assets::game {
+class GameAssets;
+}
+namespace morvek_core::game {
+struct Game;
+}
+namespace morvek_pc::morvek2::native {
+struct Session;
+}
 namespace morvek_assets::checkpoint {
 class Capture;
 }
@@ -91,6 +106,13 @@ struct Override {
     MORVEK_FIELDS(selection, custom, source_voice, moveset_voice, original, attachments, voice)
     bool operator==(const Override&) const = default;
 
+    // Sets or clears the body override of the session's player as the
+    // settings choose; `donor` supplies main-game bodies when present. Not
+    // built yet: the player keeps its own body.
+    static morvek_assets::Status sync_optional(Session& session, const morvek_core::game::Game* donor,
+                                               const visuals::appearance::library::Library& library,
+                                               const visuals::pack::Pack& pack, const settings::Settings& settings);
+
     // The donor sets as the event sink borrows them.
     const VoiceSet* donor_high() const { return source_voice && *source_voice ? source_voice->get() : nullptr; }
     const VoiceSet* donor_low() const { return moveset_voice && *moveset_voice ? moveset_voice->get() : nullptr; }
@@ -105,5 +127,10 @@ struct Override {
     // Whether `other` puts the same body on the player.
     morvek_assets::Result<bool> same_body(const Override& other) const;
 };
+
+// A main-game engine that supplies donor models. Not built yet: refused
+// with its text.
+morvek_assets::Result<std::shared_ptr<const morvek_core::game::Game>> donor(
+    const morvek_assets::game::GameAssets& assets);
 
 }  // namespace morvek_pc::morvek2::native::models

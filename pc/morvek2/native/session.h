@@ -13,11 +13,13 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/audio/bank.h"
 #include "assets/morvek2/disc_input.h"
 #include "assets/result.h"
+#include "core/game/sheathing.h"
 #include "core/input.h"
 #include "core/morvek2/audio.h"
 #include "core/morvek2/campaign.h"
@@ -29,12 +31,16 @@
 #include "pc/morvek2/native/dravel.h"
 #include "pc/morvek2/native/models.h"
 #include "pc/morvek2/native/output.h"
+#include "pc/morvek2/native/spawning.h"
 #include "pc/morvek2/native/tutorial.h"
 #include "pc/navigation/navigation.h"
 #include "pc/visuals/interpolation.h"
 
 namespace morvek_core::math {
 class Math;
+}
+namespace morvek_assets::game {
+class GameAssets;
 }
 
 namespace morvek_pc::morvek2::native {
@@ -139,6 +145,24 @@ struct Session {
     // Both entries of the history the current snapshot, when there is one.
     morvek_assets::Status reset_interpolation();
     Result<visuals::interpolation::Snapshot> snapshot() const;
+
+    // Player options (configure.cpp). A failure leaves the player and the
+    // attack table as they were; clips already collected stay in the map.
+    morvek_assets::Status configure_walking(const DiscInput& source, bool enabled);
+    morvek_assets::Status configure_brennomar(const DiscInput& source,
+                                              const morvek_core::game::sheathing::Settings& settings);
+    morvek_assets::Status configure_murreth(const morvek_assets::game::GameAssets& assets,
+                                            const morvek_core::game::sheathing::Settings& settings);
+
+    // Actors of either disc (spawning.cpp). `library` is absent until the
+    // appearance library has loaded.
+    Result<spawning::Prepared> prepare_actor(const DiscInput& source, const spawning::Source& choice,
+                                             const spawning::Library* library);
+    // The new actor's index.
+    Result<size_t> spawn_actor(const DiscInput& source, const spawning::Request& request,
+                               const spawning::Library* library);
+    morvek_assets::Status replace_actor(const DiscInput& source, size_t index, std::string_view text,
+                                        const spawning::Library* library);
 };
 
 }  // namespace morvek_pc::morvek2::native

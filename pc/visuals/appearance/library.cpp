@@ -10,6 +10,8 @@ morvek_assets::Result<Library> Library::load(const morvek_assets::game::GameAsse
     return morvek_assets::fail("Player bodies are not available in this build");
 }
 
+morvek_assets::Status Library::load_morvek2(const morvek_assets::morvek2::DiscInput&) { return {}; }
+
 const Body* Library::get(std::string_view key) const {
     const auto found = index.find(key);
     if (found == index.end() || found->second >= bodies.size()) return nullptr;

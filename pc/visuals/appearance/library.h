@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "assets/executable_tables.h"
+#include "assets/model/model.h"
+#include "assets/morvek2/disc_input.h"
+#include "assets/texture/vram.h"
 #include "assets/result.h"
 
 namespace morvek_assets::game {
@@ -38,6 +41,14 @@ namespace morvek_pc::visuals::appearance::library {
 
 using Choices = std::vector<std::pair<std::string, std::string>>;  // (key, label)
 
+// What a body of the second game's disc brings of its own.
+struct Morvek2Data {
+    std::vector<morvek_assets::model::Part> parts;
+    std::shared_ptr<const morvek_assets::texture::Vram> image = std::make_shared<const morvek_assets::texture::Vram>();
+    std::string model;  // its model file
+    int16_t kind = 0;   // its native actor kind
+};
+
 // One selectable body. Not in this build: the fields the choice lists read;
 // its parts, images and clips come with the library's loading.
 struct Body {
@@ -48,6 +59,7 @@ struct Body {
     std::shared_ptr<const morvek_core::game::moveset::Imported> imported;  // a second-game moveset
     std::shared_ptr<const morvek_assets::audio::voice::VoiceSet> voice;
     std::shared_ptr<const morvek_assets::weapon::Equipment> equipment;
+    std::optional<Morvek2Data> morvek2;  // a body of the second game's disc
 
     // An imported moveset, or a character row on a model that is not a
     // second-game one.
@@ -62,6 +74,8 @@ public:
 
     // Not in this build: refused with its text.
     static morvek_assets::Result<Library> load(const morvek_assets::game::GameAssets& assets);
+    // Adds the bodies of the second game's disc. Not built yet: adds none.
+    morvek_assets::Status load_morvek2(const morvek_assets::morvek2::DiscInput& input);
     // The body a key or alias names; none when the index lacks it.
     const Body* get(std::string_view key) const;
     // The settings window's lists, each starting with (empty key, "Follow

@@ -618,11 +618,13 @@ visuals::appearance::library::Library five_bodies() {
     imported->voice = voice;
     visuals::appearance::library::Library library;
     library.bodies = {
-        Body{"disc:12", "Guard", "HUMAN/GUARD.MAD", morvek_assets::executable::Character{}, nullptr, voice, equipment},
+        Body{"disc:12", "Guard", "HUMAN/GUARD.MAD", morvek_assets::executable::Character{}, nullptr, voice, equipment,
+             std::nullopt},
         Body{"morvek2:kit", "Kit", "morvek2/actors/kit", morvek_assets::executable::Character{}, nullptr, nullptr,
-             nullptr},
-        Body{"morvek2:vorhal", "Vorhal", "morvek2/actors/vorhal", std::nullopt, imported, nullptr, equipment},
-        Body{"disc:13", "Crate", "HUMAN/CRATE.MAD", std::nullopt, nullptr, nullptr, nullptr},
+             nullptr, std::nullopt},
+        Body{"morvek2:vorhal", "Vorhal", "morvek2/actors/vorhal", std::nullopt, imported, nullptr, equipment,
+             std::nullopt},
+        Body{"disc:13", "Crate", "HUMAN/CRATE.MAD", std::nullopt, nullptr, nullptr, nullptr, std::nullopt},
     };
     for (size_t i = 0; i < library.bodies.size(); ++i) library.index[library.bodies[i].key] = i;
     return library;

@@ -1,0 +1,213 @@
+#include "pc/morvek2/native/randomizer.h"
+
+#include <algorithm>
+#include <set>
+#include <variant>
+
+#include "core/game/game.h"
+#include "core/morvek2/items/items.h"
+#include "pc/morvek2/native/session.h"
+#include "pc/morvek2/native/spawning.h"
+#include "pc/settings/settings.h"
+#include "pc/startup.h"
+#include "pc/visuals/pack/pack.h"
+
+namespace morvek_pc::morvek2::native::randomizer {
+
+namespace m2a = morvek_assets::morvek2;
+using morvek_assets::Result;
+using morvek_assets::Status;
+
+uint64_t splitmix(uint64_t& state) {
+    state += 0x9E3779B97F4A7C15ull;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint64_t below(uint64_t seed, uint64_t n) {
+    // 2^64 mod n, in 64 bits.
+    const uint64_t threshold = (0 - n) % n;
+    uint64_t state = seed;
+    for (;;) {
+        const uint64_t out = splitmix(state);
+        if (out >= threshold) return out % n;
+    }
+}
+
+std::string label(size_t sequence, std::string_view kind) {
+    std::string out = "area-" + std::to_string(sequence) + "-";
+    out += kind;
+    return out;
+}
+
+uint64_t draw(const generate::Run& run, std::string_view label, uint64_t index, uint64_t n) {
+    return below(run.document.random(run.round, label, index), n);
+}
+
+Group group_of(int16_t kind) {
+    const int group = kind & 0xF0;
+    if (kind >= 0 && kind <= 2) return Group::Players;
+    if ((kind >= 3 && kind <= 15) || group == 0xE0 || group == 0xF0) return Group::Bosses;
+    if (group == 0x10 || group == 0x60) return Group::Civilians;
+    if (group == 0x70 || group == 0x80 || group == 0x90) return Group::Animals;
+    return Group::Guards;
+}
+
+bool randomizable_item(uint8_t item) {
+    return std::find(kRandomizableItems.begin(), kRandomizableItems.end(), item) != kRandomizableItems.end();
+}
+
+settings::Settings Active::settings(const settings::Settings& base) const { return base; }
+
+bool admit_body(const visuals::appearance::library::Body&, Group) { return false; }
+
+std::vector<Entry> catalog_entries(const visuals::appearance::library::Library& library,
+                                   const m2a::registry::Registry& registry, const m2a::motions::Clips& clips) {
+    std::vector<Entry> out;
+    for (const visuals::appearance::library::Body& body : library.bodies) {
+        const auto kind = spawning::body::kind(library, body);
+        if (!kind.ok()) continue;
+        const m2a::registry::Actor* actor = registry.actor(kind.value());
+        if (!actor) continue;
+        const bool clipped = std::all_of(actor->motions.begin(), actor->motions.end(),
+                                         [&](const m2a::registry::Registration& r) { return clips.contains(r.clip); });
+        const bool enemy = actor->health() > 0 && clipped;
+        const Group group = group_of(kind.value());
+        if (!enemy && !admit_body(body, group)) continue;
+        out.push_back({.identifier = body.key, .name = body.label, .enemy = enemy, .group = group});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Entry& a, const Entry& b) { return a.identifier < b.identifier; });
+    return out;
+}
+
+std::vector<Destination> catalog_destinations(const m2a::campaign::Campaign& campaign,
+                                              const std::vector<morvek_assets::game::Stage>& stages) {
+    std::vector<Destination> out;
+    for (size_t hero = 0; hero < kHeroNames.size(); ++hero)
+        for (size_t mission = 0; mission < kMissionsPerHero; ++mission) {
+            if (!campaign.first_gameplay(hero, mission)) continue;
+            std::string text = "M2 " + std::string(kHeroNames[hero]) + " \u00b7 ";
+            text += mission == 0 ? std::string("Training") : "Mission " + std::to_string(mission);
+            out.emplace_back(uint32_t(hero * kMissionsPerHero + mission), std::move(text));
+        }
+    for (const morvek_assets::game::Stage& stage : stages)
+        out.emplace_back(uint32_t(stage.index + kStageDestinations), "M1 \u00b7 " + stage.title);
+    std::stable_sort(out.begin(), out.end(), [](const Destination& a, const Destination& b) { return a.first < b.first; });
+    return out;
+}
+
+Result<Resources> Resources::load(const m2a::DiscInput& source, const std::optional<std::filesystem::path>& path) {
+    Resources out;
+    // 1.
+    if (path) {
+        const morvek_assets::game::GameAssets game = MORVEK_TRY(startup::open(*path));
+        out.library = MORVEK_TRY(visuals::appearance::library::Library::load(game));
+        out.donor = MORVEK_TRY(models::donor(game));
+        out.stages = MORVEK_TRY(game.stages());
+        out.disc_path = *path;
+    }
+    // 2 to 4.
+    MORVEK_TRY(out.library.load_morvek2(source));
+    const m2a::registry::Registry registry = MORVEK_TRY(m2a::registry::Registry::load(source));
+    std::set<int16_t> wanted;
+    for (const m2a::registry::Actor& actor : registry.actors)
+        for (const m2a::registry::Registration& r : actor.motions) wanted.insert(r.clip);
+    const m2a::motions::Clips clips = MORVEK_TRY(m2a::motions::collect(source, std::move(wanted)));
+    out.entries = catalog_entries(out.library, registry, clips);
+    // 5.
+    const m2a::campaign::Campaign campaign = MORVEK_TRY(m2a::campaign::Campaign::load(source));
+    out.destinations = catalog_destinations(campaign, out.stages);
+    out.catalog = {.entries = out.entries, .destinations = out.destinations, .morvek2 = true};
+    return out;
+}
+
+namespace {
+
+// Whether the randomizer leaves the actor entirely as it is.
+bool randomizer_keeps(const morvek_core::morvek2::world::World& world, size_t index,
+                      const morvek_pc::randomizer::config::Rules& rules) {
+    const morvek_core::morvek2::actor::Actor& a = world.agents[index].actor;
+    if (a.health == 0 || a.max_health <= 0) return true;
+    const int group = a.kind & 0xF0;
+    if (!rules.replace_civilians && (group == 0x10 || group == 0x60)) return true;
+    if (!rules.protect_story) return false;
+    // The story script's actors and the mission's key actors.
+    if (world.script_hidden.contains(index)) return true;
+    if (group == 0x00 || group == 0xE0 || group == 0xF0) return true;
+    return std::ranges::any_of(world.mission.targets, [&](const std::optional<size_t>& t) { return t == index; });
+}
+
+}  // namespace
+
+Status Resources::apply(Session& session, const m2a::DiscInput& source, const Active& active) const {
+    const morvek_pc::randomizer::config::Rules& rules = active.run.document.rules;
+    morvek_core::morvek2::world::World& world = session.world;
+    const size_t sequence = world.sequence;
+
+    // 1.
+    std::vector<const Entry*> candidates;
+    for (const Entry& entry : entries)
+        if (entry.enemy && rules.enemy_pool.admits(entry)) candidates.push_back(&entry);
+
+    // 2.
+    for (size_t i = 0; i < world.agents.size(); ++i) {
+        if (i == world.player_id || randomizer_keeps(world, i, rules)) continue;
+        // 2.1. Without a candidate nothing is drawn.
+        if (rules.enemies != 0 && !candidates.empty()) {
+            const uint64_t pick = rules.enemies == 1
+                                      ? draw(active.run, label(sequence, kEnemyDraw), i, candidates.size())
+                                      : draw(active.run, kEnemyDraw, 0, candidates.size());
+            MORVEK_TRY(session.replace_actor(source, i, candidates[pick]->identifier, &library));
+        }
+        morvek_core::morvek2::actor::Actor& a = world.agents[i].actor;
+        // 2.2.
+        if (rules.random_facing) {
+            uint64_t state = active.run.document.random(active.run.round, label(sequence, kFacingDraw), i);
+            a.rotation.y = int16_t(splitmix(state) & 0xFFF);
+        }
+        // 2.3.
+        const int32_t low = rules.enemy_health.minimum;
+        const int32_t span = std::max(0, rules.enemy_health.maximum - low);
+        const uint64_t offset = draw(active.run, label(sequence, kHealthDraw), i, uint64_t(span) + 1);
+        const int64_t percent = int64_t(low) + int64_t(offset);
+        const int64_t scaled = std::clamp<int64_t>(int64_t(a.max_health) * percent / 100, 1, 32767);
+        a.max_health = int16_t(scaled);
+        if (a.health > 0) a.health = int16_t(scaled);
+        if (session.director) session.director->director.refresh_actor_health(i, a.max_health);
+        MORVEK_TRY(world.publish(i, session.assets));
+    }
+
+    // 3.
+    if (rules.pickups) {
+        std::vector<uint8_t> pool;
+        for (uint8_t item : kRandomizableItems)
+            if (std::find(rules.blocked_items.begin(), rules.blocked_items.end(), item) == rules.blocked_items.end())
+                pool.push_back(item);
+        for (size_t index = 0; index < world.items.entries.size() && !pool.empty(); ++index) {
+            auto* pickup = std::get_if<morvek_core::morvek2::items::pickup::Pickup>(&world.items.entries[index].state);
+            if (!pickup || !randomizable_item(pickup->item)) continue;
+            pickup->item = pool[draw(active.run, label(sequence, kPickupDraw), index, pool.size())];
+        }
+    }
+
+    // 4.
+    const settings::Settings run_settings = active.settings(settings::Settings{});
+    const visuals::pack::Pack no_artwork;
+    MORVEK_TRY(models::Override::sync_optional(session, donor.get(), library, no_artwork, run_settings));
+
+    // 5.
+    if (morvek_core::morvek2::actor::Actor* player = world.player()) {
+        if (active.plan.player_health) player->max_health = *active.plan.player_health;
+        player->health = active.player_health;
+    }
+    world.keep_all_active = rules.keep_active;
+    world.view_distance = active.plan.sight;
+
+    // 6.
+    return session.reset_interpolation();
+}
+
+}  // namespace morvek_pc::morvek2::native::randomizer
