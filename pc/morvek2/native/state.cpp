@@ -79,7 +79,10 @@ bool identity_and_player(const State& s) {
     if (assets.hero >= kHeroes) return false;
     if (world.player_id >= actors || world.instances.size() != actors) return false;
     if (world.difficulty < 1 || world.difficulty > 3) return false;
-    if (assets.level.index >= kMaps || world.area != assets.level.index) return false;
+    // A main-game stage's level is numbered past the disc's maps.
+    const auto& level = assets.level;
+    const bool map = level.stage ? level.index >= morvek_assets::morvek2::level::kImportedMapBase : level.index < kMaps;
+    if (!map || world.area != level.index) return false;
     if (world.sequence != assets.sequence || assets.sequence >= assets.campaign.sequences.size()) return false;
     if (!full_image(*assets.level.vram) || !full_image(assets.sprites.vram) || !full_image(assets.weapon_textures))
         return false;

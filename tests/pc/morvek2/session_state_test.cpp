@@ -14,6 +14,7 @@
 
 #include "assets/codec.h"
 #include "pc/morvek2/native/dravel.h"
+#include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/visuals/death/blood.h"
 #include "pc/visuals/pack/pack.h"
@@ -213,6 +214,7 @@ TEST(Morvek2SessionState, IdentityAndPlayerRules) {
                  {"one instance fewer", [](auto& t) { t.world.instances.pop_back(); }, kIdentity},
                  {"difficulty 0", [](auto& t) { t.world.difficulty = 0; }, kIdentity},
                  {"area beside the map", [](auto& t) { t.world.area += 1; }, kIdentity},
+                 {"a disc level numbered 24", [](auto& t) { t.world.area = t.assets.level.index = 24; }, kIdentity},
                  {"sequence past the table",
                   [](auto& t) { t.world.sequence = t.assets.sequence = t.assets.campaign.sequences.size(); }, kIdentity},
                  {"a rig's image of 1023 x 512",
@@ -507,6 +509,64 @@ TEST(Morvek2SessionState, ADirectorNeedsAnOpenStageSource) {
     ASSERT_TRUE(t.director);
     EXPECT_EQ(std::move(t).restore(nullptr).error(),
               "Open the matching native campaign or imported M1 stage before loading this state");
+}
+
+// The mission kit's stage (hero 0, any layout) as a main-game stage source,
+// and its session on the voiced host disc.
+const dravel::Source& stage_source() {
+    static const dravel::Source source = [] {
+        auto assets = morvek_test::MissionKit().game_assets();
+        EXPECT_TRUE(assets.ok()) << assets.error();
+        return dravel::Source{.assets = std::move(assets).value(), .stage = morvek_test::kKitStage};
+    }();
+    return source;
+}
+
+const Session& stage_session() {
+    static const morvek_test::HostStageDisc disc =
+        morvek_test::HostStageDisc::create(0, morvek_test::kStageVoicedKinds);
+    static const Session session = [] {
+        m2::world::Start start;
+        start.seed = 11;
+        start.difficulty = 2;
+        auto built = stage_source().session(disc.input(), start, false, 4000);
+        EXPECT_TRUE(built.ok()) << built.error();
+        return std::move(built).value();
+    }();
+    return session;
+}
+
+TEST(Morvek2SessionState, AStageSessionRestoresOnlyForItsStage) {
+    Session live = stage_session();
+    run(live, 0, 10);
+    state::State saved = read_back(live);
+    ASSERT_TRUE(saved.director);
+    ASSERT_TRUE(saved.validate().ok()) << saved.validate().error();
+    EXPECT_TRUE(saved.reusable(live).value());
+
+    // Another stage, a stream short of its start: refused by the director state.
+    dravel::Source other = stage_source();
+    other.stage += 1;
+    EXPECT_EQ(state::State(saved).restore(&other).error(),
+              "Savestate requires the same M1 stage, character, layout and language");
+    state::State early = saved;
+    early.director->track_started = 5;
+    early.director->track_tick = 4;
+    EXPECT_EQ(std::move(early).restore(&stage_source()).error(),
+              "Savestate requires the same M1 stage, character, layout and language");
+    // A state without a director while a stage is open.
+    EXPECT_EQ(read_back(area()).restore(&stage_source()).error(),
+              "Open the matching native campaign or imported M1 stage before loading this state");
+
+    // Restored on its own stage, it goes on as the live session does.
+    auto restored = std::move(saved).restore(&stage_source());
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    Session copy = std::move(restored).value();
+    run(live, 10, 60);
+    run(copy, 10, 60);
+    EXPECT_EQ(codec::encode(copy.world), codec::encode(live.world));
+    EXPECT_EQ(codec::encode(copy.director->director), codec::encode(live.director->director));
+    EXPECT_EQ(codec::encode(copy.contacts), codec::encode(live.contacts));
 }
 
 TEST(Morvek2SessionState, SaveRestoreAndContinueGiveTheSameBytes) {

@@ -5,6 +5,7 @@
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
 #include "pc/morvek2/native/dravel.h"
+#include "pc/morvek2/native/dravel_source.h"
 
 namespace morvek_pc::morvek2::native::dravel {
 
@@ -54,13 +55,17 @@ morvek_assets::Bytes serialise(const State& state) { return write_state(state); 
 morvek_assets::Bytes serialise(const Borrowed& state) { return write_state(state); }
 
 template <>
-Result<Scene> State::create(const Source&) && {
-    // The stage, hero, layout and language are compared once a source
-    // carries them; a stream that has not reached its start is refused now.
-    if (track_tick < track_started) return fail("Savestate requires the same M1 stage, character, layout and language");
-    Scene scene;
-    scene.director = std::move(director);
-    return scene;
+Result<Scene> State::create(const Source& source) && {
+    // The stage and layout the director's `Game` was loaded for; a source's
+    // layout 0 takes any. The hero and language are not kept with the
+    // `Game`, so only the source says them.
+    const auto& mission = director.game.assets;
+    const bool same = mission.stage.index == source.stage &&
+                      (source.layout == 0 || source.layout == uint64_t(mission.layout) + 1);
+    if (!same || track_tick < track_started)
+        return fail("Savestate requires the same M1 stage, character, layout and language");
+    Audio audio = MORVEK_TRY(Audio::create(source, director.game));
+    return Scene{std::move(director), std::move(audio)};
 }
 
 template <>
