@@ -1075,3 +1075,80 @@ BENCHMARK(BM_Morvek2OpenDravelMission)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Morvek2DravelEquipped)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Morvek2DravelImportStage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Morvek2DravelImportCast)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// ---- The main-game director on a hosted mission -----------------------------
+//
+// BM_Morvek2DravelFrame: one native frame of the kit's largest mission (the
+// full cast) hosted on the second game's engine: 0 the `World::step` alone,
+// 1 with the director around it (`Director::update`, the step,
+// `advance_ambient`), as the session runs them. The mission starts afresh
+// every 300 frames, outside the timing.
+
+#include "core/morvek2/world/dravel.h"
+
+namespace {
+
+struct HostedFrame {
+    morvek_core::morvek2::world::assets::Assets assets;
+    morvek_core::morvek2::world::World world;
+    morvek_core::morvek2::world::dravel::Director director;
+};
+
+morvek_assets::Result<HostedFrame> hosted_frame() {
+    const morvek_core::game::Game& game = morvek_test::MissionKit::shared(true);
+    const morvek_test::Morvek2Disc disc = morvek_test::host_area(0).disc();
+    const auto files = disc.files();
+    auto imported = MORVEK_TRY(
+        morvek_core::morvek2::world::assets::Assets::dravel_campaign(disc.input(files), game, 0, false));
+    morvek_core::morvek2::world::Start start;
+    start.seed = 1;
+    start.difficulty = 2;
+    auto world = MORVEK_TRY(morvek_core::morvek2::world::World::create(imported.second, start, imported.first));
+    auto director = MORVEK_TRY(morvek_core::morvek2::world::dravel::Director::create(game, world, imported.first));
+    return HostedFrame{std::move(imported.first), std::move(world), std::move(director)};
+}
+
+void BM_Morvek2DravelFrame(benchmark::State& state) {
+    const auto made = hosted_frame();
+    if (!made.ok()) {
+        state.SkipWithError(made.error().c_str());
+        return;
+    }
+    const bool directed = state.range(0) == 1;
+    HostedFrame h = *made;
+    morvek_core::morvek2::world::controls::HarnessEvents sink;
+    size_t frames = 0;
+    for (auto _ : state) {
+        if (++frames % 300 == 0) {
+            state.PauseTiming();
+            h = *made;
+            state.ResumeTiming();
+        }
+        if (directed) {
+            auto active = h.director.update(h.world, h.assets, 0);
+            if (!active.ok()) {
+                state.SkipWithError(active.error().c_str());
+                break;
+            }
+            if (*active) continue;
+        }
+        auto frame = h.world.step(0, h.assets, sink);
+        if (!frame.ok()) {
+            state.SkipWithError(frame.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(frame);
+        if (directed) {
+            auto ambient = h.director.advance_ambient(h.world);
+            if (!ambient.ok()) {
+                state.SkipWithError(ambient.error().c_str());
+                break;
+            }
+        }
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Morvek2DravelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "core/morvek2/world/dravel.h"
 
+#include <vector>
+
 #include "assets/checkpoint.h"
 #include "core/morvek2/world/world.h"
 
@@ -9,21 +11,19 @@ MORVEK_VALUE_DEFINE(Director)
 
 bool Director::operator==(const Director&) const = default;
 
-morvek_assets::Result<Director> Director::create(game::Game game, World&, const assets::Assets&) {
-    Director director;
-    director.game = std::move(game);
-    return director;
+morvek_assets::Status Director::validate(const World& world) const {
+    constexpr const char* kInvalid = "Invalid or duplicate Dravel actor binding";
+    if (bindings.size() > game.roster.slots.size()) return morvek_assets::fail(kInvalid);
+    std::vector<bool> bound(world.agents.size());
+    for (const std::optional<size_t>& agent : bindings) {
+        if (!agent) continue;
+        if (*agent >= bound.size() || bound[*agent]) return morvek_assets::fail(kInvalid);
+        bound[*agent] = true;
+    }
+    for (size_t actor : cast)
+        if (actor >= bindings.size() || !bindings[actor]) return morvek_assets::fail(kInvalid);
+    return {};
 }
-
-morvek_assets::Result<bool> Director::update(World&, const assets::Assets&, uint16_t) { return cinematic; }
-
-morvek_assets::Status Director::advance_ambient(World&) { return {}; }
-
-morvek_assets::Status Director::editable_actor(size_t) const { return {}; }
-
-void Director::refresh_actor_health(size_t, int16_t) {}
-
-morvek_assets::Status Director::validate(const World&) const { return {}; }
 
 morvek_assets::Status Director::capture(morvek_assets::checkpoint::Capture& c) const {
     MORVEK_TRY(game.capture(c));

@@ -16,7 +16,9 @@
 #include "assets/morvek2/characters.h"
 #include "core/morvek2/ai/status.h"
 #include "core/morvek2/mission.h"
+#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/script_builder.h"
 
 namespace morvek_pc::morvek2::native {
 namespace {
@@ -380,22 +382,33 @@ TEST(Morvek2NativeSession, ACinematicFreezesTheWorldAndItsEndStartsTheHistoriesA
     ASSERT_TRUE(s.step(0).ok());
     ASSERT_TRUE(s.step(0).ok());
     s.director = dravel::Scene{};
-    s.director->director.cinematic = true;  // a cinematic for two updates, then its end
+    // The main game's own mission, in a short cinematic of its own.
+    auto& game = s.director->director.game;
+    game = morvek_test::MissionKit::shared();
+    ASSERT_TRUE(morvek_test::MissionKit::use_cutscene(game, morvek_test::CadBuilder().sequence(1).wait(2).wait(0).bytes())
+                    .ok());
+    ASSERT_TRUE(game.start_cinematic(1).value());
+    s.director->director.cinematic = true;
     s.contacts.gunshots.push_back({s.world.tick, contact::Gunshot{}});
     s.feedback = {1, 50, 9, RumbleAction::Hit};
     s.navigation = ::morvek_pc::navigation::NativeInput{};
     const auto world = codec::encode(s.world);
     const auto frame = s.frame;
-    for (int update = 0; update < 2; ++update) {
+    size_t frozen = 0;
+    for (;;) {
         const auto sounds = s.step(0x0040);
         ASSERT_TRUE(sounds.ok()) << sounds.error();
         EXPECT_TRUE(sounds.value().empty());
-        EXPECT_EQ(codec::encode(s.world), world);
         EXPECT_EQ(s.frame, frame);
         EXPECT_EQ(s.feedback, m2::feedback::Feedback{});
         EXPECT_FALSE(s.navigation);
+        if (!game.cinematic.active) break;  // its last update writes the cast back into the World
+        EXPECT_EQ(codec::encode(s.world), world);
+        ++frozen;
+        ASSERT_LT(frozen, 300u);
     }
-    s.director->director.cinematic = false;
+    EXPECT_GT(frozen, 0u);
+    EXPECT_TRUE(s.director->director.active());
     const uint32_t t0 = s.world.tick;
     ASSERT_TRUE(s.step(0).ok());
     EXPECT_EQ(s.world.tick, t0 + 1);
