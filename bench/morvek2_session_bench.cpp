@@ -182,6 +182,12 @@ BENCHMARK(BM_Morvek2SessionStateValidateReusable);
 // BM_Morvek2SessionStepFullCast; the budget is a fifth of the 33 us update.
 // `Source::session` builds the kit's mission on the host disc once per
 // iteration: start-up, not per update.
+// On one core, load 22 to 28 on 15 cores, medians of three and five (CPU
+// time): the navigation 0.18 to 0.24 us; the snapshot 51 to 90 us for 427
+// parts of 61 actors, over the fifth of the 33 us update it may take: most
+// of it is the snapshot map's one allocation per part and the scene's walk
+// to the root for each node; the session's update 128 to 161 us beside the
+// World's step alone at 40 to 62 us; the stage session 8.9 to 10.7 ms.
 
 #include <cmath>
 

@@ -147,7 +147,9 @@ TEST(Morvek2NativeInterpolation, WeaponNodesAreSortedAndNeedADefinition) {
 
     // The current body's definition is the one looked up.
     m2::actor::Actor actor = s.world.agents[g].actor;
-    actor.definition_override = m2::actor::Override{.kind = 0x7777};
+    m2::actor::Override other;
+    other.kind = 0x7777;
+    actor.definition_override = other;
     EXPECT_EQ(weapons(actor, instance, s.assets).error(), "Missing native actor definition");
     s.world.agents[g].actor = actor;
     EXPECT_EQ(gameplay(s.world, s.assets).error(), "Missing native actor definition");
