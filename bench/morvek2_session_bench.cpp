@@ -321,8 +321,11 @@ void BM_Morvek2ConfigureMurreth(benchmark::State& state) {
     std::vector<std::pair<int16_t, morvek_assets::motion::Clip>> attacks;
     morvek_assets::weapon::Weapons tables;
     tables.hitboxes = {{.model = 2, .radius = 60}};
-    for (const auto& [dravel, native] : morvek_pc::morvek2::native::configure::kMurrethSlots) {
-        morvek_assets::motion::Clip clip{.id = int16_t(dravel - 0x700 + 10), .duration = 20};
+    for (const auto& slots : morvek_pc::morvek2::native::configure::kMurrethSlots) {
+        const int16_t dravel = slots.first;
+        morvek_assets::motion::Clip clip;
+        clip.id = int16_t(dravel - 0x700 + 10);
+        clip.duration = 20;
         clip.root = {{.time = 0}, {.time = 20}};
         clip.bones.assign(15, clip.root);
         attacks.emplace_back(dravel, clip);
@@ -351,7 +354,8 @@ randomizer::Resources bench_resources(const Session& s) {
     randomizer::Resources r;
     for (size_t i = 0; i < 200; ++i) {
         const bool guard = i % 2 == 0;
-        morvek_pc::visuals::appearance::library::Body body{.key = "morvek2:body" + std::to_string(i)};
+        morvek_pc::visuals::appearance::library::Body body;
+        body.key = "morvek2:body" + std::to_string(i);
         body.morvek2 = morvek_pc::visuals::appearance::library::Morvek2Data{
             .parts = s.assets.rigs.at(guard ? "guard" : "captain")->parts,
             .model = guard ? "guard" : "captain",

@@ -3442,6 +3442,14 @@ const SessionDisc& spawning_disc() {
     return disc;
 }
 
+morvek_core::math::Vector3<int32_t> spawn_spot(const morvek_core::morvek2::world::World& world, size_t k) {
+    const auto& grid = world.stage_collision;
+    const int64_t width = 10 * int64_t(grid.cell_size) * int64_t(grid.columns);
+    const int64_t depth = 10 * int64_t(grid.cell_size) * int64_t(grid.rows);
+    return {int32_t(10 * int64_t(grid.x) + width * int64_t(2 * k + 1) / 16), 0,
+            int32_t(10 * int64_t(grid.z) + depth / 2)};
+}
+
 void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry) {
     morvek_assets::morvek2::registry::Actor guard = *registry.actor(kAreaGuard);
     guard.kind = kSpawnGuard;

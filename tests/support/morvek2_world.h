@@ -2156,11 +2156,14 @@ namespace morvek_test {
 inline constexpr int16_t kSpawnGuard = 0x25;
 inline constexpr int16_t kSpawnAnimal = 0x75;
 inline constexpr uint16_t kSpawnGuardWord = 0x2128;
-// The sequence whose layout places it (nothing plays it).
-inline constexpr size_t kSpawnLayoutSequence = 50;
+// The sequence whose layout places it: the one SessionDisc leaves without.
+inline constexpr size_t kSpawnLayoutSequence = kSessionNoLayout;
 
 // SessionDisc::shared with the layout of kSpawnLayoutSequence added.
 const SessionDisc& spawning_disc();
+// The k-th of eight spots along the middle of the World's collision map
+// (height 0: snap it onto the floor).
+morvek_core::math::Vector3<int32_t> spawn_spot(const morvek_core::morvek2::world::World& world, size_t k);
 // Records of the two kinds (the guard's and the hound's) appended.
 void add_spawn_kinds(morvek_assets::morvek2::registry::Registry& registry);
 

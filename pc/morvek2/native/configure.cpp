@@ -117,7 +117,8 @@ Status Session::configure_brennomar(const DiscInput& source, const Settings& set
     const m2a::weapons::Weapons& weapons = assets.resources.weapons;
 
     // 2.
-    m2::sheathing::UnarmedMoves moves{.style = UnarmedStyle::Brennomar};
+    m2::sheathing::UnarmedMoves moves;
+    moves.style = UnarmedStyle::Brennomar;
     for (const m2a::registry::Registration& r : hero.motions) {
         if (!configure::attack_slot(r.motion)) continue;
         const auto row = std::find_if(weapons.attacks.begin(), weapons.attacks.end(),
@@ -167,7 +168,8 @@ Status configure::murreth(Session& session,
     // 4. Everything pending until every check has passed.
     std::map<int16_t, m2a::motions::Clip> pending_clips;
     std::map<int16_t, m2a::weapons::Attack> pending_rows;
-    m2::sheathing::UnarmedMoves moves{.style = UnarmedStyle::Murreth};
+    m2::sheathing::UnarmedMoves moves;
+    moves.style = UnarmedStyle::Murreth;
     for (const auto& attack_clip : attacks) {
         const int16_t dravel_slot = attack_clip.first;
         const morvek_assets::motion::Clip& clip = attack_clip.second;

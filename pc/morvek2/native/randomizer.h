@@ -38,6 +38,7 @@ struct Session;
 
 namespace morvek_pc::morvek2::native::randomizer {
 
+namespace generate = morvek_pc::randomizer::generate;
 using morvek_pc::randomizer::Catalog;
 using morvek_pc::randomizer::Entry;
 using morvek_pc::randomizer::Group;

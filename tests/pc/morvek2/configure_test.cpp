@@ -40,14 +40,20 @@ m2a::registry::Actor& registry_actor(Session& s, int16_t kind) {
     auto& actors = s.assets.resources.registry.actors;
     for (auto& a : actors)
         if (a.kind == kind) return a;
-    actors.push_back({.kind = kind, .model = "guard"});
+    m2a::registry::Actor added;
+    added.kind = kind;
+    added.model = "guard";
+    actors.push_back(added);
     return actors.back();
 }
 
 // A clip in the session's map: `frames` frames, moving by `speed`, one joint
 // whose first key's second component is `stance`.
 void put_clip(Session& s, int16_t id, int16_t speed = 8, int16_t stance = 0) {
-    m2a::motions::Clip clip{.id = id, .frames = 10, .value_8 = speed};
+    m2a::motions::Clip clip;
+    clip.id = id;
+    clip.frames = 10;
+    clip.value_8 = speed;
     clip.root = {{.value = {0, 0, 0}, .time = 0}, {.value = {0, 0, 0}, .time = 10}};
     clip.joints = {{{.value = {1, stance, 3}, .time = 0}, {.value = {1, stance, 3}, .time = 10}}};
     auto clips = std::make_shared<m2a::motions::Clips>(*s.assets.resources.clips);
@@ -81,10 +87,12 @@ TEST(Morvek2Configure, WalkingBorrowsKind34ForTheSecondHeroAndKind32OtherwiseWit
         put_clip(s, 501);
         put_clip(s, 502);
         auto log = std::make_shared<morvek_test::ReadList>();
-        ASSERT_TRUE(s.configure_walking(SessionDisc::shared().logged_input(log), true).ok());
+        const auto input = SessionDisc::shared().logged_input(log);
+        const size_t reads = log->size();
+        ASSERT_TRUE(s.configure_walking(input, true).ok());
         ASSERT_TRUE(s.world.controls.walking);
         EXPECT_EQ(s.world.controls.walking->clip, walk);
-        EXPECT_TRUE(log->empty());
+        EXPECT_EQ(log->size(), reads);
     }
 }
 
@@ -194,12 +202,12 @@ TEST(Morvek2Configure, BrennomarBuildsTheMovesetFromTheHerosAttackRows) {
 
 TEST(Morvek2Configure, BrennomarJointsCountModulo32) {
     Session s = brennomar_area();
-    // Joint 40 is joint 8 of the mask: the punch now has two parts.
-    s.assets.resources.weapons.parts.push_back({.id = kWeapon, .joint = 40, .radius = 3});
+    // Joint 41 is joint 9 of the punch's mask: the punch now has two parts.
+    s.assets.resources.weapons.parts.push_back({.id = kWeapon, .joint = 41, .radius = 3});
     ASSERT_TRUE(s.configure_brennomar(SessionDisc::shared().input(), unarmed_settings(UnarmedStyle::Brennomar)).ok());
     const auto& punch = s.world.player()->unarmed->moves->attacks.at(0x900);
     ASSERT_TRUE(punch.contacts[1]);
-    EXPECT_EQ(punch.contacts[1]->part, 40u);
+    EXPECT_EQ(punch.contacts[1]->part, 41u);
 }
 
 TEST(Morvek2Configure, BrennomarSkipsARowWithByte5ZeroAndALaterRegistrationReplaces) {
@@ -293,9 +301,10 @@ TEST(Morvek2Configure, ImportsThatTheSettingsDoNotAskForTouchNothing) {
         std::optional<m2::sheathing::Unarmed> moveset;
     };
     const auto moves = [](UnarmedStyle style, bool active) {
-        return m2::sheathing::Unarmed{
-            .moves = std::make_shared<const m2::sheathing::UnarmedMoves>(m2::sheathing::UnarmedMoves{.style = style}),
-            .active = active};
+        m2::sheathing::UnarmedMoves moves;
+        moves.style = style;
+        return m2::sheathing::Unarmed{.moves = std::make_shared<const m2::sheathing::UnarmedMoves>(moves),
+                                      .active = active};
     };
     Settings off = unarmed_settings(UnarmedStyle::Brennomar);
     off.enabled = false;
@@ -339,7 +348,9 @@ TEST(Morvek2Configure, ImportsThatTheSettingsDoNotAskForTouchNothing) {
 // ---- The main game's boss's moves --------------------------------------------
 
 morvek_assets::motion::Clip boss_clip(int16_t number) {
-    morvek_assets::motion::Clip clip{.id = number, .duration = 12};
+    morvek_assets::motion::Clip clip;
+    clip.id = number;
+    clip.duration = 12;
     clip.root = {{.value = {0, 0, 0}, .time = 0}, {.value = {0, 0, 0}, .time = 12}};
     clip.bones = {clip.root};
     return clip;

@@ -36,10 +36,11 @@ const m2a::DiscInput& disc() {
 Session guarded_area() {
     static const Session base = [] {
         Session s = Session::load(disc(), morvek_test::kSessionSequences[0], 7).value();
-        const auto at = morvek_test::kSessionGuardAt;
-        for (int32_t dx : {800, 1600, 2400}) {
+        for (size_t k : {1, 3, 5}) {
             const auto placed = s.spawn_actor(
-                disc(), {.source = spawning::Source{morvek_test::kAreaGuard}, .destination = {at[0] + dx, at[1], at[2]}},
+                disc(),
+                {.source = spawning::Source{morvek_test::kAreaGuard}, .destination = morvek_test::spawn_spot(s.world, k),
+                 .snap = true},
                 nullptr);
             EXPECT_TRUE(placed.ok()) << placed.error();
         }
@@ -57,7 +58,10 @@ std::vector<size_t> guards(const Session& s) {
 
 // Second-game bodies of the area's guard, captain and hound.
 Body body_of(const Session& s, const std::string& key, int16_t kind, const std::string& model) {
-    Body body{.key = key, .label = key, .model_path = "morvek2/actors/" + model};
+    Body body;
+    body.key = key;
+    body.label = key;
+    body.model_path = "morvek2/actors/" + model;
     body.morvek2 = visuals::appearance::library::Morvek2Data{.parts = s.assets.rigs.at(model)->parts, .model = model, .kind = kind};
     return body;
 }

@@ -44,14 +44,23 @@ const m2a::DiscInput& disc() {
 // A second-game body on the guard's model; a main-game body whose donor
 // type is `type` (none: no character row).
 Body morvek2_body(const Session& s, std::string key, int16_t kind) {
-    Body body{.key = std::move(key), .label = "Guard two", .model_path = "morvek2/actors/guard"};
+    Body body;
+    body.key = std::move(key);
+    body.label = "Guard two";
+    body.model_path = "morvek2/actors/guard";
     body.morvek2 = visuals::appearance::library::Morvek2Data{
         .parts = s.assets.rigs.at("guard")->parts, .model = "guard", .kind = kind};
     return body;
 }
 Body dravel_body(std::string key, std::string label, std::optional<int16_t> type) {
-    Body body{.key = std::move(key), .label = std::move(label), .model_path = "HUMAN/THING.MAD"};
-    if (type) body.character = morvek_assets::executable::Character{.kind = *type};
+    Body body;
+    body.key = std::move(key);
+    body.label = std::move(label);
+    body.model_path = "HUMAN/THING.MAD";
+    if (type) {
+        body.character.emplace();
+        body.character->kind = *type;
+    }
     return body;
 }
 
@@ -261,9 +270,8 @@ TEST(Morvek2Spawning, ASpawnedActorGetsItsVoiceAndTheHistoryRestarts) {
     ASSERT_TRUE(s.interpolate(true).ok());
     s.interpolation->previous = s.interpolation->current;
     s.voices[s.world.agents.size()] = std::make_shared<const spawning::VoiceSet>();  // stale entry
-    const auto at = s.world.player()->position;
     const spawning::Request request{.source = spawning::Source{kSpawnAnimal},
-                                    .destination = {at.x + 1500, at.y, at.z},
+                                    .destination = morvek_test::spawn_spot(s.world, 6),
                                     .facing = 1024,
                                     .snap = true};
     const auto index = s.spawn_actor(disc(), request, nullptr);
