@@ -202,6 +202,17 @@ std::optional<int16_t> still_clip(const state::State& s) {
 
 m2::actor::Actor& guard(state::State& s) { return s.world.agents.at(1).actor; }
 
+// A death that cut `part` off, its severing decision still pending when
+// `pending`.
+m2::dismemberment::Death cut(uint64_t part, bool pending = false) {
+    m2::dismemberment::Death death;
+    morvek_core::game::dismemberment::Part cut_part;
+    cut_part.index = part;
+    death.part = cut_part;
+    if (pending) death.cause = m2::dismemberment::Cause{};
+    return death;
+}
+
 TEST(Morvek2SessionState, IdentityAndPlayerRules) {
     const Session s = played();
     check(s, {
@@ -362,22 +373,19 @@ TEST(Morvek2SessionState, PerActorRules) {
                  {"a cut part with its decision pending",
                   [](auto& t) {
                       guard(t).health = 0;
-                      guard(t).death = m2::dismemberment::Death{.cause = m2::dismemberment::Cause{},
-                                                                .part = morvek_core::game::dismemberment::Part{.index = 2}};
+                      guard(t).death = cut(2, true);
                   },
                   "Invalid native M2 severing decision"},
                  {"detached part 3",
                   [](auto& t) {
                       guard(t).health = 0;
-                      guard(t).death =
-                          m2::dismemberment::Death{.part = morvek_core::game::dismemberment::Part{.index = 3}};
+                      guard(t).death = cut(3);
                   },
                   "Invalid native M2 detached part"},
                  {"a head cut off a living actor",
                   [](auto& t) {
                       guard(t).health = 5;
-                      guard(t).death =
-                          m2::dismemberment::Death{.part = morvek_core::game::dismemberment::Part{.index = 2}};
+                      guard(t).death = cut(2);
                   },
                   "Invalid native M2 detached part"},
              });
@@ -403,7 +411,7 @@ void eleven_parts(state::State& t, bool loose) {
     const size_t node = t.world.instances[1].rig.joints[10];
     if (loose) t.world.scene.models[node].parent = 0;
     guard(t).health = 0;
-    guard(t).death = m2::dismemberment::Death{.part = morvek_core::game::dismemberment::Part{.index = 10}};
+    guard(t).death = cut(10);
 }
 
 TEST(Morvek2SessionState, ADeadActorsPartTenUnderTheRootIsAccepted) {
@@ -428,7 +436,11 @@ TEST(Morvek2SessionState, DismembermentOverrideAndWorldReferenceRules) {
                   [](auto& t) { t.world.mission.targets[1] = t.world.agents.size(); },
                   "Invalid native M2 world references"},
                  {"a HUD slot past the actors",
-                  [](auto& t) { t.world.controls.hud.enemies[0] = m2::hud::Enemy{.actor = t.world.agents.size()}; },
+                  [](auto& t) {
+                      m2::hud::Enemy enemy;
+                      enemy.actor = t.world.agents.size();
+                      t.world.controls.hud.enemies[0] = enemy;
+                  },
                   "Invalid native M2 world references"},
                  {"a weapon ribbon past the actors",
                   [](auto& t) {
@@ -450,7 +462,9 @@ TEST(Morvek2SessionState, DismembermentOverrideAndWorldReferenceRules) {
                   "Invalid native M2 world references"},
                  {"an object's node past the scene",
                   [](auto& t) {
-                      t.world.environment.objects.push_back(m2::environment::Object{.model = t.world.scene.models.size()});
+                      m2::environment::Object object;
+                      object.model = t.world.scene.models.size();
+                      t.world.environment.objects.push_back(object);
                   },
                   "Invalid native M2 world references"},
                  {"the fire's node past the scene",
@@ -517,7 +531,13 @@ const dravel::Source& stage_source() {
     static const dravel::Source source = [] {
         auto assets = morvek_test::MissionKit().game_assets();
         EXPECT_TRUE(assets.ok()) << assets.error();
-        return dravel::Source{.assets = std::move(assets).value(), .stage = morvek_test::kKitStage};
+        return dravel::Source{.assets = std::move(assets).value(),
+                              .path = {},
+                              .flag = false,
+                              .stage = morvek_test::kKitStage,
+                              .layout = 0,
+                              .character = 0,
+                              .language = morvek_assets::script::Language::English};
     }();
     return source;
 }
