@@ -173,6 +173,9 @@ void BM_Morvek2SessionStateValidateReusable(benchmark::State& bench) {
     }
 }
 BENCHMARK(BM_Morvek2SessionStateValidateReusable);
+
+}  // namespace
+
 // ---- Navigation, snapshots and the main-game stage session -------------------
 // `navigation::apply` and `interpolation::gameplay`, which every update of a
 // displayed session runs, on the same full-cast area: the navigation with a
