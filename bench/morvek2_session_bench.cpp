@@ -87,6 +87,13 @@ BENCHMARK(BM_Morvek2SessionWorldStepAlone);
 // frame), whole and member by member (0 World, 1 Assets, 2 Frame, 3 contact
 // history, 4 interpolation history); `validate` and `reusable` of a read
 // state against the live session (every rewind seek within an area).
+// On one core, load 1 to 7 on 15 cores: the save state 1.1 ms for 4.3 MB;
+// the rewind frame 262 us, of which the Assets 209 us and the World 0.63 us
+// (the rest, frame, histories and small members, near 50 us), beside a
+// world step of 39 us: the Assets' capture, which compares its shared
+// parts by content, is the member over the World and over the tenth of a
+// step; validate and reusable 293 us, the reuse test comparing the read
+// copies of the large assets by content.
 #include "assets/codec.h"
 #include "pc/morvek2/native/state.h"
 #include "pc/visuals/death/blood.h"
