@@ -320,3 +320,106 @@ void BM_Morvek2RandomizerApply(benchmark::State& state) {
 BENCHMARK(BM_Morvek2RandomizerApply);
 
 }  // namespace
+
+// ---- The session state: save states, rewind frames and seeks --------------
+// On the full-cast session after one update: `snapshot` and the
+// serialisation (one save state); the capture of the unchanged session into
+// a recorder that keeps the previous frame's shared parts (every rewind
+// frame), whole and member by member (0 World, 1 Assets, 2 Frame, 3 contact
+// history, 4 interpolation history); `validate` and `reusable` of a read
+// state against the live session (every rewind seek within an area).
+// On one core, load 1 to 7 on 15 cores: the save state 1.1 ms for 4.3 MB;
+// the rewind frame 262 us, of which the Assets 209 us and the World 0.63 us
+// (the rest, frame, histories and small members, near 50 us), beside a
+// world step of 39 us: the Assets' capture, which compares its shared
+// parts by content, is the member over the World and over the tenth of a
+// step; validate and reusable 293 us, the reuse test comparing the read
+// copies of the large assets by content.
+#include "assets/codec.h"
+#include "pc/morvek2/native/state.h"
+#include "pc/visuals/death/blood.h"
+#include "pc/visuals/pack/pack.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+namespace state = morvek_pc::morvek2::native::state;
+
+std::optional<Session> stepped_session(benchmark::State& bench) {
+    auto session = full_cast_session(bench);
+    if (!session) return std::nullopt;
+    if (const auto update = session->step(0); !update.ok()) {
+        bench.SkipWithError(update.error().c_str());
+        return std::nullopt;
+    }
+    return session;
+}
+
+void BM_Morvek2SessionStateSave(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return;
+    size_t bytes = 0;
+    for (auto _ : bench) {
+        auto written = state::serialise(state::snapshot(*session));
+        bytes = written.size();
+        benchmark::DoNotOptimize(written);
+    }
+    bench.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_Morvek2SessionStateSave)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2SessionStateRewindFrame(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return;
+    morvek_test::FrameCapture frames;
+    if (!state::snapshot(*session).capture(frames).ok()) bench.SkipWithError("capture");
+    for (auto _ : bench) {
+        frames.next_frame();
+        auto captured = state::snapshot(*session).capture(frames);
+        benchmark::DoNotOptimize(captured);
+    }
+}
+BENCHMARK(BM_Morvek2SessionStateRewindFrame);
+
+void BM_Morvek2SessionStateRewindMember(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return;
+    const auto member = [&](morvek_test::FrameCapture& c) -> morvek_assets::Status {
+        switch (bench.range(0)) {
+            case 0: return session->world.capture(c);
+            case 1: return session->assets.capture(c);
+            case 2: return c.value(session->frame);
+            case 3: return c.value(session->contacts);
+            default: return c.value(session->interpolation);
+        }
+    };
+    morvek_test::FrameCapture frames;
+    if (!member(frames).ok()) bench.SkipWithError("capture");
+    for (auto _ : bench) {
+        frames.next_frame();
+        auto captured = member(frames);
+        benchmark::DoNotOptimize(captured);
+    }
+}
+BENCHMARK(BM_Morvek2SessionStateRewindMember)->DenseRange(0, 4);
+
+void BM_Morvek2SessionStateValidateReusable(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return;
+    auto read = morvek_assets::codec::decode<state::State>(state::serialise(state::snapshot(*session)));
+    if (!read.ok()) {
+        bench.SkipWithError(read.error().c_str());
+        return;
+    }
+    for (auto _ : bench) {
+        auto reusable = read->reusable(*session);
+        if (!reusable.ok() || !*reusable) {
+            bench.SkipWithError("not reusable");
+            break;
+        }
+        benchmark::DoNotOptimize(reusable);
+    }
+}
+BENCHMARK(BM_Morvek2SessionStateValidateReusable);
+
+}  // namespace

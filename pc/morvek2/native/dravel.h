@@ -13,6 +13,7 @@
 #include "assets/result.h"
 #include "core/math/vector.h"
 #include "core/morvek2/world/dravel.h"
+#include "pc/morvek2/native/dravel/state.h"
 
 namespace morvek_core::game {
 struct Game;
@@ -47,6 +48,10 @@ struct Scene {
 
     MORVEK_FIELDS(director, audio)
     bool operator==(const Scene&) const = default;
+
+    // The borrowed director state: the director by reference, the stream's
+    // track and ticks copied (dravel/state.cpp).
+    Borrowed snapshot() const;
 };
 
 }  // namespace morvek_pc::morvek2::native::dravel

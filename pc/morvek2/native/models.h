@@ -16,8 +16,8 @@
 
 #include "assets/audio/voice.h"
 #include "assets/fields.h"
-#include "assets/result.h"
 #include "assets/morvek2/registry.h"
+#include "assets/result.h"
 #include "core/game/moveset.h"
 #include "core/morvek2/rig.h"
 
@@ -39,6 +39,19 @@ struct Game;
 namespace morvek_pc::morvek2::native {
 struct Session;
 }
+namespace morvek_assets::checkpoint {
+class Capture;
+}
+namespace morvek_assets::codec {
+class Writer;
+class Reader;
+}
+namespace morvek_core::morvek2::world {
+struct World;
+namespace assets {
+struct Assets;
+}
+}  // namespace morvek_core::morvek2::world
 
 namespace morvek_pc::morvek2::native::models {
 
@@ -62,6 +75,12 @@ struct Custom {
 
     MORVEK_FIELDS(name, pack)
     bool operator==(const Custom&) const = default;
+
+    // The name, then the pack behind a presence byte: a pack its own writer
+    // refuses is written absent, which a restore refuses
+    // (`Override::validate_state`) rather than losing it silently.
+    void codec_write(morvek_assets::codec::Writer& w) const;
+    morvek_assets::Status codec_read(morvek_assets::codec::Reader& r);
 };
 
 // The player as it was before the first override of the session.
@@ -97,6 +116,16 @@ struct Override {
     // The donor sets as the event sink borrows them.
     const VoiceSet* donor_high() const { return source_voice && *source_voice ? source_voice->get() : nullptr; }
     const VoiceSet* donor_low() const { return moveset_voice && *moveset_voice ? moveset_voice->get() : nullptr; }
+
+    // Session-state support (models.cpp). The rewind form: the fields in
+    // order, the voice sets shared by identity.
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
+    // A restored override against the World and the assets it is applied
+    // to: "Invalid native M2 player model override".
+    morvek_assets::Status validate_state(const morvek_core::morvek2::world::World& world,
+                                         const morvek_core::morvek2::world::assets::Assets& assets) const;
+    // Whether `other` puts the same body on the player.
+    morvek_assets::Result<bool> same_body(const Override& other) const;
 };
 
 // A main-game engine that supplies donor models. Not built yet: refused

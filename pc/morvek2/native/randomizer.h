@@ -42,6 +42,7 @@ namespace generate = morvek_pc::randomizer::generate;
 using morvek_pc::randomizer::Catalog;
 using morvek_pc::randomizer::Entry;
 using morvek_pc::randomizer::Group;
+namespace generate = morvek_pc::randomizer::generate;
 using Destination = std::pair<uint32_t, std::string>;
 
 // Healing potion, antidote, shuriken to sleeping bomb, resurrection leaf.
