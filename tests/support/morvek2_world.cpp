@@ -3593,6 +3593,15 @@ ControlWorld fight_world() {
     m2::sheathing::State sheathing;
     sheathing.settings.enabled = true;
     w.actor(kControlHeroSlot).sheathing = sheathing;
+    // Every actor decides in its frame, which reads the record of its own
+    // kind: give the kinds the fight's body where the registry has none.
+    auto& registry = w.assets.resources.registry;
+    for (const auto& agent : w.world.agents)
+        if (!registry.actor(agent.actor.kind)) {
+            registry::Actor record = *registry.actor(kFightBody);
+            record.kind = agent.actor.kind;
+            registry.actors.push_back(record);
+        }
     return w;
 }
 

@@ -228,7 +228,10 @@ TEST(CampaignRandomized, BinaryFormEndsInTheSeedAsAVariableLengthInteger) {
     run.options.language = Language::Japanese;
     run.seed = 300;
     const auto bytes = codec::encode(run);
-    auto expected = codec::encode(run.options);
+    // The run and the plan of the round come first, in field order.
+    auto expected = codec::encode(run.run);
+    for (const auto& part : {codec::encode(run.plan), codec::encode(run.options)})
+        expected.insert(expected.end(), part.begin(), part.end());
     expected.push_back(0xAC);
     expected.push_back(0x02);
     EXPECT_EQ(bytes, expected);

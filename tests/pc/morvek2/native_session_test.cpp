@@ -170,6 +170,8 @@ TEST(Morvek2NativeSession, AStepAdvancesTheMissionAndHandsOnItsFade) {
 
 TEST(Morvek2NativeSession, AVibrationRunsItsFramesFromTheNextUpdate) {
     Session s = area();
+    // Unseen, so that no heartbeat takes over the vibration.
+    s.world.ai.ignore_player = true;
     // Set during update n.
     s.feedback = {1, 200, 5, RumbleAction::Hit};
     for (int16_t update = 1; update <= 4; ++update) {
@@ -204,8 +206,9 @@ TEST(Morvek2NativeSession, TheHeartbeatBeatsOnEveryThirtiethTickWhileSpotted) {
         SCOPED_TRACE(c.tick);
         Session s = area();
         s.world.tick = c.tick;
-        if (c.spotted) s.world.ai.global.radar = m2::ai::status::ki::Spotted{};
-        else s.world.ai.global.radar = m2::ai::status::ki::Clear{};
+        // The area's guard sees the player at once unless told to ignore it;
+        // the decision pass sets the radar from what the guards see.
+        s.world.ai.ignore_player = !c.spotted;
         ASSERT_TRUE(s.step(0).ok());
         ASSERT_EQ(std::holds_alternative<m2::ai::status::ki::Spotted>(s.world.ai.global.radar), c.spotted);
         EXPECT_EQ(s.feedback, c.beats ? kHeartbeat : m2::feedback::Feedback{});
