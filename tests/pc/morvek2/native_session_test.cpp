@@ -18,6 +18,7 @@
 #include "core/morvek2/mission.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/native_sessions.h"
 #include "tests/support/script_builder.h"
 
 namespace morvek_pc::morvek2::native {
@@ -31,19 +32,9 @@ using morvek_core::effects::RumbleAction;
 using morvek_core::input::CircleAction;
 using morvek_test::SessionDisc;
 
-constexpr uint32_t kSeed = 7;
+constexpr uint32_t kSeed = morvek_test::kNativeSessionSeed;
 
-// Sessions of the shared disc, each loaded once.
-const Session& loaded(size_t sequence) {
-    static std::map<size_t, Session> sessions;
-    auto found = sessions.find(sequence);
-    if (found == sessions.end()) {
-        auto session = Session::load(SessionDisc::shared().input(), sequence, kSeed);
-        EXPECT_TRUE(session.ok()) << session.error();
-        found = sessions.emplace(sequence, std::move(session).value()).first;
-    }
-    return found->second;
-}
+const Session& loaded(size_t sequence) { return morvek_test::native_session(sequence); }
 
 Session area() { return loaded(morvek_test::kSessionSequences[0]); }
 

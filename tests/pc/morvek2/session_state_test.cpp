@@ -21,6 +21,7 @@
 #include "tests/support/capture.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/native_sessions.h"
 
 namespace morvek_pc::morvek2::native::state_test {
 namespace {
@@ -29,18 +30,9 @@ namespace codec = morvek_assets::codec;
 namespace m2 = morvek_core::morvek2;
 using morvek_test::SessionDisc;
 
-constexpr uint32_t kSeed = 7;
+constexpr uint32_t kSeed = morvek_test::kNativeSessionSeed;
 
-const Session& loaded(size_t sequence) {
-    static std::map<size_t, Session> sessions;
-    auto found = sessions.find(sequence);
-    if (found == sessions.end()) {
-        auto session = Session::load(SessionDisc::shared().input(), sequence, kSeed);
-        EXPECT_TRUE(session.ok()) << session.error();
-        found = sessions.emplace(sequence, std::move(session).value()).first;
-    }
-    return found->second;
-}
+const Session& loaded(size_t sequence) { return morvek_test::native_session(sequence); }
 
 Session area() { return loaded(morvek_test::kSessionSequences[0]); }
 
