@@ -175,7 +175,9 @@ TEST(Morvek2Spawning, InstallRefusals) {
     Session s = spawn_area();
     const Body body = morvek2_body(s, "morvek2:guard2", kAreaGuard);
     EXPECT_EQ(spawning::body::install(s.assets, body, 99).error(), "Missing native actor definition");
-    s.assets.resources.registry.actors.push_back({.kind = -32768, .model = "placed:other:33"});
+    auto& taken = s.assets.resources.registry.actors.emplace_back();
+    taken.kind = -32768;
+    taken.model = "placed:other:33";
     const auto actors = s.assets.resources.registry.actors;
     EXPECT_EQ(spawning::body::install(s.assets, body, kAreaGuard).error(), "Too many imported actor models");
     EXPECT_EQ(s.assets.resources.registry.actors, actors);
