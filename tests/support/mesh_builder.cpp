@@ -65,4 +65,32 @@ void split_seams(Mesh& mesh) {
     for (size_t k = 0; k < mesh.size(); ++k) mesh[k].uv = {float(k), float(k) * float(k)};
 }
 
+void PartMesh::add_to(morvek_pc::visuals::models::Meshes& meshes) const {
+    meshes.meshes[morvek_pc::visuals::models::identity(part.geometry)] = mesh;
+}
+
+PartMesh part_mesh(Mesh corners, std::vector<std::array<uint32_t, 3>> triangles, int16_t number, int16_t parent,
+                   morvek_assets::model::Short3 offset) {
+    PartMesh out;
+    out.part.number = number;
+    out.part.parent = parent;
+    out.part.offset = offset;
+    morvek_assets::model::Geometry geometry;
+    for (const auto& v : corners)
+        geometry.vertices.push_back({int16_t(std::lround(v.position[0])), int16_t(std::lround(v.position[1])),
+                                     int16_t(std::lround(v.position[2]))});
+    out.part.geometry.push_back(std::move(geometry));
+    for (const auto& t : triangles)
+        if (t[0] < corners.size()) out.mesh.flags |= corners[t[0]].flags;
+    out.mesh.vertices = std::move(corners);
+    out.mesh.triangles = std::move(triangles);
+    return out;
+}
+
+PartMesh part_mesh(Mesh triangles, int16_t number, int16_t parent, morvek_assets::model::Short3 offset) {
+    std::vector<std::array<uint32_t, 3>> list;
+    for (uint32_t i = 0; i + 2 < triangles.size(); i += 3) list.push_back({i, i + 1, i + 2});
+    return part_mesh(std::move(triangles), std::move(list), number, parent, offset);
+}
+
 }  // namespace morvek_test::meshes

@@ -4,6 +4,12 @@
 //     auto cube = morvek_test::meshes::cube();              // 12 triangles, outward
 //     auto sphere = morvek_test::meshes::random_closed(7, 4, 5);
 //     morvek_test::meshes::split_seams(sphere);             // every corner its own uv
+//
+// and second-game model parts with the mesh the model set would build for
+// them:
+//
+//     auto box = morvek_test::meshes::part_mesh(cube(50));  // one geometry, each corner its own vertex
+//     box.add_to(meshes);                                   // keyed by the part's identity
 #pragma once
 
 #include <array>
@@ -11,7 +17,9 @@
 #include <cstring>
 #include <vector>
 
+#include "assets/model/model.h"
 #include "pc/render_mesh/vertex.h"
+#include "pc/visuals/models/meshes.h"
 #include "tests/support/vertex_builder.h"
 
 namespace morvek_test::meshes {
@@ -44,5 +52,22 @@ Mesh random_closed(uint32_t seed, int stacks, int slices);
 // Corner k's uv becomes (k, k²): corners that share a position differ in uv,
 // and no blend of a triangle's corners gives another corner's uv.
 void split_seams(Mesh& mesh);
+
+// A second-game model part (one geometry holding the mesh's corners,
+// rounded to whole units, so what grounds the part is what is drawn) and
+// its render-ready mesh. The identity is the part's geometry list: keep the
+// value where it is while the meshes it was added to are in use.
+struct PartMesh {
+    morvek_assets::model::Part part;
+    morvek_pc::visuals::models::Mesh mesh;
+
+    void add_to(morvek_pc::visuals::models::Meshes& meshes) const;
+};
+// Distinct corners and the triangles over them.
+PartMesh part_mesh(Mesh corners, std::vector<std::array<uint32_t, 3>> triangles, int16_t number = 0,
+                   int16_t parent = -1, morvek_assets::model::Short3 offset = {});
+// Every three vertices one triangle, no corner shared.
+PartMesh part_mesh(Mesh triangles, int16_t number = 0, int16_t parent = -1,
+                   morvek_assets::model::Short3 offset = {});
 
 }  // namespace morvek_test::meshes
