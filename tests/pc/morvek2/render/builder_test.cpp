@@ -93,7 +93,8 @@ TEST(Morvek2RenderBuilder, EachStyleSendsItsTrianglesWhereItSaysWithoutTheCue) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.style));
-        PartMesh part = square(1000, 0, colour);
+        // Far beyond where any cue would end: without one nothing is culled.
+        PartMesh part = square(60000, 0, colour);
         Meshes meshes;
         part.add_to(meshes);
         render::Builder b;
