@@ -49,9 +49,13 @@ void Morvek2RenderDeformedModel(benchmark::State& state) {
     morvek_pc::visuals::models::Meshes meshes;
     model.add_to(meshes);
     const auto identity = morvek_pc::visuals::models::identity(model.part.geometry);
+    // The frame's lists come back from the last frame with their capacity.
+    render::Builder b;
+    if (cue) b.depth_cue = 200;  // 3,200 world units
     for (auto _ : state) {
-        render::Builder b;
-        if (cue) b.depth_cue = 200;  // 3,200 world units
+        b.scenery.clear();
+        b.surfaces.clear();
+        b.mesh.clear();
         b.deformed_model(meshes, identity, Matrix::identity(), style, nullptr);
         benchmark::DoNotOptimize(b.mesh.vertices.data());
         benchmark::DoNotOptimize(b.scenery.data());
@@ -73,8 +77,9 @@ void Morvek2RenderParts(benchmark::State& state) {
         parts.push_back(std::move(p.part));
     }
     const Matrix root{math.rotate_yxz({0, 700, 0}), {500, 1200, 4000}};
+    render::Builder b;
     for (auto _ : state) {
-        render::Builder b;
+        b.mesh.clear();
         const auto drawn = b.parts(meshes, parts, kRig, root, math, true);
         benchmark::DoNotOptimize(drawn.ok());
         benchmark::DoNotOptimize(b.mesh.vertices.data());
