@@ -121,7 +121,9 @@ TEST(Morvek2RenderBuilder, EachStyleSendsItsTrianglesWhereItSaysWithoutTheCue) {
             EXPECT_EQ((v.flags & rm::TRANSLUCENT) != 0, c.where == Where::Surfaces);
             EXPECT_EQ((v.flags & rm::BLEND_ALL) != 0, c.blend_all);
             EXPECT_EQ(v.flags & kFogged, 0u);
-            if (c.where == Where::Surfaces) EXPECT_EQ(v.page & render::kRateMask, 3u << render::kRateShift);
+            if (c.where == Where::Surfaces) {
+                EXPECT_EQ(v.page & render::kRateMask, 3u << render::kRateShift);
+            }
         }
     }
 }
@@ -179,7 +181,9 @@ TEST(Morvek2RenderBuilder, TheDepthCueCullsDarkensAndTints) {
         const auto out = everything(b);
         ASSERT_EQ(out.size(), c.drawn);
         // With the cue on no style takes the indexed path.
-        if (!b.mesh.vertices.empty()) EXPECT_EQ(b.mesh.vertices.size(), b.mesh.indices.size());
+        if (!b.mesh.vertices.empty()) {
+            EXPECT_EQ(b.mesh.vertices.size(), b.mesh.indices.size());
+        }
         for (size_t i = 0; i < out.size(); ++i)
             for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(out[i].color[k], c.expect[i][k], 1e-6f) << i << " " << k;
     }
@@ -302,9 +306,11 @@ TEST(Morvek2RenderBuilder, PartsArePosedAndGroundedOnTheRoot) {
         // The lowest point on the root's height, within the integer
         // rounding of the rotated corners.
         EXPECT_NEAR(lowest, 1000.0f, 1.0f);
-        if (c.angles == morvek_core::math::Vector3<int16_t>{0, 0, 0})
-            for (size_t i = 0; i < 8; ++i)
+        if (c.angles == morvek_core::math::Vector3<int16_t>{0, 0, 0}) {
+            for (size_t i = 0; i < 8; ++i) {
                 EXPECT_FLOAT_EQ(grounded.mesh.vertices[i].position[1], loose.mesh.vertices[i].position[1] - 10);
+            }
+        }
     }
 
     // A part list whose parents loop draws nothing.
