@@ -3807,3 +3807,51 @@ DecisionArea decision_area() {
 }
 
 }  // namespace morvek_test
+
+// ---- The native campaign ---------------------------------------------------
+
+namespace morvek_test {
+
+namespace {
+
+CampaignDisc make_campaign_disc(bool training) {
+    CampaignDisc c{SessionDisc::shared()};
+    SessionDisc& s = c.session;
+    CampaignTables& table = s.area.campaign;
+    table.sequences.resize(std::max<size_t>(table.sequences.size(), kCampaignUnreached + 1));
+    table.sequences[kCampaignIntroduction] = {.code = 0x00, .value = 1, .next = uint16_t(kCampaignMovie)};
+    table.sequences[kCampaignMovie] = {.code = 0x20, .value = kCampaignMovieNumber, .next = uint16_t(kCampaignStory)};
+    table.sequences[kCampaignStory] = {.code = 0x10, .value = 5, .next = uint16_t(kCampaignFirstArea)};
+    table.sequences[kCampaignFirstArea] = {.code = 0x36, .value = 0, .next = uint16_t(kCampaignSecondArea)};
+    table.sequences[kCampaignSecondArea] = {.code = 0x36, .value = 1, .next = uint16_t(kCampaignResults)};
+    table.sequences[kCampaignResults] = {.code = 0x40};
+    table.sequences[kCampaignSharedStart] = {.code = 0x00, .value = 2, .next = uint16_t(kCampaignIntroduction)};
+    table.sequences[kCampaignUnreached] = {.code = 0x00, .value = 0};
+    table.starts[3] = uint16_t(kCampaignIntroduction);
+    table.starts[11 + 2] = uint16_t(kCampaignSharedStart);
+    if (!training) table.starts[0] = 0xFFFF;
+    s.game.poke_ranges(sequence_table(table));
+    FrontendFiles frontend;
+    frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
+    frontend.movies[kCampaignMovieNumber] = 4 * 2048;
+    s.game.add_frontend_files(frontend);
+    s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
+                      morvek_assets::morvek2::layout::file_name(kCampaignFirstArea),
+                      layout_file({.start = {100, -20, 300}, .facing = 0x345, .slots = {}}));
+    s.files = s.game.files();
+    return c;
+}
+
+}  // namespace
+
+const CampaignDisc& CampaignDisc::shared() {
+    static const CampaignDisc disc = make_campaign_disc(true);
+    return disc;
+}
+
+const CampaignDisc& CampaignDisc::without_training() {
+    static const CampaignDisc disc = make_campaign_disc(false);
+    return disc;
+}
+
+}  // namespace morvek_test
