@@ -3891,7 +3891,7 @@ CampaignDisc make_campaign_disc(bool training) {
     table.sequences.resize(std::max<size_t>(table.sequences.size(), kCampaignUnreached + 1));
     table.sequences[kCampaignIntroduction] = {.code = 0x00, .value = 1, .next = uint16_t(kCampaignMovie)};
     table.sequences[kCampaignMovie] = {.code = 0x20, .value = kCampaignMovieNumber, .next = uint16_t(kCampaignStory)};
-    table.sequences[kCampaignStory] = {.code = 0x10, .value = 5, .next = uint16_t(kCampaignFirstArea)};
+    table.sequences[kCampaignStory] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kCampaignFirstArea)};
     table.sequences[kCampaignFirstArea] = {.code = 0x36, .value = 0, .next = uint16_t(kCampaignSecondArea)};
     table.sequences[kCampaignSecondArea] = {.code = 0x36, .value = 1, .next = uint16_t(kCampaignResults)};
     table.sequences[kCampaignResults] = {.code = 0x40};
@@ -3905,6 +3905,7 @@ CampaignDisc make_campaign_disc(bool training) {
     frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
     frontend.movies[kCampaignMovieNumber] = 4 * 2048;
     s.game.add_frontend_files(frontend);
+    add_story_scene_files(s.game);
     s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
                       morvek_assets::morvek2::layout::file_name(kCampaignFirstArea),
                       layout_file({.start = {100, -20, 300}, .facing = 0x345, .slots = {}}));

@@ -2404,7 +2404,7 @@ namespace morvek_test {
 // map 3 area), with hero 0's mission 3 a chain of every other kind:
 inline constexpr size_t kCampaignIntroduction = 30;  // introduction 1, start of hero 0's mission 3
 inline constexpr size_t kCampaignMovie = 31;         // movie 4: 100 frames in the table
-inline constexpr size_t kCampaignStory = 32;         // story 5
+inline constexpr size_t kCampaignStory = 32;         // story kStoryEvent
 inline constexpr size_t kCampaignFirstArea = 33;     // map 0 (level 0), with a layout
 inline constexpr size_t kCampaignSecondArea = 34;    // map 1 (level 1), no stage on the disc
 inline constexpr size_t kCampaignResults = 35;       // results, nothing after

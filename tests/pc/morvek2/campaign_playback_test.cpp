@@ -543,6 +543,110 @@ TEST(Morvek2CampaignPlayback, GameplayHandsTheSettingsToTheSession) {
     EXPECT_EQ(p.bleeding.chance, 100);
 }
 
+// ---- 3-D cutscenes ------------------------------------------------------------
+// The scene's clock is set by hand: these rules hold whatever the scene's
+// own step does to it.
+
+Playback story(Origin origin = Origin::Menu) {
+    Playback p = created(morvek_test::kCampaignStory, origin);
+    EXPECT_TRUE(p.load_current().ok());
+    return p;
+}
+
+content::Story& scene(Playback& p) { return std::get<content::Story>(p.content.value); }
+
+TEST(Morvek2CampaignPlayback, AStoryLoadsForItsSequenceAndEvent) {
+    Playback p = story();
+    ASSERT_EQ(p.content.tag(), kStory);
+    const auto& host = scene(p).host;
+    EXPECT_EQ(host.sequence, morvek_test::kCampaignStory);
+    EXPECT_EQ(host.event, morvek_test::kStoryEvent);
+    EXPECT_EQ(p.generation, 1u);
+    EXPECT_FALSE(host.playback.ending);
+}
+
+TEST(Morvek2CampaignPlayback, AStoryExitsAtItsEndOrByCircleOrCrossFromItsSecondFrame) {
+    const int16_t length = int16_t(morvek_test::kStoryFrames);
+    struct Case {
+        const char* name;
+        int16_t frame;
+        uint16_t previous;
+        uint16_t pad;
+        bool exits;
+        bool skip;
+    };
+    const std::vector<Case> cases = {
+        {"at the end without input", length, 0, 0, true, false},
+        {"at the end with Cross held", length, kCross, kCross, true, false},
+        {"Circle", 10, 0, kCircle, true, false},
+        {"Cross", 10, 0, kCross, true, true},
+        {"Circle held", 10, kCircle, kCircle, false, false},
+        {"Start", 10, 0, kStart, false, false},
+        {"Circle before the first frame", -1, 0, kCircle, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Playback p = story();
+        scene(p).host.playback.frame = c.frame;
+        p.previous_pad = c.previous;
+        const auto update = p.step(c.pad);
+        ASSERT_TRUE(update.ok()) << update.error();
+        const auto& ending = scene(p).host.playback.ending;
+        EXPECT_EQ(ending.has_value(), c.exits);
+        EXPECT_EQ(update.value().transition, c.exits);
+        if (ending) EXPECT_EQ(ending->skip, c.skip);
+        // The exit leads into the area after the story.
+        if (ending) EXPECT_TRUE(ending->gameplay);
+    }
+}
+
+TEST(Morvek2CampaignPlayback, AnEndedStoryHandsItsGeneratorBackAndAdvancesTheRun) {
+    for (bool skip : {false, true}) {
+        SCOPED_TRACE(skip);
+        Playback p = story();
+        auto& playback = scene(p).host.playback;
+        playback.random = morvek_core::random::Random(0xBEEF);
+        playback.ending = morvek_core::morvek2::story::playback::Ending{.age = 16, .skip = skip, .gameplay = true,
+                                                                        .complete = true};
+        const auto update = p.step(0);
+        ASSERT_TRUE(update.ok()) << update.error();
+        EXPECT_TRUE(update.value().transition);
+        EXPECT_EQ(p.content.tag(), kGameplay);
+        EXPECT_EQ(p.run.sequence, morvek_test::kCampaignFirstArea);
+        EXPECT_EQ(p.run.random.seed, 0xBEEFu);
+    }
+}
+
+TEST(Morvek2CampaignPlayback, ASkippedStoryLooksPastTheStoriesAfterIt) {
+    struct Case {
+        const char* name;
+        uint16_t pad;
+        bool cycle;
+        bool gameplay;  // the exit leads into gameplay
+    };
+    const std::vector<Case> cases = {
+        {"skipped: past the next story to the area", kCross, false, true},
+        {"left: into the next story", kCircle, false, false},
+        {"skipped around a cycle of stories", kCross, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Playback p = story();
+        // The story is followed by another one, then the area (or by one
+        // leading back to it).
+        auto& sequences = p.campaign.sequences;
+        sequences[morvek_test::kCampaignStory].next = morvek_test::kCampaignUnreached;
+        sequences[morvek_test::kCampaignUnreached].kind = morvek_assets::morvek2::campaign::kind::Story{};
+        sequences[morvek_test::kCampaignUnreached].next =
+            c.cycle ? morvek_test::kCampaignStory : morvek_test::kCampaignFirstArea;
+        scene(p).host.playback.frame = 10;
+        const auto update = p.step(c.pad);
+        ASSERT_TRUE(update.ok()) << update.error();
+        ASSERT_TRUE(scene(p).host.playback.ending);
+        EXPECT_EQ(scene(p).host.playback.ending->gameplay, c.gameplay);
+    }
+}
+
 // Title → selection → prologue → equipment → gameplay over a scripted pad.
 std::vector<std::tuple<uint64_t, uint8_t, std::vector<uint8_t>>> scripted_run() {
     auto p = Playback::title(CampaignDisc::shared().input(), kDifficulty, kSeed, std::nullopt);

@@ -183,8 +183,15 @@ Status Playback::load_current() {
 }
 
 Status Playback::load_story(uint16_t event) {
-    (void)event;
-    return fail("3-D cutscenes are not available in this build");
+    native::story::Story host = MORVEK_TRY(native::story::Story::load(disc, run.sequence, event, run.random.seed));
+    host.playback.random = run.random;
+    MORVEK_TRY(host.step(true));
+    std::shared_ptr<const Clip> dialogue;
+    if (host.resources.audio)
+        dialogue = std::make_shared<const Clip>(MORVEK_TRY(Clip::load(disc.disc, *host.resources.audio)));
+    content.value = content::Story{std::move(dialogue), std::move(host)};
+    ++generation;
+    return {};
 }
 
 Status Playback::load_gameplay(uint16_t level) {

@@ -9,6 +9,7 @@ namespace morvek_pc::morvek2::native::campaign {
 using morvek_assets::fail;
 namespace mission = morvek_core::morvek2::mission;
 namespace destination = morvek_core::morvek2::campaign::destination;
+namespace table = morvek_assets::morvek2::campaign;
 using Sound = morvek_core::morvek2::audio::Sound;
 
 namespace {
@@ -361,8 +362,44 @@ Result<Update> Playback::step(uint16_t pad) {
     return update;
 }
 
-Status Playback::step_story(content::Story&, uint16_t, Update&) {
-    return fail("3-D cutscenes are not available in this build");
+namespace {
+
+// The sequence after `from`: its next link, with `skip` past every story
+// sequence. The walk ends after as many links as the table has sequences;
+// a link outside the table leads nowhere.
+std::optional<table::Sequence> exit_target(const Campaign& campaign, const table::Sequence& from, bool skip) {
+    std::optional<size_t> next = from.next;
+    for (size_t steps = 0; skip && steps < campaign.sequences.size(); ++steps) {
+        if (!next || *next >= campaign.sequences.size()) break;
+        const table::Sequence& at = campaign.sequences[*next];
+        if (!std::holds_alternative<table::kind::Story>(at.kind)) break;
+        next = at.next;
+    }
+    if (!next || *next >= campaign.sequences.size()) return std::nullopt;
+    return campaign.sequences[*next];
+}
+
+}  // namespace
+
+Status Playback::step_story(content::Story& story, uint16_t newly, Update& update) {
+    auto& playback = story.host.playback;
+    if (playback.ending && playback.ending->complete) {
+        run.random = playback.random;
+        return outcome_rule(run.advance(campaign, playback.ending->skip), update);
+    }
+    MORVEK_TRY(story.host.step(true));
+    if (playback.ending) return {};
+    // The scene plays: it ends by itself, or from its second frame by
+    // Circle or Cross.
+    const int32_t tick = playback.frame;
+    const int32_t length = int32_t(story.host.resources.script.duration);
+    const bool pressed = (newly & (kCircle | kCross)) != 0;
+    if (tick < length && !(tick >= 1 && pressed)) return {};
+    const bool skip = (newly & kCross) != 0;
+    const table::Sequence& current = *MORVEK_TRY(run.descriptor(campaign));
+    playback.begin_exit(exit_target(campaign, current, skip), skip, uint16_t(story.host.resources.area_value));
+    update.transition = true;
+    return {};
 }
 
 }  // namespace morvek_pc::morvek2::native::campaign
