@@ -3902,6 +3902,11 @@ CampaignDisc make_campaign_disc(bool training) {
     if (!training) table.starts[0] = 0xFFFF;
     s.game.poke_ranges(sequence_table(table));
     FrontendFiles frontend;
+    // The training's narration table and stream stay SessionDisc's.
+    frontend.game_cues = {{.number = 7, .channel = 1, .start = 0, .end = 1},
+                          {.number = 8, .channel = 1, .start = 1, .end = 2},
+                          {.number = 9, .channel = 1, .start = 2, .end = 3}};
+    frontend.narration_bytes = 450 * 2048;
     frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
     frontend.movies[kCampaignMovieNumber] = 4 * 2048;
     s.game.add_frontend_files(frontend);

@@ -16,7 +16,7 @@
 #include "tests/support/native_sessions.h"
 #include "tests/support/test_paths.h"
 
-namespace morvek_pc::morvek2::native::campaign {
+namespace morvek_pc::morvek2::native::campaign::loading_test {
 namespace {
 
 namespace codec = morvek_assets::codec;
@@ -452,4 +452,4 @@ TEST(Morvek2DeathHold, BytesAreTheFlagsThePresenceTheRunAndTheDestination) {
 }
 
 }  // namespace
-}  // namespace morvek_pc::morvek2::native::campaign
+}  // namespace morvek_pc::morvek2::native::campaign::loading_test

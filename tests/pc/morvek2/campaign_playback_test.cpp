@@ -14,7 +14,7 @@
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 
-namespace morvek_pc::morvek2::native::campaign {
+namespace morvek_pc::morvek2::native::campaign::playback_test {
 namespace {
 
 namespace codec = morvek_assets::codec;
@@ -672,4 +672,4 @@ TEST(Morvek2CampaignPlayback, AScriptedCampaignReplaysExactly) {
 }
 
 }  // namespace
-}  // namespace morvek_pc::morvek2::native::campaign
+}  // namespace morvek_pc::morvek2::native::campaign::playback_test
