@@ -44,18 +44,22 @@ std::optional<Playback> gameplay(benchmark::State& state) {
     return p;
 }
 
-void BM_Morvek2PlaybackGameplayStep(benchmark::State& state) {
-    auto p = gameplay(state);
-    if (!p) return;
+// Runs `update` once per iteration; the first failure ends the run.
+template <class F>
+void updates(benchmark::State& state, F update) {
     for (auto _ : state) {
-        auto update = p->step(0);
-        if (!update.ok()) {
-            state.SkipWithError(update.error().c_str());
+        auto result = update();
+        if (!result.ok()) {
+            state.SkipWithError(result.error().c_str());
             break;
         }
-        benchmark::DoNotOptimize(update);
+        benchmark::DoNotOptimize(result);
     }
     state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Morvek2PlaybackGameplayStep(benchmark::State& state) {
+    if (auto p = gameplay(state)) updates(state, [&] { return p->step(0); });
 }
 BENCHMARK(BM_Morvek2PlaybackGameplayStep);
 
@@ -63,15 +67,7 @@ void BM_Morvek2PlaybackSessionStepAlone(benchmark::State& state) {
     auto p = gameplay(state);
     if (!p) return;
     Session& session = std::get<content::Gameplay>(p->content.value).session;
-    for (auto _ : state) {
-        auto sounds = session.step(0);
-        if (!sounds.ok()) {
-            state.SkipWithError(sounds.error().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(sounds);
-    }
-    state.counters["updates/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    updates(state, [&] { return session.step(0); });
 }
 BENCHMARK(BM_Morvek2PlaybackSessionStepAlone);
 
@@ -81,14 +77,7 @@ void BM_Morvek2PlaybackStepOwnCost(benchmark::State& state) {
     p->hold.wait_after_death = true;
     p->hold.pending = morvek_pc::morvek2::native::campaign::death::Pending{
         p->run, morvek_core::morvek2::campaign::destination::MissionFailed{}};
-    for (auto _ : state) {
-        auto update = p->step(0);
-        if (!update.ok()) {
-            state.SkipWithError(update.error().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(update);
-    }
+    updates(state, [&] { return p->step(0); });
 }
 BENCHMARK(BM_Morvek2PlaybackStepOwnCost);
 

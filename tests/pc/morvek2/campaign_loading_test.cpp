@@ -11,7 +11,6 @@
 #include "assets/codec.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
-#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 #include "tests/support/test_paths.h"
@@ -57,21 +56,6 @@ progress::Progress edited_progress() {
     p.records[1][0].rank = 3;
     p.stock[0].items[7] = 4;
     return p;
-}
-
-const dravel::Source& stage_source() {
-    static const dravel::Source source = [] {
-        auto assets = morvek_test::MissionKit().game_assets();
-        EXPECT_TRUE(assets.ok()) << assets.error();
-        return dravel::Source{.assets = std::move(assets).value(),
-                              .path = {},
-                              .flag = false,
-                              .stage = morvek_test::kKitStage,
-                              .layout = 0,
-                              .character = 0,
-                              .language = morvek_assets::script::Language::English};
-    }();
-    return source;
 }
 
 TEST(Morvek2CampaignLoading, ConstructorsStartWhereTheyShouldWithTheirOrigin) {
@@ -210,7 +194,7 @@ TEST(Morvek2CampaignLoading, TheEquipmentScreenGetsTheLevelOrEightForAHostedStag
     EXPECT_EQ(screen.record, edited_progress().stock[0]);
 
     Playback hosted = created();
-    hosted.dravel = stage_source();
+    hosted.dravel = morvek_test::kit_stage_source();
     ASSERT_TRUE(hosted.load_current().ok());
     EXPECT_EQ(std::get<content::Equipment>(hosted.content.value).screen.parameter, 8u);
 }
@@ -286,7 +270,7 @@ TEST(Morvek2CampaignLoading, SwitchingCampaignSlotsCommitsOnlyWhenTheCatalogIsSt
 
     Playback p = created(morvek_test::kCampaignIntroduction);
     ASSERT_TRUE(p.load_current().ok());
-    p.dravel = stage_source();
+    p.dravel = morvek_test::kit_stage_source();
     p.runtime.randomizer = native::randomizer::Active{};
     p.action = action::Retry{};
     p.loadout = Loadout{};

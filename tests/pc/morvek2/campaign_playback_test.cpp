@@ -10,7 +10,6 @@
 #include "assets/codec.h"
 #include "core/morvek2/mission.h"
 #include "pc/morvek2/native/campaign/playback.h"
-#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 
@@ -119,21 +118,6 @@ content::Gameplay finished_area(mission::Outcome outcome) {
     return c;
 }
 
-const dravel::Source& stage_source() {
-    static const dravel::Source source = [] {
-        auto assets = morvek_test::MissionKit().game_assets();
-        EXPECT_TRUE(assets.ok()) << assets.error();
-        return dravel::Source{.assets = std::move(assets).value(),
-                              .path = {},
-                              .flag = false,
-                              .stage = morvek_test::kKitStage,
-                              .layout = 0,
-                              .character = 0,
-                              .language = morvek_assets::script::Language::English};
-    }();
-    return source;
-}
-
 struct Flags {
     bool transition = false;
     bool leave = false;
@@ -222,7 +206,7 @@ TEST(Morvek2CampaignPlayback, EveryTransitionOfTheTable) {
         {"to the selection from a hosted stage", morvek_test::kCampaignFirstArea, Origin::Sequence,
          [&](Playback& p) {
              p.action = action::ToMissionSelection{};
-             p.dravel = stage_source();
+             p.dravel = morvek_test::kit_stage_source();
          },
          0, kCampaignComplete, {.transition = true, .leave = true}, 0},
     };
