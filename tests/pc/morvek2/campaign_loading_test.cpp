@@ -180,7 +180,9 @@ TEST(Morvek2CampaignLoading, EachKindAndLevelBuildsItsContent) {
         EXPECT_EQ(p.content.tag(), c.tag);
         EXPECT_EQ(p.generation, c.tag == kCampaignComplete ? 0u : 1u);
         EXPECT_FALSE(p.hold.pending);
-        if (c.inventory) EXPECT_EQ(p.run.carry.inventory, *c.inventory);
+        if (c.inventory) {
+            EXPECT_EQ(p.run.carry.inventory, *c.inventory);
+        }
         EXPECT_EQ(p.run.carry.alternate, c.armour);
     }
 }

@@ -578,9 +578,11 @@ TEST(Morvek2CampaignPlayback, AStoryExitsAtItsEndOrByCircleOrCrossFromItsSecondF
         const auto& ending = scene(p).host.playback.ending;
         EXPECT_EQ(ending.has_value(), c.exits);
         EXPECT_EQ(update.value().transition, c.exits);
-        if (ending) EXPECT_EQ(ending->skip, c.skip);
-        // The exit leads into the area after the story.
-        if (ending) EXPECT_TRUE(ending->gameplay);
+        if (ending) {
+            EXPECT_EQ(ending->skip, c.skip);
+            // The exit leads into the area after the story.
+            EXPECT_TRUE(ending->gameplay);
+        }
     }
 }
 
