@@ -6,6 +6,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "pc/diagnostics/recent/recent.h"
+
 namespace morvek_pc::settings {
 struct Settings;
 }
@@ -22,6 +24,17 @@ namespace morvek_pc::morvek2::native::diagnostics {
 // written, only those that make the report readable back.
 nlohmann::json report(const window::morvek2::native::Native& session, const settings::Settings& settings,
                       const controls::Controls& controls);
+
+// One update's input as the report lists it: the content's tick before the
+// update and the pad mask it was given.
+struct Input {
+    int64_t tick_before = 0;
+    uint16_t buttons = 0;
+
+    bool operator==(const Input&) const = default;
+};
+// The recent inputs of the playing content, keyed by its generation.
+using Recent = morvek_pc::diagnostics::recent::Recent<Input>;
 
 // The dynamic lights of the session's world scene.
 struct Lighting {
