@@ -8,6 +8,7 @@
 
 #include "assets/format.h"
 #include "pc/diagnostics/encode.h"
+#include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/presentation.h"
 #include "pc/savestate/container.h"
 #include "pc/settings/settings.h"
@@ -30,6 +31,41 @@ void write_view(const preferences::View& view, recording::Input& input) {
     input.light = view.focus;
     input.camera = view.camera;
     input.view_mode = view.mode;
+}
+
+namespace {
+
+uint8_t content_kind(const campaign::Playback& playback) { return playback.content.tag(); }
+
+// The Japanese executable's digest the disc is verified against.
+morvek_assets::Result<std::string> variant_identifier(const campaign::Playback& playback) {
+    const auto& digest = playback.disc.profile.proof(morvek_assets::morvek2::edition::Edition::Japan).executable_digest;
+    if (!digest) return playback.disc.profile.not_configured();
+    return *digest;
+}
+
+}  // namespace
+
+recording::NativeInput observe(const Session& session) {
+    recording::NativeInput block;
+    block.navigation = session.navigation;
+    block.walking = session.world.controls.walking;
+    const auto& world = session.world;
+    const size_t focus = world.controls.focus.value_or(world.player_id);
+    if (focus < world.agents.size())
+        if (const auto& sheathing = world.agents[focus].actor.sheathing) {
+            block.sheathing = sheathing->settings;
+            block.sheathing_state = uint8_t(sheathing->carried);
+        }
+    return block;
+}
+
+recording::NativeInput session_block(const campaign::Playback& playback) {
+    recording::NativeInput block;
+    if (const auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value))
+        block = observe(gameplay->session);
+    block.flag = true;
+    return block;
 }
 
 std::string export_name(uint64_t start, uint64_t end) {

@@ -31,6 +31,9 @@ class Dialogs;
 namespace morvek_pc::morvek2::native::presentation {
 struct ContentDrawing;
 }
+namespace morvek_pc::morvek2::native {
+struct Session;
+}
 
 namespace morvek_pc::morvek2::native::rewind {
 
@@ -128,6 +131,9 @@ private:
 // The view block of a record (all absent or zero without one), and back.
 preferences::View view_of(const std::optional<morvek_pc::rewind::recording::Input>& input);
 void write_view(const preferences::View& view, morvek_pc::rewind::recording::Input& input);
+// The second-game block of a session before its update: its navigation
+// input, the player's walking state and the focus actor's sheathing.
+morvek_pc::rewind::recording::NativeInput observe(const Session& session);
 // The second-game block of the playing session, flag true: built at the
 // frame when nothing was observed.
 morvek_pc::rewind::recording::NativeInput session_block(const campaign::Playback& playback);

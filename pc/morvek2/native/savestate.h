@@ -13,6 +13,7 @@
 #include <utility>
 #include <variant>
 
+#include "assets/fields.h"
 #include "assets/result.h"
 
 namespace morvek_pc::settings {
@@ -29,7 +30,7 @@ struct Menu;
 struct Tools;
 }  // namespace morvek_pc::morvek2::native::preferences
 namespace morvek_pc::morvek2::native::campaign {
-class Playback;
+struct Playback;
 }
 
 namespace morvek_pc::morvek2::native::savestate {
@@ -71,7 +72,12 @@ private:
     std::variant<T, Failure> data_;
 };
 
-struct State;
+struct State {
+    std::string format{kFormat};
+
+    MORVEK_FIELDS(format)
+    bool operator==(const State&) const = default;
+};
 
 // Records the whole campaign into a rewind frame through `recorder`, from
 // the start of a frame to its end.

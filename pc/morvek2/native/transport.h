@@ -97,7 +97,7 @@ Pace pace(uint64_t options, uint8_t kind, bool cinematic);
 std::optional<double> stream_seconds(uint8_t kind, int64_t position);
 // The session's request as the landed gamepad call takes it: small = the
 // motor, large = the strength, the cause when the gamepad knows the action.
-rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback);
+controls::rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback);
 
 // The death hold as the transport reads it.
 struct Hold {
@@ -164,7 +164,7 @@ concept Steppable = requires(P& p, const P& c, uint16_t pad, audio::output::Outp
 // needs only the menu's name.
 void notice(preferences::Menu& menu, const std::string& text);
 // The gamepad's feed of one update.
-void feed(controls::Controls& controls, const std::optional<rumble::MotorState>& motors, bool allowed,
+void feed(controls::Controls& controls, const std::optional<controls::rumble::MotorState>& motors, bool allowed,
           const settings::vibration::Vibration& vibration);
 
 struct Transport {
@@ -231,11 +231,12 @@ void Transport::preview(P& playback, audio::output::Output* output) {
     accumulator = 0;
     latched = 0;
     const uint64_t generation = playback.generation();
-    if (!(audio_sync == generation && fast) && output != nullptr) {
+    const bool silenced = audio_sync == generation && fast;
+    if (!silenced && output != nullptr) {
         output->send(audio::output::ClearEffects{});
         output->send(audio::output::SetMusic{});
     }
-    if (playback.kind() == kGameplay) playback.synchronize(output, true, false);
+    if (playback.kind() == kGameplay) playback.synchronize(output, true, !silenced);
     audio_sync = generation;
     fast = true;
 }
@@ -276,7 +277,7 @@ Result<Ran> Transport::pass(P& playback, uint16_t pad, audio::output::Output* ou
     const uint8_t kind = playback.kind();
     if (host.rewind != nullptr && host.menu != nullptr) host.rewind->observed(kind, observation, *host.menu);
     if (feed_pad && host.controls != nullptr && host.vibration != nullptr) {
-        std::optional<rumble::MotorState> request;
+        std::optional<controls::rumble::MotorState> request;
         if (kind == kGameplay && !playback.cinematic())
             if (const morvek_core::morvek2::feedback::Feedback* f = playback.feedback()) request = motors(*f);
         feed(*host.controls, request, host.rumble_allowed, *host.vibration);
