@@ -8,18 +8,29 @@ namespace morvek_pc::rewind {
 
 using morvek_assets::fail;
 using morvek_assets::Status;
+using morvek_assets::checkpoint::Held;
 
 morvek_assets::Error unavailable() { return fail("Rewind position is unavailable"); }
 
 namespace capture {
 
 void Recorder::begin() {
-    frame_.bytes.clear();
+    frame_.clear();
+    run_.bytes.clear();
+    current_.clear();
     operations_ = 0;
 }
 
-Snapshot Recorder::finish() {
-    Snapshot out{std::move(frame_.bytes)};
+void Recorder::close_run() {
+    if (run_.bytes.empty()) return;
+    frame_.push_back(Piece{std::move(run_.bytes), nullptr, 0});
+    run_.bytes.clear();
+}
+
+Frame Recorder::finish() {
+    close_run();
+    Frame out = std::move(frame_);
+    previous_ = std::move(current_);
     begin();
     return out;
 }
@@ -32,27 +43,55 @@ Status Recorder::count() {
 
 Status Recorder::words(std::span<const uint16_t> words) {
     MORVEK_TRY(count());
-    frame_.varint(words.size());
-    for (uint16_t w : words) frame_.varint(w);
+    run_.varint(words.size());
+    for (uint16_t w : words) run_.varint(w);
     return {};
 }
 
 Status Recorder::append_value(const std::function<void(morvek_assets::codec::Writer&)>& write) {
     MORVEK_TRY(count());
-    write(frame_);
+    write(run_);
     return {};
 }
 
-Status Recorder::append_shared(const morvek_assets::checkpoint::Held& value) {
+void Recorder::keep(const Held& value, bool share) {
+    close_run();
+    if (share)
+        for (const auto& [p, size] : previous_)
+            if (p->matches(value)) {
+                frame_.push_back(Piece{{}, p, size});
+                current_.emplace_back(p, size);
+                return;
+            }
+    Kept kept(value.keep());
+    const size_t size = kept->encode().size();
+    frame_.push_back(Piece{{}, kept, size});
+    current_.emplace_back(std::move(kept), size);
+}
+
+Status Recorder::append_shared(const Held& value) {
     MORVEK_TRY(count());
-    frame_.raw(value.encode());
+    keep(value, true);
     return {};
 }
 
-Status Recorder::append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool) {
+Status Recorder::append_shared_arc(const Held& pointer, bool share) {
     MORVEK_TRY(count());
-    frame_.raw(pointer.encode());
+    keep(pointer, share);
     return {};
+}
+
+Snapshot rebuild(const Frame& frame) {
+    Snapshot out;
+    for (const Piece& piece : frame) {
+        if (piece.shared) {
+            const morvek_assets::Bytes bytes = piece.shared->encode();
+            out.bytes.insert(out.bytes.end(), bytes.begin(), bytes.end());
+        } else {
+            out.bytes.insert(out.bytes.end(), piece.bytes.begin(), piece.bytes.end());
+        }
+    }
+    return out;
 }
 
 }  // namespace capture
@@ -63,14 +102,43 @@ void History::recount() {
     newest = entries.empty() ? 0 : entries.back().tick;
 }
 
-Status History::push(uint64_t tick, uint16_t seconds, Snapshot snapshot, std::optional<recording::Input> input) {
+void History::hold(const capture::Frame& frame) {
+    for (const capture::Piece& piece : frame) {
+        if (!piece.shared) {
+            bytes += piece.bytes.size();
+            continue;
+        }
+        auto& [refs, size] = shared_[piece.shared.get()];
+        if (refs++ == 0) {
+            size = piece.size;
+            bytes += size;
+        }
+    }
+}
+
+void History::release(const capture::Frame& frame) {
+    for (const capture::Piece& piece : frame) {
+        if (!piece.shared) {
+            bytes -= piece.bytes.size();
+            continue;
+        }
+        const auto at = shared_.find(piece.shared.get());
+        if (at == shared_.end()) continue;
+        if (--at->second.first == 0) {
+            bytes -= at->second.second;
+            shared_.erase(at);
+        }
+    }
+}
+
+Status History::push(uint64_t tick, uint16_t seconds, capture::Frame frame, std::optional<recording::Input> input) {
     if (!entries.empty() && tick <= entries.back().tick)
         return fail(morvek_assets::format("Rewind frame {} does not follow frame {}", tick, entries.back().tick));
     const size_t limit = std::max<size_t>(1, size_t(seconds) * kTicksPerSecond);
-    bytes += snapshot.bytes.size();
-    entries.push_back(Entry{tick, std::move(input), std::move(snapshot)});
+    hold(frame);
+    entries.push_back(Entry{tick, std::move(input), std::move(frame)});
     while (entries.size() > limit) {
-        bytes -= entries.front().snapshot.bytes.size();
+        release(entries.front().frame);
         entries.pop_front();
     }
     recount();
@@ -79,13 +147,13 @@ Status History::push(uint64_t tick, uint16_t seconds, Snapshot snapshot, std::op
 
 morvek_assets::Result<Snapshot> History::snapshot(size_t index) const {
     if (index >= entries.size()) return unavailable();
-    return entries[index].snapshot;
+    return capture::rebuild(entries[index].frame);
 }
 
 Status History::branch(size_t index) {
     if (index >= entries.size()) return unavailable();
     while (entries.size() > index + 1) {
-        bytes -= entries.back().snapshot.bytes.size();
+        release(entries.back().frame);
         entries.pop_back();
     }
     recount();
@@ -94,6 +162,7 @@ Status History::branch(size_t index) {
 
 void History::clear() {
     entries.clear();
+    shared_.clear();
     bytes = 0;
     recount();
     recorder.begin();

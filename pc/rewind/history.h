@@ -2,22 +2,26 @@
 //
 // The main game only counts its frames so far (`frames`, `oldest`,
 // `newest`, `bytes`). The second game's native play keeps the frames
-// themselves in `entries`, one per tick in tick order, each frame held whole
-// in memory as its rebuilt bytes; `push` keeps the counters in step.
+// themselves in `entries`, one per tick in tick order, uncompressed, their
+// large shared parts held once; `push` keeps the counters in step.
 //
 //     History history;
 //     history.recorder.begin();
 //     MORVEK_TRY(state.capture(history.recorder));
 //     MORVEK_TRY(history.push(tick, settings.rewind_seconds, history.recorder.finish(), input));
+//     Snapshot frame = history.snapshot(0).value();  // the bytes as written
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "assets/bytes.h"
 #include "assets/checkpoint.h"
@@ -45,14 +49,27 @@ struct Snapshot {
 
 namespace capture {
 
-// Writes every operation straight into the frame's binary form: values as
-// they are, shared parts as their own form, words as a count and the words.
+// One run of a frame: bytes written as they are, or a large part kept once
+// for every frame that holds it unchanged.
+struct Piece {
+    morvek_assets::Bytes bytes;
+    std::shared_ptr<const morvek_assets::checkpoint::Held> shared;
+    size_t size = 0;  // of the shared part's binary form
+
+    bool operator==(const Piece&) const = default;
+};
+using Frame = std::vector<Piece>;
+
+// Values and words go into the frame as their binary form; a shared part
+// equal to one of the previous frame's (by content, or by allocation for a
+// shared pointer) refers to that frame's copy instead of taking another.
 class Recorder final : public morvek_assets::checkpoint::Capture {
 public:
-    // Starts a frame: nothing of an earlier one is kept.
+    // Starts a frame, dropping what an unfinished one wrote.
     void begin();
-    // The frame written since `begin`.
-    Snapshot finish();
+    // The frame written since `begin`; its shared parts are the next
+    // frame's to refer to.
+    Frame finish();
     morvek_assets::Status words(std::span<const uint16_t> words) override;
 
     // When set, the operation after this many fails with "Rewind capture
@@ -65,17 +82,27 @@ protected:
     morvek_assets::Status append_shared_arc(const morvek_assets::checkpoint::Held& pointer, bool share) override;
 
 private:
+    using Kept = std::shared_ptr<const morvek_assets::checkpoint::Held>;
     morvek_assets::Status count();
-    morvek_assets::codec::Writer frame_;
+    void close_run();
+    void keep(const morvek_assets::checkpoint::Held& value, bool share);
+    Frame frame_;
+    morvek_assets::codec::Writer run_;
+    // The shared parts of the previous frame and of this one, with sizes.
+    std::vector<std::pair<Kept, size_t>> previous_;
+    std::vector<std::pair<Kept, size_t>> current_;
     size_t operations_ = 0;
 };
+
+// The frame's binary form: its runs and shared parts in order.
+Snapshot rebuild(const Frame& frame);
 
 }  // namespace capture
 
 struct Entry {
     uint64_t tick = 0;
     std::optional<recording::Input> input;
-    Snapshot snapshot;
+    capture::Frame frame;
 
     bool operator==(const Entry&) const = default;
 };
@@ -92,14 +119,14 @@ struct History {
 
     // Appends the frame of `tick`, which must be above the newest; keeps at
     // most `seconds` × 30 frames, dropping the oldest.
-    morvek_assets::Status push(uint64_t tick, uint16_t seconds, Snapshot snapshot,
+    morvek_assets::Status push(uint64_t tick, uint16_t seconds, capture::Frame frame,
                                std::optional<recording::Input> input);
     // The frame of entry `index`.
     morvek_assets::Result<Snapshot> snapshot(size_t index) const;
     // Drops the entries after `index`.
     morvek_assets::Status branch(size_t index);
     void clear();
-    // The running total of the frames' bytes.
+    // The running total of the frames' bytes, each shared part once.
     uint64_t memory_use() const { return bytes; }
     // The newest entry whose tick is at most `tick`.
     std::optional<size_t> at_or_below(uint64_t tick) const;
@@ -117,6 +144,10 @@ struct History {
 
 private:
     void recount();
+    void hold(const capture::Frame& frame);
+    void release(const capture::Frame& frame);
+    // Shared parts by address: frames holding each, and its size.
+    std::map<const void*, std::pair<size_t, size_t>> shared_;
 };
 
 }  // namespace morvek_pc::rewind

@@ -68,6 +68,21 @@ recording::NativeInput session_block(const campaign::Playback& playback) {
     return block;
 }
 
+morvek_assets::Result<std::string> build_label(std::string_view report) {
+    auto parsed = morvek_pc::diagnostics::parse_value(report);
+    if (!parsed.ok()) return morvek_assets::fail(morvek_assets::format("Invalid recording report: {}", parsed.error()));
+    const nlohmann::json& tree = parsed.value();
+    const auto format = tree.is_object() ? tree.find("format") : tree.end();
+    if (format == tree.end() || !format->is_string() ||
+        format->get<std::string>() != morvek_pc::diagnostics::kReportFormat)
+        return morvek_assets::fail(kNoReport);
+    const auto build = tree.find("build");
+    if (build != tree.end() && build->is_object())
+        if (const auto revision = build->find("revision"); revision != build->end() && revision->is_string())
+            return revision->get<std::string>();
+    return std::string("unknown");
+}
+
 std::string export_name(uint64_t start, uint64_t end) {
     return morvek_assets::format("morvek2-jp-rewind-0.35.1-{}-{}.mreplay", start, end);
 }
@@ -248,16 +263,7 @@ Outcome<std::optional<std::string>> Rewind::import_file(Context& context) {
     const std::vector<uint8_t> file = MORVEK_TRY(morvek_pc::savestate::read(*chosen.value()));
     const std::string variant = MORVEK_TRY(variant_identifier(context.playback));
     auto imported = MORVEK_TRY(morvek_pc::rewind::History::import_for(file, variant));
-    auto parsed = morvek_pc::diagnostics::parse_value(imported.second);
-    if (!parsed.ok()) return Failure{morvek_assets::format("Invalid recording report: {}", parsed.error()), false};
-    const nlohmann::json& tree = parsed.value();
-    if (!tree.is_object() || !tree.contains("format") || !tree["format"].is_string() ||
-        tree["format"].get<std::string>() != morvek_pc::diagnostics::kReportFormat)
-        return Failure{kNoReport, false};
-    std::string build = "unknown";
-    if (tree.contains("build") && tree["build"].is_object() && tree["build"].contains("revision") &&
-        tree["build"]["revision"].is_string())
-        build = tree["build"]["revision"].get<std::string>();
+    const std::string build = MORVEK_TRY(build_label(imported.second));
     Rewind fresh;
     fresh.history = std::move(imported.first);
     fresh.report = std::move(imported.second);

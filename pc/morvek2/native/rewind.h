@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -137,6 +138,9 @@ morvek_pc::rewind::recording::NativeInput observe(const Session& session);
 // The second-game block of the playing session, flag true: built at the
 // frame when nothing was observed.
 morvek_pc::rewind::recording::NativeInput session_block(const campaign::Playback& playback);
+// The build label of a recording's diagnostic report: its build revision,
+// else "unknown"; a report that is no JSON, or of another format, is refused.
+morvek_assets::Result<std::string> build_label(std::string_view report);
 // The proposed file name of an export.
 std::string export_name(uint64_t start, uint64_t end);
 
