@@ -43,15 +43,15 @@ std::optional<double> stream_seconds(uint8_t kind, int64_t position) {
     }
 }
 
-controls::rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback) {
-    controls::rumble::MotorState out{feedback.motor_a, feedback.motor_b, std::nullopt};
+::morvek_pc::controls::rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback) {
+    ::morvek_pc::controls::rumble::MotorState out{feedback.motor_a, feedback.motor_b, std::nullopt};
     if (feedback.action && uint8_t(*feedback.action) < kRumbleActions) out.cause = feedback.action;
     return out;
 }
 
 void notice(preferences::Menu& menu, const std::string& text) { menu.notice(text); }
 
-void feed(controls::Controls& controls, const std::optional<controls::rumble::MotorState>& motors, bool allowed,
+void feed(::morvek_pc::controls::Controls& controls, const std::optional<::morvek_pc::controls::rumble::MotorState>& motors, bool allowed,
           const settings::vibration::Vibration& vibration) {
     controls.native_feedback(motors, allowed, vibration);
 }

@@ -97,7 +97,7 @@ Pace pace(uint64_t options, uint8_t kind, bool cinematic);
 std::optional<double> stream_seconds(uint8_t kind, int64_t position);
 // The session's request as the landed gamepad call takes it: small = the
 // motor, large = the strength, the cause when the gamepad knows the action.
-controls::rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback);
+::morvek_pc::controls::rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback);
 
 // The death hold as the transport reads it.
 struct Hold {
@@ -126,7 +126,7 @@ using Instant = std::chrono::steady_clock::time_point;
 // What the host lends for a frame. Absent members are skipped.
 struct Host {
     presentation::ContentDrawing* drawing = nullptr;
-    controls::Controls* controls = nullptr;
+    ::morvek_pc::controls::Controls* controls = nullptr;
     const settings::vibration::Vibration* vibration = nullptr;
     bool rumble_allowed = false;  // the rumble setting and window focus
     rewind::Rewind* rewind = nullptr;
@@ -164,7 +164,7 @@ concept Steppable = requires(P& p, const P& c, uint16_t pad, audio::output::Outp
 // needs only the menu's name.
 void notice(preferences::Menu& menu, const std::string& text);
 // The gamepad's feed of one update.
-void feed(controls::Controls& controls, const std::optional<controls::rumble::MotorState>& motors, bool allowed,
+void feed(::morvek_pc::controls::Controls& controls, const std::optional<::morvek_pc::controls::rumble::MotorState>& motors, bool allowed,
           const settings::vibration::Vibration& vibration);
 
 struct Transport {
@@ -277,7 +277,7 @@ Result<Ran> Transport::pass(P& playback, uint16_t pad, audio::output::Output* ou
     const uint8_t kind = playback.kind();
     if (host.rewind != nullptr && host.menu != nullptr) host.rewind->observed(kind, observation, *host.menu);
     if (feed_pad && host.controls != nullptr && host.vibration != nullptr) {
-        std::optional<controls::rumble::MotorState> request;
+        std::optional<::morvek_pc::controls::rumble::MotorState> request;
         if (kind == kGameplay && !playback.cinematic())
             if (const morvek_core::morvek2::feedback::Feedback* f = playback.feedback()) request = motors(*f);
         feed(*host.controls, request, host.rumble_allowed, *host.vibration);

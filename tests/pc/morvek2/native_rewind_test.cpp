@@ -33,10 +33,10 @@ struct Rig {
     Rewind rewinder;
     std::vector<std::string> notices;
 
-    Rig() {
-        playback.disc = SessionDisc::shared().input();
-        playback.content.value =
-            campaign::content::Gameplay{Session::load(playback.disc, morvek_test::kSessionSequences[0], 7).value()};
+    Rig()
+        : playback(morvek_test::session_playback(
+              SessionDisc::shared().input(),
+              Session::load(SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7).value())) {
         settings.rewind_seconds = 10;
         settings.rewind_speed = 100;
     }

@@ -515,7 +515,7 @@ TEST(NativeTransportSteps, ARewindNoticeReachesTheMenu) {
 TEST(NativeTransportVibration, TheMotorsTheGamepadIsGiven) {
     struct Case {
         Feedback feedback;
-        controls::rumble::MotorState motors;
+        ::morvek_pc::controls::rumble::MotorState motors;
     };
     const Case cases[] = {
         {{1, 189, 5, RumbleAction::Detection}, {1, 189, RumbleAction::Detection}},
@@ -534,7 +534,7 @@ TEST(NativeTransportVibration, TheSessionsRequestReachesAVirtualPad) {
                                 {"SDL_JOYSTICK_HIDAPI", "0"},
                                 {"SDL_VIDEODRIVER", "dummy"}}};
     testing::internal::CaptureStderr();
-    controls::Controls controls = controls::Controls::create();
+    ::morvek_pc::controls::Controls controls = ::morvek_pc::controls::Controls::create();
     morvek_test::RumbleRecorder recorder;
     std::optional<morvek_test::VirtualPad> pad;
     pad.emplace("Transport pad", 0x2345, std::nullopt, &recorder);

@@ -38,6 +38,7 @@ capture::Frame frame_of(History& history, const Scene& scene) {
 TEST(RewindHistory, FramesRebuildTheirBytesAndShareUnchangedParts) {
     History history;
     Scene scene;
+    scene.tick = 1;
     ASSERT_TRUE(history.push(1, 10, frame_of(history, scene), std::nullopt).ok());
     const uint64_t first = history.memory_use();
     scene.tick = 2;
