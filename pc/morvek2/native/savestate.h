@@ -3,7 +3,8 @@
 // running campaign.
 //
 // Not built yet: the slot files, the settings, tools and presentation
-// members; a state holds its format and the campaign snapshot.
+// members; a state holds its format and the campaign snapshot, and a
+// restore builds a drawing that holds nothing of the saved presentation.
 #pragma once
 
 #include <optional>
@@ -15,6 +16,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "pc/morvek2/native/campaign/state.h"
 
 namespace morvek_pc::settings {
 struct Settings;
@@ -29,9 +31,6 @@ namespace morvek_pc::morvek2::native::preferences {
 struct Menu;
 struct Tools;
 }  // namespace morvek_pc::morvek2::native::preferences
-namespace morvek_pc::morvek2::native::campaign {
-struct Playback;
-}
 
 namespace morvek_pc::morvek2::native::savestate {
 
@@ -74,9 +73,9 @@ private:
 
 struct State {
     std::string format{kFormat};
+    campaign::state::State campaign;
 
-    MORVEK_FIELDS(format)
-    bool operator==(const State&) const = default;
+    MORVEK_FIELDS(format, campaign)
 };
 
 // Records the whole campaign into a rewind frame through `recorder`, from
