@@ -25,6 +25,7 @@
 #include "core/morvek2/feedback.h"
 #include "pc/audio/output.h"
 #include "pc/controls/rumble.h"
+#include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/diagnostics.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/window/fixed_step.h"
@@ -33,6 +34,7 @@ namespace morvek_pc::controls {
 class Controls;
 }
 namespace morvek_pc::settings {
+struct Graphics;
 struct Settings;
 }
 namespace morvek_pc::settings::vibration {
@@ -166,6 +168,30 @@ void notice(preferences::Menu& menu, const std::string& text);
 // The gamepad's feed of one update.
 void feed(::morvek_pc::controls::Controls& controls, const std::optional<::morvek_pc::controls::rumble::MotorState>& motors, bool allowed,
           const settings::vibration::Vibration& vibration);
+
+// The transport's view of the campaign playback: the product's instance.
+struct Campaign {
+    campaign::Playback& playback;
+    const settings::Graphics& graphics;  // for the drawings' ticks
+    std::optional<campaign::Update> last{};  // of the update just stepped
+
+    uint8_t kind() const { return playback.content.tag(); }
+    uint64_t generation() const { return playback.generation; }
+    bool cinematic() const;
+    std::optional<Hold> hold() const;
+    // The update's two stop flags: leave the campaign, open the settings.
+    Result<Stops> step(uint16_t pad);
+    void play_audio(audio::output::Output& output);
+    morvek_core::morvek2::feedback::Feedback* feedback();
+    rewind::Observation observation() const;
+    void record_recent(diagnostics::Recent& recent, uint16_t pad);
+    void start_audio(audio::output::Output& output);
+    std::optional<int64_t> stream_position() const;
+    void synchronize(audio::output::Output* output, bool fast, bool changed);
+    Status tick_drawing(presentation::ContentDrawing& drawing);
+    std::optional<std::string> record_rewind(rewind::Rewind& rewinder, presentation::ContentDrawing& drawing,
+                                             settings::Settings& settings, preferences::Menu& menu);
+};
 
 struct Transport {
     diagnostics::Recent recent;

@@ -43,6 +43,9 @@
 namespace morvek_pc::visuals::pack {
 struct Pack;
 }
+namespace morvek_pc::audio::output {
+class Output;
+}
 namespace morvek_pc::settings {
 struct Settings;
 }
@@ -120,6 +123,9 @@ struct Content {
     // a cutscene's player override, shared anew; none for other contents
     // and for an override without a custom body (restore.cpp).
     std::optional<std::shared_ptr<const visuals::pack::Pack>> embedded_bodies() const;
+
+    // (Re)starts the content's streamed audio (content.cpp).
+    void start_audio(::morvek_pc::audio::output::Output& output) const;
 };
 
 // What one step asks of its host.
@@ -132,6 +138,9 @@ struct Update {
     bool open_settings = false;
 
     bool operator==(const Update&) const = default;
+
+    // Plays the update's music change (content.cpp).
+    void play_audio(::morvek_pc::audio::output::Output& output) const;
 };
 
 // The campaign position saved when a randomizer run starts, as it was.
