@@ -484,3 +484,147 @@ void BM_Morvek2CampaignStateRewindFrame(benchmark::State& bench) {
 BENCHMARK(BM_Morvek2CampaignStateRewindFrame);
 
 }  // namespace
+
+// ---- Native rewind and the 30 Hz transport ------------------------------------
+// On the full-cast session in a campaign playback: `Rewind::record` per
+// update (the capture of the whole campaign and the push, paid on every
+// update while rewind is on) and `Rewind::seek` between two frames of one
+// area (every redraw of review playback). The transport at factor 0
+// (gameplay at speed 0: as fast as possible) over the session's own update:
+// the updates that fit the 8 ms budget of one frame are the fast-forward
+// rate, against the target of 30,000 updates a second (240 a frame); and the
+// transport's own cost per pass over a playback that does nothing.
+#include <chrono>
+
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/rewind.h"
+#include "pc/morvek2/native/transport.h"
+#include "pc/settings/settings.h"
+#include "pc/startup/dialogs.h"
+
+namespace {
+
+namespace native = morvek_pc::morvek2::native;
+namespace transport = native::transport;
+
+std::optional<native::campaign::Playback> full_cast_playback(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return std::nullopt;
+    return morvek_test::session_playback(morvek_test::SessionDisc::shared().input(), std::move(*session));
+}
+
+struct RewindHost {
+    native::presentation::ContentDrawing drawing{native::render::Drawing{}};
+    morvek_pc::settings::Settings settings;
+    native::preferences::Menu menu;
+    native::rewind::Rewind rewinder;
+
+    RewindHost() { settings.rewind_seconds = 10; }
+    bool record(const native::campaign::Playback& playback, benchmark::State& bench) {
+        rewinder.observed(transport::kGameplay, native::rewind::Observation{}, menu);
+        if (const auto message = rewinder.record(playback, drawing, settings, menu)) {
+            bench.SkipWithError(message->c_str());
+            return false;
+        }
+        return true;
+    }
+};
+
+void BM_Morvek2RewindRecord(benchmark::State& bench) {
+    auto playback = full_cast_playback(bench);
+    if (!playback) return;
+    RewindHost host;
+    for (auto _ : bench)
+        if (!host.record(*playback, bench)) break;
+    bench.counters["bytes"] = double(host.rewinder.history.memory_use());
+    bench.counters["frames"] = double(host.rewinder.history.entries.size());
+}
+BENCHMARK(BM_Morvek2RewindRecord);
+
+void BM_Morvek2RewindSeek(benchmark::State& bench) {
+    auto playback = full_cast_playback(bench);
+    if (!playback) return;
+    RewindHost host;
+    for (int i = 0; i < 30; ++i)
+        if (!host.record(*playback, bench)) return;
+    native::rewind::Context context{*playback, host.drawing, host.settings, host.menu,
+                                    morvek_pc::startup::native_dialogs()};
+    uint64_t target = 10;
+    for (auto _ : bench) {
+        if (const auto sought = host.rewinder.seek(target, context); !sought.ok()) {
+            bench.SkipWithError(sought.error().c_str());
+            break;
+        }
+        target = target == 10 ? 20 : 10;
+    }
+}
+BENCHMARK(BM_Morvek2RewindSeek);
+
+// The transport's view of a playback that only steps a session, or nothing.
+struct Stepping {
+    Session* session = nullptr;
+    uint64_t steps = 0;
+
+    uint8_t kind() const { return transport::kGameplay; }
+    uint64_t generation() const { return 0; }
+    bool cinematic() const { return false; }
+    std::optional<transport::Hold> hold() const { return std::nullopt; }
+    morvek_assets::Result<transport::Stops> step(uint16_t pad) {
+        ++steps;
+        if (session != nullptr)
+            if (auto update = session->step(pad); !update.ok()) return std::move(update).take_error();
+        return transport::Stops{};
+    }
+    void play_audio(morvek_pc::audio::output::Output&) {}
+    morvek_core::morvek2::feedback::Feedback* feedback() { return session ? &session->feedback : nullptr; }
+    native::rewind::Observation observation() const {
+        return session ? native::rewind::Observation{native::rewind::observe(*session)} : native::rewind::Observation{};
+    }
+    void record_recent(native::diagnostics::Recent& recent, uint16_t pad) {
+        recent.push(0, steps, native::diagnostics::Input{int64_t(steps), pad});
+    }
+    void start_audio(morvek_pc::audio::output::Output&) {}
+    std::optional<int64_t> stream_position() const { return std::nullopt; }
+    void synchronize(morvek_pc::audio::output::Output*, bool, bool) {}
+    morvek_assets::Status tick_drawing(native::presentation::ContentDrawing&) { return {}; }
+    std::optional<std::string> record_rewind(native::rewind::Rewind&, native::presentation::ContentDrawing&,
+                                             morvek_pc::settings::Settings&, native::preferences::Menu&) {
+        return std::nullopt;
+    }
+};
+
+void run_unpaced(benchmark::State& bench, Stepping& playback) {
+    transport::Transport t;
+    transport::Host host;
+    host.clock = [] { return std::chrono::steady_clock::now(); };
+    const uint64_t word = transport::Options{0, 1, 0, false, false}.pack();
+    uint64_t frames = 0;
+    for (auto _ : bench) {
+        if (const auto ran = t.advance(playback, std::chrono::milliseconds(16), word, nullptr, host); !ran.ok()) {
+            bench.SkipWithError(ran.error().c_str());
+            break;
+        }
+        ++frames;
+    }
+    bench.counters["updates_per_frame"] = frames ? double(playback.steps) / double(frames) : 0.0;
+    bench.counters["updates_per_second"] = benchmark::Counter(double(playback.steps), benchmark::Counter::kIsRate);
+}
+
+void BM_Morvek2TransportFastForward(benchmark::State& bench) {
+    auto session = full_cast_session(bench);
+    if (!session) return;
+    Stepping playback{&*session};
+    run_unpaced(bench, playback);
+}
+BENCHMARK(BM_Morvek2TransportFastForward)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2TransportPass(benchmark::State& bench) {
+    Stepping playback;
+    run_unpaced(bench, playback);
+    bench.counters["ns_per_pass"] = benchmark::Counter(double(playback.steps), benchmark::Counter::kIsRate |
+                                                                                   benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Morvek2TransportPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -3932,6 +3932,35 @@ const CampaignDisc& CampaignDisc::shared() {
 const CampaignDisc& CampaignDisc::without_training() {
     static const CampaignDisc disc = make_campaign_disc(false);
     return disc;
+
+}  // namespace morvek_test
+
+#include "pc/morvek2/native/campaign/playback.h"
+
+namespace morvek_test {
+
+morvek_pc::morvek2::native::campaign::Playback session_playback(morvek_assets::morvek2::DiscInput disc,
+                                                                morvek_pc::morvek2::native::Session session) {
+    namespace campaign = morvek_pc::morvek2::native::campaign;
+    return campaign::Playback{
+        .campaign = {},
+        .run = {},
+        .runtime = {},
+        .hold = {},
+        .disc = std::move(disc),
+        .save = std::nullopt,
+        .dravel = std::nullopt,
+        .action = std::nullopt,
+        .content = campaign::Content{campaign::content::Gameplay{std::move(session)}},
+        .generation = 0,
+        .loadout = std::nullopt,
+        .bleeding = {},
+        .previous_pad = 0,
+        .water_depth = 4000,
+        .keep_enemies_active = false,
+        .origin = campaign::Origin::Sequence,
+        .circle_action = morvek_core::input::CircleAction::Moveset,
+    };
 }
 
 }  // namespace morvek_test

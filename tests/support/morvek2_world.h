@@ -2429,3 +2429,24 @@ struct CampaignDisc {
 };
 
 }  // namespace morvek_test
+
+// ---- A campaign playing one native session ---------------------------------
+//
+//     auto session = Session::load(SessionDisc::shared().input(), kSessionSequences[0], 7).value();
+//     campaign::Playback playback = session_playback(SessionDisc::shared().input(), std::move(session));
+
+namespace morvek_pc::morvek2::native {
+struct Session;
+}
+namespace morvek_pc::morvek2::native::campaign {
+struct Playback;
+}
+
+namespace morvek_test {
+
+// A playback on `disc` whose content is the session (generation 0), every
+// other member at its default.
+morvek_pc::morvek2::native::campaign::Playback session_playback(morvek_assets::morvek2::DiscInput disc,
+                                                                morvek_pc::morvek2::native::Session session);
+
+}  // namespace morvek_test

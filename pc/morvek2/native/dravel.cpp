@@ -9,4 +9,7 @@ morvek_assets::Status Audio::step(const morvek_core::morvek2::world::dravel::Dir
     return {};
 }
 
+// The stage's audio holds no music yet: nothing to bring in step.
+void Audio::synchronize(::morvek_pc::audio::output::Output*, bool, bool) {}
+
 }  // namespace morvek_pc::morvek2::native::dravel

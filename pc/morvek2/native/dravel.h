@@ -18,6 +18,9 @@
 namespace morvek_core::game {
 struct Game;
 }
+namespace morvek_pc::audio::output {
+class Output;
+}
 
 namespace morvek_pc::morvek2::native::dravel {
 
@@ -40,6 +43,9 @@ struct Audio {
     // The cinematic sounds and music of one director update.
     morvek_assets::Status step(const morvek_core::morvek2::world::dravel::Director& director,
                                const std::optional<Hearing>& listener);
+    // Brings the stage's music in step with the output: silenced, or
+    // restarted when forced.
+    void synchronize(::morvek_pc::audio::output::Output* output, bool silence, bool force);
 };
 
 struct Scene {

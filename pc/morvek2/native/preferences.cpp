@@ -8,3 +8,12 @@ morvek_assets::Status Menu::toggle_randomizer(window::morvek2::native::Native&, 
 }
 
 }  // namespace morvek_pc::morvek2::native::preferences
+
+namespace morvek_pc::morvek2::native::preferences {
+
+void Menu::notice(const std::string& text) {
+    message = text;
+    tools.notice = debug::Notice{text, std::chrono::steady_clock::now()};
+}
+
+}  // namespace morvek_pc::morvek2::native::preferences

@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -37,6 +39,19 @@
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/story.h"
 #include "pc/morvek2/native/title/title.h"
+
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
+namespace morvek_pc::audio::output {
+class Output;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_pc::morvek2::native::campaign::state {
+struct State;
+}
 
 namespace morvek_pc::morvek2::native::campaign {
 
@@ -103,6 +118,14 @@ struct Content {
         value = content::CampaignComplete{};
 
     uint8_t tag() const { return static_cast<uint8_t>(value.index()); }
+
+    // The artwork pack that holds the custom body of a gameplay session's or
+    // a cutscene's player override, shared anew; none for other contents
+    // and for an override without a custom body (restore.cpp).
+    std::optional<std::shared_ptr<const visuals::pack::Pack>> embedded_bodies() const;
+
+    // (Re)starts the content's streamed audio (content.cpp).
+    void start_audio(::morvek_pc::audio::output::Output& output) const;
 };
 
 // What one step asks of its host.
@@ -115,6 +138,9 @@ struct Update {
     bool open_settings = false;
 
     bool operator==(const Update&) const = default;
+
+    // Plays the update's music change (content.cpp).
+    void play_audio(::morvek_pc::audio::output::Output& output) const;
 };
 
 // The campaign position saved when a randomizer run starts, as it was.
@@ -212,6 +238,39 @@ struct Playback {
     // Back to the position saved when the first run started; nothing
     // without one.
     void end_randomizer();
+
+    // Saved campaign states (restore.cpp).
+    // The finishing step of a restore: given the content that now stands
+    // (the live one kept, or the new one not yet in place) and whether it
+    // was kept.
+    using Finish = std::function<Status(Content&, bool)>;
+    // Puts `state` back: the randomizer run checked against this one's, the
+    // randomized campaign built again for another first-game stop, the state
+    // validated, then the live content kept with the state's contents
+    // exchanged into it, or new content; `finish` once; then the run and
+    // the small settings taken from the state and `generation` + 1. On any
+    // failure the playback is as it was. `finish` returns a `Result`, which
+    // is the answer.
+    template <class F>
+    auto restore_snapshot_with(state::State&& state, F&& finish) -> std::invoke_result_t<F&, Content&, bool>;
+    // The same with a finishing step that answers only success or failure.
+    Status restore_with(state::State&& state, const Finish& finish);
+    // The boss's unarmed moveset into the gameplay session; any other
+    // content succeeds unchanged.
+    Status configure_murreth(const morvek_assets::game::GameAssets& assets, const settings::Settings& settings);
 };
+
+template <class F>
+auto Playback::restore_snapshot_with(state::State&& state, F&& finish) -> std::invoke_result_t<F&, Content&, bool> {
+    using Answer = std::invoke_result_t<F&, Content&, bool>;
+    std::optional<Answer> answer;
+    MORVEK_TRY(restore_with(std::move(state), [&](Content& content, bool reused) -> Status {
+        Answer finished = finish(content, reused);
+        if (!finished.ok()) return std::move(finished).take_error();
+        answer.emplace(std::move(finished));
+        return {};
+    }));
+    return std::move(*answer);
+}
 
 }  // namespace morvek_pc::morvek2::native::campaign

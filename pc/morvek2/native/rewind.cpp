@@ -1,0 +1,315 @@
+#include "pc/morvek2/native/rewind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/format.h"
+#include "pc/diagnostics/encode.h"
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/savestate/container.h"
+#include "pc/settings/settings.h"
+#include "pc/startup/dialogs.h"
+#include "pc/storage.h"
+#include "pc/window/fixed_step.h"
+
+namespace morvek_pc::morvek2::native::rewind {
+
+namespace recording = morvek_pc::rewind::recording;
+using Clock = std::chrono::steady_clock;
+
+preferences::View view_of(const std::optional<recording::Input>& input) {
+    if (!input) return {};
+    return preferences::View{input->subject, input->light, input->camera, input->view_mode};
+}
+
+void write_view(const preferences::View& view, recording::Input& input) {
+    input.subject = view.subject;
+    input.light = view.focus;
+    input.camera = view.camera;
+    input.view_mode = view.mode;
+}
+
+namespace {
+
+uint8_t content_kind(const campaign::Playback& playback) { return playback.content.tag(); }
+
+// The Japanese executable's digest the disc is verified against.
+morvek_assets::Result<std::string> variant_identifier(const campaign::Playback& playback) {
+    const auto& digest = playback.disc.profile.proof(morvek_assets::morvek2::edition::Edition::Japan).executable_digest;
+    if (!digest) return playback.disc.profile.not_configured();
+    return *digest;
+}
+
+}  // namespace
+
+recording::NativeInput observe(const Session& session) {
+    recording::NativeInput block;
+    block.navigation = session.navigation;
+    block.walking = session.world.controls.walking;
+    const auto& world = session.world;
+    const size_t focus = world.controls.focus.value_or(world.player_id);
+    if (focus < world.agents.size())
+        if (const auto& sheathing = world.agents[focus].actor.sheathing) {
+            block.sheathing = sheathing->settings;
+            block.sheathing_state = uint8_t(sheathing->carried);
+        }
+    return block;
+}
+
+recording::NativeInput session_block(const campaign::Playback& playback) {
+    recording::NativeInput block;
+    if (const auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value))
+        block = observe(gameplay->session);
+    block.flag = true;
+    return block;
+}
+
+morvek_assets::Result<std::string> build_label(std::string_view report) {
+    auto parsed = morvek_pc::diagnostics::parse_value(report);
+    if (!parsed.ok()) return morvek_assets::fail(morvek_assets::format("Invalid recording report: {}", parsed.error()));
+    const nlohmann::json& tree = parsed.value();
+    const auto format = tree.is_object() ? tree.find("format") : tree.end();
+    if (format == tree.end() || !format->is_string() ||
+        format->get<std::string>() != morvek_pc::diagnostics::kReportFormat)
+        return morvek_assets::fail(kNoReport);
+    const auto build = tree.find("build");
+    if (build != tree.end() && build->is_object())
+        if (const auto revision = build->find("revision"); revision != build->end() && revision->is_string())
+            return revision->get<std::string>();
+    return std::string("unknown");
+}
+
+std::string export_name(uint64_t start, uint64_t end) {
+    return morvek_assets::format("morvek2-jp-rewind-0.35.1-{}-{}.mreplay", start, end);
+}
+
+void Rewind::observed(uint8_t kind, const Observation& observation, const preferences::Menu& menu) {
+    if (reviewing || (kind != kGameplay && kind != kStory)) return;
+    if (tick != std::numeric_limits<uint64_t>::max()) ++tick;
+    recording::Input input;
+    input.pad = observation.pad;
+    input.actor_flag = observation.actor_flag;
+    input.state_flag = observation.state_flag;
+    write_view(menu.tools.view, input);
+    input.native = observation.native;
+    input.native->flag = false;
+    pending = std::move(input);
+}
+
+std::optional<std::string> Rewind::record(const campaign::Playback& playback,
+                                          const presentation::ContentDrawing& drawing, settings::Settings& settings,
+                                          const preferences::Menu& menu) {
+    const uint16_t seconds = settings.rewind_seconds;
+    if (!reviewing && seconds == 0) {
+        history.clear();
+        pending.reset();
+        return std::nullopt;
+    }
+    const uint8_t kind = content_kind(playback);
+    if (reviewing || (kind != kGameplay && kind != kStory)) return std::nullopt;
+    if (!history.entries.empty() && tick <= history.entries.back().tick) return std::nullopt;
+    const Clock::time_point start = Clock::now();
+    const morvek_assets::Status pushed = [&]() -> morvek_assets::Status {
+        MORVEK_TRY(savestate::capture_rewind(playback, drawing, settings, menu, history.recorder));
+        std::optional<recording::Input> input = std::exchange(pending, std::nullopt);
+        if (!input) {
+            input.emplace();
+            write_view(menu.tools.view, *input);
+            input->native = session_block(playback);
+        }
+        return history.push(tick, seconds, history.recorder.finish(), std::move(input));
+    }();
+    busy += Clock::now() - start;
+    if (pushed.ok()) return std::nullopt;
+    history.clear();
+    settings.rewind_seconds = 0;
+    return morvek_assets::format("Rewind disabled: {}", pushed.error());
+}
+
+Outcome<> Rewind::seek(uint64_t target, Context& context) {
+    const std::optional<size_t> found = history.at_or_below(target);
+    if (!found) return Failure{kNoHistory, false};
+    const morvek_pc::rewind::Entry& entry = history.entries[*found];
+    const bool recorded = recorded_view == kViewOn;
+    const preferences::View view = recorded ? view_of(entry.input) : context.menu.tools.view;
+    const uint64_t entry_tick = entry.tick;
+    const Clock::time_point start = Clock::now();
+    auto restored = [&]() -> Outcome<std::optional<presentation::ContentDrawing>> {
+        const morvek_pc::rewind::Snapshot snapshot = MORVEK_TRY(history.snapshot(*found));
+        savestate::State state = MORVEK_TRY(snapshot.decode());
+        return savestate::restore_snapshot(context.playback, std::move(state), context.settings, context.menu.tools,
+                                           &context.drawing, recorded);
+    }();
+    busy += Clock::now() - start;
+    if (!restored.ok()) return restored.failure();
+    if (restored.value()) context.drawing = std::move(*restored.value());
+    tick = entry_tick;
+    reviewing = true;
+    pending.reset();
+    if (float* blend = context.drawing.blend()) *blend = 1.0f;
+    context.menu.tools.view = view;
+    sync(context.menu);
+    return {};
+}
+
+Outcome<bool> Rewind::advance(std::chrono::nanoseconds elapsed, Context& context) {
+    if (!playing) return false;
+    const uint64_t steps = window::fixed_step::rewind_updates(accumulator, context.settings.rewind_speed,
+                                                              double(elapsed.count()) / 1e9);
+    if (steps == 0) return false;
+    const uint64_t target = window::fixed_step::rewind_target(tick, steps, !forward);
+    if (Outcome<> sought = seek(target, context); !sought.ok()) {
+        playing = false;
+        accumulator = 0;
+        return sought.failure();
+    }
+    if (!history.entries.empty() &&
+        tick == (forward ? history.entries.back().tick : history.entries.front().tick)) {
+        playing = false;
+        accumulator = 0;
+    }
+    sync(context.menu);
+    return true;
+}
+
+Outcome<> Rewind::play(bool ahead, Context& context) {
+    const bool exists = std::any_of(history.entries.begin(), history.entries.end(), [&](const auto& e) {
+        return ahead ? e.tick > tick : e.tick < tick;
+    });
+    if (!exists) return Failure{kNoFrameThere, false};
+    if (Outcome<> sought = seek(tick, context); !sought.ok()) return sought;
+    forward = ahead;
+    playing = true;
+    accumulator = 0;
+    return {};
+}
+
+Outcome<std::optional<std::string>> Rewind::apply(const Action& action, Context& context,
+                                                  const std::optional<std::string>& report_text) {
+    std::optional<std::string> notice;
+    if (std::holds_alternative<PlayBackward>(action)) {
+        if (playing) {
+            playing = false;
+            accumulator = 0;
+        } else if (Outcome<> started = play(false, context); !started.ok()) {
+            return started.failure();
+        }
+    } else if (std::holds_alternative<PlayForward>(action)) {
+        if (Outcome<> started = play(true, context); !started.ok()) return started.failure();
+    } else if (const auto* s = std::get_if<Seek>(&action)) {
+        if (Outcome<> sought = seek(s->tick, context); !sought.ok()) return sought.failure();
+        playing = false;
+        accumulator = 0;
+    } else if (std::holds_alternative<Resume>(action)) {
+        if (Outcome<> resumed = resume(); !resumed.ok()) return resumed.failure();
+    } else if (const auto* s = std::get_if<Select>(&action)) {
+        selection = std::pair{std::min(s->a, s->b), std::max(s->a, s->b)};
+    } else if (const auto* r = std::get_if<RecordedView>(&action)) {
+        const uint8_t previous = recorded_view;
+        recorded_view = r->on ? kViewOn : kViewOff;
+        if (Outcome<> sought = seek(tick, context); !sought.ok()) {
+            recorded_view = previous;
+            return sought.failure();
+        }
+    } else if (std::holds_alternative<Export>(action)) {
+        Outcome<std::optional<std::string>> done = export_interval(context, report_text);
+        if (!done.ok()) return done;
+        notice = std::move(done.value());
+    } else {
+        Outcome<std::optional<std::string>> done = import_file(context);
+        if (!done.ok()) return done;
+        notice = std::move(done.value());
+    }
+    sync(context.menu);
+    return notice;
+}
+
+Outcome<std::optional<std::string>> Rewind::export_interval(Context& context,
+                                                            const std::optional<std::string>& text) {
+    playing = false;
+    accumulator = 0;
+    if (history.entries.empty()) return Failure{kNoHistory, false};
+    const uint64_t first = history.entries.front().tick;
+    const uint64_t last = history.entries.back().tick;
+    uint64_t start = first, end = last;
+    if (selection) {
+        start = std::clamp(selection->first, first, last);
+        end = std::clamp(selection->second, first, last);
+    }
+    const startup::FileFilter filter{kFilterName, {kExtension}};
+    auto chosen = context.dialogs.save_file(kExportTitle, filter, export_name(start, end));
+    if (!chosen.ok()) return Failure{chosen.error(), false};
+    if (!chosen.value()) return std::optional<std::string>(kCancelled);
+    const std::string variant = MORVEK_TRY(variant_identifier(context.playback));
+    const std::string& body = report ? *report : (text ? *text : std::string());
+    const morvek_assets::Bytes bytes = MORVEK_TRY(history.export_for({start, end}, body, variant));
+    MORVEK_TRY(storage::atomic_write(*chosen.value(), bytes));
+    return std::optional<std::string>(
+        morvek_assets::format("Exported ticks {}\u2013{} \u00b7 {:.1} MiB \u00b7 contains game data; share privately",
+                              start, end, double(bytes.size()) / double(1 << 20)));
+}
+
+Outcome<std::optional<std::string>> Rewind::import_file(Context& context) {
+    playing = false;
+    accumulator = 0;
+    const startup::FileFilter filter{kFilterName, {kExtension}};
+    auto chosen = context.dialogs.open_file(kImportTitle, filter);
+    if (!chosen.ok()) return Failure{chosen.error(), false};
+    if (!chosen.value()) return std::optional<std::string>();
+    const std::vector<uint8_t> file = MORVEK_TRY(morvek_pc::savestate::read(*chosen.value()));
+    const std::string variant = MORVEK_TRY(variant_identifier(context.playback));
+    auto imported = MORVEK_TRY(morvek_pc::rewind::History::import_for(file, variant));
+    const std::string build = MORVEK_TRY(build_label(imported.second));
+    Rewind fresh;
+    fresh.history = std::move(imported.first);
+    fresh.report = std::move(imported.second);
+    fresh.recorded_view = kViewOn;
+    const size_t frames = fresh.history.entries.size();
+    const uint64_t oldest = fresh.history.entries.empty() ? 0 : fresh.history.entries.front().tick;
+    if (Outcome<> sought = fresh.seek(oldest, context); !sought.ok()) return sought.failure();
+    *this = std::move(fresh);
+    return std::optional<std::string>(morvek_assets::format(
+        "Loaded {} recorded frames \u00b7 build {} \u00b7 inspect timeline or F3 to resume", frames, build));
+}
+
+Outcome<> Rewind::resume() {
+    if (reviewing) {
+        const std::optional<size_t> at = history.find(tick);
+        if (!at) return Failure{kGone, false};
+        MORVEK_TRY(history.branch(*at));
+    }
+    playing = false;
+    reviewing = false;
+    accumulator = 0;
+    recorded_view = kViewUnset;
+    report.reset();
+    pending.reset();
+    return {};
+}
+
+void Rewind::sync(preferences::Menu& menu) const {
+    debug::RewindView view;
+    view.bytes = history.memory_use();
+    if (!history.entries.empty()) {
+        view.oldest = history.entries.front().tick;
+        view.newest = history.entries.back().tick;
+        view.first = view.oldest;
+        view.last = view.newest;
+        if (selection) {
+            view.first = std::clamp(selection->first, view.oldest, view.newest);
+            view.last = std::clamp(selection->second, view.oldest, view.newest);
+        }
+        view.current = tick;
+        view.option = recorded_view;
+        view.playing = playing;
+        view.preview = reviewing;
+        view.direction = forward ? debug::RewindView::kForward : debug::RewindView::kBackward;
+    }
+    menu.timeline = view;
+}
+
+}  // namespace morvek_pc::morvek2::native::rewind

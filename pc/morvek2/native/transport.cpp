@@ -1,0 +1,141 @@
+#include "pc/morvek2/native/transport.h"
+
+#include "pc/controls/controls.h"
+#include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/presentation.h"
+
+namespace morvek_pc::morvek2::native::transport {
+
+bool in(uint32_t kinds, uint8_t kind) { return kind < 32 && ((kinds >> kind) & 1) != 0; }
+
+uint64_t Options::pack() const {
+    return uint64_t(pad) | uint64_t(multiplier) << 16 | uint64_t(percentage) << 32 | uint64_t(fast_forward) << 48 |
+           uint64_t(paused) << 56;
+}
+
+Options Options::unpack(uint64_t word) {
+    return Options{uint16_t(word), uint16_t(word >> 16), uint16_t(word >> 32), ((word >> 48) & 1) != 0,
+                   ((word >> 56) & 1) != 0};
+}
+
+Pace pace(uint64_t options, uint8_t kind, bool cinematic) {
+    const Options o = Options::unpack(options);
+    if (in(kCinematicKinds, kind) || (kind == kGameplay && cinematic)) {
+        const uint16_t m = o.fast_forward ? 0 : o.multiplier;
+        return Pace{o.percentage, m, double(o.percentage) * double(m) / 100.0,
+                    !o.paused && (m != 1 || o.percentage == 0)};
+    }
+    if (kind == kGameplay) return Pace{o.percentage, 1, double(o.percentage) / 100.0, !o.paused && o.percentage == 0};
+    return Pace{};
+}
+
+std::optional<double> stream_seconds(uint8_t kind, int64_t position) {
+    switch (kind) {
+        case kMovie:
+        case kFilm:
+            return double(position) / 30.0;
+        case kPrologue:
+        case kIntroduction:
+            return double(position) / 15.0;
+        case kStory:
+            return position < 0 ? 0.0 : double(position) / 30.0;
+        default:
+            return std::nullopt;
+    }
+}
+
+::morvek_pc::controls::rumble::MotorState motors(const morvek_core::morvek2::feedback::Feedback& feedback) {
+    ::morvek_pc::controls::rumble::MotorState out{feedback.motor_a, feedback.motor_b, std::nullopt};
+    if (feedback.action && uint8_t(*feedback.action) < kRumbleActions) out.cause = feedback.action;
+    return out;
+}
+
+void notice(preferences::Menu& menu, const std::string& text) { menu.notice(text); }
+
+void feed(::morvek_pc::controls::Controls& controls, const std::optional<::morvek_pc::controls::rumble::MotorState>& motors, bool allowed,
+          const settings::vibration::Vibration& vibration) {
+    controls.native_feedback(motors, allowed, vibration);
+}
+
+namespace {
+
+const Session* session_of(const campaign::Playback& playback) {
+    const auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value);
+    return gameplay ? &gameplay->session : nullptr;
+}
+
+}  // namespace
+
+bool Campaign::cinematic() const {
+    const Session* session = session_of(playback);
+    return session != nullptr && session->director && session->director->director.active();
+}
+
+std::optional<Hold> Campaign::hold() const {
+    if (!playback.hold.pending) return std::nullopt;
+    return Hold{playback.hold.wait_after_death, playback.hold.live_death_scene, playback.action.has_value()};
+}
+
+Result<Stops> Campaign::step(uint16_t pad) {
+    campaign::Update update = MORVEK_TRY(playback.step(pad));
+    const Stops stops{update.leave, update.open_settings};
+    last = std::move(update);
+    return stops;
+}
+
+void Campaign::play_audio(audio::output::Output& output) {
+    if (last) last->play_audio(output);
+}
+
+morvek_core::morvek2::feedback::Feedback* Campaign::feedback() {
+    auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value);
+    return gameplay ? &gameplay->session.feedback : nullptr;
+}
+
+rewind::Observation Campaign::observation() const {
+    rewind::Observation out;
+    if (const Session* session = session_of(playback)) out.native = rewind::observe(*session);
+    out.state_flag = playback.hold.pending.has_value();
+    return out;
+}
+
+void Campaign::record_recent(diagnostics::Recent& recent, uint16_t pad) { diagnostics::record(recent, playback, pad); }
+
+void Campaign::start_audio(audio::output::Output& output) { playback.content.start_audio(output); }
+
+std::optional<int64_t> Campaign::stream_position() const {
+    const auto& value = playback.content.value;
+    if (const auto* movie = std::get_if<campaign::content::TitleMovie>(&value)) return int64_t(movie->movie.frame());
+    if (const auto* movie = std::get_if<campaign::content::Movie>(&value)) return int64_t(movie->movie.frame());
+    if (const auto* prologue = std::get_if<campaign::content::Prologue>(&value))
+        return int64_t(prologue->prologue.state.frames);
+    if (const auto* intro = std::get_if<campaign::content::Introduction>(&value))
+        return int64_t(intro->introduction.state.frames);
+    // The story's tick comes with its playback; until then it starts at 0.
+    if (std::holds_alternative<campaign::content::Story>(value)) return int64_t(0);
+    return std::nullopt;
+}
+
+void Campaign::synchronize(audio::output::Output* output, bool fast, bool changed) {
+    auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value);
+    if (gameplay != nullptr && gameplay->session.director)
+        gameplay->session.director->audio.synchronize(output, fast, changed);
+}
+
+Status Campaign::tick_drawing(presentation::ContentDrawing& drawing) {
+    auto& value = playback.content.value;
+    if (auto* gameplay = std::get_if<campaign::content::Gameplay>(&value))
+        if (auto* d = std::get_if<render::Drawing>(&drawing.drawing)) return d->tick(gameplay->session, graphics);
+    if (auto* story = std::get_if<campaign::content::Story>(&value))
+        if (auto* d = std::get_if<render::story::Drawing>(&drawing.drawing)) return d->tick(story->host, graphics);
+    return {};
+}
+
+std::optional<std::string> Campaign::record_rewind(rewind::Rewind& rewinder, presentation::ContentDrawing& drawing,
+                                                   settings::Settings& settings, preferences::Menu& menu) {
+    return rewinder.record(playback, drawing, settings, menu);
+}
+
+static_assert(Steppable<Campaign>);
+
+}  // namespace morvek_pc::morvek2::native::transport

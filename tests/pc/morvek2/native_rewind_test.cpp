@@ -1,0 +1,439 @@
+#include "pc/morvek2/native/rewind.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/settings/settings.h"
+#include "pc/startup/dialogs.h"
+#include "tests/support/fake_zenity.h"
+#include "tests/support/files.h"
+#include "tests/support/morvek2_world.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::morvek2::native::rewind {
+namespace {
+
+using namespace std::chrono_literals;
+using morvek_assets::Bytes;
+using morvek_test::SessionDisc;
+
+// A campaign playing a gameplay area of the session fixture, and a small
+// driver that runs one update as the transport does: the observation before
+// the step, the step, `observed`, then `record`.
+struct Rig {
+    campaign::Playback playback;
+    presentation::ContentDrawing drawing{render::Drawing{}};
+    settings::Settings settings;
+    preferences::Menu menu;
+    Rewind rewinder;
+    std::vector<std::string> notices;
+
+    Rig()
+        : playback(morvek_test::session_playback(
+              SessionDisc::shared().input(),
+              Session::load(SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7).value())) {
+        settings.rewind_seconds = 10;
+        settings.rewind_speed = 100;
+    }
+    Session& session() { return std::get<campaign::content::Gameplay>(playback.content.value).session; }
+    Context context() { return Context{playback, drawing, settings, menu, startup::native_dialogs()}; }
+
+    void update(uint16_t pad = 0) {
+        Observation observation{observe(session()), pad, false, false};
+        ASSERT_TRUE(session().step(pad).ok());
+        rewinder.observed(playback.content.tag(), observation, menu);
+        if (auto message = rewinder.record(playback, drawing, settings, menu)) notices.push_back(*message);
+    }
+    void updates(size_t n) {
+        for (size_t i = 0; i < n; ++i) update();
+    }
+    std::vector<uint64_t> ticks() const {
+        std::vector<uint64_t> out;
+        for (const auto& e : rewinder.history.entries) out.push_back(e.tick);
+        return out;
+    }
+};
+
+// Whether a recorded frame can be put back into the campaign in this build:
+// until the campaign restore is built every seek answers with its notice.
+bool restores() {
+    static const bool restorable = [] {
+        Rig rig;
+        rig.update();
+        auto context = rig.context();
+        const auto sought = rig.rewinder.seek(1, context);
+        return sought.ok() || sought.error() != "Loading a saved native campaign state is not available in this build";
+    }();
+    return restorable;
+}
+#define REQUIRE_RESTORE() \
+    if (!restores()) GTEST_SKIP() << "the campaign restore is not in this build"
+
+Bytes world_bytes(const Session& session) { return morvek_assets::codec::encode(session.world); }
+
+TEST(NativeRewindRecording, OneFramePerGameplayUpdate) {
+    Rig rig;
+    rig.menu.tools.view.mode = 3;
+    rig.updates(3);
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(rig.rewinder.tick, 3u);
+    EXPECT_FALSE(rig.rewinder.pending);
+    // Each frame carries the observed record: the view block and the
+    // second-game block, flag false.
+    const auto& input = rig.rewinder.history.entries.back().input;
+    ASSERT_TRUE(input && input->native);
+    EXPECT_EQ(input->view_mode, 3);
+    EXPECT_FALSE(input->native->flag);
+    EXPECT_GT(rig.rewinder.history.memory_use(), 0u);
+    EXPECT_GT(rig.rewinder.busy.count(), 0);
+    EXPECT_TRUE(rig.notices.empty());
+}
+
+TEST(NativeRewindRecording, AFrameHoldsTheWorldOfItsTick) {
+    Rig rig;
+    std::vector<Bytes> live;
+    for (uint16_t i = 0; i < 4; ++i) {
+        rig.update(i % 2 ? 0x1000 : 0);
+        live.push_back(world_bytes(rig.session()));
+    }
+    for (size_t i = 0; i < 4; ++i) {
+        const auto state = rig.rewinder.history.snapshot(i).value().decode();
+        ASSERT_TRUE(state.ok()) << state.error();
+        EXPECT_EQ(state.value().format, "native-morvek2-jp-state-1");
+        const auto* session = state.value().campaign.scene.session();
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(morvek_assets::codec::encode(session->world), live[i]) << i;
+    }
+}
+
+TEST(NativeRewindRecording, WithoutAnObservationTheFrameBuildsItsOwnRecord) {
+    Rig rig;
+    rig.session().navigation = ::morvek_pc::navigation::NativeInput{0.5f, 12, {}, 20, true};
+    rig.rewinder.tick = 4;
+    ASSERT_FALSE(rig.rewinder.record(rig.playback, rig.drawing, rig.settings, rig.menu));
+    const auto& input = rig.rewinder.history.entries.at(0).input;
+    ASSERT_TRUE(input && input->native);
+    EXPECT_TRUE(input->native->flag);
+    EXPECT_EQ(input->native->navigation, rig.session().navigation);
+    EXPECT_EQ(input->pad, 0);
+}
+
+TEST(NativeRewindRecording, RewindSecondsZeroEmptiesTheHistory) {
+    Rig rig;
+    rig.updates(2);
+    rig.settings.rewind_seconds = 0;
+    rig.update();
+    EXPECT_TRUE(rig.rewinder.history.entries.empty());
+    EXPECT_TRUE(rig.rewinder.history.empty());
+    EXPECT_FALSE(rig.rewinder.pending);
+    EXPECT_EQ(rig.rewinder.tick, 3u);  // the updates still count
+}
+
+TEST(NativeRewindRecording, TheHistoryKeepsRewindSecondsOfFrames) {
+    Rig rig;
+    rig.settings.rewind_seconds = 1;
+    rig.updates(35);
+    EXPECT_EQ(rig.rewinder.history.entries.size(), 30u);
+    EXPECT_EQ(rig.rewinder.history.oldest, 6u);
+    EXPECT_EQ(rig.rewinder.history.newest, 35u);
+}
+
+TEST(NativeRewindRecording, ATickAlreadyRecordedRecordsNothing) {
+    Rig rig;
+    rig.updates(2);
+    const uint64_t bytes = rig.rewinder.history.memory_use();
+    ASSERT_FALSE(rig.rewinder.record(rig.playback, rig.drawing, rig.settings, rig.menu));
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(rig.rewinder.history.memory_use(), bytes);
+}
+
+TEST(NativeRewindRecording, OtherContentRecordsNothing) {
+    Rig rig;
+    rig.playback.content.value = campaign::content::Results{};
+    rig.rewinder.observed(9, Observation{}, rig.menu);
+    EXPECT_EQ(rig.rewinder.tick, 0u);
+    EXPECT_FALSE(rig.rewinder.record(rig.playback, rig.drawing, rig.settings, rig.menu));
+    EXPECT_TRUE(rig.rewinder.history.entries.empty());
+}
+
+TEST(NativeRewindRecording, ACaptureFailureSwitchesRewindOff) {
+    Rig rig;
+    rig.updates(2);
+    rig.rewinder.history.recorder.fail_after = 0;
+    rig.update();
+    EXPECT_EQ(rig.notices, (std::vector<std::string>{"Rewind disabled: Rewind capture failed"}));
+    EXPECT_EQ(rig.settings.rewind_seconds, 0);
+    EXPECT_TRUE(rig.rewinder.history.entries.empty());
+    EXPECT_EQ(rig.rewinder.history.memory_use(), 0u);
+}
+
+TEST(NativeRewindReview, SeekingFindsTheNewestFrameAtOrBelow) {
+    REQUIRE_RESTORE();
+    Rig rig;
+    rig.updates(5);
+    std::get<render::Drawing>(rig.drawing.drawing).blend = 0.25f;
+    auto context = rig.context();
+    ASSERT_TRUE(rig.rewinder.seek(3, context).ok());
+    EXPECT_EQ(rig.rewinder.tick, 3u);
+    EXPECT_TRUE(rig.rewinder.reviewing);
+    EXPECT_EQ(std::get<render::Drawing>(rig.drawing.drawing).blend, 1.0f);
+    EXPECT_TRUE(rig.menu.timeline.present());
+    EXPECT_EQ(rig.menu.timeline.current, 3u);
+    // In review nothing is observed or recorded.
+    rig.update();
+    EXPECT_EQ(rig.rewinder.tick, 3u);
+    EXPECT_EQ(rig.ticks().size(), 5u);
+}
+
+TEST(NativeRewindReview, BelowTheOldestFrameThereIsNone) {
+    Rig rig;
+    rig.settings.rewind_seconds = 1;
+    rig.updates(35);
+    auto context = rig.context();
+    const auto sought = rig.rewinder.seek(5, context);
+    EXPECT_EQ(sought.error(), "No rewind history available");
+    EXPECT_FALSE(sought.rebuild());
+    EXPECT_FALSE(rig.rewinder.reviewing);
+    EXPECT_EQ(rig.rewinder.tick, 35u);
+    Rig empty;
+    auto none = empty.context();
+    EXPECT_EQ(empty.rewinder.seek(0, none).error(), "No rewind history available");
+}
+
+TEST(NativeRewindReview, AFailedSeekChangesNothingButTheTimeSpent) {
+    Rig rig;
+    rig.updates(3);
+    rig.rewinder.history.entries[1].frame = {{Bytes{1, 2, 3}, nullptr, 0}};
+    const Rewind before = rig.rewinder;
+    auto context = rig.context();
+    const auto sought = rig.rewinder.seek(2, context);
+    ASSERT_FALSE(sought.ok());
+    EXPECT_FALSE(sought.rebuild());
+    EXPECT_GE(rig.rewinder.busy, before.busy);
+    EXPECT_EQ(rig.rewinder.tick, before.tick);
+    EXPECT_FALSE(rig.rewinder.reviewing);
+    EXPECT_EQ(rig.rewinder.history.entries, before.history.entries);
+    EXPECT_EQ(rig.rewinder.pending, before.pending);
+}
+
+TEST(NativeRewindReview, PlayingPastEitherEndFails) {
+    REQUIRE_RESTORE();
+    Rig rig;
+    rig.updates(4);
+    auto context = rig.context();
+    const std::string message =
+        "No recorded frame in that direction. Enable rewind history under F1 \u2192 Simulation.";
+    EXPECT_EQ(rig.rewinder.apply(PlayForward{}, context, std::nullopt).error(), message);
+    ASSERT_TRUE(rig.rewinder.apply(Seek{1}, context, std::nullopt).ok());
+    EXPECT_EQ(rig.rewinder.apply(PlayBackward{}, context, std::nullopt).error(), message);
+    EXPECT_FALSE(rig.rewinder.playing);
+    // Forward from the oldest plays; PlayBackward while playing stops.
+    ASSERT_TRUE(rig.rewinder.apply(PlayForward{}, context, std::nullopt).ok());
+    EXPECT_TRUE(rig.rewinder.playing);
+    EXPECT_TRUE(rig.rewinder.forward);
+    EXPECT_EQ(rig.menu.timeline.direction, debug::RewindView::kForward);
+    ASSERT_TRUE(rig.rewinder.apply(PlayBackward{}, context, std::nullopt).ok());
+    EXPECT_FALSE(rig.rewinder.playing);
+}
+
+TEST(NativeRewindReview, PlaybackMovesAtTheRewindSpeed) {
+    REQUIRE_RESTORE();
+    struct Case {
+        uint16_t speed;
+        std::chrono::nanoseconds elapsed;
+        size_t redraws;
+        uint64_t moved;
+    };
+    const Case cases[] = {
+        {100, 100ms, 10, 30},  // 30 ticks per second
+        {100, 500ms, 1, 3},    // a long redraw counts as 0.1 s
+        {200, 500ms, 2, 12},
+        {50, 100ms, 3, 4},     // fractions carry: 1.5 per redraw
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.speed << " " << c.elapsed.count());
+        Rig rig;
+        rig.updates(60);
+        rig.settings.rewind_speed = c.speed;
+        auto context = rig.context();
+        ASSERT_TRUE(rig.rewinder.apply(Seek{60}, context, std::nullopt).ok());
+        ASSERT_TRUE(rig.rewinder.apply(PlayBackward{}, context, std::nullopt).ok());
+        for (size_t i = 0; i < c.redraws; ++i) ASSERT_TRUE(rig.rewinder.advance(c.elapsed, context).ok());
+        EXPECT_EQ(rig.rewinder.tick, 60 - c.moved);
+        EXPECT_TRUE(rig.rewinder.playing);
+    }
+}
+
+TEST(NativeRewindReview, PlaybackStopsAtTheNewestFrame) {
+    REQUIRE_RESTORE();
+    Rig rig;
+    rig.updates(5);
+    auto context = rig.context();
+    ASSERT_TRUE(rig.rewinder.apply(Seek{2}, context, std::nullopt).ok());
+    ASSERT_TRUE(rig.rewinder.apply(PlayForward{}, context, std::nullopt).ok());
+    EXPECT_EQ(rig.rewinder.advance(100ms, context).value(), true);
+    EXPECT_EQ(rig.rewinder.tick, 5u);
+    EXPECT_FALSE(rig.rewinder.playing);
+    EXPECT_EQ(rig.rewinder.advance(100ms, context).value(), false);
+}
+
+TEST(NativeRewindReview, SelectOrdersTheIntervalAndTheTimelineClampsIt) {
+    Rig rig;
+    rig.updates(5);
+    auto context = rig.context();
+    ASSERT_TRUE(rig.rewinder.apply(Select{9, 2}, context, std::nullopt).ok());
+    EXPECT_EQ(rig.rewinder.selection, (std::pair<uint64_t, uint64_t>{2, 9}));
+    EXPECT_EQ(rig.menu.timeline.first, 2u);
+    EXPECT_EQ(rig.menu.timeline.last, 5u);
+    EXPECT_EQ(rig.menu.timeline.oldest, 1u);
+    EXPECT_EQ(rig.menu.timeline.newest, 5u);
+    rig.rewinder.clear();
+    rig.rewinder.sync(rig.menu);
+    EXPECT_FALSE(rig.menu.timeline.present());
+}
+
+TEST(NativeRewindReview, RecordedViewTakesTheFramesViewBlock) {
+    REQUIRE_RESTORE();
+    Rig rig;
+    rig.menu.tools.view.mode = 1;
+    rig.menu.tools.view.focus = std::array<float, 3>{1, 2, 3};
+    rig.updates(2);
+    rig.menu.tools.view = preferences::View{std::nullopt, std::nullopt, std::nullopt, 7};
+    auto context = rig.context();
+    ASSERT_TRUE(rig.rewinder.apply(Seek{1}, context, std::nullopt).ok());
+    EXPECT_EQ(rig.menu.tools.view.mode, 7);  // the tools' own, with the switch unset
+    ASSERT_TRUE(rig.rewinder.apply(RecordedView{true}, context, std::nullopt).ok());
+    EXPECT_EQ(rig.rewinder.recorded_view, kViewOn);
+    EXPECT_EQ(rig.menu.tools.view.mode, 1);
+    EXPECT_EQ(rig.menu.tools.view.focus, (std::array<float, 3>{1, 2, 3}));
+    // A failing seek puts the previous value back.
+    rig.rewinder.history.clear();
+    EXPECT_EQ(rig.rewinder.apply(RecordedView{false}, context, std::nullopt).error(),
+              "No rewind history available");
+    EXPECT_EQ(rig.rewinder.recorded_view, kViewOn);
+}
+
+TEST(NativeRewindReview, ResumeDropsTheLaterFramesAndCountsOn) {
+    REQUIRE_RESTORE();
+    Rig rig;
+    rig.updates(6);
+    auto context = rig.context();
+    ASSERT_TRUE(rig.rewinder.apply(RecordedView{true}, context, std::nullopt).ok());
+    ASSERT_TRUE(rig.rewinder.apply(Seek{4}, context, std::nullopt).ok());
+    ASSERT_TRUE(rig.rewinder.apply(Resume{}, context, std::nullopt).ok());
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3, 4}));
+    EXPECT_FALSE(rig.rewinder.reviewing);
+    EXPECT_EQ(rig.rewinder.recorded_view, kViewUnset);
+    rig.update();
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3, 4, 5}));
+    // A cursor whose frame is gone cannot resume.
+    ASSERT_TRUE(rig.rewinder.apply(Seek{5}, context, std::nullopt).ok());
+    rig.rewinder.tick = 9;
+    EXPECT_EQ(rig.rewinder.resume().error(), "The selected rewind state is no longer available");
+    EXPECT_TRUE(rig.rewinder.reviewing);
+}
+
+// 300 updates, a seek to 150 and 150 more from there give the World of a
+// run that never rewound, tick by tick from the restored one on.
+TEST(NativeRewindDeterminism, SeekAndResumeContinueAsThoughNeverRewound) {
+    REQUIRE_RESTORE();
+    const auto pad = [](size_t i) { return uint16_t(i % 45 < 30 ? 0x1000 : (i % 7 == 0 ? 0x4000 : 0)); };
+    Rig straight;
+    std::vector<Bytes> expected;
+    for (size_t i = 0; i < 300; ++i) {
+        straight.update(pad(i));
+        expected.push_back(world_bytes(straight.session()));
+    }
+    Rig rewound;
+    for (size_t i = 0; i < 300; ++i) rewound.update(pad(i));
+    auto context = rewound.context();
+    ASSERT_TRUE(rewound.rewinder.apply(Seek{150}, context, std::nullopt).ok());
+    EXPECT_EQ(world_bytes(rewound.session()), expected[149]);
+    ASSERT_TRUE(rewound.rewinder.apply(Resume{}, context, std::nullopt).ok());
+    for (size_t i = 150; i < 300; ++i) {
+        rewound.update(pad(i));
+        ASSERT_EQ(world_bytes(rewound.session()), expected[i]) << i;
+    }
+    EXPECT_EQ(rewound.rewinder.history.newest, 300u);
+    EXPECT_EQ(rewound.rewinder.history.entries.at(200).input, straight.rewinder.history.entries.at(200).input);
+}
+
+TEST(NativeRewindFiles, ExportProposesTheClampedInterval) {
+    morvek_test::FakeZenity zenity("exit 1");
+    Rig rig;
+    rig.updates(5);
+    auto context = rig.context();
+    ASSERT_TRUE(rig.rewinder.apply(Select{0, 99}, context, std::nullopt).ok());
+    const auto cancelled = rig.rewinder.apply(Export{}, context, std::nullopt);
+    ASSERT_TRUE(cancelled.ok()) << cancelled.error();
+    EXPECT_EQ(cancelled.value(), "Export cancelled");
+    const std::string args = zenity.args();
+    EXPECT_NE(args.find("Export rewind recording (contains game data; share privately)"), std::string::npos);
+    EXPECT_NE(args.find("morvek2-jp-rewind-0.35.1-1-5.mreplay"), std::string::npos) << args;
+    EXPECT_NE(args.find("Morvek rewind recording"), std::string::npos);
+}
+
+TEST(NativeRewindFiles, ExportAndImportMessages) {
+    morvek_test::TempDir dir;
+    const std::filesystem::path path = dir / "take.mreplay";
+    morvek_test::write_text(path, "not a recording");
+    morvek_test::FakeZenity zenity("printf '%s\\n' '" + path.string() + "'");
+    Rig rig;
+    auto context = rig.context();
+    // Nothing recorded: nothing to export, and no dialog.
+    EXPECT_EQ(rig.rewinder.apply(Export{}, context, std::nullopt).error(), "No rewind history available");
+    EXPECT_EQ(zenity.args(), "");
+    rig.updates(3);
+    rig.rewinder.playing = true;
+    const auto exported = rig.rewinder.apply(Export{}, context, std::string("{}"));
+    EXPECT_EQ(exported.error(), "Rewind recordings are not available in this build");
+    EXPECT_FALSE(exported.rebuild());
+    EXPECT_FALSE(rig.rewinder.playing);
+    const auto imported = rig.rewinder.apply(Import{}, context, std::nullopt);
+    EXPECT_EQ(imported.error(), "Rewind recordings are not available in this build");
+    EXPECT_NE(zenity.args().find("Import native M2 rewind recording"), std::string::npos);
+    // The rewinder is as it was.
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3}));
+    EXPECT_EQ(rig.rewinder.tick, 3u);
+}
+
+TEST(NativeRewindFiles, ADismissedImportIsNoError) {
+    morvek_test::FakeZenity zenity("exit 1");
+    Rig rig;
+    rig.updates(2);
+    auto context = rig.context();
+    const auto imported = rig.rewinder.apply(Import{}, context, std::nullopt);
+    ASSERT_TRUE(imported.ok());
+    EXPECT_FALSE(imported.value());
+    EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2}));
+}
+
+TEST(NativeRewindFiles, TheReportsBuildLabel) {
+    struct Case {
+        const char* report;
+        std::string result;
+    };
+    const Case cases[] = {
+        {R"({"format":"morvek-diagnostic-report","build":{"revision":"abc123"}})", "abc123"},
+        {R"({"format":"morvek-diagnostic-report","build":{"revision":7}})", "unknown"},
+        {R"({"format":"morvek-diagnostic-report"})", "unknown"},
+        {R"({"format":"other"})", "Recording has no supported diagnostic report"},
+        {R"(["morvek-diagnostic-report"])", "Recording has no supported diagnostic report"},
+    };
+    for (const auto& c : cases) {
+        const auto label = build_label(c.report);
+        EXPECT_EQ(label.ok() ? label.value() : label.error(), c.result) << c.report;
+    }
+    const auto broken = build_label("{\"format\":");
+    ASSERT_FALSE(broken.ok());
+    EXPECT_EQ(broken.error().rfind("Invalid recording report: ", 0), 0u) << broken.error();
+}
+
+}  // namespace
+}  // namespace morvek_pc::morvek2::native::rewind
