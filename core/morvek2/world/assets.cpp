@@ -1,4 +1,5 @@
 #include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/spline_basis.h"
 
 #include <algorithm>
 #include <set>

@@ -236,38 +236,43 @@ TEST(Morvek2CampaignState, StoryStateRules) {
           });
 }
 
-TEST(Morvek2CampaignState, BadVariantIndicesAreReadErrors) {
-    const morvek_assets::Bytes good = cs::serialise(session_state());
-    // The scene's index follows the identity and the run.
-    const cs::State state = session_state();
-    codec::Writer head;
-    codec::write(head, state.identity);
-    codec::write(head, state.run);
-    const size_t scene_at = head.bytes.size();
-    ASSERT_EQ(good[scene_at], 0);
-    morvek_assets::Bytes scene_two = good;
-    scene_two[scene_at] = 2;
-    EXPECT_FALSE(codec::decode<cs::State>(scene_two).ok());
+// Where `member` starts in the state's bytes: the size of what the
+// members after it write, counted from the end.
+size_t offset_of(const cs::State& s, std::string_view member) {
+    codec::Writer after;
+    bool seen = false;
+    cs::State::fields(s, [&](const char* name, const auto& field) {
+        if (seen) codec::write(after, field);
+        if (std::string_view(name) == member) seen = true;
+    });
+    codec::Writer at;
+    cs::State::fields(s, [&](const char* name, const auto& field) {
+        if (std::string_view(name) == member) codec::write(at, field);
+    });
+    return cs::serialise(s).size() - after.bytes.size() - at.bytes.size();
+}
 
-    // The action: present, then its index.
-    cs::State with_action = session_state();
-    with_action.action = campaign::Action{campaign::action::ToMissionSelection{}};
-    morvek_assets::Bytes bytes = cs::serialise(with_action);
-    const auto tail = [&](const cs::State& s) {
-        codec::Writer w;
-        cs::State::fields(s, [&](const char* name, const auto& field) {
-            if (std::string_view(name) == "identity" || std::string_view(name) == "run" ||
-                std::string_view(name) == "scene")
-                return;
-            codec::write(w, field);
-        });
-        return w.bytes;
+TEST(Morvek2CampaignState, BadVariantIndicesAreReadErrors) {
+    cs::State s = session_state();
+    s.action = campaign::Action{campaign::action::ToMissionSelection{}};
+    s.origin = campaign::Origin::Title;
+    const morvek_assets::Bytes good = cs::serialise(s);
+    ASSERT_TRUE(codec::decode<cs::State>(good).ok());
+    struct Case {
+        const char* name;
+        size_t at;
+        uint8_t stored;
+        uint8_t bad;
     };
-    const size_t action_at = bytes.size() - tail(with_action).size();
-    ASSERT_EQ(bytes[action_at], 1);
-    ASSERT_EQ(bytes[action_at + 1], 5);
-    bytes[action_at + 1] = 7;
-    EXPECT_FALSE(codec::decode<cs::State>(bytes).ok());
+    const size_t action = offset_of(s, "action") + 1;  // after its presence byte
+    for (const Case& c : {Case{"scene index 2", offset_of(s, "scene"), 0, 2}, Case{"action index 7", action, 5, 7},
+                          Case{"origin index 3", offset_of(s, "origin"), 2, 3}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(good[c.at], c.stored);
+        morvek_assets::Bytes bad = good;
+        bad[c.at] = c.bad;
+        EXPECT_FALSE(codec::decode<cs::State>(bad).ok());
+    }
 }
 
 TEST(Morvek2CampaignState, ABusyStateRoundTripsWithEveryAction) {

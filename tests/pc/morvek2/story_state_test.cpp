@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "assets/morvek2/volume.h"
 #include "pc/morvek2/native/story.h"
 #include "pc/visuals/death/blood.h"
+#include "pc/visuals/pack/pack.h"
 #include "tests/support/capture.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_world.h"
@@ -324,7 +326,9 @@ TEST(Morvek2StoryState, ReuseNeedsTheSameSceneAValidStateAndTheSameBody) {
         c.edit(t);
         const auto reusable = t.reusable(s);
         EXPECT_EQ(reusable.error(), c.message);
-        if (reusable.ok()) EXPECT_EQ(*reusable, c.reusable);
+        if (reusable.ok()) {
+            EXPECT_EQ(*reusable, c.reusable);
+        }
     }
 }
 
@@ -402,6 +406,113 @@ TEST(Morvek2StoryState, SaveRestoreAndContinueGiveTheUnbrokenRun) {
     owned.swap(live);
     run_to(live, int16_t(morvek_test::kStoryFrames));
     EXPECT_EQ(bytes_of(live), bytes_of(unbroken));
+}
+
+// ---- The cutscene's player override ---------------------------------------
+
+using models::story::Override;
+
+// Vendaryo's story model drawn with a 15-part body, a weapon on the first
+// actor (Vendaryo).
+Override dressed() {
+    Override o;
+    o.body = "morvek2-jp:venda";
+    o.models = {morvek_test::kStoryVenda};
+    o.skin = models::story::Skin{std::vector<morvek_assets::model::Part>(models::story::kSkinParts),
+                                 std::make_shared<const morvek_assets::texture::Vram>(),
+                                 std::vector<std::string>(models::story::kSkinParts, "part")};
+    o.weapon = "katana";
+    o.attachments[0] = {models::story::Attachment{1, {1, 2, 3}, std::make_shared<const morvek_assets::weapon::ImportedModel>()}};
+    return o;
+}
+
+TEST(Morvek2StoryOverride, ValidationAgainstTheScene) {
+    const Story& s = loaded();
+    const auto short_image = [] {
+        auto vram = std::make_shared<morvek_assets::texture::Vram>();
+        vram->pixels.pop_back();
+        return std::shared_ptr<const morvek_assets::texture::Vram>(vram);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Override&)> edit;
+        bool valid;
+    };
+    const std::vector<Case> cases{
+        {"as dressed", [](Override&) {}, true},
+        {"the default", [](Override& o) { o = Override{}; }, true},
+        {"hero 3", [](Override& o) { o.hero = 3; }, false},
+        {"a model the scene lacks", [](Override& o) { o.models.insert(99); }, false},
+        {"a skin of 14 parts", [](Override& o) { o.skin->parts.pop_back(); }, false},
+        {"a skin image too small", [&](Override& o) { o.skin->vram = short_image(); }, false},
+        {"a skin and a custom body", [](Override& o) { o.custom = models::Custom{"mine", std::make_shared<const visuals::pack::Pack>()}; }, false},
+        {"an attachment past the actors", [](Override& o) { o.attachments[2] = {}; }, false},
+        {"an attachment on another hero's model", [](Override& o) { o.attachments[1] = {}; }, false},
+        {"an empty list on the hero's model", [](Override& o) { o.attachments[0] = {}; }, true},
+        {"an attachment past the model's parts", [](Override& o) { o.attachments[0][0].part = 2; }, false},
+        {"a weapon image too small",
+         [&](Override& o) {
+             auto model = std::make_shared<morvek_assets::weapon::ImportedModel>();
+             model->vram = short_image();
+             o.attachments[0][0].model = model;
+         },
+         false},
+        {"a custom body without its pack",
+         [](Override& o) {
+             o.skin.reset();
+             o.custom = models::Custom{"mine", nullptr};
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Override o = dressed();
+        c.edit(o);
+        EXPECT_EQ(o.validate_state(s).error(), c.valid ? "" : kOverride);
+    }
+}
+
+TEST(Morvek2StoryOverride, SameBodyComparesEveryFieldButTheSharedIdentities) {
+    const Override base = dressed();
+    struct Case {
+        const char* name;
+        std::function<void(Override&)> edit;
+        bool same;
+    };
+    const std::vector<Case> cases{
+        {"a copy", [](Override&) {}, true},
+        {"the skin's image an equal copy",
+         [](Override& o) { o.skin->vram = std::make_shared<const morvek_assets::texture::Vram>(*o.skin->vram); }, true},
+        {"another body", [](Override& o) { o.body = "morvek2-jp:quira"; }, false},
+        {"another hero", [](Override& o) { o.hero = 1; }, false},
+        {"no models", [](Override& o) { o.models.clear(); }, false},
+        {"another skin part", [](Override& o) { o.skin->parts[3].parent = 1; }, false},
+        {"no skin", [](Override& o) { o.skin.reset(); }, false},
+        {"another weapon", [](Override& o) { o.weapon = "kiba"; }, false},
+        {"another offset", [](Override& o) { o.attachments[0][0].offset[2] = 4; }, false},
+        {"another custom body", [](Override& o) { o.custom = models::Custom{"mine", nullptr}; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Override o = dressed();
+        c.edit(o);
+        EXPECT_EQ(base.same_body(o).value(), c.same);
+    }
+}
+
+TEST(Morvek2StoryOverride, ItsCaptureIsItsSerialisationWithTheLargePartsShared) {
+    const Override o = dressed();
+    morvek_test::FlatCapture flat;
+    ASSERT_TRUE(o.capture(flat).ok());
+    EXPECT_EQ(flat.bytes(), codec::encode(o));
+    EXPECT_EQ(codec::decode<Override>(flat.bytes()).value(), o);
+    morvek_test::FrameCapture frames;
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), 3u);  // the skin's parts and image, the weapon
+    frames.next_frame();
+    ASSERT_TRUE(o.capture(frames).ok());
+    EXPECT_EQ(count(frames.log(), "shared"), 0u);
+    EXPECT_EQ(count(frames.log(), "reference"), 3u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "assets/executable.h"
 #include "assets/morvek2/math.h"
 #include "assets/morvek2/motions.h"
+#include "core/morvek2/world/spline_basis.h"
 #include "pc/morvek2/native/story.h"
 
 namespace morvek_pc::morvek2::native::story {
