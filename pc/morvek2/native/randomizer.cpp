@@ -70,6 +70,21 @@ settings::Settings Active::settings(const settings::Settings& base) const {
     return out;
 }
 
+void Active::replenish(morvek_core::morvek2::world::World& world) const {
+    if (!run.document.rules.infinite_items) return;
+    morvek_core::morvek2::actor::Actor* player = world.player();
+    if (!player) return;
+    morvek_core::morvek2::inventory::Inventory& items = player->inventory;
+    for (size_t item = 0; item < plan.inventory.size() && item < kLoadoutEntries; ++item) {
+        if (item == kGrapplingHook || item == kUnusedItem || item == kArmour) continue;
+        if (plan.inventory[item] != kUnlimited) continue;
+        if (item == morvek_core::morvek2::inventory::kResurrection)
+            items.resurrections = kUnlimited;
+        else
+            items.counts[item] = kUnlimited;
+    }
+}
+
 namespace {
 
 // The parts a body is drawn with; a main-game body's come with the

@@ -29,6 +29,9 @@
 namespace morvek_core::game {
 struct Game;
 }
+namespace morvek_core::morvek2::world {
+struct World;
+}
 namespace morvek_pc::settings {
 struct Settings;
 }
@@ -37,9 +40,6 @@ struct Session;
 }
 namespace morvek_pc::morvek2::native::dravel {
 struct Source;
-}
-namespace morvek_core::morvek2::world {
-struct World;
 }
 
 namespace morvek_pc::morvek2::native::randomizer {
@@ -97,6 +97,10 @@ struct Active {
     // The base settings with the plan's player model, no moveset model and
     // the rules' moveset choices.
     settings::Settings settings(const settings::Settings& base) const;
+    // With the rules' unlimited items, the player's count of every item the
+    // loadout gives 255 back to 255 (never the hook, the unused slot or the
+    // armour).
+    void replenish(morvek_core::morvek2::world::World& world) const;
 };
 
 // The body filter of the catalog for a body that is no enemy, given the
