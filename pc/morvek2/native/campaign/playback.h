@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -37,6 +38,15 @@
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/story.h"
 #include "pc/morvek2/native/title/title.h"
+
+struct ImGuiContext;
+
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
 
 namespace morvek_pc::morvek2::native::campaign {
 
@@ -198,6 +208,23 @@ struct Playback {
     // Back to the position saved when the first run started; nothing
     // without one.
     void end_randomizer();
+
+    // Randomizer catalog, planned rounds and the run's models
+    // (randomizer.cpp). The catalog is built once, from the second game's
+    // disc and the main-game disc at `dravel_disc` when given; a failing
+    // load stores nothing.
+    Status prepare_randomizer(const std::optional<std::filesystem::path>& dravel_disc);
+    // `start_randomizer` once the round is planned.
+    Status start_planned(const morvek_pc::randomizer::generate::Run& round,
+                         const morvek_pc::randomizer::generate::Plan& plan);
+    // The player-model overrides of the current content brought in line
+    // with the run's settings (`Active::settings` of `live`), bodies from the
+    // catalog and artwork from `pack`; whether anything changed.
+    Result<bool> randomizer_models(const settings::Settings& live, const visuals::pack::Pack& pack);
+
+    // The user's gameplay settings (settings.cpp): the playback's and the
+    // death hold's copies, and the running gameplay's world and session.
+    Status configure(const settings::Settings& settings);
 };
 
 }  // namespace morvek_pc::morvek2::native::campaign
