@@ -1,5 +1,8 @@
 #include "tests/support/morvek2_campaign.h"
 
+#include <gtest/gtest.h>
+
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -63,16 +66,20 @@ native::randomizer::Resources campaign_catalog() {
 }
 
 native::campaign::Playback randomizer_playback() {
-    static const native::randomizer::Resources catalog = campaign_catalog();
-    native::campaign::Playback p;
-    p.disc = SessionDisc::shared().input();
-    p.campaign = catalog.campaign;
-    p.run = native::campaign::Run::create(p.campaign, 0, kSessionSequences[0], kCampaignDifficulty, kCampaignSeed)
-                .value();
-    p.content.value = native::campaign::content::Gameplay{native_session(kSessionSequences[0])};
-    p.origin = native::campaign::Origin::Menu;
-    p.runtime.resources = catalog;
-    return p;
+    static const native::campaign::Playback base = [] {
+        native::campaign::Loadout hook{};
+        hook[0] = 1;
+        auto loaded = native::campaign::Playback::load(SessionDisc::shared().input(), kSessionSequences[0],
+                                                       kCampaignDifficulty, kCampaignSeed, hook, std::nullopt);
+        EXPECT_TRUE(loaded.ok()) << loaded.error();
+        native::campaign::Playback p = std::move(loaded).value();
+        EXPECT_EQ(p.content.tag(), 5);
+        p.loadout.reset();
+        p.origin = native::campaign::Origin::Menu;
+        p.runtime.resources = campaign_catalog();
+        return p;
+    }();
+    return base;
 }
 
 morvek_pc::randomizer::generate::Run seed_run(uint32_t round) {

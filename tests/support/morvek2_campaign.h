@@ -34,8 +34,9 @@ const std::filesystem::path& dravel_disc_path();
 // the library), two main-game stage records (0 "Dojo", 5 "Castle") and
 // dravel_disc_path().
 morvek_pc::morvek2::native::randomizer::Resources campaign_catalog();
-// A playback in gameplay on the first hero's sequence 100 (difficulty 2,
-// seed 7, origin Menu), with campaign_catalog() and no run.
+// A playback loaded in gameplay on the first hero's sequence 100
+// (difficulty 2, seed 7, a loadout of one hook), then given origin Menu,
+// no loadout and campaign_catalog(); no randomizer run.
 morvek_pc::morvek2::native::campaign::Playback randomizer_playback();
 // A seed document of the second game with rules that replace nothing.
 morvek_pc::randomizer::generate::Run seed_run(uint32_t round = 3);

@@ -345,6 +345,66 @@ TEST(Morvek2CampaignRandomizer, TheRunsModelsFollowOnlyAnActiveRun) {
     EXPECT_EQ(p.randomizer_models(live, pack).error(), "Load the native randomizer catalog first");
 }
 
+// A playback in a run of the first mission, now on `panel`.
+Playback run_on(Content panel) {
+    Playback p = randomizer_playback();
+    EXPECT_TRUE(p.start_planned(seed_run(), mission_plan(kPlanMission)).ok());
+    p.content = std::move(panel);
+    return p;
+}
+
+TEST(Morvek2CampaignRandomizer, TheFailurePanelRestartsOnCircleAndEndsOnCross) {
+    // Circle newly pressed restarts the round: the planner is reached (and
+    // answers with its notice in this build), the playback stays.
+    Playback p = run_on(Content{content::MissionFailed{}});
+    Bytes before = position(p);
+    const auto restarted = p.step(kCircle);
+    ASSERT_FALSE(restarted.ok());
+    EXPECT_EQ(restarted.error(), "The randomizer is not available in this build");
+    EXPECT_EQ(position(p), before);
+    // Circle held from the previous step decides nothing, and the panel's own
+    // retry needs a new press too.
+    p.previous_pad = kCircle;
+    before = position(p);
+    const auto held = p.step(kCircle);
+    ASSERT_TRUE(held.ok()) << held.error();
+    EXPECT_EQ(held->transition, false);
+    EXPECT_TRUE(p.runtime.randomizer);
+    EXPECT_TRUE(std::holds_alternative<content::MissionFailed>(p.content.value));
+    // Cross ends the run.
+    p.previous_pad = 0;
+    const auto ended = p.step(kCross);
+    ASSERT_TRUE(ended.ok()) << ended.error();
+    EXPECT_TRUE(ended->transition);
+    EXPECT_FALSE(ended->leave);
+    EXPECT_FALSE(p.runtime.randomizer);
+    EXPECT_EQ(p.run.sequence, morvek_test::kSessionSequences[0]);
+    EXPECT_EQ(p.origin, Origin::Menu);
+}
+
+TEST(Morvek2CampaignRandomizer, ContinueOnTheResultsStartsTheNextRound) {
+    results::Results sheet;
+    sheet.pending = 0;
+    sheet.countdown = 1;
+    Playback p = run_on(Content{content::Results{sheet}});
+    const Bytes before = position(p);
+    const auto next = p.step(0);
+    ASSERT_FALSE(next.ok());
+    EXPECT_EQ(next.error(), "The randomizer is not available in this build");
+    EXPECT_EQ(position(p), before);
+    // After the last round there is none.
+    p.runtime.randomizer->run.round = std::numeric_limits<uint32_t>::max();
+    const auto last = p.step(0);
+    ASSERT_FALSE(last.ok());
+    EXPECT_EQ(last.error(), "Randomizer round limit reached");
+    // A queued Continue on the completion panel asks for the next round too.
+    Playback done = run_on(Content{content::CampaignComplete{}});
+    done.runtime.randomizer->run.round = std::numeric_limits<uint32_t>::max();
+    done.action = action::Continue{};
+    EXPECT_EQ(done.step(0).error(), "Randomizer round limit reached");
+    EXPECT_TRUE(done.action);  // left queued
+}
+
 TEST(Morvek2CampaignRandomizer, TheNextRoundCountsOnToTheLast) {
     generate::Run run = seed_run(7);
     EXPECT_EQ(run.next().value().round, 8u);

@@ -20,13 +20,11 @@ constexpr std::string_view kMissingGameplay = "Missing native mission gameplay";
 // The last catalog key of a second-game mission: hero 2, mission 10.
 constexpr uint32_t kLastMissionKey = 32;
 
-// The world's start record of a hosted main-game stage: the loadout as the
-// player's counts, the resurrections last.
+// The world's start record of a hosted main-game stage.
 morvek_core::morvek2::world::Start hosted_start(const Loadout& loadout, size_t hero, uint32_t seed,
                                                 uint8_t difficulty) {
     morvek_core::morvek2::world::Start start;
-    std::copy_n(loadout.begin(), inventory::kCounted, start.inventory.counts.begin());
-    start.inventory.resurrections = loadout[inventory::kResurrection];
+    start.inventory = inventory::Inventory::from_amounts(loadout);
     start.hero = hero;
     start.seed = seed;
     start.difficulty = difficulty;
