@@ -36,7 +36,9 @@
 #include "pc/morvek2/native/save.h"
 #include "pc/morvek2/native/selection/selection.h"
 #include "pc/morvek2/native/session.h"
+#include "pc/morvek2/native/state.h"
 #include "pc/morvek2/native/story.h"
+#include "pc/morvek2/native/story/state.h"
 #include "pc/morvek2/native/title/title.h"
 
 struct ImGuiContext;
@@ -155,6 +157,17 @@ struct Runtime {
 
 }  // namespace morvek_pc::morvek2::native::randomizer
 
+// The campaign snapshot's forms (state.h): the borrowed one a live
+// playback gives.
+namespace morvek_pc::morvek2::native::campaign::state {
+template <class Se, class St>
+struct BasicScene;
+template <class R, class S>
+struct Basic;
+using BorrowedScene = BasicScene<native::state::Borrowed, native::story::state::Borrowed>;
+using Borrowed = Basic<const Run&, BorrowedScene>;
+}  // namespace morvek_pc::morvek2::native::campaign::state
+
 namespace morvek_pc::morvek2::native::campaign {
 
 struct Playback {
@@ -239,6 +252,17 @@ struct Playback {
     // The user's gameplay settings (settings.cpp): the playback's and the
     // death hold's copies, and the running gameplay's world and session.
     Status configure(const settings::Settings& settings);
+
+    // The death hold's Continue button for one GUI pass (controls.cpp),
+    // while a hold is pending and the panels are not hidden; a click queues
+    // the action.
+    void death_controls(ImGuiContext& context, bool hidden);
+
+    // The whole campaign position as a snapshot (snapshot.cpp), borrowing
+    // the running gameplay's world or the cutscene's playback and images:
+    // serialise or record it before the playback steps again. Only a
+    // gameplay session or a 3-D cutscene can be taken.
+    Result<state::Borrowed> snapshot() const;
 };
 
 }  // namespace morvek_pc::morvek2::native::campaign
