@@ -10,8 +10,11 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -28,6 +31,7 @@
 #include "pc/campaign_saves.h"
 #include "pc/morvek2/native/campaign/action.h"
 #include "pc/morvek2/native/campaign/death.h"
+#include "pc/morvek2/native/campaign/panels.h"
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/equipment/selection.h"
 #include "pc/morvek2/native/film/film.h"
@@ -43,11 +47,14 @@
 
 struct ImGuiContext;
 
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
 namespace morvek_pc::settings {
 struct Settings;
 }
-namespace morvek_pc::visuals::pack {
-struct Pack;
+namespace morvek_pc::morvek2::native::campaign::state {
+struct State;
 }
 
 namespace morvek_pc::morvek2::native::campaign {
@@ -115,6 +122,25 @@ struct Content {
         value = content::CampaignComplete{};
 
     uint8_t tag() const { return static_cast<uint8_t>(value.index()); }
+
+    // The artwork pack that holds the custom body of a gameplay session's or
+    // a cutscene's player override, shared anew; none for other contents
+    // and for an override without a custom body (restore.cpp).
+    std::optional<std::shared_ptr<const visuals::pack::Pack>> embedded_bodies() const;
+
+    // The content's on-screen controls for one GUI pass (controls.cpp): the
+    // action the user chose, for the host to queue. The buttons name the pad
+    // button that confirms (Circle with `circle_confirm`, else Cross) and
+    // the one that cancels; the title offers the way back to the main game
+    // when `back_available`.
+    std::optional<Action> controls(ImGuiContext& context, bool circle_confirm, bool back_available) const;
+    // The developer inspection for one GUI pass (inspect.cpp): the status
+    // overlay with `readout` (the panels' readout of the playback) when the
+    // host has a `message`, or, unless `hidden`, while the window is open or
+    // the simulation paused; then the window "Native JP integration", its
+    // open flag and the pause switch bound to the host's.
+    void inspect(ImGuiContext& context, const Run& run, bool& window_open, bool& paused, std::string_view message,
+                 const std::vector<panels::Line>& readout, bool hidden) const;
 };
 
 // What one step asks of its host.
@@ -236,6 +262,26 @@ struct Playback {
     // without one.
     void end_randomizer();
 
+    // Saved campaign states (restore.cpp).
+    // The finishing step of a restore: given the content that now stands
+    // (the live one kept, or the new one not yet in place) and whether it
+    // was kept.
+    using Finish = std::function<Status(Content&, bool)>;
+    // Puts `state` back: the randomizer run checked against this one's, the
+    // randomized campaign built again for another first-game stop, the state
+    // validated, then the live content kept with the state's contents
+    // exchanged into it, or new content; `finish` once; then the run and
+    // the small settings taken from the state and `generation` + 1. On any
+    // failure the playback is as it was. `finish` returns a `Result`, which
+    // is the answer.
+    template <class F>
+    auto restore_snapshot_with(state::State&& state, F&& finish) -> std::invoke_result_t<F&, Content&, bool>;
+    // The same with a finishing step that answers only success or failure.
+    Status restore_with(state::State&& state, const Finish& finish);
+    // The boss's unarmed moveset into the gameplay session; any other
+    // content succeeds unchanged.
+    Status configure_murreth(const morvek_assets::game::GameAssets& assets, const settings::Settings& settings);
+
     // Randomizer catalog, planned rounds and the run's models
     // (randomizer.cpp). The catalog is built once, from the second game's
     // disc and the main-game disc at `dravel_disc` when given; a failing
@@ -264,5 +310,18 @@ struct Playback {
     // gameplay session or a 3-D cutscene can be taken.
     Result<state::Borrowed> snapshot() const;
 };
+
+template <class F>
+auto Playback::restore_snapshot_with(state::State&& state, F&& finish) -> std::invoke_result_t<F&, Content&, bool> {
+    using Answer = std::invoke_result_t<F&, Content&, bool>;
+    std::optional<Answer> answer;
+    MORVEK_TRY(restore_with(std::move(state), [&](Content& content, bool reused) -> Status {
+        Answer finished = finish(content, reused);
+        if (!finished.ok()) return std::move(finished).take_error();
+        answer.emplace(std::move(finished));
+        return {};
+    }));
+    return std::move(*answer);
+}
 
 }  // namespace morvek_pc::morvek2::native::campaign
