@@ -1,11 +1,19 @@
 // ---- Randomizer runs and snapshots of the native campaign ------------------
 // `Active::replenish` runs after every gameplay update of a run with
 // unlimited items: its cost is a share of the session's update budget.
+// `Playback::snapshot` and its serialisation over the world fixture's busy
+// World: the first cost of a save state and of every rewind frame. The
+// borrowed snapshot copies no World; beside it the same bytes from a deep
+// copy of the playback (its session included), which is what a copying
+// snapshot would pay.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/campaign/state.h"
 #include "pc/morvek2/native/randomizer.h"
+#include "tests/support/morvek2_campaign.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {
@@ -28,5 +36,53 @@ void BM_Morvek2RandomizerReplenish(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2RandomizerReplenish);
+
+}  // namespace
+
+namespace {
+
+namespace campaign = morvek_pc::morvek2::native::campaign;
+
+campaign::Playback busy_playback() {
+    campaign::Playback p = morvek_test::randomizer_playback();
+    auto& session = std::get<campaign::content::Gameplay>(p.content.value).session;
+    session.world = morvek_test::busy_world();
+    return p;
+}
+
+void BM_Morvek2CampaignSnapshotBorrowed(benchmark::State& state) {
+    const campaign::Playback p = busy_playback();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto taken = p.snapshot();
+        if (!taken.ok()) {
+            state.SkipWithError(taken.error().c_str());
+            break;
+        }
+        const auto encoded = campaign::state::serialise(taken.value());
+        bytes = encoded.size();
+        benchmark::DoNotOptimize(encoded.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_Morvek2CampaignSnapshotBorrowed);
+
+void BM_Morvek2CampaignSnapshotDeepCopy(benchmark::State& state) {
+    const campaign::Playback p = busy_playback();
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const campaign::Playback copy = p;  // the World and the assets with it
+        auto taken = copy.snapshot();
+        if (!taken.ok()) {
+            state.SkipWithError(taken.error().c_str());
+            break;
+        }
+        const auto encoded = campaign::state::serialise(taken.value());
+        bytes = encoded.size();
+        benchmark::DoNotOptimize(encoded.data());
+    }
+    state.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_Morvek2CampaignSnapshotDeepCopy);
 
 }  // namespace

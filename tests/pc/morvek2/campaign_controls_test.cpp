@@ -171,5 +171,103 @@ TEST(Morvek2CampaignControls, TheDeathButtonShowsOnlyDuringAHoldAndNotHidden) {
     }
 }
 
+// The inspection window's text for one content, the window open.
+std::string window_text(const Content& content, const Run& run) {
+    GuiHarness gui(kWidth, kHeight);
+    bool open = true, paused = false;
+    return gui.text([&] { content.inspect(*gui.context(), run, open, paused, "", {}, true); });
+}
+
+TEST(Morvek2CampaignInspection, EachContentShowsItsOwnLines) {
+    const Playback p = randomizer_playback();
+    const std::string mission = "Mission 0 \u00b7 sequence " + std::to_string(p.run.sequence);
+    const std::string hint = "Start / Circle: skip \u00b7 Start + Select: leave preview";
+    struct Case {
+        std::string name;
+        Content content;
+        std::vector<std::string> shown, hidden;
+    };
+    const std::vector<Case> cases = {
+        {"title movie", Content{content::TitleMovie{}}, {mission}, {"Movie frame", hint}},
+        {"movie", Content{content::Movie{}}, {"Movie frame 0 \u00b7 disc audio absent", hint}, {mission}},
+        {"introduction", Content{content::Introduction{}}, {"Chapter introduction \u00b7 ", " \u00b7 narration tick 0", hint},
+         {mission}},
+        {"mission failed", Content{content::MissionFailed{}}, {mission}, {hint}},
+        {"gameplay", p.content, {"Objective: ", "Player position: ", "; water: ", "Unconnected events observed: "},
+         {mission, hint}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = window_text(c.content, p.run);
+        EXPECT_TRUE(contains(text, "Modern lighting and some effects are still being connected.")) << text;
+        EXPECT_TRUE(contains(text, "Pause simulation")) << text;
+        for (const std::string& line : c.shown) EXPECT_TRUE(contains(text, line)) << line << "\n" << text;
+        for (const std::string& line : c.hidden) EXPECT_FALSE(contains(text, line)) << line << "\n" << text;
+    }
+}
+
+TEST(Morvek2CampaignInspection, ActorLinesPrintKindAndActionInHexadecimal) {
+    Playback p = randomizer_playback();
+    auto& world = std::get<content::Gameplay>(p.content.value).session.world;
+    ASSERT_GE(world.agents.size(), 2u);
+    auto& guard = world.agents[1].actor;
+    guard.kind = 0x2A;
+    guard.motion.action = 0x1F0;
+    guard.health = 37;
+    guard.flags |= morvek_core::morvek2::actor::kNotTarget;
+    world.agents[0].actor.kind = 0x05;
+    world.agents[0].actor.motion.action = 0x003;
+    world.agents[0].actor.flags &= ~morvek_core::morvek2::actor::kNotTarget;
+    const std::string text = window_text(p.content, p.run);
+    EXPECT_TRUE(contains(text, "1: kind 2a \u00b7 ")) << text;
+    EXPECT_TRUE(contains(text, " \u00b7 HP 37 \u00b7 action 1f0 \u00b7 voice ")) << text;
+    EXPECT_TRUE(contains(text, "0: kind 05 \u00b7 ")) << text;
+    EXPECT_TRUE(contains(text, " \u00b7 action 003 \u00b7 ")) << text;
+    const size_t first = text.find("0: kind 05");
+    const size_t second = text.find("1: kind 2a");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_TRUE(contains(text.substr(first, second - first), "active true")) << text;
+    EXPECT_TRUE(contains(text.substr(second), "active false")) << text;
+}
+
+TEST(Morvek2CampaignInspection, TheStatusOverlayShowsForAMessageOrAnOpenOrPausedInspection) {
+    struct Case {
+        std::string message;
+        bool hidden, open, paused, shown;
+    };
+    const std::vector<Case> cases = {
+        {"", false, false, false, false}, {"", false, true, false, true},   {"", false, false, true, true},
+        {"", true, true, true, false},    {"Saved", true, false, false, true},
+    };
+    const Playback p = randomizer_playback();
+    const std::vector<panels::Line> readout = {panels::Line("JP sequence 4")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message + std::to_string(c.hidden) + std::to_string(c.open) + std::to_string(c.paused));
+        GuiHarness gui(kWidth, kHeight);
+        bool open = c.open, paused = c.paused;
+        const auto body = [&] { p.content.inspect(*gui.context(), p.run, open, paused, c.message, readout, c.hidden); };
+        gui.frame(body);  // new windows take their place first
+        const std::string text = gui.text(body);
+        EXPECT_EQ(contains(text, "JP sequence 4"), c.shown) << text;
+        EXPECT_EQ(contains(text, "Pause simulation"), c.open) << text;
+    }
+}
+
+TEST(Morvek2CampaignInspection, ThePauseSwitchAndTheWindowsFlagAreTheHosts) {
+    const Playback p = randomizer_playback();
+    GuiHarness gui(kWidth, kHeight);
+    bool open = true, paused = false;
+    const auto body = [&] { p.content.inspect(*gui.context(), p.run, open, paused, "", {}, false); };
+    const GuiHarness::Sweep sweep = gui.sweep(inspect::kWindowTitle, body);
+    const ImGuiWindow* window = gui.window(inspect::kWindowTitle);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->Size.x, inspect::kWindowWidth);
+    EXPECT_EQ(window->Size.y, inspect::kWindowHeight);
+    ASSERT_TRUE(sweep.count(GuiHarness::id(window, "Pause simulation")));
+    gui.click(sweep.at(GuiHarness::id(window, "Pause simulation")).at, body);
+    EXPECT_TRUE(paused);
+}
+
 }  // namespace
 }  // namespace morvek_pc::morvek2::native::campaign

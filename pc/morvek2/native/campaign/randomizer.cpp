@@ -159,6 +159,8 @@ Result<bool> Playback::randomizer_models(const settings::Settings& live, const v
         MORVEK_TRY(session.reset_interpolation());
         return true;
     }
+    if (auto* story = std::get_if<content::Story>(&content.value))
+        return models::story::Override::sync(story->host, resources.library, pack, wanted);
     return false;
 }
 
