@@ -3831,6 +3831,9 @@ SessionDisc make_story_disc() {
     SessionDisc s = SessionDisc::shared();
     s.area.campaign.sequences[kStorySequence] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kSessionResults)};
     s.area.campaign.starts[3] = uint16_t(kStorySequence);
+    // The table's last record a gameplay one.
+    s.area.campaign.sequences.resize(kStoryTableRecords);
+    s.area.campaign.sequences.back() = {.code = 0x36, .value = 3, .next = uint16_t(kSessionResults)};
     s.game.poke_ranges(sequence_table(s.area.campaign));
     add_story_scene_files(s.game);
     s.files = s.game.files();
@@ -3865,7 +3868,8 @@ void add_story_scene_files(Morvek2Disc& game, int16_t map) {
                      {scene, "venda.arc", face_archive(patches)}},
          .textures = story_texture_groups(
              {.groups = {{.kind = 0, .textures = {tim16({.x = 8, .width = 2, .height = 1, .fill = 0x0202})}},
-                         {.kind = 1, .textures = {tim16({.x = 16, .width = 2, .height = 1, .fill = 0x0303})}}}})});
+                         {.kind = 1, .textures = {tim16({.x = 16, .width = 2, .height = 1, .fill = 0x0303})}},
+                         {.kind = 5, .textures = {tim16({.x = 24, .width = 2, .height = 1, .fill = 0x0404})}}}})});
     game.add_event_module(event_module({.face_origin = {512, 256},
                                         .names = {{kStoryVenda, "VENDA"}, {kStoryQuira, "QUIRA"}},
                                         .scenes = {{int16_t(kStoryEvent), map}}}));

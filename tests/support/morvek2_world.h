@@ -2374,6 +2374,8 @@ namespace morvek_test {
 
 // The story sequence: hero 0's mission 3 starts there, the results follow.
 inline constexpr size_t kStorySequence = 102;
+// Every record of the table, the last (258) a gameplay sequence of map 3.
+inline constexpr size_t kStoryTableRecords = 259;
 inline constexpr uint16_t kStoryEvent = 7;
 // The scene: kStoryFrames long, the camera and two actors, Vendaryo (story
 // model 20, kStoryFacePatches face patches, expressions at frames 5 and 30)
