@@ -50,38 +50,37 @@ campaign::Playback busy_playback() {
     return p;
 }
 
-void BM_Morvek2CampaignSnapshotBorrowed(benchmark::State& state) {
+// Each iteration's snapshot bytes of the playback `take` gives.
+template <class Take>
+void snapshot_bytes(benchmark::State& state, Take take) {
     const campaign::Playback p = busy_playback();
     size_t bytes = 0;
     for (auto _ : state) {
-        auto taken = p.snapshot();
-        if (!taken.ok()) {
-            state.SkipWithError(taken.error().c_str());
+        if (!take(p, bytes)) {
+            state.SkipWithError("The snapshot was refused");
             break;
         }
-        const auto encoded = campaign::state::serialise(taken.value());
-        bytes = encoded.size();
-        benchmark::DoNotOptimize(encoded.data());
     }
     state.counters["bytes"] = double(bytes);
 }
+
+bool serialise(const campaign::Playback& p, size_t& bytes) {
+    auto taken = p.snapshot();
+    if (!taken.ok()) return false;
+    const auto encoded = campaign::state::serialise(taken.value());
+    bytes = encoded.size();
+    benchmark::DoNotOptimize(encoded.data());
+    return true;
+}
+
+void BM_Morvek2CampaignSnapshotBorrowed(benchmark::State& state) { snapshot_bytes(state, serialise); }
 BENCHMARK(BM_Morvek2CampaignSnapshotBorrowed);
 
 void BM_Morvek2CampaignSnapshotDeepCopy(benchmark::State& state) {
-    const campaign::Playback p = busy_playback();
-    size_t bytes = 0;
-    for (auto _ : state) {
+    snapshot_bytes(state, [](const campaign::Playback& p, size_t& bytes) {
         const campaign::Playback copy = p;  // the World and the assets with it
-        auto taken = copy.snapshot();
-        if (!taken.ok()) {
-            state.SkipWithError(taken.error().c_str());
-            break;
-        }
-        const auto encoded = campaign::state::serialise(taken.value());
-        bytes = encoded.size();
-        benchmark::DoNotOptimize(encoded.data());
-    }
-    state.counters["bytes"] = double(bytes);
+        return serialise(copy, bytes);
+    });
 }
 BENCHMARK(BM_Morvek2CampaignSnapshotDeepCopy);
 

@@ -349,6 +349,7 @@ TEST(CampaignGlue, TheRandomizerRouting) {
     EXPECT_EQ(app->randomizer.notice, "Renderer is not ready");
     EXPECT_TRUE(app->randomizer.open);
     app->randomizer.open = false;
+    app->campaign.randomized->run.round = std::numeric_limits<uint32_t>::max();
     act(*app, Command::Retry);
     EXPECT_EQ(app->randomizer.notice, "Renderer is not ready");
     EXPECT_TRUE(app->randomizer.open);
