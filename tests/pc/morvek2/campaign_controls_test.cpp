@@ -250,7 +250,8 @@ TEST(Morvek2CampaignInspection, TheStatusOverlayShowsForAMessageOrAnOpenOrPaused
         gui.frame(body);  // new windows take their place first
         const std::string text = gui.text(body);
         EXPECT_EQ(contains(text, "JP sequence 4"), c.shown) << text;
-        EXPECT_EQ(contains(text, "Pause simulation"), c.open) << text;
+        const ImGuiWindow* window = gui.window(inspect::kWindowTitle);
+        EXPECT_EQ(window && window->Active, c.open);
     }
 }
 
