@@ -60,7 +60,13 @@ Bytes position(const Playback& p) {
 dravel::Source kit_stage() {
     auto assets = morvek_test::MissionKit().game_assets();
     EXPECT_TRUE(assets.ok()) << assets.error();
-    return dravel::Source{.assets = std::move(assets).value(), .stage = morvek_test::kKitStage};
+    return dravel::Source{.assets = std::move(assets).value(),
+                          .path = {},
+                          .flag = false,
+                          .stage = morvek_test::kKitStage,
+                          .layout = 0,
+                          .character = 0,
+                          .language = morvek_assets::script::Language::English};
 }
 
 // A playback in the middle of things: a queued action, a pending death
@@ -161,7 +167,9 @@ TEST(Morvek2CampaignRandomizer, RefusedRoundsLeaveThePlaybackAsItWas) {
         {"a start without gameplay after it",
          [](Playback& p, generate::Plan& plan) {
              Campaign& c = p.runtime.resources->campaign;
-             c.sequences.push_back({.kind = m2a::campaign::kind::Results{}});
+             m2a::campaign::Sequence results;
+             results.kind = m2a::campaign::kind::Results{};
+             c.sequences.push_back(results);
              c.starts[1][4] = c.sequences.size() - 1;
              plan.mission = 11 + 4;
          },
@@ -228,7 +236,8 @@ TEST(Morvek2CampaignRandomizer, TheBodyFilterAdmitsLoadedMotionsOrAWearableBody)
     const auto body_of = [](size_t parts) {
         visuals::appearance::library::Body b;
         b.key = "morvek2:x";
-        b.morvek2 = visuals::appearance::library::Morvek2Data{.parts = std::vector<morvek_assets::model::Part>(parts)};
+        b.morvek2.emplace();
+        b.morvek2->parts.resize(parts);
         return b;
     };
     const m2a::registry::Actor loaded = actor_with({200, 201});

@@ -144,7 +144,8 @@ TEST(Morvek2CampaignSettings, GameplayReceivesEveryRule) {
 TEST(Morvek2CampaignSettings, OutsideGameplayOnlyThePlaybacksCopiesChange) {
     Playback p = randomizer_playback();
     p.content.value = content::MissionFailed{};
-    p.run.carry.bleeding = morvek_core::game::bleeding::State{.active = true};
+    p.run.carry.bleeding.emplace();
+    p.run.carry.bleeding->active = true;
     settings::Settings s;
     s.wait_after_death = true;
     s.keep_enemies_active = true;
@@ -157,7 +158,8 @@ TEST(Morvek2CampaignSettings, OutsideGameplayOnlyThePlaybacksCopiesChange) {
     EXPECT_EQ(p.bleeding.chance, 90);
     // Bleeding off clears the wound the run carries between areas.
     EXPECT_FALSE(p.run.carry.bleeding);
-    p.run.carry.bleeding = morvek_core::game::bleeding::State{.active = true};
+    p.run.carry.bleeding.emplace();
+    p.run.carry.bleeding->active = true;
     s.bleeding.enabled = true;
     ASSERT_TRUE(p.configure(s).ok());
     EXPECT_TRUE(p.run.carry.bleeding);
@@ -185,7 +187,13 @@ TEST(Morvek2CampaignSettings, AHostedStagesDirectorReceivesTheDismemberment) {
     const morvek_test::HostStageDisc disc = morvek_test::HostStageDisc::create(0, morvek_test::kStageVoicedKinds);
     auto assets = morvek_test::MissionKit().game_assets();
     ASSERT_TRUE(assets.ok()) << assets.error();
-    const dravel::Source source{.assets = std::move(assets).value(), .stage = morvek_test::kKitStage};
+    const dravel::Source source = dravel::Source{.assets = std::move(assets).value(),
+                          .path = {},
+                          .flag = false,
+                          .stage = morvek_test::kKitStage,
+                          .layout = 0,
+                          .character = 0,
+                          .language = morvek_assets::script::Language::English};
     morvek_core::morvek2::world::Start start;
     start.seed = 11;
     start.difficulty = 2;
