@@ -17,11 +17,11 @@ MORVEK_ENUM_NAMES(Group, "players", "guards", "bosses", "civilians", "animals")
 struct Entry {
     std::string identifier;  // the library key
     std::string name;
-    bool enemy = false;   // usable as an enemy
-    bool player = false;  // usable as the player's body
+    bool enemy = false;    // usable as an enemy
+    bool motions = false;  // its own motions are available
     Group group = Group::Guards;
 
-    MORVEK_FIELDS(identifier, name, enemy, player, group)
+    MORVEK_FIELDS(identifier, name, enemy, motions, group)
     bool operator==(const Entry&) const = default;
 };
 

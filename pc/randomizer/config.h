@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/script/language.h"
 #include "pc/randomizer/catalog.h"
 
 namespace morvek_pc::randomizer::config {
@@ -35,8 +36,16 @@ struct Pool {
     bool admits(const Entry& entry) const;
 };
 
+// The dialogue language of imported main-game stages.
+using Language = morvek_assets::script::Language;
+
 struct Rules {
-    uint8_t enemies = 0;  // 0 keep, 1 a body per enemy, 2 one body for all
+    Language language = Language::English;
+    bool model_moveset = false;    // the player's model brings its moveset
+    bool player_movement = false;  // the player keeps its own movement
+    bool no_idle_taunts = false;
+    bool infinite_items = false;  // a count of 255 in the loadout is kept at 255
+    uint8_t enemies = 0;          // 0 keep, 1 a body per enemy, 2 one body for all
     Pool enemy_pool;
     bool replace_civilians = false;
     bool protect_story = true;
@@ -47,16 +56,19 @@ struct Rules {
     bool keep_active = false;
     Range sight{0, 0};
 
-    MORVEK_FIELDS(enemies, enemy_pool, replace_civilians, protect_story, enemy_health, random_facing, pickups,
-                  blocked_items, keep_active, sight)
+    MORVEK_FIELDS(language, model_moveset, player_movement, no_idle_taunts, infinite_items, enemies, enemy_pool,
+                  replace_civilians, protect_story, enemy_health, random_facing, pickups, blocked_items, keep_active,
+                  sight)
     bool operator==(const Rules&) const = default;
 };
 
 struct Document {
+    std::string format;   // the game the document is for
+    uint8_t version = 1;  // of the document's layout
     uint64_t seed = 0;
     Rules rules;
 
-    MORVEK_FIELDS(seed, rules)
+    MORVEK_FIELDS(format, version, seed, rules)
     bool operator==(const Document&) const = default;
 
     // The seed of one draw of the round.

@@ -1,5 +1,7 @@
 #include "pc/randomizer/generate.h"
 
+#include <limits>
+
 #include "core/game/game.h"
 
 namespace morvek_pc::randomizer::generate {
@@ -9,6 +11,15 @@ morvek_assets::Result<std::pair<morvek_core::game::Game, Plan>> Run::load(
     return morvek_assets::fail("The randomizer is not available in this build");
 }
 
-morvek_assets::Result<Run> Run::next() const { return morvek_assets::fail("The randomizer is not available in this build"); }
+morvek_assets::Result<Plan> Run::plan(const Catalog&) const {
+    return morvek_assets::fail("The randomizer is not available in this build");
+}
+
+morvek_assets::Result<Run> Run::next() const {
+    if (round == std::numeric_limits<uint32_t>::max()) return morvek_assets::fail("Randomizer round limit reached");
+    Run out = *this;
+    ++out.round;
+    return out;
+}
 
 }  // namespace morvek_pc::randomizer::generate

@@ -165,3 +165,13 @@ Result<bool> Override::same_body(const Override& other) const {
 }
 
 }  // namespace morvek_pc::morvek2::native::models::story
+
+namespace morvek_pc::morvek2::native::models::story {
+
+morvek_assets::Result<bool> Override::sync(::morvek_pc::morvek2::native::story::Story&,
+                                           const visuals::appearance::library::Library&, const visuals::pack::Pack&,
+                                           const settings::Settings&) {
+    return false;
+}
+
+}  // namespace morvek_pc::morvek2::native::models::story

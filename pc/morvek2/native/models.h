@@ -194,6 +194,13 @@ struct Override {
     morvek_assets::Status validate_state(const ::morvek_pc::morvek2::native::story::Story& story) const;
     // Whether `other` describes the same body on the same models.
     morvek_assets::Result<bool> same_body(const Override& other) const;
+
+    // Sets or clears the cutscene's override as the settings choose, bodies
+    // from `library`; whether it changed. Not built yet: the scene keeps its
+    // own models and nothing changes.
+    static morvek_assets::Result<bool> sync(::morvek_pc::morvek2::native::story::Story& story,
+                                            const visuals::appearance::library::Library& library,
+                                            const visuals::pack::Pack& pack, const settings::Settings& settings);
 };
 
 }  // namespace morvek_pc::morvek2::native::models::story

@@ -6,6 +6,7 @@
 
 #include "core/game/game.h"
 #include "core/morvek2/items/items.h"
+#include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/spawning.h"
 #include "pc/settings/settings.h"
@@ -59,26 +60,69 @@ bool randomizable_item(uint8_t item) {
     return std::find(kRandomizableItems.begin(), kRandomizableItems.end(), item) != kRandomizableItems.end();
 }
 
-settings::Settings Active::settings(const settings::Settings& base) const { return base; }
+settings::Settings Active::settings(const settings::Settings& base) const {
+    settings::Settings out = base;
+    out.player_model = plan.player_model.value_or("");
+    out.moveset_model.clear();
+    const morvek_pc::randomizer::config::Rules& rules = run.document.rules;
+    out.model_moveset = rules.model_moveset;
+    out.model_moveset_options = {.player_movement = rules.player_movement, .no_idle_taunts = rules.no_idle_taunts};
+    return out;
+}
 
-void Active::replenish(morvek_core::morvek2::world::World&) const {}
+void Active::replenish(morvek_core::morvek2::world::World& world) const {
+    if (!run.document.rules.infinite_items) return;
+    morvek_core::morvek2::actor::Actor* player = world.player();
+    if (!player) return;
+    morvek_core::morvek2::inventory::Inventory& items = player->inventory;
+    for (size_t item = 0; item < plan.inventory.size() && item < kLoadoutEntries; ++item) {
+        if (item == kGrapplingHook || item == kUnusedItem || item == kArmour) continue;
+        if (plan.inventory[item] != kUnlimited) continue;
+        if (item == morvek_core::morvek2::inventory::kResurrection)
+            items.resurrections = kUnlimited;
+        else
+            items.counts[item] = kUnlimited;
+    }
+}
 
-bool admit_body(const visuals::appearance::library::Body&, Group) { return false; }
+namespace {
+
+// The parts a body is drawn with; a main-game body's come with the
+// library's loading, none before.
+size_t model_parts(const visuals::appearance::library::Body& body) {
+    return body.morvek2 ? body.morvek2->parts.size() : 0;
+}
+
+bool motions_loaded(const m2a::registry::Actor& actor, const m2a::motions::Clips& clips) {
+    return std::all_of(actor.motions.begin(), actor.motions.end(),
+                       [&](const m2a::registry::Registration& r) { return clips.contains(r.clip); });
+}
+
+}  // namespace
+
+std::optional<bool> admits(const visuals::appearance::library::Body& body, const m2a::registry::Actor* actor,
+                           const m2a::motions::Clips& clips) {
+    if (!actor) return std::nullopt;
+    if (motions_loaded(*actor, clips)) return true;
+    if (model_parts(body) == kWearableParts) return false;
+    return std::nullopt;
+}
 
 std::vector<Entry> catalog_entries(const visuals::appearance::library::Library& library,
                                    const m2a::registry::Registry& registry, const m2a::motions::Clips& clips) {
     std::vector<Entry> out;
     for (const visuals::appearance::library::Body& body : library.bodies) {
         const auto kind = spawning::body::kind(library, body);
-        if (!kind.ok()) continue;
-        const m2a::registry::Actor* actor = registry.actor(kind.value());
+        const m2a::registry::Actor* actor = kind.ok() ? registry.actor(kind.value()) : nullptr;
         if (!actor) continue;
-        const bool clipped = std::all_of(actor->motions.begin(), actor->motions.end(),
-                                         [&](const m2a::registry::Registration& r) { return clips.contains(r.clip); });
-        const bool enemy = actor->health() > 0 && clipped;
-        const Group group = group_of(kind.value());
-        if (!enemy && !admit_body(body, group)) continue;
-        out.push_back({.identifier = body.key, .name = body.label, .enemy = enemy, .group = group});
+        const bool enemy = actor->health() > 0 && motions_loaded(*actor, clips);
+        const std::optional<bool> motions = enemy ? std::optional<bool>(true) : admits(body, actor, clips);
+        if (!motions) continue;
+        out.push_back({.identifier = body.key,
+                       .name = body.label,
+                       .enemy = enemy,
+                       .motions = *motions,
+                       .group = group_of(kind.value())});
     }
     std::stable_sort(out.begin(), out.end(),
                      [](const Entry& a, const Entry& b) { return a.identifier < b.identifier; });
@@ -120,10 +164,25 @@ Result<Resources> Resources::load(const m2a::DiscInput& source, const std::optio
     const m2a::motions::Clips clips = MORVEK_TRY(m2a::motions::collect(source, std::move(wanted)));
     out.entries = catalog_entries(out.library, registry, clips);
     // 5.
-    const m2a::campaign::Campaign campaign = MORVEK_TRY(m2a::campaign::Campaign::load(source));
-    out.destinations = catalog_destinations(campaign, out.stages);
+    out.campaign = MORVEK_TRY(m2a::campaign::Campaign::load(source));
+    out.destinations = catalog_destinations(out.campaign, out.stages);
     out.catalog = {.entries = out.entries, .destinations = out.destinations, .morvek2 = true};
     return out;
+}
+
+Result<std::optional<dravel::Source>> Resources::source(const generate::Plan& plan,
+                                                        morvek_pc::randomizer::config::Language language) const {
+    // 1.
+    if (plan.mission < kStageDestinations) return std::optional<dravel::Source>();
+    // 2.
+    const auto stage = std::find_if(stages.begin(), stages.end(), [&](const morvek_assets::game::Stage& s) {
+        return s.index + kStageDestinations == plan.mission;
+    });
+    // 3.
+    if (stage == stages.end() || !disc_path) return morvek_assets::fail("Connect the M1 disc used by this seed");
+    dravel::Source opened =
+        MORVEK_TRY(dravel::Source::open(*disc_path, stage->index, plan.character == 1 ? 1 : 0, plan.layout, language));
+    return std::optional<dravel::Source>(std::move(opened));
 }
 
 namespace {
@@ -202,7 +261,7 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
 
     // 5.
     if (morvek_core::morvek2::actor::Actor* player = world.player()) {
-        if (active.plan.player_health) player->max_health = *active.plan.player_health;
+        if (active.plan.health) player->max_health = *active.plan.health;
         player->health = active.player_health;
     }
     world.keep_all_active = rules.keep_active;

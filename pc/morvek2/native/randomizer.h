@@ -38,6 +38,9 @@ struct Settings;
 namespace morvek_pc::morvek2::native {
 struct Session;
 }
+namespace morvek_pc::morvek2::native::dravel {
+struct Source;
+}
 
 namespace morvek_pc::morvek2::native::randomizer {
 
@@ -45,7 +48,6 @@ namespace generate = morvek_pc::randomizer::generate;
 using morvek_pc::randomizer::Catalog;
 using morvek_pc::randomizer::Entry;
 using morvek_pc::randomizer::Group;
-namespace generate = morvek_pc::randomizer::generate;
 using Destination = std::pair<uint32_t, std::string>;
 
 // Healing potion, antidote, shuriken to sleeping bomb, resurrection leaf.
@@ -57,6 +59,17 @@ inline constexpr std::string_view kEnemyDraw = "enemy";
 inline constexpr std::string_view kFacingDraw = "facing";
 inline constexpr std::string_view kHealthDraw = "enemy-health";
 inline constexpr std::string_view kPickupDraw = "pickup";
+// A body of this many model parts can be worn without its own motions.
+inline constexpr size_t kWearableParts = 15;
+// The loadout of a run: one count per item of the second game's list.
+inline constexpr size_t kLoadoutEntries = 21;
+// A loadout count that the refill keeps full.
+inline constexpr uint8_t kUnlimited = 255;
+// Of the loadout: the grappling hook, the unused slot and the armour (a
+// flag, not a count), which the refill never touches.
+inline constexpr uint8_t kGrapplingHook = 0;
+inline constexpr uint8_t kUnusedItem = 3;
+inline constexpr uint8_t kArmour = 19;
 
 // One step of the stream: the state advances, the output is mixed from it.
 uint64_t splitmix(uint64_t& state);
@@ -81,22 +94,29 @@ struct Active {
     MORVEK_FIELDS(run, plan, player_health)
     bool operator==(const Active&) const = default;
 
-    // The base settings with the run's choices applied. Not built yet: the
-    // base unchanged.
+    // The base settings with the plan's player model, no moveset model and
+    // the rules' moveset choices.
     settings::Settings settings(const settings::Settings& base) const;
-    // With the rules' unlimited items, the player's counts of them back to
-    // the full 255. Not built yet: nothing is refilled.
+    // With the rules' unlimited items, the player's count of every item the
+    // loadout gives 255 back to 255 (never the hook, the unused slot or the
+    // armour).
     void replenish(morvek_core::morvek2::world::World& world) const;
 };
 
-// Whether a body that is no enemy still enters the catalog (as a player's
-// body, say). Not built yet: none does.
-bool admit_body(const visuals::appearance::library::Body& body, Group group);
+// The body filter of the catalog for a body that is no enemy, given the
+// registry actor of its kind (null when it has no kind or the kind no
+// actor): none leaves it out, else whether its motions are available
+// (the actor lists none, or every listed clip was loaded). A body without
+// them is kept only when it can be worn as it is (kWearableParts parts).
+std::optional<bool> admits(const visuals::appearance::library::Body& body,
+                           const morvek_assets::morvek2::registry::Actor* actor,
+                           const morvek_assets::morvek2::motions::Clips& clips);
 
 struct Resources {
     visuals::appearance::library::Library library;
     std::shared_ptr<const morvek_core::game::Game> donor;  // none without a main-game disc
     std::vector<morvek_assets::game::Stage> stages;
+    morvek_assets::morvek2::campaign::Campaign campaign;  // the second game's, from its disc
     std::vector<Entry> entries;
     std::vector<Destination> destinations;
     Catalog catalog;
@@ -109,6 +129,11 @@ struct Resources {
     // it, keeping what was changed before.
     morvek_assets::Status apply(Session& session, const morvek_assets::morvek2::DiscInput& source,
                                 const Active& active) const;
+    // The main-game stage a plan visits, opened: none for a second-game
+    // mission, "Connect the M1 disc used by this seed" for a stage this
+    // catalog has no disc for.
+    morvek_assets::Result<std::optional<dravel::Source>> source(const generate::Plan& plan,
+                                                                morvek_pc::randomizer::config::Language language) const;
 };
 
 // Steps of `load`, each on what it reads.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include "pc/audio/audio.h"
@@ -323,14 +324,15 @@ TEST(CampaignGlue, TheRandomizerMenuRefusals) {
 }
 
 // During a randomizer run the campaign's menus are bypassed: Back opens the
-// randomizer menu, a round that cannot advance says why there, a retry
-// starts the round again (refused here: no view), and the death hold keeps
-// its own commands.
+// randomizer menu, a round that cannot advance says why there, the next
+// round and a retry start a round (refused here: no view), and the death
+// hold keeps its own commands.
 TEST(CampaignGlue, TheRandomizerRouting) {
     ApplicationBuilder b;
     auto app = b.built();
     ASSERT_TRUE(app);
     app->campaign.randomized.emplace();
+    app->campaign.randomized->run.round = std::numeric_limits<uint32_t>::max();
     app->campaign.screen = screen::Results{};
     const campaign::Campaign before = app->campaign;
     act(*app, Command::Back);
@@ -339,9 +341,15 @@ TEST(CampaignGlue, TheRandomizerRouting) {
     app->randomizer.open = false;
     act(*app, Command::Confirm);
     EXPECT_TRUE(app->randomizer.open);
-    EXPECT_EQ(app->randomizer.notice, "The randomizer is not available in this build");
+    EXPECT_EQ(app->randomizer.notice, "Randomizer round limit reached");
     EXPECT_TRUE(app->campaign == before);
     app->randomizer.open = false;
+    app->campaign.randomized->run.round = 4;
+    act(*app, Command::Confirm);
+    EXPECT_EQ(app->randomizer.notice, "Renderer is not ready");
+    EXPECT_TRUE(app->randomizer.open);
+    app->randomizer.open = false;
+    app->campaign.randomized->run.round = std::numeric_limits<uint32_t>::max();
     act(*app, Command::Retry);
     EXPECT_EQ(app->randomizer.notice, "Renderer is not ready");
     EXPECT_TRUE(app->randomizer.open);

@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "pc/campaign_saves.h"
 #include "pc/morvek2/native/campaign/action.h"
 #include "pc/morvek2/native/campaign/death.h"
+#include "pc/morvek2/native/campaign/panels.h"
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/equipment/selection.h"
 #include "pc/morvek2/native/film/film.h"
@@ -37,8 +40,12 @@
 #include "pc/morvek2/native/save.h"
 #include "pc/morvek2/native/selection/selection.h"
 #include "pc/morvek2/native/session.h"
+#include "pc/morvek2/native/state.h"
 #include "pc/morvek2/native/story.h"
+#include "pc/morvek2/native/story/state.h"
 #include "pc/morvek2/native/title/title.h"
+
+struct ImGuiContext;
 
 namespace morvek_pc::visuals::pack {
 struct Pack;
@@ -126,6 +133,20 @@ struct Content {
 
     // (Re)starts the content's streamed audio (content.cpp).
     void start_audio(::morvek_pc::audio::output::Output& output) const;
+
+    // The content's on-screen controls for one GUI pass (controls.cpp): the
+    // action the user chose, for the host to queue. The buttons name the pad
+    // button that confirms (Circle with `circle_confirm`, else Cross) and
+    // the one that cancels; the title offers the way back to the main game
+    // when `back_available`.
+    std::optional<Action> controls(ImGuiContext& context, bool circle_confirm, bool back_available) const;
+    // The developer inspection for one GUI pass (inspect.cpp): the status
+    // overlay with `readout` (the panels' readout of the playback) when the
+    // host has a `message`, or, unless `hidden`, while the window is open or
+    // the simulation paused; then the window "Native JP integration", its
+    // open flag and the pause switch bound to the host's.
+    void inspect(ImGuiContext& context, const Run& run, bool& window_open, bool& paused, std::string_view message,
+                 const std::vector<panels::Line>& readout, bool hidden) const;
 };
 
 // What one step asks of its host.
@@ -170,6 +191,17 @@ struct Runtime {
 };
 
 }  // namespace morvek_pc::morvek2::native::randomizer
+
+// The campaign snapshot's forms (state.h): the borrowed one a live
+// playback gives.
+namespace morvek_pc::morvek2::native::campaign::state {
+template <class Se, class St>
+struct BasicScene;
+template <class R, class S>
+struct Basic;
+using BorrowedScene = BasicScene<native::state::Borrowed, native::story::state::Borrowed>;
+using Borrowed = Basic<const Run&, BorrowedScene>;
+}  // namespace morvek_pc::morvek2::native::campaign::state
 
 namespace morvek_pc::morvek2::native::campaign {
 
@@ -258,6 +290,34 @@ struct Playback {
     // The boss's unarmed moveset into the gameplay session; any other
     // content succeeds unchanged.
     Status configure_murreth(const morvek_assets::game::GameAssets& assets, const settings::Settings& settings);
+
+    // Randomizer catalog, planned rounds and the run's models
+    // (randomizer.cpp). The catalog is built once, from the second game's
+    // disc and the main-game disc at `dravel_disc` when given; a failing
+    // load stores nothing.
+    Status prepare_randomizer(const std::optional<std::filesystem::path>& dravel_disc);
+    // `start_randomizer` once the round is planned.
+    Status start_planned(const morvek_pc::randomizer::generate::Run& round,
+                         const morvek_pc::randomizer::generate::Plan& plan);
+    // The player-model overrides of the current content brought in line
+    // with the run's settings (`Active::settings` of `live`), bodies from the
+    // catalog and artwork from `pack`; whether anything changed.
+    Result<bool> randomizer_models(const settings::Settings& live, const visuals::pack::Pack& pack);
+
+    // The user's gameplay settings (settings.cpp): the playback's and the
+    // death hold's copies, and the running gameplay's world and session.
+    Status configure(const settings::Settings& settings);
+
+    // The death hold's Continue button for one GUI pass (controls.cpp),
+    // while a hold is pending and the panels are not hidden; a click queues
+    // the action.
+    void death_controls(ImGuiContext& context, bool hidden);
+
+    // The whole campaign position as a snapshot (snapshot.cpp), borrowing
+    // the running gameplay's world or the cutscene's playback and images:
+    // serialise or record it before the playback steps again. Only a
+    // gameplay session or a 3-D cutscene can be taken.
+    Result<state::Borrowed> snapshot() const;
 };
 
 template <class F>
