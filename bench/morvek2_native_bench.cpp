@@ -22,10 +22,10 @@
 #include <optional>
 #include <utility>
 
+include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/campaign/state.h"
 #include "pc/morvek2/native/randomizer.h"
-#include "tests/support/morvek2_campaign.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
+include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/controls.h"
 #include "pc/morvek2/native/campaign/inspect.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "tests/support/gui_harness.h"
-#include "tests/support/morvek2_campaign.h"
+#include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::campaign {
 namespace {

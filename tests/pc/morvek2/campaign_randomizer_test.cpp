@@ -12,11 +12,11 @@
 
 #include "assets/codec.h"
 #include "core/morvek2/items/inventory.h"
+include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/pack/pack.h"
 #include "tests/support/mission_kit.h"
-#include "tests/support/morvek2_campaign.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/settings/settings.h"
 #include "tests/support/mission_kit.h"
-#include "tests/support/morvek2_campaign.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::campaign {

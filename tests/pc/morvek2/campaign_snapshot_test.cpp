@@ -11,10 +11,10 @@
 
 #include "assets/codec.h"
 #include "assets/morvek2/disc_input.h"
+include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/campaign/snapshot.h"
 #include "pc/morvek2/native/campaign/state.h"
-#include "tests/support/morvek2_campaign.h"
 #include "tests/support/morvek2_disc.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/xa_track.h"
