@@ -285,7 +285,9 @@ TEST(Morvek2ContactHistory, TickSequences) {
         }
         EXPECT_EQ(kept, c.kept) << c.name;
         for (const uint64_t tick : c.ticks) {
-            if (std::ranges::find(c.kept, tick) == c.kept.end()) EXPECT_TRUE(h.events(tick).empty()) << c.name;
+            if (std::ranges::find(c.kept, tick) == c.kept.end()) {
+                EXPECT_TRUE(h.events(tick).empty()) << c.name;
+            }
         }
     }
 }
