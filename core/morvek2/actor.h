@@ -345,6 +345,9 @@ struct Actor {
     bool action_ready() const { return terrain.floor.has_value(); }
     int32_t height_floor() const { return terrain.height; }
     bool damage_immune() const { return invulnerable; }
+    // A finished corpse that has come to rest: the corpse mark on its motion
+    // counter and no fall left (the player's death pool waits for both).
+    bool lies_still() const { return motion.loops == -32768 && fall_speed == 0; }
 
     // Body operations. The first message met is returned; what was done
     // before it stays done.

@@ -4066,6 +4066,52 @@ morvek_pc::randomizer::generate::Plan mission_plan(uint32_t mission) {
     plan.inventory[6] = 3;
     plan.seed = 9;
     return plan;
+
+}  // namespace morvek_test
+
+// ---- Story host: a one-actor cutscene whose face patches a model ------------
+
+#include "core/morvek2/story/playback.h"
+
+namespace morvek_test {
+
+uint16_t host_texel(size_t frame, size_t column, size_t row) {
+    return uint16_t(0x1000 * (frame + 1) + 16 * row + column);
+}
+
+morvek_assets::morvek2::story::resources::Resources story_host_resources(uint16_t length) {
+    namespace story = morvek_assets::morvek2::story;
+    story::resources::Resources r = story_resources(length);
+    r.script.actors.resize(1);
+    r.script.actors[0].model = kHostFaced;
+    // Eyes 14 stops the blinking and shows the eyes' last patch, 0.
+    r.script.expressions = {{1, kHostFaced, 14, 255},
+                            {int16_t(kHostSecondFrame + 1), kHostFaced, 1, 255},
+                            {int16_t(kHostTwoEvents + 1), kHostFaced, 0, 255},
+                            {int16_t(kHostTwoEvents + 1), kHostFaced, 1, 255}};
+    r.models.clear();
+    r.models[kHostPlain] = story::resources::Model{"plain", part_chain(2, {0, -100, 0}), {}};
+    r.models[kHostFaced] = story::resources::Model{"faced", part_chain(12, {0, -100, 0}), {}};
+    r.faces.clear();
+    auto& frames = r.faces[kHostFaced];
+    for (size_t f = 0; f < 2; ++f) {
+        story::faces::Patch p{.pixels = {}, .x = kHostFrameAt[0], .y = kHostFrameAt[1], .width = 2, .height = 2};
+        for (size_t row = 0; row < 2; ++row)
+            for (size_t column = 0; column < 2; ++column) p.pixels.push_back(host_texel(f, column, row));
+        frames.push_back(p);
+    }
+    return r;
+}
+
+morvek_pc::morvek2::native::story::Story story_host(uint16_t length) {
+    morvek_pc::morvek2::native::story::Story s;
+    s.resources = story_host_resources(length);
+    s.stage = story_stage();
+    s.rules = story_rules();
+    s.math = synthetic_math();
+    s.basis = story_basis();
+    s.playback = morvek_core::morvek2::story::playback::Playback::create(s.resources, 7);
+    return s;
 }
 
 }  // namespace morvek_test

@@ -2497,3 +2497,42 @@ morvek_pc::randomizer::generate::Run seed_run(uint32_t round = 3);
 morvek_pc::randomizer::generate::Plan mission_plan(uint32_t mission);
 
 }  // namespace morvek_test
+
+}  // namespace morvek_pc::randomizer::generate
+
+}  // namespace morvek_pc::morvek2::native::randomizer
+
+}  // namespace morvek_pc::morvek2::native::campaign
+
+}  // namespace morvek_pc::morvek2::native
+
+// ---- Story host: a one-actor cutscene whose face patches a model ------------
+//
+//     Story story = story_host();          // nothing stepped yet
+//     ASSERT_TRUE(story.step(true).ok());  // frame 0: the face's frame 0
+
+#include "pc/morvek2/native/story.h"
+
+namespace morvek_test {
+
+// Models of the scene, loaded plain first: kHostFaced, worn by the one
+// actor, has two 2×2 texture frames at kHostFrameAt; kHostPlain has none.
+inline constexpr int16_t kHostFaced = 7;
+inline constexpr int16_t kHostPlain = 2;
+inline constexpr std::array<uint16_t, 2> kHostFrameAt{40, 30};
+// The face's texture events, one frame early: frame 0 stops the blinking
+// (frame 0 shown), frame 10 shows frame 1, frame 20 shows frames 0 then 1.
+inline constexpr int16_t kHostFirstEvent = 0;
+inline constexpr int16_t kHostSecondFrame = 10;
+inline constexpr int16_t kHostTwoEvents = 20;
+
+// Texel (column, row) of texture frame `frame`: 0x1000 × (frame + 1) + 16 × row + column.
+uint16_t host_texel(size_t frame, size_t column, size_t row);
+// `story_resources` cut to its hero's animation worn by kHostFaced, the two
+// models and the face events above; `length` frames.
+morvek_assets::morvek2::story::resources::Resources story_host_resources(uint16_t length = kStoryLength);
+// The host of those resources over `story_stage`, `story_rules`, the
+// synthetic tables and their basis, its playback seeded with 7.
+morvek_pc::morvek2::native::story::Story story_host(uint16_t length = kStoryLength);
+
+}  // namespace morvek_test

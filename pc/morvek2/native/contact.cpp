@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assets/codec.h"
+#include "core/morvek2/world/world.h"
 
 namespace morvek_pc::morvek2::native::contact {
 
@@ -188,9 +189,51 @@ void History::record(uint64_t tick, const morvek_core::morvek2::effects::Frame& 
     blood.record(frame.quads);
 }
 
-void History::record_player(const morvek_core::morvek2::world::World&) {
-    // Which player states count as lying dead is not decided yet: no mark.
-    corpse.reset();
+namespace {
+
+constexpr uint16_t kCorpseInWater = 0x0B08;
+constexpr uint16_t kSinkingCorpse = 0x0B0A;
+constexpr uint16_t kFirstPoolDeath = 0x0B01;
+constexpr uint16_t kLastPoolDeath = 0x0B05;
+// Motion-flag bits 9 to 11 of a body the pool never forms under.
+constexpr uint32_t kNoPoolBits = 0x0E00;
+constexpr uint32_t kNoPool = 0x0200;
+// Areas whose deaths leave no pool.
+constexpr size_t kFirstArea = 0;
+constexpr size_t kPoollessArea = 12;
+
+bool lying_dead(const morvek_core::morvek2::actor::Actor& player) {
+    const uint16_t motion = uint16_t(player.motion.action);
+    return player.health <= 0 && player.state == morvek_core::morvek2::actor::State::Dead && player.lies_still() &&
+           motion != kCorpseInWater && motion != kSinkingCorpse && (player.motion.mask & kNoPoolBits) != kNoPool;
+}
+
+}  // namespace
+
+void History::record_player(const morvek_core::morvek2::world::World& world) {
+    const size_t index = world.player_id;
+    if (index >= world.agents.size() || !lying_dead(world.agents[index].actor)) {
+        corpse.reset();
+        return;
+    }
+    if (corpse || index >= world.instances.size()) return;
+    const auto& player = world.agents[index].actor;
+    const auto& joints = world.instances[index].rig.joints;
+    if (joints.size() <= 1) return;
+    // The world frames are cached in the scene, which the game's logic reads:
+    // the walk runs on a copy, once per death.
+    auto scene = world.scene;
+    const auto matrix = scene.world(joints[0]);
+    if (!matrix) return;
+    // The body's own height when no floor lies under it.
+    const int32_t ground = player.terrain.floor.value_or(matrix->translation.y);
+    const uint16_t motion = uint16_t(player.motion.action);
+    corpse = Corpse{
+        .tick = world.tick,
+        .position = {matrix->translation.x, ground, matrix->translation.z},
+        .flag = motion >= kFirstPoolDeath && motion <= kLastPoolDeath && world.area != kFirstArea &&
+                world.area != kPoollessArea,
+    };
 }
 
 void History::record_gunshots(uint64_t tick, std::span<const Gunshot> shots) {

@@ -106,13 +106,16 @@ morvek_assets::Result<Snapshot> gameplay(const m2::world::World& world, const m2
 morvek_assets::Result<Snapshot> story(const story::Story& s) {
     Snapshot snapshot;
     const auto& actors = s.resources.script.actors;
-    const size_t count = std::min(actors.size(), s.resources.models.size());
+    const size_t count = std::min(actors.size(), s.playback.actors.size());
     for (size_t i = 0; i < count; ++i) {
         const auto matrices = MORVEK_TRY(s.matrices(i));
         if (!matrices) continue;
         for (size_t joint = 0; joint < matrices->size(); ++joint)
             snapshot.parts.insert_or_assign(Actor{i, joint, actors[i].model, false}, (*matrices)[joint]);
     }
+    // The playback's update count: consecutive updates blend.
+    snapshot.tick = s.playback.effects.tick;
+    snapshot.view = s.playback.camera;
     return snapshot;
 }
 

@@ -1,9 +1,6 @@
 // One 3-D cutscene of the second game played natively: the scene's story
 // resources, its stage, the tables its playback reads and the host-side
 // records that drawing needs.
-//
-// Not built yet: no actor is posed, so `matrices` gives nothing for every
-// actor.
 #pragma once
 
 #include <cstddef>
@@ -64,7 +61,9 @@ struct Story {
     std::map<int16_t, const morvek_assets::texture::Vram*> textures() const;
 
     // The part matrices of the actor at `actor` as its motion poses it, in
-    // joint order; none for an actor that is not posed.
+    // joint order under an identity root; none when its model is not
+    // loaded, "Missing Morvek 2 story actor" for an index past the actors
+    // or their motions.
     morvek_assets::Result<std::optional<std::vector<morvek_core::math::Matrix>>> matrices(size_t actor) const;
 };
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-include "pc/randomizer/generate.h"
+#include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/controls.h"
 #include "pc/morvek2/native/campaign/inspect.h"
 #include "pc/morvek2/native/campaign/playback.h"

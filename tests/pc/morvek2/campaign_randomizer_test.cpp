@@ -12,7 +12,7 @@
 
 #include "assets/codec.h"
 #include "core/morvek2/items/inventory.h"
-include "pc/randomizer/generate.h"
+#include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/pack/pack.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-include "pc/randomizer/generate.h"
+#include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/settings/settings.h"
 #include "tests/support/mission_kit.h"

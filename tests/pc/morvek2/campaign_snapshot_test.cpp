@@ -11,7 +11,7 @@
 
 #include "assets/codec.h"
 #include "assets/morvek2/disc_input.h"
-include "pc/randomizer/generate.h"
+#include "pc/randomizer/generate.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/campaign/snapshot.h"
 #include "pc/morvek2/native/campaign/state.h"

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "core/morvek2/world/world.h"
+#include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::contact {
 namespace {
@@ -249,6 +251,205 @@ TEST(Morvek2ContactHistory, GunshotsLastSixteenTicksAndAtMost512) {
     ASSERT_EQ(full.gunshots.size(), kGunshots);
     EXPECT_EQ(full.gunshots.front().second.to.x, 600 - int32_t(kGunshots));
     EXPECT_EQ(full.gunshots.back().second.to.x, 599);
+}
+
+
+TEST(Morvek2ContactHistory, TickSequences) {
+    struct Case {
+        std::string name;
+        std::vector<uint64_t> ticks;
+        std::vector<uint64_t> kept;
+    };
+    std::vector<uint64_t> month(31), last30(30);
+    for (size_t i = 0; i < month.size(); ++i) month[i] = 200 + i;
+    for (size_t i = 0; i < last30.size(); ++i) last30[i] = 201 + i;
+    const std::vector<Case> cases = {
+        {"consecutive", {10, 11, 12}, {10, 11, 12}},
+        {"a skipped tick", {10, 11, 12, 14}, {14}},
+        {"the same tick again", {10, 11, 11}, {11}},
+        {"a tick back", {10, 11, 9}, {9}},
+        {"any first tick", {123456789}, {123456789}},
+        {"the 31st consecutive tick", month, last30},
+    };
+    for (const Case& c : cases) {
+        History h;
+        effects::Frame frame;
+        for (const uint64_t tick : c.ticks) {
+            frame.contacts = {effects::contact::Ripple{{int32_t(tick), 0, 0}, 1}};
+            h.record(tick, frame);
+        }
+        std::vector<uint64_t> kept;
+        for (const auto& [tick, list] : h.contacts) {
+            kept.push_back(tick);
+            EXPECT_EQ(list, (std::vector<Contact>{effects::contact::Ripple{{int32_t(tick), 0, 0}, 1}})) << c.name;
+        }
+        EXPECT_EQ(kept, c.kept) << c.name;
+        for (const uint64_t tick : c.ticks) {
+            if (std::ranges::find(c.kept, tick) == c.kept.end()) {
+                EXPECT_TRUE(h.events(tick).empty()) << c.name;
+            }
+        }
+    }
+}
+
+TEST(Morvek2ContactHistory, ADiscontinuityClearsAllButTheSessionsLists) {
+    History h = busy_history();
+    effects::Frame frame;
+    frame.quads = {decal(50, 50)};
+    h.record(42, frame);
+    ASSERT_FALSE(h.blood.pending.empty());
+    const uint64_t sequence = h.blood.sequence;
+    const auto wounds = h.wounds;
+    frame.quads.clear();
+    h.record(44, frame);
+    EXPECT_TRUE(h.blood.pending.empty());
+    EXPECT_TRUE(h.blood.marks.empty());  // the cleared marks do not settle
+    EXPECT_EQ(h.blood.sequence, sequence);
+    EXPECT_EQ(h.wounds, wounds);
+    EXPECT_EQ(h.melee, (std::set<size_t>{1, 5}));
+    EXPECT_FALSE(h.corpse);
+    EXPECT_TRUE(h.gunshots.empty());
+}
+
+// --- The player's death point ------------------------------------------------
+
+namespace world = morvek_core::morvek2::world;
+namespace actor = morvek_core::morvek2::actor;
+
+constexpr int32_t kGround = -77;
+
+// The busy World with its player lying dead at rest after a pool death, on
+// map 3, over a floor at kGround.
+world::World dead_world() {
+    world::World w = morvek_test::busy_world();
+    actor::Actor& p = w.agents[w.player_id].actor;
+    p.health = 0;
+    p.state = actor::State::Dead;
+    p.motion.action = 0x0B03;
+    p.motion.loops = -32768;
+    p.motion.mask = 0xFFFFFFFFu;
+    p.fall_speed = 0;
+    p.terrain.floor = kGround;
+    w.area = 3;
+    w.tick = 500;
+    return w;
+}
+
+// Where the player's body lies in the World's scene.
+Vector3<int32_t> body_point(const world::World& w) {
+    auto scene = w.scene;
+    const auto m = scene.world(w.instances[w.player_id].rig.joints[0]);
+    EXPECT_TRUE(m.ok());
+    return m ? m->translation : Vector3<int32_t>{};
+}
+
+TEST(Morvek2ContactHistory, ThePlayerIsEligibleOnlyWhenEveryConditionHolds) {
+    struct Case {
+        std::string name;
+        void (*change)(actor::Actor&);
+        bool eligible;
+    };
+    const std::vector<Case> cases = {
+        {"lying dead", [](actor::Actor&) {}, true},
+        {"health below 0", [](actor::Actor& a) { a.health = -5; }, true},
+        {"motion flags 011 in bits 9 to 11", [](actor::Actor& a) { a.motion.mask = 0x0600; }, true},
+        {"motion flags 000 in bits 9 to 11", [](actor::Actor& a) { a.motion.mask = 0x01FF; }, true},
+        {"health left", [](actor::Actor& a) { a.health = 1; }, false},
+        {"hurt, not dead", [](actor::Actor& a) { a.state = actor::State::Hurt; }, false},
+        {"still dying", [](actor::Actor& a) { a.motion.loops = 0; }, false},
+        {"still falling", [](actor::Actor& a) { a.fall_speed = 20; }, false},
+        {"a corpse in water", [](actor::Actor& a) { a.motion.action = 0x0B08; }, false},
+        {"a sinking corpse", [](actor::Actor& a) { a.motion.action = 0x0B0A; }, false},
+        {"motion flags 001 in bits 9 to 11", [](actor::Actor& a) { a.motion.mask = 0xFFFFF3FFu; }, false},
+    };
+    for (const Case& c : cases) {
+        world::World w = dead_world();
+        c.change(w.agents[w.player_id].actor);
+        History h;
+        h.corpse = Corpse{1, {1, 2, 3}, true};  // a mark of an earlier death
+        h.record_player(w);
+        if (!c.eligible) {
+            EXPECT_FALSE(h.corpse) << c.name;
+            continue;
+        }
+        // Already set: the first eligible update stands.
+        EXPECT_EQ(h.corpse, (Corpse{1, {1, 2, 3}, true})) << c.name;
+        h.corpse.reset();
+        h.record_player(w);
+        const Vector3<int32_t> body = body_point(w);
+        EXPECT_EQ(h.corpse, (Corpse{500, {body.x, kGround, body.z}, true})) << c.name;
+    }
+}
+
+TEST(Morvek2ContactHistory, OneDeathPointPerDeath) {
+    world::World w = dead_world();
+    History h;
+    for (uint32_t tick = 500; tick < 560; ++tick) {
+        w.tick = tick;
+        h.record_player(w);
+    }
+    ASSERT_TRUE(h.corpse);
+    EXPECT_EQ(h.corpse->tick, 500u);
+    // Revived: the mark goes; the next death takes a new one.
+    actor::Actor& p = w.agents[w.player_id].actor;
+    p.health = 40;
+    p.state = actor::State::Normal;
+    h.record_player(w);
+    EXPECT_FALSE(h.corpse);
+    p.health = 0;
+    p.state = actor::State::Dead;
+    w.tick = 900;
+    h.record_player(w);
+    ASSERT_TRUE(h.corpse);
+    EXPECT_EQ(h.corpse->tick, 900u);
+}
+
+TEST(Morvek2ContactHistory, TheDeathPointsHeightAndFlag) {
+    struct Case {
+        std::string name;
+        size_t area;
+        uint16_t action;
+        bool flag;
+    };
+    const std::vector<Case> cases = {
+        {"a pool death on map 3", 3, 0x0B01, true},  {"the last pool death", 3, 0x0B05, true},
+        {"the first map", 0, 0x0B03, false},         {"map 12", 12, 0x0B03, false},
+        {"the poisoned death", 3, 0x0B07, false},    {"the bare dead state", 3, 0x0B00, false},
+    };
+    for (const Case& c : cases) {
+        world::World w = dead_world();
+        w.area = c.area;
+        w.agents[w.player_id].actor.motion.action = int16_t(c.action);
+        History h;
+        h.record_player(w);
+        ASSERT_TRUE(h.corpse) << c.name;
+        EXPECT_EQ(h.corpse->flag, c.flag) << c.name;
+    }
+    // Without a floor under the body the body's own height stands in.
+    world::World w = dead_world();
+    w.agents[w.player_id].actor.terrain.floor.reset();
+    History h;
+    h.record_player(w);
+    ASSERT_TRUE(h.corpse);
+    EXPECT_EQ(h.corpse->position, body_point(w));
+}
+
+TEST(Morvek2ContactHistory, NoDeathPointWithoutABodyInTheScene) {
+    world::World one = dead_world();
+    one.instances[one.player_id].rig.joints.resize(1);
+    world::World broken = dead_world();
+    broken.instances[broken.player_id].rig.joints[0] = broken.scene.models.size();
+    for (const world::World* w : {&one, &broken}) {
+        History h;
+        h.record_player(*w);
+        EXPECT_FALSE(h.corpse);
+    }
+    // The World itself is not touched by the walk.
+    world::World w = dead_world();
+    const auto before = w.scene;
+    History h;
+    h.record_player(w);
+    EXPECT_EQ(w.scene, before);
 }
 
 }  // namespace
