@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "pc/audio/output.h"
@@ -89,6 +90,42 @@ private:
     output::Callback* callback_ = nullptr;
     bool started_ = false;
     uint32_t frames_ = 0;
+};
+
+// Every command applied, copied whole with its payload, in order.
+class CommandRecorder final : public output::Observer {
+public:
+    void applied(const output::Command& command) override;
+    void rendered(size_t) override {}
+    std::vector<output::Command> commands() const;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<output::Command> commands_;
+};
+
+// An output over a manual device that keeps what it was sent: the
+// commands of `Output::send`, in order, as the audio thread applied them.
+//
+//     RecordingOutput out;
+//     content.start_audio(out.output());
+//     const std::vector<output::Command> sent = out.sent();
+class RecordingOutput {
+public:
+    RecordingOutput();
+    RecordingOutput(const RecordingOutput&) = delete;
+    RecordingOutput& operator=(const RecordingOutput&) = delete;
+
+    output::Output& output() { return *output_; }
+    // One buffer rendered, so every command sent has been applied; those
+    // since the last call.
+    std::vector<output::Command> sent();
+
+private:
+    CommandRecorder recorder_;
+    ManualDevice* device_ = nullptr;
+    std::optional<output::Output> output_;
+    size_t seen_ = 0;
 };
 
 // Raw 32-bit float samples of a file the disk driver wrote.
