@@ -4,6 +4,7 @@
 
 #include "assets/ascii.h"
 #include "assets/format.h"
+#include "assets/codec_json.h"
 #include "assets/json_read.h"
 #include "assets/utf8.h"
 #include "pc/storage.h"
@@ -62,6 +63,16 @@ Result<fs::path> Catalog::path(uint64_t id) const {
         return dir / format("{}.sav", id);
     }
     return fail("Campaign no longer exists");
+}
+
+Status Catalog::store(const Index& updated) {
+    const fs::path file = dir / "index.json";
+    if (!valid(updated)) return fail(file.string() + ": Invalid campaign catalog");
+    const std::string text = codec::to_json_text(updated) + "\n";
+    MORVEK_TRY(storage::atomic_write(
+        file, morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size())));
+    index = updated;
+    return {};
 }
 
 Result<std::string> Catalog::name(const std::vector<Slot>& slots, std::string_view candidate,

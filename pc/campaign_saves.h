@@ -48,6 +48,12 @@ struct Catalog {
     // The progress file of a slot: base for slot 0, dir / "{id}.sav" otherwise.
     Result<std::filesystem::path> path(uint64_t id) const;
 
+    // Writes `updated` (its slots, the selected slot and the counters) to
+    // index.json atomically, then keeps it; "Invalid campaign catalog" for
+    // one the loader would refuse. On failure file and catalog are
+    // unchanged.
+    Status store(const Index& updated);
+
     // Trims the candidate and checks it: 1 to 64 visible characters, and no
     // other slot of that name ignoring ASCII case (`except` is left out).
     static Result<std::string> name(const std::vector<Slot>& slots, std::string_view candidate,

@@ -61,6 +61,8 @@ bool randomizable_item(uint8_t item) {
 
 settings::Settings Active::settings(const settings::Settings& base) const { return base; }
 
+void Active::replenish(morvek_core::morvek2::world::World&) const {}
+
 bool admit_body(const visuals::appearance::library::Body&, Group) { return false; }
 
 std::vector<Entry> catalog_entries(const visuals::appearance::library::Library& library,

@@ -29,6 +29,9 @@
 namespace morvek_core::game {
 struct Game;
 }
+namespace morvek_core::morvek2::world {
+struct World;
+}
 namespace morvek_pc::settings {
 struct Settings;
 }
@@ -81,6 +84,9 @@ struct Active {
     // The base settings with the run's choices applied. Not built yet: the
     // base unchanged.
     settings::Settings settings(const settings::Settings& base) const;
+    // With the rules' unlimited items, the player's counts of them back to
+    // the full 255. Not built yet: nothing is refilled.
+    void replenish(morvek_core::morvek2::world::World& world) const;
 };
 
 // Whether a body that is no enemy still enters the catalog (as a player's

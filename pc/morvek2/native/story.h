@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/story/resources.h"
 #include "assets/result.h"
+#include "assets/texture/vram.h"
 #include "core/math/math.h"
 #include "core/morvek2/world/assets.h"
 #include "pc/morvek2/native/contact.h"
@@ -34,6 +36,21 @@ struct Story {
     morvek_core::morvek2::world::assets::SplineBasis basis{};
     std::optional<visuals::interpolation::History> interpolation;
     contact::History contacts;
+
+    // The host's playback side: per story model, how many times its image
+    // changed since the scene was loaded (not saved: the story state carries
+    // the images themselves).
+    std::map<int16_t, uint64_t> revisions;
+
+    // One update of the cutscene: its playback, its contacts (only the
+    // surface decals when `effects` is clear), the face textures it
+    // changed and, when kept, the interpolation history.
+    morvek_assets::Status step(bool effects);
+    // Switches the interpolation history on (seeded with the current pose
+    // when absent) or off.
+    morvek_assets::Status interpolate(bool wanted);
+    // Every story model's image, by ascending model id.
+    std::map<int16_t, const morvek_assets::texture::Vram*> textures() const;
 
     // The part matrices of the actor at `actor` as its motion poses it, in
     // joint order; none for an actor that is not posed.

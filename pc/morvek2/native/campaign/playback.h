@@ -1,0 +1,203 @@
+// The second game's native campaign, one content per fixed update: the
+// campaign table and run, the current content (title, films, mission and
+// equipment selection, gameplay, cutscene, results and the two end panels),
+// the death hold and the randomizer's state. `step` advances the content
+// with the pad and decides from its flags, the user's action and the run's
+// answers what comes next; the host plays the returned update. A failed
+// step leaves the content in place.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "assets/audio/stream.h"
+#include "assets/fields.h"
+#include "assets/morvek2/campaign.h"
+#include "assets/morvek2/disc_input.h"
+#include "assets/result.h"
+#include "core/audio.h"
+#include "core/game/bleeding.h"
+#include "core/input.h"
+#include "core/morvek2/campaign.h"
+#include "core/morvek2/selection.h"
+#include "pc/campaign_saves.h"
+#include "pc/morvek2/native/campaign/action.h"
+#include "pc/morvek2/native/campaign/death.h"
+#include "pc/morvek2/native/dravel_source.h"
+#include "pc/morvek2/native/equipment/selection.h"
+#include "pc/morvek2/native/film/film.h"
+#include "pc/morvek2/native/randomizer.h"
+#include "pc/morvek2/native/results/results.h"
+#include "pc/morvek2/native/save.h"
+#include "pc/morvek2/native/selection/selection.h"
+#include "pc/morvek2/native/session.h"
+#include "pc/morvek2/native/story.h"
+#include "pc/morvek2/native/title/title.h"
+
+namespace morvek_pc::morvek2::native::campaign {
+
+using morvek_assets::Result;
+using morvek_assets::Status;
+using morvek_assets::morvek2::DiscInput;
+using Campaign = morvek_assets::morvek2::campaign::Campaign;
+using morvek_core::morvek2::campaign::Destination;
+using morvek_core::morvek2::campaign::Run;
+using Clip = morvek_assets::audio::stream::Clip;
+
+// The pad bits the campaign tests.
+inline constexpr uint16_t kSelect = morvek_core::morvek2::selection::kSelect;
+inline constexpr uint16_t kStart = morvek_core::morvek2::selection::kStart;
+inline constexpr uint16_t kCircle = morvek_core::morvek2::selection::kCircle;
+inline constexpr uint16_t kCross = morvek_core::morvek2::selection::kCross;
+
+// A fixed starting inventory: 21 counts by item, entry 19 the armour flag.
+using Loadout = std::array<uint8_t, morvek_core::morvek2::progress::kSupplies>;
+
+namespace content {
+struct Title {
+    title::Title screen;
+};
+struct TitleMovie {
+    film::Movie movie;
+    bool returns = false;  // the opening movie of the idle title: the title movie follows
+};
+struct MissionSelection {
+    selection::Selection screen;
+};
+struct Prologue {
+    film::Prologue prologue;
+};
+struct Equipment {
+    equipment::Selection screen;
+};
+struct Gameplay {
+    Session session;
+};
+struct Introduction {
+    film::Introduction introduction;
+};
+struct Movie {
+    film::Movie movie;
+};
+struct Story {
+    std::shared_ptr<const Clip> dialogue;  // none when the scene names no dialogue track
+    native::story::Story host;
+};
+struct Results {
+    results::Results screen;
+};
+struct MissionFailed {};
+struct CampaignComplete {};
+}  // namespace content
+
+// The variant's index is the content's tag (0 to 11), shared by the
+// transport, the drawings and the save states.
+struct Content {
+    std::variant<content::Title, content::TitleMovie, content::MissionSelection, content::Prologue,
+                 content::Equipment, content::Gameplay, content::Introduction, content::Movie, content::Story,
+                 content::Results, content::MissionFailed, content::CampaignComplete>
+        value = content::CampaignComplete{};
+
+    uint8_t tag() const { return static_cast<uint8_t>(value.index()); }
+};
+
+// What one step asks of its host.
+struct Update {
+    Sounds sounds;  // second-game sounds, each from its own bank or the current one
+    std::vector<morvek_core::audio::SourcedSound> dravel_sounds;  // only while a first-game stage is hosted
+    std::shared_ptr<const Clip> music;  // started unlooped; none: no change
+    bool transition = false;  // a content transition began: the music stops
+    bool leave = false;       // close the campaign
+    bool open_settings = false;
+
+    bool operator==(const Update&) const = default;
+};
+
+// The campaign position saved when a randomizer run starts, as it was.
+struct SavedCampaign {
+    Campaign campaign;
+    Run run;
+    Content content;
+    std::optional<native::dravel::Source> dravel;
+    std::optional<Loadout> loadout;
+    Origin origin = Origin::Sequence;
+    death::Hold hold;
+    bool keep_enemies_active = false;
+    uint16_t previous_pad = 0;
+    std::optional<Action> action;
+};
+
+}  // namespace morvek_pc::morvek2::native::campaign
+
+namespace morvek_pc::morvek2::native::randomizer {
+
+// The playback's randomizer state: the catalog, the position to return to
+// and the active run.
+struct Runtime {
+    std::optional<Resources> resources;
+    std::optional<campaign::SavedCampaign> saved_campaign;
+    std::optional<Active> randomizer;
+};
+
+}  // namespace morvek_pc::morvek2::native::randomizer
+
+namespace morvek_pc::morvek2::native::campaign {
+
+struct Playback {
+    Campaign campaign;
+    Run run;
+    native::randomizer::Runtime runtime;
+    death::Hold hold;
+    DiscInput disc;
+    std::optional<native::save::SaveFile> save;      // none: progress is not saved
+    std::optional<native::dravel::Source> dravel;    // a hosted first-game stage
+    std::optional<Action> action;                    // queued for the next step, which consumes it
+    Content content;
+    uint64_t generation = 0;  // + 1 at every content replacement
+    std::optional<Loadout> loadout;  // replaces the equipment screen when given
+    morvek_core::game::bleeding::Settings bleeding;  // given to every gameplay world
+    uint16_t previous_pad = 0;
+    int16_t water_depth = 4000;  // of hosted first-game stages
+    bool keep_enemies_active = false;
+    Origin origin = Origin::Sequence;
+    morvek_core::input::CircleAction circle_action = morvek_core::input::CircleAction::Moveset;
+
+    // Construction and content loading (loading.cpp).
+    // The playback at `sequence` when `load_sequence`, else at the
+    // training mission's start; its content is the `CampaignComplete`
+    // placeholder. "Missing Japanese training mission", "Sequence is not
+    // part of a Japanese Morvek 2 campaign".
+    static Result<Playback> create(DiscInput disc, bool load_sequence, size_t sequence, uint8_t difficulty,
+                                   uint32_t seed, std::optional<Loadout> loadout,
+                                   std::optional<native::save::SaveFile> save);
+    static Result<Playback> title(DiscInput disc, uint8_t difficulty, uint32_t seed,
+                                  std::optional<native::save::SaveFile> save);
+    static Result<Playback> menu(DiscInput disc, uint8_t difficulty, uint32_t seed,
+                                 std::optional<native::save::SaveFile> save);
+    static Result<Playback> load(DiscInput disc, size_t sequence, uint8_t difficulty, uint32_t seed,
+                                 std::optional<Loadout> loadout, std::optional<native::save::SaveFile> save);
+    Status show_title();
+    Status select_mission();
+    // Another saved campaign of the catalog, shown at its title; the
+    // catalog is stored with the slot selected. A failure changes nothing.
+    Status select_campaign(campaign_saves::Catalog& catalog, uint64_t slot);
+    // The content of the run's current sequence: "Missing Morvek 2
+    // campaign sequence". Changes made before a failing step stand.
+    Status load_current();
+
+    // One fixed update (playback.cpp).
+    Result<Update> step(uint16_t pad);
+
+    // Randomizer runs (randomizer.cpp). Starts or restarts a run; the
+    // playback is unchanged on failure.
+    Status start_randomizer(const morvek_pc::randomizer::generate::Run& run);
+    // Back to the position saved when the first run started; nothing
+    // without one.
+    void end_randomizer();
+};
+
+}  // namespace morvek_pc::morvek2::native::campaign
