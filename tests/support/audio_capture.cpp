@@ -16,11 +16,33 @@ namespace morvek_test {
 using morvek_assets::fail;
 
 void CommandRecorder::applied(const output::Command& command) {
+    Sent sent;
+    sent.kind = command.index();
+    if (const auto* c = std::get_if<output::SetBank>(&command)) sent.bank = c->bank.get();
+    if (const auto* c = std::get_if<output::SetMusic>(&command)) {
+        sent.clip = c->clip.get();
+        sent.looping = c->looping;
+    }
+    if (const auto* c = std::get_if<output::SeekMusic>(&command)) sent.seconds = c->seconds;
+    if (const auto* c = std::get_if<output::Play>(&command)) {
+        sent.bank = c->bank.get();
+        sent.tone = c->tone;
+        sent.velocity = c->velocity;
+        sent.pan = c->pan;
+    }
+    if (const auto* c = std::get_if<output::PlayAt>(&command)) {
+        sent.bank = c->bank.get();
+        sent.tone = c->tone;
+        sent.slot = c->slot;
+        sent.note = c->note;
+        sent.left = c->left;
+        sent.right = c->right;
+    }
     std::lock_guard<std::mutex> guard(lock_);
-    commands_.push_back(command);
+    commands_.push_back(sent);
 }
 
-std::vector<output::Command> CommandRecorder::commands() const {
+std::vector<Sent> CommandRecorder::commands() const {
     std::lock_guard<std::mutex> guard(lock_);
     return commands_;
 }
@@ -36,11 +58,11 @@ RecordingOutput::RecordingOutput() {
     output_.emplace(std::move(made).value());
 }
 
-std::vector<output::Command> RecordingOutput::sent() {
+std::vector<Sent> RecordingOutput::sent() {
     output_->collect();
     device_->render(64);
-    std::vector<output::Command> all = recorder_.commands();
-    std::vector<output::Command> fresh(all.begin() + std::ptrdiff_t(seen_), all.end());
+    std::vector<Sent> all = recorder_.commands();
+    std::vector<Sent> fresh(all.begin() + std::ptrdiff_t(seen_), all.end());
     seen_ = all.size();
     return fresh;
 }

@@ -21,7 +21,7 @@ namespace {
 
 namespace output = ::morvek_pc::audio::output;
 using namespace std::chrono_literals;
-using Commands = std::vector<output::Command>;
+using Commands = std::vector<morvek_test::Sent>;
 
 constexpr const char* kMismatch = "Savestate requires the same M1 stage, character, layout and language";
 
@@ -52,8 +52,12 @@ int16_t unknown_event(const Catalog& catalog) {
     return 0;
 }
 
-const output::SetMusic* music(const output::Command& c) { return std::get_if<output::SetMusic>(&c); }
-const output::SeekMusic* seek(const output::Command& c) { return std::get_if<output::SeekMusic>(&c); }
+const morvek_test::Sent* music(const morvek_test::Sent& c) {
+    return c.kind == morvek_test::command::kSetMusic ? &c : nullptr;
+}
+const morvek_test::Sent* seek(const morvek_test::Sent& c) {
+    return c.kind == morvek_test::command::kSeekMusic ? &c : nullptr;
+}
 
 // A clip of `frames` silent stereo frames.
 std::shared_ptr<const Clip> silent_clip(size_t frames) {
@@ -90,7 +94,7 @@ TEST(Morvek2DravelAudio, SilenceStopsTheMusicButKeepsTheClipForALaterRestart) {
     sent = out.sent();
     ASSERT_EQ(sent.size(), 2u);
     ASSERT_TRUE(music(sent[0]) && seek(sent[1]));
-    EXPECT_EQ(music(sent[0])->clip, audio.clip);
+    EXPECT_EQ(music(sent[0])->clip, audio.clip.get());
     EXPECT_TRUE(music(sent[0])->looping);
     EXPECT_DOUBLE_EQ(seek(sent[1])->seconds, 2.0);
 
@@ -131,7 +135,7 @@ TEST(Morvek2DravelAudio, AMusicEventStartsItsTrackAtTheDirectorsTick) {
     const Commands sent = out.sent();
     ASSERT_EQ(sent.size(), 2u);
     ASSERT_TRUE(music(sent[0]) && seek(sent[1]));
-    EXPECT_EQ(music(sent[0])->clip, audio.clip);
+    EXPECT_EQ(music(sent[0])->clip, audio.clip.get());
     EXPECT_EQ(music(sent[0])->looping, theme.repeat);
     EXPECT_DOUBLE_EQ(seek(sent[1])->seconds, 2.0);
 }
@@ -283,7 +287,7 @@ TEST(Morvek2DravelState, CreatedAudioTakesTheStatesTrackAndTicks) {
 
 TEST(Morvek2DravelState, ReuseNeedsTheSameMissionAndAnswersWhetherTheSceneIsTheSame) {
     const Director live = kit_director();
-    EXPECT_TRUE(State(kit_director(), std::nullopt, 0, 0).reusable(live).value());
+    EXPECT_TRUE((State{kit_director(), std::nullopt, 0, 0}).reusable(live).value());
     // The same mission on other placements: no error, but a new scene.
     State moved{kit_director(), std::nullopt, 0, 0};
     ASSERT_FALSE(moved.director.game.assets.placements.empty());

@@ -38,6 +38,13 @@
 #include "pc/morvek2/native/story.h"
 #include "pc/morvek2/native/title/title.h"
 
+namespace morvek_pc::audio::output {
+class Output;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
+
 namespace morvek_pc::morvek2::native::campaign {
 
 using morvek_assets::Result;
@@ -103,18 +110,41 @@ struct Content {
         value = content::CampaignComplete{};
 
     uint8_t tag() const { return static_cast<uint8_t>(value.index()); }
+
+    // Content operations (content.cpp).
+    // Stops the effects and the music, then starts the content's bank and
+    // music.
+    void start_audio(::morvek_pc::audio::output::Output& output) const;
+    // `start_audio`, then the music sought to where the content stands.
+    void resume_audio(::morvek_pc::audio::output::Output& output) const;
+    // The content's frame counter; a hosted main-game stage counts the
+    // director's updates.
+    uint64_t tick() const;
+    // Display interpolation of a session or cutscene on or off; nothing
+    // for the other contents.
+    Status interpolate(bool enabled);
+    // The session's pending controller feedback reset.
+    void clear_feedback();
+    // Whether `selection` (the settings' player model) with hero `variant`
+    // is what the content already shows; always outside gameplay and
+    // cutscenes.
+    bool current_model(size_t variant, const settings::Settings& selection) const;
 };
 
 // What one step asks of its host.
 struct Update {
     Sounds sounds;  // second-game sounds, each from its own bank or the current one
-    std::vector<morvek_core::audio::SourcedSound> dravel_sounds;  // only while a first-game stage is hosted
+    native::dravel::Sounds dravel_sounds;  // with their banks; only while a first-game stage is hosted
     std::shared_ptr<const Clip> music;  // started unlooped; none: no change
     bool transition = false;  // a content transition began: the music stops
     bool leave = false;       // close the campaign
     bool open_settings = false;
 
     bool operator==(const Update&) const = default;
+
+    // The step's audio (content.cpp): the music stopped on a transition,
+    // the new music, then the second-game sounds and the first-game ones.
+    void play_audio(::morvek_pc::audio::output::Output& output) const;
 };
 
 // The campaign position saved when a randomizer run starts, as it was.
@@ -198,6 +228,17 @@ struct Playback {
     // Back to the position saved when the first run started; nothing
     // without one.
     void end_randomizer();
+
+    // A hosted first-game stage (dravel.cpp; `dravel` names the source): a
+    // playback whose campaign is
+    // the stage's, its first area played at once. With `loadout` the
+    // session built here starts; without, the equipment screen may come
+    // first.
+    static Result<Playback> dravel_stage(DiscInput disc, native::dravel::Source source, size_t hero, uint8_t difficulty,
+                                   uint32_t seed, std::optional<Loadout> loadout, uint16_t water_depth);
+    // Places an actor into the running mission (content.cpp): "Start a
+    // mission before placing actors" outside gameplay.
+    Result<size_t> spawn_actor(const spawning::Request& request, const spawning::Library* body);
 };
 
 }  // namespace morvek_pc::morvek2::native::campaign
