@@ -3808,6 +3808,76 @@ DecisionArea decision_area() {
 
 }  // namespace morvek_test
 
+// ---------------------------------------------------------------------------
+// A 3-D cutscene on the session disc
+
+#include "assets/morvek2/characters.h"
+#include "assets/morvek2/story/resources.h"
+#include "tests/support/morvek2_files.h"
+#include "tests/support/texture_files.h"
+
+namespace morvek_test {
+
+namespace {
+
+// A model of two joints whose first vertex carries `tag`.
+Bytes story_model(int16_t tag) {
+    return mdl({.joints = {{.vertices = {{{tag, 0, 0}, 0}, {{8, 0, 0}, 1}, {{0, 8, 0}, 2}}},
+                           {.parent = 0, .offset = {0, 10, 0}, .vertices = {{{0, 0, 0}, 3}}}},
+                .faces = {MdlFace::triangle(0, 1, 2)}});
+}
+
+SessionDisc make_story_disc() {
+    SessionDisc s = SessionDisc::shared();
+    s.area.campaign.sequences[kStorySequence] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kSessionResults)};
+    s.area.campaign.starts[3] = uint16_t(kStorySequence);
+    s.game.poke_ranges(sequence_table(s.area.campaign));
+    add_story_scene_files(s.game);
+    s.files = s.game.files();
+    return s;
+}
+
+}  // namespace
+
+void add_story_scene_files(Morvek2Disc& game, int16_t map) {
+    const std::string actor(morvek_assets::morvek2::characters::kActorFolder);
+    const std::string scene(morvek_assets::morvek2::story::resources::kSceneFolder);
+    std::vector<FacePatch> patches;
+    for (size_t i = 0; i < kStoryFacePatches; ++i)
+        patches.push_back({.x = uint16_t(2 * i), .y = 3, .width = 2, .height = 1, .fill = uint16_t(0x100 * (i + 1))});
+    const auto animation = [](int16_t model) {
+        return StoryAnimation{.model = model,
+                              .duration = 40,
+                              .root = {{0, 0, 0, 0}, {40, 0, 0, 20}, {80, 0, 0, 40}},
+                              .joints = {{{0, 0, 0, 0}, {64, 0, 0, 20}, {128, 0, 0, 40}},
+                                         {{0, 0, 0, 0}, {0, 32, 0, 40}}}};
+    };
+    StoryScript script{.duration = kStoryFrames,
+                       .animations = {StoryAnimation{}, animation(kStoryVenda), animation(kStoryQuira)},
+                       .expressions = {{kStoryExpressionFrames[0], kStoryVenda, 1, 2},
+                                       {kStoryExpressionFrames[1], kStoryVenda, 3, 255}}};
+    const auto tim16 = [](TimBlock block) { return tim(2, {block}); };
+    game.add_story_scene(
+        kStoryEvent,
+        {.script = morvek_test::story_script(script),
+         .members = {{actor, "venda.mdl", story_model(20)},
+                     {actor, "quira.mdl", story_model(21)},
+                     {scene, "venda.arc", face_archive(patches)}},
+         .textures = story_texture_groups(
+             {.groups = {{.kind = 0, .textures = {tim16({.x = 8, .width = 2, .height = 1, .fill = 0x0202})}},
+                         {.kind = 1, .textures = {tim16({.x = 16, .width = 2, .height = 1, .fill = 0x0303})}}}})});
+    game.add_event_module(event_module({.face_origin = {512, 256},
+                                        .names = {{kStoryVenda, "VENDA"}, {kStoryQuira, "QUIRA"}},
+                                        .scenes = {{int16_t(kStoryEvent), map}}}));
+}
+
+const SessionDisc& story_disc() {
+    static const SessionDisc disc = make_story_disc();
+    return disc;
+}
+
+}  // namespace morvek_test
+
 // ---- The kit's mission as a hosted main-game stage -------------------------
 
 #include <gtest/gtest.h>

@@ -2365,6 +2365,33 @@ DecisionArea decision_crowd(size_t guards, bool same_frame);
 
 }  // namespace morvek_test
 
+// ---- A 3-D cutscene on the session disc -----------------------------------
+//
+//     const SessionDisc& disc = story_disc();   // written once
+//     auto story = Story::load(disc.input(), kStorySequence, kStoryEvent, 7);
+
+namespace morvek_test {
+
+// The story sequence: hero 0's mission 3 starts there, the results follow.
+inline constexpr size_t kStorySequence = 102;
+inline constexpr uint16_t kStoryEvent = 7;
+// The scene: kStoryFrames long, the camera and two actors, Vendaryo (story
+// model 20, kStoryFacePatches face patches, expressions at frames 5 and 30)
+// and Quira (21, no face), on map 3.
+inline constexpr uint32_t kStoryFrames = 60;
+inline constexpr int16_t kStoryVenda = 20;
+inline constexpr int16_t kStoryQuira = 21;
+inline constexpr size_t kStoryFacePatches = 26;
+inline constexpr std::array<int16_t, 2> kStoryExpressionFrames{5, 30};
+
+// The scene's bundle and the story module on `game`, the scene's area
+// `map`.
+void add_story_scene_files(Morvek2Disc& game, int16_t map = 3);
+// SessionDisc::shared with the scene, its module and the story sequence.
+const SessionDisc& story_disc();
+
+}  // namespace morvek_test
+
 // ---- The kit's mission as a hosted main-game stage -------------------------
 //
 //     const dravel::Source& source = kit_stage_source();   // stage 3, hero 0, any layout

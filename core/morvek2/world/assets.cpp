@@ -89,6 +89,10 @@ Status force_edits(m2::registry::Registry& registry, size_t hero, size_t map, si
     return {};
 }
 
+std::string hex(int16_t value) { return morvek_assets::format("0x{:x}", static_cast<uint16_t>(value)); }
+
+}  // namespace
+
 Result<SplineBasis> basis_rows(const morvek_assets::Bytes& bytes) {
     SplineBasis basis{};
     if (bytes.size() != sizeof(basis)) return fail("Invalid Morvek 2 spline basis");
@@ -96,10 +100,6 @@ Result<SplineBasis> basis_rows(const morvek_assets::Bytes& bytes) {
         basis[i / 4][i % 4] = static_cast<int16_t>(bytes[2 * i] | bytes[2 * i + 1] << 8);
     return basis;
 }
-
-std::string hex(int16_t value) { return morvek_assets::format("0x{:x}", static_cast<uint16_t>(value)); }
-
-}  // namespace
 
 Result<Assets> Assets::equipped(const m2::DiscInput& input, size_t hero, const m2::layout::Layout& layout,
                                 bool alternate) {

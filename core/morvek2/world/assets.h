@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/bytes.h"
 #include "assets/fields.h"
 #include "assets/frozen.h"
 #include "assets/model/model.h"
@@ -56,6 +57,9 @@ using morvek_assets::Status;
 inline constexpr std::string_view kStoryModel = "story0";
 // The motion spline basis of the executable: 33 rows of four weights.
 using SplineBasis = std::array<std::array<int16_t, 4>, 33>;
+// The table's rows from its little-endian bytes: "Invalid Morvek 2 spline
+// basis" for any other size.
+Result<SplineBasis> basis_rows(const morvek_assets::Bytes& bytes);
 // An item placed on an imported stage: its kind and position.
 using Pickup = std::pair<uint8_t, morvek_core::math::Vector3<int32_t>>;
 

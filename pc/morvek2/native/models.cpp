@@ -2,8 +2,11 @@
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
+#include "assets/morvek2/characters.h"
+#include "assets/shared.h"
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
+#include "pc/morvek2/native/story.h"
 #include "pc/settings/settings.h"
 #include "pc/visuals/pack/pack.h"
 
@@ -101,3 +104,82 @@ bool Override::current(const settings::Settings& settings) const {
 }
 
 }  // namespace morvek_pc::morvek2::native::models
+
+namespace morvek_pc::morvek2::native::models::story {
+
+namespace {
+
+constexpr std::string_view kInvalidStoryOverride = "Invalid saved cutscene player override";
+
+bool full_image(const std::shared_ptr<const morvek_assets::texture::Vram>& vram) {
+    return vram && vram->pixels.size() == morvek_assets::texture::kVramWords;
+}
+
+}  // namespace
+
+bool Skin::operator==(const Skin& other) const {
+    return parts == other.parts && morvek_assets::same_content(vram, other.vram) && identities == other.identities;
+}
+
+bool Attachment::operator==(const Attachment& other) const {
+    return part == other.part && offset == other.offset && morvek_assets::same_content(model, other.model);
+}
+
+Status Override::capture(morvek_assets::checkpoint::Capture& capture) const {
+    MORVEK_TRY(capture.value(body));
+    MORVEK_TRY(capture.value(hero));
+    MORVEK_TRY(capture.value(models));
+    MORVEK_TRY(capture.value(skin.has_value()));
+    if (skin) {
+        MORVEK_TRY(capture.shared(skin->parts));
+        MORVEK_TRY(capture.shared_arc(skin->vram, true));
+        MORVEK_TRY(capture.value(skin->identities));
+    }
+    MORVEK_TRY(capture.value(custom));
+    MORVEK_TRY(capture.value(weapon));
+    MORVEK_TRY(capture.value(static_cast<uint64_t>(attachments.size())));
+    for (const auto& [entry, list] : attachments) {
+        MORVEK_TRY(capture.value(entry));
+        MORVEK_TRY(capture.value(static_cast<uint64_t>(list.size())));
+        for (const Attachment& a : list) {
+            MORVEK_TRY(capture.value(a.part));
+            MORVEK_TRY(capture.value(a.offset));
+            MORVEK_TRY(capture.shared_arc(a.model, true));
+        }
+    }
+    return {};
+}
+
+Status Override::validate_state(const ::morvek_pc::morvek2::native::story::Story& story) const {
+    const auto invalid = [] { return fail(std::string(kInvalidStoryOverride)); };
+    const auto& scene_models = story.resources.models;
+    const auto& entries = story.resources.script.actors;
+    // 1-3.
+    if (hero > 2) return invalid();
+    for (int16_t number : models)
+        if (!scene_models.contains(number)) return invalid();
+    if (skin && (skin->parts.size() != kSkinParts || !full_image(skin->vram) || custom)) return invalid();
+    // 4.
+    for (const auto& [entry, list] : attachments) {
+        if (entry >= entries.size()) return invalid();
+        const auto model = scene_models.find(entries[entry].model);
+        if (model == scene_models.end()) return invalid();
+        if (morvek_assets::morvek2::characters::hero(model->second.name) != std::optional<uint8_t>(uint8_t(hero)))
+            return invalid();
+        for (const Attachment& a : list)
+            if (a.part >= model->second.parts.size() || !a.model || !full_image(a.model->vram)) return invalid();
+    }
+    // 5: a custom body is refused without its pack.
+    if (custom && !custom->pack) return invalid();
+    return {};
+}
+
+Result<bool> Override::same_body(const Override& other) const {
+    const bool same = body == other.body && hero == other.hero && models == other.models && skin == other.skin &&
+                      weapon == other.weapon && attachments == other.attachments;
+    if (!same) return false;
+    const auto custom_name = [](const std::optional<Custom>& c) { return c ? std::optional(c->name) : std::nullopt; };
+    return custom_name(custom) == custom_name(other.custom);
+}
+
+}  // namespace morvek_pc::morvek2::native::models::story

@@ -8,17 +8,24 @@
 // lends no voice.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "assets/audio/voice.h"
 #include "assets/fields.h"
+#include "assets/model/model.h"
 #include "assets/morvek2/registry.h"
 #include "assets/result.h"
+#include "assets/texture/vram.h"
+#include "assets/weapon/weapons.h"
 #include "core/game/moveset.h"
 #include "core/morvek2/rig.h"
 
@@ -46,6 +53,9 @@ class Capture;
 namespace morvek_assets::codec {
 class Writer;
 class Reader;
+}
+namespace morvek_pc::morvek2::native::story {
+struct Story;
 }
 namespace morvek_core::morvek2::world {
 struct World;
@@ -144,3 +154,56 @@ morvek_assets::Result<std::shared_ptr<const morvek_core::game::Game>> donor(
     const morvek_assets::game::GameAssets& assets);
 
 }  // namespace morvek_pc::morvek2::native::models
+
+// The player's body in a 3-D cutscene: which of the scene's models are drawn
+// with the chosen body, the geometry that replaces them, and the weapon
+// models hung on the scene's animated objects. Default: no override.
+//
+// Not built yet: nothing sets it (a cutscene keeps its own models); a custom
+// body is checked and compared by its name and pack only.
+namespace morvek_pc::morvek2::native::models::story {
+
+// The rig a library body must have to stand in for a story model.
+inline constexpr size_t kSkinParts = 15;
+
+struct Skin {
+    std::vector<morvek_assets::model::Part> parts;
+    std::shared_ptr<const morvek_assets::texture::Vram> vram = std::make_shared<const morvek_assets::texture::Vram>();
+    std::vector<std::string> identities;  // per part
+
+    MORVEK_FIELDS(parts, vram, identities)
+    bool operator==(const Skin& other) const;
+};
+
+struct Attachment {
+    size_t part = 0;  // of the scene's model
+    std::array<int16_t, 3> offset{};
+    std::shared_ptr<const morvek_assets::weapon::ImportedModel> model =
+        std::make_shared<const morvek_assets::weapon::ImportedModel>();
+
+    MORVEK_FIELDS(part, offset, model)
+    bool operator==(const Attachment& other) const;
+};
+
+struct Override {
+    std::string body;  // the player_model setting it was built for
+    size_t hero = 0;
+    std::set<int16_t> models;  // story models drawn with the chosen body
+    std::optional<Skin> skin;
+    std::optional<Custom> custom;
+    std::string weapon;  // the weapon source's name
+    std::map<size_t, std::vector<Attachment>> attachments;  // by animation entry
+
+    MORVEK_FIELDS(body, hero, models, skin, custom, weapon, attachments)
+    bool operator==(const Override&) const = default;
+
+    // The rewind form: the shared parts by content or identity.
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
+    // A restored override against the loaded scene: "Invalid saved cutscene
+    // player override".
+    morvek_assets::Status validate_state(const ::morvek_pc::morvek2::native::story::Story& story) const;
+    // Whether `other` describes the same body on the same models.
+    morvek_assets::Result<bool> same_body(const Override& other) const;
+};
+
+}  // namespace morvek_pc::morvek2::native::models::story

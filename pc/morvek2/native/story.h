@@ -2,9 +2,8 @@
 // resources, its stage, the tables its playback reads and the host-side
 // records that drawing needs.
 //
-// Not built yet: the playback of the scene and the cutscene's player body
-// override are not members yet, and no actor is posed, so `matrices` gives
-// nothing for every actor.
+// Not built yet: no actor is posed, so `matrices` gives nothing for every
+// actor.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +12,17 @@
 #include <optional>
 #include <vector>
 
+#include "assets/morvek2/disc_input.h"
 #include "assets/morvek2/effects.h"
 #include "assets/morvek2/level.h"
 #include "assets/morvek2/story/resources.h"
 #include "assets/result.h"
 #include "assets/texture/vram.h"
 #include "core/math/math.h"
+#include "core/morvek2/story/playback.h"
 #include "core/morvek2/world/assets.h"
 #include "pc/morvek2/native/contact.h"
+#include "pc/morvek2/native/models.h"
 #include "pc/visuals/interpolation.h"
 
 namespace morvek_pc::morvek2::native::story {
@@ -30,12 +32,21 @@ struct Story {
     uint16_t event = 0;   // the scene's story resources
     morvek_assets::morvek2::story::resources::Resources resources;
     morvek_assets::morvek2::level::Level stage;
+    morvek_core::morvek2::story::playback::Playback playback;
     morvek_assets::morvek2::effects::Sprites sprites;
     morvek_assets::morvek2::effects::Rules rules;
     morvek_core::math::Math math;
     morvek_core::morvek2::world::assets::SplineBasis basis{};
     std::optional<visuals::interpolation::History> interpolation;
+    models::story::Override player_model;
     contact::History contacts;
+
+    // The scene of `event` for the campaign sequence `sequence`: its
+    // resources, its stage, a new playback from `seed`, then the effect
+    // sprites and rules, the math tables and the spline basis; the first
+    // failing loader's message.
+    static morvek_assets::Result<Story> load(const morvek_assets::morvek2::DiscInput& source, size_t sequence,
+                                             uint16_t event, uint32_t seed);
 
     // The host's playback side: per story model, how many times its image
     // changed since the scene was loaded (not saved: the story state carries
