@@ -70,6 +70,15 @@ std::string seconds(double s) { return "seek " + std::to_string(s); }
 
 Session kit_session() { return morvek_test::native_session(morvek_test::kSessionSequences[0]); }
 
+// A cutscene at `tick`, playing or with its exit begun, its dialogue named.
+Content cutscene(Names& n, int16_t tick, bool exiting) {
+    content::Story story;
+    story.dialogue = n.name(clip(4), "dialogue");
+    story.host.playback.frame = tick;
+    if (exiting) story.host.playback.ending = morvek_core::morvek2::story::playback::Ending{};
+    return Content{std::move(story)};
+}
+
 TEST(Morvek2CampaignContent, StartingAContentsAudioSendsItsCommandsInOrder) {
     struct Case {
         std::string name;
@@ -155,6 +164,9 @@ TEST(Morvek2CampaignContent, StartingAContentsAudioSendsItsCommandsInOrder) {
              return Content{std::move(g)};
          },
          {"bank area bank", "music lesson", seconds(2.0)}},
+        // The dialogue only while the scene plays.
+        {"cutscene playing", [](Names& n) { return cutscene(n, 10, false); }, {"music dialogue"}},
+        {"cutscene leaving", [](Names& n) { return cutscene(n, 10, true); }, {}},
         // A narration asked for but not loaded yet plays nothing.
         {"gameplay before the narration loaded",
          [](Names& n) {
@@ -217,6 +229,9 @@ TEST(Morvek2CampaignContent, ResumingSeeksTheMusicToWhereTheContentStands) {
              return Content{std::move(i)};
          },
          {"music narration", seconds(3.0)}},
+        {"cutscene at tick 60", [](Names& n) { return cutscene(n, 60, false); }, {"music dialogue", seconds(2.0)}},
+        // Before its first frame a cutscene stands at 0 seconds.
+        {"cutscene at tick -4", [](Names& n) { return cutscene(n, -4, false); }, {"music dialogue", seconds(0.0)}},
         {"results", [](Names&) { return Content{content::Results{}}; }, {"bank ?"}},
         {"mission failed", [](Names&) { return Content{content::MissionFailed{}}; }, {}},
     };
@@ -330,6 +345,18 @@ TEST(Morvek2CampaignContent, EachContentReportsItsOwnFrameCounter) {
              return Content{std::move(g)};
          },
          0x1'0000'0003},
+        // Sign-extended from 16 bits.
+        {"cutscene before its first frame",
+         [] {
+             Names n;
+             return cutscene(n, -4, false);
+         },
+         0xFFFF'FFFF'FFFF'FFFC},
+        {"cutscene", [] {
+             Names n;
+             return cutscene(n, 300, true);
+         },
+         300},
         {"results", [] { return Content{content::Results{}}; }, 0},
         {"mission failed", [] { return Content{content::MissionFailed{}}; }, 0},
         {"campaign complete", [] { return Content{content::CampaignComplete{}}; }, 0},
@@ -427,6 +454,59 @@ TEST(Morvek2CampaignContent, TheGameplayModelIsCurrentWhenTheSettingsAskForWhatI
     for (Content other : {Content{content::Title{}}, Content{content::Results{}}, Content{content::MissionFailed{}},
                           Content{content::CampaignComplete{}}})
         EXPECT_TRUE(other.current_model(1, asked)) << int(other.tag());
+}
+
+TEST(Morvek2CampaignContent, TheCutscenesModelIsCurrentForTheSameBodyMovesetAndHero) {
+    struct Case {
+        std::string name;
+        std::string body, weapon;  // applied
+        size_t hero;               // applied
+        std::function<void(settings::Settings&)> asked;
+        size_t variant;
+        bool current;
+    };
+    const std::vector<Case> cases = {
+        {"the body, its own moveset", "m1:guard", "m1:guard", 1,
+         [](settings::Settings& s) { s.player_model = "m1:guard"; }, 1, true},
+        {"another hero", "m1:guard", "m1:guard", 1, [](settings::Settings& s) { s.player_model = "m1:guard"; }, 2,
+         false},
+        {"another body", "m1:guard", "m1:guard", 1, [](settings::Settings& s) { s.player_model = "m1:boss"; }, 1,
+         false},
+        // The moveset falls back to the alternative model while it is on.
+        {"the alternative model", "m1:guard", "m1:boss", 0,
+         [](settings::Settings& s) {
+             s.player_model = "m1:guard";
+             s.model_moveset = true;
+             s.moveset_model = "m1:boss";
+         },
+         0, true},
+        {"the alternative model switched off", "m1:guard", "m1:boss", 0,
+         [](settings::Settings& s) {
+             s.player_model = "m1:guard";
+             s.moveset_model = "m1:boss";
+         },
+         0, false},
+        {"the selection's own moveset first", "m1:guard", "m1:ninja", 0,
+         [](settings::Settings& s) {
+             s.player_model = "m1:guard";
+             s.weapon_model = "m1:ninja";
+             s.model_moveset = true;
+             s.moveset_model = "m1:boss";
+         },
+         0, true},
+        // Nothing chosen: the hero it was built for does not matter.
+        {"nothing chosen", "", "", 2, [](settings::Settings&) {}, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        content::Story story;
+        story.host.player_model.body = c.body;
+        story.host.player_model.weapon = c.weapon;
+        story.host.player_model.hero = c.hero;
+        settings::Settings asked;
+        c.asked(asked);
+        EXPECT_EQ(Content{std::move(story)}.current_model(c.variant, asked), c.current);
+    }
 }
 
 TEST(Morvek2CampaignContent, ActorsArePlacedOnlyIntoAMission) {

@@ -3,6 +3,7 @@
 // interpolation, feedback and player model, and actors placed into it.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <variant>
 
@@ -36,13 +37,25 @@ const std::shared_ptr<const Clip>* narration(const Session& session) {
     return &*training->clip;
 }
 
-// The cutscene's 16-bit tick, whether its scene plays (playback state 2),
-// and whether its player model is the selection with hero `variant`.
-// Not built yet: the story host holds no playback and no model override,
-// so a cutscene stands at tick 0, plays no dialogue and shows any model.
-int16_t story_tick(const native::story::Story&) { return 0; }
-bool story_playing(const native::story::Story&) { return false; }
-bool story_model_current(const native::story::Story&, size_t, const settings::Settings&) { return true; }
+// The cutscene's 16-bit tick.
+int16_t story_tick(const native::story::Story& story) { return story.playback.frame; }
+
+// Playback state 2: the scene plays, no exit has begun.
+bool story_playing(const native::story::Story& story) { return !story.playback.ending; }
+
+// The cutscene's applied body, moveset (its weapon source) and hero against
+// the selection: the moveset is the selection's own, else its alternative
+// model while switched on, else the body. Without a body and a moveset the
+// hero does not matter.
+bool story_model_current(const native::story::Story& story, size_t variant, const settings::Settings& selection) {
+    const models::story::Override& applied = story.player_model;
+    const std::string& body = selection.player_model;
+    const std::string& moveset = !selection.weapon_model.empty()                             ? selection.weapon_model
+                                 : selection.model_moveset && !selection.moveset_model.empty() ? selection.moveset_model
+                                                                                               : body;
+    if (applied.body != body || applied.weapon != moveset) return false;
+    return (body.empty() && moveset.empty()) || applied.hero == variant;
+}
 
 }  // namespace
 
