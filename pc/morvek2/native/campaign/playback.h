@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -41,8 +43,14 @@
 namespace morvek_pc::audio::output {
 class Output;
 }
+namespace morvek_pc::visuals::pack {
+struct Pack;
+}
 namespace morvek_pc::settings {
 struct Settings;
+}
+namespace morvek_pc::morvek2::native::campaign::state {
+struct State;
 }
 
 namespace morvek_pc::morvek2::native::campaign {
@@ -110,6 +118,11 @@ struct Content {
         value = content::CampaignComplete{};
 
     uint8_t tag() const { return static_cast<uint8_t>(value.index()); }
+
+    // The artwork pack that holds the custom body of a gameplay session's or
+    // a cutscene's player override, shared anew; none for other contents
+    // and for an override without a custom body (restore.cpp).
+    std::optional<std::shared_ptr<const visuals::pack::Pack>> embedded_bodies() const;
 
     // Content operations (content.cpp).
     // Stops the effects and the music, then starts the content's bank and
@@ -229,16 +242,49 @@ struct Playback {
     // without one.
     void end_randomizer();
 
+    // Saved campaign states (restore.cpp).
+    // The finishing step of a restore: given the content that now stands
+    // (the live one kept, or the new one not yet in place) and whether it
+    // was kept.
+    using Finish = std::function<Status(Content&, bool)>;
+    // Puts `state` back: the randomizer run checked against this one's, the
+    // randomized campaign built again for another first-game stop, the state
+    // validated, then the live content kept with the state's contents
+    // exchanged into it, or new content; `finish` once; then the run and
+    // the small settings taken from the state and `generation` + 1. On any
+    // failure the playback is as it was. `finish` returns a `Result`, which
+    // is the answer.
+    template <class F>
+    auto restore_snapshot_with(state::State&& state, F&& finish) -> std::invoke_result_t<F&, Content&, bool>;
+    // The same with a finishing step that answers only success or failure.
+    Status restore_with(state::State&& state, const Finish& finish);
+    // The boss's unarmed moveset into the gameplay session; any other
+    // content succeeds unchanged.
+    Status configure_murreth(const morvek_assets::game::GameAssets& assets, const settings::Settings& settings);
+
     // A hosted first-game stage (dravel.cpp; `dravel` names the source): a
-    // playback whose campaign is
-    // the stage's, its first area played at once. With `loadout` the
-    // session built here starts; without, the equipment screen may come
-    // first.
-    static Result<Playback> dravel_stage(DiscInput disc, native::dravel::Source source, size_t hero, uint8_t difficulty,
-                                   uint32_t seed, std::optional<Loadout> loadout, uint16_t water_depth);
+    // playback whose campaign is the stage's, its first area played at
+    // once. With `loadout` the session built here starts; without, the
+    // equipment screen may come first.
+    static Result<Playback> dravel_stage(DiscInput disc, native::dravel::Source source, size_t hero,
+                                         uint8_t difficulty, uint32_t seed, std::optional<Loadout> loadout,
+                                         uint16_t water_depth);
     // Places an actor into the running mission (content.cpp): "Start a
     // mission before placing actors" outside gameplay.
     Result<size_t> spawn_actor(const spawning::Request& request, const spawning::Library* body);
 };
+
+template <class F>
+auto Playback::restore_snapshot_with(state::State&& state, F&& finish) -> std::invoke_result_t<F&, Content&, bool> {
+    using Answer = std::invoke_result_t<F&, Content&, bool>;
+    std::optional<Answer> answer;
+    MORVEK_TRY(restore_with(std::move(state), [&](Content& content, bool reused) -> Status {
+        Answer finished = finish(content, reused);
+        if (!finished.ok()) return std::move(finished).take_error();
+        answer.emplace(std::move(finished));
+        return {};
+    }));
+    return std::move(*answer);
+}
 
 }  // namespace morvek_pc::morvek2::native::campaign
