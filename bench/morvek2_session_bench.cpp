@@ -423,3 +423,64 @@ void BM_Morvek2SessionStateValidateReusable(benchmark::State& bench) {
 BENCHMARK(BM_Morvek2SessionStateValidateReusable);
 
 }  // namespace
+
+// ---- The campaign state: the payload of save states and rewind frames ------
+// The campaign state over the full-cast session after one update (a run of
+// hero 0 beside it): the serialisation (one save state) and the capture into
+// a recorder that keeps the previous frame's shared parts (every rewind
+// frame), next to the session state's own figures above.
+#include "core/morvek2/campaign.h"
+#include "pc/morvek2/native/campaign/state.h"
+
+namespace {
+
+namespace campaign_state = morvek_pc::morvek2::native::campaign::state;
+
+campaign_state::Borrowed campaign_of(const Session& session, const morvek_core::morvek2::campaign::Run& run) {
+    campaign_state::BorrowedScene scene;
+    scene.value = std::make_unique<state::Borrowed>(state::snapshot(session));
+    return campaign_state::Borrowed{std::string(campaign_state::kIdentity),
+                                    run,
+                                    std::move(scene),
+                                    std::nullopt,
+                                    std::nullopt,
+                                    0,
+                                    morvek_pc::morvek2::native::campaign::Origin::Sequence,
+                                    morvek_pc::morvek2::native::campaign::death::Hold{},
+                                    false,
+                                    morvek_core::input::CircleAction::Moveset,
+                                    morvek_core::game::bleeding::Settings{},
+                                    false,
+                                    0,
+                                    std::nullopt};
+}
+
+void BM_Morvek2CampaignStateSave(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return;
+    const morvek_core::morvek2::campaign::Run run;
+    size_t bytes = 0;
+    for (auto _ : bench) {
+        auto written = campaign_state::serialise(campaign_of(*session, run));
+        bytes = written.size();
+        benchmark::DoNotOptimize(written);
+    }
+    bench.counters["bytes"] = double(bytes);
+}
+BENCHMARK(BM_Morvek2CampaignStateSave)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2CampaignStateRewindFrame(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return;
+    const morvek_core::morvek2::campaign::Run run;
+    morvek_test::FrameCapture frames;
+    if (!campaign_of(*session, run).capture(frames).ok()) bench.SkipWithError("capture");
+    for (auto _ : bench) {
+        frames.next_frame();
+        auto captured = campaign_of(*session, run).capture(frames);
+        benchmark::DoNotOptimize(captured);
+    }
+}
+BENCHMARK(BM_Morvek2CampaignStateRewindFrame);
+
+}  // namespace

@@ -137,3 +137,72 @@ void BM_Morvek2StoryPlaybackEncode(benchmark::State& state) {
 BENCHMARK(BM_Morvek2StoryPlaybackEncode);
 
 }  // namespace
+
+// ---- The story state: every rewind frame of a cutscene --------------------
+// The test scene of the story disc (two models with a 1 MiB image each) at
+// frame 20: the capture of the unchanged state into a recorder that keeps
+// the previous frame's shared parts (every update with rewind on), and
+// `validate` of a read state against the live story (every seek).
+#include <optional>
+#include <utility>
+
+#include "pc/morvek2/native/story.h"
+#include "pc/morvek2/native/story/state.h"
+#include "pc/visuals/death/blood.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+namespace native_story = morvek_pc::morvek2::native::story;
+
+std::optional<native_story::Story> story_at_frame_20(benchmark::State& bench) {
+    auto story = native_story::Story::load(morvek_test::story_disc().input(), morvek_test::kStorySequence,
+                                           morvek_test::kStoryEvent, 7);
+    if (!story.ok()) {
+        bench.SkipWithError(story.error().c_str());
+        return std::nullopt;
+    }
+    auto& s = *story;
+    while (s.playback.frame < 20) {
+        if (!s.playback.step(s.resources, s.basis, s.math, s.rules, s.stage, true).ok()) {
+            bench.SkipWithError("step");
+            return std::nullopt;
+        }
+    }
+    return std::move(story).value();
+}
+
+void BM_Morvek2StoryStateRewindFrame(benchmark::State& bench) {
+    auto story = story_at_frame_20(bench);
+    if (!story) return;
+    morvek_test::FrameCapture frames;
+    if (!native_story::state::snapshot(*story).capture(frames).ok()) bench.SkipWithError("capture");
+    for (auto _ : bench) {
+        frames.next_frame();
+        auto captured = native_story::state::snapshot(*story).capture(frames);
+        benchmark::DoNotOptimize(captured);
+    }
+}
+BENCHMARK(BM_Morvek2StoryStateRewindFrame);
+
+void BM_Morvek2StoryStateValidate(benchmark::State& bench) {
+    auto story = story_at_frame_20(bench);
+    if (!story) return;
+    auto read = morvek_assets::codec::decode<native_story::state::State>(
+        native_story::state::serialise(native_story::state::snapshot(*story)));
+    if (!read.ok()) {
+        bench.SkipWithError(read.error().c_str());
+        return;
+    }
+    for (auto _ : bench) {
+        auto valid = read->validate(*story);
+        if (!valid.ok()) {
+            bench.SkipWithError(valid.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(valid);
+    }
+}
+BENCHMARK(BM_Morvek2StoryStateValidate);
+
+}  // namespace

@@ -3831,6 +3831,9 @@ SessionDisc make_story_disc() {
     SessionDisc s = SessionDisc::shared();
     s.area.campaign.sequences[kStorySequence] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kSessionResults)};
     s.area.campaign.starts[3] = uint16_t(kStorySequence);
+    // The table's last record a gameplay one.
+    s.area.campaign.sequences.resize(kStoryTableRecords);
+    s.area.campaign.sequences.back() = {.code = 0x36, .value = 3, .next = uint16_t(kSessionResults)};
     s.game.poke_ranges(sequence_table(s.area.campaign));
     add_story_scene_files(s.game);
     s.files = s.game.files();
@@ -3865,7 +3868,8 @@ void add_story_scene_files(Morvek2Disc& game, int16_t map) {
                      {scene, "venda.arc", face_archive(patches)}},
          .textures = story_texture_groups(
              {.groups = {{.kind = 0, .textures = {tim16({.x = 8, .width = 2, .height = 1, .fill = 0x0202})}},
-                         {.kind = 1, .textures = {tim16({.x = 16, .width = 2, .height = 1, .fill = 0x0303})}}}})});
+                         {.kind = 1, .textures = {tim16({.x = 16, .width = 2, .height = 1, .fill = 0x0303})}},
+                         {.kind = 5, .textures = {tim16({.x = 24, .width = 2, .height = 1, .fill = 0x0404})}}}})});
     game.add_event_module(event_module({.face_origin = {512, 256},
                                         .names = {{kStoryVenda, "VENDA"}, {kStoryQuira, "QUIRA"}},
                                         .scenes = {{int16_t(kStoryEvent), map}}}));
@@ -3873,6 +3877,60 @@ void add_story_scene_files(Morvek2Disc& game, int16_t map) {
 
 const SessionDisc& story_disc() {
     static const SessionDisc disc = make_story_disc();
+    return disc;
+}
+
+}  // namespace morvek_test
+
+// ---- The native campaign ---------------------------------------------------
+
+namespace morvek_test {
+
+namespace {
+
+CampaignDisc make_campaign_disc(bool training) {
+    CampaignDisc c{SessionDisc::shared()};
+    SessionDisc& s = c.session;
+    CampaignTables& table = s.area.campaign;
+    table.sequences.resize(std::max<size_t>(table.sequences.size(), kCampaignUnreached + 1));
+    table.sequences[kCampaignIntroduction] = {.code = 0x00, .value = 1, .next = uint16_t(kCampaignMovie)};
+    table.sequences[kCampaignMovie] = {.code = 0x20, .value = kCampaignMovieNumber, .next = uint16_t(kCampaignStory)};
+    table.sequences[kCampaignStory] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kCampaignFirstArea)};
+    table.sequences[kCampaignFirstArea] = {.code = 0x36, .value = 0, .next = uint16_t(kCampaignSecondArea)};
+    table.sequences[kCampaignSecondArea] = {.code = 0x36, .value = 1, .next = uint16_t(kCampaignResults)};
+    table.sequences[kCampaignResults] = {.code = 0x40};
+    table.sequences[kCampaignSharedStart] = {.code = 0x00, .value = 2, .next = uint16_t(kCampaignIntroduction)};
+    table.sequences[kCampaignUnreached] = {.code = 0x00, .value = 0};
+    table.starts[3] = uint16_t(kCampaignIntroduction);
+    table.starts[11 + 2] = uint16_t(kCampaignSharedStart);
+    if (!training) table.starts[0] = 0xFFFF;
+    s.game.poke_ranges(sequence_table(table));
+    FrontendFiles frontend;
+    // The training's narration table and stream stay SessionDisc's.
+    frontend.game_cues = {{.number = 7, .channel = 1, .start = 0, .end = 1},
+                          {.number = 8, .channel = 1, .start = 1, .end = 2},
+                          {.number = 9, .channel = 1, .start = 2, .end = 3}};
+    frontend.narration_bytes = 450 * 2048;
+    frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
+    frontend.movies[kCampaignMovieNumber] = 4 * 2048;
+    s.game.add_frontend_files(frontend);
+    add_story_scene_files(s.game);
+    s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
+                      morvek_assets::morvek2::layout::file_name(kCampaignFirstArea),
+                      layout_file({.start = {100, -20, 300}, .facing = 0x345, .slots = {}}));
+    s.files = s.game.files();
+    return c;
+}
+
+}  // namespace
+
+const CampaignDisc& CampaignDisc::shared() {
+    static const CampaignDisc disc = make_campaign_disc(true);
+    return disc;
+}
+
+const CampaignDisc& CampaignDisc::without_training() {
+    static const CampaignDisc disc = make_campaign_disc(false);
     return disc;
 }
 

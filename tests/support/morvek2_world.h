@@ -2374,6 +2374,8 @@ namespace morvek_test {
 
 // The story sequence: hero 0's mission 3 starts there, the results follow.
 inline constexpr size_t kStorySequence = 102;
+// Every record of the table, the last (258) a gameplay sequence of map 3.
+inline constexpr size_t kStoryTableRecords = 259;
 inline constexpr uint16_t kStoryEvent = 7;
 // The scene: kStoryFrames long, the camera and two actors, Vendaryo (story
 // model 20, kStoryFacePatches face patches, expressions at frames 5 and 30)
@@ -2389,6 +2391,42 @@ inline constexpr std::array<int16_t, 2> kStoryExpressionFrames{5, 30};
 void add_story_scene_files(Morvek2Disc& game, int16_t map = 3);
 // SessionDisc::shared with the scene, its module and the story sequence.
 const SessionDisc& story_disc();
+
+}  // namespace morvek_test
+
+// ---- The native campaign: a disc with a sequence of every kind -----------
+//
+//     const CampaignDisc& disc = CampaignDisc::shared();
+//     Playback p = Playback::create(disc.input(), false, 0, 2, 7, std::nullopt, std::nullopt).value();
+//     p.content.value = content::Results{...};   // any content set by hand
+
+namespace morvek_test {
+
+// SessionDisc's campaign (hero 0's training start kSessionSequences[0], a
+// map 3 area), with hero 0's mission 3 a chain of every other kind:
+inline constexpr size_t kCampaignIntroduction = 30;  // introduction 1, start of hero 0's mission 3
+inline constexpr size_t kCampaignMovie = 31;         // movie 4: 100 frames in the table
+inline constexpr size_t kCampaignStory = 32;         // story kStoryEvent
+inline constexpr size_t kCampaignFirstArea = 33;     // map 0 (level 0), with a layout
+inline constexpr size_t kCampaignSecondArea = 34;    // map 1 (level 1), no stage on the disc
+inline constexpr size_t kCampaignResults = 35;       // results, nothing after
+// Hero 1's mission 2 starts with its own introduction and joins hero 0's
+// chain at kCampaignIntroduction.
+inline constexpr size_t kCampaignSharedStart = 36;
+// Linked from nothing.
+inline constexpr size_t kCampaignUnreached = 37;
+inline constexpr uint16_t kCampaignMovieNumber = 4;
+inline constexpr uint32_t kCampaignMovieFrames = 100;
+
+struct CampaignDisc {
+    SessionDisc session;  // its game and files with the chain, the movies and the menu executable
+
+    // Written once.
+    static const CampaignDisc& shared();
+    // The same without hero 0's mission 0 start.
+    static const CampaignDisc& without_training();
+    morvek_assets::morvek2::DiscInput input() const { return session.input(); }
+};
 
 }  // namespace morvek_test
 

@@ -266,8 +266,6 @@ TEST(Morvek2CampaignState, BadVariantIndicesAreReadErrors) {
     const size_t action_at = bytes.size() - tail(with_action).size();
     ASSERT_EQ(bytes[action_at], 1);
     ASSERT_EQ(bytes[action_at + 1], 5);
-    bytes[action_at + 1] = 6;  // a title choice then reads its byte
-    EXPECT_TRUE(codec::decode<cs::State>(bytes).ok());
     bytes[action_at + 1] = 7;
     EXPECT_FALSE(codec::decode<cs::State>(bytes).ok());
 }

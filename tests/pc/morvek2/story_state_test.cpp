@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "assets/morvek2/volume.h"
 #include "pc/morvek2/native/story.h"
 #include "pc/visuals/death/blood.h"
 #include "tests/support/capture.h"
@@ -102,31 +103,28 @@ TEST(Morvek2StoryState, LoadBuildsTheSceneAndANewPlayback) {
 }
 
 TEST(Morvek2StoryState, LoadStopsAtTheFirstFailingLoader) {
-    // Only the scene's files: the stage is missing; with the stage, the
-    // effect sprites.
-    morvek_test::Morvek2Disc bare(morvek_assets::morvek2::edition::Edition::Japan);
-    morvek_test::add_story_scene_files(bare);
-    morvek_test::Morvek2Disc staged = bare;
-    staged.add_stage(3, morvek_test::playable_area().stage);
-    struct Case {
-        const char* name;
-        const morvek_test::Morvek2Disc& game;
-    };
-    std::vector<std::string> messages;
-    for (const Case& c : {Case{"no stage", bare}, Case{"no sprites", staged}}) {
-        SCOPED_TRACE(c.name);
-        const auto files = c.game.files();
-        const auto story = Story::load(c.game.input(files), kStorySequence, kStoryEvent, kSeed);
-        ASSERT_FALSE(story.ok());
-        messages.push_back(story.error());
-    }
-    const auto files = bare.files();
-    EXPECT_EQ(messages[0], morvek_assets::morvek2::level::Level::japanese_scene(bare.input(files), 3,
-                                                                               kStorySequence, true)
-                               .error());
-    const auto staged_files = staged.files();
-    EXPECT_EQ(messages[1], morvek_assets::morvek2::effects::Sprites::load(staged.input(staged_files)).error());
-    EXPECT_NE(messages[0], messages[1]);
+    // The scene on a map without a stage; then the stage there but the
+    // effect archive gone.
+    morvek_test::SessionDisc no_stage = morvek_test::SessionDisc::shared();
+    morvek_test::add_story_scene_files(no_stage.game, 5);
+    no_stage.files = no_stage.game.files();
+    morvek_test::SessionDisc no_sprites = disc();
+    namespace fx = morvek_assets::morvek2::effects;
+    auto& resources = no_sprites.game.volume.resources;
+    const std::pair key{morvek_assets::morvek2::volume::hash(std::string(fx::kEffectArchive.folder)),
+                        morvek_assets::morvek2::volume::hash(std::string(fx::kEffectArchive.name))};
+    const auto before = resources.size();
+    std::erase_if(resources, [&](const auto& r) { return r.hashes == key; });
+    ASSERT_EQ(resources.size(), before - 1);
+    no_sprites.files = no_sprites.game.files();
+
+    const auto stage = Story::load(no_stage.input(), kStorySequence, kStoryEvent, kSeed);
+    EXPECT_EQ(stage.error(),
+              morvek_assets::morvek2::level::Level::japanese_scene(no_stage.input(), 5, kStorySequence, true).error());
+    const auto sprites = Story::load(no_sprites.input(), kStorySequence, kStoryEvent, kSeed);
+    EXPECT_EQ(sprites.error(), fx::Sprites::load(no_sprites.input()).error());
+    EXPECT_FALSE(stage.ok() || sprites.ok());
+    EXPECT_NE(stage.error(), sprites.error());
 }
 
 TEST(Morvek2StoryState, TheBorrowedBytesReadBackAsOwnedWriteTheSameBytes) {

@@ -232,8 +232,22 @@ struct Playback {
     // campaign sequence". Changes made before a failing step stand.
     Status load_current();
 
+    // Steps of `load_current` by sequence kind.
+    Status load_story(uint16_t event);
+    Status load_gameplay(uint16_t level);
+
     // One fixed update (playback.cpp).
     Result<Update> step(uint16_t pad);
+    // Back: out of the campaign when it was entered at a sequence, else to
+    // the mission selection.
+    Status back_rule(Update& update);
+    // Where a run's answer leads: the sequence's content, the failure or
+    // completion panel, or the title when a completed campaign was entered
+    // from the title or the menu.
+    Status outcome_rule(Result<Destination> answer, Update& update);
+    // The cutscene's update: its step, the exit by time or by Circle or
+    // Cross newly pressed, and the run's advance once it has ended.
+    Status step_story(content::Story& story, uint16_t newly, Update& update);
 
     // Randomizer runs (randomizer.cpp). Starts or restarts a run; the
     // playback is unchanged on failure.

@@ -195,12 +195,12 @@ Status State::validate(const Campaign& campaign, bool first_game) const {
         return {};
     }
     // 5.
-    const native::state::State& session = *scene.session();
-    if (!session_of_run(session, *this, campaign)) return fail(std::string(kWorldRun));
+    const native::state::State* session = scene.session();
+    if (!session || !session_of_run(*session, *this, campaign)) return fail(std::string(kWorldRun));
     // 6.
     if (hold.has_value()) {
         MORVEK_TRY(validate_run(hold->run, campaign));
-        if (!death_of_run(session, hold->run, hold->destination)) return fail(std::string(kDeathHold));
+        if (!death_of_run(*session, hold->run, hold->destination)) return fail(std::string(kDeathHold));
     }
     return {};
 }
