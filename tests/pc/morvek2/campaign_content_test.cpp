@@ -510,23 +510,11 @@ TEST(Morvek2CampaignContent, TheCutscenesModelIsCurrentForTheSameBodyMovesetAndH
 }
 
 TEST(Morvek2CampaignContent, ActorsArePlacedOnlyIntoAMission) {
-    Playback playback{.campaign = {},
-                      .run = {},
-                      .runtime = {},
-                      .hold = {},
-                      .disc = morvek_test::SessionDisc::shared().input(),
-                      .save = std::nullopt,
-                      .dravel = std::nullopt,
-                      .action = std::nullopt,
-                      .content = Content{content::Results{}},
-                      .generation = 0,
-                      .loadout = std::nullopt,
-                      .bleeding = {},
-                      .previous_pad = 0,
-                      .water_depth = 4000,
-                      .keep_enemies_active = false,
-                      .origin = Origin::Sequence,
-                      .circle_action = morvek_core::input::CircleAction::Moveset};
+    auto made = Playback::create(morvek_test::CampaignDisc::shared().input(), false, 0, 2, 7, std::nullopt,
+                                 std::nullopt);
+    ASSERT_TRUE(made.ok()) << made.error();
+    Playback& playback = made.value();
+    playback.content.value = content::Results{};
     const spawning::Request request{spawning::Source{int16_t(37)}, {}, 0, false};
     const auto placed = playback.spawn_actor(request, nullptr);
     ASSERT_FALSE(placed.ok());

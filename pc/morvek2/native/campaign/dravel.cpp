@@ -10,9 +10,8 @@ namespace morvek_pc::morvek2::native::campaign {
 namespace {
 
 // Count 0 at this value lets the area start without an equipment choice;
-// count 19, the armour, is a flag and never counted.
+// the armour's count is a flag and never counted.
 inline constexpr uint8_t kChosenStock = 255;
-inline constexpr size_t kArmour = 19;
 
 Loadout starting(const std::optional<Loadout>& loadout) {
     Loadout counts = loadout.value_or(Loadout{});

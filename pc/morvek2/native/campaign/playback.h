@@ -71,6 +71,7 @@ inline constexpr uint16_t kCross = morvek_core::morvek2::selection::kCross;
 
 // A fixed starting inventory: 21 counts by item, entry 19 the armour flag.
 using Loadout = std::array<uint8_t, morvek_core::morvek2::progress::kSupplies>;
+inline constexpr size_t kArmour = 19;
 
 namespace content {
 struct Title {
