@@ -10,6 +10,7 @@
 #include "assets/executable.h"
 #include "assets/format.h"
 #include "assets/game/game_assets.h"
+#include "core/game/game.h"
 #include "pc/campaign/campaign.h"
 #include "pc/campaign/sound.h"
 
@@ -264,21 +265,23 @@ Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const camp
     return game_bank(assets, campaign, campaign::tile_mission(campaign));
 }
 
-Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const campaign::Campaign& campaign,
-                       std::optional<uint32_t> tile_mission) {
+namespace {
+
+// A tile mission's own bank or the stage's, then the borrowed voices.
+Result<Bank> mission_bank(const morvek_assets::game::GameAssets& assets, uint32_t stage, uint16_t variant,
+                          uint8_t sound_stage, const std::vector<morvek_assets::stage::imports::Voice>& imports,
+                          std::optional<uint32_t> tile_mission) {
     const Executable main = MORVEK_TRY(Executable::create(assets.main));
-    const uint8_t sound_stage = campaign::sound_stage(campaign);
-    const uint16_t variant = campaign::variant_flag(campaign);
     Bank bank;
     if (tile_mission) {
         const std::string name = "SOUND/TRIAL/TRIAL" + std::to_string(uint64_t(*tile_mission) + 1) +
                                  (variant != 0 ? "A" : "R") + ".VAB";
         bank = MORVEK_TRY(Bank::parse(MORVEK_TRY(assets.asset(name))));
     } else {
-        bank = MORVEK_TRY(Bank::load(assets, main, campaign::stage_number(campaign), variant, sound_stage));
+        bank = MORVEK_TRY(Bank::load(assets, main, stage, variant, sound_stage));
     }
     std::map<std::pair<uint64_t, int16_t>, Bank> sources;
-    for (const auto& voice : campaign::voice_imports(campaign)) {
+    for (const auto& voice : imports) {
         const auto key = std::make_pair(voice.stage, voice.hero);
         auto found = sources.find(key);
         if (found == sources.end()) {
@@ -289,6 +292,20 @@ Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const camp
         MORVEK_TRY(bank.import_program(found->second, voice.slot));
     }
     return bank;
+}
+
+}  // namespace
+
+Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const campaign::Campaign& campaign,
+                       std::optional<uint32_t> tile_mission) {
+    return mission_bank(assets, campaign::stage_number(campaign), campaign::variant_flag(campaign),
+                        campaign::sound_stage(campaign), campaign::voice_imports(campaign), tile_mission);
+}
+
+Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const morvek_core::game::Game& game,
+                       uint16_t variant, uint8_t sound_stage) {
+    return mission_bank(assets, uint32_t(game.assets.stage.index), variant, sound_stage,
+                        game.assets.imported_voices, std::nullopt);
 }
 
 }  // namespace morvek_pc::audio

@@ -27,6 +27,9 @@ class GameAssets;
 namespace morvek_pc::campaign {
 struct Campaign;
 }
+namespace morvek_core::game {
+struct Game;
+}
 
 namespace morvek_pc::audio {
 
@@ -107,5 +110,10 @@ Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const camp
 // The same with the tile mission's number handed in.
 Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const campaign::Campaign& campaign,
                        std::optional<uint32_t> tile_mission);
+// The stage bank of a mission's `Game` played by hero `variant` in the sound
+// stage `sound_stage` (the language's number), with its cast's borrowed
+// voices: what a host of the stage outside the campaign plays.
+Result<Bank> game_bank(const morvek_assets::game::GameAssets& assets, const morvek_core::game::Game& game,
+                       uint16_t variant, uint8_t sound_stage);
 
 }  // namespace morvek_pc::audio

@@ -3,7 +3,10 @@
 #include "assets/audio/stream.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "assets/result.h"
 #include "tests/support/files.h"
@@ -11,6 +14,58 @@
 namespace morvek_test {
 
 using morvek_assets::fail;
+
+void CommandRecorder::applied(const output::Command& command) {
+    Sent sent;
+    sent.kind = command.index();
+    if (const auto* c = std::get_if<output::SetBank>(&command)) sent.bank = c->bank.get();
+    if (const auto* c = std::get_if<output::SetMusic>(&command)) {
+        sent.clip = c->clip.get();
+        sent.looping = c->looping;
+    }
+    if (const auto* c = std::get_if<output::SeekMusic>(&command)) sent.seconds = c->seconds;
+    if (const auto* c = std::get_if<output::Play>(&command)) {
+        sent.bank = c->bank.get();
+        sent.tone = c->tone;
+        sent.velocity = c->velocity;
+        sent.pan = c->pan;
+    }
+    if (const auto* c = std::get_if<output::PlayAt>(&command)) {
+        sent.bank = c->bank.get();
+        sent.tone = c->tone;
+        sent.slot = c->slot;
+        sent.note = c->note;
+        sent.left = c->left;
+        sent.right = c->right;
+    }
+    std::lock_guard<std::mutex> guard(lock_);
+    commands_.push_back(sent);
+}
+
+std::vector<Sent> CommandRecorder::commands() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return commands_;
+}
+
+RecordingOutput::RecordingOutput() {
+    auto device = std::make_unique<ManualDevice>(output::DeviceConfig{48000, 2, output::SampleFormat::F32, "F32", {}});
+    device_ = device.get();
+    auto made = output::Output::make(std::move(device), &recorder_);
+    if (!made.ok()) {
+        std::fprintf(stderr, "Recording output: %s\n", made.error().c_str());
+        std::abort();
+    }
+    output_.emplace(std::move(made).value());
+}
+
+std::vector<Sent> RecordingOutput::sent() {
+    output_->collect();
+    device_->render(64);
+    std::vector<Sent> all = recorder_.commands();
+    std::vector<Sent> fresh(all.begin() + std::ptrdiff_t(seen_), all.end());
+    seen_ = all.size();
+    return fresh;
+}
 
 void CommandLog::applied(const output::Command& command) {
     std::lock_guard<std::mutex> guard(lock_);

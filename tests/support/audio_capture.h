@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "pc/audio/output.h"
@@ -27,7 +28,8 @@ namespace output = morvek_pc::audio::output;
 
 // The kinds of output commands, as CommandLog::Entry::kind numbers them.
 namespace command {
-inline constexpr size_t kSetBank = 0, kPlay = 1, kPlayUi = 3, kSetMusic = 4, kPlayClip = 5, kClearEffects = 10,
+inline constexpr size_t kSetBank = 0, kPlay = 1, kPlayAt = 2, kPlayUi = 3, kSetMusic = 4, kPlayClip = 5, kSeekMusic = 9,
+                        kClearEffects = 10,
                         kPause = 11, kSetMix = 13, kPlayNote = 14, kThunder = 15, kAmbience = 16;
 }  // namespace command
 
@@ -89,6 +91,55 @@ private:
     output::Callback* callback_ = nullptr;
     bool started_ = false;
     uint32_t frames_ = 0;
+};
+
+// One command as it was applied: its kind (the variant's index) and the
+// payload of the music, bank and voice commands; the rest stays zero.
+struct Sent {
+    size_t kind = 0;
+    const void* bank = nullptr;  // SetBank, Play, PlayAt
+    const void* clip = nullptr;  // SetMusic
+    bool looping = false;        // SetMusic
+    double seconds = 0;          // SeekMusic
+    uint16_t tone = 0;           // Play, PlayAt
+    uint8_t velocity = 0, pan = 0;                     // Play
+    uint8_t slot = 0, note = 0, left = 0, right = 0;  // PlayAt
+};
+
+// Every command applied, in order.
+class CommandRecorder final : public output::Observer {
+public:
+    void applied(const output::Command& command) override;
+    void rendered(size_t) override {}
+    std::vector<Sent> commands() const;
+
+private:
+    mutable std::mutex lock_;
+    std::vector<Sent> commands_;
+};
+
+// An output over a manual device that keeps what it was sent: the
+// commands of `Output::send`, in order, as the audio thread applied them.
+//
+//     RecordingOutput out;
+//     content.start_audio(out.output());
+//     const std::vector<Sent> sent = out.sent();
+class RecordingOutput {
+public:
+    RecordingOutput();
+    RecordingOutput(const RecordingOutput&) = delete;
+    RecordingOutput& operator=(const RecordingOutput&) = delete;
+
+    output::Output& output() { return *output_; }
+    // One buffer rendered, so every command sent has been applied; those
+    // since the last call.
+    std::vector<Sent> sent();
+
+private:
+    CommandRecorder recorder_;
+    ManualDevice* device_ = nullptr;
+    std::optional<output::Output> output_;
+    size_t seen_ = 0;
 };
 
 // Raw 32-bit float samples of a file the disk driver wrote.

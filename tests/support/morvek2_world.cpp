@@ -4115,3 +4115,34 @@ morvek_pc::morvek2::native::story::Story story_host(uint16_t length) {
 }
 
 }  // namespace morvek_test
+
+// ---- The kit's mission as a hosted main-game stage -------------------------
+
+#include <gtest/gtest.h>
+
+#include "pc/morvek2/native/dravel_source.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_test {
+
+const morvek_pc::morvek2::native::dravel::Source& kit_stage_source() {
+    static const TempDir folder;
+    static const morvek_pc::morvek2::native::dravel::Source source = [] {
+        const DravelDisc game = MissionKit().dravel();
+        const DravelDisc::Files files = game.files();
+        const WrittenDisc disc = game.write(folder.path(), files, SectorFormat::Mode2);
+        auto assets = game.open(files);
+        EXPECT_TRUE(assets.ok()) << assets.error();
+        return morvek_pc::morvek2::native::dravel::Source{.assets = std::move(assets).value(),
+                                                          .path = disc.cue,
+                                                          .flag = false,
+                                                          .stage = kKitStage,
+                                                          .layout = 0,
+                                                          .character = 0,
+                                                          .language = morvek_assets::script::Language::English};
+    }();
+    return source;
+}
+
+}  // namespace morvek_test

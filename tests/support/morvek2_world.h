@@ -2536,3 +2536,21 @@ morvek_assets::morvek2::story::resources::Resources story_host_resources(uint16_
 morvek_pc::morvek2::native::story::Story story_host(uint16_t length = kStoryLength);
 
 }  // namespace morvek_test
+
+// ---- The kit's mission as a hosted main-game stage -------------------------
+//
+//     const dravel::Source& source = kit_stage_source();   // stage 3, hero 0, any layout
+//     auto session = source.session(disc.input(), start, false, 4000);
+
+namespace morvek_pc::morvek2::native::dravel {
+struct Source;
+}
+
+namespace morvek_test {
+
+// The mission kit's disc written once per process (CUE/BIN, Mode 2) and
+// opened as the source of a hosted stage: stage kKitStage, hero 0, layout
+// 0 (any), English; its path serves the music loader.
+const morvek_pc::morvek2::native::dravel::Source& kit_stage_source();
+
+}  // namespace morvek_test

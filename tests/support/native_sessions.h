@@ -11,9 +11,7 @@
 #include <map>
 #include <utility>
 
-#include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/session.h"
-#include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_test {
@@ -30,23 +28,6 @@ inline const morvek_pc::morvek2::native::Session& native_session(size_t sequence
         found = sessions.emplace(sequence, std::move(session).value()).first;
     }
     return found->second;
-}
-
-// The mission kit's stage (hero 0, any layout) as a hosted main-game stage,
-// opened once per test program.
-inline const morvek_pc::morvek2::native::dravel::Source& kit_stage_source() {
-    static const morvek_pc::morvek2::native::dravel::Source source = [] {
-        auto assets = MissionKit().game_assets();
-        EXPECT_TRUE(assets.ok()) << assets.error();
-        return morvek_pc::morvek2::native::dravel::Source{.assets = std::move(assets).value(),
-                                                          .path = {},
-                                                          .flag = false,
-                                                          .stage = kKitStage,
-                                                          .layout = 0,
-                                                          .character = 0,
-                                                          .language = morvek_assets::script::Language::English};
-    }();
-    return source;
 }
 
 }  // namespace morvek_test

@@ -11,6 +11,7 @@
 #include "core/game/game.h"
 #include "core/random.h"
 #include "pc/morvek2/native/dravel.h"
+#include "pc/startup.h"
 
 namespace morvek_pc::morvek2::native {
 
@@ -39,9 +40,11 @@ Result<Bank> dravel_bank(const DiscInput& disc, const m2::world::assets::Assets&
 
 namespace morvek_pc::morvek2::native::dravel {
 
-Result<Source> Source::open(const std::filesystem::path&, uint64_t, uint16_t, uint64_t,
-                            morvek_assets::script::Language) {
-    return fail("Opening a main-game disc for the second game's engine is not available in this build");
+Result<Source> Source::open(const std::filesystem::path& path, uint64_t stage, uint16_t character, uint64_t layout,
+                            morvek_assets::script::Language language) {
+    // Without page recording; the four game files verified.
+    morvek_assets::game::GameAssets assets = MORVEK_TRY(startup::open(path));
+    return Source{std::move(assets), path, false, stage, layout, character, language};
 }
 
 Result<Session> Source::session(const DiscInput& disc, const m2::world::Start& start, bool alternate,

@@ -7,6 +7,7 @@
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/world.h"
 #include "pc/morvek2/native/story.h"
+#include "pc/settings/settings.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::morvek2::native::models {
@@ -83,6 +84,23 @@ Result<bool> Override::same_body(const Override& other) const {
     const auto custom_name = [](const std::optional<Custom>& c) { return c ? std::optional(c->name) : std::nullopt; };
     return selection == other.selection && custom_name(custom) == custom_name(other.custom) &&
            original == other.original && attachments == other.attachments;
+}
+
+bool Override::current(const settings::Settings& settings) const {
+    const std::string& model = settings.player_model;
+    const bool packed = model.starts_with(kPackPrefix);
+    const std::string body = packed ? std::string() : model;
+    const std::string moveset = !settings.model_moveset            ? std::string()
+                                : !settings.moveset_model.empty() ? settings.moveset_model
+                                                                  : model;
+    const morvek_core::game::moveset::Options options{
+        settings.model_moveset_options.player_movement && settings.model_moveset,
+        settings.model_moveset_options.no_idle_taunts && settings.model_moveset};
+    if (selection.body != body || selection.moveset != moveset || selection.weapon != settings.weapon_model ||
+        !(selection.options == options) || voice != settings.voice_model)
+        return false;
+    if (packed) return custom && custom->name == std::string_view(model).substr(kPackPrefix.size());
+    return !custom;
 }
 
 }  // namespace morvek_pc::morvek2::native::models

@@ -16,6 +16,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/audio/voice.h"
@@ -66,6 +67,10 @@ struct Assets;
 namespace morvek_pc::morvek2::native::models {
 
 using morvek_assets::audio::voice::VoiceSet;
+
+// A `player_model` naming a custom body of the model folder: this, then the
+// body's name.
+inline constexpr std::string_view kPackPrefix = "pack:";
 
 // What the applied override was built from.
 struct Selection {
@@ -122,6 +127,11 @@ struct Override {
     static morvek_assets::Status sync_optional(Session& session, const morvek_core::game::Game* donor,
                                                const visuals::appearance::library::Library& library,
                                                const visuals::pack::Pack& pack, const settings::Settings& settings);
+
+    // Whether the settings ask for exactly what is applied: the body,
+    // moveset, weapon, options and voice they derive, and the custom body
+    // they name ("pack:" and its name) or none. No lookups.
+    bool current(const settings::Settings& settings) const;
 
     // The donor sets as the event sink borrows them.
     const VoiceSet* donor_high() const { return source_voice && *source_voice ? source_voice->get() : nullptr; }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "assets/morvek2/audio.h"
+#include "pc/startup.h"
 #include "tests/support/mission_kit.h"
 #include "tests/support/morvek2_world.h"
 
@@ -17,17 +19,7 @@ using morvek_test::HostStageDisc;
 using morvek_test::kStageVoicedKinds;
 
 // The kit's mission (hero 0, every layout) as a main-game stage.
-Source stage() {
-    auto assets = morvek_test::MissionKit().game_assets();
-    EXPECT_TRUE(assets.ok()) << assets.error();
-    return Source{.assets = std::move(assets).value(),
-                  .path = {},
-                  .flag = false,
-                  .stage = morvek_test::kKitStage,
-                  .layout = 0,
-                  .character = 0,
-                  .language = morvek_assets::script::Language::English};
-}
+Source stage() { return morvek_test::kit_stage_source(); }
 
 m2::world::Start start() {
     m2::world::Start s;
@@ -141,10 +133,16 @@ TEST(Morvek2DravelSource, TwoBuildsOfOneStageAreEqual) {
     EXPECT_EQ(*a->bank, *b->bank);
 }
 
-TEST(Morvek2DravelSource, OpeningADiscSaysItIsNotAvailableYet) {
-    const auto source = Source::open("/nowhere.cue", 3, 0, 1, morvek_assets::script::Language::English);
-    ASSERT_FALSE(source.ok());
-    EXPECT_NE(source.error().find("is not available in this build"), std::string::npos);
+TEST(Morvek2DravelSource, OpeningADiscPassesTheDiscLayersMessage) {
+    // A missing image, and a disc this build's profile does not verify.
+    for (const std::filesystem::path& path : {std::filesystem::path("/nowhere.cue"), stage().path}) {
+        SCOPED_TRACE(path.string());
+        const auto direct = startup::open(path);
+        ASSERT_FALSE(direct.ok());
+        const auto source = Source::open(path, 3, 0, 1, morvek_assets::script::Language::English);
+        ASSERT_FALSE(source.ok());
+        EXPECT_EQ(source.error(), direct.error());
+    }
 }
 
 }  // namespace

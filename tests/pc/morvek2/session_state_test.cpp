@@ -519,20 +519,7 @@ TEST(Morvek2SessionState, ADirectorNeedsAnOpenStageSource) {
 
 // The mission kit's stage (hero 0, any layout) as a main-game stage source,
 // and its session on the voiced host disc.
-const dravel::Source& stage_source() {
-    static const dravel::Source source = [] {
-        auto assets = morvek_test::MissionKit().game_assets();
-        EXPECT_TRUE(assets.ok()) << assets.error();
-        return dravel::Source{.assets = std::move(assets).value(),
-                              .path = {},
-                              .flag = false,
-                              .stage = morvek_test::kKitStage,
-                              .layout = 0,
-                              .character = 0,
-                              .language = morvek_assets::script::Language::English};
-    }();
-    return source;
-}
+const dravel::Source& stage_source() { return morvek_test::kit_stage_source(); }
 
 const Session& stage_session() {
     static const morvek_test::HostStageDisc disc =

@@ -14,7 +14,6 @@ namespace {
 constexpr uint32_t kMovieTail = 3;
 // Hosted first-game stages open the equipment screen at this level.
 constexpr uint16_t kDravelEquipment = 8;
-constexpr size_t kArmour = 19;
 
 Result<size_t> training_start(const Campaign& campaign) {
     const std::optional<size_t> start = campaign.starts[0][0];

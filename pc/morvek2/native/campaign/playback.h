@@ -47,11 +47,11 @@
 
 struct ImGuiContext;
 
-namespace morvek_pc::visuals::pack {
-struct Pack;
-}
 namespace morvek_pc::audio::output {
 class Output;
+}
+namespace morvek_pc::visuals::pack {
+struct Pack;
 }
 namespace morvek_pc::settings {
 struct Settings;
@@ -78,6 +78,7 @@ inline constexpr uint16_t kCross = morvek_core::morvek2::selection::kCross;
 
 // A fixed starting inventory: 21 counts by item, entry 19 the armour flag.
 using Loadout = std::array<uint8_t, morvek_core::morvek2::progress::kSupplies>;
+inline constexpr size_t kArmour = 19;
 
 namespace content {
 struct Title {
@@ -131,9 +132,6 @@ struct Content {
     // and for an override without a custom body (restore.cpp).
     std::optional<std::shared_ptr<const visuals::pack::Pack>> embedded_bodies() const;
 
-    // (Re)starts the content's streamed audio (content.cpp).
-    void start_audio(::morvek_pc::audio::output::Output& output) const;
-
     // The content's on-screen controls for one GUI pass (controls.cpp): the
     // action the user chose, for the host to queue. The buttons name the pad
     // button that confirms (Circle with `circle_confirm`, else Cross) and
@@ -147,12 +145,30 @@ struct Content {
     // open flag and the pause switch bound to the host's.
     void inspect(ImGuiContext& context, const Run& run, bool& window_open, bool& paused, std::string_view message,
                  const std::vector<panels::Line>& readout, bool hidden) const;
+    // Content operations (content.cpp).
+    // Stops the effects and the music, then starts the content's bank and
+    // music.
+    void start_audio(::morvek_pc::audio::output::Output& output) const;
+    // `start_audio`, then the music sought to where the content stands.
+    void resume_audio(::morvek_pc::audio::output::Output& output) const;
+    // The content's frame counter; a hosted main-game stage counts the
+    // director's updates.
+    uint64_t tick() const;
+    // Display interpolation of a session or cutscene on or off; nothing
+    // for the other contents.
+    Status interpolate(bool enabled);
+    // The session's pending controller feedback reset.
+    void clear_feedback();
+    // Whether `selection` (the settings' player model) with hero `variant`
+    // is what the content already shows; always outside gameplay and
+    // cutscenes.
+    bool current_model(size_t variant, const settings::Settings& selection) const;
 };
 
 // What one step asks of its host.
 struct Update {
     Sounds sounds;  // second-game sounds, each from its own bank or the current one
-    std::vector<morvek_core::audio::SourcedSound> dravel_sounds;  // only while a first-game stage is hosted
+    native::dravel::Sounds dravel_sounds;  // with their banks; only while a first-game stage is hosted
     std::shared_ptr<const Clip> music;  // started unlooped; none: no change
     bool transition = false;  // a content transition began: the music stops
     bool leave = false;       // close the campaign
@@ -160,7 +176,8 @@ struct Update {
 
     bool operator==(const Update&) const = default;
 
-    // Plays the update's music change (content.cpp).
+    // The step's audio (content.cpp): the music stopped on a transition,
+    // the new music, then the second-game sounds and the first-game ones.
     void play_audio(::morvek_pc::audio::output::Output& output) const;
 };
 
@@ -318,6 +335,16 @@ struct Playback {
     // serialise or record it before the playback steps again. Only a
     // gameplay session or a 3-D cutscene can be taken.
     Result<state::Borrowed> snapshot() const;
+    // A hosted first-game stage (dravel.cpp; `dravel` names the source): a
+    // playback whose campaign is the stage's, its first area played at
+    // once. With `loadout` the session built here starts; without, the
+    // equipment screen may come first.
+    static Result<Playback> dravel_stage(DiscInput disc, native::dravel::Source source, size_t hero,
+                                         uint8_t difficulty, uint32_t seed, std::optional<Loadout> loadout,
+                                         uint16_t water_depth);
+    // Places an actor into the running mission (content.cpp): "Start a
+    // mission before placing actors" outside gameplay.
+    Result<size_t> spawn_actor(const spawning::Request& request, const spawning::Library* body);
 };
 
 template <class F>

@@ -4,8 +4,10 @@
 
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
+#include "core/game/game.h"
 #include "pc/morvek2/native/dravel.h"
 #include "pc/morvek2/native/dravel_source.h"
+#include "pc/savestate/validate.h"
 
 namespace morvek_pc::morvek2::native::dravel {
 
@@ -54,33 +56,72 @@ Status Borrowed::capture(morvek_assets::checkpoint::Capture& capture) const {
 morvek_assets::Bytes serialise(const State& state) { return write_state(state); }
 morvek_assets::Bytes serialise(const Borrowed& state) { return write_state(state); }
 
+namespace {
+
+inline constexpr const char* kMismatch = "Savestate requires the same M1 stage, character, layout and language";
+// A stage has this many layouts.
+inline constexpr uint64_t kLayouts = 3;
+
+// The player of a game that passed its validation.
+const morvek_core::actor::Actor* player(const morvek_core::game::Game& game) {
+    return game.roster.get(game.player);
+}
+
+}  // namespace
+
 template <>
 Result<Scene> State::create(const Source& source) && {
-    // The stage and layout the director's `Game` was loaded for; a source's
-    // layout 0 takes any. The hero and language are not kept with the
-    // `Game`, so only the source says them.
-    const auto& mission = director.game.assets;
-    const bool same = mission.stage.index == source.stage &&
-                      (source.layout == 0 || source.layout == uint64_t(mission.layout) + 1);
-    if (!same || track_tick < track_started)
-        return fail("Savestate requires the same M1 stage, character, layout and language");
-    Audio audio = MORVEK_TRY(Audio::create(source, director.game));
+    const morvek_core::game::Game& game = director.game;
+    // 1.
+    MORVEK_TRY(savestate::validate_game(game));
+    // 2. A source's layout 0 takes any of the stage's layouts.
+    const auto& mission = game.assets;
+    const morvek_core::actor::Actor* hero = player(game);
+    const bool layout = mission.layout < kLayouts && (source.layout == 0 || source.layout == uint64_t(mission.layout) + 1);
+    const bool same = mission.stage.index == source.stage && layout && mission.scripts.language == source.language &&
+                      hero != nullptr && hero->kind == source.character;
+    if (!same || track_started > track_tick) return fail(kMismatch);
+    // 3.
+    Audio audio = MORVEK_TRY(Audio::create(source, game));
+    audio.track = track;
+    audio.started = track_started;
+    audio.tick = track_tick;
+    audio.dirty = true;
+    audio.loader->request(track);
     return Scene{std::move(director), std::move(audio)};
 }
 
 template <>
-Result<bool> State::reusable(const Director&) const {
-    // One director per stage: any saved director of the live stage can
-    // take the live one's place.
-    return true;
+Result<bool> State::reusable(const Director& live) const {
+    const morvek_core::game::Game& saved = director.game;
+    const morvek_core::game::Game& running = live.game;
+    MORVEK_TRY(savestate::validate_game(saved));
+    const auto& a = saved.assets;
+    const auto& b = running.assets;
+    const morvek_core::actor::Actor* hero = player(saved);
+    const morvek_core::actor::Actor* other = running.roster.get(running.player);
+    // The stage record carries the mission's names and numbers.
+    const bool same = a.stage == b.stage && a.layout == b.layout && a.scripts.language == b.scripts.language &&
+                      hero != nullptr && other != nullptr && hero->kind == other->kind;
+    if (!same || track_started > track_tick) return fail(kMismatch);
+    return morvek_core::game::Game::same_scene(saved, running);
 }
 
 template <>
-void State::finish_reuse(Scene&) const {}
-
-Borrowed Scene::snapshot() const {
-    // The stage audio keeps no stream yet: nothing is playing.
-    return Borrowed{director, std::nullopt, 0, 0};
+void State::finish_reuse(Scene& live) const {
+    Audio& audio = live.audio;
+    if (audio.track != track) {
+        audio.clip.reset();
+        if (audio.loader) audio.loader->request(track);
+    }
+    audio.track = track;
+    audio.started = track_started;
+    audio.tick = track_tick;
+    // The next synchronisation restarts the music where the state stood.
+    audio.dirty = true;
+    audio.pending.clear();
 }
+
+Borrowed Scene::snapshot() const { return Borrowed{director, audio.track, audio.started, audio.tick}; }
 
 }  // namespace morvek_pc::morvek2::native::dravel
