@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets/fields.h"
+#include "assets/script/language.h"
 #include "pc/randomizer/catalog.h"
 
 namespace morvek_pc::randomizer::config {
@@ -35,7 +36,11 @@ struct Pool {
     bool admits(const Entry& entry) const;
 };
 
+// The dialogue language of imported main-game stages.
+using Language = morvek_assets::script::Language;
+
 struct Rules {
+    Language language = Language::English;
     uint8_t enemies = 0;  // 0 keep, 1 a body per enemy, 2 one body for all
     Pool enemy_pool;
     bool replace_civilians = false;
@@ -47,7 +52,7 @@ struct Rules {
     bool keep_active = false;
     Range sight{0, 0};
 
-    MORVEK_FIELDS(enemies, enemy_pool, replace_civilians, protect_story, enemy_health, random_facing, pickups,
+    MORVEK_FIELDS(language, enemies, enemy_pool, replace_civilians, protect_story, enemy_health, random_facing, pickups,
                   blocked_items, keep_active, sight)
     bool operator==(const Rules&) const = default;
 };

@@ -9,6 +9,10 @@ morvek_assets::Result<std::pair<morvek_core::game::Game, Plan>> Run::load(
     return morvek_assets::fail("The randomizer is not available in this build");
 }
 
+morvek_assets::Result<Plan> Run::plan(const Catalog&) const {
+    return morvek_assets::fail("The randomizer is not available in this build");
+}
+
 morvek_assets::Result<Run> Run::next() const { return morvek_assets::fail("The randomizer is not available in this build"); }
 
 }  // namespace morvek_pc::randomizer::generate

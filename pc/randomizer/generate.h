@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "assets/fields.h"
 #include "assets/result.h"
@@ -24,10 +26,17 @@ namespace morvek_pc::randomizer::generate {
 
 // The plan of one round.
 struct Plan {
-    std::optional<int16_t> player_health;  // the player's maximum health, when the round sets one
-    uint16_t sight = 0;                    // from the rules' sight range
+    uint32_t mission = 0;  // a destination of the catalog
+    int16_t character = 0;
+    uint64_t layout = 0;     // 0 any, else the layout index + 1
+    uint8_t difficulty = 0;  // 0 to 2
+    std::optional<std::string> player_model;  // none keeps the hero's own body
+    std::optional<int16_t> health;            // the player's maximum health, when the round sets one
+    std::vector<uint8_t> inventory;           // a count per item, 255 unlimited
+    uint16_t sight = 0;                       // from the rules' sight range
+    uint32_t seed = 0;
 
-    MORVEK_FIELDS(player_health, sight)
+    MORVEK_FIELDS(mission, character, layout, difficulty, player_model, health, inventory, sight, seed)
     bool operator==(const Plan&) const = default;
 };
 
@@ -42,6 +51,9 @@ struct Run {
     // round survives an error.
     morvek_assets::Result<std::pair<morvek_core::game::Game, Plan>> load(
         const morvek_assets::game::GameAssets& assets, const visuals::appearance::library::Library& library) const;
+    // The plan of this round from the catalog's destinations and bodies.
+    // Not built yet: refused with the randomizer's notice.
+    morvek_assets::Result<Plan> plan(const Catalog& catalog) const;
     // The run's next round; an error when the run has none left.
     morvek_assets::Result<Run> next() const;
 };

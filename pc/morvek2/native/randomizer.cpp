@@ -6,6 +6,7 @@
 
 #include "core/game/game.h"
 #include "core/morvek2/items/items.h"
+#include "pc/morvek2/native/dravel_source.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/morvek2/native/spawning.h"
 #include "pc/settings/settings.h"
@@ -120,10 +121,25 @@ Result<Resources> Resources::load(const m2a::DiscInput& source, const std::optio
     const m2a::motions::Clips clips = MORVEK_TRY(m2a::motions::collect(source, std::move(wanted)));
     out.entries = catalog_entries(out.library, registry, clips);
     // 5.
-    const m2a::campaign::Campaign campaign = MORVEK_TRY(m2a::campaign::Campaign::load(source));
-    out.destinations = catalog_destinations(campaign, out.stages);
+    out.campaign = MORVEK_TRY(m2a::campaign::Campaign::load(source));
+    out.destinations = catalog_destinations(out.campaign, out.stages);
     out.catalog = {.entries = out.entries, .destinations = out.destinations, .morvek2 = true};
     return out;
+}
+
+Result<std::optional<dravel::Source>> Resources::source(const generate::Plan& plan,
+                                                        morvek_pc::randomizer::config::Language language) const {
+    // 1.
+    if (plan.mission < kStageDestinations) return std::optional<dravel::Source>();
+    // 2.
+    const auto stage = std::find_if(stages.begin(), stages.end(), [&](const morvek_assets::game::Stage& s) {
+        return s.index + kStageDestinations == plan.mission;
+    });
+    // 3.
+    if (stage == stages.end() || !disc_path) return morvek_assets::fail("Connect the M1 disc used by this seed");
+    dravel::Source opened =
+        MORVEK_TRY(dravel::Source::open(*disc_path, stage->index, plan.character == 1 ? 1 : 0, plan.layout, language));
+    return std::optional<dravel::Source>(std::move(opened));
 }
 
 namespace {
@@ -202,7 +218,7 @@ Status Resources::apply(Session& session, const m2a::DiscInput& source, const Ac
 
     // 5.
     if (morvek_core::morvek2::actor::Actor* player = world.player()) {
-        if (active.plan.player_health) player->max_health = *active.plan.player_health;
+        if (active.plan.health) player->max_health = *active.plan.health;
         player->health = active.player_health;
     }
     world.keep_all_active = rules.keep_active;

@@ -38,6 +38,9 @@ struct Settings;
 namespace morvek_pc::morvek2::native {
 struct Session;
 }
+namespace morvek_pc::morvek2::native::dravel {
+struct Source;
+}
 
 namespace morvek_pc::morvek2::native::randomizer {
 
@@ -97,6 +100,7 @@ struct Resources {
     visuals::appearance::library::Library library;
     std::shared_ptr<const morvek_core::game::Game> donor;  // none without a main-game disc
     std::vector<morvek_assets::game::Stage> stages;
+    morvek_assets::morvek2::campaign::Campaign campaign;  // the second game's, from its disc
     std::vector<Entry> entries;
     std::vector<Destination> destinations;
     Catalog catalog;
@@ -109,6 +113,11 @@ struct Resources {
     // it, keeping what was changed before.
     morvek_assets::Status apply(Session& session, const morvek_assets::morvek2::DiscInput& source,
                                 const Active& active) const;
+    // The main-game stage a plan visits, opened: none for a second-game
+    // mission, "Connect the M1 disc used by this seed" for a stage this
+    // catalog has no disc for.
+    morvek_assets::Result<std::optional<dravel::Source>> source(const generate::Plan& plan,
+                                                                morvek_pc::randomizer::config::Language language) const;
 };
 
 // Steps of `load`, each on what it reads.

@@ -290,7 +290,7 @@ TEST(Morvek2Randomizer, PickupsAndThePlayer) {
     rules.blocked_items = {2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};  // leaves 1 and 20
     rules.keep_active = true;
     Active active = active_with(rules);
-    active.plan.player_health = 250;
+    active.plan.health = 250;
     active.plan.sight = 7000;
     const size_t first = s.world.items.entries.size() - 4;
     ASSERT_TRUE(resources_for(s).apply(s, disc(), active).ok());
@@ -322,7 +322,7 @@ TEST(Morvek2Randomizer, EqualSessionsGiveEqualWorldsAndActiveRoundTrips) {
 
     Active saved = active;
     saved.player_health = -1;
-    saved.plan.player_health = 300;
+    saved.plan.health = 300;
     const auto bytes = codec::encode(saved);
     EXPECT_EQ(codec::decode<Active>(bytes).value(), saved);
     EXPECT_EQ(bytes.back(), 1);  // -1 zig-zagged
