@@ -3935,12 +3935,12 @@ morvek_pc::morvek2::native::campaign::Playback session_playback(size_t sequence)
     return playback;
 }
 
-morvek_pc::morvek2::native::campaign::Playback story_playback() {
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> story_playback() {
     namespace campaign = morvek_pc::morvek2::native::campaign;
     campaign::Playback playback = playback_at(kStorySequence, {});
     playback.content.value = campaign::content::Story{
-        nullptr, need(morvek_pc::morvek2::native::story::Story::load(playback.disc, kStorySequence, kStoryEvent,
-                                                                    playback.run.random.seed))};
+        nullptr, MORVEK_TRY(morvek_pc::morvek2::native::story::Story::load(playback.disc, kStorySequence, kStoryEvent,
+                                                                          playback.run.random.seed))};
     return playback;
 }
 

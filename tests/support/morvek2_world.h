@@ -2414,7 +2414,8 @@ inline constexpr uint32_t kPlaybackSeed = 7;
 // area prepared, and the session built for that run as the gameplay
 // content, generation 1; the rest as a new playback has it.
 morvek_pc::morvek2::native::campaign::Playback session_playback(size_t sequence);
-// The same at kStorySequence with the cutscene loaded as the content.
-morvek_pc::morvek2::native::campaign::Playback story_playback();
+// The same at kStorySequence with the cutscene loaded as the content, or
+// the loader's message.
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> story_playback();
 
 }  // namespace morvek_test
