@@ -628,3 +628,82 @@ void BM_Morvek2TransportPass(benchmark::State& bench) {
 BENCHMARK(BM_Morvek2TransportPass)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+
+// ---- Restoring a campaign state within one area -----------------------------
+// `Playback::restore_with` of a read campaign state of the full-cast area
+// into the playback that plays it, as every rewind seek within one area
+// does: the randomizer agreement, the state's validation, the session's
+// reuse test and the exchange, a finishing step that does nothing, the
+// commit. Reading the state (the save state's decoding) is left out of the
+// timing. The playback reads its disc through a log, which must stay empty.
+
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/campaign/state.h"
+
+namespace {
+
+namespace campaign = morvek_pc::morvek2::native::campaign;
+
+void BM_Morvek2CampaignRestoreReuse(benchmark::State& bench) {
+    auto session = stepped_session(bench);
+    if (!session) return;
+    const auto& table = session->assets.campaign;
+    auto run = morvek_core::morvek2::campaign::Run::create(table, session->assets.hero, session->assets.sequence,
+                                                          session->world.difficulty, 7);
+    if (!run.ok()) {
+        bench.SkipWithError(run.error().c_str());
+        return;
+    }
+    auto reads = std::make_shared<morvek_test::ReadList>();
+    campaign::Content content;
+    content.value = campaign::content::Gameplay{std::move(*session)};
+    campaign::Playback playback{
+        .campaign = table,
+        .run = std::move(run).value(),
+        .runtime = {},
+        .hold = {},
+        .disc = morvek_test::SessionDisc::shared().logged_input(reads),
+        .save = std::nullopt,
+        .dravel = std::nullopt,
+        .action = std::nullopt,
+        .content = std::move(content),
+        .generation = 1,
+        .loadout = std::nullopt,
+        .bleeding = {},
+        .previous_pad = 0,
+        .water_depth = 4000,
+        .keep_enemies_active = false,
+        .origin = campaign::Origin::Sequence,
+        .circle_action = morvek_core::input::CircleAction::Moveset,
+    };
+    const auto& live = std::get<campaign::content::Gameplay>(playback.content.value).session;
+    campaign::state::BorrowedScene scene;
+    scene.value = std::make_unique<state::Borrowed>(state::snapshot(live));
+    const morvek_assets::Bytes bytes = campaign::state::serialise(campaign::state::Borrowed{
+        std::string(campaign::state::kIdentity), playback.run, std::move(scene), std::nullopt, std::nullopt, 0,
+        campaign::Origin::Sequence, campaign::death::Hold{}, false, morvek_core::input::CircleAction::Moveset,
+        morvek_core::game::bleeding::Settings{}, false, 4000, std::nullopt});
+    const campaign::Playback::Finish finish = [](campaign::Content&, bool reused) -> morvek_assets::Status {
+        if (!reused) return morvek_assets::fail("not reused");
+        return {};
+    };
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        auto read = morvek_assets::codec::decode<campaign::state::State>(bytes);
+        bench.ResumeTiming();
+        if (!read.ok()) {
+            bench.SkipWithError(read.error().c_str());
+            break;
+        }
+        auto restored = playback.restore_with(std::move(read).value(), finish);
+        if (!restored.ok()) {
+            bench.SkipWithError(restored.error().c_str());
+            break;
+        }
+    }
+    bench.counters["disc_reads"] = double(reads->size());
+}
+BENCHMARK(BM_Morvek2CampaignRestoreReuse)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -4146,3 +4146,72 @@ const morvek_pc::morvek2::native::dravel::Source& kit_stage_source() {
 }
 
 }  // namespace morvek_test
+
+
+// ---------------------------------------------------------------------------
+// A campaign playback over the cutscene's session disc
+
+#include "pc/morvek2/native/campaign/playback.h"
+
+namespace morvek_test {
+
+namespace {
+
+// The fixture cannot go on without it.
+template <class T>
+T need(morvek_assets::Result<T> result) {
+    if (!result.ok()) {
+        std::fprintf(stderr, "campaign playback fixture: %s\n", result.error().c_str());
+        std::abort();
+    }
+    return std::move(result).value();
+}
+
+morvek_pc::morvek2::native::campaign::Playback playback_at(size_t sequence,
+                                                           morvek_pc::morvek2::native::campaign::Content content) {
+    namespace campaign = morvek_pc::morvek2::native::campaign;
+    const SessionDisc& disc = story_disc();
+    auto table = need(morvek_assets::morvek2::campaign::Campaign::load(disc.input()));
+    auto run = need(m2::campaign::Run::create(table, 0, sequence, 2, kPlaybackSeed));
+    return campaign::Playback{
+        .campaign = std::move(table),
+        .run = std::move(run),
+        .runtime = {},
+        .hold = {},
+        .disc = disc.input(),
+        .save = std::nullopt,
+        .dravel = std::nullopt,
+        .action = std::nullopt,
+        .content = std::move(content),
+        .generation = 1,
+        .loadout = std::nullopt,
+        .bleeding = {},
+        .previous_pad = 0,
+        .water_depth = 4000,
+        .keep_enemies_active = false,
+        .origin = campaign::Origin::Sequence,
+        .circle_action = morvek_core::input::CircleAction::Moveset,
+    };
+}
+
+}  // namespace
+
+morvek_pc::morvek2::native::campaign::Playback session_playback(size_t sequence) {
+    namespace campaign = morvek_pc::morvek2::native::campaign;
+    campaign::Playback playback = playback_at(sequence, {});
+    need(playback.run.prepare_area(playback.campaign));
+    playback.content.value =
+        campaign::content::Gameplay{need(morvek_pc::morvek2::native::Session::for_run(playback.disc, playback.run))};
+    return playback;
+}
+
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> story_playback() {
+    namespace campaign = morvek_pc::morvek2::native::campaign;
+    campaign::Playback playback = playback_at(kStorySequence, {});
+    playback.content.value = campaign::content::Story{
+        nullptr, MORVEK_TRY(morvek_pc::morvek2::native::story::Story::load(playback.disc, kStorySequence, kStoryEvent,
+                                                                          playback.run.random.seed))};
+    return playback;
+}
+
+}  // namespace morvek_test

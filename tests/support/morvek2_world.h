@@ -2554,3 +2554,32 @@ namespace morvek_test {
 const morvek_pc::morvek2::native::dravel::Source& kit_stage_source();
 
 }  // namespace morvek_test
+
+
+// ---- A campaign playback over the cutscene's session disc -----------------
+//
+//     Playback p = session_playback(kSessionSequences[0]);   // hero 0's first area
+//     Playback s = story_playback();                          // the cutscene of kStorySequence
+
+namespace morvek_pc::morvek2::native::campaign {
+struct Playback;
+}
+
+namespace morvek_test {
+
+// Hero 0's mission 1, the training area: a second gameplay area of the
+// first hero's campaign.
+inline constexpr size_t kSessionOtherArea = kSessionTraining;
+inline constexpr uint32_t kPlaybackSeed = 7;
+
+// A playback assembled through its fields over story_disc: the disc's
+// campaign table (two gameplay areas of hero 0 and the story sequence),
+// a run of hero 0 at `sequence` (difficulty 2, seed kPlaybackSeed) with its
+// area prepared, and the session built for that run as the gameplay
+// content, generation 1; the rest as a new playback has it.
+morvek_pc::morvek2::native::campaign::Playback session_playback(size_t sequence);
+// The same at kStorySequence with the cutscene loaded as the content, or
+// the loader's message.
+morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> story_playback();
+
+}  // namespace morvek_test
