@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "assets/game/game_assets.h"
+#include "pc/morvek2/native/campaign/snapshot.h"
 #include "pc/morvek2/native/campaign/state.h"
 #include "pc/morvek2/native/dravel_source.h"
 #include "pc/settings/settings.h"
@@ -27,9 +28,6 @@ namespace generate = morvek_pc::randomizer::generate;
 
 constexpr std::string_view kRandomizerAgreement =
     "Start a native randomizer run before loading its state; end the run before loading a normal campaign state";
-
-// The loadout entry that is the armour's flag, not a count.
-constexpr size_t kArmourEntry = 19;
 
 // The randomized campaign built for the state's first-game stop.
 struct Rebuilt {
@@ -61,7 +59,7 @@ Result<std::optional<Rebuilt>> randomized(const Playback& playback, const state:
         MORVEK_TRY(resources.source(wanted, state.randomizer->run.document.rules.language));
     if (!source) return std::optional<Rebuilt>(Rebuilt{resources.campaign, std::nullopt});
     // Only the stage's campaign table is kept of the session.
-    const bool armour = wanted.inventory.size() > kArmourEntry && wanted.inventory[kArmourEntry] != 0;
+    const bool armour = wanted.inventory.size() > kArmour && wanted.inventory[kArmour] != 0;
     const Session built = MORVEK_TRY(
         source->session(playback.disc, restore::stage_start(wanted), armour, static_cast<uint16_t>(state.water_depth)));
     return std::optional<Rebuilt>(Rebuilt{built.assets.campaign, std::move(source)});
@@ -96,7 +94,7 @@ Result<std::shared_ptr<const Clip>> dialogue(const Content& live, const story::S
     const auto* playing = std::get_if<content::Story>(&live.value);
     if (playing && playing->host.resources.audio == restored.resources.audio) return playing->dialogue;
     if (!restored.resources.audio) return std::shared_ptr<const Clip>();
-    return std::make_shared<const Clip>(MORVEK_TRY(Clip::load(disc.disc, *restored.resources.audio)));
+    return reload_clip(disc, *restored.resources.audio);
 }
 
 }  // namespace restore
