@@ -3932,6 +3932,7 @@ const CampaignDisc& CampaignDisc::shared() {
 const CampaignDisc& CampaignDisc::without_training() {
     static const CampaignDisc disc = make_campaign_disc(false);
     return disc;
+}
 
 }  // namespace morvek_test
 
@@ -4066,6 +4067,7 @@ morvek_pc::randomizer::generate::Plan mission_plan(uint32_t mission) {
     plan.inventory[6] = 3;
     plan.seed = 9;
     return plan;
+}
 
 }  // namespace morvek_test
 

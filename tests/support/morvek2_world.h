@@ -2498,14 +2498,6 @@ morvek_pc::randomizer::generate::Plan mission_plan(uint32_t mission);
 
 }  // namespace morvek_test
 
-}  // namespace morvek_pc::randomizer::generate
-
-}  // namespace morvek_pc::morvek2::native::randomizer
-
-}  // namespace morvek_pc::morvek2::native::campaign
-
-}  // namespace morvek_pc::morvek2::native
-
 // ---- Story host: a one-actor cutscene whose face patches a model ------------
 //
 //     Story story = story_host();          // nothing stepped yet

@@ -185,15 +185,7 @@ TEST(Morvek2CampaignSettings, DuringARunKeepActiveFollowsTheRules) {
 
 TEST(Morvek2CampaignSettings, AHostedStagesDirectorReceivesTheDismemberment) {
     const morvek_test::HostStageDisc disc = morvek_test::HostStageDisc::create(0, morvek_test::kStageVoicedKinds);
-    auto assets = morvek_test::MissionKit().game_assets();
-    ASSERT_TRUE(assets.ok()) << assets.error();
-    const dravel::Source source = dravel::Source{.assets = std::move(assets).value(),
-                          .path = {},
-                          .flag = false,
-                          .stage = morvek_test::kKitStage,
-                          .layout = 0,
-                          .character = 0,
-                          .language = morvek_assets::script::Language::English};
+    const dravel::Source& source = morvek_test::kit_stage_source();
     morvek_core::morvek2::world::Start start;
     start.seed = 11;
     start.difficulty = 2;

@@ -26,7 +26,7 @@ namespace codec = morvek_assets::codec;
 using Bytes = std::vector<uint8_t>;
 using morvek_test::randomizer_playback;
 
-Bytes bytes_of(const Playback& p) {
+Bytes snapshot_bytes(const Playback& p) {
     const auto taken = p.snapshot();
     EXPECT_TRUE(taken.ok()) << taken.error();
     return taken.ok() ? state::serialise(taken.value()) : Bytes{};
@@ -101,7 +101,7 @@ TEST(Morvek2CampaignSnapshot, TheGameplayBytesBeginWithTheIdentityAndTheRunAndRe
     p.circle_action = morvek_core::input::CircleAction::Crouch;
     p.bleeding.chance = 70;
     p.water_depth = 1230;
-    const Bytes bytes = bytes_of(p);
+    const Bytes bytes = snapshot_bytes(p);
     // The campaign state's own first fields, encoded by hand.
     Bytes head = codec::encode(std::string("native-morvek2-jp-campaign-2"));
     const Bytes run = codec::encode(p.run);
@@ -142,7 +142,7 @@ TEST(Morvek2CampaignSnapshot, APendingDeathHoldAndALoadoutRideAlong) {
     p.hold.pending->run.sequence = 5;
     p.loadout = Loadout{};
     p.loadout->at(19) = 1;
-    const state::State owned = read_back(bytes_of(p));
+    const state::State owned = read_back(snapshot_bytes(p));
     EXPECT_EQ(owned.death_hold, p.hold);
     EXPECT_EQ(owned.loadout, p.loadout);
 }
@@ -150,7 +150,7 @@ TEST(Morvek2CampaignSnapshot, APendingDeathHoldAndALoadoutRideAlong) {
 TEST(Morvek2CampaignSnapshot, ARunsSnapshotKeepsItsBytesAfterTheRunEnds) {
     Playback p = randomizer_playback();
     ASSERT_TRUE(p.start_planned(morvek_test::seed_run(), morvek_test::mission_plan(morvek_test::kPlanMission)).ok());
-    const Bytes bytes = bytes_of(p);
+    const Bytes bytes = snapshot_bytes(p);
     const randomizer::Active active = *p.runtime.randomizer;
     p.end_randomizer();
     const state::State owned = read_back(bytes);
@@ -158,14 +158,14 @@ TEST(Morvek2CampaignSnapshot, ARunsSnapshotKeepsItsBytesAfterTheRunEnds) {
     EXPECT_EQ(*owned.randomizer, active);
     EXPECT_EQ(state::serialise(owned), bytes);
     // Back in the campaign: none.
-    EXPECT_FALSE(read_back(bytes_of(p)).randomizer);
+    EXPECT_FALSE(read_back(snapshot_bytes(p)).randomizer);
 }
 
 TEST(Morvek2CampaignSnapshot, ACutscenesSnapshotFollowsItsImagesAndInterpolation) {
     Playback p = in_story();
     story::Story& host = std::get<content::Story>(p.content.value).host;
     ASSERT_FALSE(host.interpolation);
-    const Bytes before = bytes_of(p);
+    const Bytes before = snapshot_bytes(p);
     const state::State early = read_back(before);
     ASSERT_TRUE(early.scene.story());
     EXPECT_FALSE(early.scene.story()->interpolation);
@@ -174,7 +174,7 @@ TEST(Morvek2CampaignSnapshot, ACutscenesSnapshotFollowsItsImagesAndInterpolation
     EXPECT_EQ(state::serialise(early), before);
     // Past the first expression the face model's image changed.
     while (host.playback.frame <= morvek_test::kStoryExpressionFrames[0]) advance(host);
-    const state::State late = read_back(bytes_of(p));
+    const state::State late = read_back(snapshot_bytes(p));
     const auto& a = early.scene.story()->textures;
     const auto& b = late.scene.story()->textures;
     ASSERT_EQ(a.size(), b.size());
@@ -185,7 +185,7 @@ TEST(Morvek2CampaignSnapshot, ACutscenesSnapshotFollowsItsImagesAndInterpolation
     // does the state.
     host.interpolation = visuals::interpolation::History{};
     host.interpolation->reset_to(visuals::interpolation::Snapshot{});
-    const state::State on = read_back(bytes_of(p));
+    const state::State on = read_back(snapshot_bytes(p));
     ASSERT_TRUE(on.scene.story()->interpolation);
     EXPECT_FALSE(on.scene.story()->interpolation->previous);
     EXPECT_TRUE(on.scene.story()->interpolation->current);

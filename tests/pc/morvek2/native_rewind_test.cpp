@@ -35,9 +35,7 @@ struct Rig {
     std::vector<std::string> notices;
 
     Rig()
-        : playback(morvek_test::session_playback(
-              SessionDisc::shared().input(),
-              Session::load(SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7).value())) {
+        : playback(morvek_test::session_playback(morvek_test::kSessionSequences[0])) {
         settings.rewind_seconds = 10;
         settings.rewind_speed = 100;
     }
@@ -59,21 +57,6 @@ struct Rig {
         return out;
     }
 };
-
-// Whether a recorded frame can be put back into the campaign in this build:
-// until the campaign restore is built every seek answers with its notice.
-bool restores() {
-    static const bool restorable = [] {
-        Rig rig;
-        rig.update();
-        auto context = rig.context();
-        const auto sought = rig.rewinder.seek(1, context);
-        return sought.ok() || sought.error() != "Loading a saved native campaign state is not available in this build";
-    }();
-    return restorable;
-}
-#define REQUIRE_RESTORE() \
-    if (!restores()) GTEST_SKIP() << "the campaign restore is not in this build"
 
 Bytes world_bytes(const Session& session) { return morvek_assets::codec::encode(session.world); }
 
@@ -174,12 +157,12 @@ TEST(NativeRewindRecording, ACaptureFailureSwitchesRewindOff) {
 }
 
 TEST(NativeRewindReview, SeekingFindsTheNewestFrameAtOrBelow) {
-    REQUIRE_RESTORE();
     Rig rig;
     rig.updates(5);
     std::get<render::Drawing>(rig.drawing.drawing).blend = 0.25f;
     auto context = rig.context();
-    ASSERT_TRUE(rig.rewinder.seek(3, context).ok());
+    const auto sought = rig.rewinder.seek(3, context);
+    ASSERT_TRUE(sought.ok()) << sought.error();
     EXPECT_EQ(rig.rewinder.tick, 3u);
     EXPECT_TRUE(rig.rewinder.reviewing);
     EXPECT_EQ(std::get<render::Drawing>(rig.drawing.drawing).blend, 1.0f);
@@ -223,7 +206,6 @@ TEST(NativeRewindReview, AFailedSeekChangesNothingButTheTimeSpent) {
 }
 
 TEST(NativeRewindReview, PlayingPastEitherEndFails) {
-    REQUIRE_RESTORE();
     Rig rig;
     rig.updates(4);
     auto context = rig.context();
@@ -243,7 +225,6 @@ TEST(NativeRewindReview, PlayingPastEitherEndFails) {
 }
 
 TEST(NativeRewindReview, PlaybackMovesAtTheRewindSpeed) {
-    REQUIRE_RESTORE();
     struct Case {
         uint16_t speed;
         std::chrono::nanoseconds elapsed;
@@ -271,7 +252,6 @@ TEST(NativeRewindReview, PlaybackMovesAtTheRewindSpeed) {
 }
 
 TEST(NativeRewindReview, PlaybackStopsAtTheNewestFrame) {
-    REQUIRE_RESTORE();
     Rig rig;
     rig.updates(5);
     auto context = rig.context();
@@ -299,7 +279,6 @@ TEST(NativeRewindReview, SelectOrdersTheIntervalAndTheTimelineClampsIt) {
 }
 
 TEST(NativeRewindReview, RecordedViewTakesTheFramesViewBlock) {
-    REQUIRE_RESTORE();
     Rig rig;
     rig.menu.tools.view.mode = 1;
     rig.menu.tools.view.focus = std::array<float, 3>{1, 2, 3};
@@ -320,7 +299,6 @@ TEST(NativeRewindReview, RecordedViewTakesTheFramesViewBlock) {
 }
 
 TEST(NativeRewindReview, ResumeDropsTheLaterFramesAndCountsOn) {
-    REQUIRE_RESTORE();
     Rig rig;
     rig.updates(6);
     auto context = rig.context();
@@ -342,7 +320,6 @@ TEST(NativeRewindReview, ResumeDropsTheLaterFramesAndCountsOn) {
 // 300 updates, a seek to 150 and 150 more from there give the World of a
 // run that never rewound, tick by tick from the restored one on.
 TEST(NativeRewindDeterminism, SeekAndResumeContinueAsThoughNeverRewound) {
-    REQUIRE_RESTORE();
     const auto pad = [](size_t i) { return uint16_t(i % 45 < 30 ? 0x1000 : (i % 7 == 0 ? 0x4000 : 0)); };
     Rig straight;
     std::vector<Bytes> expected;
