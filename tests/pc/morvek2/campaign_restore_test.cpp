@@ -313,7 +313,7 @@ TEST(CampaignRestore, TheAnswerIsTheFinishingStepsResult) {
 
 TEST(CampaignRestore, TheCutsceneIsKeptWhenLiveAndLoadedOtherwise) {
     auto loaded = morvek_test::story_playback();
-    if (!loaded.ok()) GTEST_SKIP() << "the fixture's cutscene does not load yet: " << loaded.error();
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
     Playback playback = std::move(loaded).value();
     ASSERT_TRUE(std::get<content::Story>(playback.content.value).host.step(true).ok());
     cs::State state = saved(playback);
