@@ -2809,9 +2809,11 @@ SessionDisc make_session_disc() {
     area.campaign.starts[12] = uint16_t(kSessionSequences[2]);
     area.campaign.starts[22] = uint16_t(kSessionSequences[3]);
 
+    area.stage.collision["map.mcd"] = session_floor();
     s.game = area.disc();
     // The training stage scrolls its water.
     StageFiles training = area.stage;
+    training.collision = StageFiles{}.collision;
     training.water = true;
     s.game.add_stage(0, training);
     // A layout file per sequence but the one left without.
@@ -4214,6 +4216,24 @@ morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> story_play
         nullptr, MORVEK_TRY(morvek_pc::morvek2::native::story::Story::load(playback.disc, kStorySequence, kStoryEvent,
                                                                           playback.run.random.seed))};
     return playback;
+}
+
+}  // namespace morvek_test
+
+// ---- Native sessions: the session area's floor ------------------------------
+
+namespace morvek_test {
+
+Bytes session_floor() {
+    constexpr int16_t kFrom = -1000, kCell = 500;  // tenths
+    Mcd grid{.x = kFrom, .z = kFrom, .columns = 4, .rows = 4, .cell_size = kCell};
+    for (int16_t row = 0; row < 4; ++row)
+        for (int16_t column = 0; column < 4; ++column) {
+            const int16_t x = int16_t(kFrom + column * kCell), z = int16_t(kFrom + row * kCell);
+            grid.cells.push_back(
+                {.surfaces = {flat_node(x, z, int16_t(x + kCell), int16_t(z + kCell), 0, kPlainFloor)}});
+        }
+    return mcd(grid);
 }
 
 }  // namespace morvek_test

@@ -2575,3 +2575,17 @@ morvek_pc::morvek2::native::campaign::Playback session_playback(size_t sequence)
 morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> story_playback();
 
 }  // namespace morvek_test
+
+}  // namespace morvek_pc::morvek2::native::campaign
+
+}  // namespace morvek_pc::morvek2::native::dravel
+
+// ---- Native sessions: the session area's floor ------------------------------
+
+namespace morvek_test {
+
+// The stage collision of SessionDisc's map 3: a plain floor at height 0
+// from -10,000 to 10,000 on x and z, in 4 × 4 cells.
+Bytes session_floor();
+
+}  // namespace morvek_test

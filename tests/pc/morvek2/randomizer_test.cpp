@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -32,8 +33,7 @@ const m2a::DiscInput& disc() {
     return input;
 }
 
-// The first area and its layout's guard (the area's stage leaves no room
-// to spawn more).
+// The first area and its layout's guard.
 Session guarded_area() {
     static const Session base = Session::load(disc(), morvek_test::kSessionSequences[0], 7).value();
     return base;
@@ -307,6 +307,66 @@ TEST(Morvek2Randomizer, PickupsAndThePlayer) {
     EXPECT_EQ(s.world.player()->health, 90);
     EXPECT_TRUE(s.world.keep_all_active);
     EXPECT_EQ(s.world.view_distance, 7000);
+}
+
+// The first area with three more guards placed in a row beside the player.
+Session crowded_area() {
+    Session s = guarded_area();
+    const auto at = s.world.player()->position;
+    for (int32_t k = 1; k <= 3; ++k) {
+        const spawning::Request request{.source = spawning::Source{morvek_test::kAreaGuard},
+                                        .destination = {at.x + 1000 * k, at.y, at.z},
+                                        .facing = 0,
+                                        .snap = true};
+        const auto placed = s.spawn_actor(disc(), request, nullptr);
+        EXPECT_TRUE(placed.ok()) << placed.error();
+    }
+    return s;
+}
+
+int16_t kind_of(const Entry& e) { return e.identifier == "morvek2:a" ? morvek_test::kAreaGuard : morvek_test::kAreaCaptain; }
+
+TEST(Morvek2Randomizer, SeveralEnemies) {
+    config::Rules rules = keep_all();
+    rules.enemies = 1;
+    const Active active = active_with(rules);
+    Session s = crowded_area();
+    ASSERT_EQ(guards(s).size(), 4u);
+    const Resources r = resources_for(s);
+    ASSERT_TRUE(r.apply(s, disc(), active).ok());
+    // Each enemy draws by its own index.
+    std::set<std::string> bodies;
+    for (size_t g : guards(s)) {
+        const Entry& e = r.entries[randomizer::draw(active.run, randomizer::label(s.world.sequence, "enemy"), g, 3)];
+        EXPECT_EQ(shown(s, g), spawning::body::model_name(e.identifier, kind_of(e))) << g;
+        bodies.insert(shown(s, g));
+    }
+    EXPECT_GT(bodies.size(), 1u);
+
+    // One body for all of them.
+    rules.enemies = 2;
+    const Active shared = active_with(rules);
+    Session t = crowded_area();
+    ASSERT_TRUE(r.apply(t, disc(), shared).ok());
+    const Entry& e = r.entries[randomizer::draw(shared.run, "enemy", 0, 3)];
+    for (size_t g : guards(t)) EXPECT_EQ(shown(t, g), spawning::body::model_name(e.identifier, kind_of(e))) << g;
+}
+
+TEST(Morvek2Randomizer, LoadingWithoutAMainGameDisc) {
+    const auto loaded = Resources::load(disc(), std::nullopt);
+    ASSERT_TRUE(loaded.ok()) << loaded.error();
+    const auto campaign = m2a::campaign::Campaign::load(disc()).value();
+    EXPECT_FALSE(loaded->donor);
+    EXPECT_FALSE(loaded->disc_path);
+    EXPECT_TRUE(loaded->stages.empty());
+    EXPECT_EQ(loaded->destinations, randomizer::catalog_destinations(campaign, {}));
+    EXPECT_EQ(loaded->destinations.size(), 6u);  // the session disc's six missions, no stage
+    EXPECT_EQ(loaded->catalog.destinations, loaded->destinations);
+    EXPECT_EQ(loaded->catalog.entries, loaded->entries);
+    EXPECT_TRUE(loaded->catalog.morvek2);
+    // The main game's disc is opened first: its failure is the result.
+    const auto missing = Resources::load(disc(), std::filesystem::path("/nonexistent/m1.bin"));
+    EXPECT_FALSE(missing.ok());
 }
 
 TEST(Morvek2Randomizer, EqualSessionsGiveEqualWorldsAndActiveRoundTrips) {

@@ -282,6 +282,25 @@ TEST(Morvek2Spawning, AFailedPlacementKeepsTheVoicesAndTheHistory) {
     EXPECT_EQ(s.voices, voices);
 }
 
+TEST(Morvek2Spawning, ASpawnedActorGetsItsVoiceAndTheHistoryRestarts) {
+    Session s = spawn_area();
+    ASSERT_TRUE(s.interpolate(true).ok());
+    s.interpolation->previous = s.interpolation->current;
+    s.voices[s.world.agents.size()] = std::make_shared<const spawning::VoiceSet>();  // stale entry
+    const auto at = s.world.player()->position;
+    const spawning::Request request{.source = spawning::Source{kSpawnAnimal},
+                                    .destination = {at.x + 1500, at.y, at.z},
+                                    .facing = 1024,
+                                    .snap = true};
+    const auto index = s.spawn_actor(disc(), request, nullptr);
+    ASSERT_TRUE(index.ok()) << index.error();
+    EXPECT_EQ(s.world.agents.at(index.value()).actor.kind, kSpawnAnimal);
+    ASSERT_TRUE(s.voices.contains(index.value()));
+    EXPECT_FALSE(s.voices.at(index.value()));
+    EXPECT_FALSE(s.interpolation->previous);
+    EXPECT_EQ(s.interpolation->current, s.snapshot().value());
+}
+
 size_t guard_index(const Session& s) {
     for (size_t i = 0; i < s.world.agents.size(); ++i)
         if (i != s.world.player_id && s.world.agents[i].actor.kind == kAreaGuard) return i;
