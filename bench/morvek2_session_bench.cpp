@@ -543,8 +543,10 @@ void BM_Morvek2RewindRecord(benchmark::State& bench) {
 BENCHMARK(BM_Morvek2RewindRecord);
 
 void BM_Morvek2RewindSeek(benchmark::State& bench) {
-    auto playback = full_cast_playback(bench);
-    if (!playback) return;
+    // The full-cast area has no campaign run to restore into; the shared
+    // session disc's first area has.
+    std::optional<native::campaign::Playback> playback =
+        morvek_test::session_playback(morvek_test::kSessionSequences[0]);
     RewindHost host;
     for (int i = 0; i < 30; ++i)
         if (!host.record(*playback, bench)) return;
@@ -631,7 +633,7 @@ BENCHMARK(BM_Morvek2TransportPass)->Unit(benchmark::kMicrosecond);
 
 
 // ---- Restoring a campaign state within one area -----------------------------
-// `Playback::restore_with` of a read campaign state of the full-cast area
+// `Playback::restore_with` of a read campaign state of the session area
 // into the playback that plays it, as every rewind seek within one area
 // does: the randomizer agreement, the state's validation, the session's
 // reuse test and the exchange, a finishing step that does nothing, the
@@ -646,37 +648,11 @@ namespace {
 namespace campaign = morvek_pc::morvek2::native::campaign;
 
 void BM_Morvek2CampaignRestoreReuse(benchmark::State& bench) {
-    auto session = stepped_session(bench);
-    if (!session) return;
-    const auto& table = session->assets.campaign;
-    auto run = morvek_core::morvek2::campaign::Run::create(table, session->assets.hero, session->assets.sequence,
-                                                          session->world.difficulty, 7);
-    if (!run.ok()) {
-        bench.SkipWithError(run.error().c_str());
-        return;
-    }
+    // On the shared session disc's first area: the full-cast area has no
+    // campaign run to restore into.
+    campaign::Playback playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
     auto reads = std::make_shared<morvek_test::ReadList>();
-    campaign::Content content;
-    content.value = campaign::content::Gameplay{std::move(*session)};
-    campaign::Playback playback{
-        .campaign = table,
-        .run = std::move(run).value(),
-        .runtime = {},
-        .hold = {},
-        .disc = morvek_test::SessionDisc::shared().logged_input(reads),
-        .save = std::nullopt,
-        .dravel = std::nullopt,
-        .action = std::nullopt,
-        .content = std::move(content),
-        .generation = 1,
-        .loadout = std::nullopt,
-        .bleeding = {},
-        .previous_pad = 0,
-        .water_depth = 4000,
-        .keep_enemies_active = false,
-        .origin = campaign::Origin::Sequence,
-        .circle_action = morvek_core::input::CircleAction::Moveset,
-    };
+    playback.disc = morvek_test::story_disc().logged_input(reads);
     const auto& live = std::get<campaign::content::Gameplay>(playback.content.value).session;
     campaign::state::BorrowedScene scene;
     scene.value = std::make_unique<state::Borrowed>(state::snapshot(live));

@@ -2576,10 +2576,6 @@ morvek_assets::Result<morvek_pc::morvek2::native::campaign::Playback> story_play
 
 }  // namespace morvek_test
 
-}  // namespace morvek_pc::morvek2::native::campaign
-
-}  // namespace morvek_pc::morvek2::native::dravel
-
 // ---- Native sessions: the session area's floor ------------------------------
 
 namespace morvek_test {
