@@ -32,14 +32,6 @@ constexpr int16_t kLastUnarmed = 0x910;
 constexpr int16_t kFirstFinisher = 0x913;
 constexpr int16_t kLastFinisher = 0x915;
 
-// One writer for both forms: the field list, in order.
-template <class S>
-morvek_assets::Bytes write_state(const S& state) {
-    codec::Writer w;
-    S::fields(state, [&](const char*, const auto& field) { codec::write(w, field); });
-    return std::move(w.bytes);
-}
-
 template <class S>
 Status capture_state(const S& s, checkpoint::Capture& capture) {
     MORVEK_TRY(capture.value(s.identity));
@@ -336,8 +328,8 @@ Status Owned::capture(checkpoint::Capture& capture) const {
     return capture_state(*this, capture);
 }
 
-morvek_assets::Bytes serialise(const Borrowed& state) { return write_state(state); }
-morvek_assets::Bytes serialise(const State& state) { return write_state(state); }
+morvek_assets::Bytes serialise(const Borrowed& state) { return codec::encode(state); }
+morvek_assets::Bytes serialise(const State& state) { return codec::encode(state); }
 
 Borrowed snapshot(const Session& session) {
     std::optional<dravel::Borrowed> director;

@@ -27,14 +27,6 @@ constexpr std::string_view kDeathHold = "Invalid pending native M2 death transit
 // Imported water depths run in steps of 10 up to the collision's limit.
 constexpr uint16_t kWaterStep = 10;
 
-// One writer for both forms: the field list, in order.
-template <class S>
-morvek_assets::Bytes write_state(const S& state) {
-    codec::Writer w;
-    S::fields(state, [&](const char*, const auto& field) { codec::write(w, field); });
-    return std::move(w.bytes);
-}
-
 template <class S>
 Status capture_state(const S& s, checkpoint::Capture& capture) {
     MORVEK_TRY(capture.value(s.identity));
@@ -205,7 +197,7 @@ Status State::validate(const Campaign& campaign, bool first_game) const {
     return {};
 }
 
-morvek_assets::Bytes serialise(const Borrowed& state) { return write_state(state); }
-morvek_assets::Bytes serialise(const State& state) { return write_state(state); }
+morvek_assets::Bytes serialise(const Borrowed& state) { return codec::encode(state); }
+morvek_assets::Bytes serialise(const State& state) { return codec::encode(state); }
 
 }  // namespace morvek_pc::morvek2::native::campaign::state

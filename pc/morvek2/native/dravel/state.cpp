@@ -34,14 +34,6 @@ Status capture_state(const BasicState<D>& state, morvek_assets::checkpoint::Capt
     return capture.value(state.track_tick);
 }
 
-// One writer for both forms: the field list, in order.
-template <class S>
-morvek_assets::Bytes write_state(const S& state) {
-    codec::Writer w;
-    S::fields(state, [&](const char*, const auto& field) { codec::write(w, field); });
-    return std::move(w.bytes);
-}
-
 }  // namespace
 
 template <>
@@ -53,8 +45,8 @@ Status Borrowed::capture(morvek_assets::checkpoint::Capture& capture) const {
     return capture_state(*this, capture);
 }
 
-morvek_assets::Bytes serialise(const State& state) { return write_state(state); }
-morvek_assets::Bytes serialise(const Borrowed& state) { return write_state(state); }
+morvek_assets::Bytes serialise(const State& state) { return codec::encode(state); }
+morvek_assets::Bytes serialise(const Borrowed& state) { return codec::encode(state); }
 
 namespace {
 

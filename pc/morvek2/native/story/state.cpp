@@ -26,14 +26,6 @@ constexpr std::string_view kFaces = "Invalid native M2 facial texture state";
 const Vram& image(const Vram& vram) { return vram; }
 const Vram& image(const Texture& texture) { return *texture.vram; }
 
-// One writer for both forms: the field list, in order.
-template <class S>
-morvek_assets::Bytes write_state(const S& state) {
-    codec::Writer w;
-    S::fields(state, [&](const char*, const auto& field) { codec::write(w, field); });
-    return std::move(w.bytes);
-}
-
 template <class S>
 Status capture_state(const S& s, checkpoint::Capture& capture) {
     MORVEK_TRY(capture.value(s.identity));
@@ -188,7 +180,7 @@ Borrowed snapshot(const Story& story) {
                     std::move(textures),    story.interpolation, story.player_model, story.contacts};
 }
 
-morvek_assets::Bytes serialise(const Borrowed& state) { return write_state(state); }
-morvek_assets::Bytes serialise(const State& state) { return write_state(state); }
+morvek_assets::Bytes serialise(const Borrowed& state) { return codec::encode(state); }
+morvek_assets::Bytes serialise(const State& state) { return codec::encode(state); }
 
 }  // namespace morvek_pc::morvek2::native::story::state
