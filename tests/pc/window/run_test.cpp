@@ -176,6 +176,10 @@ const char* const kPlayPrelude =
     "    # The title's tick stays 0 while the run is held in the launcher or the shop.\n"
     "    title = tool('getwindowname', window)\n"
     "    return ' | tick ' in title and ' | tick 0 |' not in title\n"
+    "def tick():\n"
+    "    # The title's tick, or -1 where the title shows none.\n"
+    "    title = tool('getwindowname', window)\n"
+    "    return int(title.split(' | tick ')[1].split()[0]) if ' | tick ' in title else -1\n"
     "def enter_mission(seconds=150):\n"
     "    # The keyboard road from the quick launcher into the mission: Return\n"
     "    # opens the front end's shop through the mission preparation, which\n"
@@ -337,9 +341,17 @@ TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
         "if window:\n"
         "    tool('windowfocus', '--sync', window)\n"
         "    enter_mission()\n"
-        // The first mission frame may still be making the scene's shaders:
-        // listen from the first scene drawn.
+        // The first mission frames may still be making the scene's shaders,
+        // and the music starts on the first frame after its track is
+        // decoded: listen once the mission has run a second of updates
+        // after its first scene drawn.
         "    if playing() and wait_for_scene(120):\n"
+        "        first = tick()\n"
+        "        end = time.time() + 120\n"
+        "        while time.time() < end and tick() < first + 30:\n"
+        "            time.sleep(0.5)\n"
+        "        if tick() < first + 30:\n"
+        "            lines.append('the mission stood at tick %d\\n' % tick())\n"
         "        lines.append('mission sound from %d\\n' % os.path.getsize(os.environ['SDL_DISKAUDIOFILE']))\n"
         "        time.sleep(5)\n"
         "finish(close)\n";
@@ -352,6 +364,7 @@ TEST(PlayWindow, AMissionIsHeardThroughTheDiskDriver) {
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     const size_t line = r.out.find("mission sound from ");
     ASSERT_NE(line, std::string::npos) << "the mission did not run: " << r.out << r.err;
+    EXPECT_EQ(r.out.find("the mission stood at tick"), std::string::npos) << r.out;
     // Whole stereo frames of 32-bit floats from there on.
     const size_t from = std::stoul(r.out.substr(line + 19)) / 8 * 8;
     std::ifstream in(sound, std::ios::binary);
