@@ -94,7 +94,7 @@ TEST_F(GlMorvek2ParticlesFrame, AdditiveSubtractiveAndBloodSpritesOverAFloor) {
     // Screen (120, 180) and (200, 180), on the floor 3000 deep.
     effects.sprites.push_back(effect_sprite({-400, 600, 3000}, 2, fx::surface::Blend::Mode2));
     effects.sprites.push_back(effect_sprite({400, 600, 3000}, 3, fx::surface::Blend::Mode3));
-    // Screen (160, 157), near, over the floor.
+    // Screen (160, 157), near, in front of the floor.
     auto drop = effect_sprite({0, 100, 800}, 1, fx::surface::Blend::Sprite);
     drop.blood = fx::blood::Particle{{0, 0, 0}, 0, int16_t(400)};
     effects.sprites.push_back(drop);
@@ -109,10 +109,13 @@ TEST_F(GlMorvek2ParticlesFrame, AdditiveSubtractiveAndBloodSpritesOverAFloor) {
     const Pixels pixels = frame.draw(morvek_test::stage_camera(320.0f / 240.0f), {{&scenery}, {}, {}}, &effect_mesh);
     pixels.write_png("morvek2_particles");
 
-    const auto floor_left = pixels.rgba(60, 180);
-    const auto floor_right = pixels.rgba(260, 180);
-    const auto added = pixels.rgba(120, 180);
-    const auto taken = pixels.rgba(200, 180);
+    // The sprites stand on the floor: their lower halves lie under it, so
+    // the rows between the floor's far edge (150) and their centres show
+    // them over the floor.
+    const auto floor_left = pixels.rgba(60, 165);
+    const auto floor_right = pixels.rgba(260, 165);
+    const auto added = pixels.rgba(110, 165);
+    const auto taken = pixels.rgba(210, 165);
     EXPECT_GT(brightness(added), brightness(floor_left) + 60)
         << int(added[0]) << " " << int(floor_left[0]);
     EXPECT_LT(brightness(taken), brightness(floor_right) - 60)
