@@ -14,7 +14,8 @@
 #include "tests/support/mesh_builder.h"
 #include "tests/support/vertex_builder.h"
 
-namespace {
+// Named: the unity build joins test files.
+namespace morvek2_hud_frame_test {
 
 namespace render = morvek_pc::morvek2::native::render;
 namespace hud = render::hud;
@@ -24,6 +25,14 @@ namespace level = morvek_assets::morvek2::level;
 using morvek_assets::texture::Image;
 
 class GlHudFrame : public morvek_test::GlTest {};
+
+m2hud::Sprite sprite(m2hud::Image picture, std::array<int16_t, 2> position = {}, int16_t scale = 4096) {
+    m2hud::Sprite s;
+    s.image = picture;
+    s.position = position;
+    s.scale = scale;
+    return s;
+}
 
 // The frame and fill from the checker and the gradient of the stage's
 // texture memory, the digit strip from the gradient's lower rows.
@@ -74,14 +83,14 @@ TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
 
     // The HUD: a player frame over the red quad, a fill of width 20 over
     // the sky, three digits and the breath bar.
-    auto fill = m2hud::Sprite{.image = m2hud::image::PlayerFill{}, .position = {-100, -20}};
+    auto fill = sprite(m2hud::image::PlayerFill{}, {-100, -20});
     fill.width = 20;
     const std::vector<m2hud::Primitive> primitives{
-        m2hud::Sprite{.image = m2hud::image::PlayerFrame{}, .position = {-100, -100}},
+        sprite(m2hud::image::PlayerFrame{}, {-100, -100}),
         fill,
-        m2hud::Sprite{.image = m2hud::image::Digit{1}, .position = {40, -90}, .scale = 8192},
-        m2hud::Sprite{.image = m2hud::image::Digit{2}, .position = {50, -90}, .scale = 8192},
-        m2hud::Sprite{.image = m2hud::image::Digit{3}, .position = {60, -90}, .scale = 8192},
+        sprite(m2hud::image::Digit{1}, {40, -90}, 8192),
+        sprite(m2hud::image::Digit{2}, {50, -90}, 8192),
+        sprite(m2hud::image::Digit{3}, {60, -90}, 8192),
         m2hud::Breath{100},
     };
     render::Builder builder;
@@ -127,8 +136,7 @@ TEST_F(GlHudFrame, WithoutHdArtworkNoImageIsReplaced) {
     ASSERT_TRUE(artwork.ok()) << artwork.error();
     EXPECT_TRUE(artwork->slots.empty());
     render::Builder builder;
-    const std::vector<m2hud::Primitive> primitives{m2hud::Sprite{.image = m2hud::image::PlayerFrame{}},
-                                                   m2hud::Sprite{.image = m2hud::image::Aim{}}};
+    const std::vector<m2hud::Primitive> primitives{sprite(m2hud::image::PlayerFrame{}), sprite(m2hud::image::Aim{})};
     ASSERT_TRUE(hud::append(builder, sprites, primitives, false, *artwork).ok());
     for (const auto& s : builder.surfaces)
         for (const auto& v : s.vertices) EXPECT_EQ(v.material, 0u);
@@ -141,4 +149,4 @@ TEST_F(GlHudFrame, WithoutHdArtworkNoImageIsReplaced) {
     EXPECT_EQ(refused.error(), "Morvek 2 HUD sprite table too short");
 }
 
-}  // namespace
+}  // namespace morvek2_hud_frame_test

@@ -12,7 +12,8 @@
 #include "pc/morvek2/native/session.h"
 #include "tests/support/morvek2_world.h"
 
-namespace {
+// Named: the unity build joins test files.
+namespace morvek2_hud_test {
 
 namespace hud = morvek_pc::morvek2::native::render::hud;
 namespace render = morvek_pc::morvek2::native::render;
@@ -34,8 +35,12 @@ morvek_assets::morvek2::effects::Sprites hud_sprites() {
     return s;
 }
 
-m2hud::Sprite sprite(m2hud::Image picture, std::array<int16_t, 2> position = {}) {
-    return m2hud::Sprite{.image = picture, .position = position};
+m2hud::Sprite sprite(m2hud::Image picture, std::array<int16_t, 2> position = {}, int16_t scale = 4096) {
+    m2hud::Sprite s;
+    s.image = picture;
+    s.position = position;
+    s.scale = scale;
+    return s;
 }
 
 struct Extent {
@@ -274,4 +279,4 @@ TEST(Morvek2Hud, TheBandagePromptStandsBesideTheIcon) {
     EXPECT_TRUE(texts[1].centred);
 }
 
-}  // namespace
+}  // namespace morvek2_hud_test

@@ -9,7 +9,8 @@
 #include "pc/settings/graphics.h"
 #include "tests/support/math_tables.h"
 
-namespace {
+// Named: the unity build joins test files.
+namespace morvek2_lamps_test {
 
 namespace lamps = morvek_pc::morvek2::native::render::lamps;
 namespace lights = morvek_pc::visuals::lights;
@@ -117,4 +118,4 @@ TEST(Morvek2Lamps, TheBuiltInRulesAloneFindNoLampInUnnamedProps) {
     EXPECT_TRUE(lit->empty());
 }
 
-}  // namespace
+}  // namespace morvek2_lamps_test

@@ -13,7 +13,8 @@
 #include "tests/support/math_tables.h"
 #include "tests/support/mesh_builder.h"
 
-namespace {
+// Named: the unity build joins test files.
+namespace morvek2_scenery_test {
 
 namespace render = morvek_pc::morvek2::native::render;
 namespace scenery = render::scenery;
@@ -133,9 +134,9 @@ TEST(Morvek2Scenery, DistantObjectsLeaveOutPosedOnesAndModelsThatAreNotThere) {
     list[2].bounds = 1;  // a model without geometry
     list[3].bounds = 7;  // past the list
     list[4].bounds = 0;
-    const std::vector<environment::scenery::Model> posed{
-        {.source = environment::scenery::source::Dynamic{1}},
-        {.source = environment::scenery::source::Static{4}}};
+    std::vector<environment::scenery::Model> posed(2);
+    posed[0].source = environment::scenery::source::Dynamic{1};
+    posed[1].source = environment::scenery::source::Static{4};
     const auto kept = scenery::distant_objects(list, models, posed);
     ASSERT_EQ(kept.size(), 2u);
     EXPECT_EQ(kept[0].index, 0u);
@@ -227,4 +228,4 @@ TEST(Morvek2Background, SourcesNameEachLayerAndTheBackdrop) {
     for (const auto& s : sources) EXPECT_EQ(s.kind, morvek_pc::visuals::catalog::kOther);
 }
 
-}  // namespace
+}  // namespace morvek2_scenery_test
