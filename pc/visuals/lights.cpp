@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "assets/json_read.h"
 #include "core/game/game.h"
@@ -59,6 +60,23 @@ std::string upper(std::string text) {
     return text;
 }
 
+// By its model identity, else by a word of its label.
+bool selects_identity(const Rule& rule, const catalog::ModelSource& source) {
+    if (rule.model) return source.key == *rule.model;
+    return upper(source.label).find(upper(rule.name_contains)) != std::string::npos;
+}
+
+// The texture identities the source's drawn faces show.
+std::set<std::string> shown_textures(const catalog::ModelSource& source, const catalog::Vram& vram,
+                                     const catalog::Regions& regions) {
+    std::set<std::string> out;
+    for (const auto& geometry : source.geometry)
+        for (const auto& face : render_mesh::draw_tmd_faces(geometry))
+            if (const auto region = catalog::face_region(vram, face))
+                if (const auto found = regions.find(*region); found != regions.end()) out.insert(found->second);
+    return out;
+}
+
 }  // namespace
 
 morvek_assets::Status Rule::validate() const {
@@ -75,21 +93,8 @@ morvek_assets::Status Rule::validate() const {
 
 bool Rule::matches(const catalog::ModelSource& source, const catalog::Vram& vram,
                    const catalog::Regions& regions) const {
-    if (model) {
-        if (source.key != *model) return false;
-    } else if (upper(source.label).find(upper(name_contains)) == std::string::npos) {
-        return false;
-    }
-    if (!texture) return true;
-    for (const auto& geometry : source.geometry) {
-        for (const auto& face : render_mesh::draw_tmd_faces(geometry)) {
-            const auto region = catalog::face_region(vram, face);
-            if (!region) continue;
-            const auto found = regions.find(*region);
-            if (found != regions.end() && found->second == *texture) return true;
-        }
-    }
-    return false;
+    if (!selects_identity(*this, source)) return false;
+    return !texture || shown_textures(source, vram, regions).contains(*texture);
 }
 
 std::vector<Rule> defaults() {
@@ -117,12 +122,19 @@ const Rule* select(std::span<const Rule> rules, const catalog::ModelSource& sour
 Emitters Emitters::create(const catalog::Vram& vram, std::span<const catalog::ModelSource> sources,
                           std::span<const Rule> rules) {
     Emitters out;
-    // Faces are hashed only when a rule asks for a texture.
+    // Faces are walked only when a rule asks for a texture, and then once
+    // per source, not once per rule.
     bool textured = false;
     for (const Rule& rule : rules) textured = textured || rule.texture.has_value();
     const catalog::Regions regions = textured ? catalog::model_regions(vram, sources) : catalog::Regions{};
-    for (const auto& source : sources)
-        if (const Rule* rule = select(rules, source, vram, regions)) out.lamps.insert_or_assign(source.key, *rule);
+    for (const auto& source : sources) {
+        const std::set<std::string> shown = textured ? shown_textures(source, vram, regions) : std::set<std::string>{};
+        for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+            if (!selects_identity(*it, source) || (it->texture && !shown.contains(*it->texture))) continue;
+            if (it->enabled) out.lamps.insert_or_assign(source.key, *it);
+            break;
+        }
+    }
     return out;
 }
 

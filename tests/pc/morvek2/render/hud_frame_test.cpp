@@ -12,6 +12,7 @@
 #include "tests/support/lit_frame.h"
 #include "tests/support/math_tables.h"
 #include "tests/support/mesh_builder.h"
+#include "tests/support/morvek2_world.h"
 #include "tests/support/vertex_builder.h"
 
 // Named: the unity build joins test files.
@@ -23,16 +24,9 @@ namespace rm = morvek_pc::render_mesh;
 namespace m2hud = morvek_core::morvek2::hud;
 namespace level = morvek_assets::morvek2::level;
 using morvek_assets::texture::Image;
+using morvek_test::hud_sprite;
 
 class GlHudFrame : public morvek_test::GlTest {};
-
-m2hud::Sprite sprite(m2hud::Image picture, std::array<int16_t, 2> position = {}, int16_t scale = 4096) {
-    m2hud::Sprite s;
-    s.image = picture;
-    s.position = position;
-    s.scale = scale;
-    return s;
-}
 
 // The frame and fill from the checker and the gradient of the stage's
 // texture memory, the digit strip from the gradient's lower rows.
@@ -69,7 +63,9 @@ struct SkyLayer {
     }
 };
 
-bool bluish(const std::array<uint8_t, 4>& p) { return p[2] > 200 && p[0] < 100; }
+bool bluish(const std::array<uint8_t, 4>& p) {
+    return p[2] > 200 && p[0] < 100;
+}
 
 TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
     morvek_test::LitFrame frame(adapter(), {320, 240}, morvek_test::stage_vram());
@@ -83,15 +79,12 @@ TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
 
     // The HUD: a player frame over the red quad, a fill of width 20 over
     // the sky, three digits and the breath bar.
-    auto fill = sprite(m2hud::image::PlayerFill{}, {-100, -20});
+    auto fill = hud_sprite(m2hud::image::PlayerFill{}, {-100, -20});
     fill.width = 20;
     const std::vector<m2hud::Primitive> primitives{
-        sprite(m2hud::image::PlayerFrame{}, {-100, -100}),
-        fill,
-        sprite(m2hud::image::Digit{1}, {40, -90}, 8192),
-        sprite(m2hud::image::Digit{2}, {50, -90}, 8192),
-        sprite(m2hud::image::Digit{3}, {60, -90}, 8192),
-        m2hud::Breath{100},
+        hud_sprite(m2hud::image::PlayerFrame{}, {-100, -100}), fill,
+        hud_sprite(m2hud::image::Digit{1}, {40, -90}, 8192),   hud_sprite(m2hud::image::Digit{2}, {50, -90}, 8192),
+        hud_sprite(m2hud::image::Digit{3}, {60, -90}, 8192),   m2hud::Breath{100},
     };
     render::Builder builder;
     ASSERT_TRUE(hud::append(builder, sprites, primitives, false, {}).ok());
@@ -136,7 +129,8 @@ TEST_F(GlHudFrame, WithoutHdArtworkNoImageIsReplaced) {
     ASSERT_TRUE(artwork.ok()) << artwork.error();
     EXPECT_TRUE(artwork->slots.empty());
     render::Builder builder;
-    const std::vector<m2hud::Primitive> primitives{sprite(m2hud::image::PlayerFrame{}), sprite(m2hud::image::Aim{})};
+    const std::vector<m2hud::Primitive> primitives{hud_sprite(m2hud::image::PlayerFrame{}),
+                                                   hud_sprite(m2hud::image::Aim{})};
     ASSERT_TRUE(hud::append(builder, sprites, primitives, false, *artwork).ok());
     for (const auto& s : builder.surfaces)
         for (const auto& v : s.vertices) EXPECT_EQ(v.material, 0u);

@@ -21,10 +21,11 @@ namespace rm = morvek_pc::render_mesh;
 namespace m2hud = morvek_core::morvek2::hud;
 namespace image = m2hud::image;
 using morvek_assets::texture::Image;
+using morvek_test::hud_sprite;
 
 // Tables long enough for the HUD: item i at (i, 2i), 64 × 8 from entry 34
 // on (16 × 16 below), the digit strip at (100, 50) and the aim at (0, 200).
-morvek_assets::morvek2::effects::Sprites hud_sprites() {
+morvek_assets::morvek2::effects::Sprites hud_tables() {
     morvek_assets::morvek2::effects::Sprites s;
     for (size_t i = 0; i < hud::kItemEntries; ++i)
         s.items.push_back(i >= 34 ? Image{0x108, 0, {uint8_t(i), uint8_t(2 * i)}, 64, 8}
@@ -32,14 +33,6 @@ morvek_assets::morvek2::effects::Sprites hud_sprites() {
     for (size_t i = 0; i < hud::kEffectEntries; ++i) s.effects.push_back(Image{0x109, 0, {0, 0}, 16, 16});
     s.effects[27] = Image{0x109, 0, {100, 50}, 40, 5};
     s.effects[30] = Image{0x109, 0, {0, 200}, 24, 24};
-    return s;
-}
-
-m2hud::Sprite sprite(m2hud::Image picture, std::array<int16_t, 2> position = {}, int16_t scale = 4096) {
-    m2hud::Sprite s;
-    s.image = picture;
-    s.position = position;
-    s.scale = scale;
     return s;
 }
 
@@ -60,13 +53,13 @@ Extent extent_of(const morvek_pc::render_effects::Surface& s) {
 
 render::Builder drawn(std::vector<m2hud::Primitive> primitives, bool digits_as_text = false) {
     render::Builder b;
-    const auto status = hud::append(b, hud_sprites(), primitives, digits_as_text, {});
+    const auto status = hud::append(b, hud_tables(), primitives, digits_as_text, {});
     EXPECT_TRUE(status.ok()) << status.error();
     return b;
 }
 
 TEST(Morvek2Hud, APartialFillKeepsTheLeftEdgeOfTheWholeImage) {
-    auto whole = sprite(image::PlayerFill{}, {40, -90});
+    auto whole = hud_sprite(image::PlayerFill{}, {40, -90});
     auto part = whole;
     part.width = 20;
     const auto b = drawn({whole, part});
@@ -86,8 +79,8 @@ TEST(Morvek2Hud, APartialFillKeepsTheLeftEdgeOfTheWholeImage) {
 }
 
 TEST(Morvek2Hud, EverySurfaceIsInFrontOfTheSceneAndMarkedUi) {
-    const auto b = drawn({sprite(image::PlayerFrame{}), sprite(image::Bandage{}, {100, 60}), m2hud::Breath{50},
-                          sprite(image::Aim{}), sprite(image::Digit{3})});
+    const auto b = drawn({hud_sprite(image::PlayerFrame{}), hud_sprite(image::Bandage{}, {100, 60}), m2hud::Breath{50},
+                          hud_sprite(image::Aim{}), hud_sprite(image::Digit{3})});
     ASSERT_GT(b.surfaces.size(), 4u);
     for (const auto& s : b.surfaces) {
         EXPECT_EQ(s.depth, hud::kDepth);
@@ -123,18 +116,20 @@ TEST(Morvek2Hud, BlendModesFollowTheImage) {
         m2hud::Image picture;
         uint8_t blend;
     };
-    const Case cases[] = {{"item", image::Item{2}, render::kOpaque},    {"selection", image::Selection{}, render::kAdd},
-                          {"ki", image::Ki{1}, render::kAdd},           {"aim", image::Aim{}, render::kHalf},
+    const Case cases[] = {{"item", image::Item{2}, render::kOpaque},
+                          {"selection", image::Selection{}, render::kAdd},
+                          {"ki", image::Ki{1}, render::kAdd},
+                          {"aim", image::Aim{}, render::kHalf},
                           {"enemy fill", image::EnemyFill{}, render::kOpaque}};
     for (const Case& c : cases) {
-        const auto b = drawn({sprite(c.picture)});
+        const auto b = drawn({hud_sprite(c.picture)});
         ASSERT_EQ(b.surfaces.size(), 1u) << c.name;
         EXPECT_EQ(b.surfaces[0].blend, c.blend) << c.name;
     }
 }
 
 TEST(Morvek2Hud, UprightDigitsBecomeTextAndTurnedOnesStayGlyphs) {
-    auto upright = sprite(image::Digit{7}, {10, 20});
+    auto upright = hud_sprite(image::Digit{7}, {10, 20});
     auto turned = upright;
     turned.rotation = 4096 * 30;
     auto black = upright;
@@ -169,7 +164,7 @@ TEST(Morvek2Hud, UprightDigitsBecomeTextAndTurnedOnesStayGlyphs) {
 }
 
 TEST(Morvek2Hud, TheGlyphIsTheDigitsCellOfTheStrip) {
-    const auto b = drawn({sprite(image::Digit{3}, {0, 0})});
+    const auto b = drawn({hud_sprite(image::Digit{3}, {0, 0})});
     ASSERT_EQ(b.surfaces.size(), 1u);
     float u_min = 1e9f, u_max = 0, v_min = 1e9f, v_max = 0;
     for (const auto& v : b.surfaces[0].vertices) {
@@ -189,13 +184,13 @@ TEST(Morvek2Hud, TheGlyphIsTheDigitsCellOfTheStrip) {
 }
 
 TEST(Morvek2Hud, TablesTooShortForTheHudAreRefused) {
-    auto short_items = hud_sprites();
+    auto short_items = hud_tables();
     short_items.items.resize(63);
-    auto short_effects = hud_sprites();
+    auto short_effects = hud_tables();
     short_effects.effects.resize(30);
     for (const auto& s : {short_items, short_effects}) {
         render::Builder b;
-        const std::vector<m2hud::Primitive> list{sprite(image::PlayerFrame{})};
+        const std::vector<m2hud::Primitive> list{hud_sprite(image::PlayerFrame{})};
         const auto status = hud::append(b, s, list, false, {});
         ASSERT_FALSE(status.ok());
         EXPECT_EQ(status.error(), "Morvek 2 HUD sprite table too short");
@@ -203,8 +198,8 @@ TEST(Morvek2Hud, TablesTooShortForTheHudAreRefused) {
     }
     // An item number past the table, from a restored state.
     render::Builder b;
-    const std::vector<m2hud::Primitive> list{sprite(image::Item{22})};
-    EXPECT_FALSE(hud::append(b, hud_sprites(), list, false, {}).ok());
+    const std::vector<m2hud::Primitive> list{hud_sprite(image::Item{22})};
+    EXPECT_FALSE(hud::append(b, hud_tables(), list, false, {}).ok());
 }
 
 // ---- The bleeding line ----------------------------------------------------
@@ -261,16 +256,16 @@ TEST(Morvek2Hud, TheBleedingLineWaitsForPlay) {
     auto dead = bleeding(true, 31);
     dead.world.player()->health = 0;
     auto paused = bleeding(true, 31);
-    paused.world.mission.phase = morvek_core::morvek2::mission::phase::Playing{
-        .pending = morvek_core::morvek2::mission::Outcome{}};
+    paused.world.mission.phase =
+        morvek_core::morvek2::mission::phase::Playing{.pending = morvek_core::morvek2::mission::Outcome{}};
     for (const auto* s : {&off, &faded, &dead, &paused}) EXPECT_TRUE(hud::bleeding_text(*s).empty());
 }
 
 TEST(Morvek2Hud, TheBandagePromptStandsBesideTheIcon) {
     auto s = bleeding(true, 31);
     s.world.controls.hud.bandage_selected = true;
-    s.world.controls.hud.frame = {sprite(image::PlayerFrame{}), sprite(image::Bandage{}, {150, 70}),
-                                  sprite(image::Bandage{}, {0, 0})};
+    s.world.controls.hud.frame = {hud_sprite(image::PlayerFrame{}), hud_sprite(image::Bandage{}, {150, 70}),
+                                  hud_sprite(image::Bandage{}, {0, 0})};
     const auto texts = hud::bleeding_text(s);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[1].text, "Bandage");
