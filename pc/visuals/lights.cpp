@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 #include "assets/json_read.h"
+#include "core/game/game.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/render_mesh/stage.h"
 
 namespace morvek_pc::visuals::lights {
@@ -38,6 +41,10 @@ const std::string_view kDefaults = R"([
 
 namespace {
 
+// Without detection nothing is measured: a lamp gives warm white.
+constexpr std::array<float, 3> kUnmeasuredColor{1.0f, 0.88f, 0.7f};
+constexpr float kLampRange = 12000.0f;
+
 bool finite_within(float value, float low, float high) { return std::isfinite(value) && value >= low && value <= high; }
 
 bool hex_identity(const std::string& text) {
@@ -51,6 +58,23 @@ std::string upper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return text;
+}
+
+// By its model identity, else by a word of its label.
+bool selects_identity(const Rule& rule, const catalog::ModelSource& source) {
+    if (rule.model) return source.key == *rule.model;
+    return upper(source.label).find(upper(rule.name_contains)) != std::string::npos;
+}
+
+// The texture identities the source's drawn faces show.
+std::set<std::string> shown_textures(const catalog::ModelSource& source, const catalog::Vram& vram,
+                                     const catalog::Regions& regions) {
+    std::set<std::string> out;
+    for (const auto& geometry : source.geometry)
+        for (const auto& face : render_mesh::draw_tmd_faces(geometry))
+            if (const auto region = catalog::face_region(vram, face))
+                if (const auto found = regions.find(*region); found != regions.end()) out.insert(found->second);
+    return out;
 }
 
 }  // namespace
@@ -69,21 +93,8 @@ morvek_assets::Status Rule::validate() const {
 
 bool Rule::matches(const catalog::ModelSource& source, const catalog::Vram& vram,
                    const catalog::Regions& regions) const {
-    if (model) {
-        if (source.key != *model) return false;
-    } else if (upper(source.label).find(upper(name_contains)) == std::string::npos) {
-        return false;
-    }
-    if (!texture) return true;
-    for (const auto& geometry : source.geometry) {
-        for (const auto& face : render_mesh::draw_tmd_faces(geometry)) {
-            const auto region = catalog::face_region(vram, face);
-            if (!region) continue;
-            const auto found = regions.find(*region);
-            if (found != regions.end() && found->second == *texture) return true;
-        }
-    }
-    return false;
+    if (!selects_identity(*this, source)) return false;
+    return !texture || shown_textures(source, vram, regions).contains(*texture);
 }
 
 std::vector<Rule> defaults() {
@@ -108,8 +119,52 @@ const Rule* select(std::span<const Rule> rules, const catalog::ModelSource& sour
     return nullptr;
 }
 
-// Lamp detection is not in this build: a stage has no lamps.
-Emitters Emitters::build(const morvek_core::game::Game&, const pack::Pack&, bool) { return {}; }
+Emitters Emitters::create(const catalog::Vram& vram, std::span<const catalog::ModelSource> sources,
+                          std::span<const Rule> rules) {
+    Emitters out;
+    // Faces are walked only when a rule asks for a texture, and then once
+    // per source, not once per rule.
+    bool textured = false;
+    for (const Rule& rule : rules) textured = textured || rule.texture.has_value();
+    const catalog::Regions regions = textured ? catalog::model_regions(vram, sources) : catalog::Regions{};
+    for (const auto& source : sources) {
+        const std::set<std::string> shown = textured ? shown_textures(source, vram, regions) : std::set<std::string>{};
+        for (auto it = rules.rbegin(); it != rules.rend(); ++it) {
+            if (!selects_identity(*it, source) || (it->texture && !shown.contains(*it->texture))) continue;
+            if (it->enabled) out.lamps.insert_or_assign(source.key, *it);
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<lighting::Source> Emitters::source(std::string_view model, const morvek_core::math::Matrix& placement) const {
+    const auto found = lamps.find(std::string(model));
+    if (found == lamps.end()) return std::nullopt;
+    const Rule& rule = found->second;
+    std::array<float, 3> position{};
+    for (size_t row = 0; row < 3; ++row) {
+        float sum = float(placement.translation[row]);
+        for (size_t column = 0; column < 3; ++column)
+            sum += float(placement.rotation[row][column]) / 4096.0f * rule.offset[column];
+        position[row] = sum;
+    }
+    const std::array<float, 3> color = rule.color.value_or(kUnmeasuredColor);
+    lighting::Source out;
+    out.label = rule.label.value_or(found->first);
+    out.light.position = position;
+    out.light.color = {color[0] * rule.emission, color[1] * rule.emission, color[2] * rule.emission};
+    out.light.radius = kLampRange * rule.radius_scale;
+    out.light.flame = rule.flame;
+    return out;
+}
+
+// The main game's stage models through the same emitters as the second
+// game's.
+Emitters Emitters::build(const morvek_core::game::Game& game, const pack::Pack& pack, bool asset_pack) {
+    const auto sources = catalog::models(game.assets);
+    return create(game.assets.vram, sources, rules(pack.lights, asset_pack));
+}
 
 std::vector<lighting::Source> Emitters::sources(const morvek_core::game::Game&) const { return {}; }
 

@@ -4237,3 +4237,18 @@ Bytes session_floor() {
 }
 
 }  // namespace morvek_test
+
+// ---- HUD primitives for the render tests ------------------------------------
+
+namespace morvek_test {
+
+morvek_core::morvek2::hud::Sprite hud_sprite(morvek_core::morvek2::hud::Image picture,
+                                             std::array<int16_t, 2> position, int16_t scale) {
+    morvek_core::morvek2::hud::Sprite s;
+    s.image = picture;
+    s.position = position;
+    s.scale = scale;
+    return s;
+}
+
+}  // namespace morvek_test

@@ -2585,3 +2585,15 @@ namespace morvek_test {
 Bytes session_floor();
 
 }  // namespace morvek_test
+
+// ---- HUD primitives for the render tests ------------------------------------
+//
+//     const m2hud::Primitive bar = hud_sprite(image::PlayerFill{}, {40, -90});
+
+namespace morvek_test {
+
+// A HUD sprite of `picture` centred at `position`, upright, colour 128.
+morvek_core::morvek2::hud::Sprite hud_sprite(morvek_core::morvek2::hud::Image picture,
+                                             std::array<int16_t, 2> position = {}, int16_t scale = 4096);
+
+}  // namespace morvek_test
