@@ -90,6 +90,250 @@ BENCHMARK(Morvek2RenderParts);
 
 }  // namespace
 
+// ---- Effect particles and sprite bindings ------------------------------------
+
+#include "pc/morvek2/native/render/particles.h"
+#include "pc/morvek2/native/render/sprites.h"
+#include "pc/renderer/materials.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/texture_files.h"
+
+namespace {
+
+namespace fx = morvek_core::morvek2::effects;
+
+// Forty 16 × 16 effect images side by side in one 16-bit page row band.
+struct ParticleScene {
+    morvek_assets::texture::Vram vram;
+    morvek_assets::morvek2::effects::Sprites tables;
+    morvek_core::scene::Scene scene;
+    fx::Frame frame;
+
+    ParticleScene() {
+        std::vector<morvek_test::TimBlock> blocks;
+        for (uint16_t i = 0; i < 40; ++i) {
+            const auto x = uint16_t(320 + 16 * (i % 16)), y = uint16_t(16 * (i / 16));
+            blocks.push_back({.x = x, .y = y, .width = 16, .height = 16, .fill = uint16_t(0x0421 * i)});
+            tables.effects.push_back({.page = uint16_t(0x100 | (x / 64)), .clut = 0,
+                                      .uv = {uint8_t(x % 64), uint8_t(y)}, .width = 16, .height = 16});
+        }
+        tables.items = tables.effects;
+        vram = morvek_test::vram_with(blocks);
+        const size_t node = scene.add(0, Matrix{morvek_core::math::kIdentityRotation, {0, 0, 2000}});
+        for (int32_t i = 0; i < 200; ++i) {
+            fx::sprites::Drawing d;
+            d.sprite = uint8_t(1 + i % 39);
+            d.position = {(i % 20 - 10) * 100, (i / 20 - 5) * 100, 2000 + 10 * i};
+            d.screen = {4096, 4096};
+            d.colour = {128, 128, 128};
+            d.rotation = i * 4096 * 7;
+            if (i % 10 == 0) d.blood = fx::blood::Particle{{3, -4, 5}, uint8_t(i), int16_t(150)};
+            frame.sprites.push_back(d);
+        }
+        for (int32_t i = 0; i < 100; ++i) {
+            fx::points::Drawing p;
+            p.position = {(i % 10 - 5) * 150, 200, 1500 + 20 * i};
+            p.colour = {255, 200, 100};
+            p.size = {2, 2};
+            p.transparency = 4 | (i & 3);
+            frame.points.push_back(p);
+        }
+        for (int16_t i = 0; i < 32; ++i) {
+            fx::ribbon::Drawing r;
+            r.corners = {{{int16_t(-50 + i), -10}, {int16_t(-40 + i), -10}, {int16_t(-50 + i), 10}, {int16_t(-40 + i), 10}}};
+            r.colours = {{{128, 64, 0}, {128, 64, 0}, {128, 64, 0}, {128, 64, 0}}};
+            r.depth = 100 + i;
+            frame.ribbons.push_back(r);
+        }
+        for (int32_t i = 0; i < 64; ++i) {
+            fx::surface::Quad q;
+            q.sprite = uint8_t(i % 4 == 3 ? 0 : 2 + i % 30);
+            q.secondary = i % 4 == 1;
+            q.position = {(i % 8 - 4) * 200, 600, 2500 + 50 * i};
+            if (i % 4 == 2) q.node = node;
+            if (i % 8 == 0) q.mark = fx::surface::Mark::Pool;
+            q.corners = {{{-40, 0, -40}, {40, 0, -40}, {-40, 0, 40}, {40, 0, 40}}};
+            q.colour = {128, 128, 128};
+            q.blend = fx::surface::Blend(i % 4);
+            frame.quads.push_back(q);
+        }
+    }
+};
+
+void Morvek2RenderParticles(benchmark::State& state) {
+    const ParticleScene s;
+    morvek_pc::settings::Graphics graphics;
+    graphics.blood.hit = morvek_pc::settings::blood::Style::Modern;
+    render::Builder b;
+    b.camera.translation = {0, 0, 200};
+    for (auto _ : state) {
+        b.surfaces.clear();
+        const auto drawn = b.particles({s.scene, s.tables, s.frame, Matrix::identity()}, graphics, 0.5f, true);
+        benchmark::DoNotOptimize(drawn.ok());
+        benchmark::DoNotOptimize(b.surfaces.data());
+    }
+    state.counters["surfaces"] = double(b.surfaces.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * (200 + 100 + 32 + 64));
+}
+BENCHMARK(Morvek2RenderParticles);
+
+// Binding the frame's textured surfaces, copied fresh each frame as the
+// builder makes them.
+void Morvek2RenderSpriteRetain(benchmark::State& state) {
+    const ParticleScene s;
+    morvek_test::RecordingDevice r;
+    auto materials = morvek_pc::renderer::materials::Materials::create(r.device, r.device.queue(), s.vram);
+    std::vector<morvek_assets::texture::Image> images = s.tables.effects;
+    auto sprites = render::sprites::Sprites::create(images, s.vram, materials);
+    morvek_pc::settings::Graphics graphics;
+    render::Builder b;
+    if (!b.particles({s.scene, s.tables, s.frame, Matrix::identity()}, graphics, 1.0f, false).ok()) {
+        state.SkipWithError("particles failed");
+        return;
+    }
+    const auto built = b.surfaces;
+    auto surfaces = built;
+    for (auto _ : state) {
+        state.PauseTiming();
+        surfaces = built;
+        state.ResumeTiming();
+        const auto bound = sprites.retain(surfaces, materials);
+        benchmark::DoNotOptimize(bound.ok());
+    }
+    state.counters["surfaces"] = double(built.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(built.size()));
+}
+BENCHMARK(Morvek2RenderSpriteRetain);
+
+}  // namespace
+
+// ---- HUD, sky and far terrain ---------------------------------------------
+//
+// Per display frame: 40 HUD primitives and four sky layers of 500
+// triangles; the far terrain's check while its key holds, and its rebuild
+// (20 map pieces and 40 statics of 500 triangles, uploaded) once per change.
+#include <optional>
+
+#include "assets/morvek2/effects.h"
+#include "assets/morvek2/level.h"
+#include "bench/mesa.h"
+#include "pc/morvek2/native/render/background.h"
+#include "pc/morvek2/native/render/hud.h"
+#include "pc/morvek2/native/render/scenery.h"
+#include "pc/renderer/renderer.h"
+
+namespace {
+
+namespace hud_bench {
+
+namespace hud = morvek_pc::morvek2::native::render::hud;
+namespace m2hud = morvek_core::morvek2::hud;
+namespace level = morvek_assets::morvek2::level;
+using morvek_assets::texture::Image;
+
+void Morvek2RenderHud(benchmark::State& state) {
+    morvek_assets::morvek2::effects::Sprites sprites;
+    sprites.items.assign(hud::kItemEntries, Image{0x108, 0, {0, 0}, 32, 16});
+    sprites.effects.assign(hud::kEffectEntries, Image{0x109, 0, {0, 0}, 40, 5});
+    std::vector<m2hud::Primitive> primitives;
+    for (size_t i = 0; i < 39; ++i) {
+        m2hud::Sprite s;
+        const size_t kind = i % 4;
+        s.image = kind == 0   ? m2hud::Image{m2hud::image::Item{i % 20}}
+                  : kind == 1 ? m2hud::Image{m2hud::image::Digit{uint8_t(i % 10)}}
+                  : kind == 2 ? m2hud::Image{m2hud::image::Ki{i % 4}}
+                              : m2hud::Image{m2hud::image::PlayerFill{}};
+        s.position = {int16_t(int(i) * 7 - 140), int16_t(int(i) * 5 - 100)};
+        if (kind == 3) s.width = uint16_t(i);
+        s.rotation = kind == 2 ? 4096 * 15 : 0;
+        primitives.push_back(s);
+    }
+    primitives.push_back(m2hud::Breath{120});
+    const hud::Artwork artwork;
+    render::Builder b;
+    for (auto _ : state) {
+        b.surfaces.clear();
+        const auto drawn = hud::append(b, sprites, primitives, true, artwork);
+        benchmark::DoNotOptimize(drawn.ok());
+        benchmark::DoNotOptimize(b.surfaces.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(primitives.size()));
+}
+BENCHMARK(Morvek2RenderHud);
+
+void Morvek2RenderBackground(benchmark::State& state) {
+    const auto& math = morvek_test::synthetic_math();
+    const PartMesh shape = sheet(500, 4.0f);
+    level::background::Background background;
+    for (int16_t i = 0; i < 4; ++i) background.layers.push_back({shape.part, int16_t(i * 900), i == 1});
+    morvek_pc::visuals::models::Meshes meshes;
+    for (const auto& layer : background.layers)
+        meshes.meshes[morvek_pc::visuals::models::identity(layer.part.geometry)] = shape.mesh;
+    const level::shading::Shading ramp;
+    const Matrix camera{math.rotate_yxz({0, 300, 0}), {-400, 200, -900}};
+    uint64_t tick = 0;
+    for (auto _ : state) {
+        auto geometry = render::background::geometry(background, ramp, meshes, camera, math, tick++);
+        benchmark::DoNotOptimize(geometry.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4 * 500);
+}
+BENCHMARK(Morvek2RenderBackground);
+
+// A stage of 20 map pieces and 40 statics, each a sheet of 500 triangles.
+struct TerrainStage {
+    level::Level level;
+    morvek_pc::visuals::models::Meshes meshes;
+    std::vector<int16_t> rotations;
+
+    TerrainStage() {
+        const PartMesh piece = sheet(500);
+        level::Parts pieces(20, piece.part);
+        for (size_t i = 0; i < pieces.size(); ++i) pieces[i].offset = {int16_t(i * 100), 0, int16_t(i * 50)};
+        level.scenery = pieces;
+        level.object_models = level::Parts{piece.part};
+        for (int32_t i = 0; i < 40; ++i)
+            level.objects.statics.push_back(
+                {{i * 300 - 6000, 0, 4000}, {0, int16_t(i * 100), 0}, level::objects::Model{0}});
+        level.draw_distance = 8000;
+        for (const auto& p : *level.scenery)
+            meshes.meshes[morvek_pc::visuals::models::identity(p.geometry)] = piece.mesh;
+        meshes.meshes[morvek_pc::visuals::models::identity((*level.object_models)[0].geometry)] = piece.mesh;
+        rotations.assign(40, 0);
+    }
+};
+
+void Morvek2RenderTerrainPrepare(benchmark::State& state) {
+    const bool rebuild = state.range(0) != 0;
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    auto made = morvek_pc::renderer::Renderer::create(gl->adapter, {320, 240},
+                                                      morvek_pc::gpu::TextureFormat::Rgba8Unorm, {});
+    if (!made.ok()) {
+        state.SkipWithError(made.error().c_str());
+        return;
+    }
+    auto& renderer = *made;
+    TerrainStage stage;
+    const auto& math = morvek_test::synthetic_math();
+    render::scenery::Terrain terrain;
+    morvek_pc::renderer::Mesh mesh;
+    for (auto _ : state) {
+        if (rebuild) stage.rotations[7] = int16_t(stage.rotations[7] + 1);
+        const render::scenery::Static scene{stage.level, stage.meshes, std::span<const int16_t>(stage.rotations),
+                                            math};
+        const auto prepared = terrain.prepare(scene, Matrix::identity(), renderer, mesh);
+        benchmark::DoNotOptimize(prepared.ok());
+    }
+    renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+}
+BENCHMARK(Morvek2RenderTerrainPrepare)->ArgNames({"rebuild"})->Arg(0)->Arg(1);
+
+}  // namespace hud_bench
+
+}  // namespace
+
 // ---- The session's model set ----------------------------------------------
 // What a player waits for when an area starts (the whole set of the
 // fixture's assets with four rigs, on Mesa), and the loose items of a full
