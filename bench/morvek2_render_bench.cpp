@@ -400,9 +400,12 @@ void Morvek2RenderLooseItems(benchmark::State& state) {
     for (size_t i = 0; i < 64; ++i) {
         items::State state_of;
         switch (i % 4) {
-            case 0: state_of = items::pickup::Pickup{.item = 7}; break;
-            case 1: state_of = items::projectile::Projectile{.rotation = {0, int16_t(i * 64), 0}}; break;
-            case 2: state_of = items::arrow::Arrow{.flame = true}; break;
+            case 0: state_of = items::pickup::Pickup{}; std::get<items::pickup::Pickup>(state_of).item = 7; break;
+            case 1:
+                state_of = items::projectile::Projectile{};
+                std::get<items::projectile::Projectile>(state_of).rotation = {0, int16_t(i * 64), 0};
+                break;
+            case 2: state_of = items::arrow::Arrow{}; std::get<items::arrow::Arrow>(state_of).flame = true; break;
             default: state_of = items::mine::Mine{}; break;
         }
         std::visit([&](auto& item) {

@@ -4313,8 +4313,11 @@ morvek_core::morvek2::world::assets::Assets render_assets() {
         {.id = kRenderWeaponSet, .model = "bow", .joint = 3, .kind = 0, .radius = 0},
         {.id = kRenderFlailSet, .model = "flail", .joint = 11, .kind = 1, .radius = 0},
     };
-    a.resources.registry.actors.push_back(
-        {.kind = kRenderHero, .model = std::string(kRenderHeroRig), .value_12 = kRenderWeaponSet});
+    m2a::registry::Actor hero_definition{};
+    hero_definition.kind = kRenderHero;
+    hero_definition.model = std::string(kRenderHeroRig);
+    hero_definition.set_weapon(kRenderWeaponSet);
+    a.resources.registry.actors.push_back(std::move(hero_definition));
 
     a.items.vram = stage_vram();
     for (const uint8_t m : {0, 4, 7, 22}) a.items.models[m] = {one_part(int16_t(10 + m))};

@@ -132,7 +132,7 @@ Result<Models> Models::create(const Assets& assets, const World& world, const se
     visuals::lights::Emitters emitters = std::move(prepared.emitters);
     renderer.set_emitters(emitters);
     // 5.
-    scrolling::Scrolling scrolls = scrolling::Scrolling::bind(scene, assets.texture_scrolls, renderer.materials);
+    scrolling::Scrolling scrolls = scrolling::Scrolling::bind(scene, world.environment.scrolls, renderer.materials);
 
     // 6.
     std::map<std::string, Meshes> actors;

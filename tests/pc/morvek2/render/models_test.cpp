@@ -27,6 +27,15 @@ using morvek_core::math::Matrix;
 using morvek_core::morvek2::world::World;
 using morvek_core::morvek2::world::assets::Assets;
 
+// A value with the fields `edit` sets, the rest as value initialisation
+// leaves them.
+template <class T, class Edit>
+T edited_value(Edit edit) {
+    T value{};
+    edit(value);
+    return value;
+}
+
 morvek_pc::settings::Graphics model_set_graphics() {
     morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
     graphics.asset_pack = false;
@@ -44,7 +53,7 @@ TEST(Morvek2RenderModels, StaticSourcesOfAConvertedStage) {
     EXPECT_EQ(own.back().key, "morvek2/map3/props/1");
     EXPECT_EQ(own.back().kind, render::kPropKind);
 
-    assets.level.stage = morvek_assets::game::Stage{.folder = "ST05"};
+    assets.level.stage = edited_value<morvek_assets::game::Stage>([](auto& stage) { stage.folder = "ST05"; });
     assets.imported_part_names[1] = "common/7";
     const auto converted = render::static_sources(assets, morvek_test::kRenderMap);
     ASSERT_EQ(converted.size(), own.size());
@@ -144,25 +153,25 @@ TEST(Morvek2RenderModels, LooseItemsByKind) {
         items::State state;
         std::optional<int> model;
     };
-    items::pickup::Pickup pickup9{.item = 9}, pickup12{.item = 12}, pickup37{.item = 37}, pickup50{.item = 50};
-    items::marker::Marker marker4{.color = 4}, marker5{.color = 5};
-    items::arrow::Arrow arrow{.fire_model = true}, exploding{.phase = items::arrow::phase::Exploding{1}};
-    items::grenade::Grenade hidden{.visible = false}, shown{.visible = true};
+    auto pickup = [](uint8_t item) { return edited_value<items::pickup::Pickup>([&](auto& p) { p.item = item; }); };
+    auto marker = [](uint8_t variant) { return edited_value<items::marker::Marker>([&](auto& m) { m.color = variant; }); };
+    auto grenade = [](bool visible) { return edited_value<items::grenade::Grenade>([&](auto& g) { g.visible = visible; }); };
+    const auto arrow = edited_value<items::arrow::Arrow>([](auto& a) { a.fire_model = true; });
+    const auto exploding = edited_value<items::arrow::Arrow>([](auto& a) { a.phase = items::arrow::phase::Exploding{1}; });
     const std::vector<Case> cases = {
-        {"a marker of variant 4", marker4, 36},
-        {"a marker of variant 5", marker5, std::nullopt},
-        {"a pickup of item 37", pickup37, std::nullopt},
-        {"a pickup of item 9", pickup9, 22},
-        {"a pickup of item 12", pickup12, 7},
-        {"a pickup of a model the assets lack", items::pickup::Pickup{.item = 3}, 4},
+        {"a marker of variant 4", marker(4), 36},
+        {"a marker of variant 5", marker(5), std::nullopt},
+        {"a pickup of item 37", pickup(37), std::nullopt},
+        {"a pickup of item 9", pickup(9), 22},
+        {"a pickup of item 12", pickup(12), 7},
+        {"a pickup of a model the assets lack", pickup(3), 4},
         {"a fire arrow", arrow, 22},
         {"an exploding arrow", exploding, std::nullopt},
-        {"a hidden grenade", hidden, std::nullopt},
-        {"a visible grenade without its model", shown, 4},
+        {"a hidden grenade", grenade(false), std::nullopt},
+        {"a visible grenade without its model", grenade(true), 4},
         {"a mine", items::mine::Mine{}, 7},
         {"a gunshot", items::gun::Gunshot{}, std::nullopt},
     };
-    (void)pickup50;
     ItemScene scene;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +181,7 @@ TEST(Morvek2RenderModels, LooseItemsByKind) {
 
 TEST(Morvek2RenderModels, PickupsStandOnTheirLowestPoint) {
     ItemScene scene;
-    items::pickup::Pickup pickup{.item = 7};
+    auto pickup = edited_value<items::pickup::Pickup>([](auto& p) { p.item = 7; });
     pickup.transform.translation = {0, 500, 3000};
     const auto grounded = scene.draw(pickup);
     ASSERT_TRUE(grounded.model);
@@ -196,7 +205,7 @@ TEST(Morvek2RenderModels, ProjectilesTurnByTheirSpin) {
 
 TEST(Morvek2RenderModels, BurningArrowsNeedTheFlameCells) {
     ItemScene scene;
-    items::arrow::Arrow arrow{.flame = true};
+    auto arrow = edited_value<items::arrow::Arrow>([](auto& a) { a.flame = true; });
     arrow.flight.position = {0, 0, 2400};
     arrow.transform.translation = {0, 0, 2400};
     scene.world.items.entries = {items::Entry{.state = arrow}};
@@ -215,7 +224,8 @@ TEST(Morvek2RenderModels, EmbeddedArrowsFollowTheirNode) {
     Matrix body;
     body.translation = {1000, 0, 0};
     const size_t node = scene.world.scene.add(0, body);
-    items::arrow::Arrow arrow{.phase = items::arrow::phase::Embedded{.age = 1, .parent = node}};
+    auto arrow = edited_value<items::arrow::Arrow>(
+        [&](auto& a) { a.phase = items::arrow::phase::Embedded{.age = 1, .parent = node}; });
     arrow.transform.translation = {0, 0, 3000};
     scene.world.items.entries = {items::Entry{.state = arrow}};
     render::Builder builder;
