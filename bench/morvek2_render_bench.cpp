@@ -333,3 +333,97 @@ BENCHMARK(Morvek2RenderTerrainPrepare)->ArgNames({"rebuild"})->Arg(0)->Arg(1);
 }  // namespace hud_bench
 
 }  // namespace
+
+// ---- The session's model set ----------------------------------------------
+// What a player waits for when an area starts (the whole set of the
+// fixture's assets with four rigs, on Mesa), and the loose items of a full
+// display frame (64 entries).
+
+#include <string>
+
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/world.h"
+#include "pc/morvek2/native/render/models.h"
+#include "pc/morvek2/native/render/sources.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/graphics.h"
+#include "pc/settings/presets.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+morvek_pc::settings::Graphics model_set_graphics() {
+    morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
+    graphics.asset_pack = false;
+    return graphics;
+}
+
+void Morvek2RenderModelSet(benchmark::State& state) {
+    std::string why_not;
+    const auto* gl = morvek_test::gl_device(morvek_pc::gpu::Profile::Full, &why_not);
+    if (!gl) {
+        state.SkipWithError(("no GL device: " + why_not).c_str());
+        return;
+    }
+    auto assets = morvek_test::render_assets();
+    // Four rigs: the fixture's two and two more of fifteen parts.
+    for (const char* name : {"guard", "captain"})
+        assets.rigs.emplace(name, morvek_assets::morvek2::characters::Rig{.parts = morvek_test::render_rig(15),
+                                                                          .vram = morvek_test::stage_vram()});
+    const auto world = morvek_test::render_world(assets);
+    auto renderer = morvek_pc::renderer::Renderer::create(gl->adapter, {64, 64},
+                                                          morvek_pc::gpu::TextureFormat::Rgba8Unorm, *assets.level.vram);
+    if (!renderer.ok()) {
+        state.SkipWithError(renderer.error().c_str());
+        return;
+    }
+    const auto graphics = model_set_graphics();
+    for (auto _ : state) {
+        auto models = render::Models::create(assets, world, graphics, *renderer);
+        if (!models.ok()) state.SkipWithError(models.error().c_str());
+        benchmark::DoNotOptimize(models);
+    }
+}
+BENCHMARK(Morvek2RenderModelSet)->Unit(benchmark::kMillisecond);
+
+void Morvek2RenderLooseItems(benchmark::State& state) {
+    namespace items = morvek_core::morvek2::items;
+    auto assets = morvek_test::render_assets();
+    auto world = morvek_test::render_world(assets);
+    render::Models models;
+    std::vector<render::ModelSource> list;
+    for (const auto& [number, parts] : assets.items.models)
+        for (auto& s : render::sources("items/" + std::to_string(number), parts, 4)) list.push_back(std::move(s));
+    models.items = render::build(assets.items.vram, std::move(list), model_set_graphics()).value();
+    for (size_t i = 0; i < 64; ++i) {
+        items::State state_of;
+        switch (i % 4) {
+            case 0: state_of = items::pickup::Pickup{}; std::get<items::pickup::Pickup>(state_of).item = 7; break;
+            case 1:
+                state_of = items::projectile::Projectile{};
+                std::get<items::projectile::Projectile>(state_of).rotation = {0, int16_t(i * 64), 0};
+                break;
+            case 2: state_of = items::arrow::Arrow{}; std::get<items::arrow::Arrow>(state_of).flame = true; break;
+            default: state_of = items::mine::Mine{}; break;
+        }
+        std::visit([&](auto& item) {
+            if constexpr (requires { item.transform; }) item.transform.translation = {int32_t(i * 50), 0, 3000};
+            if constexpr (requires { item.flight; }) item.flight.position = {int32_t(i * 50), 0, 3000};
+        }, state_of);
+        world.items.entries.push_back(items::Entry{.model = i, .state = std::move(state_of)});
+    }
+    render::Builder b;
+    for (auto _ : state) {
+        b.mesh.clear();
+        b.surfaces.clear();
+        const auto drawn = models.loose_items(world, assets, world.scene, b);
+        benchmark::DoNotOptimize(drawn.ok());
+        benchmark::DoNotOptimize(b.mesh.vertices.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 64);
+}
+BENCHMARK(Morvek2RenderLooseItems);
+
+}  // namespace
