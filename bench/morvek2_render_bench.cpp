@@ -105,21 +105,9 @@ BENCHMARK(Morvek2RenderParts);
 
 namespace {
 
-struct CrowdModels {
-    morvek_test::CastMeshes meshes;
-    render::Models models;
-
-    explicit CrowdModels(const morvek_test::DrawnCast& cast) : meshes(morvek_test::cast_meshes(cast.assets)) {
-        models.actors = meshes.actors;
-        models.weapons = meshes.weapons;
-        models.items = meshes.items;
-        models.weapon_names = cast.weapon_names;
-    }
-};
-
 void Morvek2RenderFrameGeometry(benchmark::State& state) {
     const morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
-    const CrowdModels set(cast);
+    const morvek_test::CastModels set(cast);
     morvek_pc::settings::Graphics graphics;
     graphics.fog = false;
     render::Inputs inputs;
@@ -143,7 +131,7 @@ void Morvek2RenderMotionInputs(benchmark::State& state) {
     const auto session = morvek_pc::morvek2::native::Session::from_parts(
         cast.world, cast.assets, std::make_shared<const morvek_pc::morvek2::native::Bank>());
     cast.assets = session.assets;
-    CrowdModels set(cast);
+    morvek_test::CastModels set(cast);
     if (bound) {
         morvek_pc::visuals::motion::BoundRule rule;
         rule.rule.axis = {0, 1, 0};

@@ -4409,6 +4409,7 @@ DrawnCast drawn_cast(size_t crowd) {
     DrawnCast cast;
     auto& assets = cast.assets;
     assets.resources.math = synthetic_math();
+    assets.level.draw_distance = 40000;
     const std::array<std::pair<int16_t, const char*>, 4> kinds{{{kCastPlayerKind, "cast_player"},
                                                                 {kCastGuardKind, "cast_guard"},
                                                                 {kCastCorpseKind, "cast_corpse"},
@@ -4451,7 +4452,8 @@ DrawnCast drawn_cast(size_t crowd) {
 
     auto& corpse = world.agents[kCastCorpse].actor;
     corpse.death.emplace();
-    corpse.death->part = morvek_core::game::dismemberment::Part{.index = kCastCutJoint};
+    corpse.death->part.emplace();
+    corpse.death->part->index = kCastCutJoint;
 
     world.player_id = kCastPlayer;
     world.camera.view = at({0, 0, kCastCameraDepth});
@@ -4460,7 +4462,9 @@ DrawnCast drawn_cast(size_t crowd) {
     grapple.owner = kCastPlayer;
     grapple.transform = at(kCastHookAt);
     grapple.rope = {{-400, -1300, 0}, {kCastHookAt[0], kCastHookAt[1], kCastHookAt[2]}};
-    world.items.entries.push_back({.model = 0, .state = grapple});
+    m2::items::Entry entry;
+    entry.state = grapple;
+    world.items.entries.push_back(std::move(entry));
     world.items.held = kCastHeldItem;
     return cast;
 }
@@ -4486,6 +4490,14 @@ CastMeshes cast_meshes(const m2::world::assets::Assets& assets) {
     for (const auto& [name, parts] : assets.weapon_models) add(out.weapons, parts, kCastGuardRed);
     for (const auto& [number, parts] : assets.items.models) add(out.items, parts, kCastPlayerRed);
     return out;
+}
+
+CastModels::CastModels(const DrawnCast& cast) {
+    CastMeshes meshes = cast_meshes(cast.assets);
+    models.actors = std::move(meshes.actors);
+    models.weapons = std::move(meshes.weapons);
+    models.items = std::move(meshes.items);
+    models.weapon_names = cast.weapon_names;
 }
 
 }  // namespace morvek_test

@@ -2636,6 +2636,7 @@ morvek_core::morvek2::world::World render_world(const morvek_core::morvek2::worl
 #include "core/morvek2/world/assets.h"
 #include "core/morvek2/world/frame.h"
 #include "core/morvek2/world/world.h"
+#include "pc/morvek2/native/render/models.h"
 #include "pc/visuals/models/meshes.h"
 
 namespace morvek_test {
@@ -2687,5 +2688,13 @@ struct CastMeshes {
     morvek_pc::visuals::models::Meshes items;
 };
 CastMeshes cast_meshes(const morvek_core::morvek2::world::assets::Assets& assets);
+
+// The model set over cast_meshes of the cast's assets and the cast's
+// weapon table.
+struct CastModels {
+    morvek_pc::morvek2::native::render::Models models;
+
+    explicit CastModels(const DrawnCast& cast);
+};
 
 }  // namespace morvek_test

@@ -124,7 +124,7 @@ void world_sprite(Builder& builder, const m2::environment::scenery::Sprite& spri
 
 // A full-screen tint: `flags` are added to the vertices of the surface it
 // makes.
-void overlay(Builder& builder, float depth, uint8_t level, uint8_t blend, uint32_t flags) {
+void screen_tint(Builder& builder, float depth, uint8_t level, uint8_t blend, uint32_t flags) {
     const size_t before = builder.surfaces.size();
     const float g = float(level) / 255.0f;
     builder.screen_sprite({0, 0, depth}, {kOverlayWidth, kOverlayHeight}, {1, 1}, 0, {g, g, g}, std::nullopt, blend);
@@ -269,7 +269,7 @@ Result<Geometry> Models::geometry(const m2::world::World& world, const m2::world
     if (inputs.show_hud) MORVEK_TRY(hud::append(builder, assets.sprites, world.controls.hud.frame, inputs.sharp_text, artwork));
 
     // 13. The mission's fade is the frontmost tint.
-    if (frame.fade) overlay(builder, 1.0f, *frame.fade, kSubtract, render_mesh::SCREEN_WIDE | render_mesh::UI);
+    if (frame.fade) screen_tint(builder, 1.0f, *frame.fade, kSubtract, render_mesh::SCREEN_WIDE | render_mesh::UI);
 
     // 14.
     for (render_effects::Surface& s : inputs.extra) builder.surfaces.push_back(std::move(s));

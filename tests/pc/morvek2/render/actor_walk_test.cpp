@@ -20,12 +20,13 @@
 #include "tests/support/mesh_builder.h"
 #include "tests/support/morvek2_world.h"
 
-namespace {
+namespace actor_walk_tests {
 
 namespace render = morvek_pc::morvek2::native::render;
 namespace m2 = morvek_core::morvek2;
 namespace interpolation = morvek_pc::visuals::interpolation;
 using morvek_core::math::Matrix;
+using morvek_test::CastModels;
 using morvek_test::DrawnCast;
 
 struct Record {
@@ -34,19 +35,6 @@ struct Record {
     const morvek_assets::model::Part* part = nullptr;
     Matrix matrix;
     uint8_t style = 0;
-};
-
-// The model set over the cast's meshes; `cast` must outlive it.
-struct CastModels {
-    morvek_test::CastMeshes meshes;
-    render::Models models;
-
-    explicit CastModels(const DrawnCast& cast) : meshes(morvek_test::cast_meshes(cast.assets)) {
-        models.actors = meshes.actors;
-        models.weapons = meshes.weapons;
-        models.items = meshes.items;
-        models.weapon_names = cast.weapon_names;
-    }
 };
 
 morvek_assets::Result<std::vector<Record>> walk(const render::Models& models, const DrawnCast& cast,
@@ -299,4 +287,115 @@ TEST(Morvek2MotionInputs, BindingsOnlyOnTheOverrideBodyMoveThePlayersOverridePar
                                                    player.rig.joints[render::custom::to_native[j]]));
 }
 
-}  // namespace
+// ---- Severed parts ---------------------------------------------------------
+
+morvek_pc::morvek2::native::Session session_of(const DrawnCast& cast) {
+    return morvek_pc::morvek2::native::Session::from_parts(cast.world, cast.assets,
+                                                           std::make_shared<const morvek_pc::morvek2::native::Bank>());
+}
+
+// The rig `name` with every vertex of part `part` moved to `at`, and
+// `extra` more parts after the last.
+void reshape(DrawnCast& cast, const std::string& name, size_t part, morvek_assets::model::Short3 at,
+             size_t extra = 0) {
+    morvek_assets::morvek2::characters::Rig rig = *cast.assets.rigs.at(name);
+    for (auto& g : rig.parts[part].geometry)
+        for (auto& v : g.vertices) v = at;
+    for (size_t i = 0; i < extra; ++i) {
+        rig.parts.push_back(rig.parts.back());
+        rig.parts.back().number = int16_t(rig.parts.size() - 1);
+    }
+    cast.assets.rigs[name] = morvek_assets::Frozen<morvek_assets::morvek2::characters::Rig>(std::move(rig));
+}
+
+TEST(Morvek2SeveredSources, OnlyTheDeadWithACutPartGiveASourceDrawnOrNot) {
+    struct Case {
+        const char* name;
+        void (*change)(DrawnCast&);
+        size_t sources;
+    };
+    const Case cases[] = {
+        {"the corpse", [](DrawnCast&) {}, 1},
+        {"hidden from drawing", [](DrawnCast& c) { c.world.agents[morvek_test::kCastCorpse].actor.flags |= 0x08; }, 1},
+        {"alive with a cut part", [](DrawnCast& c) { c.world.agents[morvek_test::kCastCorpse].actor.health = 1; }, 0},
+        {"dead and whole", [](DrawnCast& c) { c.world.agents[morvek_test::kCastCorpse].actor.death->part.reset(); },
+         0},
+    };
+    for (const Case& c : cases) {
+        DrawnCast cast = morvek_test::drawn_cast();
+        c.change(cast);
+        const auto session = session_of(cast);
+        const render::Models models;
+        EXPECT_EQ(models.severed_sources(session).value().size(), c.sources) << c.name;
+    }
+}
+
+TEST(Morvek2SeveredSources, ASourceNamesItsPartAndActorAndFacesItsMeanVertex) {
+    struct Case {
+        morvek_assets::model::Short3 at;
+        std::array<float, 3> direction;
+    };
+    for (const Case c : {Case{{30, 40, 0}, {0.6f, 0.8f, 0.0f}}, Case{{0, 0, 0}, {0.0f, -1.0f, 0.0f}}}) {
+        DrawnCast cast = morvek_test::drawn_cast();
+        reshape(cast, "cast_corpse", morvek_test::kCastCutJoint, c.at);
+        const auto session = session_of(cast);
+        const render::Models models;
+        const auto sources = models.severed_sources(session).value();
+        ASSERT_EQ(sources.size(), 1u);
+        const auto& corpse = cast.world.instances[morvek_test::kCastCorpse];
+        EXPECT_EQ(sources[0].part, render::part_key(morvek_test::kCastCorpseKind, corpse.rig.root,
+                                                    corpse.rig.joints[morvek_test::kCastCutJoint]));
+        EXPECT_EQ(sources[0].actor, corpse.rig.root);
+        EXPECT_FALSE(sources[0].stump.has_value()) << "a cut part flies loose, carried by nothing";
+        for (size_t i = 0; i < 3; ++i) EXPECT_NEAR(sources[0].direction[i], c.direction[i], 1e-6f);
+    }
+}
+
+TEST(Morvek2SeveredSources, ThePlayersOverrideBodyLendsTheCutPart) {
+    struct Case {
+        uint64_t joint;
+        std::optional<size_t> part;  // none: the message
+    };
+    for (const Case c : {Case{5, 13}, Case{11, 14}, Case{2, 2}, Case{15, std::nullopt}}) {
+        DrawnCast cast = morvek_test::drawn_cast();
+        // A player rig of 16 parts, so that joint 15 is the player's.
+        reshape(cast, "cast_player", 0, {0, 0, 0}, 1);
+        auto& instance = cast.world.instances[morvek_test::kCastPlayer];
+        instance.rig.joints.push_back(cast.world.scene.add(instance.rig.joints.back(), Matrix{}));
+        auto& player = cast.world.agents[morvek_test::kCastPlayer].actor;
+        player.health = 0;
+        player.death.emplace();
+        player.death->part.emplace();
+        player.death->part->index = c.joint;
+        const auto session = session_of(cast);
+        render::Models models;
+        models.player = override_body();
+        const auto result = models.severed_sources(session);
+        if (!c.part) {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error(), "Unknown severed native bone");
+            continue;
+        }
+        ASSERT_TRUE(result.ok()) << result.error();
+        ASSERT_EQ(result->size(), 2u) << "the player, then the corpse";
+        const float a = float(*c.part) * 0.4f;
+        const float x = std::round(100 * std::cos(a)), y = std::round(100 * std::sin(a));
+        const float length = std::sqrt(x * x + y * y);
+        EXPECT_NEAR((*result)[0].direction[0], x / length, 1e-6f) << c.joint;
+        EXPECT_NEAR((*result)[0].direction[1], y / length, 1e-6f) << c.joint;
+        EXPECT_EQ((*result)[0].part, render::part_key(morvek_test::kCastPlayerKind, instance.rig.root,
+                                                      instance.rig.joints[c.joint]));
+    }
+}
+
+TEST(Morvek2SeveredSources, AnUnknownDefinitionEndsTheCall) {
+    DrawnCast cast = morvek_test::drawn_cast();
+    cast.world.agents[morvek_test::kCastCorpse].actor.kind = 0x55;
+    const auto session = session_of(cast);
+    const render::Models models;
+    const auto result = models.severed_sources(session);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Missing severed body");
+}
+
+}  // namespace actor_walk_tests

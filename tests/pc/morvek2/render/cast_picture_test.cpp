@@ -17,7 +17,7 @@
 #include "tests/support/morvek2_world.h"
 #include "tests/support/texture_files.h"
 
-namespace {
+namespace cast_picture_tests {
 
 namespace render = morvek_pc::morvek2::native::render;
 namespace rm = morvek_pc::render_mesh;
@@ -26,7 +26,7 @@ using morvek_core::math::Matrix;
 class GlCastPicture : public morvek_test::GlTest {};
 
 constexpr uint32_t kWidth = 320, kHeight = 240;
-constexpr uint16_t kShadowPage = 0x105;  // 15-bit texels at x = 320
+constexpr uint16_t kCastShadowPage = 0x105;  // 15-bit texels at x = 320
 
 // Looking down at the cast from 1,500 above and 2,000 before it, pitched so
 // the floor fills the lower screen.
@@ -72,20 +72,21 @@ TEST_F(GlCastPicture, TheCastItsShadowsAndTheRopeShowWhereTheyStand) {
     for (size_t i = 0; i < 256; ++i)
         cast.assets.level.shading.entries[i] = i < 128 ? std::array<uint8_t, 3>{uint8_t(2 * i), 0, 0}
                                                        : std::array<uint8_t, 3>{0, 0, uint8_t(2 * (i - 128))};
-    cast.assets.sprites.effects[28] = {.page = kShadowPage, .clut = 0, .uv = {0, 0}, .width = 16, .height = 16};
-    morvek_test::CastMeshes meshes = morvek_test::cast_meshes(cast.assets);
-    render::Models models;
-    models.actors = meshes.actors;
-    models.weapons = meshes.weapons;
-    models.items = meshes.items;
-    models.weapon_names = cast.weapon_names;
+    cast.assets.sprites.effects[28] = {.page = kCastShadowPage, .clut = 0, .uv = {0, 0}, .width = 16, .height = 16};
+    const morvek_test::CastModels set(cast);
+    const render::Models& models = set.models;
     morvek_pc::settings::Graphics graphics;
     graphics.fog = false;
     auto g = models.geometry(cast.world, cast.assets, cast.frame, graphics, {});
     ASSERT_TRUE(g.ok()) << g.error();
 
-    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight},
-                                morvek_test::vram_with({{.x = 320, .y = 0, .width = 16, .height = 16, .words = std::vector<uint16_t>(256, 0x7FFF)}}));
+    // A white shadow image, every texel semi-transparent.
+    morvek_test::TimBlock white;
+    white.x = 320;
+    white.width = 16;
+    white.height = 16;
+    white.words.assign(256, 0xFFFF);
+    morvek_test::LitFrame frame(adapter(), {kWidth, kHeight}, morvek_test::vram_with({white}));
     auto floor = frame.renderer.upload(grey_floor());
     auto scenery = frame.renderer.upload(g->scenery);
     auto characters = frame.renderer.upload({});
@@ -107,7 +108,7 @@ TEST_F(GlCastPicture, TheCastItsShadowsAndTheRopeShowWhereTheyStand) {
     EXPECT_LT(guard[0], 20);
 
     // The floor just before each standing actor's feet lies in its shadow.
-    const auto open_floor = pixel_of(view, {2000, 0, 0});
+    const auto open_floor = pixel_of(view, {1200, 0, 0});
     for (const auto& at : {morvek_test::kCastPlayerAt, morvek_test::kCastGuardAt}) {
         const auto shaded = pixel_of(view, {float(at[0]), 0, float(at[2]) - 80});
         EXPECT_LT(brightness(pixels, shaded) + 60, brightness(pixels, open_floor)) << at[0];
@@ -124,4 +125,4 @@ TEST_F(GlCastPicture, TheCastItsShadowsAndTheRopeShowWhereTheyStand) {
     EXPECT_TRUE(rope);
 }
 
-}  // namespace
+}  // namespace cast_picture_tests

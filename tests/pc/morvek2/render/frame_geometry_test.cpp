@@ -16,27 +16,16 @@
 #include "tests/support/mesh_builder.h"
 #include "tests/support/morvek2_world.h"
 
-namespace {
+namespace frame_geometry_tests {
 
 namespace render = morvek_pc::morvek2::native::render;
 namespace rm = morvek_pc::render_mesh;
 namespace m2 = morvek_core::morvek2;
 using morvek_core::math::Matrix;
+using morvek_test::CastModels;
 using morvek_test::DrawnCast;
 
 constexpr std::array<float, 3> kRope{0.3f, 0.26f, 0.2f};
-
-struct CastModels {
-    morvek_test::CastMeshes meshes;
-    render::Models models;
-
-    explicit CastModels(const DrawnCast& cast) : meshes(morvek_test::cast_meshes(cast.assets)) {
-        models.actors = meshes.actors;
-        models.weapons = meshes.weapons;
-        models.items = meshes.items;
-        models.weapon_names = cast.weapon_names;
-    }
-};
 
 morvek_pc::settings::Graphics plain_graphics() {
     morvek_pc::settings::Graphics g;
@@ -58,12 +47,12 @@ size_t triangles_of(const render::Geometry& g, uint8_t blend) {
     return n;
 }
 
-// Each quad of the rope colour, as its six vertices.
+// Each screen quad of the rope colour, as its six vertices.
 std::vector<std::vector<rm::Vertex>> rope_quads(const render::Geometry& g) {
     std::vector<std::vector<rm::Vertex>> out;
     const auto& v = g.effects.vertices;
     for (size_t i = 0; i + 5 < v.size(); i += 6)
-        if (v[i].color == kRope) out.emplace_back(v.begin() + long(i), v.begin() + long(i + 6));
+        if (v[i].color == kRope && (v[i].flags & rm::SCREEN)) out.emplace_back(v.begin() + long(i), v.begin() + long(i + 6));
     return out;
 }
 
@@ -127,7 +116,10 @@ TEST(Morvek2FrameGeometry, OnlyLivingShadowCastersThatAreDrawnCastOne) {
     EXPECT_EQ(triangles_of(*g, render::kSubtract), 4u);
     // A definition number whose high nibble is 7 casts none.
     cast.world.agents[morvek_test::kCastGuard].actor.kind = 0x71;
-    cast.assets.resources.registry.actors.push_back({.kind = 0x71, .model = "cast_guard"});
+    morvek_assets::morvek2::registry::Actor shadowless;
+    shadowless.kind = 0x71;
+    shadowless.model = "cast_guard";
+    cast.assets.resources.registry.actors.push_back(shadowless);
     g = frame_of(cast, set.models, plain_graphics());
     ASSERT_TRUE(g.ok()) << g.error();
     EXPECT_EQ(triangles_of(*g, render::kSubtract), 2u);
@@ -255,4 +247,4 @@ TEST(Morvek2FrameGeometry, TheMeshBufferHandedBackIsEmptiedAndKeepsItsStorage) {
     EXPECT_EQ(g->mesh.indices.size(), size_t(3 * 15 + 3) * 36);
 }
 
-}  // namespace
+}  // namespace frame_geometry_tests
