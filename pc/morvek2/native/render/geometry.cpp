@@ -81,24 +81,13 @@ Result<Matrix> hand_of(const m2::world::World& world, size_t actor, morvek_core:
         frame, part_key(world.agents[actor].actor.definition_kind(), instance.rig.root, node), live);
 }
 
-std::array<float, 3> camera_point(const Matrix& camera, const Vector3<int32_t>& p) {
-    std::array<float, 3> out{};
-    for (size_t r = 0; r < 3; ++r)
-        out[r] = (float(camera.rotation[r][0]) * float(p.x) + float(camera.rotation[r][1]) * float(p.y) +
-                  float(camera.rotation[r][2]) * float(p.z)) /
-                     4096.0f +
-                 float(camera.translation[r]);
-    return out;
-}
-
 // A straight rope segment as a thin screen quad, left out when an end lies
 // at or behind the camera.
 void rope_segment(Builder& builder, const Vector3<int32_t>& from, const Vector3<int32_t>& to) {
-    const auto a = camera_point(builder.camera, from);
-    const auto b = camera_point(builder.camera, to);
+    const auto a = builder.project(from);
+    const auto b = builder.project(to);
     if (a[2] <= 0 || b[2] <= 0) return;
-    const float ax = a[0] * builder.projection / a[2], ay = a[1] * builder.projection / a[2];
-    const float bx = b[0] * builder.projection / b[2], by = b[1] * builder.projection / b[2];
+    const float ax = a[0], ay = a[1], bx = b[0], by = b[1];
     const float dx = bx - ax, dy = by - ay;
     const float length = std::sqrt(dx * dx + dy * dy);
     const float nx = length > 0 ? -dy / length * kRopeHalfWidth : 0.0f;
@@ -113,10 +102,11 @@ void rope_segment(Builder& builder, const Vector3<int32_t>& from, const Vector3<
 
 // A world sprite of the frame's scenery, sized by its depth.
 void world_sprite(Builder& builder, const m2::environment::scenery::Sprite& sprite) {
-    const auto p = camera_point(builder.camera, sprite.position);
-    const float factor = p[2] != 0 ? builder.projection / p[2] : 0.0f;
+    const auto p = builder.project(sprite.position);
+    if (p[2] <= 0) return;
+    const float factor = builder.projection / p[2];
     const float grey = float(sprite.shade) / 128.0f;
-    builder.screen_sprite({p[0] * factor, p[1] * factor, p[2]},
+    builder.screen_sprite(p,
                           {float(sprite.texture.width), float(sprite.texture.height)},
                           {float(sprite.size[0]) / 256.0f * factor, float(sprite.size[1]) / 256.0f * factor},
                           sprite.rotation, {grey, grey, grey}, sprite.texture, uint8_t(sprite.blend + 1));
