@@ -4249,6 +4249,7 @@ morvek_core::morvek2::hud::Sprite hud_sprite(morvek_core::morvek2::hud::Image pi
     s.position = position;
     s.scale = scale;
     return s;
+}
 
 }  // namespace morvek_test
 
