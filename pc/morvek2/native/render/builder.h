@@ -21,6 +21,7 @@
 #include "assets/model/model.h"
 #include "assets/morvek2/level/shading.h"
 #include "assets/result.h"
+#include "assets/texture/vram.h"
 #include "core/math/math.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/render_mesh/indexed.h"
@@ -30,8 +31,17 @@
 namespace morvek_core::morvek2::effects::shadow {
 struct Shadow;
 }
+namespace morvek_core::morvek2::effects::sprites {
+struct Drawing;
+}
+namespace morvek_core::morvek2::effects::blood {
+struct Particle;
+}
 namespace morvek_pc::settings {
 struct Graphics;
+}
+namespace morvek_pc::settings::blood {
+enum class Style : uint8_t;
 }
 
 namespace morvek_pc::morvek2::native::render {
@@ -94,6 +104,8 @@ struct SceneryPlacement {
     uint8_t object = 0;         // 1 exactly when it stands for an environment object
 };
 
+struct ParticleInputs;
+
 struct Builder {
     std::vector<render_effects::Surface> surfaces;  // translucent and screen-space pieces
     std::vector<render_mesh::Vertex> scenery;          // opaque triangles of style 2
@@ -135,6 +147,26 @@ struct Builder {
     // bottom-left and bottom-right texels.
     void shadow(const morvek_core::morvek2::effects::shadow::Shadow& shadow,
                 const render_effects::QuadTexture& texture);
+
+    // One sprite in screen space at (x, y, camera depth), nothing at a
+    // depth of 0 or less; rotated by `rotation` ÷ 4096 degrees and never
+    // fogged.
+    void screen_sprite(const std::array<float, 3>& point, std::array<float, 2> size, std::array<float, 2> scale,
+                       int32_t rotation, const std::array<float, 3>& colour,
+                       const std::optional<morvek_assets::texture::Image>& image, uint8_t blend);
+    // One effect sprite at its world point; with `reproject` its size,
+    // scaled by the game camera's distance, is rescaled to this camera's.
+    void particle_sprite(const morvek_core::morvek2::effects::sprites::Drawing& sprite,
+                         const morvek_assets::texture::Image& image, const Matrix& game_camera, bool reproject);
+    // Whether the sprite's blood particle was drawn (or hidden) here by the
+    // `hit` style; when not, the caller draws the console sprite.
+    bool blood_particle(const Vector3<int32_t>& position,
+                        const std::optional<morvek_core::morvek2::effects::blood::Particle>& particle,
+                        settings::blood::Style hit, float blend);
+    // The frame's sprites, points, ribbons and quads; `blend` is the
+    // interpolation factor, `reproject` moves what the game projected to
+    // this camera.
+    Status particles(const ParticleInputs& inputs, const settings::Graphics& graphics, float blend, bool reproject);
 
     // A billboard's screen extent.
     static std::array<float, 2> billboard(std::array<float, 2> size, float factor, float depth);
