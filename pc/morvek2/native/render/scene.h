@@ -9,8 +9,10 @@
 // effect meshes is fixed by the first frame's geometry.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -64,6 +66,11 @@ std::array<float, 3> eye_point(const glm::mat4& clip);
 // far = fog_distance percent of the stage distance (32-bit, low four bits
 // cleared) and near 4096 units before it; otherwise none.
 std::optional<std::pair<float, float>> fog_range(const settings::Graphics& graphics, int32_t fog_base);
+
+// Whether the indexed character mesh is posed on the GPU: never on the
+// OpenGL backend, elsewhere with at least 4 storage buffers a shader stage
+// and 128 compute invocations a workgroup.
+bool gpu_posing(bool gl, const gpu::Limits& limits);
 
 struct SceneDrawing {
     std::vector<renderer::EffectMesh> effect_meshes;  // one per per-material geometry of the first frame
@@ -125,7 +132,8 @@ struct SceneDrawing {
     // Forwarded to the environment; nothing without one.
     void clear_blood();
     void seek_weather(double elapsed, const settings::Graphics& graphics);
-    void clear_weather();
+    // The footprints alone when `keep_weather`, else the weather as well.
+    void clear_weather(bool keep_weather);
     std::optional<environment::Audio> weather_audio(const settings::Graphics& graphics);
 };
 
