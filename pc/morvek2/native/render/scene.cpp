@@ -8,12 +8,10 @@
 
 #include "assets/morvek2/level.h"
 #include "assets/wrap.h"
-#include "core/morvek2/world/assets.h"
 #include "pc/debug/debug.h"
 #include "pc/lighting/sparks.h"
+#include "pc/morvek2/native/contact.h"
 #include "pc/morvek2/native/render/geometry.h"
-#include "pc/morvek2/native/render/models.h"
-#include "pc/morvek2/native/render/state.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
@@ -110,7 +108,7 @@ morvek_assets::Status SceneDrawing::draw_camera(const glm::mat4& clip, const gpu
                                                 renderer::Renderer& renderer) {
     const settings::Graphics& graphics = renderer.graphics;
     // 1.
-    const std::array<float, 3> eye = eye_point(clip);
+    std::array<float, 3> eye = eye_point(clip);
     // 2.
     std::vector<::morvek_pc::lighting::Light> lights;
     for (auto& source : lighting.named_sources(graphics.lighting, eye)) lights.push_back(source.light);
@@ -166,12 +164,13 @@ bool SceneDrawing::needs_environment(const settings::Graphics& graphics) {
     return graphics.lighting.shadows && (graphics.sky.enabled || graphics.lighting.enabled);
 }
 
-void SceneDrawing::prepare_environment(Geometry& geometry, const environment::Inputs& inputs,
-                                       renderer::Renderer& renderer) {
+morvek_assets::Status SceneDrawing::prepare_environment(Geometry& geometry, const environment::Inputs& inputs,
+                                                        renderer::Renderer& renderer) {
     const settings::Graphics& graphics = renderer.graphics;
     // 1.
     if (needs_environment(graphics) && !environment)
-        environment = environment::Environment::create(inputs.level, inputs.meshes, inputs.math, renderer);
+        environment = MORVEK_TRY(environment::Environment::create(*inputs.level, *inputs.meshes, *inputs.math,
+                                                                  renderer, inputs.effect_textures));
     // 2.
     renderer.weather = {};
     // 3.
@@ -186,14 +185,16 @@ void SceneDrawing::prepare_environment(Geometry& geometry, const environment::In
     if (!environment) {
         renderer.set_decals({});
     } else {
-        if (environment->stale) environment->rebuild(inputs.level, inputs.meshes, inputs.math, renderer);
+        if (environment->stale)
+            MORVEK_TRY(environment->rebuild(*inputs.level, *inputs.meshes, *inputs.math, renderer,
+                                            inputs.effect_textures));
         render_effects::Geometry effects = environment->update(inputs, graphics, renderer);
         effects.append(std::move(geometry.effects));
         geometry.effects = std::move(effects);
         if (graphics.effects.sparks && graphics.effects.spark_density != 0) {
-            const float blend = std::clamp(inputs.blend, 0.0f, 1.0f);
-            lighting.transients = ::morvek_pc::lighting::sparks::clusters(environment->contact.sparks(blend));
-            append_first(lighting.transients, environment->flash_sources(), kFlashLights);
+            lighting.transients =
+                ::morvek_pc::lighting::sparks::clusters(environment->contact.spark_lights(inputs.blend));
+            append_first(lighting.transients, environment->contact.lights(), kFlashLights);
         }
     }
     // 6.
@@ -201,6 +202,7 @@ void SceneDrawing::prepare_environment(Geometry& geometry, const environment::In
         geometry.effects.append(gunfire::geometry(*inputs.history, inputs.tick, inputs.view_projection, inputs.blend));
         append_first(lighting.transients, gunfire::lights(*inputs.history, inputs.tick, inputs.blend), kFlashLights);
     }
+    return {};
 }
 
 std::vector<debug::overlay::Label> SceneDrawing::inspect_lights(const debug::Debug* debug, const glm::mat4& clip,
@@ -216,52 +218,17 @@ std::vector<debug::overlay::Label> SceneDrawing::inspect_lights(const debug::Deb
     // 3.
     if (!graphics.lighting.markers || (debug && (debug->photo_mode || debug->inspect_actor))) return {};
     const uint32_t shadows = graphics.lighting.shadows ? graphics.lighting.shadow_count : 0;
-    return debug::overlay::light_markers(clip, aspect_of(renderer), lighting.named_sources(graphics.lighting, eye),
-                                         shadows)
+    std::array<float, 3> reference = eye;
+    return debug::overlay::light_markers(clip, aspect_of(renderer),
+                                         lighting.named_sources(graphics.lighting, reference), shadows)
         .labels;
-}
-
-environment::Environment& SceneDrawing::ensure_environment(const morvek_assets::morvek2::level::Level& level,
-                                                           const Models& models,
-                                                           const morvek_core::morvek2::world::assets::Assets& assets,
-                                                           renderer::Renderer& renderer) {
-    if (!environment)
-        environment = environment::Environment::create(level, models.scene, assets.resources.math, renderer);
-    else if (environment->stale)
-        environment->rebuild(level, models.scene, assets.resources.math, renderer);
-    return *environment;
-}
-
-void SceneDrawing::preserve_environment(SceneDrawing&& previous) {
-    environment = std::move(previous.environment);
-    previous.environment.reset();
-    if (environment) environment->stale = true;
-    clock = previous.clock;
-}
-
-state::SceneState SceneDrawing::capture_state() const {
-    state::SceneState state;
-    if (environment) state.environment = environment->capture_state();
-    state.clock = clock;
-    return state;
-}
-
-void SceneDrawing::restore_state(const state::SceneState& state, const morvek_assets::morvek2::level::Level& level,
-                                 const Models& models, const morvek_core::morvek2::world::assets::Assets& assets,
-                                 renderer::Renderer& renderer) {
-    if (!state.environment)
-        environment.reset();
-    else
-        ensure_environment(level, models, assets, renderer).restore_state(*state.environment);
-    clock = state.clock;
-    lighting = lighting::Lighting::create(level);
 }
 
 void SceneDrawing::clear_blood() {
     if (environment) environment->blood.clear();
 }
 
-void SceneDrawing::seek_weather(double elapsed, const settings::Graphics& graphics) {
+void SceneDrawing::seek_weather(uint16_t elapsed, const settings::Graphics& graphics) {
     if (environment) environment->seek_weather(elapsed, graphics.weather);
 }
 
@@ -271,6 +238,10 @@ void SceneDrawing::clear_weather(bool keep_weather) {
         environment->clear_footprints();
     else
         environment->clear();
+}
+
+environment::Audio SceneDrawing::weather_audio(const settings::Graphics& graphics) {
+    return environment ? environment->audio(graphics.weather) : environment::Audio{};
 }
 
 }  // namespace morvek_pc::morvek2::native::render

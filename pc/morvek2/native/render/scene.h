@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "pc/gpu/gpu.h"
 #include "pc/morvek2/native/render/environment.h"
 #include "pc/morvek2/native/render/lighting.h"
+#include "pc/render_effects/geometry.h"
 #include "pc/render_mesh/indexed.h"
 #include "pc/render_mesh/vertex.h"
 #include "pc/renderer/mesh.h"
@@ -107,34 +109,39 @@ struct SceneDrawing {
     // Whether any setting draws through the visual environment.
     static bool needs_environment(const settings::Graphics& graphics);
     // The frame's sky clock and daylight, environment geometry and transient
-    // lights, from the renderer's settings.
-    void prepare_environment(Geometry& geometry, const environment::Inputs& inputs, renderer::Renderer& renderer);
+    // lights, from the renderer's settings; the environment's failure to be
+    // made or rebuilt is returned.
+    morvek_assets::Status prepare_environment(Geometry& geometry, const environment::Inputs& inputs,
+                                              renderer::Renderer& renderer);
     // The frame's lamps and movable light; the light-marker labels unless
     // the markers are off or the tools hide them.
     std::vector<debug::overlay::Label> inspect_lights(const debug::Debug* debug, const glm::mat4& clip,
                                                       renderer::Renderer& renderer, const Geometry& geometry);
 
-    // The environment, created when absent and rebuilt when stale.
-    environment::Environment& ensure_environment(const morvek_assets::morvek2::level::Level& level,
-                                                 const Models& models,
-                                                 const morvek_core::morvek2::world::assets::Assets& assets,
-                                                 renderer::Renderer& renderer);
+    // The environment, created when absent and rebuilt when stale, with the
+    // effect sprite regions of the assets.
+    morvek_assets::Result<environment::Environment*> ensure_environment(
+        const morvek_assets::morvek2::level::Level& level, const Models& models,
+        const morvek_core::morvek2::world::assets::Assets& assets, renderer::Renderer& renderer,
+        std::span<const render_effects::QuadTexture> effect_textures);
     // Takes over the previous scene's environment (marked stale) and clock.
     void preserve_environment(SceneDrawing&& previous);
 
     state::SceneState capture_state() const;
     // The environment dropped, created, rebuilt or restored as the state
     // says; the clock replaced; the lighting rebuilt for the stage.
-    void restore_state(const state::SceneState& state, const morvek_assets::morvek2::level::Level& level,
-                       const Models& models, const morvek_core::morvek2::world::assets::Assets& assets,
-                       renderer::Renderer& renderer);
+    morvek_assets::Status restore_state(const state::SceneState& state,
+                                        const morvek_assets::morvek2::level::Level& level, const Models& models,
+                                        const morvek_core::morvek2::world::assets::Assets& assets,
+                                        renderer::Renderer& renderer,
+                                        std::span<const render_effects::QuadTexture> effect_textures);
 
-    // Forwarded to the environment; nothing without one.
+    // Forwarded to the environment; nothing (and silence) without one.
     void clear_blood();
-    void seek_weather(double elapsed, const settings::Graphics& graphics);
+    void seek_weather(uint16_t elapsed, const settings::Graphics& graphics);
     // The footprints alone when `keep_weather`, else the weather as well.
     void clear_weather(bool keep_weather);
-    std::optional<environment::Audio> weather_audio(const settings::Graphics& graphics);
+    environment::Audio weather_audio(const settings::Graphics& graphics);
 };
 
 }  // namespace morvek_pc::morvek2::native::render
