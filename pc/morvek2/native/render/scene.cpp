@@ -118,11 +118,14 @@ morvek_assets::Status SceneDrawing::draw_camera(const glm::mat4& clip, const gpu
     // 4.
     renderer::SceneMeshes meshes{{&stage_mesh, &actor_mesh}, {&character_mesh}, {}};
     for (auto& effect : effect_meshes) meshes.effects.push_back(&effect);
-    std::vector<renderer::Mesh*> casters;
-    if (environment) casters = {&environment->stage_mesh, &actor_mesh, &character_mesh};
-    morvek_assets::Status drawn = renderer.draw_lit(target, clip, meshes, &effects_mesh, lights, casters);
+    morvek_assets::Status drawn = renderer.draw_lit(target, clip, meshes, &effects_mesh, lights, casters());
     renderer.fog_range = previous;
     return drawn;
+}
+
+std::vector<renderer::Mesh*> SceneDrawing::casters() {
+    if (!environment) return {};
+    return {&environment->stage_mesh, &actor_mesh, &character_mesh};
 }
 
 void SceneDrawing::update(Geometry& geometry, renderer::Renderer& renderer) {

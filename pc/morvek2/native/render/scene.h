@@ -101,6 +101,10 @@ struct SceneDrawing {
     morvek_assets::Status draw_camera(const glm::mat4& clip, const gpu::TextureView& target,
                                       renderer::Renderer& renderer);
 
+    // The frame's shadow casters: with an environment its stage mesh, the
+    // actor and the character meshes; none without one.
+    std::vector<renderer::Mesh*> casters();
+
     // The stage mesh rebuilt, then `update_dynamic`.
     void update(Geometry& geometry, renderer::Renderer& renderer);
     // Everything but the stage mesh, from this frame's geometry.
