@@ -2627,3 +2627,20 @@ morvek_core::morvek2::world::assets::Assets render_assets();
 morvek_core::morvek2::world::World render_world(const morvek_core::morvek2::world::assets::Assets& assets);
 
 }  // namespace morvek_test
+
+// ---- The kit's hosted stage as a session, built once ------------------------
+//
+//     Session s = hosted_stage_session();   // a copy, to change freely
+
+namespace morvek_pc::morvek2::native {
+struct Session;
+}
+
+namespace morvek_test {
+
+// kit_stage_source()'s session on HostStageDisc::create(0, kStageVoicedKinds)
+// (seed 11, difficulty 2, water 4000 deep), with its director; built once
+// per process. A build that fails fails the test asking.
+const morvek_pc::morvek2::native::Session& hosted_stage_session();
+
+}  // namespace morvek_test
