@@ -4479,6 +4479,9 @@ CastMeshes cast_meshes(const m2::world::assets::Assets& assets) {
     for (const auto& [name, parts] : assets.weapon_models) add(out.weapons, parts, kCastGuardRed);
     for (const auto& [number, parts] : assets.items.models) add(out.items, parts, kCastPlayerRed);
     return out;
+
+}  // namespace morvek_test
+
 // ---- The kit's hosted stage as a session, built once ------------------------
 
 namespace morvek_test {

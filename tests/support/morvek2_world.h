@@ -2685,6 +2685,9 @@ struct CastMeshes {
     morvek_pc::visuals::models::Meshes items;
 };
 CastMeshes cast_meshes(const morvek_core::morvek2::world::assets::Assets& assets);
+
+}  // namespace morvek_test
+
 // ---- The kit's hosted stage as a session, built once ------------------------
 //
 //     Session s = hosted_stage_session();   // a copy, to change freely
