@@ -4479,6 +4479,7 @@ CastMeshes cast_meshes(const m2::world::assets::Assets& assets) {
     for (const auto& [name, parts] : assets.weapon_models) add(out.weapons, parts, kCastGuardRed);
     for (const auto& [number, parts] : assets.items.models) add(out.items, parts, kCastPlayerRed);
     return out;
+}
 
 }  // namespace morvek_test
 
