@@ -80,7 +80,7 @@ SceneDrawing SceneDrawing::create(Geometry& geometry, renderer::Renderer& render
     renderer.update_indexed_mesh(scene.character_mesh, geometry.mesh);
     // 2.
     const gpu::Limits limits = renderer.device.limits();
-    if (gpu_posing(renderer.gl, limits))
+    if (gpu_posing(renderer.device.info().backend == gpu::Backend::Gl, limits))
         geometry.mesh.pose =
             visuals::posing::Frame::create(limits.max_storage_buffer_binding_size,
                                            limits.max_compute_workgroups_per_dimension);

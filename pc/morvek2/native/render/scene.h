@@ -69,8 +69,8 @@ std::array<float, 3> eye_point(const glm::mat4& clip);
 // cleared) and near 4096 units before it; otherwise none.
 std::optional<std::pair<float, float>> fog_range(const settings::Graphics& graphics, int32_t fog_base);
 
-// Whether the indexed character mesh is posed on the GPU: never on the
-// OpenGL backend, elsewhere with at least 4 storage buffers a shader stage
+// Whether the indexed character mesh is posed on the GPU: never on an
+// OpenGL backend (`gl`), elsewhere with at least 4 storage buffers a shader stage
 // and 128 compute invocations a workgroup.
 bool gpu_posing(bool gl, const gpu::Limits& limits);
 

@@ -16,12 +16,14 @@
 #include "assets/morvek2/level.h"
 #include "pc/debug/debug.h"
 #include "pc/morvek2/native/render/geometry.h"
+#include "pc/morvek2/native/render/models.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/model_files.h"
+#include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::render {
 namespace {
@@ -245,7 +247,7 @@ TEST_F(GlMorvek2SceneDrawing, UpdatesRefillEveryMeshAndHandTheEffectBufferBack) 
 
 TEST_F(GlMorvek2SceneDrawing, OnOpenGlTheCharacterMeshIsNeverPosedOnTheGpu) {
     LitFrame frame(adapter(), kSize, morvek_test::stage_vram());
-    ASSERT_TRUE(frame.renderer.gl);
+    ASSERT_EQ(frame.renderer.device.info().backend, gpu::Backend::Gl);
     Geometry g = frame_geometry();
     g.mesh.pose = visuals::posing::Frame::create(1 << 20, 64);
     const SceneDrawing scene = SceneDrawing::create(g, frame.renderer, stage_level());
@@ -334,6 +336,38 @@ TEST_F(GlMorvek2SceneDrawing, TheLampsComeFromTheGeometryAndTheMovableLightFromT
     s.scene.inspect_lights(&tools, clip, r, frame);
     ASSERT_TRUE(s.scene.lighting.movable);
     EXPECT_NEAR((*s.scene.lighting.movable)[2], 50.0f, 0.05f);
+}
+
+TEST_F(GlMorvek2SceneDrawing, TheDrawnCastStandsWhereTheGameCameraPutsIt) {
+    const morvek_test::DrawnCast cast = morvek_test::drawn_cast();
+    morvek_test::CastMeshes meshes = morvek_test::cast_meshes(cast.assets);
+    Models models;
+    models.actors = meshes.actors;
+    models.weapons = meshes.weapons;
+    models.items = meshes.items;
+    models.weapon_names = cast.weapon_names;
+    LitFrame frame(adapter(), kSize, morvek_test::stage_vram());
+    frame.renderer.configure(plain());
+    auto built = models.geometry(cast.world, cast.assets, cast.frame, frame.renderer.graphics, {});
+    ASSERT_TRUE(built.ok()) << built.error();
+    SceneDrawing scene = SceneDrawing::create(built.value(), frame.renderer, cast.assets.level);
+    ASSERT_TRUE(scene.draw(cast.world.camera.view, frame.view, frame.renderer).ok());
+    const Pixels pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+    pixels.write_png("morvek2_scene_drawing_cast");
+    const glm::mat4 clip = game_projection(cast.world.camera.view, kAspect);
+    const auto pixel = [&](std::array<int32_t, 3> p, float rise) {
+        const glm::vec4 c = clip * glm::vec4(float(p[0]), float(p[1]) - rise, float(p[2]), 1.0f);
+        return pixels.rgba(uint32_t((c.x / c.w + 1.0f) * 0.5f * float(kSize.width)),
+                           uint32_t((1.0f - c.y / c.w) * 0.5f * float(kSize.height)));
+    };
+    // Both standing actors are drawn over the cleared background, the
+    // guard's red brighter than the player's.
+    const auto background = pixels.rgba(2, 2);
+    const auto player = pixel(morvek_test::kCastPlayerAt, 2 * morvek_test::kCastPartRise);
+    const auto guard = pixel(morvek_test::kCastGuardAt, 2 * morvek_test::kCastPartRise);
+    EXPECT_NE(player, background);
+    EXPECT_NE(guard, background);
+    EXPECT_GT(int(guard[0]), int(player[0]));
 }
 
 }  // namespace
