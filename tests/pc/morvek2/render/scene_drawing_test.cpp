@@ -22,6 +22,7 @@
 #include "pc/settings/graphics.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/model_files.h"
 #include "tests/support/morvek2_world.h"
 
@@ -313,6 +314,33 @@ TEST_F(GlMorvek2SceneDrawing, WithoutAnEnvironmentEveryFrameClearsTheDecalsAndTh
         EXPECT_EQ(frame.effects.vertices.size(), effects);
     }
     EXPECT_TRUE(s.scene.casters().empty());
+}
+
+TEST_F(GlMorvek2SceneDrawing, TheEnvironmentComesWithTheFirstFrameThatNeedsItAndStays) {
+    Scene s(adapter(), plain());
+    renderer::Renderer& r = s.frame.renderer;
+    const std::vector<render_effects::QuadTexture> textures(environment::kEffectTextures);
+    const visuals::models::Meshes meshes;
+    environment::Inputs inputs = bare_inputs(1);
+    inputs.level = &s.level;
+    inputs.meshes = &meshes;
+    inputs.math = &morvek_test::synthetic_math();
+    inputs.effect_textures = textures;
+    Geometry frame = frame_geometry();
+    ASSERT_TRUE(s.scene.prepare_environment(frame, inputs, r).ok());
+    EXPECT_FALSE(s.scene.environment);
+    settings::Graphics sparks = plain();
+    sparks.effects.sparks = true;
+    r.configure(sparks);
+    ASSERT_TRUE(s.scene.prepare_environment(frame, inputs, r).ok());
+    ASSERT_TRUE(s.scene.environment);
+    EXPECT_EQ(s.scene.casters(), (std::vector<renderer::Mesh*>{&s.scene.environment->stage_mesh, &s.scene.actor_mesh,
+                                                               &s.scene.character_mesh}));
+    // The settings no longer need it: it stays.
+    r.configure(plain());
+    inputs.tick = 2;
+    ASSERT_TRUE(s.scene.prepare_environment(frame, inputs, r).ok());
+    EXPECT_TRUE(s.scene.environment);
 }
 
 TEST_F(GlMorvek2SceneDrawing, TheLampsComeFromTheGeometryAndTheMovableLightFromTheTools) {
