@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "assets/json_read.h"
+#include "core/game/game.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/render_mesh/stage.h"
 
 namespace morvek_pc::visuals::lights {
@@ -37,6 +39,10 @@ const std::string_view kDefaults = R"([
 ])";
 
 namespace {
+
+// Without detection nothing is measured: a lamp gives warm white.
+constexpr std::array<float, 3> kUnmeasuredColor{1.0f, 0.88f, 0.7f};
+constexpr float kLampRange = 12000.0f;
 
 bool finite_within(float value, float low, float high) { return std::isfinite(value) && value >= low && value <= high; }
 
@@ -108,8 +114,45 @@ const Rule* select(std::span<const Rule> rules, const catalog::ModelSource& sour
     return nullptr;
 }
 
-// Lamp detection is not in this build: a stage has no lamps.
-Emitters Emitters::build(const morvek_core::game::Game&, const pack::Pack&, bool) { return {}; }
+Emitters Emitters::create(const catalog::Vram& vram, std::span<const catalog::ModelSource> sources,
+                          std::span<const Rule> rules) {
+    Emitters out;
+    // Faces are hashed only when a rule asks for a texture.
+    bool textured = false;
+    for (const Rule& rule : rules) textured = textured || rule.texture.has_value();
+    const catalog::Regions regions = textured ? catalog::model_regions(vram, sources) : catalog::Regions{};
+    for (const auto& source : sources)
+        if (const Rule* rule = select(rules, source, vram, regions)) out.lamps.insert_or_assign(source.key, *rule);
+    return out;
+}
+
+std::optional<lighting::Source> Emitters::source(std::string_view model, const morvek_core::math::Matrix& placement) const {
+    const auto found = lamps.find(std::string(model));
+    if (found == lamps.end()) return std::nullopt;
+    const Rule& rule = found->second;
+    std::array<float, 3> position{};
+    for (size_t row = 0; row < 3; ++row) {
+        float sum = float(placement.translation[row]);
+        for (size_t column = 0; column < 3; ++column)
+            sum += float(placement.rotation[row][column]) / 4096.0f * rule.offset[column];
+        position[row] = sum;
+    }
+    const std::array<float, 3> color = rule.color.value_or(kUnmeasuredColor);
+    lighting::Source out;
+    out.label = rule.label.value_or(found->first);
+    out.light.position = position;
+    out.light.color = {color[0] * rule.emission, color[1] * rule.emission, color[2] * rule.emission};
+    out.light.radius = kLampRange * rule.radius_scale;
+    out.light.flame = rule.flame;
+    return out;
+}
+
+// The main game's stage models through the same emitters as the second
+// game's.
+Emitters Emitters::build(const morvek_core::game::Game& game, const pack::Pack& pack, bool asset_pack) {
+    const auto sources = catalog::models(game.assets);
+    return create(game.assets.vram, sources, rules(pack.lights, asset_pack));
+}
 
 std::vector<lighting::Source> Emitters::sources(const morvek_core::game::Game&) const { return {}; }
 

@@ -19,6 +19,7 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "core/math/math.h"
 #include "pc/lighting/light.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/interpolation.h"
@@ -76,6 +77,18 @@ extern const std::string_view kDefaults;
 struct Emitters {
     std::map<catalog::Region, std::array<float, 4>> regions;
     std::map<std::string, std::array<float, 4>> identities;
+    // The rule that decides each model identity that gives light.
+    std::map<std::string, Rule> lamps;
+
+    // The emitters of the sources under the rules, tried from the last to
+    // the first per model (a disabled match excludes it). Finding the
+    // emitting texels is not in this build: a selected model's light stands
+    // at its origin plus the rule's offset.
+    static Emitters create(const catalog::Vram& vram, std::span<const catalog::ModelSource> sources,
+                           std::span<const Rule> rules);
+    // The light of one placement of the model; none for a model no rule
+    // selects.
+    std::optional<lighting::Source> source(std::string_view model, const morvek_core::math::Matrix& placement) const;
 
     // The stage's lamps from its model sources and the light rules: the
     // pack's when `asset_pack` is on and it has them, else the built-in.
