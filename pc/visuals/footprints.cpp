@@ -6,6 +6,7 @@
 
 #include "assets/checkpoint.h"
 #include "assets/json_read.h"
+#include "pc/settings/weather.h"
 #include "pc/visuals/pack/pack.h"
 
 namespace morvek_pc::visuals::footprints {
@@ -13,6 +14,20 @@ namespace morvek_pc::visuals::footprints {
 morvek_assets::Status Footprints::capture(morvek_assets::checkpoint::Capture& capture) const {
     // No retained vertex list yet to share between frames.
     return capture.value(*this);
+}
+
+bool Footprints::begin(uint64_t tick, const surfaces::Surfaces&, const settings::weather::Weather& settings,
+                       float snow) {
+    if (begun == tick) return false;
+    if (!begun || tick != *begun + 1) clear();
+    begun = tick;
+    log.add("begin", tick);
+    return (settings.footprints && snow > 0.01f) || settings.baked_snow;
+}
+
+void Footprints::contacts(std::span<const Contact> contacts, const surfaces::Surfaces&,
+                          const settings::weather::Weather&, float) {
+    log.add("contacts", begun ? int64_t(*begun) : -1, contacts.size());
 }
 
 const std::string_view kSnowMaterials = R"([

@@ -47,9 +47,10 @@ extern const std::string_view kRules;
 // stage's falling water. Not in this build: a stage gives no emitters.
 struct Spray {
     size_t emitters = 0;
+    size_t faces = 0;  // the water triangles it was made from
 
     // From the shadow-casting stage triangles, three vertices each.
-    static Spray create(std::span<const render_mesh::Vertex>) { return {}; }
+    static Spray create(std::span<const render_mesh::Vertex> vertices) { return {0, vertices.size() / 3}; }
     // The spray particles at `time` seconds seen by the camera.
     render_effects::Geometry geometry(float /*time*/, const glm::mat4& /*camera*/,
                                       const settings::water::Water&) const {

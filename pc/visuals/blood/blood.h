@@ -2,6 +2,10 @@
 // follow the game's blood effects. Not in this build: nothing is kept.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -12,7 +16,9 @@
 #include "core/math/math.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/renderer/decals.h"
-
+#include "pc/settings/blood.h"
+#include "pc/visuals/call_log.h"
+#include "pc/visuals/surfaces/surfaces.h"
 
 namespace morvek_assets::checkpoint {
 class Capture;
@@ -20,14 +26,8 @@ class Capture;
 namespace morvek_core::game {
 struct Game;
 }
-namespace morvek_pc::settings::blood {
-struct Blood;
-}
 namespace morvek_pc::visuals::models {
 class Models;
-}
-namespace morvek_pc::visuals::surfaces {
-struct Surfaces;
 }
 namespace morvek_pc::visuals::interpolation {
 struct Frame;
@@ -35,8 +35,49 @@ struct Frame;
 
 namespace morvek_pc::visuals::blood {
 
+using Point = std::array<float, 3>;
+
+// One projected stain: its triangles as drawn, one patch.
+struct Mark {
+    std::vector<render_mesh::Vertex> vertices;
+    MORVEK_FIELDS(vertices)
+    bool operator==(const Mark&) const = default;
+};
+
+// A pool still spreading on the ground.
+struct Pool {
+    std::array<Point, 4> corners{};  // (-,-), (+,-), (-,+), (+,+)
+    bool player = false;             // the player's own: the `player_death` setting governs it
+    std::vector<render_mesh::Vertex> vertices;
+    MORVEK_FIELDS(corners, player, vertices)
+    bool operator==(const Pool&) const = default;
+};
+
+// Blood running down from a stain.
+struct Runoff {
+    Point position{};
+    Point normal{};
+    float size = 0;
+    MORVEK_FIELDS(position, normal, size)
+    bool operator==(const Runoff&) const = default;
+};
+
+// What runoff runs over: the stage, and the actors' bodies when given.
+struct Receivers {
+    const surfaces::Surfaces* surfaces = nullptr;
+};
+
 struct Blood {
-    MORVEK_NO_FIELDS()
+    settings::blood::Blood configuration;  // the group last adopted
+    std::map<uint64_t, Pool> pools;        // by source key; the largest is the player's death pool
+    std::map<uint64_t, bool> pool_flags;   // by source key: whether the player's setting governs it
+    std::vector<Mark> stored;              // oldest first
+    std::vector<Runoff> runoff;
+    std::optional<uint64_t> runoff_tick;   // the update runoff last advanced to
+    uint32_t random = 0;                   // the state of the marks' draws
+    mutable CallLog log;  // const operations record too
+
+    MORVEK_FIELDS(configuration, pools, pool_flags, stored, runoff, runoff_tick, random)
     bool operator==(const Blood&) const = default;
 
     // Into a rewind frame: its binary form, the stored marks shared.
@@ -44,9 +85,34 @@ struct Blood {
 
     // Restyles, drops or trims the stored marks and clears weapon coatings
     // as the options require.
-    void configure(const settings::blood::Blood&) {}
+    void configure(const settings::blood::Blood& settings);
     // Removes every mark, drop and coating; nothing is stored yet.
     void clear() {}
+
+    // A pool over the four corners for the source key, projected or updated:
+    // with `player` the `player_death` setting governs it, else the death
+    // style or `retain_original`; with `settle` it leaves the live pools
+    // and becomes a stored mark.
+    void surface_pool(const std::array<Point, 4>& corners, uint64_t key, const render_effects::QuadTexture& texture,
+                      bool player, bool settle);
+    // Runoff one update on: three texture regions (of which `count` are
+    // used), what it runs over, and the stored-mark limit.
+    void advance_runoff(uint64_t tick, const std::array<render_effects::QuadTexture, 3>& textures, size_t count,
+                        const Receivers& receivers, uint16_t limit);
+    // Starts runoff at the hit, of the stain's size.
+    void start_runoff(const surfaces::Surfaces::Hit& hit, float size);
+    // A modern stain of the size at the hit, its shape drawn from `seed`.
+    std::optional<Mark> project_contact(const surfaces::Surfaces::Hit& hit, float size, uint32_t seed) const;
+    // An original-style stain at the hit: a box of half-extents `width`
+    // along `tangent` and `height` across it, reaching `radius` around the
+    // hit and `depth` into the surface.
+    std::optional<Mark> project_original(const surfaces::Surfaces::Hit& hit, const Point& tangent, float width,
+                                         float height, float radius, float depth,
+                                         const render_effects::QuadTexture& texture, settings::blood::Style style) const;
+    // Textures a flat original-style stain with the region in the style.
+    void original_texture(Mark& mark, const render_effects::QuadTexture& texture, settings::blood::Style style) const;
+    // Stores the stain, the oldest dropped beyond `limit`.
+    void retain(Mark mark, uint16_t limit);
 
     // Follows the game's blood effects one update.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,

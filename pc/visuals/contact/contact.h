@@ -3,6 +3,9 @@
 // that leaves fall from. Not in this build: it keeps only the canopies.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -12,8 +15,10 @@
 #include "pc/lighting/light.h"
 #include "pc/render_effects/geometry.h"
 
+#include "pc/visuals/call_log.h"
 #include "pc/visuals/contact/foliage.h"
 #include "pc/visuals/contact/particle.h"
+#include "pc/visuals/contact/steps.h"
 
 #include <array>
 
@@ -38,26 +43,48 @@ struct Sample;
 
 namespace morvek_pc::visuals::contact {
 
+using Point = std::array<float, 3>;
+
+// A ring spreading on water.
+struct Ripple {
+    Point position{};
+    float age = 0;   // seconds
+    float size = 0;  // scale of the ring
+    MORVEK_FIELDS(position, age, size)
+    bool operator==(const Ripple&) const = default;
+};
+
 struct Contact {
     std::vector<foliage::Canopy> canopies;  // world space, of the loaded stage
+    std::optional<uint64_t> last_tick;      // the update `advance` last reached
+    std::vector<Ripple> ripples;
+    CallLog log;
 
     // The canopies belong to the stage and are rebuilt with it, so they are
     // not written; no particle or mark is kept in this build.
-    MORVEK_NO_FIELDS()
+    MORVEK_FIELDS(last_tick, ripples)
     bool operator==(const Contact&) const = default;
 
     // Into a rewind frame: its binary form, the retained marks shared.
     morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 
     // Removes every particle, flash, ripple and wet mark; the canopies stay.
-    void clear() {}
+    void clear();
     // Drops the marks the weather made.
-    void clear_weather() {}
+    void clear_weather() { log.add("clear_weather"); }
     // Advances one update: bodies, weapons and weather against the stage.
     void tick(const morvek_core::game::Game&, const surfaces::Surfaces&, const settings::Graphics&,
               const weather::Sample&, const std::array<float, 3>& /*eye*/) {}
-    // Advances the falling leaves alone one update.
-    void advance(const surfaces::Surfaces&, const settings::Graphics&, const std::array<float, 3>& /*eye*/) {}
+    // Advances sparks, splashes, ripples and leaves one update.
+    void advance(const surfaces::Surfaces&, const settings::Graphics&, const Point& eye);
+    // Sparks thrown from `position` along `direction`, as many as the
+    // density (percent) asks, of the colour.
+    void spark(const Point& position, const Point& direction, uint16_t density, const Point& colour);
+    // A splash of the size (1 the usual) at the position.
+    void splash(const Point& position, float size);
+    // Leaves shaken from the canopies the actors move through.
+    void scatter(std::span<const steps::Actor> actors, const surfaces::Surfaces&, const settings::Graphics&,
+                 const weather::Sample&, const Point& eye);
     // Particles, flashes, ripples and marks seen by the camera.
     render_effects::Geometry geometry(const glm::mat4& /*camera*/, float /*blend*/,
                                       const settings::effects::Effects&) const {

@@ -36,6 +36,8 @@ struct Surfaces {
         bool operator==(const Hit&) const = default;
     };
 
+    size_t triangles = 0;  // the tree was made over
+
     bool operator==(const Surfaces&) const = default;
 
     // The first surface the segment from `from` to `to` meets, surfaces
@@ -44,7 +46,11 @@ struct Surfaces {
 
     // The tree over vertices taken three at a time; a trailing one or two
     // are left out.
-    static Surfaces make(std::span<const render_mesh::Vertex>) { return {}; }
+    static Surfaces make(std::span<const render_mesh::Vertex> vertices) {
+        Surfaces out;
+        out.triangles = vertices.size() / 3;
+        return out;
+    }
 
     // The tree of the game's stage, its scenery from the model set.
     static Surfaces stage(const morvek_core::game::Game&, const morvek_core::math::Math&, const models::Models*) {

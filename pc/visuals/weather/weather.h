@@ -9,7 +9,9 @@
 #include <glm/mat4x4.hpp>
 
 #include "assets/fields.h"
+#include "audio/thunder.h"
 #include "pc/render_effects/geometry.h"
+#include "pc/visuals/call_log.h"
 
 namespace morvek_pc::settings::weather {
 struct Weather;
@@ -40,16 +42,23 @@ struct Storm {
 struct Weather {
     std::optional<uint64_t> last_tick;  // the game update last advanced to
     storm::Storm storm;
+    std::optional<std::array<float, 3>> eye;                 // the camera point of the last update
+    std::optional<morvek_audio::thunder::ThunderCue> thunder;  // raised by the storm, not yet heard
+    CallLog log;
 
-    MORVEK_FIELDS(last_tick, storm)
+    MORVEK_FIELDS(last_tick, storm, eye, thunder)
     bool operator==(const Weather&) const = default;
 
     // Empties the four particle lists; the storm and the cover stay.
     void clear_particles() {}
 
     // Advances one update at game update `tick` around the eye.
-    void tick(uint64_t /*tick*/, const std::array<float, 3>& /*eye*/, const surfaces::Surfaces&,
-              const settings::weather::Weather&) {}
+    void tick(uint64_t tick, const std::array<float, 3>& eye, const surfaces::Surfaces&,
+              const settings::weather::Weather&) {
+        last_tick = tick;
+        this->eye = eye;
+        log.add("tick", tick);
+    }
     // The weather `factor` of the way from the previous update to the last.
     Sample sample(const settings::weather::Weather&, float /*factor*/) const { return {}; }
     // Rain, snow, splashes and bolts seen by the camera, `blend` of the way
@@ -62,8 +71,11 @@ struct Weather {
     // game update `tick`.
     void seek(uint16_t /*seconds*/, uint64_t tick, const std::array<float, 3>& /*eye*/, const surfaces::Surfaces&,
               const settings::weather::Weather&) {
+        CallLog kept = std::move(log);
         *this = {};
         last_tick = tick;
+        log = std::move(kept);
+        log.add("seek", tick);
     }
     // The ambient rain, wind and thunder sound levels.
     std::array<float, 3> ambience(const surfaces::Surfaces&, const settings::weather::Weather&) const { return {}; }
