@@ -4237,3 +4237,98 @@ Bytes session_floor() {
 }
 
 }  // namespace morvek_test
+
+// ---- The render builder's model set ---------------------------------------
+
+#include "assets/weapon/weapons.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/math_tables.h"
+#include "tests/support/model_files.h"
+
+namespace morvek_test {
+
+morvek_assets::model::Geometry render_square(int16_t half, std::array<int16_t, 3> centre, uint8_t tag) {
+    morvek_assets::model::Geometry g;
+    for (const auto& v : square_vertices(half))
+        g.vertices.push_back({int16_t(v[0] + centre[0]), int16_t(v[1] + centre[1]), int16_t(v[2] + centre[2])});
+    g.vertex_tags.assign(g.vertices.size(), tag);
+    g.faces.push_back(textured_quad(kCheckerPage, {0, 1, 2, 3}));
+    return g;
+}
+
+std::vector<morvek_assets::model::Part> render_rig(size_t parts) {
+    std::vector<morvek_assets::model::Part> out(parts);
+    for (size_t i = 0; i < parts; ++i) {
+        out[i].number = int16_t(i);
+        out[i].parent = int16_t(int(i) - 1);
+        out[i].offset = i == 0 ? morvek_assets::model::Short3{} : morvek_assets::model::Short3{0, 10, 0};
+        out[i].geometry.push_back(render_square(5, {}, uint8_t(i)));
+    }
+    return out;
+}
+
+morvek_core::morvek2::world::assets::Assets render_assets() {
+    namespace m2a = morvek_assets::morvek2;
+    using morvek_assets::model::Part;
+    morvek_core::morvek2::world::assets::Assets a;
+    a.resources.math = synthetic_math();
+    a.level.index = uint32_t(kRenderMap);
+    a.level.vram = stage_vram();
+    auto one_part = [](int16_t half) {
+        Part p;
+        p.geometry.push_back(render_square(half));
+        return p;
+    };
+    std::vector<Part> terrain, props;
+    for (size_t i = 0; i < kRenderTerrain; ++i) terrain.push_back(one_part(int16_t(100 + i)));
+    for (size_t i = 0; i < kRenderProps; ++i) props.push_back(one_part(int16_t(20 + i)));
+    a.level.scenery = std::move(terrain);
+    a.level.object_models = std::move(props);
+    a.level.stumps.emplace(kRenderStump, one_part(30));
+
+    m2a::characters::Rig hero{.parts = render_rig(15), .vram = stage_vram()};
+    m2a::characters::Rig cinematic{.parts = render_rig(16), .vram = stage_vram()};
+    a.rigs.emplace(std::string(kRenderHeroRig), std::move(hero));
+    a.rigs.emplace(std::string(kRenderCinematicRig), std::move(cinematic));
+    a.model_sources[std::string(kRenderHeroRig)] = {"actors/0001/14", "actors/0001/15", "morvek2/custom/2"};
+
+    a.weapon_textures = stage_vram();
+    a.weapon_models["blade"] = {one_part(40)};
+    a.weapon_models["bow"] = {one_part(41)};
+    Part chain = one_part(42);
+    chain.number = 1;
+    chain.parent = 0;
+    a.weapon_models["flail"] = {one_part(43), chain};
+    a.imported_models["bow"] = std::make_shared<const morvek_assets::weapon::ImportedModel>(
+        morvek_assets::weapon::ImportedModel{.key = "dravel:weapons/0003",
+                                             .name = "weapons/0003",
+                                             .geometry = {render_square(41)},
+                                             .vram = std::make_shared<const morvek_assets::texture::Vram>(stage_vram())});
+    a.resources.weapons.parts = {
+        {.id = kRenderWeaponSet, .model = "blade", .joint = 11, .kind = 2, .radius = 10},
+        {.id = kRenderWeaponSet, .model = "bow", .joint = 3, .kind = 0, .radius = 0},
+        {.id = kRenderFlailSet, .model = "flail", .joint = 11, .kind = 1, .radius = 0},
+    };
+    a.resources.registry.actors.push_back(
+        {.kind = kRenderHero, .model = std::string(kRenderHeroRig), .value_12 = kRenderWeaponSet});
+
+    a.items.vram = stage_vram();
+    for (const uint8_t m : {0, 4, 7, 22}) a.items.models[m] = {one_part(int16_t(10 + m))};
+    for (size_t i = 0; i < 16; ++i)
+        a.sprites.effects.push_back({.page = kCheckerPage, .uv = {uint8_t(i * 4), 0}, .width = 8, .height = 16});
+    return a;
+}
+
+morvek_core::morvek2::world::World render_world(const morvek_core::morvek2::world::assets::Assets&) {
+    morvek_core::morvek2::world::World world;
+    world.area = kRenderMap;
+    world.agents.emplace_back();
+    world.agents[0].actor.kind = kRenderHero;
+    world.instances.emplace_back();
+    world.instances[0].rig.attachments[0] = kRenderFirstWeaponNode;
+    world.instances[0].rig.attachments[1] = kRenderSecondWeaponNode;
+    world.player_id = 0;
+    return world;
+}
+
+}  // namespace morvek_test

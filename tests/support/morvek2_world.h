@@ -2585,3 +2585,45 @@ namespace morvek_test {
 Bytes session_floor();
 
 }  // namespace morvek_test
+
+// ---- The render builder's model set ---------------------------------------
+//
+//     Assets assets = render_assets();    // terrain, props, a stump, two rigs, three weapons, items
+//     World world = render_world(assets);  // the hero holding two weapons
+
+namespace morvek_test {
+
+// The hero's definition: rig kRenderHeroRig, weapon set kRenderWeaponSet.
+inline constexpr int16_t kRenderHero = 5;
+// "blade" on native joint 11 in holster slot 2 (a contact part), then the
+// imported "bow" on joint 3 in slot 0.
+inline constexpr int16_t kRenderWeaponSet = 0x0105;
+// "flail", a weapon of two parts.
+inline constexpr int16_t kRenderFlailSet = 0x0106;
+inline constexpr std::string_view kRenderHeroRig = "hero";  // 15 parts
+inline constexpr std::string_view kRenderCinematicRig = "override-player";  // 16 parts
+inline constexpr uint64_t kRenderMap = 3;
+inline constexpr uint32_t kRenderStump = 7;
+inline constexpr size_t kRenderTerrain = 4;
+inline constexpr size_t kRenderProps = 2;
+// The scene nodes of the hero's two weapons, in slot order (not ascending).
+inline constexpr size_t kRenderFirstWeaponNode = 40;
+inline constexpr size_t kRenderSecondWeaponNode = 30;
+
+// One textured square of half size `half` at `centre`, its vertices tagged
+// with `tag`.
+morvek_assets::model::Geometry render_square(int16_t half, std::array<int16_t, 3> centre = {}, uint8_t tag = 0);
+// A chain of `parts` parts: part i numbered i, hanging from part i − 1 at
+// (0, 10, 0), each with one render_square of half size 5 tagged i.
+std::vector<morvek_assets::model::Part> render_rig(size_t parts);
+// Assets with kRenderTerrain terrain parts, kRenderProps props and one
+// stump on map kRenderMap, the rigs kRenderHeroRig and kRenderCinematicRig
+// (kRenderHeroRig with a list of three identities), the weapons "blade",
+// "bow" (imported) and "flail", item models 0, 4, 7 and 22, 16 effect
+// sprite cells and the hero's definition.
+morvek_core::morvek2::world::assets::Assets render_assets();
+// A World on map kRenderMap with the hero at actor slot 0 holding weapons
+// on scene nodes kRenderFirstWeaponNode and kRenderSecondWeaponNode.
+morvek_core::morvek2::world::World render_world(const morvek_core::morvek2::world::assets::Assets& assets);
+
+}  // namespace morvek_test
