@@ -4332,3 +4332,153 @@ morvek_core::morvek2::world::World render_world(const morvek_core::morvek2::worl
 }
 
 }  // namespace morvek_test
+
+// ---- Render builder: a drawn cast ------------------------------------------
+
+#include "tests/support/mesh_builder.h"
+
+namespace morvek_test {
+
+namespace {
+
+namespace cast_model = morvek_assets::model;
+using morvek_core::math::Matrix;
+
+// A cube of the cast's part size in one colour, as the model set would
+// build it, and the model part it stands for.
+meshes::PartMesh cast_cube(float half, float red, int16_t number, int16_t parent, cast_model::Short3 offset) {
+    meshes::Mesh corners = meshes::cube(half);
+    for (auto& v : corners) v.color = {red, 0.5f, 0.5f};
+    return meshes::part_mesh(std::move(corners), number, parent, offset);
+}
+
+std::vector<cast_model::Part> cast_body(float red) {
+    std::vector<cast_model::Part> parts;
+    for (int16_t j = 0; j < int16_t(kCastJoints); ++j)
+        parts.push_back(cast_cube(float(kCastPartHalf), red, j, int16_t(j - 1),
+                                  {0, int16_t(j == 0 ? 0 : -kCastPartRise), 0})
+                            .part);
+    return parts;
+}
+
+Matrix at(const std::array<int32_t, 3>& p) { return Matrix{morvek_core::math::kIdentityRotation, {p[0], p[1], p[2]}}; }
+
+struct CastActor {
+    int16_t kind = 0;
+    std::array<int32_t, 3> position{};
+    uint32_t flags = 0;
+    int16_t health = 0;
+};
+
+// One actor in the next slot: its root, a chain of joints rising from it,
+// feet at its sides on the floor and a rest pose of the rig.
+void add_cast_actor(DrawnCast& cast, const CastActor& a) {
+    auto& world = cast.world;
+    m2::world::Instance instance;
+    instance.rig.root = world.scene.add(0, at(a.position));
+    size_t parent = instance.rig.root;
+    for (size_t j = 0; j < kCastJoints; ++j) {
+        parent = world.scene.add(parent, at({0, j == 0 ? 0 : -kCastPartRise, 0}));
+        instance.rig.joints.push_back(parent);
+    }
+    instance.feet = {m2::world::Foot{{a.position[0] - 100, 0, a.position[2]}, 0},
+                     m2::world::Foot{{a.position[0] + 100, 0, a.position[2]}, 0}};
+    m2::ai::runtime::Agent agent;
+    agent.actor.kind = a.kind;
+    agent.actor.flags = a.flags;
+    agent.actor.health = a.health;
+    agent.actor.position = {a.position[0], a.position[1], a.position[2]};
+    agent.actor.dimensions = {200, 900};
+    agent.actor.motion.pose.rotations.assign(kCastJoints, {});
+    agent.actor.motion.pose.translations.assign(kCastJoints, {0, -kCastPartRise, 0});
+    world.agents.push_back(std::move(agent));
+    world.instances.push_back(std::move(instance));
+}
+
+// A weapon held below the joint: its instance node, then its part's node.
+size_t add_cast_weapon(DrawnCast& cast, size_t joint) {
+    const size_t w = cast.world.scene.add(joint, at({0, 0, 0}));
+    cast.world.scene.add(w, at({0, 40, 0}));
+    cast.weapon_names[w] = kCastSword;
+    return w;
+}
+
+}  // namespace
+
+DrawnCast drawn_cast() {
+    DrawnCast cast;
+    auto& assets = cast.assets;
+    assets.resources.math = synthetic_math();
+    const std::array<std::pair<int16_t, const char*>, 4> kinds{{{kCastPlayerKind, "cast_player"},
+                                                                {kCastGuardKind, "cast_guard"},
+                                                                {kCastCorpseKind, "cast_corpse"},
+                                                                {kCastHiddenKind, "cast_hidden"}}};
+    for (const auto& [kind, name] : kinds) {
+        morvek_assets::morvek2::registry::Actor definition;
+        definition.kind = kind;
+        definition.model = name;
+        assets.resources.registry.actors.push_back(definition);
+        morvek_assets::morvek2::characters::Rig rig;
+        rig.parts = cast_body(kind == kCastPlayerKind ? kCastPlayerRed : kCastGuardRed);
+        assets.rigs.emplace(name, morvek_assets::Frozen<morvek_assets::morvek2::characters::Rig>(std::move(rig)));
+    }
+    assets.weapon_models[kCastSword] = {cast_cube(10.0f, kCastGuardRed, 0, -1, {}).part};
+    assets.items.models[0] = {cast_cube(20.0f, kCastPlayerRed, 0, -1, {}).part};
+    assets.items.models[kCastHeldItem] = {cast_cube(15.0f, kCastPlayerRed, 0, -1, {}).part};
+    for (size_t i = 0; i < 29; ++i)
+        assets.sprites.effects.push_back({.page = 0x10, .clut = 0x40, .uv = {0, 0}, .width = 16, .height = 16});
+
+    auto& world = cast.world;
+    constexpr uint32_t kShadow = 0x100000;
+    add_cast_actor(cast, {kCastPlayerKind, kCastPlayerAt, kShadow, 100});
+    add_cast_actor(cast, {kCastGuardKind, kCastGuardAt, kShadow, 100});
+    add_cast_actor(cast, {kCastCorpseKind, kCastCorpseAt, kShadow, 0});
+    add_cast_actor(cast, {kCastHiddenKind, {0, 0, 800}, kShadow | 0x08, 100});
+    const auto& guard = world.instances[kCastGuard];
+    cast.guard_sword = add_cast_weapon(cast, guard.rig.joints[11]);
+    cast.guard_stowed = add_cast_weapon(cast, guard.rig.joints[4]);
+    world.instances[kCastGuard].rig.attachments[0] = cast.guard_sword;
+    world.instances[kCastGuard].rig.attachments[3] = cast.guard_stowed;
+    const size_t hidden_sword = add_cast_weapon(cast, world.instances[kCastHidden].rig.joints[11]);
+    world.instances[kCastHidden].rig.attachments[0] = hidden_sword;
+
+    auto& corpse = world.agents[kCastCorpse].actor;
+    corpse.death.emplace();
+    corpse.death->part = morvek_core::game::dismemberment::Part{.index = kCastCutJoint};
+
+    world.player_id = kCastPlayer;
+    world.camera.view = at({0, 0, kCastCameraDepth});
+    world.view_distance = 20000;
+    m2::items::grapple::Grapple grapple;
+    grapple.owner = kCastPlayer;
+    grapple.transform = at(kCastHookAt);
+    grapple.rope = {{-400, -1300, 0}, {kCastHookAt[0], kCastHookAt[1], kCastHookAt[2]}};
+    world.items.entries.push_back({.model = 0, .state = grapple});
+    world.items.held = kCastHeldItem;
+    return cast;
+}
+
+CastMeshes cast_meshes(const m2::world::assets::Assets& assets) {
+    CastMeshes out;
+    const auto add = [](morvek_pc::visuals::models::Meshes& set, const std::vector<cast_model::Part>& parts,
+                        float red) {
+        for (const auto& part : parts) {
+            meshes::Mesh corners;
+            for (const auto& g : part.geometry)
+                for (const auto& p : g.vertices) {
+                    morvek_pc::render_mesh::Vertex v;
+                    v.position = {float(p[0]), float(p[1]), float(p[2])};
+                    v.color = {red, 0.5f, 0.5f};
+                    corners.push_back(v);
+                }
+            set.meshes[morvek_pc::visuals::models::identity(part.geometry)] = meshes::part_mesh(corners).mesh;
+        }
+    };
+    for (const auto& [name, rig] : assets.rigs)
+        add(out.actors[name], rig->parts, name == "cast_player" ? kCastPlayerRed : kCastGuardRed);
+    for (const auto& [name, parts] : assets.weapon_models) add(out.weapons, parts, kCastGuardRed);
+    for (const auto& [number, parts] : assets.items.models) add(out.items, parts, kCastPlayerRed);
+    return out;
+}
+
+}  // namespace morvek_test

@@ -2627,3 +2627,63 @@ morvek_core::morvek2::world::assets::Assets render_assets();
 morvek_core::morvek2::world::World render_world(const morvek_core::morvek2::world::assets::Assets& assets);
 
 }  // namespace morvek_test
+
+// ---- Render builder: a drawn cast ------------------------------------------
+
+#include <map>
+#include <string>
+
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/frame.h"
+#include "core/morvek2/world/world.h"
+#include "pc/visuals/models/meshes.h"
+
+namespace morvek_test {
+
+// Actor kinds of the cast, each its own model of kCastJoints parts.
+inline constexpr int16_t kCastPlayerKind = 0x01;
+inline constexpr int16_t kCastGuardKind = 0x21;
+inline constexpr int16_t kCastCorpseKind = 0x22;
+inline constexpr int16_t kCastHiddenKind = 0x23;
+inline constexpr size_t kCastJoints = 15;
+inline constexpr int32_t kCastPartRise = 60;  // each part stands this far above its parent
+inline constexpr int32_t kCastPartHalf = 30;  // each part a cube of this half size
+// Slots: the player with a grapple out and an item in hand, a guard
+// holding a sword in slot 0 and a stowed one in slot 3, a dead guard whose
+// head (joint 2) was cut off, and a hidden guard.
+inline constexpr size_t kCastPlayer = 0;
+inline constexpr size_t kCastGuard = 1;
+inline constexpr size_t kCastCorpse = 2;
+inline constexpr size_t kCastHidden = 3;
+inline constexpr uint64_t kCastCutJoint = 2;
+inline constexpr std::array<int32_t, 3> kCastPlayerAt{-600, 0, 0};
+inline constexpr std::array<int32_t, 3> kCastGuardAt{600, 0, 0};
+inline constexpr std::array<int32_t, 3> kCastCorpseAt{0, 0, 1500};
+inline constexpr std::array<int32_t, 3> kCastHookAt{-200, -1400, 0};
+inline constexpr int32_t kCastCameraDepth = 3000;  // the camera looks along +z from z = -3000
+inline constexpr uint8_t kCastHeldItem = 3;
+inline constexpr const char* kCastSword = "sword";
+// Vertex colours of the models: red channels a ramp can tell apart.
+inline constexpr float kCastPlayerRed = 0.25f;
+inline constexpr float kCastGuardRed = 0.75f;
+
+struct DrawnCast {
+    morvek_core::morvek2::world::World world;
+    morvek_core::morvek2::world::assets::Assets assets;
+    morvek_core::morvek2::world::frame::Frame frame;
+    std::map<size_t, std::string> weapon_names;  // weapon instance (its scene node) → weapon model
+    size_t guard_sword = 0;                      // the drawn sword's instance
+    size_t guard_stowed = 0;                     // the one in slot 3
+};
+DrawnCast drawn_cast();
+
+// The mesh sets the model set would hold for the cast's assets, keyed by
+// the parts the assets hold: build them from the assets that are drawn.
+struct CastMeshes {
+    std::map<std::string, morvek_pc::visuals::models::Meshes> actors;
+    morvek_pc::visuals::models::Meshes weapons;
+    morvek_pc::visuals::models::Meshes items;
+};
+CastMeshes cast_meshes(const morvek_core::morvek2::world::assets::Assets& assets);
+
+}  // namespace morvek_test

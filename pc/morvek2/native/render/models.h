@@ -15,11 +15,13 @@
 #include "assets/result.h"
 #include "pc/morvek2/native/render/builder.h"
 #include "pc/morvek2/native/render/custom.h"
+#include "pc/morvek2/native/render/geometry.h"
 #include "pc/morvek2/native/render/hud.h"
 #include "pc/morvek2/native/render/scrolling.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/models/meshes.h"
+#include "pc/visuals/motion.h"
 
 namespace morvek_core::scene {
 class Scene;
@@ -30,8 +32,17 @@ namespace assets {
 struct Assets;
 }
 }  // namespace morvek_core::morvek2::world
+namespace morvek_core::morvek2::world::frame {
+struct Frame;
+}
 namespace morvek_pc::renderer {
 struct Renderer;
+}
+namespace morvek_pc::settings::motion {
+struct Motion;
+}
+namespace morvek_pc::morvek2::native {
+struct Session;
 }
 namespace morvek_pc::settings {
 struct Graphics;
@@ -88,6 +99,25 @@ public:
     morvek_assets::Status loose_items(const morvek_core::morvek2::world::World& world,
                                       const morvek_core::morvek2::world::assets::Assets& assets,
                                       morvek_core::scene::Scene& scene, Builder& builder) const;
+
+    // Hands `visitor` every drawn actor's body parts, then its held
+    // weapons' parts, in actor order, keyed as the display snapshots key
+    // them and drawn at `frame`'s matrix where it holds one; `scene` is a
+    // copy of the World's, whose cache the walk stamps. The player's hand
+    // on its override body when one is drawn.
+    morvek_assets::Result<std::optional<morvek_core::math::Matrix>> visit_actors(
+        const morvek_core::morvek2::world::World& world, const morvek_core::morvek2::world::assets::Assets& assets,
+        morvek_core::scene::Scene& scene, const visuals::interpolation::Frame* frame, const Visitor& visitor) const;
+    // One gameplay frame: scenery, actors, shadows, rope and items,
+    // sprites, particles, HUD, overlays, lamps and the background.
+    morvek_assets::Result<Geometry> geometry(const morvek_core::morvek2::world::World& world,
+                                             const morvek_core::morvek2::world::assets::Assets& assets,
+                                             const morvek_core::morvek2::world::frame::Frame& frame,
+                                             const settings::Graphics& graphics, Inputs inputs) const;
+    // The secondary-motion inputs of the latest update's bound parts;
+    // nothing, and no walk, while motion is off or nothing is bound.
+    morvek_assets::Result<std::vector<visuals::motion::Input>> motion_inputs(
+        const Session& session, const settings::motion::Motion& settings) const;
 };
 
 }  // namespace morvek_pc::morvek2::native::render
