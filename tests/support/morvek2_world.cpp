@@ -4482,3 +4482,20 @@ CastMeshes cast_meshes(const m2::world::assets::Assets& assets) {
 }
 
 }  // namespace morvek_test
+
+// ---- Render builder: wounds over the drawn cast ----------------------------
+
+namespace morvek_test {
+
+DrawnCast wound_cast() {
+    DrawnCast cast = drawn_cast();
+    morvek_assets::morvek2::weapons::Part sword;
+    sword.id = kWoundWeaponSet;
+    sword.model = kCastSword;
+    sword.joint = 11;
+    sword.radius = kWoundSwordValue;
+    cast.assets.resources.weapons.parts.push_back(sword);
+    return cast;
+}
+
+}  // namespace morvek_test

@@ -2687,3 +2687,18 @@ struct CastMeshes {
 CastMeshes cast_meshes(const morvek_core::morvek2::world::assets::Assets& assets);
 
 }  // namespace morvek_test
+
+// ---- Render builder: wounds over the drawn cast ----------------------------
+//
+//     DrawnCast cast = wound_cast();   // the drawn cast, its swords taking blood
+
+namespace morvek_test {
+
+// The cast's weapon set (every definition's) and the sword's row of it,
+// which carries blood.
+inline constexpr int16_t kWoundWeaponSet = 0;
+inline constexpr int16_t kWoundSwordValue = 10;
+
+DrawnCast wound_cast();
+
+}  // namespace morvek_test
