@@ -2675,7 +2675,9 @@ struct DrawnCast {
     size_t guard_sword = 0;                      // the drawn sword's instance
     size_t guard_stowed = 0;                     // the one in slot 3
 };
-DrawnCast drawn_cast();
+// `crowd` more guards, each with a sword in hand and a shadow, stand in
+// rows behind the cast.
+DrawnCast drawn_cast(size_t crowd = 0);
 
 // The mesh sets the model set would hold for the cast's assets, keyed by
 // the parts the assets hold: build them from the assets that are drawn.
