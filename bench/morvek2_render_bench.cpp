@@ -89,3 +89,77 @@ void Morvek2RenderParts(benchmark::State& state) {
 BENCHMARK(Morvek2RenderParts);
 
 }  // namespace
+
+// ---- A gameplay frame's geometry and the motion inputs ----------------------
+//
+// 40 drawn guards of 15 parts behind the cast, each with a sword and a blob
+// shadow, drawn as one frame; the motion inputs of an update with no bound
+// part (which must return before copying the scene) and with every body
+// part bound.
+
+#include "pc/morvek2/native/render/geometry.h"
+#include "pc/morvek2/native/render/models.h"
+#include "pc/morvek2/native/session.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+struct CrowdModels {
+    morvek_test::CastMeshes meshes;
+    render::Models models;
+
+    explicit CrowdModels(const morvek_test::DrawnCast& cast) : meshes(morvek_test::cast_meshes(cast.assets)) {
+        models.actors = meshes.actors;
+        models.weapons = meshes.weapons;
+        models.items = meshes.items;
+        models.weapon_names = cast.weapon_names;
+    }
+};
+
+void Morvek2RenderFrameGeometry(benchmark::State& state) {
+    const morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
+    const CrowdModels set(cast);
+    morvek_pc::settings::Graphics graphics;
+    graphics.fog = false;
+    render::Inputs inputs;
+    for (auto _ : state) {
+        auto g = set.models.geometry(cast.world, cast.assets, cast.frame, graphics, std::move(inputs));
+        benchmark::DoNotOptimize(g.ok());
+        // The scene drawing hands the buffers back.
+        inputs = render::Inputs{};
+        if (g.ok()) {
+            inputs.mesh = std::move(g->mesh);
+            inputs.output = std::move(g->effects.vertices);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(cast.world.agents.size()));
+}
+BENCHMARK(Morvek2RenderFrameGeometry);
+
+void Morvek2RenderMotionInputs(benchmark::State& state) {
+    const bool bound = state.range(0) != 0;
+    morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
+    const auto session = morvek_pc::morvek2::native::Session::from_parts(
+        cast.world, cast.assets, std::make_shared<const morvek_pc::morvek2::native::Bank>());
+    cast.assets = session.assets;
+    CrowdModels set(cast);
+    if (bound) {
+        morvek_pc::visuals::motion::BoundRule rule;
+        rule.rule.axis = {0, 1, 0};
+        rule.rule.end = 10;
+        rule.rule.limit = 5;
+        for (auto& [name, meshes] : set.models.actors)
+            for (const auto& part : session.assets.rigs.at(name)->parts)
+                meshes.bound_rules[morvek_pc::visuals::models::identity(part.geometry)] = {rule};
+    }
+    morvek_pc::settings::motion::Motion motion;
+    motion.hair = true;
+    for (auto _ : state) {
+        auto inputs = set.models.motion_inputs(session, motion);
+        benchmark::DoNotOptimize(inputs.ok());
+    }
+}
+BENCHMARK(Morvek2RenderMotionInputs)->ArgName("bound")->Arg(0)->Arg(1);
+
+}  // namespace
