@@ -90,84 +90,121 @@ BENCHMARK(Morvek2RenderParts);
 
 }  // namespace
 
+// ---- A gameplay frame's geometry and the motion inputs ----------------------
+//
+// 40 drawn guards of 15 parts behind the cast, each with a sword and a blob
+// shadow, drawn as one frame; the motion inputs of an update with no bound
+// part (which must return before copying the scene) and with every body
+// part bound.
+
+#include "pc/morvek2/native/render/geometry.h"
+#include "pc/morvek2/native/render/models.h"
+#include "pc/morvek2/native/session.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+struct CrowdModels {
+    morvek_test::CastMeshes meshes;
+    render::Models models;
+
+    explicit CrowdModels(const morvek_test::DrawnCast& cast) : meshes(morvek_test::cast_meshes(cast.assets)) {
+        models.actors = meshes.actors;
+        models.weapons = meshes.weapons;
+        models.items = meshes.items;
+        models.weapon_names = cast.weapon_names;
+    }
+};
+
+void Morvek2RenderFrameGeometry(benchmark::State& state) {
+    const morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
+    const CrowdModels set(cast);
+    morvek_pc::settings::Graphics graphics;
+    graphics.fog = false;
+    render::Inputs inputs;
+    for (auto _ : state) {
+        auto g = set.models.geometry(cast.world, cast.assets, cast.frame, graphics, std::move(inputs));
+        benchmark::DoNotOptimize(g.ok());
+        // The scene drawing hands the buffers back.
+        inputs = render::Inputs{};
+        if (g.ok()) {
+            inputs.mesh = std::move(g->mesh);
+            inputs.output = std::move(g->effects.vertices);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(cast.world.agents.size()));
+}
+BENCHMARK(Morvek2RenderFrameGeometry);
+
+void Morvek2RenderMotionInputs(benchmark::State& state) {
+    const bool bound = state.range(0) != 0;
+    morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
+    const auto session = morvek_pc::morvek2::native::Session::from_parts(
+        cast.world, cast.assets, std::make_shared<const morvek_pc::morvek2::native::Bank>());
+    cast.assets = session.assets;
+    CrowdModels set(cast);
+    if (bound) {
+        morvek_pc::visuals::motion::BoundRule rule;
+        rule.rule.axis = {0, 1, 0};
+        rule.rule.end = 10;
+        rule.rule.limit = 5;
+        for (auto& [name, meshes] : set.models.actors)
+            for (const auto& part : session.assets.rigs.at(name)->parts)
+                meshes.bound_rules[morvek_pc::visuals::models::identity(part.geometry)] = {rule};
+    }
+    morvek_pc::settings::motion::Motion motion;
+    motion.hair = true;
+    for (auto _ : state) {
+        auto inputs = set.models.motion_inputs(session, motion);
+        benchmark::DoNotOptimize(inputs.ok());
+    }
+}
+BENCHMARK(Morvek2RenderMotionInputs)->ArgName("bound")->Arg(0)->Arg(1);
+
+}  // namespace
+
 // ---- The camera pass of a gameplay frame ------------------------------------
 //
 // The scene drawing's per-frame cost a player sees: `update_dynamic` and
-// `draw_camera` of the synthetic stage with 40 actors of 15 box parts each
-// (indexed, 180 triangles an actor), a weapon block each, a blob quad each
-// and a sky layer, at 1280 × 720 on llvmpipe; beside it the main game's
-// frame of the kit's full cast at the same size (its characters refilled,
-// then the lit draw). Both wait for the GPU each frame.
+// `draw_camera` of the drawn cast's frame with 40 guards (its geometry
+// built once, a copy handed in each frame) on the synthetic checkered
+// stage, at 1280 × 720 on llvmpipe through the game camera; beside it the
+// main game's frame of the kit's full cast at the same size (its characters
+// refilled, then the lit draw). Both wait for the GPU each frame.
 
 #include "assets/morvek2/level.h"
-#include "pc/morvek2/native/render/geometry.h"
+#include "bench/mesa.h"
 #include "pc/morvek2/native/render/scene.h"
 #include "pc/render_mesh/characters.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/renderer/camera.h"
 #include "pc/renderer/renderer.h"
 #include "tests/support/lit_frame.h"
-#include "bench/mesa.h"
 #include "tests/support/mission_kit.h"
-#include "tests/support/model_files.h"
 
 namespace {
 
 constexpr morvek_pc::renderer::Size kSceneSize{1280, 720};
-constexpr size_t kSceneActors = 40;
-
-// An untextured box of six quads around (x, y, z), half extent h.
-std::vector<rm::Vertex> box(int16_t x, int16_t y, int16_t z, int16_t h, std::array<uint8_t, 3> colour) {
-    morvek_assets::model::Geometry g;
-    for (int c = 0; c < 8; ++c)
-        g.vertices.push_back({int16_t(x + ((c & 1) ? h : -h)), int16_t(y + ((c & 2) ? h : -h)),
-                              int16_t(z + ((c & 4) ? h : -h))});
-    const std::array<std::array<uint16_t, 4>, 6> sides{
-        {{0, 1, 2, 3}, {5, 4, 7, 6}, {4, 0, 6, 2}, {1, 5, 3, 7}, {4, 5, 0, 1}, {2, 3, 6, 7}}};
-    for (const auto& side : sides) {
-        auto face = morvek_test::polygon_face(0b010, {side[0], side[1], side[2], side[3]});
-        for (auto& corner : face.corners) corner.colour = colour;
-        g.faces.push_back(face);
-    }
-    std::vector<rm::Vertex> out;
-    rm::append_geometry(out, std::vector<morvek_assets::model::Geometry>{g}, Matrix::identity(), nullptr);
-    return out;
-}
-
-render::Geometry crowd() {
-    render::Geometry g;
-    g.scenery = morvek_test::synthetic_stage();
-    for (size_t a = 0; a < kSceneActors; ++a) {
-        const auto x = int16_t(-1800 + int(a % 8) * 500);
-        const auto z = int16_t(1500 + int(a / 8) * 1000);
-        for (int16_t part = 0; part < 15; ++part) {
-            const auto v = box(int16_t(x + (part % 3) * 60), int16_t(100 + (part / 3) * 90), z, 40, {180, 120, 90});
-            for (size_t t = 0; t + 3 <= v.size(); t += 3) g.mesh.extend_triangles({v[t], v[t + 1], v[t + 2]});
-        }
-        const auto weapon = box(int16_t(x + 150), 300, z, 30, {200, 200, 210});
-        g.scenery_objects.insert(g.scenery_objects.end(), weapon.begin(), weapon.end());
-        const auto blob = box(x, 595, z, 120, {20, 20, 20});
-        g.effects.vertices.insert(g.effects.vertices.end(), blob.begin(), blob.begin() + 6);
-    }
-    g.effects.batches = {{{0, uint32_t(g.effects.vertices.size())}, 1}};
-    morvek_pc::render_effects::Geometry sky;
-    sky.vertices = box(0, -1200, 6800, 600, {120, 140, 220});
-    sky.batches = {{{0, uint32_t(sky.vertices.size())}, 0}};
-    g.background.push_back(std::move(sky));
-    return g;
-}
+constexpr float kSceneAspect = 1280.0f / 720.0f;
 
 void Morvek2RenderScenePass(benchmark::State& state) {
     const auto* gl = morvek_bench::mesa(state);
     if (!gl) return;
+    const morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
+    const CrowdModels set(cast);
+    morvek_pc::settings::Graphics graphics;
+    graphics.fog = false;
+    auto built = set.models.geometry(cast.world, cast.assets, cast.frame, graphics, {});
+    if (!built.ok()) return state.SkipWithError(built.error().c_str());
+    render::Geometry source = std::move(built.value());
+    const auto stage = morvek_test::synthetic_stage();
+    source.scenery.insert(source.scenery.end(), stage.begin(), stage.end());
     morvek_test::LitFrame frame(gl->adapter, kSceneSize, morvek_test::stage_vram());
-    frame.renderer.configure(morvek_pc::settings::Graphics{});
-    morvek_assets::morvek2::level::Level level;
-    level.draw_distance = 8000;
-    const render::Geometry source = crowd();
+    frame.renderer.configure(graphics);
     render::Geometry first = source;
-    render::SceneDrawing scene = render::SceneDrawing::create(first, frame.renderer, level);
-    const glm::mat4 clip = render::game_projection(Matrix::identity(), 1280.0f / 720.0f);
+    render::SceneDrawing scene = render::SceneDrawing::create(first, frame.renderer, cast.assets.level);
+    const glm::mat4 clip = render::game_projection(cast.world.camera.view, kSceneAspect);
     for (auto _ : state) {
         state.PauseTiming();
         render::Geometry next = source;
@@ -176,7 +213,8 @@ void Morvek2RenderScenePass(benchmark::State& state) {
         if (!scene.draw_camera(clip, frame.view, frame.renderer).ok()) return state.SkipWithError("draw failed");
         frame.renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
     }
-    state.counters["triangles"] = double(scene.characters.indices.size() / 3 + source.scenery.size() / 3);
+    state.counters["character_triangles"] = double(source.mesh.indices.size() / 3);
+    state.counters["effect_triangles"] = double(source.effects.vertices.size() / 3);
 }
 BENCHMARK(Morvek2RenderScenePass)->Unit(benchmark::kMillisecond);
 
@@ -189,7 +227,7 @@ void Morvek2RenderMainGameFrame(benchmark::State& state) {
     auto stage = frame.renderer.upload(rm::stage(game, game.math, nullptr));
     auto characters = frame.renderer.upload({});
     auto effects = frame.renderer.upload_effects({});
-    const glm::mat4 clip = morvek_pc::renderer::game_camera(game.view, 1280.0f / 720.0f);
+    const glm::mat4 clip = morvek_pc::renderer::game_camera(game.view, kSceneAspect);
     size_t triangles = 0;
     for (auto _ : state) {
         std::vector<rm::Vertex> cast = rm::characters(game, nullptr);

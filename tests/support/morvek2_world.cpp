@@ -4405,7 +4405,7 @@ size_t add_cast_weapon(DrawnCast& cast, size_t joint) {
 
 }  // namespace
 
-DrawnCast drawn_cast() {
+DrawnCast drawn_cast(size_t crowd) {
     DrawnCast cast;
     auto& assets = cast.assets;
     assets.resources.math = synthetic_math();
@@ -4441,6 +4441,13 @@ DrawnCast drawn_cast() {
     world.instances[kCastGuard].rig.attachments[3] = cast.guard_stowed;
     const size_t hidden_sword = add_cast_weapon(cast, world.instances[kCastHidden].rig.joints[11]);
     world.instances[kCastHidden].rig.attachments[0] = hidden_sword;
+
+    for (size_t i = 0; i < crowd; ++i) {
+        const int32_t x = int32_t(i % 8) * 300 - 1050, z = 2000 + int32_t(i / 8) * 400;
+        add_cast_actor(cast, {kCastGuardKind, {x, 0, z}, kShadow, 100});
+        auto& extra = world.instances.back();
+        extra.rig.attachments[0] = add_cast_weapon(cast, extra.rig.joints[11]);
+    }
 
     auto& corpse = world.agents[kCastCorpse].actor;
     corpse.death.emplace();
@@ -4479,6 +4486,23 @@ CastMeshes cast_meshes(const m2::world::assets::Assets& assets) {
     for (const auto& [name, parts] : assets.weapon_models) add(out.weapons, parts, kCastGuardRed);
     for (const auto& [number, parts] : assets.items.models) add(out.items, parts, kCastPlayerRed);
     return out;
+}
+
+}  // namespace morvek_test
+
+// ---- Render builder: wounds over the drawn cast ----------------------------
+
+namespace morvek_test {
+
+DrawnCast wound_cast() {
+    DrawnCast cast = drawn_cast();
+    morvek_assets::morvek2::weapons::Part sword;
+    sword.id = kWoundWeaponSet;
+    sword.model = kCastSword;
+    sword.joint = 11;
+    sword.radius = kWoundSwordValue;
+    cast.assets.resources.weapons.parts.push_back(sword);
+    return cast;
 }
 
 }  // namespace morvek_test

@@ -2675,7 +2675,9 @@ struct DrawnCast {
     size_t guard_sword = 0;                      // the drawn sword's instance
     size_t guard_stowed = 0;                     // the one in slot 3
 };
-DrawnCast drawn_cast();
+// `crowd` more guards, each with a sword in hand and a shadow, stand in
+// rows behind the cast.
+DrawnCast drawn_cast(size_t crowd = 0);
 
 // The mesh sets the model set would hold for the cast's assets, keyed by
 // the parts the assets hold: build them from the assets that are drawn.
@@ -2685,6 +2687,21 @@ struct CastMeshes {
     morvek_pc::visuals::models::Meshes items;
 };
 CastMeshes cast_meshes(const morvek_core::morvek2::world::assets::Assets& assets);
+
+}  // namespace morvek_test
+
+// ---- Render builder: wounds over the drawn cast ----------------------------
+//
+//     DrawnCast cast = wound_cast();   // the drawn cast, its swords taking blood
+
+namespace morvek_test {
+
+// The cast's weapon set (every definition's) and the sword's row of it,
+// which carries blood.
+inline constexpr int16_t kWoundWeaponSet = 0;
+inline constexpr int16_t kWoundSwordValue = 10;
+
+DrawnCast wound_cast();
 
 }  // namespace morvek_test
 

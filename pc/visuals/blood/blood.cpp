@@ -1,6 +1,9 @@
 #include "pc/visuals/blood/blood.h"
 
+#include <string>
+
 #include "assets/checkpoint.h"
+#include "pc/visuals/blood/describe.h"
 
 namespace morvek_pc::visuals::blood {
 
@@ -58,6 +61,56 @@ void Blood::retain(Mark mark, uint16_t limit) {
     log.add("retain", mark.vertices.size(), limit);
     stored.push_back(std::move(mark));
     if (stored.size() > limit) stored.erase(stored.begin(), stored.begin() + ptrdiff_t(stored.size() - limit));
+}
+
+void Blood::retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep) {
+    std::erase_if(gushes, [&](const auto& entry) { return !keep(entry.first, entry.second); });
+    log.add("retain_gushes", gushes.size());
+}
+
+void Blood::start_gush(uint64_t actor, const interpolation::Part& part, const Point& offset) {
+    log.add("start_gush", actor, describe::part(part), describe::vec(offset));
+    gushes.try_emplace(actor, gush::Flowing{part, offset, 0});
+}
+
+void Blood::retain_attached_parts(const std::function<bool(const interpolation::Part&)>&) {
+    log.add("retain_attached_parts");
+}
+
+std::vector<interpolation::Part> Blood::wound_parts() const {
+    std::vector<interpolation::Part> parts;
+    for (const wounds::Wound& wound : wounds) parts.push_back(wound.part);
+    return parts;
+}
+
+std::vector<interpolation::Part> Blood::attached_parts() const { return {}; }
+
+void Blood::wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
+                       const settings::blood::Blood&) {
+    log.add("wound_body", parts.size(), describe::vec(at), direction ? describe::vec(*direction) : "none");
+}
+
+void Blood::emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
+                                 const settings::blood::Blood&) {
+    log.add("emit_severed_sources", sources.size(), matrices.size());
+}
+
+std::vector<morvek_core::math::Vector3<int32_t>> Blood::advance_wounds(
+    uint64_t tick, const Matrices& matrices, const surfaces::Surfaces&,
+    std::span<const morvek_assets::texture::Image> images) {
+    log.add("advance_wounds", tick, matrices.size(), images.size());
+    return {};
+}
+
+void Blood::append_attached(const std::optional<glm::mat4>&, const std::map<interpolation::Part, Attached>& parts,
+                            const std::map<interpolation::Part, motion::Pose>*,
+                            std::vector<render_mesh::Vertex>&) const {
+    log.add("append_attached", parts.size());
+}
+
+void Blood::append_drops(const morvek_core::math::Matrix&, float blend, const morvek_assets::texture::Image&,
+                         std::vector<render_mesh::Vertex>&) const {
+    log.add("append_drops", drops.size(), blend);
 }
 
 }  // namespace morvek_pc::visuals::blood

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -13,12 +15,22 @@
 
 #include "assets/fields.h"
 #include "assets/result.h"
+#include "assets/texture/vram.h"
 #include "core/math/math.h"
+#include "core/math/vector.h"
 #include "pc/render_effects/geometry.h"
 #include "pc/renderer/decals.h"
 #include "pc/settings/blood.h"
+#include "pc/visuals/blood/body.h"
+#include "pc/visuals/blood/drops.h"
+#include "pc/visuals/blood/gush.h"
+#include "pc/visuals/blood/severed.h"
+#include "pc/visuals/blood/wounds.h"
 #include "pc/visuals/call_log.h"
+#include "pc/visuals/interpolation.h"
+#include "pc/visuals/models/identity.h"
 #include "pc/visuals/surfaces/surfaces.h"
+#include "pc/visuals/weapons.h"
 
 namespace morvek_assets::checkpoint {
 class Capture;
@@ -28,6 +40,10 @@ struct Game;
 }
 namespace morvek_pc::visuals::models {
 class Models;
+struct Meshes;
+}
+namespace morvek_pc::visuals::motion {
+struct Pose;
 }
 namespace morvek_pc::visuals::interpolation {
 struct Frame;
@@ -62,6 +78,15 @@ struct Runoff {
     bool operator==(const Runoff&) const = default;
 };
 
+using Matrices = std::map<interpolation::Part, morvek_core::math::Matrix>;
+
+// Where one body part carrying attached blood is drawn this frame.
+struct Attached {
+    const models::Meshes* meshes = nullptr;
+    models::Identity identity = 0;
+    morvek_core::math::Matrix matrix;
+};
+
 // What runoff runs over: the stage, and the actors' bodies when given.
 struct Receivers {
     const surfaces::Surfaces* surfaces = nullptr;
@@ -72,12 +97,17 @@ struct Blood {
     std::map<uint64_t, Pool> pools;        // by source key; the largest is the player's death pool
     std::map<uint64_t, bool> pool_flags;   // by source key: whether the player's setting governs it
     std::vector<Mark> stored;              // oldest first
+    std::vector<wounds::Wound> wounds;     // bleeding wounds, oldest first
+    std::map<uint64_t, gush::Gush> gushes;  // by actor key
+    weapons::Weapons weapons;              // blood coats on weapon parts
+    std::vector<Drop> drops;               // flying, in spawning order
     std::vector<Runoff> runoff;
     std::optional<uint64_t> runoff_tick;   // the update runoff last advanced to
     uint32_t random = 0;                   // the state of the marks' draws
     mutable CallLog log;  // const operations record too
 
-    MORVEK_FIELDS(configuration, pools, pool_flags, stored, runoff, runoff_tick, random)
+    MORVEK_FIELDS(configuration, pools, pool_flags, stored, wounds, gushes, weapons, drops, runoff, runoff_tick,
+                  random)
     bool operator==(const Blood&) const = default;
 
     // Into a rewind frame: its binary form, the stored marks shared.
@@ -113,6 +143,41 @@ struct Blood {
     void original_texture(Mark& mark, const render_effects::QuadTexture& texture, settings::blood::Style style) const;
     // Stores the stain, the oldest dropped beyond `limit`.
     void retain(Mark mark, uint16_t limit);
+
+    // The operations the second game's wound host calls one by one. Not in
+    // this build beyond the gush map: each records its call and changes
+    // nothing else.
+
+    // Keeps the gushes whose actor key and gush satisfy `keep`.
+    void retain_gushes(const std::function<bool(uint64_t, const gush::Gush&)>& keep);
+    // A flowing gush on `part` at `offset` for the actor, unless it has one.
+    void start_gush(uint64_t actor, const interpolation::Part& part, const Point& offset);
+    // Keeps the body-attached marks whose parts all satisfy `keep`.
+    void retain_attached_parts(const std::function<bool(const interpolation::Part&)>& keep);
+    // The parts of the current wounds, and those of the body-attached marks.
+    std::vector<interpolation::Part> wound_parts() const;
+    std::vector<interpolation::Part> attached_parts() const;
+    // Places a wound on the face of `parts` hit at `at`; `direction` points
+    // towards the attacker (zero: unknown way).
+    void wound_body(std::span<const body::BodyPart> parts, const Point& at, const std::optional<Point>& direction,
+                    const settings::blood::Blood& settings);
+    // Severed pieces and their stumps bleed.
+    void emit_severed_sources(std::span<const severed::Source> sources, const Matrices& matrices,
+                              const settings::blood::Blood& settings);
+    // Wound drips and gush spurts of `tick`, then the drops move against
+    // the stage; where drops landed, for a sound.
+    std::vector<morvek_core::math::Vector3<int32_t>> advance_wounds(
+        uint64_t tick, const Matrices& matrices, const surfaces::Surfaces& surfaces,
+        std::span<const morvek_assets::texture::Image> images);
+    // The body-attached blood of the frame: marks outside `view_projection`
+    // (when given) are skipped, parts missing from `parts` are not drawn.
+    void append_attached(const std::optional<glm::mat4>& view_projection,
+                         const std::map<interpolation::Part, Attached>& parts,
+                         const std::map<interpolation::Part, motion::Pose>* deformations,
+                         std::vector<render_mesh::Vertex>& vertices) const;
+    // The flying drops facing the camera.
+    void append_drops(const morvek_core::math::Matrix& camera, float blend, const morvek_assets::texture::Image& image,
+                      std::vector<render_mesh::Vertex>& vertices) const;
 
     // Follows the game's blood effects one update.
     void tick(const morvek_core::game::Game&, const models::Models&, const surfaces::Surfaces&,

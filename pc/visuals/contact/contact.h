@@ -90,6 +90,11 @@ struct Contact {
                                       const settings::effects::Effects&) const {
         return {};
     }
+    // The flashes and streaks where blows and shots struck.
+    render_effects::Geometry impact_geometry(const glm::mat4& /*camera*/, float /*blend*/,
+                                             const settings::effects::Effects&) const {
+        return {};
+    }
     // The sparks as light sources, the blend clamped to 0 to 1 (not a
     // number as 0). No particle in this build.
     SparkView spark_lights(float blend) const { return {{}, blend > 0 ? (blend < 1 ? blend : 1) : 0}; }

@@ -18,6 +18,7 @@
 #include "pc/morvek2/native/render/geometry.h"
 #include "pc/morvek2/native/render/hud.h"
 #include "pc/morvek2/native/render/scrolling.h"
+#include "pc/visuals/blood/severed.h"
 #include "pc/visuals/catalog.h"
 #include "pc/visuals/lights.h"
 #include "pc/visuals/models/meshes.h"
@@ -118,6 +119,9 @@ public:
     // nothing, and no walk, while motion is off or nothing is bound.
     morvek_assets::Result<std::vector<visuals::motion::Input>> motion_inputs(
         const Session& session, const settings::motion::Motion& settings) const;
+    // The cut-off parts of the actors that died of the cut, in actor order,
+    // for the blood system.
+    morvek_assets::Result<std::vector<visuals::blood::severed::Source>> severed_sources(const Session& session) const;
 };
 
 }  // namespace morvek_pc::morvek2::native::render

@@ -17,6 +17,7 @@
 #include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/appearance/skin.h"
+#include "pc/visuals/blood/severed.h"
 #include "pc/visuals/motion.h"
 
 namespace morvek_pc::morvek2::native::render {
@@ -242,6 +243,69 @@ Result<std::vector<visuals::motion::Input>> Models::motion_inputs(const Session&
         if (!rules.empty()) visuals::motion::Input::append(inputs, visit.key, identity, visit.matrix, rules, settings);
     }));
     return inputs;
+}
+
+Result<std::vector<visuals::blood::severed::Source>> Models::severed_sources(const Session& session) const {
+    const m2::world::World& world = session.world;
+    const m2::world::assets::Assets& assets = session.assets;
+    const morvek_core::math::Math& math = assets.resources.math;
+    std::vector<visuals::blood::severed::Source> sources;
+    const size_t count = std::min(world.agents.size(), world.instances.size());
+    for (size_t i = 0; i < count; ++i) {
+        const m2::actor::Actor& actor = world.agents[i].actor;
+        const m2::world::Instance& instance = world.instances[i];
+        // 1.
+        const std::optional<Cut> cut = cut_of(actor);
+        if (!cut || actor.health != 0) continue;
+        // 2.
+        const int16_t model = actor.definition_kind();
+        const auto* definition = assets.resources.registry.actor(model);
+        if (definition == nullptr) return fail("Missing severed body");
+        const auto rig = assets.rigs.find(definition->model);
+        if (rig == assets.rigs.end()) return broken_model(definition->model);
+        const std::vector<morvek_assets::model::Part>& parts = rig->second->parts;
+        const size_t k = cut->joint;
+        if (k >= parts.size()) return broken_instance();
+        // 3.
+        const morvek_assets::model::Part* drawn = &parts[k];
+        if (player && i == world.player_id) {
+            if (k >= kOverrideJoints) return fail("Unknown severed native bone");
+            const size_t j = size_t(custom::to_override[k]);
+            if (j >= player->appearance.parts.size()) return broken_model(definition->model);
+            drawn = &player->appearance.parts[j];
+        }
+        // 4.
+        double sum[3] = {0, 0, 0};
+        size_t vertices = 0;
+        for (const auto& geometry : drawn->geometry)
+            for (const auto& v : geometry.vertices) {
+                sum[0] += v[0];
+                sum[1] += v[1];
+                sum[2] += v[2];
+                ++vertices;
+            }
+        std::array<float, 3> mean{0, 0, 0};
+        if (vertices > 0)
+            for (size_t c = 0; c < 3; ++c) mean[c] = float(sum[c] / double(vertices));
+        const float factor = 1.0f / std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
+        const std::array<float, 3> direction =
+            std::isfinite(factor) && factor > 0 ? std::array<float, 3>{mean[0] * factor, mean[1] * factor, mean[2] * factor}
+                                                : std::array<float, 3>{0, -1, 0};
+        // 5.
+        if (k >= instance.rig.joints.size()) return broken_instance();
+        visuals::blood::severed::Source source;
+        source.part = part_key(model, instance.rig.root, instance.rig.joints[k]);
+        source.actor = instance.rig.root;
+        // 6.
+        if (cut->carried) {
+            source.stump = part_key(model, instance.rig.root, cut->carrier);
+            source.joint = MORVEK_TRY(cut_local(actor, k, *drawn, parts[k], math));
+        }
+        source.direction = direction;
+        // 7.
+        sources.push_back(std::move(source));
+    }
+    return sources;
 }
 
 }  // namespace morvek_pc::morvek2::native::render

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,7 @@
 #include "pc/morvek2/native/render/models.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/settings/motion.h"
-#include "pc/visuals/blood/blood.h"
+#include "pc/visuals/appearance/appearance.h"
 #include "pc/visuals/motion.h"
 #include "tests/support/mesh_builder.h"
 #include "tests/support/morvek2_world.h"
@@ -159,6 +161,142 @@ TEST(Morvek2ActorWalk, AnIdentityFromOutsideTheSecondGameKeepsTheInstanceStyle) 
     cast.assets.model_sources["cast_guard"] = {"", "stages/st01/map/0"};
     records = walk(set.models, cast).value();
     EXPECT_EQ(at_node(records, node)->style, render::kTranslucentStyle);
+}
+
+// A 15-joint override body: part j in the override order, its vertices
+// all at one point in the direction j turns to, so that a part is known by
+// its mean vertex; the skeleton a chain like the cast's.
+morvek_pc::morvek2::native::render::custom::Player override_body() {
+    render::custom::Player player;
+    for (int16_t j = 0; j < int16_t(render::custom::kJoints); ++j) {
+        morvek_test::meshes::Mesh corners(3);
+        const float a = float(j) * 0.4f;
+        for (auto& v : corners) v.position = {std::round(100 * std::cos(a)), std::round(100 * std::sin(a)), 0};
+        auto piece = morvek_test::meshes::part_mesh(corners, j, int16_t(j - 1), {0, -30, 0});
+        player.appearance.parts.push_back(std::move(piece.part));
+        player.appearance.meshes.meshes[morvek_pc::visuals::models::identity(
+            player.appearance.parts.back().geometry)] = piece.mesh;
+        morvek_assets::model::Part joint;
+        joint.number = j;
+        joint.parent = int16_t(j - 1);
+        joint.offset = {0, int16_t(j == 0 ? 0 : -morvek_test::kCastPartRise), 0};
+        player.rig.push_back(joint);
+    }
+    player.appearance.parents = morvek_pc::visuals::appearance::parents(player.appearance.parts);
+    return player;
+}
+
+TEST(Morvek2ActorWalk, AnOverrideBodyDrawsThePlayerAtTheNativeJointsWithTheInstanceStyleAndGivesItsHand) {
+    DrawnCast cast = morvek_test::drawn_cast();
+    cast.world.instances[morvek_test::kCastPlayer].instance_state = render::kTranslucentStyle;
+    CastModels set(cast);
+    set.models.player = override_body();
+    std::optional<Matrix> hand;
+    const auto records = walk(set.models, cast, nullptr, &hand).value();
+    const auto& player = cast.world.instances[morvek_test::kCastPlayer];
+    size_t drawn = 0;
+    for (const Record& r : records) {
+        if (r.meshes != &set.models.player->appearance.meshes) continue;
+        const size_t j = size_t(r.part - set.models.player->appearance.parts.data());
+        ASSERT_LT(j, render::custom::kJoints);
+        const size_t node = player.rig.joints[render::custom::to_native[j]];
+        EXPECT_EQ(r.key, render::part_key(morvek_test::kCastPlayerKind, player.rig.root, node));
+        EXPECT_EQ(r.style, render::kTranslucentStyle) << "no ramp added";
+        ++drawn;
+    }
+    EXPECT_EQ(drawn, render::custom::kJoints);
+    EXPECT_EQ(owned_by(records, player.rig.root), render::custom::kJoints);
+    ASSERT_TRUE(hand.has_value());
+    EXPECT_EQ(hand->translation, world_of(cast, player.rig.joints[11]).translation);
+}
+
+TEST(Morvek2ActorWalk, AnOverrideBodyNeedsFifteenJoints) {
+    DrawnCast cast = morvek_test::drawn_cast();
+    cast.world.instances[morvek_test::kCastPlayer].rig.joints.resize(14);
+    CastModels set(cast);
+    set.models.player = override_body();
+    const auto result = walk(set.models, cast);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(), "Invalid Morvek 2 actor instance");
+}
+
+// ---- Secondary-motion inputs ------------------------------------------------
+
+morvek_pc::visuals::motion::BoundRule hair_rule() {
+    morvek_pc::visuals::motion::BoundRule rule;
+    rule.rule.kind = morvek_pc::visuals::motion::Kind::Hair;
+    rule.rule.axis = {0, 1, 0};
+    rule.rule.end = 10;
+    rule.rule.limit = 5;
+    return rule;
+}
+
+struct MotionSession {
+    morvek_pc::morvek2::native::Session session;
+    std::unique_ptr<CastModels> set;
+
+    MotionSession() {
+        DrawnCast cast = morvek_test::drawn_cast();
+        session = morvek_pc::morvek2::native::Session::from_parts(
+            cast.world, cast.assets, std::make_shared<const morvek_pc::morvek2::native::Bank>());
+        cast.assets = session.assets;
+        set = std::make_unique<CastModels>(cast);
+    }
+};
+
+morvek_pc::settings::motion::Motion hair_on() {
+    morvek_pc::settings::motion::Motion m;
+    m.hair = true;
+    return m;
+}
+
+TEST(Morvek2MotionInputs, NothingMovesWhileMotionIsOffOrNothingIsBound) {
+    MotionSession s;
+    auto& guard = s.set->models.actors.at("cast_guard");
+    const auto& part = s.session.assets.rigs.at("cast_guard")->parts[3];
+    EXPECT_TRUE(s.set->models.motion_inputs(s.session, hair_on()).value().empty()) << "nothing bound";
+    guard.bound_rules[morvek_pc::visuals::models::identity(part.geometry)] = {hair_rule()};
+    EXPECT_EQ(s.set->models.motion_inputs(s.session, hair_on()).value().size(), 1u);
+    auto off = hair_on();
+    off.strength = 0;
+    EXPECT_TRUE(s.set->models.motion_inputs(s.session, off).value().empty()) << "strength 0";
+    off = hair_on();
+    off.hair = false;
+    EXPECT_TRUE(s.set->models.motion_inputs(s.session, off).value().empty()) << "every switch off";
+}
+
+TEST(Morvek2MotionInputs, ABoundPartGivesItsFirstFourRulesAtTheLatestUpdatesMatrix) {
+    MotionSession s;
+    auto& guard = s.set->models.actors.at("cast_guard");
+    const auto& part = s.session.assets.rigs.at("cast_guard")->parts[3];
+    guard.bound_rules[morvek_pc::visuals::models::identity(part.geometry)] =
+        std::vector<morvek_pc::visuals::motion::BoundRule>(6, hair_rule());
+    const auto inputs = s.set->models.motion_inputs(s.session, hair_on()).value();
+    ASSERT_EQ(inputs.size(), 4u);
+    const auto& instance = s.session.world.instances[morvek_test::kCastGuard];
+    morvek_core::scene::Scene scene = s.session.world.scene;
+    const Matrix m = scene.world(instance.rig.joints[3]).value();
+    for (size_t slot = 0; slot < 4; ++slot) {
+        EXPECT_EQ(inputs[slot].part, render::part_key(morvek_test::kCastGuardKind, instance.rig.root,
+                                                      instance.rig.joints[3]));
+        EXPECT_EQ(inputs[slot].slot, slot);
+        EXPECT_FLOAT_EQ(inputs[slot].anchor[0], float(m.translation.x));
+        EXPECT_FLOAT_EQ(inputs[slot].anchor[1], float(m.translation.y));
+    }
+}
+
+TEST(Morvek2MotionInputs, BindingsOnlyOnTheOverrideBodyMoveThePlayersOverrideParts) {
+    MotionSession s;
+    s.set->models.player = override_body();
+    auto& body = s.set->models.player->appearance;
+    for (const auto& part : body.parts)
+        body.meshes.bound_rules[morvek_pc::visuals::models::identity(part.geometry)] = {hair_rule()};
+    const auto inputs = s.set->models.motion_inputs(s.session, hair_on()).value();
+    ASSERT_EQ(inputs.size(), render::custom::kJoints);
+    const auto& player = s.session.world.instances[morvek_test::kCastPlayer];
+    for (size_t j = 0; j < inputs.size(); ++j)
+        EXPECT_EQ(inputs[j].part, render::part_key(morvek_test::kCastPlayerKind, player.rig.root,
+                                                   player.rig.joints[render::custom::to_native[j]]));
 }
 
 }  // namespace
