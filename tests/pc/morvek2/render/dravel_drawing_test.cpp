@@ -48,8 +48,11 @@ TEST_F(GlMorvek2DravelDrawing, TheMainGameSideIsBoundWithItsStageAndTheSpritesOf
     const auto& model_sprites = drawing.model_sprites.bindings();
     EXPECT_FALSE(model_sprites.contains(wide));
     EXPECT_FALSE(model_sprites.contains(flat));
-    for (const Image& image : session.director->director.game.assets.images)
-        if (image.width != 0 && image.height != 0) EXPECT_TRUE(model_sprites.contains(image));
+    for (const Image& image : session.director->director.game.assets.images) {
+        if (image.width != 0 && image.height != 0) {
+            EXPECT_TRUE(model_sprites.contains(image));
+        }
+    }
     // The session's own effect, object and item sprites.
     const auto& own = session.assets.sprites;
     for (const auto* list : {&own.effects, &own.objects, &own.items})
