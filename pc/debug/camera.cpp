@@ -1,5 +1,6 @@
 #include "pc/debug/camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -51,5 +52,25 @@ Ray ray(const glm::mat4& view_projection, float x, float y) {
 // The fixed-point form comes with the debug tools' camera conversions; until
 // then effects that face the camera face the identity view.
 morvek_core::math::Matrix Camera::source_view() const { return morvek_core::math::Matrix::identity(); }
+
+Camera Camera::from_view(const morvek_core::math::Matrix& view, float distance) {
+    // Camera point = R × world point + t with R in 4.12: the eye is -Rᵀt and
+    // the forward axis the third row of R.
+    constexpr float kUnit = 1.0f / 4096.0f;
+    float r[3][3];
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) r[row][column] = float(view.rotation[row][column]) * kUnit;
+    Camera camera;
+    for (int c = 0; c < 3; ++c) {
+        float p = 0;
+        for (int row = 0; row < 3; ++row) p -= r[row][c] * float(view.translation[row]);
+        camera.position[c] = p;
+    }
+    const glm::vec3 forward = glm::normalize(glm::vec3(r[2][0], r[2][1], r[2][2]));
+    camera.yaw = std::atan2(forward.x, forward.z);
+    camera.pitch = std::asin(std::clamp(-forward.y, -1.0f, 1.0f));
+    camera.fov = 2.0f * std::atan(120.0f / distance) * 57.29577951f;
+    return camera;
+}
 
 }  // namespace morvek_pc::debug::camera

@@ -44,6 +44,10 @@ struct Camera {
     glm::mat4 matrix(float aspect) const;
     // The camera as the game's fixed-point view, for effects that face it.
     morvek_core::math::Matrix source_view() const;
+    // A camera at the game view's place looking its way, with the field of
+    // view of a projection at `distance` over the 240-line screen:
+    // 2·atan(120 ÷ distance).
+    static Camera from_view(const morvek_core::math::Matrix& view, float distance);
 };
 
 // A picking ray: an origin on the near plane and a unit direction.

@@ -4523,3 +4523,40 @@ CastModels::CastModels(const DrawnCast& cast) {
 }
 
 }  // namespace morvek_test
+
+// ---- Render builder: wounds over the drawn cast ----------------------------
+
+namespace morvek_test {
+
+DrawnCast wound_cast() {
+    DrawnCast cast = drawn_cast();
+    morvek_assets::morvek2::weapons::Part sword;
+    sword.id = kWoundWeaponSet;
+    sword.model = kCastSword;
+    sword.joint = 11;
+    sword.radius = kWoundSwordValue;
+    cast.assets.resources.weapons.parts.push_back(sword);
+    return cast;
+}
+
+}  // namespace morvek_test
+
+// ---- The kit's hosted stage as a session, built once ------------------------
+
+namespace morvek_test {
+
+const morvek_pc::morvek2::native::Session& hosted_stage_session() {
+    using morvek_pc::morvek2::native::Session;
+    static const Session* session = [] {
+        static const HostStageDisc disc = HostStageDisc::create(0, kStageVoicedKinds);
+        morvek_core::morvek2::world::Start start;
+        start.seed = 11;
+        start.difficulty = 2;
+        auto made = kit_stage_source().session(disc.input(), start, false, 4000);
+        EXPECT_TRUE(made.ok()) << made.error();
+        return new Session(made.ok() ? std::move(made.value()) : Session{});
+    }();
+    return *session;
+}
+
+}  // namespace morvek_test

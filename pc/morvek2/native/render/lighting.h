@@ -74,7 +74,7 @@ struct Lighting {
                          const settings::Lighting& settings);
     // The fires and transient lights of a hosted first-game scene; after
     // `update_emitters`.
-    void update_dravel(const dravel::Scene& scene, const settings::Lighting& settings);
+    void update_dravel(const native::dravel::Scene& scene, const settings::Lighting& settings);
     // How many lights the scene offers, at most 256.
     size_t count(const settings::Lighting& settings) const;
     // The transients, then the selection; `reference` becomes `focus` when

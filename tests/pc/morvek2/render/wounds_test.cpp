@@ -1,0 +1,618 @@
+// The wound watcher over the drawn cast: which calls of the blood system
+// each tick makes (read from its call record), the weapon-part rules, the
+// landing sounds, the saved form and the frame geometry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "assets/codec.h"
+#include "core/morvek2/actor.h"
+#include "pc/morvek2/native/render/environment.h"
+#include "pc/morvek2/native/render/geometry.h"
+#include "pc/morvek2/native/render/models.h"
+#include "pc/morvek2/native/render/weapons.h"
+#include "pc/morvek2/native/render/wounds.h"
+#include "pc/morvek2/native/session.h"
+#include "pc/settings/blood.h"
+#include "pc/visuals/blood/blood.h"
+#include "pc/visuals/blood/describe.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+namespace render = morvek_pc::morvek2::native::render;
+namespace native = morvek_pc::morvek2::native;
+namespace m2 = morvek_core::morvek2;
+namespace gush = morvek_pc::visuals::blood::gush;
+namespace codec = morvek_assets::codec;
+using m2::actor::State;
+using morvek_core::math::Vector3;
+using render::wounds::Wounds;
+using Point = std::array<int32_t, 3>;
+
+constexpr size_t kGuard = morvek_test::kCastGuard;
+constexpr size_t kPlayer = morvek_test::kCastPlayer;
+constexpr size_t kHidden = morvek_test::kCastHidden;
+constexpr size_t kCorpse = morvek_test::kCastCorpse;
+
+// The drawn cast as a session with its model set, an environment whose
+// blood system records its calls, and blood settings that want wounds,
+// gushes and weapon blood.
+struct Rig {
+    morvek_test::DrawnCast cast = morvek_test::wound_cast();
+    native::Session session = native::Session::from_parts(cast.world, cast.assets,
+                                                          std::make_shared<const morvek_assets::audio::bank::Bank>());
+    // Keyed by the session's own assets' parts.
+    morvek_test::CastMeshes meshes = morvek_test::cast_meshes(session.assets);
+    render::Models models;
+    render::environment::Environment environment;
+    Wounds wounds;
+    morvek_pc::settings::blood::Blood settings;
+
+    Rig() {
+        models.actors = meshes.actors;
+        models.weapons = meshes.weapons;
+        models.items = meshes.items;
+        models.weapon_names = cast.weapon_names;
+        settings.model_stains = true;
+        settings.death_gush = 100;
+        settings.weapons = true;
+        environment.blood.log.enabled = true;
+        environment.blood.weapons.log.enabled = true;
+    }
+
+    m2::actor::Actor& actor(size_t slot) { return session.world.agents[slot].actor; }
+    size_t key(size_t slot) const { return session.world.instances[slot].rig.root; }
+    size_t node(size_t slot, size_t joint) const { return session.world.instances[slot].rig.joints[joint]; }
+
+    morvek_assets::Status step(uint32_t tick, std::vector<native::contact::Wound> events = {},
+                               std::set<size_t> melee = {}) {
+        session.world.tick = tick;
+        session.contacts.wounds = std::move(events);
+        session.contacts.melee = std::move(melee);
+        return wounds.tick(session, models, environment, settings);
+    }
+    // A blood event of the guard's chest at `at`.
+    native::contact::Wound bleed(size_t slot, const Point& at) const {
+        return {slot, node(slot, 1), {at[0], at[1], at[2]}};
+    }
+
+    // The recorded calls of `name`, without the name.
+    std::vector<std::string> calls(std::string_view name) const {
+        return named(environment.blood.log.calls, name);
+    }
+    std::vector<std::string> weapon_calls(std::string_view name) const {
+        return named(environment.blood.weapons.log.calls, name);
+    }
+    void forget_calls() {
+        environment.blood.log.calls.clear();
+        environment.blood.weapons.log.calls.clear();
+    }
+
+    static std::vector<std::string> named(const std::vector<std::string>& lines, std::string_view name) {
+        std::vector<std::string> out;
+        const std::string prefix = std::string(name) + " ";
+        for (const std::string& line : lines)
+            if (line.starts_with(prefix)) out.push_back(line.substr(prefix.size()));
+        return out;
+    }
+};
+
+// The position and direction of a recorded wound_body call ("parts at
+// direction"), with the part count checked to be above zero.
+std::pair<std::string, std::string> placed(const std::string& call) {
+    const size_t first = call.find(' ');
+    const size_t second = call.find(' ', first + 1);
+    EXPECT_NE(call.substr(0, first), "0") << call;
+    return {call.substr(first + 1, second - first - 1), call.substr(second + 1)};
+}
+
+// ---- Wounds ----------------------------------------------------------------
+
+struct Beat {
+    uint32_t tick = 0;
+    int16_t health = 100;
+    State state = State::Hurt;
+    std::vector<Point> events;  // the guard's blood events
+};
+
+struct Script {
+    const char* name;
+    std::vector<Beat> beats;
+    std::vector<std::string> wounds;  // the positions of the wound_body calls
+    bool waiting = false;             // the guard still in `hurt` at the end
+};
+
+TEST(Morvek2Wounds, HitsPlaceOneWoundAtTheFirstBloodEventOfTheHurtState) {
+    const std::vector<Script> scripts = {
+        {"hurt at two consecutive ticks, two events in the second",
+         {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {{1, 2, 3}, {4, 5, 6}}}},
+         {"(1,2,3)"}},
+        {"hit points lost without an event wait for a later one",
+         {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Hurt, {{7, 8, 9}}}},
+         {"(7,8,9)"}},
+        {"waiting without an event",
+         {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Hurt, {}}},
+         {},
+         true},
+        {"leaving the hurt state drops the waiting wound",
+         {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Normal, {{7, 8, 9}}}},
+         {}},
+        {"a dead body with a running death motion still takes it",
+         {{10, 100, State::Dead, {}}, {11, 0, State::Dead, {{5, 5, 5}}}},
+         {"(5,5,5)"}},
+        {"hit points lost outside the hurt state",
+         {{10, 100, State::Normal, {}}, {11, 80, State::Normal, {{1, 2, 3}}}},
+         {}},
+        {"a tick after a rewind",
+         {{10, 100, State::Hurt, {}}, {5, 80, State::Hurt, {{1, 2, 3}}}},
+         {}},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        Rig rig;
+        for (const Beat& beat : script.beats) {
+            rig.actor(kGuard).health = beat.health;
+            rig.actor(kGuard).state = beat.state;
+            std::vector<native::contact::Wound> events;
+            for (const Point& at : beat.events) events.push_back(rig.bleed(kGuard, at));
+            ASSERT_TRUE(rig.step(beat.tick, events).ok());
+        }
+        std::vector<std::string> positions;
+        for (const std::string& call : rig.calls("wound_body")) positions.push_back(placed(call).first);
+        EXPECT_EQ(positions, script.wounds);
+        EXPECT_EQ(rig.wounds.hurt.contains(rig.key(kGuard)), script.waiting);
+        EXPECT_EQ(rig.wounds.last_tick, script.beats.back().tick);
+    }
+}
+
+TEST(Morvek2Wounds, ATickThatDoesNotFollowOnlyReseeds) {
+    Rig rig;
+    rig.actor(kGuard).state = State::Hurt;
+    ASSERT_TRUE(rig.step(10).ok());
+    rig.actor(kGuard).health = 80;
+    ASSERT_TRUE(rig.step(11).ok());
+    ASSERT_TRUE(rig.wounds.hurt.contains(rig.key(kGuard)));
+    rig.actor(kGuard).health = 60;
+    rig.wounds.landings = {{1, 2, 3}};
+    rig.forget_calls();
+
+    ASSERT_TRUE(rig.step(4, {rig.bleed(kGuard, {1, 2, 3})}).ok());
+    EXPECT_TRUE(rig.calls("wound_body").empty());
+    EXPECT_TRUE(rig.calls("start_gush").empty());
+    EXPECT_TRUE(rig.calls("advance_wounds").empty());  // the drops do not move
+    EXPECT_TRUE(rig.wounds.landings.empty());
+    EXPECT_TRUE(rig.wounds.hurt.empty());
+    EXPECT_EQ(rig.wounds.health.at(rig.key(kGuard)), 60);
+    EXPECT_EQ(rig.wounds.last_tick, 4u);
+
+    // The same tick again is already processed; the next one runs.
+    ASSERT_TRUE(rig.step(4).ok());
+    EXPECT_TRUE(rig.calls("advance_wounds").empty());
+    ASSERT_TRUE(rig.step(5).ok());
+    EXPECT_EQ(rig.calls("advance_wounds").size(), 1u);
+}
+
+TEST(Morvek2Wounds, AProcessedTickCallsTheBloodSystemInOrder) {
+    Rig rig;
+    ASSERT_TRUE(rig.step(10).ok());
+    rig.forget_calls();
+    ASSERT_TRUE(rig.step(11).ok());
+    std::vector<std::string> names;
+    for (const std::string& line : rig.environment.blood.log.calls) names.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(names, (std::vector<std::string>{"configure", "retain_gushes", "retain_attached_parts",
+                                               "emit_severed_sources", "advance_wounds"}));
+    // The tick, the needed parts' matrices (the corpse's cut head) and image
+    // 2 three times.
+    EXPECT_EQ(rig.calls("advance_wounds"), (std::vector<std::string>{"11 1 3"}));
+    EXPECT_EQ(rig.weapon_calls("advance").size(), 1u);
+}
+
+// ---- Gushes ----------------------------------------------------------------
+
+TEST(Morvek2Wounds, ADeathGushesUnlessInWaterOrThePlayersWithoutPlayerDeath) {
+    struct Case {
+        const char* name;
+        size_t slot;
+        int16_t action;
+        bool player_death;
+        bool gushes;
+    };
+    const std::vector<Case> cases = {
+        {"a guard's death", kGuard, 0x0B00, false, true},
+        {"drowning, 2824", kGuard, 2824, false, false},
+        {"afloat, 2826", kGuard, 2826, false, false},
+        {"the player without player_death", kPlayer, 0x0B00, false, false},
+        {"the player with it", kPlayer, 0x0B00, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.settings.player_death = c.player_death;
+        ASSERT_TRUE(rig.step(10).ok());
+        rig.actor(c.slot).health = 0;
+        rig.actor(c.slot).state = State::Dead;
+        rig.actor(c.slot).motion.action = c.action;
+        const size_t node = rig.node(c.slot, 2);
+        ASSERT_TRUE(rig.step(11, {{c.slot, node, {0, 0, 0}}}).ok());
+        EXPECT_EQ(rig.calls("start_gush").size(), c.gushes ? 1u : 0u);
+        const auto found = rig.environment.blood.gushes.find(rig.key(c.slot));
+        ASSERT_EQ(found != rig.environment.blood.gushes.end(), c.gushes);
+        if (c.gushes) {
+            const auto& flowing = std::get<gush::Flowing>(found->second);
+            EXPECT_EQ(flowing.part, render::part_key(rig.actor(c.slot).definition_kind(), rig.key(c.slot), node));
+            EXPECT_EQ(flowing.offset, (std::array<float, 3>{}));
+            EXPECT_EQ(flowing.elapsed, 0);
+        }
+        EXPECT_TRUE(rig.wounds.dying.empty());
+    }
+}
+
+TEST(Morvek2Wounds, TurningPlayerDeathOffForgetsThePlayersDeath) {
+    Rig rig;
+    rig.settings.player_death = true;
+    ASSERT_TRUE(rig.step(10).ok());
+    rig.actor(kPlayer).health = 0;
+    rig.actor(kPlayer).state = State::Dead;
+    ASSERT_TRUE(rig.step(11).ok());
+    ASSERT_EQ(rig.wounds.dying, (std::set<size_t>{rig.key(kPlayer)}));
+    rig.settings.player_death = false;
+    ASSERT_TRUE(rig.step(12, {{kPlayer, rig.node(kPlayer, 2), {0, 0, 0}}}).ok());
+    EXPECT_TRUE(rig.wounds.dying.empty());
+    EXPECT_TRUE(rig.environment.blood.gushes.empty());
+}
+
+TEST(Morvek2Wounds, AnExistingGushIsNotRestartedAndEndsWithTheDeath) {
+    Rig rig;
+    ASSERT_TRUE(rig.step(10).ok());
+    const gush::Gush running = gush::Flowing{render::part_key(1, 2, 3), {1, 1, 1}, 7};
+    rig.environment.blood.gushes[rig.key(kGuard)] = running;
+    rig.actor(kGuard).health = 0;
+    rig.actor(kGuard).state = State::Dead;
+    ASSERT_TRUE(rig.step(11, {rig.bleed(kGuard, {0, 0, 0})}).ok());
+    EXPECT_TRUE(rig.calls("start_gush").empty());
+    EXPECT_EQ(rig.environment.blood.gushes.at(rig.key(kGuard)), running);
+    // The body finished (a negative death phase): no longer dying, but
+    // still a qualifying death, so the gush stays; a revived body ends it.
+    rig.actor(kGuard).motion.loops = -1;
+    ASSERT_TRUE(rig.step(12).ok());
+    EXPECT_TRUE(rig.environment.blood.gushes.contains(rig.key(kGuard)));
+    rig.actor(kGuard).health = 10;
+    ASSERT_TRUE(rig.step(13).ok());
+    EXPECT_TRUE(rig.environment.blood.gushes.empty());
+}
+
+// ---- The attacker's direction ----------------------------------------------
+
+TEST(Morvek2Wounds, TheWoundPointsAtTheNearestLivingActiveActorWithinReach) {
+    constexpr Point kHit{600, -100, 0};
+    struct Case {
+        const char* name;
+        Point player;
+        std::optional<Point> hidden;  // shown and alive at this place
+        Point corpse;
+        std::string direction;
+    };
+    const std::vector<Case> cases = {
+        {"nobody within 3,000", {3600, 0, 0}, std::nullopt, {700, 0, 0}, "none"},
+        {"an attacker at the hit's x and z", {600, -900, 0}, std::nullopt, {0, 0, 1500}, "(0,0,0)"},
+        {"a tie goes to the lower slot", {1600, 0, 0}, Point{-400, 0, 0}, {0, 0, 1500}, "(1,0,0)"},
+        {"the nearer one wins", {1600, 0, 0}, Point{600, 0, 500}, {0, 0, 1500}, "(0,0,1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.actor(kPlayer).position = {c.player[0], c.player[1], c.player[2]};
+        rig.actor(kCorpse).position = {c.corpse[0], c.corpse[1], c.corpse[2]};
+        if (c.hidden) {
+            rig.actor(kHidden).flags &= ~uint32_t(0x8);
+            rig.actor(kHidden).position = {(*c.hidden)[0], (*c.hidden)[1], (*c.hidden)[2]};
+        }
+        rig.actor(kGuard).state = State::Hurt;
+        ASSERT_TRUE(rig.step(10).ok());
+        rig.actor(kGuard).health = 50;
+        ASSERT_TRUE(rig.step(11, {rig.bleed(kGuard, kHit)}).ok());
+        const auto calls = rig.calls("wound_body");
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(placed(calls[0]).first, "(600,-100,0)");
+        EXPECT_EQ(placed(calls[0]).second, c.direction);
+    }
+}
+
+// ---- Weapons ---------------------------------------------------------------
+
+TEST(Morvek2Wounds, WeaponsInTheHandsStrikeAndStowedOnesOnlyCoat) {
+    Rig rig;
+    auto& guard = rig.actor(kGuard);
+    guard.flags |= 0x40;
+    guard.state = State::Attack;
+    const auto sword = render::part_key(guard.definition_kind(), rig.key(kGuard), rig.cast.guard_sword + 1);
+    const auto stowed = render::part_key(guard.definition_kind(), rig.key(kGuard), rig.cast.guard_stowed + 1);
+
+    rig.session.contacts.melee = {kGuard};
+    const auto parts = render::weapons::parts(rig.session, rig.models, rig.environment.blood);
+    ASSERT_TRUE(parts.ok()) << parts.error();
+    // The hidden guard's sword is put away: it coats without attacking.
+    const auto hidden = render::part_key(rig.actor(kHidden).definition_kind(), rig.key(kHidden),
+                                         rig.session.world.instances[kHidden].rig.attachments[0].value() + 1);
+    EXPECT_EQ(parts->weapon_parts, (std::map<morvek_pc::visuals::interpolation::Part, bool>{
+                                       {sword, true}, {stowed, true}, {hidden, false}}));
+    EXPECT_EQ(parts->striking_parts, (std::set<morvek_pc::visuals::interpolation::Part>{sword}));
+
+    // Through the tick: the striking sword touches blood during the walk.
+    ASSERT_TRUE(rig.step(10).ok());
+    ASSERT_TRUE(rig.step(11, {}, {kGuard}).ok());
+    EXPECT_EQ(rig.weapon_calls("contact"), (std::vector<std::string>{
+                                               morvek_pc::visuals::blood::describe::part(sword) + " 11"}));
+    ASSERT_EQ(rig.weapon_calls("advance").size(), 1u);
+}
+
+TEST(Morvek2Wounds, ThePlayerStrikesABleedingTarget) {
+    struct Case {
+        const char* name;
+        int16_t action;
+        bool target_bleeds;
+        bool striking;
+    };
+    const std::vector<Case> cases = {
+        {"first strike action", 2336, true, true},
+        {"last strike action", 2342, true, true},
+        {"past the strike actions", 2343, true, false},
+        {"a target that does not bleed", 2336, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        // The player holds the guard's sword for the test.
+        auto& instance = rig.session.world.instances[kPlayer];
+        instance.rig.attachments[1] = rig.cast.guard_sword;
+        auto& player = rig.actor(kPlayer);
+        player.flags |= 0x40;
+        player.motion.action = c.action;
+        player.target = kGuard;
+        rig.session.contacts.wounds = {rig.bleed(c.target_bleeds ? kGuard : kCorpse, {0, 0, 0})};
+        const auto parts = render::weapons::parts(rig.session, rig.models, rig.environment.blood);
+        ASSERT_TRUE(parts.ok()) << parts.error();
+        EXPECT_EQ(parts->striking_parts.size(), c.striking ? 1u : 0u);
+    }
+}
+
+TEST(Morvek2Wounds, ANegativeWeaponSetTakesBloodFromAnUnnamedRowOfTheSameJoint) {
+    struct Case {
+        const char* name;
+        uint16_t unnamed_joint;
+        int16_t unnamed_value;
+        bool coats;
+    };
+    const std::vector<Case> cases = {
+        {"same joint, carrying blood", 11, 5, true},
+        {"another joint", 12, 5, false},
+        {"same joint, no blood", 11, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        for (auto& definition : rig.session.assets.resources.registry.actors) definition.value_12 = -3;
+        auto& rows = rig.session.assets.resources.weapons.parts;
+        rows.clear();
+        morvek_assets::morvek2::weapons::Part named;
+        named.id = -3;
+        named.model = morvek_test::kCastSword;
+        named.joint = 11;
+        named.radius = 0;
+        morvek_assets::morvek2::weapons::Part unnamed;
+        unnamed.id = -3;
+        unnamed.joint = c.unnamed_joint;
+        unnamed.radius = c.unnamed_value;
+        rows = {named, unnamed};
+        rig.session.contacts.melee = {kGuard};
+        const auto parts = render::weapons::parts(rig.session, rig.models, rig.environment.blood);
+        ASSERT_TRUE(parts.ok()) << parts.error();
+        EXPECT_EQ(parts->weapon_parts.size(), c.coats ? 3u : 0u);
+    }
+}
+
+TEST(Morvek2Wounds, AnActorTheWeaponRulesCannotResolveEndsTheTick) {
+    struct Case {
+        const char* name;
+        bool rows;  // whether the assets list weapon rows
+        bool unknown_kind;
+        bool unknown_weapon;
+        bool missing_model;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"no definition", true, true, false, false, "Missing native weapon definition"},
+        {"no definition, no weapon rows", false, true, false, false, "Missing native weapon definition"},
+        {"an unknown weapon", true, false, true, false, "Missing native weapon instance"},
+        {"an unknown weapon, no weapon rows", false, false, true, false, "Missing native weapon instance"},
+        {"a weapon model the assets lack", true, false, false, true, "Missing Morvek 2 model sword"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        if (!c.rows) rig.session.assets.resources.weapons.parts.clear();
+        if (c.unknown_kind) rig.actor(kCorpse).kind = 0x7F;
+        if (c.unknown_weapon) rig.models.weapon_names.erase(rig.cast.guard_stowed);
+        if (c.missing_model) rig.session.assets.weapon_models.clear();
+        ASSERT_TRUE(rig.step(10).ok());
+        rig.forget_calls();
+        const auto status = rig.step(11, {}, {kGuard});
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error(), c.message);
+        // The tick's state stays; the drop step does not run.
+        EXPECT_EQ(rig.wounds.last_tick, 11u);
+        EXPECT_TRUE(rig.calls("advance_wounds").empty());
+    }
+}
+
+// ---- Blood switched off ----------------------------------------------------
+
+TEST(Morvek2Wounds, AmountZeroForgetsTheActorsWhileTheDropsRunOut) {
+    Rig rig;
+    rig.actor(kGuard).state = State::Hurt;
+    ASSERT_TRUE(rig.step(10).ok());
+    rig.actor(kGuard).health = 50;
+    ASSERT_TRUE(rig.step(11).ok());
+    ASSERT_FALSE(rig.wounds.hurt.empty());
+    rig.settings.amount = 0;
+    rig.forget_calls();
+    ASSERT_TRUE(rig.step(12).ok());
+    EXPECT_TRUE(rig.wounds.health.empty());
+    EXPECT_TRUE(rig.wounds.hurt.empty());
+    EXPECT_TRUE(rig.wounds.dying.empty());
+    EXPECT_EQ(rig.calls("advance_wounds"), (std::vector<std::string>{"12 0 3"}));
+    EXPECT_TRUE(rig.calls("retain_gushes").empty());
+    // The same tick twice moves the drops once.
+    ASSERT_TRUE(rig.step(12).ok());
+    EXPECT_EQ(rig.calls("advance_wounds").size(), 1u);
+    EXPECT_EQ(rig.wounds.last_tick, 12u);
+}
+
+TEST(Morvek2Wounds, EverythingOffResetsLikeAmountZero) {
+    Rig rig;
+    rig.settings.model_stains = false;
+    rig.settings.drips = morvek_pc::settings::blood::Style::Off;
+    rig.settings.death_gush = 0;
+    rig.settings.weapons = false;
+    rig.settings.severed = 0;
+    ASSERT_TRUE(rig.step(10).ok());
+    ASSERT_TRUE(rig.step(11).ok());
+    EXPECT_TRUE(rig.wounds.health.empty());
+    EXPECT_EQ(rig.calls("advance_wounds").size(), 2u);
+    EXPECT_TRUE(rig.calls("retain_gushes").empty());
+}
+
+TEST(Morvek2Wounds, AChangeOfAComparedSettingMarksTheBloodChanged) {
+    Rig rig;
+    ASSERT_TRUE(rig.step(10).ok());
+    rig.environment.blood_changed = false;
+    rig.settings.seconds = 9;  // not one of the compared five
+    ASSERT_TRUE(rig.step(11).ok());
+    EXPECT_FALSE(rig.environment.blood_changed);
+    rig.settings.death_size = 150;
+    ASSERT_TRUE(rig.step(12).ok());
+    EXPECT_TRUE(rig.environment.blood_changed);
+    EXPECT_EQ(rig.environment.blood.configuration, rig.settings);
+}
+
+// ---- Broken session data ---------------------------------------------------
+
+TEST(Morvek2Wounds, BrokenSessionDataGivesAMessage) {
+    struct Case {
+        const char* name;
+        void (*breakage)(Rig&);
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"the player's slot names no actor", [](Rig& r) { r.session.world.player_id = 9; },
+         "Invalid Morvek 2 actor instance"},
+        {"an event's slot with an instance and no actor",
+         [](Rig& r) {
+             r.session.world.agents.pop_back();
+             r.session.contacts.wounds = {{kHidden, 0, {0, 0, 0}}};
+         },
+         "Invalid Morvek 2 actor instance"},
+        {"two effect images", [](Rig& r) { r.session.assets.sprites.effects.resize(2); },
+         "Morvek 2 effect sprite table too short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        ASSERT_TRUE(rig.step(10).ok());
+        c.breakage(rig);
+        rig.session.world.tick = 11;
+        const auto status = rig.wounds.tick(rig.session, rig.models, rig.environment, rig.settings);
+        ASSERT_FALSE(status.ok());
+        EXPECT_EQ(status.error(), c.message);
+    }
+}
+
+// ---- Sounds ----------------------------------------------------------------
+
+TEST(Morvek2Wounds, LandingsSoundFromTheListenerOnACopyOfTheAudioState) {
+    Rig rig;
+    // The listener is the player at (-600, 0, 0) facing angle 0.
+    rig.session.world.audio.next_voice = 23;
+    const auto audio = codec::encode(rig.session.world.audio);
+    rig.wounds.landings = {{400, 0, 0}, {-1600, 0, 0}, {-600, 0, 100000}};
+    const auto sounds = rig.wounds.sounds(rig.session);
+    ASSERT_TRUE(sounds.ok()) << sounds.error();
+    EXPECT_TRUE(rig.wounds.landings.empty());
+    EXPECT_EQ(codec::encode(rig.session.world.audio), audio);
+    ASSERT_EQ(sounds->size(), 2u);  // the third is out of hearing
+    const auto& right = (*sounds)[0].sound;
+    const auto& left = (*sounds)[1].sound;
+    for (const auto& s : {right, left}) {
+        EXPECT_EQ(s.sound, 29);
+        EXPECT_EQ(s.note, 36);
+    }
+    EXPECT_EQ(right.voice, 23);
+    EXPECT_EQ(left.voice, 4);
+    // Mirrored sides swap the two bytes; the near side keeps the volume.
+    EXPECT_EQ(right.left, left.right);
+    EXPECT_EQ(right.right, left.left);
+    EXPECT_NE(right.left, right.right);
+    EXPECT_EQ((*sounds)[0].bank, rig.session.bank);
+}
+
+// ---- The saved form --------------------------------------------------------
+
+TEST(Morvek2Wounds, TheSavedFormIsTheFieldsInOrder) {
+    Wounds w;
+    w.last_tick = 5;
+    w.health = {{3, -2}, {7, 100}};
+    w.hurt = {3};
+    w.dying = {7};
+    w.landings = {{1, -1, 0}};
+    const morvek_assets::Bytes bytes = codec::encode(w);
+    EXPECT_EQ(bytes, (morvek_assets::Bytes{1, 5,                 // tick
+                                           2, 3, 3, 7, 0xC8, 1,  // health: zigzag -2, 100
+                                           1, 3,                 // hurt
+                                           1, 7,                 // dying
+                                           1, 2, 1, 0}));        // landings: zigzag 1, -1, 0
+    const auto back = codec::decode<Wounds>(bytes);
+    ASSERT_TRUE(back.ok()) << back.error();
+    EXPECT_EQ(*back, w);
+    EXPECT_EQ(codec::encode(Wounds{}), (morvek_assets::Bytes{0, 0, 0, 0, 0}));
+}
+
+TEST(Morvek2Wounds, ClearKeepsTheHitPointsAndTheTick) {
+    Wounds w;
+    w.last_tick = 5;
+    w.health = {{3, 1}};
+    w.hurt = {3};
+    w.dying = {3};
+    w.landings = {{1, 1, 1}};
+    w.clear();
+    EXPECT_EQ(w.last_tick, 5u);
+    EXPECT_EQ(w.health.size(), 1u);
+    EXPECT_TRUE(w.hurt.empty() && w.dying.empty() && w.landings.empty());
+}
+
+// ---- Frame geometry --------------------------------------------------------
+
+TEST(Morvek2Wounds, NothingToDrawIsOneEmptyBatch) {
+    Rig rig;
+    const auto g = render::wounds::geometry(rig.environment.blood, rig.session, rig.models, nullptr, nullptr,
+                                            std::nullopt, std::nullopt, 1.0f);
+    ASSERT_TRUE(g.ok()) << g.error();
+    EXPECT_TRUE(g->vertices.empty());
+    ASSERT_EQ(g->batches.size(), 1u);
+    EXPECT_EQ(g->batches[0].range.start, 0u);
+    EXPECT_EQ(g->batches[0].range.end, 0u);
+    EXPECT_EQ(g->batches[0].blend, 5);
+    EXPECT_EQ(rig.calls("append_drops").size(), 1u);
+
+    rig.session.assets.sprites.effects.resize(2);
+    const auto short_table = render::wounds::geometry(rig.environment.blood, rig.session, rig.models, nullptr,
+                                                      nullptr, std::nullopt, std::nullopt, 1.0f);
+    ASSERT_FALSE(short_table.ok());
+    EXPECT_EQ(short_table.error(), "Morvek 2 effect sprite table too short");
+}
+
+}  // namespace
