@@ -122,7 +122,9 @@ TEST(Morvek2Scenery, TheStaticSceneryDrawsPiecesAtTenTimesTheirPositionAndTheSta
         ASSERT_EQ(b.scenery.size(), with_statics ? 9u : 3u);
         EXPECT_EQ(b.scenery[0].position, (std::array<float, 3>{-50 + 300, 0, 100 - 400}));
         EXPECT_TRUE(b.scenery[0].flags & rm::SCENERY);
-        if (with_statics) EXPECT_EQ(b.scenery[3].position, (std::array<float, 3>{-50 + 100, 0, 100 + 500}));
+        if (with_statics) {
+            EXPECT_EQ(b.scenery[3].position, (std::array<float, 3>{-50 + 100, 0, 100 + 500}));
+        }
     }
 }
 
