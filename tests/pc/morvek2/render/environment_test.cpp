@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "assets/codec.h"
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/world.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
 #include "tests/support/capture.h"
@@ -441,6 +443,51 @@ TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
     ASSERT_EQ(drawn.batches.size(), 1u);
     EXPECT_EQ(drawn.batches[0].blend, 5);
     EXPECT_EQ(drawn.batches[0].range.end, 12u);
+}
+
+TEST(Morvek2Environment, FeetOfLivingActorsStandOnTheirSoles) {
+    namespace m2 = morvek_core::morvek2;
+    m2::world::assets::Assets assets;
+    for (int16_t kind : {5, 0x75}) {
+        morvek_assets::morvek2::registry::Actor entry;
+        entry.kind = kind;
+        entry.model = "walker";
+        assets.resources.registry.actors.push_back(entry);
+    }
+    morvek_assets::morvek2::characters::Rig rig;
+    rig.parts.resize(15);
+    rig.parts[8].geometry = {morvek_assets::model::Geometry{{{0, -5, 0}, {3, 30, 0}}, {}, {}, {}}};
+    rig.parts[14].geometry = {morvek_assets::model::Geometry{{{0, 40, 0}}, {}, {}, {}}};
+    assets.rigs.emplace("walker", morvek_assets::Frozen<morvek_assets::morvek2::characters::Rig>(rig));
+
+    m2::world::World world;
+    world.scene.models.resize(3);
+    world.scene.models[1].world.translation = {100, 0, 0};
+    // Node 2 turned a quarter about the vertical axis.
+    world.scene.models[2].world = {{{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}}, {200, 0, 0}};
+    struct Body {
+        int16_t kind;
+        int16_t health;
+        uint32_t flags;
+    };
+    for (const Body body : {Body{5, 10, 0}, Body{5, 0, 0}, Body{5, 10, 0x8}, Body{0x75, 10, 0}}) {
+        m2::ai::runtime::Agent agent;
+        agent.actor.kind = body.kind;
+        agent.actor.health = body.health;
+        agent.actor.flags = body.flags;
+        world.agents.push_back(std::move(agent));
+        m2::world::Instance instance;
+        instance.rig.root = 0;
+        instance.rig.joints.assign(15, 0);
+        instance.rig.joints[8] = 1;
+        instance.rig.joints[14] = 2;
+        world.instances.push_back(instance);
+    }
+    const auto feet = env::contacts(world, assets);
+    // Only the first actor: the dead, the flagged and the animal leave none.
+    ASSERT_EQ(feet.size(), 2u);
+    EXPECT_EQ(feet[0], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 1, {100, 30, 0}, {0, 0, 1}}));
+    EXPECT_EQ(feet[1], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 2, {200, 40, 0}, {1, 0, 0}}));
 }
 
 }  // namespace
