@@ -26,7 +26,7 @@ using morvek_core::math::Matrix;
 class GlCastPicture : public morvek_test::GlTest {};
 
 constexpr uint32_t kWidth = 320, kHeight = 240;
-constexpr uint16_t kShadowPage = 0x105;  // 15-bit texels at x = 320
+constexpr uint16_t kPictureShadowPage = 0x105;  // 15-bit texels at x = 320
 
 // Looking down at the cast from 1,500 above and 2,000 before it, pitched so
 // the floor fills the lower screen.
@@ -72,7 +72,7 @@ TEST_F(GlCastPicture, TheCastItsShadowsAndTheRopeShowWhereTheyStand) {
     for (size_t i = 0; i < 256; ++i)
         cast.assets.level.shading.entries[i] = i < 128 ? std::array<uint8_t, 3>{uint8_t(2 * i), 0, 0}
                                                        : std::array<uint8_t, 3>{0, 0, uint8_t(2 * (i - 128))};
-    cast.assets.sprites.effects[28] = {.page = kShadowPage, .clut = 0, .uv = {0, 0}, .width = 16, .height = 16};
+    cast.assets.sprites.effects[28] = {.page = kPictureShadowPage, .clut = 0, .uv = {0, 0}, .width = 16, .height = 16};
     morvek_test::CastMeshes meshes = morvek_test::cast_meshes(cast.assets);
     render::Models models;
     models.actors = meshes.actors;

@@ -26,11 +26,11 @@ using morvek_test::DrawnCast;
 
 constexpr std::array<float, 3> kRope{0.3f, 0.26f, 0.2f};
 
-struct CastModels {
+struct FrameCastModels {
     morvek_test::CastMeshes meshes;
     render::Models models;
 
-    explicit CastModels(const DrawnCast& cast) : meshes(morvek_test::cast_meshes(cast.assets)) {
+    explicit FrameCastModels(const DrawnCast& cast) : meshes(morvek_test::cast_meshes(cast.assets)) {
         models.actors = meshes.actors;
         models.weapons = meshes.weapons;
         models.items = meshes.items;
@@ -78,7 +78,7 @@ TEST(Morvek2FrameGeometry, TheRopeAndTheHeldItemNeedTheHandJoint) {
         DrawnCast cast = morvek_test::drawn_cast();
         cast.world.instances[morvek_test::kCastPlayer].rig.joints.resize(11);
         if (!c.grapple) cast.world.items.entries.clear();
-        CastModels set(cast);
+        FrameCastModels set(cast);
         const auto result = frame_of(cast, set.models, plain_graphics());
         ASSERT_FALSE(result.ok()) << c.name;
         EXPECT_EQ(result.error(), c.message) << c.name;
@@ -106,7 +106,7 @@ TEST(Morvek2FrameGeometry, WithTheRetailFogAShadowPastTheScreenEdgeIsCulled) {
         cast.world.camera.view = Matrix{morvek_core::math::kIdentityRotation, {0, 0, 100}};
         cast.world.items.entries.clear();
         cast.world.items.held.reset();
-        CastModels set(cast);
+        FrameCastModels set(cast);
         auto graphics = plain_graphics();
         graphics.fog = c.fog;
         graphics.fog_distance = c.fog_distance;
@@ -121,7 +121,7 @@ TEST(Morvek2FrameGeometry, OnlyLivingShadowCastersThatAreDrawnCastOne) {
     // The player and the guard cast; the corpse is dead and the hidden
     // guard is not drawn.
     DrawnCast cast = morvek_test::drawn_cast();
-    CastModels set(cast);
+    FrameCastModels set(cast);
     auto g = frame_of(cast, set.models, plain_graphics());
     ASSERT_TRUE(g.ok()) << g.error();
     EXPECT_EQ(triangles_of(*g, render::kSubtract), 4u);
@@ -148,7 +148,7 @@ TEST(Morvek2FrameGeometry, TheStraightRopeLeavesOutSegmentsBehindTheCamera) {
     for (const Case& c : cases) {
         DrawnCast cast = morvek_test::drawn_cast();
         std::get<m2::items::grapple::Grapple>(cast.world.items.entries[0].state).rope = c.rope;
-        CastModels set(cast);
+        FrameCastModels set(cast);
         const auto g = frame_of(cast, set.models, plain_graphics());
         ASSERT_TRUE(g.ok()) << g.error();
         EXPECT_EQ(rope_quads(*g).size(), c.quads) << c.name;
@@ -159,7 +159,7 @@ TEST(Morvek2FrameGeometry, ARopeSegmentWithoutScreenLengthIsAQuadOfZeroWidth) {
     DrawnCast cast = morvek_test::drawn_cast();
     auto& grapple = std::get<m2::items::grapple::Grapple>(cast.world.items.entries[0].state);
     grapple.rope = {{-200, -1400, 0}, {-200, -1400, 0}};
-    CastModels set(cast);
+    FrameCastModels set(cast);
     const auto g = frame_of(cast, set.models, plain_graphics());
     ASSERT_TRUE(g.ok()) << g.error();
     const auto quads = rope_quads(*g);
@@ -177,7 +177,7 @@ TEST(Morvek2FrameGeometry, ARopeSegmentWithoutScreenLengthIsAQuadOfZeroWidth) {
 
 TEST(Morvek2FrameGeometry, TheDetailedRopeIsAppendedAfterTheSurfaces) {
     DrawnCast cast = morvek_test::drawn_cast();
-    CastModels set(cast);
+    FrameCastModels set(cast);
     auto graphics = plain_graphics();
     graphics.models.grapple = true;
     const auto g = frame_of(cast, set.models, graphics);
@@ -194,7 +194,7 @@ TEST(Morvek2FrameGeometry, TheDetailedRopeIsAppendedAfterTheSurfaces) {
 
 TEST(Morvek2FrameGeometry, TheCallersSurfacesComeAfterTheBuildersOwn) {
     DrawnCast cast = morvek_test::drawn_cast();
-    CastModels set(cast);
+    FrameCastModels set(cast);
     render::Inputs inputs;
     // At the rope's depth (the cast's plane), so only the order tells them
     // apart.
@@ -224,7 +224,7 @@ TEST(Morvek2FrameGeometry, InFullViewOnlySceneryStandingForAnObjectIsDrawnAndOnl
     cast.world.environment.objects = {object};
     cast.frame.scenery.models = {{m2::environment::scenery::source::Static{0}, 0, false, {0, -500, 500}, {}},
                                  {m2::environment::scenery::source::Dynamic{0}, 0, false, {0, -500, 0}, {}}};
-    CastModels set(cast);
+    FrameCastModels set(cast);
     set.models.scene.meshes[morvek_pc::visuals::models::identity(cast.assets.level.object_models->at(0).geometry)] =
         box.mesh;
     const size_t one = box.mesh.triangles.size() * 3;
@@ -244,7 +244,7 @@ TEST(Morvek2FrameGeometry, InFullViewOnlySceneryStandingForAnObjectIsDrawnAndOnl
 
 TEST(Morvek2FrameGeometry, TheMeshBufferHandedBackIsEmptiedAndKeepsItsStorage) {
     DrawnCast cast = morvek_test::drawn_cast();
-    CastModels set(cast);
+    FrameCastModels set(cast);
     render::Inputs inputs;
     inputs.mesh.vertices.resize(5000);
     inputs.mesh.indices.resize(7);
