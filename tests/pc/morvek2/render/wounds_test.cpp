@@ -22,7 +22,7 @@
 #include "pc/visuals/blood/describe.h"
 #include "tests/support/morvek2_world.h"
 
-namespace {
+namespace morvek2_wounds_test {
 
 namespace render = morvek_pc::morvek2::native::render;
 namespace native = morvek_pc::morvek2::native;
@@ -32,7 +32,7 @@ namespace codec = morvek_assets::codec;
 using m2::actor::State;
 using morvek_core::math::Vector3;
 using render::wounds::Wounds;
-using Point = std::array<int32_t, 3>;
+using Spot = std::array<int32_t, 3>;
 
 constexpr size_t kGuard = morvek_test::kCastGuard;
 constexpr size_t kPlayer = morvek_test::kCastPlayer;
@@ -77,7 +77,7 @@ struct Rig {
         return wounds.tick(session, models, environment, settings);
     }
     // A blood event of the guard's chest at `at`.
-    native::contact::Wound bleed(size_t slot, const Point& at) const {
+    native::contact::Wound bleed(size_t slot, const Spot& at) const {
         return {slot, node(slot, 1), {at[0], at[1], at[2]}};
     }
 
@@ -117,7 +117,7 @@ struct Beat {
     uint32_t tick = 0;
     int16_t health = 100;
     State state = State::Hurt;
-    std::vector<Point> events;  // the guard's blood events
+    std::vector<Spot> events;  // the guard's blood events
 };
 
 struct Script {
@@ -131,26 +131,32 @@ TEST(Morvek2Wounds, HitsPlaceOneWoundAtTheFirstBloodEventOfTheHurtState) {
     const std::vector<Script> scripts = {
         {"hurt at two consecutive ticks, two events in the second",
          {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {{1, 2, 3}, {4, 5, 6}}}},
-         {"(1,2,3)"}},
+         {"(1,2,3)"},
+         false},
         {"hit points lost without an event wait for a later one",
          {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Hurt, {{7, 8, 9}}}},
-         {"(7,8,9)"}},
+         {"(7,8,9)"},
+         false},
         {"waiting without an event",
          {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Hurt, {}}},
          {},
          true},
         {"leaving the hurt state drops the waiting wound",
          {{10, 100, State::Hurt, {}}, {11, 80, State::Hurt, {}}, {12, 80, State::Normal, {{7, 8, 9}}}},
-         {}},
+         {},
+         false},
         {"a dead body with a running death motion still takes it",
          {{10, 100, State::Dead, {}}, {11, 0, State::Dead, {{5, 5, 5}}}},
-         {"(5,5,5)"}},
+         {"(5,5,5)"},
+         false},
         {"hit points lost outside the hurt state",
          {{10, 100, State::Normal, {}}, {11, 80, State::Normal, {{1, 2, 3}}}},
-         {}},
+         {},
+         false},
         {"a tick after a rewind",
          {{10, 100, State::Hurt, {}}, {5, 80, State::Hurt, {{1, 2, 3}}}},
-         {}},
+         {},
+         false},
     };
     for (const Script& script : scripts) {
         SCOPED_TRACE(script.name);
@@ -159,7 +165,7 @@ TEST(Morvek2Wounds, HitsPlaceOneWoundAtTheFirstBloodEventOfTheHurtState) {
             rig.actor(kGuard).health = beat.health;
             rig.actor(kGuard).state = beat.state;
             std::vector<native::contact::Wound> events;
-            for (const Point& at : beat.events) events.push_back(rig.bleed(kGuard, at));
+            for (const Spot& at : beat.events) events.push_back(rig.bleed(kGuard, at));
             ASSERT_TRUE(rig.step(beat.tick, events).ok());
         }
         std::vector<std::string> positions;
@@ -289,19 +295,19 @@ TEST(Morvek2Wounds, AnExistingGushIsNotRestartedAndEndsWithTheDeath) {
 // ---- The attacker's direction ----------------------------------------------
 
 TEST(Morvek2Wounds, TheWoundPointsAtTheNearestLivingActiveActorWithinReach) {
-    constexpr Point kHit{600, -100, 0};
+    constexpr Spot kHit{600, -100, 0};
     struct Case {
         const char* name;
-        Point player;
-        std::optional<Point> hidden;  // shown and alive at this place
-        Point corpse;
+        Spot player;
+        std::optional<Spot> hidden;  // shown and alive at this place
+        Spot corpse;
         std::string direction;
     };
     const std::vector<Case> cases = {
         {"nobody within 3,000", {3600, 0, 0}, std::nullopt, {700, 0, 0}, "none"},
         {"an attacker at the hit's x and z", {600, -900, 0}, std::nullopt, {0, 0, 1500}, "(0,0,0)"},
-        {"a tie goes to the lower slot", {1600, 0, 0}, Point{-400, 0, 0}, {0, 0, 1500}, "(1,0,0)"},
-        {"the nearer one wins", {1600, 0, 0}, Point{600, 0, 500}, {0, 0, 1500}, "(0,0,1)"},
+        {"a tie goes to the lower slot", {1600, 0, 0}, Spot{-400, 0, 0}, {0, 0, 1500}, "(1,0,0)"},
+        {"the nearer one wins", {1600, 0, 0}, Spot{600, 0, 500}, {0, 0, 1500}, "(0,0,1)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,10 +559,14 @@ TEST(Morvek2Wounds, LandingsSoundFromTheListenerOnACopyOfTheAudioState) {
     }
     EXPECT_EQ(right.voice, 23);
     EXPECT_EQ(left.voice, 4);
-    // Mirrored sides swap the two bytes; the near side keeps the volume.
-    EXPECT_EQ(right.left, left.right);
-    EXPECT_EQ(right.right, left.left);
-    EXPECT_NE(right.left, right.right);
+    // To the right the pan's bit 0x800 is set: the volume comes first and
+    // the far side second; to the left the other way round. The far side
+    // loses the sine's share, shifted arithmetically, so the negative pan
+    // loses one more. At 1,000 units the volume is 127 - 62 × 127 / 1250.
+    EXPECT_EQ(int(right.left), 121);
+    EXPECT_EQ(int(right.right), 109);
+    EXPECT_EQ(int(left.left), 110);
+    EXPECT_EQ(int(left.right), 121);
     EXPECT_EQ((*sounds)[0].bank, rig.session.bank);
 }
 
@@ -615,4 +625,4 @@ TEST(Morvek2Wounds, NothingToDrawIsOneEmptyBatch) {
     EXPECT_EQ(short_table.error(), "Morvek 2 effect sprite table too short");
 }
 
-}  // namespace
+}  // namespace morvek2_wounds_test
