@@ -161,5 +161,120 @@ void Morvek2RenderMotionInputs(benchmark::State& state) {
     }
 }
 BENCHMARK(Morvek2RenderMotionInputs)->ArgName("bound")->Arg(0)->Arg(1);
+// ---- Effect particles and sprite bindings ------------------------------------
+
+#include "pc/morvek2/native/render/particles.h"
+#include "pc/morvek2/native/render/sprites.h"
+#include "pc/renderer/materials.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/texture_files.h"
+
+namespace {
+
+namespace fx = morvek_core::morvek2::effects;
+
+// Forty 16 × 16 effect images side by side in one 16-bit page row band.
+struct ParticleScene {
+    morvek_assets::texture::Vram vram;
+    morvek_assets::morvek2::effects::Sprites tables;
+    morvek_core::scene::Scene scene;
+    fx::Frame frame;
+
+    ParticleScene() {
+        std::vector<morvek_test::TimBlock> blocks;
+        for (uint16_t i = 0; i < 40; ++i) {
+            const auto x = uint16_t(320 + 16 * (i % 16)), y = uint16_t(16 * (i / 16));
+            blocks.push_back({.x = x, .y = y, .width = 16, .height = 16, .fill = uint16_t(0x0421 * i)});
+            tables.effects.push_back({.page = uint16_t(0x100 | (x / 64)), .clut = 0,
+                                      .uv = {uint8_t(x % 64), uint8_t(y)}, .width = 16, .height = 16});
+        }
+        tables.items = tables.effects;
+        vram = morvek_test::vram_with(blocks);
+        const size_t node = scene.add(0, Matrix{morvek_core::math::kIdentityRotation, {0, 0, 2000}});
+        for (int32_t i = 0; i < 200; ++i) {
+            fx::sprites::Drawing d;
+            d.sprite = uint8_t(1 + i % 39);
+            d.position = {(i % 20 - 10) * 100, (i / 20 - 5) * 100, 2000 + 10 * i};
+            d.screen = {4096, 4096};
+            d.colour = {128, 128, 128};
+            d.rotation = i * 4096 * 7;
+            if (i % 10 == 0) d.blood = fx::blood::Particle{{3, -4, 5}, uint8_t(i), int16_t(150)};
+            frame.sprites.push_back(d);
+        }
+        for (int32_t i = 0; i < 100; ++i) {
+            fx::points::Drawing p;
+            p.position = {(i % 10 - 5) * 150, 200, 1500 + 20 * i};
+            p.colour = {255, 200, 100};
+            p.size = {2, 2};
+            p.transparency = 4 | (i & 3);
+            frame.points.push_back(p);
+        }
+        for (int16_t i = 0; i < 32; ++i) {
+            fx::ribbon::Drawing r;
+            r.corners = {{{int16_t(-50 + i), -10}, {int16_t(-40 + i), -10}, {int16_t(-50 + i), 10}, {int16_t(-40 + i), 10}}};
+            r.colours = {{{128, 64, 0}, {128, 64, 0}, {128, 64, 0}, {128, 64, 0}}};
+            r.depth = 100 + i;
+            frame.ribbons.push_back(r);
+        }
+        for (int32_t i = 0; i < 64; ++i) {
+            fx::surface::Quad q;
+            q.sprite = uint8_t(i % 4 == 3 ? 0 : 2 + i % 30);
+            q.secondary = i % 4 == 1;
+            q.position = {(i % 8 - 4) * 200, 600, 2500 + 50 * i};
+            if (i % 4 == 2) q.node = node;
+            if (i % 8 == 0) q.mark = fx::surface::Mark::Pool;
+            q.corners = {{{-40, 0, -40}, {40, 0, -40}, {-40, 0, 40}, {40, 0, 40}}};
+            q.colour = {128, 128, 128};
+            q.blend = fx::surface::Blend(i % 4);
+            frame.quads.push_back(q);
+        }
+    }
+};
+
+void Morvek2RenderParticles(benchmark::State& state) {
+    const ParticleScene s;
+    morvek_pc::settings::Graphics graphics;
+    graphics.blood.hit = morvek_pc::settings::blood::Style::Modern;
+    render::Builder b;
+    b.camera.translation = {0, 0, 200};
+    for (auto _ : state) {
+        b.surfaces.clear();
+        const auto drawn = b.particles({s.scene, s.tables, s.frame, Matrix::identity()}, graphics, 0.5f, true);
+        benchmark::DoNotOptimize(drawn.ok());
+        benchmark::DoNotOptimize(b.surfaces.data());
+    }
+    state.counters["surfaces"] = double(b.surfaces.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * (200 + 100 + 32 + 64));
+}
+BENCHMARK(Morvek2RenderParticles);
+
+// Binding the frame's textured surfaces, copied fresh each frame as the
+// builder makes them.
+void Morvek2RenderSpriteRetain(benchmark::State& state) {
+    const ParticleScene s;
+    morvek_test::RecordingDevice r;
+    auto materials = morvek_pc::renderer::materials::Materials::create(r.device, r.device.queue(), s.vram);
+    std::vector<morvek_assets::texture::Image> images = s.tables.effects;
+    auto sprites = render::sprites::Sprites::create(images, s.vram, materials);
+    morvek_pc::settings::Graphics graphics;
+    render::Builder b;
+    if (!b.particles({s.scene, s.tables, s.frame, Matrix::identity()}, graphics, 1.0f, false).ok()) {
+        state.SkipWithError("particles failed");
+        return;
+    }
+    const auto built = b.surfaces;
+    auto surfaces = built;
+    for (auto _ : state) {
+        state.PauseTiming();
+        surfaces = built;
+        state.ResumeTiming();
+        const auto bound = sprites.retain(surfaces, materials);
+        benchmark::DoNotOptimize(bound.ok());
+    }
+    state.counters["surfaces"] = double(built.size());
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(built.size()));
+}
+BENCHMARK(Morvek2RenderSpriteRetain);
 
 }  // namespace

@@ -328,6 +328,12 @@ uint32_t Materials::bind_style(const visuals::models::Material& material, uint8_
     return found->second;
 }
 
+void Materials::set_scrolling(size_t index, std::array<float, 2> offset) {
+    if (index >= entries_.size()) return;
+    entries_[index].scrolling = true;
+    entries_[index].offset = offset;
+}
+
 uint32_t Materials::register_variant(const Region& region, uint8_t style) {
     const auto key = std::make_pair(region, style);
     if (const auto found = by_region_.find(key); found != by_region_.end()) return found->second;
@@ -599,7 +605,7 @@ Result<bool> Materials::flush(const gpu::Device& device, const gpu::Queue& queue
         return found != pack_images_.end() && found->second ? found->second.get() : nullptr;
     };
     for (auto& entry : entries_) {
-        if (!entry.is_region) entry.offset = entry.scroll.offset(time);
+        if (!entry.is_region && !entry.scrolling) entry.offset = entry.scroll.offset(time);
         if (!entry.dirty) continue;
         const auto& image = entry.prepared;
         const std::array<uint32_t, 2> size{image.width, image.height};

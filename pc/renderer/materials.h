@@ -80,6 +80,7 @@ struct Entry {
     std::vector<Image> relief;
     std::array<float, 2> offset{};
     Scroll scroll;
+    bool scrolling = false;  // its offset is set from outside, frame by frame
     bool is_region = false;
     Region region;
     std::optional<std::array<uint16_t, 2>> region_scroll;
@@ -135,6 +136,10 @@ public:
     uint32_t bind_original_hd(const visuals::models::Material& material) { return bind_style(material, 1); }
     uint32_t bind_style(const visuals::models::Material& material, uint8_t style);
     uint32_t register_variant(const Region& region, uint8_t style);
+    // Entry `index` follows a scroll driven from outside: its offset, in
+    // image sizes, is `offset` until set again. An index past the table is
+    // ignored.
+    void set_scrolling(size_t index, std::array<float, 2> offset);
     // Gives whole triangles their material indices by their first vertex.
     void annotate(std::span<render_mesh::Vertex> vertices);
     void set_emissions(std::map<Region, Emission> emissions);

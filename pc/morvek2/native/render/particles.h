@@ -17,6 +17,8 @@
 
 namespace morvek_pc::morvek2::native::render {
 
+using SpriteImage = morvek_assets::texture::Image;
+
 // What `Builder::particles` draws from, all borrowed.
 struct ParticleInputs {
     // Copied for the call, so that attached quads can look up world matrices.
