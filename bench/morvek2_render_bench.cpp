@@ -278,3 +278,129 @@ void Morvek2RenderSpriteRetain(benchmark::State& state) {
 BENCHMARK(Morvek2RenderSpriteRetain);
 
 }  // namespace
+
+// ---- HUD, sky and far terrain ---------------------------------------------
+//
+// Per display frame: 40 HUD primitives and four sky layers of 500
+// triangles; the far terrain's check while its key holds, and its rebuild
+// (20 map pieces and 40 statics of 500 triangles, uploaded) once per change.
+#include <optional>
+
+#include "assets/morvek2/effects.h"
+#include "assets/morvek2/level.h"
+#include "bench/mesa.h"
+#include "pc/morvek2/native/render/background.h"
+#include "pc/morvek2/native/render/hud.h"
+#include "pc/morvek2/native/render/scenery.h"
+#include "pc/renderer/renderer.h"
+
+namespace {
+
+namespace hud_bench {
+
+namespace hud = morvek_pc::morvek2::native::render::hud;
+namespace m2hud = morvek_core::morvek2::hud;
+namespace level = morvek_assets::morvek2::level;
+using morvek_assets::texture::Image;
+
+void Morvek2RenderHud(benchmark::State& state) {
+    morvek_assets::morvek2::effects::Sprites sprites;
+    sprites.items.assign(hud::kItemEntries, Image{0x108, 0, {0, 0}, 32, 16});
+    sprites.effects.assign(hud::kEffectEntries, Image{0x109, 0, {0, 0}, 40, 5});
+    std::vector<m2hud::Primitive> primitives;
+    for (size_t i = 0; i < 39; ++i) {
+        m2hud::Sprite s;
+        const size_t kind = i % 4;
+        s.image = kind == 0   ? m2hud::Image{m2hud::image::Item{i % 20}}
+                  : kind == 1 ? m2hud::Image{m2hud::image::Digit{uint8_t(i % 10)}}
+                  : kind == 2 ? m2hud::Image{m2hud::image::Ki{i % 4}}
+                              : m2hud::Image{m2hud::image::PlayerFill{}};
+        s.position = {int16_t(int(i) * 7 - 140), int16_t(int(i) * 5 - 100)};
+        if (kind == 3) s.width = uint16_t(i);
+        s.rotation = kind == 2 ? 4096 * 15 : 0;
+        primitives.push_back(s);
+    }
+    primitives.push_back(m2hud::Breath{120});
+    const hud::Artwork artwork;
+    render::Builder b;
+    for (auto _ : state) {
+        b.surfaces.clear();
+        const auto drawn = hud::append(b, sprites, primitives, true, artwork);
+        benchmark::DoNotOptimize(drawn.ok());
+        benchmark::DoNotOptimize(b.surfaces.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(primitives.size()));
+}
+BENCHMARK(Morvek2RenderHud);
+
+void Morvek2RenderBackground(benchmark::State& state) {
+    const auto& math = morvek_test::synthetic_math();
+    const PartMesh shape = sheet(500, 4.0f);
+    level::background::Background background;
+    for (int16_t i = 0; i < 4; ++i) background.layers.push_back({shape.part, int16_t(i * 900), i == 1});
+    morvek_pc::visuals::models::Meshes meshes;
+    for (const auto& layer : background.layers)
+        meshes.meshes[morvek_pc::visuals::models::identity(layer.part.geometry)] = shape.mesh;
+    const level::shading::Shading ramp;
+    const Matrix camera{math.rotate_yxz({0, 300, 0}), {-400, 200, -900}};
+    uint64_t tick = 0;
+    for (auto _ : state) {
+        auto geometry = render::background::geometry(background, ramp, meshes, camera, math, tick++);
+        benchmark::DoNotOptimize(geometry.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 4 * 500);
+}
+BENCHMARK(Morvek2RenderBackground);
+
+// A stage of 20 map pieces and 40 statics, each a sheet of 500 triangles.
+struct TerrainStage {
+    level::Level level;
+    morvek_pc::visuals::models::Meshes meshes;
+    std::vector<int16_t> rotations;
+
+    TerrainStage() {
+        const PartMesh piece = sheet(500);
+        level::Parts pieces(20, piece.part);
+        for (size_t i = 0; i < pieces.size(); ++i) pieces[i].offset = {int16_t(i * 100), 0, int16_t(i * 50)};
+        level.scenery = pieces;
+        level.object_models = level::Parts{piece.part};
+        for (int32_t i = 0; i < 40; ++i)
+            level.objects.statics.push_back(
+                {{i * 300 - 6000, 0, 4000}, {0, int16_t(i * 100), 0}, level::objects::Model{0}});
+        level.draw_distance = 8000;
+        for (const auto& p : *level.scenery)
+            meshes.meshes[morvek_pc::visuals::models::identity(p.geometry)] = piece.mesh;
+        meshes.meshes[morvek_pc::visuals::models::identity((*level.object_models)[0].geometry)] = piece.mesh;
+        rotations.assign(40, 0);
+    }
+};
+
+void Morvek2RenderTerrainPrepare(benchmark::State& state) {
+    const bool rebuild = state.range(0) != 0;
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    auto made = morvek_pc::renderer::Renderer::create(gl->adapter, {320, 240},
+                                                      morvek_pc::gpu::TextureFormat::Rgba8Unorm, {});
+    if (!made.ok()) {
+        state.SkipWithError(made.error().c_str());
+        return;
+    }
+    auto& renderer = *made;
+    TerrainStage stage;
+    const auto& math = morvek_test::synthetic_math();
+    render::scenery::Terrain terrain;
+    morvek_pc::renderer::Mesh mesh;
+    for (auto _ : state) {
+        if (rebuild) stage.rotations[7] = int16_t(stage.rotations[7] + 1);
+        const render::scenery::Static scene{stage.level, stage.meshes, std::span<const int16_t>(stage.rotations),
+                                            math};
+        const auto prepared = terrain.prepare(scene, Matrix::identity(), renderer, mesh);
+        benchmark::DoNotOptimize(prepared.ok());
+    }
+    renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+}
+BENCHMARK(Morvek2RenderTerrainPrepare)->ArgNames({"rebuild"})->Arg(0)->Arg(1);
+
+}  // namespace hud_bench
+
+}  // namespace

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -40,8 +39,6 @@ struct Image {
 
     MORVEK_FIELDS(page, clut, uv, width, height)
     bool operator==(const Image&) const = default;
-    // Field by field, so pictures can key ordered maps.
-    auto operator<=>(const Image&) const = default;
 };
 
 // A displayed picture whose rectangle is refreshed by copies from an area

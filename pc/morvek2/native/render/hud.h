@@ -16,6 +16,7 @@
 #include "assets/texture/vram.h"
 #include "core/morvek2/hud.h"
 #include "pc/fonts/text.h"
+#include "pc/morvek2/native/render/sprites.h"
 
 namespace morvek_assets::morvek2::effects {
 struct Sprites;
@@ -49,7 +50,7 @@ inline constexpr size_t kEffectEntries = 31;
 // The HUD images the artwork pack replaces, each with its material slot;
 // empty while HD artwork is off.
 struct Artwork {
-    std::map<morvek_assets::texture::Image, uint32_t> slots;
+    std::map<morvek_assets::texture::Image, uint32_t, sprites::ImageOrder> slots;
 
     bool operator==(const Artwork&) const = default;
 

@@ -36,6 +36,10 @@ using morvek_assets::Result;
 using morvek_assets::Status;
 using morvek_core::math::Matrix;
 
+// Where a map piece stands: its stored position in tens of world units,
+// unturned.
+Matrix piece_placement(const morvek_assets::model::Part& piece);
+
 // The static stage of one drawing, borrowed.
 struct Static {
     const morvek_assets::morvek2::level::Level& level;

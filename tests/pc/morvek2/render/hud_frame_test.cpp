@@ -1,0 +1,152 @@
+// The second game's HUD drawn through the renderer over a sky layer: the
+// bar's colour, the fill's end, the sky behind and the HUD in front of the
+// scene; and the HUD artwork while HD artwork is off.
+#include <gtest/gtest.h>
+
+#include "assets/morvek2/effects.h"
+#include "pc/morvek2/native/render/background.h"
+#include "pc/morvek2/native/render/builder.h"
+#include "pc/morvek2/native/render/hud.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/math_tables.h"
+#include "tests/support/mesh_builder.h"
+#include "tests/support/vertex_builder.h"
+
+// Named: the unity build joins test files.
+namespace morvek2_hud_frame_test {
+
+namespace render = morvek_pc::morvek2::native::render;
+namespace hud = render::hud;
+namespace rm = morvek_pc::render_mesh;
+namespace m2hud = morvek_core::morvek2::hud;
+namespace level = morvek_assets::morvek2::level;
+using morvek_assets::texture::Image;
+
+class GlHudFrame : public morvek_test::GlTest {};
+
+m2hud::Sprite sprite(m2hud::Image picture, std::array<int16_t, 2> position = {}, int16_t scale = 4096) {
+    m2hud::Sprite s;
+    s.image = picture;
+    s.position = position;
+    s.scale = scale;
+    return s;
+}
+
+// The frame and fill from the checker and the gradient of the stage's
+// texture memory, the digit strip from the gradient's lower rows.
+morvek_assets::morvek2::effects::Sprites frame_sprites() {
+    morvek_assets::morvek2::effects::Sprites s;
+    s.vram = morvek_test::stage_vram();
+    s.items.assign(hud::kItemEntries, Image{morvek_test::kCheckerPage, 0, {0, 0}, 16, 16});
+    s.items[34] = Image{morvek_test::kCheckerPage, 0, {0, 0}, 64, 16};
+    s.items[40] = Image{morvek_test::kGradientPage, 0, {0, 0}, 64, 8};
+    s.effects.assign(hud::kEffectEntries, Image{morvek_test::kGradientPage, 0, {0, 0}, 16, 16});
+    s.effects[27] = Image{morvek_test::kGradientPage, 0, {0, 40}, 40, 5};
+    return s;
+}
+
+// A sky layer: one large untextured triangle far ahead, white before the
+// stage's ramp turns it blue.
+struct SkyLayer {
+    level::background::Background background;
+    morvek_pc::visuals::models::Meshes meshes;
+    level::shading::Shading ramp;
+
+    SkyLayer() {
+        std::vector<rm::Vertex> corners(3);
+        const std::array<std::array<float, 3>, 3> at{{{-40000, -30000, 6000}, {40000, -30000, 6000}, {0, 40000, 6000}}};
+        for (size_t i = 0; i < 3; ++i) {
+            corners[i].position = at[i];
+            corners[i].color = {1, 1, 1};
+            corners[i].flags = rm::DOUBLE_SIDED;
+        }
+        const auto shape = morvek_test::meshes::part_mesh(std::move(corners));
+        background.layers.push_back({shape.part, 0, false});
+        meshes.meshes[morvek_pc::visuals::models::identity(background.layers[0].part.geometry)] = shape.mesh;
+        for (size_t i = 0; i < 256; ++i) ramp.entries[i] = {uint8_t(i / 4), uint8_t(i / 2), uint8_t(i)};
+    }
+};
+
+bool bluish(const std::array<uint8_t, 4>& p) { return p[2] > 200 && p[0] < 100; }
+
+TEST_F(GlHudFrame, TheHudStandsOverTheSkyAndInFrontOfTheScene) {
+    morvek_test::LitFrame frame(adapter(), {320, 240}, morvek_test::stage_vram());
+    const auto sprites = frame_sprites();
+
+    // The scene: an opaque red quad over the upper left, half-way deep.
+    morvek_test::VertexBuilder red;
+    red.flags(rm::SCREEN | rm::SCREEN_WIDE | rm::DOUBLE_SIDED).color({1, 0, 0});
+    auto scene = frame.renderer.upload(
+        red.quad({-160, -120, 0.5f}, {-40, -120, 0.5f}, {-40, -70, 0.5f}, {-160, -70, 0.5f}).build());
+
+    // The HUD: a player frame over the red quad, a fill of width 20 over
+    // the sky, three digits and the breath bar.
+    auto fill = sprite(m2hud::image::PlayerFill{}, {-100, -20});
+    fill.width = 20;
+    const std::vector<m2hud::Primitive> primitives{
+        sprite(m2hud::image::PlayerFrame{}, {-100, -100}),
+        fill,
+        sprite(m2hud::image::Digit{1}, {40, -90}, 8192),
+        sprite(m2hud::image::Digit{2}, {50, -90}, 8192),
+        sprite(m2hud::image::Digit{3}, {60, -90}, 8192),
+        m2hud::Breath{100},
+    };
+    render::Builder builder;
+    ASSERT_TRUE(hud::append(builder, sprites, primitives, false, {}).ok());
+
+    const SkyLayer sky;
+    auto layers = render::background::geometry(sky.background, sky.ramp, sky.meshes, morvek_core::math::Matrix{},
+                                               morvek_test::synthetic_math(), 0);
+    ASSERT_EQ(layers.size(), 1u);
+    auto geometry = std::move(layers[0]);
+    geometry.append(morvek_pc::render_effects::surface_geometry(std::move(builder.surfaces)));
+    auto effects = frame.renderer.upload_effects(std::move(geometry));
+    const auto pixels = frame.draw(morvek_test::stage_camera(320.0f / 240.0f), {{&scene}, {}, {}}, &effects);
+    pixels.write_png("morvek2_hud_over_sky");
+
+    const auto at = [&](int x, int y) { return pixels.rgba(uint32_t(x + 160), uint32_t(y + 120)); };
+    // The sky shows where nothing else is, the scene where it stands.
+    EXPECT_TRUE(bluish(at(100, 40))) << int(at(100, 40)[0]) << " " << int(at(100, 40)[2]);
+    EXPECT_TRUE(pixels.near(160 - 150, 120 - 75, {255, 0, 0, 255}, 2));
+    // The breath bar, from -113 to -13 at y 84, in its own colour.
+    for (const int x : {-110, -60, -16}) EXPECT_TRUE(pixels.near(uint32_t(x + 160), 84 + 120, {32, 64, 128, 255}, 2));
+    EXPECT_TRUE(bluish(at(-8, 84)));
+    // The fill: 20 texels from the whole image's left edge at -132, then sky.
+    EXPECT_FALSE(bluish(at(-128, -20)));
+    EXPECT_FALSE(bluish(at(-115, -20)));
+    EXPECT_TRUE(bluish(at(-108, -20)));
+    // The frame covers the red scene wherever it is drawn.
+    for (int x = -130; x < -70; x += 4)
+        for (int y = -106; y < -94; y += 4) {
+            const auto p = at(x, y);
+            EXPECT_FALSE(p[0] == 255 && p[1] == 0 && p[2] == 0) << x << ", " << y;
+        }
+    // The digits, two texels wide each way at scale 2, show the gradient.
+    EXPECT_FALSE(bluish(at(50, -90)));
+}
+
+TEST_F(GlHudFrame, WithoutHdArtworkNoImageIsReplaced) {
+    morvek_test::LitFrame frame(adapter(), {16, 16}, morvek_test::stage_vram());
+    morvek_pc::settings::Graphics graphics;
+    graphics.asset_pack = false;
+    auto sprites = frame_sprites();
+    const auto artwork = hud::Artwork::create(sprites, graphics, frame.renderer.materials);
+    ASSERT_TRUE(artwork.ok()) << artwork.error();
+    EXPECT_TRUE(artwork->slots.empty());
+    render::Builder builder;
+    const std::vector<m2hud::Primitive> primitives{sprite(m2hud::image::PlayerFrame{}), sprite(m2hud::image::Aim{})};
+    ASSERT_TRUE(hud::append(builder, sprites, primitives, false, *artwork).ok());
+    for (const auto& s : builder.surfaces)
+        for (const auto& v : s.vertices) EXPECT_EQ(v.material, 0u);
+
+    // With artwork on, tables too short for the HUD are refused first.
+    graphics.asset_pack = true;
+    sprites.effects.resize(30);
+    const auto refused = hud::Artwork::create(sprites, graphics, frame.renderer.materials);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Morvek 2 HUD sprite table too short");
+}
+
+}  // namespace morvek2_hud_frame_test
