@@ -404,3 +404,82 @@ BENCHMARK(Morvek2RenderTerrainPrepare)->ArgNames({"rebuild"})->Arg(0)->Arg(1);
 }  // namespace hud_bench
 
 }  // namespace
+
+// ---- The camera pass of a gameplay frame ------------------------------------
+//
+// The scene drawing's per-frame cost a player sees: `update_dynamic` and
+// `draw_camera` of the drawn cast's frame with 40 guards (its geometry
+// built once, a copy handed in each frame) on the synthetic checkered
+// stage, at 1280 × 720 on llvmpipe through the game camera; beside it the
+// main game's frame of the kit's full cast at the same size (its characters
+// refilled, then the lit draw). Both wait for the GPU each frame.
+
+#include "assets/morvek2/level.h"
+#include "bench/mesa.h"
+#include "pc/morvek2/native/render/scene.h"
+#include "pc/render_mesh/characters.h"
+#include "pc/render_mesh/stage.h"
+#include "pc/renderer/camera.h"
+#include "pc/renderer/renderer.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/mission_kit.h"
+
+namespace {
+
+constexpr morvek_pc::renderer::Size kSceneSize{1280, 720};
+constexpr float kSceneAspect = 1280.0f / 720.0f;
+
+void Morvek2RenderScenePass(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
+    const CrowdModels set(cast);
+    morvek_pc::settings::Graphics graphics;
+    graphics.fog = false;
+    auto built = set.models.geometry(cast.world, cast.assets, cast.frame, graphics, {});
+    if (!built.ok()) return state.SkipWithError(built.error().c_str());
+    render::Geometry source = std::move(built.value());
+    const auto stage = morvek_test::synthetic_stage();
+    source.scenery.insert(source.scenery.end(), stage.begin(), stage.end());
+    morvek_test::LitFrame frame(gl->adapter, kSceneSize, morvek_test::stage_vram());
+    frame.renderer.configure(graphics);
+    render::Geometry first = source;
+    render::SceneDrawing scene = render::SceneDrawing::create(first, frame.renderer, cast.assets.level);
+    const glm::mat4 clip = render::game_projection(cast.world.camera.view, kSceneAspect);
+    for (auto _ : state) {
+        state.PauseTiming();
+        render::Geometry next = source;
+        state.ResumeTiming();
+        scene.update_dynamic(next, frame.renderer);
+        if (!scene.draw_camera(clip, frame.view, frame.renderer).ok()) return state.SkipWithError("draw failed");
+        frame.renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+    }
+    state.counters["character_triangles"] = double(source.mesh.indices.size() / 3);
+    state.counters["effect_triangles"] = double(source.effects.vertices.size() / 3);
+}
+BENCHMARK(Morvek2RenderScenePass)->Unit(benchmark::kMillisecond);
+
+void Morvek2RenderMainGameFrame(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const morvek_core::game::Game& game = morvek_test::MissionKit::shared(true);
+    morvek_test::LitFrame frame(gl->adapter, kSceneSize, game.assets.vram);
+    frame.renderer.configure(morvek_pc::settings::Graphics{});
+    auto stage = frame.renderer.upload(rm::stage(game, game.math, nullptr));
+    auto characters = frame.renderer.upload({});
+    auto effects = frame.renderer.upload_effects({});
+    const glm::mat4 clip = morvek_pc::renderer::game_camera(game.view, kSceneAspect);
+    size_t triangles = 0;
+    for (auto _ : state) {
+        std::vector<rm::Vertex> cast = rm::characters(game, nullptr);
+        triangles = cast.size() / 3;
+        frame.renderer.update_mesh(characters, cast);
+        if (!frame.renderer.draw_lit(frame.view, clip, {{&stage}, {&characters}, {}}, &effects, {}, {}).ok())
+            return state.SkipWithError("draw failed");
+        frame.renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+    }
+    state.counters["character_triangles"] = double(triangles);
+}
+BENCHMARK(Morvek2RenderMainGameFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -4506,3 +4506,23 @@ DrawnCast wound_cast() {
 }
 
 }  // namespace morvek_test
+
+// ---- The kit's hosted stage as a session, built once ------------------------
+
+namespace morvek_test {
+
+const morvek_pc::morvek2::native::Session& hosted_stage_session() {
+    using morvek_pc::morvek2::native::Session;
+    static const Session* session = [] {
+        static const HostStageDisc disc = HostStageDisc::create(0, kStageVoicedKinds);
+        morvek_core::morvek2::world::Start start;
+        start.seed = 11;
+        start.difficulty = 2;
+        auto made = kit_stage_source().session(disc.input(), start, false, 4000);
+        EXPECT_TRUE(made.ok()) << made.error();
+        return new Session(made.ok() ? std::move(made.value()) : Session{});
+    }();
+    return *session;
+}
+
+}  // namespace morvek_test

@@ -2704,3 +2704,20 @@ inline constexpr int16_t kWoundSwordValue = 10;
 DrawnCast wound_cast();
 
 }  // namespace morvek_test
+
+// ---- The kit's hosted stage as a session, built once ------------------------
+//
+//     Session s = hosted_stage_session();   // a copy, to change freely
+
+namespace morvek_pc::morvek2::native {
+struct Session;
+}
+
+namespace morvek_test {
+
+// kit_stage_source()'s session on HostStageDisc::create(0, kStageVoicedKinds)
+// (seed 11, difficulty 2, water 4000 deep), with its director; built once
+// per process. A build that fails fails the test asking.
+const morvek_pc::morvek2::native::Session& hosted_stage_session();
+
+}  // namespace morvek_test

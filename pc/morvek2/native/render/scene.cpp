@@ -80,7 +80,7 @@ SceneDrawing SceneDrawing::create(Geometry& geometry, renderer::Renderer& render
     renderer.update_indexed_mesh(scene.character_mesh, geometry.mesh);
     // 2.
     const gpu::Limits limits = renderer.device.limits();
-    if (gpu_posing(renderer.gl, limits))
+    if (gpu_posing(renderer.device.info().backend == gpu::Backend::Gl, limits))
         geometry.mesh.pose =
             visuals::posing::Frame::create(limits.max_storage_buffer_binding_size,
                                            limits.max_compute_workgroups_per_dimension);
@@ -118,11 +118,14 @@ morvek_assets::Status SceneDrawing::draw_camera(const glm::mat4& clip, const gpu
     // 4.
     renderer::SceneMeshes meshes{{&stage_mesh, &actor_mesh}, {&character_mesh}, {}};
     for (auto& effect : effect_meshes) meshes.effects.push_back(&effect);
-    std::vector<renderer::Mesh*> casters;
-    if (environment) casters = {&environment->stage_mesh, &actor_mesh, &character_mesh};
-    morvek_assets::Status drawn = renderer.draw_lit(target, clip, meshes, &effects_mesh, lights, casters);
+    morvek_assets::Status drawn = renderer.draw_lit(target, clip, meshes, &effects_mesh, lights, casters());
     renderer.fog_range = previous;
     return drawn;
+}
+
+std::vector<renderer::Mesh*> SceneDrawing::casters() {
+    if (!environment) return {};
+    return {&environment->stage_mesh, &actor_mesh, &character_mesh};
 }
 
 void SceneDrawing::update(Geometry& geometry, renderer::Renderer& renderer) {

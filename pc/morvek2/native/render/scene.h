@@ -69,8 +69,8 @@ std::array<float, 3> eye_point(const glm::mat4& clip);
 // cleared) and near 4096 units before it; otherwise none.
 std::optional<std::pair<float, float>> fog_range(const settings::Graphics& graphics, int32_t fog_base);
 
-// Whether the indexed character mesh is posed on the GPU: never on the
-// OpenGL backend, elsewhere with at least 4 storage buffers a shader stage
+// Whether the indexed character mesh is posed on the GPU: never on an
+// OpenGL backend (`gl`), elsewhere with at least 4 storage buffers a shader stage
 // and 128 compute invocations a workgroup.
 bool gpu_posing(bool gl, const gpu::Limits& limits);
 
@@ -100,6 +100,10 @@ struct SceneDrawing {
     // The one lit draw; the renderer's fog range is put back afterwards.
     morvek_assets::Status draw_camera(const glm::mat4& clip, const gpu::TextureView& target,
                                       renderer::Renderer& renderer);
+
+    // The frame's shadow casters: with an environment its stage mesh, the
+    // actor and the character meshes; none without one.
+    std::vector<renderer::Mesh*> casters();
 
     // The stage mesh rebuilt, then `update_dynamic`.
     void update(Geometry& geometry, renderer::Renderer& renderer);

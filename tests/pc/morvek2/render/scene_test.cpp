@@ -1,6 +1,6 @@
 // The camera pass's rules that need no device: the game projection, the fog
-// range, when the visual environment is needed and when the character mesh
-// is posed on the GPU.
+// range, when the visual environment is needed, and when the character mesh
+// is posed on the GPU (on recorded devices).
 #include "pc/morvek2/native/render/scene.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +11,13 @@
 
 #include <glm/vec4.hpp>
 
+#include "assets/morvek2/level.h"
 #include "pc/debug/camera.h"
+#include "pc/morvek2/native/render/geometry.h"
+#include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/renderer_frames.h"
 
 namespace morvek_pc::morvek2::native::render {
 namespace {
@@ -220,19 +225,38 @@ TEST(Morvek2SceneEnvironment, EachConditionAloneDecidesWhetherTheEnvironmentIsNe
     }
 }
 
-TEST(Morvek2SceneDrawing, TheCharacterMeshIsPosedOnTheGpuOnlyOffOpenGlWithEnoughLimits) {
-    gpu::Limits limits;
-    limits.max_storage_buffers_per_shader_stage = 8;
-    limits.max_compute_invocations_per_workgroup = 256;
-    EXPECT_TRUE(gpu_posing(false, limits));
-    EXPECT_FALSE(gpu_posing(true, limits));
-    limits.max_storage_buffers_per_shader_stage = 3;
-    EXPECT_FALSE(gpu_posing(false, limits));
-    limits.max_storage_buffers_per_shader_stage = 4;
-    limits.max_compute_invocations_per_workgroup = 64;
-    EXPECT_FALSE(gpu_posing(false, limits));
-    limits.max_compute_invocations_per_workgroup = 128;
-    EXPECT_TRUE(gpu_posing(false, limits));
+TEST(Morvek2SceneDrawing, ADeviceOffOpenGlPosesTheCharactersWithItsLimitsOnlyWhenTheyAreLargeEnough) {
+    struct Case {
+        std::string name;
+        gpu::Backend backend;
+        uint32_t storage_buffers;
+        uint32_t invocations;
+        bool posed;
+    };
+    const std::vector<Case> cases{
+        {"Vulkan", gpu::Backend::Vulkan, 8, 256, true},
+        {"the least", gpu::Backend::Vulkan, 4, 128, true},
+        {"3 storage buffers", gpu::Backend::Vulkan, 3, 256, false},
+        {"64 invocations", gpu::Backend::Vulkan, 8, 64, false},
+        {"OpenGL", gpu::Backend::Gl, 8, 256, false},
+    };
+    for (const Case& c : cases) {
+        gpu::AdapterReport report = morvek_test::default_report();
+        report.info.backend = c.backend;
+        report.limits.max_storage_buffers_per_shader_stage = c.storage_buffers;
+        report.limits.max_compute_invocations_per_workgroup = c.invocations;
+        report.limits.max_storage_buffer_binding_size = 1 << 24;
+        report.limits.max_compute_workgroups_per_dimension = 4096;
+        morvek_test::RecordedRenderer recorded({64, 64}, report);
+        Geometry geometry;
+        morvek_assets::morvek2::level::Level level;
+        const SceneDrawing scene = SceneDrawing::create(geometry, recorded.renderer, level);
+        ASSERT_EQ(scene.characters.pose.has_value(), c.posed) << c.name;
+        if (!c.posed) continue;
+        EXPECT_TRUE(scene.characters.pose->parts.empty()) << c.name;
+        EXPECT_EQ(scene.characters.pose->capacity, 1u << 24) << c.name;
+        EXPECT_EQ(scene.characters.pose->max_jobs, 4096u) << c.name;
+    }
 }
 
 }  // namespace
