@@ -483,3 +483,80 @@ void Morvek2RenderMainGameFrame(benchmark::State& state) {
 BENCHMARK(Morvek2RenderMainGameFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- Wounds: one tick over 60 actors, and the frame's blood geometry -------
+
+#include "pc/morvek2/native/render/environment.h"
+#include "pc/morvek2/native/render/wounds.h"
+#include "pc/settings/blood.h"
+#include "pc/visuals/blood/blood.h"
+
+namespace {
+
+// The drawn cast grown to 60 actors as a session, with its model set and
+// an environment, wounds and gushes wanted.
+struct WoundCrowd {
+    morvek_pc::morvek2::native::Session session;
+    CrowdModels set;
+    render::environment::Environment environment;
+    render::wounds::Wounds wounds;
+    morvek_pc::settings::blood::Blood settings;
+
+    explicit WoundCrowd(morvek_test::DrawnCast cast)
+        : session(morvek_pc::morvek2::native::Session::from_parts(
+              cast.world, cast.assets, std::make_shared<const morvek_pc::morvek2::native::Bank>())),
+          // The rigs are shared with the session's assets: the body meshes
+          // match the parts the walk hands on.
+          set(cast) {
+        settings.model_stains = true;
+        settings.death_gush = 100;
+        settings.weapons = true;
+    }
+};
+
+constexpr size_t kWoundCrowd = 56;  // and the cast's four: 60 actors
+
+// The common tick: nobody hurt, nothing bleeding, so no walk over the
+// actors; and a tick in which two guards take a wound.
+void Morvek2WoundsTick(benchmark::State& state) {
+    const bool wounded = state.range(0) != 0;
+    WoundCrowd crowd(morvek_test::wound_cast(kWoundCrowd, false));
+    auto& world = crowd.session.world;
+    const std::array<size_t, 2> hurt{4, 5};
+    for (const size_t slot : hurt) world.agents[slot].actor.state = morvek_core::morvek2::actor::State::Hurt;
+    uint32_t t = 100;
+    for (auto _ : state) {
+        world.tick = ++t;
+        crowd.session.contacts.wounds.clear();
+        if (wounded)
+            for (const size_t slot : hurt) {
+                // Falling hit points, with a blood event every tick.
+                world.agents[slot].actor.health = int16_t(1000 - int32_t(t % 900));
+                crowd.session.contacts.wounds.push_back({slot, world.instances[slot].rig.joints[1], {0, -100, 0}});
+            }
+        auto status = crowd.wounds.tick(crowd.session, crowd.set.models, crowd.environment, crowd.settings);
+        benchmark::DoNotOptimize(status.ok());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(Morvek2WoundsTick)->ArgName("wounded")->Arg(0)->Arg(1);
+
+// One frame's blood geometry with 20 coated parts to find in the walk.
+void Morvek2WoundsGeometry(benchmark::State& state) {
+    WoundCrowd crowd(morvek_test::wound_cast(kWoundCrowd, false));
+    const auto& world = crowd.session.world;
+    auto& blood = crowd.environment.blood;
+    for (size_t slot = 4; slot < 24; ++slot) {
+        const auto& instance = world.instances[slot];
+        blood.weapons.coatings[render::part_key(world.agents[slot].actor.definition_kind(), instance.rig.root,
+                                                instance.rig.joints[1])] = {};
+    }
+    for (auto _ : state) {
+        auto g = render::wounds::geometry(blood, crowd.session, crowd.set.models, nullptr, nullptr, std::nullopt,
+                                          std::nullopt, 1.0f);
+        benchmark::DoNotOptimize(g.ok());
+    }
+}
+BENCHMARK(Morvek2WoundsGeometry);
+
+}  // namespace

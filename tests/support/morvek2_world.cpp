@@ -4494,8 +4494,9 @@ CastMeshes cast_meshes(const m2::world::assets::Assets& assets) {
 
 namespace morvek_test {
 
-DrawnCast wound_cast() {
-    DrawnCast cast = drawn_cast();
+DrawnCast wound_cast(size_t crowd, bool severed) {
+    DrawnCast cast = drawn_cast(crowd);
+    if (!severed) cast.world.agents[kCastCorpse].actor.death.reset();
     morvek_assets::morvek2::weapons::Part sword;
     sword.id = kWoundWeaponSet;
     sword.model = kCastSword;

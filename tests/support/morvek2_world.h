@@ -2701,7 +2701,9 @@ namespace morvek_test {
 inline constexpr int16_t kWoundWeaponSet = 0;
 inline constexpr int16_t kWoundSwordValue = 10;
 
-DrawnCast wound_cast();
+// drawn_cast(crowd) with the sword row; `severed` false heals the corpse's
+// cut, so that a quiet tick needs no part.
+DrawnCast wound_cast(size_t crowd = 0, bool severed = true);
 
 }  // namespace morvek_test
 

@@ -55,8 +55,6 @@ using Matrices = std::map<visuals::interpolation::Part, morvek_core::math::Matri
 
 // Landings kept between two sound collections.
 inline constexpr size_t kSounds = 8;
-// The blood-drop landing's sound and note.
-inline constexpr uint8_t kLandingSound = 29;
 
 // The tick and the landings are `last_tick` and `landings` here, apart from
 // the operations of the same names.
