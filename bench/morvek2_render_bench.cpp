@@ -560,3 +560,100 @@ void Morvek2WoundsGeometry(benchmark::State& state) {
 BENCHMARK(Morvek2WoundsGeometry);
 
 }  // namespace
+
+
+// The visual environment and the lighting: one tick's advance replaying 16
+// contacts and 200 blood events (per update), a 30-tick catch-up after a
+// jump, and the frame's source selection over 300 candidates (per display
+// frame).
+#include "pc/morvek2/native/render/environment.h"
+#include "pc/morvek2/native/render/lighting.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/morvek2_world.h"
+#include "tests/support/renderer_frames.h"
+
+namespace {
+
+namespace env = morvek_pc::morvek2::native::render::environment;
+namespace fx = morvek_core::morvek2::effects;
+
+constexpr uint64_t kEnvironmentTick = 1000;
+
+// 30 ticks of 16 contacts each and 200 blood events, half of them pools.
+morvek_pc::morvek2::native::contact::History busy_contact_history() {
+    morvek_pc::morvek2::native::contact::History h;
+    for (uint64_t t = kEnvironmentTick - 29; t <= kEnvironmentTick; ++t) {
+        fx::Frame frame;
+        for (int32_t i = 0; i < 16; ++i) {
+            const morvek_core::math::Vector3<int32_t> at{i * 100, 0, int32_t(t)};
+            if (i % 3 == 0) frame.contacts.push_back(fx::contact::Spark{at, i % 2 == 0});
+            if (i % 3 == 1) frame.contacts.push_back(fx::contact::Splash{at, int16_t(i * 200)});
+            if (i % 3 == 2) frame.contacts.push_back(fx::contact::Ripple{at, i * 10});
+        }
+        h.record(t, frame);
+    }
+    for (uint64_t i = 0; i < 200; ++i) {
+        fx::surface::Quad q;
+        q.mark = i % 2 ? fx::surface::Mark::Pool : fx::surface::Mark::Splat;
+        q.sprite = uint8_t(i % 5);
+        q.position = {int32_t(i) * 300, 0, 0};
+        q.corners = {{{-50, 0, -50}, {50, 0, -50}, {-50, 0, 50}, {50, 0, 50}}};
+        h.blood.marks.emplace_back(i + 1, i + 1, morvek_pc::morvek2::native::contact::blood::Phase::Appeared, q);
+    }
+    h.blood.sequence = 200;
+    return h;
+}
+
+morvek_pc::settings::Graphics busy_graphics() {
+    morvek_pc::settings::Graphics g;
+    g.weather.mode = morvek_pc::settings::weather::WeatherMode::Rain;
+    g.effects.sparks = g.effects.splashes = g.effects.leaves = true;
+    g.blood.death = g.blood.ground = morvek_pc::settings::blood::Style::Modern;
+    return g;
+}
+
+void Morvek2EnvironmentAdvance(benchmark::State& state) {
+    const uint64_t behind = uint64_t(state.range(0));
+    morvek_test::VisualStage stage;
+    morvek_test::RecordedRenderer r;
+    env::Environment e =
+        env::Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures).value();
+    const auto history = busy_contact_history();
+    const auto g = busy_graphics();
+    const env::Inputs in = stage.inputs(kEnvironmentTick, &history);
+    e.advance(in, g);
+    for (auto _ : state) {
+        // Back by `behind` ticks, every blood event not yet replayed.
+        e.last_tick = e.contact.last_tick = e.blood.runoff_tick = kEnvironmentTick - behind;
+        e.footprints.begun = kEnvironmentTick - behind;
+        e.blood_cursor = 0;
+        e.contact.ripples.clear();
+        e.advance(in, g);
+        benchmark::DoNotOptimize(e.blood.pools.size());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(Morvek2EnvironmentAdvance)->ArgName("behind")->Arg(1)->Arg(1000);
+
+void Morvek2LightingNamedSources(benchmark::State& state) {
+    namespace lighting = morvek_pc::morvek2::native::render::lighting;
+    lighting::Lighting l;
+    for (int i = 0; i < 100; ++i) {
+        const float x = float((i * 7919) % 20000) - 10000.0f;
+        l.lamps.push_back({"Lamp", {0, {x, -300, float(i) * 50}, {1, 0.8f, 0.6f}, 12000, false}});
+        l.fires.push_back({-x, -400, float(i) * 70});
+        l.emitters.push_back({"Explosion", {0, {x, 0, -x}, {1, 0.43f, 0.12f}, 9000, false}});
+    }
+    l.transients = {{"Spark", {0, {0, 0, 0}, {1, 1, 1}, 500, false}}};
+    morvek_pc::settings::Lighting s;
+    s.enabled = true;
+    for (auto _ : state) {
+        lighting::Point reference{100, 0, 200};
+        const auto sources = l.named_sources(s, reference);
+        benchmark::DoNotOptimize(sources.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 300);
+}
+BENCHMARK(Morvek2LightingNamedSources);
+
+}  // namespace

@@ -4527,3 +4527,81 @@ const morvek_pc::morvek2::native::Session& hosted_stage_session() {
 }
 
 }  // namespace morvek_test
+
+
+// ---------------------------------------------------------------------------
+// Stages of the visual environment and the lighting
+
+#include <glm/ext/matrix_clip_space.hpp>
+#include <glm/ext/matrix_transform.hpp>
+
+#include "tests/support/mesh_builder.h"
+
+namespace morvek_test {
+
+namespace {
+
+morvek_pc::render_mesh::Vertex environment_corner(float x, float y, float z, uint32_t flags) {
+    morvek_pc::render_mesh::Vertex v;
+    v.position = {x, y, z};
+    v.flags = flags;
+    return v;
+}
+
+// Registers the mesh under the part as it is stored (its own geometry list).
+void register_part(morvek_pc::visuals::models::Meshes& meshes, const morvek_assets::model::Part& part,
+                   const morvek_pc::visuals::models::Mesh& mesh) {
+    meshes.meshes[morvek_pc::visuals::models::identity(part.geometry)] = mesh;
+}
+
+}  // namespace
+
+morvek_assets::morvek2::level::objects::Static code_static(uint16_t code, std::array<int32_t, 3> position) {
+    morvek_assets::morvek2::level::objects::Static s;
+    s.position = position;
+    s.source = morvek_assets::morvek2::level::objects::Code{code};
+    return s;
+}
+
+VisualStage::VisualStage() : math(synthetic_math()) {
+    namespace rm = morvek_pc::render_mesh;
+    const auto piece = meshes::part_mesh(
+        {environment_corner(0, 0, 0, 0), environment_corner(100, 0, 0, 0), environment_corner(0, 0, 100, 0),
+         environment_corner(0, 0, 0, rm::WATER), environment_corner(100, 0, 0, rm::WATER),
+         environment_corner(0, 0, 100, rm::WATER), environment_corner(0, -900, 0, rm::SKY),
+         environment_corner(100, -900, 0, rm::SKY), environment_corner(0, -900, 100, rm::SKY)},
+        0, -1, {10, 0, 20});
+    const auto prop = meshes::part_mesh(
+        {environment_corner(0, 0, 0, 0), environment_corner(50, 0, 0, 0), environment_corner(0, 0, 50, 0)});
+    level.scenery = morvek_assets::morvek2::level::Parts{piece.part};
+    level.object_models = morvek_assets::morvek2::level::Parts{prop.part};
+    morvek_assets::morvek2::level::objects::Static placed;
+    placed.position = {500, 0, 0};
+    placed.source = morvek_assets::morvek2::level::objects::Model{0};
+    level.objects.statics.push_back(placed);
+    register_part(meshes, level.scenery->front(), piece.mesh);
+    register_part(meshes, level.object_models->front(), prop.mesh);
+    for (uint8_t i = 0; i < 5; ++i) {
+        morvek_pc::render_effects::QuadTexture t;
+        t.width = 16;
+        t.height = 16;
+        t.u = i;
+        textures.push_back(t);
+    }
+}
+
+morvek_pc::morvek2::native::render::environment::Inputs VisualStage::inputs(
+    uint64_t tick, const morvek_pc::morvek2::native::contact::History* history) const {
+    morvek_pc::morvek2::native::render::environment::Inputs in;
+    const glm::mat4 view = glm::lookAt(glm::vec3(0, -1000, -3000), glm::vec3(0, -1000, 0), glm::vec3(0, -1, 0));
+    in.view_projection = glm::perspective(1.0f, 4.0f / 3.0f, 50.0f, 250000.0f) * view;
+    in.tick = tick;
+    in.history = history;
+    in.level = &level;
+    in.meshes = &meshes;
+    in.math = &math;
+    in.effect_textures = textures;
+    return in;
+}
+
+}  // namespace morvek_test

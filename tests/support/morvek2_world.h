@@ -2723,3 +2723,40 @@ namespace morvek_test {
 const morvek_pc::morvek2::native::Session& hosted_stage_session();
 
 }  // namespace morvek_test
+
+
+// ---------------------------------------------------------------------------
+// Stages of the visual environment and the lighting
+//
+//     VisualStage stage;  // one map piece (floor, water and sky faces), one static, five effect sprites
+//     RecordedRenderer r;
+//     auto environment = Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures);
+//     environment->advance(stage.inputs(100, &history), graphics);
+#include "assets/morvek2/level.h"
+#include "pc/morvek2/native/contact.h"
+#include "pc/morvek2/native/render/environment.h"
+#include "pc/visuals/models/meshes.h"
+
+namespace morvek_test {
+
+struct VisualStage {
+    morvek_assets::morvek2::level::Level level;
+    morvek_pc::visuals::models::Meshes meshes;
+    const morvek_core::math::Math& math;
+    // Five regions, entry i told apart by its u of i.
+    std::vector<morvek_pc::render_effects::QuadTexture> textures;
+
+    // Map piece 0 at offset (10, 0, 20) holds a floor triangle, a water
+    // triangle and a sky triangle; object model 0 holds one floor triangle,
+    // placed by the one static at (500, 0, 0).
+    VisualStage();
+    VisualStage(const VisualStage&) = delete;
+    // A view from (0, -1000, -3000) along +z; no world and no objects.
+    morvek_pc::morvek2::native::render::environment::Inputs inputs(
+        uint64_t tick, const morvek_pc::morvek2::native::contact::History* history = nullptr) const;
+};
+
+// A hidden static (a code, never drawn) at the position.
+morvek_assets::morvek2::level::objects::Static code_static(uint16_t code, std::array<int32_t, 3> position);
+
+}  // namespace morvek_test

@@ -142,7 +142,8 @@ Status Environment::rebuild(const morvek_assets::morvek2::level::Level& level, c
                             const morvek_core::math::Math& math, renderer::Renderer& renderer,
                             std::span<const QuadTexture> effect_textures) {
     Environment fresh = MORVEK_TRY(create(level, meshes, math, renderer, effect_textures));
-    fresh.restore_state(capture_state());
+    fresh.restore_state({std::move(weather), std::move(footprints), last_tick, thunder, std::move(contact),
+                         std::move(blood), blood_changed, blood_cursor, pool_step});
     *this = std::move(fresh);
     return {};
 }

@@ -1,0 +1,493 @@
+// The second game's visual environment: the stage parts it builds, the
+// tick-by-tick catch-up of every cosmetic system, the contact and blood
+// replay, the player's death pool, the weather's reset and seek, and the
+// saved cosmetic state. The cosmetic systems are not built yet: their call
+// logs show what the environment asked of them.
+#include "pc/morvek2/native/render/environment.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "assets/codec.h"
+#include "core/morvek2/world/assets.h"
+#include "core/morvek2/world/world.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/graphics.h"
+#include "tests/support/capture.h"
+#include "tests/support/morvek2_world.h"
+#include "tests/support/renderer_frames.h"
+
+namespace {
+
+namespace env = morvek_pc::morvek2::native::render::environment;
+namespace history = morvek_pc::morvek2::native::contact;
+namespace fx = morvek_core::morvek2::effects;
+using morvek_pc::settings::Graphics;
+using morvek_pc::settings::blood::Style;
+using morvek_pc::settings::weather::WeatherMode;
+using morvek_pc::visuals::CallLog;
+using morvek_test::VisualStage;
+
+Graphics graphics() {
+    Graphics g;
+    g.weather.mode = WeatherMode::Rain;
+    g.effects.sparks = true;
+    g.effects.splashes = true;
+    return g;
+}
+
+struct Built {
+    VisualStage stage;
+    morvek_test::RecordedRenderer r;
+    env::Environment environment;
+
+    Built() {
+        auto made = env::Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures);
+        EXPECT_TRUE(made) << made.error();
+        environment = std::move(*made);
+        for (CallLog* log : {&environment.weather.log, &environment.footprints.log, &environment.contact.log,
+                             &environment.blood.log})
+            log->enabled = true;
+    }
+    void clear_logs() {
+        for (CallLog* log : {&environment.weather.log, &environment.footprints.log, &environment.contact.log,
+                             &environment.blood.log})
+            log->calls.clear();
+    }
+};
+
+// The ticks of the calls named `name` ("tick 12" → 12).
+std::vector<uint64_t> ticks(const CallLog& log, const std::string& name) {
+    std::vector<uint64_t> out;
+    for (const std::string& call : log.calls)
+        if (call.rfind(name + " ", 0) == 0) out.push_back(std::stoull(call.substr(name.size() + 1)));
+    return out;
+}
+
+std::vector<std::string> calls(const CallLog& log, const std::string& name) {
+    std::vector<std::string> out;
+    for (const std::string& call : log.calls)
+        if (call.rfind(name + " ", 0) == 0 || call == name) out.push_back(call);
+    return out;
+}
+
+std::vector<uint64_t> range(uint64_t first, uint64_t last) {
+    std::vector<uint64_t> out;
+    for (uint64_t t = first; t <= last; ++t) out.push_back(t);
+    return out;
+}
+
+TEST(Morvek2Environment, TheStageKeepsFloorFacesWithTheSceneryFlagAndSendsWaterToTheSpray) {
+    VisualStage stage;
+    morvek_test::RecordedRenderer r;
+    const auto made = env::Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures);
+    ASSERT_TRUE(made) << made.error();
+    // The piece's floor and the static's floor; the sky face is left out.
+    EXPECT_EQ(made->surfaces.triangles, 2u);
+    EXPECT_EQ(made->spray.faces, 1u);
+    EXPECT_FALSE(made->last_tick);
+    EXPECT_EQ(made->blood_cursor, 0u);
+    EXPECT_FALSE(made->stale || made->blood_changed);
+    EXPECT_EQ(made->blood.configuration, morvek_pc::settings::blood::Blood{});
+}
+
+TEST(Morvek2Environment, ShortSpriteTablesAndStaticsPastTheModelsAreRefused) {
+    VisualStage stage;
+    morvek_test::RecordedRenderer r;
+    const std::span<const morvek_pc::render_effects::QuadTexture> four(stage.textures.data(), 4);
+    EXPECT_EQ(env::Environment::create(stage.level, stage.meshes, stage.math, r.renderer, four).error(),
+              "Morvek 2 effect sprite table too short");
+    stage.level.objects.statics[0].source = morvek_assets::morvek2::level::objects::Model{7};
+    EXPECT_EQ(env::Environment::create(stage.level, stage.meshes, stage.math, r.renderer, stage.textures).error(),
+              "Invalid Morvek 2 static model");
+}
+
+TEST(Morvek2Environment, EachSystemCatchesUpTickByTickAtMostThirtyTicks) {
+    struct Case {
+        const char* name;
+        std::optional<uint64_t> last;  // every system's last tick before
+        uint64_t tick;
+        std::vector<uint64_t> weather, contact, footprints, runoff;
+    };
+    const Case cases[] = {
+        {"first advance", std::nullopt, 50, {50}, range(21, 50), {50}, {50}},
+        {"a jump", 100, 1000, range(971, 1000), range(971, 1000), range(971, 1000), range(971, 1000)},
+        {"the next tick", 100, 101, {101}, {101}, {101}, {101}},
+        {"the same tick", 100, 100, {}, {}, {}, {}},
+        {"a step back", 100, 50, {}, {}, {50}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Built b;
+        env::Environment& e = b.environment;
+        e.last_tick = c.last;
+        e.contact.last_tick = c.last;
+        e.footprints.begun = c.last;
+        e.blood.runoff_tick = c.last;
+        e.blood.runoff.push_back({});
+        e.advance(b.stage.inputs(c.tick), graphics());
+        EXPECT_EQ(ticks(e.weather.log, "tick"), c.weather);
+        EXPECT_EQ(ticks(e.contact.log, "advance"), c.contact);
+        EXPECT_EQ(ticks(e.footprints.log, "begin"), c.footprints);
+        EXPECT_EQ(ticks(e.blood.log, "advance_runoff"), c.runoff);
+        EXPECT_EQ(e.last_tick, c.tick);
+        EXPECT_EQ(e.blood.runoff_tick, c.tick);
+        // The contact system keeps a later tick until the ticks pass it.
+        EXPECT_EQ(e.contact.last_tick, c.last && *c.last > c.tick ? *c.last : c.tick);
+    }
+}
+
+TEST(Morvek2Environment, AContactGapClearsTheContactSystemBeforeItsNextTick) {
+    Built b;
+    env::Environment& e = b.environment;
+    e.contact.last_tick = 10;
+    e.advance(b.stage.inputs(11), graphics());
+    EXPECT_TRUE(calls(e.contact.log, "clear").empty());
+    e.advance(b.stage.inputs(20), graphics());
+    EXPECT_EQ(e.contact.log.calls[e.contact.log.calls.size() - 2], "clear");
+    EXPECT_EQ(calls(e.contact.log, "clear").size(), 1u);
+}
+
+history::History contact_history(uint64_t tick, std::vector<fx::Contact> contacts) {
+    history::History h;
+    fx::Frame frame;
+    frame.contacts = std::move(contacts);
+    h.record(tick, frame);
+    return h;
+}
+
+TEST(Morvek2Environment, ContactsReplayWithTheirColoursSizesAndTheRippleLimit) {
+    const history::History h = contact_history(
+        7, {fx::contact::Spark{{1, 2, 3}, true}, fx::contact::Spark{{4, 5, 6}, false},
+            fx::contact::Splash{{0, 0, 0}, 100}, fx::contact::Splash{{0, 0, 0}, 2048}, fx::contact::Splash{{0, 0, 0}, 9000},
+            fx::contact::Ripple{{8, 9, 10}, 1}, fx::contact::Ripple{{8, 9, 10}, 60}, fx::contact::Ripple{{8, 9, 10}, 400}});
+    Built b;
+    env::Environment& e = b.environment;
+    e.advance(b.stage.inputs(7, &h), graphics());
+    EXPECT_EQ(calls(e.contact.log, "spark"),
+              (std::vector<std::string>{"spark 1 2 3 100 0.4 0.65 1", "spark 4 5 6 100 1 0.64 0.2"}));
+    EXPECT_EQ(calls(e.contact.log, "splash"),
+              (std::vector<std::string>{"splash 0 0 0 0.35", "splash 0 0 0 2", "splash 0 0 0 3"}));
+    ASSERT_EQ(e.contact.ripples.size(), 3u);
+    EXPECT_EQ(e.contact.ripples[0], (morvek_pc::visuals::contact::Ripple{{8, 9, 10}, 0.0f, 0.25f}));
+    EXPECT_EQ(e.contact.ripples[1].size, 1.5f);
+    EXPECT_EQ(e.contact.ripples[2].size, 2.0f);
+
+    // While 96 are held a ripple is dropped; sparks and splashes off drop
+    // theirs.
+    Built full;
+    full.environment.contact.ripples.resize(env::kRipples);
+    Graphics quiet = graphics();
+    quiet.effects.sparks = false;
+    full.environment.advance(full.stage.inputs(7, &h), quiet);
+    EXPECT_EQ(full.environment.contact.ripples.size(), env::kRipples);
+    EXPECT_TRUE(calls(full.environment.contact.log, "spark").empty());
+    EXPECT_EQ(calls(full.environment.contact.log, "splash").size(), 3u);
+}
+
+// A pool quad of the history (kind 2) around (x, 0, 0), half size 50.
+fx::surface::Quad pool_quad(int32_t x, fx::surface::Blend blend = fx::surface::Blend::Mode1) {
+    fx::surface::Quad q;
+    q.mark = fx::surface::Mark::Pool;
+    q.sprite = 3;
+    q.position = {x, 0, 0};
+    q.corners = {{{-50, 0, -50}, {50, 0, -50}, {-50, 0, 50}, {50, 0, 50}}};
+    q.blend = blend;
+    return q;
+}
+
+history::History pool_history(uint64_t died) {
+    history::History h = contact_history(died, {});
+    const fx::surface::Quad quads[] = {pool_quad(1000)};
+    h.blood.record(quads);
+    h.corpse = history::Corpse{died, {100, 0, 200}, false};
+    return h;
+}
+
+TEST(Morvek2Environment, ChangingTheDeathSizeReplaysThePendingPoolsOnceAndRedrawsTheDeathPool) {
+    const history::History h = pool_history(10);
+    Graphics g = graphics();
+    g.blood.death = Style::Modern;
+    Built b;
+    env::Environment& e = b.environment;
+    e.advance(b.stage.inputs(10, &h), g);
+    // The death style changed from the default: the pool appears, the death
+    // pool is drawn at step 1.
+    EXPECT_EQ(calls(e.blood.log, "surface_pool").size(), 3u);
+    EXPECT_EQ(e.pool_step, 1u);
+    b.clear_logs();
+    e.advance(b.stage.inputs(10, &h), g);
+    EXPECT_TRUE(calls(e.blood.log, "surface_pool").empty());
+
+    g.blood.death_size = 150;
+    e.advance(b.stage.inputs(10, &h), g);
+    const auto pools = calls(e.blood.log, "surface_pool");
+    ASSERT_EQ(pools.size(), 2u);
+    EXPECT_EQ(pools[0].substr(0, 15), "surface_pool 1 ");  // the pending pool's mark id
+    EXPECT_EQ(pools[1].substr(0, 13 + std::to_string(env::kDeathPoolKey).size()),
+              "surface_pool " + std::to_string(env::kDeathPoolKey));
+    EXPECT_FALSE(e.blood_changed);
+    b.clear_logs();
+    e.advance(b.stage.inputs(10, &h), g);
+    EXPECT_TRUE(calls(e.blood.log, "surface_pool").empty());
+}
+
+TEST(Morvek2Environment, TheDeathPoolGrowsToSixHundredAndSettlesAtStepForty) {
+    struct Case {
+        Style death;
+        bool retain;
+        bool settles;
+    };
+    for (const Case c : {Case{Style::Original, false, false}, Case{Style::Original, true, true},
+                         Case{Style::Modern, false, true}}) {
+        SCOPED_TRACE(int(c.death) * 10 + c.retain);
+        history::History h = pool_history(100);
+        h.blood = {};
+        Graphics g = graphics();
+        g.blood.death = c.death;
+        g.blood.retain_original = c.retain;
+        Built b;
+        env::Environment& e = b.environment;
+        e.advance(b.stage.inputs(138, &h), g);
+        e.advance(b.stage.inputs(139, &h), g);
+        const auto pools = calls(e.blood.log, "surface_pool");
+        ASSERT_FALSE(pools.empty());
+        // Centre (100, 0, 200), half-width 10 · 39 + 210 = 600, texture 4,
+        // the player's, settling only with the style or the option.
+        EXPECT_EQ(pools.back(), "surface_pool " + std::to_string(env::kDeathPoolKey) + " -500 0 -400 700 0 800 4 1 " +
+                                    (c.settles ? "1" : "0"));
+        EXPECT_EQ(e.pool_step, env::kDeathPoolSteps);
+        EXPECT_EQ(e.blood.pools.contains(env::kDeathPoolKey), !c.settles);
+        b.clear_logs();
+        e.advance(b.stage.inputs(150, &h), g);
+        EXPECT_TRUE(calls(e.blood.log, "surface_pool").empty());
+
+        // The record ends: the pool and its flag go.
+        h.corpse->flag = true;
+        e.advance(b.stage.inputs(151, &h), g);
+        EXPECT_FALSE(e.pool_step);
+        EXPECT_FALSE(e.blood.pools.contains(env::kDeathPoolKey));
+        EXPECT_FALSE(e.blood.pool_flags.contains(env::kDeathPoolKey));
+    }
+}
+
+TEST(Morvek2Environment, BloodQuadsReachTheBloodSystemByTheAcceptanceTable) {
+    // A ground splat whose phase is Appeared (0), then Settled (1).
+    fx::surface::Quad splat = pool_quad(0);
+    splat.mark = fx::surface::Mark::Splat;
+    struct Case {
+        const char* name;
+        Style ground;
+        bool retain;
+        bool conform;
+        std::vector<std::string> expected;  // the blood calls besides configure
+    };
+    const Case cases[] = {
+        {"modern, no surface hit: nothing to project", Style::Modern, false, true, {}},
+        {"original without retain: never", Style::Original, false, false, {}},
+        {"original retained flat: the quad itself", Style::Original, true, false,
+         {"original_texture 6 3 1", "retain 6 8192"}},
+        {"original retained conformed, no hit", Style::OriginalHd, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history::History h = contact_history(5, {});
+        const fx::surface::Quad appeared[] = {splat};
+        h.blood.record(appeared);
+        h.blood.record({});  // settles it
+        Graphics g = graphics();
+        g.blood.ground = c.ground;
+        g.blood.retain_original = c.retain;
+        g.blood.conform_retained = c.conform;
+        Built b;
+        b.environment.advance(b.stage.inputs(5, &h), g);
+        std::vector<std::string> seen;
+        for (const std::string& call : b.environment.blood.log.calls)
+            if (call.rfind("configure", 0) != 0) seen.push_back(call);
+        EXPECT_EQ(seen, c.expected);
+        EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
+        // Nothing is replayed twice.
+        b.clear_logs();
+        b.environment.advance(b.stage.inputs(6, &h), g);
+        EXPECT_TRUE(calls(b.environment.blood.log, "retain").empty());
+    }
+}
+
+TEST(Morvek2Environment, AQuadNamingASpriteOutsideTheTableIsLeftOut) {
+    fx::surface::Quad splat = pool_quad(0);
+    splat.mark = fx::surface::Mark::Splat;
+    splat.sprite = 9;
+    history::History h = contact_history(5, {});
+    const fx::surface::Quad appeared[] = {splat};
+    h.blood.record(appeared);
+    h.blood.record({});
+    Graphics g = graphics();
+    g.blood.retain_original = true;
+    g.blood.conform_retained = false;
+    Built b;
+    b.environment.advance(b.stage.inputs(5, &h), g);
+    EXPECT_TRUE(calls(b.environment.blood.log, "retain").empty());
+    EXPECT_EQ(b.environment.blood_cursor, h.blood.sequence + 1);
+}
+
+TEST(Morvek2Environment, TheOriginalWeatherModeEmptiesTheWeatherAtTheNextAdvance) {
+    Built b;
+    env::Environment& e = b.environment;
+    e.advance(b.stage.inputs(40), graphics());
+    e.weather.thunder = morvek_audio::thunder::ThunderCue{7, 0.5f, 0.0f, {}};
+    e.advance(b.stage.inputs(41), graphics());
+    EXPECT_EQ(e.thunder, e.weather.thunder);  // copied when raised
+    Graphics original = graphics();
+    original.weather.mode = WeatherMode::Original;
+    e.advance(b.stage.inputs(42), original);
+    EXPECT_EQ(e.weather, morvek_pc::visuals::weather::Weather{});
+    EXPECT_FALSE(e.thunder);
+}
+
+TEST(Morvek2Environment, SeekingTheWeatherMarksItStaleAndRebuildingKeepsTheCosmeticState) {
+    Built b;
+    env::Environment& e = b.environment;
+    e.advance(b.stage.inputs(40, nullptr), graphics());
+    e.footprints.marks.push_back(1);
+    e.thunder = morvek_audio::thunder::ThunderCue{};
+    e.seek_weather(120, graphics().weather);
+    EXPECT_TRUE(e.stale);
+    EXPECT_TRUE(e.footprints.marks.empty());
+    EXPECT_FALSE(e.thunder);
+    EXPECT_EQ(calls(e.weather.log, "seek"), std::vector<std::string>{"seek 40"});
+    EXPECT_EQ(calls(e.contact.log, "clear_weather").size(), 1u);
+
+    e.blood_cursor = 12;
+    e.pool_step = 3;
+    const env::state::State before = e.capture_state();
+    ASSERT_TRUE(e.rebuild(b.stage.level, b.stage.meshes, b.stage.math, b.r.renderer, b.stage.textures));
+    EXPECT_FALSE(e.stale);
+    EXPECT_EQ(e.capture_state(), before);
+    EXPECT_EQ(e.surfaces.triangles, 2u);
+}
+
+env::state::State busy_state() {
+    env::state::State s;
+    s.weather.last_tick = 9;
+    s.footprints.begun = 8;
+    s.last_tick = 9;
+    s.thunder = morvek_audio::thunder::ThunderCue{3, 0.25f, -0.5f, morvek_audio::thunder::ThunderStyle::Rolling};
+    s.contact.last_tick = 9;
+    s.contact.ripples.push_back({{1, 2, 3}, 0.5f, 1.0f});
+    s.blood.random = 0xDEADBEEF;
+    s.blood.pools[env::kDeathPoolKey] = {};
+    s.blood.pool_flags[env::kDeathPoolKey] = true;
+    s.blood_changed = true;
+    s.blood_cursor = 300;
+    s.pool_step = 40;
+    return s;
+}
+
+TEST(Morvek2Environment, TheSavedStateReadsBackEqualAndItsRewindCaptureIsItsBinaryForm) {
+    Built b;
+    b.environment.restore_state(busy_state());
+    const env::state::State captured = b.environment.capture_state();
+    EXPECT_EQ(captured, busy_state());
+    const auto bytes = morvek_assets::codec::encode(captured);
+    const auto read = morvek_assets::codec::decode<env::state::State>(bytes);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, captured);
+
+    morvek_test::FlatCapture flat;
+    ASSERT_TRUE(captured.capture(flat));
+    EXPECT_EQ(flat.bytes(), bytes);
+
+    // `blood_changed` is one byte, 0 or 1, right before the cursor's
+    // varint (300: two bytes) and the step's tag and value.
+    std::vector<uint8_t> damaged(bytes.begin(), bytes.end());
+    const size_t at = damaged.size() - 5;
+    ASSERT_EQ(damaged[at], 1);
+    damaged[at] = 2;
+    EXPECT_FALSE(morvek_assets::codec::decode<env::state::State>(damaged));
+}
+
+TEST(Morvek2Environment, ClearingLeavesContactAndBloodAndTheAudioTakesTheThunder) {
+    Built b;
+    env::Environment& e = b.environment;
+    e.thunder = morvek_audio::thunder::ThunderCue{5, 1.0f, 0.0f, {}};
+    const env::Audio heard = e.audio(graphics().weather);
+    EXPECT_EQ(heard.thunder, (morvek_audio::thunder::ThunderCue{5, 1.0f, 0.0f, {}}));
+    EXPECT_FALSE(e.thunder);
+
+    e.contact.ripples.push_back({});
+    e.blood.random = 4;
+    e.weather.last_tick = 3;
+    e.footprints.marks.push_back(2);
+    e.thunder = morvek_audio::thunder::ThunderCue{};
+    e.clear();
+    EXPECT_FALSE(e.weather.last_tick);
+    EXPECT_TRUE(e.footprints.marks.empty());
+    EXPECT_FALSE(e.thunder);
+    EXPECT_EQ(e.contact.ripples.size(), 1u);
+    EXPECT_EQ(e.blood.random, 4u);
+}
+
+TEST(Morvek2Environment, UpdateDrawsThePoolsAsOneBloodBatch) {
+    Built b;
+    env::Environment& e = b.environment;
+    const auto none = e.update(b.stage.inputs(3), graphics(), b.r.renderer);
+    EXPECT_TRUE(none.batches.empty());
+    morvek_pc::visuals::blood::Pool pool;
+    pool.vertices.resize(6);
+    e.blood.pools[5] = pool;
+    e.blood.pools[6] = pool;
+    const auto drawn = e.update(b.stage.inputs(4), graphics(), b.r.renderer);
+    ASSERT_EQ(drawn.batches.size(), 1u);
+    EXPECT_EQ(drawn.batches[0].blend, 5);
+    EXPECT_EQ(drawn.batches[0].range.end, 12u);
+}
+
+TEST(Morvek2Environment, FeetOfLivingActorsStandOnTheirSoles) {
+    namespace m2 = morvek_core::morvek2;
+    m2::world::assets::Assets assets;
+    for (int16_t kind : {5, 0x75}) {
+        morvek_assets::morvek2::registry::Actor entry;
+        entry.kind = kind;
+        entry.model = "walker";
+        assets.resources.registry.actors.push_back(entry);
+    }
+    morvek_assets::morvek2::characters::Rig rig;
+    rig.parts.resize(15);
+    rig.parts[8].geometry = {morvek_assets::model::Geometry{{{0, -5, 0}, {3, 30, 0}}, {}, {}, {}}};
+    rig.parts[14].geometry = {morvek_assets::model::Geometry{{{0, 40, 0}}, {}, {}, {}}};
+    assets.rigs.emplace("walker", morvek_assets::Frozen<morvek_assets::morvek2::characters::Rig>(rig));
+
+    m2::world::World world;
+    world.scene.models.resize(3);
+    world.scene.models[1].world.translation = {100, 0, 0};
+    // Node 2 turned a quarter about the vertical axis.
+    world.scene.models[2].world = {{{{0, 0, 4096}, {0, 4096, 0}, {-4096, 0, 0}}}, {200, 0, 0}};
+    struct Body {
+        int16_t kind;
+        int16_t health;
+        uint32_t flags;
+    };
+    for (const Body body : {Body{5, 10, 0}, Body{5, 0, 0}, Body{5, 10, 0x8}, Body{0x75, 10, 0}}) {
+        m2::ai::runtime::Agent agent;
+        agent.actor.kind = body.kind;
+        agent.actor.health = body.health;
+        agent.actor.flags = body.flags;
+        world.agents.push_back(std::move(agent));
+        m2::world::Instance instance;
+        instance.rig.root = 0;
+        instance.rig.joints.assign(15, 0);
+        instance.rig.joints[8] = 1;
+        instance.rig.joints[14] = 2;
+        world.instances.push_back(instance);
+    }
+    const auto feet = env::contacts(world, assets);
+    // Only the first actor: the dead, the flagged and the animal leave none.
+    ASSERT_EQ(feet.size(), 2u);
+    EXPECT_EQ(feet[0], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 1, {100, 30, 0}, {0, 0, 1}}));
+    EXPECT_EQ(feet[1], (morvek_pc::visuals::footprints::Contact{1, 5, 0, 2, {200, 40, 0}, {1, 0, 0}}));
+}
+
+}  // namespace
