@@ -98,7 +98,7 @@ constexpr std::array<uint16_t, 2> kCheckerAt = {640, 0}, kBrickAt = {704, 0}, kG
                                   kClothAt = {832, 0};
 constexpr uint16_t kPaletteRow = 480;
 constexpr uint16_t palette_word(uint16_t x, uint16_t y) { return uint16_t(x / 16 | y << 6); }
-constexpr uint16_t kCheckerPage = 640 / 64;            // 4-bit
+constexpr uint16_t kKitCheckerPage = 640 / 64;         // 4-bit
 constexpr uint16_t kBrickPage = 704 / 64 | 1 << 7;     // 8-bit
 constexpr uint16_t kGradientPage = 768 / 64 | 2 << 7;  // 15-bit
 constexpr uint16_t kClothPage = 832 / 64;              // 4-bit
@@ -271,7 +271,7 @@ std::vector<model::Part> kit_map() {
     constexpr int32_t cx = (x0 + x1) / 2, cz = (z0 + z1) / 2;
     const auto lx = [](int32_t x) { return int16_t(x - cx); };
     const auto lz = [](int32_t z) { return int16_t(z - cz); };
-    const model::Texture checker{kCheckerPage, palette(kFloorPalette)}, brick{kBrickPage, kBrickPalette},
+    const model::Texture checker{kKitCheckerPage, palette(kFloorPalette)}, brick{kBrickPage, kBrickPalette},
         gradient{kGradientPage, 0};
 
     model::Geometry floor;

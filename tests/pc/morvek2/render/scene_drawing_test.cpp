@@ -14,9 +14,11 @@
 #include <glm/vec4.hpp>
 
 #include "assets/morvek2/level.h"
+#include "core/morvek2/world/assets.h"
 #include "pc/debug/debug.h"
 #include "pc/morvek2/native/render/geometry.h"
 #include "pc/morvek2/native/render/models.h"
+#include "pc/morvek2/native/render/state.h"
 #include "pc/render_mesh/stage.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
@@ -341,6 +343,48 @@ TEST_F(GlMorvek2SceneDrawing, TheEnvironmentComesWithTheFirstFrameThatNeedsItAnd
     inputs.tick = 2;
     ASSERT_TRUE(s.scene.prepare_environment(frame, inputs, r).ok());
     EXPECT_TRUE(s.scene.environment);
+}
+
+TEST_F(GlMorvek2SceneDrawing, ARestoredStateBringsItsClockAndItsEnvironmentOrNone) {
+    settings::Graphics g = plain();
+    g.sky.enabled = true;
+    g.sky.time = 600;
+    g.sky.speed = 60;
+    Scene s(adapter(), g);
+    renderer::Renderer& r = s.frame.renderer;
+    const std::vector<render_effects::QuadTexture> textures(environment::kEffectTextures);
+    const Models models;
+    const morvek_core::morvek2::world::assets::Assets assets;
+    Geometry frame = frame_geometry();
+    ASSERT_TRUE(s.scene.prepare_environment(frame, bare_inputs(100), r).ok());
+    ASSERT_TRUE(s.scene.prepare_environment(frame, bare_inputs(130), r).ok());
+    EXPECT_EQ(s.scene.clock.minutes, 660.0);
+    const state::SceneState saved = s.scene.capture_state();
+    EXPECT_FALSE(saved.environment);
+    EXPECT_EQ(saved.clock, s.scene.clock);
+    // Later frames, an environment, lights of the moment: the restore puts
+    // the saved clock back, drops the environment and starts the lighting
+    // afresh.
+    ASSERT_TRUE(s.scene.prepare_environment(frame, bare_inputs(400), r).ok());
+    ASSERT_TRUE(s.scene.ensure_environment(s.level, models, assets, r, textures).ok());
+    s.scene.lighting.transients.push_back({"Flash", {}});
+    s.scene.lighting.focus = std::array<float, 3>{1, 2, 3};
+    s.scene.lighting.movable = std::array<float, 3>{1, 2, 3};
+    ASSERT_TRUE(s.scene.restore_state(saved, s.level, models, assets, r, textures).ok());
+    EXPECT_FALSE(s.scene.environment);
+    EXPECT_EQ(s.scene.clock, saved.clock);
+    EXPECT_TRUE(s.scene.lighting.transients.empty());
+    EXPECT_FALSE(s.scene.lighting.focus);
+    EXPECT_FALSE(s.scene.lighting.movable);
+    // The clock continues from the saved minutes: two minutes a second.
+    ASSERT_TRUE(s.scene.prepare_environment(frame, bare_inputs(145), r).ok());
+    EXPECT_EQ(s.scene.clock.minutes, 690.0);
+    // A state with an environment makes one.
+    state::SceneState with = saved;
+    with.environment = environment::state::State{};
+    ASSERT_TRUE(s.scene.restore_state(with, s.level, models, assets, r, textures).ok());
+    EXPECT_TRUE(s.scene.environment);
+    EXPECT_EQ(s.scene.capture_state(), with);
 }
 
 TEST_F(GlMorvek2SceneDrawing, TheLampsComeFromTheGeometryAndTheMovableLightFromTheTools) {
