@@ -4247,12 +4247,16 @@ Bytes session_floor() {
 
 namespace morvek_test {
 
+// The checker page of stage_vram (the unity batches hold other pages of
+// that name).
+constexpr uint16_t kRenderTexturePage = 0x101;
+
 morvek_assets::model::Geometry render_square(int16_t half, std::array<int16_t, 3> centre, uint8_t tag) {
     morvek_assets::model::Geometry g;
     for (const auto& v : square_vertices(half))
         g.vertices.push_back({int16_t(v[0] + centre[0]), int16_t(v[1] + centre[1]), int16_t(v[2] + centre[2])});
     g.vertex_tags.assign(g.vertices.size(), tag);
-    g.faces.push_back(textured_quad(kCheckerPage, {0, 1, 2, 3}));
+    g.faces.push_back(textured_quad(kRenderTexturePage, {0, 1, 2, 3}));
     return g;
 }
 
@@ -4315,7 +4319,7 @@ morvek_core::morvek2::world::assets::Assets render_assets() {
     a.items.vram = stage_vram();
     for (const uint8_t m : {0, 4, 7, 22}) a.items.models[m] = {one_part(int16_t(10 + m))};
     for (size_t i = 0; i < 16; ++i)
-        a.sprites.effects.push_back({.page = kCheckerPage, .uv = {uint8_t(i * 4), 0}, .width = 8, .height = 16});
+        a.sprites.effects.push_back({.page = kRenderTexturePage, .uv = {uint8_t(i * 4), 0}, .width = 8, .height = 16});
     return a;
 }
 
