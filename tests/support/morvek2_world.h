@@ -2760,3 +2760,30 @@ struct VisualStage {
 morvek_assets::morvek2::level::objects::Static code_static(uint16_t code, std::array<int32_t, 3> position);
 
 }  // namespace morvek_test
+
+// ---- The gameplay drawing: a drawn session ---------------------------------
+//
+//     Session session = drawn_session();   // the drawn cast on a checkered floor
+//     auto drawing = Drawing::create(session, renderer, graphics);
+
+#include "pc/morvek2/native/session.h"
+
+namespace morvek_test {
+
+// The floor: one map piece 8,000 wide from z = -2,000 to 6,000 at height 0,
+// of the checker page, its corners of grey kDrawnFloorGrey, which the stage's
+// ramp sends to kDrawnFloorRamp.
+inline constexpr uint8_t kDrawnFloorGrey = 64;
+inline constexpr std::array<uint8_t, 3> kDrawnFloorRamp{40, 220, 60};
+// The camera stands at (0, -1,500, -3,000) looking along +z, pitched 20
+// degrees down.
+inline constexpr std::array<int32_t, 3> kDrawnEye{0, -1500, -3000};
+
+// drawn_cast(crowd)'s World and assets as a session, on the floor above.
+morvek_pc::morvek2::native::Session drawn_session(size_t crowd = 0);
+// Where the session's camera shows a world point, in pixels of a frame of
+// `width` × `height` (the console's 240 lines scaled to the height).
+std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::array<float, 3> point, uint32_t width,
+                                 uint32_t height);
+
+}  // namespace morvek_test

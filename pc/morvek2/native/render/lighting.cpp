@@ -92,7 +92,7 @@ void Lighting::update_emitters(std::span<const fx::Emitter> records, const setti
     emitters = std::move(clusters.sources);
 }
 
-void Lighting::update_dravel(const dravel::Scene& scene, const settings::Lighting& settings) {
+void Lighting::update_dravel(const native::dravel::Scene& scene, const settings::Lighting& settings) {
     const morvek_core::game::Game& game = scene.director.game;
     const float range = base_range(settings);
     fires.clear();
