@@ -145,4 +145,71 @@ TEST_F(GlMorvek2Drawing, DrawsTheSessionsFloorAndCast) {
     EXPECT_EQ(draw_once(adapter(), again).pixels.bytes, frame.pixels.bytes);
 }
 
+// A custom player body is fitted to the rig the player's definition names;
+// a rig the assets lack is said so, not assumed.
+TEST_F(GlMorvek2Drawing, PlayerBodyNeedsThePlayersRig) {
+    Session session = morvek_test::drawn_session();
+    session.player_model.custom = morvek_pc::morvek2::native::models::Custom{.name = "body", .pack = nullptr};
+    session.assets.rigs.erase("cast_player");
+    morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
+    const auto drawing = render::Drawing::create(session, frame.renderer, drawn_graphics());
+    ASSERT_FALSE(drawing.ok());
+    EXPECT_EQ(drawing.error(), "Missing native player rig");
+}
+
+// The kit's stage hosted by a session, through a cinematic and out of it.
+TEST_F(GlMorvek2Drawing, HostedStageSwapsToTheFirstGameForItsCinematicAndBack) {
+    Session session = morvek_test::hosted_stage_session();
+    ASSERT_TRUE(session.director.has_value());
+    morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
+    const Graphics graphics = drawn_graphics();
+    frame.renderer.configure(graphics);
+    auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+    ASSERT_TRUE(drawing.ok()) << drawing.error();
+    ASSERT_TRUE(drawing->cinematic_cast.has_value());
+    EXPECT_FALSE(drawing->cinematic_cast->vram_version.has_value());
+    // The hosted stage outside a cinematic: the normal frame.
+    auto updated = drawing->update(session, frame.renderer, nullptr);
+    ASSERT_TRUE(updated.ok()) << updated.error();
+    EXPECT_FALSE(drawing->cinematic_active);
+
+    // The cinematic: the first game's stage and image.
+    const auto first_game_stage = drawing->cinematic_cast->stage.count;
+    session.director->director.cinematic = true;
+    updated = drawing->update(session, frame.renderer, nullptr);
+    ASSERT_TRUE(updated.ok()) << updated.error();
+    EXPECT_TRUE(drawing->cinematic_active);
+    EXPECT_EQ(drawing->scene.stage_mesh.count, first_game_stage);
+    EXPECT_EQ(drawing->cinematic_cast->vram_version, session.director->director.game.assets.vram.revision);
+    EXPECT_EQ(drawing->view, session.director->director.game.view);
+    // Nothing ticks while it plays.
+    const auto motion = drawing->motion;
+    ASSERT_TRUE(drawing->tick(session, graphics).ok());
+    EXPECT_EQ(drawing->motion, motion);
+
+    // The first frame after it: the second game's stage back, and the
+    // motion advances on the next tick though the counter did not move.
+    session.director->director.cinematic = false;
+    drawing->motion.springs[{render::part_key(1, 2, 3), 0}] = {};
+    updated = drawing->update(session, frame.renderer, nullptr);
+    ASSERT_TRUE(updated.ok()) << updated.error();
+    EXPECT_FALSE(drawing->cinematic_active);
+    EXPECT_EQ(drawing->cinematic_cast->stage.count, first_game_stage);
+    EXPECT_TRUE(drawing->motion.springs.empty());
+}
+
+// A first-game cinematic without the cast to draw it, and a hosted stage
+// without the sprites: refused.
+TEST(Morvek2DrawingPaths, TheFirstGamesPathsNeedTheCast) {
+    Session session = loaded_session();
+    session.director.emplace();
+    morvek_pc::renderer::Renderer renderer;  // never reached
+    renderer.graphics = without_environment();
+    render::Drawing drawing;
+    session.director->director.cinematic = true;
+    EXPECT_EQ(drawing.update(session, renderer, nullptr).error(), "Missing original cinematic models");
+    session.director->director.cinematic = false;
+    EXPECT_EQ(drawing.update(session, renderer, nullptr).error(), "Missing original stage sprites");
+}
+
 }  // namespace
