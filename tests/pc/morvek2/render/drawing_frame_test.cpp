@@ -22,7 +22,7 @@ using morvek_pc::settings::Graphics;
 
 class GlMorvek2Drawing : public morvek_test::GlTest {};
 
-Session loaded_session() {
+Session area_session() {
     auto session = Session::load(morvek_test::SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7);
     EXPECT_TRUE(session.ok()) << session.error();
     return std::move(session).value();
@@ -30,7 +30,7 @@ Session loaded_session() {
 
 // Nothing that draws through the visual environment: no weather, water,
 // contact effects, blood on the ground or shadows.
-Graphics without_environment() {
+Graphics graphics_without_environment() {
     Graphics graphics;
     graphics.weather.mode = morvek_pc::settings::weather::WeatherMode::Original;
     graphics.weather.footprints = false;
@@ -42,9 +42,9 @@ Graphics without_environment() {
 }
 
 TEST_F(GlMorvek2Drawing, CreatesTheEnvironmentOnlyWhenNeededOrAskedFor) {
-    Session session = loaded_session();
+    Session session = area_session();
     morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
-    const Graphics graphics = without_environment();
+    const Graphics graphics = graphics_without_environment();
     ASSERT_FALSE(render::SceneDrawing::needs_environment(graphics));
     auto drawing = render::Drawing::create(session, frame.renderer, graphics);
     ASSERT_TRUE(drawing.ok()) << drawing.error();
@@ -69,11 +69,11 @@ TEST_F(GlMorvek2Drawing, CreatesTheEnvironmentOnlyWhenNeededOrAskedFor) {
 }
 
 TEST_F(GlMorvek2Drawing, FrameWithoutInterpolationIsTheWorldsCamera) {
-    Session session = loaded_session();
+    Session session = area_session();
     ASSERT_TRUE(session.interpolate(true).ok());
     ASSERT_TRUE(session.step(0).ok());
     morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
-    Graphics graphics = without_environment();
+    Graphics graphics = graphics_without_environment();
     graphics.interpolation = false;
     frame.renderer.configure(graphics);
     auto drawing = render::Drawing::create(session, frame.renderer, graphics);
@@ -88,21 +88,21 @@ TEST_F(GlMorvek2Drawing, FrameWithoutInterpolationIsTheWorldsCamera) {
 }
 
 // The retail look without the artwork pack, through a 640 × 480 target.
-Graphics drawn_graphics() {
+Graphics retail_drawing_graphics() {
     Graphics graphics = morvek_pc::settings::presets::preset(0);
     graphics.asset_pack = false;
     return graphics;
 }
 
-struct DrawnFrame {
+struct SessionFrame {
     morvek_test::Pixels pixels;
     Matrix view;
 };
 
 // One frame of `session` drawn by a new drawing.
-DrawnFrame draw_once(const morvek_pc::gpu::Adapter& adapter, Session& session) {
+SessionFrame draw_session_once(const morvek_pc::gpu::Adapter& adapter, Session& session) {
     morvek_test::LitFrame frame(adapter, {640, 480}, *session.assets.level.vram);
-    const Graphics graphics = drawn_graphics();
+    const Graphics graphics = retail_drawing_graphics();
     frame.renderer.configure(graphics);
     auto drawing = render::Drawing::create(session, frame.renderer, graphics);
     EXPECT_TRUE(drawing.ok()) << drawing.error();
@@ -114,19 +114,19 @@ DrawnFrame draw_once(const morvek_pc::gpu::Adapter& adapter, Session& session) {
     return {morvek_test::read_texture(frame.renderer.device, frame.capture), drawing->view};
 }
 
-std::array<uint8_t, 4> at(const DrawnFrame& frame, std::array<float, 3> point) {
+std::array<uint8_t, 4> pixel_at(const SessionFrame& frame, std::array<float, 3> point) {
     const auto [x, y] = morvek_test::drawn_pixel(frame.view, point, frame.pixels.width, frame.pixels.height);
     return frame.pixels.rgba(uint32_t(x), uint32_t(y));
 }
 
 TEST_F(GlMorvek2Drawing, DrawsTheSessionsFloorAndCast) {
     Session session = morvek_test::drawn_session();
-    const DrawnFrame frame = draw_once(adapter(), session);
+    const SessionFrame frame = draw_session_once(adapter(), session);
     ASSERT_EQ(frame.pixels.width, 640u);
     frame.pixels.write_png("morvek2_drawing_session");
 
     // The floor, away from the actors, in the stage ramp's green.
-    const auto floor = at(frame, {-2500, 0, 4000});
+    const auto floor = pixel_at(frame, {-2500, 0, 4000});
     EXPECT_GT(floor[1], floor[0] + 40) << int(floor[0]) << " " << int(floor[1]) << " " << int(floor[2]);
 
     // The player and the guard stand where their projections say: the
@@ -134,15 +134,15 @@ TEST_F(GlMorvek2Drawing, DrawsTheSessionsFloorAndCast) {
     Session hidden = morvek_test::drawn_session();
     for (const size_t slot : {morvek_test::kCastPlayer, morvek_test::kCastGuard})
         hidden.world.agents[slot].actor.flags |= 0x08;
-    const DrawnFrame empty = draw_once(adapter(), hidden);
+    const SessionFrame empty = draw_session_once(adapter(), hidden);
     for (const auto& at_root : {morvek_test::kCastPlayerAt, morvek_test::kCastGuardAt}) {
         const std::array<float, 3> body{float(at_root[0]), float(at_root[1] - 300), float(at_root[2])};
-        EXPECT_NE(at(frame, body), at(empty, body)) << at_root[0];
+        EXPECT_NE(pixel_at(frame, body), pixel_at(empty, body)) << at_root[0];
     }
 
     // The same session drawn again gives the same picture.
     Session again = morvek_test::drawn_session();
-    EXPECT_EQ(draw_once(adapter(), again).pixels.bytes, frame.pixels.bytes);
+    EXPECT_EQ(draw_session_once(adapter(), again).pixels.bytes, frame.pixels.bytes);
 }
 
 // A custom player body is fitted to the rig the player's definition names;
@@ -152,7 +152,7 @@ TEST_F(GlMorvek2Drawing, PlayerBodyNeedsThePlayersRig) {
     session.player_model.custom = morvek_pc::morvek2::native::models::Custom{.name = "body", .pack = nullptr};
     session.assets.rigs.erase("cast_player");
     morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
-    const auto drawing = render::Drawing::create(session, frame.renderer, drawn_graphics());
+    const auto drawing = render::Drawing::create(session, frame.renderer, retail_drawing_graphics());
     ASSERT_FALSE(drawing.ok());
     EXPECT_EQ(drawing.error(), "Missing native player rig");
 }
@@ -162,7 +162,7 @@ TEST_F(GlMorvek2Drawing, HostedStageSwapsToTheFirstGameForItsCinematicAndBack) {
     Session session = morvek_test::hosted_stage_session();
     ASSERT_TRUE(session.director.has_value());
     morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
-    const Graphics graphics = drawn_graphics();
+    const Graphics graphics = retail_drawing_graphics();
     frame.renderer.configure(graphics);
     auto drawing = render::Drawing::create(session, frame.renderer, graphics);
     ASSERT_TRUE(drawing.ok()) << drawing.error();
@@ -201,10 +201,10 @@ TEST_F(GlMorvek2Drawing, HostedStageSwapsToTheFirstGameForItsCinematicAndBack) {
 // A first-game cinematic without the cast to draw it, and a hosted stage
 // without the sprites: refused.
 TEST(Morvek2DrawingPaths, TheFirstGamesPathsNeedTheCast) {
-    Session session = loaded_session();
+    Session session = area_session();
     session.director.emplace();
     morvek_pc::renderer::Renderer renderer;  // never reached
-    renderer.graphics = without_environment();
+    renderer.graphics = graphics_without_environment();
     render::Drawing drawing;
     session.director->director.cinematic = true;
     EXPECT_EQ(drawing.update(session, renderer, nullptr).error(), "Missing original cinematic models");

@@ -18,7 +18,7 @@ using render::state::State;
 // environment that advanced, a running sky clock, one spring and wounds
 // with every collection filled. The motion's settings are recorded, as
 // after a tick.
-State gameplay_state() {
+State saved_gameplay_state() {
     State state;
     render::environment::state::State environment;
     environment.last_tick = 41;
@@ -43,14 +43,14 @@ State gameplay_state() {
     return state;
 }
 
-State cutscene_state() {
-    State state = gameplay_state();
+State saved_cutscene_state() {
+    State state = saved_gameplay_state();
     state.wounds.reset();
     return state;
 }
 
 TEST(Morvek2RenderState, ReadsBackWhatItWroteWithoutTheMotionSettings) {
-    const State state = gameplay_state();
+    const State state = saved_gameplay_state();
     const auto bytes = morvek_assets::codec::encode(state);
     const auto read = morvek_assets::codec::decode<State>(bytes);
     ASSERT_TRUE(read.ok()) << read.error();
@@ -77,13 +77,13 @@ TEST(Morvek2RenderState, OptionsAreTagBytesAroundTheClockAndMotion) {
     auto bad_tag = bytes;
     bad_tag.front() = 2;
     EXPECT_FALSE(morvek_assets::codec::decode<State>(bad_tag).ok());
-    auto cut = morvek_assets::codec::encode(gameplay_state());
+    auto cut = morvek_assets::codec::encode(saved_gameplay_state());
     cut.pop_back();
     EXPECT_FALSE(morvek_assets::codec::decode<State>(cut).ok());
 }
 
 TEST(Morvek2RenderState, RewindCaptureWritesTheSerialisedForm) {
-    for (const State& state : {gameplay_state(), cutscene_state(), State{}}) {
+    for (const State& state : {saved_gameplay_state(), saved_cutscene_state(), State{}}) {
         morvek_test::FlatCapture capture;
         ASSERT_TRUE(state.capture(capture).ok());
         EXPECT_EQ(capture.bytes(), morvek_assets::codec::encode(state));
@@ -91,7 +91,7 @@ TEST(Morvek2RenderState, RewindCaptureWritesTheSerialisedForm) {
     // A recorder that refuses an operation fails the capture with its words.
     morvek_test::FlatCapture full;
     full.fail_after = 1;
-    EXPECT_EQ(gameplay_state().capture(full).error(), "Capture full");
+    EXPECT_EQ(saved_gameplay_state().capture(full).error(), "Capture full");
 }
 
 TEST(Morvek2RenderState, ValidatesAgainstTheContentItRestoresInto) {
@@ -103,12 +103,12 @@ TEST(Morvek2RenderState, ValidatesAgainstTheContentItRestoresInto) {
         const char* error;  // none: fits
     };
     const Case cases[] = {
-        {"gameplay into gameplay", gameplay_state(), render::state::kGameplayContent, nullptr},
-        {"cutscene into a cutscene", cutscene_state(), render::state::kStoryContent, nullptr},
-        {"cutscene into gameplay", cutscene_state(), render::state::kGameplayContent, kOther},
-        {"gameplay into a cutscene", gameplay_state(), render::state::kStoryContent, kOther},
-        {"gameplay into results", gameplay_state(), 9, kOther},
-        {"cutscene into results", cutscene_state(), 9, kOther},
+        {"gameplay into gameplay", saved_gameplay_state(), render::state::kGameplayContent, nullptr},
+        {"cutscene into a cutscene", saved_cutscene_state(), render::state::kStoryContent, nullptr},
+        {"cutscene into gameplay", saved_cutscene_state(), render::state::kGameplayContent, kOther},
+        {"gameplay into a cutscene", saved_gameplay_state(), render::state::kStoryContent, kOther},
+        {"gameplay into results", saved_gameplay_state(), 9, kOther},
+        {"cutscene into results", saved_cutscene_state(), 9, kOther},
     };
     for (const Case& c : cases) {
         const auto status = c.state.validate(c.content);
@@ -118,7 +118,7 @@ TEST(Morvek2RenderState, ValidatesAgainstTheContentItRestoresInto) {
             EXPECT_EQ(status.ok() ? std::string() : status.error(), c.error) << c.name;
     }
     // A fitting state still answers for its motion: a fifth rule slot.
-    State broken = gameplay_state();
+    State broken = saved_gameplay_state();
     broken.motion.springs[{render::part_key(7, 12, 14), 4}] = {};
     EXPECT_FALSE(broken.validate(render::state::kGameplayContent).ok());
     EXPECT_EQ(broken.validate(render::state::kGameplayContent).error(), broken.motion.validate().error());

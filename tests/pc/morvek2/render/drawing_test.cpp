@@ -22,7 +22,7 @@ using morvek_core::math::Matrix;
 using morvek_pc::morvek2::native::Session;
 using morvek_pc::visuals::motion::Spring;
 
-Session loaded_session() {
+Session ticked_session() {
     auto session = Session::load(morvek_test::SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7);
     EXPECT_TRUE(session.ok()) << session.error();
     return std::move(session).value();
@@ -30,26 +30,26 @@ Session loaded_session() {
 
 // A spring whose part no input drives: an update of the motion drops it,
 // so its presence tells whether the motion advanced.
-void plant_spring(render::Drawing& drawing) {
+void plant_unused_spring(render::Drawing& drawing) {
     drawing.motion.springs[{render::part_key(1, 2, 3), 0}] = Spring{};
 }
-bool advanced(const render::Drawing& drawing) { return drawing.motion.springs.empty(); }
+bool motion_advanced(const render::Drawing& drawing) { return drawing.motion.springs.empty(); }
 
 TEST(Morvek2Drawing, TickAdvancesTheMotionOncePerWorldTick) {
-    Session session = loaded_session();
+    Session session = ticked_session();
     morvek_pc::settings::Graphics graphics;
     render::Drawing drawing;
     // No tick recorded yet: the first call advances.
-    plant_spring(drawing);
+    plant_unused_spring(drawing);
     ASSERT_TRUE(drawing.tick(session, graphics).ok());
-    EXPECT_TRUE(advanced(drawing));
+    EXPECT_TRUE(motion_advanced(drawing));
     EXPECT_EQ(drawing.motion.last_tick, session.world.tick);
     EXPECT_EQ(drawing.motion.settings, graphics.motion);
 
     // The same world tick again (the display frame after the update).
-    plant_spring(drawing);
+    plant_unused_spring(drawing);
     ASSERT_TRUE(drawing.tick(session, graphics).ok());
-    EXPECT_FALSE(advanced(drawing));
+    EXPECT_FALSE(motion_advanced(drawing));
 
     // Any of the six motion settings changed: again, at the same tick.
     const auto changes = std::to_array<void (*)(morvek_pc::settings::motion::Motion&)>({
@@ -62,44 +62,44 @@ TEST(Morvek2Drawing, TickAdvancesTheMotionOncePerWorldTick) {
     });
     for (size_t i = 0; i < changes.size(); ++i) {
         changes[i](graphics.motion);
-        plant_spring(drawing);
+        plant_unused_spring(drawing);
         ASSERT_TRUE(drawing.tick(session, graphics).ok());
-        EXPECT_TRUE(advanced(drawing)) << "setting " << i;
+        EXPECT_TRUE(motion_advanced(drawing)) << "setting " << i;
     }
 
     // No settings recorded (a restored or preserved motion): again.
     drawing.motion.settings.reset();
-    plant_spring(drawing);
+    plant_unused_spring(drawing);
     ASSERT_TRUE(drawing.tick(session, graphics).ok());
-    EXPECT_TRUE(advanced(drawing));
+    EXPECT_TRUE(motion_advanced(drawing));
 
     // The next world tick.
     ASSERT_TRUE(session.step(0).ok());
-    plant_spring(drawing);
+    plant_unused_spring(drawing);
     ASSERT_TRUE(drawing.tick(session, graphics).ok());
-    EXPECT_TRUE(advanced(drawing));
+    EXPECT_TRUE(motion_advanced(drawing));
     EXPECT_EQ(drawing.motion.last_tick, session.world.tick);
 }
 
 TEST(Morvek2Drawing, TickDoesNothingDuringAFirstGameCinematic) {
-    Session session = loaded_session();
+    Session session = ticked_session();
     session.director.emplace();
     session.director->director.cinematic = true;
     render::Drawing drawing;
-    plant_spring(drawing);
+    plant_unused_spring(drawing);
     ASSERT_TRUE(drawing.tick(session, morvek_pc::settings::Graphics{}).ok());
-    EXPECT_FALSE(advanced(drawing));
+    EXPECT_FALSE(motion_advanced(drawing));
     EXPECT_FALSE(drawing.motion.last_tick.has_value());
 
     // The stage alone, without its cinematic, ticks as usual.
     session.director->director.cinematic = false;
     ASSERT_TRUE(drawing.tick(session, morvek_pc::settings::Graphics{}).ok());
-    EXPECT_TRUE(advanced(drawing));
+    EXPECT_TRUE(motion_advanced(drawing));
 }
 
 // What a gameplay drawing saves, with something in every part but the
 // environment.
-render::state::State saved_gameplay() {
+render::state::State saved_gameplay_drawing() {
     render::state::State state;
     state.scene.clock = {.last_tick = 12, .start = 300, .minutes = 310.0, .previous = 306.0};
     state.motion.last_tick = 12;
@@ -115,11 +115,11 @@ render::state::State saved_gameplay() {
 }
 
 TEST(Morvek2Drawing, RestoresASavedPresentation) {
-    const Session session = loaded_session();
-    morvek_pc::renderer::Renderer renderer;  // nothing of the state needs the device
+    const Session session = ticked_session();
+    morvek_pc::renderer::Renderer renderer;  // nothing of the state needs the device_point
     render::Drawing drawing;
     drawing.scene.environment.emplace();
-    const render::state::State saved = saved_gameplay();
+    const render::state::State saved = saved_gameplay_drawing();
     ASSERT_TRUE(drawing.restore_state(saved, session, renderer).ok());
     // A state without an environment takes the drawing's away; the clock,
     // the springs and the wounds continue from the state.
@@ -132,11 +132,11 @@ TEST(Morvek2Drawing, RestoresASavedPresentation) {
 }
 
 TEST(Morvek2Drawing, RefusesACutscenesPresentationAfterTakingItsMotion) {
-    const Session session = loaded_session();
+    const Session session = ticked_session();
     morvek_pc::renderer::Renderer renderer;
     render::Drawing drawing;
     drawing.scene.environment.emplace();
-    render::state::State cutscene = saved_gameplay();
+    render::state::State cutscene = saved_gameplay_drawing();
     cutscene.wounds.reset();
     const auto status = drawing.restore_state(cutscene, session, renderer);
     ASSERT_FALSE(status.ok());
@@ -148,14 +148,14 @@ TEST(Morvek2Drawing, RefusesACutscenesPresentationAfterTakingItsMotion) {
 
 // A camera turned 30 degrees about the vertical and pitched 10 degrees down,
 // standing away from the origin.
-Matrix turned_camera() {
+Matrix turned_game_camera() {
     Matrix view;
     view.rotation = {{{3547, 0, -2048}, {-356, 4034, -616}, {2017, 711, 3493}}};
     view.translation = {-1200, 300, 5000};
     return view;
 }
 
-glm::vec3 device(const glm::mat4& clip, const glm::vec3& point) {
+glm::vec3 device_point(const glm::mat4& clip, const glm::vec3& point) {
     const glm::vec4 c = clip * glm::vec4(point, 1.0f);
     return glm::vec3(c) / c.w;
 }
@@ -163,12 +163,12 @@ glm::vec3 device(const glm::mat4& clip, const glm::vec3& point) {
 TEST(Morvek2Drawing, CameraMatrixOfTheGameViewMatchesTheGameProjection) {
     // Without a debug camera the free camera at the game view with
     // distance 300 sees what the game's own projection sees.
-    const Matrix view = turned_camera();
+    const Matrix view = turned_game_camera();
     const morvek_pc::renderer::Size size{640, 480};
     const glm::mat4 clip = render::camera_matrix(view, nullptr, size);
     const glm::mat4 game = render::game_projection(view, 640.0f / 480.0f);
     for (const glm::vec3 point : {glm::vec3(0, 0, 0), glm::vec3(1500, -400, 2500), glm::vec3(-800, 200, 9000)}) {
-        const glm::vec3 a = device(clip, point), b = device(game, point);
+        const glm::vec3 a = device_point(clip, point), b = device_point(game, point);
         EXPECT_NEAR(a.x, b.x, 2e-3f);
         EXPECT_NEAR(a.y, b.y, 2e-3f);
         EXPECT_NEAR(a.z, b.z, 1e-4f);
