@@ -741,3 +741,85 @@ void Morvek2LightingNamedSources(benchmark::State& state) {
 BENCHMARK(Morvek2LightingNamedSources);
 
 }  // namespace
+
+// ---- The gameplay drawing --------------------------------------------------
+//
+// A display frame of the drawn session with 40 guards behind the cast at
+// 1280 × 720 on Mesa: `Drawing::update` and `draw` (the figure the user
+// notices, beside the main game's frame of the same size in
+// Morvek2RenderMainGameFrame); and `Drawing::tick` per display frame (a tick
+// already seen: the motion is skipped) and per update (the session stepped
+// outside the timing).
+
+#include "bench/mesa.h"
+#include "pc/morvek2/native/render/drawing.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/presets.h"
+#include "tests/support/lit_frame.h"
+
+namespace {
+
+morvek_pc::settings::Graphics drawing_graphics() {
+    morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
+    graphics.asset_pack = false;
+    return graphics;
+}
+
+void Morvek2DrawingFrame(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    auto session = morvek_test::drawn_session(40);
+    morvek_test::LitFrame frame(gl->adapter, {1280, 720}, *session.assets.level.vram);
+    const auto graphics = drawing_graphics();
+    frame.renderer.configure(graphics);
+    auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+    if (!drawing.ok()) {
+        state.SkipWithError(drawing.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const auto updated = drawing->update(session, frame.renderer, nullptr);
+        const auto drawn = drawing->draw(frame.view, frame.renderer);
+        if (!updated.ok() || !drawn.ok()) {
+            state.SkipWithError((updated.ok() ? drawn.error() : updated.error()).c_str());
+            break;
+        }
+        frame.renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+    }
+    state.counters["actors"] = double(session.world.agents.size());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(Morvek2DrawingFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void Morvek2DrawingTick(benchmark::State& state) {
+    const bool per_update = state.range(0) != 0;
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    auto session = morvek_test::drawn_session(40);
+    morvek_test::LitFrame frame(gl->adapter, {320, 240}, *session.assets.level.vram);
+    const auto graphics = drawing_graphics();
+    auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+    if (!drawing.ok()) {
+        state.SkipWithError(drawing.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (per_update) {
+            state.PauseTiming();
+            const auto stepped = session.step(0);
+            state.ResumeTiming();
+            if (!stepped.ok()) {
+                state.SkipWithError(stepped.error().c_str());
+                break;
+            }
+        }
+        const auto ticked = drawing->tick(session, graphics);
+        if (!ticked.ok()) {
+            state.SkipWithError(ticked.error().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(Morvek2DrawingTick)->ArgName("per_update")->Arg(0)->Arg(1);
+
+}  // namespace

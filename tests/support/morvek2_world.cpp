@@ -4562,6 +4562,7 @@ const morvek_pc::morvek2::native::Session& hosted_stage_session() {
 
 }  // namespace morvek_test
 
+
 // ---------------------------------------------------------------------------
 // Stages of the visual environment and the lighting
 
@@ -4635,6 +4636,57 @@ morvek_pc::morvek2::native::render::environment::Inputs VisualStage::inputs(
     in.math = &math;
     in.effect_textures = textures;
     return in;
+}
+
+}  // namespace morvek_test
+
+// ---- The gameplay drawing: a drawn session ---------------------------------
+
+#include "tests/support/lit_frame.h"
+
+namespace morvek_test {
+
+morvek_pc::morvek2::native::Session drawn_session(size_t crowd) {
+    DrawnCast cast = drawn_cast(crowd);
+    auto& level = cast.assets.level;
+    level.vram = stage_vram();
+    morvek_assets::model::Geometry floor;
+    floor.vertices = {{-4000, 0, -2000}, {4000, 0, -2000}, {-4000, 0, 6000}, {4000, 0, 6000}};
+    auto face = textured_quad(kCheckerPage, {0, 1, 2, 3}, 63, {kDrawnFloorGrey, kDrawnFloorGrey, kDrawnFloorGrey});
+    face.double_sided = true;
+    floor.faces.push_back(face);
+    morvek_assets::model::Part piece;
+    piece.geometry.push_back(floor);
+    level.scenery = std::vector<morvek_assets::model::Part>{piece};
+    level.shading.entries[kDrawnFloorGrey] = kDrawnFloorRamp;
+    level.draw_distance = 20000;
+
+    // Rows right, down and forward of a camera pitched 20 degrees down.
+    morvek_core::math::Matrix view;
+    view.rotation = {{{4096, 0, 0}, {0, 3849, -1401}, {0, 1401, 3849}}};
+    for (size_t r = 0; r < 3; ++r) {
+        int64_t sum = 0;
+        for (size_t c = 0; c < 3; ++c) sum += int64_t(view.rotation[r][c]) * kDrawnEye[c];
+        view.translation[r] = int32_t(-sum / 4096);
+    }
+    cast.world.camera.view = view;
+    auto session = morvek_pc::morvek2::native::Session::from_parts(
+        std::move(cast.world), std::move(cast.assets), std::make_shared<const morvek_pc::morvek2::native::Bank>());
+    session.frame = std::move(cast.frame);
+    return session;
+}
+
+std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::array<float, 3> point, uint32_t width,
+                                 uint32_t height) {
+    std::array<float, 3> camera{};
+    for (size_t r = 0; r < 3; ++r) {
+        float sum = float(view.translation[r]);
+        for (size_t c = 0; c < 3; ++c) sum += float(view.rotation[r][c]) / 4096.0f * point[c];
+        camera[r] = sum;
+    }
+    const float scale = float(height) / 240.0f;
+    return {float(width) / 2.0f + 300.0f * camera[0] / camera[2] * scale,
+            float(height) / 2.0f + 300.0f * camera[1] / camera[2] * scale};
 }
 
 }  // namespace morvek_test

@@ -2728,6 +2728,24 @@ DrawnCast wound_cast(size_t crowd = 0, bool severed = true);
 
 }  // namespace morvek_test
 
+// ---- The kit's hosted stage as a session, built once ------------------------
+//
+//     Session s = hosted_stage_session();   // a copy, to change freely
+
+namespace morvek_pc::morvek2::native {
+struct Session;
+}
+
+namespace morvek_test {
+
+// kit_stage_source()'s session on HostStageDisc::create(0, kStageVoicedKinds)
+// (seed 11, difficulty 2, water 4000 deep), with its director; built once
+// per process. A build that fails fails the test asking.
+const morvek_pc::morvek2::native::Session& hosted_stage_session();
+
+}  // namespace morvek_test
+
+
 // ---------------------------------------------------------------------------
 // Stages of the visual environment and the lighting
 //
@@ -2764,19 +2782,29 @@ morvek_assets::morvek2::level::objects::Static code_static(uint16_t code, std::a
 
 }  // namespace morvek_test
 
-// ---- The kit's hosted stage as a session, built once ------------------------
+// ---- The gameplay drawing: a drawn session ---------------------------------
 //
-//     Session s = hosted_stage_session();   // a copy, to change freely
+//     Session session = drawn_session();   // the drawn cast on a checkered floor
+//     auto drawing = Drawing::create(session, renderer, graphics);
 
-namespace morvek_pc::morvek2::native {
-struct Session;
-}
+#include "pc/morvek2/native/session.h"
 
 namespace morvek_test {
 
-// kit_stage_source()'s session on HostStageDisc::create(0, kStageVoicedKinds)
-// (seed 11, difficulty 2, water 4000 deep), with its director; built once
-// per process. A build that fails fails the test asking.
-const morvek_pc::morvek2::native::Session& hosted_stage_session();
+// The floor: one map piece 8,000 wide from z = -2,000 to 6,000 at height 0,
+// of the checker page, its corners of grey kDrawnFloorGrey, which the stage's
+// ramp sends to kDrawnFloorRamp.
+inline constexpr uint8_t kDrawnFloorGrey = 64;
+inline constexpr std::array<uint8_t, 3> kDrawnFloorRamp{40, 220, 60};
+// The camera stands at (0, -1,500, -3,000) looking along +z, pitched 20
+// degrees down.
+inline constexpr std::array<int32_t, 3> kDrawnEye{0, -1500, -3000};
+
+// drawn_cast(crowd)'s World and assets as a session, on the floor above.
+morvek_pc::morvek2::native::Session drawn_session(size_t crowd = 0);
+// Where the session's camera shows a world point, in pixels of a frame of
+// `width` × `height` (the console's 240 lines scaled to the height).
+std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::array<float, 3> point, uint32_t width,
+                                 uint32_t height);
 
 }  // namespace morvek_test

@@ -118,6 +118,9 @@ struct Blood {
     void configure(const settings::blood::Blood& settings);
     // Removes every mark, drop and coating; nothing is stored yet.
     void clear() {}
+    // The marks bound to a model set's parts are let go when the set is
+    // replaced. Not built yet: nothing is bound to a model set.
+    void invalidate_models() {}
 
     // A pool over the four corners for the source key, projected or updated:
     // with `player` the `player_death` setting governs it, else the death

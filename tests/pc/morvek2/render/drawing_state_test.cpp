@@ -12,14 +12,14 @@
 namespace {
 
 namespace render = morvek_pc::morvek2::native::render;
-using render::state::State;
+using Saved = morvek_pc::morvek2::native::render::state::State;
 
 // A gameplay presentation with something in every saved field: an
 // environment that advanced, a running sky clock, one spring and wounds
 // with every collection filled. The motion's settings are recorded, as
 // after a tick.
-State gameplay_state() {
-    State state;
+Saved saved_gameplay_state() {
+    Saved state;
     render::environment::state::State environment;
     environment.last_tick = 41;
     environment.blood_cursor = 3;
@@ -43,16 +43,16 @@ State gameplay_state() {
     return state;
 }
 
-State cutscene_state() {
-    State state = gameplay_state();
+Saved saved_cutscene_state() {
+    Saved state = saved_gameplay_state();
     state.wounds.reset();
     return state;
 }
 
 TEST(Morvek2RenderState, ReadsBackWhatItWroteWithoutTheMotionSettings) {
-    const State state = gameplay_state();
+    const Saved state = saved_gameplay_state();
     const auto bytes = morvek_assets::codec::encode(state);
-    const auto read = morvek_assets::codec::decode<State>(bytes);
+    const auto read = morvek_assets::codec::decode<Saved>(bytes);
     ASSERT_TRUE(read.ok()) << read.error();
     EXPECT_EQ(read.value().scene, state.scene);
     EXPECT_EQ(read.value().motion.last_tick, state.motion.last_tick);
@@ -64,7 +64,7 @@ TEST(Morvek2RenderState, ReadsBackWhatItWroteWithoutTheMotionSettings) {
 
 TEST(Morvek2RenderState, OptionsAreTagBytesAroundTheClockAndMotion) {
     // Neither environment nor wounds: a 0 tag first and last.
-    State bare;
+    Saved bare;
     const auto bytes = morvek_assets::codec::encode(bare);
     const auto clock = morvek_assets::codec::encode(bare.scene.clock);
     const auto motion = morvek_assets::codec::encode(bare.motion);
@@ -76,14 +76,14 @@ TEST(Morvek2RenderState, OptionsAreTagBytesAroundTheClockAndMotion) {
     // A tag byte other than 0 or 1, and a cut input, are refused.
     auto bad_tag = bytes;
     bad_tag.front() = 2;
-    EXPECT_FALSE(morvek_assets::codec::decode<State>(bad_tag).ok());
-    auto cut = morvek_assets::codec::encode(gameplay_state());
+    EXPECT_FALSE(morvek_assets::codec::decode<Saved>(bad_tag).ok());
+    auto cut = morvek_assets::codec::encode(saved_gameplay_state());
     cut.pop_back();
-    EXPECT_FALSE(morvek_assets::codec::decode<State>(cut).ok());
+    EXPECT_FALSE(morvek_assets::codec::decode<Saved>(cut).ok());
 }
 
 TEST(Morvek2RenderState, RewindCaptureWritesTheSerialisedForm) {
-    for (const State& state : {gameplay_state(), cutscene_state(), State{}}) {
+    for (const Saved& state : {saved_gameplay_state(), saved_cutscene_state(), Saved{}}) {
         morvek_test::FlatCapture capture;
         ASSERT_TRUE(state.capture(capture).ok());
         EXPECT_EQ(capture.bytes(), morvek_assets::codec::encode(state));
@@ -91,24 +91,24 @@ TEST(Morvek2RenderState, RewindCaptureWritesTheSerialisedForm) {
     // A recorder that refuses an operation fails the capture with its words.
     morvek_test::FlatCapture full;
     full.fail_after = 1;
-    EXPECT_EQ(gameplay_state().capture(full).error(), "Capture full");
+    EXPECT_EQ(saved_gameplay_state().capture(full).error(), "Capture full");
 }
 
 TEST(Morvek2RenderState, ValidatesAgainstTheContentItRestoresInto) {
     constexpr const char* kOther = "Saved native M2 presentation belongs to another scene";
     struct Case {
         const char* name;
-        State state;
+        Saved state;
         uint8_t content;
         const char* error;  // none: fits
     };
     const Case cases[] = {
-        {"gameplay into gameplay", gameplay_state(), render::state::kGameplayContent, nullptr},
-        {"cutscene into a cutscene", cutscene_state(), render::state::kStoryContent, nullptr},
-        {"cutscene into gameplay", cutscene_state(), render::state::kGameplayContent, kOther},
-        {"gameplay into a cutscene", gameplay_state(), render::state::kStoryContent, kOther},
-        {"gameplay into results", gameplay_state(), 9, kOther},
-        {"cutscene into results", cutscene_state(), 9, kOther},
+        {"gameplay into gameplay", saved_gameplay_state(), render::state::kGameplayContent, nullptr},
+        {"cutscene into a cutscene", saved_cutscene_state(), render::state::kStoryContent, nullptr},
+        {"cutscene into gameplay", saved_cutscene_state(), render::state::kGameplayContent, kOther},
+        {"gameplay into a cutscene", saved_gameplay_state(), render::state::kStoryContent, kOther},
+        {"gameplay into results", saved_gameplay_state(), 9, kOther},
+        {"cutscene into results", saved_cutscene_state(), 9, kOther},
     };
     for (const Case& c : cases) {
         const auto status = c.state.validate(c.content);
@@ -118,7 +118,7 @@ TEST(Morvek2RenderState, ValidatesAgainstTheContentItRestoresInto) {
             EXPECT_EQ(status.ok() ? std::string() : status.error(), c.error) << c.name;
     }
     // A fitting state still answers for its motion: a fifth rule slot.
-    State broken = gameplay_state();
+    Saved broken = saved_gameplay_state();
     broken.motion.springs[{render::part_key(7, 12, 14), 4}] = {};
     EXPECT_FALSE(broken.validate(render::state::kGameplayContent).ok());
     EXPECT_EQ(broken.validate(render::state::kGameplayContent).error(), broken.motion.validate().error());
