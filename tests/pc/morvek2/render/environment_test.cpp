@@ -146,8 +146,14 @@ TEST(Morvek2Environment, AContactGapClearsTheContactSystemBeforeItsNextTick) {
     e.contact.last_tick = 10;
     e.advance(b.stage.inputs(11), graphics());
     EXPECT_TRUE(calls(e.contact.log, "clear").empty());
+    // Within 30 ticks the ticks between are run: no gap.
     e.advance(b.stage.inputs(20), graphics());
-    EXPECT_EQ(e.contact.log.calls[e.contact.log.calls.size() - 2], "clear");
+    EXPECT_TRUE(calls(e.contact.log, "clear").empty());
+    b.clear_logs();
+    e.advance(b.stage.inputs(100), graphics());
+    ASSERT_GE(e.contact.log.calls.size(), 2u);
+    EXPECT_EQ(e.contact.log.calls[0], "clear");
+    EXPECT_EQ(e.contact.log.calls[1], "advance 71");
     EXPECT_EQ(calls(e.contact.log, "clear").size(), 1u);
 }
 
