@@ -4448,8 +4448,11 @@ DrawnCast drawn_cast(size_t crowd) {
     assets.weapon_models[kCastSword] = {cast_cube(10.0f, kCastGuardRed, 0, -1, {}).part};
     assets.items.models[0] = {cast_cube(20.0f, kCastPlayerRed, 0, -1, {}).part};
     assets.items.models[kCastHeldItem] = {cast_cube(15.0f, kCastPlayerRed, 0, -1, {}).part};
-    for (size_t i = 0; i < 29; ++i)
+    // Tables as long as the HUD needs (31 effect and 64 item images).
+    for (size_t i = 0; i < 31; ++i)
         assets.sprites.effects.push_back({.page = 0x10, .clut = 0x40, .uv = {0, 0}, .width = 16, .height = 16});
+    for (size_t i = 0; i < 64; ++i)
+        assets.sprites.items.push_back({.page = 0x10, .clut = 0x40, .uv = {0, 0}, .width = 16, .height = 16});
 
     auto& world = cast.world;
     constexpr uint32_t kShadow = 0x100000;
@@ -4648,6 +4651,16 @@ namespace morvek_test {
 
 morvek_pc::morvek2::native::Session drawn_session(size_t crowd) {
     DrawnCast cast = drawn_cast(crowd);
+    // The swords the guards hold, named by their definitions' weapon set
+    // (the model set names held weapons from these records): two, for the
+    // guard that holds two.
+    for (int i = 0; i < 2; ++i) {
+        morvek_assets::morvek2::weapons::Part sword;
+        sword.id = cast.assets.resources.registry.actors[1].weapon();
+        sword.model = kCastSword;
+        sword.joint = 11;
+        cast.assets.resources.weapons.parts.push_back(sword);
+    }
     auto& level = cast.assets.level;
     level.vram = stage_vram();
     morvek_assets::model::Geometry floor;

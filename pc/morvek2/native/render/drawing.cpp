@@ -166,6 +166,12 @@ Result<Drawing> Drawing::create(Session& session, renderer::Renderer& renderer, 
         .labels = {},
         .cinematic_cast = std::nullopt,
         .view = world.camera.view,
+        .debug_camera = std::nullopt,
+        .blend = 1.0f,
+        .show_hud = true,
+        .sharp_text = false,
+        .subtitle_language = 255,
+        .cinematic_active = false,
     };
     // 6.
     if (session.director) {

@@ -119,9 +119,8 @@ std::array<uint8_t, 4> pixel_at(const SessionFrame& frame, std::array<float, 3> 
     return frame.pixels.rgba(uint32_t(x), uint32_t(y));
 }
 
-// Disabled: drawn_session's assets lack the weapon attachment records that
-// name its guards' swords, so the model set refuses the cast ("Missing
-// native weapon instance") before anything is drawn.
+// Disabled: the drawing is made and updated, and the floor and the rope are
+// drawn, but the cast's bodies are not seen at their projected points yet.
 TEST_F(GlMorvek2Drawing, DISABLED_DrawsTheSessionsFloorAndCast) {
     Session session = morvek_test::drawn_session();
     const SessionFrame frame = draw_session_once(adapter(), session);
