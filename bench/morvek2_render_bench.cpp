@@ -518,7 +518,7 @@ void Morvek2RenderScenePass(benchmark::State& state) {
     const auto* gl = morvek_bench::mesa(state);
     if (!gl) return;
     const morvek_test::DrawnCast cast = morvek_test::drawn_cast(40);
-    const CrowdModels set(cast);
+    const morvek_test::CastModels set(cast);
     morvek_pc::settings::Graphics graphics;
     graphics.fog = false;
     auto built = set.models.geometry(cast.world, cast.assets, cast.frame, graphics, {});
@@ -582,7 +582,7 @@ namespace {
 // an environment, wounds and gushes wanted.
 struct WoundCrowd {
     morvek_pc::morvek2::native::Session session;
-    CrowdModels set;
+    morvek_test::CastModels set;
     render::environment::Environment environment;
     render::wounds::Wounds wounds;
     morvek_pc::settings::blood::Blood settings;

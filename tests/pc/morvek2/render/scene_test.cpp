@@ -245,17 +245,23 @@ TEST(Morvek2SceneDrawing, ADeviceOffOpenGlPosesTheCharactersWithItsLimitsOnlyWhe
         report.info.backend = c.backend;
         report.limits.max_storage_buffers_per_shader_stage = c.storage_buffers;
         report.limits.max_compute_invocations_per_workgroup = c.invocations;
-        report.limits.max_storage_buffer_binding_size = 1 << 24;
-        report.limits.max_compute_workgroups_per_dimension = 4096;
+        report.limits.max_storage_buffer_binding_size = 1 << 27;  // what the renderer asks for
+        report.limits.max_compute_workgroups_per_dimension = 65535;  // what the renderer asks for
+        EXPECT_EQ(gpu_posing(c.backend == gpu::Backend::Gl, report.limits), c.posed) << c.name;
+        // The renderer itself needs eight storage buffers a stage and 256
+        // invocations a workgroup: smaller devices are judged by the rule
+        // alone.
+        if (c.storage_buffers < 8 || c.invocations < 256) continue;
         morvek_test::RecordedRenderer recorded({64, 64}, report);
+        ASSERT_TRUE(recorded.renderer.device) << c.name;
         Geometry geometry;
         morvek_assets::morvek2::level::Level level;
         const SceneDrawing scene = SceneDrawing::create(geometry, recorded.renderer, level);
         ASSERT_EQ(scene.characters.pose.has_value(), c.posed) << c.name;
         if (!c.posed) continue;
         EXPECT_TRUE(scene.characters.pose->parts.empty()) << c.name;
-        EXPECT_EQ(scene.characters.pose->capacity, 1u << 24) << c.name;
-        EXPECT_EQ(scene.characters.pose->max_jobs, 4096u) << c.name;
+        EXPECT_EQ(scene.characters.pose->capacity, 1u << 27) << c.name;
+        EXPECT_EQ(scene.characters.pose->max_jobs, 65535u) << c.name;
     }
 }
 
