@@ -10,6 +10,7 @@
 #include "assets/game/game_assets.h"
 #include "core/game/game.h"
 #include "pc/capture/frame.h"
+#include "pc/session/audit.h"
 #include "pc/session/options.h"
 #include "pc/session/replay.h"
 #include "pc/source/disc_source.h"
@@ -65,6 +66,14 @@ morvek_assets::Result<morvek_core::game::Game> outfitted_game(const morvek_asset
     return chosen.options.load_equipped(assets, session::kDefaultSeed, equipment);
 }
 
+// The main game's assets of a disc opened without verifying its contents
+// and without recording its pages.
+morvek_assets::Result<morvek_assets::game::GameAssets> opened(const std::filesystem::path& path) {
+    auto profile = MORVEK_TRY(startup::supported_build());
+    auto disc = MORVEK_TRY(source::platform::open_disc_recording(path, nullptr));
+    return morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile));
+}
+
 }  // namespace
 
 Status demo(const Args&) { return not_available("demo"); }
@@ -92,9 +101,7 @@ Status replay(const Args& args) {
         if (i + 1 < args.size()) launch.push_back(args[i + 1]);
     }
     const auto options = MORVEK_TRY(session::Options::parse(launch));
-    auto profile = MORVEK_TRY(startup::supported_build());
-    auto disc = MORVEK_TRY(source::platform::open_disc_recording(std::filesystem::path(args.at(1)), nullptr));
-    const auto assets = MORVEK_TRY(morvek_assets::game::GameAssets::open(std::move(disc), std::move(profile)));
+    const auto assets = MORVEK_TRY(opened(std::filesystem::path(args.at(1))));
     const auto game =
         MORVEK_TRY(session::replay(assets, options, std::filesystem::path(args.at(2)), !launch.empty(), std::cout));
     if (capture) {
@@ -103,7 +110,12 @@ Status replay(const Args& args) {
     }
     return {};
 }
-Status audit(const Args&) { return not_available("audit"); }
+Status audit(const Args& args) {
+    const auto assets = MORVEK_TRY(opened(std::filesystem::path(args.at(1))));
+    const Status status = session::audit(assets, std::cout);
+    std::cout.flush();
+    return status;
+}
 Status inspect_report(const Args&) { return not_available("inspect-report"); }
 Status import_m2_moves(const Args&) { return not_available("import-m2-moves"); }
 Status render(const Args& args) {

@@ -295,10 +295,10 @@ void hinged_and_props(Context& c) {
         }
         mesh_surfaces(c.out, geometries, matrix, c.view, false, true, c.model_set());
     });
-    const auto& parts = c.game.assets.object_parts();
-    for (const auto& prop : dravel_state::props(c.game))
-        if (prop.model < parts.size())
-            mesh_surfaces(c.out, parts[prop.model].geometry, prop.matrix, c.view, false, true, c.model_set());
+    const auto& models = *c.game.assets.weapons.models;
+    for (const auto& [number, matrix] : dravel_state::props(c.game))
+        if (const auto model = models.find(number); model != models.end())
+            mesh_surfaces(c.out, model->second, matrix, c.view, false, true, c.model_set());
 }
 
 void retail_sprites(Context& c) {
@@ -325,16 +325,15 @@ void trails(Context& c) {
 }
 
 void fades_and_line_quads(Context& c) {
-    for (const auto& [value, colour] : c.game.effects.fades) {
-        (void)value;
-        c.out.push_back(full_frame(colour_over(colour, 255.0f), 0.000002f, 2.0f, 3));
-    }
+    const auto fade = dravel_state::screen_fade(c.game);
+    if (!fade) return;
+    c.out.push_back(full_frame(grey(float(*fade) / 255.0f), 0.000002f, 2.0f, 3));
     for (const auto& q : dravel_state::line_quads(c.game)) {
-        const float x0 = q.ends[0], y0 = q.ends[1], x1 = q.ends[2], y1 = q.ends[3];
+        const float x0 = q.from[0], y0 = q.from[1], x1 = q.to[0], y1 = q.to[1];
         const float dx = x1 - x0, dy = y1 - y0;
         const float length = std::max(std::hypot(dx, dy), 1.0f);
         const float nx = -dy / length * 0.5f, ny = dx / length * 0.5f;
-        const Vec3 k = colour_over(q.colour, 255.0f);
+        const Vec3 k = colour_over(q.color, 255.0f);
         c.out.push_back(surface_of(quad({Vec3{x0 + nx, y0 + ny, 0}, Vec3{x1 + nx, y1 + ny, 0},
                                          Vec3{x0 - nx, y0 - ny, 0}, Vec3{x1 - nx, y1 - ny, 0}},
                                         {k, k, k, k}, std::nullopt, 0),
@@ -381,7 +380,7 @@ void hud_sprites(Context& c) {
         c.out.push_back(hud_sprite(s));
     };
 
-    for (const auto& s : c.game.hud.sprites) draw(s);
+    for (const auto& s : dravel_state::first_hud_sprites(c.game)) draw(s);
     if (c.hud) {
         const auto second = dravel_state::second_hud_sprites(c.game);
         for (auto it = second.rbegin(); it != second.rend(); ++it) {
@@ -391,22 +390,21 @@ void hud_sprites(Context& c) {
             draw(*it);
         }
     }
+    // The caption's glyphs lead the third list, the tanka pictures follow;
+    // when the program sets the caption in its own font or in another
+    // language, the game's glyphs give way and the pictures stay.
     const auto third = dravel_state::third_hud_sprites(c.game);
     size_t skipped = 0;
     const auto language = dravel_state::caption_language(c.game);
     const bool other_language = c.style.subtitle_language && *c.style.subtitle_language != language;
-    if (c.style.sharp_text || other_language) {
-        const auto glyphs = dravel_state::caption_glyphs(c.game);
-        uint8_t k = 0;
-        for (size_t i = 0; i < std::min<size_t>(glyphs.size(), 6); ++i) k = uint8_t(k + glyphs[i]);
-        skipped = third.size() > k ? third.size() - k : 0;
-    }
+    if (c.style.sharp_text || other_language)
+        skipped = std::min<size_t>(dravel_state::caption_glyphs(c.game).total(), third.size());
     for (size_t i = skipped; i < third.size(); ++i) draw(third[i]);
 }
 
 void tints(Context& c) {
-    for (const auto& t : dravel_state::tints(c.game)) {
-        Surface s = full_frame(colour_over(t.colour, 255.0f), 0.0f, float(t.depth) * 4.0f, 2);
+    for (const auto& [depth, colour] : dravel_state::tints(c.game)) {
+        Surface s = full_frame(colour_over(colour, 255.0f), 0.0f, float(depth) * 4.0f, 2);
         c.out.push_back(std::move(s));
     }
 }

@@ -471,7 +471,7 @@ namespace {
 constexpr uint32_t kSoundScratch = 0x800C0000;
 constexpr uint32_t kBankPrefixText = 0x800C8000;
 
-void plant_sound(DravelDisc& game) {
+void plant_sound(DravelDisc& game, const std::vector<size_t>& stages) {
     game.main.poke_u32(morvek_assets::audio::bank::kBankPrefixes, kBankPrefixText);
     game.main.poke_text(kBankPrefixText, "SOUND/SE");
     std::vector<int16_t> pcm(28 * 8);
@@ -479,7 +479,7 @@ void plant_sound(DravelDisc& game) {
     vab::Bank bank;
     bank.programs[0] = vab::Program{1, 127, 64, {vab::Tone{.sample = 1}}};
     bank.samples = {vab::encode(pcm, 0)};
-    for (const size_t number : kKitStages) {
+    for (const size_t number : stages) {
         const std::string stage = std::to_string(number + 1);
         game.add_asset("SOUND/SESTAGE" + stage + "V.VAB", vab::build(bank));
         game.add_asset("SOUND/SESTAGE" + stage + "Q.VAB", vab::build(bank));
@@ -529,15 +529,24 @@ std::map<std::string, Bytes> restaged(const std::map<std::string, Bytes>& files,
 
 }  // namespace
 
+std::vector<size_t> MissionKit::stages() const {
+    std::vector<size_t> out(kKitStages.begin(), kKitStages.end());
+    if (every_stage)
+        for (size_t s = 0; s < kDiscStages; ++s)
+            if (std::find(out.begin(), out.end(), s) == out.end()) out.push_back(s);
+    return out;
+}
+
 DravelDisc MissionKit::dravel() const {
     DravelDisc game;
     const auto written = files();
     disc.plant(game, written);
+    const std::vector<size_t> carried = stages();
     // A real disc carries every mission, and start-up builds mission 1
     // before anything chooses another: the kit's stage is mission 1's, 2's
     // and the training's too, each with its own copy of the stage's files
     // and tables.
-    for (const size_t copy : kKitStages) {
+    for (const size_t copy : carried) {
         if (copy == kKitStage) continue;
         for (auto [path, bytes] : restaged(written, game, kKitStage, copy)) {
             if (path.ends_with("/TIM.TPD")) bytes = kit_pictures(copy);
@@ -547,15 +556,18 @@ DravelDisc MissionKit::dravel() const {
                 bytes[6] = uint8_t(event & 0xFF);
                 bytes[7] = uint8_t(event >> 8);
             }
+            // Stage 4's second map is the first one again.
+            if (copy == 4 && path.ends_with("/STAGE.ACM"))
+                game.add_asset(path.substr(0, path.size() - 9) + "ORVANE.ACM", bytes);
             game.add_asset(path, std::move(bytes));
         }
     }
-    plant_sound(game);
+    plant_sound(game, carried);
     for (auto& [name, bytes] : menus.files(false)) game.add_asset(name, std::move(bytes));
     menus.poke(game.menu);
     menus.poke_main(game.main);
     std::vector<StoryRecord> story = disc.story;
-    for (const size_t copy : kKitStages)
+    for (const size_t copy : carried)
         for (StoryRecord r : disc.story)
             if (copy != kKitStage) {
                 r.key = int16_t(copy + 1);
@@ -563,7 +575,7 @@ DravelDisc MissionKit::dravel() const {
             }
     TablePlanter tables(game.main);
     tables.story_actors(story);
-    for (const size_t copy : kKitStages) {
+    for (const size_t copy : carried) {
         if (copy == kKitStage) continue;
         tables.map_placement(copy, disc.map_placement);
         const uint32_t kinds = stage::kStageKindsAddress + 4 * uint32_t(copy);
@@ -571,24 +583,21 @@ DravelDisc MissionKit::dravel() const {
         game.main.poke_i16(kinds + 2, disc.stage_kinds[1]);
     }
     // The disguise kind for both heroes.
-    for (const size_t s : kKitStages)
+    for (const size_t s : carried)
         for (uint32_t hero : {0u, 1u})
             game.main.poke_u8(stage::kHeroStageKindsAddress + (2 * uint32_t(s) | hero), uint8_t(kDisguiseKind));
     std::vector<int16_t> kinds = appearance;
     if (kinds.empty())
         for (const Row& row : kRows) kinds.push_back(row.kind);
-    TablePlanter(game.main, TablePlanter::kScratch + 0x8000)
-        .appearance(kKitStage, kinds)
-        .appearance(kFirstStage, kinds)
-        .appearance(kSecondStage, kinds)
-        .appearance(kTrainingStage, kinds)
-        .body_tables(slope_tables())
+    TablePlanter planter(game.main, TablePlanter::kScratch + 0x8000);
+    for (const size_t s : carried) planter.appearance(s, kinds);
+    planter.body_tables(slope_tables())
         .commands(commands)
         .camera(follow_camera())
         .life_styles({})
         // The item shop the campaign opens before the mission.
         .shop(kit_shop_rows());
-    for (const size_t number : kKitStages) {
+    for (const size_t number : carried) {
         DravelStage& s = game.stages.at(number);
         s.focus = {10000, 0, -10000};
         s.aux = 1024;
@@ -820,7 +829,7 @@ morvek_core::game::Game effects_game() {
     wire.drawn_hook = std::pair{hook, false};
     wire.hook = hook;
     e.wires = {wire};
-    e.fades = {{0, {64, 64, 64}}};
+    g.hud.map.shade = 64;
     e.push_drawing(ef::Plain{5, 1}, {10, 20}, {4096, 4096}, {128, 128, 128}, 0, 100);
     e.push_billboard(ef::Plain{20, 0}, {0, 0, 1000}, {1024, 1024}, {128, 128, 128}, 0);
     ef::Line line;

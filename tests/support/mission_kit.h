@@ -58,6 +58,8 @@ inline constexpr size_t kFirstStage = 1;
 inline constexpr size_t kSecondStage = 2;
 inline constexpr size_t kTrainingStage = 0;
 inline constexpr std::array<size_t, 4> kKitStages = {kKitStage, kFirstStage, kSecondStage, kTrainingStage};
+// The stages of a disc.
+inline constexpr size_t kDiscStages = 11;
 inline constexpr int16_t kDisguiseKind = 20;  // the stage's `hero_stage_kind` for both heroes
 inline constexpr int16_t kHiddenKind = 169;
 // The floor (world units).
@@ -123,6 +125,13 @@ struct MissionKit {
     bool stage_enemy = false;  // STAGE.CON gets a guard's enemy record
     size_t layouts = 3;        // the loaded mission keeps this many of its layouts
     std::optional<int16_t> missing_definition;  // the loaded mission loses this kind's definitions
+
+    // The disc carries the kit's stage as every one of the eleven stages,
+    // not only as kKitStages.
+    bool every_stage = false;
+    // The stages the disc carries: kKitStages, then the others in order
+    // with `every_stage`.
+    std::vector<size_t> stages() const;
 
     // Every layout gets exactly `count` sword guards (kGuardKind).
     void set_sword_guards(size_t count);
@@ -194,9 +203,9 @@ morvek_core::game::Game posed_game();
 // 701) and 31 (pool, 702), one blob shadow and one blood pool of size 4096
 // at z 2000, one rope (a screen segment and a two-point world line, the hook
 // drawn and free-camera matrices at z 1500), a four-sample trail on the
-// player's first slot, two HUD sprites, one fade, a drawing (sprite 5,
-// blend 1, depth 100), a screen-quad billboard (sprite 20) at z 1000 and a
-// 2-D line; the view is identity.
+// player's first slot, two HUD sprites, the minimap's screen fade at 64, a
+// drawing (sprite 5, blend 1, depth 100), a screen-quad billboard (sprite
+// 20) at z 1000 and a 2-D line; the view is identity.
 morvek_core::game::Game effects_game();
 // Imported equipment for the posed game's player (draw style Fixed): entry
 // i (0 to 5) a model of the kit geometry tagged 800 + i at offset

@@ -33,7 +33,7 @@ Vector3<int32_t> at_view(const Matrix& view, float x, float y, float z) {
 }
 
 // The kit's first frame with retail screen records: a red rectangle, a
-// 2-D line, a rope segment, a four-sample trail, a light fade, a HUD
+// 2-D line, a rope segment, a four-sample trail, a light minimap fade, a HUD
 // picture and a lightning bolt before the camera.
 morvek_core::game::Game effect_frame() {
     morvek_core::game::Game game = morvek_test::MissionKit::shared();
@@ -50,7 +50,7 @@ morvek_core::game::Game effect_frame() {
     wire.segments = {{{{{60, -110}, {100, 40}}}, 30}};
     wire.points = {at_view(v, 200, -300, 2000), at_view(v, 300, 200, 2000)};
     game.effects.wires.push_back(wire);
-    game.effects.fades = {{0, {30, 30, 30}}};
+    game.hud.map.shade = 30;
     effects::lightning::Bolt bolt;
     bolt.from = at_view(v, -700, -560, 5000);
     bolt.to = at_view(v, 650, -380, 5000);

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/game/game.h"
+#include "pc/render_effects/dravel_state.h"
 #include "pc/render_effects/marker.h"
 #include "pc/render_effects/presented_steps.h"
 #include "pc/visuals/appearance/cast.h"
@@ -314,16 +315,163 @@ TEST(PresentedEffects, HudFlagAndUiMarks) {
     EXPECT_EQ(bandage(emit(game, false)), 0u);
     const auto with = emit(game, true);
     const auto without = emit(game, false);
-    // The first HUD list stays without the HUD; both have the two sprites.
+    // The HUD's own sprites are the second list: they go with the HUD.
     const auto hud_sprite = [](const fx::Surface& s) { return is_ui(s) && (first_flags(s) & rm::TEXTURED); };
     EXPECT_EQ(count(with, hud_sprite), 2u);
-    EXPECT_EQ(count(without, hud_sprite), 2u);
+    EXPECT_EQ(count(without, hud_sprite), 0u);
     // The fade carries UI; retail drawings do not.
     for (const auto& s : with)
         if (is_fade(s)) {
             EXPECT_TRUE(is_ui(s));
         }
     EXPECT_EQ(count(with, [](const fx::Surface& s) { return s.depth == 1600.0f && is_ui(s); }), 0u);
+}
+
+// Each list the game keeps reaches its step: which surfaces a change of the
+// game adds, with the HUD, without it and under a free camera.
+TEST(PresentedEffects, TheGamesListsReachTheirSteps) {
+    using Game = morvek_core::game::Game;
+    const Image picture{0x30, 0x40, {4, 4}, 8, 8};
+    const auto at_depth = [](float depth, uint8_t blend) {
+        return [=](const fx::Surface& s) { return s.depth == depth && s.blend == blend; };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Game&)> change;
+        std::function<bool(const fx::Surface&)> added;
+        size_t with_hud, without_hud, free_camera;
+    };
+    const auto drawing = [](int16_t depth) {
+        ef::Drawing d;
+        d.graphic = ef::Particle{};
+        d.scale = {4, 4};
+        d.colour = {90, 90, 90};
+        d.depth = depth;
+        return d;
+    };
+    const Case cases[] = {
+        {"the props' drawings", [&](Game& g) { g.misc.drawings = {drawing(30)}; }, at_depth(480, 0), 1, 1, 0},
+        {"the items' drawings", [&](Game& g) { g.items.drawings = {drawing(31), drawing(31)}; }, at_depth(496, 0),
+         2, 2, 0},
+        {"a free trail",
+         [](Game& g) {
+             morvek_core::actor::trail::Trail t;
+             t.count = 3;
+             t.depth = 300;
+             for (size_t i = 0; i < 3; ++i) {
+                 t.screen[i] = {{{int16_t(5 * i), 0}, {int16_t(5 * i), 9}}};
+                 t.world[i] = {{{int32_t(5 * i), 0, 3000}, {int32_t(5 * i), 9, 3000}}};
+             }
+             g.items.trails = {t};
+         },
+         [](const fx::Surface& s) { return s.depth == 1200.0f || s.depth == 3000.0f; }, 2, 2, 2},
+        {"the items' screen sprites",
+         [&](Game& g) { g.items.sprites = {morvek_core::hud::Sprite::make(picture, {0, 0})}; },
+         [](const fx::Surface& s) { return is_ui(s) && s.vertices[0].page == 0x30; }, 1, 1, 1},
+        {"a colour flash's tint", [](Game& g) { g.effects.fades = {{7, {10, 20, 30}}}; },
+         [](const fx::Surface& s) {
+             return s.blend == 2 && s.depth == 28.0f && !is_ui(s) && s.vertices[0].color[2] == 30.0f / 255.0f;
+         },
+         1, 1, 1},
+        {"the cinema bars", [](Game& g) { g.cinematic.active = true; },
+         [](const fx::Surface& s) { return s.depth == 1.0f && s.blend == 0 && is_ui(s); }, 2, 2, 0},
+        {"the minimap's marks without its fade",
+         [](Game& g) {
+             g.hud.map.shade.reset();
+             g.hud.map.lines = {{{0, 0}, {4, 4}, {20, 20, 200}}};
+         },
+         [](const fx::Surface& s) { return s.vertices[0].color[2] == 200.0f / 255.0f; }, 0, 0, 0},
+        {"the minimap's marks under its fade",
+         [](Game& g) {
+             g.hud.map.lines = {{{0, 0}, {4, 4}, {20, 20, 200}}, {{4, 0}, {0, 4}, {20, 20, 200}}};
+         },
+         [](const fx::Surface& s) { return s.vertices[0].color[2] == 200.0f / 255.0f && is_ui(s); }, 2, 2, 0},
+    };
+    for (const Case& c : cases) {
+        Game game = effects();
+        const auto before = [&](bool hud, std::optional<Matrix> camera) { return count(emit(game, hud, camera), c.added); };
+        const size_t base[] = {before(true, std::nullopt), before(false, std::nullopt), before(true, Matrix{})};
+        c.change(game);
+        EXPECT_EQ(count(emit(game, true), c.added) - base[0], c.with_hud) << c.name;
+        EXPECT_EQ(count(emit(game, false), c.added) - base[1], c.without_hud) << c.name;
+        EXPECT_EQ(count(emit(game, true, Matrix{}), c.added) - base[2], c.free_camera) << c.name;
+    }
+}
+
+TEST(PresentedEffects, TheMinimapFadeDarkensByItsLevel) {
+    auto game = effects();
+    game.hud.map.shade = 40;
+    const auto list = emit(game);
+    ASSERT_EQ(count(list, is_fade), 1u);
+    for (const auto& s : list)
+        if (is_fade(s)) {
+            EXPECT_FLOAT_EQ(s.vertices[0].color[0], 40.0f / 255.0f);
+        }
+}
+
+TEST(PresentedEffects, ABowsArrowIsDrawnAtItsMatrix) {
+    auto game = effects();
+    auto models = std::make_shared<morvek_assets::weapon::GeometryMap>();
+    (*models)[77] = {morvek_test::kit_geometry(720)};
+    game.assets.weapons.models = models;
+    Matrix at;
+    at.translation = {0, 0, 2000};
+    const size_t before = tagged(emit(game), 720);
+    game.items.bow_models = {{77, at}, {78, at}};  // 78 is no weapon model
+    EXPECT_EQ(before, 0u);
+    EXPECT_EQ(tagged(emit(game), 720), 2u);  // its opaque and its translucent triangle
+}
+
+TEST(PresentedEffects, TheCaptionsGlyphsGiveWayToTheProgramsText) {
+    auto game = effects();
+    const Image glyph{0x50, 0x60, {0, 0}, 4, 16};
+    const Image tanka{0x70, 0x80, {0, 0}, 30, 30};
+    auto& c = game.cinematic;
+    c.laid_text = {'a', 'b', '\n', 'c'};
+    c.sprites.assign(3, morvek_core::hud::Sprite::make(glyph, {0, 92}));
+    c.sprites.push_back(morvek_core::hud::Sprite::make(tanka, {50, -4}));
+    const auto drawn = [](const std::vector<fx::Surface>& list, uint16_t page) {
+        return count(list, [&](const fx::Surface& s) { return is_ui(s) && s.vertices[0].page == page; });
+    };
+    fx::style::Style sharp;
+    sharp.sharp_text = true;
+    fx::style::Style other;
+    other.subtitle_language = morvek_assets::script::Language::French;
+    fx::style::Style same;
+    same.subtitle_language = game.assets.scripts.language;
+    for (const auto& [style, glyphs] : {std::pair{fx::style::Style{}, 3u}, std::pair{sharp, 0u}, std::pair{other, 0u},
+                                        std::pair{same, 3u}}) {
+        const auto list = emit(game, false, std::nullopt, true, style);
+        EXPECT_EQ(drawn(list, 0x50), glyphs);
+        EXPECT_EQ(drawn(list, 0x70), 1u);
+    }
+}
+
+TEST(PresentedEffects, CaptionLinesCountTheLaidOutSprites) {
+    namespace state = fx::dravel_state;
+    struct Case {
+        std::string text;
+        bool image;
+        uint8_t count;
+        std::array<uint8_t, 6> glyphs;
+        uint8_t total;
+    };
+    const Case cases[] = {
+        {"", false, 0, {}, 0},
+        {"abc", false, 1, {3}, 3},
+        {"a\nbc\n", false, 3, {1, 2, 0}, 3},
+        {"1\n2\n3\n4\n5\n6\n7", false, 7, {1, 1, 1, 1, 1, 1}, 6},
+        {"long Japanese text", true, 1, {1}, 1},
+    };
+    for (const Case& c : cases) {
+        morvek_core::game::Game game = effects();
+        game.cinematic.laid_text.assign(c.text.begin(), c.text.end());
+        if (c.image) game.cinematic.caption_image = Image{};
+        const auto lines = state::caption_glyphs(game);
+        EXPECT_EQ(lines.count, c.count) << c.text;
+        EXPECT_EQ(lines.glyphs, c.glyphs) << c.text;
+        EXPECT_EQ(lines.total(), c.total) << c.text;
+    }
 }
 
 TEST(PresentedEffects, RetailSpritesSkipBillboardKindsAndReplacedOnes) {
