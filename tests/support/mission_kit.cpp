@@ -546,9 +546,12 @@ DravelDisc MissionKit::dravel() const {
     // before anything chooses another: the kit's stage is mission 1's, 2's
     // and the training's too, each with its own copy of the stage's files
     // and tables.
+    auto menu_files = menus.files(false);
     for (const size_t copy : carried) {
         if (copy == kKitStage) continue;
         for (auto [path, bytes] : restaged(written, game, kKitStage, copy)) {
+            // The front end's menus keep stage 8's motions for themselves.
+            if (menu_files.contains(path)) continue;
             if (path.ends_with("/TIM.TPD")) bytes = kit_pictures(copy);
             // The start event (the first record) streams the copy's own music.
             if (path == morvek_assets::script::stage_events_name(copy) && bytes.size() >= 8 && bytes[5] == 8) {
@@ -563,7 +566,7 @@ DravelDisc MissionKit::dravel() const {
         }
     }
     plant_sound(game, carried);
-    for (auto& [name, bytes] : menus.files(false)) game.add_asset(name, std::move(bytes));
+    for (auto& [name, bytes] : menu_files) game.add_asset(name, std::move(bytes));
     menus.poke(game.menu);
     menus.poke_main(game.main);
     std::vector<StoryRecord> story = disc.story;
@@ -646,6 +649,15 @@ void MissionKit::install(ActorWorld& world, stage::MissionAssets assets) {
 morvek_assets::Status MissionKit::use_cutscene(morvek_core::game::Game& game, const Bytes& script) {
     game.assets.scripts.cutscenes = MORVEK_TRY(morvek_assets::script::Cutscenes::parse(script));
     return {};
+}
+
+void MissionKit::start_scene(morvek_core::game::Game& game) {
+    morvek_assets::script::Event start;
+    start.actor = 255;
+    start.param = 1;
+    start.next_first = start.next_second = 255;
+    game.assets.scripts.events = {start};
+    game.events = morvek_core::game::events::Events::make(game.assets.scripts.events, game.roster, game.player);
 }
 
 void MissionKit::set_sword_guards(size_t count) {

@@ -162,6 +162,9 @@ struct MissionKit {
 
     // The game plays `script` (CadBuilder bytes) as its stage's cutscenes.
     static morvek_assets::Status use_cutscene(morvek_core::game::Game& game, const morvek_assets::Bytes& script);
+    // The game's only stage event is a start event on the player playing
+    // sequence 1: the scene begins with the next update.
+    static void start_scene(morvek_core::game::Game& game);
 
     // The actor world takes the mission: its assets, terrain and the props
     // table of its stage.

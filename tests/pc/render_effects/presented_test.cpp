@@ -17,7 +17,9 @@
 #include "pc/visuals/appearance/cast.h"
 #include "pc/visuals/appearance/presentation.h"
 #include "pc/visuals/models/models.h"
+#include "pc/savestate/container.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/script_builder.h"
 
 namespace presented_effects_test {
 
@@ -472,6 +474,39 @@ TEST(PresentedEffects, CaptionLinesCountTheLaidOutSprites) {
         EXPECT_EQ(lines.glyphs, c.glyphs) << c.text;
         EXPECT_EQ(lines.total(), c.total) << c.text;
     }
+}
+
+// A save state taken in a scene while its flash runs keeps every list the
+// frame draws: restored, the game draws the same frame and plays on to the
+// same bytes as the unbroken run.
+TEST(PresentedEffects, ASaveStateInASceneKeepsWhatItDraws) {
+    auto game = morvek_test::MissionKit::shared();
+    const auto script =
+        morvek_test::CadBuilder().sequence(1).text("SAVE\nME").record(7, 3, {90, 40, 10}, 6).wait(40).wait(0);
+    ASSERT_TRUE(morvek_test::MissionKit::use_cutscene(game, script.bytes()).ok());
+    morvek_test::MissionKit::start_scene(game);
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(game.step(0).ok());
+    ASSERT_TRUE(fx::dravel_state::letterbox(game));
+    ASSERT_FALSE(fx::dravel_state::tints(game).empty());
+    ASSERT_EQ(fx::dravel_state::third_hud_sprites(game).size(), 6u);
+
+    const auto saved = morvek_pc::savestate::encode(game);
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    auto restored = morvek_pc::savestate::decode<morvek_core::game::Game>(*saved);
+    ASSERT_TRUE(restored.ok()) << restored.error();
+    const auto surfaces = [](const morvek_core::game::Game& g) {
+        std::vector<std::pair<float, size_t>> out;
+        for (const auto& s : emit(g)) out.emplace_back(s.depth, s.vertices.size());
+        return out;
+    };
+    EXPECT_EQ(surfaces(*restored), surfaces(game));
+    // Through the tint's fade-out and the scene's end.
+    for (int i = 0; i < 60; ++i) {
+        ASSERT_TRUE(game.step(0).ok());
+        ASSERT_TRUE(restored->step(0).ok());
+    }
+    EXPECT_FALSE(fx::dravel_state::letterbox(game));
+    EXPECT_EQ(morvek_assets::codec::encode(*restored), morvek_assets::codec::encode(game));
 }
 
 TEST(PresentedEffects, RetailSpritesSkipBillboardKindsAndReplacedOnes) {

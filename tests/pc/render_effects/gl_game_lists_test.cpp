@@ -1,0 +1,154 @@
+// The lists the kit's mission keeps, drawn on Mesa through the frame's effect
+// geometry: a scripted scene's cinema bars, its colour flash and caption, a
+// bow's arrow and a thrown blade's trail.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+#include "core/game/game.h"
+#include "pc/render_effects/dravel_state.h"
+#include "pc/render_effects/presented.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/mission_kit.h"
+#include "tests/support/script_builder.h"
+
+namespace gl_game_lists_test {
+namespace {
+
+namespace fx = morvek_pc::render_effects;
+namespace state = fx::dravel_state;
+using morvek_core::game::Game;
+using morvek_core::math::Matrix;
+using morvek_core::math::Vector3;
+
+constexpr morvek_pc::renderer::Size kFrame{320, 240};
+
+class GlGameLists : public morvek_test::GlTest {
+protected:
+    morvek_test::Pixels frame(const Game& game, const char* name) const {
+        const auto geometry = fx::build_presented({}, game, true, std::nullopt, true, nullptr, nullptr, {});
+        auto pixels = morvek_test::game_frame(adapter(), kFrame, game, &geometry);
+        pixels.write_png(name);
+        return pixels;
+    }
+};
+
+constexpr uint8_t kFlashBlue = 200;
+
+// The kit's mission whose start event plays a scene: a caption and a blue
+// colour flash, then a long wait.
+Game scene_game() {
+    Game game = morvek_test::MissionKit::shared();
+    const auto script = morvek_test::CadBuilder()
+                            .sequence(1)
+                            .text("HELLO")
+                            .record(7, 3, {0, 0, kFlashBlue}, 10)
+                            .wait(200)
+                            .wait(0);
+    EXPECT_TRUE(morvek_test::MissionKit::use_cutscene(game, script.bytes()).ok());
+    morvek_test::MissionKit::start_scene(game);
+    return game;
+}
+
+int brightness(const morvek_test::Pixels& p, uint32_t x, uint32_t y) {
+    const auto c = p.rgba(x, y);
+    return c[0] + c[1] + c[2];
+}
+
+TEST_F(GlGameLists, AScenesBarsFlashAndCaption) {
+    Game game = scene_game();
+    const auto before = frame(game, "game_lists_before");
+    // The flash rises for five updates and holds at its colour.
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(game.step(0).ok());
+    ASSERT_TRUE(state::letterbox(game));
+    ASSERT_EQ(state::tints(game).size(), 1u);
+    EXPECT_EQ(state::tints(game)[0].second, (morvek_core::effects::Colour{0, 0, kFlashBlue}));
+    // Five glyphs on one line, all of them in the third list.
+    const auto lines = state::caption_glyphs(game);
+    EXPECT_EQ(lines.count, 1);
+    EXPECT_EQ(lines.total(), 5);
+    EXPECT_EQ(state::third_hud_sprites(game).size(), 5u);
+    const auto during = frame(game, "game_lists_scene");
+
+    // The bars: the top and bottom 30 rows black, also where the sky was.
+    for (const uint32_t y : {0u, 15u, 29u})
+        for (const uint32_t x : {0u, 160u, 319u}) EXPECT_LE(brightness(during, x, y), 12) << x << ',' << y;
+    for (const uint32_t x : {0u, 319u}) EXPECT_LE(brightness(during, x, 235), 12) << x;
+    EXPECT_GT(brightness(before, 160, 5), 100);
+    // The flash brightens the picture between them toward blue.
+    for (const uint32_t y : {60u, 120u, 180u}) {
+        const auto was = before.rgba(160, y), now = during.rgba(160, y);
+        EXPECT_GE(int(now[2]) - int(was[2]), 60) << y;
+        EXPECT_LE(std::abs(int(now[0]) - int(was[0])), 24) << y;
+    }
+    // The caption's glyphs over the bottom bar, about the middle.
+    size_t lit = 0;
+    for (uint32_t y = 210; y < 240; ++y)
+        for (uint32_t x = 100; x < 220; ++x) lit += brightness(during, x, y) > 60;
+    EXPECT_GT(lit, 20u);
+}
+
+// The world point at camera-space (x right, y down, z ahead) of a view.
+Vector3<int32_t> at_view(const Matrix& view, float x, float y, float z) {
+    const float v[3] = {x - float(view.translation.x), y - float(view.translation.y), z - float(view.translation.z)};
+    float p[3] = {0, 0, 0};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) p[c] += float(view.rotation[r][c]) / 4096.0f * v[r];
+    return {int32_t(std::lround(p[0])), int32_t(std::lround(p[1])), int32_t(std::lround(p[2]))};
+}
+
+// The mean column and row of the pixels two frames differ in.
+std::optional<std::array<float, 2>> changed_centre(const morvek_test::Pixels& a, const morvek_test::Pixels& b,
+                                                   uint32_t x0, uint32_t x1) {
+    double sx = 0, sy = 0, n = 0;
+    for (uint32_t y = 0; y < a.height; ++y)
+        for (uint32_t x = x0; x < x1; ++x)
+            if (std::abs(brightness(a, x, y) - brightness(b, x, y)) > 30) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+    if (n < 10) return std::nullopt;
+    return std::array<float, 2>{float(sx / n), float(sy / n)};
+}
+
+TEST_F(GlGameLists, ABowsArrowAndAThrownBladesTrailWhereTheirRecordsSay) {
+    Game game = morvek_test::MissionKit::shared();
+    const auto before = frame(game, "game_lists_plain");
+
+    // The arrow: a 400-unit triangle whose corner sits 600 left of the view's
+    // centre line, 3,000 ahead.
+    auto models = std::make_shared<morvek_assets::weapon::GeometryMap>(*game.assets.weapons.models);
+    (*models)[500] = {morvek_test::kit_geometry(400)};
+    game.assets.weapons.models = models;
+    Matrix arrow;
+    arrow.translation = at_view(game.view, -600, -200, 3000);
+    game.items.bow_models = {{500, arrow}};
+    // The trail: a band from x 60 to 120 on the right half of the screen.
+    morvek_core::actor::trail::Trail trail;
+    trail.count = 4;
+    trail.depth = 100;
+    for (size_t i = 0; i < 4; ++i) {
+        const auto x = int16_t(60 + 20 * i);
+        trail.screen[i] = {{{x, -40}, {x, 40}}};
+    }
+    game.items.trails = {trail};
+    const auto after = frame(game, "game_lists_arrow_trail");
+
+    // The arrow lands left of the centre, above the middle.
+    const auto left = changed_centre(before, after, 0, 160);
+    ASSERT_TRUE(left);
+    EXPECT_LT((*left)[0], 160.0f - 30.0f);
+    EXPECT_LT((*left)[1], 120.0f);
+    // The trail's band lies between columns 220 and 280, rows 80 to 160.
+    const auto right = changed_centre(before, after, 160, 320);
+    ASSERT_TRUE(right);
+    EXPECT_NEAR((*right)[0], 160.0f + 90.0f, 20.0f);
+    EXPECT_NEAR((*right)[1], 120.0f, 20.0f);
+}
+
+}  // namespace
+}  // namespace gl_game_lists_test
