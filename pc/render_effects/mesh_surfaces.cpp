@@ -63,7 +63,9 @@ void mesh_surfaces(std::vector<Surface>& surfaces, rm::Geometries parts, const M
                 sum += float(int64_t(view.translation.z) + (dot >> 12));
             }
             s.depth = sum / float(face.corners.size());
-            rm::append_face(s.vertices, geometry, face, view, fog);
+            // In world space like every other surface of the frame; the
+            // view only orders them.
+            rm::append_face(s.vertices, geometry, face, part, fog);
             surfaces.push_back(std::move(s));
         }
 }

@@ -13,6 +13,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/lit_frame.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/model_files.h"
 #include "tests/support/script_builder.h"
 
 namespace gl_game_lists_test {
@@ -42,6 +43,8 @@ constexpr uint8_t kFlashBlue = 200;
 // colour flash, then a long wait.
 Game scene_game() {
     Game game = morvek_test::MissionKit::shared();
+    // Glyphs six pixels apart.
+    game.assets.font.widths.fill(6);
     const auto script = morvek_test::CadBuilder()
                             .sequence(1)
                             .text("HELLO")
@@ -71,6 +74,18 @@ TEST_F(GlGameLists, AScenesBarsFlashAndCaption) {
     EXPECT_EQ(lines.count, 1);
     EXPECT_EQ(lines.total(), 5);
     EXPECT_EQ(state::third_hud_sprites(game).size(), 5u);
+    // The kit's font picture is a blank strip: the glyphs' cells are painted
+    // white so that the caption shows.
+    auto& vram = game.assets.vram;
+    for (const auto& glyph : state::third_hud_sprites(game)) {
+        const auto& i = glyph.image;
+        for (uint16_t v = 0; v < i.height; ++v)
+            for (uint16_t u = 0; u < i.width; ++u)
+                vram.pixels[morvek_assets::texture::Vram::texel_address(vram.pixels, i.page, i.clut,
+                                                                        uint16_t(i.uv[0] + u),
+                                                                        uint16_t(i.uv[1] + v))] = 0x7FFF;
+    }
+    ++vram.revision;
     const auto during = frame(game, "game_lists_scene");
 
     // The bars: the top and bottom 30 rows black, also where the sky was.
@@ -119,12 +134,20 @@ TEST_F(GlGameLists, ABowsArrowAndAThrownBladesTrailWhereTheirRecordsSay) {
     Game game = morvek_test::MissionKit::shared();
     const auto before = frame(game, "game_lists_plain");
 
-    // The arrow: a 400-unit triangle whose corner sits 600 left of the view's
-    // centre line, 3,000 ahead.
+    // The arrow: a yellow square 400 wide facing the camera, its centre 600
+    // left of the view's centre line and 200 up, 3,000 ahead.
+    morvek_assets::model::Geometry square;
+    square.vertices = morvek_test::square_vertices(200);
+    auto face = morvek_test::polygon_face(0b110, {0, 1, 2, 3});
+    face.double_sided = true;
+    for (auto& corner : face.corners) corner.colour = {250, 230, 40};
+    square.faces = {face};
     auto models = std::make_shared<morvek_assets::weapon::GeometryMap>(*game.assets.weapons.models);
-    (*models)[500] = {morvek_test::kit_geometry(400)};
+    (*models)[500] = {square};
     game.assets.weapons.models = models;
     Matrix arrow;
+    for (size_t r = 0; r < 3; ++r)
+        for (size_t c = 0; c < 3; ++c) arrow.rotation[r][c] = game.view.rotation[c][r];
     arrow.translation = at_view(game.view, -600, -200, 3000);
     game.items.bow_models = {{500, arrow}};
     // The trail: a band from x 60 to 120 on the right half of the screen.
@@ -138,11 +161,11 @@ TEST_F(GlGameLists, ABowsArrowAndAThrownBladesTrailWhereTheirRecordsSay) {
     game.items.trails = {trail};
     const auto after = frame(game, "game_lists_arrow_trail");
 
-    // The arrow lands left of the centre, above the middle.
+    // The arrow lands 60 left of the centre and 20 above it.
     const auto left = changed_centre(before, after, 0, 160);
     ASSERT_TRUE(left);
-    EXPECT_LT((*left)[0], 160.0f - 30.0f);
-    EXPECT_LT((*left)[1], 120.0f);
+    EXPECT_NEAR((*left)[0], 160.0f - 60.0f, 8.0f);
+    EXPECT_NEAR((*left)[1], 120.0f - 20.0f, 8.0f);
     // The trail's band lies between columns 220 and 280, rows 80 to 160.
     const auto right = changed_centre(before, after, 160, 320);
     ASSERT_TRUE(right);
