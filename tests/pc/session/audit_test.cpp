@@ -12,7 +12,12 @@
 
 #include "assets/executable.h"
 #include "assets/stage/mission_assets.h"
+#include "tests/support/files.h"
+#include "tests/support/kit_replay.h"
 #include "tests/support/mission_kit.h"
+#include "tests/support/profiled_program.h"
+#include "tests/support/process.h"
+#include "tests/support/test_paths.h"
 
 namespace audit_test {
 namespace {
@@ -94,6 +99,27 @@ TEST(Audit, ABodyThatCannotBePosedEndsIt) {
     EXPECT_EQ(status.error(), "Missing model parent");
     // The first line, and the training for the first hero.
     EXPECT_EQ(lines_of(out.str()).size(), 2u) << out.str();
+}
+
+// The built program on the kit's disc image: the lines on standard output,
+// the loader's message on standard error and a failing exit.
+TEST(AuditCommand, TheKitsDiscEndsAtItsFirstMissingMission) {
+    const morvek_test::TempDir dir, home;
+    const auto files = morvek_test::write_kit_replay(dir.path());
+    const morvek_test::ProfiledProgram program{files.profile_json};
+    morvek_test::RunOptions o;
+    o.env = {{"HOME", home.path().string()},
+             {"XDG_CONFIG_HOME", (home / "config").string()},
+             {"XDG_DATA_HOME", (home / "data").string()},
+             {"MORVEK_DISC_CACHE", (home / "cache").string()},
+             {"MORVEK_SETTINGS", std::nullopt}};
+    o.timeout_seconds = 240;
+    const auto run = morvek_test::run({program.path().string(), "audit", files.cue.string()}, o);
+    EXPECT_EQ(run.status, 1);
+    const auto lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 9u) << run.out;
+    EXPECT_TRUE(lines[0].ends_with(" command patterns")) << lines[0];
+    EXPECT_NE(run.err.find("Missing AFS asset"), std::string::npos) << run.err;
 }
 
 }  // namespace
