@@ -106,6 +106,24 @@ TEST(MeshSurfaces, AQuadIsOneSurfaceAtTheMeanOfItsCorners) {
     EXPECT_FLOAT_EQ(out[0].depth, 1050.0f + 0.5f);
 }
 
+// The frame draws every effect surface through the world's camera: a face
+// stands where its part puts it in the world, the camera only orders it.
+TEST(MeshSurfaces, VerticesStandInTheWorldAndTheCameraGivesTheDepth) {
+    model::Geometry g = square({0, 0, 0, 0});
+    g.faces = {triangle(false, std::nullopt)};
+    Matrix part;
+    part.translation = {500, -20, 300};
+    const auto out = run(g, false, part);
+    ASSERT_EQ(out.size(), 1u);
+    ASSERT_EQ(out[0].vertices.size(), 3u);
+    for (const auto& v : out[0].vertices) {
+        EXPECT_NEAR(v.position[0], 500.0f, 10.0f);
+        EXPECT_NEAR(v.position[1], -20.0f, 10.0f);
+        EXPECT_FLOAT_EQ(v.position[2], 300.0f);
+    }
+    EXPECT_FLOAT_EQ(out[0].depth, 1300.0f);
+}
+
 TEST(MeshSurfaces, AFaceWithoutTrianglesStillGivesASurface) {
     model::Geometry g;
     g.vertices = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}};
