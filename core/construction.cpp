@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "assets/wrap.h"
+#include "core/packets.h"
 
 namespace morvek_core::construction {
 
@@ -174,22 +175,34 @@ Result<Buckets> Construction::select(const camera::Camera& camera, const scene::
     return out;
 }
 
+namespace {
+// The far scenery's counts remembered by part and world frame while the
+// view stays, as the drawn actors' are: the stage stands still under a
+// resting camera. One per thread, holding the stage tables it counts from;
+// it changes no result.
+packets::CountMemo& far_counts() {
+    thread_local packets::CountMemo memo;
+    return memo;
+}
+}  // namespace
+
 Result<uint32_t> Construction::packets(const MissionAssets& assets, scene::Scene& scene, const camera::Camera& camera,
                                        const packets::Subdivision& subdivision) const {
     const Buckets buckets = MORVEK_TRY(select(camera, scene));
+    packets::CountMemo& far = far_counts();
+    far.use(assets.map, assets.objects, camera.view, scene.tick);
     uint32_t total = 0;
     for (size_t b = 0; b < kBuckets; ++b)
         for (const size_t number : buckets[b]) {
             const Object& object = objects[number];
             const Matrix world = MORVEK_TRY(scene.world(object.model));
-            const Matrix m = Matrix::compose(camera.view, world);
             const Geometry& g = *MORVEK_TRY(geometry(object, assets));
             if (b == 0 && object.mode == 0) {
-                total += MORVEK_TRY(packets::sdk_plain(g, m));
+                total += MORVEK_TRY(packets::sdk_plain(g, Matrix::compose(camera.view, world)));
             } else if (b == 0) {
-                total += MORVEK_TRY(subdivision.count(g, m, object.mode));
+                total += MORVEK_TRY(subdivision.count(g, Matrix::compose(camera.view, world), object.mode));
             } else {
-                total += MORVEK_TRY(packets::draw_tmd(g, m, true));
+                total += MORVEK_TRY(far.draw_tmd(g, world, true));
                 if (total > kFarBudget) return total;
             }
         }

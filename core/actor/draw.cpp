@@ -8,6 +8,7 @@
 #include "core/actor/actor.h"
 #include "core/drawing.h"
 #include "core/packets.h"
+#include "core/scene_world.h"
 #include "core/visibility.h"
 
 namespace morvek_core::actor {
@@ -79,12 +80,15 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
         for (size_t i = 0; i < models.size(); ++i) {
             const size_t m = models[i];
             if (m < scene.models.size() && (scene.models[m].flags & visibility::option::kHidden)) continue;
-            auto world = scene.world(m);
+            // The frame read where the scene keeps it, not copied out
+            // through a result.
+            Matrix walked;
+            auto world = scene::world_in_place(scene, m, walked);
             if (!world.ok()) {
                 MORVEK_TRY(count_parts());
                 return std::move(world).take_error();
             }
-            part_matrices[i] = *world;
+            part_matrices[i] = **world;
             if (i < kMaskBits) render_mask |= 1u << i;
             if (i < parts.size() && !parts[i].geometry.empty()) {
                 if (n == counted.size()) {

@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include "assets/wrap.h"
 #include "core/math/math.h"
 
@@ -66,6 +70,42 @@ using Halves = uint64_t __attribute__((vector_size(16)));
     return out;
 }
 
+#if defined(__x86_64__)
+// Entries within ±16384 keep each product below 2^28 and a row's three
+// below 2^31: the sums are exact in 32 bits, and the pairwise multiply-add
+// never meets its one overflow (two products of -32768 · -32768).
+constexpr int16_t kNarrowEntry = 16384;
+
+[[gnu::always_inline]] inline bool narrow(const Rotation& r) {
+    __m128i first;
+    std::memcpy(&first, &r, sizeof first);
+    const __m128i high = _mm_cmpgt_epi16(first, _mm_set1_epi16(kNarrowEntry));
+    const __m128i low = _mm_cmplt_epi16(first, _mm_set1_epi16(int16_t(-kNarrowEntry)));
+    return _mm_movemask_epi8(_mm_or_si128(high, low)) == 0 && r[2][2] <= kNarrowEntry && r[2][2] >= -kNarrowEntry;
+}
+
+// The first eight entries of the product of two narrow rotations, as
+// product() gives them, in the two words assemble() takes: each entry's
+// first two products as one multiply-add, the third as another, shifted
+// down and saturated to 16 bits four at a time.
+[[gnu::always_inline]] inline void narrow_product(const Rotation& p, const Rotation& c, uint64_t& first,
+                                                  uint64_t& second) {
+    const auto pair = [](int16_t a, int16_t b) { return int32_t(uint32_t(uint16_t(a)) | uint32_t(uint16_t(b)) << 16); };
+    const auto lone = [](int16_t a) { return int32_t(uint16_t(a)); };
+    const int32_t p0 = pair(p[0][0], p[0][1]), p1 = pair(p[1][0], p[1][1]), p2 = pair(p[2][0], p[2][1]);
+    const int32_t q0 = lone(p[0][2]), q1 = lone(p[1][2]), q2 = lone(p[2][2]);
+    const int32_t c0 = pair(c[0][0], c[1][0]), c1 = pair(c[0][1], c[1][1]), c2 = pair(c[0][2], c[1][2]);
+    const int32_t d0 = lone(c[2][0]), d1 = lone(c[2][1]), d2 = lone(c[2][2]);
+    const __m128i low = _mm_add_epi32(_mm_madd_epi16(_mm_setr_epi32(p0, p0, p0, p1), _mm_setr_epi32(c0, c1, c2, c0)),
+                                      _mm_madd_epi16(_mm_setr_epi32(q0, q0, q0, q1), _mm_setr_epi32(d0, d1, d2, d0)));
+    const __m128i high = _mm_add_epi32(_mm_madd_epi16(_mm_setr_epi32(p1, p1, p2, p2), _mm_setr_epi32(c1, c2, c0, c1)),
+                                       _mm_madd_epi16(_mm_setr_epi32(q1, q1, q2, q2), _mm_setr_epi32(d1, d2, d0, d1)));
+    const __m128i entries = _mm_packs_epi32(_mm_srai_epi32(low, 12), _mm_srai_epi32(high, 12));
+    first = uint64_t(_mm_cvtsi128_si64(entries));
+    second = uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(entries, entries)));
+}
+#endif
+
 }  // namespace detail
 
 // Matrix::apply_large().
@@ -96,6 +136,11 @@ using Halves = uint64_t __attribute__((vector_size(16)));
         std::memcpy(&first, &kept, sizeof first);
         std::memcpy(&second, reinterpret_cast<const char*>(&kept) + sizeof first, sizeof second);
         last = kept[2][2];
+#if defined(__x86_64__)
+    } else if (narrow(p) && narrow(c)) {
+        narrow_product(p, c, first, second);
+        last = product(p, c, 2, 2);
+#endif
     } else {
         first = pack(product(p, c, 0, 0), product(p, c, 0, 1), product(p, c, 0, 2), product(p, c, 1, 0));
         second = pack(product(p, c, 1, 1), product(p, c, 1, 2), product(p, c, 2, 0), product(p, c, 2, 1));

@@ -387,6 +387,35 @@ TEST(Construction, BinaryFormAndChecks) {
     EXPECT_EQ(codec::decode<Construction>(codec::encode(deep)).error(), "Construction subdivision depth above 2");
 }
 
+TEST(Construction, FarCountsFollowTheSceneUnderARestingView) {
+    // Counted again under the same view update after update, the far
+    // scenery gives what it shows then: the same while it stands, less once
+    // a far part turns its back.
+    Parts parts;
+    std::vector<Placement> placements;
+    const std::array<int32_t, 3> depths = {2500, 5000, 9000};
+    for (size_t i = 0; i < depths.size(); ++i) {
+        parts.push_back(part({squares(10, 100, 0)}));
+        placements.push_back(place(uint32_t(i), {0, 0, depths[i]}));
+    }
+    const MissionAssets assets = mission(parts, placements);
+    scene::Scene scene;
+    const Construction c = Construction::create(assets, scene, tables()).value();
+    const camera::Camera cam = looking_ahead();
+    for (int update = 0; update < 3; ++update) {
+        EXPECT_EQ(c.packets(assets, scene, cam, packets::kGameSubdivision).value(), 600u) << update;
+        scene.finish_tick();
+    }
+    scene::Model& farthest = scene.models[c.objects[2].model];
+    Matrix turned = farthest.local;
+    turned.rotation = {{{-4096, 0, 0}, {0, 4096, 0}, {0, 0, -4096}}};
+    farthest.set_local(turned);
+    for (int update = 0; update < 2; ++update) {
+        EXPECT_EQ(c.packets(assets, scene, cam, packets::kGameSubdivision).value(), 400u) << update;
+        scene.finish_tick();
+    }
+}
+
 TEST(Construction, SameCountAfterRestore) {
     // The count depends on the construction, the scene's cached frames and
     // the camera; restoring both from their binary forms gives the same.

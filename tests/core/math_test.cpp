@@ -360,6 +360,45 @@ TEST(MatrixOps, Compose) {
     }
 }
 
+// Products of rotations with entries around ±16384, where the exact
+// 32-bit sums end, and at the extremes, against the entries written out
+// in 64 bits.
+TEST(MatrixOps, ComposeMatchesWideProductsAroundTheNarrowLimit) {
+    uint32_t seed = 5;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    const std::array<int16_t, 10> edges = {16384, -16384, 16385, -16385, 32767, -32768, 4096, -4096, 0, 1};
+    const auto rotation = [&](int mode) {
+        Rotation r{};
+        for (auto& row : r)
+            for (auto& e : row) {
+                if (mode == 0)
+                    e = edges[next() % edges.size()];
+                else if (mode == 1)
+                    e = int16_t(int32_t(next() % 32769) - 16384);  // every entry narrow
+                else
+                    e = int16_t(next() >> 16);
+            }
+        return r;
+    };
+    for (int i = 0; i < 6000; ++i) {
+        Matrix left, right;
+        left.rotation = rotation(i % 3);
+        right.rotation = rotation((i / 3) % 3);
+        const Matrix product = Matrix::compose(left, right);
+        for (size_t r = 0; r < 3; ++r)
+            for (size_t k = 0; k < 3; ++k) {
+                int64_t sum = 0;
+                for (size_t j = 0; j < 3; ++j) sum += int64_t(left.rotation[r][j]) * right.rotation[j][k];
+                ASSERT_EQ(product.rotation[r][k], morvek_assets::wrap::sat16(sum >> 12)) << i << " " << r << k;
+            }
+    }
+    // All at the limit: each row's sum is 3 · 2^28, the most the narrow
+    // path takes.
+    Matrix most;
+    for (auto& row : most.rotation) row = {-16384, -16384, -16384};
+    EXPECT_EQ(Matrix::compose(most, most).rotation[1][2], 32767);
+}
+
 // Through an identity parent the child's translation is moved as
 // apply_large moves it, whole below 2^30 and wrapped from there on.
 TEST(MatrixOps, ComposeWithAnIdentityParentMovesAsApplyLarge) {
