@@ -2738,9 +2738,15 @@ struct Session;
 
 namespace morvek_test {
 
+// The host kind whose rig is render_rig(15) in the hosted session: no actor
+// of the kit's mission is of it.
+inline constexpr int16_t kHostedCastKind = 36;
+inline constexpr std::string_view kHostedCastRig = "host36";
+
 // kit_stage_source()'s session on HostStageDisc::create(0, kStageVoicedKinds)
-// (seed 11, difficulty 2, water 4000 deep), with its director; built once
-// per process. A build that fails fails the test asking.
+// (seed 11, difficulty 2, water 4000 deep), with its director and the rig
+// kHostedCastRig; built once per process. A build that fails fails the test
+// asking.
 const morvek_pc::morvek2::native::Session& hosted_stage_session();
 
 }  // namespace morvek_test

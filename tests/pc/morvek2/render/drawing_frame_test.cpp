@@ -119,9 +119,7 @@ std::array<uint8_t, 4> pixel_at(const SessionFrame& frame, std::array<float, 3> 
     return frame.pixels.rgba(uint32_t(x), uint32_t(y));
 }
 
-// Disabled: the drawing is made and updated, and the floor and the rope are
-// drawn, but the cast's bodies are not seen at their projected points yet.
-TEST_F(GlMorvek2Drawing, DISABLED_DrawsTheSessionsFloorAndCast) {
+TEST_F(GlMorvek2Drawing, DrawsTheSessionsFloorAndCast) {
     Session session = morvek_test::drawn_session();
     const SessionFrame frame = draw_session_once(adapter(), session);
     ASSERT_EQ(frame.pixels.width, 640u);
