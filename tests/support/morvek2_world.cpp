@@ -4718,3 +4718,41 @@ std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::arr
 }
 
 }  // namespace morvek_test
+
+// ---- The drawn session in motion: a clip table its actors play -------------
+
+namespace morvek_test {
+
+morvek_pc::morvek2::native::Session moving_drawn_session(size_t crowd) {
+    namespace motions = morvek_assets::morvek2::motions;
+    auto session = drawn_session(crowd);
+    const auto clip = [](int16_t id, int16_t speed) {
+        motions::Clip c;
+        c.id = id;
+        c.frames = 30;
+        c.root = still(30, 0, 4096, 0);
+        c.joints.assign(kCastJoints, still(30, 0, 0, 0));
+        c.value_10 = speed;
+        return c;
+    };
+    motions::Clips clips;
+    clips.emplace(kDrawnStandClip, clip(kDrawnStandClip, 0));
+    clips.emplace(kDrawnWalkClip, clip(kDrawnWalkClip, kDrawnWalkSpeed));
+    auto& resources = session.assets.resources;
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    for (auto& definition : resources.registry.actors)
+        definition.motions = {{kIdle, kDrawnStandClip}, {kWalk, kDrawnWalkClip}};
+    for (auto& agent : session.world.agents) {
+        // The pose of the actor's rig, as a spawned actor has it.
+        const auto* definition = resources.registry.actor(agent.actor.definition_kind());
+        auto pose = morvek_core::motion::Pose::create(session.assets.rigs.at(definition->model)->parts);
+        EXPECT_TRUE(pose.ok()) << pose.error();
+        if (pose.ok()) agent.actor.motion.pose = std::move(pose).value();
+        agent.actor.max_health = kDrawnMaxHealth;
+        const auto selected = agent.actor.motion.select_clip(kIdle, kDrawnStandClip, *resources.clips);
+        EXPECT_TRUE(selected.ok()) << selected.error();
+    }
+    return session;
+}
+
+}  // namespace morvek_test

@@ -2814,3 +2814,24 @@ std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::arr
                                  uint32_t height);
 
 }  // namespace morvek_test
+
+// ---- The drawn session in motion: a clip table its actors play -------------
+//
+//     Session session = moving_drawn_session(40);   // steps with any pad
+
+namespace morvek_test {
+
+// The clips of every kind of the drawn cast: standing still and walking
+// (kDrawnWalkSpeed units along z an update), each over kCastJoints joints.
+inline constexpr int16_t kDrawnStandClip = 0x0A0;
+inline constexpr int16_t kDrawnWalkClip = 0x0A1;
+inline constexpr int16_t kDrawnWalkSpeed = -40;
+inline constexpr int16_t kDrawnMaxHealth = 100;
+
+// drawn_session(crowd) whose definitions register those clips for idling
+// and walking, every actor standing in the first with its rig's pose and a
+// maximum health of kDrawnMaxHealth. The world has no camera tables: a
+// step leaves its camera degenerate.
+morvek_pc::morvek2::native::Session moving_drawn_session(size_t crowd = 0);
+
+}  // namespace morvek_test
