@@ -4374,8 +4374,8 @@ meshes::PartMesh cast_cube(float half, float red, int16_t number, int16_t parent
     for (auto& v : corners) v.color = {red, 0.5f, 0.5f};
     meshes::PartMesh cube = meshes::part_mesh(std::move(corners), number, parent, offset);
     auto& geometry = cube.part.geometry.front();
-    for (uint16_t i = 0; i + 2 < geometry.vertices.size(); i += 3) {
-        cast_model::Face face = polygon_face(0b000, {i, uint16_t(i + 1), uint16_t(i + 2)});
+    for (size_t i = 0; i + 2 < geometry.vertices.size(); i += 3) {
+        cast_model::Face face = polygon_face(0b000, {uint16_t(i), uint16_t(i + 1), uint16_t(i + 2)});
         for (auto& corner : face.corners) corner.colour = {uint8_t(std::lround(red * 255.0f)), 128, 128};
         geometry.faces.push_back(std::move(face));
     }

@@ -149,6 +149,13 @@ TEST_F(GlMorvek2Drawing, DrawsTheSessionsFloorAndCast) {
     EXPECT_EQ(draw_session_once(adapter(), again).pixels.bytes, frame.pixels.bytes);
 }
 
+// A drawing of `session` on `frame`'s renderer, configured with `graphics`.
+morvek_assets::Result<render::Drawing> drawing_on(morvek_test::LitFrame& frame, Session& session,
+                                                  const Graphics& graphics) {
+    frame.renderer.configure(graphics);
+    return render::Drawing::create(session, frame.renderer, graphics);
+}
+
 // With fog on there is no far terrain: the stage mesh is rebuilt from
 // every frame's geometry. With it off the far terrain's mesh stays while
 // the camera does, whatever the frame's geometry holds.
@@ -159,8 +166,7 @@ TEST_F(GlMorvek2Drawing, WithFogOnTheStageIsRebuiltEveryFrame) {
         morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
         Graphics graphics = graphics_without_environment();
         graphics.fog = fog;
-        frame.renderer.configure(graphics);
-        auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+        auto drawing = drawing_on(frame, session, graphics);
         ASSERT_TRUE(drawing.ok()) << drawing.error();
         ASSERT_TRUE(drawing->update(session, frame.renderer, nullptr).ok());
         const uint32_t floor = drawing->scene.stage_mesh.count;
@@ -212,8 +218,7 @@ TEST_F(GlMorvek2Drawing, AFrameHalfwayBetweenUpdatesDrawsTheGuardHalfway) {
     morvek_test::LitFrame frame(adapter(), {640, 480}, *session.assets.level.vram);
     Graphics graphics = retail_drawing_graphics();
     graphics.interpolation = true;
-    frame.renderer.configure(graphics);
-    auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+    auto drawing = drawing_on(frame, session, graphics);
     ASSERT_TRUE(drawing.ok()) << drawing.error();
     const auto draw = [&](float blend) {
         drawing->blend = blend;
@@ -264,8 +269,7 @@ RunFrame run_and_draw(const morvek_pc::gpu::Adapter& adapter, bool hide_actors) 
     }
     morvek_test::LitFrame frame(adapter, {640, 480}, *session.assets.level.vram);
     const Graphics graphics = retail_drawing_graphics();
-    frame.renderer.configure(graphics);
-    auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+    auto drawing = drawing_on(frame, session, graphics);
     EXPECT_TRUE(drawing.ok()) << drawing.error();
     if (!drawing.ok()) return {};
     EXPECT_TRUE(drawing->update(session, frame.renderer, nullptr).ok());
@@ -380,8 +384,7 @@ TEST_F(GlMorvek2Drawing, OnlyTheOriginalWeatherKeepsTheFirstGamesRain) {
         morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
         Graphics graphics = retail_drawing_graphics();
         graphics.weather.mode = mode;
-        frame.renderer.configure(graphics);
-        auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+        auto drawing = drawing_on(frame, session, graphics);
         EXPECT_TRUE(drawing.ok()) << drawing.error();
         if (!drawing.ok()) return 0;
         const auto updated = drawing->update(session, frame.renderer, nullptr);
