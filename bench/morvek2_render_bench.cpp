@@ -795,7 +795,8 @@ void Morvek2DrawingTick(benchmark::State& state) {
     const bool per_update = state.range(0) != 0;
     const auto* gl = morvek_bench::mesa(state);
     if (!gl) return;
-    auto session = morvek_test::drawn_session(40);
+    // With the clips its actors play, so that it steps.
+    auto session = morvek_test::moving_drawn_session(40);
     morvek_test::LitFrame frame(gl->adapter, {320, 240}, *session.assets.level.vram);
     const auto graphics = drawing_graphics();
     auto drawing = render::Drawing::create(session, frame.renderer, graphics);

@@ -4367,11 +4367,19 @@ namespace cast_model = morvek_assets::model;
 using morvek_core::math::Matrix;
 
 // A cube of the cast's part size in one colour, as the model set would
-// build it, and the model part it stands for.
+// build it, and the model part it stands for: its triangles as unlit faces
+// of that colour, so that a model set built from the assets draws it too.
 meshes::PartMesh cast_cube(float half, float red, int16_t number, int16_t parent, cast_model::Short3 offset) {
     meshes::Mesh corners = meshes::cube(half);
     for (auto& v : corners) v.color = {red, 0.5f, 0.5f};
-    return meshes::part_mesh(std::move(corners), number, parent, offset);
+    meshes::PartMesh cube = meshes::part_mesh(std::move(corners), number, parent, offset);
+    auto& geometry = cube.part.geometry.front();
+    for (size_t i = 0; i + 2 < geometry.vertices.size(); i += 3) {
+        cast_model::Face face = polygon_face(0b000, {uint16_t(i), uint16_t(i + 1), uint16_t(i + 2)});
+        for (auto& corner : face.corners) corner.colour = {uint8_t(std::lround(red * 255.0f)), 128, 128};
+        geometry.faces.push_back(std::move(face));
+    }
+    return cube;
 }
 
 std::vector<cast_model::Part> cast_body(float red) {
@@ -4558,6 +4566,13 @@ const morvek_pc::morvek2::native::Session& hosted_stage_session() {
         start.difficulty = 2;
         auto made = kit_stage_source().session(disc.input(), start, false, 4000);
         EXPECT_TRUE(made.ok()) << made.error();
+        // The host map's rigs are short; one kind gets a body of the main
+        // game's fifteen parts for the cinematic cast to be drawn with.
+        if (made.ok())
+            made.value().assets.rigs.insert_or_assign(
+                std::string(kHostedCastRig),
+                morvek_assets::Frozen(
+                    morvek_assets::morvek2::characters::Rig{.parts = render_rig(15), .vram = stage_vram()}));
         return new Session(made.ok() ? std::move(made.value()) : Session{});
     }();
     return *session;
@@ -4700,6 +4715,44 @@ std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::arr
     const float scale = float(height) / 240.0f;
     return {float(width) / 2.0f + 300.0f * camera[0] / camera[2] * scale,
             float(height) / 2.0f + 300.0f * camera[1] / camera[2] * scale};
+}
+
+}  // namespace morvek_test
+
+// ---- The drawn session in motion: a clip table its actors play -------------
+
+namespace morvek_test {
+
+morvek_pc::morvek2::native::Session moving_drawn_session(size_t crowd) {
+    namespace motions = morvek_assets::morvek2::motions;
+    auto session = drawn_session(crowd);
+    const auto clip = [](int16_t id, int16_t speed) {
+        motions::Clip c;
+        c.id = id;
+        c.frames = 30;
+        c.root = still(30, 0, 4096, 0);
+        c.joints.assign(kCastJoints, still(30, 0, 0, 0));
+        c.value_10 = speed;
+        return c;
+    };
+    motions::Clips clips;
+    clips.emplace(kDrawnStandClip, clip(kDrawnStandClip, 0));
+    clips.emplace(kDrawnWalkClip, clip(kDrawnWalkClip, kDrawnWalkSpeed));
+    auto& resources = session.assets.resources;
+    resources.clips = std::make_shared<const motions::Clips>(std::move(clips));
+    for (auto& definition : resources.registry.actors)
+        definition.motions = {{kIdle, kDrawnStandClip}, {kWalk, kDrawnWalkClip}};
+    for (auto& agent : session.world.agents) {
+        // The pose of the actor's rig, as a spawned actor has it.
+        const auto* definition = resources.registry.actor(agent.actor.definition_kind());
+        auto pose = morvek_core::motion::Pose::create(session.assets.rigs.at(definition->model)->parts);
+        EXPECT_TRUE(pose.ok()) << pose.error();
+        if (pose.ok()) agent.actor.motion.pose = std::move(pose).value();
+        agent.actor.max_health = kDrawnMaxHealth;
+        const auto selected = agent.actor.motion.select_clip(kIdle, kDrawnStandClip, *resources.clips);
+        EXPECT_TRUE(selected.ok()) << selected.error();
+    }
+    return session;
 }
 
 }  // namespace morvek_test

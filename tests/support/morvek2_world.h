@@ -2738,9 +2738,15 @@ struct Session;
 
 namespace morvek_test {
 
+// The host kind whose rig is render_rig(15) in the hosted session: no actor
+// of the kit's mission is of it.
+inline constexpr int16_t kHostedCastKind = 36;
+inline constexpr std::string_view kHostedCastRig = "host36";
+
 // kit_stage_source()'s session on HostStageDisc::create(0, kStageVoicedKinds)
-// (seed 11, difficulty 2, water 4000 deep), with its director; built once
-// per process. A build that fails fails the test asking.
+// (seed 11, difficulty 2, water 4000 deep), with its director and the rig
+// kHostedCastRig; built once per process. A build that fails fails the test
+// asking.
 const morvek_pc::morvek2::native::Session& hosted_stage_session();
 
 }  // namespace morvek_test
@@ -2806,5 +2812,26 @@ morvek_pc::morvek2::native::Session drawn_session(size_t crowd = 0);
 // `width` × `height` (the console's 240 lines scaled to the height).
 std::array<float, 2> drawn_pixel(const morvek_core::math::Matrix& view, std::array<float, 3> point, uint32_t width,
                                  uint32_t height);
+
+}  // namespace morvek_test
+
+// ---- The drawn session in motion: a clip table its actors play -------------
+//
+//     Session session = moving_drawn_session(40);   // steps with any pad
+
+namespace morvek_test {
+
+// The clips of every kind of the drawn cast: standing still and walking
+// (kDrawnWalkSpeed units along z an update), each over kCastJoints joints.
+inline constexpr int16_t kDrawnStandClip = 0x0A0;
+inline constexpr int16_t kDrawnWalkClip = 0x0A1;
+inline constexpr int16_t kDrawnWalkSpeed = -40;
+inline constexpr int16_t kDrawnMaxHealth = 100;
+
+// drawn_session(crowd) whose definitions register those clips for idling
+// and walking, every actor standing in the first with its rig's pose and a
+// maximum health of kDrawnMaxHealth. The world has no camera tables: a
+// step leaves its camera degenerate.
+morvek_pc::morvek2::native::Session moving_drawn_session(size_t crowd = 0);
 
 }  // namespace morvek_test

@@ -219,7 +219,7 @@ std::vector<debug::overlay::Label> SceneDrawing::inspect_lights(const debug::Deb
     lighting.movable.reset();
     if (debug && debug->light) lighting.movable = debug->light_follow ? eye : *debug->light;
     // 3.
-    if (!graphics.lighting.markers || (debug && (debug->photo_mode || debug->inspect_actor))) return {};
+    if (!graphics.lighting.markers || (debug && (debug->photo_mode || debug->collision_only))) return {};
     const uint32_t shadows = graphics.lighting.shadows ? graphics.lighting.shadow_count : 0;
     std::array<float, 3> reference = eye;
     return debug::overlay::light_markers(clip, aspect_of(renderer),

@@ -65,12 +65,13 @@ public:
     std::string body;
 };
 
-// Disabled, with the two below: the hosted kit stage's registry names no
-// body that its rigs hold with fifteen parts, so the set-up finds none to
-// dress the bound actors in; the fixture needs such a rig first.
-TEST_F(Morvek2DravelCast, DISABLED_TwoActorsOfOneBodyShareItsAppearance) {
+TEST_F(Morvek2DravelCast, TwoActorsOfOneBodyShareItsAppearance) {
     director().cast = {bound[0], bound[1]};
     const auto made = cast();
+    // Bodies come from the appearance library, which this build does not
+    // hold yet: its message is passed on unchanged.
+    if (!made.ok() && made.error() == "Character appearance library is not available")
+        GTEST_SKIP() << made.error();
     ASSERT_TRUE(made.ok()) << made.error();
     ASSERT_EQ(made.value().appearances.size(), 1u);
     ASSERT_EQ(made.value().actors.size(), 2u);
@@ -86,7 +87,7 @@ TEST_F(Morvek2DravelCast, DISABLED_TwoActorsOfOneBodyShareItsAppearance) {
     EXPECT_EQ(again.value().actors.size(), 1u);
 }
 
-TEST_F(Morvek2DravelCast, DISABLED_ThePlayerUnboundAndShortActorsAreDrawnAsTheMainGameDrawsThem) {
+TEST_F(Morvek2DravelCast, ThePlayerUnboundAndShortActorsAreDrawnAsTheMainGameDrawsThem) {
     struct Case {
         std::string name;
         std::function<void(Morvek2DravelCast&)> change;
@@ -127,7 +128,7 @@ TEST_F(Morvek2DravelCast, DISABLED_ThePlayerUnboundAndShortActorsAreDrawnAsTheMa
     }
 }
 
-TEST_F(Morvek2DravelCast, DISABLED_ABrokenSessionGivesItsMessage) {
+TEST_F(Morvek2DravelCast, ABrokenSessionGivesItsMessage) {
     struct Case {
         std::string name;
         std::function<void(Morvek2DravelCast&)> change;

@@ -155,9 +155,7 @@ settings::Graphics fogged(uint16_t tint) {
     return g;
 }
 
-// Disabled: the sky layer is drawn (magenta, upper left) but not at the
-// point this test projects for it; the other parts stand where expected.
-TEST_F(GlMorvek2SceneDrawing, DISABLED_TheFrameShowsEachPartWhereTheProjectionPutsIt) {
+TEST_F(GlMorvek2SceneDrawing, TheFrameShowsEachPartWhereTheProjectionPutsIt) {
     Scene s(adapter(), plain());
     EXPECT_EQ(s.scene.fog_base, kStageDistance);
     EXPECT_FALSE(s.scene.environment);
@@ -169,8 +167,12 @@ TEST_F(GlMorvek2SceneDrawing, DISABLED_TheFrameShowsEachPartWhereTheProjectionPu
     // magenta, the effect quad yellow.
     EXPECT_TRUE(dominated_by(at(pixels, -800, 200, kActorZ), {1}));
     EXPECT_TRUE(dominated_by(at(pixels, 1250, 50, kCharacterZ), {2}));
-    EXPECT_TRUE(dominated_by(at(pixels, -1600, -1100, kSkyZ), {0, 2}));
     EXPECT_TRUE(dominated_by(at(pixels, 0, -550, kEffectZ), {0, 1}));
+    // The sky layer is the background, whatever its depth: its corner past
+    // the wall's edge shows, the rest lies behind the wall drawn over it.
+    EXPECT_TRUE(dominated_by(at(pixels, -1800, -1250, kSkyZ), {0, 2}));
+    Scene skyless(adapter(), plain(), 0);
+    EXPECT_EQ(at(pixels, -1500, -1000, kSkyZ), at(skyless.draw(), -1500, -1000, kSkyZ));
     // The stage's red block and its floor and wall are drawn, not cleared.
     EXPECT_TRUE(dominated_by(at(pixels, 600, 350, 3000), {0}));
     const auto wall = at(pixels, 0, -1000, 7000);
