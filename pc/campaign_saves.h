@@ -60,8 +60,9 @@ struct Catalog {
                                     std::optional<uint64_t> except);
 };
 
-// The folder of the active campaign's save-state slots: the per-user states
-// entry, the same for both games while only the default campaign exists.
+// The folder of the active campaign's save-state slots of the main or the
+// second game: the per-user states entry for the default campaign, else its
+// subfolder "m1-campaign-{id}" or "m2-campaign-{id}".
 Result<std::filesystem::path> state_directory(bool second_game);
 
 }  // namespace morvek_pc::campaign_saves

@@ -16,12 +16,21 @@ ContentDrawing::ContentDrawing(render::Drawing gameplay)
 ContentDrawing::ContentDrawing(render::story::Drawing cutscene)
     : drawing(variant::Cutscene{std::make_unique<render::story::Drawing>(std::move(cutscene))}) {}
 
-Result<ContentDrawing> ContentDrawing::create(const campaign::Content&, const settings::Graphics&,
-                                              renderer::Renderer&) {
+// The 3-D drawings only, so far; every other content is blank.
+Result<ContentDrawing> ContentDrawing::create(campaign::Content& content, const settings::Graphics& graphics,
+                                              renderer::Renderer& renderer) {
+    if (auto* c = std::get_if<campaign::content::Gameplay>(&content.value))
+        return ContentDrawing(MORVEK_TRY(render::Drawing::create(c->session, renderer, graphics)));
+    if (auto* c = std::get_if<campaign::content::Story>(&content.value))
+        return ContentDrawing(MORVEK_TRY(render::story::Drawing::create(c->host, graphics, renderer)));
     return ContentDrawing{};
 }
 
-bool ContentDrawing::matches(const campaign::Content&) const { return true; }
+bool ContentDrawing::matches(const campaign::Content& content) const {
+    if (std::holds_alternative<campaign::content::Gameplay>(content.value)) return gameplay() != nullptr;
+    if (std::holds_alternative<campaign::content::Story>(content.value)) return cutscene() != nullptr;
+    return gameplay() == nullptr && cutscene() == nullptr;
+}
 
 Status ContentDrawing::update(campaign::Content&, renderer::Renderer&, const preferences::Tools&,
                               const settings::Settings&) {
@@ -41,10 +50,24 @@ Status ContentDrawing::replace(const campaign::Content&, const morvek_assets::te
 
 Result<results::Backdrop> ContentDrawing::results_backdrop(renderer::Renderer&) { return results::Backdrop{}; }
 
-std::optional<render::state::State> ContentDrawing::capture_state() const { return std::nullopt; }
+std::optional<render::state::State> ContentDrawing::capture_state() const {
+    if (const render::Drawing* d = gameplay()) return d->capture_state();
+    if (const render::story::Drawing* d = cutscene()) return d->capture_state();
+    return std::nullopt;
+}
 
-Status ContentDrawing::restore_state(render::state::State, const campaign::Content&, renderer::Renderer&) {
-    return {};
+Status ContentDrawing::restore_state(render::state::State state, const campaign::Content& content,
+                                     renderer::Renderer& renderer) {
+    MORVEK_TRY(state.validate(content.tag()));
+    if (const auto* c = std::get_if<campaign::content::Gameplay>(&content.value)) {
+        render::Drawing* d = gameplay();
+        if (d == nullptr) return morvek_assets::fail(std::string(kMismatchedRestore));
+        return d->restore_state(std::move(state), c->session, renderer);
+    }
+    const auto* c = std::get_if<campaign::content::Story>(&content.value);
+    render::story::Drawing* d = cutscene();
+    if (c == nullptr || d == nullptr) return morvek_assets::fail(std::string(kMismatchedRestore));
+    return d->restore_state(std::move(state), c->host, renderer);
 }
 
 size_t ContentDrawing::light_count(const settings::Lighting&) const { return 0; }

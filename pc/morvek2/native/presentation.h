@@ -143,7 +143,7 @@ struct ContentDrawing {
     ContentDrawing(render::story::Drawing cutscene);
 
     // The variant for the content's kind.
-    static Result<ContentDrawing> create(const campaign::Content& content, const settings::Graphics& graphics,
+    static Result<ContentDrawing> create(campaign::Content& content, const settings::Graphics& graphics,
                                          renderer::Renderer& renderer);
 
     // Whether the variant serves the content's kind.

@@ -97,7 +97,7 @@ struct BasicState {
     std::string format{kFormat};
     Campaign campaign;
     settings::Settings settings;  // compact JSON inside a length-prefixed text
-    navigation::Orbit tools_camera;
+    ::morvek_pc::navigation::Orbit tools_camera;
     bool tools_edited = false;  // one byte, 0 or 1
     render::state::State presentation;
 
@@ -144,7 +144,7 @@ Outcome<std::optional<presentation::ContentDrawing>> restore_snapshot(campaign::
                                                                       settings::Settings& settings,
                                                                       preferences::Tools& tools,
                                                                       renderer::Renderer& renderer,
-                                                                      const presentation::ContentDrawing* current,
+                                                                      presentation::ContentDrawing* current,
                                                                       bool saved_graphics);
 // A rewind frame restored; a new drawing replaces the one in `slot`.
 Outcome<> restore_recorded(campaign::Playback& playback, const morvek_pc::rewind::Snapshot& frame,

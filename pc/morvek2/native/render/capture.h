@@ -18,6 +18,9 @@
 namespace morvek_pc::settings {
 struct Settings;
 }
+namespace morvek_assets::texture {
+struct Vram;
+}
 namespace morvek_pc::renderer {
 struct Renderer;
 }
@@ -46,10 +49,11 @@ struct Frame {
 // Builds the frame for the renderer the frame routine made.
 using FrameBuilder = std::function<morvek_assets::Result<Frame>(renderer::Renderer& renderer)>;
 
-// A renderer of kCaptureSize configured from `settings`, the builder's frame
-// drawn into it and the picture written to `path`; prints nothing.
-morvek_assets::Status capture_frame(const settings::Settings& settings, std::string_view path,
-                                    const FrameBuilder& build);
+// A renderer of kCaptureSize with the video-memory `image`, configured from
+// `settings`, the builder's frame drawn into it and the picture written to
+// `path`; prints nothing of its own.
+morvek_assets::Status capture_frame(const morvek_assets::texture::Vram& image, const settings::Settings& settings,
+                                    std::string_view path, const FrameBuilder& build);
 
 // The session's current frame, not advanced, through the gameplay drawing;
 // after the file is written, the session's summary line on standard error.
