@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/morvek2/hud.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/settings/presets.h"
 #include "pc/settings/settings.h"
@@ -58,6 +59,8 @@ TEST_F(GlNativeCapture, WritesTheSessionsFrameThenItsSummary) {
     const Captured shot = capture_to(session, retail_settings(), dir / "frame.png");
     ASSERT_TRUE(shot.status.ok()) << shot.status.error();
     ASSERT_TRUE(shot.picture);
+    std::filesystem::copy_file(dir / "frame.png", morvek_test::output_dir() / "morvek2_native_capture.png",
+                               std::filesystem::copy_options::overwrite_existing);
     EXPECT_EQ(shot.picture->width, 1280u);
     EXPECT_EQ(shot.picture->height, 720u);
     // The session was not advanced.
@@ -80,19 +83,20 @@ TEST_F(GlNativeCapture, WritesTheSessionsFrameThenItsSummary) {
 
 TEST_F(GlNativeCapture, TheHudIsDrawnOnlyWhenShown) {
     const morvek_test::TempDir dir;
+    Session bare = morvek_test::drawn_session();
     Session session = morvek_test::drawn_session();
+    // The breath bar and its text-free frame: drawn only with the HUD.
+    session.world.controls.hud.frame.push_back(morvek_core::morvek2::hud::Breath{100});
     morvek_pc::settings::Settings settings = retail_settings();
     const Captured shown = capture_to(session, settings, dir / "hud.png");
     settings.show_hud = false;
     const Captured hidden = capture_to(session, settings, dir / "plain.png");
+    const Captured without = capture_to(bare, settings, dir / "bare.png");
     ASSERT_TRUE(shown.status.ok()) << shown.status.error();
     ASSERT_TRUE(hidden.status.ok()) << hidden.status.error();
-    ASSERT_TRUE(shown.picture && hidden.picture);
+    ASSERT_TRUE(shown.picture && hidden.picture && without.picture);
     EXPECT_NE(shown.picture->rgba, hidden.picture->rgba);
-    // Without the HUD the same picture every time.
-    const Captured again = capture_to(session, settings, dir / "again.png");
-    ASSERT_TRUE(again.picture);
-    EXPECT_EQ(again.picture->rgba, hidden.picture->rgba);
+    EXPECT_EQ(hidden.picture->rgba, without.picture->rgba);
 }
 
 TEST_F(GlNativeCapture, AFailedWriteHasNoSummary) {
