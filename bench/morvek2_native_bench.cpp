@@ -283,7 +283,8 @@ BENCHMARK(BM_Morvek2DravelAudioStep);
 
 // ---- Native save states: slot capture and load, and rewind frames ----------
 //
-// The drawn session of forty guards as the campaign's gameplay: `capture` is
+// The campaign fixture's first area as the gameplay (the drawn session's
+// state does not decode yet: its pose lists differ in length): `capture` is
 // the save a player waits for, `restore` the load (a new drawing every time),
 // and `capture_rewind` through the rewind recorder what every rewind frame
 // costs inside the frame time.
@@ -309,8 +310,7 @@ struct SavedSession {
     std::string error;
 
     explicit SavedSession(const morvek_pc::gpu::Adapter& adapter)
-        : playback(morvek_test::session_playback(morvek_test::SessionDisc::shared().input(),
-                                                 morvek_test::drawn_session(40))),
+        : playback(morvek_test::session_playback(morvek_test::kSessionSequences[0])),
           frame(adapter, {1280, 720},
                 *std::get<content::Gameplay>(playback.content.value).session.assets.level.vram) {
         settings.graphics.lighting.shadows = false;

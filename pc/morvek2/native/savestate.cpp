@@ -97,12 +97,12 @@ Result<Borrowed> snapshot(const campaign::Playback& playback, const presentation
     if (!presentation) return fail(kNothingToSave);
     // The kind check, then the motion's own.
     MORVEK_TRY(presentation->validate(playback.content.tag()));
-    Borrowed state{.campaign = MORVEK_TRY(playback.snapshot())};
-    state.settings = settings;
-    state.tools_camera = tools.camera;
-    state.tools_edited = tools.edited;
-    state.presentation = std::move(*presentation);
-    return state;
+    return Borrowed{.format = std::string(kFormat),
+                    .campaign = MORVEK_TRY(playback.snapshot()),
+                    .settings = settings,
+                    .tools_camera = tools.camera,
+                    .tools_edited = tools.edited,
+                    .presentation = std::move(*presentation)};
 }
 
 Result<std::vector<uint8_t>> capture(const campaign::Playback& playback, const presentation::ContentDrawing& drawing,

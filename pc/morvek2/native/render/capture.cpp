@@ -86,9 +86,13 @@ Status capture(Session& session, const settings::Settings& settings, std::string
                                  drawing->subtitle_language =
                                      settings.subtitle_language ? uint8_t(*settings.subtitle_language) : 255;
                                  MORVEK_TRY(drawing->update(session, renderer, nullptr));
-                                 Frame frame{.scene = &drawing->scene, .texts = drawing->texts, .view = drawing->view};
-                                 frame.owner = std::move(drawing);
-                                 return frame;
+                                 SceneDrawing* scene = &drawing->scene;
+                                 std::vector<fonts::Text> texts = drawing->texts;
+                                 const morvek_core::math::Matrix view = drawing->view;
+                                 return Frame{.owner = std::move(drawing),
+                                              .scene = scene,
+                                              .texts = std::move(texts),
+                                              .view = view};
                              }));
     // 10.
     startup::print_line(stderr, summary(session));
