@@ -280,3 +280,94 @@ void BM_Morvek2DravelAudioStep(benchmark::State& state) {
 BENCHMARK(BM_Morvek2DravelAudioStep);
 
 }  // namespace
+
+// ---- Native save states: slot capture and load, and rewind frames ----------
+//
+// The campaign fixture's first area as the gameplay (the drawn session's
+// state does not decode yet: its pose lists differ in length): `capture` is
+// the save a player waits for, `restore` the load (a new drawing every time),
+// and `capture_rewind` through the rewind recorder what every rewind frame
+// costs inside the frame time.
+
+#include "bench/mesa.h"
+#include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/savestate.h"
+#include "pc/renderer/renderer.h"
+#include "pc/rewind/history.h"
+#include "tests/support/lit_frame.h"
+
+namespace {
+
+namespace savestate = morvek_pc::morvek2::native::savestate;
+
+struct SavedSession {
+    Playback playback;
+    morvek_test::LitFrame frame;
+    morvek_pc::morvek2::native::presentation::ContentDrawing drawing;
+    morvek_pc::settings::Settings settings;
+    morvek_pc::morvek2::native::preferences::Tools tools;
+    std::string error;
+
+    explicit SavedSession(const morvek_pc::gpu::Adapter& adapter)
+        : playback(morvek_test::session_playback(morvek_test::kSessionSequences[0])),
+          frame(adapter, {1280, 720},
+                *std::get<content::Gameplay>(playback.content.value).session.assets.level.vram) {
+        settings.graphics.lighting.shadows = false;
+        frame.renderer.configure(morvek_pc::morvek2::native::preferences::graphics(settings));
+        auto made = morvek_pc::morvek2::native::presentation::ContentDrawing::create(
+            playback.content, frame.renderer.graphics, frame.renderer);
+        if (made.ok())
+            drawing = std::move(made).value();
+        else
+            error = made.error();
+    }
+};
+
+void BM_Morvek2NativeSaveStateCapture(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    SavedSession s(gl->adapter);
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto file = savestate::capture(s.playback, s.drawing, s.settings, s.tools);
+        if (!file.ok()) return state.SkipWithError(file.error().c_str());
+        bytes = file->size();
+        benchmark::DoNotOptimize(file);
+    }
+    state.counters["file_bytes"] = double(bytes);
+}
+BENCHMARK(BM_Morvek2NativeSaveStateCapture)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2NativeSaveStateRestore(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    SavedSession s(gl->adapter);
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    auto file = savestate::capture(s.playback, s.drawing, s.settings, s.tools);
+    if (!file.ok()) return state.SkipWithError(file.error().c_str());
+    for (auto _ : state) {
+        auto restored = savestate::restore(s.playback, *file, s.settings, s.tools, s.frame.renderer);
+        if (!restored.ok()) return state.SkipWithError(restored.error().c_str());
+        s.drawing = std::move(restored.value());
+    }
+}
+BENCHMARK(BM_Morvek2NativeSaveStateRestore)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2NativeSaveStateRewindFrame(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    SavedSession s(gl->adapter);
+    if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+    morvek_pc::morvek2::native::preferences::Menu menu;
+    morvek_pc::rewind::capture::Recorder recorder;
+    for (auto _ : state) {
+        const auto captured = savestate::capture_rewind(s.playback, s.drawing, s.settings, menu, recorder);
+        if (!captured.ok()) return state.SkipWithError(captured.error().c_str());
+        benchmark::DoNotOptimize(recorder.finish());
+    }
+}
+BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

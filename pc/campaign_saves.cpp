@@ -97,6 +97,13 @@ Result<std::string> Catalog::name(const std::vector<Slot>& slots, std::string_vi
 
 namespace morvek_pc::campaign_saves {
 
-Result<std::filesystem::path> state_directory() { return storage::UserFile::path(storage::UserFile::States); }
+Result<std::filesystem::path> state_directory(bool second_game) {
+    const std::filesystem::path states = MORVEK_TRY(storage::UserFile::path(storage::UserFile::States));
+    const std::filesystem::path progress =
+        MORVEK_TRY(storage::UserFile::path(second_game ? storage::UserFile::M2Save : storage::UserFile::Save));
+    const Catalog catalog = MORVEK_TRY(Catalog::load(progress));
+    if (catalog.index.active == 0) return states;
+    return states / ((second_game ? "m2" : "m1") + std::string("-campaign-") + std::to_string(catalog.index.active));
+}
 
 }  // namespace morvek_pc::campaign_saves

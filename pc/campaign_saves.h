@@ -60,8 +60,9 @@ struct Catalog {
                                     std::optional<uint64_t> except);
 };
 
-// The folder of the active campaign's save-state slots. Only the default
-// campaign exists so far, and its folder is the per-user states entry.
-Result<std::filesystem::path> state_directory();
+// The folder of the active campaign's save-state slots of the main or the
+// second game: the per-user states entry for the default campaign, else its
+// subfolder "m1-campaign-{id}" or "m2-campaign-{id}".
+Result<std::filesystem::path> state_directory(bool second_game);
 
 }  // namespace morvek_pc::campaign_saves

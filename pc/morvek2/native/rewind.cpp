@@ -138,15 +138,14 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
     const preferences::View view = recorded ? view_of(entry.input) : context.menu.tools.view;
     const uint64_t entry_tick = entry.tick;
     const Clock::time_point start = Clock::now();
-    auto restored = [&]() -> Outcome<std::optional<presentation::ContentDrawing>> {
+    auto restored = [&]() -> Outcome<> {
+        if (context.renderer == nullptr) return Failure{kNoRenderer, false};
         const morvek_pc::rewind::Snapshot snapshot = MORVEK_TRY(history.snapshot(*found));
-        savestate::State state = MORVEK_TRY(snapshot.decode());
-        return savestate::restore_snapshot(context.playback, std::move(state), context.settings, context.menu.tools,
-                                           &context.drawing, recorded);
+        return savestate::restore_recorded(context.playback, snapshot, context.settings, context.menu.tools,
+                                           *context.renderer, context.drawing, recorded);
     }();
     busy += Clock::now() - start;
     if (!restored.ok()) return restored.failure();
-    if (restored.value()) context.drawing = std::move(*restored.value());
     tick = entry_tick;
     reviewing = true;
     pending.reset();
@@ -158,10 +157,10 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
 
 Outcome<bool> Rewind::advance(std::chrono::nanoseconds elapsed, Context& context) {
     if (!playing) return false;
-    const uint64_t steps = window::fixed_step::rewind_updates(accumulator, context.settings.rewind_speed,
+    const uint64_t steps = ::morvek_pc::window::fixed_step::rewind_updates(accumulator, context.settings.rewind_speed,
                                                               double(elapsed.count()) / 1e9);
     if (steps == 0) return false;
-    const uint64_t target = window::fixed_step::rewind_target(tick, steps, !forward);
+    const uint64_t target = ::morvek_pc::window::fixed_step::rewind_target(tick, steps, !forward);
     if (Outcome<> sought = seek(target, context); !sought.ok()) {
         playing = false;
         accumulator = 0;

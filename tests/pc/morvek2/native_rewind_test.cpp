@@ -9,6 +9,7 @@
 #include "assets/codec.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/presentation.h"
+#include "pc/renderer/renderer.h"
 #include "pc/settings/settings.h"
 #include "pc/startup/dialogs.h"
 #include "tests/support/fake_zenity.h"
@@ -31,6 +32,8 @@ struct Rig {
     presentation::ContentDrawing drawing{render::Drawing{}};
     settings::Settings settings;
     preferences::Menu menu;
+    // Never drawn with: a seek with unchanged graphics keeps the drawing.
+    renderer::Renderer renderer;
     Rewind rewinder;
     std::vector<std::string> notices;
 
@@ -38,9 +41,10 @@ struct Rig {
         : playback(morvek_test::session_playback(morvek_test::kSessionSequences[0])) {
         settings.rewind_seconds = 10;
         settings.rewind_speed = 100;
+        renderer.graphics = preferences::graphics(settings);
     }
     Session& session() { return std::get<campaign::content::Gameplay>(playback.content.value).session; }
-    Context context() { return Context{playback, drawing, settings, menu, startup::native_dialogs()}; }
+    Context context() { return Context{playback, drawing, settings, menu, startup::native_dialogs(), &renderer}; }
 
     void update(uint16_t pad = 0) {
         Observation observation{observe(session()), pad, false, false};
@@ -159,13 +163,13 @@ TEST(NativeRewindRecording, ACaptureFailureSwitchesRewindOff) {
 TEST(NativeRewindReview, SeekingFindsTheNewestFrameAtOrBelow) {
     Rig rig;
     rig.updates(5);
-    std::get<render::Drawing>(rig.drawing.drawing).blend = 0.25f;
+    rig.drawing.gameplay()->blend = 0.25f;
     auto context = rig.context();
     const auto sought = rig.rewinder.seek(3, context);
     ASSERT_TRUE(sought.ok()) << sought.error();
     EXPECT_EQ(rig.rewinder.tick, 3u);
     EXPECT_TRUE(rig.rewinder.reviewing);
-    EXPECT_EQ(std::get<render::Drawing>(rig.drawing.drawing).blend, 1.0f);
+    EXPECT_EQ(rig.drawing.gameplay()->blend, 1.0f);
     EXPECT_TRUE(rig.menu.timeline.present());
     EXPECT_EQ(rig.menu.timeline.current, 3u);
     // In review nothing is observed or recorded.
@@ -187,6 +191,15 @@ TEST(NativeRewindReview, BelowTheOldestFrameThereIsNone) {
     Rig empty;
     auto none = empty.context();
     EXPECT_EQ(empty.rewinder.seek(0, none).error(), "No rewind history available");
+}
+
+TEST(NativeRewindReview, ASeekNeedsTheWindowsRenderer) {
+    Rig rig;
+    rig.updates(3);
+    auto context = rig.context();
+    context.renderer = nullptr;
+    EXPECT_EQ(rig.rewinder.seek(2, context).error(), kNoRenderer);
+    EXPECT_FALSE(rig.rewinder.reviewing);
 }
 
 TEST(NativeRewindReview, AFailedSeekChangesNothingButTheTimeSpent) {
