@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "assets/morvek2/build_profile.h"
 #include "assets/morvek2/edition.h"
 #include "assets/result.h"
 
@@ -34,7 +35,11 @@ std::optional<std::filesystem::path> disc_path();
 // the file.
 morvek_assets::Status remember(const std::filesystem::path& path);
 // Checks one disc given on the command line and remembers it; the canonical
-// path it was remembered under.
+// path it was remembered under. The discs are verified against the profile
+// installed beside the program.
 morvek_assets::Result<std::filesystem::path> connect(const std::filesystem::path& disc);
+// The same against a given profile.
+morvek_assets::Result<std::filesystem::path> connect(const std::filesystem::path& disc,
+                                                     const morvek_assets::morvek2::BuildProfile& profile);
 
 }  // namespace morvek_pc::morvek2::discs
