@@ -1,6 +1,7 @@
 #include "pc/morvek2/discs.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "assets/codec_json.h"
@@ -131,12 +132,18 @@ Status remember(const fs::path& path) {
     return storage::atomic_write(file, morvek_assets::ByteSpan(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
-Result<fs::path> connect(const fs::path& disc, const morvek_assets::morvek2::BuildProfile& profile) {
+namespace {
+
+// The profile is asked for only once the disc has opened: a path that does
+// not lead to a disc is named as such first.
+Result<fs::path> connect_with(const fs::path& disc,
+                              const std::function<Result<morvek_assets::morvek2::BuildProfile>()>& profile) {
     std::error_code ec;
     const fs::path canonical = fs::canonical(disc, ec);
     if (ec) return morvek_assets::fail(disc.string() + ": " + ec.message());
     {
-        const DiscInput input{MORVEK_TRY(source::platform::open_disc_recording(canonical, nullptr)), profile};
+        auto opened = MORVEK_TRY(source::platform::open_disc_recording(canonical, nullptr));
+        const DiscInput input{std::move(opened), MORVEK_TRY(profile())};
         MORVEK_TRY(morvek_assets::morvek2::layout::Layout::available(input));
         if (MORVEK_TRY(morvek_assets::morvek2::level::Level::available(input)).empty())
             return morvek_assets::fail("No Morvek 2 areas found");
@@ -145,8 +152,12 @@ Result<fs::path> connect(const fs::path& disc, const morvek_assets::morvek2::Bui
     return canonical;
 }
 
-Result<fs::path> connect(const fs::path& disc) {
-    return connect(disc, MORVEK_TRY(startup::morvek2_supported_build()));
+}  // namespace
+
+Result<fs::path> connect(const fs::path& disc, const morvek_assets::morvek2::BuildProfile& profile) {
+    return connect_with(disc, [&]() -> Result<morvek_assets::morvek2::BuildProfile> { return profile; });
 }
+
+Result<fs::path> connect(const fs::path& disc) { return connect_with(disc, startup::morvek2_supported_build); }
 
 }  // namespace morvek_pc::morvek2::discs
