@@ -408,7 +408,7 @@ TEST(PlayCommand, BadOptionsEndBeforeAnyDisc) {
         {{"play", "game.cue", "--mission"}, "Launch options require a value\n"},
         {{"play", "--record", "a", "--record", "b"}, "Play accepts one --record DIRECTORY\n"},
         {{"play", "--mission", "11"}, "Mission must be 1–10 or training\n"},
-        {{"play", "--morvek2", "m2.cue"}, "Connecting a Morvek 2 disc is not available in this build\n"},
+        {{"play", "--morvek2", "m2.cue"}, "m2.cue: No such file or directory\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);

@@ -12,6 +12,7 @@
 #include "assets/morvek2/motions.h"
 #include "assets/morvek2/music.h"
 #include "assets/morvek2/selection.h"
+#include "assets/morvek2/title.h"
 #include "assets/morvek2/tutorial.h"
 #include "assets/morvek2/volume.h"
 #include "assets/morvek2/weapons.h"
@@ -407,6 +408,22 @@ std::vector<morvek2::selection::Sprite> menu_layout() {
     return out;
 }
 
+std::vector<Bytes> title_pictures() {
+    std::vector<uint16_t> entries;
+    for (uint16_t k = 0; k < 3; ++k) entries.insert(entries.end(), 96 * 14, uint16_t((k + 1) | (31 - k) << 10));
+    return {tim(2, {{.width = 320, .height = 240, .fill = 0x0842}}), tim(2, {{.width = 96, .height = 42, .fill = 0x03E0}}),
+            tim(2, {{.width = 48, .height = 20, .fill = 0x7C00}}), tim(2, {{.width = 96, .height = 42, .words = entries}})};
+}
+
+std::vector<morvek2::selection::Sprite> title_layout() {
+    std::vector<morvek2::selection::Sprite> out{{.flags = 1, .sheet = 0, .x = 160, .y = 120},
+                                                {.flags = 1, .sheet = 1, .x = 160, .y = 50},
+                                                {.flags = 1, .sheet = 2, .x = 160, .y = 90}};
+    for (uint8_t k = 0; k < 3; ++k)
+        out.push_back({.flags = 0x81, .sheet = 3, .x = 160, .y = int16_t(150 + 20 * k), .period = 3, .step = k});
+    return out;
+}
+
 Bytes menu_motions(const std::array<int16_t, 6>& ids) {
     Mot file;
     for (size_t i = 0; i < ids.size(); ++i)
@@ -437,6 +454,7 @@ Morvek2Disc& Morvek2Disc::poke_menu(const Ranges& ranges) {
 Morvek2Disc& Morvek2Disc::add_menu_files(const MenuFiles& files) {
     namespace selection = morvek2::selection;
     menu().poke(selection::kLayoutAddress, menu_sprites(files.sprites, files.sprites_end));
+    menu().poke(morvek2::title::kLayoutAddress, menu_sprites(files.title_sprites));
     poke_menu(menu_rules(files.rules));
     for (size_t i = 0; i < files.motion_ids.size(); ++i)
         menu().poke_i16(selection::kMotionIds + selection::kMotionIdStride * uint32_t(i), files.motion_ids[i]);

@@ -170,6 +170,13 @@ inline constexpr uint32_t kMenuLoad = 0x8012F000;
 
 // 18 sprites of the seven sheets, each with its own values.
 std::vector<morvek_assets::morvek2::selection::Sprite> menu_layout();
+// The title's four pictures: a 320 x 240 background, the 96 x 42 logo, a
+// 48 x 20 second logo part (ramps from 0x0842, 0x03E0 and 0x7C00) and a
+// 96 x 42 sheet of three 14-row entries, entry k all (k + 1, 0, 31 - k).
+std::vector<Bytes> title_pictures();
+// The title's six sprites: background, the two logo parts and the three
+// entries (strips 0 to 2 of picture 3), centres on the 320 x 240 screen.
+std::vector<morvek_assets::morvek2::selection::Sprite> title_layout();
 // demo.mot as add_menu_files writes it: a clip for each of `ids` (frames
 // 4 + i, blend 9, forward speed 20 + i) and then clip 7.
 Bytes menu_motions(const std::array<int16_t, 6>& ids);
@@ -191,7 +198,11 @@ struct MenuFiles {
     Bytes button = tim(2, {{.width = 16, .height = 10, .fill = 0x0300}});
     Bytes select = tim(2, {{.width = 16, .height = 24, .fill = 0x0400}});
     Bytes demo = menu_motions(motion_ids);
-    std::vector<Bytes> title = std::vector<Bytes>(4, tim(2, {{.width = 4, .height = 4, .fill = 0x0500}}));
+    std::vector<Bytes> title = title_pictures();
+    // MENU.EXE's title layout, its terminator after it: planted after the
+    // selection layout, into which a seventh record runs, and before the
+    // rules, whose text pointers of the last slots lie over it.
+    std::vector<morvek_assets::morvek2::selection::Sprite> title_sprites = title_layout();
     // By file name: raw bytes in place of the written file, or nothing to
     // leave it out.
     std::map<std::string, std::optional<Bytes>> replace{};

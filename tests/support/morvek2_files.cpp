@@ -896,6 +896,13 @@ Ranges menu_rules(const MenuRules& rules) {
     }
     for (const auto& [key, pointer] : rules.pointers)
         put_u32(pointers, 4 * (selection::kTextLines * key.first + key.second), pointer);
+    // Up to the last pointer given: the title layout lies over the last
+    // slots' pointers, which only a rule naming them writes.
+    size_t used = 0;
+    for (const auto& [key, text] : rules.texts) used = std::max(used, selection::kTextLines * key.first + key.second + 1);
+    for (const auto& [key, pointer] : rules.pointers)
+        used = std::max(used, selection::kTextLines * key.first + key.second + 1);
+    pointers.resize(4 * used);
     return {{selection::kSlotsAddress, rows},
             {selection::kTextPointers, pointers},
             {selection::kFirstSequence, word_bytes({rules.first_sequence.begin(), rules.first_sequence.end()})},

@@ -627,8 +627,8 @@ struct MenuRules {
     std::array<uint16_t, 18> second_sequence{};
     uint32_t texts_at = 0x80131000;
 };
-// The slot rows, the pointer table, the two sequences and the texts at
-// their MENU.EXE addresses.
+// The slot rows, the pointer table (up to its last pointer given), the two
+// sequences and the texts at their MENU.EXE addresses.
 Ranges menu_rules(const MenuRules& rules);
 
 // --- The equipment screen's tables of the game module, and picture

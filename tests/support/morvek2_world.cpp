@@ -3916,6 +3916,9 @@ CampaignDisc make_campaign_disc(bool training) {
     frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
     frontend.movies[kCampaignMovieNumber] = 4 * 2048;
     s.game.add_frontend_files(frontend);
+    // The title's pictures, layout and menu bank.
+    s.game.add_menu_files({.music_bytes = std::nullopt, .rigs = false});
+    s.game.add_sound_banks({.menu = program_bank(9, 5)});
     add_story_scene_files(s.game);
     s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
                       morvek_assets::morvek2::layout::file_name(kCampaignFirstArea),

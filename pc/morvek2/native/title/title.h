@@ -1,9 +1,6 @@
-// The second game's title screen as a campaign content: its menu bank and
-// the menu's state, stepped once per campaign update.
-//
-// Not built yet: the title's artwork and menu logic. `load` reads nothing
-// and gives an empty bank; the first `step` finishes the title with the
-// campaign entry chosen.
+// The second game's title screen as a campaign content: the disc's title
+// pictures and menu layout, the menu bank, and the menu's state. Every
+// campaign update runs two of the screen's own sub-steps.
 #pragma once
 
 #include <array>
@@ -14,6 +11,7 @@
 
 #include "assets/audio/bank.h"
 #include "assets/morvek2/disc_input.h"
+#include "assets/morvek2/title.h"
 #include "assets/result.h"
 #include "core/morvek2/audio.h"
 #include "core/morvek2/title.h"
@@ -23,11 +21,30 @@ namespace morvek_pc::morvek2::native::title {
 
 using morvek_core::morvek2::title::Choice;
 
+// The pad bits the title reads.
+inline constexpr uint16_t kStart = 0x0008;
+inline constexpr uint16_t kUp = 0x0010;
+inline constexpr uint16_t kDown = 0x0040;
+inline constexpr uint16_t kCircle = 0x2000;
+inline constexpr uint16_t kCross = 0x4000;
+// `previous` right after the menu opened: the opening press must be let go.
+inline constexpr uint16_t kHeld = 0xFFFF;
+
+inline constexpr int16_t kBlack = 240;
+inline constexpr int16_t kFadeStep = 8;
+// Sub-steps without an accepted press before the opening movie takes over.
+inline constexpr uint32_t kIdleLimit = 1801;
+inline constexpr uint8_t kOpenSound = 2;
+inline constexpr uint8_t kMoveSound = 4;
+inline constexpr size_t kSprites = 6;
+inline constexpr size_t kFirstEntry = 3;  // sprites 3 to 5 are the menu entries
+inline constexpr size_t kEntries = 3;
+
 struct State {
     uint32_t idle = 0;      // sub-steps since the last accepted press
     uint32_t revision = 0;  // sub-steps run to their end
-    int16_t fade = 240;     // 240 black, 0 shown; the entry timer: actions wait while it runs
-    uint16_t previous = 0;
+    int16_t fade = kBlack;  // 240 black, 0 shown, negative while fading out
+    uint16_t previous = 0;  // the previous sub-step's pad
     std::array<uint8_t, 3> logo{};
     Choice choice = Choice::Campaign;
     bool menu_open = false;
@@ -40,13 +57,19 @@ struct State {
     bool operator==(const State&) const = default;
 };
 
+// One sub-step with pad mask `pad`: the cue it plays, if any.
+std::optional<uint8_t> sub_step(State& state, uint16_t pad);
+
 struct Title {
+    morvek_assets::morvek2::title::Resources resources;
     std::shared_ptr<const morvek_assets::audio::bank::Bank> bank =
         std::make_shared<const morvek_assets::audio::bank::Bank>();
     State state;
 
+    // The Japanese disc's title: "Invalid Japanese title layout" unless its
+    // layout has six sprites, image 0 is 320 × 240 and image 1 96 × 42.
     static morvek_assets::Result<Title> load(const morvek_assets::morvek2::DiscInput& disc);
-    // One campaign update: the sounds to play from the bank.
+    // One campaign update: at most two sounds to play from the bank.
     std::vector<morvek_core::morvek2::audio::Sound> step(uint16_t pad, const std::optional<campaign::Action>& action);
 };
 

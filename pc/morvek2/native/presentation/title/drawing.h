@@ -1,7 +1,6 @@
 // The title screen's picture: the recorded front-end canvas of the title,
-// rebuilt when the title's revision changes.
-//
-// Not built yet: the canvas stays empty.
+// rebuilt when the title's revision changes, with the HD artwork of its
+// four pictures.
 #pragma once
 
 #include <cstdint>
