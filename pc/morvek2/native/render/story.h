@@ -88,6 +88,11 @@ struct Drawing {
                                         renderer::Renderer& renderer);
 };
 
+// How many story updates a still capture of `requested` runs for a story of
+// `frames` frames: up to the last frame (frames − 1 wrapping on 32 bits),
+// counted in 64 bits so that a zero-frame story ends.
+uint64_t capture_steps(uint32_t frames, uint32_t requested);
+
 // One still frame of the cutscene of `event` for the campaign sequence
 // `sequence`, written to `path` as a PNG without a window: the story played
 // up to `frame` (its last frame at most), then a summary line on standard

@@ -221,13 +221,16 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
     for (const int16_t id : replaced.models) {
         const auto model = scene.models.find(id);
         if (model == scene.models.end()) return missing_model(id);
+        if (!replaced.custom && !replaced.skin) continue;
+        if (model->second.parts.empty()) return invalid_override();
         std::optional<visuals::appearance::Appearance> appearance;
         if (replaced.custom) {
             if (!replaced.custom->pack) return invalid_override();
             appearance = MORVEK_TRY(visuals::appearance::Appearance::custom(
                 replaced.custom->name, *replaced.custom->pack, model->second.parts, graphics));
-        } else if (replaced.skin) {
+        } else {
             const auto& skin = *replaced.skin;
+            if (!skin.vram) return invalid_override();
             std::vector<ModelSource> body;
             for (size_t i = 0; i < skin.parts.size(); ++i) {
                 const std::string key = i < skin.identities.size() ? skin.identities[i] : std::string();
@@ -240,10 +243,7 @@ Result<Models> Models::create(const native::story::Story& story, const settings:
             Meshes meshes = MORVEK_TRY(prepare(*skin.vram, std::move(body), graphics));
             meshes.detach_textures();
             appearance = MORVEK_TRY(visuals::appearance::Appearance::from_parts(std::move(meshes), skin.parts));
-        } else {
-            continue;
         }
-        if (model->second.parts.empty()) return invalid_override();
         out.players.insert_or_assign(
             id, MORVEK_TRY(custom::Player::from_appearance(std::move(*appearance), model->second.parts, renderer)));
     }
@@ -333,10 +333,6 @@ Result<std::vector<visuals::motion::Input>> Models::motion_inputs(const native::
         }
     }
     return inputs;
-}
-
-Result<Geometry> Models::geometry(const native::story::Story&, renderer::Renderer&, Inputs) {
-    return fail("Morvek 2 cutscene geometry is not available in this build");
 }
 
 }  // namespace morvek_pc::morvek2::native::render::story::models
