@@ -42,7 +42,7 @@ TEST(Morvek2CutsceneCapture, StepsUpToTheLastFrame) {
     }
 }
 
-morvek_pc::settings::Graphics cutscene_graphics() {
+morvek_pc::settings::Graphics story_drawing_graphics() {
     morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
     graphics.asset_pack = false;
     graphics.smooth_models = false;
@@ -54,14 +54,14 @@ class GlMorvek2CutsceneDrawing : public morvek_test::GlTest {
 protected:
     morvek_pc::renderer::Renderer& renderer(const Story& story) {
         frame_.emplace(adapter(), morvek_pc::renderer::Size{64, 48}, *story.stage.vram);
-        frame_->renderer.configure(cutscene_graphics());
+        frame_->renderer.configure(story_drawing_graphics());
         return frame_->renderer;
     }
     std::optional<morvek_test::LitFrame> frame_;
 };
 
 // Texel (x, y) of a 15-bit image as RGBA8.
-uint32_t texel(const morvek_pc::visuals::pixels::Image& image, size_t x, size_t y) {
+uint32_t story_texel(const morvek_pc::visuals::pixels::Image& image, size_t x, size_t y) {
     uint32_t out = 0;
     std::memcpy(&out, image.pixels.data() + (y * image.width + x) * 4, 4);
     return out;
@@ -70,7 +70,7 @@ uint32_t texel(const morvek_pc::visuals::pixels::Image& image, size_t x, size_t 
 TEST_F(GlMorvek2CutsceneDrawing, AnimatedTexturesFollowTheImage) {
     Story story = morvek_test::cutscene_host();
     auto& r = renderer(story);
-    auto built = models::Models::create(story, cutscene_graphics(), r);
+    auto built = models::Models::create(story, story_drawing_graphics(), r);
     ASSERT_TRUE(built.ok()) << built.error();
     ASSERT_FALSE(built->animated.empty());
     models::AnimatedMaterial& material = built->animated[0].materials[0];
@@ -83,7 +83,7 @@ TEST_F(GlMorvek2CutsceneDrawing, AnimatedTexturesFollowTheImage) {
     EXPECT_EQ(built->animated[0].revision, std::optional<uint64_t>(0));
     EXPECT_EQ(material.image, first);
 
-    // An artwork texel at (1, 1), then the story rewrites the game's texel
+    // An artwork story_texel at (1, 1), then the story rewrites the game's story_texel
     // at (6, 10); the revision is unchanged at first, so nothing is read.
     auto pack = std::make_shared<morvek_pc::visuals::pixels::Image>(*first);
     const uint32_t artwork = 0xFF00FF00u;
@@ -98,15 +98,15 @@ TEST_F(GlMorvek2CutsceneDrawing, AnimatedTexturesFollowTheImage) {
     ASSERT_TRUE(models::refresh_animated(built->animated, story, r).ok());
     ASSERT_NE(material.image, pack);
     const auto& now = *material.image;
-    EXPECT_EQ(texel(now, 1, 1), artwork);  // the game left it as it was
-    EXPECT_NE(texel(now, 6, 10), texel(*first, 6, 10));
-    EXPECT_EQ(texel(now, 6, 10), material.last[10 * region.width + 6]);
-    EXPECT_EQ(texel(now, 7, 10), texel(*first, 7, 10));
+    EXPECT_EQ(story_texel(now, 1, 1), artwork);  // the game left it as it was
+    EXPECT_NE(story_texel(now, 6, 10), story_texel(*first, 6, 10));
+    EXPECT_EQ(story_texel(now, 6, 10), material.last[10 * region.width + 6]);
+    EXPECT_EQ(story_texel(now, 7, 10), story_texel(*first, 7, 10));
     EXPECT_NE(material.last, material.baseline);
 }
 
 // The frame's indexed vertices.
-size_t frame_vertices(models::Models& set, const Story& story, morvek_pc::renderer::Renderer& r) {
+size_t story_frame_vertices(models::Models& set, const Story& story, morvek_pc::renderer::Renderer& r) {
     auto frame = set.geometry(story, r, render::Inputs{});
     EXPECT_TRUE(frame.ok()) << frame.error();
     return frame.ok() ? frame->geometry.mesh.vertices.size() + frame->geometry.effects.vertices.size() : 0;
@@ -116,24 +116,24 @@ TEST_F(GlMorvek2CutsceneDrawing, EquipmentHidesTheWeaponsOfItsActor) {
     Story story = morvek_test::cutscene_host();
     ASSERT_TRUE(story.step(true).ok());
     auto& r = renderer(story);
-    auto built = models::Models::create(story, cutscene_graphics(), r);
+    auto built = models::Models::create(story, story_drawing_graphics(), r);
     ASSERT_TRUE(built.ok()) << built.error();
-    const size_t with_weapon = frame_vertices(*built, story, r);
+    const size_t with_weapon = story_frame_vertices(*built, story, r);
 
     Story unarmed = story;
     unarmed.resources.attachments.clear();
-    const size_t without = frame_vertices(*built, unarmed, r);
+    const size_t without = story_frame_vertices(*built, unarmed, r);
     EXPECT_GT(with_weapon, without);  // actor 0 draws its knife
 
     Story both = unarmed;
     both.resources.attachments = {{std::string(morvek_test::kCutsceneWeapon), 1, 1, 0}};
-    EXPECT_EQ(frame_vertices(*built, both, r), without);  // actor 1 wears its gear instead
+    EXPECT_EQ(story_frame_vertices(*built, both, r), without);  // actor 1 wears its gear instead
 }
 
 TEST_F(GlMorvek2CutsceneDrawing, TheAnimationClockFollowsTheFrame) {
     Story story = morvek_test::cutscene_host();
     auto& r = renderer(story);
-    auto built = models::Models::create(story, cutscene_graphics(), r);
+    auto built = models::Models::create(story, story_drawing_graphics(), r);
     ASSERT_TRUE(built.ok()) << built.error();
     for (const auto& [frame, seconds] : {std::pair{int16_t(-5), 0.0f}, std::pair{int16_t(45), 1.5f}}) {
         story.playback.frame = frame;
@@ -172,7 +172,7 @@ TEST_F(GlMorvek2CutsceneDrawing, BrokenScenesGiveMessages) {
         Story story = morvek_test::cutscene_host();
         ASSERT_TRUE(story.step(true).ok());
         auto& r = renderer(story);
-        auto built = models::Models::create(story, cutscene_graphics(), r);
+        auto built = models::Models::create(story, story_drawing_graphics(), r);
         ASSERT_TRUE(built.ok()) << built.error();
         c.edit(story);
         auto frame = built->geometry(story, r, render::Inputs{});
@@ -204,6 +204,17 @@ TEST_F(GlMorvek2CutsceneDrawing, AFailedFrameKeepsTheLastOne) {
     EXPECT_EQ(failed.error(), "Missing Morvek 2 cutscene sprite");
     EXPECT_EQ(drawing->texts, texts);
     EXPECT_EQ(drawing->camera, camera);
+
+    // A changed motion setting runs the springs again within the same story
+    // frame; unchanged ones leave them.
+    story.playback.effects.sprites.clear();
+    auto graphics = r.graphics;
+    ASSERT_TRUE(drawing->tick(story, graphics).ok());
+    ASSERT_TRUE(drawing->motion.settings);
+    EXPECT_EQ(*drawing->motion.settings, graphics.motion);
+    graphics.motion.strength = uint16_t(graphics.motion.strength == 0 ? 50 : 0);
+    ASSERT_TRUE(drawing->tick(story, graphics).ok());
+    EXPECT_EQ(*drawing->motion.settings, graphics.motion);
 
     // The state round trip: no wounds, the motion kept.
     const auto state = drawing->capture_state();

@@ -27,7 +27,7 @@ namespace models = morvek_pc::morvek2::native::render::story::models;
 using morvek_core::math::Matrix;
 using morvek_pc::morvek2::native::story::Story;
 
-morvek_pc::settings::Graphics cutscene_graphics() {
+morvek_pc::settings::Graphics story_models_graphics() {
     morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
     graphics.asset_pack = false;
     graphics.smooth_models = false;
@@ -36,7 +36,7 @@ morvek_pc::settings::Graphics cutscene_graphics() {
 }
 
 // The first material image of a model's meshes.
-const morvek_pc::visuals::pixels::Image& first_image(const models::Models& set, int16_t id) {
+const morvek_pc::visuals::pixels::Image& story_first_image(const models::Models& set, int16_t id) {
     return *set.models.at(id).materials.at(0).image;
 }
 
@@ -44,7 +44,7 @@ class GlMorvek2CutsceneModels : public morvek_test::GlTest {
 protected:
     morvek_assets::Result<models::Models> build(const Story& story) {
         frame_.emplace(adapter(), morvek_pc::renderer::Size{64, 64}, *story.stage.vram);
-        return models::Models::create(story, cutscene_graphics(), frame_->renderer);
+        return models::Models::create(story, story_models_graphics(), frame_->renderer);
     }
     morvek_pc::renderer::Renderer& renderer() { return frame_->renderer; }
 
@@ -60,8 +60,8 @@ TEST_F(GlMorvek2CutsceneModels, EachModelIdIsPreparedByItsRange) {
 
     // Every id against the image it was prepared with: 12 and 75 have the
     // checker, the rest a solid image of their own; the proxy 292 wears 12's.
-    const auto& checker = first_image(set, morvek_test::kCutsceneBody).pixels;
-    const auto& solid = first_image(set, morvek_test::kCutsceneLoneProxy).pixels;
+    const auto& checker = story_first_image(set, morvek_test::kCutsceneBody).pixels;
+    const auto& solid = story_first_image(set, morvek_test::kCutsceneLoneProxy).pixels;
     ASSERT_NE(checker, solid);
     const int16_t reach = int16_t(morvek_test::kCutsceneReach[0] + morvek_test::kCutsceneReach[1]);
     struct Case {
@@ -82,7 +82,7 @@ TEST_F(GlMorvek2CutsceneModels, EachModelIdIsPreparedByItsRange) {
         SCOPED_TRACE(c.id);
         const auto size = set.shadow_sizes.find(c.id);
         EXPECT_EQ(size == set.shadow_sizes.end() ? std::nullopt : std::optional<int16_t>(size->second), c.shadow);
-        EXPECT_EQ(first_image(set, c.id).pixels, c.checkered ? checker : solid);
+        EXPECT_EQ(story_first_image(set, c.id).pixels, c.checkered ? checker : solid);
     }
 
     // Actors wearing 150 and 290 over 12 remap neither.
@@ -94,8 +94,8 @@ TEST_F(GlMorvek2CutsceneModels, EachModelIdIsPreparedByItsRange) {
     }
     auto rebuilt = build(worn);
     ASSERT_TRUE(rebuilt.ok()) << rebuilt.error();
-    EXPECT_EQ(first_image(*rebuilt, morvek_test::kCutsceneWeaponRange).pixels, solid);
-    EXPECT_EQ(first_image(*rebuilt, morvek_test::kCutsceneExtraActor).pixels, solid);
+    EXPECT_EQ(story_first_image(*rebuilt, morvek_test::kCutsceneWeaponRange).pixels, solid);
+    EXPECT_EQ(story_first_image(*rebuilt, morvek_test::kCutsceneExtraActor).pixels, solid);
 
     // The face patch over model 12's page animates its one material, keyed
     // as the cutscene's own; the proxy worn over 12 animates it too.
@@ -179,7 +179,7 @@ TEST_F(GlMorvek2CutsceneModels, AnOverrideStandsWhereItsOwnModelStood) {
     body.parts = morvek_test::render_rig(15);
     for (auto& part : body.parts) part.geometry = {morvek_test::render_square(5, {0, 40, 0})};
     auto meshes = render::prepare(*story.stage.vram, render::sources("actors/body", body.parts, render::kActorKind),
-                                  cutscene_graphics());
+                                  story_models_graphics());
     ASSERT_TRUE(meshes.ok()) << meshes.error();
     body.meshes = std::move(*meshes);
     body.meshes.detach_textures();

@@ -20,23 +20,23 @@ namespace commands = morvek_assets::morvek2::story::commands;
 using morvek_assets::morvek2::story::resources::Picture;
 using morvek_assets::morvek2::story::resources::Resources;
 
-constexpr uint16_t kEvent = 17;
+constexpr uint16_t kOverlayEvent = 17;
 
-Picture picture(uint16_t width, uint16_t height, uint8_t red) {
+Picture overlay_picture(uint16_t width, uint16_t height, uint8_t red) {
     Picture p{width, height, {}};
     for (size_t i = 0; i < size_t(width) * height; ++i) p.pixels.insert(p.pixels.end(), {red, 10, 20, 255});
     return p;
 }
 
-Resources scene() {
+Resources overlay_scene() {
     Resources r;
-    r.pictures = {picture(8, 4, 200), picture(16, 16, 100)};
-    r.portraits = {picture(40, 24, 50)};
+    r.pictures = {overlay_picture(8, 4, 200), overlay_picture(16, 16, 100)};
+    r.portraits = {overlay_picture(40, 24, 50)};
     r.script.commands = {{0, commands::Caption{"Hello there", 30}}, {5, commands::ClearCaption{}}};
     return r;
 }
 
-std::array<float, 2> centre(const morvek_pc::render_effects::Surface& s) {
+std::array<float, 2> overlay_centre(const morvek_pc::render_effects::Surface& s) {
     float x = 0, y = 0;
     for (const auto& v : s.vertices) {
         x += v.position[0];
@@ -83,13 +83,13 @@ TEST_F(GlMorvek2CutsceneOverlay, PictureFadesAsATable) {
         float image;
     };
     const Case cases[] = {{64, 128.0f / 255, 0.5f}, {200, 1.0f, 200.0f / 128}, {128, 1.0f, 1.0f}, {-3, 0.0f, 0.0f}};
-    const Resources r = scene();
+    const Resources r = overlay_scene();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fade);
         presentation::PresentationFrame frame;
         frame.picture = presentation::ShownPicture{1, c.fade};
         std::vector<morvek_pc::render_effects::Surface> surfaces;
-        EXPECT_TRUE(overlay::append(surfaces, r, frame, renderer(), kEvent).empty());
+        EXPECT_TRUE(overlay::append(surfaces, r, frame, renderer(), kOverlayEvent).empty());
         // Reversed: the bars, then the picture, then its backdrop.
         ASSERT_EQ(surfaces.size(), 4u);
         const auto& image = surfaces[2];
@@ -114,7 +114,7 @@ TEST_F(GlMorvek2CutsceneOverlay, ScreenRectanglesClampTheirColours) {
     presentation::PresentationFrame frame;
     frame.overlays = {{{-5, 300, 51}, false, 2}, {{255, 0, 0}, true, 0}};
     std::vector<morvek_pc::render_effects::Surface> surfaces;
-    (void)overlay::append(surfaces, scene(), frame, renderer(), kEvent);
+    (void)overlay::append(surfaces, overlay_scene(), frame, renderer(), kOverlayEvent);
     ASSERT_EQ(surfaces.size(), 4u);
     const auto& first = surfaces[3];  // reversed
     EXPECT_EQ(first.vertices[0].color, (std::array<float, 3>{0.0f, 1.0f, 0.2f}));
@@ -128,14 +128,14 @@ TEST_F(GlMorvek2CutsceneOverlay, PortraitsSitOnTheirDarkening) {
     presentation::PresentationFrame frame;
     frame.portraits = {{0, {{30, -40}, 5}, 204}, {3, {{0, 0}, 5}, 255}};  // the second has no picture
     std::vector<morvek_pc::render_effects::Surface> surfaces;
-    (void)overlay::append(surfaces, scene(), frame, renderer(), kEvent);
+    (void)overlay::append(surfaces, overlay_scene(), frame, renderer(), kOverlayEvent);
     ASSERT_EQ(surfaces.size(), 4u);
     const auto& image = surfaces[2];
     const auto& shade = surfaces[3];
     EXPECT_EQ(shade.depth, 64.0f);
     EXPECT_EQ(shade.blend, 3);
     EXPECT_FLOAT_EQ(shade.vertices[0].color[0], 0.8f);
-    EXPECT_EQ(centre(shade), (std::array<float, 2>{30, -40}));
+    EXPECT_EQ(overlay_centre(shade), (std::array<float, 2>{30, -40}));
     EXPECT_EQ(shade.vertices[4].position[1] - shade.vertices[0].position[1], 32.0f);
     EXPECT_EQ(shade.vertices[4].position[0] - shade.vertices[0].position[0], 40.0f);
     EXPECT_FALSE(shade.vertices[0].flags & rm::SCREEN_WIDE);
@@ -151,12 +151,12 @@ TEST_F(GlMorvek2CutsceneOverlay, LetterboxBarsAndNothingElse) {
         frame.letterbox = offset;
         frame.picture = presentation::ShownPicture{9, 128};  // past the pictures
         std::vector<morvek_pc::render_effects::Surface> surfaces(1);  // there before: keeps its place
-        (void)overlay::append(surfaces, scene(), frame, renderer(), kEvent);
+        (void)overlay::append(surfaces, overlay_scene(), frame, renderer(), kOverlayEvent);
         ASSERT_EQ(surfaces.size(), 3u);
         EXPECT_TRUE(surfaces[0].vertices.empty());
         const float d = float(offset) + 104;
-        EXPECT_EQ(centre(surfaces[1]), (std::array<float, 2>{0, d}));
-        EXPECT_EQ(centre(surfaces[2]), (std::array<float, 2>{0, -d}));
+        EXPECT_EQ(overlay_centre(surfaces[1]), (std::array<float, 2>{0, d}));
+        EXPECT_EQ(overlay_centre(surfaces[2]), (std::array<float, 2>{0, -d}));
         for (size_t i = 1; i < 3; ++i) {
             EXPECT_EQ(surfaces[i].blend, 0);
             EXPECT_EQ(surfaces[i].depth, 0.0f);
@@ -178,11 +178,74 @@ TEST_F(GlMorvek2CutsceneOverlay, CaptionsAsATable) {
         presentation::PresentationFrame frame;
         frame.caption = c.caption;
         std::vector<morvek_pc::render_effects::Surface> surfaces;
-        const auto texts = overlay::append(surfaces, scene(), frame, renderer(), kEvent);
+        const auto texts = overlay::append(surfaces, overlay_scene(), frame, renderer(), kOverlayEvent);
         ASSERT_EQ(texts.size(), c.text ? 1u : 0u);
         if (!c.text) continue;
         EXPECT_EQ(texts[0], (morvek_pc::fonts::Text{"Hello there", 0.0f, 90.0f, {255, 255, 255, 255}, 14.0f, 300.0f, true}));
     }
+}
+
+}  // namespace
+
+// ---- Drawn over a grey scene ----------------------------------------------
+
+#include "tests/support/vertex_builder.h"
+
+namespace {
+
+// A 16 × 16 picture: red on the left half, blue on the right.
+Picture overlay_halves() {
+    Picture p{16, 16, {}};
+    for (size_t y = 0; y < 16; ++y)
+        for (size_t x = 0; x < 16; ++x)
+            p.pixels.insert(p.pixels.end(), {uint8_t(x < 8 ? 255 : 0), 0, uint8_t(x < 8 ? 0 : 255), 255});
+    return p;
+}
+
+TEST_F(GlMorvek2CutsceneOverlay, DrawnOverTheScene) {
+    morvek_test::LitFrame frame(adapter(), {320, 240}, morvek_test::stage_vram());
+    morvek_test::VertexBuilder grey;
+    grey.flags(rm::SCREEN | rm::SCREEN_WIDE | rm::DOUBLE_SIDED).color({0.5f, 0.5f, 0.5f});
+    auto scene = frame.renderer.upload(
+        grey.quad({-160, -120, 0.9f}, {160, -120, 0.9f}, {160, 120, 0.9f}, {-160, 120, 0.9f}).build());
+
+    Resources r;
+    r.pictures = {overlay_halves()};
+    Picture green{40, 20, {}};
+    for (size_t i = 0; i < 40 * 20; ++i) green.pixels.insert(green.pixels.end(), {0, 255, 0, 255});
+    r.portraits = {green};
+    presentation::PresentationFrame shown;
+    shown.picture = presentation::ShownPicture{0, 128};
+    shown.overlays = {{{255, 0, 0}, false, 1}};
+    shown.portraits = {{0, {{-100, 60}, 5}, 128}};
+    std::vector<morvek_pc::render_effects::Surface> surfaces;
+    (void)overlay::append(surfaces, r, shown, frame.renderer, kOverlayEvent);
+    auto effects = frame.renderer.upload_effects(morvek_pc::render_effects::surface_geometry(std::move(surfaces)));
+    const auto pixels = frame.draw(morvek_test::stage_camera(320.0f / 240.0f), {{&scene}, {}, {}}, &effects);
+    pixels.write_png("morvek2_cutscene_overlay");
+
+    const auto at = [&](uint32_t x, uint32_t y) { return pixels.rgba(x, y); };
+    // The letterbox bars.
+    for (const uint32_t y : {0u, 15u, 31u, 208u, 239u})
+        for (const uint32_t x : {0u, 160u, 319u}) EXPECT_TRUE(pixels.near(x, y, {0, 0, 0, 255}, 2)) << x << " " << y;
+    // The picture at 1.25 times its size around the centre (20 pixels
+    // wide), red then blue; the red rectangle, in front of it, adds red.
+    EXPECT_GT(at(151, 120)[0], 200);
+    EXPECT_LT(at(151, 120)[2], 60);
+    EXPECT_GT(at(168, 120)[2], 200);
+    EXPECT_GT(at(168, 120)[0], 200);
+    EXPECT_LT(at(172, 120)[2], 60);  // past its right edge
+    EXPECT_LT(at(148, 110)[2], 60);
+    // Beside it the backdrop took the grey away and the red rectangle tints
+    // what is left.
+    const auto beside = at(250, 60);
+    EXPECT_GT(beside[0], 200);
+    EXPECT_LT(beside[1], 40);
+    EXPECT_LT(beside[2], 40);
+    // The green portrait 40 × 20 around (60, 180).
+    EXPECT_GT(at(60, 180)[1], 200);
+    EXPECT_GT(at(42, 172)[1], 200);
+    EXPECT_LT(at(36, 180)[1], 40);
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ Result<Frame> Models::geometry(const native::story::Story& story, renderer::Rend
         if (carried != equipment.end() && !carried->second.empty()) {
             for (const Equipment& piece : carried->second) {
                 if (piece.joint >= (body ? drawn.source->size() : drawn.matrices.size()))
-                    return fail("Missing Morvek 2 cutscene shadow joint");
+                    return fail("Invalid Morvek 2 cutscene override");
                 const std::optional<size_t> body_joint =
                     piece.joint < custom::kJoints ? std::optional<size_t>(custom::to_override[piece.joint]) : std::nullopt;
                 Matrix offset;
