@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "pc/morvek2/native/render/capture.h"
 #include "pc/morvek2/native/render/drawing.h"
 #include "pc/morvek2/native/render/environment.h"
 #include "pc/morvek2/native/story.h"
@@ -203,14 +204,30 @@ uint64_t capture_steps(uint32_t frames, uint32_t requested) {
 }
 
 Status capture(const morvek_assets::morvek2::DiscInput& source, uint64_t sequence, uint16_t event, uint32_t frame,
-               uint32_t seed, const settings::Settings&, const std::filesystem::path&) {
+               uint32_t seed, const settings::Settings& settings, const std::filesystem::path& path) {
     // 1.
     native::story::Story story = MORVEK_TRY(native::story::Story::load(source, size_t(sequence), event, seed));
     // 2.
     const uint64_t steps = capture_steps(story.resources.script.duration, frame);
     for (uint64_t step = 0; step < steps; ++step) MORVEK_TRY(story.step(true));
-    // 3. The offscreen capture is not in this build yet.
-    return fail("Morvek 2 cutscene capture is not available in this build");
+    // 3.
+    const std::string file = path.string();
+    MORVEK_TRY(capture_frame(settings, file, [&](renderer::Renderer& renderer) -> Result<render::Frame> {
+        auto drawing = std::make_shared<Drawing>(MORVEK_TRY(Drawing::create(story, renderer.graphics, renderer)));
+        MORVEK_TRY(drawing->update(story, renderer, nullptr));
+        render::Frame out{.owner = drawing, .scene = &drawing->scene, .texts = drawing->texts, .view = drawing->camera};
+        return out;
+    }));
+    // 4.
+    std::fprintf(stderr, "%s\n", summary(event, sequence, story.playback.frame, story.resources.script.actors.size()).c_str());
+    return {};
+}
+
+std::string summary(uint16_t event, uint64_t sequence, int16_t frame, size_t actors) {
+    return morvek_assets::format(
+        "Native JP event {}, sequence {}, frame {}: {} actor tracks. Authored effects are active; this still capture "
+        "omits framebuffer history and audio.",
+        event, sequence, frame, actors);
 }
 
 }  // namespace morvek_pc::morvek2::native::render::story

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "assets/morvek2/disc_input.h"
@@ -100,5 +101,7 @@ uint64_t capture_steps(uint32_t frames, uint32_t requested);
 morvek_assets::Status capture(const morvek_assets::morvek2::DiscInput& source, uint64_t sequence, uint16_t event,
                               uint32_t frame, uint32_t seed, const settings::Settings& settings,
                               const std::filesystem::path& path);
+// The still capture's line for standard error, without its line break.
+std::string summary(uint16_t event, uint64_t sequence, int16_t frame, size_t actors);
 
 }  // namespace morvek_pc::morvek2::native::render::story

@@ -224,3 +224,55 @@ TEST_F(GlMorvek2CutsceneDrawing, AFailedFrameKeepsTheLastOne) {
 }
 
 }  // namespace
+
+// ---- The still capture from a disc ------------------------------------------
+
+#include "pc/settings/settings.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+TEST(Morvek2CutsceneCapture, TheSummaryLine) {
+    EXPECT_EQ(render::story::summary(7, 102, 10, 2),
+              "Native JP event 7, sequence 102, frame 10: 2 actor tracks. Authored effects are active; this still "
+              "capture omits framebuffer history and audio.");
+}
+
+TEST(Morvek2CutsceneCapture, TheLoadersMessagePassesThrough) {
+    const morvek_test::TempDir folder;
+    const auto captured = render::story::capture(morvek_test::story_disc().input(), morvek_test::kStorySequence, 99, 0,
+                                                 7, morvek_pc::settings::Settings{}, folder.path() / "still.png");
+    ASSERT_FALSE(captured.ok());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "still.png"));
+}
+
+// Waits for the offscreen capture's frame routine, which is a placeholder
+// on this branch ("The native capture is not available in this build").
+TEST(Morvek2CutsceneCapture, DISABLED_AStillOfTheDiscsCutscene) {
+    const morvek_test::TempDir folder;
+    for (const auto& [requested, shown] : {std::pair{10u, 10}, std::pair{500u, int(morvek_test::kStoryFrames) - 1}}) {
+        SCOPED_TRACE(requested);
+        const auto path = folder.path() / ("still-" + std::to_string(requested) + ".png");
+        ::testing::internal::CaptureStderr();
+        const auto captured = render::story::capture(morvek_test::story_disc().input(), morvek_test::kStorySequence,
+                                                     morvek_test::kStoryEvent, requested, 7,
+                                                     morvek_pc::settings::Settings{}, path);
+        const std::string line = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(captured.ok()) << captured.error();
+        EXPECT_EQ(line, render::story::summary(morvek_test::kStoryEvent, morvek_test::kStorySequence, int16_t(shown), 2) +
+                            "\n");
+        const auto picture = morvek_test::read_png(path);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width, 1280u);
+        EXPECT_EQ(picture->height, 720u);
+        // The letterbox bars: black top and bottom rows.
+        for (const uint32_t y : {0u, 719u})
+            for (const uint32_t x : {0u, 640u, 1279u}) {
+                const uint8_t* p = picture->rgba.data() + (size_t(y) * 1280 + x) * 4;
+                EXPECT_LT(p[0] + p[1] + p[2], 12) << x << " " << y;
+            }
+    }
+}
+
+}  // namespace
