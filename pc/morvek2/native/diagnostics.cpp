@@ -10,7 +10,7 @@
 
 namespace morvek_pc::morvek2::native::diagnostics {
 
-nlohmann::json report(const window::morvek2::native::Native&, const settings::Settings&, const controls::Controls&) {
+nlohmann::json report(const ::morvek_pc::window::morvek2::native::Native&, const settings::Settings&, const controls::Controls&) {
     return nlohmann::json{{"format", morvek_pc::diagnostics::kReportFormat},
                           {"schema_version", morvek_pc::diagnostics::kSchemaVersion}};
 }
@@ -24,7 +24,7 @@ void record(Recent& history, const campaign::Playback& playback, uint16_t pad) {
     history.push(playback.generation, uint64_t(std::max<int64_t>(tick, 0)), Input{tick, pad});
 }
 
-std::optional<uint64_t> Lighting::count(const window::morvek2::native::Native& session) {
+std::optional<uint64_t> Lighting::count(const ::morvek_pc::window::morvek2::native::Native& session) {
     if (session.content == 0) return std::nullopt;
     return uint64_t(0);
 }

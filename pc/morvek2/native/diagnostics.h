@@ -26,7 +26,7 @@ namespace morvek_pc::morvek2::native::diagnostics {
 
 // The second game's own report of the session. Until its members are
 // written, only those that make the report readable back.
-nlohmann::json report(const window::morvek2::native::Native& session, const settings::Settings& settings,
+nlohmann::json report(const ::morvek_pc::window::morvek2::native::Native& session, const settings::Settings& settings,
                       const controls::Controls& controls);
 
 // One update's input as the report lists it: the content's tick before the
@@ -49,7 +49,7 @@ void record(Recent& history, const campaign::Playback& playback, uint16_t pad);
 struct Lighting {
     // The number while a world is shown (none are built yet), 0 for other
     // content, none without content.
-    static std::optional<uint64_t> count(const window::morvek2::native::Native& session);
+    static std::optional<uint64_t> count(const ::morvek_pc::window::morvek2::native::Native& session);
 };
 
 }  // namespace morvek_pc::morvek2::native::diagnostics

@@ -65,7 +65,7 @@ struct Menu {
     bool operator==(const Menu&) const = default;
 
     // Turns the hosted game's randomizer on or off.
-    morvek_assets::Status toggle_randomizer(window::morvek2::native::Native& native,
+    morvek_assets::Status toggle_randomizer(::morvek_pc::window::morvek2::native::Native& native,
                                             const std::filesystem::path& disc_path);
     // The text becomes the message line and, from now, the tools' notice.
     void notice(const std::string& text);

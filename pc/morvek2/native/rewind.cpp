@@ -157,10 +157,10 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
 
 Outcome<bool> Rewind::advance(std::chrono::nanoseconds elapsed, Context& context) {
     if (!playing) return false;
-    const uint64_t steps = window::fixed_step::rewind_updates(accumulator, context.settings.rewind_speed,
+    const uint64_t steps = ::morvek_pc::window::fixed_step::rewind_updates(accumulator, context.settings.rewind_speed,
                                                               double(elapsed.count()) / 1e9);
     if (steps == 0) return false;
-    const uint64_t target = window::fixed_step::rewind_target(tick, steps, !forward);
+    const uint64_t target = ::morvek_pc::window::fixed_step::rewind_target(tick, steps, !forward);
     if (Outcome<> sought = seek(target, context); !sought.ok()) {
         playing = false;
         accumulator = 0;

@@ -123,12 +123,7 @@ void Campaign::synchronize(audio::output::Output* output, bool fast, bool change
 }
 
 Status Campaign::tick_drawing(presentation::ContentDrawing& drawing) {
-    auto& value = playback.content.value;
-    if (auto* gameplay = std::get_if<campaign::content::Gameplay>(&value))
-        if (auto* d = std::get_if<render::Drawing>(&drawing.drawing)) return d->tick(gameplay->session, graphics);
-    if (auto* story = std::get_if<campaign::content::Story>(&value))
-        if (auto* d = std::get_if<render::story::Drawing>(&drawing.drawing)) return d->tick(story->host, graphics);
-    return {};
+    return drawing.tick(playback.content, graphics);
 }
 
 std::optional<std::string> Campaign::record_rewind(rewind::Rewind& rewinder, presentation::ContentDrawing& drawing,

@@ -283,7 +283,7 @@ float Transport::interpolation(const P& playback, uint64_t options) const {
     // Only cinematic content and gameplay can have factor 0.
     if (pace(options, playback.kind(), playback.cinematic()).factor == 0) return 1.0f;
     if (const std::optional<Hold> hold = playback.hold(); hold && !hold->live_death_scene) return 1.0f;
-    if (uint64_t(accumulator >> 64) != 0 || accumulator >= window::fixed_step::kUpdateUnits) return 1.0f;
+    if (uint64_t(accumulator >> 64) != 0 || accumulator >= ::morvek_pc::window::fixed_step::kUpdateUnits) return 1.0f;
     return float(double(uint64_t(accumulator)) / double(kUnitsPerSecond));
 }
 
@@ -328,7 +328,7 @@ Result<Ran> Transport::pass(P& playback, uint16_t pad, audio::output::Output* ou
 template <Steppable P>
 Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, uint64_t options,
                                audio::output::Output* output, const Host& host) {
-    using namespace window::fixed_step;
+    using namespace ::morvek_pc::window::fixed_step;
     const Options o = Options::unpack(options);
     const Pace p = pace(options, playback.kind(), playback.cinematic());
     audio(playback, p.fast, output);
@@ -351,7 +351,7 @@ Result<Ran> Transport::advance(P& playback, std::chrono::nanoseconds elapsed, ui
         accumulator = 0;
     } else {
         const std::chrono::nanoseconds delta = std::clamp(elapsed, std::chrono::nanoseconds(0), kFrameLimit);
-        accumulator = window::fixed_step::accumulate(accumulator, double(delta.count()) / 1e9, p.percentage,
+        accumulator = ::morvek_pc::window::fixed_step::accumulate(accumulator, double(delta.count()) / 1e9, p.percentage,
                                                      p.multiplier);
     }
     const Instant deadline = host.clock() + std::chrono::nanoseconds(kDeadlineNanoseconds);

@@ -159,13 +159,13 @@ TEST(NativeRewindRecording, ACaptureFailureSwitchesRewindOff) {
 TEST(NativeRewindReview, SeekingFindsTheNewestFrameAtOrBelow) {
     Rig rig;
     rig.updates(5);
-    std::get<render::Drawing>(rig.drawing.drawing).blend = 0.25f;
+    rig.drawing.gameplay()->blend = 0.25f;
     auto context = rig.context();
     const auto sought = rig.rewinder.seek(3, context);
     ASSERT_TRUE(sought.ok()) << sought.error();
     EXPECT_EQ(rig.rewinder.tick, 3u);
     EXPECT_TRUE(rig.rewinder.reviewing);
-    EXPECT_EQ(std::get<render::Drawing>(rig.drawing.drawing).blend, 1.0f);
+    EXPECT_EQ(rig.drawing.gameplay()->blend, 1.0f);
     EXPECT_TRUE(rig.menu.timeline.present());
     EXPECT_EQ(rig.menu.timeline.current, 3u);
     // In review nothing is observed or recorded.

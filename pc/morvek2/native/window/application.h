@@ -1,0 +1,133 @@
+// The native window of the second game: `play-m2-jp` (and the benchmark on a
+// Japanese second-game disc) run the campaign in a window of its own. The
+// application owns the playback, the settings, the view with its content
+// drawing, the controls, the audio output, the fixed-rate transport, the
+// rewind history and the settings menu; the window library drives it.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "assets/result.h"
+#include "pc/audio/output.h"
+#include "pc/controls/controls.h"
+#include "pc/diagnostics/environment/save.h"
+#include "pc/gpu/gpu.h"
+#include "pc/gpu/surface.h"
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/rewind.h"
+#include "pc/morvek2/native/transport.h"
+#include "pc/performance/performance.h"
+#include "pc/renderer/configuration.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/library.h"
+#include "pc/settings/settings.h"
+#include "pc/visuals/appearance/library.h"
+#include "pc/window/benchmark.h"
+#include "pc/window/overlay.h"
+#include "pc/window/platform.h"
+
+namespace morvek_pc::morvek2::native::window {
+
+using morvek_assets::Result;
+using morvek_assets::Status;
+namespace platform = ::morvek_pc::window::platform;
+
+inline constexpr std::string_view kTitle = "Morvek 2 JP — native integration preview";
+inline constexpr uint32_t kWidth = 1280;  // logical pixels
+inline constexpr uint32_t kHeight = 720;
+inline constexpr std::string_view kNoAdapter = "No graphics adapter";
+inline constexpr std::string_view kNoConfiguration = "No surface configuration";
+inline constexpr std::string_view kAudioUnavailable = "Audio unavailable: ";
+
+// A benchmark run's request (window size, scene length, offscreen target).
+using BenchmarkRequest = ::morvek_pc::window::benchmark::Options;
+
+// The GPU side of the window.
+struct View {
+    // Fields, in the order they are released: the drawing and the GUI
+    // before the renderer, the renderer before the surface and the window.
+    presentation::ContentDrawing drawing;
+    std::optional<::morvek_pc::window::overlay::Overlay> overlay;  // the GUI context, its event adapter and painter
+    performance::Performance performance;
+    renderer::Renderer renderer;
+    renderer::configuration::Key render_configuration;  // as last applied
+    std::optional<gpu::Surface> surface;
+    gpu::SurfaceConfiguration configuration;
+    std::shared_ptr<platform::Window> window;  // shared with the surface's context
+
+    // Plain values.
+    gpu::AdapterInfo adapter;           // for reports
+    settings::Graphics graphics;        // the renderer was last configured with
+    bool show_performance = false;      // as last applied
+    uint64_t generation = 0;            // of the playback content the drawing was built for
+
+    // The GPU side for `window` showing `content`: waits for the adapter
+    // and the device.
+    static Result<View> create(std::shared_ptr<platform::Window> window, const campaign::Content& content,
+                               uint64_t generation, const settings::Graphics& graphics);
+};
+
+class Application final : public platform::Handler {
+public:
+    // Fields holding resources, in declaration (and release) order.
+    campaign::Playback playback;
+    settings::Settings settings;
+    std::filesystem::path settings_path;
+    std::optional<View> view;
+    controls::Controls controls;
+    std::optional<audio::output::Output> audio;
+    transport::Transport transport;
+    rewind::Rewind rewind;
+    preferences::Menu menu;
+    settings::library::Manager presets;
+    std::optional<std::string> failure;
+    std::optional<visuals::appearance::library::Library> gallery;  // character bodies, loaded on first need
+    std::optional<std::string> gallery_error;
+    std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
+    // Plain values.
+    std::chrono::steady_clock::time_point last_frame;
+    float fps = 0;
+    float fps_time = 0;
+    uint32_t fps_frames = 0;
+    bool paused = false;
+    bool focused = true;
+    bool exit_requested = false;
+    // What the window is opened with: the benchmark request's size, else
+    // the logical 1280 × 720.
+    std::optional<BenchmarkRequest> benchmark;
+
+    Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
+                controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
+                settings::library::Manager presets);
+
+    // Creates the window and the view once.
+    void resumed(platform::ActiveEventLoop& loop) override;
+    void window_event(platform::ActiveEventLoop& loop, platform::WindowId window,
+                      const platform::WindowEvent& event) override;
+    void device_event(platform::ActiveEventLoop& loop, platform::DeviceId device,
+                      const platform::DeviceEvent& event) override;
+    // A redraw requested whenever a view exists.
+    void about_to_wait(platform::ActiveEventLoop& loop) override;
+    // Rumble stopped.
+    void exiting(platform::ActiveEventLoop& loop) override;
+
+    // Records and reports a failure and pauses.
+    void fail(std::string_view message);
+};
+
+// The whole window session for a ready playback; returns when the event
+// loop ends, with the failure recorded by then.
+Status run_options(campaign::Playback playback, settings::Settings settings,
+                   std::optional<BenchmarkRequest> benchmark);
+Status run(campaign::Playback playback, settings::Settings settings);
+
+}  // namespace morvek_pc::morvek2::native::window
