@@ -130,6 +130,40 @@ TEST_F(GlMorvek2CutsceneDrawing, EquipmentHidesTheWeaponsOfItsActor) {
     EXPECT_EQ(story_frame_vertices(*built, both, r), without);  // actor 1 wears its gear instead
 }
 
+// The frame's surfaces with and without blob shadows for actor 1 (model 12)
+// standing at `x` over the blood stage.
+std::pair<size_t, size_t> story_shadow_surfaces(morvek_pc::renderer::Renderer& r, int32_t x) {
+    Story story = morvek_test::cutscene_host();
+    story.resources.script.actors[1].origin = {x, 0, morvek_test::kBloodZ};
+    story.playback = morvek_core::morvek2::story::playback::Playback::create(story.resources, 7);
+    EXPECT_TRUE(story.step(true).ok());
+    auto graphics = story_drawing_graphics();
+    std::pair<size_t, size_t> counts;
+    for (const bool shadows : {false, true}) {
+        graphics.blob_shadows = shadows;
+        r.configure(graphics);
+        auto built = models::Models::create(story, graphics, r);
+        EXPECT_TRUE(built.ok()) << built.error();
+        if (!built.ok()) return {};
+        auto frame = built->geometry(story, r, render::Inputs{});
+        EXPECT_TRUE(frame.ok()) << frame.error();
+        if (!frame.ok()) return {};
+        (shadows ? counts.second : counts.first) = frame->geometry.effects.vertices.size();
+    }
+    return counts;
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, ShadowsFallOnGroundButNotOnAHole) {
+    const Story story = morvek_test::cutscene_host();
+    auto& r = renderer(story);
+    // The floor at x 0 lies at height 0, which the cutscene takes for a hole.
+    const auto flat = story_shadow_surfaces(r, morvek_test::kBloodFloorX);
+    EXPECT_EQ(flat.first, flat.second);
+    // Half-way up the slope the ground is 250 units up.
+    const auto slope = story_shadow_surfaces(r, morvek_test::kBloodSlopeX + 5000);
+    EXPECT_GT(slope.second, slope.first);
+}
+
 TEST_F(GlMorvek2CutsceneDrawing, TheAnimationClockFollowsTheFrame) {
     Story story = morvek_test::cutscene_host();
     auto& r = renderer(story);
