@@ -824,3 +824,140 @@ void Morvek2DrawingTick(benchmark::State& state) {
 BENCHMARK(Morvek2DrawingTick)->ArgName("per_update")->Arg(0)->Arg(1);
 
 }  // namespace
+
+// ---- Cutscene drawing: the model set, posing, the frame and the animated refresh
+
+#include "pc/morvek2/native/render/story.h"
+#include "pc/morvek2/native/story.h"
+#include "pc/settings/presets.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+morvek_pc::settings::Graphics cutscene_bench_graphics() {
+    morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
+    graphics.asset_pack = false;
+    return graphics;
+}
+
+// The fixture cutscene with `actors` actors wearing model 12, stepped once.
+morvek_pc::morvek2::native::story::Story cutscene_bench_story(size_t actors) {
+    auto story = morvek_test::cutscene_host();
+    auto& list = story.resources.script.actors;
+    while (list.size() < actors) list.push_back(list.back());
+    story.playback = morvek_core::morvek2::story::playback::Playback::create(story.resources, 7);
+    (void)story.step(true);
+    return story;
+}
+
+// What a player waits for when a cutscene starts.
+void Morvek2CutsceneModelSet(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto story = cutscene_bench_story(2);
+    morvek_test::LitFrame frame(gl->adapter, {320, 240}, *story.stage.vram);
+    for (auto _ : state) {
+        auto built = render::story::models::Models::create(story, cutscene_bench_graphics(), frame.renderer);
+        if (!built.ok()) {
+            state.SkipWithError(built.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(built->models.size());
+    }
+}
+BENCHMARK(Morvek2CutsceneModelSet)->Unit(benchmark::kMillisecond);
+
+// Per display frame: 8 actors posed, all through a body override.
+void Morvek2CutsceneActors(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto story = cutscene_bench_story(8);
+    morvek_test::LitFrame frame(gl->adapter, {320, 240}, *story.stage.vram);
+    auto built = render::story::models::Models::create(story, cutscene_bench_graphics(), frame.renderer);
+    if (!built.ok()) {
+        state.SkipWithError(built.error().c_str());
+        return;
+    }
+    morvek_pc::visuals::appearance::Appearance body;
+    body.parts = morvek_test::render_rig(15);
+    auto meshes = render::prepare(*story.stage.vram, render::sources("actors/body", body.parts, render::kActorKind),
+                                  cutscene_bench_graphics());
+    if (!meshes.ok()) {
+        state.SkipWithError(meshes.error().c_str());
+        return;
+    }
+    body.meshes = std::move(*meshes);
+    auto player = render::custom::Player::from_appearance(
+        std::move(body), story.resources.models.at(morvek_test::kCutsceneBody).parts, frame.renderer);
+    if (!player.ok()) {
+        state.SkipWithError(player.error().c_str());
+        return;
+    }
+    built->players.emplace(morvek_test::kCutsceneBody, std::move(*player));
+    for (auto _ : state) {
+        for (size_t i = 1; i < story.resources.script.actors.size(); ++i) {
+            auto posed = built->actor(story, i, nullptr);
+            if (!posed.ok()) {
+                state.SkipWithError(posed.error().c_str());
+                return;
+            }
+            benchmark::DoNotOptimize(posed->has_value());
+        }
+    }
+}
+BENCHMARK(Morvek2CutsceneActors);
+
+// Per display frame: the drawing's update and the camera pass, 8 actors at
+// 1280 × 720.
+void Morvek2CutsceneFrame(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    const auto story = cutscene_bench_story(8);
+    morvek_test::LitFrame frame(gl->adapter, {1280, 720}, *story.stage.vram);
+    frame.renderer.configure(cutscene_bench_graphics());
+    auto drawing = render::story::Drawing::create(story, frame.renderer.graphics, frame.renderer);
+    if (!drawing.ok()) {
+        state.SkipWithError(drawing.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        auto updated = drawing->update(story, frame.renderer, nullptr);
+        if (updated.ok()) updated = drawing->draw(frame.view, frame.renderer);
+        if (!updated.ok()) {
+            state.SkipWithError(updated.error().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(Morvek2CutsceneFrame)->Unit(benchmark::kMillisecond);
+
+// Per cutscene texture event: one region changed and re-bound.
+void Morvek2CutsceneAnimatedRefresh(benchmark::State& state) {
+    const auto* gl = morvek_bench::mesa(state);
+    if (!gl) return;
+    auto story = cutscene_bench_story(2);
+    morvek_test::LitFrame frame(gl->adapter, {320, 240}, *story.stage.vram);
+    auto built = render::story::models::Models::create(story, cutscene_bench_graphics(), frame.renderer);
+    if (!built.ok() || built->animated.empty()) {
+        state.SkipWithError(built.ok() ? "nothing animated" : built.error().c_str());
+        return;
+    }
+    auto& vram = story.resources.models.at(morvek_test::kCutsceneBody).vram;
+    const auto region = built->animated[0].materials[0].region;
+    uint64_t revision = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vram.pixels[size_t(region.v + 10) * 1024 + 64 + region.u + 6] ^= 0x001F;
+        story.revisions[morvek_test::kCutsceneBody] = ++revision;
+        state.ResumeTiming();
+        const auto refreshed = render::story::models::refresh_animated(built->animated, story, frame.renderer);
+        if (!refreshed.ok()) {
+            state.SkipWithError(refreshed.error().c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(Morvek2CutsceneAnimatedRefresh);
+
+}  // namespace

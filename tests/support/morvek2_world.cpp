@@ -4759,3 +4759,54 @@ morvek_pc::morvek2::native::Session moving_drawn_session(size_t crowd) {
 }
 
 }  // namespace morvek_test
+
+// ---- Cutscene drawing: the story host with a drawable model table ---------
+
+namespace morvek_test {
+
+morvek_pc::morvek2::native::story::Story cutscene_host() {
+    namespace story = morvek_assets::morvek2::story;
+    morvek_pc::morvek2::native::story::Story s = story_host();
+    auto& r = s.resources;
+    const auto checker = stage_vram();
+    const auto solid = vram_with({{.x = 64, .y = 0, .width = 64, .height = 64, .words = std::vector<uint16_t>(64 * 64, kCutsceneProxyWord)}});
+    r.models[kCutsceneBody] = story::resources::Model{"body", render_rig(15), checker};
+    r.models[kCutsceneBody].parts[1].offset = {kCutsceneReach[0], 10, kCutsceneReach[1]};
+    r.models[kCutsceneShadowless] = story::resources::Model{"plain", r.models[kCutsceneBody].parts, checker};
+    r.models[kCutsceneWeaponRange] = story::resources::Model{"rod", render_rig(1), solid};
+    r.models[kCutsceneExtraActor] = story::resources::Model{"extra", render_rig(2), solid};
+    r.models[kCutsceneProxy] = story::resources::Model{"coat", render_rig(15), solid};
+    r.models[kCutsceneLoneProxy] = story::resources::Model{"cape", render_rig(2), solid};
+    r.models[kCutsceneEvent] = story::resources::Model{"lamp", render_rig(1), solid};
+    r.faces[kCutsceneBody] = {story::faces::Patch{
+        .pixels = {0x1111, 0x2222, 0x3333, 0x4444}, .x = kCutscenePatchAt[0], .y = kCutscenePatchAt[1], .width = 2, .height = 2}};
+    auto first = r.script.actors.at(0);
+    first.model = kCutsceneProxy;
+    first.clothing_owner = kCutsceneBody;
+    auto second = first;
+    second.model = kCutsceneBody;
+    second.clothing_owner = 0;
+    r.script.actors = {first, second};
+    r.weapon_models[std::string(kCutsceneWeapon)] =
+        story::resources::Model{std::string(kCutsceneWeapon), render_rig(1), checker};
+    r.attachments = {story::resources::Attachment{std::string(kCutsceneWeapon), 0, 1, 0}};
+    auto gear = std::make_shared<morvek_assets::weapon::ImportedModel>();
+    gear->key = "gear";
+    gear->name = std::string(kCutsceneGear);
+    gear->geometry = {render_square(4)};
+    gear->vram = std::make_shared<const morvek_assets::texture::Vram>(checker);
+    s.player_model.attachments[1] = {morvek_pc::morvek2::native::models::story::Attachment{2, {1, 2, 3}, gear}};
+    s.stage.index = uint32_t(kRenderMap);
+    s.stage.vram = checker;
+    morvek_assets::model::Part ground, prop;
+    ground.geometry.push_back(render_square(100));
+    prop.geometry.push_back(render_square(20));
+    s.stage.scenery = std::vector<morvek_assets::model::Part>{ground};
+    s.stage.object_models = std::vector<morvek_assets::model::Part>{prop};
+    for (size_t i = 0; i < kCutsceneEffectSprites; ++i)
+        s.sprites.effects.push_back({.page = 0x101, .uv = {uint8_t(i), 0}, .width = 8, .height = 8});
+    s.playback = morvek_core::morvek2::story::playback::Playback::create(s.resources, 7);
+    return s;
+}
+
+}  // namespace morvek_test

@@ -2835,3 +2835,47 @@ inline constexpr int16_t kDrawnMaxHealth = 100;
 morvek_pc::morvek2::native::Session moving_drawn_session(size_t crowd = 0);
 
 }  // namespace morvek_test
+
+// ---- Cutscene drawing: the story host with a drawable model table ---------
+//
+//     Story story = cutscene_host();   // actors 0 (proxy 292 → 12) and 1 (model 12)
+//     auto set = render::story::models::Models::create(story, graphics, renderer);
+
+#include "pc/morvek2/native/story.h"
+
+namespace morvek_test {
+
+// Model ids of the cutscene beside the host's own 2 and 7: 12 a 15-part body
+// whose texture a face patch overlaps, 75 the shadowless actor, 150 a
+// weapon-range model, 290 an actor id that is no proxy, 292 a proxy worn by
+// actor 0 over model 12, 293 a proxy no actor wears, −3 an event model.
+inline constexpr int16_t kCutsceneBody = 12;
+inline constexpr int16_t kCutsceneShadowless = 75;
+inline constexpr int16_t kCutsceneWeaponRange = 150;
+inline constexpr int16_t kCutsceneExtraActor = 290;
+inline constexpr int16_t kCutsceneProxy = 292;
+inline constexpr int16_t kCutsceneLoneProxy = 293;
+inline constexpr int16_t kCutsceneEvent = -3;
+inline constexpr std::string_view kCutsceneWeapon = "knife";
+inline constexpr std::string_view kCutsceneGear = "morvek2/gear";
+// The face patch over model 12's texture page (0x101 at x 64), in 16-bit
+// texels of its image.
+inline constexpr std::array<uint16_t, 2> kCutscenePatchAt{70, 10};
+// The solid 15-bit colour of the own images of 150, 290, 292, 293 and −3.
+inline constexpr uint16_t kCutsceneProxyWord = 0x7C1F;
+// Model 12's (and 75's) joint 1 sideways and forward from the root: a
+// shadow size of their sum.
+inline constexpr std::array<int16_t, 2> kCutsceneReach{20, 5};
+
+// The effect sprites of the scene, enough for the blob shadow's.
+inline constexpr size_t kCutsceneEffectSprites = 32;
+
+// `story_host` with the model table above (12 and 75 over the checker stage
+// image, the others over a solid kCutsceneProxyWord image), actor 0 wearing 292 over 12 and actor 1 wearing 12, the weapon
+// kCutsceneWeapon held by actor 0 at joint 1, and the equipment piece
+// kCutsceneGear on actor 1 at joint 2, offset (1, 2, 3); a one-part terrain
+// and prop on the stage over the checker image; kCutsceneEffectSprites
+// effect sprites.
+morvek_pc::morvek2::native::story::Story cutscene_host();
+
+}  // namespace morvek_test

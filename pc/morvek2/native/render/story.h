@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "assets/morvek2/disc_input.h"
@@ -88,6 +89,11 @@ struct Drawing {
                                         renderer::Renderer& renderer);
 };
 
+// How many story updates a still capture of `requested` runs for a story of
+// `frames` frames: up to the last frame (frames − 1 wrapping on 32 bits),
+// counted in 64 bits so that a zero-frame story ends.
+uint64_t capture_steps(uint32_t frames, uint32_t requested);
+
 // One still frame of the cutscene of `event` for the campaign sequence
 // `sequence`, written to `path` as a PNG without a window: the story played
 // up to `frame` (its last frame at most), then a summary line on standard
@@ -95,5 +101,7 @@ struct Drawing {
 morvek_assets::Status capture(const morvek_assets::morvek2::DiscInput& source, uint64_t sequence, uint16_t event,
                               uint32_t frame, uint32_t seed, const settings::Settings& settings,
                               const std::filesystem::path& path);
+// The still capture's line for standard error, without its line break.
+std::string summary(uint16_t event, uint64_t sequence, int16_t frame, size_t actors);
 
 }  // namespace morvek_pc::morvek2::native::render::story

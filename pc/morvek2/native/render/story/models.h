@@ -17,6 +17,7 @@
 #include "assets/model/model.h"
 #include "assets/result.h"
 #include "core/math/math.h"
+#include "pc/fonts/text.h"
 #include "pc/morvek2/native/render/custom.h"
 #include "pc/morvek2/native/render/geometry.h"
 #include "pc/morvek2/native/render/sprites.h"
@@ -88,6 +89,12 @@ struct Actor {
     uint8_t model_class = 0;  // the draw style: 0 override body, 4 own model
 };
 
+// One built cutscene frame: its geometry and the overlay's texts.
+struct Frame {
+    Geometry geometry;
+    std::vector<fonts::Text> texts;
+};
+
 class Models {
 public:
     visuals::models::Meshes scenery;
@@ -115,10 +122,18 @@ public:
     // the settings move nothing.
     morvek_assets::Result<std::vector<visuals::motion::Input>> motion_inputs(
         const native::story::Story& story, const settings::motion::Motion& settings) const;
-    // One cutscene frame; refreshes the animated textures first.
-    morvek_assets::Result<Geometry> geometry(const native::story::Story& story, renderer::Renderer& renderer,
-                                             Inputs inputs);
+    // One cutscene frame for the renderer's graphics settings; refreshes
+    // the animated textures first and sets the renderer's animation clock.
+    morvek_assets::Result<Frame> geometry(const native::story::Story& story, renderer::Renderer& renderer,
+                                          Inputs inputs);
 };
+
+// Each animated model's materials re-read from its image when the story
+// changed the image since the last refresh, and bound again where their
+// pixels changed: texels the story left as they were at build time keep
+// the current texture's (an artwork pack's) value.
+morvek_assets::Status refresh_animated(std::vector<AnimatedTextures>& animated, const native::story::Story& story,
+                                       renderer::Renderer& renderer);
 
 // The lowest point (greatest y) of the model posed at `matrices`; minus
 // infinity when nothing is posed.

@@ -1,0 +1,309 @@
+// A cutscene frame's geometry and the cutscene drawing on Mesa: the
+// animated textures' refresh, equipment hiding weapons, the messages of
+// broken scenes, a failed frame keeping the last one, and the still
+// capture's step count.
+#include "pc/morvek2/native/render/story.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "pc/morvek2/native/story.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/graphics.h"
+#include "pc/settings/presets.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+namespace render = morvek_pc::morvek2::native::render;
+namespace models = morvek_pc::morvek2::native::render::story::models;
+using morvek_pc::morvek2::native::story::Story;
+
+TEST(Morvek2CutsceneCapture, StepsUpToTheLastFrame) {
+    struct Case {
+        uint32_t frames;
+        uint32_t requested;
+        uint64_t steps;
+    };
+    const Case cases[] = {
+        {120, 500, 120},  // past the end: the last frame
+        {120, 0, 1},
+        {120, 10, 11},
+        {0, 5, 6},                          // frames − 1 wraps: the request decides
+        {0, 0xFFFFFFFFu, 0x100000000ull},  // and the count does not
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frames) + " " + std::to_string(c.requested));
+        EXPECT_EQ(render::story::capture_steps(c.frames, c.requested), c.steps);
+    }
+}
+
+morvek_pc::settings::Graphics story_drawing_graphics() {
+    morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
+    graphics.asset_pack = false;
+    graphics.smooth_models = false;
+    graphics.model_detail = 0;
+    return graphics;
+}
+
+class GlMorvek2CutsceneDrawing : public morvek_test::GlTest {
+protected:
+    morvek_pc::renderer::Renderer& renderer(const Story& story) {
+        frame_.emplace(adapter(), morvek_pc::renderer::Size{64, 48}, *story.stage.vram);
+        frame_->renderer.configure(story_drawing_graphics());
+        return frame_->renderer;
+    }
+    std::optional<morvek_test::LitFrame> frame_;
+};
+
+// Texel (x, y) of a 15-bit image as RGBA8.
+uint32_t story_texel(const morvek_pc::visuals::pixels::Image& image, size_t x, size_t y) {
+    uint32_t out = 0;
+    std::memcpy(&out, image.pixels.data() + (y * image.width + x) * 4, 4);
+    return out;
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, AnimatedTexturesFollowTheImage) {
+    Story story = morvek_test::cutscene_host();
+    auto& r = renderer(story);
+    auto built = models::Models::create(story, story_drawing_graphics(), r);
+    ASSERT_TRUE(built.ok()) << built.error();
+    ASSERT_FALSE(built->animated.empty());
+    models::AnimatedMaterial& material = built->animated[0].materials[0];
+    const auto region = material.region;
+    ASSERT_GT(region.width, 8);
+
+    // The first refresh reads the same pixels: nothing is rebuilt.
+    const auto first = material.image;
+    ASSERT_TRUE(models::refresh_animated(built->animated, story, r).ok());
+    EXPECT_EQ(built->animated[0].revision, std::optional<uint64_t>(0));
+    EXPECT_EQ(material.image, first);
+
+    // An artwork story_texel at (1, 1), then the story rewrites the game's story_texel
+    // at (6, 10); the revision is unchanged at first, so nothing is read.
+    auto pack = std::make_shared<morvek_pc::visuals::pixels::Image>(*first);
+    const uint32_t artwork = 0xFF00FF00u;
+    std::memcpy(pack->pixels.data() + (1 * pack->width + 1) * 4, &artwork, 4);
+    material.image = pack;
+    auto& vram = story.resources.models.at(morvek_test::kCutsceneBody).vram;
+    vram.pixels[size_t(region.v + 10) * 1024 + 64 + region.u + 6] = 0x001F;
+    ASSERT_TRUE(models::refresh_animated(built->animated, story, r).ok());
+    EXPECT_EQ(material.image, pack);
+
+    story.revisions[morvek_test::kCutsceneBody] = 1;
+    ASSERT_TRUE(models::refresh_animated(built->animated, story, r).ok());
+    ASSERT_NE(material.image, pack);
+    const auto& now = *material.image;
+    EXPECT_EQ(story_texel(now, 1, 1), artwork);  // the game left it as it was
+    EXPECT_NE(story_texel(now, 6, 10), story_texel(*first, 6, 10));
+    EXPECT_EQ(story_texel(now, 6, 10), material.last[10 * region.width + 6]);
+    EXPECT_EQ(story_texel(now, 7, 10), story_texel(*first, 7, 10));
+    EXPECT_NE(material.last, material.baseline);
+}
+
+// The frame's indexed vertices.
+size_t story_frame_vertices(models::Models& set, const Story& story, morvek_pc::renderer::Renderer& r) {
+    auto frame = set.geometry(story, r, render::Inputs{});
+    EXPECT_TRUE(frame.ok()) << frame.error();
+    return frame.ok() ? frame->geometry.mesh.vertices.size() + frame->geometry.effects.vertices.size() : 0;
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, EquipmentHidesTheWeaponsOfItsActor) {
+    Story story = morvek_test::cutscene_host();
+    ASSERT_TRUE(story.step(true).ok());
+    auto& r = renderer(story);
+    auto built = models::Models::create(story, story_drawing_graphics(), r);
+    ASSERT_TRUE(built.ok()) << built.error();
+    const size_t with_weapon = story_frame_vertices(*built, story, r);
+
+    Story unarmed = story;
+    unarmed.resources.attachments.clear();
+    const size_t without = story_frame_vertices(*built, unarmed, r);
+    EXPECT_GT(with_weapon, without);  // actor 0 draws its knife
+
+    Story both = unarmed;
+    both.resources.attachments = {{std::string(morvek_test::kCutsceneWeapon), 1, 1, 0}};
+    EXPECT_EQ(story_frame_vertices(*built, both, r), without);  // actor 1 wears its gear instead
+}
+
+// The frame's surfaces with and without blob shadows for actor 1 (model 12)
+// standing at `x` over the blood stage.
+std::pair<size_t, size_t> story_shadow_surfaces(morvek_pc::renderer::Renderer& r, int32_t x) {
+    Story story = morvek_test::cutscene_host();
+    story.resources.script.actors[1].origin = {x, 0, morvek_test::kBloodZ};
+    story.playback = morvek_core::morvek2::story::playback::Playback::create(story.resources, 7);
+    EXPECT_TRUE(story.step(true).ok());
+    auto graphics = story_drawing_graphics();
+    std::pair<size_t, size_t> counts;
+    for (const bool shadows : {false, true}) {
+        graphics.blob_shadows = shadows;
+        r.configure(graphics);
+        auto built = models::Models::create(story, graphics, r);
+        EXPECT_TRUE(built.ok()) << built.error();
+        if (!built.ok()) return {};
+        auto frame = built->geometry(story, r, render::Inputs{});
+        EXPECT_TRUE(frame.ok()) << frame.error();
+        if (!frame.ok()) return {};
+        (shadows ? counts.second : counts.first) = frame->geometry.effects.vertices.size();
+    }
+    return counts;
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, AFloorAtHeightZeroCastsNoShadow) {
+    const Story story = morvek_test::cutscene_host();
+    auto& r = renderer(story);
+    // The floor at x 0 lies at height 0, which the cutscene takes for a hole.
+    const auto flat = story_shadow_surfaces(r, morvek_test::kBloodFloorX);
+    EXPECT_EQ(flat.first, flat.second);
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, TheAnimationClockFollowsTheFrame) {
+    Story story = morvek_test::cutscene_host();
+    auto& r = renderer(story);
+    auto built = models::Models::create(story, story_drawing_graphics(), r);
+    ASSERT_TRUE(built.ok()) << built.error();
+    for (const auto& [frame, seconds] : {std::pair{int16_t(-5), 0.0f}, std::pair{int16_t(45), 1.5f}}) {
+        story.playback.frame = frame;
+        ASSERT_TRUE(built->geometry(story, r, render::Inputs{}).ok());
+        EXPECT_FLOAT_EQ(r.clock, seconds);
+    }
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, BrokenScenesGiveMessages) {
+    struct Case {
+        const char* name;
+        void (*edit)(Story&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a prop past the props",
+         [](Story& s) {
+             morvek_assets::morvek2::level::objects::Dynamic prop;
+             prop.model = 5;
+             s.stage.objects.dynamics = {prop};
+         },
+         "Invalid Morvek 2 cutscene prop"},
+        {"an unknown weapon",
+         [](Story& s) { s.resources.attachments = {{"spear", 0, 1, 0}}; }, "Missing Morvek 2 model spear"},
+        {"a sprite the scene lacks",
+         [](Story& s) { s.playback.effects.sprites = {{999, {}}}; }, "Missing Morvek 2 cutscene sprite"},
+        {"too few effect sprites",
+         [](Story& s) {
+             s.playback.effects.sprites = {{morvek_test::kStoryGlow, {}}};
+             s.sprites.effects.resize(15);
+         },
+         "Morvek 2 effect sprite table too short"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Story story = morvek_test::cutscene_host();
+        ASSERT_TRUE(story.step(true).ok());
+        auto& r = renderer(story);
+        auto built = models::Models::create(story, story_drawing_graphics(), r);
+        ASSERT_TRUE(built.ok()) << built.error();
+        c.edit(story);
+        auto frame = built->geometry(story, r, render::Inputs{});
+        ASSERT_FALSE(frame.ok());
+        EXPECT_EQ(frame.error(), c.message);
+    }
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, AFailedFrameKeepsTheLastOne) {
+    Story story = morvek_test::cutscene_host();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(story.step(true).ok());
+    auto& r = renderer(story);
+    auto drawing = render::story::Drawing::create(story, r.graphics, r);
+    ASSERT_TRUE(drawing.ok()) << drawing.error();
+    EXPECT_EQ(drawing->event, story.event);
+    EXPECT_EQ(drawing->sequence, uint16_t(story.sequence));
+    EXPECT_EQ(drawing->blend, 1.0f);
+    EXPECT_TRUE(drawing->motion.last_tick);  // the first tick ran
+    ASSERT_TRUE(drawing->update(story, r, nullptr).ok());
+    EXPECT_EQ(drawing->camera, story.playback.camera);
+    ASSERT_TRUE(drawing->draw(frame_->view, r).ok());
+
+    const auto texts = drawing->texts;
+    const auto camera = drawing->camera;
+    ASSERT_TRUE(story.step(true).ok());
+    story.playback.effects.sprites = {{999, {}}};
+    auto failed = drawing->update(story, r, nullptr);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Missing Morvek 2 cutscene sprite");
+    EXPECT_EQ(drawing->texts, texts);
+    EXPECT_EQ(drawing->camera, camera);
+
+    // A changed motion setting runs the springs again within the same story
+    // frame; unchanged ones leave them.
+    story.playback.effects.sprites.clear();
+    auto graphics = r.graphics;
+    ASSERT_TRUE(drawing->tick(story, graphics).ok());
+    ASSERT_TRUE(drawing->motion.settings);
+    EXPECT_EQ(*drawing->motion.settings, graphics.motion);
+    graphics.motion.strength = uint16_t(graphics.motion.strength == 0 ? 50 : 0);
+    ASSERT_TRUE(drawing->tick(story, graphics).ok());
+    EXPECT_EQ(*drawing->motion.settings, graphics.motion);
+
+    // The state round trip: no wounds, the motion kept.
+    const auto state = drawing->capture_state();
+    EXPECT_FALSE(state.wounds);
+    ASSERT_TRUE(drawing->restore_state(state, story, r).ok());
+    EXPECT_EQ(drawing->motion.last_tick, state.motion.last_tick);
+}
+
+}  // namespace
+
+// ---- The still capture from a disc ------------------------------------------
+
+#include "pc/settings/settings.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+TEST(Morvek2CutsceneCapture, TheSummaryLine) {
+    EXPECT_EQ(render::story::summary(7, 102, 10, 2),
+              "Native JP event 7, sequence 102, frame 10: 2 actor tracks. Authored effects are active; this still "
+              "capture omits framebuffer history and audio.");
+}
+
+TEST(Morvek2CutsceneCapture, TheLoadersMessagePassesThrough) {
+    const morvek_test::TempDir folder;
+    const auto captured = render::story::capture(morvek_test::story_disc().input(), morvek_test::kStorySequence, 99, 0,
+                                                 7, morvek_pc::settings::Settings{}, folder.path() / "still.png");
+    ASSERT_FALSE(captured.ok());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "still.png"));
+}
+
+// Waits for the offscreen capture's frame routine, which is a placeholder
+// on this branch ("The native capture is not available in this build").
+TEST(Morvek2CutsceneCapture, DISABLED_AStillOfTheDiscsCutscene) {
+    const morvek_test::TempDir folder;
+    for (const auto& [requested, shown] : {std::pair{10u, 10}, std::pair{500u, int(morvek_test::kStoryFrames) - 1}}) {
+        SCOPED_TRACE(requested);
+        const auto path = folder.path() / ("still-" + std::to_string(requested) + ".png");
+        ::testing::internal::CaptureStderr();
+        const auto captured = render::story::capture(morvek_test::story_disc().input(), morvek_test::kStorySequence,
+                                                     morvek_test::kStoryEvent, requested, 7,
+                                                     morvek_pc::settings::Settings{}, path);
+        const std::string line = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(captured.ok()) << captured.error();
+        EXPECT_EQ(line, render::story::summary(morvek_test::kStoryEvent, morvek_test::kStorySequence, int16_t(shown), 2) +
+                            "\n");
+        const auto picture = morvek_test::read_png(path);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->width, 1280u);
+        EXPECT_EQ(picture->height, 720u);
+        // The letterbox bars: black top and bottom rows.
+        for (const uint32_t y : {0u, 719u})
+            for (const uint32_t x : {0u, 640u, 1279u}) {
+                const uint8_t* p = picture->rgba.data() + (size_t(y) * 1280 + x) * 4;
+                EXPECT_LT(p[0] + p[1] + p[2], 12) << x << " " << y;
+            }
+    }
+}
+
+}  // namespace
