@@ -12,7 +12,6 @@
 #include "pc/morvek2/native/render/hud.h"
 #include "pc/morvek2/native/render/lighting.h"
 #include "pc/morvek2/native/render/particles.h"
-#include "pc/morvek2/native/render/story.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/render_effects/presented.h"
 #include "pc/render_effects/style.h"
@@ -492,11 +491,5 @@ void Drawing::preserve_environment(Drawing& previous) {
     // The marks bound to the old model set's parts cannot follow the new one.
     if (scene.environment) scene.environment->blood.invalidate_models();
 }
-
-}  // namespace morvek_pc::morvek2::native::render
-
-namespace morvek_pc::morvek2::native::render {
-
-morvek_assets::Status story::Drawing::tick(const native::story::Story&, const settings::Graphics&) { return {}; }
 
 }  // namespace morvek_pc::morvek2::native::render
