@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include <SDL.h>  // the GUI host keeps SDL events
+
 #include "assets/result.h"
 #include "pc/audio/output.h"
 #include "pc/controls/controls.h"
@@ -39,6 +41,7 @@ namespace morvek_pc::morvek2::native::window {
 
 using morvek_assets::Result;
 using morvek_assets::Status;
+using morvek_assets::fail;
 namespace platform = ::morvek_pc::window::platform;
 
 inline constexpr std::string_view kTitle = "Morvek 2 JP — native integration preview";
@@ -72,7 +75,7 @@ struct View {
 
     // The GPU side for `window` showing `content`: waits for the adapter
     // and the device.
-    static Result<View> create(std::shared_ptr<platform::Window> window, const campaign::Content& content,
+    static Result<View> create(std::shared_ptr<platform::Window> window, campaign::Content& content,
                                uint64_t generation, const settings::Graphics& graphics);
 };
 
@@ -104,6 +107,13 @@ public:
     // What the window is opened with: the benchmark request's size, else
     // the logical 1280 × 720.
     std::optional<BenchmarkRequest> benchmark;
+
+    // Start-up before any window: the update check (not for a benchmark),
+    // the audio output ("Audio unavailable: " and the reason on standard
+    // error without one), the settings menu, the settings and presets
+    // paths, the controls.
+    static Result<Application> assemble(campaign::Playback playback, settings::Settings settings,
+                                        std::optional<BenchmarkRequest> benchmark);
 
     Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
                 controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
