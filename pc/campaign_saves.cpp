@@ -97,6 +97,6 @@ Result<std::string> Catalog::name(const std::vector<Slot>& slots, std::string_vi
 
 namespace morvek_pc::campaign_saves {
 
-Result<std::filesystem::path> state_directory() { return storage::UserFile::path(storage::UserFile::States); }
+Result<std::filesystem::path> state_directory(bool) { return storage::UserFile::path(storage::UserFile::States); }
 
 }  // namespace morvek_pc::campaign_saves

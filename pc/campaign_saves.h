@@ -60,8 +60,8 @@ struct Catalog {
                                     std::optional<uint64_t> except);
 };
 
-// The folder of the active campaign's save-state slots. Only the default
-// campaign exists so far, and its folder is the per-user states entry.
-Result<std::filesystem::path> state_directory();
+// The folder of the active campaign's save-state slots: the per-user states
+// entry, the same for both games while only the default campaign exists.
+Result<std::filesystem::path> state_directory(bool second_game);
 
 }  // namespace morvek_pc::campaign_saves

@@ -17,3 +17,18 @@ void Menu::notice(const std::string& text) {
 }
 
 }  // namespace morvek_pc::morvek2::native::preferences
+
+#include "pc/settings/settings.h"
+
+namespace morvek_pc::morvek2::native::preferences {
+
+void Tools::restore_checkpoint(const campaign::Content&, uint64_t, const navigation::Orbit& saved_camera,
+                               bool saved_edited) {
+    *this = Tools{};
+    camera = saved_camera;
+    edited = saved_edited;
+}
+
+settings::Graphics graphics(const settings::Settings& settings) { return settings.rendering()->graphics; }
+
+}  // namespace morvek_pc::morvek2::native::preferences

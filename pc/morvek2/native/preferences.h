@@ -10,9 +10,17 @@
 #include "assets/result.h"
 #include "pc/debug/camera.h"
 #include "pc/debug/debug.h"
+#include "pc/navigation/navigation.h"
+#include "pc/settings/graphics.h"
 
 namespace morvek_pc::window::morvek2::native {
 struct Native;
+}
+namespace morvek_pc::settings {
+struct Settings;
+}
+namespace morvek_pc::morvek2::native::campaign {
+struct Content;
 }
 
 namespace morvek_pc::morvek2::native::preferences {
@@ -32,9 +40,21 @@ struct View {
 struct Tools {
     View view;
     debug::Notice notice;  // the transient notice the view paints
+    navigation::Orbit camera;
+    // Set when the tools kill, place or move actors: the scene is no longer
+    // the one the game itself reached.
+    bool edited = false;
 
     bool operator==(const Tools&) const = default;
+
+    // Back to the defaults for the restored `content` of content generation
+    // `generation`, with the saved camera and edited flag.
+    void restore_checkpoint(const campaign::Content& content, uint64_t generation, const navigation::Orbit& camera,
+                            bool edited);
 };
+
+// The graphics preferences the renderer uses for these settings.
+settings::Graphics graphics(const settings::Settings& settings);
 
 struct Menu {
     Tools tools;

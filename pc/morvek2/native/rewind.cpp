@@ -138,15 +138,14 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
     const preferences::View view = recorded ? view_of(entry.input) : context.menu.tools.view;
     const uint64_t entry_tick = entry.tick;
     const Clock::time_point start = Clock::now();
-    auto restored = [&]() -> Outcome<std::optional<presentation::ContentDrawing>> {
+    auto restored = [&]() -> Outcome<> {
+        if (context.renderer == nullptr) return Failure{kNoRenderer, false};
         const morvek_pc::rewind::Snapshot snapshot = MORVEK_TRY(history.snapshot(*found));
-        savestate::State state = MORVEK_TRY(snapshot.decode());
-        return savestate::restore_snapshot(context.playback, std::move(state), context.settings, context.menu.tools,
-                                           &context.drawing, recorded);
+        return savestate::restore_recorded(context.playback, snapshot, context.settings, context.menu.tools,
+                                           *context.renderer, context.drawing, recorded);
     }();
     busy += Clock::now() - start;
     if (!restored.ok()) return restored.failure();
-    if (restored.value()) context.drawing = std::move(*restored.value());
     tick = entry_tick;
     reviewing = true;
     pending.reset();

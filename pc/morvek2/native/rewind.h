@@ -29,6 +29,9 @@ struct Settings;
 namespace morvek_pc::startup {
 class Dialogs;
 }
+namespace morvek_pc::renderer {
+struct Renderer;
+}
 namespace morvek_pc::morvek2::native::presentation {
 struct ContentDrawing;
 }
@@ -55,6 +58,7 @@ inline constexpr const char* kFilterName = "Morvek rewind recording";
 inline constexpr const char* kExtension = "mreplay";
 inline constexpr const char* kCancelled = "Export cancelled";
 inline constexpr const char* kNoReport = "Recording has no supported diagnostic report";
+inline constexpr const char* kNoRenderer = "Rewind needs the window's renderer";
 
 // What the transport saw of an update before it ran: the second-game block
 // (flag false), the pad and the two state bytes.
@@ -91,6 +95,9 @@ struct Context {
     settings::Settings& settings;
     preferences::Menu& menu;
     startup::Dialogs& dialogs;
+    // The window's renderer, which a restore configures and reloads; a seek
+    // without one is refused.
+    renderer::Renderer* renderer = nullptr;
 };
 
 struct Rewind {

@@ -1,28 +1,41 @@
 // The native campaign's save states: the value a slot file or a rewind
-// frame holds, its capture into a rewind frame and its restore into the
-// running campaign.
-//
-// Not built yet: the slot files, the settings, tools and presentation
-// members; a state holds its format and the campaign snapshot, and a
-// restore builds a drawing that holds nothing of the saved presentation.
+// frame holds (the campaign snapshot, the settings, the practice tools'
+// camera and edit flag and the presentation drawing's state side by side),
+// the slot files and the restore into the running campaign.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
-#include "assets/fields.h"
 #include "assets/result.h"
 #include "pc/morvek2/native/campaign/state.h"
+#include "pc/morvek2/native/render/state.h"
+#include "pc/navigation/navigation.h"
+#include "pc/settings/settings.h"
 
-namespace morvek_pc::settings {
-struct Settings;
-}
 namespace morvek_pc::rewind::capture {
 class Recorder;
+}
+namespace morvek_pc::rewind {
+struct Snapshot;
+}
+namespace morvek_pc::renderer {
+struct Renderer;
+}
+namespace morvek_assets::codec {
+class Reader;
+class Writer;
+}
+namespace morvek_assets::checkpoint {
+class Capture;
 }
 namespace morvek_pc::morvek2::native::presentation {
 struct ContentDrawing;
@@ -71,12 +84,53 @@ private:
     std::variant<T, Failure> data_;
 };
 
-struct State {
-    std::string format{kFormat};
-    campaign::state::State campaign;
+inline constexpr const char* kNotNative = "This is not a native M2 JP savestate";
+inline constexpr const char* kNothingToSave = "Start a mission or 3D cutscene before saving a state";
+inline constexpr const char* kOtherScene = "Saved native M2 presentation belongs to another scene";
+inline constexpr const char* kInvalidSlot = "Invalid native M2 savestate slot";
+inline constexpr uint32_t kSlots = 5;
 
-    MORVEK_FIELDS(format, campaign)
+// The payload; `Campaign` is the borrowed snapshot while writing and the
+// owned one after reading. Both forms write the same bytes.
+template <class Campaign>
+struct BasicState {
+    std::string format{kFormat};
+    Campaign campaign;
+    settings::Settings settings;  // compact JSON inside a length-prefixed text
+    navigation::Orbit tools_camera;
+    bool tools_edited = false;  // one byte, 0 or 1
+    render::state::State presentation;
+
+    // The payload's binary form, no header.
+    void write(morvek_assets::codec::Writer& w) const;
+    // A rewind frame's fields through the recorder, the settings text
+    // shared so that equal settings are stored once across frames.
+    morvek_assets::Status capture(morvek_assets::checkpoint::Capture& capture) const;
 };
+
+using Borrowed = BasicState<campaign::state::Borrowed>;
+
+struct State : BasicState<campaign::state::State> {
+    // From the front of a reader; a tools byte above 1 and settings text
+    // that is no settings JSON are refused.
+    static morvek_assets::Result<State> read(morvek_assets::codec::Reader& r);
+};
+
+extern template struct BasicState<campaign::state::Borrowed>;
+extern template struct BasicState<campaign::state::State>;
+
+// The state of the running campaign, borrowing its world.
+morvek_assets::Result<Borrowed> snapshot(const campaign::Playback& playback, const presentation::ContentDrawing& drawing,
+                                         const settings::Settings& settings, const preferences::Tools& tools);
+// A slot file's bytes.
+morvek_assets::Result<std::vector<uint8_t>> capture(const campaign::Playback& playback,
+                                                    const presentation::ContentDrawing& drawing,
+                                                    const settings::Settings& settings,
+                                                    const preferences::Tools& tools);
+// Loads a slot file's bytes: always a new drawing, the live graphics kept.
+Outcome<presentation::ContentDrawing> restore(campaign::Playback& playback, std::span<const uint8_t> bytes,
+                                              settings::Settings& settings, preferences::Tools& tools,
+                                              renderer::Renderer& renderer);
 
 // Records the whole campaign into a rewind frame through `recorder`, from
 // the start of a frame to its end.
@@ -84,11 +138,20 @@ morvek_assets::Status capture_rewind(const campaign::Playback& playback, const p
                                      const settings::Settings& settings, const preferences::Menu& menu,
                                      morvek_pc::rewind::capture::Recorder& recorder);
 // Restores a decoded state into the campaign: a new drawing when the content
-// had to be rebuilt, none when `current` was kept.
+// had to be rebuilt, none when `current` was kept. On failure the live
+// settings and tools are as they were.
 Outcome<std::optional<presentation::ContentDrawing>> restore_snapshot(campaign::Playback& playback, State state,
                                                                       settings::Settings& settings,
                                                                       preferences::Tools& tools,
+                                                                      renderer::Renderer& renderer,
                                                                       const presentation::ContentDrawing* current,
                                                                       bool saved_graphics);
+// A rewind frame restored; a new drawing replaces the one in `slot`.
+Outcome<> restore_recorded(campaign::Playback& playback, const morvek_pc::rewind::Snapshot& frame,
+                           settings::Settings& settings, preferences::Tools& tools, renderer::Renderer& renderer,
+                           presentation::ContentDrawing& slot, bool saved_graphics);
+
+// The file of slot 0 to 4 in the second game's states folder.
+morvek_assets::Result<std::filesystem::path> path(uint32_t slot);
 
 }  // namespace morvek_pc::morvek2::native::savestate
