@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -123,7 +124,7 @@ Loadout inventory(const Options& o) {
 }
 
 Result<settings::Settings> load_settings(bool render) {
-    if (render && !path_variable("MORVEK_SETTINGS")) return settings::Settings{};
+    if (render && std::getenv("MORVEK_SETTINGS") == nullptr) return settings::Settings{};
     settings::store::Store store = MORVEK_TRY(settings::store::Store::make());
     return store.load();
 }
@@ -138,7 +139,7 @@ Result<morvek_assets::morvek2::DiscInput> open_disc(const std::filesystem::path&
 Status capture_session(native::Session session, const Options& o, const settings::Settings& s,
                        const std::filesystem::path& output) {
     for (uint32_t t = 0; t < o.ticks; ++t) MORVEK_TRY(session.step(o.buttons));
-    return native::render::capture(session, s, output);
+    return native::render::capture(session, s, output.string());
 }
 
 // Items 0 to 19 are counts of the player's inventory, item 20 its own.

@@ -75,7 +75,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     }
     std::shared_ptr<platform::Window> window = std::move(created).value();
     // 4.
-    const settings::Graphics graphics = settings.graphics;
+    const settings::Graphics graphics = preferences::graphics(settings);
     auto made = View::create(std::move(window), playback.content, playback.generation, graphics);
     if (!made) {
         fail(made.error());
