@@ -73,6 +73,12 @@ struct View {
     bool show_performance = false;      // as last applied
     uint64_t generation = 0;            // of the playback content the drawing was built for
 
+    View() = default;
+    View(View&&) noexcept = default;
+    View& operator=(View&&) = delete;
+    // Releases in the order of the fields.
+    ~View();
+
     // The GPU side for `window` showing `content`: waits for the adapter
     // and the device.
     static Result<View> create(std::shared_ptr<platform::Window> window, campaign::Content& content,
@@ -118,6 +124,11 @@ public:
     Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
                 controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
                 settings::library::Manager presets);
+    Application(Application&&) noexcept = default;
+    Application& operator=(Application&&) = delete;
+    // The view, then the audio output (its stream stops with it) and the
+    // other held resources, in the order of the fields.
+    ~Application() override;
 
     // Creates the window and the view once.
     void resumed(platform::ActiveEventLoop& loop) override;
