@@ -22,7 +22,7 @@ void Menu::notice(const std::string& text) {
 
 namespace morvek_pc::morvek2::native::preferences {
 
-void Tools::restore_checkpoint(const campaign::Content&, uint64_t, const navigation::Orbit& saved_camera,
+void Tools::restore_checkpoint(const campaign::Content&, uint64_t, const ::morvek_pc::navigation::Orbit& saved_camera,
                                bool saved_edited) {
     *this = Tools{};
     camera = saved_camera;

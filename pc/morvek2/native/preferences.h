@@ -40,7 +40,7 @@ struct View {
 struct Tools {
     View view;
     debug::Notice notice;  // the transient notice the view paints
-    navigation::Orbit camera;
+    ::morvek_pc::navigation::Orbit camera;
     // Set when the tools kill, place or move actors: the scene is no longer
     // the one the game itself reached.
     bool edited = false;
@@ -49,7 +49,7 @@ struct Tools {
 
     // Back to the defaults for the restored `content` of content generation
     // `generation`, with the saved camera and edited flag.
-    void restore_checkpoint(const campaign::Content& content, uint64_t generation, const navigation::Orbit& camera,
+    void restore_checkpoint(const campaign::Content& content, uint64_t generation, const ::morvek_pc::navigation::Orbit& camera,
                             bool edited);
 };
 

@@ -97,7 +97,7 @@ struct BasicState {
     std::string format{kFormat};
     Campaign campaign;
     settings::Settings settings;  // compact JSON inside a length-prefixed text
-    navigation::Orbit tools_camera;
+    ::morvek_pc::navigation::Orbit tools_camera;
     bool tools_edited = false;  // one byte, 0 or 1
     render::state::State presentation;
 
