@@ -3,6 +3,8 @@
 // process.
 #include "pc/morvek2/native/window/application.h"
 
+#include "pc/settings/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/driver_allocations.h"
+#include "tests/support/env.h"
 #include "tests/support/files.h"
 #include "tests/support/morvek2_kit.h"
 #include "tests/support/morvek2_world.h"
@@ -159,6 +162,7 @@ struct ResumedTwice : platform::Handler {
 };
 
 TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
     auto loop = [] {
         morvek_test::DriverAllocations driver;
         return platform::EventLoop::create();
@@ -168,7 +172,9 @@ TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
                                                        std::nullopt, std::nullopt);
     ASSERT_TRUE(playback.ok()) << playback.error();
     playback->content.value = native::campaign::content::MissionFailed{};
-    auto application = native::window::Application::assemble(std::move(playback).value(), {}, {});
+    morvek_pc::settings::Settings settings;
+    settings.check_for_updates = false;
+    auto application = native::window::Application::assemble(std::move(playback).value(), settings, {});
     ASSERT_TRUE(application.ok()) << application.error();
     ResumedTwice handler;
     handler.application = &application.value();

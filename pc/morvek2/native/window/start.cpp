@@ -124,7 +124,10 @@ Status run_options(campaign::Playback playback, settings::Settings settings,
     // 8.
     auto loop = platform::EventLoop::create();
     if (!loop) return fail(loop.error());
-    MORVEK_TRY(loop->run(application));
+    const Status ran = loop->run(application);
+    // The GPU side goes while the window system it draws through is still up.
+    application.view.reset();
+    MORVEK_TRY(ran);
     // 9.
     if (application.failure) return fail(*application.failure);
     return {};
