@@ -177,20 +177,20 @@ TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
     auto application = native::window::Application::assemble(std::move(playback).value(), settings, {});
     ASSERT_TRUE(application.ok()) << application.error();
     ResumedTwice handler;
-    handler.application = &application.value();
+    handler.application = application->get();
     {
         morvek_test::DriverAllocations driver;
         ASSERT_TRUE(loop->run(handler).ok());
     }
-    EXPECT_FALSE(application->failure) << *application->failure;
+    EXPECT_FALSE((*application)->failure) << *(*application)->failure;
     ASSERT_NE(handler.first, nullptr);
     EXPECT_EQ(handler.second, handler.first);
-    EXPECT_EQ(application->view->configuration.width, native::window::kWidth);
-    EXPECT_EQ(application->view->configuration.height, native::window::kHeight);
-    EXPECT_EQ(application->view->drawing.drawing.index(), 9u);  // Blank for a failed mission
+    EXPECT_EQ((*application)->view->configuration.width, native::window::kWidth);
+    EXPECT_EQ((*application)->view->configuration.height, native::window::kHeight);
+    EXPECT_EQ((*application)->view->drawing.drawing.index(), 9u);  // Blank for a failed mission
     // The view goes with its GUI context before the next test.
     morvek_test::DriverAllocations driver;
-    application->view.reset();
+    (*application)->view.reset();
 }
 
 }  // namespace

@@ -118,14 +118,16 @@ public:
     // the audio output ("Audio unavailable: " and the reason on standard
     // error without one), the settings menu, the settings and presets
     // paths, the controls.
-    static Result<Application> assemble(campaign::Playback playback, settings::Settings settings,
-                                        std::optional<BenchmarkRequest> benchmark);
+    // On the heap: the application is large and the event loop holds it
+    // by reference for the whole run.
+    static Result<std::unique_ptr<Application>> assemble(campaign::Playback playback, settings::Settings settings,
+                                                         std::optional<BenchmarkRequest> benchmark);
 
     Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
                 controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
                 settings::library::Manager presets);
-    Application(Application&&) noexcept = default;
-    Application& operator=(Application&&) = delete;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
     // The view, then the audio output (its stream stops with it) and the
     // other held resources, in the order of the fields.
     ~Application() override;

@@ -89,7 +89,7 @@ void Application::resumed(platform::ActiveEventLoop& loop) {
     last_frame = std::chrono::steady_clock::now();
 }
 
-Result<Application> Application::assemble(campaign::Playback playback, settings::Settings settings,
+Result<std::unique_ptr<Application>> Application::assemble(campaign::Playback playback, settings::Settings settings,
                                           std::optional<BenchmarkRequest> benchmark) {
     // 1. A benchmark run never looks for updates.
     if (!benchmark) online::updates::Updates::instance().start(settings.check_for_updates);
@@ -111,25 +111,26 @@ Result<Application> Application::assemble(campaign::Playback playback, settings:
     std::filesystem::path presets_path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::Presets));
     settings::library::Manager presets = settings::library::Manager::make(std::move(presets_path));
     // 7.
-    Application application(std::move(playback), std::move(settings), std::move(settings_path), std::move(controls),
-                            std::move(audio), std::move(menu), std::move(presets));
-    application.benchmark = std::move(benchmark);
+    auto application = std::make_unique<Application>(std::move(playback), std::move(settings), std::move(settings_path),
+                                                     std::move(controls), std::move(audio), std::move(menu),
+                                                     std::move(presets));
+    application->benchmark = std::move(benchmark);
     return application;
 }
 
 Status run_options(campaign::Playback playback, settings::Settings settings,
                    std::optional<BenchmarkRequest> benchmark) {
-    Application application =
+    std::unique_ptr<Application> application =
         MORVEK_TRY(Application::assemble(std::move(playback), std::move(settings), std::move(benchmark)));
     // 8.
     auto loop = platform::EventLoop::create();
     if (!loop) return fail(loop.error());
-    const Status ran = loop->run(application);
+    Status ran = loop->run(*application);
     // The GPU side goes while the window system it draws through is still up.
-    application.view.reset();
-    MORVEK_TRY(ran);
+    application->view.reset();
+    MORVEK_TRY(std::move(ran));
     // 9.
-    if (application.failure) return fail(*application.failure);
+    if (application->failure) return fail(*application->failure);
     return {};
 }
 
