@@ -1,5 +1,7 @@
 #include "tests/support/morvek2_kit.h"
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "assets/morvek2/layout.h"
@@ -106,6 +108,13 @@ Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder) {
                         .profile_json = kit.game.profile(kit.files).json_text()};
     write_text(out.profile, out.profile_json);
     return out;
+}
+
+std::string source_profile_json() {
+    std::ifstream in(std::filesystem::path(MORVEK_SOURCE_DIR) / "data" / "supported-build.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 }  // namespace morvek_test

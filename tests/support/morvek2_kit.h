@@ -58,4 +58,8 @@ struct Morvek2KitFiles {
 // Writes the kit's disc and the profile that verifies it into the folder.
 Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder);
 
+// The main game's profile of the source tree, which a profiled program
+// installs beside the kit's.
+std::string source_profile_json();
+
 }  // namespace morvek_test

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,13 +108,6 @@ TEST(Morvek2NativeCommand, OptionsTakeTheirDefaultsAndTheirValues) {
 
 // ---- The built program on the kit ------------------------------------------
 
-std::string main_profile() {
-    std::ifstream in(fs::path(MORVEK_SOURCE_DIR) / "data" / "supported-build.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::map<std::string, std::optional<std::string>> program_env(const morvek_test::TempDir& home) {
     return {{"ASAN_OPTIONS", "detect_leaks=0"},
             {"HOME", home.path().string()},
@@ -126,13 +117,17 @@ std::map<std::string, std::optional<std::string>> program_env(const morvek_test:
             {"MORVEK_DISC_CACHE", (home / "cache").string()}};
 }
 
-TEST(Morvek2NativeCommand, RefusesASequencePastTheKitsCampaign) {
+// The built program with the kit in a fresh home.
+struct KitProgram {
     morvek_test::TempDir home;
-    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
-    morvek_test::ProfiledProgram program(main_profile(), kit.profile_json);
-    morvek_test::RunOptions o;
-    o.env = program_env(home);
-    o.timeout_seconds = 240;
+    morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    morvek_test::ProfiledProgram program{morvek_test::source_profile_json(), kit.profile_json};
+    morvek_test::RunOptions o{.env = program_env(home), .timeout_seconds = 240};
+};
+
+TEST(Morvek2NativeCommand, RefusesASequencePastTheKitsCampaign) {
+    KitProgram k;
+    auto& [home, kit, program, o] = k;
     const morvek_test::RunResult past = morvek_test::run(
         {program.path().string(), "render-m2-jp", kit.cue.string(), (home / "past.png").string(), "--sequence",
          "259"},
@@ -144,12 +139,8 @@ TEST(Morvek2NativeCommand, RefusesASequencePastTheKitsCampaign) {
 
 // Waits for the offscreen capture, which another change builds.
 TEST(Morvek2NativeCommand, DISABLED_RendersTheKitsFloor) {
-    morvek_test::TempDir home;
-    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
-    morvek_test::ProfiledProgram program(main_profile(), kit.profile_json);
-    morvek_test::RunOptions o;
-    o.env = program_env(home);
-    o.timeout_seconds = 240;
+    KitProgram k;
+    auto& [home, kit, program, o] = k;
     const fs::path frame = home / "frame.png";
     const morvek_test::RunResult r = morvek_test::run(
         {program.path().string(), "render-m2-jp", kit.cue.string(), frame.string(), "--sequence", "9"}, o);

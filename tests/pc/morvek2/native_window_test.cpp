@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,13 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace native = morvek_pc::morvek2::native;
 namespace platform = morvek_pc::window::platform;
-
-std::string main_profile() {
-    std::ifstream in(fs::path(MORVEK_SOURCE_DIR) / "data" / "supported-build.json");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 // The program in a fresh home, SDL choosing its video driver, no sound.
 std::map<std::string, std::optional<std::string>> child_env(const morvek_test::TempDir& home) {
@@ -111,7 +102,7 @@ TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
     if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
     morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
-    morvek_test::ProfiledProgram program(main_profile(), kit.profile_json);
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
     morvek_test::RunOptions o;
     o.env = child_env(home);
     o.timeout_seconds = 300;
@@ -127,7 +118,7 @@ TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
 TEST(Morvek2NativeWindow, AnUnresolvablePresetsFileEndsTheRunBeforeAnyWindow) {
     morvek_test::TempDir home;
     const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
-    morvek_test::ProfiledProgram program(main_profile(), kit.profile_json);
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
     morvek_test::RunOptions o;
     o.env = child_env(home);
     // The settings have a path of their own; the presets have no base.
