@@ -286,7 +286,10 @@ BENCHMARK(BM_Morvek2DravelAudioStep);
 // on llvmpipe beside the gameplay drawing's own `update` and `draw` on the
 // same session: the dispatch's share of the frame a player sees. `replace`
 // into results after that gameplay is the one GPU stall of the transition
-// (the frame drawn again offscreen, read back and turned grey).
+// (the frame drawn again offscreen, read back and turned grey). Measured at
+// load 7-11 (Release, llvmpipe): the frame 0.54 ms through the content
+// drawing and 0.60 ms directly (noise: the dispatch adds nothing), the
+// results backdrop 3.9 ms.
 
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/preferences.h"
