@@ -369,5 +369,99 @@ void BM_Morvek2NativeSaveStateRewindFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
+// ---- The campaign content drawing --------------------------------------------
+// `ContentDrawing::update` and `draw` of the kit's gameplay area at 1280 × 720
+// on llvmpipe beside the gameplay drawing's own `update` and `draw` on the
+// same session: the dispatch's share of the frame a player sees. `replace`
+// into results after that gameplay is the one GPU stall of the transition
+// (the frame drawn again offscreen, read back and turned grey). Measured at
+// load 7-11 (Release, llvmpipe): the frame 0.54 ms through the content
+// drawing and 0.60 ms directly (noise: the dispatch adds nothing), the
+// results backdrop 3.9 ms.
+
+#include "pc/morvek2/native/presentation.h"
+#include "pc/morvek2/native/preferences.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/graphics.h"
+#include "pc/settings/settings.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/morvek2_kit.h"
+
+namespace {
+
+namespace presentation = morvek_pc::morvek2::native::presentation;
+
+struct KitFrame {
+    morvek_pc::morvek2::native::campaign::Content content;
+    std::optional<morvek_test::LitFrame> frame;
+    morvek_pc::settings::Settings settings;
+};
+
+std::optional<KitFrame> kit_frame(benchmark::State& state) {
+    std::string why_not;
+    const auto* gl = morvek_test::gl_device(morvek_pc::gpu::Profile::Full, &why_not);
+    if (!gl) {
+        state.SkipWithError(("no GL device: " + why_not).c_str());
+        return std::nullopt;
+    }
+    auto session = morvek_pc::morvek2::native::Session::load(morvek_test::Morvek2Kit::shared().input(),
+                                                             morvek_test::kKitSequence, 1);
+    if (!session.ok()) {
+        state.SkipWithError(session.error().c_str());
+        return std::nullopt;
+    }
+    KitFrame kit;
+    kit.settings.graphics.lighting.shadows = false;
+    kit.frame.emplace(gl->adapter, morvek_pc::renderer::Size{1280, 720}, *session->assets.level.vram);
+    kit.frame->renderer.configure(kit.settings.graphics);
+    kit.content.value = morvek_pc::morvek2::native::campaign::content::Gameplay{std::move(session).value()};
+    return kit;
+}
+
+void BM_Morvek2ContentDrawingFrame(benchmark::State& state) {
+    std::optional<KitFrame> kit = kit_frame(state);
+    if (!kit) return;
+    auto& renderer = kit->frame->renderer;
+    auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
+    if (!made.ok()) return state.SkipWithError(made.error().c_str());
+    presentation::ContentDrawing drawing = std::move(made).value();
+    const morvek_pc::morvek2::native::preferences::Tools tools;
+    auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
+    const bool direct = state.range(0) != 0;
+    for (auto _ : state) {
+        morvek_assets::Status drawn;
+        if (direct) {
+            drawn = drawing.gameplay()->update(session, renderer, nullptr);
+            if (drawn.ok()) drawn = drawing.gameplay()->draw(kit->frame->view, renderer);
+        } else {
+            drawn = drawing.update(kit->content, renderer, tools, kit->settings);
+            if (drawn.ok()) drawn = drawing.draw(kit->frame->view, kit->content, renderer);
+        }
+        if (!drawn.ok()) return state.SkipWithError(drawn.error().c_str());
+        renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_Morvek2ContentDrawingFrame)->ArgName("direct")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2ContentDrawingResultsBackdrop(benchmark::State& state) {
+    std::optional<KitFrame> kit = kit_frame(state);
+    if (!kit) return;
+    auto& renderer = kit->frame->renderer;
+    const auto& vram = *std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value)
+                            .session.assets.level.vram;
+    morvek_pc::morvek2::native::campaign::Content results;
+    results.value = morvek_pc::morvek2::native::campaign::content::Results{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
+        if (!made.ok()) return state.SkipWithError(made.error().c_str());
+        presentation::ContentDrawing drawing = std::move(made).value();
+        state.ResumeTiming();
+        const auto replaced = drawing.replace(results, vram, kit->settings.graphics, renderer, false);
+        if (!replaced.ok()) return state.SkipWithError(replaced.error().c_str());
+    }
+}
+BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

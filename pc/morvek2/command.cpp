@@ -1,8 +1,248 @@
 #include "pc/morvek2/command.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assets/parse.h"
+#include "assets/utf8.h"
+#include "pc/morvek2/discs.h"
+#include "pc/morvek2/native/arguments.h"
+#include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/dravel_source.h"
+#include "pc/morvek2/native/render/capture.h"
+#include "pc/morvek2/native/render/story.h"
+#include "pc/morvek2/native/session.h"
+#include "pc/morvek2/native/window/application.h"
+#include "pc/settings/settings.h"
+#include "pc/settings/store.h"
+#include "pc/source/disc_source.h"
+#include "pc/startup/supported_build.h"
+#include "pc/storage.h"
+
 namespace morvek_pc::morvek2 {
 
+namespace {
+
+namespace arguments = native::arguments;
+using Loadout = native::campaign::Loadout;
+using Options = NativeOptions;
+
+inline constexpr std::string_view kRequireValue = "Native JP options require a value";
+inline constexpr std::string_view kInvalidOption = "Invalid native JP option";
+inline constexpr std::string_view kUseLoadout = "Use --loadout ITEM:COUNT,ITEM:COUNT";
+inline constexpr std::string_view kItemRange = "Native JP inventory item must be 0–20";
+inline constexpr std::string_view kMenuAlone = "Use --menu with play-m2-jp, without --sequence or --loadout";
+inline constexpr std::string_view kNeedDravel = "--stage, --hero, --layout and --water-depth require --dravel CUE";
+inline constexpr std::string_view kDravelRanges =
+    "Use --dravel CUE with --stage 0–10, --hero 0–2 and --layout 1–3, without --menu or --sequence";
+inline constexpr std::string_view kMissingSequence = "Missing Morvek 2 sequence";
+inline constexpr uint64_t kLastItem = 20;
+inline constexpr uint8_t kDifficulty = 1;  // the campaign's normal difficulty
+
+
+// Hexadecimal with the parse texts of decimal numbers.
+Result<uint16_t> hex16(std::string_view text) {
+    if (text.empty()) return fail(std::string(morvek_assets::kParseEmpty));
+    if (text[0] == '+') text.remove_prefix(1);
+    if (text.empty()) return fail(std::string(morvek_assets::kParseInvalidDigit));
+    uint32_t value = 0;
+    for (char c : text) {
+        uint32_t digit = 0;
+        if (c >= '0' && c <= '9') digit = uint32_t(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = uint32_t(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F') digit = uint32_t(c - 'A' + 10);
+        else return fail(std::string(morvek_assets::kParseInvalidDigit));
+        value = value * 16 + digit;
+        if (value > std::numeric_limits<uint16_t>::max()) return fail(std::string(morvek_assets::kParseTooLarge));
+    }
+    return uint16_t(value);
+}
+
+Result<uint16_t> buttons(std::string_view text) {
+    while (text.starts_with("0x")) text.remove_prefix(2);
+    return hex16(text);
+}
+
+Status add_loadout(std::string_view text, std::vector<std::pair<uint64_t, uint8_t>>& entries) {
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string_view part =
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        const size_t colon = part.find(':');
+        if (colon == std::string_view::npos) return fail(std::string(kUseLoadout));
+        const uint64_t item = MORVEK_TRY(arguments::number<uint64_t>(part.substr(0, colon)));
+        const uint8_t count = MORVEK_TRY(arguments::number<uint8_t>(part.substr(colon + 1)));
+        if (item > kLastItem) return fail(std::string(kItemRange));
+        entries.emplace_back(item, count);
+        if (comma == std::string_view::npos) return {};
+        start = comma + 1;
+    }
+}
+
+Status read_option(const std::string& name, const std::string& value, Options& o) {
+    if (name == "--hero") {
+        o.hero = MORVEK_TRY(arguments::number<uint64_t>(value));
+    } else if (name == "--stage") {
+        o.stage = MORVEK_TRY(arguments::number<uint64_t>(value));
+    } else if (name == "--layout") {
+        o.layout = MORVEK_TRY(arguments::number<uint64_t>(value));
+    } else if (name == arguments::kSequence) {
+        o.sequence = MORVEK_TRY(arguments::number<uint64_t>(value));
+    } else if (name == "--seed") {
+        o.seed = MORVEK_TRY(arguments::number<uint32_t>(value));
+    } else if (name == "--ticks") {
+        o.ticks = MORVEK_TRY(arguments::number<uint32_t>(value));
+    } else if (name == "--buttons") {
+        o.buttons = MORVEK_TRY(buttons(value));
+    } else if (name == "--water-depth") {
+        o.water_depth = MORVEK_TRY(morvek_assets::parse_int<int16_t>(value));
+    } else if (name == "--dravel") {
+        o.dravel = std::filesystem::path(value);
+    } else if (name == "--loadout") {
+        MORVEK_TRY(add_loadout(value, o.loadout));
+    } else {
+        return fail("Unknown native JP option " + name);
+    }
+    return {};
+}
+
+// 21 counts: count 0 is 255, each entry sets its item's count.
+Loadout inventory(const Options& o) {
+    Loadout counts{};
+    counts[0] = 255;
+    for (const auto& [item, count] : o.loadout) counts[size_t(item)] = count;
+    return counts;
+}
+
+Result<settings::Settings> load_settings(bool render) {
+    if (render && std::getenv("MORVEK_SETTINGS") == nullptr) return settings::Settings{};
+    settings::store::Store store = MORVEK_TRY(settings::store::Store::make());
+    return store.load();
+}
+
+Result<morvek_assets::morvek2::DiscInput> open_disc(const std::filesystem::path& path) {
+    morvek_assets::disc::Disc disc = MORVEK_TRY(source::platform::open_disc(path));
+    morvek_assets::morvek2::BuildProfile profile = MORVEK_TRY(startup::morvek2_supported_build());
+    return morvek_assets::morvek2::DiscInput{std::move(disc), std::move(profile)};
+}
+
+// The session stepped with the buttons, then captured.
+Status capture_session(native::Session session, const Options& o, const settings::Settings& s,
+                       const std::filesystem::path& output) {
+    for (uint32_t t = 0; t < o.ticks; ++t) MORVEK_TRY(session.step(o.buttons));
+    return native::render::capture(session, s, output.string());
+}
+
+// Items 0 to 19 are counts of the player's inventory, item 20 its own.
+void write_inventory(native::Session& session, const Options& o) {
+    morvek_core::morvek2::actor::Actor* player = session.world.player();
+    if (player == nullptr) return;
+    for (const auto& [item, count] : o.loadout) {
+        if (item == kLastItem) player->inventory.resurrections = count;
+        else player->inventory.set_amount(morvek_core::morvek2::inventory::Item{uint8_t(item)}, count);
+    }
+}
+
+Status render_sequence(const morvek_assets::morvek2::DiscInput& disc, const Options& o, const settings::Settings& s,
+                       const std::filesystem::path& output) {
+    const auto campaign = MORVEK_TRY(morvek_assets::morvek2::campaign::Campaign::load(disc));
+    if (o.sequence >= campaign.sequences.size()) return fail(std::string(kMissingSequence));
+    const auto& sequence = campaign.sequences[size_t(o.sequence)];
+    if (std::holds_alternative<morvek_assets::morvek2::campaign::kind::Story>(sequence.kind))
+        return native::render::story::capture(disc, o.sequence, sequence.value, o.ticks, o.seed, s, output);
+    native::Session session = MORVEK_TRY(native::Session::load(disc, size_t(o.sequence), o.seed));
+    write_inventory(session, o);
+    return capture_session(std::move(session), o, s, output);
+}
+
+Status play_sequence(morvek_assets::morvek2::DiscInput disc, const std::filesystem::path& disc_path,
+                     const Options& o, settings::Settings s) {
+    const auto campaign = MORVEK_TRY(morvek_assets::morvek2::campaign::Campaign::load(disc));
+    if (!o.menu && o.sequence >= campaign.sequences.size()) return fail(std::string(kMissingSequence));
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::canonical(disc_path, error);
+    MORVEK_TRY(discs::remember(error ? disc_path : canonical));
+    std::optional<Loadout> loadout;
+    if (!o.loadout.empty()) loadout = inventory(o);
+    native::campaign::Playback playback =
+        o.menu ? MORVEK_TRY(native::campaign::Playback::menu(std::move(disc), kDifficulty, o.seed, std::nullopt))
+               : MORVEK_TRY(native::campaign::Playback::load(std::move(disc), size_t(o.sequence), kDifficulty, o.seed,
+                                                             loadout, std::nullopt));
+    return native::window::run_options(std::move(playback), std::move(s), std::nullopt);
+}
+
+Status dravel(morvek_assets::morvek2::DiscInput disc, const Options& o, settings::Settings s, bool render,
+              const std::filesystem::path& output) {
+    native::dravel::Source source = MORVEK_TRY(native::dravel::Source::open(
+        *o.dravel, o.stage, uint16_t(o.hero == 1 ? 1 : 0), o.layout, morvek_assets::script::Language::Japanese));
+    const Loadout counts = inventory(o);
+    if (render) {
+        morvek_core::morvek2::world::Start start;
+        start.hero = size_t(o.hero);
+        start.seed = o.seed;
+        start.inventory = morvek_core::morvek2::inventory::Inventory::from_amounts(counts);
+        native::Session session = MORVEK_TRY(source.session(disc, start, o.hero == 1, uint16_t(o.water_depth)));
+        return capture_session(std::move(session), o, s, output);
+    }
+    native::campaign::Playback playback = MORVEK_TRY(native::campaign::Playback::dravel_stage(
+        std::move(disc), std::move(source), size_t(o.hero), kDifficulty, o.seed,
+        o.loadout.empty() ? std::nullopt : std::optional<Loadout>(counts), uint16_t(o.water_depth)));
+    return native::window::run_options(std::move(playback), std::move(s), std::nullopt);
+}
+
+}  // namespace
+
+Result<NativeOptions> native_options(const Args& args) {
+    const bool render = !args.empty() && args[0] == "render-m2-jp";
+    const size_t positional = std::min(args.size(), size_t(render ? 3 : 2));
+    Options o;
+    const Args rest(args.begin() + std::ptrdiff_t(positional), args.end());
+    const Args kept = arguments::without_menu(rest);
+    o.menu = kept.size() != rest.size();
+    std::vector<arguments::Option> pairs;
+    for (size_t i = 0; i < kept.size(); i += 2) {
+        if (i + 1 >= kept.size()) return fail(std::string(kRequireValue));
+        if (!morvek_assets::utf8::valid(kept[i]) || !morvek_assets::utf8::valid(kept[i + 1]))
+            return fail(std::string(kInvalidOption));
+        pairs.emplace_back(kept[i], kept[i + 1]);
+    }
+    for (const auto& [name, value] : pairs) MORVEK_TRY(read_option(name, value, o));
+    o.sequence_given = arguments::has_sequence(pairs);
+    o.stage_given = arguments::has_stage_option(pairs);
+    if (o.menu && (render || !o.loadout.empty() || o.sequence_given)) return fail(std::string(kMenuAlone));
+    if (o.dravel) {
+        if (o.stage > 10 || o.hero > 2 || o.layout < 1 || o.layout > 3 || o.menu || o.sequence_given)
+            return fail(std::string(kDravelRanges));
+    } else if (o.stage_given) {
+        return fail(std::string(kNeedDravel));
+    }
+    return o;
+}
+
 Status command(const Args& args) { return not_available(args.empty() ? "command" : args[0]); }
-Status native_command(const Args& args) { return not_available(args.empty() ? "command" : args[0]); }
+
+Status native_command(const Args& args) {
+    if (args.empty()) return not_available("command");
+    const bool render = args[0] == "render-m2-jp";
+    const size_t positional = render ? 3 : 2;
+    if (args.size() < positional) return fail(std::string(kRequireValue));
+    const Options o = MORVEK_TRY(native_options(args));
+    const std::filesystem::path disc_path = args[1];
+    const std::filesystem::path output = render ? std::filesystem::path(args[2]) : std::filesystem::path();
+    morvek_assets::morvek2::DiscInput disc = MORVEK_TRY(open_disc(disc_path));
+    settings::Settings s = MORVEK_TRY(load_settings(render));
+    if (o.dravel) return dravel(std::move(disc), o, std::move(s), render, output);
+    if (render) return render_sequence(disc, o, s, output);
+    return play_sequence(std::move(disc), disc_path, o, std::move(s));
+}
 
 }  // namespace morvek_pc::morvek2

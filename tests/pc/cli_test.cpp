@@ -160,8 +160,6 @@ TEST(Cli, UnbuiltSubCommandsSaySo) {
         {"inspect-m2", "m.cue"},
         {"play-m2", "d.cue", "m.cue"},
         {"render-m2", "d.cue", "m.cue", "o.png"},
-        {"play-m2-jp", "m.cue"},
-        {"render-m2-jp", "m.cue", "o.png"},
     };
     for (const Args& args : cases) EXPECT_EQ(run(args).error(), args[0] + " is not available in this build");
 }

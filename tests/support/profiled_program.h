@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "tests/support/test_paths.h"
@@ -13,8 +14,10 @@ namespace morvek_test {
 
 class ProfiledProgram {
 public:
-    // `profile_json` is the text of data/supported-build.json.
-    explicit ProfiledProgram(const std::string& profile_json);
+    // `profile_json` is the text of data/supported-build.json, and
+    // `morvek2_profile_json`, when given, of data/morvek2-supported-build.json.
+    explicit ProfiledProgram(const std::string& profile_json,
+                             const std::optional<std::string>& morvek2_profile_json = std::nullopt);
     const std::filesystem::path& path() const { return program_; }
     const std::filesystem::path& folder() const { return dir_.path(); }
 

@@ -8,6 +8,15 @@
 //     build/release/bin/morvek-pc replay /tmp/kit/dravel.cue /tmp/kit/run.txt --mission 3
 //     build/release/bin/morvek-pc replay /tmp/kit/dravel.cue /tmp/kit/trace.txt --mission 3 | sha256sum
 //
+// kit_disc --morvek2 OUT_DIR writes the second game's kit instead: its disc
+// as morvek2.cue and morvek2.bin and the morvek2-supported-build.json that
+// verifies it:
+//
+//     kit_disc --morvek2 /tmp/kit2
+//     mkdir -p build/release/bin/data && cp /tmp/kit2/morvek2-supported-build.json build/release/bin/data/
+//     xvfb-run -a scripts/run play-m2-jp /tmp/kit2/morvek2.cue --sequence 28
+//     build/release/bin/morvek-pc render-m2-jp /tmp/kit2/morvek2.cue /tmp/kit2/frame.png --sequence 9
+//
 // OUT_DIR is made when missing; an existing folder must be empty or hold
 // only what an earlier run wrote.
 #include <cstdio>
@@ -18,30 +27,40 @@
 #include <system_error>
 
 #include "tests/support/kit_replay.h"
+#include "tests/support/morvek2_kit.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kit_disc OUT_DIR\n"
+    "usage: kit_disc [--morvek2] OUT_DIR\n"
     "Writes the synthetic mission kit's disc (dravel.cue, dravel.bin), the supported-build.json that verifies\n"
     "it, a sample input file (run.txt) and the trace-digest input (trace.txt) into OUT_DIR, made when\n"
-    "missing. An existing OUT_DIR must be empty or hold only these files.\n";
+    "missing. An existing OUT_DIR must be empty or hold only these files.\n"
+    "With --morvek2 it writes the second game's kit instead: morvek2.cue, morvek2.bin and the\n"
+    "morvek2-supported-build.json that verifies them. To play it:\n"
+    "    mkdir -p build/release/bin/data && cp OUT_DIR/morvek2-supported-build.json build/release/bin/data/\n"
+    "    xvfb-run -a scripts/run play-m2-jp OUT_DIR/morvek2.cue --sequence 28\n"
+    "    build/release/bin/morvek-pc render-m2-jp OUT_DIR/morvek2.cue frame.png --sequence 9\n";
 
 const std::set<std::string> kWritten = {"dravel.cue", "dravel.bin", "supported-build.json", "run.txt", "trace.txt"};
+const std::set<std::string> kMorvek2Written = {"morvek2.cue", "morvek2.bin", "morvek2-supported-build.json"};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string_view first = argc == 2 ? argv[1] : "";
-    if (first == "--help" || first == "-h") {
+    const bool morvek2 = argc == 3 && std::string_view(argv[1]) == "--morvek2";
+    const int expected = morvek2 ? 3 : 2;
+    const std::string_view first = argc == expected ? argv[expected - 1] : "";
+    if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (argc != 2 || first.empty() || first.starts_with('-')) {
+    if (argc != expected || first.empty() || first.starts_with('-')) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::filesystem::path folder = argv[1];
+    const std::filesystem::path folder = argv[expected - 1];
+    const std::set<std::string>& written = morvek2 ? kMorvek2Written : kWritten;
     std::error_code error;
     if (std::filesystem::exists(folder, error)) {
         if (!std::filesystem::is_directory(folder, error)) {
@@ -49,7 +68,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         for (const auto& entry : std::filesystem::directory_iterator(folder, error))
-            if (!kWritten.contains(entry.path().filename().string())) {
+            if (!written.contains(entry.path().filename().string())) {
                 std::fprintf(stderr, "%s: the folder holds other files (%s); give an empty or new folder\n",
                              folder.string().c_str(), entry.path().filename().string().c_str());
                 return 1;
@@ -59,6 +78,11 @@ int main(int argc, char** argv) {
     if (error) {
         std::fprintf(stderr, "%s: %s\n", folder.string().c_str(), error.message().c_str());
         return 1;
+    }
+    if (morvek2) {
+        const auto files = morvek_test::write_morvek2_kit(folder);
+        std::printf("%s\n%s\n", files.cue.string().c_str(), files.profile.string().c_str());
+        return 0;
     }
     const auto files = morvek_test::write_kit_replay(folder, true);
     std::printf("%s\n%s\n%s\n%s\n", files.cue.string().c_str(), files.profile.string().c_str(),

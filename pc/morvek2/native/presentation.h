@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "assets/result.h"
+#include "pc/frontend/gpu.h"
 #include "pc/gpu/gpu.h"
 #include "pc/morvek2/native/presentation/equipment/drawing.h"
 #include "pc/morvek2/native/presentation/film/drawing.h"
@@ -73,15 +74,9 @@ using SharedMovieFrame = std::shared_ptr<const MovieFrame>;
 // first and for every other content.
 SharedMovieFrame movie_frame(const campaign::Content& content);
 
-// Where the GUI's images go: the window's overlay host, or a test's record.
-class Textures {
-public:
-    virtual ~Textures() = default;
-    // A new image under the name; its handle for the GUI.
-    virtual renderer::overlay::TextureId load(std::string_view name, renderer::overlay::Image image) = 0;
-    // The image of an existing handle overwritten.
-    virtual void write(renderer::overlay::TextureId id, renderer::overlay::Image image) = 0;
-};
+// The GUI texture of the movie pictures, named "JP movie".
+inline constexpr renderer::overlay::TextureId kMovieTexture = 0x4A50206D6F766965;
+inline constexpr std::string_view kMovieTextureName = "JP movie";
 
 // The canvas rectangle (points: left, top, right, bottom) of the 320 × 240
 // front end in a screen: scaled uniformly and centred; `title` keeps the
@@ -114,9 +109,10 @@ struct Movie {
     std::optional<renderer::overlay::TextureId> texture;
     SharedMovieFrame frame;  // the picture last uploaded into `texture`
 
-    // Uploads `current` unless it is the stored picture's number or its
-    // size is broken (then the last upload stays); whether it uploaded.
-    bool show(const SharedMovieFrame& current, Textures& textures);
+    // Queues `current` into the GUI's texture changes unless it is the
+    // stored picture's number or its byte count is not width × height × 4
+    // (then the last upload stays); whether it uploaded.
+    bool show(const SharedMovieFrame& current, renderer::overlay::Gallery& gallery);
 };
 struct Results {
     results::Drawing drawing;
@@ -134,6 +130,8 @@ struct ContentDrawing {
                                  variant::Results, variant::Blank>;
 
     Variant drawing = variant::Blank{};
+    // The canvas paint of the last GUI frame, kept alive for its callback.
+    std::shared_ptr<frontend::gpu::Placed> placed;
 
     ContentDrawing() = default;
     template <class T>
@@ -154,10 +152,10 @@ struct ContentDrawing {
     Status tick(const campaign::Content& content, const settings::Graphics& graphics);
     Status draw(const gpu::TextureView& target, const campaign::Content& content, renderer::Renderer& renderer);
     // On the GUI's background layer over the whole screen.
-    void paint(const campaign::Content& content, ImGuiContext& context, Textures& textures);
+    void paint(const campaign::Content& content, ImGuiContext& context);
     // A failure keeps this drawing (the VRAM reset already done unless
     // `keep`).
-    Status replace(const campaign::Content& content, const morvek_assets::texture::Vram& vram,
+    Status replace(campaign::Content& content, const morvek_assets::texture::Vram& vram,
                    const settings::Graphics& graphics, renderer::Renderer& renderer, bool keep);
     // The grey backdrop results get when they follow this drawing; none for
     // the 2-D screens, a movie that painted nothing, and a 3-D scene while
@@ -172,7 +170,9 @@ struct ContentDrawing {
     void seek_weather(uint16_t elapsed, const settings::Graphics& graphics);
     void clear_weather(bool flag);
     void clear_blood();
-    Status presentation_audio(const campaign::Content& content, bool mute, audio::output::Output* output);
+    // The weather's ambience is heard under `graphics`' weather settings.
+    Status presentation_audio(const campaign::Content& content, const settings::Graphics& graphics, bool mute,
+                              audio::output::Output* output);
 
     // The blend factor of a gameplay or cutscene drawing; none for others.
     float* blend();

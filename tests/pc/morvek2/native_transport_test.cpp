@@ -204,7 +204,7 @@ TEST(NativeTransportPacing, UpdatesAndCarriedTimeByFrame) {
         // 60 frames of 1/60 s: one update every second frame, what is left
         // of the second carried (none lost on the way).
         {"60 fps", kGameplay, options(100, 1), sixtieth, 60, 30,
-         60 * window::fixed_step::scaled_units(sixtieth.count() / 1e9, 100, 1) - 30 * kUnit},
+         60 * ::morvek_pc::window::fixed_step::scaled_units(sixtieth.count() / 1e9, 100, 1) - 30 * kUnit},
         {"0.3 s", kGameplay, options(100, 1), 300ms, 1, 7, kUnit / 2},
         {"1.0 s", kGameplay, options(100, 1), 1s, 1, 7, kUnit / 2},
         {"0.25 s", kGameplay, options(100, 1), 250ms, 1, 7, kUnit / 2},
@@ -268,7 +268,7 @@ TEST(NativeTransportPacing, UnpacedCutscenesRunUntilTheDeadline) {
     // A free clock stops at the pass limit.
     Rig rig(kStory);
     ASSERT_TRUE(rig.frame(16ms, options(100, 0)).ok());
-    EXPECT_EQ(rig.playback.pads.size(), size_t(window::fixed_step::kMaxUpdates));
+    EXPECT_EQ(rig.playback.pads.size(), size_t(::morvek_pc::window::fixed_step::kMaxUpdates));
 }
 
 TEST(NativeTransportPacing, PausedRunsNothingAndEmptiesTheAccumulator) {

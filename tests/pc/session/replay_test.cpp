@@ -396,7 +396,7 @@ TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
     in_dir.cwd = dir.path().string();
     const auto help = morvek_test::run({tool.string(), "--help"}, in_dir);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: kit_disc OUT_DIR\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("usage: kit_disc [--morvek2] OUT_DIR\n", 0), 0u) << help.out;
     EXPECT_TRUE(morvek_test::folder_names(dir.path()).empty()) << "no folder named --help";
     EXPECT_EQ(morvek_test::run({tool.string()}, in_dir).status, 2);
 
@@ -414,6 +414,14 @@ TEST(KitDiscTool, UsageAndFoldersItDidNotWrite) {
     }
     EXPECT_EQ(morvek_test::folder_names(kit),
               (std::vector<std::string>{"dravel.bin", "dravel.cue", "run.txt", "supported-build.json", "trace.txt"}));
+
+    // The second game's kit, into a folder of its own files only.
+    const fs::path second = dir / "kit2";
+    const auto morvek2 = morvek_test::run({tool.string(), "--morvek2", second.string()});
+    EXPECT_EQ(morvek2.status, 0) << morvek2.err;
+    EXPECT_EQ(morvek_test::folder_names(second),
+              (std::vector<std::string>{"morvek2-supported-build.json", "morvek2.bin", "morvek2.cue"}));
+    EXPECT_EQ(morvek_test::run({tool.string(), "--morvek2", kit.string()}).status, 1);
 }
 
 TEST(ReplayCommand, CaptureOptions) {

@@ -22,6 +22,21 @@ Application::Application(campaign::Playback playback_, settings::Settings settin
       presets(std::move(presets_)),
       last_frame(std::chrono::steady_clock::now()) {}
 
+Application::~Application() {
+    view.reset();
+    audio.reset();
+    gallery.reset();
+    report_save.reset();
+}
+
+View::~View() {
+    drawing = presentation::ContentDrawing{};
+    overlay.reset();
+    renderer = renderer::Renderer{};
+    surface.reset();
+    window.reset();
+}
+
 void Application::fail(std::string_view message) {
     std::cerr << morvek_assets::format("Native JP sequence {}, tick {}: {}", playback.run.sequence, playback.content.tick(),
                                        message)

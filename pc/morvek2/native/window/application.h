@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include <SDL.h>  // the GUI host keeps SDL events
+
 #include "assets/result.h"
 #include "pc/audio/output.h"
 #include "pc/controls/controls.h"
@@ -39,6 +41,7 @@ namespace morvek_pc::morvek2::native::window {
 
 using morvek_assets::Result;
 using morvek_assets::Status;
+using morvek_assets::fail;
 namespace platform = ::morvek_pc::window::platform;
 
 inline constexpr std::string_view kTitle = "Morvek 2 JP — native integration preview";
@@ -70,9 +73,15 @@ struct View {
     bool show_performance = false;      // as last applied
     uint64_t generation = 0;            // of the playback content the drawing was built for
 
+    View() = default;
+    View(View&&) noexcept = default;
+    View& operator=(View&&) = delete;
+    // Releases in the order of the fields.
+    ~View();
+
     // The GPU side for `window` showing `content`: waits for the adapter
     // and the device.
-    static Result<View> create(std::shared_ptr<platform::Window> window, const campaign::Content& content,
+    static Result<View> create(std::shared_ptr<platform::Window> window, campaign::Content& content,
                                uint64_t generation, const settings::Graphics& graphics);
 };
 
@@ -105,9 +114,23 @@ public:
     // the logical 1280 × 720.
     std::optional<BenchmarkRequest> benchmark;
 
+    // Start-up before any window: the update check (not for a benchmark),
+    // the audio output ("Audio unavailable: " and the reason on standard
+    // error without one), the settings menu, the settings and presets
+    // paths, the controls.
+    // On the heap: the application is large and the event loop holds it
+    // by reference for the whole run.
+    static Result<std::unique_ptr<Application>> assemble(campaign::Playback playback, settings::Settings settings,
+                                                         std::optional<BenchmarkRequest> benchmark);
+
     Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
                 controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
                 settings::library::Manager presets);
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+    // The view, then the audio output (its stream stops with it) and the
+    // other held resources, in the order of the fields.
+    ~Application() override;
 
     // Creates the window and the view once.
     void resumed(platform::ActiveEventLoop& loop) override;

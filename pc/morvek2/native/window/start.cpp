@@ -1,16 +1,137 @@
+#include <algorithm>
+#include <utility>
+
+#include "assets/texture/vram.h"
+#include "pc/gpu/context.h"
 #include "pc/morvek2/native/window/application.h"
+#include "pc/online/updates.h"
+#include "pc/startup/select.h"
+#include "pc/storage.h"
+#include "pc/window/view/view.h"
 
 namespace morvek_pc::morvek2::native::window {
 
-Result<View> View::create(std::shared_ptr<platform::Window>, const campaign::Content&, uint64_t,
-                          const settings::Graphics&) {
-    return morvek_assets::Error{"The native window's view is not available in this build"};
+Result<View> View::create(std::shared_ptr<platform::Window> window, campaign::Content& content, uint64_t generation,
+                          const settings::Graphics& graphics) {
+    // 1. One OpenGL context serves the window: the instance and its surface.
+    auto instance = gpu::Instance::window(window->sdl());
+    if (!instance) return fail(instance.error());
+    auto surface = gpu::Surface::create(*instance);
+    if (!surface) return fail(surface.error());
+    // 2.
+    const gpu::Adapter& adapter = instance->adapter();
+    if (!adapter) return fail(std::string(kNoAdapter));
+    // 3. A window minimised to nothing still gets a 1 × 1 surface.
+    const std::array<uint32_t, 2> inner = window->size();
+    const std::array<uint32_t, 2> size = {std::max<uint32_t>(inner[0], 1), std::max<uint32_t>(inner[1], 1)};
+    const gpu::SurfaceCapabilities capabilities = surface->capabilities();
+    std::optional<gpu::SurfaceConfiguration> configured =
+        ::morvek_pc::window::view::default_configuration(size, capabilities);
+    if (!configured) return fail(std::string(kNoConfiguration));
+    gpu::SurfaceConfiguration configuration = *configured;
+    configuration.format = ::morvek_pc::window::view::surface_format(capabilities.formats, configuration.format);
+    // 4. The drawings upload their own texture memory.
+    const renderer::Size extent{configuration.width, configuration.height};
+    View view;
+    view.renderer = MORVEK_TRY(
+        renderer::Renderer::create(adapter, extent, configuration.format, morvek_assets::texture::Vram{}));
+    // 5.
+    renderer::configuration::Context context = renderer::configuration::Context::create(view.renderer, graphics, extent);
+    view.render_configuration = context.key;
+    std::move(context).build().apply(view.renderer, graphics, extent);
+    // 6.
+    view.drawing = MORVEK_TRY(presentation::ContentDrawing::create(content, graphics, view.renderer));
+    // 7.
+    view.surface = std::move(surface).value();
+    view.surface->configure(view.renderer.device, configuration);
+    view.configuration = configuration;
+    view.window = std::move(window);
+    // 8. The GUI with the program's fonts, painting in the surface format.
+    view.overlay.emplace(MORVEK_TRY(
+        ::morvek_pc::window::overlay::Overlay::create(view.window->sdl(), view.renderer, configuration.format)));
+    // 9.
+    view.adapter = adapter.info();
+    view.generation = generation;
+    view.graphics = graphics;
+    return view;
 }
 
-void Application::resumed(platform::ActiveEventLoop&) {}
+void Application::resumed(platform::ActiveEventLoop& loop) {
+    // 1. The window system may report a resume more than once.
+    if (view) return;
+    // 2. A benchmark's size is physical pixels; X11 windows have no other.
+    uint32_t width = kWidth;
+    uint32_t height = kHeight;
+    if (benchmark && benchmark->size) {
+        width = (*benchmark->size)[0];
+        height = (*benchmark->size)[1];
+    }
+    // 3.
+    auto created = loop.create_window(kTitle, width, height);
+    if (!created) {
+        fail(created.error());
+        loop.exit();
+        return;
+    }
+    std::shared_ptr<platform::Window> window = std::move(created).value();
+    // 4.
+    const settings::Graphics graphics = preferences::graphics(settings);
+    auto made = View::create(std::move(window), playback.content, playback.generation, graphics);
+    if (!made) {
+        fail(made.error());
+        loop.exit();
+        return;
+    }
+    // 5.
+    if (audio) playback.content.start_audio(*audio);
+    // 6.
+    view.emplace(std::move(made).value());
+    last_frame = std::chrono::steady_clock::now();
+}
 
-Status run_options(campaign::Playback, settings::Settings, std::optional<BenchmarkRequest>) {
-    return morvek_assets::Error{"play-m2-jp is not available in this build"};
+Result<std::unique_ptr<Application>> Application::assemble(campaign::Playback playback, settings::Settings settings,
+                                          std::optional<BenchmarkRequest> benchmark) {
+    // 1. A benchmark run never looks for updates.
+    if (!benchmark) online::updates::Updates::instance().start(settings.check_for_updates);
+    // 2.
+    std::optional<audio::output::Output> audio;
+    if (auto opened = audio::output::Output::make(); opened) {
+        audio.emplace(std::move(opened).value());
+        audio->send(audio::output::SetVolume{settings.volume});
+    } else {
+        startup::print_line(stderr, std::string(kAudioUnavailable) + opened.error());
+    }
+    // 3.
+    preferences::Menu menu;
+    // 4.
+    std::filesystem::path settings_path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::Settings));
+    // 5.
+    controls::Controls controls = controls::Controls::create();
+    // 6.
+    std::filesystem::path presets_path = MORVEK_TRY(storage::UserFile::path(storage::UserFile::Presets));
+    settings::library::Manager presets = settings::library::Manager::make(std::move(presets_path));
+    // 7.
+    auto application = std::make_unique<Application>(std::move(playback), std::move(settings), std::move(settings_path),
+                                                     std::move(controls), std::move(audio), std::move(menu),
+                                                     std::move(presets));
+    application->benchmark = std::move(benchmark);
+    return application;
+}
+
+Status run_options(campaign::Playback playback, settings::Settings settings,
+                   std::optional<BenchmarkRequest> benchmark) {
+    std::unique_ptr<Application> application =
+        MORVEK_TRY(Application::assemble(std::move(playback), std::move(settings), std::move(benchmark)));
+    // 8.
+    auto loop = platform::EventLoop::create();
+    if (!loop) return fail(loop.error());
+    Status ran = loop->run(*application);
+    // The GPU side goes while the window system it draws through is still up.
+    application->view.reset();
+    MORVEK_TRY(std::move(ran));
+    // 9.
+    if (application->failure) return fail(*application->failure);
+    return {};
 }
 
 Status run(campaign::Playback playback, settings::Settings settings) {

@@ -1,0 +1,187 @@
+// The second game's native window: the built program on the kit's disc
+// under Xvfb, its start-up failures, and the application's resume in
+// process.
+#include "pc/morvek2/native/window/application.h"
+
+#include "pc/settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/driver_allocations.h"
+#include "tests/support/env.h"
+#include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/morvek2_world.h"
+#include "tests/support/process.h"
+#include "tests/support/profiled_program.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace native = morvek_pc::morvek2::native;
+namespace platform = morvek_pc::window::platform;
+
+// The program in a fresh home, SDL choosing its video driver, no sound.
+std::map<std::string, std::optional<std::string>> child_env(const morvek_test::TempDir& home) {
+    return {{"ASAN_OPTIONS", "detect_leaks=0"},
+            {"HOME", home.path().string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"MORVEK_DISC_CACHE", (home / "cache").string()},
+            {"MORVEK_SETTINGS", std::nullopt},
+            {"MORVEK_PRESETS", std::nullopt},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"SDL_AUDIODRIVER", "none"},
+            {"WAYLAND_DISPLAY", std::nullopt}};
+}
+
+// Starts play-m2-jp, waits for its window, prints its name and geometry,
+// then sends the window manager's close request and passes on the status.
+const char* const kOpenAndClose =
+    "import ctypes, signal, subprocess, sys, time\n"
+    "p = subprocess.Popen([sys.argv[1], 'play-m2-jp', *sys.argv[2:]],\n"
+    "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
+    "def tool(*args):\n"
+    "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
+    "found = []\n"
+    "for attempt in range(360):\n"
+    "    found = tool('search', '--name', 'Morvek 2 JP').split()\n"
+    "    if found or p.poll() is not None: break\n"
+    "    time.sleep(0.5)\n"
+    "time.sleep(1)\n"
+    "lines = ['window: ' + tool('getwindowname', w) for w in found]\n"
+    "if found:\n"
+    "    lines += [l.strip() + '\\n' for l in tool('getwindowgeometry', found[0]).splitlines() if 'Geometry' in l]\n"
+    "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
+    "    x.XOpenDisplay.restype = ctypes.c_void_p\n"
+    "    x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
+    "    x.XInternAtom.restype = ctypes.c_ulong\n"
+    "    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]\n"
+    "    class Message(ctypes.Structure):\n"
+    "        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),\n"
+    "                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),\n"
+    "                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]\n"
+    "    class Event(ctypes.Union):\n"
+    "        _fields_ = [('xclient', Message), ('pad', ctypes.c_long * 24)]\n"
+    "    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,\n"
+    "                             ctypes.POINTER(Event)]\n"
+    "    d = x.XOpenDisplay(None)\n"
+    "    e = Event()\n"
+    "    e.xclient.type = 33\n"
+    "    e.xclient.window = int(found[0])\n"
+    "    e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)\n"
+    "    e.xclient.format = 32\n"
+    "    e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)\n"
+    "    x.XSendEvent(d, int(found[0]), 0, 0, ctypes.byref(e))\n"
+    "    x.XFlush(ctypes.c_void_p(d))\n"
+    "else:\n"
+    "    p.send_signal(signal.SIGINT)\n"
+    "try:\n"
+    "    out, err = p.communicate(timeout=120)\n"
+    "except subprocess.TimeoutExpired:\n"
+    "    p.kill()\n"
+    "    out, err = p.communicate()\n"
+    "    err += 'still running 120 s after the close request\\n'\n"
+    "sys.stdout.write(''.join(lines) + out)\n"
+    "sys.stderr.write(err)\n"
+    "sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
+
+bool have_x11_tools() {
+    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
+        if (!morvek_test::have_tool(tool)) return false;
+    return true;
+}
+
+TEST(Morvek2NativeWindow, OpensOneTitledWindowWithoutSoundAndClosesCleanly) {
+    if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    o.timeout_seconds = 300;
+    const morvek_test::RunResult r =
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", kOpenAndClose,
+                          program.path().string(), kit.cue.string(), "--sequence", "9"},
+                         o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "window: Morvek 2 JP \u2014 native integration preview\nGeometry: 1280x720\n") << r.err;
+    EXPECT_NE(r.err.find("Audio unavailable: "), std::string::npos) << r.err;
+}
+
+TEST(Morvek2NativeWindow, AnUnresolvablePresetsFileEndsTheRunBeforeAnyWindow) {
+    morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    // The settings have a path of their own; the presets have no base.
+    o.env["MORVEK_SETTINGS"] = (home / "settings.json").string();
+    o.env["HOME"] = std::nullopt;
+    o.env["XDG_CONFIG_HOME"] = std::nullopt;
+    o.env["SDL_VIDEODRIVER"] = "offscreen";
+    o.timeout_seconds = 240;
+    const morvek_test::RunResult r =
+        morvek_test::run({program.path().string(), "play-m2-jp", kit.cue.string(), "--sequence", "9"}, o);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("Set HOME, XDG_CONFIG_HOME or MORVEK_PRESETS"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Native JP sequence"), std::string::npos) << r.err;
+}
+
+// Resumes the application twice on the loop's first resume, then leaves.
+struct ResumedTwice : platform::Handler {
+    native::window::Application* application = nullptr;
+    const platform::Window* first = nullptr;
+    const platform::Window* second = nullptr;
+    void resumed(platform::ActiveEventLoop& loop) override {
+        application->resumed(loop);
+        if (application->view) first = application->view->window.get();
+        application->resumed(loop);
+        if (application->view) second = application->view->window.get();
+        loop.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(platform::ActiveEventLoop&) override {}
+};
+
+TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    auto loop = [] {
+        morvek_test::DriverAllocations driver;
+        return platform::EventLoop::create();
+    }();
+    if (!loop) GTEST_SKIP() << "no video driver: " << loop.error();
+    auto playback = native::campaign::Playback::create(morvek_test::CampaignDisc::shared().input(), false, 0, 2, 7,
+                                                       std::nullopt, std::nullopt);
+    ASSERT_TRUE(playback.ok()) << playback.error();
+    playback->content.value = native::campaign::content::MissionFailed{};
+    morvek_pc::settings::Settings settings;
+    settings.check_for_updates = false;
+    auto application = native::window::Application::assemble(std::move(playback).value(), settings, {});
+    ASSERT_TRUE(application.ok()) << application.error();
+    ResumedTwice handler;
+    handler.application = application->get();
+    {
+        morvek_test::DriverAllocations driver;
+        ASSERT_TRUE(loop->run(handler).ok());
+    }
+    EXPECT_FALSE((*application)->failure) << *(*application)->failure;
+    ASSERT_NE(handler.first, nullptr);
+    EXPECT_EQ(handler.second, handler.first);
+    EXPECT_EQ((*application)->view->configuration.width, native::window::kWidth);
+    EXPECT_EQ((*application)->view->configuration.height, native::window::kHeight);
+    EXPECT_EQ((*application)->view->drawing.drawing.index(), 9u);  // Blank for a failed mission
+    // The view goes with its GUI context before the next test.
+    morvek_test::DriverAllocations driver;
+    (*application)->view.reset();
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+#include "tests/support/morvek2_kit.h"
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "assets/morvek2/layout.h"
+#include "tests/support/files.h"
+#include "tests/support/morvek2_files.h"
+#include "tests/support/sector_builder.h"
+#include "tests/support/texture_files.h"
+
+namespace morvek_test {
+
+namespace {
+
+// The floor's texture: a checker of two greys at (64, 0), 16-bit.
+Bytes floor_texture() {
+    std::vector<uint16_t> words(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint16_t level = ((x / 8) + (y / 8)) % 2 == 0 ? 31 : 24;
+            words[size_t(y) * 64 + size_t(x)] = uint16_t(level | (level << 5) | (level << 10));
+        }
+    return tim(2, {{.x = 64, .y = 0, .width = 64, .height = 64, .words = words}});
+}
+
+// One quad 8,000 wide from z = -2,000 to 6,000 at height 0, its near
+// corners kKitNearGrey and its far ones kKitFarGrey.
+Bytes floor_model() {
+    Mdl m;
+    m.joints = {{.parent = -1,
+                 .vertices = {{{-4000, 0, -2000}, 0}, {{4000, 0, -2000}, 1}, {{-4000, 0, 6000}, 2}, {{4000, 0, 6000}, 3}}}};
+    MdlFace face = MdlFace::quad(0, 1, 2, 3, 0x101);
+    face.uv = {{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
+    face.grey = {kKitNearGrey, kKitNearGrey, kKitFarGrey, kKitFarGrey};
+    m.faces = {face};
+    return mdl(m);
+}
+
+std::array<std::array<uint8_t, 3>, 256> shade_table() {
+    std::array<std::array<uint8_t, 3>, 256> table{};
+    for (size_t i = 0; i < table.size(); ++i) table[i] = {uint8_t(i), uint8_t(i), uint8_t(i)};
+    // The ramp between the two greys, so that the interpolated corners stay
+    // on it.
+    for (size_t i = kKitNearGrey; i <= kKitFarGrey; ++i) {
+        const size_t t = i - kKitNearGrey, span = kKitFarGrey - kKitNearGrey;
+        for (size_t c = 0; c < 3; ++c)
+            table[i][c] = uint8_t((kKitNearColour[c] * (span - t) + kKitFarColour[c] * t) / span);
+    }
+    return table;
+}
+
+Morvek2Kit make_kit() {
+    Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
+    Morvek2Area& area = kit.area;
+    area.map = kKitMap;
+    for (uint32_t hero = 0; hero < 3; ++hero) area.bundles.try_emplace({hero, uint32_t(kKitMap)}, mot(area.clips));
+    area.campaign.sequences.resize(kKitBenchmarkSequences.back() + 1);
+    for (size_t sequence : kKitBenchmarkSequences)
+        area.campaign.sequences[sequence] = {.code = 0x36, .value = kKitMap, .next = uint16_t(kKitResults)};
+    area.campaign.sequences[kKitResults] = {.code = 0x40};
+    area.campaign.starts[0] = uint16_t(kKitSequence);
+    area.campaign.starts[1] = uint16_t(kKitPatrolSequence);
+
+    area.stage.scenery[0] = floor_model();
+    area.stage.textures = {floor_texture()};
+    area.stage.fog = fog_tim(shade_table());
+    area.stage.collision["map.mcd"] = session_floor();
+    kit.game = area.disc();
+
+    // The player alone, facing +z, for the pictures and the benchmark.
+    const Bytes alone = layout_file({.start = {0, 0, 0}, .facing = 0});
+    // Two guards on a short patrol each.
+    const Bytes patrol = layout_file(
+        {.start = {0, 0, 0},
+         .facing = 0,
+         .slots = {{.slot = 0, .kind = kAreaGuard, .route = 1, .program = 0x0003, .position = kKitGuardAt},
+                   {.slot = 1, .kind = kAreaGuard, .route = 2, .program = 0x0003, .position = kKitSecondGuardAt}},
+         .routes = {{.route = 1, .waypoints = {{.x = 1500, .z = 2500, .wait = 30}, {.x = 2500, .z = 2500, .wait = 30}}},
+                    {.route = 2, .waypoints = {{.x = -1500, .z = 3000, .wait = 30}, {.x = -1500, .z = 4000, .wait = 30}}}}});
+    for (size_t sequence : kKitBenchmarkSequences)
+        kit.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
+                            morvek_assets::morvek2::layout::file_name(sequence),
+                            sequence == kKitPatrolSequence ? patrol : alone);
+    // The stage banks of every hero.
+    SoundFiles sound{.letters = "VQB"};
+    uint8_t tag = 1;
+    for (char letter : {'V', 'Q', 'B'}) sound.stage_banks[{letter, uint32_t(kKitMap)}] = program_bank(tag++, 4);
+    kit.game.add_sound_banks(sound);
+    kit.files = kit.game.files();
+    return kit;
+}
+
+}  // namespace
+
+const Morvek2Kit& Morvek2Kit::shared() {
+    static const Morvek2Kit kit = make_kit();
+    return kit;
+}
+
+Morvek2KitFiles write_morvek2_kit(const std::filesystem::path& folder) {
+    const Morvek2Kit& kit = Morvek2Kit::shared();
+    const WrittenDisc written = kit.game.write(folder, kit.files, SectorFormat::Mode2);
+    Morvek2KitFiles out{.cue = written.cue,
+                        .image = written.image,
+                        .profile = folder / std::string(morvek_assets::morvek2::kProfileFileName),
+                        .profile_json = kit.game.profile(kit.files).json_text()};
+    write_text(out.profile, out.profile_json);
+    return out;
+}
+
+std::string source_profile_json() {
+    std::ifstream in(std::filesystem::path(MORVEK_SOURCE_DIR) / "data" / "supported-build.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace morvek_test
