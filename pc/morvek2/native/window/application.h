@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -104,6 +105,11 @@ public:
     // What the window is opened with: the benchmark request's size, else
     // the logical 1280 × 720.
     std::optional<BenchmarkRequest> benchmark;
+    // The frame clock; tests drive their own.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    // The settings menu's open state and its modal views' at the end of the
+    // previous frame: a change releases the held input.
+    std::array<bool, 4> menu_views{};
 
     Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
                 controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
@@ -122,6 +128,37 @@ public:
 
     // Records and reports a failure and pauses.
     void fail(std::string_view message);
+
+    // The frame and the keys (events.cpp, frame.cpp).
+    // One key event after the benchmark, the GUI and the tools saw it;
+    // `consumed`: the GUI took it.
+    void key_event(platform::ActiveEventLoop& loop, const platform::event::KeyboardInput& key, bool consumed);
+    // One redraw.
+    void frame(platform::ActiveEventLoop& loop);
+    // Exactly one fixed tick (F4, the menu's advance).
+    Status step();
+    // The gameplay settings into the playback before ticks.
+    Status configure_gameplay();
+    // Starts or ends a randomizer run.
+    Status toggle_randomizer();
+    // The focused window with the menu, its modals and the benchmark
+    // closed.
+    bool game_has_input() const;
+    // The content is a movie, the prologue, the introduction, a 3-D
+    // cutscene or a first-game cinematic.
+    bool film() const;
+    // The playback holds a death hold.
+    bool death_hold() const;
+
+    // Save states, rewind and the diagnostic report (states.cpp, report.cpp).
+    // Saves (true) or loads the selected slot.
+    void state_action(bool save);
+    void rewind_action(const rewind::Action& request);
+    void rewind_result(const savestate::Outcome<std::optional<std::string>>& result);
+    // The report's bytes; `suspended` goes into its runtime section.
+    Result<std::string> diagnostic_report(bool suspended);
+    // Starts the asynchronous save; the error text of the report otherwise.
+    std::optional<std::string> save_diagnostics(bool suspended);
 };
 
 // The whole window session for a ready playback; returns when the event
