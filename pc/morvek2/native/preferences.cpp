@@ -51,7 +51,7 @@ Action Menu::show(ImGuiContext& context, Services&) {
 
 void Menu::controller(uint16_t, bool) {}
 
-void Menu::back(controls::Controls& controls, settings::library::Manager& presets) {
+void Menu::back(::morvek_pc::controls::Controls& controls, settings::library::Manager& presets) {
     if (settings.subwindow_open) {
         settings.subwindow_open = false;
     } else if (benchmark.shared.running() || benchmark.shared.open) {
@@ -75,7 +75,7 @@ void Menu::back(controls::Controls& controls, settings::library::Manager& preset
     controls.clear();
 }
 
-void Menu::loaded_state(controls::Controls& controls, settings::library::Manager& presets) {
+void Menu::loaded_state(::morvek_pc::controls::Controls& controls, settings::library::Manager& presets) {
     benchmark.shared.open = false;
     if (randomizer) randomizer->open = false;
     settings.open = false;

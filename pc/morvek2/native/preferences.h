@@ -83,11 +83,11 @@ struct Tools {
     void event(const ::morvek_pc::window::platform::WindowEvent& event, bool game,
                const settings::navigation::Navigation& navigation);
     // The pad mask of the next updates, in the game's byte order.
-    uint16_t input(const campaign::Content& content, controls::Controls& controls, const settings::Settings& settings,
+    uint16_t input(const campaign::Content& content, ::morvek_pc::controls::Controls& controls, const settings::Settings& settings,
                    bool game);
     // After the updates of a frame: the content and its generation.
     void sync(const campaign::Content& content, uint64_t generation);
-    void advance(controls::Controls& controls, float seconds, bool game,
+    void advance(::morvek_pc::controls::Controls& controls, float seconds, bool game,
                  const settings::navigation::Navigation& navigation);
     // The tools' camera into the drawing.
     void update_camera(const campaign::Content& content, presentation::ContentDrawing& drawing,
@@ -115,7 +115,7 @@ struct Services {
     const visuals::appearance::library::Library* gallery = nullptr;
     settings::Settings& settings;
     bool& paused;
-    controls::Controls& controls;
+    ::morvek_pc::controls::Controls& controls;
     settings::library::Manager& presets;
     std::vector<uint32_t> sample_counts;  // the edge anti-aliasing the GPU supports
 };
@@ -124,7 +124,7 @@ struct Services {
 struct Host {
     campaign::Playback& playback;
     settings::Settings& settings;
-    controls::Controls& controls;
+    ::morvek_pc::controls::Controls& controls;
     audio::output::Output* audio = nullptr;
 };
 
@@ -132,7 +132,7 @@ struct Host {
 struct PendingInput {
     enum class Kind : uint8_t { None, Navigate, Page, Reset };
     Kind kind = Kind::None;
-    std::optional<controls::MenuInput> navigate;
+    std::optional<::morvek_pc::controls::MenuInput> navigate;
     int32_t page = 0;
 
     bool operator==(const PendingInput&) const = default;
@@ -176,9 +176,9 @@ struct Menu {
     // One pad press for the next `show`; `swap`: Circle confirms.
     void controller(uint16_t pressed, bool swap);
     // One step of the back cascade, then the held input cleared.
-    void back(controls::Controls& controls, settings::library::Manager& presets);
+    void back(::morvek_pc::controls::Controls& controls, settings::library::Manager& presets);
     // After a save state or rewind restored the game.
-    void loaded_state(controls::Controls& controls, settings::library::Manager& presets);
+    void loaded_state(::morvek_pc::controls::Controls& controls, settings::library::Manager& presets);
     // The title-screen tools panel; true when "Level Studio" was chosen.
     bool title_tools(ImGuiContext& context, bool visible, bool studio);
     // The fast-forward button during films.

@@ -11,7 +11,7 @@ namespace morvek_pc::morvek2::native::preferences {
 void Tools::event(const ::morvek_pc::window::platform::WindowEvent&, bool, const settings::navigation::Navigation&) {}
 
 // The controls hold the pad with its two bytes exchanged.
-uint16_t Tools::input(const campaign::Content&, controls::Controls& controls, const settings::Settings&, bool game) {
+uint16_t Tools::input(const campaign::Content&, ::morvek_pc::controls::Controls& controls, const settings::Settings&, bool game) {
     const auto mask = uint16_t(controls.buttons());
     if (!game) return 0;
     return uint16_t((mask >> 8) | (mask << 8));
@@ -19,7 +19,7 @@ uint16_t Tools::input(const campaign::Content&, controls::Controls& controls, co
 
 void Tools::sync(const campaign::Content&, uint64_t) {}
 
-void Tools::advance(controls::Controls&, float, bool, const settings::navigation::Navigation&) {}
+void Tools::advance(::morvek_pc::controls::Controls&, float, bool, const settings::navigation::Navigation&) {}
 
 void Tools::update_camera(const campaign::Content&, presentation::ContentDrawing&, const settings::Settings&, float,
                           const renderer::configuration::Context*) {}

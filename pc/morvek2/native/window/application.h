@@ -23,6 +23,7 @@
 #include "pc/gpu/surface.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/morvek2/native/transport.h"
@@ -35,6 +36,8 @@
 #include "pc/window/benchmark.h"
 #include "pc/window/overlay.h"
 #include "pc/window/platform.h"
+
+struct ImGuiContext;
 
 namespace morvek_pc::morvek2::native::window {
 
@@ -51,6 +54,35 @@ inline constexpr std::string_view kAudioUnavailable = "Audio unavailable: ";
 
 // A benchmark run's request (window size, scene length, offscreen target).
 using BenchmarkRequest = ::morvek_pc::window::benchmark::Options;
+
+// The player's character key of a drawn frame: this and the name.
+inline constexpr std::string_view kCharacterPrefix = "morvek2-jp:";
+// Screenshots: this, the campaign sequence, "-" and the content's tick.
+inline constexpr std::string_view kScreenshotPrefix = "morvek2-";
+inline constexpr std::string_view kMurrethDisc =
+    "Open Dravel once with play to connect its disc for Murreth attacks. Brennomar uses the current M2 disc.";
+// The frame-rate area's GUI name.
+inline constexpr const char* kFpsWindow = "##morvek2-fps";
+
+// One frame's timing, in milliseconds: the window's shares and the drawing's
+// five fields.
+struct Timing {
+    float capture = 0;  // rewind frames captured
+    float update = 0;   // the rest of the frame before drawing
+    float acquire = 0;  // the wait for the surface image
+    float content = 0;  // the content drawing
+    float upload = 0;   // the GUI built and its textures uploaded
+    float paint = 0;    // the GUI painted, with a screenshot
+    float present = 0;
+};
+
+// What the window lends one drawn frame.
+struct DrawArguments {
+    std::string character;  // the player's character key; empty outside gameplay
+    size_t lights = 0;
+};
+
+class Application;
 
 // The GPU side of the window.
 struct View {
@@ -70,6 +102,14 @@ struct View {
     settings::Graphics graphics;        // the renderer was last configured with
     bool show_performance = false;      // as last applied
     uint64_t generation = 0;            // of the playback content the drawing was built for
+
+    // The surface and the render configuration for a new size; a side of 0
+    // changes nothing.
+    Status resize(uint32_t width, uint32_t height);
+    // One presented frame (view_draw.cpp): the settings menu's requests of
+    // the frame, or the message that ends it. An outdated surface is made
+    // again and the frame skipped.
+    Result<preferences::Action> draw(Application& app, const DrawArguments& arguments, Timing& timing);
 
     // The GPU side for `window` showing `content`: waits for the adapter
     // and the device.
@@ -110,6 +150,7 @@ public:
     // The settings menu's open state and its modal views' at the end of the
     // previous frame: a change releases the held input.
     std::array<bool, 4> menu_views{};
+    bool inspection_open = false;  // the inspection window of the overlay
 
     Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
                 controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
@@ -149,6 +190,15 @@ public:
     bool film() const;
     // The playback holds a death hold.
     bool death_hold() const;
+    // The Escape cascade.
+    void escape();
+    // Parts of a frame (frame.cpp): the player models (whether any changed),
+    // the settings applied to the window and the renderer, the menu's
+    // requests carried out, and a frame while a benchmark runs.
+    bool sync_models();
+    void present_settings(bool models_changed);
+    void carry_out(preferences::Action& action);
+    void benchmark_frame(platform::ActiveEventLoop& loop);
 
     // Save states, rewind and the diagnostic report (states.cpp, report.cpp).
     // Saves (true) or loads the selected slot.
@@ -160,6 +210,15 @@ public:
     // Starts the asynchronous save; the error text of the report otherwise.
     std::optional<std::string> save_diagnostics(bool suspended);
 };
+
+// The player's character key on the gameplay content, else empty.
+std::string character_key(const campaign::Content& content);
+// `settings.json` written.
+Status write_settings(const settings::Settings& settings, const std::filesystem::path& path);
+// The frame-rate label: `fps` to the nearest whole number and " FPS".
+std::string fps_label(float fps);
+// The frame-rate area at the right top of the screen, 12 points in.
+void fps_area(ImGuiContext& context, float fps);
 
 // The whole window session for a ready playback; returns when the event
 // loop ends, with the failure recorded by then.
