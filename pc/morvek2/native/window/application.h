@@ -196,6 +196,8 @@ public:
     // the settings applied to the window and the renderer, the menu's
     // requests carried out, and a frame while a benchmark runs.
     bool sync_models();
+    transport::Host tick_host(bool rumble_allowed);
+    void after_ticks(const transport::Ran& ran);
     void present_settings(bool models_changed);
     void carry_out(preferences::Action& action);
     void benchmark_frame(platform::ActiveEventLoop& loop);

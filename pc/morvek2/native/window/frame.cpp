@@ -147,19 +147,10 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     // 10.
     transport::Campaign steppable{playback, graphics};
     transport::Ran ran;
-    const bool usable = view && view->generation == playback.generation && !menu.changed;
     if (rewind.reviewing) {
         transport.preview(steppable, audio ? &*audio : nullptr);
     } else {
-        transport::Host host;
-        host.drawing = usable ? &view->drawing : nullptr;
-        host.controls = &controls;
-        host.vibration = &settings.vibration;
-        host.rumble_allowed = feedback;
-        host.rewind = &rewind;
-        host.settings = &settings;
-        host.menu = &menu;
-        host.clock = clock;
+        const transport::Host host = tick_host(feedback);
         Result<transport::Ran> advanced =
             transport.advance(steppable, std::chrono::duration_cast<std::chrono::nanoseconds>(delta), word,
                               audio ? &*audio : nullptr, host);
@@ -173,13 +164,7 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     controls.native_feedback(vibration_request(playback.content, steppable.cinematic()),
                              feedback && (!death_hold() || live_hold), settings.vibration);
     // 12.
-    menu.tools.sync(playback.content, playback.generation);
-    exit_requested = exit_requested || ran.first;
-    if (ran.second) {
-        menu.settings.open = true;
-        controls.clear();
-    }
-    if (ran.changed) last_frame = clock();
+    after_ticks(ran);
     // 13.
     if (audio)
         audio->send(audio::output::Pause{halted || (death_hold() && !live_hold),
@@ -253,6 +238,33 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     }
     // 24.
     if (exit_requested) loop.exit();
+}
+
+// The per-tick callback's reach: the drawing only while it was built for
+// this content and no actor or randomizer change waits.
+transport::Host Application::tick_host(bool rumble_allowed) {
+    transport::Host host;
+    const bool usable = view && view->generation == playback.generation && !menu.changed;
+    host.drawing = usable ? &view->drawing : nullptr;
+    host.controls = &controls;
+    host.vibration = &settings.vibration;
+    host.rumble_allowed = rumble_allowed;
+    host.rewind = &rewind;
+    host.settings = &settings;
+    host.menu = &menu;
+    host.clock = clock;
+    return host;
+}
+
+// After ticks: the tools follow the content, and the ticks' three flags.
+void Application::after_ticks(const transport::Ran& ran) {
+    menu.tools.sync(playback.content, playback.generation);
+    exit_requested = exit_requested || ran.first;
+    if (ran.second) {
+        menu.settings.open = true;
+        controls.clear();
+    }
+    if (ran.changed) last_frame = clock();
 }
 
 // Step 17: the randomizer's and the settings' player models; whether any
@@ -435,23 +447,9 @@ Status Application::step() {
     MORVEK_TRY(configure_gameplay());
     const uint16_t pad = menu.tools.input(playback.content, controls, settings, game_has_input());
     transport::Campaign steppable{playback, settings.graphics};
-    transport::Host host;
-    const bool usable = view && view->generation == playback.generation && !menu.changed;
-    host.drawing = usable ? &view->drawing : nullptr;
-    host.controls = &controls;
-    host.vibration = &settings.vibration;
-    host.rewind = &rewind;
-    host.settings = &settings;
-    host.menu = &menu;
-    host.clock = clock;
+    const transport::Host host = tick_host(false);
     const transport::Ran ran = MORVEK_TRY(transport.frame_step(steppable, pad, audio ? &*audio : nullptr, host));
-    menu.tools.sync(playback.content, playback.generation);
-    exit_requested = exit_requested || ran.first;
-    if (ran.second) {
-        menu.settings.open = true;
-        controls.clear();
-    }
-    if (ran.changed) last_frame = clock();
+    after_ticks(ran);
     return {};
 }
 

@@ -129,57 +129,62 @@ struct KeyCase {
     std::function<void(Window&)> setup;
     Key key;
     std::optional<size_t> action;
-    bool paused = false;
-    bool ended = false;
+    bool paused;
+    bool ended;
     std::string notice;
 };
+
+KeyCase row(const char* name, std::function<void(Window&)> setup, Key key, std::optional<size_t> action,
+            bool paused = false, bool ended = false, std::string notice = {}) {
+    return KeyCase{name, std::move(setup), key, action, paused, ended, std::move(notice)};
+}
 
 TEST(Morvek2NativeWindowKeys, TableOfContentsStatesAndKeys) {
     auto on = [](auto make) { return [make](Window& w) { w.app.playback.content.value = make(); }; };
     const std::vector<KeyCase> cases = {
-        {"Enter on the title", on([] { return title(false); }), Key::Enter, kContinue},
-        {"Enter on the selection", on(selection), Key::Enter, kContinue},
-        {"Enter on results", on(results), Key::Enter, kContinue},
-        {"Enter on mission failed", on([] { return content::MissionFailed{}; }), Key::Enter, kRetry},
-        {"Enter on campaign complete", on([] { return content::CampaignComplete{}; }), Key::NumpadEnter, kRetry},
-        {"Enter on a movie", on(movie), Key::Enter, std::nullopt},
-        {"Enter in gameplay", [](Window&) {}, Key::Enter, std::nullopt},
-        {"Enter with the menu open",
+        row("Enter on the title", on([] { return title(false); }), Key::Enter, kContinue),
+        row("Enter on the selection", on(selection), Key::Enter, kContinue),
+        row("Enter on results", on(results), Key::Enter, kContinue),
+        row("Enter on mission failed", on([] { return content::MissionFailed{}; }), Key::Enter, kRetry),
+        row("Enter on campaign complete", on([] { return content::CampaignComplete{}; }), Key::NumpadEnter, kRetry),
+        row("Enter on a movie", on(movie), Key::Enter, std::nullopt),
+        row("Enter in gameplay", [](Window&) {}, Key::Enter, std::nullopt),
+        row("Enter with the menu open",
          [on](Window& w) {
              on([] { return title(false); })(w);
              w.app.menu.settings.open = true;
          },
-         Key::Enter, std::nullopt},
-        {"Enter while the death hold shows",
+         Key::Enter, std::nullopt),
+        row("Enter while the death hold shows",
          [](Window& w) {
              w.app.playback.hold.pending = campaign::death::Pending{w.app.playback.run, {}};
          },
-         Key::Enter, kContinue},
-        {"Escape in gameplay", [](Window&) {}, Key::Escape, std::nullopt, false, true},
-        {"Escape on the selection", on(selection), Key::Escape, kLeave},
-        {"Escape on the title's notice", on([] { return title(true); }), Key::Escape, kContinue},
-        {"Escape on the title", on([] { return title(false); }), Key::Escape, std::nullopt, false, true},
-        {"Escape with the menu open goes back",
-         [](Window& w) { w.app.menu.settings.open = true; }, Key::Escape, std::nullopt},
-        {"F3 pauses", [](Window&) {}, Key::F3, std::nullopt, true},
-        {"F4 unpaused does nothing", [](Window&) {}, Key::F4, std::nullopt},
-        {"F4 with a failure does nothing",
+         Key::Enter, kContinue),
+        row("Escape in gameplay", [](Window&) {}, Key::Escape, std::nullopt, false, true),
+        row("Escape on the selection", on(selection), Key::Escape, kLeave),
+        row("Escape on the title's notice", on([] { return title(true); }), Key::Escape, kContinue),
+        row("Escape on the title", on([] { return title(false); }), Key::Escape, std::nullopt, false, true),
+        row("Escape with the menu open goes back",
+         [](Window& w) { w.app.menu.settings.open = true; }, Key::Escape, std::nullopt),
+        row("F3 pauses", [](Window&) {}, Key::F3, std::nullopt, true),
+        row("F4 unpaused does nothing", [](Window&) {}, Key::F4, std::nullopt),
+        row("F4 with a failure does nothing",
          [](Window& w) {
              w.app.paused = true;
              w.app.failure = "broken";
          },
-         Key::F4, std::nullopt, true},
-        {"F2 with the menu open does nothing", [](Window& w) { w.app.menu.settings.open = true; }, Key::F2,
-         std::nullopt},
-        {"F10 with the menu open does nothing", [](Window& w) { w.app.menu.settings.open = true; }, Key::F10,
-         std::nullopt},
-        {"F2 answers", [](Window&) {}, Key::F2, std::nullopt, false, false,
-         "The free camera is not available in this build"},
-        {"F10 answers", [](Window&) {}, Key::F10, std::nullopt, false, false,
-         "The clean photo view is not available in this build"},
-        {"F6 quits", [](Window&) {}, Key::F6, std::nullopt, false, true},
-        {"F11 answers", [](Window&) {}, Key::F11, std::nullopt, false, false,
-         "Save states are not available in this build"},
+         Key::F4, std::nullopt, true),
+        row("F2 with the menu open does nothing", [](Window& w) { w.app.menu.settings.open = true; }, Key::F2,
+         std::nullopt),
+        row("F10 with the menu open does nothing", [](Window& w) { w.app.menu.settings.open = true; }, Key::F10,
+         std::nullopt),
+        row("F2 answers", [](Window&) {}, Key::F2, std::nullopt, false, false,
+         "The free camera is not available in this build"),
+        row("F10 answers", [](Window&) {}, Key::F10, std::nullopt, false, false,
+         "The clean photo view is not available in this build"),
+        row("F6 quits", [](Window&) {}, Key::F6, std::nullopt, false, true),
+        row("F11 answers", [](Window&) {}, Key::F11, std::nullopt, false, false,
+         "Save states are not available in this build"),
     };
     with_loop([&](platform::ActiveEventLoop& loop) {
         for (const KeyCase& c : cases) {
