@@ -391,5 +391,45 @@ TEST(Morvek2NativeWindowFrame, HeldControlsLastFromFrameToFrameWhileTheMenuStays
     });
 }
 
+// --- The menu's answers the window relies on ----------------------------------------------
+
+TEST(Morvek2NativeWindowMenu, BackClosesTheInnermostThingFirst) {
+    morvek_test::TempDir folder;
+    ::morvek_pc::controls::Controls controls;
+    settings::library::Manager presets = settings::library::Manager::make(folder.path() / "presets.json");
+    preferences::Menu menu;
+    menu.settings.open = true;
+    menu.settings.subwindow_open = true;
+    menu.randomizer.emplace();
+    menu.randomizer->open = true;
+    presets.open = true;
+    controls.key(Key::KeyW, true);
+    menu.back(controls, presets);
+    EXPECT_FALSE(menu.settings.subwindow_open);
+    EXPECT_TRUE(menu.randomizer_open());
+    EXPECT_FALSE(controls.held(Key::KeyW));  // the key that went back never reaches the game
+    menu.back(controls, presets);
+    EXPECT_FALSE(menu.randomizer_open());
+    EXPECT_TRUE(presets.open);
+    menu.back(controls, presets);
+    EXPECT_FALSE(presets.open);
+    EXPECT_TRUE(menu.open());
+    menu.diagnostics = true;
+    menu.back(controls, presets);
+    EXPECT_FALSE(menu.open());
+    EXPECT_FALSE(menu.diagnostics);
+}
+
+TEST(Morvek2NativeWindowMenu, ScreenshotResultsBecomeTheNotice) {
+    preferences::Menu menu;
+    menu.screenshot_result(std::filesystem::path("shot.png"));
+    EXPECT_EQ(menu.message, "Screenshot saved; path in terminal");
+    testing::internal::CaptureStderr();
+    menu.screenshot_result(morvek_assets::fail("disk full"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Screenshot: disk full\n");
+    EXPECT_EQ(menu.message, "Screenshot: disk full");
+    EXPECT_EQ(menu.tools.notice.text, "Screenshot: disk full");
+}
+
 }  // namespace
 }  // namespace morvek_pc::morvek2::native::window::window_test
