@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@
 #include "pc/gpu/surface.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/rewind.h"
 #include "pc/morvek2/native/transport.h"
@@ -36,6 +38,8 @@
 #include "pc/window/benchmark.h"
 #include "pc/window/overlay.h"
 #include "pc/window/platform.h"
+
+struct ImGuiContext;
 
 namespace morvek_pc::morvek2::native::window {
 
@@ -53,6 +57,35 @@ inline constexpr std::string_view kAudioUnavailable = "Audio unavailable: ";
 
 // A benchmark run's request (window size, scene length, offscreen target).
 using BenchmarkRequest = ::morvek_pc::window::benchmark::Options;
+
+// The player's character key of a drawn frame: this and the name.
+inline constexpr std::string_view kCharacterPrefix = "morvek2-jp:";
+// Screenshots: this, the campaign sequence, "-" and the content's tick.
+inline constexpr std::string_view kScreenshotPrefix = "morvek2-";
+inline constexpr std::string_view kMurrethDisc =
+    "Open Dravel once with play to connect its disc for Murreth attacks. Brennomar uses the current M2 disc.";
+// The frame-rate area's GUI name.
+inline constexpr const char* kFpsWindow = "##morvek2-fps";
+
+// One frame's timing, in milliseconds: the window's shares and the drawing's
+// five fields.
+struct Timing {
+    float capture = 0;  // rewind frames captured
+    float update = 0;   // the rest of the frame before drawing
+    float acquire = 0;  // the wait for the surface image
+    float content = 0;  // the content drawing
+    float upload = 0;   // the GUI built and its textures uploaded
+    float paint = 0;    // the GUI painted, with a screenshot
+    float present = 0;
+};
+
+// What the window lends one drawn frame.
+struct DrawArguments {
+    std::string character;  // the player's character key; empty outside gameplay
+    size_t lights = 0;
+};
+
+class Application;
 
 // The GPU side of the window.
 struct View {
@@ -78,6 +111,13 @@ struct View {
     View& operator=(View&&) = delete;
     // Releases in the order of the fields.
     ~View();
+    // The surface and the render configuration for a new size; a side of 0
+    // changes nothing.
+    Status resize(uint32_t width, uint32_t height);
+    // One presented frame (view_draw.cpp): the settings menu's requests of
+    // the frame, or the message that ends it. An outdated surface is made
+    // again and the frame skipped.
+    Result<preferences::Action> draw(Application& app, const DrawArguments& arguments, Timing& timing);
 
     // The GPU side for `window` showing `content`: waits for the adapter
     // and the device.
@@ -113,6 +153,12 @@ public:
     // What the window is opened with: the benchmark request's size, else
     // the logical 1280 × 720.
     std::optional<BenchmarkRequest> benchmark;
+    // The frame clock; tests drive their own.
+    std::function<std::chrono::steady_clock::time_point()> clock = [] { return std::chrono::steady_clock::now(); };
+    // The settings menu's open state and its modal views' at the end of the
+    // previous frame: a change releases the held input.
+    std::array<bool, 4> menu_views{};
+    bool inspection_open = false;  // the inspection window of the overlay
 
     // Start-up before any window: the update check (not for a benchmark),
     // the audio output ("Audio unavailable: " and the reason on standard
@@ -145,7 +191,58 @@ public:
 
     // Records and reports a failure and pauses.
     void fail(std::string_view message);
+
+    // The frame and the keys (events.cpp, frame.cpp).
+    // One key event after the benchmark, the GUI and the tools saw it;
+    // `consumed`: the GUI took it.
+    void key_event(platform::ActiveEventLoop& loop, const platform::event::KeyboardInput& key, bool consumed);
+    // One redraw.
+    void frame(platform::ActiveEventLoop& loop);
+    // Exactly one fixed tick (F4, the menu's advance).
+    Status step();
+    // The gameplay settings into the playback before ticks.
+    Status configure_gameplay();
+    // Starts or ends a randomizer run.
+    Status toggle_randomizer();
+    // The focused window with the menu, its modals and the benchmark
+    // closed.
+    bool game_has_input() const;
+    // The content is a movie, the prologue, the introduction, a 3-D
+    // cutscene or a first-game cinematic.
+    bool film() const;
+    // The playback holds a death hold.
+    bool death_hold() const;
+    // The Escape cascade.
+    void escape();
+    // Parts of a frame (frame.cpp): the player models (whether any changed),
+    // the settings applied to the window and the renderer, the menu's
+    // requests carried out, and a frame while a benchmark runs.
+    bool sync_models();
+    transport::Host tick_host(bool rumble_allowed);
+    void after_ticks(const transport::Ran& ran);
+    void present_settings(bool models_changed);
+    void carry_out(preferences::Action& action);
+    void benchmark_frame(platform::ActiveEventLoop& loop);
+
+    // Save states, rewind and the diagnostic report (states.cpp, report.cpp).
+    // Saves (true) or loads the selected slot.
+    void state_action(bool save);
+    void rewind_action(const rewind::Action& request);
+    void rewind_result(const savestate::Outcome<std::optional<std::string>>& result);
+    // The report's bytes; `suspended` goes into its runtime section.
+    Result<std::string> diagnostic_report(bool suspended);
+    // Starts the asynchronous save; the error text of the report otherwise.
+    std::optional<std::string> save_diagnostics(bool suspended);
 };
+
+// The player's character key on the gameplay content, else empty.
+std::string character_key(const campaign::Content& content);
+// `settings.json` written.
+Status write_settings(const settings::Settings& settings, const std::filesystem::path& path);
+// The frame-rate label: `fps` to the nearest whole number and " FPS".
+std::string fps_label(float fps);
+// The frame-rate area at the right top of the screen, 12 points in.
+void fps_area(ImGuiContext& context, float fps);
 
 // The whole window session for a ready playback; returns when the event
 // loop ends, with the failure recorded by then.

@@ -1,0 +1,490 @@
+// One frame of the native window, the single tick, the gameplay set-up and
+// the randomizer switch.
+#include <SDL.h>
+
+#include <algorithm>
+#include <variant>
+
+#include "assets/format.h"
+#include "assets/texture/vram.h"
+#include "pc/morvek2/native/configure.h"
+#include "pc/morvek2/native/preferences_action.h"
+#include "pc/morvek2/native/window/application.h"
+#include "pc/startup.h"
+#include "pc/startup/dialogs.h"
+#include "pc/startup/select.h"
+#include "pc/storage.h"
+#include "pc/visuals/models/options.h"
+
+namespace morvek_pc::morvek2::native::window {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kGameplayContent = 5;
+constexpr double kFpsPeriod = 0.5;
+// The controls' newly pressed pad bits carry the console's two bytes
+// exchanged.
+constexpr uint16_t kPolledCircle = 0x0020, kPolledCross = 0x0040, kPolledStart = 0x0800;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+float milliseconds(Clock::duration d) {
+    return d < Clock::duration::zero() ? 0.0f : float(std::chrono::duration<double, std::milli>(d).count());
+}
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+// The session's pending vibration request, for the gameplay content outside
+// a first-game cinematic.
+std::optional<::morvek_pc::controls::rumble::MotorState> vibration_request(const campaign::Content& content, bool cinematic) {
+    const auto* gameplay = std::get_if<campaign::content::Gameplay>(&content.value);
+    if (!gameplay || cinematic) return std::nullopt;
+    return transport::motors(gameplay->session.feedback);
+}
+
+}  // namespace
+
+std::string character_key(const campaign::Content& content) {
+    const auto* gameplay = std::get_if<campaign::content::Gameplay>(&content.value);
+    if (!gameplay) return {};
+    const auto* player = gameplay->session.world.player();
+    if (!player) return {};
+    const auto* entry = gameplay->session.assets.resources.registry.actor(player->kind);
+    if (!entry) return {};
+    return std::string(kCharacterPrefix) + entry->model;
+}
+
+// --- The frame -----------------------------------------------------------------------------
+
+void Application::frame(platform::ActiveEventLoop& loop) {
+    const Clock::time_point start = clock();
+    Timing timing;
+    // 1.
+    if (std::optional<::morvek_pc::diagnostics::environment::Outcome> saved =
+            ::morvek_pc::diagnostics::environment::Save::poll(report_save)) {
+        std::visit(Overloaded{
+                       [&](const ::morvek_pc::diagnostics::environment::Saved& s) { menu.notice(s.message()); },
+                       [&](const ::morvek_pc::diagnostics::environment::Failed& f) {
+                           menu.notice("Could not save diagnostic report: " + f.error);
+                       },
+                       [](const ::morvek_pc::diagnostics::environment::Cancelled&) {},
+                   },
+                   *saved);
+        controls.clear();
+        transport.accumulator = 0;
+        last_frame = clock();
+    }
+    // 2.
+    if (menu.benchmarking()) {
+        benchmark_frame(loop);
+        return;
+    }
+    // 3.
+    const Clock::time_point now = clock();
+    const Clock::duration delta = std::max(now - last_frame, Clock::duration::zero());
+    last_frame = now;
+    // 4.
+    const ::morvek_pc::controls::Polled polled = controls.poll(focused);
+    if (polled.disconnected) paused = true;
+    menu.controller(polled.menu, settings.circle_confirm);
+    if (game_has_input()) {
+        const uint16_t confirm = settings.circle_confirm ? kPolledCircle : kPolledCross;
+        if (death_hold()) {
+            if ((polled.pressed & (confirm | kPolledStart)) != 0) playback.action = campaign::action::Continue{};
+        } else if ((polled.pressed & kPolledStart) != 0 && playback.content.tag() == kGameplayContent) {
+            paused = !paused;
+        }
+    }
+    // 5.
+    if (!paused && rewind.reviewing)
+        if (const auto resumed = rewind.resume(); !resumed.ok()) fail(resumed.error());
+    bool halted = true;
+    const bool defocus_pause = !focused && settings.pause_on_defocus;
+    const bool menu_pause = settings.pause_in_menu && menu.open();
+    if (!report_save) {
+        if (rewind.playing && !defocus_pause && !menu_pause && view) {
+            rewind::Context context{playback, view->drawing, settings, menu, startup::native_dialogs()};
+            const savestate::Outcome<bool> moved =
+                rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
+            if (moved.ok())
+                rewind_result(std::optional<std::string>{});
+            else
+                rewind_result(moved.failure());
+        }
+        if (!report_save && !paused && !defocus_pause && !failure && !menu.modal_open() && !menu.benchmarking() &&
+            !menu_pause && !controls.editor.capture)
+            halted = presets.open;
+    }
+    // 6.
+    uint16_t pad = 0;
+    if (!rewind.reviewing) {
+        if (const Status configured = configure_gameplay(); !configured.ok()) fail(configured.error());
+        if (!rewind.reviewing) pad = menu.tools.input(playback.content, controls, settings, game_has_input());
+    }
+    // 7.
+    const settings::Graphics graphics = settings.graphics;
+    if (const Status s = playback.content.interpolate(graphics.interpolation); !s.ok()) fail(s.error());
+    // 8.
+    transport::Options options;
+    options.pad = pad;
+    options.multiplier = settings.cutscene_speed;
+    options.percentage = menu.tools.speed();
+    options.fast_forward = controls.held(::morvek_pc::controls::bindings::Key::Backspace) || menu.fast_forward;
+    options.paused = halted;
+    const uint64_t word = options.pack();
+    // 9.
+    const bool is_film = film();
+    bool feedback = focused && !halted;
+    if (feedback && is_film)
+        feedback = settings.cutscene_speed == 1 && !options.fast_forward && options.percentage != 0;
+    if (feedback) feedback = settings.frontend.rumble;
+    // 10.
+    transport::Campaign steppable{playback, graphics};
+    transport::Ran ran;
+    if (rewind.reviewing) {
+        transport.preview(steppable, audio ? &*audio : nullptr);
+    } else {
+        const transport::Host host = tick_host(feedback);
+        Result<transport::Ran> advanced =
+            transport.advance(steppable, std::chrono::duration_cast<std::chrono::nanoseconds>(delta), word,
+                              audio ? &*audio : nullptr, host);
+        if (advanced.ok())
+            ran = advanced.value();
+        else
+            fail(advanced.error());
+    }
+    // 11.
+    const bool live_hold = death_hold() && playback.hold.live_death_scene;
+    controls.native_feedback(vibration_request(playback.content, steppable.cinematic()),
+                             feedback && (!death_hold() || live_hold), settings.vibration);
+    // 12.
+    after_ticks(ran);
+    // 13.
+    if (audio)
+        audio->send(audio::output::Pause{halted || (death_hold() && !live_hold),
+                                         settings.music_while_paused && !rewind.reviewing && !is_film});
+    // 14.
+    fps_time += float(seconds(delta));
+    fps_frames += 1;
+    if (fps_time >= kFpsPeriod) {
+        fps = float(fps_frames) / fps_time;
+        fps_time = 0;
+        fps_frames = 0;
+    }
+    // 15.
+    timing.capture = milliseconds(rewind.busy);
+    rewind.busy = {};
+    timing.update = std::max(0.0f, milliseconds(clock() - start) - timing.capture);
+    // 16.
+    menu.tools.advance(controls, float(seconds(delta)), game_has_input(), settings.navigation);
+    // 17.
+    bool models_changed = menu.changed;
+    menu.changed = false;
+    models_changed = sync_models() || models_changed;
+    // 18.
+    const settings::Settings before = settings;
+    if (view) present_settings(models_changed);
+    // 19.
+    preferences::Action action;
+    if (view) {
+        if (float* blend = view->drawing.blend())
+            *blend = graphics.interpolation ? transport.interpolation(steppable, word) : 1.0f;
+        menu.tools.update_camera(playback.content, view->drawing, settings, view->drawing.blend() ? *view->drawing.blend() : 1.0f,
+                                 nullptr);
+        if (const Status s = view->drawing.update(playback.content, view->renderer, menu.tools, settings); !s.ok())
+            fail(s.error());
+    }
+    if (view && view->generation == playback.generation && !menu.changed)
+        if (std::optional<std::string> message = rewind.record(playback, view->drawing, settings, menu))
+            menu.notice(*message);
+    rewind.sync(menu);
+    if (view) {
+        DrawArguments arguments;
+        arguments.character = character_key(playback.content);
+        arguments.lights = view->drawing.light_count(settings.graphics.lighting);
+        Result<preferences::Action> drawn = view->draw(*this, arguments, timing);
+        if (drawn.ok())
+            action = std::move(drawn).value();
+        else
+            fail(drawn.error());
+    }
+    // 20.
+    carry_out(action);
+    // 21.
+    if (!(settings == before)) {
+        if (audio) audio->send(audio::output::SetVolume{settings.volume});
+        if (const Status s = write_settings(settings, settings_path); !s.ok()) fail(s.error());
+    }
+    // 22.
+    if (action.rewind) rewind_action(*action.rewind);
+    if (action.state) state_action(*action.state);
+    // 23.
+    timing.capture += milliseconds(rewind.busy);
+    if (view) {
+        performance::Frame measured;
+        measured.frame = milliseconds(clock() - start);
+        measured.update = timing.update;
+        measured.simulation = timing.capture;
+        measured.view = timing.content;
+        measured.gui = timing.upload + timing.paint;
+        measured.draw = timing.acquire + timing.present;
+        view->performance.record_at(measured, start);
+    }
+    // 24.
+    if (exit_requested) loop.exit();
+}
+
+// The per-tick callback's reach: the drawing only while it was built for
+// this content and no actor or randomizer change waits.
+transport::Host Application::tick_host(bool rumble_allowed) {
+    transport::Host host;
+    const bool usable = view && view->generation == playback.generation && !menu.changed;
+    host.drawing = usable ? &view->drawing : nullptr;
+    host.controls = &controls;
+    host.vibration = &settings.vibration;
+    host.rumble_allowed = rumble_allowed;
+    host.rewind = &rewind;
+    host.settings = &settings;
+    host.menu = &menu;
+    host.clock = clock;
+    return host;
+}
+
+// After ticks: the tools follow the content, and the ticks' three flags.
+void Application::after_ticks(const transport::Ran& ran) {
+    menu.tools.sync(playback.content, playback.generation);
+    exit_requested = exit_requested || ran.first;
+    if (ran.second) {
+        menu.settings.open = true;
+        controls.clear();
+    }
+    if (ran.changed) last_frame = clock();
+}
+
+// Step 17: the randomizer's and the settings' player models; whether any
+// changed.
+bool Application::sync_models() {
+    bool changed = false;
+    if (playback.runtime.randomizer) {
+        const visuals::pack::Pack empty;
+        const visuals::pack::Pack& pack = empty;
+        Result<bool> applied = playback.randomizer_models(settings, pack);
+        if (!applied.ok())
+            fail(applied.error());
+        else
+            changed = applied.value();
+    }
+    return changed;
+}
+
+// Step 18: what the settings ask of the window and the renderer.
+void Application::present_settings(bool models_changed) {
+    View& v = *view;
+    v.show_performance = settings.show_performance;
+    if (v.window && v.window->sdl()) {
+        SDL_Window* window = v.window->sdl();
+        const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (settings.fullscreen != fullscreen)
+            (void)SDL_SetWindowFullscreen(window, settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
+    const gpu::PresentMode mode = settings.vsync ? gpu::PresentMode::Fifo : gpu::PresentMode::Immediate;
+    if (v.configuration.present_mode != mode) {
+        v.configuration.present_mode = mode;
+        if (v.surface) v.surface->configure(v.renderer.device, v.configuration);
+    }
+    const settings::Graphics& graphics = settings.graphics;
+    const bool new_content = v.generation != playback.generation;
+    if (!new_content && !models_changed && v.graphics == graphics) return;
+    v.renderer.configure(graphics);
+    const bool same_models = visuals::models::options::Options::from(v.graphics) ==
+                             visuals::models::options::Options::from(graphics);
+    if (new_content || models_changed || !same_models) {
+        if (const Status s = v.drawing.replace(playback.content, morvek_assets::texture::Vram{}, graphics, v.renderer,
+                                               !new_content);
+            !s.ok())
+            fail(s.error());
+    }
+    v.generation = playback.generation;
+    v.graphics = graphics;
+    last_frame = clock();
+}
+
+// Step 20, in its order.
+void Application::carry_out(preferences::Action& action) {
+    preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr};
+    if (view) {
+        if (action.spawn) menu.apply_spawn(host, *action.spawn, gallery ? &*gallery : nullptr);
+        if (action.reload_artwork) {
+            const Status rebuilt =
+                view->drawing.replace(playback.content, morvek_assets::texture::Vram{}, settings.graphics, view->renderer, true);
+            menu.notice(rebuilt.ok() ? std::string("Artwork reloaded") : rebuilt.error());
+        }
+        if (action.clear_blood) view->drawing.clear_blood();
+        if (action.weather) view->drawing.seek_weather(*action.weather, settings.graphics);
+        if (action.clear_weather) view->drawing.clear_weather(true);
+        if (action.clear_footprints) view->drawing.clear_weather(false);
+        menu.apply_tools(host, view->configuration.width, view->configuration.height);
+    }
+    menu.preview_audio(host, audio ? &*audio : nullptr);
+    if (view)
+        if (const Status s = view->drawing.presentation_audio(playback.content, paused, audio ? &*audio : nullptr);
+            !s.ok())
+            fail(s.error());
+    if (action.quick_launcher) exit_requested = true;
+    if (action.advance && !failure)
+        if (const Status s = step(); !s.ok()) fail(s.error());
+    const std::array<bool, 4> views{menu.open(), menu.settings.subwindow_open, menu.randomizer_open(),
+                                    menu.benchmark.shared.open};
+    bool release = false;
+    if (action.mission_selection) {
+        playback.action = campaign::action::ToMissionSelection{};
+        menu.settings.open = false;
+        paused = false;
+        release = true;
+    }
+    if (!menu.open() && (menu_views[0] || (views[1] != menu_views[1]) || (views[2] != menu_views[2]) ||
+                         (views[3] != menu_views[3])))
+        release = true;
+    if (release) {
+        controls.editor.capture.reset();
+        controls.close_editor();
+        controls.clear();
+        presets.open = false;
+    }
+    menu_views = {menu.open(), menu.settings.subwindow_open, menu.randomizer_open(), menu.benchmark.shared.open};
+    if (action.save_diagnostics) {
+        if (std::optional<std::string> message = save_diagnostics(false)) menu.notice(*message);
+        last_frame = clock();
+    }
+    if (action.toggle_randomizer)
+        if (const Status s = toggle_randomizer(); !s.ok()) fail(s.error());
+    if (action.campaign) {
+        const Status selected = menu.select_campaign(host, *action.campaign);
+        if (selected.ok()) {
+            failure.reset();
+            rewind.clear();
+            controls.clear();
+            transport::Campaign restored{playback, settings.graphics};
+            transport.restored(restored, audio ? &*audio : nullptr);
+            paused = false;
+            last_frame = clock();
+        } else {
+            menu.notice(selected.error());
+        }
+    }
+    if (action.randomizer) {
+        const Status applied = menu.randomizer_action(host, *action.randomizer);
+        if (applied.ok()) {
+            failure.reset();
+            rewind.clear();
+            paused = false;
+        } else {
+            menu.notice(applied.error());
+        }
+        controls.clear();
+        transport.accumulator = 0;
+        last_frame = clock();
+    }
+    if (action.export_unarmed) {
+        menu.export_unarmed(host);
+        transport.accumulator = 0;
+        last_frame = clock();
+    }
+}
+
+// --- The benchmark frame -------------------------------------------------------------------
+
+void Application::benchmark_frame(platform::ActiveEventLoop&) {
+    const ::morvek_pc::controls::Polled polled = controls.poll(focused);
+    menu.controller(polled.menu, settings.circle_confirm);
+    controls.clear();
+    controls.stop_rumble();
+    if (audio) audio->send(audio::output::Pause{true, false});
+    if (!view || !view->surface || !view->window) return;
+    benchmark::FrameContext context{*view->window, *view->surface, view->configuration, view->renderer, view->adapter};
+    Result<benchmark::Frame> ran = menu.benchmark.frame(playback, settings, context);
+    std::optional<::morvek_pc::window::benchmark::Finished> finished;
+    if (!ran.ok()) {
+        finished = menu.benchmark.finish(ran.error());
+        menu.notice(ran.error());
+    } else if (auto* done = std::get_if<::morvek_pc::window::benchmark::Finished>(&ran.value())) {
+        finished = std::move(*done);
+    }
+    if (finished && !menu.benchmarking()) {
+        const bool quit = benchmark.has_value();
+        if (quit) {
+            exit_requested = true;
+            if (finished->error) failure = finished->error;
+        }
+        Result<std::string> restored = benchmark::restore(playback, view->drawing, view->renderer, settings, presets,
+                                                          settings_path, *finished);
+        const std::string text = restored.ok() ? restored.value() : restored.error();
+        menu.notice(text);
+        if (quit && !restored.ok()) failure = text;
+        view->graphics = settings.graphics;
+        view->configuration.present_mode = settings.vsync ? gpu::PresentMode::Fifo : gpu::PresentMode::Immediate;
+        view->surface->configure(view->renderer.device, view->configuration);
+        view->performance = performance::Performance{};
+        transport.accumulator = 0;
+        last_frame = clock();
+    }
+    view->window->request_redraw();
+}
+
+// --- One tick, the gameplay set-up, the randomizer -------------------------------------------
+
+Status Application::step() {
+    if (report_save) return {};
+    if (rewind.reviewing)
+        if (const auto resumed = rewind.resume(); !resumed.ok()) return morvek_assets::fail(resumed.error());
+    controls.stop_rumble();
+    MORVEK_TRY(configure_gameplay());
+    const uint16_t pad = menu.tools.input(playback.content, controls, settings, game_has_input());
+    transport::Campaign steppable{playback, settings.graphics};
+    const transport::Host host = tick_host(false);
+    const transport::Ran ran = MORVEK_TRY(transport.frame_step(steppable, pad, audio ? &*audio : nullptr, host));
+    after_ticks(ran);
+    return {};
+}
+
+Status Application::configure_gameplay() {
+    using morvek_core::game::sheathing::UnarmedStyle;
+    auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value);
+    if (gameplay && configure::unarmed_wanted(gameplay->session, settings.sheathing, UnarmedStyle::Murreth)) {
+        const Status murreth = [&]() -> Status {
+            const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::LastDisc));
+            const std::optional<std::filesystem::path> disc = startup::remembered_path(file);
+            if (!disc) return morvek_assets::fail(std::string(kMurrethDisc));
+            const morvek_assets::game::GameAssets assets = MORVEK_TRY(startup::open(*disc));
+            return playback.configure_murreth(assets, settings);
+        }();
+        if (!murreth.ok()) {
+            settings.sheathing.unarmed = false;
+            MORVEK_TRY(write_settings(settings, settings_path));
+            menu.notice(murreth.error());
+        }
+    }
+    return playback.configure(settings);
+}
+
+Status Application::toggle_randomizer() {
+    const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::LastDisc));
+    std::optional<std::filesystem::path> disc;
+    if (std::error_code missing; std::filesystem::exists(file, missing)) disc = startup::remembered_path(file);
+    preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr};
+    MORVEK_TRY(menu.toggle_randomizer(host, disc));
+    controls.clear();
+    controls.editor.capture.reset();
+    controls.clear();
+    transport.accumulator = 0;
+    last_frame = clock();
+    return {};
+}
+
+}  // namespace morvek_pc::morvek2::native::window

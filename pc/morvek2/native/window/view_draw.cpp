@@ -1,0 +1,164 @@
+// One frame of the native window's view: the content, the GUI over it, a
+// requested screenshot and the present.
+#include <imgui.h>
+
+#include <cmath>
+#include <utility>
+
+#include "assets/format.h"
+#include "pc/capture/readback.h"
+#include "pc/morvek2/native/campaign/panels.h"
+#include "pc/morvek2/native/preferences_action.h"
+#include "pc/morvek2/native/window/application.h"
+#include "pc/window/view/view.h"
+
+namespace morvek_pc::morvek2::native::window {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr uint8_t kDrawnTitle = 0;
+constexpr float kFpsMargin = 12.0f;
+
+float elapsed_ms(Clock::duration d) {
+    return d < Clock::duration::zero() ? 0.0f : float(std::chrono::duration<double, std::milli>(d).count());
+}
+
+// The front end's images through the overlay host; every image gets a
+// handle of its own.
+class OverlayTextures final : public presentation::Textures {
+public:
+    explicit OverlayTextures(::morvek_pc::window::overlay::Overlay& overlay) : overlay_(overlay) {}
+    renderer::overlay::TextureId load(std::string_view, renderer::overlay::Image image) override {
+        const renderer::overlay::TextureId id = next_++;
+        overlay_.set_image(id, std::move(image));
+        return id;
+    }
+    void write(renderer::overlay::TextureId id, renderer::overlay::Image image) override {
+        overlay_.set_image(id, std::move(image));
+    }
+
+private:
+    ::morvek_pc::window::overlay::Overlay& overlay_;
+    // Far above the font atlas and the main window's own images.
+    static inline renderer::overlay::TextureId next_ = renderer::overlay::TextureId(1) << 40;
+};
+
+}  // namespace
+
+std::string fps_label(float fps) { return morvek_assets::format("{} FPS", std::lround(fps)); }
+
+void fps_area(ImGuiContext& context, float fps) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport->WorkPos.x + viewport->WorkSize.x - kFpsMargin,
+                                   viewport->WorkPos.y + kFpsMargin),
+                            ImGuiCond_Always, ImVec2(1.0f, 0.0f));
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    if (ImGui::Begin(kFpsWindow, nullptr, kFlags)) ImGui::TextUnformatted(fps_label(fps).c_str());
+    ImGui::End();
+    ImGui::SetCurrentContext(previous);
+}
+
+Result<preferences::Action> View::draw(Application& app, const DrawArguments& arguments, Timing& timing) {
+    preferences::Action action;
+    // 1. A surface whose window changed size is made again; this frame is
+    // skipped.
+    const Clock::time_point start = app.clock();
+    if (!surface || !window) return action;
+    const std::array<uint32_t, 2> inner = window->size();
+    if (inner[0] != 0 && inner[1] != 0 && (inner[0] != configuration.width || inner[1] != configuration.height)) {
+        MORVEK_TRY(resize(inner[0], inner[1]));
+        return action;
+    }
+    Result<gpu::Texture> image = surface->acquire();
+    if (!image.ok()) return morvek_assets::fail(image.error());
+    timing.acquire += elapsed_ms(app.clock() - start);
+    // 2.
+    const bool screenshot = std::exchange(app.menu.screenshot, false);
+    // 3.
+    const gpu::TextureView target = image.value().create_view();
+    const Clock::time_point drawing_start = app.clock();
+    campaign::Content& content = app.playback.content;
+    MORVEK_TRY(drawing.draw(target, content, renderer));
+    timing.content += elapsed_ms(app.clock() - drawing_start);
+    // 4, 5, 6 (the texture changes go up as the pass ends).
+    const Clock::time_point gui_start = app.clock();
+    if (overlay) {
+        const bool clean = app.menu.tools.clean();
+        const bool game_gui = !app.menu.open() && !app.menu.modal_open() && !app.menu.benchmarking();
+        OverlayTextures textures(*overlay);
+        preferences::Services services{nullptr,      app.gallery ? &*app.gallery : nullptr,
+                                       app.settings, app.paused,
+                                       app.controls, app.presets,
+                                       {}};
+        preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr};
+        overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {
+            // 1.
+            (void)app.menu.title_tools(gui, content.tag() == kDrawnTitle, false);
+            // 2.
+            drawing.paint(content, gui, textures);
+            // 3.
+            if (game_gui) {
+                if (std::optional<campaign::Action> chosen = content.controls(gui, app.settings.circle_confirm, false))
+                    app.playback.action = std::move(chosen);
+                const std::string message = app.failure.value_or(std::string());
+                const std::vector<campaign::panels::Line> readout =
+                    campaign::panels::readout(app.playback, app.paused, message);
+                content.inspect(gui, app.playback.run, app.inspection_open, app.paused, message, readout, clean);
+            }
+            // 4.
+            app.menu.cutscene_controls(gui, app.film());
+            // 5.
+            if (game_gui && app.death_hold() && !clean) app.playback.death_controls(gui, false);
+            // 6.
+            if (app.settings.show_performance && !clean) {
+                bool open = true;
+                performance.show(gui, open, app.menu.open(), false, false);
+                if (!open) app.settings.show_performance = false;
+            }
+            // 7.
+            action = app.menu.show(gui, services);
+            // 8.
+            if (std::optional<::morvek_pc::randomizer::menu::Event> event = app.menu.show_randomizer(gui, host))
+                action.randomizer = std::move(event);
+            // 9.
+            if (app.settings.show_fps && !clean) fps_area(gui, app.fps);
+        });
+    }
+    timing.upload += elapsed_ms(app.clock() - gui_start);
+    const Clock::time_point paint_start = app.clock();
+    if (overlay) overlay->draw(renderer, target);
+    // 7.
+    if (screenshot) {
+        const std::string name =
+            morvek_assets::format("{}{}-{}", kScreenshotPrefix, app.playback.run.sequence, content.tick());
+        Result<std::filesystem::path> path = capture::screenshot_path(name);
+        if (path.ok()) {
+            const Status written = capture::render_to_png(
+                renderer, configuration.width, configuration.height, configuration.format, path.value(),
+                [&](renderer::Renderer& r, const gpu::TextureView& shot) -> Status {
+                    MORVEK_TRY(drawing.draw(shot, content, r));
+                    if (overlay) overlay->draw(r, shot);
+                    return {};
+                });
+            if (!written.ok()) path = morvek_assets::fail(written.error());
+        }
+        app.menu.screenshot_result(path);
+    }
+    timing.paint += elapsed_ms(app.clock() - paint_start);
+    // 8.
+    const Clock::time_point present_start = app.clock();
+    (void)::morvek_pc::window::view::notify_before_present(configuration.present_mode, app.focused);
+    surface->present();
+    timing.present += elapsed_ms(app.clock() - present_start);
+    (void)arguments;
+    // 9.
+    return action;
+}
+
+}  // namespace morvek_pc::morvek2::native::window
