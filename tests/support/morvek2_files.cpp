@@ -902,6 +902,11 @@ Ranges menu_rules(const MenuRules& rules) {
     for (const auto& [key, text] : rules.texts) used = std::max(used, selection::kTextLines * key.first + key.second + 1);
     for (const auto& [key, pointer] : rules.pointers)
         used = std::max(used, selection::kTextLines * key.first + key.second + 1);
+    // A filled slot's pointers are read even where no text is given.
+    for (size_t h = 0; h < rules.rows.size(); ++h)
+        for (size_t slot = 0; slot < selection::kSlotsPerHero && slot < rules.rows[h].size(); ++slot)
+            if (rules.rows[h][slot] != selection::kEmptySlot)
+                used = std::max(used, selection::kTextLines * (h * selection::kSlotsPerHero + slot + 1));
     pointers.resize(4 * used);
     return {{selection::kSlotsAddress, rows},
             {selection::kTextPointers, pointers},

@@ -123,6 +123,8 @@ TEST(Morvek2NativeWindow, AnUnresolvablePresetsFileEndsTheRunBeforeAnyWindow) {
     o.env = child_env(home);
     // The settings have a path of their own; the presets have no base.
     o.env["MORVEK_SETTINGS"] = (home / "settings.json").string();
+    // The disc registry, written before the window starts, has one too.
+    o.env["MORVEK_M2_CONFIG"] = (home / "morvek2-disc.json").string();
     o.env["HOME"] = std::nullopt;
     o.env["XDG_CONFIG_HOME"] = std::nullopt;
     o.env["SDL_VIDEODRIVER"] = "offscreen";

@@ -212,7 +212,7 @@ Status capture(const morvek_assets::morvek2::DiscInput& source, uint64_t sequenc
     for (uint64_t step = 0; step < steps; ++step) MORVEK_TRY(story.step(true));
     // 3.
     const std::string file = path.string();
-    MORVEK_TRY(capture_frame(settings, file, [&](renderer::Renderer& renderer) -> Result<render::Frame> {
+    MORVEK_TRY(capture_frame(*story.stage.vram, settings, file, [&](renderer::Renderer& renderer) -> Result<render::Frame> {
         auto drawing = std::make_shared<Drawing>(MORVEK_TRY(Drawing::create(story, renderer.graphics, renderer)));
         MORVEK_TRY(drawing->update(story, renderer, nullptr));
         render::Frame out{.owner = drawing, .scene = &drawing->scene, .texts = drawing->texts, .view = drawing->camera};

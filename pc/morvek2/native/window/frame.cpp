@@ -109,7 +109,7 @@ void Application::frame(platform::ActiveEventLoop& loop) {
     const bool menu_pause = settings.pause_in_menu && menu.open();
     if (!report_save) {
         if (rewind.playing && !defocus_pause && !menu_pause && view) {
-            rewind::Context context{playback, view->drawing, settings, menu, startup::native_dialogs()};
+            rewind::Context context{playback, view->drawing, settings, menu, startup::native_dialogs(), &view->renderer};
             const savestate::Outcome<bool> moved =
                 rewind.advance(std::chrono::duration_cast<std::chrono::nanoseconds>(delta), context);
             if (moved.ok())
@@ -333,7 +333,8 @@ void Application::carry_out(preferences::Action& action) {
     }
     menu.preview_audio(host, audio ? &*audio : nullptr);
     if (view)
-        if (const Status s = view->drawing.presentation_audio(playback.content, paused, audio ? &*audio : nullptr);
+        if (const Status s = view->drawing.presentation_audio(playback.content, view->graphics, paused,
+                                                                      audio ? &*audio : nullptr);
             !s.ok())
             fail(s.error());
     if (action.quick_launcher) exit_requested = true;

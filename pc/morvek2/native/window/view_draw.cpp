@@ -25,26 +25,6 @@ float elapsed_ms(Clock::duration d) {
     return d < Clock::duration::zero() ? 0.0f : float(std::chrono::duration<double, std::milli>(d).count());
 }
 
-// The front end's images through the overlay host; every image gets a
-// handle of its own.
-class OverlayTextures final : public presentation::Textures {
-public:
-    explicit OverlayTextures(::morvek_pc::window::overlay::Overlay& overlay) : overlay_(overlay) {}
-    renderer::overlay::TextureId load(std::string_view, renderer::overlay::Image image) override {
-        const renderer::overlay::TextureId id = next_++;
-        overlay_.set_image(id, std::move(image));
-        return id;
-    }
-    void write(renderer::overlay::TextureId id, renderer::overlay::Image image) override {
-        overlay_.set_image(id, std::move(image));
-    }
-
-private:
-    ::morvek_pc::window::overlay::Overlay& overlay_;
-    // Far above the font atlas and the main window's own images.
-    static inline renderer::overlay::TextureId next_ = renderer::overlay::TextureId(1) << 40;
-};
-
 }  // namespace
 
 std::string fps_label(float fps) { return morvek_assets::format("{} FPS", std::lround(fps)); }
@@ -91,7 +71,6 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     if (overlay) {
         const bool clean = app.menu.tools.clean();
         const bool game_gui = !app.menu.open() && !app.menu.modal_open() && !app.menu.benchmarking();
-        OverlayTextures textures(*overlay);
         preferences::Services services{nullptr,      app.gallery ? &*app.gallery : nullptr,
                                        app.settings, app.paused,
                                        app.controls, app.presets,
@@ -101,7 +80,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
             // 1.
             (void)app.menu.title_tools(gui, content.tag() == kDrawnTitle, false);
             // 2.
-            drawing.paint(content, gui, textures);
+            drawing.paint(content, gui);
             // 3.
             if (game_gui) {
                 if (std::optional<campaign::Action> chosen = content.controls(gui, app.settings.circle_confirm, false))

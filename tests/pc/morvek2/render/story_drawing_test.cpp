@@ -278,9 +278,7 @@ TEST(Morvek2CutsceneCapture, TheLoadersMessagePassesThrough) {
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "still.png"));
 }
 
-// Waits for the offscreen capture's frame routine, which is a placeholder
-// on this branch ("The native capture is not available in this build").
-TEST(Morvek2CutsceneCapture, DISABLED_AStillOfTheDiscsCutscene) {
+TEST(Morvek2CutsceneCapture, AStillOfTheDiscsCutscene) {
     const morvek_test::TempDir folder;
     for (const auto& [requested, shown] : {std::pair{10u, 10}, std::pair{500u, int(morvek_test::kStoryFrames) - 1}}) {
         SCOPED_TRACE(requested);
@@ -291,7 +289,8 @@ TEST(Morvek2CutsceneCapture, DISABLED_AStillOfTheDiscsCutscene) {
                                                      morvek_pc::settings::Settings{}, path);
         const std::string line = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(captured.ok()) << captured.error();
-        EXPECT_EQ(line, render::story::summary(morvek_test::kStoryEvent, morvek_test::kStorySequence, int16_t(shown), 2) +
+        // The frame routine names the file, then the capture its summary.
+        EXPECT_EQ(line, "Saved " + path.string() + "\n" + render::story::summary(morvek_test::kStoryEvent, morvek_test::kStorySequence, int16_t(shown), 2) +
                             "\n");
         const auto picture = morvek_test::read_png(path);
         ASSERT_TRUE(picture);
