@@ -27,7 +27,7 @@ namespace morvek_pc::morvek2::native::diagnostics {
 // The second game's own report of the session. Until its members are
 // written, only those that make the report readable back.
 nlohmann::json report(const ::morvek_pc::window::morvek2::native::Native& session, const settings::Settings& settings,
-                      const controls::Controls& controls);
+                      const ::morvek_pc::controls::Controls& controls);
 
 // One update's input as the report lists it: the content's tick before the
 // update and the pad mask it was given. Not built yet: the generator, the

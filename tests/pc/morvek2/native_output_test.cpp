@@ -15,8 +15,10 @@
 namespace morvek_pc::morvek2::native {
 namespace {
 
-namespace controls = morvek_core::morvek2::world::controls;
-namespace ev = controls::event;
+// Not "controls": the alias would be seen from every native namespace of
+// the batch this file is compiled in, where the window's controls live.
+namespace world_controls = morvek_core::morvek2::world::controls;
+namespace ev = world_controls::event;
 namespace environment = morvek_core::morvek2::environment;
 namespace attack = morvek_core::morvek2::control::attack;
 using morvek_assets::audio::voice::Dialect;
@@ -60,7 +62,7 @@ struct Sink {
         if (!out) out.emplace(feedback, voices, reported, kPlayer, high.get(), low.get(), Listener{});
         return *out;
     }
-    controls::Emitter emitter(size_t index) const {
+    world_controls::Emitter emitter(size_t index) const {
         return {index == kPlayer ? player : guard,
                 instance,
                 scene,
@@ -69,7 +71,7 @@ struct Sink {
                 index,
                 kGroup};
     }
-    std::vector<SoundRequest> emit(size_t index, const controls::Event& event) {
+    std::vector<SoundRequest> emit(size_t index, const world_controls::Event& event) {
         Output& o = output();
         const size_t before = o.sounds.size();
         EXPECT_TRUE(o.emit(emitter(index), event, random).ok());
@@ -80,7 +82,7 @@ struct Sink {
 struct Placed {
     std::string name;
     size_t from;
-    controls::Event event;
+    world_controls::Event event;
     uint8_t sound;
     std::optional<Vector3<int32_t>> at;  // none: not positional
     std::optional<uint8_t> volume;
@@ -166,8 +168,8 @@ TEST(Morvek2NativeOutput, VoicesComeFromTheRegisteredSetTheDonorsOrTheGroup) {
         }
         if (c.donors) sink.high = voice_set(*c.donors), sink.low = voice_set(*c.donors);
         // The same number through a combat cue.
-        for (const controls::Event& event :
-             {controls::Event(ev::Voice{c.voice}), controls::Event(ev::Combat{attack::cue::Voice{c.voice}})}) {
+        for (const world_controls::Event& event :
+             {world_controls::Event(ev::Voice{c.voice}), world_controls::Event(ev::Combat{attack::cue::Voice{c.voice}})}) {
             const auto sounds = sink.emit(c.from, event);
             if (!c.program) {
                 EXPECT_TRUE(sounds.empty());
@@ -195,7 +197,7 @@ TEST(Morvek2NativeOutput, RumblesSetThePlayersVibrationOnly) {
     struct Case {
         std::string name;
         size_t from;
-        controls::Event event;
+        world_controls::Event event;
         Feedback expected;
     };
     const Feedback untouched{0, 7, 9, RumbleAction::Scenery};

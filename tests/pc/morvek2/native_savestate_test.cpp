@@ -244,10 +244,18 @@ TEST_F(GlNativeSaveState, CraftedFilesAreRefusedAndChangeNothing) {
         {"another version", header("0.34.2"), "Savestate is from v0.34.2" + use_that},
         {"an empty version", header(""), "Savestate is from v" + use_that},
         {"inflates past its length", inflating, "Savestate checksum failed; the file is incomplete or damaged"},
-        {"trailing bytes", wrapped(payload(rig, {.trailing = true})), "Savestate contains unexpected trailing data"},
-        {"tools byte 2", wrapped(payload(rig, {.edited = 2})), "Cannot decode this savestate: "},
-        {"settings no JSON", wrapped(payload(rig, {.settings_text = "{not json"})), "Cannot decode this savestate: "},
-        {"another format", wrapped(payload(rig, {.format = "native-morvek2-jp-state-2"})), kNotNative},
+        {"trailing bytes",
+         wrapped(payload(rig, {.format = std::string(kFormat), .settings_text = std::nullopt, .edited = 0, .trailing = true})),
+         "Savestate contains unexpected trailing data"},
+        {"tools byte 2",
+         wrapped(payload(rig, {.format = std::string(kFormat), .settings_text = std::nullopt, .edited = 2, .trailing = false})),
+         "Cannot decode this savestate: "},
+        {"settings no JSON",
+         wrapped(payload(rig, {.format = std::string(kFormat), .settings_text = "{not json", .edited = 0, .trailing = false})),
+         "Cannot decode this savestate: "},
+        {"another format",
+         wrapped(payload(rig, {.format = "native-morvek2-jp-state-2", .settings_text = std::nullopt, .edited = 0, .trailing = false})),
+         kNotNative},
     };
     const Bytes before = campaign_bytes(rig.playback);
     const uint64_t generation = rig.playback.generation;

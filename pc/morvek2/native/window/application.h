@@ -132,7 +132,7 @@ public:
     settings::Settings settings;
     std::filesystem::path settings_path;
     std::optional<View> view;
-    controls::Controls controls;
+    ::morvek_pc::controls::Controls controls;
     std::optional<audio::output::Output> audio;
     transport::Transport transport;
     rewind::Rewind rewind;
@@ -170,7 +170,7 @@ public:
                                                          std::optional<BenchmarkRequest> benchmark);
 
     Application(campaign::Playback playback, settings::Settings settings, std::filesystem::path settings_path,
-                controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
+                ::morvek_pc::controls::Controls controls, std::optional<audio::output::Output> audio, preferences::Menu menu,
                 settings::library::Manager presets);
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;

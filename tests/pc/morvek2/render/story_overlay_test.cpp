@@ -163,7 +163,9 @@ TEST_F(GlMorvek2CutsceneOverlay, LetterboxBarsAndNothingElse) {
             EXPECT_EQ(surfaces[i].vertices[0].color, (std::array<float, 3>{0, 0, 0}));
             EXPECT_EQ(surfaces[i].vertices[4].position[1] - surfaces[i].vertices[0].position[1], 32.0f);
         }
-        if (offset == 40) EXPECT_GE(surfaces[1].vertices[0].position[1], 120.0f);  // off screen
+        if (offset == 40) {
+            EXPECT_GE(surfaces[1].vertices[0].position[1], 120.0f);  // off screen
+        }
     }
 }
 
