@@ -265,7 +265,11 @@ TEST(VideoOpen, TheEncoderIsStartedWithTheseArguments) {
     EXPECT_EQ(work.parent_path(), fs::absolute(folder).lexically_normal());
     const std::string name = work.filename().string();
     EXPECT_EQ(name.rfind(".morvek-video-" + std::to_string(getpid()) + "-", 0), 0u) << name;
-    EXPECT_EQ(entries(work), (std::set<std::string>{"chapters.ffmetadata", "chapters.txt", "encoder.log"}));
+    // The encoder runs from here on: on a busy machine it may already have
+    // made its output.
+    std::set<std::string> made = entries(work);
+    made.erase("video.mp4");
+    EXPECT_EQ(made, (std::set<std::string>{"chapters.ffmetadata", "chapters.txt", "encoder.log"}));
     EXPECT_EQ(morvek_test::read_text(work / "chapters.txt"), "00:00 a\n00:12 b\n00:30 c\n");
     EXPECT_EQ(opened->texture.descriptor().label, "Offline video");
     EXPECT_EQ(opened->texture.descriptor().usage, gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc);
