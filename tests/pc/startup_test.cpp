@@ -12,6 +12,7 @@
 #include "tests/support/box_log.h"
 #include "tests/support/dravel_disc.h"
 #include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
@@ -417,6 +418,26 @@ TEST(PlayCommand, BadOptionsEndBeforeAnyDisc) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_FALSE(user.zenity_started());
+}
+
+// A second-game disc on the command line is connected and remembered before
+// the main game's disc is looked for.
+TEST(PlayCommand, ASecondGameDiscIsRememberedBeforeTheMainDisc) {
+    Fixture f;
+    User user;
+    user.zenity("exit 1");
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(user.home / "kit");
+    ProfiledProgram program(DravelDisc::profile_json(f.files), kit.profile_json);
+    const RunResult r = user.run(program.path(), {"play", "--morvek2", kit.cue.string()});
+    EXPECT_EQ(r.status, 0) << r.err;  // the main disc's picker cancelled: a quiet exit
+    std::optional<fs::path> registry;
+    for (const auto& e : fs::recursive_directory_iterator(user.home.path()))
+        if (e.path().filename() == "morvek2-disc.json") registry = e.path();
+    ASSERT_TRUE(registry) << r.err;
+    const std::string text = morvek_test::read_text(*registry);
+    const std::string canonical = fs::canonical(kit.cue).string();
+    EXPECT_NE(text.find("\"selected\":\"" + canonical + "\""), std::string::npos) << text;
+    EXPECT_NE(text.find("Japan"), std::string::npos) << text;
 }
 
 TEST(PlayCommand, TerminalFailureIsPrintedWithoutABox) {
