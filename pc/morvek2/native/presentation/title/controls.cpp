@@ -7,6 +7,7 @@
 #include <string>
 
 #include "pc/morvek2/native/campaign/controls.h"
+#include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/presentation/canvas.h"
 
 namespace morvek_pc::morvek2::native::presentation::title {
@@ -97,17 +98,9 @@ std::optional<campaign::Action> bar(const Title& title, std::string_view confirm
 std::array<float, 4> rect(ImGuiContext& context) {
     const campaign::controls::Current current(context);
     const ImGuiViewport& view = *ImGui::GetMainViewport();
-    const float width = view.WorkSize.x;
-    const float used = view.WorkSize.y - kStrip;
-    // A screen no taller than the strip still gets a (tiny) canvas.
-    const float down = !(used > 1.0f) ? 1.0f / float(kCanvasHeight) : used / float(kCanvasHeight);
-    const float across = width / float(kCanvasWidth);
-    const float scale = std::isnan(across) ? down : std::min(across, down);
-    const float centre_x = view.WorkPos.x + width / 2;
-    const float centre_y = view.WorkPos.y + view.WorkSize.y / 2 - kStrip / 2;
-    const float half_width = float(kCanvasWidth) / 2 * scale;
-    const float half_height = float(kCanvasHeight) / 2 * scale;
-    return {centre_x - half_width, centre_y - half_height, centre_x + half_width, centre_y + half_height};
+    // The content drawing's own fit of the title, over the GUI's work area.
+    return canvas_rect({view.WorkPos.x, view.WorkPos.y, view.WorkPos.x + view.WorkSize.x, view.WorkPos.y + view.WorkSize.y},
+                       true);
 }
 
 std::string primary_label(const Title& title, std::string_view confirm) {

@@ -29,11 +29,8 @@ inline constexpr float kBarLift = 6;
 inline constexpr uint8_t kBarAlpha = 250;
 inline constexpr float kBarMargin = 2;
 inline constexpr float kButtonHeight = 36;
-// The screen's bottom strip the canvas leaves to the controls, in points.
-inline constexpr float kStrip = 52;
-
 // The canvas's rectangle on the GUI screen (left, top, right, bottom), the
-// bottom strip kept free for the controls.
+// title's bottom strip (kTitleStrip) kept free for the controls.
 std::array<float, 4> rect(ImGuiContext& context);
 
 // The primary button's label: the entry ("Start" while the menu is
