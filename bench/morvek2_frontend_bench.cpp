@@ -70,3 +70,98 @@ void BM_Morvek2TitleArtwork(benchmark::State& state) {
 BENCHMARK(BM_Morvek2TitleArtwork)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- Movies, the introduction and the results backdrop -----------------------
+// One movie picture decoded (a story movie's every second tick) from a
+// 320 × 240 STR, an introduction frame with all 16 columns drawn from
+// sharpened pieces, and the grey backdrop of a 1920 × 1080 still.
+
+#include <random>
+
+#include "pc/frontend/calligraphy.h"
+#include "pc/morvek2/native/film/film.h"
+#include "pc/morvek2/native/presentation/film/drawing.h"
+#include "pc/morvek2/native/presentation/results/drawing.h"
+#include "tests/support/mdec_encoder.h"
+#include "tests/support/morvek2_world.h"
+#include "tests/support/xa_track.h"
+
+namespace {
+
+namespace film = morvek_pc::morvek2::native::film;
+namespace mdec = morvek_test::mdec;
+
+constexpr uint32_t kBenchPictures = 60;
+
+// Full-screen pictures with a few coefficients per block, a sound sector
+// after each.
+std::vector<morvek_test::RawSector> detailed_film() {
+    std::mt19937 rng(3);
+    std::vector<morvek_test::RawSector> out;
+    const morvek_test::Subheader video{1, 1, uint8_t(morvek_test::kSubmodeData | morvek_test::kSubmodeRealTime), 0};
+    for (uint32_t n = 1; n <= kBenchPictures; ++n) {
+        mdec::Picture p{.version = 2, .scale = 6, .macroblocks = {}};
+        for (size_t m = 0; m < size_t(20) * 15; ++m) {
+            mdec::Macroblock mb{};
+            for (auto& block : mb) {
+                block.dc = int32_t(rng() % 160) - 80;
+                for (uint32_t i = 0; i < 4; ++i) block.ac.push_back({rng() % 4, int32_t(rng() % 3) + 1, false});
+            }
+            p.macroblocks.push_back(mb);
+        }
+        for (mdec::Bytes& s : mdec::video_sectors(mdec::encode(p), n, 320, 240))
+            out.push_back(morvek_test::RawSector::form1(std::move(s), video));
+        out.push_back(morvek_test::xa_audio(1, 1, 0x01, morvek_test::xa_groups(rng)));
+    }
+    return out;
+}
+
+void BM_Morvek2MoviePicture(benchmark::State& state) {
+    const auto& campaign = morvek_test::CampaignDisc::shared().session;
+    const std::string path = "MORVEK2/MOVIE/MOV04S.STR";
+    const auto input = morvek_test::film_input(campaign.game, campaign.files, {{path, detailed_film()}});
+    const auto entry = morvek_assets::morvek2::frontend::Movie::load(input, 4).value().value();
+    const morvek_assets::morvek2::frontend::Movie whole{entry.track, kBenchPictures};
+    film::Movie movie = film::Movie::open(input, whole).value();
+    for (auto _ : state) {
+        if (movie.finished) {
+            state.PauseTiming();
+            movie = film::Movie::open(input, whole).value();
+            state.ResumeTiming();
+        }
+        // Two ticks: one of them decodes.
+        if (!movie.step(input, 0).ok() || !movie.step(input, 0).ok()) state.SkipWithError("the movie failed");
+        benchmark::DoNotOptimize(movie.frame);
+    }
+}
+BENCHMARK(BM_Morvek2MoviePicture)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2IntroductionFrame(benchmark::State& state) {
+    film::Introduction intro =
+        film::Introduction::load(morvek_test::CampaignDisc::shared().input(), morvek_test::kCampaignIntroductionNumber)
+            .value();
+    intro.state.title_visible = false;
+    intro.state.fade_level = 40;
+    for (size_t c = 0; c < 16; ++c) intro.state.lines.push_back({c, int16_t(150 - 20 * int(c)), 128});
+    const auto pieces = morvek_pc::frontend::calligraphy::sharpen(intro.assets.narration->columns);
+    const auto artwork = std::make_shared<const morvek_pc::frontend::draw::Replacements>();
+    for (auto _ : state) {
+        auto frame = morvek_pc::morvek2::native::presentation::film::introduction(intro, &pieces, artwork);
+        benchmark::DoNotOptimize(frame);
+    }
+}
+BENCHMARK(BM_Morvek2IntroductionFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2ResultsGrayscale(benchmark::State& state) {
+    constexpr uint32_t kWidth = 1920, kHeight = 1080;
+    std::vector<uint8_t> still(size_t(kWidth) * kHeight * 4);
+    std::mt19937 rng(9);
+    for (auto& b : still) b = uint8_t(rng());
+    for (auto _ : state) {
+        auto grey = morvek_pc::morvek2::native::presentation::results::grayscale(kWidth, kHeight, still, kWidth * 4);
+        benchmark::DoNotOptimize(grey);
+    }
+}
+BENCHMARK(BM_Morvek2ResultsGrayscale)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

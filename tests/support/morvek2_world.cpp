@@ -3895,13 +3895,15 @@ CampaignDisc make_campaign_disc(bool training) {
     SessionDisc& s = c.session;
     CampaignTables& table = s.area.campaign;
     table.sequences.resize(std::max<size_t>(table.sequences.size(), kCampaignUnreached + 1));
-    table.sequences[kCampaignIntroduction] = {.code = 0x00, .value = 1, .next = uint16_t(kCampaignMovie)};
+    table.sequences[kCampaignIntroduction] = {
+        .code = 0x00, .value = kCampaignIntroductionNumber, .next = uint16_t(kCampaignMovie)};
     table.sequences[kCampaignMovie] = {.code = 0x20, .value = kCampaignMovieNumber, .next = uint16_t(kCampaignStory)};
     table.sequences[kCampaignStory] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kCampaignFirstArea)};
     table.sequences[kCampaignFirstArea] = {.code = 0x36, .value = 0, .next = uint16_t(kCampaignSecondArea)};
     table.sequences[kCampaignSecondArea] = {.code = 0x36, .value = 1, .next = uint16_t(kCampaignResults)};
     table.sequences[kCampaignResults] = {.code = 0x40};
-    table.sequences[kCampaignSharedStart] = {.code = 0x00, .value = 2, .next = uint16_t(kCampaignIntroduction)};
+    table.sequences[kCampaignSharedStart] = {
+        .code = 0x00, .value = kCampaignSharedIntroduction, .next = uint16_t(kCampaignIntroduction)};
     table.sequences[kCampaignUnreached] = {.code = 0x00, .value = 0};
     table.starts[3] = uint16_t(kCampaignIntroduction);
     table.starts[11 + 2] = uint16_t(kCampaignSharedStart);
@@ -3911,8 +3913,13 @@ CampaignDisc make_campaign_disc(bool training) {
     // The training's narration table and stream stay SessionDisc's.
     frontend.game_cues = {{.number = 7, .channel = 1, .start = 0, .end = 1},
                           {.number = 8, .channel = 1, .start = 1, .end = 2},
-                          {.number = 9, .channel = 1, .start = 2, .end = 3}};
+                          {.number = 9, .channel = 1, .start = 2, .end = 3},
+                          {.number = 1, .channel = 2, .start = 0, .end = 1},
+                          {.number = 2, .channel = 3, .start = 1, .end = 2}};
     frontend.narration_bytes = 450 * 2048;
+    // The results screen's two button icons lie inside the sheet.
+    frontend.replace[{std::string(morvek_assets::morvek2::frontend::kGameImageFolder), "result.tim"}] =
+        result_sheet(224, 240);
     frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
     frontend.movies[kCampaignMovieNumber] = 4 * 2048;
     s.game.add_frontend_files(frontend);
@@ -4807,6 +4814,118 @@ morvek_pc::morvek2::native::story::Story cutscene_host() {
         s.sprites.effects.push_back({.page = 0x101, .uv = {uint8_t(i), 0}, .width = 8, .height = 8});
     s.playback = morvek_core::morvek2::story::playback::Playback::create(s.resources, 7);
     return s;
+}
+
+}  // namespace morvek_test
+
+// ---- Films and results: STR movies, XA narration and result sheets ----------
+
+#include <random>
+
+#include "assets/morvek2/tutorial.h"
+#include "tests/support/mdec_encoder.h"
+#include "tests/support/sector_builder.h"
+#include "tests/support/xa_track.h"
+
+namespace morvek_test {
+
+namespace {
+
+constexpr uint8_t kStereoFull = 0x01;
+
+mdec::Picture flat_picture(uint32_t number) {
+    mdec::Picture p{.version = 2, .scale = 1, .macroblocks = {}};
+    const size_t count = size_t(kFilmWidth / 16) * (kFilmHeight / 16);
+    for (size_t m = 0; m < count; ++m) {
+        mdec::Macroblock mb{};
+        for (size_t b = 2; b < 6; ++b) mb[b].dc = -200 + 30 * int32_t(number);
+        p.macroblocks.push_back(mb);
+    }
+    return p;
+}
+
+}  // namespace
+
+std::vector<RawSector> film_sectors(uint32_t pictures) {
+    std::mt19937 rng(pictures);
+    std::vector<RawSector> out;
+    const Subheader video{1, 1, uint8_t(kSubmodeData | kSubmodeRealTime), 0};
+    for (uint32_t n = 1; n <= pictures; ++n) {
+        for (mdec::Bytes& s : mdec::video_sectors(mdec::encode(flat_picture(n)), n, kFilmWidth, kFilmHeight))
+            out.push_back(RawSector::form1(std::move(s), video));
+        out.push_back(xa_audio(1, 1, kStereoFull, xa_groups(rng)));
+    }
+    return out;
+}
+
+morvek_assets::Bytes raw_film(const std::vector<RawSector>& sectors) {
+    const BuiltIso iso = IsoBuilder().add_sectors("FILM.STR", sectors).build_iso();
+    const morvek_assets::Bytes image = to_layout(iso, SectorFormat::Mode2);
+    const size_t first = size_t(iso.at("FILM.STR").extent) * 2352;
+    return morvek_assets::Bytes(image.begin() + ptrdiff_t(first),
+                                image.begin() + ptrdiff_t(first + sectors.size() * 2352));
+}
+
+morvek_assets::Bytes film_image(const Morvek2Disc& game, const Morvek2Disc::Files& f,
+                                const std::map<std::string, std::vector<RawSector>>& raw) {
+    IsoBuilder b;
+    b.volume_id(game.edition == Edition::Europe ? "MORVEK2_EU" : "MORVEK2_JP");
+    b.add("SYSTEM.CNF", f.system_cnf);
+    b.add("MORVEK2/GAME.EXE", f.game_exe);
+    b.add("MORVEK2/VOLUME.DAT", f.volume_dat);
+    if (f.menu_exe) b.add(std::string(morvek_assets::morvek2::selection::kMenuPath), *f.menu_exe);
+    for (const auto& [path, data] : game.extra_files)
+        if (!raw.contains(path)) b.add(path, data);
+    for (const auto& [path, sectors] : raw) b.add_sectors(path, sectors);
+    return to_layout(b.build_iso(), SectorFormat::Mode2);
+}
+
+morvek_assets::morvek2::DiscInput film_input(const Morvek2Disc& game, const Morvek2Disc::Files& files,
+                                             const std::map<std::string, std::vector<RawSector>>& raw) {
+    auto source = std::make_unique<morvek_assets::MemoryReadAt>(film_image(game, files, raw));
+    return {morvek_assets::disc::Disc::open(std::move(source), SectorFormat::Mode2, 0).value(), game.profile(files)};
+}
+
+const std::map<std::string, std::vector<RawSector>>& campaign_films() {
+    static const std::map<std::string, std::vector<RawSector>> films = [] {
+        namespace fe = morvek_assets::morvek2::frontend;
+        std::map<std::string, std::vector<RawSector>> out;
+        out["MORVEK2/MOVIE/MOV04S.STR"] = film_sectors();
+        out[std::string(fe::kTitleMovie)] = film_sectors();
+        out[std::string(fe::kOpeningMovie)] = film_sectors();
+        std::mt19937 rng(5);
+        std::vector<RawSector> narration;
+        for (uint32_t k = 0; k < 450; ++k)
+            narration.push_back(xa_audio(1, uint8_t(k % kNarrationChannels), kStereoFull, xa_groups(rng)));
+        out[std::string(morvek_assets::morvek2::tutorial::kNarrationPath)] = std::move(narration);
+        return out;
+    }();
+    return films;
+}
+
+morvek_assets::Bytes result_sheet(uint16_t width, uint16_t height) {
+    std::vector<uint16_t> palette(16);
+    for (uint16_t i = 0; i < 16; ++i) palette[i] = uint16_t(0x0421 * i);
+    const size_t row_words = width / 4;
+    std::vector<uint16_t> words(row_words * height);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t w = 0; w < row_words; ++w) {
+            uint16_t word = 0;
+            for (size_t k = 0; k < 4; ++k) word = uint16_t(word | ((4 * w + k + 3 * y) % 16) << (4 * k));
+            words[y * row_words + w] = word;
+        }
+    return tim(8, {{.x = 0, .y = 480, .width = 16, .height = 1, .words = palette},
+                   {.x = 64, .y = 0, .width = uint16_t(row_words), .height = height, .words = words}});
+}
+
+morvek_assets::morvek2::DiscInput CampaignDisc::input() const {
+    // Written once per disc; each input reads its own copy.
+    static std::map<const CampaignDisc*, morvek_assets::Bytes> images;
+    morvek_assets::Bytes& image = images[this];
+    if (image.empty()) image = film_image(session.game, session.files, campaign_films());
+    auto source = std::make_unique<morvek_assets::MemoryReadAt>(image);
+    return {morvek_assets::disc::Disc::open(std::move(source), SectorFormat::Mode2, 0).value(),
+            session.game.profile(session.files)};
 }
 
 }  // namespace morvek_test

@@ -2405,8 +2405,8 @@ namespace morvek_test {
 
 // SessionDisc's campaign (hero 0's training start kSessionSequences[0], a
 // map 3 area), with hero 0's mission 3 a chain of every other kind:
-inline constexpr size_t kCampaignIntroduction = 30;  // introduction 1, start of hero 0's mission 3
-inline constexpr size_t kCampaignMovie = 31;         // movie 4: 100 frames in the table
+inline constexpr size_t kCampaignIntroduction = 30;  // introduction 2, start of hero 0's mission 3
+inline constexpr size_t kCampaignMovie = 31;         // movie 4: 15 frames in the table, 12 pictures
 inline constexpr size_t kCampaignStory = 32;         // story kStoryEvent
 inline constexpr size_t kCampaignFirstArea = 33;     // map 0 (level 0), with a layout
 inline constexpr size_t kCampaignSecondArea = 34;    // map 1 (level 1), no stage on the disc
@@ -2417,7 +2417,7 @@ inline constexpr size_t kCampaignSharedStart = 36;
 // Linked from nothing.
 inline constexpr size_t kCampaignUnreached = 37;
 inline constexpr uint16_t kCampaignMovieNumber = 4;
-inline constexpr uint32_t kCampaignMovieFrames = 100;
+inline constexpr uint32_t kCampaignMovieFrames = 15;
 
 struct CampaignDisc {
     SessionDisc session;  // its game and files with the chain, the movies and the menu executable
@@ -2426,7 +2426,8 @@ struct CampaignDisc {
     static const CampaignDisc& shared();
     // The same without hero 0's mission 0 start.
     static const CampaignDisc& without_training();
-    morvek_assets::morvek2::DiscInput input() const { return session.input(); }
+    // A raw Mode 2 image with real movies and narration (campaign_films()).
+    morvek_assets::morvek2::DiscInput input() const;
 };
 
 }  // namespace morvek_test
@@ -2877,5 +2878,50 @@ inline constexpr size_t kCutsceneEffectSprites = 32;
 // and prop on the stage over the checker image; kCutsceneEffectSprites
 // effect sprites.
 morvek_pc::morvek2::native::story::Story cutscene_host();
+
+}  // namespace morvek_test
+
+// ---- Films and results: STR movies, XA narration and result sheets ----------
+//
+//     const auto movie = film_sectors();   // 12 numbered pictures with sound
+//     DiscInput input = film_input(game, files, {{"MORVEK2/MOVIE/MOV03S.STR", movie}});
+//
+// CampaignDisc::input() is such an image: its three movies are
+// film_sectors() and its NARAT_J.XA is real XA sound (campaign_films()).
+
+#include "tests/support/iso_builder.h"
+
+namespace morvek_test {
+
+inline constexpr uint32_t kFilmPictures = 12;
+inline constexpr uint16_t kFilmWidth = 32;
+inline constexpr uint16_t kFilmHeight = 16;
+// The campaign disc's introductions: kCampaignIntroduction's (narrated, on
+// the title sheets' first row) and kCampaignSharedStart's (narrated, second
+// row); introduction 9 of the same disc has no narration.
+inline constexpr uint16_t kCampaignIntroductionNumber = 2;
+inline constexpr uint16_t kCampaignSharedIntroduction = 3;
+inline constexpr uint16_t kSilentIntroduction = 9;
+// NARAT_J.XA interleaves so many channels, sector k on channel k mod it.
+inline constexpr uint8_t kNarrationChannels = 16;
+
+// Pictures numbered 1 to `pictures` of kFilmWidth × kFilmHeight, picture n a
+// flat grey that brightens with n, each followed by a stereo 37,800 Hz XA
+// sector of file 1 on channel 1 (the movie's track).
+std::vector<RawSector> film_sectors(uint32_t pictures = kFilmPictures);
+// The sectors' 2,352-byte raw form, as tools read an STR file.
+morvek_assets::Bytes raw_film(const std::vector<RawSector>& sectors);
+// The game's files as a raw Mode 2 image, the `raw` files (by disc path)
+// written sector by sector in place of any extra file of that path.
+morvek_assets::Bytes film_image(const Morvek2Disc& game, const Morvek2Disc::Files& files,
+                                const std::map<std::string, std::vector<RawSector>>& raw);
+morvek_assets::morvek2::DiscInput film_input(const Morvek2Disc& game, const Morvek2Disc::Files& files,
+                                             const std::map<std::string, std::vector<RawSector>>& raw);
+// The campaign disc's raw files: MOV04S.STR, TITLE.STR and OP_MOV.STR as
+// film_sectors(), and NARAT_J.XA's 450 sectors as interleaved XA sound.
+const std::map<std::string, std::vector<RawSector>>& campaign_films();
+// A 4-bit sheet over a 16-entry grey palette, pixel (x, y) of index
+// (x + 3 y) mod 16, as the results screen reads its sheets.
+morvek_assets::Bytes result_sheet(uint16_t width, uint16_t height);
 
 }  // namespace morvek_test

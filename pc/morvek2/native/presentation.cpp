@@ -103,13 +103,14 @@ Result<results::Backdrop> scene_backdrop(const std::function<Status(const gpu::T
 }
 
 bool valid_frame(const MovieFrame& frame) {
-    return uint64_t(frame.width) * frame.height * 4 == frame.rgba.size() && !frame.rgba.empty();
+    return uint64_t(frame.width) * frame.height * 4 == frame.pixels.size() && !frame.pixels.empty();
 }
 
 }  // namespace
 
-SharedMovieFrame movie_frame(const campaign::Content&) {
-    // The movies carry no decoded pictures yet.
+SharedMovieFrame movie_frame(const campaign::Content& content) {
+    if (const auto* movie = std::get_if<campaign::content::Movie>(&content.value)) return movie->movie.frame;
+    if (const auto* movie = std::get_if<campaign::content::TitleMovie>(&content.value)) return movie->movie.frame;
     return nullptr;
 }
 
@@ -137,7 +138,7 @@ bool variant::Movie::show(const SharedMovieFrame& current, renderer::overlay::Ga
     // the last one stays on screen.
     if (!valid_frame(*current) || gallery.changes == nullptr) return false;
     gallery.changes->set.emplace_back(
-        kMovieTexture, renderer::overlay::Image{current->width, current->height, current->rgba,
+        kMovieTexture, renderer::overlay::Image{current->width, current->height, current->pixels,
                                                 renderer::overlay::Image::Filter::Linear});
     texture = kMovieTexture;
     frame = current;
@@ -309,7 +310,7 @@ Result<results::Backdrop> ContentDrawing::results_backdrop(renderer::Renderer& r
         if (!movie->frame) return results::Backdrop{};
         const MovieFrame& f = *movie->frame;
         return std::make_shared<const morvek_assets::frontend::Image>(
-            results::grayscale(f.width, f.height, f.rgba, size_t(f.width) * 4));
+            results::grayscale(f.width, f.height, f.pixels, size_t(f.width) * 4));
     }
     if (auto* shown = std::get_if<variant::Results>(&drawing)) return shown->drawing.backdrop;
     return results::Backdrop{};

@@ -62,12 +62,7 @@ inline constexpr std::string_view kAnotherScene = "Saved native M2 presentation 
 inline constexpr float kTitleStrip = 52.0f;
 
 // One decoded movie picture: RGBA, 8 bits a channel, rows from the top.
-struct MovieFrame {
-    uint32_t number = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> rgba;
-};
+using MovieFrame = morvek_assets::movie::Frame;
 using SharedMovieFrame = std::shared_ptr<const MovieFrame>;
 
 // The current picture of a movie content (kinds 1 and 7); none before the

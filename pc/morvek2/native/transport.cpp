@@ -105,8 +105,8 @@ void Campaign::start_audio(audio::output::Output& output) { playback.content.sta
 
 std::optional<int64_t> Campaign::stream_position() const {
     const auto& value = playback.content.value;
-    if (const auto* movie = std::get_if<campaign::content::TitleMovie>(&value)) return int64_t(movie->movie.frame());
-    if (const auto* movie = std::get_if<campaign::content::Movie>(&value)) return int64_t(movie->movie.frame());
+    if (const auto* movie = std::get_if<campaign::content::TitleMovie>(&value)) return int64_t(movie->movie.counter);
+    if (const auto* movie = std::get_if<campaign::content::Movie>(&value)) return int64_t(movie->movie.counter);
     if (const auto* prologue = std::get_if<campaign::content::Prologue>(&value))
         return int64_t(prologue->prologue.state.frames);
     if (const auto* intro = std::get_if<campaign::content::Introduction>(&value))

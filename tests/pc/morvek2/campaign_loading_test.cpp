@@ -205,9 +205,10 @@ TEST(Morvek2CampaignLoading, AMoviePlaysThreeFramesFewerThanItsTable) {
     Playback p = created(morvek_test::kCampaignMovie);
     ASSERT_TRUE(p.load_current().ok());
     const film::Movie& movie = std::get<content::Movie>(p.content.value).movie;
-    ASSERT_TRUE(movie.entry);
-    EXPECT_EQ(movie.entry->frames, morvek_test::kCampaignMovieFrames - 3);
-    EXPECT_EQ(movie.last, 97u);
+    EXPECT_EQ(movie.last, morvek_test::kCampaignMovieFrames - 3);
+    ASSERT_TRUE(movie.frame);
+    EXPECT_EQ(movie.frame->number, 1u);
+    EXPECT_TRUE(movie.clip);
 }
 
 TEST(Morvek2CampaignLoading, ASequenceOutsideTheTableIsRefusedWithTheHoldEmptied) {

@@ -91,17 +91,16 @@ content::Equipment equipment(bool cancelled) {
 }
 
 content::Introduction introduction(bool leave) {
-    content::Introduction c{film::Introduction::load(CampaignDisc::shared().input(), 1).value()};
+    content::Introduction c{film::Introduction::load(CampaignDisc::shared().input(), morvek_test::kCampaignIntroductionNumber).value()};
     c.introduction.state.phase = morvek_core::morvek2::introduction::Phase::Finished;
     c.introduction.state.skipped = leave;
     return c;
 }
 
-content::Movie movie(bool finished, bool skip, uint32_t last = 0) {
+content::Movie movie(bool finished, bool skip) {
     content::Movie c{film::Movie::open(CampaignDisc::shared().input(), std::nullopt).value()};
     c.movie.finished = finished;
     c.movie.skip = skip;
-    c.movie.last = last;
     return c;
 }
 
@@ -380,19 +379,22 @@ TEST(Morvek2CampaignPlayback, AMissionWithoutAStartIsRefusedWithTheProgressTaken
 TEST(Morvek2CampaignPlayback, TheMoviesLastRunningStepDecidesWhetherItLeaves) {
     struct Case {
         const char* name;
-        std::vector<uint16_t> pads;  // the three running steps
+        std::vector<uint16_t> pads;  // the running steps
         uint8_t tag;
         bool leave;
     };
+    // The twelve pictures end the movie on its 22nd tick.
+    std::vector<uint16_t> to_the_end(21, 0);
+    to_the_end.push_back(kStart | kSelect | kCross);
     const std::vector<Case> cases = {
-        {"released at the end", {kStart | kSelect, kStart | kSelect, 0}, kMovie, false},
-        {"pressed at the end", {0, 0, kStart | kSelect}, kMovie, true},
-        {"Start and Select with Cross", {0, 0, kStart | kSelect | kCross}, kMovie, false},
+        {"Start alone", {0, kStart}, kMovie, false},
+        {"Start and Select", {0, kStart | kSelect}, kMovie, true},
+        {"its end with Start, Select and Cross held", to_the_end, kMovie, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Playback p = created(morvek_test::kCampaignIntroduction, Origin::Sequence);
-        p.content.value = movie(false, false, 3);
+        p.content.value = content::Movie{film::Movie::load(CampaignDisc::shared().input(), morvek_test::kCampaignMovieNumber).value()};
         for (uint16_t pad : c.pads) ASSERT_TRUE(p.step(pad).ok());
         ASSERT_TRUE(std::get<content::Movie>(p.content.value).movie.finished);
         const auto update = p.step(0);

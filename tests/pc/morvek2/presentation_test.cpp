@@ -165,7 +165,7 @@ TEST(Morvek2Presentation, AMoviePictureIsUploadedOncePerFrameNumber) {
         frame->number = number;
         frame->width = 4;
         frame->height = 2;
-        frame->rgba.assign(bytes, uint8_t(number));
+        frame->pixels.assign(bytes, uint8_t(number));
         return presentation::SharedMovieFrame(frame);
     };
     EXPECT_TRUE(movie.show(picture(3, 32), gallery));

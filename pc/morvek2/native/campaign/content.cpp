@@ -129,7 +129,7 @@ uint64_t Content::tick() const {
             if constexpr (std::is_same_v<C, content::Title>) {
                 return c.screen.state.revision;
             } else if constexpr (std::is_same_v<C, content::TitleMovie> || std::is_same_v<C, content::Movie>) {
-                return c.movie.frame();
+                return c.movie.counter;
             } else if constexpr (std::is_same_v<C, content::MissionSelection>) {
                 return uint64_t(int64_t(c.screen.state.frames));
             } else if constexpr (std::is_same_v<C, content::Prologue>) {

@@ -61,7 +61,7 @@ bool content_lines(const Content& content, const Run& run) {
         return true;
     }
     if (const auto* movie = std::get_if<content::Movie>(&content.value)) {
-        line(format("Movie frame {} \u00b7 disc audio {}", movie->movie.frame(), movie->movie.clip ? "loaded" : "absent"));
+        line(format("Movie frame {} \u00b7 disc audio {}", movie->movie.shown(), movie->movie.clip ? "loaded" : "absent"));
         return true;
     }
     if (const auto* story = std::get_if<content::Story>(&content.value)) {

@@ -10,8 +10,6 @@ namespace table = morvek_assets::morvek2::campaign;
 
 namespace {
 
-// A film plays 3 pictures fewer than its table entry says.
-constexpr uint32_t kMovieTail = 3;
 // Hosted first-game stages open the equipment screen at this level.
 constexpr uint16_t kDravelEquipment = 8;
 
@@ -153,10 +151,7 @@ Status Playback::load_current() {
     if (std::holds_alternative<table::kind::Story>(sequence.kind)) return load_story(p);
     // 3.
     if (std::holds_alternative<table::kind::Movie>(sequence.kind)) {
-        std::optional<morvek_assets::morvek2::frontend::Movie> entry =
-            MORVEK_TRY(morvek_assets::morvek2::frontend::Movie::load(disc, p));
-        if (entry) entry->frames -= kMovieTail;
-        film::Movie movie = MORVEK_TRY(film::Movie::open(disc, entry));
+        film::Movie movie = MORVEK_TRY(film::Movie::load(disc, p));
         content.value = content::Movie{std::move(movie)};
         ++generation;
         return {};

@@ -148,7 +148,7 @@ struct Step {
     }
 
     Status operator()(content::TitleMovie& c) {
-        if (!c.movie.finished) return c.movie.advance(p.disc, pad);
+        if (!c.movie.finished) return c.movie.step_title(p.disc, pad);
         if (c.returns) {
             film::Movie title = MORVEK_TRY(film::Movie::title(p.disc, false));
             p.content.value = content::TitleMovie{std::move(title), false};
@@ -236,8 +236,7 @@ struct Step {
             if (movie.skip) return leave_film();
             return p.outcome_rule(p.run.advance(p.campaign, false), update);
         }
-        movie.skip = pad == kLeavePad;
-        return movie.advance(p.disc, pad);
+        return movie.step(p.disc, pad);
     }
 
     Status operator()(content::Story& c) { return p.step_story(c, newly, update); }

@@ -1,7 +1,6 @@
 // The mission results screen as a campaign content: the results record it
-// shows, the choice made on it with its countdown, and the menu bank.
-//
-// Not built yet: the result sheets. `load` reads nothing.
+// shows, the disc's three result sheets, the choice made on it with its
+// countdown, and the menu bank.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 
 #include "assets/audio/bank.h"
 #include "assets/morvek2/disc_input.h"
+#include "assets/morvek2/frontend.h"
 #include "assets/result.h"
 #include "core/morvek2/progress.h"
 
@@ -17,8 +17,9 @@ namespace morvek_pc::morvek2::native::results {
 
 struct Results {
     morvek_core::morvek2::progress::Results results;
+    morvek_assets::morvek2::frontend::Results sheets;  // the result sheet, the digits, the ranks
     std::optional<uint8_t> pending;  // the stored choice as an action value: 0 continue, 1 retry, 2 leave
-    uint8_t countdown = 0;           // updates until the stored choice acts
+    uint8_t countdown = 0;           // ticks until the stored choice acts
     std::shared_ptr<const morvek_assets::audio::bank::Bank> bank =
         std::make_shared<const morvek_assets::audio::bank::Bank>();
 

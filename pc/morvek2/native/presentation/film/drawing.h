@@ -1,10 +1,9 @@
 // The pictures of the introduction and the prologue: their recorded
-// front-end canvas, with the sharpened column pieces of the narration
-// built on first need.
-//
-// Not built yet: the canvas stays empty.
+// front-end canvas, with the sharpened column pieces built on first need
+// and kept for the drawing's life.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "assets/frontend/image.h"
@@ -12,14 +11,18 @@
 #include "pc/morvek2/native/film/film.h"
 #include "pc/morvek2/native/presentation/canvas.h"
 
+struct ImGuiContext;
+
 namespace morvek_pc::settings {
 struct Graphics;
 }
 
 namespace morvek_pc::morvek2::native::presentation::film {
 
+using Pieces = std::vector<morvek_assets::frontend::Image>;
+
 struct Drawing {
-    std::vector<std::vector<morvek_assets::frontend::Image>> pieces;  // one list per column sheet
+    std::vector<Pieces> pieces;  // one list per column sheet
     SharedFrame frame;
     frontend::draw::SharedReplacements artwork;
 
@@ -31,10 +34,14 @@ struct Drawing {
     void update_prologue(const native::film::Prologue& prologue, bool sharp_text);
 };
 
-SharedFrame introduction(const native::film::Introduction& introduction,
-                         const std::vector<morvek_assets::frontend::Image>* pieces,
+// The canvas with the columns from `pieces` when given, else from the
+// column sheets' strips.
+SharedFrame introduction(const native::film::Introduction& introduction, const Pieces* pieces,
                          const frontend::draw::SharedReplacements& artwork);
-SharedFrame prologue(const native::film::Prologue& prologue, const std::vector<morvek_assets::frontend::Image>* pieces,
+SharedFrame prologue(const native::film::Prologue& prologue, const std::vector<Pieces>* pieces,
                      const frontend::draw::SharedReplacements& artwork);
+
+// The canvas's rectangle (left, top, right, bottom) on the GUI's screen.
+std::array<float, 4> rect(ImGuiContext& context);
 
 }  // namespace morvek_pc::morvek2::native::presentation::film

@@ -1,0 +1,102 @@
+// The prologue's, the introduction's and the results screen's recorded
+// pictures replayed on Mesa, as the native window paints them.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "pc/frontend/gpu.h"
+#include "pc/morvek2/native/film/film.h"
+#include "pc/morvek2/native/presentation/film/drawing.h"
+#include "pc/morvek2/native/presentation/results/drawing.h"
+#include "pc/renderer/overlay.h"
+#include "tests/support/canvas_probe.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/gpu_target.h"
+#include "tests/support/morvek2_world.h"
+
+namespace morvek_pc::morvek2::native {
+namespace {
+
+namespace fgpu = frontend::gpu;
+namespace overlay = renderer::overlay;
+using morvek_test::CampaignDisc;
+
+class GlMorvek2Film : public morvek_test::GlTest {
+protected:
+    // The frame replayed into a 320 × 240 target cleared to opaque black.
+    morvek_test::Pixels replay(const presentation::SharedFrame& frame) {
+        const auto format = gpu::TextureFormat::Rgba8Unorm;
+        const uint32_t w = uint32_t(frame->size[0]), h = uint32_t(frame->size[1]);
+        const auto target = device().create_texture({"Target", {w, h, 1}, 1, 1, gpu::TextureDimension::D2, format,
+                                                     gpu::TextureUsage::RenderAttachment | gpu::TextureUsage::CopySrc});
+        overlay::Resources resources;
+        fgpu::register_target(resources, format);
+        auto encoder = device().create_command_encoder("Replay");
+        const fgpu::Paint paint{0, frame};
+        paint.prepare(device(), device().queue(), {w, h, 1}, encoder, resources);
+        {
+            auto pass = encoder.begin_render_pass(
+                {"Replay", {{target.create_view(), std::nullopt, gpu::LoadOp::Clear, {0, 0, 0, 1}}}, std::nullopt});
+            paint.paint(pass, resources);
+            pass.end();
+        }
+        device().queue().submit(encoder.finish());
+        return morvek_test::read_texture(device(), target);
+    }
+};
+
+// Sheet A's column k white at x = k within it.
+morvek_assets::frontend::Image lined(size_t columns, size_t height) {
+    std::vector<uint16_t> words(columns * 16 * height, 0);
+    for (size_t k = 0; k < columns; ++k)
+        for (size_t y = 0; y < height; ++y) words[y * columns * 16 + k * 16 + k % 16] = morvek_test::word(31, 31, 31);
+    return morvek_test::picture(columns * 16, height, words);
+}
+
+TEST_F(GlMorvek2Film, PrologueColumnsLandAtTheirOffsetsAndTheFadeDarkensThem) {
+    film::Prologue prologue = film::Prologue::load(CampaignDisc::shared().input()).value();
+    prologue.assets.columns = lined(16, 40);
+    prologue.assets.columns_tail = lined(4, 40);
+    prologue.state.lines = {{0, 40, 128}, {16, -60, 128}};
+    prologue.state.fade_level = 0;
+    const auto bright = replay(presentation::film::prologue(prologue, nullptr, presentation::no_artwork()));
+    bright.write_png("morvek2_prologue_columns");
+    // Column 0 is sheet A's last strip (its line at 15), centred at x = 200;
+    // column 16 sheet B's last (its line at 3), centred at x = 100.
+    EXPECT_TRUE(bright.near(200 - 8 + 15, 120, {255, 255, 255, 255}, 8));
+    EXPECT_TRUE(bright.near(100 - 8 + 3, 120, {255, 255, 255, 255}, 8));
+    EXPECT_TRUE(bright.near(200, 120, {0, 0, 0, 255}));
+    // The background, katari.tim, is the small picture at the centre.
+    EXPECT_NE(bright.rgba(160, 120), (std::array<uint8_t, 4>{0, 0, 0, 255}));
+
+    prologue.state.fade_level = 255;  // a fade of 128: black
+    const auto dark = replay(presentation::film::prologue(prologue, nullptr, presentation::no_artwork()));
+    dark.write_png("morvek2_prologue_faded");
+    EXPECT_TRUE(dark.near(200 - 8 + 15, 120, {0, 0, 0, 255}));
+    prologue.state.fade_level = 64;  // a fade of 32: a channel of 248 loses 64
+    const auto half = replay(presentation::film::prologue(prologue, nullptr, presentation::no_artwork()));
+    EXPECT_TRUE(half.near(200 - 8 + 15, 120, {184, 184, 184, 255}, 8));
+}
+
+TEST_F(GlMorvek2Film, TheResultsSheetLiesOverTheGreyBackdrop) {
+    morvek_core::morvek2::progress::Results record;
+    record.record.time_tenths = 12345;
+    const results::Results screen =
+        results::Results::load(CampaignDisc::shared().input(), record).value();
+    const auto backdrop = std::make_shared<const morvek_assets::frontend::Image>(
+        morvek_test::solid_picture(320, 240, uint16_t(10 * 0x0421)));
+    const auto built = presentation::results::build(screen, backdrop, false, screen.sheets.result,
+                                                     presentation::no_artwork());
+    const auto pixels = replay(built.frame);
+    pixels.write_png("morvek2_results");
+    // Outside the 224-pixel sheet only the backdrop: level 10 of 31.
+    EXPECT_TRUE(pixels.near(10, 10, {82, 82, 82, 255}, 3));
+    EXPECT_TRUE(pixels.near(310, 230, {82, 82, 82, 255}, 3));
+    // Over it the sheet adds at half strength: never darker.
+    const auto inside = pixels.rgba(160, 200);
+    EXPECT_GE(inside[0], 80);
+}
+
+}  // namespace
+}  // namespace morvek_pc::morvek2::native
