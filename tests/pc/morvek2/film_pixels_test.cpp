@@ -93,9 +93,12 @@ TEST_F(GlMorvek2Film, TheResultsSheetLiesOverTheGreyBackdrop) {
     // Outside the 224-pixel sheet only the backdrop: level 10 of 31.
     EXPECT_TRUE(pixels.near(10, 10, {82, 82, 82, 255}, 3));
     EXPECT_TRUE(pixels.near(310, 230, {82, 82, 82, 255}, 3));
-    // Over it the sheet adds at half strength: never darker.
-    const auto inside = pixels.rgba(160, 200);
-    EXPECT_GE(inside[0], 80);
+    // The sheet at half light: its texel (112, 200), index 8, is opaque and
+    // replaces the backdrop; its flagged index 15 at (103, 200) adds to it.
+    EXPECT_TRUE(pixels.near(160, 200, {33, 33, 33, 255}, 3));
+    const auto added = pixels.rgba(151, 200);
+    EXPECT_GT(added[0], 120);
+    EXPECT_EQ(added[0], added[2]);
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ TEST(Morvek2FilmFixture, FfprobeReadsTwelvePicturesAndXaSound) {
                                          "stream=codec_type,codec_name,sample_rate,channels,nb_read_frames", "-of",
                                          "compact", (dir / "film.str").string()});
     ASSERT_EQ(probe.status, 0) << probe.err;
-    EXPECT_NE(probe.out.find("codec_type=video|codec_name=mdec"), std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("nb_read_frames=12"), std::string::npos) << probe.out;
-    EXPECT_NE(probe.out.find("codec_type=audio|codec_name=adpcm_xa|sample_rate=37800|channels=2"),
+    // One line per stream, video first.
+    EXPECT_NE(probe.out.find("stream|codec_name=mdec|codec_type=video|nb_read_frames=12\n"), std::string::npos)
+        << probe.out;
+    EXPECT_NE(probe.out.find("stream|codec_name=adpcm_xa|codec_type=audio|sample_rate=37800|channels=2|"
+                             "nb_read_frames=12\n"),
               std::string::npos)
         << probe.out;
 }
@@ -347,9 +349,10 @@ TEST(Morvek2FilmDrawing, SharpTextMidPrologueBuildsThePiecesOnceAndDrawsThemAtAQ
 
 TEST(Morvek2FilmDrawing, TheIntroductionsTitleIsItsRowOfBothSheets) {
     // The shared start's introduction uses the sheets' second row.
-    const Introduction intro = Introduction::load(disc(), morvek_test::kCampaignSharedIntroduction).value();
+    Introduction intro = Introduction::load(disc(), morvek_test::kCampaignSharedIntroduction).value();
     const auto& a = intro.assets.title_sheet;
     const auto& b = intro.assets.title_sheet_small;
+    intro.state.fade_level = 0;  // a fade would record its own quad
     const auto list = sprites(drawing::introduction(intro, nullptr, presentation::no_artwork()));
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].key, morvek_test::image_key(b));
@@ -364,6 +367,7 @@ TEST(Morvek2FilmDrawing, TheIntroductionsTitleIsItsRowOfBothSheets) {
 TEST(Morvek2FilmDrawing, TheNarrationsColumnsAreStripsOrPiecesOfItsSheet) {
     Introduction intro = Introduction::load(disc(), morvek_test::kCampaignIntroductionNumber).value();
     intro.state.title_visible = false;
+    intro.state.fade_level = 0;
     intro.state.lines = {{0, 30, 128}, {3, -50, 32}};
     intro.assets.narration->columns = lined_sheet(16, false);
     const auto& sheet = intro.assets.narration->columns;

@@ -31,7 +31,8 @@ using native::campaign::Content;
 using presentation::ContentDrawing;
 
 // A content of every kind, in kind order 0 to 11; gameplay and the
-// cutscene are empty (their drawings need a renderer and a stage).
+// cutscene are empty (their drawings need a renderer and a stage), the
+// results have the campaign disc's sheets.
 std::vector<Content> every_kind() {
     std::vector<Content> all(12);
     all[0].value = content::Title{};
@@ -43,7 +44,8 @@ std::vector<Content> every_kind() {
     all[6].value = content::Introduction{};
     all[7].value = content::Movie{};
     all[8].value = content::Story{};
-    all[9].value = content::Results{};
+    all[9].value =
+        content::Results{native::results::Results::load(morvek_test::CampaignDisc::shared().input(), {}).value()};
     all[10].value = content::MissionFailed{};
     all[11].value = content::CampaignComplete{};
     return all;
