@@ -105,7 +105,7 @@ std::vector<morvek_test::RawSector> detailed_film() {
             mdec::Macroblock mb{};
             for (auto& block : mb) {
                 block.dc = int32_t(rng() % 160) - 80;
-                for (uint32_t i = 0; i < 4; ++i) block.ac.push_back({rng() % 4, int32_t(rng() % 3) + 1, false});
+                for (uint32_t i = 0; i < 4; ++i) block.ac.push_back({uint32_t(rng() % 4), int32_t(rng() % 3) + 1, false});
             }
             p.macroblocks.push_back(mb);
         }
