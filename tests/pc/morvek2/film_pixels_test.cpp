@@ -79,6 +79,44 @@ TEST_F(GlMorvek2Film, PrologueColumnsLandAtTheirOffsetsAndTheFadeDarkensThem) {
     EXPECT_TRUE(half.near(200 - 8 + 15, 120, {184, 184, 184, 255}, 8));
 }
 
+// Three bands of `height` rows: band `row` in `colour` (its lower half in
+// `lower` when given), the others green.
+morvek_assets::frontend::Image banded(size_t width, size_t height, size_t row, uint16_t colour, uint16_t lower) {
+    std::vector<uint16_t> words(width * height * 3, morvek_test::word(0, 31, 0));
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x) words[(row * height + y) * width + x] = y < height / 2 ? colour : lower;
+    return morvek_test::picture(width, height * 3, words);
+}
+
+TEST_F(GlMorvek2Film, TheIntroductionsTitleShowsItsRowOfPictureBAndTheTopOfPictureAAbove) {
+    film::Introduction intro =
+        film::Introduction::load(CampaignDisc::shared().input(), morvek_test::kCampaignSharedIntroduction).value();
+    const size_t n = intro.assets.sheet_row;
+    const uint16_t red = morvek_test::word(31, 0, 0), blue = morvek_test::word(0, 0, 31);
+    // Picture B's third: 160 × 60 at the centre. Picture A's: 200 × 80, its
+    // upper 40 rows centred 0.25 × 80 + 50 = 70 above the centre.
+    intro.assets.title_sheet_small = banded(160, 60, n, red, red);
+    intro.assets.title_sheet = banded(200, 80, n, blue, morvek_test::word(31, 31, 31));
+    intro.state.fade_level = 0;
+    const auto title = replay(presentation::film::introduction(intro, nullptr, presentation::no_artwork()));
+    title.write_png("morvek2_introduction_title");
+    EXPECT_TRUE(title.near(160, 120, {255, 0, 0, 255}, 8));
+    EXPECT_TRUE(title.near(81, 91, {255, 0, 0, 255}, 8));
+    EXPECT_TRUE(title.near(78, 120, {0, 0, 0, 255}));
+    EXPECT_TRUE(title.near(160, 50, {0, 0, 255, 255}, 8));
+    EXPECT_TRUE(title.near(61, 31, {0, 0, 255, 255}, 8));
+    EXPECT_TRUE(title.near(258, 68, {0, 0, 255, 255}, 8));
+    // Neither the lower half of A's third nor another band is drawn.
+    EXPECT_TRUE(title.near(160, 75, {0, 0, 0, 255}));
+    EXPECT_TRUE(title.near(160, 25, {0, 0, 0, 255}));
+    EXPECT_TRUE(title.near(160, 160, {0, 0, 0, 255}));
+
+    intro.state.fade_level = 256;  // the start: black
+    const auto black = replay(presentation::film::introduction(intro, nullptr, presentation::no_artwork()));
+    EXPECT_TRUE(black.near(160, 120, {0, 0, 0, 255}));
+    EXPECT_TRUE(black.near(160, 50, {0, 0, 0, 255}));
+}
+
 TEST_F(GlMorvek2Film, TheResultsSheetLiesOverTheGreyBackdrop) {
     morvek_core::morvek2::progress::Results record;
     record.record.time_tenths = 12345;
