@@ -16,6 +16,7 @@
 #include "pc/settings/graphics.h"
 #include "tests/support/canvas_probe.h"
 #include "tests/support/files.h"
+#include "tests/support/gui_harness.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/process.h"
 #include "tests/support/sox_checks.h"
@@ -385,6 +386,25 @@ TEST(Morvek2FilmDrawing, TheNarrationsColumnsAreStripsOrPiecesOfItsSheet) {
     EXPECT_EQ(list[1].key, morvek_test::image_key(d.pieces[0][12]));
     EXPECT_EQ(list[2].key, morvek_test::image_key(d.pieces[0][15]));
     EXPECT_EQ(list[2].size[0], float(d.pieces[0][15].width) / 4);
+}
+
+TEST(Morvek2FilmDrawing, TheCanvasFillsTheScreensHeightOrWidthCentred) {
+    struct Case {
+        int width, height;
+        std::array<float, 4> rect;
+    };
+    const Case cases[] = {
+        {1280, 720, {160, 0, 1120, 720}},     // height-bound: scale 3
+        {640, 960, {0, 240, 640, 720}},       // width-bound: scale 2
+        {320, 240, {0, 0, 320, 240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        morvek_test::GuiHarness gui(c.width, c.height);
+        std::array<float, 4> got{};
+        gui.frame([&] { got = drawing::rect(*gui.context()); });
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(got[i], c.rect[i], 1e-3f) << i;
+    }
 }
 
 }  // namespace
