@@ -74,7 +74,10 @@ BENCHMARK(BM_Morvek2TitleArtwork)->Unit(benchmark::kMillisecond);
 // ---- Movies, the introduction and the results backdrop -----------------------
 // One movie picture decoded (a story movie's every second tick) from a
 // 320 × 240 STR, an introduction frame with all 16 columns drawn from
-// sharpened pieces, and the grey backdrop of a 1920 × 1080 still.
+// sharpened pieces, and the grey backdrop of a 1920 × 1080 still. Measured
+// at load 16 (g++ Release, median of three): a picture 179 us (two ticks,
+// one of them decoding), an introduction frame 106 us, the backdrop 176 us:
+// each a small share of the 33 ms tick.
 
 #include <random>
 
