@@ -1,5 +1,6 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <array>
@@ -10,8 +11,10 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "assets/format.h"
 #include "pc/morvek2/native/window/application.h"
@@ -737,6 +740,72 @@ TEST(Morvek2NativeWindowDraw, AWindowOfAnotherSizeSkipsOneFrameAndTheNextIsDrawn
         ASSERT_TRUE(next.has_value());
         EXPECT_EQ(next->width, 800u);
         EXPECT_EQ(next->height, 600u);
+    });
+}
+
+// The GUI windows the last frame built, in the order it began them (ImGui's
+// own debug window left out).
+std::vector<std::string> built_windows(const View& view) {
+    std::vector<const ImGuiWindow*> active;
+    for (const ImGuiWindow* window : view.overlay->context->Windows)
+        if (window->Active && std::string_view(window->Name).rfind("Debug##", 0) != 0) active.push_back(window);
+    std::sort(active.begin(), active.end(), [](const ImGuiWindow* a, const ImGuiWindow* b) {
+        return a->BeginOrderWithinContext < b->BeginOrderWithinContext;
+    });
+    std::vector<std::string> names;
+    for (const ImGuiWindow* window : active) names.emplace_back(window->Name);
+    return names;
+}
+
+TEST(Morvek2NativeWindowDraw, TheGuiIsBuiltInItsOrderAndTheGamesPartsOnlyWhileTheMenuIsClosed) {
+    struct Case {
+        const char* name;
+        bool menu;
+        std::vector<std::string> windows;
+    };
+    const Case cases[] = {
+        {"the menu closed", false, {"##jp-status-overlay", "##jp-death-controls", kFpsWindow}},
+        {"the menu open", true, {"Settings", kFpsWindow}},
+    };
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            settings::Settings s;
+            s.show_fps = true;
+            Drawn d(gameplay(), s);
+            if (!d.open(loop)) return;
+            d.w.app.paused = true;  // the inspection overlay's readout shows
+            d.w.app.playback.hold.pending = campaign::death::Pending{d.w.app.playback.run, {}};
+            d.w.app.menu.settings.open = c.menu;
+            d.w.app.frame(loop);
+            EXPECT_EQ(built_windows(*d.w.app.view), c.windows);
+            EXPECT_FALSE(d.w.app.failure.has_value()) << *d.w.app.failure;
+        }
+    });
+}
+
+TEST(Morvek2NativeWindowDraw, TheDrawingFillsItsFiveTimingFieldsAndNothingElse) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Drawn d(gameplay());
+        if (!d.open(loop)) return;
+        d.w.app.frame(loop);
+        // Every reading of the clock is a millisecond after the last one.
+        Clock::time_point now = d.w.now;
+        d.w.app.clock = [&now] { return now += std::chrono::milliseconds(1); };
+        Timing timing;
+        timing.capture = 7;
+        timing.update = 5;
+        timing.acquire = 100;  // added to, not replaced
+        Result<preferences::Action> drawn = d.w.app.view->draw(d.w.app, DrawArguments{}, timing);
+        ASSERT_TRUE(drawn.ok()) << drawn.error();
+        EXPECT_FLOAT_EQ(timing.capture, 7);
+        EXPECT_FLOAT_EQ(timing.update, 5);
+        EXPECT_FLOAT_EQ(timing.acquire, 101);
+        EXPECT_FLOAT_EQ(timing.content, 1);
+        EXPECT_FLOAT_EQ(timing.upload, 1);
+        EXPECT_FLOAT_EQ(timing.paint, 1);
+        EXPECT_FLOAT_EQ(timing.present, 1);
+        d.w.app.clock = [&d] { return d.w.now; };
     });
 }
 
