@@ -483,6 +483,7 @@ BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond
 
 #include "pc/morvek2/native/window/application.h"
 #include "tests/support/native_sessions.h"
+#include "tests/support/test_paths.h"
 
 namespace {
 
