@@ -535,11 +535,21 @@ void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
         if (!app.view) return state.SkipWithError(app.failure.value_or("no view").c_str());
         if (mode == 1) app.view->overlay.reset();
         if (mode == 2) app.view.reset();
-        for (auto _ : state) {
+        // The first frames build the GUI's font atlas and compile the
+        // painter's programs, once a run.
+        const auto next = [&] {
             now += std::chrono::nanoseconds(16'666'667);
             app.frame(active);
+        };
+        for (int i = 0; i < 10; ++i) next();
+        const uint64_t ticks = app.transport.updates;
+        for (auto _ : state) {
+            next();
             if (app.failure) return state.SkipWithError(app.failure->c_str());
         }
+        if (app.playback.content.tag() != 5) return state.SkipWithError("the gameplay ended during the run");
+        state.counters["ticks"] =
+            benchmark::Counter(double(app.transport.updates - ticks), benchmark::Counter::kAvgIterations);
         app.view.reset();
     });
     if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
