@@ -554,6 +554,9 @@ void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
     });
     if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
 }
-BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Without a view a frame is so short that a timed run would play the
+// mission to its end: a fixed number of frames (some five minutes of play).
+BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(2)->Iterations(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
