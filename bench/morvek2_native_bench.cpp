@@ -369,7 +369,9 @@ void BM_Morvek2NativeSaveStateRewindFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
+
 // ---- The campaign content drawing --------------------------------------------
 // `ContentDrawing::update` and `draw` of the kit's gameplay area at 1280 × 720
 // on llvmpipe beside the gameplay drawing's own `update` and `draw` on the
@@ -464,5 +466,97 @@ void BM_Morvek2ContentDrawingResultsBackdrop(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+// ---- One frame of the native window -------------------------------------------
+// Whole redraws of the second game's native window (`Application::frame`) on
+// the campaign fixture's gameplay at 1280 × 720, on SDL's off-screen driver
+// and llvmpipe, 60 frames a second of clock, so a tick every other frame:
+// mode 0 is the frame a player sees (events routed, controls polled, ticks,
+// the content drawing, the GUI pass with the frame-rate label, present),
+// mode 1 the same without the GUI, mode 2 without a view (the transport and
+// the window's bookkeeping alone). The GUI's share is 0 − 1, the drawing's
+// and present's 1 − 2.
+
+#include <chrono>
+#include <functional>
+
+#include "pc/morvek2/native/window/application.h"
+#include "tests/support/native_sessions.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace window = morvek_pc::morvek2::native::window;
+namespace window_platform = morvek_pc::window::platform;
+
+// Runs `body` inside a real event loop's first resume.
+class Resumed final : public window_platform::Handler {
+public:
+    explicit Resumed(std::function<void(window_platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
+    void resumed(window_platform::ActiveEventLoop& loop) override {
+        body_(loop);
+        loop.exit();
+    }
+    void window_event(window_platform::ActiveEventLoop&, window_platform::WindowId,
+                      const window_platform::WindowEvent&) override {}
+    void device_event(window_platform::ActiveEventLoop&, window_platform::DeviceId,
+                      const window_platform::DeviceEvent&) override {}
+    void about_to_wait(window_platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(window_platform::ActiveEventLoop&) override {}
+
+private:
+    std::function<void(window_platform::ActiveEventLoop&)> body_;
+};
+
+void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    auto made = morvek_pc::morvek2::native::campaign::Playback::create(
+        morvek_test::CampaignDisc::shared().input(), true, morvek_test::kSessionSequences[0], 2,
+        morvek_test::kNativeSessionSeed, morvek_pc::morvek2::native::campaign::Loadout{}, std::nullopt);
+    if (!made.ok()) return state.SkipWithError(made.error().c_str());
+    if (const auto loaded = made->load_current(); !loaded.ok()) return state.SkipWithError(loaded.error().c_str());
+    morvek_test::TempDir folder;
+    morvek_pc::settings::Settings settings;
+    settings.show_fps = true;
+    window::Application app(std::move(made).value(), settings, folder.path() / "settings.json",
+                            morvek_pc::controls::Controls{}, std::nullopt,
+                            morvek_pc::morvek2::native::preferences::Menu{},
+                            morvek_pc::settings::library::Manager::make(folder.path() / "presets.json"));
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+    app.clock = [&now] { return now; };
+    app.last_frame = now;
+    const int64_t mode = state.range(0);
+    auto loop = window_platform::EventLoop::create();
+    if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
+    Resumed handler([&](window_platform::ActiveEventLoop& active) {
+        app.resumed(active);
+        if (!app.view) return state.SkipWithError(app.failure.value_or("no view").c_str());
+        if (mode == 1) app.view->overlay.reset();
+        if (mode == 2) app.view.reset();
+        // The first frames build the GUI's font atlas and compile the
+        // painter's programs, once a run.
+        const auto next = [&] {
+            now += std::chrono::nanoseconds(16'666'667);
+            app.frame(active);
+        };
+        for (int i = 0; i < 10; ++i) next();
+        const uint64_t ticks = app.transport.updates;
+        for (auto _ : state) {
+            next();
+            if (app.failure) return state.SkipWithError(app.failure->c_str());
+        }
+        if (app.playback.content.tag() != 5) return state.SkipWithError("the gameplay ended during the run");
+        state.counters["ticks"] =
+            benchmark::Counter(double(app.transport.updates - ticks), benchmark::Counter::kAvgIterations);
+        app.view.reset();
+    });
+    if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
+}
+BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// Without a view a frame is so short that a timed run would play the
+// mission to its end: a fixed number of frames (some five minutes of play).
+BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(2)->Iterations(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

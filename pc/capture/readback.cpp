@@ -86,7 +86,7 @@ Status read_texture(const renderer::Renderer& renderer, const gpu::Texture& text
     return {};
 }
 
-Result<std::filesystem::path> screenshot_path(std::string_view stem) {
+Result<std::filesystem::path> screenshot_file(std::string_view name) {
     const char* chosen = std::getenv("MORVEK_SCREENSHOTS");
     const std::filesystem::path folder = chosen ? std::filesystem::path(chosen) : std::filesystem::path("screenshots");
     if (!folder.empty()) {
@@ -94,10 +94,14 @@ Result<std::filesystem::path> screenshot_path(std::string_view stem) {
         std::filesystem::create_directories(folder, error);
         if (error) return morvek_assets::os_fail(error.value());
     }
+    return folder / morvek_assets::format("{}.png", name);
+}
+
+Result<std::filesystem::path> screenshot_path(std::string_view stem) {
     const auto since = std::chrono::system_clock::now().time_since_epoch();
     const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
     if (nanoseconds < 0) return fail("The system clock is set before 1970");
-    return folder / morvek_assets::format("{}-{}.png", stem, nanoseconds);
+    return screenshot_file(morvek_assets::format("{}-{}", stem, nanoseconds));
 }
 
 Status render_to_png(renderer::Renderer& renderer, uint32_t width, uint32_t height, gpu::TextureFormat format,

@@ -61,6 +61,9 @@ Status read_texture(const renderer::Renderer& renderer, const gpu::Texture& text
 // folder (MORVEK_SCREENSHOTS, else "screenshots" in the working folder),
 // which is created with its parents; the file is not.
 Result<std::filesystem::path> screenshot_path(std::string_view stem);
+// The file "{name}.png" in the same folder, created the same way, for a
+// name that is unique by itself; a file of that name is replaced.
+Result<std::filesystem::path> screenshot_file(std::string_view name);
 
 // Paints into the view; its failure is returned unchanged.
 using Draw = std::function<Status(renderer::Renderer& renderer, const gpu::TextureView& target)>;

@@ -1,6 +1,7 @@
 #include "pc/renderer/overlay.h"
 
 #include <epoxy/gl.h>
+#include <cstring>
 #include <imgui.h>
 
 #include "backends/imgui_impl_opengl3.h"
@@ -88,6 +89,18 @@ void Painter::rebuild_fonts() {
 
 void Painter::render(ImDrawData* jobs) { ImGui_ImplOpenGL3_RenderDrawData(jobs); }
 
+namespace {
+
+// ImVector's own assignment hands memcpy a null pointer for an empty list
+// (a window with nothing drawn yet).
+template <class T>
+void copy(const ImVector<T>& from, ImVector<T>& to) {
+    to.resize(from.Size);
+    if (from.Size > 0) std::memcpy(to.Data, from.Data, size_t(from.Size) * sizeof(T));
+}
+
+}  // namespace
+
 ImDrawData* Painter::mirrored(const ImDrawData& jobs, float scale) {
     if (!scratch_) scratch_ = std::make_unique<Scratch>();
     Scratch& s = *scratch_;
@@ -98,9 +111,9 @@ ImDrawData* Painter::mirrored(const ImDrawData& jobs, float scale) {
         const ImDrawList& from = *jobs.CmdLists[l];
         ImDrawList& to = *s.lists[l];
         to._Data = from._Data;
-        to.CmdBuffer = from.CmdBuffer;
-        to.IdxBuffer = from.IdxBuffer;
-        to.VtxBuffer = from.VtxBuffer;
+        copy(from.CmdBuffer, to.CmdBuffer);
+        copy(from.IdxBuffer, to.IdxBuffer);
+        copy(from.VtxBuffer, to.VtxBuffer);
         to.Flags = from.Flags;
         s.pointers.push_back(&to);
     }

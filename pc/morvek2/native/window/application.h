@@ -24,6 +24,7 @@
 #include "pc/gpu/gpu.h"
 #include "pc/gpu/surface.h"
 #include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/gallery.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/presentation.h"
@@ -139,7 +140,7 @@ public:
     preferences::Menu menu;
     settings::library::Manager presets;
     std::optional<std::string> failure;
-    std::optional<visuals::appearance::library::Library> gallery;  // character bodies, loaded on first need
+    std::optional<models::Gallery> gallery;  // character bodies, loaded on first need
     std::optional<std::string> gallery_error;
     std::optional<::morvek_pc::diagnostics::environment::Save> report_save;
     // Plain values.

@@ -8,6 +8,7 @@
 #include "assets/format.h"
 #include "assets/texture/vram.h"
 #include "pc/morvek2/native/configure.h"
+#include "pc/morvek2/native/models.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/window/application.h"
 #include "pc/startup.h"
@@ -268,19 +269,56 @@ void Application::after_ticks(const transport::Ran& ran) {
 }
 
 // Step 17: the randomizer's and the settings' player models; whether any
-// changed.
+// changed. The gallery is loaded once, when a model page shows or the
+// content does not wear what the settings choose; a failure is kept and not
+// retried.
 bool Application::sync_models() {
-    bool changed = false;
+    const visuals::pack::Pack no_bodies;
+    const auto bodies = [&]() -> const visuals::pack::Pack& {
+        return gallery && gallery->bodies ? *gallery->bodies : no_bodies;
+    };
     if (playback.runtime.randomizer) {
-        const visuals::pack::Pack empty;
-        const visuals::pack::Pack& pack = empty;
-        Result<bool> applied = playback.randomizer_models(settings, pack);
-        if (!applied.ok())
-            fail(applied.error());
-        else
-            changed = applied.value();
+        Result<bool> applied = playback.randomizer_models(settings, bodies());
+        if (applied.ok()) return applied.value();
+        fail(applied.error());
+        return false;
     }
-    return changed;
+    using settings::menu::Page;
+    const bool model_page =
+        menu.open() && (menu.settings.page == Page::TeleportActor || menu.settings.page == Page::PlayerModel);
+    const bool current = playback.content.current_model(playback.run.hero, settings);
+    if ((model_page || !current) && !gallery && !gallery_error) {
+        Result<models::Gallery> loaded = models::Gallery::remembered(settings.model_directory);
+        if (loaded.ok()) {
+            gallery = std::move(loaded).value();
+            if (current)
+                if (std::optional<std::shared_ptr<const visuals::pack::Pack>> own = playback.content.embedded_bodies())
+                    gallery->bodies = std::move(*own);
+        } else {
+            gallery_error = loaded.error();
+            menu.notice(loaded.error());
+        }
+    }
+    if (!gallery) return false;
+    if (auto* gameplay = std::get_if<campaign::content::Gameplay>(&playback.content.value)) {
+        Session& session = gameplay->session;
+        const models::Override before = session.player_model;
+        const Status synced =
+            models::Override::sync_optional(session, gallery->game.get(), gallery->library, bodies(), settings);
+        if (!synced.ok()) {
+            menu.notice(synced.error());
+            return false;
+        }
+        if (session.player_model == before) return false;
+        if (const Status reset = session.reset_interpolation(); !reset.ok()) fail(reset.error());
+        return true;
+    }
+    if (auto* story = std::get_if<campaign::content::Story>(&playback.content.value)) {
+        Result<bool> synced = models::story::Override::sync(story->host, gallery->library, bodies(), settings);
+        if (synced.ok()) return synced.value();
+        menu.notice(synced.error());
+    }
+    return false;
 }
 
 // Step 18: what the settings ask of the window and the renderer.
@@ -318,8 +356,12 @@ void Application::present_settings(bool models_changed) {
 // Step 20, in its order.
 void Application::carry_out(preferences::Action& action) {
     preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr};
+    if (action.pack && gallery) {
+        gallery->bodies = *action.pack;
+        gallery->picker.clear();
+    }
     if (view) {
-        if (action.spawn) menu.apply_spawn(host, *action.spawn, gallery ? &*gallery : nullptr);
+        if (action.spawn) menu.apply_spawn(host, *action.spawn, gallery ? &gallery->library : nullptr);
         if (action.reload_artwork) {
             const Status rebuilt =
                 view->drawing.replace(playback.content, morvek_assets::texture::Vram{}, settings.graphics, view->renderer, true);

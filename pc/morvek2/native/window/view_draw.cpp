@@ -71,7 +71,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     if (overlay) {
         const bool clean = app.menu.tools.clean();
         const bool game_gui = !app.menu.open() && !app.menu.modal_open() && !app.menu.benchmarking();
-        preferences::Services services{nullptr,      app.gallery ? &*app.gallery : nullptr,
+        preferences::Services services{nullptr,      app.gallery ? &app.gallery->library : nullptr,
                                        app.settings, app.paused,
                                        app.controls, app.presets,
                                        {}};
@@ -116,7 +116,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
     if (screenshot) {
         const std::string name =
             morvek_assets::format("{}{}-{}", kScreenshotPrefix, app.playback.run.sequence, content.tick());
-        Result<std::filesystem::path> path = capture::screenshot_path(name);
+        Result<std::filesystem::path> path = capture::screenshot_file(name);
         if (path.ok()) {
             const Status written = capture::render_to_png(
                 renderer, configuration.width, configuration.height, configuration.format, path.value(),

@@ -1,20 +1,30 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
+#include "assets/format.h"
 #include "pc/morvek2/native/window/application.h"
 #include "tests/support/driver_allocations.h"
 #include "tests/support/env.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
+#include "tests/support/png_reader.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/virtual_pad.h"
 
 namespace morvek_pc::morvek2::native::window::window_test {
 namespace {
@@ -429,6 +439,374 @@ TEST(Morvek2NativeWindowMenu, ScreenshotResultsBecomeTheNotice) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Screenshot: disk full\n");
     EXPECT_EQ(menu.message, "Screenshot: disk full");
     EXPECT_EQ(menu.tools.notice.text, "Screenshot: disk full");
+}
+
+// --- Step 17, vibration -------------------------------------------------------------------
+
+TEST(Morvek2NativeWindowFrame, TheGalleryIsLoadedOnlyForAModelPageOrAnotherBodyAndAFailureIsNotRetried) {
+    struct Case {
+        const char* name;
+        std::optional<settings::menu::Page> page;  // the menu open on it
+        std::string player_model;
+        bool tried;
+    };
+    const Case cases[] = {
+        {"the player's own body, the menu closed", std::nullopt, "", false},
+        {"the menu on another page", settings::menu::Page::General, "", false},
+        {"the player-model page", settings::menu::Page::PlayerModel, "", true},
+        {"the actor page", settings::menu::Page::TeleportActor, "", true},
+        {"a body the player does not wear", std::nullopt, "pack:Stranger", true},
+    };
+    morvek_test::TempDir home;
+    morvek_test::ScopedEnv env{{{"MORVEK_LAST_DISC", (home / "last-disc.json").string()}}};
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            settings::Settings s;
+            s.player_model = c.player_model;
+            Window w(gameplay(), s);
+            if (c.page) {
+                w.app.menu.settings.open = true;
+                w.app.menu.settings.page = *c.page;
+            }
+            w.run(loop, 1, 60);
+            const std::string expected = c.tried ? std::string(models::kNoGalleryDisc) : std::string();
+            EXPECT_EQ(w.app.gallery_error.value_or(""), expected);
+            EXPECT_EQ(w.app.menu.message, expected);
+            EXPECT_FALSE(w.app.gallery.has_value());
+            EXPECT_FALSE(w.app.failure.has_value()) << *w.app.failure;
+            w.app.menu.message.clear();
+            w.run(loop, 2, 60);
+            EXPECT_EQ(w.app.menu.message, "");  // kept, not tried again
+        }
+    });
+}
+
+TEST(Morvek2NativeWindowFrame, TheMotorsStopWhileADeathHoldShowsUnlessItsSceneRunsOn) {
+    morvek_test::TempDir dir;
+    morvek_test::ScopedEnv env{{{"MORVEK_CONTROLS", (dir / "controls.json").string()}, {"SDL_JOYSTICK_HIDAPI", "0"}}};
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const bool live : {false, true}) {
+            SCOPED_TRACE(live ? "a live hold" : "a still hold");
+            morvek_test::RumbleRecorder motors;
+            // The hold does not halt the ticks: the window's own rule is seen.
+            settings::Settings s;
+            s.wait_after_death = false;
+            s.live_death_scene = live;
+            Window w(gameplay(), s);
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
+            w.app.controls = ::morvek_pc::controls::Controls::create();
+            morvek_test::VirtualPad pad("Window pad", 0x1234, std::nullopt, &motors);
+            w.app.controls.poll(true);
+            pad.press(SDL_CONTROLLER_BUTTON_A);
+            w.app.controls.poll(true);
+            pad.release(SDL_CONTROLLER_BUTTON_A);
+            w.app.controls.poll(true);
+            (void)testing::internal::GetCapturedStdout();
+            (void)testing::internal::GetCapturedStderr();
+            ASSERT_EQ(w.app.controls.active, pad.instance_id());
+            // A vibration the session asks for; no time passes, so no tick
+            // replaces it.
+            auto& session = std::get<content::Gameplay>(w.app.playback.content.value).session;
+            session.feedback = {1, 200, 0, morvek_core::effects::RumbleAction::Damage};
+            w.app.frame(loop);
+            ASSERT_FALSE(motors.sent.empty());
+            const morvek_test::RumbleRecorder::Sent on = motors.sent.back();
+            EXPECT_NE(on, (morvek_test::RumbleRecorder::Sent{on.ms, 0, 0}));
+            w.app.playback.hold.pending = campaign::death::Pending{w.app.playback.run, {}};
+            w.app.frame(loop);
+            const morvek_test::RumbleRecorder::Sent after = motors.sent.back();
+            if (live)
+                EXPECT_EQ(after, on);
+            else
+                EXPECT_EQ(after, (morvek_test::RumbleRecorder::Sent{after.ms, 0, 0}));
+            EXPECT_FALSE(w.app.failure.has_value()) << *w.app.failure;
+        }
+    });
+}
+
+// --- Drawing ------------------------------------------------------------------------------
+
+// The window's view on SDL's off-screen driver (llvmpipe), its screenshots
+// in a folder of the test's own. The GL driver keeps some of what it
+// allocates while it draws.
+struct Drawn {
+    morvek_test::DriverAllocations driver;
+    morvek_test::TempDir shots;
+    morvek_test::ScopedEnv folder{{{"MORVEK_SCREENSHOTS", shots.path().string()}}};
+    Window w;
+
+    explicit Drawn(campaign::Playback playback, settings::Settings settings = {})
+        : w(std::move(playback), std::move(settings)) {}
+    ~Drawn() { w.app.view.reset(); }
+
+    bool open(platform::ActiveEventLoop& loop) {
+        w.app.resumed(loop);
+        EXPECT_TRUE(w.app.view.has_value()) << w.app.failure.value_or("");
+        return w.app.view.has_value();
+    }
+    // The screenshot's file for the current content.
+    std::filesystem::path shot() const {
+        return shots.path() / morvek_assets::format("morvek2-{}-{}.png", w.app.playback.run.sequence,
+                                                    w.app.playback.content.tick());
+    }
+    // One frame in which no time passes (no tick), captured the way it is
+    // presented.
+    std::optional<morvek_test::Picture> screenshot(platform::ActiveEventLoop& loop) {
+        w.press(loop, Key::F9);
+        w.release(loop, Key::F9);
+        w.app.menu.message.clear();
+        testing::internal::CaptureStderr();
+        w.app.frame(loop);
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(w.app.menu.message, "Screenshot saved; path in terminal");
+        EXPECT_FALSE(w.app.failure.has_value()) << *w.app.failure;
+        return morvek_test::read_png(shot());
+    }
+};
+
+// The smallest rectangle {left, top, right, bottom} (the last two
+// exclusive) holding every pixel in which two pictures of one size differ.
+std::optional<std::array<uint32_t, 4>> difference(const morvek_test::Picture& a, const morvek_test::Picture& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    std::optional<std::array<uint32_t, 4>> box;
+    for (uint32_t y = 0; y < std::min(a.height, b.height); ++y)
+        for (uint32_t x = 0; x < std::min(a.width, b.width); ++x) {
+            const size_t at = (size_t(y) * a.width + x) * 4;
+            const size_t bt = (size_t(y) * b.width + x) * 4;
+            if (std::equal(a.rgba.begin() + at, a.rgba.begin() + at + 3, b.rgba.begin() + bt)) continue;
+            if (!box) box = std::array<uint32_t, 4>{x, y, x + 1, y + 1};
+            (*box)[0] = std::min((*box)[0], x);
+            (*box)[1] = std::min((*box)[1], y);
+            (*box)[2] = std::max((*box)[2], x + 1);
+            (*box)[3] = std::max((*box)[3], y + 1);
+        }
+    return box;
+}
+
+TEST(Morvek2NativeWindowDraw, TheFrameRateSitsAtTheTopRightAndTheDeathHoldControlsAtTheCentreBottom) {
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> show;
+        std::function<void(const std::array<uint32_t, 4>&)> check;
+    };
+    const Case cases[] = {
+        {"the frame rate",
+         [](Application& app) {
+             app.settings.show_fps = true;
+             app.fps = 59.7f;
+         },
+         [](const std::array<uint32_t, 4>& box) {
+             // Anchored by its right top corner 12 pixels in.
+             EXPECT_LE(box[2], kWidth - 12);
+             EXPECT_GT(box[2], kWidth - 24);
+             EXPECT_GE(box[1], 12u);
+             EXPECT_LT(box[1], 24u);
+             EXPECT_GT(box[0], kWidth - 200);
+             EXPECT_LT(box[3], 80u);
+         }},
+        {"the death hold's controls",
+         [](Application& app) { app.playback.hold.pending = campaign::death::Pending{app.playback.run, {}}; },
+         [](const std::array<uint32_t, 4>& box) {
+             // Anchored by its bottom centre 12 pixels up.
+             EXPECT_LE(box[3], kHeight - 12);
+             EXPECT_GT(box[3], kHeight - 24);
+             EXPECT_NEAR(double(box[0] + box[2]) / 2, kWidth / 2.0, 2.0);
+             EXPECT_GT(box[1], kHeight - 150);
+         }},
+    };
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Drawn d(gameplay());
+            if (!d.open(loop)) return;
+            d.w.app.frame(loop);
+            const std::optional<morvek_test::Picture> before = d.screenshot(loop);
+            ASSERT_TRUE(before.has_value());
+            EXPECT_EQ(before->width, kWidth);
+            EXPECT_EQ(before->height, kHeight);
+            c.show(d.w.app);
+            d.w.app.frame(loop);  // a new GUI window shows from its second frame
+            const std::optional<morvek_test::Picture> after = d.screenshot(loop);
+            ASSERT_TRUE(after.has_value());
+            const std::optional<std::array<uint32_t, 4>> box = difference(*before, *after);
+            ASSERT_TRUE(box.has_value());
+            c.check(*box);
+        }
+    });
+}
+
+TEST(Morvek2NativeWindowDraw, F9SavesTheTitleAsPresentedWithoutTheMenuUnderTheSequenceAndTick) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Drawn d(gameplay());
+        d.w.app.playback.content.value = title(false);
+        if (!d.open(loop)) return;
+        d.w.app.frame(loop);
+        const std::optional<morvek_test::Picture> plain = d.screenshot(loop);
+        ASSERT_TRUE(plain.has_value());
+        // The title's 4:3 canvas is drawn between black side strips, above
+        // the on-screen controls.
+        bool drawn = false;
+        for (uint32_t y = 0; y < 640; ++y)
+            for (uint32_t x = 0; x < plain->width; ++x) {
+                const uint8_t* p = &plain->rgba[(size_t(y) * plain->width + x) * 4];
+                const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+                if (x < 150 || x >= plain->width - 150)
+                    ASSERT_TRUE(black) << x << ", " << y;
+                else
+                    drawn = drawn || !black;
+            }
+        EXPECT_TRUE(drawn);
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(d.shots.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{d.shot().filename().string()});
+        EXPECT_FALSE(d.w.app.menu.screenshot);
+        // The menu's window is in a shot taken while it shows ...
+        d.w.press(loop, Key::F1);
+        d.w.app.frame(loop);
+        d.w.app.frame(loop);
+        ASSERT_TRUE(d.w.app.menu.open());
+        d.w.app.menu.screenshot = true;
+        testing::internal::CaptureStderr();
+        d.w.app.frame(loop);
+        (void)testing::internal::GetCapturedStderr();
+        const std::optional<morvek_test::Picture> with_menu = morvek_test::read_png(d.shot());
+        ASSERT_TRUE(with_menu.has_value());
+        EXPECT_TRUE(difference(*plain, *with_menu).has_value());
+        // ... and F9 closes it before the frame it takes.
+        const std::optional<morvek_test::Picture> closed = d.screenshot(loop);
+        ASSERT_TRUE(closed.has_value());
+        EXPECT_FALSE(d.w.app.menu.open());
+        EXPECT_FALSE(difference(*plain, *closed).has_value());
+    });
+}
+
+TEST(Morvek2NativeWindowDraw, AGraphicsChangeRebuildsTheDrawingOnlyWhenItChangesHowModelsAreBuilt) {
+    struct Case {
+        const char* name;
+        std::function<void(settings::Graphics&)> change;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"shadows", [](settings::Graphics& g) { g.lighting.shadows = !g.lighting.shadows; }, false},
+        {"smooth models", [](settings::Graphics& g) { g.smooth_models = !g.smooth_models; }, true},
+    };
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Drawn d(gameplay());
+            if (!d.open(loop)) return;
+            View& view = *d.w.app.view;
+            d.w.app.frame(loop);
+            const render::Drawing* before = view.drawing.gameplay();
+            ASSERT_NE(before, nullptr);
+            c.change(d.w.app.settings.graphics);
+            ASSERT_FALSE(view.graphics == d.w.app.settings.graphics);
+            d.w.app.frame(loop);
+            EXPECT_TRUE(view.graphics == d.w.app.settings.graphics);  // the renderer took them
+            EXPECT_EQ(view.drawing.gameplay() != before, c.rebuilt);
+            EXPECT_FALSE(d.w.app.failure.has_value()) << *d.w.app.failure;
+        }
+    });
+}
+
+TEST(Morvek2NativeWindowDraw, AWindowOfAnotherSizeSkipsOneFrameAndTheNextIsDrawnAtThatSize) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Drawn d(gameplay());
+        if (!d.open(loop)) return;
+        View& view = *d.w.app.view;
+        const platform::WindowId id = view.window->id();
+        // A side of 0 (minimised) changes nothing; both sides reconfigure.
+        d.w.app.window_event(loop, id, platform::WindowEvent{ev::Resized{0, 600}});
+        EXPECT_EQ(view.configuration.width, kWidth);
+        EXPECT_EQ(view.configuration.height, kHeight);
+        d.w.app.window_event(loop, id, platform::WindowEvent{ev::Resized{1024, 576}});
+        EXPECT_EQ(view.configuration.width, 1024u);
+        EXPECT_EQ(view.configuration.height, 576u);
+        // The window itself becomes 800 × 600: the next frame only
+        // reconfigures and keeps the screenshot request for the one after.
+        SDL_SetWindowSize(view.window->sdl(), 800, 600);
+        ASSERT_EQ(view.window->size(), (std::array<uint32_t, 2>{800, 600}));
+        d.w.press(loop, Key::F9);
+        d.w.app.frame(loop);
+        EXPECT_EQ(view.configuration.width, 800u);
+        EXPECT_EQ(view.configuration.height, 600u);
+        EXPECT_TRUE(d.w.app.menu.screenshot);
+        EXPECT_FALSE(std::filesystem::exists(d.shot()));
+        const std::optional<morvek_test::Picture> next = d.screenshot(loop);
+        ASSERT_TRUE(next.has_value());
+        EXPECT_EQ(next->width, 800u);
+        EXPECT_EQ(next->height, 600u);
+    });
+}
+
+// The GUI windows the last frame built, in the order it began them (ImGui's
+// own debug window left out).
+std::vector<std::string> built_windows(const View& view) {
+    std::vector<const ImGuiWindow*> active;
+    for (const ImGuiWindow* window : view.overlay->context->Windows)
+        if (window->Active && std::string_view(window->Name).rfind("Debug##", 0) != 0) active.push_back(window);
+    std::sort(active.begin(), active.end(), [](const ImGuiWindow* a, const ImGuiWindow* b) {
+        return a->BeginOrderWithinContext < b->BeginOrderWithinContext;
+    });
+    std::vector<std::string> names;
+    for (const ImGuiWindow* window : active) names.emplace_back(window->Name);
+    return names;
+}
+
+TEST(Morvek2NativeWindowDraw, TheGuiIsBuiltInItsOrderAndTheGamesPartsOnlyWhileTheMenuIsClosed) {
+    struct Case {
+        const char* name;
+        bool menu;
+        std::vector<std::string> windows;
+    };
+    const Case cases[] = {
+        {"the menu closed", false, {"##jp-status-overlay", "##jp-death-controls", kFpsWindow}},
+        {"the menu open", true, {"Settings", kFpsWindow}},
+    };
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            settings::Settings s;
+            s.show_fps = true;
+            Drawn d(gameplay(), s);
+            if (!d.open(loop)) return;
+            d.w.app.paused = true;  // the inspection overlay's readout shows
+            d.w.app.playback.hold.pending = campaign::death::Pending{d.w.app.playback.run, {}};
+            d.w.app.menu.settings.open = c.menu;
+            d.w.app.frame(loop);
+            EXPECT_EQ(built_windows(*d.w.app.view), c.windows);
+            EXPECT_FALSE(d.w.app.failure.has_value()) << *d.w.app.failure;
+        }
+    });
+}
+
+TEST(Morvek2NativeWindowDraw, TheDrawingFillsItsFiveTimingFieldsAndNothingElse) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Drawn d(gameplay());
+        if (!d.open(loop)) return;
+        d.w.app.frame(loop);
+        // Every reading of the clock is a millisecond after the last one.
+        Clock::time_point now = d.w.now;
+        d.w.app.clock = [&now] { return now += std::chrono::milliseconds(1); };
+        Timing timing;
+        timing.capture = 7;
+        timing.update = 5;
+        timing.acquire = 100;  // added to, not replaced
+        Result<preferences::Action> drawn = d.w.app.view->draw(d.w.app, DrawArguments{}, timing);
+        ASSERT_TRUE(drawn.ok()) << drawn.error();
+        EXPECT_FLOAT_EQ(timing.capture, 7);
+        EXPECT_FLOAT_EQ(timing.update, 5);
+        EXPECT_FLOAT_EQ(timing.acquire, 101);
+        EXPECT_FLOAT_EQ(timing.content, 1);
+        EXPECT_FLOAT_EQ(timing.upload, 1);
+        EXPECT_FLOAT_EQ(timing.paint, 1);
+        EXPECT_FLOAT_EQ(timing.present, 1);
+        d.w.app.clock = [&d] { return d.w.now; };
+    });
 }
 
 }  // namespace
