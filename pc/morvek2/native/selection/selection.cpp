@@ -22,24 +22,6 @@ constexpr size_t kMinCorners = 3;
 // The presentation clip of hero h is preview clip h + 3, its idle clip h.
 constexpr int16_t kPresentation = 3;
 
-// The drawing projects every face of the menu models: each needs three
-// corners inside its geometry, and every vertex's joint a part.
-Status models_drawable(const morvek_assets::morvek2::selection::Resources& resources) {
-    for (const auto& rig : resources.rigs)
-        for (const auto& part : rig.parts)
-            for (const auto& geometry : part.geometry) {
-                for (const uint8_t joint : geometry.vertex_tags)
-                    if (joint >= rig.parts.size()) return morvek_assets::fail("Invalid Japanese mission layout");
-                for (const auto& face : geometry.faces) {
-                    if (face.corners.size() < kMinCorners) return morvek_assets::fail("Invalid Japanese mission layout");
-                    for (const auto& corner : face.corners)
-                        if (corner.vertex >= geometry.vertices.size())
-                            return morvek_assets::fail("Invalid Japanese mission layout");
-                }
-            }
-    return {};
-}
-
 Status start_clip(Selection& s, size_t hero, int16_t tag) {
     return s.motions[hero].select_clip(tag, s.resources.motion_ids[size_t(tag)], s.resources.motions);
 }
@@ -67,6 +49,24 @@ Status core_step(Selection& s, uint16_t pad, std::vector<uint8_t>& cues) {
 
 }  // namespace
 
+// The drawing projects every face of the menu models: each needs three
+// corners inside its geometry, and every vertex's joint a part.
+Status check_models(const morvek_assets::morvek2::selection::Resources& resources) {
+    for (const auto& rig : resources.rigs)
+        for (const auto& part : rig.parts)
+            for (const auto& geometry : part.geometry) {
+                for (const uint8_t joint : geometry.vertex_tags)
+                    if (joint >= rig.parts.size()) return morvek_assets::fail("Invalid Japanese mission layout");
+                for (const auto& face : geometry.faces) {
+                    if (face.corners.size() < kMinCorners) return morvek_assets::fail("Invalid Japanese mission layout");
+                    for (const auto& corner : face.corners)
+                        if (corner.vertex >= geometry.vertices.size())
+                            return morvek_assets::fail("Invalid Japanese mission layout");
+                }
+            }
+    return {};
+}
+
 morvek_core::morvek2::audio::Sound cue_sound(uint8_t cue) {
     return {.sound = cue, .voice = 0, .note = kNote, .left = kVolume, .right = kVolume};
 }
@@ -76,7 +76,7 @@ Result<Selection> Selection::load(const morvek_assets::morvek2::DiscInput& disc,
     Selection s;
     // 1.
     s.resources = MORVEK_TRY(morvek_assets::morvek2::selection::Resources::load(disc));
-    MORVEK_TRY(models_drawable(s.resources));
+    MORVEK_TRY(check_models(s.resources));
     // 2.
     for (size_t h = 0; h < kHeroes; ++h)
         s.motions[h] = MORVEK_TRY(morvek_core::morvek2::motion::Motion::create(s.resources.rigs[h].parts));

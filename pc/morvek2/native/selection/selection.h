@@ -64,6 +64,11 @@ struct Selection {
     size_t mission() const { return state.cursor; }
 };
 
+// Refuses, as "Invalid Japanese mission layout", menu models the drawing
+// could not read: a face of fewer than three corners or with a corner past
+// its vertices, or a vertex on a joint past the parts.
+morvek_assets::Status check_models(const morvek_assets::morvek2::selection::Resources& resources);
+
 // The sound request of a screen cue.
 morvek_core::morvek2::audio::Sound cue_sound(uint8_t cue);
 

@@ -40,7 +40,7 @@ std::optional<campaign::Action> controls(const native::equipment::Selection& scr
     const std::array<float, 4> canvas = selection::rect();
     const auto& cells = screen.rules.cells;
     for (size_t i = 0; i < cells.size(); ++i) {
-        const selection::Zone z{{float(cells[i].x), float(cells[i].y)}, {kItemZone, kItemZone}, "Select item"};
+        const selection::Zone z{{float(cells[i].x), float(cells[i].y)}, {kItemZone, kItemZone}};
         if (selection::zone(canvas, "jp-equipment-item", i, z)) out = edited(edit::Select{i});
     }
     selection::begin_bar("##jp-equipment-bar", std::max(canvas[2] - canvas[0] - kBarInset, kMinBarWidth));

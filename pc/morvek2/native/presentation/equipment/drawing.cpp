@@ -161,11 +161,8 @@ void quantity(Canvas& canvas, const Image& digits, uint32_t count, float x, floa
     }
 }
 
-Built build(const Selection& e, bool sharp_text, const Image& background,
-            const frontend::draw::SharedReplacements& artwork) {
-    Canvas canvas = Canvas::create(kCanvasWidth);
+void draw(const Selection& e, Canvas& canvas, bool sharp_text, const Image& background) {
     canvas.text_mode = sharp_text;
-    canvas.frame = frontend::draw::Frame::create({kCanvasWidth, kCanvasHeight}, artwork);
     canvas.sprite(whole(background, {0, 0}));
     rings(e, canvas);
     grid(e, canvas);
@@ -173,6 +170,13 @@ Built build(const Selection& e, bool sharp_text, const Image& background,
     capacity(e, canvas);
     caption(e, canvas);
     canvas.fade((std::abs(int32_t(e.state.timer)) + 1) / 2);
+}
+
+Built build(const Selection& e, bool sharp_text, const Image& background,
+            const frontend::draw::SharedReplacements& artwork) {
+    Canvas canvas = Canvas::create(kCanvasWidth);
+    canvas.frame = frontend::draw::Frame::create({kCanvasWidth, kCanvasHeight}, artwork);
+    draw(e, canvas, sharp_text, background);
     Built built;
     built.texts = std::move(canvas.labels);
     built.frame = std::make_shared<const frontend::draw::Frame>(std::move(*canvas.frame));

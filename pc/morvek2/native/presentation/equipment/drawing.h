@@ -44,6 +44,10 @@ struct Built {
     std::vector<fonts::Text> texts;
 };
 
+// Steps 1 to 8 of a build into `canvas`, recording or painting; the
+// canvas's text mode decides how numbers are drawn.
+void draw(const native::equipment::Selection& equipment, frontend::raster::Canvas& canvas, bool sharp_text,
+          const morvek_assets::frontend::Image& background);
 // The frame over `background`; counts and capacity as font text when
 // `sharp_text`.
 Built build(const native::equipment::Selection& equipment, bool sharp_text,

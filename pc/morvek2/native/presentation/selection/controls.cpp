@@ -50,7 +50,7 @@ bool zone(const std::array<float, 4>& canvas, std::string_view key, size_t numbe
     const std::string id = "##" + std::string(key) + "-" + std::to_string(number);
     if (ImGui::Begin(id.c_str(), nullptr, kZoneFlags)) {
         if (size.x > 0 && size.y > 0 && ImGui::InvisibleButton("zone", size)) clicked = true;
-        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", z.tooltip);
+        if (*z.tooltip != '\0' && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", z.tooltip);
     }
     ImGui::End();
     ImGui::PopStyleVar(3);

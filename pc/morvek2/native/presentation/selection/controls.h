@@ -20,7 +20,7 @@ namespace morvek_pc::morvek2::native::presentation::selection {
 struct Zone {
     std::array<float, 2> centre{};
     std::array<float, 2> size{};
-    const char* tooltip = "";
+    const char* tooltip = "";  // empty: none
 };
 
 // The list rows 0 to 3, the hero arrows and the scroll arrows.

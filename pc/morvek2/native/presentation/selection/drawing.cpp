@@ -285,9 +285,7 @@ void panel(const Selection& s, Canvas& canvas) {
     canvas.image_triangles(image, quad, quad.size(), Blend::Opaque);
 }
 
-Result<Built> build(const Selection& s, const frontend::draw::SharedReplacements& artwork, bool circle_confirm) {
-    Canvas canvas = Canvas::create(kCanvasWidth);
-    canvas.frame = frontend::draw::Frame::create({kCanvasWidth, kCanvasHeight}, artwork);
+morvek_assets::Status draw(const Selection& s, Canvas& canvas, bool circle_confirm) {
     const auto& sheets = s.resources.sheets;
     // 1.
     canvas.sprite(whole(sheets[kBackground], {0, 0}));
@@ -309,8 +307,15 @@ Result<Built> build(const Selection& s, const frontend::draw::SharedReplacements
     mission_titles(s, canvas);
     description(s, canvas);
     button_bar(s, canvas, circle_confirm);
-    // 10 and 11.
+    // 10.
     canvas.fade((std::abs(int32_t(s.state.fade)) + 1) / 2);
+    return {};
+}
+
+Result<Built> build(const Selection& s, const frontend::draw::SharedReplacements& artwork, bool circle_confirm) {
+    Canvas canvas = Canvas::create(kCanvasWidth);
+    canvas.frame = frontend::draw::Frame::create({kCanvasWidth, kCanvasHeight}, artwork);
+    MORVEK_TRY(draw(s, canvas, circle_confirm));
     Built built;
     built.texts = std::move(canvas.labels);
     built.frame = std::make_shared<const frontend::draw::Frame>(std::move(*canvas.frame));

@@ -57,6 +57,9 @@ struct Triangle {
 // fails.
 morvek_assets::Result<std::vector<Triangle>> triangles(const native::selection::Selection& selection);
 
+// Steps 1 to 10 of a build into `canvas`, recording or painting.
+morvek_assets::Status draw(const native::selection::Selection& selection, frontend::raster::Canvas& canvas,
+                           bool circle_confirm);
 morvek_assets::Result<Built> build(const native::selection::Selection& selection,
                                    const frontend::draw::SharedReplacements& artwork, bool circle_confirm);
 // The flat name panel, turned by the carousel's turn counter.
