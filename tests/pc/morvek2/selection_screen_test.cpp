@@ -432,15 +432,21 @@ TEST(Morvek2SelectionScreen, APaintedFrameShowsTheHeroAndTheList) {
     give(s, 0, model({{-1200, -500, 0}, {-200, -500, 0}, {-1200, 300, 0}, {-200, 300, 0}}, {{0, 1, 2}, {1, 3, 2}}));
     s.resources.sheets[0] = morvek_test::solid_picture(320, 240, morvek_test::word(0, 0, 12));
     s.resources.dai = morvek_test::solid_picture(208, 240, morvek_test::word(31, 31, 0));
+    // The disc's table draws the background sheet again over everything.
+    for (auto& sprite : s.resources.sprites) sprite.flags = 0;
     auto canvas = frontend::raster::Canvas::create(320);
     canvas.clear();
     ASSERT_TRUE(presentation::draw(s, canvas, true).ok());
     EXPECT_EQ(morvek_test::write_canvas_png("m2-selection", canvas), "");
     // The background, the hero's triangle light (128, 64, 32) of white.
-    EXPECT_EQ(morvek_test::canvas_rgba(canvas, 5, 230), (morvek_test::Rgba{0, 0, 99, 255}));
-    const auto hero = morvek_test::canvas_rgba(canvas, 190, 140);
-    EXPECT_GT(hero[0], hero[1]);
-    EXPECT_GT(hero[1], hero[2]);
+    EXPECT_EQ(morvek_test::canvas_rgba(canvas, 5, 230), (morvek_test::Rgba{0, 0, 98, 255}));
+    // The quad spans (160, 120) to (220, 168), over the name panel (182 to
+    // 302 by 37 to 151), which stands behind it.
+    EXPECT_EQ(morvek_test::canvas_rgba(canvas, 190, 140), (morvek_test::Rgba{255, 127, 63, 255}));
+    EXPECT_EQ(morvek_test::canvas_rgba(canvas, 161, 166), (morvek_test::Rgba{255, 127, 63, 255}));
+    EXPECT_EQ(morvek_test::canvas_rgba(canvas, 150, 140), (morvek_test::Rgba{0, 0, 98, 255}));
+    EXPECT_NE(morvek_test::canvas_rgba(canvas, 250, 140), (morvek_test::Rgba{0, 0, 98, 255}));
+    EXPECT_EQ(morvek_test::canvas_rgba(canvas, 250, 160), (morvek_test::Rgba{0, 0, 98, 255}));
     // The chosen mission's title in full, the next one dimmed (additive).
     const auto chosen = morvek_test::canvas_rgba(canvas, 87, 55);
     const auto other = morvek_test::canvas_rgba(canvas, 87, 80);
