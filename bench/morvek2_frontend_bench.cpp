@@ -100,10 +100,15 @@ std::vector<morvek_assets::model::Part> grid_model(size_t parts, size_t side) {
         for (size_t y = 0; y < side; ++y)
             for (size_t x = 0; x < side; ++x) {
                 const auto at = [&](size_t dx, size_t dy) {
-                    return morvek_assets::model::Corner{.vertex = uint16_t((y + dy) * (side + 1) + x + dx),
-                                                        .colour = {128, 128, 128}};
+                    morvek_assets::model::Corner corner;
+                    corner.vertex = uint16_t((y + dy) * (side + 1) + x + dx);
+                    corner.colour = {128, 128, 128};
+                    return corner;
                 };
-                g.faces.push_back({.corners = {at(0, 0), at(1, 0), at(0, 1), at(1, 1)}, .double_sided = true});
+                morvek_assets::model::Face face;
+                face.corners = {at(0, 0), at(1, 0), at(0, 1), at(1, 1)};
+                face.double_sided = true;
+                g.faces.push_back(std::move(face));
             }
         part.geometry = {std::move(g)};
         out.push_back(std::move(part));

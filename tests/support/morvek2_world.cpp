@@ -3917,9 +3917,14 @@ CampaignDisc make_campaign_disc(bool training) {
     frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
     frontend.movies[kCampaignMovieNumber] = 4 * 2048;
     s.game.add_frontend_files(frontend);
-    // The title's and the selection's files and the menu bank.
-    // The session's own "quira" is the second menu model.
-    s.game.add_menu_files({.rigs = false});
+    // The title's and the selection's files and the menu bank; every hero
+    // is offered mission 0, without texts (the title's tables lie after the
+    // slots). The session's own "quira" is the second menu model.
+    MenuRules rules;
+    for (auto& row : rules.rows) row[0] = 1;
+    rules.first_sequence.fill(0x0100);
+    rules.second_sequence.fill(0x0200);
+    s.game.add_menu_files({.rules = rules, .rigs = false});
     add_menu_rigs(s.game, {"vendaryo", "brenomar"});
     // The equipment screen of a level-3 area, or of a hosted stage (area 8).
     add_equipment_files(s.game, false, 36, {8});
