@@ -266,14 +266,30 @@ TEST(Morvek2EquipmentScreen, EditBytesReadBackAndBadBytesAreRefused) {
 TEST(Morvek2EquipmentScreen, APaintedFrameShowsTheGridAndTheLoadout) {
     Selection s = ready();
     s.images.base = morvek_test::solid_picture(320, 240, morvek_test::word(0, 0, 12));
+    // Kind 1 (cell 0, under the cursor) red, kind 4 (cell 3) green, the hook
+    // white.
+    s.images.icons[0] = morvek_test::solid_picture(16, 16, morvek_test::word(31, 31, 31));
+    s.images.icons[1] = morvek_test::solid_picture(16, 16, morvek_test::word(16, 0, 0));
+    s.images.icons[4] = morvek_test::solid_picture(16, 16, morvek_test::word(0, 16, 0));
     cues(s, 0, edited(edit::Add{}));
     auto canvas = frontend::raster::Canvas::create(320);
     canvas.clear();
     presentation::draw(s, canvas, false, s.images.base);
     EXPECT_EQ(morvek_test::write_canvas_png("m2-equipment", canvas), "");
-    EXPECT_EQ(morvek_test::canvas_rgba(canvas, 2, 2), morvek_test::canvas_rgba(canvas, 300, 20));
-    // The loadout's second icon at (106, 90) from the centre.
-    EXPECT_NE(morvek_test::canvas_rgba(canvas, 266, 210), morvek_test::canvas_rgba(canvas, 2, 2));
+    const auto at = [&](float x, float y) { return morvek_test::canvas_rgba(canvas, uint32_t(160 + x), uint32_t(120 + y)); };
+    const morvek_test::Rgba background{0, 0, 98, 255};
+    EXPECT_EQ(at(-158, -118), background);
+    // 16 of 31 is 131; under the cursor lit 240 of 128, the others 96.
+    const auto& cells = s.rules.cells;
+    EXPECT_EQ(at(cells[0].x - 3, cells[0].y - 3), (morvek_test::Rgba{246, 0, 0, 255}));
+    // The grid is drawn from the last cell: cell 2 covers cell 3's lower
+    // left.
+    EXPECT_EQ(at(cells[3].x + 6, cells[3].y - 6), (morvek_test::Rgba{0, 98, 0, 255}));
+    // The loadout: the hook at (130, 90), then the packed kind 1 at (106, 90),
+    // unlit.
+    EXPECT_EQ(at(130, 86), (morvek_test::Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(at(106, 86), (morvek_test::Rgba{131, 0, 0, 255}));
+    EXPECT_EQ(at(82, 86), background);
 }
 
 // ---- The on-screen controls.
