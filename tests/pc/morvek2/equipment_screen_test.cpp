@@ -128,6 +128,32 @@ TEST(Morvek2EquipmentScreen, OpensWithTheHookTwelveAndTheFirstDescription) {
     }
 }
 
+TEST(Morvek2EquipmentScreen, DiscDataTheDrawingCannotReadIsRefusedWhenLoading) {
+    // The drawing indexes the icons by a cell's kind and the texts by the
+    // message: a kind past the icons, or a text outside the module, never
+    // reaches it.
+    struct Case {
+        const char* name;
+        void (*change)(morvek_test::EquipmentTables&);
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a kind past 20", [](morvek_test::EquipmentTables& t) { t.cells[4].item = 21; },
+         "Invalid Japanese equipment item"},
+        {"a description outside the module", [](morvek_test::EquipmentTables& t) { t.pointers[21] = 0x80FFFFF0; },
+         "Invalid Japanese equipment text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        morvek_test::Morvek2Disc game = ScreensDisc::shared().game;
+        morvek_test::EquipmentTables tables;
+        c.change(tables);
+        game.poke_module(morvek_test::equipment_tables(tables));
+        const auto files = game.files();
+        EXPECT_EQ(Selection::load(game.input(files), 0, morvek_test::kScreensArea, stock()).error(), c.error);
+    }
+}
+
 TEST(Morvek2EquipmentScreen, ClicksMoveTheCursorAtOnceOrDoNothing) {
     Selection s = ready();
     EXPECT_EQ(cues(s, 0, edited(edit::Select{0})), Cues{});
