@@ -168,3 +168,88 @@ void BM_Morvek2ResultsGrayscale(benchmark::State& state) {
 BENCHMARK(BM_Morvek2ResultsGrayscale)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- The selection and equipment screens' builds
+// `selection::build` half way through a turn: both heroes posed and
+// projected, each a 16-part model of 1,936 double-sided quads, with
+// the panel, the sprite table, the list and the bar recorded; and
+// `equipment::build` of a packed loadout. Each runs at most once per 30 Hz
+// update.
+
+#include "pc/morvek2/native/presentation/equipment/drawing.h"
+#include "pc/morvek2/native/presentation/selection/drawing.h"
+#include "tests/support/morvek2_world.h"
+
+namespace {
+
+namespace native = morvek_pc::morvek2::native;
+
+// `parts` parts in a chain, each a grid of `side` × `side` quads.
+std::vector<morvek_assets::model::Part> grid_model(size_t parts, size_t side) {
+    std::vector<morvek_assets::model::Part> out;
+    for (size_t p = 0; p < parts; ++p) {
+        morvek_assets::model::Part part;
+        part.parent = p == 0 ? -1 : int16_t(p - 1);
+        part.number = int16_t(p);
+        part.offset = {0, int16_t(p == 0 ? -800 : 40), 0};
+        morvek_assets::model::Geometry g;
+        for (size_t y = 0; y <= side; ++y)
+            for (size_t x = 0; x <= side; ++x) g.vertices.push_back({int16_t(20 * x - 10 * side), int16_t(3 * y), 0});
+        for (size_t y = 0; y < side; ++y)
+            for (size_t x = 0; x < side; ++x) {
+                const auto at = [&](size_t dx, size_t dy) {
+                    morvek_assets::model::Corner corner;
+                    corner.vertex = uint16_t((y + dy) * (side + 1) + x + dx);
+                    corner.colour = {128, 128, 128};
+                    return corner;
+                };
+                morvek_assets::model::Face face;
+                face.corners = {at(0, 0), at(1, 0), at(0, 1), at(1, 1)};
+                face.double_sided = true;
+                g.faces.push_back(std::move(face));
+            }
+        part.geometry = {std::move(g)};
+        out.push_back(std::move(part));
+    }
+    return out;
+}
+
+void BM_Morvek2SelectionBuildDuringATurn(benchmark::State& state) {
+    namespace progress = morvek_core::morvek2::progress;
+    progress::Progress records;
+    records.records[0][0].time_tenths = 1;
+    auto s = native::selection::Selection::load(morvek_test::ScreensDisc::shared().input(), records, true).value();
+    for (size_t hero = 0; hero < 2; ++hero) {
+        s.resources.rigs[hero].parts = grid_model(16, 11);
+        s.motions[hero] = morvek_core::morvek2::motion::Motion::create(s.resources.rigs[hero].parts).value();
+    }
+    s.state.fade = 0;
+    s.state.hero = 1;
+    s.state.turn = 1024;
+    s.state.angles = {-1024, 1024, 0};
+    const auto artwork = std::make_shared<const morvek_pc::frontend::draw::Replacements>();
+    for (auto _ : state) {
+        auto built = native::presentation::selection::build(s, artwork, true);
+        if (!built.ok()) state.SkipWithError(built.error().c_str());
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_Morvek2SelectionBuildDuringATurn)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2EquipmentBuild(benchmark::State& state) {
+    morvek_core::morvek2::progress::Stock stock;
+    for (auto& item : stock.items) item = 20;
+    auto e = native::equipment::Selection::load(morvek_test::ScreensDisc::shared().input(), 0,
+                                                morvek_test::kScreensArea, stock)
+                 .value();
+    e.state.timer = 0;
+    for (uint8_t kind = 1; kind < 6; ++kind) e.state.slots.push_back({kind, 2});
+    const auto artwork = std::make_shared<const morvek_pc::frontend::draw::Replacements>();
+    for (auto _ : state) {
+        auto built = native::presentation::equipment::build(e, false, e.images.base, artwork);
+        benchmark::DoNotOptimize(built);
+    }
+}
+BENCHMARK(BM_Morvek2EquipmentBuild)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

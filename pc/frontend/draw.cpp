@@ -137,7 +137,13 @@ void Frame::textured(const std::string& key, SharedImage picture, const std::arr
 void Frame::model(const morvek_assets::texture::Vram& vram, uint64_t texture, const std::array<raster::Vertex, 3>& corners,
                   raster::Blend blend) {
     if ((texture & raster::kTextured) == 0) {
-        const std::string key = image(Image{1, 1, {255, 255, 255, 255}});
+        // Identified once: hashing it per triangle dominated untextured models.
+        static const Picture white = [] {
+            Image pixel{1, 1, {255, 255, 255, 255}};
+            std::string id = identity(pixel);
+            return Picture{std::make_shared<const Image>(std::move(pixel)), std::move(id)};
+        }();
+        const std::string key = image(white);
         push(key, corners, blend, UvMap{.fixed = true, .at = {0.5f, 0.5f}});
         return;
     }

@@ -3412,6 +3412,7 @@ HostStageDisc HostStageDisc::create(size_t hero, std::span<const int16_t> voiced
         sound.stage_banks[{letter, 8}] = program_bank(tag++, kStageAreaPrograms);
     }
     s.game.add_sound_banks(sound);
+    add_equipment_files(s.game, false, 36, {});
     s.files = s.game.files();
     return s;
 }
@@ -3891,7 +3892,7 @@ namespace morvek_test {
 namespace {
 
 CampaignDisc make_campaign_disc(bool training) {
-    CampaignDisc c{SessionDisc::shared()};
+    CampaignDisc c{SessionDisc::shared(), std::nullopt};
     SessionDisc& s = c.session;
     CampaignTables& table = s.area.campaign;
     table.sequences.resize(std::max<size_t>(table.sequences.size(), kCampaignUnreached + 1));
@@ -3923,8 +3924,17 @@ CampaignDisc make_campaign_disc(bool training) {
     frontend.movie_lengths[kCampaignMovieNumber] = kCampaignMovieFrames;
     frontend.movies[kCampaignMovieNumber] = 4 * 2048;
     s.game.add_frontend_files(frontend);
-    // The title's pictures, layout and menu bank.
-    s.game.add_menu_files({.music_bytes = std::nullopt, .rigs = false});
+    // The title's and the selection's files and the menu bank; every hero
+    // is offered mission 0, without texts (the title's tables lie after the
+    // slots). The session's own "quira" is the second menu model.
+    MenuRules rules;
+    for (auto& row : rules.rows) row[0] = 1;
+    rules.first_sequence.fill(0x0100);
+    rules.second_sequence.fill(0x0200);
+    s.game.add_menu_files({.rules = rules, .rigs = false});
+    add_menu_rigs(s.game, {"vendaryo", "brenomar"});
+    // The equipment screen of a level-3 area, or of a hosted stage (area 8).
+    add_equipment_files(s.game, false, 36, {8});
     s.game.add_sound_banks({.menu = program_bank(9, 5)});
     add_story_scene_files(s.game);
     s.game.volume.add(std::string(morvek_assets::morvek2::layout::kFolder),
@@ -4898,6 +4908,8 @@ const std::map<std::string, std::vector<RawSector>>& campaign_films() {
         for (uint32_t k = 0; k < 450; ++k)
             narration.push_back(xa_audio(1, uint8_t(k % kNarrationChannels), kStereoFull, xa_groups(rng)));
         out[std::string(morvek_assets::morvek2::tutorial::kNarrationPath)] = std::move(narration);
+        // add_menu_files' cue: channel 5, 150 sectors.
+        out[std::string(morvek_assets::morvek2::selection::kMusicPath)] = xa_sectors(150, 5);
         return out;
     }();
     return films;
@@ -4926,6 +4938,139 @@ morvek_assets::morvek2::DiscInput CampaignDisc::input() const {
     auto source = std::make_unique<morvek_assets::MemoryReadAt>(image);
     return {morvek_assets::disc::Disc::open(std::move(source), SectorFormat::Mode2, 0).value(),
             session.game.profile(session.files)};
+}
+
+}  // namespace morvek_test
+
+// ---- The selection and equipment screens: their front-end files on a disc
+
+#include "assets/morvek2/math.h"
+#include "assets/morvek2/volume.h"
+#include "tests/support/math_tables.h"
+#include "tests/support/model_files.h"
+#include "tests/support/sector_builder.h"
+#include "tests/support/xa_track.h"
+
+namespace morvek_test {
+
+namespace {
+
+// Writes the file in place of any written before.
+void replace_file(Morvek2Disc& game, const std::string& folder, const std::string& name, Bytes data) {
+    const std::pair<uint32_t, uint32_t> hashes{morvek_assets::morvek2::volume::hash(folder),
+                                               morvek_assets::morvek2::volume::hash(name)};
+    auto& resources = game.volume.resources;
+    resources.erase(std::remove_if(resources.begin(), resources.end(),
+                                   [&](const VolumeResource& r) { return r.hashes == hashes; }),
+                    resources.end());
+    game.volume.add(folder, name, std::move(data));
+}
+
+}  // namespace
+
+MenuRules screens_rules() {
+    MenuRules rules;
+    for (size_t m = 0; m < kScreensOffered; ++m) rules.rows[0][m] = uint8_t(10 + m);
+    rules.rows[1][0] = 20;
+    rules.rows[1][1] = 21;
+    rules.rows[2][0] = 30;
+    // Sequences no script presses by chance.
+    rules.first_sequence.fill(0x0100);
+    rules.second_sequence.fill(0x0200);
+    for (size_t e = 0; e < 33; ++e)
+        for (size_t line = 0; line < 3; ++line) {
+            const std::string text = "e" + std::to_string(e) + "." + std::to_string(line);
+            rules.texts[{e, line}] = Bytes(text.begin(), text.end());
+        }
+    return rules;
+}
+
+void add_equipment_files(Morvek2Disc& game, bool icons, size_t effects, const std::vector<uint32_t>& maps) {
+    game.poke_module(equipment_tables({}));
+    const auto picture = [](uint16_t width, uint16_t height, uint16_t fill, uint16_t x = 0, uint16_t y = 0) {
+        return tim(2, {{.x = x, .y = y, .width = width, .height = height, .fill = fill}});
+    };
+    replace_file(game, "o:\\cdimage\\game\\image", "items.arc",
+                 picture_archive(7, {{0, picture(320, 240, 0x0100)},
+                                     {1, picture(40, 20, 0x0200)},
+                                     {2, picture(8, 50, 0x0300)},
+                                     {3, std::nullopt},
+                                     {4, picture(8, 8, 0x0400)},
+                                     {5, picture(8, 8, 0x0500)},
+                                     {6, picture(8, 8, 0x0600)}}));
+    if (icons) {
+        // The 65 pictures the gameplay's item textures need.
+        std::map<size_t, std::optional<Bytes>> pictures;
+        for (size_t kind = 0; kind < 21; ++kind) pictures[42 + kind] = picture(16, 16, uint16_t(0x1000 + 0x40 * kind));
+        replace_file(game, "o:\\cdimage\\game\\item", "item.arc", picture_archive(65, pictures));
+    }
+    // effect_archive's entries, entry 27 the small digits away from the others.
+    std::vector<Bytes> entries;
+    for (size_t i = 0; i < effects; ++i)
+        entries.push_back(i == 27 ? picture(40, 5, 0x0700, 512, 400)
+                                  : picture(4, 2, uint16_t(0x4000 + 8 * i), uint16_t(4 * i % 1024),
+                                            uint16_t(2 * (4 * i / 1024))));
+    replace_file(game, "o:\\cdimage\\game\\effect", "effect.arc", arc(entries));
+    SoundFiles sound{.letters = "VQB"};
+    uint8_t tag = 1;
+    for (const uint32_t map : maps)
+        for (char letter : {'V', 'Q', 'B'}) sound.stage_banks[{letter, map}] = program_bank(tag++, 8);
+    game.add_sound_banks(sound);
+}
+
+void add_menu_rigs(Morvek2Disc& game, const std::vector<std::string>& stems) {
+    namespace selection = morvek_assets::morvek2::selection;
+    for (size_t h = 0; h < selection::kRigStems.size(); ++h)
+        if (std::find(stems.begin(), stems.end(), selection::kRigStems[h]) != stems.end())
+            game.add_actor(std::string(selection::kRigStems[h]), tagged_model(int16_t(h + 1)),
+                           texture_archive(small_tims(1)));
+}
+
+morvek_assets::morvek2::DiscInput xa_music_input(const Morvek2Disc& game, const Morvek2Disc::Files& files) {
+    namespace selection = morvek_assets::morvek2::selection;
+    IsoBuilder b;
+    b.volume_id("MORVEK2_JP");
+    b.add("SYSTEM.CNF", files.system_cnf);
+    b.add("MORVEK2/GAME.EXE", files.game_exe);
+    b.add("MORVEK2/VOLUME.DAT", files.volume_dat);
+    if (files.menu_exe) b.add(std::string(selection::kMenuPath), *files.menu_exe);
+    for (const auto& [path, data] : game.extra_files)
+        if (path != selection::kMusicPath) b.add(path, data);
+    // add_menu_files' cue: channel 5, 150 sectors.
+    b.add_sectors(std::string(selection::kMusicPath), xa_sectors(150, 5));
+    auto source = std::make_unique<morvek_assets::MemoryReadAt>(to_layout(b.build_iso(), SectorFormat::Mode2));
+    return {morvek_assets::disc::Disc::open(std::move(source), SectorFormat::Mode2, 0).value(), game.profile(files)};
+}
+
+const ScreensDisc& ScreensDisc::shared() {
+    static const ScreensDisc disc = [] {
+        ScreensDisc d;
+        // Seven sheets told apart by their pixels; sheet 1 the name panel.
+        std::vector<Bytes> sheets;
+        for (uint16_t i = 0; i < 7; ++i)
+            sheets.push_back(
+                tim(2, {{.width = uint16_t(i == 1 ? 16 : 8), .height = 4, .fill = uint16_t(0x0101 + 0x0400 * i)}}));
+        d.game.add_menu_files({.rules = screens_rules(), .sheets = sheets});
+        // The synthetic tables where the second game's math reads them.
+        const auto& tables = synthetic_math_tables();
+        std::vector<int16_t> quarter;
+        for (size_t i = 0; i < morvek_assets::morvek2::math::kQuarterWaveEntries; ++i)
+            quarter.push_back(tables.sin_cos[i][0]);
+        d.game.plant_quarter_wave(quarter);
+        Bytes basis;
+        for (const auto& row : tables.motion_basis)
+            for (const int16_t weight : row) {
+                basis.push_back(uint8_t(uint16_t(weight)));
+                basis.push_back(uint8_t(uint16_t(weight) >> 8));
+            }
+        d.game.plant_spline_basis(basis);
+        d.game.add_sound_banks({.menu = program_bank(9, 5)});
+        add_equipment_files(d.game, true, 28, {kScreensArea});
+        d.files = d.game.files();
+        d.raw = xa_music_input(d.game, d.files);
+        return d;
+    }();
+    return disc;
 }
 
 }  // namespace morvek_test

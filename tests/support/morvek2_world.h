@@ -2421,12 +2421,11 @@ inline constexpr uint32_t kCampaignMovieFrames = 15;
 
 struct CampaignDisc {
     SessionDisc session;  // its game and files with the chain, the movies and the menu executable
-
     // Written once.
     static const CampaignDisc& shared();
     // The same without hero 0's mission 0 start.
     static const CampaignDisc& without_training();
-    // A raw Mode 2 image with real movies and narration (campaign_films()).
+    // A raw Mode 2 image with real movies, narration and selection music (campaign_films()).
     morvek_assets::morvek2::DiscInput input() const;
 };
 
@@ -2923,5 +2922,45 @@ const std::map<std::string, std::vector<RawSector>>& campaign_films();
 // A 4-bit sheet over a 16-entry grey palette, pixel (x, y) of index
 // (x + 3 y) mod 16, as the results screen reads its sheets.
 morvek_assets::Bytes result_sheet(uint16_t width, uint16_t height);
+// ---- The selection and equipment screens: their front-end files on a disc
+//
+//     const ScreensDisc& disc = ScreensDisc::shared();
+//     auto screen = selection::Selection::load(disc.input(), progress, false).value();
+//     auto items = equipment::Selection::load(disc.input(), 0, kScreensArea, stock).value();
+
+namespace morvek_test {
+
+// Hero 0 is offered missions 0 to kScreensOffered - 1 (title 10 + m), hero 1
+// missions 0 and 1 (titles 20, 21), hero 2 mission 0 (title 30); entry e's
+// line l reads "e<e>.<l>"; the two button sequences are of buttons no
+// script presses.
+inline constexpr size_t kScreensOffered = 11;
+MenuRules screens_rules();
+
+// The equipment screen's pictures in place of any written: a 320 × 240
+// background whose button icons at (7, 197) and (55, 197) differ, a 40 × 20
+// name sheet, 8 × 50 capacity digits, three 8 × 8 cursors, with `icons` a
+// 16 × 16 icon per item (else the item textures already written serve),
+// and, in an effect archive of `effects` entries (effect_archive's but
+// entry 27), 40 × 5 small digits; with the module's grid and texts
+// (equipment_tables({})) and the three heroes' banks of `maps`.
+void add_equipment_files(Morvek2Disc& game, bool icons, size_t effects, const std::vector<uint32_t>& maps);
+// The menu models add_menu_files writes, of these of its stems only.
+void add_menu_rigs(Morvek2Disc& game, const std::vector<std::string>& stems);
+// The game's files as a raw Mode 2 image whose selection music
+// (MORVEK2/XA/MUSIC_J.XA, add_menu_files' cue) is real XA audio.
+morvek_assets::morvek2::DiscInput xa_music_input(const Morvek2Disc& game, const Morvek2Disc::Files& files);
+
+// The area whose hero banks the equipment files come with.
+inline constexpr uint16_t kScreensArea = 3;
+
+struct ScreensDisc {
+    Morvek2Disc game;  // add_menu_files with screens_rules(), the synthetic math tables, both screens' banks
+    Morvek2Disc::Files files;
+    std::optional<morvek_assets::morvek2::DiscInput> raw;  // xa_music_input's
+
+    static const ScreensDisc& shared();
+    morvek_assets::morvek2::DiscInput input() const { return *raw; }
+};
 
 }  // namespace morvek_test

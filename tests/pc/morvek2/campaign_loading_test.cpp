@@ -96,7 +96,7 @@ TEST(Morvek2CampaignLoading, ConstructorsStartWhereTheyShouldWithTheirOrigin) {
         EXPECT_FALSE(p.dravel || p.action || p.runtime.randomizer || p.save);
     }
     // Entered from the menu, the selection knows it.
-    EXPECT_TRUE(std::get<content::MissionSelection>(cases[1].playback.value().content.value).screen.from_menu);
+    EXPECT_TRUE(std::get<content::MissionSelection>(cases[1].playback.value().content.value).screen.state.unrestricted);
     EXPECT_FALSE(Playback::title(disc(), kDifficulty, kSeed, std::nullopt).value().run.carry.inventory[0]);
 }
 
@@ -192,13 +192,13 @@ TEST(Morvek2CampaignLoading, TheEquipmentScreenGetsTheLevelOrEightForAHostedStag
     p.run.progress = edited_progress();
     ASSERT_TRUE(p.load_current().ok());
     const auto& screen = std::get<content::Equipment>(p.content.value).screen;
-    EXPECT_EQ(screen.parameter, 3u);
-    EXPECT_EQ(screen.record, edited_progress().stock[0]);
+    EXPECT_EQ(screen.area, 3u);
+    EXPECT_EQ(screen.stock(), edited_progress().stock[0]);
 
     Playback hosted = created();
     hosted.dravel = morvek_test::kit_stage_source();
     ASSERT_TRUE(hosted.load_current().ok());
-    EXPECT_EQ(std::get<content::Equipment>(hosted.content.value).screen.parameter, 8u);
+    EXPECT_EQ(std::get<content::Equipment>(hosted.content.value).screen.area, 8u);
 }
 
 TEST(Morvek2CampaignLoading, AMoviePlaysThreeFramesFewerThanItsTable) {

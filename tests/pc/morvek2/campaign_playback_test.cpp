@@ -641,8 +641,9 @@ std::vector<std::tuple<uint64_t, uint8_t, std::vector<uint8_t>>> scripted_run() 
     EXPECT_TRUE(p.ok()) << p.error();
     std::vector<std::tuple<uint64_t, uint8_t, std::vector<uint8_t>>> trace;
     for (uint32_t step = 0; step < 600; ++step) {
+        // Start readies the equipment screen.
         const uint16_t pad = uint16_t((step * 37 % 11 == 0 ? kCircle : 0) | (step % 97 == 5 ? kCross : 0) |
-                                      (step % 13 == 3 ? 0x0010 : 0));
+                                      (step % 13 == 3 ? 0x0010 : 0) | (step % 29 == 7 ? 0x0008 : 0));
         const auto update = p.value().step(pad);
         EXPECT_TRUE(update.ok()) << update.error();
         if (!update.ok()) break;

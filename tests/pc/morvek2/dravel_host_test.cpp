@@ -79,7 +79,7 @@ TEST(Morvek2DravelHost, WithoutALoadoutTheFirstAreaIsLoadedThroughTheCampaign) {
     EXPECT_GT(p.generation, 1u);
     const auto* screen = std::get_if<content::Equipment>(&p.content.value);
     ASSERT_TRUE(screen) << int(p.content.tag());
-    EXPECT_EQ(screen->screen.parameter, 8);
+    EXPECT_EQ(screen->screen.area, 8);
 }
 
 TEST(Morvek2DravelHost, TheSessionsFailureIsReturned) {

@@ -16,6 +16,7 @@
 #include "pc/settings/graphics.h"
 #include "pc/settings/settings.h"
 #include "tests/support/audio_capture.h"
+#include "tests/support/canvas_probe.h"
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
 #include "tests/support/lit_frame.h"
@@ -39,7 +40,10 @@ std::vector<Content> every_kind() {
     all[1].value = content::TitleMovie{};
     all[2].value = content::MissionSelection{};
     all[3].value = content::Prologue{};
-    all[4].value = content::Equipment{};
+    content::Equipment equipment;
+    // The button icons of the background are exchanged once.
+    equipment.screen.images.base = morvek_test::solid_picture(320, 240, 0x1234);
+    all[4].value = std::move(equipment);
     all[5].value = content::Gameplay{};
     all[6].value = content::Introduction{};
     all[7].value = content::Movie{};

@@ -201,7 +201,7 @@ struct Step {
             add_sounds(update, screen.step(pad, taken));
             return {};
         }
-        p.run.progress.stock[p.run.hero] = screen.record;
+        p.run.progress.stock[p.run.hero] = screen.stock();
         if (screen.cancelled()) return p.back_rule(update);
         p.run.carry.inventory = screen.inventory();
         p.run.carry.alternate = screen.armour();

@@ -1,7 +1,5 @@
-// The equipment selection's picture: its recorded front-end canvas and the
-// texts of the last build.
-//
-// Not built yet: the canvas stays empty and holds no texts.
+// The equipment selection's picture: its recorded front-end canvas, rebuilt
+// when the screen steps or a flag changes, and the texts of the last build.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +8,9 @@
 #include "assets/frontend/image.h"
 #include "assets/result.h"
 #include "pc/fonts/text.h"
+#include "pc/frontend/raster.h"
 #include "pc/morvek2/native/equipment/selection.h"
+#include "pc/morvek2/native/presentation/artwork.h"
 #include "pc/morvek2/native/presentation/canvas.h"
 
 namespace morvek_pc::settings {
@@ -18,6 +18,9 @@ struct Graphics;
 }
 
 namespace morvek_pc::morvek2::native::presentation::equipment {
+
+// The background's Circle and Cross icons, exchanged while Cross confirms.
+inline constexpr IconSwap kButtonIcons{.columns = {7, 55}, .y = 197, .size = {16, 16}};
 
 struct Drawing {
     std::vector<fonts::Text> texts;
@@ -28,10 +31,30 @@ struct Drawing {
     bool sharp_text = false;
     bool circle_confirm = true;
 
+    // The artwork of the screen's pictures and the exchanged background,
+    // built once from the disc's own pictures.
     static morvek_assets::Result<Drawing> create(const native::equipment::Selection& equipment,
                                                  const settings::Graphics& graphics);
     // Rebuilds when the screen stepped or a flag changed.
     void update(const native::equipment::Selection& equipment, bool sharp_text, bool circle_confirm);
 };
+
+struct Built {
+    SharedFrame frame;
+    std::vector<fonts::Text> texts;
+};
+
+// Steps 1 to 8 of a build into `canvas`, recording or painting; the
+// canvas's text mode decides how numbers are drawn.
+void draw(const native::equipment::Selection& equipment, frontend::raster::Canvas& canvas, bool sharp_text,
+          const morvek_assets::frontend::Image& background);
+// The frame over `background`; counts and capacity as font text when
+// `sharp_text`.
+Built build(const native::equipment::Selection& equipment, bool sharp_text,
+            const morvek_assets::frontend::Image& background, const frontend::draw::SharedReplacements& artwork);
+// The count right-aligned on x from the small digits, or in the canvas's
+// text mode as one run of font text.
+void quantity(frontend::raster::Canvas& canvas, const morvek_assets::frontend::Image& digits, uint32_t count,
+              float x, float y);
 
 }  // namespace morvek_pc::morvek2::native::presentation::equipment
