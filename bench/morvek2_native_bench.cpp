@@ -306,7 +306,7 @@ struct SavedSession {
     morvek_test::LitFrame frame;
     morvek_pc::morvek2::native::presentation::ContentDrawing drawing;
     morvek_pc::settings::Settings settings;
-    morvek_pc::morvek2::native::preferences::Tools tools;
+    morvek_pc::morvek2::native::tools::Tools tools;
     std::string error;
 
     explicit SavedSession(const morvek_pc::gpu::Adapter& adapter)
@@ -426,7 +426,7 @@ void BM_Morvek2ContentDrawingFrame(benchmark::State& state) {
     auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
     if (!made.ok()) return state.SkipWithError(made.error().c_str());
     presentation::ContentDrawing drawing = std::move(made).value();
-    const morvek_pc::morvek2::native::preferences::Tools tools;
+    const morvek_pc::morvek2::native::tools::Tools tools;
     auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
     const bool direct = state.range(0) != 0;
     for (auto _ : state) {

@@ -1,6 +1,12 @@
 #include "pc/debug/debug.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "core/game/game.h"
+#include "pc/debug/inspection.h"
+#include "pc/lighting/light.h"
 #include "pc/settings/menu.h"
 
 namespace morvek_pc::debug {
@@ -38,5 +44,89 @@ morvek_assets::Result<bool> Debug::change_tool(const settings::menu::Item& item,
     return false;
 }
 morvek_assets::Result<bool> Debug::reset_tool(const settings::menu::Item&, morvek_core::game::Game&) { return false; }
+
+namespace {
+
+constexpr const char* kNoView = "Start a mission or a 3D cutscene before using the camera.";
+
+// The view the tools look through: the free camera, the orbit camera, the
+// scene's own.
+std::optional<camera::Camera> current_view(const Debug& d, const inspection::Snapshot& scene) {
+    if (d.free_camera) return d.free_camera;
+    if (d.orbit_camera) return d.orbit_camera;
+    return scene.camera;
+}
+
+void camera_reset(Debug& d) {
+    d.free_camera.reset();
+    d.camera_actor.reset();
+    d.orbit_camera.reset();
+    d.looking = false;
+    d.teleport_armed = false;
+    d.place_actor = false;
+}
+
+}  // namespace
+
+// The snapshot's rows come with the debug tools' scene rows; until then the
+// host answers for them.
+morvek_assets::Result<bool> Debug::change_tool(const inspection::Snapshot&, const settings::menu::Item&, int32_t) {
+    return false;
+}
+morvek_assets::Result<bool> Debug::reset_tool(const inspection::Snapshot&, const settings::menu::Item&) {
+    return false;
+}
+
+morvek_assets::Result<camera::Camera> Debug::inspection_camera(const inspection::Snapshot& scene) {
+    if (!free_camera) {
+        const std::optional<camera::Camera> view = current_view(*this, scene);
+        if (!view) return morvek_assets::fail(kNoView);
+        camera_actor.reset();
+        free_camera = view;
+    }
+    return *free_camera;
+}
+
+morvek_assets::Status Debug::focus_light(const inspection::Snapshot& scene, const lighting::Source& source) {
+    const std::optional<camera::Camera> view = current_view(*this, scene);
+    if (!view) return morvek_assets::fail("Start a mission or a 3D cutscene before inspecting lights.");
+    const Vec3& l = source.light.position;
+    Vec3 d = {l[0] - view->position[0], l[1] - view->position[1], l[2] - view->position[2]};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (length > 0 && std::isfinite(length)) {
+        for (float& c : d) c /= length;
+    } else {
+        d = {};
+    }
+    const float yaw = std::atan2(d[0], d[2]);
+    camera_reset(*this);
+    camera::Camera placed;
+    placed.position = {l[0] - std::sin(yaw) * 0.9553365f * 4500.0f, l[1] - 1329.841f,
+                       l[2] - std::cos(yaw) * 0.9553365f * 4500.0f};
+    placed.yaw = yaw;
+    placed.pitch = -0.3f;
+    placed.fov = view->fov;
+    free_camera = placed;
+    return {};
+}
+
+std::optional<float> ray_box(const Vec3& origin, const Vec3& direction, const Vec3& min, const Vec3& max) {
+    float low = 0;
+    float high = std::numeric_limits<float>::infinity();
+    for (size_t axis = 0; axis < 3; ++axis) {
+        const float o = origin[axis];
+        const float d = direction[axis];
+        if (std::fabs(d) < 0.000001f) {
+            if (o < min[axis] || o > max[axis]) return std::nullopt;
+            continue;
+        }
+        const float t1 = (min[axis] - o) / d;
+        const float t2 = (max[axis] - o) / d;
+        low = std::max(low, std::min(t1, t2));
+        high = std::min(high, std::max(t1, t2));
+    }
+    if (high >= low) return low;
+    return std::nullopt;
+}
 
 }  // namespace morvek_pc::debug

@@ -1,28 +1,19 @@
-// The practice tools' per-frame half, in its smallest form until the tools
-// come: the pad passes through, no camera of their own, rows answer that
-// they are not available.
-#include <algorithm>
+// The practice tools' settings rows, queued work and host helpers.
+#include "pc/morvek2/native/tools.h"
+
+#include <chrono>
 
 #include "assets/format.h"
-#include "pc/morvek2/native/preferences.h"
+#include "pc/morvek2/native/campaign/playback.h"
 
-namespace morvek_pc::morvek2::native::preferences {
+namespace morvek_pc::morvek2::native::tools {
 
-void Tools::event(const ::morvek_pc::window::platform::WindowEvent&, bool, const settings::navigation::Navigation&) {}
-
-// The controls hold the pad with its two bytes exchanged.
-uint16_t Tools::input(const campaign::Content&, ::morvek_pc::controls::Controls& controls, const settings::Settings&, bool game) {
-    const auto mask = uint16_t(controls.buttons());
-    if (!game) return 0;
-    return uint16_t((mask >> 8) | (mask << 8));
+debug::Debug fresh_debug() {
+    debug::Debug d;
+    d.idle_override = kNoEligibleGuard;
+    d.combat_override = kFollowGlobal;
+    return d;
 }
-
-void Tools::sync(const campaign::Content&, uint64_t) {}
-
-void Tools::advance(::morvek_pc::controls::Controls&, float, bool, const settings::navigation::Navigation&) {}
-
-void Tools::update_camera(const campaign::Content&, presentation::ContentDrawing&, const settings::Settings&, float,
-                          const renderer::configuration::Context*) {}
 
 Status Tools::change(const settings::menu::Item& item, int32_t) {
     using Kind = settings::menu::Item::Kind;
@@ -32,19 +23,71 @@ Status Tools::change(const settings::menu::Item& item, int32_t) {
     return morvek_assets::fail(morvek_assets::format("{} is not available in this build", what));
 }
 
-bool Tools::armed() const { return false; }
+Status Tools::reset(const settings::menu::Item&) { return morvek_assets::fail("This action has no default value."); }
 
-void Tools::disarm() {}
-
-bool Tools::own_camera() const { return view.camera.has_value() || view.subject.has_value(); }
-
-void Tools::release_camera() {
-    view.camera.reset();
-    view.subject.reset();
+Status Tools::edit_actor(const settings::menu::Item&, int16_t&) {
+    return morvek_assets::fail("Start a mission and select an actor first");
 }
 
-bool Tools::clean() const { return false; }
+Status Tools::gameplay_preset(const settings::gameplay::Preset&) {
+    return morvek_assets::fail("Gameplay presets require a living player outside a cinematic or mission transition.");
+}
 
-uint16_t Tools::speed() const { return 100; }
+void Tools::restore_defaults(bool) { reset_request = true; }
 
-}  // namespace morvek_pc::morvek2::native::preferences
+void Tools::restore_checkpoint(const campaign::Content&, uint64_t, const ::morvek_pc::navigation::Orbit& saved_camera,
+                               bool saved_edited) {
+    *this = Tools{};
+    camera = saved_camera;
+    debug.actors_edited = saved_edited;
+}
+
+Status Tools::apply(campaign::Content&, uint32_t, uint32_t) { return {}; }
+
+void Tools::hint(ImGuiContext&, bool) const {}
+
+Status Tools::preview_audio(const morvek_assets::morvek2::DiscInput&, const campaign::Content&, audio::output::Output*) {
+    preview.reset();
+    return {};
+}
+
+bool Tools::armed() const { return debug.teleport_armed || debug.click_teleport || debug.click_kill || debug.place_actor; }
+
+void Tools::disarm() {
+    debug.teleport_armed = false;
+    debug.click_teleport = false;
+    debug.click_kill = false;
+    debug.place_actor = false;
+    pending_click.reset();
+}
+
+bool Tools::own_camera() const { return debug.free_camera.has_value() || debug.camera_actor.has_value(); }
+
+void Tools::release_camera() {
+    debug.free_camera.reset();
+    debug.camera_actor.reset();
+    debug.orbit_camera.reset();
+    debug.looking = false;
+}
+
+bool Tools::clean() const { return debug.photo_mode; }
+
+uint16_t Tools::speed() const { return debug.simulation_speed_percent; }
+
+View Tools::view() const {
+    const uint8_t mode = uint8_t((debug.photo_mode ? 1 : 0) | (debug.collision_only ? 2 : 0) | (debug.pause_view ? 4 : 0));
+    return View{debug.camera_actor, debug.light, debug.free_camera, mode};
+}
+
+void Tools::set_view(const View& view) {
+    debug.camera_actor = view.subject;
+    debug.light = view.focus;
+    debug.free_camera = view.camera;
+    debug.photo_mode = (view.mode & 1) != 0;
+    debug.collision_only = (view.mode & 2) != 0;
+    debug.pause_view = (view.mode & 4) != 0;
+}
+
+void Tools::notify(const std::string& text) { debug.notice = debug::Notice{text, std::chrono::steady_clock::now()}; }
+
+}  // namespace morvek_pc::morvek2::native::tools

@@ -428,7 +428,7 @@ TEST(Morvek2NativeWindowMenu, ScreenshotResultsBecomeTheNotice) {
     menu.screenshot_result(morvek_assets::fail("disk full"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Screenshot: disk full\n");
     EXPECT_EQ(menu.message, "Screenshot: disk full");
-    EXPECT_EQ(menu.tools.notice.text, "Screenshot: disk full");
+    EXPECT_EQ(menu.tools.debug.notice->text, "Screenshot: disk full");
 }
 
 }  // namespace
