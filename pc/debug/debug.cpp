@@ -48,6 +48,7 @@ morvek_assets::Result<bool> Debug::reset_tool(const settings::menu::Item&, morve
 namespace {
 
 constexpr const char* kNoView = "Start a mission or a 3D cutscene before using the camera.";
+constexpr int32_t kTargetLimit = 320000;
 
 // The view the tools look through: the free camera, the orbit camera, the
 // scene's own.
@@ -66,15 +67,141 @@ void camera_reset(Debug& d) {
     d.place_actor = false;
 }
 
+// The on/off rows.
+bool* switch_of(Debug& d, settings::menu::Item::Kind kind) {
+    using Kind = settings::menu::Item::Kind;
+    switch (kind) {
+        case Kind::CleanPhotoView: return &d.photo_mode;
+        case Kind::Hitboxes: return &d.hitboxes;
+        case Kind::SoundTriggers: return &d.sound_triggers;
+        case Kind::SightBounds: return &d.sight;
+        case Kind::CollisionSurfaces: return &d.collision;
+        case Kind::CollisionOnly: return &d.collision_only;
+        case Kind::PatrolPaths: return &d.patrols;
+        case Kind::EventRegions: return &d.events;
+        case Kind::ActorLabels: return &d.labels;
+        case Kind::XrayOverlays: return &d.xray;
+        case Kind::PlayerTrail: return &d.show_trail;
+        case Kind::ActorStateDisplay: return &d.inspect_actor;
+        default: return nullptr;
+    }
+}
+
+int32_t rounded(float v) {
+    if (std::isnan(v)) return 0;
+    const double r = std::round(double(v));
+    return int32_t(std::clamp(r, double(std::numeric_limits<int32_t>::min()), double(std::numeric_limits<int32_t>::max())));
+}
+
+morvek_assets::Status follow_selected(Debug& d, const inspection::Snapshot& scene) {
+    const auto actor = scene.actor(d.selected_actor);
+    if (!actor) return morvek_assets::fail("The selected actor is no longer in this mission");
+    camera_reset(d);
+    d.camera_actor = camera::Subject{actor->id, actor->serial};
+    return {};
+}
+
+constexpr std::array<uint16_t, 6> kSpeeds{25, 50, 100, 200, 400, 0};
+
 }  // namespace
 
-// The snapshot's rows come with the debug tools' scene rows; until then the
-// host answers for them.
-morvek_assets::Result<bool> Debug::change_tool(const inspection::Snapshot&, const settings::menu::Item&, int32_t) {
-    return false;
+// The rows that need only the snapshot; the others are the host's.
+morvek_assets::Result<bool> Debug::change_tool(const inspection::Snapshot& scene, const settings::menu::Item& item,
+                                               int32_t direction) {
+    using Kind = settings::menu::Item::Kind;
+    if (item.kind() == Kind::SnapToFloor) {
+        snap_to_floor = !snap_to_floor;
+        return true;
+    }
+    if (bool* on = switch_of(*this, item.kind())) {
+        *on = !*on;
+        return true;
+    }
+    switch (item.kind()) {
+        case Kind::SightTargetStance:
+            sight_stance = uint8_t((((int32_t(sight_stance) + direction) % 3) + 3) % 3);
+            return true;
+        case Kind::FreeCamera: {
+            if (free_camera) {
+                camera_reset(*this);
+                return true;
+            }
+            const std::optional<camera::Camera> view = orbit_camera ? orbit_camera : scene.camera;
+            const bool followed = camera_actor.has_value();
+            if (!followed && !view) return morvek_assets::fail(kNoView);
+            camera_reset(*this);
+            if (!followed) free_camera = view;
+            return true;
+        }
+        case Kind::FlightSpeed:
+            flight_speed = uint16_t(std::clamp<int32_t>(int32_t(flight_speed) + 2 * direction, 2, 100));
+            return true;
+        case Kind::SimulationSpeed: {
+            const auto at = std::find(kSpeeds.begin(), kSpeeds.end(), simulation_speed_percent);
+            const int32_t p = at == kSpeeds.end() ? 0 : int32_t(at - kSpeeds.begin());
+            const int32_t n = int32_t(kSpeeds.size());
+            simulation_speed_percent = kSpeeds[size_t(((p + direction) % n + n) % n)];
+            return true;
+        }
+        case Kind::SelectedActor: {
+            if (scene.actors.empty()) return morvek_assets::fail("No gameplay actors in this scene.");
+            const int32_t n = int32_t(scene.actors.size());
+            int32_t p = 0;
+            for (int32_t i = 0; i < n; ++i)
+                if (scene.actors[size_t(i)].id == selected_actor) p = i;
+            selected_actor = scene.actors[size_t(((p + direction) % n + n) % n)].id;
+            if (camera_actor) MORVEK_TRY(follow_selected(*this, scene));
+            return true;
+        }
+        case Kind::FollowSelectedActor:
+            if (camera_actor) {
+                camera_reset(*this);
+                return true;
+            }
+            MORVEK_TRY(follow_selected(*this, scene));
+            return true;
+        case Kind::Teleport: {
+            if (item.payload() > 2) return morvek_assets::fail("Invalid teleport axis");
+            int32_t& axis = target[item.payload()];
+            const int64_t moved = int64_t(axis) + int64_t(direction) * 100;
+            axis = int32_t(std::clamp<int64_t>(moved, -kTargetLimit, kTargetLimit));
+            return true;
+        }
+        case Kind::CopyPlayerPosition: {
+            const auto player = scene.actor(scene.player);
+            if (!player) return morvek_assets::fail("No player in this scene");
+            target = {rounded(player->position[0]), rounded(player->position[1]), rounded(player->position[2])};
+            return true;
+        }
+        default: return false;
+    }
 }
-morvek_assets::Result<bool> Debug::reset_tool(const inspection::Snapshot&, const settings::menu::Item&) {
-    return false;
+
+morvek_assets::Result<bool> Debug::reset_tool(const inspection::Snapshot& scene, const settings::menu::Item& item) {
+    using Kind = settings::menu::Item::Kind;
+    if (bool* on = switch_of(*this, item.kind())) {
+        *on = false;
+        return true;
+    }
+    switch (item.kind()) {
+        case Kind::SnapToFloor: snap_to_floor = true; return true;
+        case Kind::SightTargetStance: sight_stance = 0; return true;
+        case Kind::FreeCamera:
+        case Kind::FollowSelectedActor: camera_reset(*this); return true;
+        case Kind::FlightSpeed: flight_speed = 12; return true;
+        case Kind::SimulationSpeed: simulation_speed_percent = 100; return true;
+        case Kind::SelectedActor:
+            selected_actor = scene.player;
+            if (camera_actor) MORVEK_TRY(follow_selected(*this, scene));
+            return true;
+        case Kind::Teleport: {
+            if (item.payload() > 2) return morvek_assets::fail("Invalid teleport axis");
+            const auto player = scene.actor(scene.player);
+            target[item.payload()] = player ? rounded(player->position[item.payload()]) : 0;
+            return true;
+        }
+        default: return false;
+    }
 }
 
 morvek_assets::Result<camera::Camera> Debug::inspection_camera(const inspection::Snapshot& scene) {
