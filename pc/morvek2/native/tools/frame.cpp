@@ -116,6 +116,7 @@ void look(Tools& t, double dx, double dy, const settings::navigation::Navigation
 
 void Tools::event(const platform::WindowEvent& event, bool game, const settings::navigation::Navigation& navigation) {
     camera_relative = navigation.camera_relative;
+    if (!game) pending_click.reset();
     std::visit(
         [&](const auto& e) {
             using E = std::decay_t<decltype(e)>;
@@ -130,7 +131,6 @@ void Tools::event(const platform::WindowEvent& event, bool game, const settings:
                 }
             } else if constexpr (std::is_same_v<E, platform::event::MouseInput>) {
                 if (!game) {
-                    pending_click.reset();
                     if (e.button == platform::MouseButton::Right) debug.looking = false;
                 } else if (e.button == platform::MouseButton::Left) {
                     if (e.pressed && !debug.photo_mode && cursor) pending_click = cursor;
@@ -138,15 +138,11 @@ void Tools::event(const platform::WindowEvent& event, bool game, const settings:
                     debug.looking = e.pressed;
                 }
             } else if constexpr (std::is_same_v<E, platform::event::Touch>) {
-                if (!game) {
-                    pending_click.reset();
-                } else if (e.phase == ::morvek_pc::touch::Phase::Started && !debug.photo_mode &&
+                if (game && e.phase == ::morvek_pc::touch::Phase::Started && !debug.photo_mode &&
                            (debug.teleport_armed || debug.place_actor || debug.click_teleport || debug.click_kill ||
                             debug.sound_triggers)) {
                     pending_click = std::array<float, 2>{float(e.x), float(e.y)};
                 }
-            } else if (!game) {
-                pending_click.reset();
             }
         },
         event.kind);
@@ -311,7 +307,7 @@ void Tools::update_camera(const campaign::Content& content, presentation::Conten
         return;
     }
     follow(*this, *target);
-    std::array<float, 3> point = target_point(*target);
+    std::array<float, 3> point = camera.blended_focus(blend);
     const visuals::surfaces::Surfaces none;
     const visuals::surfaces::Surfaces* surfaces = &none;
     const Session* session = gameplay(content);

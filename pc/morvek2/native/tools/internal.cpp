@@ -52,7 +52,10 @@ std::optional<debug::inspection::Actor> follow_target(const Tools& tools) {
 }
 
 void behind(::morvek_pc::navigation::Orbit& orbit, int16_t heading) {
-    orbit.yaw = float(heading) * 2.0f * std::numbers::pi_v<float> / 4096.0f + std::numbers::pi_v<float>;
+    constexpr float turn = 2.0f * std::numbers::pi_v<float>;
+    // The orbit keeps its yaw within one turn.
+    const float yaw = std::fmod(float(heading) * turn / 4096.0f + std::numbers::pi_v<float>, turn);
+    orbit.yaw = yaw < 0 ? yaw + turn : yaw;
     orbit.pitch = kBehindPitch;
 }
 
