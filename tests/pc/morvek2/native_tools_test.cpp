@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/game/bleeding.h"
+#include "core/input.h"
+#include "pc/audio/output.h"
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/presentation.h"
@@ -392,7 +395,8 @@ TEST_F(Morvek2NativeTools, SwitchingTheSoundTriggersOffStopsTheNarration) {
     ASSERT_TRUE(tools.preview_audio(SessionDisc::shared().input(), content, &out.output()).ok());
     const auto sent = out.sent();
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].kind, 6u) << "the narration clip set to none";
+    EXPECT_EQ(sent[0].kind, audio::output::Command(audio::output::PreviewClip{}).index())
+        << "the narration clip set to none";
     EXPECT_FALSE(tools.preview);
     // Without an output a stop is done silently, a sound is refused.
     tools.preview = Preview{Preview::kStop, 0};
@@ -429,6 +433,54 @@ TEST_F(Morvek2NativeTools, AGameplayPresetNeedsALivingPlayer) {
                                                            experiment::edit::NeverNoticed{true},
                                                            experiment::edit::SightPercent{100},
                                                            experiment::edit::Armour{false}}));
+}
+
+TEST_F(Morvek2NativeTools, AResetRequestClearsThePlayersPracticeEditsInTheWorld) {
+    campaign::Content content = gameplay();
+    Session& s = session_of(content);
+    morvek_core::game::bleeding::Settings bleeding;
+    bleeding.enabled = true;
+    s.world.set_bleeding(bleeding);
+    ASSERT_TRUE(s.world.player()->bleeding);
+    s.world.player()->invulnerable = true;
+    s.world.ai.sight_percent = 40;
+    s.world.ai.ignore_player = true;
+    s.world.keep_all_active = true;
+    s.circle_action = morvek_core::input::CircleAction::Crouch;
+    tools.sync(content, generation);
+    tools.restore_defaults(false);
+    ASSERT_TRUE(tools.reset_request);
+    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
+    EXPECT_FALSE(tools.reset_request);
+    EXPECT_FALSE(s.world.player()->invulnerable);
+    EXPECT_EQ(s.world.ai.sight_percent, 100);
+    EXPECT_FALSE(s.world.ai.ignore_player);
+    EXPECT_FALSE(s.world.keep_all_active);
+    EXPECT_FALSE(s.world.player()->bleeding) << "bleeding off";
+    EXPECT_EQ(s.circle_action, morvek_core::input::CircleAction::Moveset);
+}
+
+TEST_F(Morvek2NativeTools, TeleportsWaitForTheCinematicAndEndThePick) {
+    campaign::Content content = gameplay();
+    Session& s = session_of(content);
+    tools.sync(content, generation);
+    tools.debug.target = {s.world.player()->position.x + 500, s.world.player()->position.y,
+                          s.world.player()->position.z};
+    ASSERT_TRUE(tools.change(Kind::TeleportPlayer, 1).ok());
+    s.director.emplace();
+    s.director->director.cinematic = true;
+    EXPECT_EQ(tools.apply(content, 1280, 720).error(), "Wait for the cinematic before teleporting");
+    EXPECT_FALSE(tools.teleport) << "dropped";
+    s.director.reset();
+    tools.debug.teleport_armed = true;
+    ASSERT_TRUE(tools.change(Kind::TeleportPlayer, 1).ok());
+    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
+    EXPECT_EQ(s.world.player()->position.x, tools.debug.target[0]);
+    EXPECT_FALSE(tools.debug.teleport_armed);
+    // Nothing to teleport on the title.
+    campaign::Content menu = title();
+    tools.teleport = Teleport{};
+    EXPECT_EQ(tools.apply(menu, 1280, 720).error(), "Start a mission before teleporting");
 }
 
 TEST_F(Morvek2NativeTools, ANewContentForgetsTheQueuedWorkAndListsItsBodies) {
