@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "assets/morvek2/campaign.h"
 #include "core/game/bleeding.h"
 #include "core/input.h"
 #include "pc/audio/output.h"
@@ -55,6 +56,12 @@ size_t guard_of(const Session& s) {
         if (i != s.world.player_id && s.world.agents[i].actor.health > 0) return i;
     ADD_FAILURE() << "no guard";
     return 0;
+}
+
+// What a 1280 × 720 `apply` answers: its message, or nothing.
+std::string applied(Tools& tools, campaign::Content& content) {
+    const Status done = tools.apply(content, 1280, 720);
+    return done.ok() ? std::string() : done.error();
 }
 
 platform::WindowEvent event(platform::WindowEventKind kind) { return platform::WindowEvent{std::move(kind), nullptr}; }
@@ -284,13 +291,15 @@ TEST_F(Morvek2NativeTools, ActorRowsTurnDegreesIntoGameAnglesAndBack) {
     EXPECT_EQ(tools.edit_actor(Kind::RemoveSelected, facing).error(), "Start a mission and select an actor first");
 }
 
-// A free camera 3000 units in front of the actor's body box, looking at its
-// centre, and a click on the screen's centre.
+// A free camera 3000 units above the actor's body box, looking down at its
+// centre (nothing else stands on that line), and a click on the screen's
+// centre.
 void aim_at(Tools& tools, const Session& s, size_t actor) {
     for (const auto& slot : s.world.collision.slots)
         if (slot.owner == actor && (slot.flags & 0x2000) && !(slot.flags & 0x8400)) {
             debug::camera::Camera camera;
-            camera.position = {float(slot.position.x), float(slot.position.y), float(slot.position.z) - 3000.0f};
+            camera.position = {float(slot.position.x), float(slot.position.y) - 3000.0f, float(slot.position.z)};
+            camera.pitch = -1.56f;  // down: the game's y grows downwards
             tools.debug.free_camera = camera;
             tools.pending_click = std::array<float, 2>{640, 360};
             return;
@@ -306,19 +315,19 @@ TEST_F(Morvek2NativeTools, ClicksSelectBodiesButClickToKillNeverThePlayer) {
     tools.debug.selected_actor = guard;
     // With the free camera a click on the player selects it.
     aim_at(tools, s, s.world.player_id);
-    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
+    ASSERT_EQ(applied(tools, content), "");
     EXPECT_EQ(tools.debug.selected_actor, s.world.player_id);
     EXPECT_TRUE(tools.debug.inspect_actor);
     // In click-to-kill mode the same click finds no one.
     tools.debug.selected_actor = guard;
     ASSERT_TRUE(tools.change(Kind::ClickToKill, 1).ok());
     aim_at(tools, s, s.world.player_id);
-    EXPECT_EQ(tools.apply(content, 1280, 720).error(), "No NPC at that point");
+    EXPECT_EQ(applied(tools, content), "No NPC at that point");
     EXPECT_EQ(tools.debug.selected_actor, guard);
     EXPECT_FALSE(tools.pending_kill);
     // On the guard it queues the kill, which the same apply carries out.
     aim_at(tools, s, guard);
-    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
+    ASSERT_EQ(applied(tools, content), "");
     EXPECT_EQ(tools.debug.selected_actor, guard);
     EXPECT_TRUE(tools.debug.actors_edited);
     EXPECT_EQ(tools.debug.notice->text, "Killed actor #" + std::to_string(guard) + ". Mission objectives may advance.");
@@ -332,7 +341,7 @@ TEST_F(Morvek2NativeTools, AClickOutsideGameplayOrInThePhotoViewIsDropped) {
     tools.debug.selected_actor = guard;
     tools.debug.photo_mode = true;
     aim_at(tools, s, s.world.player_id);
-    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
+    ASSERT_EQ(applied(tools, content), "");
     EXPECT_FALSE(tools.pending_click);
     EXPECT_EQ(tools.debug.selected_actor, guard);
 
@@ -353,11 +362,11 @@ TEST_F(Morvek2NativeTools, AKillDuringAFirstGameCinematicIsRefusedAndStaysDroppe
     s.director.emplace();
     s.director->director.cinematic = true;
     const auto world = s.world;
-    EXPECT_EQ(tools.apply(content, 1280, 720).error(), "Wait for the cinematic before killing actors");
+    EXPECT_EQ(applied(tools, content), "Wait for the cinematic before killing actors");
     EXPECT_TRUE(s.world == world);
     EXPECT_FALSE(tools.pending_kill);
     s.director->director.cinematic = false;
-    EXPECT_TRUE(tools.apply(content, 1280, 720).ok());
+    EXPECT_EQ(applied(tools, content), "");
     EXPECT_TRUE(s.world == world);
     EXPECT_FALSE(tools.debug.actors_edited);
 }
@@ -366,6 +375,8 @@ TEST_F(Morvek2NativeTools, RemovingTheFollowedActorStopsTheFollowAndSelectsThePl
     campaign::Content content = gameplay();
     Session& s = session_of(content);
     tools.sync(content, generation);
+    // A mission without a kill quota lets its guards be removed.
+    s.world.mission.objective = morvek_assets::morvek2::campaign::Reach{};
     const size_t guard = guard_of(s);
     tools.debug.selected_actor = guard;
     tools.debug.camera_actor = debug::camera::Subject{guard, tools.snapshot[guard].serial};
@@ -374,7 +385,7 @@ TEST_F(Morvek2NativeTools, RemovingTheFollowedActorStopsTheFollowAndSelectsThePl
     EXPECT_TRUE(tools.debug.orbit_camera) << "the followed guard";
     int16_t facing = 0;
     ASSERT_TRUE(tools.edit_actor(Kind::RemoveSelected, facing).ok());
-    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
+    ASSERT_EQ(applied(tools, content), "");
     EXPECT_TRUE(s.world.agents[guard].actor.removed);
     EXPECT_FALSE(tools.debug.camera_actor);
     EXPECT_EQ(tools.debug.selected_actor, s.world.player_id);
@@ -419,6 +430,10 @@ TEST_F(Morvek2NativeTools, AGameplayPresetNeedsALivingPlayer) {
     const Tools before = tools;
     EXPECT_EQ(tools.gameplay_preset(practice).error(),
               "Gameplay presets require a living player outside a cinematic or mission transition.");
+    EXPECT_TRUE(tools.debug == before.debug);
+    EXPECT_TRUE(tools.edits.empty());
+    EXPECT_FALSE(tools.reset_request);
+    EXPECT_TRUE(tools.game_camera == before.game_camera) << "NaN in the game camera";
     EXPECT_TRUE(tools == before);
 
     content = gameplay();
@@ -450,7 +465,7 @@ TEST_F(Morvek2NativeTools, AResetRequestClearsThePlayersPracticeEditsInTheWorld)
     tools.sync(content, generation);
     tools.restore_defaults(false);
     ASSERT_TRUE(tools.reset_request);
-    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
+    ASSERT_EQ(applied(tools, content), "");
     EXPECT_FALSE(tools.reset_request);
     EXPECT_FALSE(s.world.player()->invulnerable);
     EXPECT_EQ(s.world.ai.sight_percent, 100);
@@ -460,7 +475,7 @@ TEST_F(Morvek2NativeTools, AResetRequestClearsThePlayersPracticeEditsInTheWorld)
     EXPECT_EQ(s.circle_action, morvek_core::input::CircleAction::Moveset);
 }
 
-TEST_F(Morvek2NativeTools, TeleportsWaitForTheCinematicAndEndThePick) {
+TEST_F(Morvek2NativeTools, TeleportsWaitForTheCinematicAndPassOnTheWorldsRefusal) {
     campaign::Content content = gameplay();
     Session& s = session_of(content);
     tools.sync(content, generation);
@@ -469,14 +484,19 @@ TEST_F(Morvek2NativeTools, TeleportsWaitForTheCinematicAndEndThePick) {
     ASSERT_TRUE(tools.change(Kind::TeleportPlayer, 1).ok());
     s.director.emplace();
     s.director->director.cinematic = true;
-    EXPECT_EQ(tools.apply(content, 1280, 720).error(), "Wait for the cinematic before teleporting");
+    EXPECT_EQ(applied(tools, content), "Wait for the cinematic before teleporting");
     EXPECT_FALSE(tools.teleport) << "dropped";
+    // The fixture's player has no idle motion to stand in: the World's own
+    // refusal comes back unchanged, the teleport is dropped and the pick
+    // goes on.
     s.director.reset();
     tools.debug.teleport_armed = true;
     ASSERT_TRUE(tools.change(Kind::TeleportPlayer, 1).ok());
-    ASSERT_TRUE(tools.apply(content, 1280, 720).ok());
-    EXPECT_EQ(s.world.player()->position.x, tools.debug.target[0]);
-    EXPECT_FALSE(tools.debug.teleport_armed);
+    const auto world = s.world;
+    EXPECT_EQ(applied(tools, content), "No idle motion for this player.");
+    EXPECT_TRUE(s.world == world);
+    EXPECT_FALSE(tools.teleport);
+    EXPECT_TRUE(tools.debug.teleport_armed);
     // Nothing to teleport on the title.
     campaign::Content menu = title();
     tools.teleport = Teleport{};

@@ -68,7 +68,7 @@ void follow(Tools& tools, const debug::inspection::Actor& target) {
                                                                      target.facing});
 }
 
-debug::camera::Camera pose(const morvek_core::math::Matrix& view) {
+std::optional<debug::camera::Camera> pose(const morvek_core::math::Matrix& view) {
     const glm::mat4 world = glm::inverse(renderer::view_matrix(view));
     const glm::vec3 f = -glm::normalize(glm::vec3(world[2]));
     debug::camera::Camera out;
@@ -76,6 +76,10 @@ debug::camera::Camera pose(const morvek_core::math::Matrix& view) {
     out.yaw = std::atan2(f.x, f.z);
     out.pitch = std::asin(std::clamp(-f.y, -1.0f, 1.0f));
     out.fov = debug::camera::kGameFieldOfView;
+    // A camera not yet placed has a singular view; a pose of NaNs would
+    // poison every ray and flight started from it.
+    for (const float v : {out.position[0], out.position[1], out.position[2], out.yaw, out.pitch})
+        if (!std::isfinite(v)) return std::nullopt;
     return out;
 }
 

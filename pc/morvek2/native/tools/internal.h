@@ -42,7 +42,8 @@ void behind(::morvek_pc::navigation::Orbit& orbit, int16_t heading);
 // on a new actor, time going back or a jump.
 void follow(Tools& tools, const debug::inspection::Actor& target);
 std::array<float, 3> target_point(const debug::inspection::Actor& target);
-// A game view matrix as a camera pose with the game's field of view.
-debug::camera::Camera pose(const morvek_core::math::Matrix& view);
+// A game view matrix as a camera pose with the game's field of view; none
+// for a matrix without a finite inverse.
+std::optional<debug::camera::Camera> pose(const morvek_core::math::Matrix& view);
 
 }  // namespace morvek_pc::morvek2::native::tools::detail
