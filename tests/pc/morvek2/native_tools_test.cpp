@@ -298,8 +298,11 @@ void aim_at(Tools& tools, const Session& s, size_t actor) {
     for (const auto& slot : s.world.collision.slots)
         if (slot.owner == actor && (slot.flags & 0x2000) && !(slot.flags & 0x8400)) {
             debug::camera::Camera camera;
-            camera.position = {float(slot.position.x), float(slot.position.y) - 3000.0f, float(slot.position.z)};
-            camera.pitch = -1.56f;  // down: the game's y grows downwards
+            // Down (the game's y grows downwards) as far as the pitch goes,
+            // backed off along that line.
+            camera.pitch = -1.56f;
+            camera.position = {float(slot.position.x), float(slot.position.y) - 3000.0f * std::sin(1.56f),
+                               float(slot.position.z) - 3000.0f * std::cos(1.56f)};
             tools.debug.free_camera = camera;
             tools.pending_click = std::array<float, 2>{640, 360};
             return;
@@ -313,6 +316,13 @@ TEST_F(Morvek2NativeTools, ClicksSelectBodiesButClickToKillNeverThePlayer) {
     const size_t guard = guard_of(s);
     tools.sync(content, generation);
     tools.debug.selected_actor = guard;
+    // The bodies' boxes apart: the player's where it is, the guard's 3000
+    // units along x.
+    for (auto& slot : s.world.collision.slots)
+        if (slot.owner == guard) {
+            slot.position.x += 3000;
+            slot.size = {100, 250, 100};
+        }
     // With the free camera a click on the player selects it.
     aim_at(tools, s, s.world.player_id);
     ASSERT_EQ(applied(tools, content), "");
@@ -386,7 +396,7 @@ TEST_F(Morvek2NativeTools, RemovingTheFollowedActorStopsTheFollowAndSelectsThePl
     int16_t facing = 0;
     ASSERT_TRUE(tools.edit_actor(Kind::RemoveSelected, facing).ok());
     ASSERT_EQ(applied(tools, content), "");
-    EXPECT_TRUE(s.world.agents[guard].actor.removed);
+    EXPECT_EQ(s.world.agents[guard].actor.health, -1) << "out of the mission";
     EXPECT_FALSE(tools.debug.camera_actor);
     EXPECT_EQ(tools.debug.selected_actor, s.world.player_id);
     EXPECT_TRUE(tools.debug.actors_edited);
