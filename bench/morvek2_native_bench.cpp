@@ -480,7 +480,9 @@ namespace tools = morvek_pc::morvek2::native::tools;
 
 // The area's session with its agents repeated up to 60, camera-relative
 // controls on and a forward key held: the tools follow the player and
-// rebuild the snapshot every frame.
+// rebuild the snapshot every frame. Measured at load 18-20 (Release): the
+// frame's input, sync, advance and camera 1.1 µs, an idle apply 5.4 ns.
+// The frame's camera here casts against no environment (no renderer).
 struct ToolsFrame {
     morvek_pc::morvek2::native::campaign::Content content;
     morvek_pc::controls::Controls controls;
