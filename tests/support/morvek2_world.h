@@ -2917,11 +2917,15 @@ morvek_assets::Bytes film_image(const Morvek2Disc& game, const Morvek2Disc::File
 morvek_assets::morvek2::DiscInput film_input(const Morvek2Disc& game, const Morvek2Disc::Files& files,
                                              const std::map<std::string, std::vector<RawSector>>& raw);
 // The campaign disc's raw files: MOV04S.STR, TITLE.STR and OP_MOV.STR as
-// film_sectors(), and NARAT_J.XA's 450 sectors as interleaved XA sound.
+// film_sectors(), NARAT_J.XA's 450 sectors as interleaved XA sound, and the
+// selection music MUSIC_J.XA (channel 5, 150 sectors).
 const std::map<std::string, std::vector<RawSector>>& campaign_films();
 // A 4-bit sheet over a 16-entry grey palette, pixel (x, y) of index
 // (x + 3 y) mod 16, as the results screen reads its sheets.
 morvek_assets::Bytes result_sheet(uint16_t width, uint16_t height);
+
+}  // namespace morvek_test
+
 // ---- The selection and equipment screens: their front-end files on a disc
 //
 //     const ScreensDisc& disc = ScreensDisc::shared();
