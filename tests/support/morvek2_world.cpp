@@ -3892,7 +3892,7 @@ namespace morvek_test {
 namespace {
 
 CampaignDisc make_campaign_disc(bool training) {
-    CampaignDisc c{SessionDisc::shared(), std::nullopt};
+    CampaignDisc c{SessionDisc::shared()};
     SessionDisc& s = c.session;
     CampaignTables& table = s.area.campaign;
     table.sequences.resize(std::max<size_t>(table.sequences.size(), kCampaignUnreached + 1));
