@@ -1,7 +1,9 @@
 #include "tests/support/morvek2_kit.h"
 
+#include <array>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "assets/morvek2/edition.h"
@@ -53,21 +55,48 @@ Bytes sky_textures() {
     return arc({tim(2, {{.x = 128, .y = 0, .width = 64, .height = 64, .words = std::vector<uint16_t>(64 * 64, blue)}})});
 }
 
-// A wall of sky 12,000 ahead of the camera it follows, 32,000 wide and
-// rising 12,000 above the eye: the frame's top rows look at it past the
+// A wall of sky 12,000 ahead of the camera it follows, 32,000 wide,
+// from 8,000 below the eye to 12,000 above it: the frame's top rows look at it past the
 // floor's far edge.
 Bytes sky_model() {
     Mdl m;
     m.joints = {{.parent = -1,
                  .vertices = {{{-16000, -12000, 12000}, 0},
                               {{16000, -12000, 12000}, 1},
-                              {{-16000, 2000, 12000}, 2},
-                              {{16000, 2000, 12000}, 3}}}};
+                              {{-16000, 8000, 12000}, 2},
+                              {{16000, 8000, 12000}, 3}}}};
     MdlFace face = MdlFace::quad(0, 1, 2, 3, 0x102);
     face.uv = {{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
     face.grey = {128, 128, 128, 128};
     m.faces = {face};
     return mdl(m);
+}
+
+// A body 1,500 high and 500 wide standing on its root: two crossed
+// upright quads, each wound both ways so that it shows from every side,
+// over a 16 × 16 picture of one colour at (0, 0); two bare joints above it
+// hold the weapons.
+std::pair<Bytes, Bytes> body_model(uint16_t colour) {
+    Mdl m;
+    m.joints = {{.parent = -1,
+                 .vertices = {{{-250, -1500, 0}, 0},
+                              {{250, -1500, 0}, 1},
+                              {{-250, 0, 0}, 2},
+                              {{250, 0, 0}, 3},
+                              {{0, -1500, -250}, 4},
+                              {{0, -1500, 250}, 5},
+                              {{0, 0, -250}, 6},
+                              {{0, 0, 250}, 7}}},
+                {.parent = 0, .offset = {0, -900, 0}, .vertices = {}},
+                {.parent = 1, .offset = {0, -300, 0}, .vertices = {}}};
+    for (const auto& [a, b, c, d] : std::vector<std::array<uint16_t, 4>>{{0, 1, 2, 3}, {1, 0, 3, 2}, {4, 5, 6, 7}, {5, 4, 7, 6}}) {
+        MdlFace face = MdlFace::quad(a, b, c, d, 0x100);
+        face.uv = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
+        face.grey = {128, 128, 128, 128};
+        m.faces.push_back(face);
+    }
+    return {mdl(m), texture_archive({tim(2, {{.x = 0, .y = 0, .width = 16, .height = 16,
+                                               .words = std::vector<uint16_t>(16 * 16, colour)}})})};
 }
 
 std::array<std::array<uint8_t, 3>, 256> shade_table() {
@@ -117,8 +146,14 @@ Morvek2Kit make_kit() {
     // its centre, so the floor lies where the player and the collision are.
     area.stage.grid = {.origin = {-kCellHalf, kCellHalf, -kCellHalf}, .occupied = {0}};
     area.stage.scenery = {{0, floor_model()}};
-    // The world fixture's framings: the eye behind and above the player.
+    // The world fixture's framings, looking down at the floor ahead: the
+    // eye behind and above the player, the player in the lower half.
     area.camera = camera_tables();
+    for (auto& mode : area.camera.first_setups)
+        for (auto& setup : mode) setup[0][1] = setup[1][1] = 1200;
+    // Bodies the frame shows: the hero light grey, the guards red.
+    area.models["vend"] = body_model(uint16_t(26 | (26 << 5) | (26 << 10)));
+    area.models["guard"] = body_model(uint16_t(28 | (4 << 5) | (4 << 10)));
     area.stage.textures = {floor_texture()};
     area.stage.fog = fog_tim(shade_table());
     // Two sky layers over the one picture.
