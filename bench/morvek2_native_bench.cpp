@@ -465,3 +465,66 @@ void BM_Morvek2ContentDrawingResultsBackdrop(benchmark::State& state) {
 BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- The native window's view ------------------------------------------------
+// `View::create` for the kit's gameplay area in a 1280 × 720 window on SDL's
+// off-screen driver (an EGL window on llvmpipe): the adapter, the device,
+// the surface, the renderer, the content drawing and the GUI host, which
+// is the wait between the window appearing and its first frame. The
+// window itself is made outside the timing.
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "pc/morvek2/native/window/application.h"
+#include "pc/window/platform.h"
+
+namespace {
+
+namespace platform = morvek_pc::window::platform;
+
+struct ViewOnce : platform::Handler {
+    std::function<void(platform::ActiveEventLoop&)> body;
+    void resumed(platform::ActiveEventLoop& loop) override {
+        body(loop);
+        loop.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(platform::ActiveEventLoop&) override {}
+};
+
+void BM_Morvek2NativeViewCreate(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    morvek_test::pin_software_driver();
+    auto session = morvek_pc::morvek2::native::Session::load(morvek_test::Morvek2Kit::shared().input(),
+                                                             morvek_test::kKitSequence, 1);
+    if (!session.ok()) return state.SkipWithError(session.error().c_str());
+    morvek_pc::morvek2::native::campaign::Content content;
+    content.value = morvek_pc::morvek2::native::campaign::content::Gameplay{std::move(session).value()};
+    const morvek_pc::settings::Graphics graphics;
+    auto loop = platform::EventLoop::create();
+    if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
+    ViewOnce handler;
+    handler.body = [&](platform::ActiveEventLoop& active) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            auto window = active.create_window("Morvek 2 JP view benchmark", 1280, 720);
+            if (!window.ok()) return state.SkipWithError(window.error().c_str());
+            std::shared_ptr<platform::Window> shared = std::move(window).value();
+            state.ResumeTiming();
+            std::optional<morvek_assets::Result<morvek_pc::morvek2::native::window::View>> view;
+            view.emplace(morvek_pc::morvek2::native::window::View::create(shared, content, 1, graphics));
+            if (!view->ok()) return state.SkipWithError(view->error().c_str());
+            state.PauseTiming();
+            view.reset();
+            state.ResumeTiming();
+        }
+    };
+    if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
+}
+BENCHMARK(BM_Morvek2NativeViewCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

@@ -3,6 +3,7 @@
 // updates and drawn through the shared renderer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -26,13 +27,17 @@ using morvek_core::math::Matrix;
 
 class GlMorvek2DiscFrame : public morvek_test::GlTest {};
 
+// The health number's first digit in a 640 × 480 frame.
+constexpr std::array<uint32_t, 2> kHealthDigit{171, 430};
+
 struct DiscFrame {
     morvek_test::Pixels pixels;
     Matrix view;
     std::vector<std::array<float, 3>> roots;  // each actor's, half a body above its feet
 };
 
-DiscFrame run_from_disc(const morvek_pc::gpu::Adapter& adapter) {
+// `show_hud` false draws the same frame without the HUD.
+DiscFrame run_from_disc(const morvek_pc::gpu::Adapter& adapter, bool show_hud = true) {
     const morvek_test::Morvek2Kit& kit = morvek_test::Morvek2Kit::shared();
     const morvek_test::TempDir folder;
     const auto written = kit.game.write(folder.path(), kit.files, morvek_test::SectorFormat::Mode2);
@@ -61,6 +66,7 @@ DiscFrame run_from_disc(const morvek_pc::gpu::Adapter& adapter) {
     auto drawing = render::Drawing::create(session, frame.renderer, graphics);
     EXPECT_TRUE(drawing.ok()) << drawing.error();
     if (!drawing.ok()) return {};
+    drawing->show_hud = show_hud;
     const auto updated = drawing->update(session, frame.renderer, nullptr);
     EXPECT_TRUE(updated.ok()) << updated.error();
     const auto drawn = drawing->draw(frame.view, frame.renderer);
@@ -87,6 +93,21 @@ TEST_F(GlMorvek2DiscFrame, ThePatrolledAreaFromADiscIsDrawnWhereItsActorsStand) 
     const auto floor = frame.pixels.rgba(320, 470);
     EXPECT_GT(int(floor[1]), int(floor[0]) + 40) << int(floor[0]) << " " << int(floor[1]) << " " << int(floor[2]);
     EXPECT_GT(int(floor[1]), int(floor[2]) + 40);
+    // The HUD: the only pixels it changes are in the lower left, where the
+    // health frame stands, the health number among them.
+    const DiscFrame bare = run_from_disc(adapter(), false);
+    ASSERT_EQ(bare.pixels.width, 640u);
+    uint32_t left = 640, right = 0, top = 480, bottom = 0;
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x)
+            if (frame.pixels.rgba(x, y) != bare.pixels.rgba(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_LE(left, right) << "the HUD changed nothing";
+    EXPECT_LT(right, 320u);
+    EXPECT_GT(top, 360u);
+    EXPECT_NE(frame.pixels.rgba(kHealthDigit[0], kHealthDigit[1]), bare.pixels.rgba(kHealthDigit[0], kHealthDigit[1]));
     // The same run gives the same picture.
     EXPECT_EQ(run_from_disc(adapter()).pixels.bytes, frame.pixels.bytes);
 }
