@@ -377,10 +377,11 @@ BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
 // on llvmpipe beside the gameplay drawing's own `update` and `draw` on the
 // same session: the dispatch's share of the frame a player sees. `replace`
 // into results after that gameplay is the one GPU stall of the transition
-// (the frame drawn again offscreen, read back and turned grey). Measured at
-// load 7-11 (Release, llvmpipe): the frame 0.54 ms through the content
-// drawing and 0.60 ms directly (noise: the dispatch adds nothing), the
-// results backdrop 3.9 ms.
+// (the frame drawn again offscreen, read back and turned grey). Measured
+// at load 15 (Release, llvmpipe, four cores, 8 s minimum), with the floor,
+// the sky and the body drawn: the frame 706 ms through the content drawing
+// and 613 ms directly (the spread between runs is as large), the results
+// backdrop 563 ms; most of it is llvmpipe's, a fifth its shader compiler's.
 
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/preferences.h"
@@ -474,7 +475,8 @@ BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond
 // off-screen driver (an EGL window on llvmpipe): the adapter, the device,
 // the surface, the renderer, the content drawing and the GUI host, which
 // is the wait between the window appearing and its first frame. The
-// window itself is made outside the timing.
+// window itself is made outside the timing. Measured at load 14 (Release,
+// llvmpipe): 365 ms.
 
 #include <cstdlib>
 #include <functional>
