@@ -377,10 +377,11 @@ BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
 // on llvmpipe beside the gameplay drawing's own `update` and `draw` on the
 // same session: the dispatch's share of the frame a player sees. `replace`
 // into results after that gameplay is the one GPU stall of the transition
-// (the frame drawn again offscreen, read back and turned grey). Measured at
-// load 7-11 (Release, llvmpipe): the frame 0.54 ms through the content
-// drawing and 0.60 ms directly (noise: the dispatch adds nothing), the
-// results backdrop 3.9 ms.
+// (the frame drawn again offscreen, read back and turned grey). Measured
+// at load 15 (Release, llvmpipe, four cores, 8 s minimum), with the floor,
+// the sky and the body drawn: the frame 706 ms through the content drawing
+// and 613 ms directly (the spread between runs is as large), the results
+// backdrop 563 ms; most of it is llvmpipe's, a fifth its shader compiler's.
 
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/preferences.h"
@@ -627,5 +628,69 @@ void BM_Morvek2NativeToolsApplyIdle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2NativeToolsApplyIdle);
+
+}  // namespace
+
+// ---- The native window's view ------------------------------------------------
+// `View::create` for the kit's gameplay area in a 1280 × 720 window on SDL's
+// off-screen driver (an EGL window on llvmpipe): the adapter, the device,
+// the surface, the renderer, the content drawing and the GUI host, which
+// is the wait between the window appearing and its first frame. The
+// window itself is made outside the timing. Measured at load 14 (Release,
+// llvmpipe): 365 ms.
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "pc/morvek2/native/window/application.h"
+#include "pc/window/platform.h"
+
+namespace {
+
+namespace platform = morvek_pc::window::platform;
+
+struct ViewOnce : platform::Handler {
+    std::function<void(platform::ActiveEventLoop&)> body;
+    void resumed(platform::ActiveEventLoop& loop) override {
+        body(loop);
+        loop.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(platform::ActiveEventLoop&) override {}
+};
+
+void BM_Morvek2NativeViewCreate(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    morvek_test::pin_software_driver();
+    auto session = morvek_pc::morvek2::native::Session::load(morvek_test::Morvek2Kit::shared().input(),
+                                                             morvek_test::kKitSequence, 1);
+    if (!session.ok()) return state.SkipWithError(session.error().c_str());
+    morvek_pc::morvek2::native::campaign::Content content;
+    content.value = morvek_pc::morvek2::native::campaign::content::Gameplay{std::move(session).value()};
+    const morvek_pc::settings::Graphics graphics;
+    auto loop = platform::EventLoop::create();
+    if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
+    ViewOnce handler;
+    handler.body = [&](platform::ActiveEventLoop& active) {
+        for (auto _ : state) {
+            state.PauseTiming();
+            auto window = active.create_window("Morvek 2 JP view benchmark", 1280, 720);
+            if (!window.ok()) return state.SkipWithError(window.error().c_str());
+            std::shared_ptr<platform::Window> shared = std::move(window).value();
+            state.ResumeTiming();
+            std::optional<morvek_assets::Result<morvek_pc::morvek2::native::window::View>> view;
+            view.emplace(morvek_pc::morvek2::native::window::View::create(shared, content, 1, graphics));
+            if (!view->ok()) return state.SkipWithError(view->error().c_str());
+            state.PauseTiming();
+            view.reset();
+            state.ResumeTiming();
+        }
+    };
+    if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
+}
+BENCHMARK(BM_Morvek2NativeViewCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

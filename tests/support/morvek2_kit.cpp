@@ -1,11 +1,19 @@
 #include "tests/support/morvek2_kit.h"
 
+#include <array>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
+#include "assets/morvek2/edition.h"
 #include "assets/morvek2/layout.h"
+#include "assets/morvek2/math.h"
+#include "assets/morvek2/level/background.h"
+#include "assets/morvek2/level/grid.h"
 #include "tests/support/files.h"
+#include "tests/support/math_tables.h"
+#include "tests/support/model_files.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/sector_builder.h"
 #include "tests/support/texture_files.h"
@@ -13,6 +21,8 @@
 namespace morvek_test {
 
 namespace {
+
+constexpr int16_t kCellHalf = morvek_assets::morvek2::level::grid::kCellWidth / 2;
 
 // The floor's texture: a checker of two greys at (64, 0), 16-bit.
 Bytes floor_texture() {
@@ -26,16 +36,67 @@ Bytes floor_texture() {
 }
 
 // One quad 8,000 wide from z = -2,000 to 6,000 at height 0, its near
-// corners kKitNearGrey and its far ones kKitFarGrey.
+// corners kKitNearGrey and its far ones kKitFarGrey, wound to face up (a
+// face is drawn from the side its corners run clockwise on the screen).
 Bytes floor_model() {
     Mdl m;
     m.joints = {{.parent = -1,
                  .vertices = {{{-4000, 0, -2000}, 0}, {{4000, 0, -2000}, 1}, {{-4000, 0, 6000}, 2}, {{4000, 0, 6000}, 3}}}};
-    MdlFace face = MdlFace::quad(0, 1, 2, 3, 0x101);
-    face.uv = {{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
-    face.grey = {kKitNearGrey, kKitNearGrey, kKitFarGrey, kKitFarGrey};
+    MdlFace face = MdlFace::quad(0, 2, 1, 3, 0x101);
+    face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
+    face.grey = {kKitNearGrey, kKitFarGrey, kKitNearGrey, kKitFarGrey};
     m.faces = {face};
     return mdl(m);
+}
+
+// The sky's picture: one blue, 16-bit, at (128, 0).
+Bytes sky_textures() {
+    const uint16_t blue = uint16_t(8 | (14 << 5) | (28 << 10));
+    return arc({tim(2, {{.x = 128, .y = 0, .width = 64, .height = 64, .words = std::vector<uint16_t>(64 * 64, blue)}})});
+}
+
+// A wall of sky 12,000 ahead of the camera it follows, 32,000 wide,
+// from 8,000 below the eye to 12,000 above it: the frame's top rows look at it past the
+// floor's far edge.
+Bytes sky_model() {
+    Mdl m;
+    m.joints = {{.parent = -1,
+                 .vertices = {{{-16000, -12000, 12000}, 0},
+                              {{16000, -12000, 12000}, 1},
+                              {{-16000, 8000, 12000}, 2},
+                              {{16000, 8000, 12000}, 3}}}};
+    MdlFace face = MdlFace::quad(0, 1, 2, 3, 0x102);
+    face.uv = {{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
+    face.grey = {128, 128, 128, 128};
+    m.faces = {face};
+    return mdl(m);
+}
+
+// A body 1,500 high and 500 wide standing on its root: two crossed
+// upright quads, each wound both ways so that it shows from every side,
+// over a 16 × 16 picture of one colour at (0, 0); two bare joints above it
+// hold the weapons.
+std::pair<Bytes, Bytes> body_model(uint16_t colour) {
+    Mdl m;
+    m.joints = {{.parent = -1,
+                 .vertices = {{{-250, -1500, 0}, 0},
+                              {{250, -1500, 0}, 1},
+                              {{-250, 0, 0}, 2},
+                              {{250, 0, 0}, 3},
+                              {{0, -1500, -250}, 4},
+                              {{0, -1500, 250}, 5},
+                              {{0, 0, -250}, 6},
+                              {{0, 0, 250}, 7}}},
+                {.parent = 0, .offset = {0, -900, 0}, .vertices = {}},
+                {.parent = 1, .offset = {0, -300, 0}, .vertices = {}}};
+    for (const auto& [a, b, c, d] : std::vector<std::array<uint16_t, 4>>{{0, 1, 2, 3}, {1, 0, 3, 2}, {4, 5, 6, 7}, {5, 4, 7, 6}}) {
+        MdlFace face = MdlFace::quad(a, b, c, d, 0x100);
+        face.uv = {{{0, 0}, {15, 0}, {0, 15}, {15, 15}}};
+        face.grey = {128, 128, 128, 128};
+        m.faces.push_back(face);
+    }
+    return {mdl(m), texture_archive({tim(2, {{.x = 0, .y = 0, .width = 16, .height = 16,
+                                               .words = std::vector<uint16_t>(16 * 16, colour)}})})};
 }
 
 std::array<std::array<uint8_t, 3>, 256> shade_table() {
@@ -51,6 +112,24 @@ std::array<std::array<uint8_t, 3>, 256> shade_table() {
     return table;
 }
 
+// The fixture's sine, arctangent and root tables at the second game's own
+// addresses: the area's disc holds them only where the main game keeps
+// them, and a zero sine turns every frame, the camera's among them, to
+// nothing. The second game's root windows start inside its quarter wave,
+// so the wave goes last: the roots keep the entries a positive number
+// reads.
+void plant_second_game_math(Morvek2Disc& disc) {
+    namespace m2math = morvek_assets::morvek2::math;
+    const auto& tables = synthetic_math_tables();
+    const auto& at = morvek_assets::morvek2::edition::addresses(disc.edition);
+    disc.game.poke_i16s(at.second_math_table, tables.arctangent);
+    disc.game.poke_i16s(m2math::kJapanFourthTable, tables.inverse_square_root);
+    disc.game.poke_i16s(m2math::kJapanSquareRoot, tables.square_root);
+    std::vector<int16_t> quarter;
+    for (size_t a = 0; a < m2math::kQuarterWaveEntries; ++a) quarter.push_back(tables.sin_cos[a][0]);
+    disc.plant_quarter_wave(quarter);
+}
+
 Morvek2Kit make_kit() {
     Morvek2Kit kit{.area = playable_area(), .game = Morvek2Disc(Edition::Japan), .files = {}};
     Morvek2Area& area = kit.area;
@@ -63,11 +142,26 @@ Morvek2Kit make_kit() {
     area.campaign.starts[0] = uint16_t(kKitSequence);
     area.campaign.starts[1] = uint16_t(kKitPatrolSequence);
 
-    area.stage.scenery[0] = floor_model();
+    // One cell whose centre is the world's origin: a cell's piece stands at
+    // its centre, so the floor lies where the player and the collision are.
+    area.stage.grid = {.origin = {-kCellHalf, kCellHalf, -kCellHalf}, .occupied = {0}};
+    area.stage.scenery = {{0, floor_model()}};
+    // The world fixture's framings, looking down at the floor ahead: the
+    // eye behind and above the player, the player in the lower half.
+    area.camera = camera_tables();
+    for (auto& mode : area.camera.first_setups)
+        for (auto& setup : mode) setup[0][1] = setup[1][1] = 1200;
+    // Bodies the frame shows: the hero light grey, the guards red.
+    area.models["vend"] = body_model(uint16_t(26 | (26 << 5) | (26 << 10)));
+    area.models["guard"] = body_model(uint16_t(28 | (4 << 5) | (4 << 10)));
     area.stage.textures = {floor_texture()};
     area.stage.fog = fog_tim(shade_table());
+    // Two sky layers over the one picture.
+    area.stage.background_flags = morvek_assets::morvek2::level::background::kSkyLayers;
+    area.stage.background = {{"mapBG.arc", sky_textures()}, {"mapBG2.mdl", sky_model()}, {"mapBG1.mdl", sky_model()}};
     area.stage.collision["map.mcd"] = session_floor();
     kit.game = area.disc();
+    plant_second_game_math(kit.game);
 
     // The player alone, facing +z, for the pictures and the benchmark.
     const Bytes alone = layout_file({.start = {0, 0, 0}, .facing = 0});

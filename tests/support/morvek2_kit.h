@@ -1,7 +1,8 @@
 // The second game's kit: a synthetic Japanese disc the built program opens,
 // written from the world fixture's area. Its stage is the drawn floor (a
 // textured floor whose colour ramps from green near the start to red along
-// the player's forward direction); sequence 9 stands the player alone on
+// the player's forward direction) under two blue sky layers; the hero is a
+// grey block and the guards red ones. Sequence 9 stands the player alone on
 // it, sequence 28 adds two guards walking a short patrol, and sequences 134
 // and 189 repeat the first for the benchmark's four scenes. None of them
 // passes through an equipment screen.

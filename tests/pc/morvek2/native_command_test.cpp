@@ -137,8 +137,8 @@ TEST(Morvek2NativeCommand, RefusesASequencePastTheKitsCampaign) {
     EXPECT_FALSE(fs::exists(home / "past.png"));
 }
 
-// Waits for the offscreen capture, which another change builds.
-TEST(Morvek2NativeCommand, DISABLED_RendersTheKitsFloor) {
+// The capture of the kit's first area: the frame a reviewer looks at.
+TEST(Morvek2NativeCommand, RendersTheKitsFloor) {
     KitProgram k;
     auto& [home, kit, program, o] = k;
     const fs::path frame = home / "frame.png";

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -234,8 +235,17 @@ morvek_pc::settings::Graphics plain_graphics() {
     return graphics;
 }
 
+// The kit's first area: its floor fills the lower part of the frame.
+Content kit_content() {
+    auto session = native::Session::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitSequence, 1);
+    EXPECT_TRUE(session.ok()) << session.error();
+    Content c;
+    c.value = content::Gameplay{std::move(session).value()};
+    return c;
+}
+
 TEST_F(GlMorvek2Presentation, ResultsAfterGameplayTakeTheGreyOfTheLastFrame) {
-    Content playing = gameplay_content();
+    Content playing = kit_content();
     const auto& session = std::get<content::Gameplay>(playing.value).session;
     morvek_test::LitFrame frame(adapter(), {320, 240}, *session.assets.level.vram);
     const morvek_pc::settings::Graphics graphics = plain_graphics();
@@ -259,6 +269,9 @@ TEST_F(GlMorvek2Presentation, ResultsAfterGameplayTakeTheGreyOfTheLastFrame) {
     EXPECT_EQ(after.backdrop->width, 320u);
     EXPECT_EQ(after.backdrop->height, 240u);
     EXPECT_EQ(after.backdrop->pixels, expected.pixels);
+    // A picture to compare: the floor's greys, not a black frame.
+    const size_t lit = size_t(std::ranges::count_if(after.backdrop->pixels, [](uint16_t p) { return (p & 0x7FFF) != 0; }));
+    EXPECT_GT(lit, after.backdrop->pixels.size() / 4);
 
     // Results after results share the picture; the title leaves none.
     const auto shared = after.backdrop;
@@ -319,10 +332,8 @@ TEST_F(GlMorvek2Presentation, KeepCarriesTheEnvironmentAcrossTheRebuild) {
 }
 
 // The kit's first area as the window shows it: the floor fills the bottom
-// of the frame, green near the player and redder ahead. Disabled: the
-// gameplay drawing does not show a loaded session's floor yet (its own
-// floor test waits for the same).
-TEST_F(GlMorvek2Presentation, DISABLED_TheKitsFloorFillsTheBottomOfTheFrame) {
+// of the frame, green near the player and redder ahead.
+TEST_F(GlMorvek2Presentation, TheKitsFloorFillsTheBottomOfTheFrame) {
     auto session = native::Session::load(morvek_test::Morvek2Kit::shared().input(), morvek_test::kKitSequence, 1);
     ASSERT_TRUE(session.ok()) << session.error();
     Content playing;
@@ -360,3 +371,4 @@ TEST_F(GlMorvek2Presentation, LightsAreNeverCountedWithLightingOff) {
 }
 
 }  // namespace
+

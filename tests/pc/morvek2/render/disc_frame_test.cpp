@@ -1,0 +1,115 @@
+// The kit's patrolled area as a user brings it: written as a disc image,
+// opened from its CUE sheet, its area built by the session, run for thirty
+// updates and drawn through the shared renderer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "core/morvek2/input.h"
+#include "pc/morvek2/native/render/drawing.h"
+#include "pc/morvek2/native/session.h"
+#include "pc/renderer/renderer.h"
+#include "pc/settings/graphics.h"
+#include "pc/settings/presets.h"
+#include "tests/support/gpu_device.h"
+#include "tests/support/lit_frame.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/sector_builder.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace render = morvek_pc::morvek2::native::render;
+using morvek_pc::morvek2::native::Session;
+using morvek_core::math::Matrix;
+
+class GlMorvek2DiscFrame : public morvek_test::GlTest {};
+
+// The health number's first digit in a 640 × 480 frame.
+constexpr std::array<uint32_t, 2> kHealthDigit{171, 430};
+
+struct DiscFrame {
+    morvek_test::Pixels pixels;
+    Matrix view;
+    std::vector<std::array<float, 3>> roots;  // each actor's, half a body above its feet
+};
+
+// `show_hud` false draws the same frame without the HUD.
+DiscFrame run_from_disc(const morvek_pc::gpu::Adapter& adapter, bool show_hud = true) {
+    const morvek_test::Morvek2Kit& kit = morvek_test::Morvek2Kit::shared();
+    const morvek_test::TempDir folder;
+    const auto written = kit.game.write(folder.path(), kit.files, morvek_test::SectorFormat::Mode2);
+    auto input = kit.game.open(written, kit.files);
+    EXPECT_TRUE(input.ok()) << input.error();
+    if (!input.ok()) return {};
+    auto loaded = Session::load(*input, morvek_test::kKitPatrolSequence, 1);
+    EXPECT_TRUE(loaded.ok()) << loaded.error();
+    if (!loaded.ok()) return {};
+    Session session = std::move(loaded).value();
+    // Forward for twenty updates, then still.
+    for (uint16_t update = 0; update < 30; ++update) {
+        const auto stepped = session.step(update < 20 ? morvek_core::morvek2::input::kUp : 0);
+        EXPECT_TRUE(stepped.ok()) << update << ": " << stepped.error();
+        if (!stepped.ok()) return {};
+    }
+    DiscFrame out;
+    for (const auto& agent : session.world.agents) {
+        const auto& p = agent.actor.position;
+        out.roots.push_back({float(p.x), float(p.y - 300), float(p.z)});
+    }
+    morvek_test::LitFrame frame(adapter, {640, 480}, *session.assets.level.vram);
+    morvek_pc::settings::Graphics graphics = morvek_pc::settings::presets::preset(0);
+    graphics.asset_pack = false;
+    frame.renderer.configure(graphics);
+    auto drawing = render::Drawing::create(session, frame.renderer, graphics);
+    EXPECT_TRUE(drawing.ok()) << drawing.error();
+    if (!drawing.ok()) return {};
+    drawing->show_hud = show_hud;
+    const auto updated = drawing->update(session, frame.renderer, nullptr);
+    EXPECT_TRUE(updated.ok()) << updated.error();
+    const auto drawn = drawing->draw(frame.view, frame.renderer);
+    EXPECT_TRUE(drawn.ok()) << drawn.error();
+    out.pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
+    out.view = drawing->view;
+    return out;
+}
+
+TEST_F(GlMorvek2DiscFrame, ThePatrolledAreaFromADiscIsDrawnWhereItsActorsStand) {
+    const DiscFrame frame = run_from_disc(adapter());
+    ASSERT_EQ(frame.pixels.width, 640u);
+    frame.pixels.write_png("morvek2_disc_area");
+    const std::array<uint8_t, 4> clear{0, 0, 0, 255};
+    // The player and the two guards.
+    ASSERT_EQ(frame.roots.size(), 3u);
+    for (const auto& root : frame.roots) {
+        const auto [x, y] = morvek_test::drawn_pixel(frame.view, root, 640, 480);
+        ASSERT_TRUE(x >= 0 && x < 640 && y >= 0 && y < 480) << root[0] << " " << root[2] << ": " << x << " " << y;
+        EXPECT_NE(frame.pixels.rgba(uint32_t(x), uint32_t(y)), clear) << root[0] << " " << root[2];
+    }
+    // The floor below the player: the checker's texels under the ramp's
+    // green, not the bare grey of the texture.
+    const auto floor = frame.pixels.rgba(320, 470);
+    EXPECT_GT(int(floor[1]), int(floor[0]) + 40) << int(floor[0]) << " " << int(floor[1]) << " " << int(floor[2]);
+    EXPECT_GT(int(floor[1]), int(floor[2]) + 40);
+    // The HUD: the only pixels it changes are in the lower left, where the
+    // health frame stands, the health number among them.
+    const DiscFrame bare = run_from_disc(adapter(), false);
+    ASSERT_EQ(bare.pixels.width, 640u);
+    uint32_t left = 640, right = 0, top = 480, bottom = 0;
+    for (uint32_t y = 0; y < 480; ++y)
+        for (uint32_t x = 0; x < 640; ++x)
+            if (frame.pixels.rgba(x, y) != bare.pixels.rgba(x, y)) {
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    ASSERT_LE(left, right) << "the HUD changed nothing";
+    EXPECT_LT(right, 320u);
+    EXPECT_GT(top, 360u);
+    EXPECT_NE(frame.pixels.rgba(kHealthDigit[0], kHealthDigit[1]), bare.pixels.rgba(kHealthDigit[0], kHealthDigit[1]));
+    // The same run gives the same picture.
+    EXPECT_EQ(run_from_disc(adapter()).pixels.bytes, frame.pixels.bytes);
+}
+
+}  // namespace
