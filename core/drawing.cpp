@@ -1,6 +1,8 @@
 #include "core/drawing.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "assets/wrap.h"
 #include "core/projection.h"
@@ -25,6 +27,55 @@ const morvek_assets::model::Geometry* first_geometry(const MissionAssets& assets
     return it == models.end() || it->second.empty() ? nullptr : &it->second.front();
 }
 
+// The shadow model's counts on the plain library path, remembered by the
+// whole frame each is drawn with (camera and shadow together): a standing
+// cast's shadows keep their frames while the camera rests. A model is known
+// by its address while the table holding it lives, so the memo holds that
+// table and forgets every count when it changes. One per thread; it changes
+// no result, and a failed count is not kept.
+class ShadowCounts {
+public:
+    template <class Table>
+    morvek_assets::Result<uint32_t> count(const std::shared_ptr<Table>& table, const morvek_assets::model::Geometry& g,
+                           const Matrix& m) {
+        if (table.get() != table_.get()) {
+            table_ = table;
+            entries_.fill(Entry{});
+        }
+        Entry& e = entries_[place(g, m)];
+        if (e.geometry == &g && e.frame == m) return e.count;
+        const uint32_t n = MORVEK_TRY(packets::sdk_plain(g, m));
+        e = {&g, m, n};
+        return n;
+    }
+
+private:
+    struct Entry {
+        const morvek_assets::model::Geometry* geometry = nullptr;  // none: never set
+        Matrix frame;
+        uint32_t count = 0;
+    };
+    static constexpr size_t kPlaceBits = 8;
+    static size_t place(const morvek_assets::model::Geometry& g, const Matrix& m) {
+        const auto& r = m.rotation;
+        const auto& t = m.translation;
+        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(&g));
+        for (const uint64_t word :
+             {uint64_t(uint16_t(r[0][0])) | uint64_t(uint16_t(r[1][1])) << 16 | uint64_t(uint16_t(r[2][2])) << 32 |
+                  uint64_t(uint16_t(r[0][2])) << 48,
+              uint64_t(uint32_t(t.x)) | uint64_t(uint32_t(t.y)) << 32, uint64_t(uint32_t(t.z))})
+            h = (h ^ word) * 0x9E3779B97F4A7C15u;
+        return size_t(h >> (64 - kPlaceBits));
+    }
+    std::shared_ptr<const void> table_;
+    std::array<Entry, size_t{1} << kPlaceBits> entries_{};
+};
+
+ShadowCounts& shadow_counts() {
+    thread_local ShadowCounts memo;
+    return memo;
+}
+
 }  // namespace
 
 Status Drawing::effects(const effects::Effects& output, const MissionAssets& assets, const math::Math& math,
@@ -40,7 +91,8 @@ Status Drawing::effects(const effects::Effects& output, const MissionAssets& ass
         local.rotation = r;
         local.translation = s.position;
         const Matrix m = Matrix::compose(camera, local);
-        if (projection::geometry(m, {0, 0, 0}).point.sz < 20000) bytes += MORVEK_TRY(packets::sdk_plain(*shadow, m));
+        if (projection::geometry(m, {0, 0, 0}).point.sz < 20000)
+            bytes += MORVEK_TRY(shadow_counts().count(assets.item_models, *shadow, m));
     }
 
     for (const auto& wire : output.wires) {

@@ -1,6 +1,7 @@
 #include "core/packets.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -440,6 +441,8 @@ void CountMemo::forget() {
         std::fill(body_places_.begin(), body_places_.end(), Body{});
         generation_ = 1;
     }
+    std::fill(last_.begin(), last_.end(), kNoPlace);
+    std::fill(predicted_.begin(), predicted_.end(), kNoPlace);
 }
 
 size_t CountMemo::place(const Geometry& g, const Matrix& world, bool far) const {
@@ -509,28 +512,58 @@ size_t CountMemo::body_place(const void* parts, uint64_t mask, std::span<const M
     return size_t(h >> (64 - kBodyPlaceBits));
 }
 
-std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::span<const Matrix> worlds,
-                                        bool far) const {
+std::optional<uint32_t> CountMemo::body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                                        size_t who) {
     if (!steady_ || body_places_.empty() || worlds.size() > kBodyParts) return std::nullopt;
-    const Body& b = body_places_[body_place(parts, mask, worlds, far)];
+    const size_t place = body_place(parts, mask, worlds, far);
+    const Body& b = body_places_[place];
     if (b.generation != generation_ || b.parts != parts || b.mask != mask || b.far != far ||
         !same_frames({b.worlds.data(), b.size}, worlds))
         return std::nullopt;
+    follow(who, place);
     return b.total;
 }
 
 void CountMemo::keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
-                          uint32_t total) {
+                          uint32_t total, size_t who) {
     if (!steady_ || worlds.size() > kBodyParts) return;
     if (body_places_.empty()) body_places_.resize(kBodyPlaces);
-    Body& b = body_places_[body_place(parts, mask, worlds, far)];
+    const size_t place = body_place(parts, mask, worlds, far);
+    Body& b = body_places_[place];
     b.parts = parts;
     b.mask = mask;
     b.far = far;
     b.total = total;
     b.generation = generation_;
     b.size = uint32_t(worlds.size());
+    b.next = kNoPlace;
     std::copy(worlds.begin(), worlds.end(), b.worlds.begin());
+    follow(who, place);
+}
+
+namespace {
+// Actors' numbers past this are not guided.
+constexpr size_t kGuided = 1024;
+}  // namespace
+
+void CountMemo::follow(size_t who, size_t place) {
+    if (who >= kGuided) return;
+    if (who >= last_.size()) {
+        last_.resize(who + 1, kNoPlace);
+        predicted_.resize(who + 1, kNoPlace);
+    }
+    // The link is written only where it led elsewhere: a loop that repeats
+    // reads its bodies and writes none.
+    if (last_[who] != kNoPlace && predicted_[who] != place) body_places_[last_[who]].next = uint32_t(place);
+    last_[who] = uint32_t(place);
+    predicted_[who] = body_places_[place].next;
+}
+
+void CountMemo::expect(size_t who, size_t frames) const {
+    if (!steady_ || who >= predicted_.size() || predicted_[who] == kNoPlace) return;
+    const auto* at = reinterpret_cast<const char*>(&body_places_[predicted_[who]]);
+    const size_t bytes = offsetof(Body, worlds) + std::min(frames, kBodyParts) * sizeof(Matrix);
+    for (size_t line = 0; line < bytes; line += 64) __builtin_prefetch(at + line);
 }
 
 Result<uint32_t> sdk_plain(const Geometry& g, const Matrix& m) {

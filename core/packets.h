@@ -81,8 +81,16 @@ public:
     // table, the parts counted (`mask`) and their world frames in order:
     // one look-up where a pose repeats instead of one for each part. None
     // when not known or while the view moves; `keep_body` remembers one.
-    std::optional<uint32_t> body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const;
-    void keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far, uint32_t total);
+    // `who` (an actor's number, or kNobody) only guides `expect`.
+    static constexpr size_t kNobody = ~size_t{0};
+    std::optional<uint32_t> body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far,
+                                 size_t who = kNobody);
+    void keep_body(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far, uint32_t total,
+                   size_t who = kNobody);
+    // Brings near the body that `who` is likely to look up next, of up to
+    // `frames` frames: a standing cast goes round the same loop of poses,
+    // so each body remembers the one its actor looked up after it.
+    void expect(size_t who, size_t frames) const;
     // Bodies of more counted parts are not remembered.
     static constexpr size_t kBodyParts = 24;
 
@@ -116,17 +124,24 @@ private:
     std::vector<Place> places_;  // allocated on the first steady count
     uint32_t generation_ = 1;
 
-    struct Body {
+    static constexpr uint32_t kNoPlace = ~uint32_t{0};
+    // Cache-line aligned: the fetch of a body's first lines brings its key.
+    struct alignas(64) Body {
         const void* parts = nullptr;  // none: never set
         uint64_t mask = 0;
         bool far = false;
         uint32_t total = 0;
         uint32_t generation = 0;
-        uint32_t size = 0;  // frames in use
+        uint32_t size = 0;          // frames in use
+        uint32_t next = kNoPlace;   // the place its actor looked up after it
         std::array<Matrix, kBodyParts> worlds;
     };
     size_t body_place(const void* parts, uint64_t mask, std::span<const Matrix> worlds, bool far) const;
+    // Notes that `who` looked up the body at `place`.
+    void follow(size_t who, size_t place);
     std::vector<Body> body_places_;  // allocated on the first body kept
+    // By actor: the place looked up last, and the one it led to before.
+    std::vector<uint32_t> last_, predicted_;
 };
 
 // The plain library path; lit faces are not modelled and fail the call.

@@ -51,6 +51,7 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
     if (body) {
         render_mask = 0;
         drawn_mesh_kind = mesh_kind;
+        if (counts) counts->expect(id, models.size());
         const auto& bodies = assets.character_models();
         const auto found = bodies.find(mesh_kind);
         if (found == bodies.end()) return fail("Missing actor model");
@@ -104,13 +105,13 @@ Status Actor::prepare_draw(scene::Scene& scene, const Matrix& view, bool check, 
             }
         }
         const std::span<const Matrix> posed(frames.data(), std::min(n, frames.size()));
-        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog) : std::nullopt;
+        const std::optional<uint32_t> known = whole ? counts->body(&parts, mask, posed, fog, id) : std::nullopt;
         if (known) {
             record.bytes += *known;
         } else {
             const uint32_t before = record.bytes;
             MORVEK_TRY(count_parts());
-            if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before);
+            if (whole) counts->keep_body(&parts, mask, posed, fog, record.bytes - before, id);
         }
     }
 

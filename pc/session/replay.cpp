@@ -1,5 +1,6 @@
 #include "pc/session/replay.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
@@ -107,17 +108,67 @@ Result<std::vector<InputRun>> parse_inputs(std::string_view text) {
     return runs;
 }
 
+namespace {
+
+// The row's columns as printf's %llu, %d, %0Nx would write them, without
+// parsing a format for each of the thirty thousand rows of a replay.
+char* put_unsigned(char* at, uint64_t v) {
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = char('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) *at++ = digits[--n];
+    return at;
+}
+
+char* put_signed(char* at, int64_t v) {
+    if (v < 0) {
+        *at++ = '-';
+        return put_unsigned(at, uint64_t(0) - uint64_t(v));
+    }
+    return put_unsigned(at, uint64_t(v));
+}
+
+// At least `width` hexadecimal digits, zero-padded.
+char* put_hex(char* at, uint32_t v, size_t width) {
+    size_t n = 1;
+    while (n < 8 && (v >> (4 * n)) != 0) ++n;
+    n = std::max(n, width);
+    for (size_t i = n; i-- > 0;) *at++ = "0123456789abcdef"[(v >> (4 * i)) & 15];
+    return at;
+}
+
+}  // namespace
+
 std::string trace_row(const morvek_core::game::Game& game, uint16_t buttons) {
     const auto& p = game.player_actor();
     char row[320];
-    std::snprintf(row, sizeof row,
-                  "%llu,%04x,%d,%d,%d,%d,%d,%d,%d,%04x,%d,%d,%04x,%08x,%llu,%d,%d,%d,", (unsigned long long)game.tick,
-                  unsigned(buttons), int(p.position.x), int(p.position.y), int(p.position.z), int(p.velocity[0]),
-                  int(p.velocity[1]), int(p.velocity[2]), int(p.rotation[1]), unsigned(uint16_t(p.motion.action)),
-                  int(p.motion.count), int(p.motion.loops), unsigned(p.attribute), unsigned(game.random.seed),
-                  (unsigned long long)game.random.calls, int(p.health), int(game.clock), game.cinematic.active ? 1 : 0);
-    std::string out = row;
-    out += enum_names(game.events.outcome)[size_t(game.events.outcome)];
+    char* at = row;
+    const auto column = [&at](char* end) {
+        at = end;
+        *at++ = ',';
+    };
+    column(put_unsigned(at, game.tick));
+    column(put_hex(at, buttons, 4));
+    for (const int32_t v : {p.position.x, p.position.y, p.position.z, int32_t(p.velocity[0]), int32_t(p.velocity[1]),
+                            int32_t(p.velocity[2]), int32_t(p.rotation[1])})
+        column(put_signed(at, v));
+    column(put_hex(at, uint16_t(p.motion.action), 4));
+    column(put_signed(at, p.motion.count));
+    column(put_signed(at, p.motion.loops));
+    column(put_hex(at, p.attribute, 4));
+    column(put_hex(at, game.random.seed, 8));
+    column(put_unsigned(at, game.random.calls));
+    column(put_signed(at, p.health));
+    column(put_signed(at, game.clock));
+    column(put_unsigned(at, game.cinematic.active ? 1 : 0));
+    const std::string_view outcome = enum_names(game.events.outcome)[size_t(game.events.outcome)];
+    std::string out;
+    out.reserve(size_t(at - row) + outcome.size() + 1);
+    out.append(row, at);
+    out += outcome;
     out += '\n';
     return out;
 }

@@ -490,6 +490,47 @@ TEST(Packets, CountMemoKnowsABodyOnlyByItsWholePose) {
     EXPECT_FALSE(memo.body(&parts, 1, many, false));
 }
 
+// Looking a body up as an actor's (the memo then guesses and fetches that
+// actor's next one) finds the same totals as looking it up anonymously:
+// two actors going round loops of poses, one loop changed midway, and an
+// actor past the guided numbers.
+TEST(Packets, CountMemoGuidedByActorsFindsTheSameBodies) {
+    const auto tables = std::make_shared<const std::vector<Geometry>>();
+    const auto weapons = std::make_shared<const int>(0);
+    const int parts = 0;
+    const auto pose_of = [](size_t actor, size_t step) {
+        std::vector<Matrix> pose(4);
+        for (size_t k = 0; k < pose.size(); ++k)
+            pose[k] = at(int32_t(actor * 1000 + k * 100), int32_t(step % 5) * 10, 3000);
+        return pose;
+    };
+    const auto total_of = [](size_t actor, size_t step) { return uint32_t(actor * 100 + step % 5 + 1); };
+    Matrix view;
+    CountMemo memo;
+    memo.use(tables, weapons, view, 1);
+    const std::array<size_t, 3> actors = {0, 7, 100000};
+    uint32_t known = 0;
+    for (uint32_t tick = 2; tick < 40; ++tick) {
+        memo.use(tables, weapons, view, tick);
+        for (const size_t who : actors) {
+            // Actor 7 changes its loop from update 20 on.
+            const size_t step = who == 7 && tick >= 20 ? tick + 2 : tick;
+            const std::vector<Matrix> pose = pose_of(who + (who == 7 && tick >= 20), step);
+            const uint32_t total = total_of(who + (who == 7 && tick >= 20), step);
+            memo.expect(who, pose.size());
+            const auto found = memo.body(&parts, 0xF, pose, false, who);
+            EXPECT_EQ(found, memo.body(&parts, 0xF, pose, false)) << tick << " " << who;
+            if (found) {
+                EXPECT_EQ(*found, total) << tick << " " << who;
+                ++known;
+            } else {
+                memo.keep_body(&parts, 0xF, pose, false, total, who);
+            }
+        }
+    }
+    EXPECT_GT(known, 80u);
+}
+
 // Frames compare by their twelve values, not their padding.
 TEST(Packets, FramesCompareByTheirValues) {
     Matrix a = at(1, 2, 3);

@@ -194,6 +194,20 @@ TEST(Replay, FormatsOfTheColumns) {
                   std::to_string(p.motion.count) + "," + std::to_string(p.motion.loops) +
                   ",0080,00001234,18446744073709551615," + std::to_string(p.health) + "," +
                   std::to_string(game.clock) + ",1,GameOver\n");
+    // The widest values of each column.
+    p.position = {INT32_MIN, INT32_MAX, -1};
+    p.velocity = {-32768, 32767, 0};
+    p.motion.count = -32768;
+    p.attribute = 0xFFFF;
+    game.random.seed = 0xFFFFFFFFu;
+    game.random.calls = 0;
+    game.tick = 0;
+    game.cinematic.active = false;
+    game.events.outcome = morvek_core::game::events::Outcome{};
+    const std::string row = trace_row(game, 0);
+    EXPECT_TRUE(row.starts_with("0,0000,-2147483648,2147483647,-1,-32768,32767,0,")) << row;
+    EXPECT_NE(row.find(",ffff,ffffffff,0,"), std::string::npos) << row;
+    EXPECT_TRUE(row.ends_with(",0," + std::string(enum_names(game.events.outcome)[0]) + "\n")) << row;
 }
 
 TEST(Replay, LineEndingsDoNotChangeTheTrace) {
