@@ -51,7 +51,7 @@ Status Menu::select_campaign(Host& host, uint64_t slot) {
     settings.subwindow_open = false;
     settings.open = false;
     fast_forward = false;
-    tools = Tools{};
+    tools = tools::Tools{};
     randomizer.reset();
     return {};
 }
