@@ -39,6 +39,7 @@ void Menu::apply_spawn(Host& host, const spawning::Request& request,
     changed = true;
     tools.sync(host.playback.content, host.playback.generation);
     tools.debug.actors_edited = true;
+    tools.debug.selected_actor = placed.value();
     notice(morvek_assets::format("Placed actor #{}. Retry restores the original layout.", placed.value()));
 }
 
@@ -76,6 +77,12 @@ Status Menu::toggle_randomizer(Host& host, const std::optional<std::filesystem::
 std::optional<::morvek_pc::randomizer::menu::Event> Menu::show_randomizer(ImGuiContext& context, Host& host) {
     if (!randomizer) return std::nullopt;
     const auto& active = host.playback.runtime.randomizer;
+    // A run started or moved on elsewhere (a save state, the next round) is
+    // remembered with the setup.
+    if (active && randomizer->current != active->run) {
+        randomizer->current = active->run;
+        if (const Status saved = randomizer->save(); !saved.ok()) randomizer->notice = saved.error();
+    }
     return randomizer->show(context, active ? &active->run : nullptr, active ? &active->plan : nullptr, true, true);
 }
 
