@@ -19,6 +19,7 @@
 #include "pc/settings/settings.h"
 #include "tests/support/env.h"
 #include "tests/support/files.h"
+#include "tests/support/test_paths.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/morvek2_world.h"
 #include "tests/support/preset_library.h"
