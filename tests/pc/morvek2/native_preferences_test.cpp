@@ -258,6 +258,81 @@ TEST(NativePreferencesBack, BackThroughShowClosesTheEditorBeforeTheMenu) {
     EXPECT_EQ(rig.menu.pending_input, PendingInput{});
 }
 
+// The page and row index of an item among the shared window's rows.
+std::optional<std::pair<Page, size_t>> find_row(const Rig& rig, Kind kind) {
+    for (const Page page : settings::menu::kPages) {
+        const std::vector<settings::menu::Row> rows =
+            settings::menu::rows(page, rig.settings, rig.menu.tools.debug, rig.paused);
+        for (size_t i = 0; i < rows.size(); ++i)
+            if (rows[i].item.kind() == kind) return std::pair{page, i};
+    }
+    return std::nullopt;
+}
+
+TEST(NativePreferencesShow, KeysThroughTheFrameTriggerTheSelectedActionRow) {
+    struct Case {
+        SDL_Scancode key;
+        bool triggers;
+    };
+    const Case cases[] = {{SDL_SCANCODE_LEFT, false},
+                          {SDL_SCANCODE_RIGHT, false},
+                          {SDL_SCANCODE_RETURN, true},
+                          {SDL_SCANCODE_SPACE, true}};
+    for (const Case& c : cases) {
+        Rig rig;
+        const std::optional<std::pair<Page, size_t>> row = find_row(rig, Kind::ClearBlood);
+        ASSERT_TRUE(row.has_value());
+        rig.menu.settings.open = true;
+        rig.menu.settings.select_page(row->first);
+        rig.menu.settings.selected = row->second;
+        morvek_test::GuiHarness gui(1280, 720);
+        Action action;
+        gui.frame([&] { action = rig.menu.show(*gui.context(), rig.services); });
+        EXPECT_FALSE(action.clear_blood);
+        gui.key(int(c.key), true);
+        gui.frame([&] { action = rig.menu.show(*gui.context(), rig.services); });
+        EXPECT_EQ(action.clear_blood, c.triggers) << int(c.key);
+        EXPECT_EQ(rig.menu.settings.selected, row->second) << int(c.key);
+    }
+    // The pad's Start through the next frame.
+    Rig rig;
+    const std::optional<std::pair<Page, size_t>> row = find_row(rig, Kind::ClearBlood);
+    rig.menu.settings.open = true;
+    rig.menu.settings.select_page(row->first);
+    rig.menu.settings.selected = row->second;
+    rig.menu.controller(pad_bit(Target::Start), false);
+    morvek_test::GuiHarness gui(1280, 720);
+    Action action;
+    gui.frame([&] { action = rig.menu.show(*gui.context(), rig.services); });
+    EXPECT_TRUE(action.clear_blood);
+}
+
+TEST(NativePreferencesTitleTools, CampaignSavesOpensTheMenuAndTheStudioIsChosen) {
+    morvek_test::TempDir home;
+    morvek_test::ScopedEnv env{{{"XDG_DATA_HOME", home.path().string()}, {"XDG_CONFIG_HOME", home.path().string()}}};
+    Rig probe;
+    morvek_test::GuiHarness gui(1280, 720);
+    const morvek_test::GuiHarness::Sweep buttons =
+        gui.sweep("##morvek2-title-tools", [&] { (void)probe.menu.title_tools(*gui.context(), true, true); });
+    ASSERT_EQ(buttons.size(), 2u);
+    size_t opened = 0, studio = 0;
+    for (const auto& [id, button] : buttons) {
+        Rig rig;
+        bool chosen = false;
+        gui.click(button.at, [&] { chosen = rig.menu.title_tools(*gui.context(), true, true) || chosen; });
+        opened += rig.menu.open();
+        studio += chosen;
+        EXPECT_NE(rig.menu.open(), chosen);
+    }
+    EXPECT_EQ(opened, 1u);
+    EXPECT_EQ(studio, 1u);
+    // Hidden, or while the menu is open, the panel is not there.
+    Rig rig;
+    rig.menu.settings.open = true;
+    gui.frame([&] { EXPECT_FALSE(rig.menu.title_tools(*gui.context(), true, true)); });
+    EXPECT_FALSE(gui.window("##morvek2-title-tools")->Active);
+}
+
 TEST(NativePreferencesShow, PendingInputIsCarriedOutAndTheListsRefreshed) {
     Rig rig;
     rig.menu.settings.open = true;
