@@ -126,7 +126,9 @@ TEST(NativePreferencesNavigation, ActionRowsTakeOnlyActivateAndStart) {
         state.selected = c.row;
         const std::optional<Edit> edit = navigate(state, navigation(c.command), rows);
         ASSERT_EQ(edit.has_value(), c.step.has_value()) << c.row << " " << int(c.command);
-        if (c.step) EXPECT_EQ(*edit, (Edit{Edit::Apply{rows[c.row].item, *c.step}}));
+        if (c.step) {
+            EXPECT_EQ(*edit, (Edit{Edit::Apply{rows[c.row].item, *c.step}}));
+        }
     }
 }
 
@@ -299,7 +301,7 @@ TEST(NativePreferencesShow, KeysThroughTheFrameStepThePages) {
 }
 
 TEST(NativePreferencesShow, KeysThroughTheFrameTriggerTheSelectedActionRow) {
-    if (!find_row(Rig{}, Kind::ClearBlood)) GTEST_SKIP() << "the shared settings pages list no such row in this build";
+    if (const Rig probe; !find_row(probe, Kind::ClearBlood)) GTEST_SKIP() << "the shared settings pages list no such row in this build";
     struct Case {
         SDL_Scancode key;
         bool triggers;
