@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "assets/format.h"
+
 #include <SDL_scancode.h>
 
 #include <optional>
@@ -663,6 +665,37 @@ TEST(NativePreferencesGraphics, ShopLightingAndLightningAreForcedOff) {
     retro.shop_lighting = false;
     retro.effects.lightning = false;
     EXPECT_EQ(graphics(s), retro);
+}
+
+TEST(NativePreferencesHost, APlacedActorIsNamedAndSelected) {
+    for (const int16_t kind : {morvek_test::kSpawnAnimal, morvek_test::kSpawnGuard}) {
+        Rig rig;
+        campaign::Playback playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
+        campaign::Playback alone = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
+        Host host{playback, rig.settings, rig.controls, nullptr, nullptr, rig.paused};
+        const spawning::Request request{spawning::Source{kind}, {}, 0, false};
+        const Result<size_t> expected = alone.spawn_actor(request, nullptr);
+        rig.menu.apply_spawn(host, request, nullptr);
+        if (expected.ok()) {
+            EXPECT_EQ(rig.menu.message(), morvek_assets::format("Placed actor #{}. Retry restores the original layout.",
+                                                                expected.value()));
+            EXPECT_TRUE(rig.menu.changed);
+            EXPECT_TRUE(rig.menu.tools.debug.actors_edited);
+            EXPECT_EQ(rig.menu.tools.debug.selected_actor, expected.value());
+        } else {
+            EXPECT_EQ(rig.menu.message(), expected.error());
+            EXPECT_FALSE(rig.menu.changed);
+        }
+        ASSERT_TRUE(rig.menu.tools.debug.notice.has_value());
+        EXPECT_EQ(rig.menu.tools.debug.notice->text, rig.menu.message());
+    }
+    Rig rig;
+    campaign::Playback playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
+    playback.content.value = campaign::content::Results{};
+    Host host{playback, rig.settings, rig.controls, nullptr, nullptr, rig.paused};
+    rig.menu.apply_spawn(host, spawning::Request{spawning::Source{morvek_test::kSpawnGuard}, {}, 0, false}, nullptr);
+    EXPECT_EQ(rig.menu.message(), "Start a mission before placing actors");
+    EXPECT_FALSE(rig.menu.changed);
 }
 
 TEST(NativePreferencesHost, CampaignSlotsNeedTheCatalog) {

@@ -17,7 +17,6 @@ namespace {
 namespace events = ::morvek_pc::randomizer::menu::events;
 
 constexpr std::string_view kNoCatalog = "Campaign catalog unavailable";
-constexpr std::string_view kNoMission = "Start a mission before placing actors";
 constexpr std::string_view kExported =
     "Exported Brennomar moves from the running JP disc. Import the .m2moves file in M1 on your other devices; "
     "native M2 already has these moves.";
@@ -26,12 +25,7 @@ constexpr std::string_view kExported =
 
 void Menu::apply_spawn(Host& host, const spawning::Request& request,
                        const visuals::appearance::library::Library* gallery) {
-    auto* gameplay = std::get_if<campaign::content::Gameplay>(&host.playback.content.value);
-    if (!gameplay) {
-        notice(std::string(kNoMission));
-        return;
-    }
-    const Result<size_t> placed = gameplay->session.spawn_actor(host.playback.disc, request, gallery);
+    const Result<size_t> placed = host.playback.spawn_actor(request, gallery);
     if (!placed.ok()) {
         notice(placed.error());
         return;
