@@ -15,6 +15,7 @@
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"
 #include "pc/morvek2/native/preferences_action.h"
+#include "pc/morvek2/native/session.h"
 #include "pc/settings/gameplay.h"
 #include "pc/settings/library.h"
 #include "pc/settings/runtime.h"
@@ -670,24 +671,37 @@ TEST(NativePreferencesGraphics, ShopLightingAndLightningAreForcedOff) {
 TEST(NativePreferencesHost, APlacedActorIsNamedAndSelected) {
     for (const int16_t kind : {morvek_test::kSpawnAnimal, morvek_test::kSpawnGuard}) {
         Rig rig;
-        campaign::Playback playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
-        campaign::Playback alone = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
+        const morvek_test::SessionDisc& disc = morvek_test::spawning_disc();
+        const auto area = [&] {
+            Session session = Session::load(disc.input(), morvek_test::kSessionSequences[0], 7).value();
+            morvek_test::add_spawn_kinds(session.assets.resources.registry);
+            return morvek_test::session_playback(disc.input(), std::move(session));
+        };
+        campaign::Playback playback = area();
+        campaign::Playback alone = area();
         Host host{playback, rig.settings, rig.controls, nullptr, nullptr, rig.paused};
         const spawning::Request request{spawning::Source{kind}, {}, 0, false};
         const Result<size_t> expected = alone.spawn_actor(request, nullptr);
         rig.menu.apply_spawn(host, request, nullptr);
-        if (expected.ok()) {
-            EXPECT_EQ(rig.menu.message(), morvek_assets::format("Placed actor #{}. Retry restores the original layout.",
-                                                                expected.value()));
-            EXPECT_TRUE(rig.menu.changed);
-            EXPECT_TRUE(rig.menu.tools.debug.actors_edited);
-            EXPECT_EQ(rig.menu.tools.debug.selected_actor, expected.value());
-        } else {
-            EXPECT_EQ(rig.menu.message(), expected.error());
-            EXPECT_FALSE(rig.menu.changed);
-        }
+        ASSERT_TRUE(expected.ok()) << expected.error();
+        EXPECT_EQ(rig.menu.message(),
+                  morvek_assets::format("Placed actor #{}. Retry restores the original layout.", expected.value()));
+        EXPECT_TRUE(rig.menu.changed);
+        EXPECT_TRUE(rig.menu.tools.debug.actors_edited);
+        EXPECT_EQ(rig.menu.tools.debug.selected_actor, expected.value());
         ASSERT_TRUE(rig.menu.tools.debug.notice.has_value());
         EXPECT_EQ(rig.menu.tools.debug.notice->text, rig.menu.message());
+    }
+    // A kind the disc does not define: the session's refusal, nothing changed.
+    {
+        Rig rig;
+        campaign::Playback playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
+        Host host{playback, rig.settings, rig.controls, nullptr, nullptr, rig.paused};
+        rig.menu.apply_spawn(host, spawning::Request{spawning::Source{morvek_test::kSpawnGuard}, {}, 0, false},
+                             nullptr);
+        EXPECT_EQ(rig.menu.message(), "Unknown Morvek 2 actor definition");
+        EXPECT_FALSE(rig.menu.changed);
+        EXPECT_FALSE(rig.menu.tools.debug.actors_edited);
     }
     Rig rig;
     campaign::Playback playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
