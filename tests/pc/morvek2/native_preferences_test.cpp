@@ -17,6 +17,7 @@
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/morvek2/native/session.h"
 #include "pc/settings/gameplay.h"
+#include "pc/visuals/pack/pack.h"
 #include "pc/settings/library.h"
 #include "pc/settings/runtime.h"
 #include "pc/settings/settings.h"
@@ -25,6 +26,7 @@
 #include "tests/support/test_paths.h"
 #include "tests/support/gui_harness.h"
 #include "tests/support/morvek2_world.h"
+#include "tests/support/pack_folder.h"
 #include "tests/support/preset_library.h"
 
 namespace morvek_pc::morvek2::native::preferences {
@@ -635,6 +637,35 @@ TEST(NativePreferencesActions, TheModelFolderReload) {
     EXPECT_FALSE(rig.menu.reload_models(rig.settings, failed).ok());
     EXPECT_EQ(rig.settings, before);
     EXPECT_FALSE(failed.pack.has_value());
+}
+
+TEST(NativePreferencesActions, AFolderOfBodiesIsLoadedThroughItsRow) {
+    Rig rig;
+    morvek_test::PackFolder folder(rig.folder.path() / "bodies");
+    folder.text("arm.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl skin\nf 1 2 3\n");
+    nlohmann::json parts = nlohmann::json::array({{{"file", "arm.obj"}, {"position", {0, 0, 0}}}});
+    for (int i = 1; i < 15; ++i) parts.push_back({{"position", {0, 0, 0}}});
+    folder.manifest["materials"] = {{"skin", nlohmann::json::object()}};
+    folder.manifest["player_models"] = {{"runner", {{"name", "Runner"}, {"parts", parts}}}};
+    folder.write();
+    rig.menu.settings.model_folder = folder.root().string();
+    for (const auto& [worn, kept] : {std::pair{"pack:runner", "pack:runner"}, std::pair{"pack:gone", ""},
+                                     std::pair{"disc:A", "disc:A"}}) {
+        rig.settings.player_model = worn;
+        const Action action = rig.step(Kind::ReloadModelFolder, 1);
+        EXPECT_EQ(rig.menu.message(), "1 folder models loaded") << worn;
+        EXPECT_EQ(rig.settings.player_model, kept) << worn;
+        EXPECT_EQ(rig.settings.model_directory, folder.root().string()) << worn;
+        ASSERT_TRUE(action.pack.has_value()) << worn;
+        EXPECT_TRUE((*action.pack)->player_models.contains("runner")) << worn;
+    }
+    // A folder without bodies: the loader's message through the row.
+    rig.settings.model_directory = "/before";
+    rig.menu.settings.model_folder = rig.folder.path().string();
+    const Action refused = rig.step(Kind::ReloadModelFolder, 1);
+    EXPECT_FALSE(refused.pack.has_value());
+    EXPECT_FALSE(rig.menu.message().empty());
+    EXPECT_EQ(rig.settings.model_directory, "/before");
 }
 
 TEST(NativePreferencesMessages, StateResultsNameTheSlot) {
