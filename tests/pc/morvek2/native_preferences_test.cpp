@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pc/campaign/campaign.h"
+#include "pc/campaign_saves.h"
 #include "pc/controls/bindings.h"
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"
@@ -752,6 +753,40 @@ TEST(NativePreferencesHost, CampaignSlotsNeedTheCatalog) {
     ASSERT_FALSE(selected.ok());
     EXPECT_EQ(selected.error(), "Campaign catalog unavailable");
     EXPECT_TRUE(rig.menu.open());
+}
+
+TEST(NativePreferencesHost, ACampaignSlotSwitchStartsTheMenuAfresh) {
+    Rig rig;
+    morvek_test::TempDir dir;
+    auto catalog = ::morvek_pc::campaign_saves::Catalog::load(dir / "m2.json").value();
+    catalog.index.slots.push_back({1, "Second"});
+    catalog.index.next = 2;
+    rig.menu.settings.campaign_saves.catalog = catalog;
+    auto made = campaign::Playback::create(morvek_test::CampaignDisc::shared().input(), true,
+                                           morvek_test::kCampaignIntroduction, 2, 7, std::nullopt, std::nullopt);
+    ASSERT_TRUE(made.ok()) << made.error();
+    campaign::Playback playback = std::move(made).value();
+    ASSERT_TRUE(playback.load_current().ok());
+    Host host{playback, rig.settings, rig.controls, nullptr, nullptr, rig.paused};
+    rig.menu.settings.open = true;
+    rig.menu.fast_forward = true;
+    rig.menu.randomizer.emplace();
+    rig.menu.tools.debug.savestate_slot = 3;
+    // A slot the catalog lacks: the playback's answer, nothing else changes.
+    const Status missing = rig.menu.select_campaign(host, 5);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "Campaign no longer exists");
+    EXPECT_TRUE(rig.menu.open());
+    EXPECT_TRUE(rig.menu.randomizer.has_value());
+    EXPECT_EQ(rig.menu.tools.debug.savestate_slot, 3);
+
+    const Status switched = rig.menu.select_campaign(host, 1);
+    ASSERT_TRUE(switched.ok()) << switched.error();
+    EXPECT_FALSE(rig.menu.open());
+    EXPECT_FALSE(rig.menu.fast_forward);
+    EXPECT_FALSE(rig.menu.randomizer.has_value());
+    EXPECT_EQ(rig.menu.tools, tools::Tools{});
+    EXPECT_EQ(rig.menu.settings.campaign_saves.catalog->index.active, 1u);
 }
 
 TEST(NativePreferencesHost, TheRandomizerEditorOpensAndEndsARun) {
