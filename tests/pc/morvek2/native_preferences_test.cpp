@@ -807,6 +807,21 @@ TEST(NativePreferencesHost, TheRandomizerEditorOpensAndEndsARun) {
     EXPECT_TRUE(ended.ok());
     EXPECT_FALSE(rig.menu.randomizer_open());
     EXPECT_TRUE(rig.menu.changed);
+
+    // A run the playback refuses keeps the editor open with its answer.
+    rig.menu.changed = false;
+    ASSERT_TRUE(rig.menu.toggle_randomizer(host, std::nullopt).ok());
+    ::morvek_pc::randomizer::generate::Run refused;
+    refused.document.format = "not-a-randomizer";
+    const Status start = rig.menu.randomizer_action(host, ::morvek_pc::randomizer::menu::Event::start(refused));
+    ASSERT_FALSE(start.ok());
+    EXPECT_EQ(rig.menu.randomizer->notice, start.error());
+    EXPECT_TRUE(rig.menu.randomizer_open());
+    EXPECT_FALSE(rig.menu.changed);
+    // Closing it again keeps the editor for the next time.
+    ASSERT_TRUE(rig.menu.toggle_randomizer(host, std::nullopt).ok());
+    EXPECT_FALSE(rig.menu.randomizer_open());
+    EXPECT_TRUE(rig.menu.randomizer.has_value());
 }
 
 }  // namespace
