@@ -818,6 +818,12 @@ TEST(NativePreferencesHost, TheRandomizerEditorOpensAndEndsARun) {
     EXPECT_EQ(rig.menu.randomizer->notice, start.error());
     EXPECT_TRUE(rig.menu.randomizer_open());
     EXPECT_FALSE(rig.menu.changed);
+    // A run started elsewhere is remembered with the setup.
+    playback.runtime.randomizer = randomizer::Active{};
+    playback.runtime.randomizer->run.round = 3;
+    morvek_test::GuiHarness gui(1280, 720);
+    gui.frame([&] { EXPECT_FALSE(rig.menu.show_randomizer(*gui.context(), host).has_value()); });
+    EXPECT_EQ(rig.menu.randomizer->current, std::optional(playback.runtime.randomizer->run));
     // Closing it again keeps the editor for the next time.
     ASSERT_TRUE(rig.menu.toggle_randomizer(host, std::nullopt).ok());
     EXPECT_FALSE(rig.menu.randomizer_open());
