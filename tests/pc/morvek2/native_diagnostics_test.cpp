@@ -11,6 +11,7 @@
 
 #include "pc/controls/controls.h"
 #include "pc/morvek2/native/campaign/playback.h"
+#include "pc/morvek2/native/demo.h"
 #include "pc/morvek2/native/diagnostics.h"
 #include "pc/morvek2/native/preferences.h"
 #include "pc/morvek2/native/window/application.h"
@@ -245,6 +246,42 @@ TEST(Morvek2NativeDiagnosticsSave, BytesAndTheSaveDialog) {
     EXPECT_NE(args.find(diagnostics::filename(app.playback)), std::string::npos) << args;
     const std::string written = morvek_test::read_text(target);
     EXPECT_EQ(json::parse(written)["runtime"]["suspended"], false);
+}
+
+}  // namespace
+
+namespace {
+
+namespace demo = morvek_pc::morvek2::native::demo;
+
+TEST(Morvek2NativeBenchmarkScenes, TheBuiltInListHoldsFourScenes) {
+    EXPECT_EQ(demo::kScenes.size(), 432u);
+    const auto clips = demo::clips();
+    ASSERT_TRUE(clips.ok()) << clips.error();
+    ASSERT_EQ(clips->size(), 4u);
+    EXPECT_EQ((*clips)[0], (demo::Clip{"m2-vendaryo-close", "Vendaryo \u00b7 close view", 9, 5000.0f, -0.25f}));
+    EXPECT_EQ((*clips)[3], (demo::Clip{"m2-brennomar-close", "Brennomar \u00b7 close view", 189, 6500.0f, -0.3f}));
+    std::vector<uint64_t> sequences;
+    for (const auto& c : *clips) sequences.push_back(c.sequence);
+    EXPECT_EQ(sequences, (std::vector<uint64_t>{9, 28, 134, 189}));
+}
+
+TEST(Morvek2NativeBenchmarkScenes, AnUnknownOrMissingKeyIsRefused) {
+    const char* refused[] = {
+        R"([{"id":"a","title":"b","sequence":1,"distance":2.0,"pitch":0.0,"speed":1}])",
+        R"([{"id":"a","title":"b","sequence":1,"distance":2.0}])",
+        R"([{"id":"a","title":"b","sequence":-1,"distance":2.0,"pitch":0.0}])",
+        R"({"id":"a"})",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        const auto clips = demo::clips(text);
+        ASSERT_FALSE(clips.ok());
+        EXPECT_NE(clips.error().find("line 1"), std::string::npos) << clips.error();
+    }
+    const auto empty = demo::clips("[]");
+    ASSERT_TRUE(empty.ok());
+    EXPECT_TRUE(empty->empty());
 }
 
 }  // namespace
