@@ -34,7 +34,8 @@ json vector(const auto& v) { return form(v); }
 json actor(const World& world, size_t index) {
     const auto& agent = world.agents[index];
     const auto& a = agent.actor;
-    const auto& instance = world.instances[index];
+    // A world read from a file may hold fewer model records than actors.
+    const auto* instance = index < world.instances.size() ? &world.instances[index] : nullptr;
     const auto& m = a.motion;
     return json{
         {"id", index},
@@ -73,8 +74,8 @@ json actor(const World& world, size_t index) {
         {"sight_range", agent.sight_range},
         {"encounters", form(a.encounters)},
         {"damage_bonus_percent", a.encounters.bonus(world.ai.damage_escalation)},
-        {"root_model", uint64_t(instance.rig.root)},
-        {"voice", instance.cast_slot},
+        {"root_model", instance ? json(uint64_t(instance->rig.root)) : json(nullptr)},
+        {"voice", instance ? json(instance->cast_slot) : json(nullptr)},
     };
 }
 
