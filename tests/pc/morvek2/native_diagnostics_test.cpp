@@ -94,7 +94,7 @@ TEST(Morvek2NativeDiagnostics, SectionsAndTickFollowTheContent) {
             EXPECT_EQ(r["game"]["tick"], world_of(c.playback).tick);
             EXPECT_EQ(r["game"].size(), 29u);
             EXPECT_EQ(r["game"]["actors"].size(), world_of(c.playback).agents.size());
-            EXPECT_EQ(r["game"]["actors"][0].size(), 30u);
+            EXPECT_EQ(r["game"]["actors"][0].size(), 32u);  // the pairs of the table count as two keys each
         }
         if (c.story) EXPECT_EQ(r["story"]["frame"], r["runtime"]["tick"]);
     }
