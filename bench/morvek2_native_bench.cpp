@@ -369,6 +369,8 @@ void BM_Morvek2NativeSaveStateRewindFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
 // ---- The campaign content drawing --------------------------------------------
 // `ContentDrawing::update` and `draw` of the kit's gameplay area at 1280 × 720
 // on llvmpipe beside the gameplay drawing's own `update` and `draw` on the
