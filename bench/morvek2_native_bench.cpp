@@ -470,6 +470,8 @@ BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond
 
 // ---- The second game's diagnostic report ---------------------------------
 
+#include <nlohmann/json.hpp>
+
 #include "pc/controls/controls.h"
 #include "pc/diagnostics/report.h"
 #include "pc/morvek2/native/diagnostics.h"
