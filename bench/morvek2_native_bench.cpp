@@ -694,3 +694,48 @@ void BM_Morvek2NativeViewCreate(benchmark::State& state) {
 BENCHMARK(BM_Morvek2NativeViewCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
+
+// ---- The second game's diagnostic report ---------------------------------
+
+#include <nlohmann/json.hpp>
+
+#include "pc/controls/controls.h"
+#include "pc/diagnostics/report.h"
+#include "pc/morvek2/native/diagnostics.h"
+#include "pc/settings/settings.h"
+
+namespace {
+
+// One recorded input, as every gameplay update takes it.
+void BM_Morvek2DiagnosticsRecord(benchmark::State& state) {
+    namespace content = morvek_pc::morvek2::native::campaign::content;
+    auto playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
+    auto& world = std::get<content::Gameplay>(playback.content.value).session.world;
+    morvek_pc::morvek2::native::diagnostics::Recent history;
+    for (auto _ : state) {
+        ++world.tick;
+        morvek_pc::morvek2::native::diagnostics::record(history, playback, 0x1000);
+    }
+    benchmark::DoNotOptimize(history.inputs.size());
+}
+BENCHMARK(BM_Morvek2DiagnosticsRecord);
+
+// What a player waits for when saving a report of a 60-actor world.
+void BM_Morvek2DiagnosticsReport(benchmark::State& state) {
+    namespace content = morvek_pc::morvek2::native::campaign::content;
+    auto playback = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
+    std::get<content::Gameplay>(playback.content.value).session.world = morvek_test::crowded_world(60, 256);
+    morvek_pc::settings::Settings settings;
+    const auto menu = morvek_pc::morvek2::native::preferences::Menu::create(settings);
+    const auto controls = morvek_pc::controls::Controls::create();
+    morvek_pc::morvek2::native::diagnostics::Recent history;
+    for (auto _ : state) {
+        auto tree = morvek_pc::morvek2::native::diagnostics::report(playback, history, menu, settings, controls);
+        auto bytes = morvek_pc::diagnostics::report::finish(std::move(tree), settings, std::nullopt);
+        if (!bytes.ok()) return state.SkipWithError(bytes.error().c_str());
+        benchmark::DoNotOptimize(bytes->size());
+    }
+}
+BENCHMARK(BM_Morvek2DiagnosticsReport)->Unit(benchmark::kMillisecond);
+
+}  // namespace

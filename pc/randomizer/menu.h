@@ -57,6 +57,8 @@ struct Editor {
     std::filesystem::path path;
     bool open = false;
     std::string notice;  // the window's status line
+    std::optional<generate::Run> current;  // the run in progress, as last saved
+
 
     // The setup saved at `path`, for the main game as source.
     static morvek_assets::Result<Editor> for_source(std::filesystem::path path,
@@ -80,6 +82,9 @@ struct Editor {
         ui::theme::placeholder(context, kWindowTitle, lines);
         return std::nullopt;
     }
+    // Writes the setup and the run in progress to `path`; the file's
+    // contents come with the setup window, so nothing is written yet.
+    morvek_assets::Status save() const { return {}; }
     // Notes that the run handed over has started; the note comes with the
     // setup window.
     void started() {}

@@ -58,4 +58,47 @@ std::optional<Slider> Item::slider() const { return std::nullopt; }
 
 std::vector<Row> rows(Page, const Settings&, const debug::Debug&, bool) { return {}; }
 
+bool action_row(const Item& item) {
+    switch (item.kind()) {
+        case Item::Kind::JpMissionSelection:
+        case Item::Kind::IntegrationDiagnostics:
+        case Item::Kind::QuickLauncher:
+        case Item::Kind::UseBandage:
+        case Item::Kind::SaveState:
+        case Item::Kind::LoadState:
+        case Item::Kind::Rewind:
+        case Item::Kind::RecenterBehindPlayer:
+        case Item::Kind::Randomizer:
+        case Item::Kind::GiveAllEquipment:
+        case Item::Kind::ClearEquipment:
+        case Item::Kind::ClearFootprints:
+        case Item::Kind::ClearWeather:
+        case Item::Kind::ClearBlood:
+        case Item::Kind::ReloadModelFolder:
+        case Item::Kind::RestoreDefaults:
+        case Item::Kind::FocusPlayer:
+        case Item::Kind::FocusSelectedActor:
+        case Item::Kind::OverheadView:
+        case Item::Kind::SaveCameraBookmark:
+        case Item::Kind::RecallCameraBookmark:
+        case Item::Kind::CopyPlayerPosition:
+        case Item::Kind::CopyCameraPosition:
+        case Item::Kind::TeleportPlayer:
+        case Item::Kind::PickTeleportDestination:
+        case Item::Kind::KillSelectedActor:
+        case Item::Kind::PauseSimulation:
+        case Item::Kind::AdvanceOneTick:
+        case Item::Kind::Screenshot:
+        case Item::Kind::ResetSimulationTweaks:
+        case Item::Kind::InspectNearestLight:
+        case Item::Kind::PlaceLightAtCamera:
+        case Item::Kind::PlaceLightAbovePlayer:
+        case Item::Kind::PreviewModelShadows:
+        case Item::Kind::ReloadAssetPack:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace morvek_pc::settings::menu

@@ -493,6 +493,10 @@ struct Row {
 // The rows of a page in display order; the index is the selection index.
 std::vector<Row> rows(Page page, const Settings& settings, const debug::Debug& tools, bool paused);
 
+// The 35 rows whose items are buttons rather than values: only confirm and
+// Start press them.
+bool action_row(const Item& item);
+
 // An (identifier, display name) pair of a choice list.
 struct Entry {
     std::string key;

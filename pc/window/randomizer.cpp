@@ -148,11 +148,9 @@ void Application::randomizer_action(const randomizer::menu::Event& event) {
 
 std::optional<std::string> Application::native_toggle_randomizer() {
     if (!native) return std::string("Morvek 2 is not running");
-    if (const Status toggled = native->preferences.toggle_randomizer(*native, disc_path); !toggled.ok())
-        return toggled.error();
-    controls.clear();
-    sync_pause();
-    return std::nullopt;
+    // The menu's toggle takes the hosted session's playback as its host,
+    // which the hosted session does not hold yet.
+    return std::string(morvek_pc::morvek2::native::preferences::kHostedRandomizerUnavailable);
 }
 
 }  // namespace morvek_pc::window

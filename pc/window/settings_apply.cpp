@@ -21,50 +21,6 @@ using campaign::Command;
 // The front end's Options entry for the controller vibration.
 constexpr uint64_t kVibrationOption = 6;
 
-// Rows that only act, on confirm; every other command leaves them alone.
-bool action_row(Kind kind) {
-    switch (kind) {
-        case Kind::JpMissionSelection:
-        case Kind::IntegrationDiagnostics:
-        case Kind::QuickLauncher:
-        case Kind::UseBandage:
-        case Kind::SaveState:
-        case Kind::LoadState:
-        case Kind::Rewind:
-        case Kind::RecenterBehindPlayer:
-        case Kind::Randomizer:
-        case Kind::GiveAllEquipment:
-        case Kind::ClearEquipment:
-        case Kind::ClearFootprints:
-        case Kind::ClearWeather:
-        case Kind::ClearBlood:
-        case Kind::ReloadModelFolder:
-        case Kind::RestoreDefaults:
-        case Kind::FocusPlayer:
-        case Kind::FocusSelectedActor:
-        case Kind::OverheadView:
-        case Kind::SaveCameraBookmark:
-        case Kind::RecallCameraBookmark:
-        case Kind::CopyPlayerPosition:
-        case Kind::CopyCameraPosition:
-        case Kind::TeleportPlayer:
-        case Kind::PickTeleportDestination:
-        case Kind::KillSelectedActor:
-        case Kind::PauseSimulation:
-        case Kind::AdvanceOneTick:
-        case Kind::Screenshot:
-        case Kind::ResetSimulationTweaks:
-        case Kind::InspectNearestLight:
-        case Kind::PlaceLightAtCamera:
-        case Kind::PlaceLightAbovePlayer:
-        case Kind::PreviewModelShadows:
-        case Kind::ReloadAssetPack:
-            return true;
-        default:
-            return false;
-    }
-}
-
 // The two rows that restore a recorded state: what they leave behind is
 // not an edit.
 bool restores_state(Kind kind) { return kind == Kind::LoadState || kind == Kind::Rewind; }
@@ -102,7 +58,7 @@ void Application::settings_action(std::optional<controls::MenuInput> input) {
     } else if (*command == Command::Left || *command == Command::Right || *command == Command::Confirm ||
                *command == Command::Start) {
         // 5.
-        if (action_row(item.kind()) && *command != Command::Confirm) return;
+        if (settings::menu::action_row(item) && *command != Command::Confirm) return;
         const int32_t direction = *command == Command::Left ? -1 : 1;
         menu.notice.clear();
         const settings::Settings previous = settings;

@@ -1,5 +1,7 @@
 #include "pc/morvek2/native/models.h"
 
+#include <nlohmann/json.hpp>
+
 #include "assets/checkpoint.h"
 #include "assets/codec.h"
 #include "assets/morvek2/characters.h"
@@ -45,6 +47,8 @@ Status Custom::codec_read(morvek_assets::codec::Reader& r) {
     *this = std::move(read);
     return {};
 }
+
+nlohmann::json Override::diagnostic_snapshot() const { return nullptr; }
 
 Status Override::capture(morvek_assets::checkpoint::Capture& capture) const {
     MORVEK_TRY(capture.value(selection));

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "assets/audio/voice.h"
 #include "assets/fields.h"
 #include "assets/model/model.h"
@@ -132,6 +134,9 @@ struct Override {
     // moveset, weapon, options and voice they derive, and the custom body
     // they name ("pack:" and its name) or none. No lookups.
     bool current(const settings::Settings& settings) const;
+
+    // The override as a diagnostic report lists it. Not built yet: null.
+    nlohmann::json diagnostic_snapshot() const;
 
     // The donor sets as the event sink borrows them.
     const VoiceSet* donor_high() const { return source_voice && *source_voice ? source_voice->get() : nullptr; }

@@ -1,35 +1,98 @@
+// The native settings menu's frame: the shared settings window driven by
+// the pad and the keyboard, the back cascade, the title tools, the
+// cutscene fast-forward and the messages after states and screenshots.
 #include "pc/morvek2/native/preferences.h"
+
+#include <SDL_scancode.h>
+#include <imgui.h>
 
 #include <iostream>
 
+#include "assets/format.h"
+#include "pc/campaign/campaign.h"
+#include "pc/controls/bindings.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
 #include "pc/ui/theme.h"
-
-namespace morvek_pc::morvek2::native::preferences {
-
-// The second game's randomizer comes with its hosted session's menu.
-morvek_assets::Status Menu::toggle_randomizer(::morvek_pc::window::morvek2::native::Native&, const std::filesystem::path&) {
-    return morvek_assets::fail("The Morvek 2 randomizer is not available in this build");
-}
-
-}  // namespace morvek_pc::morvek2::native::preferences
-
-namespace morvek_pc::morvek2::native::preferences {
-
-void Menu::notice(const std::string& text) {
-    message = text;
-    tools.notify(text);
-}
-
-}  // namespace morvek_pc::morvek2::native::preferences
+#include "pc/visuals/pack/location.h"
 
 namespace morvek_pc::morvek2::native::preferences {
 
 namespace {
-constexpr const char* kMenuTitle = "Settings";
-constexpr std::string_view kMenuUnavailable = "The native settings menu is not available in this build";
+
+using Kind = settings::menu::Item::Kind;
+using Command = ::morvek_pc::campaign::Command;
+using ::morvek_pc::controls::bindings::pad_bit;
+using ::morvek_pc::controls::bindings::Target;
+
+constexpr std::string_view kCancelled = "Cancelled by user";
+constexpr std::string_view kNoArtwork =
+    "No Morvek 2 artwork installed. Download it below, or import a local archive. The Dravel pack does not "
+    "contain Morvek 2 artwork.";
+constexpr std::string_view kArtworkPrefix = "Morvek 2 artwork: ";
+constexpr std::string_view kSelectedBody = "Selected player body";
+constexpr const char* kCampaignSaves = "Campaign saves";
+constexpr const char* kStudio = "Level Studio";
+constexpr const char* kStudioShortcut = "Shift+F10";
+constexpr const char* kFastForward = "Fast-forward \xC2\xB7 Backspace";
+constexpr const char* kTitleToolsWindow = "##morvek2-title-tools";
+constexpr const char* kCutsceneWindow = "##morvek2-cutscene";
+
+// Moveset characters of these actor kinds cannot lend their moves.
+constexpr std::array<int16_t, 4> kNoMovesetKinds = {48, 49, 50, 53};
+
+PendingInput navigate_input(Command command) {
+    PendingInput input;
+    input.kind = PendingInput::Kind::Navigate;
+    input.navigate = ::morvek_pc::controls::MenuInput{command};
+    return input;
+}
+
+PendingInput page_input(int32_t step) {
+    PendingInput input;
+    input.kind = PendingInput::Kind::Page;
+    input.page = step;
+    return input;
+}
+
+std::optional<Command> command_of(const PendingInput& input) {
+    if (input.kind != PendingInput::Kind::Navigate || !input.navigate) return std::nullopt;
+    if (const Command* command = std::get_if<Command>(&*input.navigate)) return *command;
+    return std::nullopt;
+}
+
+bool is_back(const PendingInput& input) { return command_of(input) == Command::Back; }
+
+// A tool button counts when clicked or when a primary release lands on it,
+// so touch taps work.
+bool activated(ImGuiContext& context, std::string_view label, std::string_view shortcut) {
+    const bool clicked = ui::theme::tool(context, label, shortcut);
+    return clicked || (ImGui::IsItemHovered() && ImGui::IsMouseReleased(ImGuiMouseButton_Left));
+}
+
+// The second game's moveset sources of the gallery: the selected body, then
+// the library's bodies with moves of their own.
+std::vector<settings::menu::Entry> moveset_sources(const visuals::appearance::library::Library* library) {
+    std::vector<settings::menu::Entry> sources = {{std::string(), std::string(kSelectedBody)}};
+    if (!library) return sources;
+    for (const visuals::appearance::library::Body& body : library->bodies) {
+        if (!body.has_moveset()) continue;
+        if (body.character &&
+            std::find(kNoMovesetKinds.begin(), kNoMovesetKinds.end(), body.character->kind) != kNoMovesetKinds.end())
+            continue;
+        sources.push_back({body.key, body.label});
+    }
+    return sources;
+}
+
+std::vector<settings::menu::Entry> entries(const visuals::appearance::library::Choices& choices) {
+    std::vector<settings::menu::Entry> list;
+    list.reserve(choices.size());
+    for (const auto& [key, label] : choices) list.push_back({key, label});
+    return list;
+}
+
 }  // namespace
 
 Menu Menu::create(const settings::Settings& settings_) {
@@ -40,24 +103,191 @@ Menu Menu::create(const settings::Settings& settings_) {
 
 bool Menu::modal_open() const { return settings.subwindow_open || randomizer_open() || benchmark.shared.open; }
 
-// Until the settings pages come, an open menu says so and asks nothing.
-Action Menu::show(ImGuiContext& context, Services&) {
-    pending_input = PendingInput{};
-    if (settings.open) {
-        const std::vector<std::string> lines = {std::string(kMenuUnavailable), "F1 / Esc: close"};
-        ui::theme::placeholder(context, kMenuTitle, lines);
-    }
-    return Action{};
+void Menu::notice(const std::string& text) {
+    settings.notice = text;
+    tools.notify(text);
 }
 
-void Menu::controller(uint16_t, bool) {}
+std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, const PendingInput& input,
+                                                const std::vector<settings::menu::Row>& rows) {
+    using Edit = settings::overlay::Edit;
+    if (!rows.empty()) state.selected = std::min(state.selected, rows.size() - 1);
+    switch (input.kind) {
+        case PendingInput::Kind::None:
+            return std::nullopt;
+        case PendingInput::Kind::Page:
+            state.step_page(input.page);
+            return std::nullopt;
+        case PendingInput::Kind::Reset:
+            if (state.hovered) return Edit{Edit::Reset{*state.hovered}};
+            if (rows.empty()) return std::nullopt;
+            return Edit{Edit::Reset{rows[state.selected].item}};
+        case PendingInput::Kind::Navigate:
+            break;
+    }
+    const std::optional<Command> command = command_of(input);
+    if (!command || state.subwindow_open || rows.empty()) return std::nullopt;
+    const size_t count = rows.size();
+    const settings::menu::Item item = rows[state.selected].item;
+    switch (*command) {
+        case Command::Up:
+            state.selected = (state.selected + count - 1) % count;
+            state.moved = true;
+            return std::nullopt;
+        case Command::Down:
+            state.selected = (state.selected + 1) % count;
+            state.moved = true;
+            return std::nullopt;
+        case Command::Left:
+        case Command::Right:
+            if (settings::menu::action_row(item)) return std::nullopt;
+            return Edit{Edit::Apply{item, *command == Command::Left ? -1 : 1}};
+        case Command::Confirm:
+        case Command::Start:
+            return Edit{Edit::Apply{item, 1}};
+        default:
+            return std::nullopt;
+    }
+}
+
+PendingInput keyboard_input(ImGuiContext& context) {
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImGuiIO& io = ImGui::GetIO();
+    const bool plain = !io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper;
+    const auto pressed = [&](SDL_Scancode key) { return ImGui::IsKeyPressed(int(key), false); };
+    // In table order; a later entry replaces an earlier one.
+    PendingInput input;
+    const bool tab = pressed(SDL_SCANCODE_TAB);
+    if (tab && io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper) input = page_input(-1);
+    if (plain) {
+        if (tab) input = page_input(1);
+        if (pressed(SDL_SCANCODE_PAGEUP)) input = page_input(-1);
+        if (pressed(SDL_SCANCODE_PAGEDOWN)) input = page_input(1);
+        if (pressed(SDL_SCANCODE_R)) input = PendingInput{PendingInput::Kind::Reset, std::nullopt, 0};
+        if (pressed(SDL_SCANCODE_UP)) input = navigate_input(Command::Up);
+        if (pressed(SDL_SCANCODE_DOWN)) input = navigate_input(Command::Down);
+        if (pressed(SDL_SCANCODE_LEFT)) input = navigate_input(Command::Left);
+        if (pressed(SDL_SCANCODE_RIGHT)) input = navigate_input(Command::Right);
+        if (pressed(SDL_SCANCODE_RETURN)) input = navigate_input(Command::Confirm);
+        if (pressed(SDL_SCANCODE_SPACE)) input = navigate_input(Command::Confirm);
+    }
+    ImGui::SetCurrentContext(previous);
+    return input;
+}
+
+Action Menu::show(ImGuiContext& context, Services& services) {
+    // 1.
+    Action action;
+    const auto apply_all = [&](const std::vector<settings::overlay::Edit>& edits) {
+        for (const settings::overlay::Edit& edit : edits) apply(edit, services, action);
+    };
+    // 2. A benchmark or the randomizer editor holds the menu.
+    if (!settings.subwindow_open && (benchmark.shared.running() || benchmark.shared.open || randomizer_open())) {
+        const PendingInput input = std::exchange(pending_input, PendingInput{});
+        if (is_back(input)) back(services.controls, services.presets);
+        if (benchmark.shared.show(context)) benchmark.cancel = std::string(kCancelled);
+        return action;
+    }
+    // 3.
+    tools.hint(context, settings.open);
+    // 4.
+    if (!settings.open) {
+        apply_all(settings::overlay::show(context, settings, services.settings, &tools.debug, services.paused, nullptr,
+                                          nullptr));
+        return action;
+    }
+    // 5. The lists the rows show.
+    settings.actor_catalog = tools.bodies;
+    if (settings.artwork_status.empty()) {
+        const std::optional<std::filesystem::path> pack = visuals::pack::location::configured(true);
+        settings.artwork_status = pack ? std::string(kArtworkPrefix) + pack->string() : std::string(kNoArtwork);
+    }
+    if (services.bodies) settings.bodies = *services.bodies;
+    settings.movesets = moveset_sources(services.gallery);
+    if (services.gallery) {
+        settings.equipment_sets = entries(services.gallery->equipment_choices());
+        settings.voices = entries(services.gallery->voice_choices());
+    }
+    // 6.
+    PendingInput input = std::exchange(pending_input, PendingInput{});
+    const bool editor_open = services.controls.editor.open;
+    {
+        ImGuiContext* previous = ImGui::GetCurrentContext();
+        ImGui::SetCurrentContext(&context);
+        const bool gui_keyboard = ImGui::GetIO().WantCaptureKeyboard;
+        ImGui::SetCurrentContext(previous);
+        if (!gui_keyboard && !editor_open && !services.presets.open && !settings.touch_open &&
+            !settings.subwindow_open)
+            if (PendingInput typed = keyboard_input(context); typed.kind != PendingInput::Kind::None)
+                input = std::move(typed);
+    }
+    // 7.
+    if (is_back(input)) {
+        back(services.controls, services.presets);  // the modal flag is its first step
+    } else if (input.kind != PendingInput::Kind::None && !editor_open && !services.presets.open &&
+               !settings.touch_open) {
+        const std::vector<settings::menu::Row> list =
+            settings::menu::rows(settings.page, services.settings, tools.debug, services.paused);
+        if (std::optional<settings::overlay::Edit> edit = navigate(settings, input, list))
+            apply(*edit, services, action);
+    }
+    // 8.
+    apply_all(settings::overlay::show(context, settings, services.settings, &tools.debug, services.paused,
+                                      &services.presets, nullptr));
+    // 9.
+    if (std::optional<settings::library::Choice> chosen = services.presets.show(context, services.settings))
+        apply(settings::overlay::Edit{settings::overlay::Edit::VisualPreset{*chosen}}, services, action);
+    // 10. A finished or changed capture never leaks its key into the game.
+    ::morvek_pc::controls::Controls& controls = services.controls;
+    if (controls.editor.open) {
+        const auto capture = controls.editor.capture;
+        if (controls.editor.show(context, controls.bindings, true)) controls.save_bindings();
+        if (!controls.editor.open || !(controls.editor.capture == capture)) controls.clear();
+    }
+    // 11.
+    return action;
+}
+
+void Menu::controller(uint16_t pressed, bool swap) {
+    const uint16_t cancel = uint16_t(pad_bit(swap ? Target::Cross : Target::Circle));
+    // 1.
+    if (benchmark.shared.running()) {
+        if (pressed & cancel) benchmark.cancel = std::string(kCancelled);
+        return;
+    }
+    // 2.
+    if (settings.subwindow_open || randomizer_open() || benchmark.shared.open) {
+        if (pressed & cancel) pending_input = navigate_input(Command::Back);
+        return;
+    }
+    // 3.
+    if (!settings.open) return;
+    if (pressed & pad_bit(Target::L1)) {
+        pending_input = page_input(-1);
+        return;
+    }
+    if (pressed & pad_bit(Target::R1)) {
+        pending_input = page_input(1);
+        return;
+    }
+    const std::optional<::morvek_pc::controls::MenuInput> command =
+        ::morvek_pc::controls::gamepad_command(pressed, false, false, swap);
+    if (!command) return;
+    const Command* named = std::get_if<Command>(&*command);
+    if (!named) return;
+    if (*named == Command::Retry)
+        pending_input = PendingInput{PendingInput::Kind::Reset, std::nullopt, 0};
+    else
+        pending_input = navigate_input(*named);
+}
 
 void Menu::back(::morvek_pc::controls::Controls& controls, settings::library::Manager& presets) {
     if (settings.subwindow_open) {
         settings.subwindow_open = false;
     } else if (benchmark.shared.running() || benchmark.shared.open) {
         benchmark.shared.open = false;
-        if (benchmark.shared.running()) benchmark.cancel = "Cancelled by user";
+        if (benchmark.shared.running()) benchmark.cancel = std::string(kCancelled);
     } else if (randomizer_open()) {
         randomizer->open = false;
     } else if (controls.editor.open) {
@@ -65,8 +295,8 @@ void Menu::back(::morvek_pc::controls::Controls& controls, settings::library::Ma
         controls.editor.capture.reset();
     } else if (presets.open) {
         presets.open = false;
-    } else if (settings.editing) {
-        settings.editing.reset();
+    } else if (settings.touch_open) {
+        settings.touch_open = false;
     } else if (settings.picker_open) {
         settings.picker_open = false;
     } else {
@@ -80,9 +310,9 @@ void Menu::loaded_state(::morvek_pc::controls::Controls& controls, settings::lib
     benchmark.shared.open = false;
     if (randomizer) randomizer->open = false;
     settings.open = false;
-    settings.subwindow_open = false;
+    settings.touch_open = false;
     settings.picker_open = false;
-    settings.notice.clear();
+    settings.editing.reset();
     diagnostics = fast_forward = screenshot = changed = false;
     pending_input = PendingInput{};
     controls.clear();
@@ -92,19 +322,65 @@ void Menu::loaded_state(::morvek_pc::controls::Controls& controls, settings::lib
     presets.open = false;
 }
 
-bool Menu::title_tools(ImGuiContext&, bool, bool) { return false; }
-
-void Menu::cutscene_controls(ImGuiContext&, bool visible) {
-    if (!visible) fast_forward = false;
+bool Menu::title_tools(ImGuiContext& context, bool visible, bool studio) {
+    if (!visible || settings.open || modal_open() || benchmark.shared.running()) return false;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImGuiViewport& viewport = *ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport.WorkPos.x + 14, viewport.WorkPos.y + 14), ImGuiCond_Always);
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    bool chosen = false;
+    if (ImGui::Begin(kTitleToolsWindow, nullptr, kFlags)) {
+        ui::theme::tools(context, [&] {
+            if (activated(context, kCampaignSaves, "")) {
+                settings.open = true;
+                if (const Status opened = settings.campaign_saves.open(true); !opened.ok())
+                    settings.notice = opened.error();
+            }
+            if (studio && activated(context, kStudio, kStudioShortcut)) chosen = true;
+        });
+    }
+    ImGui::End();
+    ImGui::SetCurrentContext(previous);
+    return chosen;
 }
 
-std::optional<::morvek_pc::randomizer::menu::Event> Menu::show_randomizer(ImGuiContext& context, Host&) {
-    if (!randomizer) return std::nullopt;
-    return randomizer->show(context, nullptr, nullptr, false, true);
+void Menu::cutscene_controls(ImGuiContext& context, bool visible) {
+    if (!visible) {
+        fast_forward = false;
+        return;
+    }
+    if (settings.open || modal_open() || benchmark.shared.running()) return;
+    ImGuiContext* previous = ImGui::GetCurrentContext();
+    ImGui::SetCurrentContext(&context);
+    const ImGuiViewport& viewport = *ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(ImVec2(viewport.WorkPos.x + viewport.WorkSize.x - 12, viewport.WorkPos.y + 42),
+                            ImGuiCond_Always, ImVec2(1, 0));
+    constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
+                                        ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings |
+                                        ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 36));
+    if (ImGui::Begin(kCutsceneWindow, nullptr, kFlags)) {
+        ImGui::PushStyleColor(ImGuiCol_Button, ImGui::GetStyleColorVec4(fast_forward ? ImGuiCol_ButtonActive
+                                                                                    : ImGuiCol_Button));
+        if (ImGui::Button(kFastForward)) fast_forward = !fast_forward;
+        ImGui::PopStyleColor();
+    }
+    ImGui::End();
+    ImGui::PopStyleVar();
+    ImGui::SetCurrentContext(previous);
 }
 
-void Menu::state_result(bool, const Status& result) {
-    notice(result.ok() ? std::string("Save states are not available in this build") : result.error());
+void Menu::state_result(bool saved, const Status& result) {
+    if (!result.ok()) {
+        notice(result.error());
+        return;
+    }
+    const unsigned slot = unsigned(tools.debug.savestate_slot % 5) + 1;
+    notice(morvek_assets::format("{} M2 state {}{}", saved ? "Saved" : "Loaded", slot,
+                                 saved ? "" : " \xC2\xB7 F3 to resume"));
 }
 
 void Menu::screenshot_result(const Result<std::filesystem::path>& result) {
@@ -117,28 +393,11 @@ void Menu::screenshot_result(const Result<std::filesystem::path>& result) {
     notice(text);
 }
 
-void Menu::apply_spawn(Host&, const spawning::Request&, const visuals::appearance::library::Library*) {
-    notice("Placing actors is not available in this build");
+settings::Graphics graphics(const settings::Settings& settings) {
+    settings::Graphics graphics = settings.rendering()->graphics;
+    graphics.shop_lighting = false;
+    graphics.effects.lightning = false;
+    return graphics;
 }
-
-Status Menu::select_campaign(Host&, uint64_t) {
-    return morvek_assets::fail("Campaign saves are not available in this build");
-}
-
-Status Menu::randomizer_action(Host&, const ::morvek_pc::randomizer::menu::Event&) {
-    return morvek_assets::fail("The Morvek 2 randomizer is not available in this build");
-}
-
-Status Menu::toggle_randomizer(Host&, const std::optional<std::filesystem::path>&) {
-    return morvek_assets::fail("The Morvek 2 randomizer is not available in this build");
-}
-
-void Menu::export_unarmed(Host&) { notice("Exporting moves is not available in this build"); }
-
-void Menu::preview_audio(Host&, audio::output::Output*) {}
-
-void Menu::apply_tools(Host&, uint32_t, uint32_t) {}
-
-settings::Graphics graphics(const settings::Settings& settings) { return settings.rendering()->graphics; }
 
 }  // namespace morvek_pc::morvek2::native::preferences

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assets/result.h"
@@ -19,12 +20,10 @@
 #include "pc/randomizer/menu.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/navigation.h"
+#include "pc/settings/overlay.h"
 
 struct ImGuiContext;
 
-namespace morvek_pc::window::morvek2::native {
-struct Native;
-}
 namespace morvek_pc::settings {
 struct Settings;
 }
@@ -68,9 +67,13 @@ using morvek_assets::Status;
 
 struct Action;  // preferences_action.h
 
+// What the main window answers while its hosted session lends no playback.
+inline constexpr std::string_view kHostedRandomizerUnavailable =
+    "The Morvek 2 randomizer is not available in this build";
+
 // What the menu's per-frame call borrows from its host.
 struct Services {
-    const std::vector<settings::menu::Entry>* bodies = nullptr;  // the gallery's body list
+    const std::vector<settings::menu::Entry>* bodies = nullptr;  // the gallery's appearance choices
     const visuals::appearance::library::Library* gallery = nullptr;
     settings::Settings& settings;
     bool& paused;
@@ -79,12 +82,15 @@ struct Services {
     std::vector<uint32_t> sample_counts;  // the edge anti-aliasing the GPU supports
 };
 
-// The window state the menu's actions reach.
+// The window state the menu's actions reach: the native window lends its
+// own, the main window hosting the second game lends its hosted session's.
 struct Host {
     campaign::Playback& playback;
     settings::Settings& settings;
     ::morvek_pc::controls::Controls& controls;
     audio::output::Output* audio = nullptr;
+    const visuals::appearance::library::Library* gallery = nullptr;
+    bool& paused;
 };
 
 // The menu's pad command, consumed by the next `show`.
@@ -97,16 +103,31 @@ struct PendingInput {
     bool operator==(const PendingInput&) const = default;
 };
 
-// The graphics preferences the renderer uses for these settings.
+// The graphics the native runtime renders with: the settings' rendering
+// view with the shop lighting and the modern lightning off.
 settings::Graphics graphics(const settings::Settings& settings);
+
+// The menu command one carried-out input makes of the current page's rows:
+// the selection clamped first, then moved, or the edit it asks for.
+std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, const PendingInput& input,
+                                                const std::vector<settings::menu::Row>& rows);
+
+// The keyboard table: the input of this frame's listed key presses (the
+// last in table order wins), none without one.
+PendingInput keyboard_input(ImGuiContext& context);
+
+namespace behavior {
+// The enemy behaviour and reinforcement rows, stepped or reset; false for
+// any other row.
+bool change(settings::Settings& settings, const settings::menu::Item& item, int32_t step, bool reset);
+}  // namespace behavior
 
 struct Menu {
     tools::Tools tools;
-    std::string message;  // the message line
     // The shared rewind timeline: direction kAbsent while nothing is recorded.
     debug::RewindView timeline;
     benchmark::Benchmarks benchmark = benchmark::Benchmarks::create();
-    settings::menu::Menu settings;
+    settings::menu::Menu settings;  // its notice is the message line
     std::optional<::morvek_pc::randomizer::menu::Editor> randomizer;  // absent until first opened
     PendingInput pending_input;
     // The four view flags.
@@ -125,10 +146,9 @@ struct Menu {
     bool randomizer_open() const { return randomizer && randomizer->open; }
     // A benchmark runs or is requested.
     bool benchmarking() const { return benchmark.active(); }
+    // The message line.
+    const std::string& message() const { return settings.notice; }
 
-    // Turns the hosted game's randomizer on or off.
-    morvek_assets::Status toggle_randomizer(::morvek_pc::window::morvek2::native::Native& native,
-                                            const std::filesystem::path& disc_path);
     // The text becomes the message line and, from now, the tools' notice.
     void notice(const std::string& text);
 
@@ -145,21 +165,33 @@ struct Menu {
     bool title_tools(ImGuiContext& context, bool visible, bool studio);
     // The fast-forward button during films.
     void cutscene_controls(ImGuiContext& context, bool visible);
-    // The randomizer editor's outcome of the frame.
-    std::optional<::morvek_pc::randomizer::menu::Event> show_randomizer(ImGuiContext& context, Host& host);
     void state_result(bool saved, const Status& result);
     void screenshot_result(const Result<std::filesystem::path>& result);
 
-    // The window's carrying out of an `Action` (menu_actions.cpp).
+    // One edit of the settings window (preferences/apply.cpp).
+    void apply(const settings::overlay::Edit& edit, Services& services, Action& action);
+    // The model-folder text loaded as an artwork pack of bodies.
+    Status reload_models(settings::Settings& settings, Action& action);
+    // Gameplay preset `index` of the five.
+    Status gameplay_preset(uint64_t index, settings::Settings& settings, ::morvek_pc::controls::Controls& controls);
+
+    // The window's carrying out of an `Action` (preferences/host.cpp).
     void apply_spawn(Host& host, const spawning::Request& request,
                      const visuals::appearance::library::Library* gallery);
     Status select_campaign(Host& host, uint64_t slot);
+    // The randomizer editor's outcome of the frame.
+    std::optional<::morvek_pc::randomizer::menu::Event> show_randomizer(ImGuiContext& context, Host& host);
     Status randomizer_action(Host& host, const ::morvek_pc::randomizer::menu::Event& outcome);
-    // `dravel_disc`: the remembered first-game disc, if any.
+    // Opens or closes the randomizer editor; `dravel_disc`: the remembered
+    // first-game disc, if any.
     Status toggle_randomizer(Host& host, const std::optional<std::filesystem::path>& dravel_disc);
     void export_unarmed(Host& host);
     void preview_audio(Host& host, audio::output::Output* output);
     void apply_tools(Host& host, uint32_t width, uint32_t height);
+
+private:
+    void step_row(const settings::menu::Item& item, int32_t step, Services& services, Action& action);
+    void reset_row(const settings::menu::Item& item, Services& services);
 };
 
 }  // namespace morvek_pc::morvek2::native::preferences

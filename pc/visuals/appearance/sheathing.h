@@ -23,6 +23,8 @@ namespace morvek_pc::sheathing {
 namespace imports {
 // The imported moves of the user's second-game moves file.
 morvek_assets::Result<morvek_assets::morvek2::Moves> load();
+// Writes the moves as the user's second-game moves file.
+morvek_assets::Status save(const morvek_assets::morvek2::Moves& moves);
 }  // namespace imports
 
 // The main game's boss character's attack clips: (its motion slot, the

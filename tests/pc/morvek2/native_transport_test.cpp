@@ -78,7 +78,7 @@ struct Scripted {
     rewind::Observation observation() const { return {}; }
     void record_recent(diagnostics::Recent& recent, uint16_t pad) {
         recent_pads.push_back(pad);
-        recent.push(generation_, pads.size(), diagnostics::Input{int64_t(pads.size()), pad});
+        recent.push(generation_, pads.size(), diagnostics::Input{.tick_before = int64_t(pads.size()), .buttons = pad});
     }
     void start_audio(audio::output::Output&) { ++started; }
     std::optional<int64_t> stream_position() const { return position_; }
@@ -508,8 +508,8 @@ TEST(NativeTransportSteps, ARewindNoticeReachesTheMenu) {
     Rig rig(kGameplay);
     rig.playback.record_message = "Rewind disabled: Rewind capture failed";
     ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
-    EXPECT_EQ(rig.menu.message, "Rewind disabled: Rewind capture failed");
-    EXPECT_EQ(rig.menu.tools.debug.notice->text, rig.menu.message);
+    EXPECT_EQ(rig.menu.message(), "Rewind disabled: Rewind capture failed");
+    EXPECT_EQ(rig.menu.tools.debug.notice->text, rig.menu.message());
 }
 
 TEST(NativeTransportVibration, TheMotorsTheGamepadIsGiven) {

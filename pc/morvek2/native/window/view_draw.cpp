@@ -74,8 +74,9 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
         preferences::Services services{nullptr,      app.gallery ? &app.gallery->library : nullptr,
                                        app.settings, app.paused,
                                        app.controls, app.presets,
-                                       {}};
-        preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr};
+                                       renderer.sample_counts};
+        preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
+                               app.gallery ? &*app.gallery : nullptr, app.paused};
         overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {
             // 1.
             (void)app.menu.title_tools(gui, content.tag() == kDrawnTitle, false);

@@ -206,7 +206,7 @@ TEST(Morvek2NativeWindowKeys, TableOfContentsStatesAndKeys) {
             EXPECT_EQ(queued(w.app.playback), c.action);
             EXPECT_EQ(w.app.paused, c.paused);
             EXPECT_EQ(w.app.exit_requested, c.ended);
-            EXPECT_EQ(w.app.menu.message, c.notice);
+            EXPECT_EQ(w.app.menu.message(), c.notice);
             EXPECT_EQ(w.app.playback.content.tick(), tick);
         }
     });
@@ -433,11 +433,11 @@ TEST(Morvek2NativeWindowMenu, BackClosesTheInnermostThingFirst) {
 TEST(Morvek2NativeWindowMenu, ScreenshotResultsBecomeTheNotice) {
     preferences::Menu menu;
     menu.screenshot_result(std::filesystem::path("shot.png"));
-    EXPECT_EQ(menu.message, "Screenshot saved; path in terminal");
+    EXPECT_EQ(menu.message(), "Screenshot saved; path in terminal");
     testing::internal::CaptureStderr();
     menu.screenshot_result(morvek_assets::fail("disk full"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Screenshot: disk full\n");
-    EXPECT_EQ(menu.message, "Screenshot: disk full");
+    EXPECT_EQ(menu.message(), "Screenshot: disk full");
     EXPECT_EQ(menu.tools.debug.notice->text, "Screenshot: disk full");
 }
 
