@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "assets/format.h"
 #include "pc/morvek2/native/preferences_action.h"
 #include "pc/settings/library.h"
 #include "pc/settings/settings.h"
@@ -103,8 +104,14 @@ std::optional<::morvek_pc::randomizer::menu::Event> Menu::show_randomizer(ImGuiC
     return randomizer->show(context, nullptr, nullptr, false, true);
 }
 
-void Menu::state_result(bool, const Status& result) {
-    notice(result.ok() ? std::string("Save states are not available in this build") : result.error());
+void Menu::state_result(bool saved, const Status& result) {
+    if (!result.ok()) {
+        notice(result.error());
+        return;
+    }
+    const unsigned slot = unsigned(tools.debug.savestate_slot % 5) + 1;
+    notice(morvek_assets::format("{} M2 state {}{}", saved ? "Saved" : "Loaded", slot,
+                                 saved ? "" : " \xC2\xB7 F3 to resume"));
 }
 
 void Menu::screenshot_result(const Result<std::filesystem::path>& result) {

@@ -80,6 +80,7 @@ struct View {
 };
 
 struct Tools {
+    ::morvek_pc::debug::Debug debug;  // the tool state the rows change, the save-state slot among it
     View view;
     debug::Notice notice;  // the transient notice the view paints
     ::morvek_pc::navigation::Orbit camera;

@@ -183,8 +183,8 @@ TEST(Morvek2NativeWindowKeys, TableOfContentsStatesAndKeys) {
         row("F10 answers", [](Window&) {}, Key::F10, std::nullopt, false, false,
          "The clean photo view is not available in this build"),
         row("F6 quits", [](Window&) {}, Key::F6, std::nullopt, false, true),
-        row("F11 answers", [](Window&) {}, Key::F11, std::nullopt, false, false,
-         "Save states are not available in this build"),
+        row("F11 before the window", [](Window&) {}, Key::F11, std::nullopt, false, false,
+         "Wait for the game window before using savestates"),
     };
     with_loop([&](platform::ActiveEventLoop& loop) {
         for (const KeyCase& c : cases) {
