@@ -148,7 +148,9 @@ void Menu::apply_tools(Host&, uint32_t, uint32_t) {}
 
 void Tools::restore_checkpoint(const campaign::Content&, uint64_t, const ::morvek_pc::navigation::Orbit& saved_camera,
                                bool saved_edited) {
+    const uint8_t slot = debug.savestate_slot;
     *this = Tools{};
+    debug.savestate_slot = slot;
     camera = saved_camera;
     edited = saved_edited;
 }
