@@ -472,7 +472,9 @@ BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond
 // `Application::state_action` with save and with load on the campaign
 // fixture's first area in a window on SDL's off-screen driver: what a
 // player waits for on F11 and F12 (the checks, the capture or the read and
-// restore, the atomic write, the window's state reset).
+// restore, the atomic write, the window's state reset). Measured at load 15
+// (Release, medians of three, llvmpipe): save 16.8 ms (12.7 ms CPU), load
+// 10.9 ms, beside `capture` 11.6 ms and `restore` 11.2 ms alone.
 
 #include <chrono>
 #include <filesystem>
