@@ -739,3 +739,90 @@ void BM_Morvek2DiagnosticsReport(benchmark::State& state) {
 BENCHMARK(BM_Morvek2DiagnosticsReport)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- The native window's save-state slots ---------------------------------
+//
+// `Application::state_action` with save and with load on the campaign
+// fixture's first area in a window on SDL's off-screen driver: what a
+// player waits for on F11 and F12 (the checks, the capture or the read and
+// restore, the atomic write, the window's state reset). Measured at load 15
+// (Release, medians of three, llvmpipe): save 16.8 ms (12.7 ms CPU), load
+// 10.9 ms, beside `capture` 11.6 ms and `restore` 11.2 ms alone.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "pc/morvek2/native/window/application.h"
+#include "tests/support/env.h"
+#include "tests/support/test_paths.h"
+
+namespace {
+
+namespace native_window = morvek_pc::morvek2::native::window;
+namespace window_platform = morvek_pc::window::platform;
+
+class StatesOnce final : public window_platform::Handler {
+public:
+    explicit StatesOnce(std::function<void(window_platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
+    void resumed(window_platform::ActiveEventLoop& loop) override {
+        body_(loop);
+        loop.exit();
+    }
+    void window_event(window_platform::ActiveEventLoop&, window_platform::WindowId,
+                      const window_platform::WindowEvent&) override {}
+    void device_event(window_platform::ActiveEventLoop&, window_platform::DeviceId,
+                      const window_platform::DeviceEvent&) override {}
+    void about_to_wait(window_platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(window_platform::ActiveEventLoop&) override {}
+
+private:
+    std::function<void(window_platform::ActiveEventLoop&)> body_;
+};
+
+void window_state_action(benchmark::State& state, bool save) {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    const morvek_test::TempDir folder;
+    const morvek_test::ScopedEnv env({{"SDL_VIDEODRIVER", "offscreen"},
+                                      {"MORVEK_STATES", (folder.path() / "states").string()},
+                                      {"MORVEK_M2_SAVE", (folder.path() / "progress.json").string()}});
+    auto loop = window_platform::EventLoop::create();
+    if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
+    std::string error;
+    StatesOnce handler([&](window_platform::ActiveEventLoop& active) {
+        morvek_pc::settings::Settings settings;
+        settings.graphics.lighting.shadows = false;
+        native_window::Application app(morvek_test::session_playback(morvek_test::kSessionSequences[0]),
+                                       std::move(settings), folder.path() / "settings.json",
+                                       morvek_pc::controls::Controls{}, std::nullopt,
+                                       morvek_pc::morvek2::native::preferences::Menu{},
+                                       morvek_pc::settings::library::Manager::make(folder.path() / "presets.json"));
+        app.resumed(active);
+        if (!app.view) {
+            error = app.failure.value_or("no view");
+            return;
+        }
+        app.state_action(true);
+        if (app.menu.message != "Saved M2 state 1") {
+            error = app.menu.message;
+            return;
+        }
+        for (auto _ : state) {
+            app.state_action(save);
+            if (app.menu.message.rfind(save ? "Saved" : "Loaded", 0) != 0) {
+                error = app.menu.message;
+                return;
+            }
+        }
+    });
+    if (const auto ran = loop.value().run(handler); !ran.ok()) return state.SkipWithError(ran.error().c_str());
+    if (!error.empty()) state.SkipWithError(error.c_str());
+}
+
+void BM_Morvek2NativeWindowSaveSlot(benchmark::State& state) { window_state_action(state, true); }
+BENCHMARK(BM_Morvek2NativeWindowSaveSlot)->Unit(benchmark::kMillisecond);
+
+void BM_Morvek2NativeWindowLoadSlot(benchmark::State& state) { window_state_action(state, false); }
+BENCHMARK(BM_Morvek2NativeWindowLoadSlot)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -193,8 +193,8 @@ TEST(Morvek2NativeWindowKeys, TableOfContentsStatesAndKeys) {
          "Start a mission or a 3D cutscene before using the camera."),
         row("F10 toggles the clean photo view", [](Window&) {}, Key::F10, std::nullopt),
         row("F6 quits", [](Window&) {}, Key::F6, std::nullopt, false, true),
-        row("F11 answers", [](Window&) {}, Key::F11, std::nullopt, false, false,
-         "Save states are not available in this build"),
+        row("F11 before the window", [](Window&) {}, Key::F11, std::nullopt, false, false,
+         "Wait for the game window before using savestates"),
     };
     with_loop([&](platform::ActiveEventLoop& loop) {
         for (const KeyCase& c : cases) {

@@ -1,0 +1,291 @@
+// The native window's save-state slots and its side of rewind, on the
+// campaign fixture in a real window (SDL's off-screen driver, Mesa's GL).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pc/morvek2/native/window/application.h"
+#include "tests/support/driver_allocations.h"
+#include "tests/support/env.h"
+#include "tests/support/morvek2_world.h"
+#include "tests/support/native_sessions.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek_pc::morvek2::native::window::states_test {
+namespace {
+
+namespace platform = ::morvek_pc::window::platform;
+using Clock = std::chrono::steady_clock;
+
+class Once final : public platform::Handler {
+public:
+    explicit Once(std::function<void(platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
+    void resumed(platform::ActiveEventLoop& loop) override {
+        body_(loop);
+        loop.exit();
+    }
+    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
+    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
+    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
+    void exiting(platform::ActiveEventLoop&) override {}
+
+private:
+    std::function<void(platform::ActiveEventLoop&)> body_;
+};
+
+void with_loop(const std::function<void(platform::ActiveEventLoop&)>& body) {
+    morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
+    auto loop = [] {
+        morvek_test::DriverAllocations driver;
+        return platform::EventLoop::create();
+    }();
+    ASSERT_TRUE(loop.ok()) << loop.error();
+    Once handler(body);
+    const auto ran = loop.value().run(handler);
+    ASSERT_TRUE(ran.ok()) << ran.error();
+}
+
+// Nothing drawn through the visual environment: quick on the software
+// rasterizer.
+settings::Settings quick_settings() {
+    settings::Settings s;
+    settings::Graphics& graphics = s.graphics;
+    graphics.weather.mode = settings::weather::WeatherMode::Original;
+    graphics.weather.footprints = false;
+    graphics.water.enabled = false;
+    graphics.effects.sparks = graphics.effects.splashes = graphics.effects.scatter = graphics.effects.leaves = false;
+    graphics.blood.amount = 0;
+    graphics.lighting.shadows = false;
+    return s;
+}
+
+morvek_assets::Bytes campaign_bytes(const campaign::Playback& playback) {
+    auto borrowed = playback.snapshot();
+    EXPECT_TRUE(borrowed.ok()) << borrowed.error();
+    return borrowed.ok() ? campaign::state::serialise(borrowed.value()) : morvek_assets::Bytes{};
+}
+
+// The application in gameplay on the first hero's first area, with its own
+// state folder and a clock the test moves.
+struct Window {
+    morvek_test::TempDir folder;
+    morvek_test::ScopedEnv env{{{"MORVEK_STATES", (folder.path() / "states").string()},
+                                {"MORVEK_M2_SAVE", (folder.path() / "progress.json").string()}}};
+    Clock::time_point now = Clock::time_point{} + std::chrono::hours(1);
+    Application app;
+
+    Window()
+        : app(morvek_test::session_playback(morvek_test::kSessionSequences[0]), quick_settings(),
+              folder.path() / "settings.json", ::morvek_pc::controls::Controls{}, std::nullopt, preferences::Menu{},
+              settings::library::Manager::make(folder.path() / "presets.json")) {
+        app.clock = [this] { return now; };
+        app.last_frame = now;
+    }
+    // The window and its view.
+    void open(platform::ActiveEventLoop& loop) {
+        {
+            morvek_test::DriverAllocations driver;
+            app.resumed(loop);
+        }
+        ASSERT_TRUE(app.view.has_value()) << app.failure.value_or("");
+        app.last_frame = now;
+    }
+    void run(platform::ActiveEventLoop& loop, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            now += std::chrono::milliseconds(17);
+            app.frame(loop);
+        }
+    }
+    std::filesystem::path slot_file(int number) const {
+        return folder.path() / "states" / ("m2-jp-slot-" + std::to_string(number) + ".mstate");
+    }
+};
+
+TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScene) {
+    {
+        Window w;
+        w.app.state_action(true);
+        EXPECT_EQ(w.app.menu.message, "Wait for the game window before using savestates");
+        w.app.state_action(false);
+        EXPECT_EQ(w.app.menu.message, "Wait for the game window before using savestates");
+    }
+    struct Case {
+        const char* name;
+        std::function<void(Application&)> setup;
+    };
+    const std::vector<Case> cases = {
+        {"a recorded failure", [](Application& a) { a.failure = "broken"; }},
+        {"a drawing of the previous content", [](Application& a) { a.view->generation = a.playback.generation - 1; }},
+        {"actors placed by the tools", [](Application& a) { a.menu.changed = true; }},
+    };
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            Window w;
+            w.open(loop);
+            c.setup(w.app);
+            w.now += std::chrono::seconds(3);
+            w.app.state_action(true);
+            EXPECT_EQ(w.app.menu.message, "Wait for the current scene before saving a state");
+            EXPECT_FALSE(std::filesystem::exists(w.slot_file(1)));
+            EXPECT_EQ(w.app.last_frame, w.now);
+        }
+    });
+}
+
+TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        {
+            // The GL driver's first draws keep allocations of its own.
+            morvek_test::DriverAllocations driver;
+            w.run(loop, 20);
+        }
+        ASSERT_FALSE(w.app.failure) << *w.app.failure;
+        w.app.menu.tools.debug.savestate_slot = 2;
+        const morvek_assets::Bytes saved = campaign_bytes(w.app.playback);
+        w.app.state_action(true);
+        EXPECT_EQ(w.app.menu.message, "Saved M2 state 3");
+        EXPECT_TRUE(std::filesystem::exists(w.slot_file(3)));
+
+        // Play on, then break things the load must reset.
+        w.run(loop, 20);
+        ASSERT_NE(campaign_bytes(w.app.playback), saved);
+        w.app.failure = "broken";
+        w.app.exit_requested = true;
+        w.app.menu.settings.open = true;
+        w.app.menu.changed = true;
+        w.app.state_action(false);
+        EXPECT_EQ(w.app.menu.message, "Loaded M2 state 3 \u00b7 F3 to resume");
+        EXPECT_EQ(campaign_bytes(w.app.playback), saved);
+        EXPECT_TRUE(w.app.paused);
+        EXPECT_FALSE(w.app.failure);
+        EXPECT_FALSE(w.app.exit_requested);
+        EXPECT_FALSE(w.app.menu.open());
+        EXPECT_FALSE(w.app.menu.changed);
+        EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
+        EXPECT_TRUE(w.app.rewind.history.empty());
+
+        // Paused: the next frames take no tick.
+        const uint64_t tick = w.app.playback.content.tick();
+        w.run(loop, 5);
+        EXPECT_EQ(w.app.playback.content.tick(), tick);
+        ASSERT_FALSE(w.app.failure) << *w.app.failure;
+    });
+}
+
+TEST(Morvek2NativeStates, SlotsOneToFiveAndNoSixth) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        w.app.menu.tools.debug.savestate_slot = 4;
+        w.app.state_action(true);
+        EXPECT_EQ(w.app.menu.message, "Saved M2 state 5");
+        EXPECT_TRUE(std::filesystem::exists(w.slot_file(5)));
+        // An empty slot: the reader's answer, nothing reset.
+        w.app.menu.tools.debug.savestate_slot = 0;
+        w.app.menu.settings.open = true;
+        w.app.state_action(false);
+        EXPECT_NE(w.app.menu.message.find(w.slot_file(1).filename().string()), std::string::npos)
+            << w.app.menu.message;
+        EXPECT_TRUE(w.app.menu.open());
+        EXPECT_FALSE(w.app.paused);
+        w.app.menu.tools.debug.savestate_slot = 5;
+        for (const bool save : {true, false}) {
+            w.app.state_action(save);
+            EXPECT_EQ(w.app.menu.message, "Invalid native M2 savestate slot");
+        }
+    });
+}
+
+TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResumes) {
+    {
+        Window w;
+        w.app.rewind_action(rewind::PlayBackward{});
+        EXPECT_EQ(w.app.menu.message, "Wait for the game window before using rewind");
+        EXPECT_TRUE(w.app.paused);
+    }
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        w.app.rewind_action(rewind::Select{7, 3});
+        EXPECT_FALSE(w.app.paused);
+        EXPECT_EQ(w.app.rewind.selection, (std::pair<uint64_t, uint64_t>{3, 7}));
+
+        w.app.menu.settings.open = true;
+        w.now += std::chrono::seconds(2);
+        w.app.rewind_action(rewind::Resume{});
+        EXPECT_FALSE(w.app.paused);
+        EXPECT_FALSE(w.app.menu.open());
+        EXPECT_EQ(w.app.last_frame, w.now);
+
+        // Nothing recorded: the failure is the notice, the game paused,
+        // the menu as it was.
+        w.app.menu.settings.open = true;
+        w.app.rewind_action(rewind::PlayBackward{});
+        EXPECT_TRUE(w.app.paused);
+        EXPECT_TRUE(w.app.menu.open());
+        EXPECT_FALSE(w.app.menu.message.empty());
+
+        // The export's report is not in this build: its answer, nothing more.
+        w.app.paused = false;
+        w.app.rewind_action(rewind::Export{});
+        EXPECT_EQ(w.app.menu.message, "The native diagnostic report is not available in this build");
+        EXPECT_FALSE(w.app.paused);
+    });
+}
+
+TEST(Morvek2NativeStates, AFailedRewindStepStopsThePlayBackAndMayForceARebuild) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        w.app.rewind.playing = true;
+        w.app.rewind_result(savestate::Failure{"gone", false});
+        EXPECT_FALSE(w.app.rewind.playing);
+        EXPECT_EQ(w.app.menu.message, "gone");
+        EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
+
+        w.app.rewind_result(savestate::Failure{"half restored", true});
+        EXPECT_EQ(w.app.view->generation, w.app.playback.generation - 1);
+    });
+}
+
+TEST(Morvek2NativeStates, ARestoredGenerationIsAdoptedWithTheMenuLeftAsItWas) {
+    with_loop([&](platform::ActiveEventLoop& loop) {
+        Window w;
+        w.open(loop);
+        w.app.view->generation = w.app.playback.generation + 5;
+        w.app.failure = "broken";
+        w.app.menu.settings.open = true;
+        w.app.menu.changed = true;
+        w.app.rewind_result(std::optional<std::string>{"At tick 4"});
+        EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
+        EXPECT_FALSE(w.app.failure);
+        EXPECT_TRUE(w.app.menu.open());
+        EXPECT_FALSE(w.app.menu.changed);
+        EXPECT_EQ(w.app.menu.message, "At tick 4");
+    });
+}
+
+TEST(Morvek2NativeStates, DuringPlayBackTheAudioRestartIsRecordedOncePerGeneration) {
+    Window w;
+    w.app.rewind.reviewing = true;
+    w.app.transport.accumulator = 12345;
+    w.app.rewind_result(std::optional<std::string>{});
+    EXPECT_EQ(w.app.transport.accumulator, 0u);
+    EXPECT_EQ(w.app.transport.audio_sync, w.app.playback.generation);
+    w.app.rewind.reviewing = false;
+    w.app.transport.accumulator = 9;
+    w.app.rewind_result(std::optional<std::string>{});
+    EXPECT_EQ(w.app.transport.accumulator, 9u);
+}
+
+}  // namespace
+}  // namespace morvek_pc::morvek2::native::window::states_test
