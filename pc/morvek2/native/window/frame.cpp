@@ -521,7 +521,7 @@ Status Application::toggle_randomizer() {
     const std::filesystem::path file = MORVEK_TRY(storage::UserFile::path(storage::UserFile::LastDisc));
     std::optional<std::filesystem::path> disc;
     if (std::error_code missing; std::filesystem::exists(file, missing)) disc = startup::remembered_path(file);
-    preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr, gallery ? &*gallery : nullptr, paused};
+    preferences::Host host{playback, settings, controls, audio ? &*audio : nullptr, gallery ? &gallery->library : nullptr, paused};
     MORVEK_TRY(menu.toggle_randomizer(host, disc));
     controls.clear();
     controls.editor.capture.reset();

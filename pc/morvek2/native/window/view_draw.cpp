@@ -76,7 +76,7 @@ Result<preferences::Action> View::draw(Application& app, const DrawArguments& ar
                                        app.controls, app.presets,
                                        renderer.sample_counts};
         preferences::Host host{app.playback, app.settings, app.controls, app.audio ? &*app.audio : nullptr,
-                               app.gallery ? &*app.gallery : nullptr, app.paused};
+                               app.gallery ? &app.gallery->library : nullptr, app.paused};
         overlay->custom(window->sdl(), renderer, [&](ImGuiContext& gui) {
             // 1.
             (void)app.menu.title_tools(gui, content.tag() == kDrawnTitle, false);
