@@ -4810,3 +4810,80 @@ morvek_pc::morvek2::native::story::Story cutscene_host() {
 }
 
 }  // namespace morvek_test
+
+// ---- Cutscene shadows: a raised floor with a hole and a slope, rigs whose feet part ----
+
+#include "pc/morvek2/native/render/sources.h"
+
+namespace morvek_test {
+
+std::vector<morvek_assets::model::Part> cutscene_feet_rig() {
+    auto rig = render_rig(15);
+    rig[11].offset = {0, 10, kCutsceneFootSpread};
+    rig[12].offset = {kCutsceneFootSpread, 10, int16_t(-kCutsceneFootSpread)};
+    return rig;
+}
+
+morvek_pc::morvek2::native::story::Story cutscene_shadow_host(int16_t model, int32_t x) {
+    namespace story = morvek_assets::morvek2::story;
+    morvek_pc::morvek2::native::story::Story s = cutscene_host();
+    auto& r = s.resources;
+    const auto checker = r.models.at(kCutsceneBody).vram;
+    r.models[kCutsceneShortLegged] = story::resources::Model{"short", cutscene_feet_rig(), checker};
+    r.models[kCutsceneLongLegged] = story::resources::Model{"long", cutscene_feet_rig(), checker};
+    r.script.actors.at(1).model = model;
+    r.script.actors.at(1).origin = {x, 0, kCutsceneShadowZ};
+
+    constexpr int16_t kCell = 200;  // tenths
+    constexpr int16_t kFloor = int16_t(kCutsceneFloorY / 10);
+    std::vector<std::vector<morvek_assets::terrain::Node>> cells;
+    for (int16_t x0 = -300; x0 < 2500; x0 = int16_t(x0 + kCell)) {
+        const bool hole = x0 == kCutsceneHoleEdgeX / 10;
+        const bool slope = x0 == int16_t(kCutsceneHoleEdgeX / 10 + kCell);
+        cells.push_back({flat_node(x0, kCell, int16_t(x0 + kCell), 2 * kCell, hole ? int16_t(0) : kFloor,
+                                   slope ? kSlopeAlongX : kPlainFloor, 0xFFFF, slope ? int16_t(50) : int16_t(0))});
+    }
+    s.stage.collision = stage_grid({.x = -300, .z = kCell, .columns = cells.size(), .cell_size = kCell, .cells = cells});
+
+    morvek_assets::model::Geometry floor;
+    constexpr int16_t kHalf = 1500;
+    constexpr int16_t kY = int16_t(kCutsceneFloorY);
+    constexpr int16_t kZ = int16_t(kCutsceneShadowZ);
+    floor.vertices = {{-kHalf, kY, int16_t(kZ - kHalf)},
+                      {kHalf, kY, int16_t(kZ - kHalf)},
+                      {-kHalf, kY, int16_t(kZ + kHalf)},
+                      {kHalf, kY, int16_t(kZ + kHalf)}};
+    auto face = textured_quad(kCheckerPage, {0, 1, 2, 3}, 63, {kDrawnFloorGrey, kDrawnFloorGrey, kDrawnFloorGrey});
+    face.double_sided = true;
+    floor.faces.push_back(face);
+    morvek_assets::model::Part ground;
+    ground.geometry.push_back(floor);
+    s.stage.scenery = std::vector<morvek_assets::model::Part>{ground};
+    s.stage.shading.entries[kDrawnFloorGrey] = kDrawnFloorRamp;
+
+    // The shadow's sprite: semi-transparent dark grey, as the game's.
+    morvek_assets::texture::Vram vram = *s.stage.vram;
+    for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 8; ++x) vram.pixels[y * 1024 + 192 + x] = kCutsceneShadowTexel;
+    s.stage.vram = std::move(vram);
+    s.sprites.effects.at(28) = {.page = kCutsceneShadowPage, .uv = {0, 0}, .width = 8, .height = 8};
+
+    s.playback = morvek_core::morvek2::story::playback::Playback::create(s.resources, 7);
+    const auto stepped = s.step(true);
+    if (!stepped.ok()) std::fprintf(stderr, "cutscene shadow host: %s\n", stepped.error().c_str());
+    return s;
+}
+
+morvek_assets::Result<morvek_pc::morvek2::native::render::custom::Player> cutscene_body(
+    const morvek_pc::morvek2::native::story::Story& story, int16_t model,
+    std::vector<morvek_assets::model::Part> joints, const morvek_pc::settings::Graphics& graphics,
+    morvek_pc::renderer::Renderer& renderer) {
+    namespace render = morvek_pc::morvek2::native::render;
+    morvek_pc::visuals::appearance::Appearance body;
+    body.parts = std::move(joints);
+    body.meshes = MORVEK_TRY(render::prepare(*story.stage.vram, render::sources("actors/body", body.parts, render::kActorKind), graphics));
+    body.meshes.detach_textures();
+    return render::custom::Player::from_appearance(std::move(body), story.resources.models.at(model).parts, renderer);
+}
+
+}  // namespace morvek_test

@@ -2879,3 +2879,57 @@ inline constexpr size_t kCutsceneEffectSprites = 32;
 morvek_pc::morvek2::native::story::Story cutscene_host();
 
 }  // namespace morvek_test
+
+// ---- Cutscene shadows: a raised floor with a hole and a slope, rigs whose feet part ----
+//
+//     Story story = cutscene_shadow_host(kCutsceneLongLegged, kCutsceneSlopeX);  // actor 1 on the slope
+//     set.players.emplace(kCutsceneLongLegged, *cutscene_body(story, kCutsceneLongLegged, render_rig(15), graphics, renderer));
+
+#include "pc/morvek2/native/render/custom.h"
+
+namespace morvek_test {
+
+// Models 33 (whose second shadow joint is 11) and 34 (14), both of
+// cutscene_feet_rig(): render_rig(15) with joint 11 kCutsceneFootSpread
+// forward of joint 8 and joints 12 to 14 as far sideways of it, so that a
+// shadow between joints 8 and 11 lies along z and one between 8 and 14
+// along x.
+inline constexpr int16_t kCutsceneShortLegged = 33;
+inline constexpr int16_t kCutsceneLongLegged = 34;
+inline constexpr int16_t kCutsceneFootSpread = 200;
+std::vector<morvek_assets::model::Part> cutscene_feet_rig();
+
+// The shadow stage: one row of 2,000-unit cells over z 2,000 to 4,000 from
+// x −3,000 to 25,000, its floor at kCutsceneFloorY (below the actors' feet)
+// but for the cell from x 1,000 to 3,000 at height 0, which a cutscene takes
+// for a hole, and the cell from 3,000 to 5,000 sloping down by 500 along x.
+// The story camera sees x 0 to 5,000 at z 3,000; kCutsceneAsideX is off its
+// screen.
+inline constexpr int32_t kCutsceneFloorY = 300;
+inline constexpr int32_t kCutsceneHoleX = 2000;
+inline constexpr int32_t kCutsceneHoleEdgeX = 1000;
+inline constexpr int32_t kCutsceneSlopeX = 4000;
+inline constexpr int32_t kCutsceneAsideX = 20000;
+inline constexpr int32_t kCutsceneShadowZ = 3000;
+
+// The shadow's effect sprite (28): 8 × 8 texels at the origin of the
+// 15-bit page at x 192, semi-transparent grey (the checker's texels are
+// opaque, and a semi-transparent draw leaves opaque texels as they are).
+inline constexpr uint16_t kCutsceneShadowPage = 0x103;
+inline constexpr uint16_t kCutsceneShadowTexel = 0x8000 | 12 | (12 << 5) | (12 << 10);
+
+// cutscene_host() with models 33 and 34 on the shadow stage, whose scenery
+// is a floor square at kCutsceneFloorY under x −1,500 to 1,500 (grey
+// kDrawnFloorGrey over the checker page), with the shadow's sprite above,
+// actor 1 wearing `model` from (x, 0, kCutsceneShadowZ); stepped once.
+morvek_pc::morvek2::native::story::Story cutscene_shadow_host(int16_t model, int32_t x = 0);
+
+// A body drawn in place of `story`'s model `model`: the fifteen parts
+// `joints` prepared as actors over the stage image and bound to `renderer`,
+// posed from the model's own rig. Insert it into the model set's `players`.
+morvek_assets::Result<morvek_pc::morvek2::native::render::custom::Player> cutscene_body(
+    const morvek_pc::morvek2::native::story::Story& story, int16_t model,
+    std::vector<morvek_assets::model::Part> joints, const morvek_pc::settings::Graphics& graphics,
+    morvek_pc::renderer::Renderer& renderer);
+
+}  // namespace morvek_test
