@@ -4819,6 +4819,7 @@ namespace morvek_test {
 
 std::vector<morvek_assets::model::Part> cutscene_feet_rig() {
     auto rig = render_rig(15);
+    rig[8].offset = {0, 10, int16_t(-kCutsceneFootSpread / 2)};
     rig[11].offset = {0, 10, kCutsceneFootSpread};
     rig[12].offset = {kCutsceneFootSpread, 10, int16_t(-kCutsceneFootSpread)};
     return rig;

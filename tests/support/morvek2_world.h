@@ -2893,7 +2893,9 @@ namespace morvek_test {
 // cutscene_feet_rig(): render_rig(15) with joint 11 kCutsceneFootSpread
 // forward of joint 8 and joints 12 to 14 as far sideways of it, so that a
 // shadow between joints 8 and 11 lies along z and one between 8 and 14
-// along x.
+// along x. Joint 8 also stands back from joint 7 by half the spread, so
+// that an override body, whose joint 9 follows joint 8 and whose joint 8
+// follows joint 7, holds its feet apart from the rig's numbering.
 inline constexpr int16_t kCutsceneShortLegged = 33;
 inline constexpr int16_t kCutsceneLongLegged = 34;
 inline constexpr int16_t kCutsceneFootSpread = 200;
