@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -360,9 +361,13 @@ TEST(Morvek2CutsceneCapture, AStillOfTheDiscsCutscene) {
                             "\n");
         const auto picture = morvek_test::read_png(path);
         ASSERT_TRUE(picture);
+        std::filesystem::copy_file(path, morvek_test::output_dir() / ("morvek2_cutscene_" + path.filename().string()),
+                                   std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(picture->width, 1280u);
         EXPECT_EQ(picture->height, 720u);
-        // The letterbox bars: black top and bottom rows.
+        // The letterbox bars: black top and bottom rows. (The disc's scene
+        // never sets its camera, whose zero rotation rows flatten the whole
+        // scene, so the picture between the bars is black as well.)
         for (const uint32_t y : {0u, 719u})
             for (const uint32_t x : {0u, 640u, 1279u}) {
                 const uint8_t* p = picture->rgba.data() + (size_t(y) * 1280 + x) * 4;
