@@ -2386,11 +2386,30 @@ inline constexpr int16_t kStoryVenda = 20;
 inline constexpr int16_t kStoryQuira = 21;
 inline constexpr size_t kStoryFacePatches = 26;
 inline constexpr std::array<int16_t, 2> kStoryExpressionFrames{5, 30};
+// Both actors are 15-joint rigs whose feet part as cutscene_feet_rig()'s,
+// each a flat body facing the camera, kStoryBodyHalf wide either side and
+// from kStoryBodyTop down to its root, Vendaryo green from x kStoryVendaX,
+// Quira blue from kStoryQuiraX, drifting 80 along x by frame 40. The camera
+// stands at kStoryEye looking along +z, pitched down by kStoryPitch. The
+// caption kStoryCaption is shown from frame 4 to the end.
+inline constexpr int32_t kStoryVendaX = -500;
+inline constexpr int32_t kStoryQuiraX = 500;
+inline constexpr int16_t kStoryBodyHalf = 150;
+inline constexpr int16_t kStoryBodyTop = -900;
+inline constexpr std::array<int32_t, 3> kStoryEye{0, -700, -2500};
+inline constexpr int16_t kStoryPitch = 100;
+inline constexpr std::string_view kStoryCaption = "MORVEK";
+// story_disc() plays the scene on map kStoryMap, whose floor (mid grey, and
+// its collision) lies at kStoryFloorY, under the actors' feet.
+inline constexpr int16_t kStoryMap = 6;
+inline constexpr int16_t kStoryFloorY = 150;
 
 // The scene's bundle and the story module on `game`, the scene's area
 // `map`.
 void add_story_scene_files(Morvek2Disc& game, int16_t map = 3);
-// SessionDisc::shared with the scene, its module and the story sequence.
+// SessionDisc::shared with the scene, its module and the story sequence,
+// the scene on map kStoryMap, and the second game's math tables where its
+// executable keeps them.
 const SessionDisc& story_disc();
 
 }  // namespace morvek_test
