@@ -3846,22 +3846,25 @@ Bytes story_model(int16_t tag, uint8_t u) {
     return mdl(m);
 }
 
-// The second game's math tables where its Japanese executable keeps them:
-// the quarter wave, the arctangent and the two root tables, whose shared
-// words the square root's two pieces overwrite.
+// The second game's math tables where its Japanese executable keeps them.
+// The quarter wave's last third shares its words with the square root's
+// first piece and the fourth table's start (both for negative mantissas,
+// which the math never looks up), so it is planted after them; the square
+// root's second piece, past the wave, overwrites the fourth table's middle
+// as in the main game's executable.
 void plant_story_math(Morvek2Disc& game) {
     namespace m2math = morvek_assets::morvek2::math;
     namespace exe = morvek_assets::executable;
     const exe::MathTables& t = synthetic_math_tables();
+    const std::span<const int16_t> root(t.square_root);
+    game.game.poke_i16s(m2math::kJapanFourthTable, t.inverse_square_root);
+    game.game.poke_i16s(m2math::kJapanSquareRoot, root.first(exe::kSquareRootPiece));
     std::vector<int16_t> quarter(m2math::kQuarterWaveEntries);
     for (size_t a = 0; a < quarter.size(); ++a) quarter[a] = t.sin_cos[a][0];
     game.plant_quarter_wave(quarter);
-    game.game.poke_i16s(morvek_assets::morvek2::edition::addresses(game.edition).second_math_table, t.arctangent);
-    game.game.poke_i16s(m2math::kJapanFourthTable, t.inverse_square_root);
-    const std::span<const int16_t> root(t.square_root);
-    game.game.poke_i16s(m2math::kJapanSquareRoot, root.first(exe::kSquareRootPiece));
     game.game.poke_i16s(uint32_t(m2math::kJapanSquareRoot + 2 * (exe::kSquareRootEntries - exe::kSquareRootPiece)),
                         root.last(exe::kSquareRootPiece));
+    game.game.poke_i16s(morvek_assets::morvek2::edition::addresses(game.edition).second_math_table, t.arctangent);
 }
 
 // The story's stage: the session area's, its floor a mid-grey square and a
@@ -3914,21 +3917,24 @@ void add_story_scene_files(Morvek2Disc& game, int16_t map) {
     std::vector<FacePatch> patches;
     for (size_t i = 0; i < kStoryFacePatches; ++i)
         patches.push_back({.x = uint16_t(2 * i), .y = 3, .width = 2, .height = 1, .fill = uint16_t(0x100 * (i + 1))});
-    const auto animation = [](int16_t model, int32_t x) {
+    // Every segment linear, so that poses do not hang on the disc's spline
+    // basis.
+    const auto at = [](int16_t frame) { return uint16_t(frame | 0x2000); };
+    const auto animation = [&](int16_t model, int32_t x) {
         StoryAnimation a{.origin = {x, 0, 0},
                          .model = model,
                          .duration = 40,
-                         .root = {{0, 0, 0, 0}, {40, 0, 0, 20}, {80, 0, 0, 40}},
-                         .joints = {{{0, 0, 0, 0}, {0, 64, 0, 20}, {0, 128, 0, 40}},
-                                    {{0, 0, 0, 0}, {0, 32, 0, 40}}}};
-        a.joints.resize(15, {{0, 0, 0, 0}, {0, 0, 0, 40}});
+                         .root = {{0, 0, 0, 0}, {40, 0, 0, at(20)}, {80, 0, 0, at(40)}},
+                         .joints = {{{0, 0, 0, 0}, {0, 64, 0, at(20)}, {0, 128, 0, at(40)}},
+                                    {{0, 0, 0, 0}, {0, 32, 0, at(40)}}}};
+        a.joints.resize(15, {{0, 0, 0, 0}, {0, 0, 0, at(40)}});
         return a;
     };
     const int16_t pitch = kStoryPitch;
     const StoryAnimation camera{.origin = kStoryEye,
                                 .duration = uint16_t(kStoryFrames),
-                                .root = {{0, 0, 0, 0}, {0, 0, 0, int16_t(kStoryFrames)}},
-                                .joints = {{{pitch, 0, 0, 0}, {pitch, 0, 0, int16_t(kStoryFrames)}}}};
+                                .root = {{0, 0, 0, 0}, {0, 0, 0, at(int16_t(kStoryFrames))}},
+                                .joints = {{{pitch, 0, 0, 0}, {pitch, 0, 0, at(int16_t(kStoryFrames))}}}};
     Bytes caption(kStoryCaption.begin(), kStoryCaption.end());
     caption.insert(caption.end(), {0, 0});
     StoryScript script{.duration = kStoryFrames,
