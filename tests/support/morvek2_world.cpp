@@ -3833,10 +3833,10 @@ Bytes story_model(int16_t tag, uint8_t u) {
                                      {{-kHalf, 0, 0}, 3}, {{kHalf, 0, 0}, 4}}});
     constexpr int16_t kSpread = 200;
     for (int16_t j = 1; j < 15; ++j) {
-        std::array<int16_t, 3> offset{0, 10, 0};
-        if (j == 8) offset = {0, 10, int16_t(-kSpread / 2)};
-        if (j == 11) offset = {0, 10, kSpread};
-        if (j == 12) offset = {kSpread, 10, int16_t(-kSpread)};
+        std::array<int16_t, 3> offset{0, 5, 0};
+        if (j == 8) offset = {0, 5, int16_t(-kSpread / 2)};
+        if (j == 11) offset = {0, 5, kSpread};
+        if (j == 12) offset = {kSpread, 5, int16_t(-kSpread)};
         m.joints.push_back({.parent = int16_t(j - 1), .offset = offset, .vertices = {{{0, 0, 0}, uint16_t(4 + j)}}});
     }
     MdlFace body = MdlFace::quad(1, 2, 3, 4, 0x100);
@@ -3875,8 +3875,8 @@ StageFiles story_stage(const StageFiles& from) {
     constexpr int16_t kY = kStoryFloorY;
     floor.joints = {{.vertices = {{{-4000, kY, -2000}, 0}, {{4000, kY, -2000}, 1}, {{-4000, kY, 6000}, 2},
                                   {{4000, kY, 6000}, 3}}}};
-    MdlFace face = MdlFace::quad(0, 1, 2, 3, 0x10A);
-    face.uv = {{{0, 0}, {63, 0}, {0, 63}, {63, 63}}};
+    MdlFace face = MdlFace::quad(0, 2, 1, 3, 0x10A);
+    face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
     face.grey = {128, 128, 128, 128};
     floor.faces = {face};
     stage.scenery[0] = mdl(floor);

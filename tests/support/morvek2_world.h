@@ -2390,19 +2390,19 @@ inline constexpr std::array<int16_t, 2> kStoryExpressionFrames{5, 30};
 // each a flat body facing the camera, kStoryBodyHalf wide either side and
 // from kStoryBodyTop down to its root, Vendaryo green from x kStoryVendaX,
 // Quira blue from kStoryQuiraX, drifting 80 along x by frame 40. The camera
-// stands at kStoryEye looking along +z, pitched down by kStoryPitch. The
+// stands at kStoryEye looking along +z, pitched down by -kStoryPitch. The
 // caption kStoryCaption is shown from frame 4 to the end.
 inline constexpr int32_t kStoryVendaX = -500;
 inline constexpr int32_t kStoryQuiraX = 500;
-inline constexpr int16_t kStoryBodyHalf = 150;
-inline constexpr int16_t kStoryBodyTop = -900;
-inline constexpr std::array<int32_t, 3> kStoryEye{0, -700, -2500};
-inline constexpr int16_t kStoryPitch = 100;
+inline constexpr int16_t kStoryBodyHalf = 100;
+inline constexpr int16_t kStoryBodyTop = -500;
+inline constexpr std::array<int32_t, 3> kStoryEye{0, -450, -1100};
+inline constexpr int16_t kStoryPitch = -150;
 inline constexpr std::string_view kStoryCaption = "MORVEK";
 // story_disc() plays the scene on map kStoryMap, whose floor (mid grey, and
 // its collision) lies at kStoryFloorY, under the actors' feet.
 inline constexpr int16_t kStoryMap = 6;
-inline constexpr int16_t kStoryFloorY = 150;
+inline constexpr int16_t kStoryFloorY = 100;
 
 // The scene's bundle and the story module on `game`, the scene's area
 // `map`.

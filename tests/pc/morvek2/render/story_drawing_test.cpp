@@ -365,14 +365,36 @@ TEST(Morvek2CutsceneCapture, AStillOfTheDiscsCutscene) {
                                    std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(picture->width, 1280u);
         EXPECT_EQ(picture->height, 720u);
-        // The letterbox bars: black top and bottom rows. (The disc's scene
-        // never sets its camera, whose zero rotation rows flatten the whole
-        // scene, so the picture between the bars is black as well.)
+        const auto pixel = [&](uint32_t x, uint32_t y) { return picture->rgba.data() + (size_t(y) * 1280 + x) * 4; };
+        // The letterbox bars: black top and bottom rows.
         for (const uint32_t y : {0u, 719u})
             for (const uint32_t x : {0u, 640u, 1279u}) {
-                const uint8_t* p = picture->rgba.data() + (size_t(y) * 1280 + x) * 4;
+                const uint8_t* p = pixel(x, y);
                 EXPECT_LT(p[0] + p[1] + p[2], 12) << x << " " << y;
             }
+        // The story's camera, pitched down from behind, sees Vendaryo's
+        // green body left of the centre and Quira's blue one right of it
+        // (both drift right by frame 40: these columns lie inside both
+        // frames' bodies); nothing between them.
+        const uint8_t* venda = pixel(300, 300);
+        EXPECT_TRUE(venda[1] > 200 && venda[0] < 40 && venda[2] < 40) << int(venda[0]) << " " << int(venda[1]) << " " << int(venda[2]);
+        const uint8_t* quira = pixel(1100, 300);
+        EXPECT_TRUE(quira[2] > 200 && quira[0] < 40 && quira[1] < 40) << int(quira[0]) << " " << int(quira[1]) << " " << int(quira[2]);
+        const uint8_t* between = pixel(640, 300);
+        EXPECT_LT(between[0] + between[1] + between[2], 12);
+        // The caption, held from frame 4, white on the bottom bar around the
+        // centre column.
+        size_t white = 0, white_aside = 0;
+        for (uint32_t y = 630; y < 680; ++y)
+            for (uint32_t x = 0; x < 1280; ++x) {
+                const uint8_t* p = pixel(x, y);
+                if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+                    ++white;
+                    if (x < 560 || x > 720) ++white_aside;
+                }
+            }
+        EXPECT_GT(white, 200u);
+        EXPECT_EQ(white_aside, 0u);
     }
 }
 
