@@ -3816,6 +3816,7 @@ DecisionArea decision_area() {
 
 #include "assets/morvek2/characters.h"
 #include "assets/morvek2/story/resources.h"
+#include "assets/morvek2/math.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/texture_files.h"
 
@@ -3823,22 +3824,88 @@ namespace morvek_test {
 
 namespace {
 
-// A model of two joints whose first vertex carries `tag`.
-Bytes story_model(int16_t tag) {
-    return mdl({.joints = {{.vertices = {{{tag, 0, 0}, 0}, {{8, 0, 0}, 1}, {{0, 8, 0}, 2}}},
-                           {.parent = 0, .offset = {0, 10, 0}, .vertices = {{{0, 0, 0}, 3}}}},
-                .faces = {MdlFace::triangle(0, 1, 2)}});
+// A 15-joint chain whose feet part as cutscene_feet_rig()'s, its first
+// vertex carrying `tag`: a flat body on the root facing -z, textured from
+// the two texels at (u, 0) of the first 15-bit page.
+Bytes story_model(int16_t tag, uint8_t u) {
+    Mdl m;
+    constexpr int16_t kHalf = kStoryBodyHalf, kTop = kStoryBodyTop;
+    m.joints.push_back({.vertices = {{{tag, 0, 0}, 0}, {{-kHalf, kTop, 0}, 1}, {{kHalf, kTop, 0}, 2},
+                                     {{-kHalf, 0, 0}, 3}, {{kHalf, 0, 0}, 4}}});
+    constexpr int16_t kSpread = 200;
+    for (int16_t j = 1; j < 15; ++j) {
+        std::array<int16_t, 3> offset{0, 5, 0};
+        if (j == 8) offset = {0, 5, int16_t(-kSpread / 2)};
+        if (j == 11) offset = {0, 5, kSpread};
+        if (j == 12) offset = {kSpread, 5, int16_t(-kSpread)};
+        m.joints.push_back({.parent = int16_t(j - 1), .offset = offset, .vertices = {{{0, 0, 0}, uint16_t(4 + j)}}});
+    }
+    MdlFace body = MdlFace::quad(1, 2, 3, 4, 0x100);
+    body.uv = {{{u, 0}, {uint8_t(u + 1), 0}, {u, 0}, {uint8_t(u + 1), 0}}};
+    body.grey = {128, 128, 128, 128};
+    m.faces = {body};
+    return mdl(m);
+}
+
+// The second game's math tables where its Japanese executable keeps them.
+// The quarter wave's last third shares its words with the square root's
+// first piece and the fourth table's start (both for negative mantissas,
+// which the math never looks up), so it is planted after them; the square
+// root's second piece, past the wave, overwrites the fourth table's middle
+// as in the main game's executable.
+void plant_story_math(Morvek2Disc& game) {
+    namespace m2math = morvek_assets::morvek2::math;
+    namespace exe = morvek_assets::executable;
+    const exe::MathTables& t = synthetic_math_tables();
+    const std::span<const int16_t> root(t.square_root);
+    game.game.poke_i16s(m2math::kJapanFourthTable, t.inverse_square_root);
+    game.game.poke_i16s(m2math::kJapanSquareRoot, root.first(exe::kSquareRootPiece));
+    std::vector<int16_t> quarter(m2math::kQuarterWaveEntries);
+    for (size_t a = 0; a < quarter.size(); ++a) quarter[a] = t.sin_cos[a][0];
+    game.plant_quarter_wave(quarter);
+    game.game.poke_i16s(uint32_t(m2math::kJapanSquareRoot + 2 * (exe::kSquareRootEntries - exe::kSquareRootPiece)),
+                        root.last(exe::kSquareRootPiece));
+    game.game.poke_i16s(morvek_assets::morvek2::edition::addresses(game.edition).second_math_table, t.arctangent);
+}
+
+// The story's stage: the session area's, its floor a mid-grey square and a
+// collision grid at kStoryFloorY.
+StageFiles story_stage(const StageFiles& from) {
+    StageFiles stage = from;
+    Mdl floor;
+    constexpr int16_t kY = kStoryFloorY;
+    floor.joints = {{.vertices = {{{-4000, kY, -2000}, 0}, {{4000, kY, -2000}, 1}, {{-4000, kY, 6000}, 2},
+                                  {{4000, kY, 6000}, 3}}}};
+    MdlFace face = MdlFace::quad(0, 2, 1, 3, 0x10A);
+    face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
+    face.grey = {128, 128, 128, 128};
+    floor.faces = {face};
+    stage.scenery[0] = mdl(floor);
+    stage.textures.push_back(
+        tim(2, {{.x = 640, .y = 0, .width = 64, .height = 64, .words = std::vector<uint16_t>(64 * 64, 0x4210)}}));
+    constexpr int16_t kFrom = -1000, kCell = 500;  // tenths
+    Mcd grid{.x = kFrom, .z = kFrom, .columns = 4, .rows = 4, .cell_size = kCell};
+    for (int16_t row = 0; row < 4; ++row)
+        for (int16_t column = 0; column < 4; ++column) {
+            const int16_t x = int16_t(kFrom + column * kCell), z = int16_t(kFrom + row * kCell);
+            grid.cells.push_back({.surfaces = {flat_node(x, z, int16_t(x + kCell), int16_t(z + kCell),
+                                                         int16_t(kStoryFloorY / 10), kPlainFloor)}});
+        }
+    stage.collision["map.mcd"] = mcd(grid);
+    return stage;
 }
 
 SessionDisc make_story_disc() {
     SessionDisc s = SessionDisc::shared();
+    plant_story_math(s.game);
+    s.game.add_stage(uint32_t(kStoryMap), story_stage(s.area.stage));
     s.area.campaign.sequences[kStorySequence] = {.code = 0x10, .value = kStoryEvent, .next = uint16_t(kSessionResults)};
     s.area.campaign.starts[3] = uint16_t(kStorySequence);
     // The table's last record a gameplay one.
     s.area.campaign.sequences.resize(kStoryTableRecords);
     s.area.campaign.sequences.back() = {.code = 0x36, .value = 3, .next = uint16_t(kSessionResults)};
     s.game.poke_ranges(sequence_table(s.area.campaign));
-    add_story_scene_files(s.game);
+    add_story_scene_files(s.game, kStoryMap);
     s.files = s.game.files();
     return s;
 }
@@ -3851,28 +3918,43 @@ void add_story_scene_files(Morvek2Disc& game, int16_t map) {
     std::vector<FacePatch> patches;
     for (size_t i = 0; i < kStoryFacePatches; ++i)
         patches.push_back({.x = uint16_t(2 * i), .y = 3, .width = 2, .height = 1, .fill = uint16_t(0x100 * (i + 1))});
-    const auto animation = [](int16_t model) {
-        return StoryAnimation{.model = model,
-                              .duration = 40,
-                              .root = {{0, 0, 0, 0}, {40, 0, 0, 20}, {80, 0, 0, 40}},
-                              .joints = {{{0, 0, 0, 0}, {64, 0, 0, 20}, {128, 0, 0, 40}},
-                                         {{0, 0, 0, 0}, {0, 32, 0, 40}}}};
+    // Every segment linear, so that poses do not hang on the disc's spline
+    // basis.
+    const auto at = [](int16_t frame) { return uint16_t(frame | 0x2000); };
+    const auto animation = [&](int16_t model, int32_t x) {
+        StoryAnimation a{.origin = {x, 0, 0},
+                         .model = model,
+                         .duration = 40,
+                         .root = {{0, 0, 0, 0}, {40, 0, 0, at(20)}, {80, 0, 0, at(40)}},
+                         .joints = {{{0, 0, 0, 0}, {0, 64, 0, at(20)}, {0, 128, 0, at(40)}},
+                                    {{0, 0, 0, 0}, {0, 32, 0, at(40)}}}};
+        a.joints.resize(15, {{0, 0, 0, 0}, {0, 0, 0, at(40)}});
+        return a;
     };
+    const int16_t pitch = kStoryPitch;
+    const StoryAnimation camera{.origin = kStoryEye,
+                                .duration = uint16_t(kStoryFrames),
+                                .root = {{0, 0, 0, 0}, {0, 0, 0, at(int16_t(kStoryFrames))}},
+                                .joints = {{{pitch, 0, 0, 0}, {pitch, 0, 0, at(int16_t(kStoryFrames))}}}};
+    Bytes caption(kStoryCaption.begin(), kStoryCaption.end());
+    caption.insert(caption.end(), {0, 0});
     StoryScript script{.duration = kStoryFrames,
-                       .animations = {StoryAnimation{}, animation(kStoryVenda), animation(kStoryQuira)},
+                       .animations = {camera, animation(kStoryVenda, kStoryVendaX), animation(kStoryQuira, kStoryQuiraX)},
                        .expressions = {{kStoryExpressionFrames[0], kStoryVenda, 1, 2},
-                                       {kStoryExpressionFrames[1], kStoryVenda, 3, 255}}};
+                                       {kStoryExpressionFrames[1], kStoryVenda, 3, 255}},
+                       .commands = {{.time = 4, .opcode = 37, .h = 1}},
+                       .text = caption};
     const auto tim16 = [](TimBlock block) { return tim(2, {block}); };
     game.add_story_scene(
         kStoryEvent,
         {.script = morvek_test::story_script(script),
-         .members = {{actor, "venda.mdl", story_model(20)},
-                     {actor, "quira.mdl", story_model(21)},
+         .members = {{actor, "venda.mdl", story_model(20, 16)},
+                     {actor, "quira.mdl", story_model(21, 24)},
                      {scene, "venda.arc", face_archive(patches)}},
          .textures = story_texture_groups(
              {.groups = {{.kind = 0, .textures = {tim16({.x = 8, .width = 2, .height = 1, .fill = 0x0202})}},
-                         {.kind = 1, .textures = {tim16({.x = 16, .width = 2, .height = 1, .fill = 0x0303})}},
-                         {.kind = 5, .textures = {tim16({.x = 24, .width = 2, .height = 1, .fill = 0x0404})}}}})});
+                         {.kind = 1, .textures = {tim16({.x = 16, .width = 2, .height = 1, .fill = 0x03E0})}},
+                         {.kind = 5, .textures = {tim16({.x = 24, .width = 2, .height = 1, .fill = 0x7C00})}}}})});
     game.add_event_module(event_module({.face_origin = {512, 256},
                                         .names = {{kStoryVenda, "VENDA"}, {kStoryQuira, "QUIRA"}},
                                         .scenes = {{int16_t(kStoryEvent), map}}}));
@@ -5071,6 +5153,84 @@ const ScreensDisc& ScreensDisc::shared() {
         return d;
     }();
     return disc;
+}
+
+}  // namespace morvek_test
+
+// ---- Cutscene shadows: a raised floor with a hole and a slope, rigs whose feet part ----
+
+#include "pc/morvek2/native/render/sources.h"
+
+namespace morvek_test {
+
+std::vector<morvek_assets::model::Part> cutscene_feet_rig() {
+    auto rig = render_rig(15);
+    rig[8].offset = {0, 10, int16_t(-kCutsceneFootSpread / 2)};
+    rig[11].offset = {0, 10, kCutsceneFootSpread};
+    rig[12].offset = {kCutsceneFootSpread, 10, int16_t(-kCutsceneFootSpread)};
+    return rig;
+}
+
+morvek_pc::morvek2::native::story::Story cutscene_shadow_host(int16_t model, int32_t x) {
+    namespace story = morvek_assets::morvek2::story;
+    morvek_pc::morvek2::native::story::Story s = cutscene_host();
+    auto& r = s.resources;
+    const auto checker = r.models.at(kCutsceneBody).vram;
+    r.models[kCutsceneShortLegged] = story::resources::Model{"short", cutscene_feet_rig(), checker};
+    r.models[kCutsceneLongLegged] = story::resources::Model{"long", cutscene_feet_rig(), checker};
+    r.script.actors.at(1).model = model;
+    r.script.actors.at(1).origin = {x, 0, kCutsceneShadowZ};
+
+    constexpr int16_t kCell = 200;  // tenths
+    constexpr int16_t kFloor = int16_t(kCutsceneFloorY / 10);
+    std::vector<std::vector<morvek_assets::terrain::Node>> cells;
+    for (int16_t x0 = -300; x0 < 2500; x0 = int16_t(x0 + kCell)) {
+        const bool hole = x0 == kCutsceneHoleEdgeX / 10;
+        const bool slope = x0 == int16_t(kCutsceneHoleEdgeX / 10 + kCell);
+        cells.push_back({flat_node(x0, kCell, int16_t(x0 + kCell), 2 * kCell, hole ? int16_t(0) : kFloor,
+                                   slope ? kSlopeAlongX : kPlainFloor, 0xFFFF, slope ? int16_t(50) : int16_t(0))});
+    }
+    s.stage.collision = stage_grid({.x = -300, .z = kCell, .columns = cells.size(), .cell_size = kCell, .cells = cells});
+
+    morvek_assets::model::Geometry floor;
+    constexpr int16_t kHalf = 1500;
+    constexpr int16_t kY = int16_t(kCutsceneFloorY);
+    constexpr int16_t kZ = int16_t(kCutsceneShadowZ);
+    floor.vertices = {{-kHalf, kY, int16_t(kZ - kHalf)},
+                      {kHalf, kY, int16_t(kZ - kHalf)},
+                      {-kHalf, kY, int16_t(kZ + kHalf)},
+                      {kHalf, kY, int16_t(kZ + kHalf)}};
+    auto face = textured_quad(kCheckerPage, {0, 1, 2, 3}, 63, {kDrawnFloorGrey, kDrawnFloorGrey, kDrawnFloorGrey});
+    face.double_sided = true;
+    floor.faces.push_back(face);
+    morvek_assets::model::Part ground;
+    ground.geometry.push_back(floor);
+    s.stage.scenery = std::vector<morvek_assets::model::Part>{ground};
+    s.stage.shading.entries[kDrawnFloorGrey] = kDrawnFloorRamp;
+
+    // The shadow's sprite: semi-transparent dark grey, as the game's.
+    morvek_assets::texture::Vram vram = *s.stage.vram;
+    for (size_t y = 0; y < 8; ++y)
+        for (size_t x = 0; x < 8; ++x) vram.pixels[y * 1024 + 192 + x] = kCutsceneShadowTexel;
+    s.stage.vram = std::move(vram);
+    s.sprites.effects.at(28) = {.page = kCutsceneShadowPage, .uv = {0, 0}, .width = 8, .height = 8};
+
+    s.playback = morvek_core::morvek2::story::playback::Playback::create(s.resources, 7);
+    const auto stepped = s.step(true);
+    if (!stepped.ok()) std::fprintf(stderr, "cutscene shadow host: %s\n", stepped.error().c_str());
+    return s;
+}
+
+morvek_assets::Result<morvek_pc::morvek2::native::render::custom::Player> cutscene_body(
+    const morvek_pc::morvek2::native::story::Story& story, int16_t model,
+    std::vector<morvek_assets::model::Part> joints, const morvek_pc::settings::Graphics& graphics,
+    morvek_pc::renderer::Renderer& renderer) {
+    namespace render = morvek_pc::morvek2::native::render;
+    morvek_pc::visuals::appearance::Appearance body;
+    body.parts = std::move(joints);
+    body.meshes = MORVEK_TRY(render::prepare(*story.stage.vram, render::sources("actors/body", body.parts, render::kActorKind), graphics));
+    body.meshes.detach_textures();
+    return render::custom::Player::from_appearance(std::move(body), story.resources.models.at(model).parts, renderer);
 }
 
 }  // namespace morvek_test

@@ -2386,11 +2386,30 @@ inline constexpr int16_t kStoryVenda = 20;
 inline constexpr int16_t kStoryQuira = 21;
 inline constexpr size_t kStoryFacePatches = 26;
 inline constexpr std::array<int16_t, 2> kStoryExpressionFrames{5, 30};
+// Both actors are 15-joint rigs whose feet part as cutscene_feet_rig()'s,
+// each a flat body facing the camera, kStoryBodyHalf wide either side and
+// from kStoryBodyTop down to its root, Vendaryo green from x kStoryVendaX,
+// Quira blue from kStoryQuiraX, drifting 80 along x by frame 40. The camera
+// stands at kStoryEye looking along +z, pitched down by -kStoryPitch. The
+// caption kStoryCaption is shown from frame 4 to the end.
+inline constexpr int32_t kStoryVendaX = -500;
+inline constexpr int32_t kStoryQuiraX = 500;
+inline constexpr int16_t kStoryBodyHalf = 100;
+inline constexpr int16_t kStoryBodyTop = -500;
+inline constexpr std::array<int32_t, 3> kStoryEye{0, -450, -1100};
+inline constexpr int16_t kStoryPitch = -150;
+inline constexpr std::string_view kStoryCaption = "MORVEK";
+// story_disc() plays the scene on map kStoryMap, whose floor (mid grey, and
+// its collision) lies at kStoryFloorY, under the actors' feet.
+inline constexpr int16_t kStoryMap = 6;
+inline constexpr int16_t kStoryFloorY = 100;
 
 // The scene's bundle and the story module on `game`, the scene's area
 // `map`.
 void add_story_scene_files(Morvek2Disc& game, int16_t map = 3);
-// SessionDisc::shared with the scene, its module and the story sequence.
+// SessionDisc::shared with the scene, its module and the story sequence,
+// the scene on map kStoryMap, and the second game's math tables where its
+// executable keeps them.
 const SessionDisc& story_disc();
 
 }  // namespace morvek_test
@@ -2966,5 +2985,61 @@ struct ScreensDisc {
     static const ScreensDisc& shared();
     morvek_assets::morvek2::DiscInput input() const { return *raw; }
 };
+
+}  // namespace morvek_test
+
+// ---- Cutscene shadows: a raised floor with a hole and a slope, rigs whose feet part ----
+//
+//     Story story = cutscene_shadow_host(kCutsceneLongLegged, kCutsceneSlopeX);  // actor 1 on the slope
+//     set.players.emplace(kCutsceneLongLegged, *cutscene_body(story, kCutsceneLongLegged, render_rig(15), graphics, renderer));
+
+#include "pc/morvek2/native/render/custom.h"
+
+namespace morvek_test {
+
+// Models 33 (whose second shadow joint is 11) and 34 (14), both of
+// cutscene_feet_rig(): render_rig(15) with joint 11 kCutsceneFootSpread
+// forward of joint 8 and joints 12 to 14 as far sideways of it, so that a
+// shadow between joints 8 and 11 lies along z and one between 8 and 14
+// along x. Joint 8 also stands back from joint 7 by half the spread, so
+// that an override body, whose joint 9 follows joint 8 and whose joint 8
+// follows joint 7, holds its feet apart from the rig's numbering.
+inline constexpr int16_t kCutsceneShortLegged = 33;
+inline constexpr int16_t kCutsceneLongLegged = 34;
+inline constexpr int16_t kCutsceneFootSpread = 200;
+std::vector<morvek_assets::model::Part> cutscene_feet_rig();
+
+// The shadow stage: one row of 2,000-unit cells over z 2,000 to 4,000 from
+// x −3,000 to 25,000, its floor at kCutsceneFloorY (below the actors' feet)
+// but for the cell from x 1,000 to 3,000 at height 0, which a cutscene takes
+// for a hole, and the cell from 3,000 to 5,000 sloping down by 500 along x.
+// The story camera sees x 0 to 5,000 at z 3,000; kCutsceneAsideX is off its
+// screen.
+inline constexpr int32_t kCutsceneFloorY = 300;
+inline constexpr int32_t kCutsceneHoleX = 2000;
+inline constexpr int32_t kCutsceneHoleEdgeX = 1000;
+inline constexpr int32_t kCutsceneSlopeX = 4000;
+inline constexpr int32_t kCutsceneAsideX = 20000;
+inline constexpr int32_t kCutsceneShadowZ = 3000;
+
+// The shadow's effect sprite (28): 8 × 8 texels at the origin of the
+// 15-bit page at x 192, semi-transparent grey (the checker's texels are
+// opaque, and a semi-transparent draw leaves opaque texels as they are).
+inline constexpr uint16_t kCutsceneShadowPage = 0x103;
+inline constexpr uint16_t kCutsceneShadowTexel = 0x8000 | 12 | (12 << 5) | (12 << 10);
+
+// cutscene_host() with models 33 and 34 on the shadow stage, whose scenery
+// is a floor square at kCutsceneFloorY under x −1,500 to 1,500 (grey
+// kDrawnFloorGrey over the checker page), with the shadow's sprite above,
+// actor 1 wearing `model` from (x, 0, kCutsceneShadowZ); stepped once.
+morvek_pc::morvek2::native::story::Story cutscene_shadow_host(int16_t model, int32_t x = 0);
+
+// A body drawn in place of `story`'s model `model`: the fifteen parts
+// `joints` prepared as actors over the stage image and bound to `renderer`,
+// posed from the model's own rig. Insert it into the model set's `players`.
+morvek_assets::Result<morvek_pc::morvek2::native::render::custom::Player> cutscene_body(
+    const morvek_pc::morvek2::native::story::Story& story, int16_t model,
+    std::vector<morvek_assets::model::Part> joints, const morvek_pc::settings::Graphics& graphics,
+    morvek_pc::renderer::Renderer& renderer);
 
 }  // namespace morvek_test

@@ -449,7 +449,7 @@ TEST(Morvek2StoryOverride, ValidationAgainstTheScene) {
         {"an attachment past the actors", [](Override& o) { o.attachments[2] = {}; }, false},
         {"an attachment on another hero's model", [](Override& o) { o.attachments[1] = {}; }, false},
         {"an empty list on the hero's model", [](Override& o) { o.attachments[0] = {}; }, true},
-        {"an attachment past the model's parts", [](Override& o) { o.attachments[0][0].part = 2; }, false},
+        {"an attachment past the model's parts", [](Override& o) { o.attachments[0][0].part = 15; }, false},
         {"a weapon image too small",
          [&](Override& o) {
              auto model = std::make_shared<morvek_assets::weapon::ImportedModel>();

@@ -132,7 +132,10 @@ Status Drawing::update(const native::story::Story& story, renderer::Renderer& re
     const float alpha = graphics.interpolation ? blend : 1.0f;
     const visuals::motion::Poses poses = motion.sample(alpha);
     std::optional<visuals::interpolation::Frame> sampled;
-    if (story.interpolation && graphics.interpolation) sampled = story.interpolation->sample(story_tick(story), blend);
+    // The history counts updates, not cutscene frames (which start a step
+    // behind and stop at holds): sampled at the frame, it never matches.
+    if (story.interpolation && graphics.interpolation)
+        sampled = story.interpolation->sample(story.playback.effects.tick, blend);
     // 5.
     const morvek_core::math::Matrix& view = story.playback.camera;
     if (graphics.fog) {

@@ -6,9 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <numbers>
+#include <optional>
 #include <string>
 
+#include "pc/morvek2/native/render/builder.h"
 #include "pc/morvek2/native/story.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
@@ -130,37 +136,6 @@ TEST_F(GlMorvek2CutsceneDrawing, EquipmentHidesTheWeaponsOfItsActor) {
     EXPECT_EQ(story_frame_vertices(*built, both, r), without);  // actor 1 wears its gear instead
 }
 
-// The frame's surfaces with and without blob shadows for actor 1 (model 12)
-// standing at `x` over the blood stage.
-std::pair<size_t, size_t> story_shadow_surfaces(morvek_pc::renderer::Renderer& r, int32_t x) {
-    Story story = morvek_test::cutscene_host();
-    story.resources.script.actors[1].origin = {x, 0, morvek_test::kBloodZ};
-    story.playback = morvek_core::morvek2::story::playback::Playback::create(story.resources, 7);
-    EXPECT_TRUE(story.step(true).ok());
-    auto graphics = story_drawing_graphics();
-    std::pair<size_t, size_t> counts;
-    for (const bool shadows : {false, true}) {
-        graphics.blob_shadows = shadows;
-        r.configure(graphics);
-        auto built = models::Models::create(story, graphics, r);
-        EXPECT_TRUE(built.ok()) << built.error();
-        if (!built.ok()) return {};
-        auto frame = built->geometry(story, r, render::Inputs{});
-        EXPECT_TRUE(frame.ok()) << frame.error();
-        if (!frame.ok()) return {};
-        (shadows ? counts.second : counts.first) = frame->geometry.effects.vertices.size();
-    }
-    return counts;
-}
-
-TEST_F(GlMorvek2CutsceneDrawing, AFloorAtHeightZeroCastsNoShadow) {
-    const Story story = morvek_test::cutscene_host();
-    auto& r = renderer(story);
-    // The floor at x 0 lies at height 0, which the cutscene takes for a hole.
-    const auto flat = story_shadow_surfaces(r, morvek_test::kBloodFloorX);
-    EXPECT_EQ(flat.first, flat.second);
-}
-
 TEST_F(GlMorvek2CutsceneDrawing, TheAnimationClockFollowsTheFrame) {
     Story story = morvek_test::cutscene_host();
     auto& r = renderer(story);
@@ -171,6 +146,98 @@ TEST_F(GlMorvek2CutsceneDrawing, TheAnimationClockFollowsTheFrame) {
         ASSERT_TRUE(built->geometry(story, r, render::Inputs{}).ok());
         EXPECT_FLOAT_EQ(r.clock, seconds);
     }
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, TheProjectionDistanceIsTheFreeCamerasOr300) {
+    Story story = morvek_test::cutscene_host();
+    ASSERT_TRUE(story.step(true).ok());
+    morvek_core::morvek2::effects::sprites::Drawing glow;
+    glow.position = {400, -200, 3000};
+    glow.size = {16, 16};
+    story.playback.effects.sprites = {{morvek_test::kStoryGlow, glow}};
+    auto& r = renderer(story);
+    auto built = models::Models::create(story, story_drawing_graphics(), r);
+    ASSERT_TRUE(built.ok()) << built.error();
+
+    morvek_core::math::Matrix turned = story.playback.camera;
+    turned.translation.x += 700;
+    struct Case {
+        const char* name;
+        std::optional<morvek_core::math::Matrix> story_camera;  // replacing the story's
+        std::optional<float> fov;                               // of the free camera
+        float projection;
+    };
+    const Case cases[] = {
+        {"the story camera", std::nullopt, std::nullopt, 300.0f},
+        {"another story camera", turned, std::nullopt, 300.0f},
+        {"the free camera at 90 degrees", std::nullopt, 90.0f, 120.0f},
+        {"the free camera at 60 degrees", std::nullopt, 60.0f, 120.0f / std::tan(float(std::numbers::pi) / 6.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Story shown = story;
+        if (c.story_camera) shown.playback.camera = *c.story_camera;
+        render::Inputs inputs;
+        if (c.fov) {
+            inputs.free_camera = morvek_pc::debug::camera::Camera{};
+            inputs.free_camera->fov = *c.fov;
+        }
+        render::Builder expected;
+        expected.camera = c.fov ? inputs.free_camera->source_view() : shown.playback.camera;
+        expected.projection = c.projection;
+        const auto centre = expected.project(glow.position);
+
+        auto frame = built->geometry(shown, r, std::move(inputs));
+        ASSERT_TRUE(frame.ok()) << frame.error();
+        // The glow's quad, textured with effect sprite 15 (u 15 of the checker page).
+        float low_x = 1e9f, high_x = -1e9f, low_y = 1e9f, high_y = -1e9f;
+        size_t corners = 0;
+        for (const auto& v : frame->geometry.effects.vertices) {
+            if (v.page != morvek_test::kCheckerPage || v.uv[0] < 15.0f || v.uv[0] > 23.0f) continue;
+            ++corners;
+            low_x = std::min(low_x, v.position[0]);
+            high_x = std::max(high_x, v.position[0]);
+            low_y = std::min(low_y, v.position[1]);
+            high_y = std::max(high_y, v.position[1]);
+        }
+        ASSERT_EQ(corners, 6u);
+        EXPECT_NEAR((low_x + high_x) / 2, centre[0], 0.01f);
+        EXPECT_NEAR((low_y + high_y) / 2, centre[1], 0.01f);
+        EXPECT_GT(std::abs(centre[0]), 1.0f);
+    }
+}
+
+TEST_F(GlMorvek2CutsceneDrawing, WithoutInterpolationTheBlendChangesNothing) {
+    Story story = morvek_test::cutscene_host();
+    ASSERT_TRUE(story.interpolate(true).ok());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(story.step(true).ok());
+    ASSERT_TRUE(story.interpolation && story.interpolation->previous && story.interpolation->current);
+    // The cutscene's snapshots keep no roots, and an actor without one in
+    // both is drawn as it stands: give each actor a root that stays.
+    for (auto* snapshot : {&*story.interpolation->previous, &*story.interpolation->current})
+        for (const size_t actor : {size_t(0), size_t(1)}) snapshot->roots[actor] = {};
+    auto& r = renderer(story);
+    // The characters' vertices of one updated frame.
+    const auto drawn = [&](bool interpolation, float blend) {
+        auto graphics = story_drawing_graphics();
+        graphics.interpolation = interpolation;
+        r.configure(graphics);
+        auto drawing = render::story::Drawing::create(story, graphics, r);
+        EXPECT_TRUE(drawing.ok()) << drawing.error();
+        if (!drawing.ok()) return std::vector<morvek_pc::render_mesh::Vertex>{};
+        drawing->blend = blend;
+        const auto updated = drawing->update(story, r, nullptr);
+        EXPECT_TRUE(updated.ok()) << updated.error();
+        return drawing->scene.characters.vertices;
+    };
+    const auto whole = drawn(false, 1.0f);
+    ASSERT_FALSE(whole.empty());
+    EXPECT_TRUE(drawn(false, 0.25f) == whole);
+    // With it on the same blend draws the actors between the last two
+    // updates.
+    const auto between = drawn(true, 0.25f);
+    EXPECT_TRUE(drawn(true, 1.0f) == whole);
+    EXPECT_FALSE(between == whole);
 }
 
 TEST_F(GlMorvek2CutsceneDrawing, BrokenScenesGiveMessages) {
@@ -294,14 +361,40 @@ TEST(Morvek2CutsceneCapture, AStillOfTheDiscsCutscene) {
                             "\n");
         const auto picture = morvek_test::read_png(path);
         ASSERT_TRUE(picture);
+        std::filesystem::copy_file(path, morvek_test::output_dir() / ("morvek2_cutscene_" + path.filename().string()),
+                                   std::filesystem::copy_options::overwrite_existing);
         EXPECT_EQ(picture->width, 1280u);
         EXPECT_EQ(picture->height, 720u);
+        const auto pixel = [&](uint32_t x, uint32_t y) { return picture->rgba.data() + (size_t(y) * 1280 + x) * 4; };
         // The letterbox bars: black top and bottom rows.
         for (const uint32_t y : {0u, 719u})
             for (const uint32_t x : {0u, 640u, 1279u}) {
-                const uint8_t* p = picture->rgba.data() + (size_t(y) * 1280 + x) * 4;
+                const uint8_t* p = pixel(x, y);
                 EXPECT_LT(p[0] + p[1] + p[2], 12) << x << " " << y;
             }
+        // The story's camera, pitched down from behind, sees Vendaryo's
+        // green body left of the centre and Quira's blue one right of it
+        // (both drift right by frame 40: these columns lie inside both
+        // frames' bodies); nothing between them.
+        const uint8_t* venda = pixel(300, 300);
+        EXPECT_TRUE(venda[1] > 200 && venda[0] < 40 && venda[2] < 40) << int(venda[0]) << " " << int(venda[1]) << " " << int(venda[2]);
+        const uint8_t* quira = pixel(1100, 300);
+        EXPECT_TRUE(quira[2] > 200 && quira[0] < 40 && quira[1] < 40) << int(quira[0]) << " " << int(quira[1]) << " " << int(quira[2]);
+        const uint8_t* between = pixel(640, 300);
+        EXPECT_LT(between[0] + between[1] + between[2], 12);
+        // The caption, held from frame 4, white on the bottom bar around the
+        // centre column.
+        size_t white = 0, white_aside = 0;
+        for (uint32_t y = 630; y < 680; ++y)
+            for (uint32_t x = 0; x < 1280; ++x) {
+                const uint8_t* p = pixel(x, y);
+                if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+                    ++white;
+                    if (x < 560 || x > 720) ++white_aside;
+                }
+            }
+        EXPECT_GT(white, 200u);
+        EXPECT_EQ(white_aside, 0u);
     }
 }
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "pc/morvek2/native/render/sources.h"
 #include "pc/morvek2/native/story.h"
 #include "pc/renderer/renderer.h"
 #include "pc/settings/graphics.h"
@@ -175,16 +174,11 @@ TEST_F(GlMorvek2CutsceneModels, AnOverrideStandsWhereItsOwnModelStood) {
     auto built = build(story);
     ASSERT_TRUE(built.ok()) << built.error();
     // A body whose squares hang 40 units lower than the rig's.
-    morvek_pc::visuals::appearance::Appearance body;
-    body.parts = morvek_test::render_rig(15);
-    for (auto& part : body.parts) part.geometry = {morvek_test::render_square(5, {0, 40, 0})};
-    auto meshes = render::prepare(*story.stage.vram, render::sources("actors/body", body.parts, render::kActorKind),
-                                  story_models_graphics());
-    ASSERT_TRUE(meshes.ok()) << meshes.error();
-    body.meshes = std::move(*meshes);
-    body.meshes.detach_textures();
+    auto joints = morvek_test::render_rig(15);
+    for (auto& part : joints) part.geometry = {morvek_test::render_square(5, {0, 40, 0})};
     const auto& own_parts = story.resources.models.at(morvek_test::kCutsceneBody).parts;
-    auto player = render::custom::Player::from_appearance(std::move(body), own_parts, renderer());
+    auto player =
+        morvek_test::cutscene_body(story, morvek_test::kCutsceneBody, std::move(joints), story_models_graphics(), renderer());
     ASSERT_TRUE(player.ok()) << player.error();
     built->players.emplace(morvek_test::kCutsceneBody, std::move(*player));
 
