@@ -306,7 +306,7 @@ struct SavedSession {
     morvek_test::LitFrame frame;
     morvek_pc::morvek2::native::presentation::ContentDrawing drawing;
     morvek_pc::settings::Settings settings;
-    morvek_pc::morvek2::native::preferences::Tools tools;
+    morvek_pc::morvek2::native::tools::Tools tools;
     std::string error;
 
     explicit SavedSession(const morvek_pc::gpu::Adapter& adapter)
@@ -429,7 +429,7 @@ void BM_Morvek2ContentDrawingFrame(benchmark::State& state) {
     auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
     if (!made.ok()) return state.SkipWithError(made.error().c_str());
     presentation::ContentDrawing drawing = std::move(made).value();
-    const morvek_pc::morvek2::native::preferences::Tools tools;
+    const morvek_pc::morvek2::native::tools::Tools tools;
     auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
     const bool direct = state.range(0) != 0;
     for (auto _ : state) {
@@ -558,5 +558,72 @@ BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(0)->Arg(1)->Unit(be
 // Without a view a frame is so short that a timed run would play the
 // mission to its end: a fixed number of frames (some five minutes of play).
 BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(2)->Iterations(20000)->Unit(benchmark::kMillisecond);
+
+// ---- The practice tools' per-frame cost ------------------------------------
+
+#include "pc/controls/controls.h"
+#include "pc/morvek2/native/tools.h"
+
+namespace {
+
+namespace tools = morvek_pc::morvek2::native::tools;
+
+// The area's session with its agents repeated up to 60, camera-relative
+// controls on and a forward key held: the tools follow the player and
+// rebuild the snapshot every frame. Measured at load 18-20 (Release): the
+// frame's input, sync, advance and camera 1.1 µs, an idle apply 5.4 ns.
+// The frame's camera here casts against no environment (no renderer).
+struct ToolsFrame {
+    morvek_pc::morvek2::native::campaign::Content content;
+    morvek_pc::controls::Controls controls;
+    morvek_pc::settings::Settings settings;
+    tools::Tools tools;
+};
+
+std::optional<ToolsFrame> tools_frame(benchmark::State& state) {
+    auto session = Session::load(morvek_test::CampaignDisc::shared().input(), kArea, 7);
+    if (!session.ok()) {
+        state.SkipWithError(session.error().c_str());
+        return std::nullopt;
+    }
+    auto& agents = session->world.agents;
+    for (size_t i = 0; agents.size() < 60; ++i) agents.push_back(agents[i % agents.size()]);
+    setenv("MORVEK_CONTROLS", "/nonexistent/morvek-bench/controls.json", 1);
+    setenv("SDL_JOYSTICK_HIDAPI", "0", 1);
+    ToolsFrame out{morvek_pc::morvek2::native::campaign::Content{content::Gameplay{std::move(session).value()}},
+                   morvek_pc::controls::Controls::create(), {}, {}};
+    out.settings.navigation.camera_relative = true;
+    out.controls.key(morvek_pc::controls::bindings::Key::ArrowUp, true);
+    out.tools.sync(out.content, 1);
+    return out;
+}
+
+void BM_Morvek2NativeToolsFrame(benchmark::State& state) {
+    auto f = tools_frame(state);
+    if (!f) return;
+    Session& session = std::get<content::Gameplay>(f->content.value).session;
+    morvek_pc::morvek2::native::presentation::ContentDrawing drawing;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(f->tools.input(f->content, f->controls, f->settings, true));
+        ++session.world.tick;
+        f->tools.sync(f->content, 1);
+        f->tools.advance(f->controls, 1.0f / 60.0f, true, f->settings.navigation);
+        f->tools.update_camera(f->content, drawing, f->settings, 0.5f, nullptr);
+        benchmark::DoNotOptimize(f->tools.debug.orbit_camera);
+    }
+    state.counters["actors"] = double(f->tools.snapshot.size());
+}
+BENCHMARK(BM_Morvek2NativeToolsFrame);
+
+void BM_Morvek2NativeToolsApplyIdle(benchmark::State& state) {
+    auto f = tools_frame(state);
+    if (!f) return;
+    for (auto _ : state) {
+        auto done = f->tools.apply(f->content, 1280, 720);
+        if (!done.ok()) return state.SkipWithError(done.error().c_str());
+        benchmark::DoNotOptimize(done);
+    }
+}
+BENCHMARK(BM_Morvek2NativeToolsApplyIdle);
 
 }  // namespace

@@ -35,6 +35,9 @@ struct Source;
 namespace morvek_pc::settings::menu {
 class Item;
 }
+namespace morvek_pc::debug::inspection {
+struct Snapshot;
+}
 
 namespace morvek_pc::debug {
 
@@ -173,7 +176,19 @@ struct Debug {
                                             morvek_core::game::Game& game);
     morvek_assets::Result<bool> reset_tool(const settings::menu::Item& item, morvek_core::game::Game& game);
 
+    // The same rows over a host's snapshot of its scene.
+    morvek_assets::Result<bool> change_tool(const inspection::Snapshot& scene, const settings::menu::Item& item,
+                                            int32_t direction);
+    morvek_assets::Result<bool> reset_tool(const inspection::Snapshot& scene, const settings::menu::Item& item);
+    // The free camera, switched on at the current view when it is off.
+    morvek_assets::Result<camera::Camera> inspection_camera(const inspection::Snapshot& scene);
+    // Frames a light source from the current view.
+    morvek_assets::Status focus_light(const inspection::Snapshot& scene, const lighting::Source& source);
+
     bool operator==(const Debug&) const = default;
 };
+
+// The entry distance of a ray into an axis-aligned box, 0 from inside.
+std::optional<float> ray_box(const Vec3& origin, const Vec3& direction, const Vec3& min, const Vec3& max);
 
 }  // namespace morvek_pc::debug

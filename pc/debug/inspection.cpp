@@ -56,4 +56,10 @@ Camera GameScene::camera() const {
     return out;
 }
 
+std::optional<Actor> Snapshot::actor(size_t index) const {
+    for (const Actor& a : actors)
+        if (a.id == index) return a;
+    return std::nullopt;
+}
+
 }  // namespace morvek_pc::debug::inspection

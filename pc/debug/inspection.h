@@ -21,6 +21,7 @@ inline constexpr float kFieldOfView = camera::kGameFieldOfView;
 
 struct Actor {
     size_t id = 0;
+    uint64_t serial = 0;  // tells a reused slot apart
     size_t root_model = 0;
     std::array<float, 3> position{};
     float model_height = 0;  // of the actor's definition
@@ -60,6 +61,18 @@ public:
 
 private:
     const morvek_core::game::Game& game_;
+};
+
+// A scene of copied summaries, built each frame by a host that has no
+// `Game`: the actors in the host's own order, the player's index and the
+// scene's camera, absent while no 3-D scene shows.
+struct Snapshot {
+    std::vector<Actor> actors;
+    size_t player = 0;
+    std::optional<camera::Camera> camera;
+
+    // The first listed actor with that index.
+    std::optional<Actor> actor(size_t index) const;
 };
 
 }  // namespace morvek_pc::debug::inspection

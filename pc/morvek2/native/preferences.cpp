@@ -20,7 +20,7 @@ namespace morvek_pc::morvek2::native::preferences {
 
 void Menu::notice(const std::string& text) {
     message = text;
-    tools.notice = debug::Notice{text, std::chrono::steady_clock::now()};
+    tools.notify(text);
 }
 
 }  // namespace morvek_pc::morvek2::native::preferences
@@ -138,13 +138,6 @@ void Menu::export_unarmed(Host&) { notice("Exporting moves is not available in t
 void Menu::preview_audio(Host&, audio::output::Output*) {}
 
 void Menu::apply_tools(Host&, uint32_t, uint32_t) {}
-
-void Tools::restore_checkpoint(const campaign::Content&, uint64_t, const ::morvek_pc::navigation::Orbit& saved_camera,
-                               bool saved_edited) {
-    *this = Tools{};
-    camera = saved_camera;
-    edited = saved_edited;
-}
 
 settings::Graphics graphics(const settings::Settings& settings) { return settings.rendering()->graphics; }
 

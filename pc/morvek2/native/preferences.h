@@ -15,6 +15,7 @@
 #include "pc/navigation/navigation.h"
 #include "pc/settings/graphics.h"
 #include "pc/morvek2/native/benchmark.h"
+#include "pc/morvek2/native/tools.h"
 #include "pc/randomizer/menu.h"
 #include "pc/settings/menu.h"
 #include "pc/settings/navigation.h"
@@ -67,64 +68,6 @@ using morvek_assets::Status;
 
 struct Action;  // preferences_action.h
 
-// What the practice tools show the scene through: the followed subject of
-// the debug camera, a focus point, the debug camera and a view mode. Rewind
-// frames record it and a seek may put it back.
-struct View {
-    std::optional<debug::camera::Subject> subject;
-    std::optional<std::array<float, 3>> focus;
-    std::optional<debug::camera::Camera> camera;
-    uint8_t mode = 0;
-
-    bool operator==(const View&) const = default;
-};
-
-struct Tools {
-    View view;
-    debug::Notice notice;  // the transient notice the view paints
-    ::morvek_pc::navigation::Orbit camera;
-    // Set when the tools kill, place or move actors: the scene is no longer
-    // the one the game itself reached.
-    bool edited = false;
-
-    bool operator==(const Tools&) const = default;
-
-    // Back to the defaults for the restored `content` of content generation
-    // `generation`, with the saved camera and edited flag.
-    void restore_checkpoint(const campaign::Content& content, uint64_t generation, const ::morvek_pc::navigation::Orbit& camera,
-                            bool edited);
-    // Per-frame operations (tools.cpp).
-    // A window event; `game`: the event reaches the game (focused, menu
-    // closed, not taken by the GUI, pointer off every GUI area).
-    void event(const ::morvek_pc::window::platform::WindowEvent& event, bool game,
-               const settings::navigation::Navigation& navigation);
-    // The pad mask of the next updates, in the game's byte order.
-    uint16_t input(const campaign::Content& content, ::morvek_pc::controls::Controls& controls, const settings::Settings& settings,
-                   bool game);
-    // After the updates of a frame: the content and its generation.
-    void sync(const campaign::Content& content, uint64_t generation);
-    void advance(::morvek_pc::controls::Controls& controls, float seconds, bool game,
-                 const settings::navigation::Navigation& navigation);
-    // The tools' camera into the drawing.
-    void update_camera(const campaign::Content& content, presentation::ContentDrawing& drawing,
-                       const settings::Settings& settings, float blend,
-                       const renderer::configuration::Context* context);
-    // One step of a settings row: `delta` is the step or, for number rows,
-    // the amount.
-    Status change(const settings::menu::Item& item, int32_t delta);
-    // A click or pick mode waits for the pointer.
-    bool armed() const;
-    void disarm();
-    // The tools look through a camera of their own (a followed actor or the
-    // free camera).
-    bool own_camera() const;
-    void release_camera();
-    // The clean photo view hides hints and overlays.
-    bool clean() const;
-    // The game's speed in percent.
-    uint16_t speed() const;
-};
-
 // What the menu's per-frame call borrows from its host.
 struct Services {
     const std::vector<settings::menu::Entry>* bodies = nullptr;  // the gallery's body list
@@ -158,7 +101,7 @@ struct PendingInput {
 settings::Graphics graphics(const settings::Settings& settings);
 
 struct Menu {
-    Tools tools;
+    tools::Tools tools;
     std::string message;  // the message line
     // The shared rewind timeline: direction kAbsent while nothing is recorded.
     debug::RewindView timeline;

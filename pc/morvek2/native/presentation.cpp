@@ -46,7 +46,10 @@ Status mismatch() { return fail(std::string(kMismatchedScene)); }
 
 // What the tools show the 3-D scene through: the free camera when active,
 // else the inspection camera slot as it stands.
-std::optional<debug::camera::Camera> override_camera(const preferences::Tools& tools) { return tools.view.camera; }
+std::optional<debug::camera::Camera> override_camera(const tools::Tools& tools) {
+    if (tools.debug.free_camera) return tools.debug.free_camera;
+    return tools.debug.orbit_camera;
+}
 
 std::optional<uint8_t> language_byte(const settings::Settings& settings) {
     if (!settings.subtitle_language) return std::nullopt;
@@ -186,7 +189,7 @@ bool ContentDrawing::matches(const campaign::Content& content) const {
 }
 
 Status ContentDrawing::update(campaign::Content& content, renderer::Renderer& renderer,
-                              const preferences::Tools& tools, const settings::Settings& settings) {
+                              const tools::Tools& tools, const settings::Settings& settings) {
     if (!matches(content)) return mismatch();
     auto& value = content.value;
     return std::visit(

@@ -46,7 +46,7 @@ class Output;
 namespace morvek_pc::morvek2::native::campaign {
 struct Content;
 }
-namespace morvek_pc::morvek2::native::preferences {
+namespace morvek_pc::morvek2::native::tools {
 struct Tools;
 }
 
@@ -147,7 +147,7 @@ struct ContentDrawing {
     // Whether the variant serves the content's kind.
     bool matches(const campaign::Content& content) const;
 
-    Status update(campaign::Content& content, renderer::Renderer& renderer, const preferences::Tools& tools,
+    Status update(campaign::Content& content, renderer::Renderer& renderer, const tools::Tools& tools,
                   const settings::Settings& settings);
     Status tick(const campaign::Content& content, const settings::Graphics& graphics);
     Status draw(const gpu::TextureView& target, const campaign::Content& content, renderer::Renderer& renderer);

@@ -21,12 +21,12 @@ namespace morvek_pc::morvek2::native::rewind {
 namespace recording = morvek_pc::rewind::recording;
 using Clock = std::chrono::steady_clock;
 
-preferences::View view_of(const std::optional<recording::Input>& input) {
+tools::View view_of(const std::optional<recording::Input>& input) {
     if (!input) return {};
-    return preferences::View{input->subject, input->light, input->camera, input->view_mode};
+    return tools::View{input->subject, input->light, input->camera, input->view_mode};
 }
 
-void write_view(const preferences::View& view, recording::Input& input) {
+void write_view(const tools::View& view, recording::Input& input) {
     input.subject = view.subject;
     input.light = view.focus;
     input.camera = view.camera;
@@ -94,7 +94,7 @@ void Rewind::observed(uint8_t kind, const Observation& observation, const prefer
     input.pad = observation.pad;
     input.actor_flag = observation.actor_flag;
     input.state_flag = observation.state_flag;
-    write_view(menu.tools.view, input);
+    write_view(menu.tools.view(), input);
     input.native = observation.native;
     input.native->flag = false;
     pending = std::move(input);
@@ -118,7 +118,7 @@ std::optional<std::string> Rewind::record(const campaign::Playback& playback,
         std::optional<recording::Input> input = std::exchange(pending, std::nullopt);
         if (!input) {
             input.emplace();
-            write_view(menu.tools.view, *input);
+            write_view(menu.tools.view(), *input);
             input->native = session_block(playback);
         }
         return history.push(tick, seconds, history.recorder.finish(), std::move(input));
@@ -135,7 +135,7 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
     if (!found) return Failure{kNoHistory, false};
     const morvek_pc::rewind::Entry& entry = history.entries[*found];
     const bool recorded = recorded_view == kViewOn;
-    const preferences::View view = recorded ? view_of(entry.input) : context.menu.tools.view;
+    const tools::View view = recorded ? view_of(entry.input) : context.menu.tools.view();
     const uint64_t entry_tick = entry.tick;
     const Clock::time_point start = Clock::now();
     auto restored = [&]() -> Outcome<> {
@@ -150,7 +150,7 @@ Outcome<> Rewind::seek(uint64_t target, Context& context) {
     reviewing = true;
     pending.reset();
     if (float* blend = context.drawing.blend()) *blend = 1.0f;
-    context.menu.tools.view = view;
+    context.menu.tools.set_view(view);
     sync(context.menu);
     return {};
 }

@@ -137,8 +137,8 @@ private:
 };
 
 // The view block of a record (all absent or zero without one), and back.
-preferences::View view_of(const std::optional<morvek_pc::rewind::recording::Input>& input);
-void write_view(const preferences::View& view, morvek_pc::rewind::recording::Input& input);
+tools::View view_of(const std::optional<morvek_pc::rewind::recording::Input>& input);
+void write_view(const tools::View& view, morvek_pc::rewind::recording::Input& input);
 // The second-game block of a session before its update: its navigation
 // input, the player's walking state and the focus actor's sheathing.
 morvek_pc::rewind::recording::NativeInput observe(const Session& session);

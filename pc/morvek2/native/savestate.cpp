@@ -92,7 +92,7 @@ void apply_choices(settings::Settings& live, const settings::Settings& saved, bo
 }  // namespace
 
 Result<Borrowed> snapshot(const campaign::Playback& playback, const presentation::ContentDrawing& drawing,
-                          const settings::Settings& settings, const preferences::Tools& tools) {
+                          const settings::Settings& settings, const tools::Tools& tools) {
     std::optional<render::state::State> presentation = drawing.capture_state();
     if (!presentation) return fail(kNothingToSave);
     // The kind check, then the motion's own.
@@ -101,18 +101,18 @@ Result<Borrowed> snapshot(const campaign::Playback& playback, const presentation
                     .campaign = MORVEK_TRY(playback.snapshot()),
                     .settings = settings,
                     .tools_camera = tools.camera,
-                    .tools_edited = tools.edited,
+                    .tools_edited = tools.debug.actors_edited,
                     .presentation = std::move(*presentation)};
 }
 
 Result<std::vector<uint8_t>> capture(const campaign::Playback& playback, const presentation::ContentDrawing& drawing,
-                                     const settings::Settings& settings, const preferences::Tools& tools) {
+                                     const settings::Settings& settings, const tools::Tools& tools) {
     const Borrowed state = MORVEK_TRY(snapshot(playback, drawing, settings, tools));
     return morvek_pc::savestate::encode(state);
 }
 
 Outcome<presentation::ContentDrawing> restore(campaign::Playback& playback, std::span<const uint8_t> bytes,
-                                              settings::Settings& settings, preferences::Tools& tools,
+                                              settings::Settings& settings, tools::Tools& tools,
                                               renderer::Renderer& renderer) {
     State state = MORVEK_TRY(morvek_pc::savestate::decode<State>(bytes));
     Outcome<std::optional<presentation::ContentDrawing>> restored =
@@ -131,7 +131,7 @@ morvek_assets::Status capture_rewind(const campaign::Playback& playback, const p
 
 Outcome<std::optional<presentation::ContentDrawing>> restore_snapshot(campaign::Playback& playback, State state,
                                                                       settings::Settings& settings,
-                                                                      preferences::Tools& tools,
+                                                                      tools::Tools& tools,
                                                                       renderer::Renderer& renderer,
                                                                       presentation::ContentDrawing* current,
                                                                       bool saved_graphics) {
@@ -172,7 +172,7 @@ Outcome<std::optional<presentation::ContentDrawing>> restore_snapshot(campaign::
 }
 
 Outcome<> restore_recorded(campaign::Playback& playback, const morvek_pc::rewind::Snapshot& frame,
-                           settings::Settings& settings, preferences::Tools& tools, renderer::Renderer& renderer,
+                           settings::Settings& settings, tools::Tools& tools, renderer::Renderer& renderer,
                            presentation::ContentDrawing& slot, bool saved_graphics) {
     State state = MORVEK_TRY(frame.decode());
     Outcome<std::optional<presentation::ContentDrawing>> restored =

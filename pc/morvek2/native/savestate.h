@@ -42,8 +42,10 @@ struct ContentDrawing;
 }
 namespace morvek_pc::morvek2::native::preferences {
 struct Menu;
-struct Tools;
 }  // namespace morvek_pc::morvek2::native::preferences
+namespace morvek_pc::morvek2::native::tools {
+struct Tools;
+}
 
 namespace morvek_pc::morvek2::native::savestate {
 
@@ -121,15 +123,15 @@ extern template struct BasicState<campaign::state::State>;
 
 // The state of the running campaign, borrowing its world.
 morvek_assets::Result<Borrowed> snapshot(const campaign::Playback& playback, const presentation::ContentDrawing& drawing,
-                                         const settings::Settings& settings, const preferences::Tools& tools);
+                                         const settings::Settings& settings, const tools::Tools& tools);
 // A slot file's bytes.
 morvek_assets::Result<std::vector<uint8_t>> capture(const campaign::Playback& playback,
                                                     const presentation::ContentDrawing& drawing,
                                                     const settings::Settings& settings,
-                                                    const preferences::Tools& tools);
+                                                    const tools::Tools& tools);
 // Loads a slot file's bytes: always a new drawing, the live graphics kept.
 Outcome<presentation::ContentDrawing> restore(campaign::Playback& playback, std::span<const uint8_t> bytes,
-                                              settings::Settings& settings, preferences::Tools& tools,
+                                              settings::Settings& settings, tools::Tools& tools,
                                               renderer::Renderer& renderer);
 
 // Records the whole campaign into a rewind frame through `recorder`, from
@@ -142,13 +144,13 @@ morvek_assets::Status capture_rewind(const campaign::Playback& playback, const p
 // settings and tools are as they were.
 Outcome<std::optional<presentation::ContentDrawing>> restore_snapshot(campaign::Playback& playback, State state,
                                                                       settings::Settings& settings,
-                                                                      preferences::Tools& tools,
+                                                                      tools::Tools& tools,
                                                                       renderer::Renderer& renderer,
                                                                       presentation::ContentDrawing* current,
                                                                       bool saved_graphics);
 // A rewind frame restored; a new drawing replaces the one in `slot`.
 Outcome<> restore_recorded(campaign::Playback& playback, const morvek_pc::rewind::Snapshot& frame,
-                           settings::Settings& settings, preferences::Tools& tools, renderer::Renderer& renderer,
+                           settings::Settings& settings, tools::Tools& tools, renderer::Renderer& renderer,
                            presentation::ContentDrawing& slot, bool saved_graphics);
 
 // The file of slot 0 to 4 in the second game's states folder.

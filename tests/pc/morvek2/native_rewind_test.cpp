@@ -66,7 +66,7 @@ Bytes world_bytes(const Session& session) { return morvek_assets::codec::encode(
 
 TEST(NativeRewindRecording, OneFramePerGameplayUpdate) {
     Rig rig;
-    rig.menu.tools.view.mode = 3;
+    rig.menu.tools.set_view(tools::View{std::nullopt, std::nullopt, std::nullopt, 3});
     rig.updates(3);
     EXPECT_EQ(rig.ticks(), (std::vector<uint64_t>{1, 2, 3}));
     EXPECT_EQ(rig.rewinder.tick, 3u);
@@ -293,17 +293,16 @@ TEST(NativeRewindReview, SelectOrdersTheIntervalAndTheTimelineClampsIt) {
 
 TEST(NativeRewindReview, RecordedViewTakesTheFramesViewBlock) {
     Rig rig;
-    rig.menu.tools.view.mode = 1;
-    rig.menu.tools.view.focus = std::array<float, 3>{1, 2, 3};
+    rig.menu.tools.set_view(tools::View{std::nullopt, std::array<float, 3>{1, 2, 3}, std::nullopt, 1});
     rig.updates(2);
-    rig.menu.tools.view = preferences::View{std::nullopt, std::nullopt, std::nullopt, 7};
+    rig.menu.tools.set_view(tools::View{std::nullopt, std::nullopt, std::nullopt, 7});
     auto context = rig.context();
     ASSERT_TRUE(rig.rewinder.apply(Seek{1}, context, std::nullopt).ok());
-    EXPECT_EQ(rig.menu.tools.view.mode, 7);  // the tools' own, with the switch unset
+    EXPECT_EQ(rig.menu.tools.view().mode, 7);  // the tools' own, with the switch unset
     ASSERT_TRUE(rig.rewinder.apply(RecordedView{true}, context, std::nullopt).ok());
     EXPECT_EQ(rig.rewinder.recorded_view, kViewOn);
-    EXPECT_EQ(rig.menu.tools.view.mode, 1);
-    EXPECT_EQ(rig.menu.tools.view.focus, (std::array<float, 3>{1, 2, 3}));
+    EXPECT_EQ(rig.menu.tools.view().mode, 1);
+    EXPECT_EQ(rig.menu.tools.view().focus, (std::array<float, 3>{1, 2, 3}));
     // A failing seek puts the previous value back.
     rig.rewinder.history.clear();
     EXPECT_EQ(rig.rewinder.apply(RecordedView{false}, context, std::nullopt).error(),

@@ -70,7 +70,7 @@ struct Rig {
     morvek_test::LitFrame frame;
     presentation::ContentDrawing drawing;
     settings::Settings settings;
-    preferences::Tools tools;
+    tools::Tools tools;
 
     Rig(const gpu::Adapter& adapter, campaign::Playback from)
         : playback(std::move(from)), frame(adapter, {320, 240}, image()) {
@@ -120,7 +120,7 @@ TEST_F(GlNativeSaveState, ASlotFileRestoresIntoAFreshPlaybackAndPlaysOnAlike) {
     saved.settings.retro = true;
     saved.playback.keep_enemies_active = true;
     saved.tools.camera.yaw = 1.25f;
-    saved.tools.edited = true;
+    saved.tools.debug.actors_edited = true;
     const Bytes bytes = saved.file();
 
     Rig loaded(adapter(), morvek_test::session_playback(morvek_test::kSessionOtherArea));
@@ -141,7 +141,7 @@ TEST_F(GlNativeSaveState, ASlotFileRestoresIntoAFreshPlaybackAndPlaysOnAlike) {
     EXPECT_EQ(loaded.settings.graphics, live_graphics);
     EXPECT_TRUE(loaded.settings.keep_enemies_active);
     EXPECT_EQ(loaded.tools.camera, saved.tools.camera);
-    EXPECT_TRUE(loaded.tools.edited);
+    EXPECT_TRUE(loaded.tools.debug.actors_edited);
 
     // Save, restore, continue: the same campaign bytes.
     saved.play(30);
@@ -260,9 +260,9 @@ TEST_F(GlNativeSaveState, CraftedFilesAreRefusedAndChangeNothing) {
     const Bytes before = campaign_bytes(rig.playback);
     const uint64_t generation = rig.playback.generation;
     rig.settings.cutscene_speed = 4;
-    rig.tools.edited = true;
+    rig.tools.debug.actors_edited = true;
     const settings::Settings live = rig.settings;
-    const preferences::Tools tools = rig.tools;
+    const tools::Tools tools = rig.tools;
     for (const auto& c : cases) {
         const auto refused = restore(rig.playback, c.file, rig.settings, rig.tools, rig.frame.renderer);
         ASSERT_FALSE(refused.ok()) << c.name;

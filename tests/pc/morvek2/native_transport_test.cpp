@@ -509,7 +509,7 @@ TEST(NativeTransportSteps, ARewindNoticeReachesTheMenu) {
     rig.playback.record_message = "Rewind disabled: Rewind capture failed";
     ASSERT_TRUE(rig.frame(34ms, options(100, 1)).ok());
     EXPECT_EQ(rig.menu.message, "Rewind disabled: Rewind capture failed");
-    EXPECT_EQ(rig.menu.tools.notice.text, rig.menu.message);
+    EXPECT_EQ(rig.menu.tools.debug.notice->text, rig.menu.message);
 }
 
 TEST(NativeTransportVibration, TheMotorsTheGamepadIsGiven) {

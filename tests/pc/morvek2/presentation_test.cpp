@@ -79,7 +79,7 @@ TEST(Morvek2Presentation, AGameplayDrawingRefusesACutsceneButTicksPastIt) {
     ContentDrawing drawing{native::render::Drawing{}};
     morvek_pc::renderer::Renderer unused;
     const morvek_pc::settings::Settings settings;
-    const native::preferences::Tools tools;
+    const native::tools::Tools tools;
     const auto updated = drawing.update(contents[8], unused, tools, settings);
     ASSERT_FALSE(updated.ok());
     EXPECT_EQ(updated.error(), "Mismatched native JP scene renderer");
@@ -238,7 +238,7 @@ TEST_F(GlMorvek2Presentation, ResultsAfterGameplayTakeTheGreyOfTheLastFrame) {
     ASSERT_TRUE(made.ok()) << made.error();
     ContentDrawing drawing = std::move(made).value();
     const morvek_pc::settings::Settings settings;
-    ASSERT_TRUE(drawing.update(playing, frame.renderer, native::preferences::Tools{}, settings).ok());
+    ASSERT_TRUE(drawing.update(playing, frame.renderer, native::tools::Tools{}, settings).ok());
     // The frame as the window would show it, reduced by hand.
     ASSERT_TRUE(drawing.draw(frame.view, playing, frame.renderer).ok());
     ASSERT_TRUE(morvek_pc::fonts::capture(frame.renderer, frame.capture, drawing.gameplay()->texts).ok());
@@ -328,7 +328,7 @@ TEST_F(GlMorvek2Presentation, DISABLED_TheKitsFloorFillsTheBottomOfTheFrame) {
     auto made = ContentDrawing::create(playing, graphics, frame.renderer);
     ASSERT_TRUE(made.ok()) << made.error();
     const morvek_pc::settings::Settings settings;
-    ASSERT_TRUE(made->update(playing, frame.renderer, native::preferences::Tools{}, settings).ok());
+    ASSERT_TRUE(made->update(playing, frame.renderer, native::tools::Tools{}, settings).ok());
     ASSERT_TRUE(made->draw(frame.view, playing, frame.renderer).ok());
     const morvek_test::Pixels pixels = morvek_test::read_texture(frame.renderer.device, frame.capture);
     pixels.write_png("morvek2_kit_floor");

@@ -197,7 +197,7 @@ void Application::frame(platform::ActiveEventLoop& loop) {
         if (float* blend = view->drawing.blend())
             *blend = graphics.interpolation ? transport.interpolation(steppable, word) : 1.0f;
         menu.tools.update_camera(playback.content, view->drawing, settings, view->drawing.blend() ? *view->drawing.blend() : 1.0f,
-                                 nullptr);
+                                 &view->renderer);
         if (const Status s = view->drawing.update(playback.content, view->renderer, menu.tools, settings); !s.ok())
             fail(s.error());
     }

@@ -188,10 +188,10 @@ TEST(Morvek2NativeWindowKeys, TableOfContentsStatesAndKeys) {
          std::nullopt),
         row("F10 with the menu open does nothing", [](Window& w) { w.app.menu.settings.open = true; }, Key::F10,
          std::nullopt),
+        // The fixture's game camera is not placed yet: no view to fly from.
         row("F2 answers", [](Window&) {}, Key::F2, std::nullopt, false, false,
-         "The free camera is not available in this build"),
-        row("F10 answers", [](Window&) {}, Key::F10, std::nullopt, false, false,
-         "The clean photo view is not available in this build"),
+         "Start a mission or a 3D cutscene before using the camera."),
+        row("F10 toggles the clean photo view", [](Window&) {}, Key::F10, std::nullopt),
         row("F6 quits", [](Window&) {}, Key::F6, std::nullopt, false, true),
         row("F11 answers", [](Window&) {}, Key::F11, std::nullopt, false, false,
          "Save states are not available in this build"),
@@ -438,7 +438,7 @@ TEST(Morvek2NativeWindowMenu, ScreenshotResultsBecomeTheNotice) {
     menu.screenshot_result(morvek_assets::fail("disk full"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Screenshot: disk full\n");
     EXPECT_EQ(menu.message, "Screenshot: disk full");
-    EXPECT_EQ(menu.tools.notice.text, "Screenshot: disk full");
+    EXPECT_EQ(menu.tools.debug.notice->text, "Screenshot: disk full");
 }
 
 // --- Step 17, vibration -------------------------------------------------------------------

@@ -1,0 +1,270 @@
+// The built program's second-game window on a real X server: the kit's
+// disc opened with play-m2-jp, keys moving the player, the frames showing
+// the map and the close button ending the run.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/morvek2_kit.h"
+#include "tests/support/png_reader.h"
+#include "tests/support/process.h"
+#include "tests/support/profiled_program.h"
+#include "tests/support/test_paths.h"
+
+namespace morvek2_window_run {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The program's environment in a fresh home, without the leak check (the
+// GL driver GLX loads keeps what it keeps) and without audio.
+std::map<std::string, std::optional<std::string>> child_env(const morvek_test::TempDir& home) {
+    return {{"ASAN_OPTIONS", "detect_leaks=0"},
+            {"HOME", home.path().string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"MORVEK_DISC_CACHE", (home / "cache").string()},
+            {"MORVEK_SETTINGS", std::nullopt},
+            {"MORVEK_PRESETS", std::nullopt},
+            {"MORVEK_SCREENSHOTS", (home / "shots").string()},
+            {"SDL_AUDIODRIVER", "none"},
+            {"SDL_VIDEODRIVER", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt}};
+}
+
+// The script's start: the program runs play-m2-jp on the kit's disc until
+// its window shows; `tool` calls xdotool, `shot` presses F9 and waits for
+// the new picture, `finish` sends the close request and passes on the exit.
+const char* const kPrelude =
+    "import ctypes, os, signal, subprocess, sys, threading, time\n"
+    "shots = os.environ['MORVEK_SCREENSHOTS']\n"
+    "p = subprocess.Popen([sys.argv[1], 'play-m2-jp', sys.argv[2], *sys.argv[3:]],\n"
+    "                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)\n"
+    "lines = []\n"
+    "def read():\n"
+    "    for line in p.stdout:\n"
+    "        lines.append(line)\n"
+    "reader = threading.Thread(target=read)\n"
+    "reader.start()\n"
+    "def tool(*args):\n"
+    "    return subprocess.run(['xdotool', *args], capture_output=True, text=True).stdout\n"
+    "window = None\n"
+    "for attempt in range(480):\n"
+    "    if p.poll() is not None: break\n"
+    "    window = next((w for w in tool('search', '--name', 'Morvek 2 JP').split()\n"
+    "                   if tool('getwindowname', w).strip() == 'Morvek 2 JP \\u2014 native integration preview'), None)\n"
+    "    if window: break\n"
+    "    time.sleep(0.5)\n"
+    "def pictures():\n"
+    "    return set(os.listdir(shots)) if os.path.isdir(shots) else set()\n"
+    "def shot(seconds=60):\n"
+    "    before = pictures()\n"
+    "    tool('key', 'F9')\n"
+    "    end = time.time() + seconds\n"
+    "    while time.time() < end:\n"
+    "        if pictures() - before: return True\n"
+    "        time.sleep(0.1)\n"
+    "    lines.append('no screenshot\\n')\n"
+    "    return False\n"
+    "def close():\n"
+    "    # The window manager's close request, as a title bar's close button sends it.\n"
+    "    x = ctypes.cdll.LoadLibrary('libX11.so.6')\n"
+    "    x.XOpenDisplay.restype = ctypes.c_void_p\n"
+    "    x.XOpenDisplay.argtypes = [ctypes.c_char_p]\n"
+    "    x.XInternAtom.restype = ctypes.c_ulong\n"
+    "    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]\n"
+    "    class Message(ctypes.Structure):\n"
+    "        _fields_ = [('type', ctypes.c_int), ('serial', ctypes.c_ulong), ('send_event', ctypes.c_int),\n"
+    "                    ('display', ctypes.c_void_p), ('window', ctypes.c_ulong), ('message_type', ctypes.c_ulong),\n"
+    "                    ('format', ctypes.c_int), ('data', ctypes.c_long * 5)]\n"
+    "    class Event(ctypes.Union):\n"
+    "        _fields_ = [('xclient', Message), ('pad', ctypes.c_long * 24)]\n"
+    "    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,\n"
+    "                             ctypes.POINTER(Event)]\n"
+    "    x.XFlush.argtypes = [ctypes.c_void_p]\n"
+    "    x.XCloseDisplay.argtypes = [ctypes.c_void_p]\n"
+    "    d = x.XOpenDisplay(None)\n"
+    "    e = Event()\n"
+    "    e.xclient.type = 33\n"
+    "    e.xclient.window = int(window)\n"
+    "    e.xclient.message_type = x.XInternAtom(d, b'WM_PROTOCOLS', 0)\n"
+    "    e.xclient.format = 32\n"
+    "    e.xclient.data[0] = x.XInternAtom(d, b'WM_DELETE_WINDOW', 0)\n"
+    "    x.XSendEvent(d, int(window), 0, 0, ctypes.byref(e))\n"
+    "    x.XFlush(d)\n"
+    "    x.XCloseDisplay(d)\n"
+    "def finish():\n"
+    "    if window:\n"
+    "        close()\n"
+    "    else:\n"
+    "        lines.append('no game window\\n')\n"
+    "        p.send_signal(signal.SIGINT)\n"
+    "    try:\n"
+    "        p.wait(timeout=120)\n"
+    "    except subprocess.TimeoutExpired:\n"
+    "        p.kill()\n"
+    "        p.wait()\n"
+    "        lines.append('still running 120 s after the close request\\n')\n"
+    "    reader.join()\n"
+    "    err = p.stderr.read()\n"
+    "    sys.stdout.write(''.join(lines))\n"
+    "    sys.stderr.write(err)\n"
+    "    sys.exit(p.returncode if p.returncode >= 0 else 100 - p.returncode)\n";
+
+bool have_x11_tools() {
+    for (const char* tool : {"xvfb-run", "python3", "xdotool"})
+        if (!morvek_test::have_tool(tool)) return false;
+    return true;
+}
+
+struct Shot {
+    uint64_t tick = 0;
+    uint64_t taken = 0;  // the name's clock
+    morvek_test::Picture picture;
+};
+
+// "morvek2-9-{tick}-{clock}.png" in the order they were taken.
+std::vector<Shot> shots_in(const fs::path& folder) {
+    std::vector<Shot> out;
+    if (!fs::is_directory(folder)) return out;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        const std::string prefix = "morvek2-9-";
+        if (!name.starts_with(prefix) || !name.ends_with(".png")) continue;
+        const std::string rest = name.substr(prefix.size(), name.size() - prefix.size() - 4);
+        const size_t dash = rest.find('-');
+        Shot s;
+        s.tick = std::stoull(rest.substr(0, dash));
+        s.taken = dash == std::string::npos ? 0 : std::stoull(rest.substr(dash + 1));
+        auto picture = morvek_test::read_png(e.path());
+        if (!picture) continue;
+        s.picture = std::move(*picture);
+        out.push_back(std::move(s));
+    }
+    std::sort(out.begin(), out.end(), [](const Shot& a, const Shot& b) { return a.taken < b.taken; });
+    return out;
+}
+
+std::array<int, 3> pixel(const morvek_test::Picture& p, uint32_t x, uint32_t y) {
+    const size_t i = (size_t(y) * p.width + x) * 4;
+    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2]};
+}
+
+// How far along the floor's ramp a colour lies: 0 at the near colour, 1 at
+// the far one.
+float along_ramp(const std::array<int, 3>& c) {
+    const auto& n = morvek_test::kKitNearColour;
+    const auto& f = morvek_test::kKitFarColour;
+    float dot = 0, length = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        const float d = float(f[i]) - float(n[i]);
+        dot += (float(c[i]) - float(n[i])) * d;
+        length += d * d;
+    }
+    return dot / length;
+}
+
+// The floor region: the lower half of the screen. The player stands in its
+// middle third; outside it nothing moves unless the player does.
+bool in_silhouette_band(uint32_t x, uint32_t width) { return x >= width / 3 && x < 2 * width / 3; }
+
+// Off until the kit's gameplay frame draws the map: it shows only the HUD
+// so far, so the floor checks cannot hold.
+TEST(Morvek2NativeWindowRun, DISABLED_KeysMoveThePlayerOnTheKitMapAndTheCloseButtonEndsTheRun) {
+    if (!have_x11_tools()) GTEST_SKIP() << "xvfb-run, python3 and xdotool are needed";
+    const morvek_test::TempDir home;
+    const morvek_test::Morvek2KitFiles kit = morvek_test::write_morvek2_kit(home / "kit");
+    morvek_test::ProfiledProgram program(morvek_test::source_profile_json(), kit.profile_json);
+    const std::string body =
+        "if window:\n"
+        "    tool('mousemove', '--window', window, '640', '360')\n"
+        "    time.sleep(3)\n"
+        "    shot()\n"
+        "    time.sleep(2)\n"
+        "    shot()\n"
+        "    tool('keydown', 'Up')\n"
+        "    time.sleep(2)\n"
+        "    tool('keyup', 'Up')\n"
+        "    shot()\n"
+        "finish()\n";
+    morvek_test::RunOptions o;
+    o.env = child_env(home);
+    o.timeout_seconds = 300;
+    const morvek_test::RunResult r =
+        morvek_test::run({"xvfb-run", "-a", "-s", "-screen 0 1280x800x24", "python3", "-c", std::string(kPrelude) + body,
+                          program.path().string(), kit.cue.string(), "--sequence", "9"},
+                         o);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // Standard error: the audio line, and the screenshots' own lines.
+    std::string err;
+    for (size_t start = 0; start < r.err.size();) {
+        const size_t end = r.err.find('\n', start);
+        const std::string line = r.err.substr(start, end == std::string::npos ? std::string::npos : end - start + 1);
+        if (!line.starts_with("Saved ")) err += line;
+        start = end == std::string::npos ? r.err.size() : end + 1;
+    }
+    EXPECT_EQ(err, "Audio unavailable: Audio target 'none' not available\n") << r.err;
+    EXPECT_EQ(r.err.find("Native JP sequence"), std::string::npos);
+
+    const std::vector<Shot> shots = shots_in(home / "shots");
+    ASSERT_EQ(shots.size(), 3u) << r.out << r.err;
+    for (const Shot& s : shots) {
+        EXPECT_EQ(s.picture.width, 1280u);
+        EXPECT_EQ(s.picture.height, 720u);
+    }
+    const Shot& a = shots[0];
+    const Shot& b = shots[1];
+    const Shot& c = shots[2];
+    EXPECT_LT(a.tick, b.tick);
+    EXPECT_LT(b.tick, c.tick);
+    EXPECT_GE(b.tick - a.tick, 45u) << "about 30 updates a second";
+    EXPECT_LE(b.tick - a.tick, 75u);
+    const uint32_t w = a.picture.width, h = a.picture.height;
+    if (w != 1280 || h != 720) return;
+
+    // A shows the map: the ramp's colours fill the floor region, the sky the
+    // top rows.
+    std::set<std::array<int, 3>> colours;
+    size_t black = 0;
+    for (uint32_t y = h / 2; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            const auto p = pixel(a.picture, x, y);
+            colours.insert(p);
+            if (!in_silhouette_band(x, w) && p == std::array<int, 3>{0, 0, 0}) ++black;
+        }
+    EXPECT_GT(colours.size(), 20u);
+    EXPECT_EQ(black, 0u);
+    size_t sky = 0;
+    for (uint32_t y = 0; y < 8; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            if (pixel(a.picture, x, y) != std::array<int, 3>{0, 0, 0}) ++sky;
+    EXPECT_EQ(sky, size_t(8) * w) << "the sky layer fills the top rows";
+
+    // Without a key nothing moves; with the forward key held the player
+    // walks and the camera follows.
+    size_t same_ab = 0, differ_bc = 0, floor = 0;
+    for (uint32_t y = h / 2; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x) {
+            if (in_silhouette_band(x, w)) continue;
+            ++floor;
+            if (pixel(a.picture, x, y) == pixel(b.picture, x, y)) ++same_ab;
+            if (pixel(b.picture, x, y) != pixel(c.picture, x, y)) ++differ_bc;
+        }
+    EXPECT_EQ(same_ab, floor);
+    EXPECT_GT(differ_bc, floor / 10);
+    const float before = along_ramp(pixel(b.picture, w / 2, h - 4));
+    const float after = along_ramp(pixel(c.picture, w / 2, h - 4));
+    EXPECT_GT(after, before + 0.02f) << before << " then " << after;
+}
+
+}  // namespace
+}  // namespace morvek2_window_run
