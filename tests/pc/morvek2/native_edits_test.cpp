@@ -16,6 +16,7 @@
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::tools {
+namespace edits_test {
 namespace {
 
 using Kind = settings::menu::Item::Kind;
@@ -25,7 +26,7 @@ namespace edit = experiment::edit;
 namespace ai = morvek_core::morvek2::ai;
 namespace profiles = morvek_core::ai::profiles;
 
-const Session& loaded() {
+const Session& edit_mission() {
     static const Session session = [] {
         auto s = Session::load(SessionDisc::shared().input(), morvek_test::kSessionSequences[0], 7);
         EXPECT_TRUE(s.ok()) << s.error();
@@ -34,7 +35,7 @@ const Session& loaded() {
     return session;
 }
 
-Session& session_of(campaign::Content& content) { return std::get<campaign::content::Gameplay>(content.value).session; }
+Session& edited_session(campaign::Content& content) { return std::get<campaign::content::Gameplay>(content.value).session; }
 
 // The first living actor beside the player, made an ordinary guard the
 // behaviour profiles may steer, with profiles on.
@@ -82,8 +83,8 @@ constexpr const char* kNoGuard =
 constexpr const char* kNoDefault = "This action has no default value.";
 
 TEST(Morvek2NativeEdits, TheInventoryRowsInTheirFixedOrderWithTheExtraSlot) {
-    campaign::Content content{campaign::content::Gameplay{loaded()}};
-    Session& s = session_of(content);
+    campaign::Content content{campaign::content::Gameplay{edit_mission()}};
+    Session& s = edited_session(content);
     s.world.player()->inventory.set_amount({4}, 7);
     s.world.player()->inventory.set_amount({20}, 2);
     s.world.player()->inventory.set_amount({3}, 9);  // never listed
@@ -204,9 +205,10 @@ TEST(Morvek2NativeEdits, RowsUpdateTheirMirrorAndQueueOneEditPerChange) {
     };
     for (const RowCase& c : cases) {
         SCOPED_TRACE(c.name);
-        campaign::Content content{campaign::content::Gameplay{loaded()}};
+        campaign::Content content{campaign::content::Gameplay{edit_mission()}};
         Tools tools;
-        c.setup(session_of(content), tools);
+        tools.sync(content, 1);  // a new content selects the player
+        c.setup(edited_session(content), tools);
         tools.sync(content, 1);
         const debug::Debug before = tools.debug;
         std::vector<experiment::Edit> edits;
@@ -254,8 +256,8 @@ TEST(Morvek2NativeEdits, OutsideAMissionOnlyTheGuardRowsAnswerOtherwise) {
 }
 
 TEST(Morvek2NativeEdits, SyncShowsTheWorldAndTheSelectedGuardsProfiles) {
-    campaign::Content content{campaign::content::Gameplay{loaded()}};
-    Session& s = session_of(content);
+    campaign::Content content{campaign::content::Gameplay{edit_mission()}};
+    Session& s = edited_session(content);
     const size_t g = make_guard(s);
     bleed(s, 4);
     s.world.player()->invulnerable = true;
@@ -264,6 +266,7 @@ TEST(Morvek2NativeEdits, SyncShowsTheWorldAndTheSelectedGuardsProfiles) {
     s.world.ai.ignore_player = true;
     s.world.agents[g].behavior.profile.overrides.combat = profiles::Combat::Flanker;
     Tools tools;
+    tools.sync(content, 1);
     tools.debug.selected_actor = g;
     tools.sync(content, 1);
     EXPECT_TRUE(tools.debug.god_mode);
@@ -295,10 +298,11 @@ TEST(Morvek2NativeEdits, SyncShowsTheWorldAndTheSelectedGuardsProfiles) {
 }
 
 TEST(Morvek2NativeEdits, ApplyCarriesTheQueueIntoTheWorld) {
-    campaign::Content content{campaign::content::Gameplay{loaded()}};
-    Session& s = session_of(content);
+    campaign::Content content{campaign::content::Gameplay{edit_mission()}};
+    Session& s = edited_session(content);
     const size_t g = make_guard(s);
     Tools tools;
+    tools.sync(content, 1);
     tools.debug.selected_actor = g;
     tools.sync(content, 1);
     ASSERT_TRUE(tools.change(Kind::GodMode, 1).ok());
@@ -349,8 +353,8 @@ TEST(Morvek2NativeEdits, AFailingEditDropsTheRestOfItsBatch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        campaign::Content content{campaign::content::Gameplay{loaded()}};
-        Session& s = session_of(content);
+        campaign::Content content{campaign::content::Gameplay{edit_mission()}};
+        Session& s = edited_session(content);
         c.setup(s);
         Tools tools;
         tools.sync(content, 1);
@@ -365,8 +369,8 @@ TEST(Morvek2NativeEdits, AFailingEditDropsTheRestOfItsBatch) {
 }
 
 TEST(Morvek2NativeEdits, UsingABandageRaisesThePlayersRequest) {
-    campaign::Content content{campaign::content::Gameplay{loaded()}};
-    Session& s = session_of(content);
+    campaign::Content content{campaign::content::Gameplay{edit_mission()}};
+    Session& s = edited_session(content);
     bleed(s, 2);
     s.world.player()->bleeding->active = true;
     Tools tools;
@@ -380,4 +384,5 @@ TEST(Morvek2NativeEdits, UsingABandageRaisesThePlayersRequest) {
 }
 
 }  // namespace
+}  // namespace edits_test
 }  // namespace morvek_pc::morvek2::native::tools
