@@ -559,6 +559,8 @@ BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(0)->Arg(1)->Unit(be
 // mission to its end: a fixed number of frames (some five minutes of play).
 BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(2)->Iterations(20000)->Unit(benchmark::kMillisecond);
 
+}  // namespace
+
 // ---- The practice tools' per-frame cost ------------------------------------
 
 #include "pc/controls/controls.h"
