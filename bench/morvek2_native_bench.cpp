@@ -381,7 +381,10 @@ BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
 // at load 15 (Release, llvmpipe, four cores, 8 s minimum), with the floor,
 // the sky and the body drawn: the frame 706 ms through the content drawing
 // and 613 ms directly (the spread between runs is as large), the results
-// backdrop 563 ms; most of it is llvmpipe's, a fifth its shader compiler's.
+// backdrop 563 ms. Nearly all of it (95 % of a profile) runs in llvmpipe's
+// JIT-compiled fragment code and none in its shader compiler after the
+// first frame: the two sky layers of the kit fill the whole frame each
+// (BM_Morvek2KitDrawShare below).
 
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/preferences.h"
