@@ -381,7 +381,10 @@ BENCHMARK(BM_Morvek2NativeSaveStateRewindFrame)->Unit(benchmark::kMicrosecond);
 // at load 15 (Release, llvmpipe, four cores, 8 s minimum), with the floor,
 // the sky and the body drawn: the frame 706 ms through the content drawing
 // and 613 ms directly (the spread between runs is as large), the results
-// backdrop 563 ms; most of it is llvmpipe's, a fifth its shader compiler's.
+// backdrop 563 ms. Nearly all of it (95 % of a profile) runs in llvmpipe's
+// JIT-compiled fragment code and none in its shader compiler after the
+// first frame: the two sky layers of the kit fill the whole frame each
+// (BM_Morvek2KitDrawShare below).
 
 #include "pc/morvek2/native/presentation.h"
 #include "pc/morvek2/native/preferences.h"
@@ -824,5 +827,47 @@ BENCHMARK(BM_Morvek2NativeWindowSaveSlot)->Unit(benchmark::kMillisecond);
 
 void BM_Morvek2NativeWindowLoadSlot(benchmark::State& state) { window_state_action(state, false); }
 BENCHMARK(BM_Morvek2NativeWindowLoadSlot)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---- The gameplay frame's draw, pass by pass --------------------------------
+// The kit's gameplay frame at 1280 × 720 on llvmpipe (one raster thread)
+// drawn again without `update` (which takes about 8 µs): 0 the whole draw,
+// 1 without the two sky layers, 2 without the floor, 3 without the player.
+// A left-out mesh is drawn with a vertex count of 0, which is how the
+// renderer skips an empty mesh. Measured at load 14 (Release, four cores):
+// 690 ms, 154 ms, 559 ms, 692 ms; each sky layer (one opaque quad of six
+// vertices) costs about 330 ms, all of it in the JIT-compiled fragment code
+// (no shader compiled after the first frame: LLVM takes 0.1 % of a profile).
+
+namespace {
+
+void BM_Morvek2KitDrawShare(benchmark::State& state) {
+    std::optional<KitFrame> kit = kit_frame(state);
+    if (!kit) return;
+    auto& renderer = kit->frame->renderer;
+    auto made = presentation::ContentDrawing::create(kit->content, kit->settings.graphics, renderer);
+    if (!made.ok()) return state.SkipWithError(made.error().c_str());
+    presentation::ContentDrawing drawing = std::move(made).value();
+    auto& session = std::get<morvek_pc::morvek2::native::campaign::content::Gameplay>(kit->content.value).session;
+    auto* gameplay = drawing.gameplay();
+    if (const auto updated = gameplay->update(session, renderer, nullptr); !updated.ok())
+        return state.SkipWithError(updated.error().c_str());
+    auto& scene = gameplay->scene;
+    switch (state.range(0)) {
+        case 1:
+            for (auto& layer : scene.effect_meshes) layer.mesh.count = 0;
+            break;
+        case 2: scene.stage_mesh.count = 0; break;
+        case 3: scene.character_mesh.count = 0; break;
+        default: break;
+    }
+    for (auto _ : state) {
+        const auto drawn = gameplay->draw(kit->frame->view, renderer);
+        if (!drawn.ok()) return state.SkipWithError(drawn.error().c_str());
+        renderer.device.poll(morvek_pc::gpu::PollMode::Wait);
+    }
+}
+BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
