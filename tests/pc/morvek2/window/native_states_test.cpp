@@ -111,9 +111,9 @@ TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScen
     {
         Window w;
         w.app.state_action(true);
-        EXPECT_EQ(w.app.menu.message, "Wait for the game window before using savestates");
+        EXPECT_EQ(w.app.menu.message(), "Wait for the game window before using savestates");
         w.app.state_action(false);
-        EXPECT_EQ(w.app.menu.message, "Wait for the game window before using savestates");
+        EXPECT_EQ(w.app.menu.message(), "Wait for the game window before using savestates");
     }
     struct Case {
         const char* name;
@@ -132,7 +132,7 @@ TEST(Morvek2NativeStates, SavingIsRefusedWithoutTheWindowAndBeforeTheCurrentScen
             c.setup(w.app);
             w.now += std::chrono::seconds(3);
             w.app.state_action(true);
-            EXPECT_EQ(w.app.menu.message, "Wait for the current scene before saving a state");
+            EXPECT_EQ(w.app.menu.message(), "Wait for the current scene before saving a state");
             EXPECT_FALSE(std::filesystem::exists(w.slot_file(1)));
             EXPECT_EQ(w.app.last_frame, w.now);
         }
@@ -152,7 +152,7 @@ TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed
         w.app.menu.tools.debug.savestate_slot = 2;
         const morvek_assets::Bytes saved = campaign_bytes(w.app.playback);
         w.app.state_action(true);
-        EXPECT_EQ(w.app.menu.message, "Saved M2 state 3");
+        EXPECT_EQ(w.app.menu.message(), "Saved M2 state 3");
         EXPECT_TRUE(std::filesystem::exists(w.slot_file(3)));
 
         // Play on, then break things the load must reset.
@@ -163,7 +163,7 @@ TEST(Morvek2NativeStates, ASavedSlotLoadsBackPausedWithNoFailureAndTheMenuClosed
         w.app.menu.settings.open = true;
         w.app.menu.changed = true;
         w.app.state_action(false);
-        EXPECT_EQ(w.app.menu.message, "Loaded M2 state 3 \u00b7 F3 to resume");
+        EXPECT_EQ(w.app.menu.message(), "Loaded M2 state 3 \u00b7 F3 to resume");
         EXPECT_EQ(campaign_bytes(w.app.playback), saved);
         EXPECT_TRUE(w.app.paused);
         EXPECT_FALSE(w.app.failure);
@@ -187,20 +187,20 @@ TEST(Morvek2NativeStates, SlotsOneToFiveAndNoSixth) {
         w.open(loop);
         w.app.menu.tools.debug.savestate_slot = 4;
         w.app.state_action(true);
-        EXPECT_EQ(w.app.menu.message, "Saved M2 state 5");
+        EXPECT_EQ(w.app.menu.message(), "Saved M2 state 5");
         EXPECT_TRUE(std::filesystem::exists(w.slot_file(5)));
         // An empty slot: the reader's answer, nothing reset.
         w.app.menu.tools.debug.savestate_slot = 0;
         w.app.menu.settings.open = true;
         w.app.state_action(false);
-        EXPECT_NE(w.app.menu.message.find(w.slot_file(1).filename().string()), std::string::npos)
-            << w.app.menu.message;
+        EXPECT_NE(w.app.menu.message().find(w.slot_file(1).filename().string()), std::string::npos)
+            << w.app.menu.message();
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.paused);
         w.app.menu.tools.debug.savestate_slot = 5;
         for (const bool save : {true, false}) {
             w.app.state_action(save);
-            EXPECT_EQ(w.app.menu.message, "Invalid native M2 savestate slot");
+            EXPECT_EQ(w.app.menu.message(), "Invalid native M2 savestate slot");
         }
     });
 }
@@ -209,7 +209,7 @@ TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResume
     {
         Window w;
         w.app.rewind_action(rewind::PlayBackward{});
-        EXPECT_EQ(w.app.menu.message, "Wait for the game window before using rewind");
+        EXPECT_EQ(w.app.menu.message(), "Wait for the game window before using rewind");
         EXPECT_TRUE(w.app.paused);
     }
     with_loop([&](platform::ActiveEventLoop& loop) {
@@ -232,12 +232,12 @@ TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResume
         w.app.rewind_action(rewind::PlayBackward{});
         EXPECT_TRUE(w.app.paused);
         EXPECT_TRUE(w.app.menu.open());
-        EXPECT_FALSE(w.app.menu.message.empty());
+        EXPECT_FALSE(w.app.menu.message().empty());
 
         // The export's report is not in this build: its answer, nothing more.
         w.app.paused = false;
         w.app.rewind_action(rewind::Export{});
-        EXPECT_EQ(w.app.menu.message, "The native diagnostic report is not available in this build");
+        EXPECT_EQ(w.app.menu.message(), "The native diagnostic report is not available in this build");
         EXPECT_FALSE(w.app.paused);
     });
 }
@@ -249,7 +249,7 @@ TEST(Morvek2NativeStates, AFailedRewindStepStopsThePlayBackAndMayForceARebuild) 
         w.app.rewind.playing = true;
         w.app.rewind_result(savestate::Failure{"gone", false});
         EXPECT_FALSE(w.app.rewind.playing);
-        EXPECT_EQ(w.app.menu.message, "gone");
+        EXPECT_EQ(w.app.menu.message(), "gone");
         EXPECT_EQ(w.app.view->generation, w.app.playback.generation);
 
         w.app.rewind_result(savestate::Failure{"half restored", true});
@@ -270,7 +270,7 @@ TEST(Morvek2NativeStates, ARestoredGenerationIsAdoptedWithTheMenuLeftAsItWas) {
         EXPECT_FALSE(w.app.failure);
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.changed);
-        EXPECT_EQ(w.app.menu.message, "At tick 4");
+        EXPECT_EQ(w.app.menu.message(), "At tick 4");
     });
 }
 

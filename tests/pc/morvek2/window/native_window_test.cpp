@@ -472,12 +472,12 @@ TEST(Morvek2NativeWindowFrame, TheGalleryIsLoadedOnlyForAModelPageOrAnotherBodyA
             w.run(loop, 1, 60);
             const std::string expected = c.tried ? std::string(models::kNoGalleryDisc) : std::string();
             EXPECT_EQ(w.app.gallery_error.value_or(""), expected);
-            EXPECT_EQ(w.app.menu.message, expected);
+            EXPECT_EQ(w.app.menu.message(), expected);
             EXPECT_FALSE(w.app.gallery.has_value());
             EXPECT_FALSE(w.app.failure.has_value()) << *w.app.failure;
-            w.app.menu.message.clear();
+            w.app.menu.settings.notice.clear();
             w.run(loop, 2, 60);
-            EXPECT_EQ(w.app.menu.message, "");  // kept, not tried again
+            EXPECT_EQ(w.app.menu.message(), "");  // kept, not tried again
         }
     });
 }
@@ -556,11 +556,11 @@ struct Drawn {
     std::optional<morvek_test::Picture> screenshot(platform::ActiveEventLoop& loop) {
         w.press(loop, Key::F9);
         w.release(loop, Key::F9);
-        w.app.menu.message.clear();
+        w.app.menu.settings.notice.clear();
         testing::internal::CaptureStderr();
         w.app.frame(loop);
         (void)testing::internal::GetCapturedStderr();
-        EXPECT_EQ(w.app.menu.message, "Screenshot saved; path in terminal");
+        EXPECT_EQ(w.app.menu.message(), "Screenshot saved; path in terminal");
         EXPECT_FALSE(w.app.failure.has_value()) << *w.app.failure;
         return morvek_test::read_png(shot());
     }
@@ -761,11 +761,14 @@ TEST(Morvek2NativeWindowDraw, TheGuiIsBuiltInItsOrderAndTheGamesPartsOnlyWhileTh
     struct Case {
         const char* name;
         bool menu;
+        bool clean;
         std::vector<std::string> windows;
     };
     const Case cases[] = {
-        {"the menu closed", false, {"##jp-status-overlay", "##jp-death-controls", kFpsWindow}},
-        {"the menu open", true, {"Settings", kFpsWindow}},
+        {"the menu closed", false, false, {"##jp-status-overlay", "##jp-death-controls", kFpsWindow}},
+        {"the menu open", true, false, {"Settings", kFpsWindow}},
+        // The clean photo view hides the death hold's controls and the frame rate.
+        {"the clean photo view", false, true, {"##jp-status-overlay"}},
     };
     with_loop([&](platform::ActiveEventLoop& loop) {
         for (const Case& c : cases) {
@@ -777,6 +780,7 @@ TEST(Morvek2NativeWindowDraw, TheGuiIsBuiltInItsOrderAndTheGamesPartsOnlyWhileTh
             d.w.app.paused = true;  // the inspection overlay's readout shows
             d.w.app.playback.hold.pending = campaign::death::Pending{d.w.app.playback.run, {}};
             d.w.app.menu.settings.open = c.menu;
+            d.w.app.menu.tools.debug.photo_mode = c.clean;
             d.w.app.frame(loop);
             EXPECT_EQ(built_windows(*d.w.app.view), c.windows);
             EXPECT_FALSE(d.w.app.failure.has_value()) << *d.w.app.failure;
