@@ -234,11 +234,12 @@ TEST(Morvek2NativeStates, RewindRequestsPauseExceptASelectionAndOnlyResumeResume
         EXPECT_TRUE(w.app.menu.open());
         EXPECT_FALSE(w.app.menu.message().empty());
 
-        // The export's report is not in this build: its answer, nothing more.
+        // The export's report is built, then the request goes on like the
+        // others: paused, and without history the rewind's own answer.
         w.app.paused = false;
         w.app.rewind_action(rewind::Export{});
-        EXPECT_EQ(w.app.menu.message(), "The native diagnostic report is not available in this build");
-        EXPECT_FALSE(w.app.paused);
+        EXPECT_EQ(w.app.menu.message(), "No rewind history available");
+        EXPECT_TRUE(w.app.paused);
     });
 }
 
