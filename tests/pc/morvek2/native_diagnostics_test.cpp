@@ -88,15 +88,18 @@ TEST(Morvek2NativeDiagnostics, SectionsAndTickFollowTheContent) {
         EXPECT_EQ(name, "morvek-report-0.35.1-m2jp-s" + std::to_string(c.playback.run.sequence) + "-tick" +
                             std::to_string(tick) + ".json");
         if (std::string(c.screen) == "results" || std::string(c.screen) == "failed" ||
-            std::string(c.screen) == "complete")
+            std::string(c.screen) == "complete") {
             EXPECT_EQ(tick, 0);
+        }
         if (c.game) {
             EXPECT_EQ(r["game"]["tick"], world_of(c.playback).tick);
             EXPECT_EQ(r["game"].size(), 29u);
             EXPECT_EQ(r["game"]["actors"].size(), world_of(c.playback).agents.size());
             EXPECT_EQ(r["game"]["actors"][0].size(), 32u);  // the pairs of the table count as two keys each
         }
-        if (c.story) EXPECT_EQ(r["story"]["frame"], r["runtime"]["tick"]);
+        if (c.story) {
+            EXPECT_EQ(r["story"]["frame"], r["runtime"]["tick"]);
+        }
     }
 }
 
@@ -187,8 +190,14 @@ TEST(Morvek2NativeDiagnostics, AnItemPastTheSceneModelsHasNoTransform) {
     Playback p = morvek_test::session_playback(morvek_test::kSessionSequences[0]);
     World& world = world_of(p);
     world.items.entries.clear();
-    world.items.entries.push_back({.model = 0, .slot = 3});
-    world.items.entries.push_back({.model = world.scene.models.size(), .slot = 4});
+    const auto entry = [](auto model, auto slot) {
+        morvek_core::morvek2::items::Entry e{};
+        e.model = decltype(e.model)(model);
+        e.slot = decltype(e.slot)(slot);
+        return e;
+    };
+    world.items.entries.push_back(entry(0, 3));
+    world.items.entries.push_back(entry(world.scene.models.size(), 4));
     const json items = diagnostics::world(world)["items"];
     ASSERT_EQ(items.size(), 2u);
     EXPECT_TRUE(items[0]["transform"].is_array() || items[0]["transform"].is_object());

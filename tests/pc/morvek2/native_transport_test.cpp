@@ -78,7 +78,12 @@ struct Scripted {
     rewind::Observation observation() const { return {}; }
     void record_recent(diagnostics::Recent& recent, uint16_t pad) {
         recent_pads.push_back(pad);
-        recent.push(generation_, pads.size(), diagnostics::Input{.tick_before = int64_t(pads.size()), .buttons = pad});
+        recent.push(generation_, pads.size(), [&] {
+            diagnostics::Input input;
+            input.tick_before = int64_t(pads.size());
+            input.buttons = pad;
+            return input;
+        }());
     }
     void start_audio(audio::output::Output&) { ++started; }
     std::optional<int64_t> stream_position() const { return position_; }

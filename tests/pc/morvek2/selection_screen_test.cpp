@@ -262,13 +262,23 @@ TEST(Morvek2SelectionScreen, EditBytesReadBackAndBadBytesAreRefused) {
 
 // ---- The picture.
 
-Corner corner(uint16_t vertex) { return {.vertex = vertex, .colour = {128, 64, 32}, .uv = {uint8_t(vertex), 2}}; }
+Corner corner(uint16_t vertex) {
+    Corner c{};
+    c.vertex = vertex;
+    c.colour = {128, 64, 32};
+    c.uv = {uint8_t(vertex), 2};
+    return c;
+}
 
 // One part of the given vertices and triangles (0-based corners).
 std::vector<Part> model(std::vector<std::array<int16_t, 3>> vertices, std::vector<std::array<uint16_t, 3>> faces) {
     Geometry g;
     g.vertices = std::move(vertices);
-    for (const auto& f : faces) g.faces.push_back(Face{.corners = {corner(f[0]), corner(f[1]), corner(f[2])}});
+    for (const auto& f : faces) {
+        Face face{};
+        face.corners = {corner(f[0]), corner(f[1]), corner(f[2])};
+        g.faces.push_back(std::move(face));
+    }
     Part part;
     part.geometry = {g};
     return {part};
