@@ -765,24 +765,7 @@ namespace {
 namespace native_window = morvek_pc::morvek2::native::window;
 namespace window_platform = morvek_pc::window::platform;
 
-class StatesOnce final : public window_platform::Handler {
-public:
-    explicit StatesOnce(std::function<void(window_platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
-    void resumed(window_platform::ActiveEventLoop& loop) override {
-        body_(loop);
-        loop.exit();
-    }
-    void window_event(window_platform::ActiveEventLoop&, window_platform::WindowId,
-                      const window_platform::WindowEvent&) override {}
-    void device_event(window_platform::ActiveEventLoop&, window_platform::DeviceId,
-                      const window_platform::DeviceEvent&) override {}
-    void about_to_wait(window_platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(window_platform::ActiveEventLoop&) override {}
-
-private:
-    std::function<void(window_platform::ActiveEventLoop&)> body_;
-};
-
+// Each action runs inside a real resume (the window frame's `Resumed`).
 void window_state_action(benchmark::State& state, bool save) {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     const morvek_test::TempDir folder;
@@ -792,7 +775,7 @@ void window_state_action(benchmark::State& state, bool save) {
     auto loop = window_platform::EventLoop::create();
     if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
     std::string error;
-    StatesOnce handler([&](window_platform::ActiveEventLoop& active) {
+    Resumed handler([&](window_platform::ActiveEventLoop& active) {
         morvek_pc::settings::Settings settings;
         settings.graphics.lighting.shadows = false;
         native_window::Application app(morvek_test::session_playback(morvek_test::kSessionSequences[0]),
@@ -806,14 +789,14 @@ void window_state_action(benchmark::State& state, bool save) {
             return;
         }
         app.state_action(true);
-        if (app.menu.message != "Saved M2 state 1") {
-            error = app.menu.message;
+        if (app.menu.message() != "Saved M2 state 1") {
+            error = app.menu.message();
             return;
         }
         for (auto _ : state) {
             app.state_action(save);
-            if (app.menu.message.rfind(save ? "Saved" : "Loaded", 0) != 0) {
-                error = app.menu.message;
+            if (app.menu.message().rfind(save ? "Saved" : "Loaded", 0) != 0) {
+                error = app.menu.message();
                 return;
             }
         }

@@ -584,7 +584,10 @@ struct Stepping {
         return session ? native::rewind::Observation{native::rewind::observe(*session)} : native::rewind::Observation{};
     }
     void record_recent(native::diagnostics::Recent& recent, uint16_t pad) {
-        recent.push(0, steps, native::diagnostics::Input{int64_t(steps), pad});
+        native::diagnostics::Input input;
+        input.tick_before = int64_t(steps);
+        input.buttons = pad;
+        recent.push(0, steps, input);
     }
     void start_audio(morvek_pc::audio::output::Output&) {}
     std::optional<int64_t> stream_position() const { return std::nullopt; }
