@@ -653,18 +653,6 @@ namespace {
 
 namespace platform = morvek_pc::window::platform;
 
-struct ViewOnce : platform::Handler {
-    std::function<void(platform::ActiveEventLoop&)> body;
-    void resumed(platform::ActiveEventLoop& loop) override {
-        body(loop);
-        loop.exit();
-    }
-    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
-    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
-    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(platform::ActiveEventLoop&) override {}
-};
-
 void BM_Morvek2NativeViewCreate(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     morvek_test::pin_software_driver();
@@ -676,8 +664,8 @@ void BM_Morvek2NativeViewCreate(benchmark::State& state) {
     const morvek_pc::settings::Graphics graphics;
     auto loop = platform::EventLoop::create();
     if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
-    ViewOnce handler;
-    handler.body = [&](platform::ActiveEventLoop& active) {
+    // The window frame's `Resumed` runs it inside a real resume.
+    Resumed handler([&](platform::ActiveEventLoop& active) {
         for (auto _ : state) {
             state.PauseTiming();
             auto window = active.create_window("Morvek 2 JP view benchmark", 1280, 720);
@@ -691,7 +679,7 @@ void BM_Morvek2NativeViewCreate(benchmark::State& state) {
             view.reset();
             state.ResumeTiming();
         }
-    };
+    });
     if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
 }
 BENCHMARK(BM_Morvek2NativeViewCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
