@@ -488,30 +488,12 @@ BENCHMARK(BM_Morvek2ContentDrawingResultsBackdrop)->Unit(benchmark::kMillisecond
 #include "pc/morvek2/native/window/application.h"
 #include "tests/support/native_sessions.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_loop.h"
 
 namespace {
 
 namespace window = morvek_pc::morvek2::native::window;
 namespace window_platform = morvek_pc::window::platform;
-
-// Runs `body` inside a real event loop's first resume.
-class Resumed final : public window_platform::Handler {
-public:
-    explicit Resumed(std::function<void(window_platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
-    void resumed(window_platform::ActiveEventLoop& loop) override {
-        body_(loop);
-        loop.exit();
-    }
-    void window_event(window_platform::ActiveEventLoop&, window_platform::WindowId,
-                      const window_platform::WindowEvent&) override {}
-    void device_event(window_platform::ActiveEventLoop&, window_platform::DeviceId,
-                      const window_platform::DeviceEvent&) override {}
-    void about_to_wait(window_platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(window_platform::ActiveEventLoop&) override {}
-
-private:
-    std::function<void(window_platform::ActiveEventLoop&)> body_;
-};
 
 void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -532,9 +514,7 @@ void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
     app.clock = [&now] { return now; };
     app.last_frame = now;
     const int64_t mode = state.range(0);
-    auto loop = window_platform::EventLoop::create();
-    if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
-    Resumed handler([&](window_platform::ActiveEventLoop& active) {
+    const morvek_assets::Status ran = morvek_test::with_loop([&](window_platform::ActiveEventLoop& active) {
         app.resumed(active);
         if (!app.view) return state.SkipWithError(app.failure.value_or("no view").c_str());
         if (mode == 1) app.view->overlay.reset();
@@ -556,7 +536,7 @@ void BM_Morvek2NativeWindowFrame(benchmark::State& state) {
             benchmark::Counter(double(app.transport.updates - ticks), benchmark::Counter::kAvgIterations);
         app.view.reset();
     });
-    if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
+    if (!ran.ok()) state.SkipWithError(ran.error().c_str());
 }
 BENCHMARK(BM_Morvek2NativeWindowFrame)->ArgName("mode")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // Without a view a frame is so short that a timed run would play the
@@ -662,10 +642,8 @@ void BM_Morvek2NativeViewCreate(benchmark::State& state) {
     morvek_pc::morvek2::native::campaign::Content content;
     content.value = morvek_pc::morvek2::native::campaign::content::Gameplay{std::move(session).value()};
     const morvek_pc::settings::Graphics graphics;
-    auto loop = platform::EventLoop::create();
-    if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
-    // The window frame's `Resumed` runs it inside a real resume.
-    Resumed handler([&](platform::ActiveEventLoop& active) {
+    // Inside a real resume.
+    const morvek_assets::Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& active) {
         for (auto _ : state) {
             state.PauseTiming();
             auto window = active.create_window("Morvek 2 JP view benchmark", 1280, 720);
@@ -680,7 +658,7 @@ void BM_Morvek2NativeViewCreate(benchmark::State& state) {
             state.ResumeTiming();
         }
     });
-    if (const auto ran = loop->run(handler); !ran.ok()) state.SkipWithError(ran.error().c_str());
+    if (!ran.ok()) state.SkipWithError(ran.error().c_str());
 }
 BENCHMARK(BM_Morvek2NativeViewCreate)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -753,17 +731,15 @@ namespace {
 namespace native_window = morvek_pc::morvek2::native::window;
 namespace window_platform = morvek_pc::window::platform;
 
-// Each action runs inside a real resume (the window frame's `Resumed`).
+// Each action runs inside a real resume.
 void window_state_action(benchmark::State& state, bool save) {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
     const morvek_test::TempDir folder;
     const morvek_test::ScopedEnv env({{"SDL_VIDEODRIVER", "offscreen"},
                                       {"MORVEK_STATES", (folder.path() / "states").string()},
                                       {"MORVEK_M2_SAVE", (folder.path() / "progress.json").string()}});
-    auto loop = window_platform::EventLoop::create();
-    if (!loop.ok()) return state.SkipWithError(loop.error().c_str());
     std::string error;
-    Resumed handler([&](window_platform::ActiveEventLoop& active) {
+    const morvek_assets::Status ran = morvek_test::with_loop([&](window_platform::ActiveEventLoop& active) {
         morvek_pc::settings::Settings settings;
         settings.graphics.lighting.shadows = false;
         native_window::Application app(morvek_test::session_playback(morvek_test::kSessionSequences[0]),
@@ -789,7 +765,7 @@ void window_state_action(benchmark::State& state, bool save) {
             }
         }
     });
-    if (const auto ran = loop.value().run(handler); !ran.ok()) return state.SkipWithError(ran.error().c_str());
+    if (!ran.ok()) return state.SkipWithError(ran.error().c_str());
     if (!error.empty()) state.SkipWithError(error.c_str());
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/game/game.h"
 #include "pc/settings/settings.h"
+#include "pc/window/platform.h"
 #include "pc/window/view/view.h"
 #include "tests/support/driver_allocations.h"
 
@@ -30,6 +31,18 @@ struct ViewOnce : platform::Handler {
 };
 
 }  // namespace
+
+morvek_assets::Status with_loop(const std::function<void(platform::ActiveEventLoop&)>& body) {
+    auto loop = [] {
+        DriverAllocations driver;
+        return platform::EventLoop::create();
+    }();
+    if (!loop) return morvek_assets::fail(loop.error());
+    ViewOnce handler;
+    handler.body = body;
+    if (const auto ran = loop->run(handler); !ran) return morvek_assets::fail(ran.error());
+    return {};
+}
 
 morvek_assets::Result<bool> with_view(const morvek_assets::game::GameAssets& disc, const morvek_core::game::Game& game,
                                       const morvek_pc::settings::Settings& settings,

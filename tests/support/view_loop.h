@@ -1,5 +1,5 @@
-// A game view of a game, made on a window of a real event loop (SDL's
-// off-screen driver under the tests), for the length of one call.
+// A real event loop for the length of one call (SDL's off-screen driver
+// under the tests), and a game view made on a window of it.
 #pragma once
 
 #include <functional>
@@ -18,8 +18,16 @@ struct Settings;
 namespace morvek_pc::window::view {
 class View;
 }
+namespace morvek_pc::window::platform {
+class ActiveEventLoop;
+}
 
 namespace morvek_test {
+
+// Runs `body` once, inside the loop's first resume, then leaves the loop;
+// the loop's creation or run error otherwise. The driver's own allocations
+// while the loop is made are not leak-checked.
+morvek_assets::Status with_loop(const std::function<void(morvek_pc::window::platform::ActiveEventLoop&)>& body);
 
 // False when there is no video driver; the view's set-up error otherwise.
 // The driver's own allocations during the set-up are not leak-checked.

@@ -42,27 +42,7 @@ constexpr const char* kCutsceneWindow = "##morvek2-cutscene";
 // Moveset characters of these actor kinds cannot lend their moves.
 constexpr std::array<int16_t, 4> kNoMovesetKinds = {48, 49, 50, 53};
 
-PendingInput navigate_input(Command command) {
-    PendingInput input;
-    input.kind = PendingInput::Kind::Navigate;
-    input.navigate = ::morvek_pc::controls::MenuInput{command};
-    return input;
-}
-
-PendingInput page_input(int32_t step) {
-    PendingInput input;
-    input.kind = PendingInput::Kind::Page;
-    input.page = step;
-    return input;
-}
-
-std::optional<Command> command_of(const PendingInput& input) {
-    if (input.kind != PendingInput::Kind::Navigate || !input.navigate) return std::nullopt;
-    if (const Command* command = std::get_if<Command>(&*input.navigate)) return *command;
-    return std::nullopt;
-}
-
-bool is_back(const PendingInput& input) { return command_of(input) == Command::Back; }
+bool is_back(const PendingInput& input) { return input.command() == Command::Back; }
 
 // A tool button counts when clicked or when a primary release lands on it,
 // so touch taps work.
@@ -95,6 +75,26 @@ std::vector<settings::menu::Entry> entries(const visuals::appearance::library::C
 
 }  // namespace
 
+PendingInput PendingInput::navigation(Command command) {
+    PendingInput input;
+    input.kind = Kind::Navigate;
+    input.navigate = ::morvek_pc::controls::MenuInput{command};
+    return input;
+}
+
+PendingInput PendingInput::paging(int32_t step) {
+    PendingInput input;
+    input.kind = Kind::Page;
+    input.page = step;
+    return input;
+}
+
+std::optional<Command> PendingInput::command() const {
+    if (kind != Kind::Navigate || !navigate) return std::nullopt;
+    if (const Command* named = std::get_if<Command>(&*navigate)) return *named;
+    return std::nullopt;
+}
+
 Menu Menu::create(const settings::Settings& settings_) {
     Menu menu;
     menu.settings.model_folder = settings_.model_directory;
@@ -125,7 +125,7 @@ std::optional<settings::overlay::Edit> navigate(settings::menu::Menu& state, con
         case PendingInput::Kind::Navigate:
             break;
     }
-    const std::optional<Command> command = command_of(input);
+    const std::optional<Command> command = input.command();
     if (!command || state.subwindow_open || rows.empty()) return std::nullopt;
     const size_t count = rows.size();
     const settings::menu::Item item = rows[state.selected].item;
@@ -159,18 +159,18 @@ PendingInput keyboard_input(ImGuiContext& context) {
     // In table order; a later entry replaces an earlier one.
     PendingInput input;
     const bool tab = pressed(SDL_SCANCODE_TAB);
-    if (tab && io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper) input = page_input(-1);
+    if (tab && io.KeyShift && !io.KeyCtrl && !io.KeyAlt && !io.KeySuper) input = PendingInput::paging(-1);
     if (plain) {
-        if (tab) input = page_input(1);
-        if (pressed(SDL_SCANCODE_PAGEUP)) input = page_input(-1);
-        if (pressed(SDL_SCANCODE_PAGEDOWN)) input = page_input(1);
+        if (tab) input = PendingInput::paging(1);
+        if (pressed(SDL_SCANCODE_PAGEUP)) input = PendingInput::paging(-1);
+        if (pressed(SDL_SCANCODE_PAGEDOWN)) input = PendingInput::paging(1);
         if (pressed(SDL_SCANCODE_R)) input = PendingInput{PendingInput::Kind::Reset, std::nullopt, 0};
-        if (pressed(SDL_SCANCODE_UP)) input = navigate_input(Command::Up);
-        if (pressed(SDL_SCANCODE_DOWN)) input = navigate_input(Command::Down);
-        if (pressed(SDL_SCANCODE_LEFT)) input = navigate_input(Command::Left);
-        if (pressed(SDL_SCANCODE_RIGHT)) input = navigate_input(Command::Right);
-        if (pressed(SDL_SCANCODE_RETURN)) input = navigate_input(Command::Confirm);
-        if (pressed(SDL_SCANCODE_SPACE)) input = navigate_input(Command::Confirm);
+        if (pressed(SDL_SCANCODE_UP)) input = PendingInput::navigation(Command::Up);
+        if (pressed(SDL_SCANCODE_DOWN)) input = PendingInput::navigation(Command::Down);
+        if (pressed(SDL_SCANCODE_LEFT)) input = PendingInput::navigation(Command::Left);
+        if (pressed(SDL_SCANCODE_RIGHT)) input = PendingInput::navigation(Command::Right);
+        if (pressed(SDL_SCANCODE_RETURN)) input = PendingInput::navigation(Command::Confirm);
+        if (pressed(SDL_SCANCODE_SPACE)) input = PendingInput::navigation(Command::Confirm);
     }
     ImGui::SetCurrentContext(previous);
     return input;
@@ -258,17 +258,17 @@ void Menu::controller(uint16_t pressed, bool swap) {
     }
     // 2.
     if (settings.subwindow_open || randomizer_open() || benchmark.shared.open) {
-        if (pressed & cancel) pending_input = navigate_input(Command::Back);
+        if (pressed & cancel) pending_input = PendingInput::navigation(Command::Back);
         return;
     }
     // 3.
     if (!settings.open) return;
     if (pressed & pad_bit(Target::L1)) {
-        pending_input = page_input(-1);
+        pending_input = PendingInput::paging(-1);
         return;
     }
     if (pressed & pad_bit(Target::R1)) {
-        pending_input = page_input(1);
+        pending_input = PendingInput::paging(1);
         return;
     }
     const std::optional<::morvek_pc::controls::MenuInput> command =
@@ -279,7 +279,7 @@ void Menu::controller(uint16_t pressed, bool swap) {
     if (*named == Command::Retry)
         pending_input = PendingInput{PendingInput::Kind::Reset, std::nullopt, 0};
     else
-        pending_input = navigate_input(*named);
+        pending_input = PendingInput::navigation(*named);
 }
 
 void Menu::back(::morvek_pc::controls::Controls& controls, settings::library::Manager& presets) {

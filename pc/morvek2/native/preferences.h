@@ -100,6 +100,12 @@ struct PendingInput {
     std::optional<::morvek_pc::controls::MenuInput> navigate;
     int32_t page = 0;
 
+    // A menu command; a page step.
+    static PendingInput navigation(::morvek_pc::campaign::Command command);
+    static PendingInput paging(int32_t step);
+    // The command a navigation carries, none for any other input.
+    std::optional<::morvek_pc::campaign::Command> command() const;
+
     bool operator==(const PendingInput&) const = default;
 };
 

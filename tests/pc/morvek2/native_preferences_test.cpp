@@ -47,26 +47,6 @@ std::vector<settings::menu::Row> rows_of(std::initializer_list<Item> items) {
     return rows;
 }
 
-PendingInput navigation(Command command) {
-    PendingInput input;
-    input.kind = PendingInput::Kind::Navigate;
-    input.navigate = ::morvek_pc::controls::MenuInput{command};
-    return input;
-}
-
-PendingInput paging(int32_t step) {
-    PendingInput input;
-    input.kind = PendingInput::Kind::Page;
-    input.page = step;
-    return input;
-}
-
-std::optional<Command> command_of(const PendingInput& input) {
-    if (input.kind != PendingInput::Kind::Navigate || !input.navigate) return std::nullopt;
-    const Command* command = std::get_if<Command>(&*input.navigate);
-    return command ? std::optional<Command>(*command) : std::nullopt;
-}
-
 // The menu, the settings and what the services lend, built in code.
 struct Rig {
     morvek_test::TempDir folder;
@@ -97,11 +77,11 @@ TEST(NativePreferencesNavigation, PagesWrapAndSelectionsClampAndStep) {
         size_t selected_after;
     };
     const Case cases[] = {
-        {"page back from the first", Page::General, 0, 3, paging(-1), Page::Morvek2, 0},
-        {"page on from the last", Page::Morvek2, 0, 3, paging(1), Page::General, 0},
-        {"up on the first row", Page::General, 0, 3, navigation(Command::Up), Page::General, 2},
-        {"down on the last row", Page::General, 2, 3, navigation(Command::Down), Page::General, 0},
-        {"clamped before the step", Page::General, 7, 3, navigation(Command::Up), Page::General, 1},
+        {"page back from the first", Page::General, 0, 3, PendingInput::paging(-1), Page::Morvek2, 0},
+        {"page on from the last", Page::Morvek2, 0, 3, PendingInput::paging(1), Page::General, 0},
+        {"up on the first row", Page::General, 0, 3, PendingInput::navigation(Command::Up), Page::General, 2},
+        {"down on the last row", Page::General, 2, 3, PendingInput::navigation(Command::Down), Page::General, 0},
+        {"clamped before the step", Page::General, 7, 3, PendingInput::navigation(Command::Up), Page::General, 1},
     };
     for (const Case& c : cases) {
         settings::menu::Menu state;
@@ -130,7 +110,7 @@ TEST(NativePreferencesNavigation, ActionRowsTakeOnlyActivateAndStart) {
     for (const Case& c : cases) {
         settings::menu::Menu state;
         state.selected = c.row;
-        const std::optional<Edit> edit = navigate(state, navigation(c.command), rows);
+        const std::optional<Edit> edit = navigate(state, PendingInput::navigation(c.command), rows);
         ASSERT_EQ(edit.has_value(), c.step.has_value()) << c.row << " " << int(c.command);
         if (c.step) {
             EXPECT_EQ(*edit, (Edit{Edit::Apply{rows[c.row].item, *c.step}}));
@@ -147,8 +127,8 @@ TEST(NativePreferencesNavigation, ResetTakesTheHeldItemAndTheModalFlagStopsComma
     state.hovered = Item(Kind::CombatProfile);
     EXPECT_EQ(navigate(state, reset, rows), (Edit{Edit::Reset{Item(Kind::CombatProfile)}}));
     state.subwindow_open = true;
-    EXPECT_FALSE(navigate(state, navigation(Command::Right), rows).has_value());
-    EXPECT_FALSE(navigate(state, navigation(Command::Down), rows).has_value());
+    EXPECT_FALSE(navigate(state, PendingInput::navigation(Command::Right), rows).has_value());
+    EXPECT_FALSE(navigate(state, PendingInput::navigation(Command::Down), rows).has_value());
     EXPECT_EQ(state.selected, 1u);
 }
 
@@ -160,14 +140,14 @@ TEST(NativePreferencesKeyboard, TheLastKeyOfTheTableDecides) {
         PendingInput expected;
     };
     const Case cases[] = {
-        {"shift tab with page up", {SDL_SCANCODE_TAB, SDL_SCANCODE_PAGEUP}, true, paging(-1)},
-        {"shift tab alone", {SDL_SCANCODE_TAB}, true, paging(-1)},
-        {"tab with space", {SDL_SCANCODE_TAB, SDL_SCANCODE_SPACE}, false, navigation(Command::Confirm)},
+        {"shift tab with page up", {SDL_SCANCODE_TAB, SDL_SCANCODE_PAGEUP}, true, PendingInput::paging(-1)},
+        {"shift tab alone", {SDL_SCANCODE_TAB}, true, PendingInput::paging(-1)},
+        {"tab with space", {SDL_SCANCODE_TAB, SDL_SCANCODE_SPACE}, false, PendingInput::navigation(Command::Confirm)},
         {"page down then R", {SDL_SCANCODE_PAGEDOWN, SDL_SCANCODE_R}, false,
          PendingInput{PendingInput::Kind::Reset, std::nullopt, 0}},
         {"R held with shift is no key of the table", {SDL_SCANCODE_R}, true, PendingInput{}},
-        {"enter", {SDL_SCANCODE_RETURN}, false, navigation(Command::Confirm)},
-        {"left", {SDL_SCANCODE_LEFT}, false, navigation(Command::Left)},
+        {"enter", {SDL_SCANCODE_RETURN}, false, PendingInput::navigation(Command::Confirm)},
+        {"left", {SDL_SCANCODE_LEFT}, false, PendingInput::navigation(Command::Left)},
     };
     for (const Case& c : cases) {
         morvek_test::GuiHarness gui(640, 480);
@@ -189,22 +169,22 @@ TEST(NativePreferencesController, PadPressesRecordTheirCommand) {
     EXPECT_EQ(rig.menu.pending_input, PendingInput{}) << "a closed menu records nothing";
     rig.menu.settings.open = true;
     rig.menu.controller(pad_bit(Target::L1), false);
-    EXPECT_EQ(rig.menu.pending_input, paging(-1));
+    EXPECT_EQ(rig.menu.pending_input, PendingInput::paging(-1));
     rig.menu.controller(pad_bit(Target::R1), false);
-    EXPECT_EQ(rig.menu.pending_input, paging(1));
+    EXPECT_EQ(rig.menu.pending_input, PendingInput::paging(1));
     rig.menu.controller(pad_bit(Target::Square), false);
     EXPECT_EQ(rig.menu.pending_input.kind, PendingInput::Kind::Reset);
     rig.menu.controller(pad_bit(Target::Cross), false);
-    EXPECT_EQ(command_of(rig.menu.pending_input), Command::Confirm);
+    EXPECT_EQ(rig.menu.pending_input.command(), Command::Confirm);
     rig.menu.controller(pad_bit(Target::Cross), true);
-    EXPECT_EQ(command_of(rig.menu.pending_input), Command::Back);
+    EXPECT_EQ(rig.menu.pending_input.command(), Command::Back);
     // A modal takes only the cancel button, as Back.
     rig.menu.pending_input = {};
     rig.menu.settings.subwindow_open = true;
     rig.menu.controller(pad_bit(Target::Up), false);
     EXPECT_EQ(rig.menu.pending_input, PendingInput{});
     rig.menu.controller(pad_bit(Target::Circle), false);
-    EXPECT_EQ(command_of(rig.menu.pending_input), Command::Back);
+    EXPECT_EQ(rig.menu.pending_input.command(), Command::Back);
 }
 
 TEST(NativePreferencesController, TheCancelButtonStopsARunningBenchmark) {
@@ -259,7 +239,7 @@ TEST(NativePreferencesBack, BackThroughShowClosesTheEditorBeforeTheMenu) {
     rig.menu.randomizer.emplace();
     rig.menu.randomizer->open = true;
     morvek_test::GuiHarness gui(1280, 720);
-    rig.menu.pending_input = navigation(Command::Back);
+    rig.menu.pending_input = PendingInput::navigation(Command::Back);
     gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
     EXPECT_FALSE(rig.menu.randomizer->open);
     EXPECT_TRUE(rig.menu.open());
@@ -375,7 +355,7 @@ TEST(NativePreferencesShow, PendingInputIsCarriedOutAndTheListsRefreshed) {
     Rig rig;
     rig.menu.settings.open = true;
     rig.menu.settings.page = Page::Morvek2;
-    rig.menu.pending_input = paging(1);
+    rig.menu.pending_input = PendingInput::paging(1);
     morvek_test::GuiHarness gui(1280, 720);
     gui.frame([&] { (void)rig.menu.show(*gui.context(), rig.services); });
     EXPECT_EQ(rig.menu.settings.page, Page::General);

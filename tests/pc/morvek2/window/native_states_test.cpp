@@ -16,6 +16,7 @@
 #include "tests/support/morvek2_world.h"
 #include "tests/support/native_sessions.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_loop.h"
 
 namespace morvek_pc::morvek2::native::window::states_test {
 namespace {
@@ -23,31 +24,10 @@ namespace {
 namespace platform = ::morvek_pc::window::platform;
 using Clock = std::chrono::steady_clock;
 
-class Once final : public platform::Handler {
-public:
-    explicit Once(std::function<void(platform::ActiveEventLoop&)> body) : body_(std::move(body)) {}
-    void resumed(platform::ActiveEventLoop& loop) override {
-        body_(loop);
-        loop.exit();
-    }
-    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
-    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
-    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(platform::ActiveEventLoop&) override {}
-
-private:
-    std::function<void(platform::ActiveEventLoop&)> body_;
-};
-
+// A real event loop on SDL's off-screen driver, for the length of `body`.
 void with_loop(const std::function<void(platform::ActiveEventLoop&)>& body) {
     morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
-    auto loop = [] {
-        morvek_test::DriverAllocations driver;
-        return platform::EventLoop::create();
-    }();
-    ASSERT_TRUE(loop.ok()) << loop.error();
-    Once handler(body);
-    const auto ran = loop.value().run(handler);
+    const morvek_assets::Status ran = morvek_test::with_loop(body);
     ASSERT_TRUE(ran.ok()) << ran.error();
 }
 
