@@ -20,6 +20,7 @@
 #include "tests/support/process.h"
 #include "tests/support/profiled_program.h"
 #include "tests/support/test_paths.h"
+#include "tests/support/view_loop.h"
 
 namespace {
 
@@ -136,31 +137,8 @@ TEST(Morvek2NativeWindow, AnUnresolvablePresetsFileEndsTheRunBeforeAnyWindow) {
     EXPECT_EQ(r.err.find("Native JP sequence"), std::string::npos) << r.err;
 }
 
-// Resumes the application twice on the loop's first resume, then leaves.
-struct ResumedTwice : platform::Handler {
-    native::window::Application* application = nullptr;
-    const platform::Window* first = nullptr;
-    const platform::Window* second = nullptr;
-    void resumed(platform::ActiveEventLoop& loop) override {
-        application->resumed(loop);
-        if (application->view) first = application->view->window.get();
-        application->resumed(loop);
-        if (application->view) second = application->view->window.get();
-        loop.exit();
-    }
-    void window_event(platform::ActiveEventLoop&, platform::WindowId, const platform::WindowEvent&) override {}
-    void device_event(platform::ActiveEventLoop&, platform::DeviceId, const platform::DeviceEvent&) override {}
-    void about_to_wait(platform::ActiveEventLoop& loop) override { loop.exit(); }
-    void exiting(platform::ActiveEventLoop&) override {}
-};
-
 TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
     morvek_test::ScopedEnv offscreen{{{"SDL_VIDEODRIVER", "offscreen"}}};
-    auto loop = [] {
-        morvek_test::DriverAllocations driver;
-        return platform::EventLoop::create();
-    }();
-    if (!loop) GTEST_SKIP() << "no video driver: " << loop.error();
     auto playback = native::campaign::Playback::create(morvek_test::CampaignDisc::shared().input(), false, 0, 2, 7,
                                                        std::nullopt, std::nullopt);
     ASSERT_TRUE(playback.ok()) << playback.error();
@@ -169,15 +147,21 @@ TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
     settings.check_for_updates = false;
     auto application = native::window::Application::assemble(std::move(playback).value(), settings, {});
     ASSERT_TRUE(application.ok()) << application.error();
-    ResumedTwice handler;
-    handler.application = application->get();
-    {
+    // Resumed twice on the loop's first resume.
+    const platform::Window* first = nullptr;
+    const platform::Window* second = nullptr;
+    const morvek_assets::Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& loop) {
         morvek_test::DriverAllocations driver;
-        ASSERT_TRUE(loop->run(handler).ok());
-    }
+        native::window::Application& app = **application;
+        app.resumed(loop);
+        if (app.view) first = app.view->window.get();
+        app.resumed(loop);
+        if (app.view) second = app.view->window.get();
+    });
+    ASSERT_TRUE(ran.ok()) << ran.error();
     EXPECT_FALSE((*application)->failure) << *(*application)->failure;
-    ASSERT_NE(handler.first, nullptr);
-    EXPECT_EQ(handler.second, handler.first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(second, first);
     EXPECT_EQ((*application)->view->configuration.width, native::window::kWidth);
     EXPECT_EQ((*application)->view->configuration.height, native::window::kHeight);
     EXPECT_EQ((*application)->view->drawing.drawing.index(), 9u);  // Blank for a failed mission
