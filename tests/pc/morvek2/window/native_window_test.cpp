@@ -535,7 +535,10 @@ struct Drawn {
     std::optional<morvek_test::Picture> screenshot(platform::ActiveEventLoop& loop) {
         w.press(loop, Key::F9);
         w.release(loop, Key::F9);
+        // The last shot's message line and its notice at the top left go,
+        // so that two shots differ only in what the test changed.
         w.app.menu.settings.notice.clear();
+        w.app.menu.tools.debug.notice.reset();
         testing::internal::CaptureStderr();
         w.app.frame(loop);
         (void)testing::internal::GetCapturedStderr();
@@ -565,9 +568,17 @@ std::optional<std::array<uint32_t, 4>> difference(const morvek_test::Picture& a,
     return box;
 }
 
-// Disabled: with the settings menu and the tools in, something also draws at
-// the screen's top left (x 13..24), which these whole-screen checks catch.
-TEST(Morvek2NativeWindowDraw, DISABLED_TheFrameRateSitsAtTheTopRightAndTheDeathHoldControlsAtTheCentreBottom) {
+// The screen rectangle {left, top, right, bottom} of the GUI window `name`
+// the last frame built, none when it built none of that name.
+std::optional<std::array<float, 4>> window_box(const View& view, std::string_view name) {
+    for (const ImGuiWindow* window : view.overlay->context->Windows)
+        if (window->Active && name == window->Name)
+            return std::array<float, 4>{window->Pos.x, window->Pos.y, window->Pos.x + window->Size.x,
+                                        window->Pos.y + window->Size.y};
+    return std::nullopt;
+}
+
+TEST(Morvek2NativeWindowDraw, TheFrameRateSitsAtTheTopRightAndTheDeathHoldControlsAtTheCentreBottom) {
     struct Case {
         const char* name;
         std::function<void(Application&)> show;
@@ -619,9 +630,7 @@ TEST(Morvek2NativeWindowDraw, DISABLED_TheFrameRateSitsAtTheTopRightAndTheDeathH
     });
 }
 
-// Disabled: with the settings menu and the tools in, something also draws at
-// the screen's top left (x 13..24), which these whole-screen checks catch.
-TEST(Morvek2NativeWindowDraw, DISABLED_F9SavesTheTitleAsPresentedWithoutTheMenuUnderTheSequenceAndTick) {
+TEST(Morvek2NativeWindowDraw, F9SavesTheTitleAsPresentedWithoutTheMenuUnderTheSequenceAndTick) {
     with_loop([&](platform::ActiveEventLoop& loop) {
         Drawn d(gameplay());
         d.w.app.playback.content.value = title(false);
@@ -630,18 +639,30 @@ TEST(Morvek2NativeWindowDraw, DISABLED_F9SavesTheTitleAsPresentedWithoutTheMenuU
         const std::optional<morvek_test::Picture> plain = d.screenshot(loop);
         ASSERT_TRUE(plain.has_value());
         // The title's 4:3 canvas is drawn between black side strips, above
-        // the on-screen controls.
-        bool drawn = false;
+        // the on-screen controls; the title tools sit over the left strip,
+        // 14 points in from the top left corner.
+        const std::optional<std::array<float, 4>> tools = window_box(*d.w.app.view, "##morvek2-title-tools");
+        ASSERT_TRUE(tools.has_value());
+        EXPECT_EQ((*tools)[0], 14.0f);
+        EXPECT_EQ((*tools)[1], 14.0f);
+        const auto under_tools = [&](uint32_t x, uint32_t y) {
+            return float(x) >= (*tools)[0] && float(x) < (*tools)[2] && float(y) >= (*tools)[1] &&
+                   float(y) < (*tools)[3];
+        };
+        bool drawn = false, tools_drawn = false;
         for (uint32_t y = 0; y < 640; ++y)
             for (uint32_t x = 0; x < plain->width; ++x) {
                 const uint8_t* p = &plain->rgba[(size_t(y) * plain->width + x) * 4];
                 const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
-                if (x < 150 || x >= plain->width - 150)
+                if (under_tools(x, y))
+                    tools_drawn = tools_drawn || !black;
+                else if (x < 150 || x >= plain->width - 150)
                     ASSERT_TRUE(black) << x << ", " << y;
                 else
                     drawn = drawn || !black;
             }
         EXPECT_TRUE(drawn);
+        EXPECT_TRUE(tools_drawn);
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(d.shots.path()))
             names.push_back(entry.path().filename().string());
