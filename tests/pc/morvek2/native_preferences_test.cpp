@@ -562,8 +562,10 @@ TEST(NativePreferencesActions, GameplayPresetsFollowTheTools) {
     for (const int32_t step : {-1, 1}) {
         Rig rig;
         rig.menu.tools.player_editable = true;
-        if (tools::Tools probe = rig.menu.tools; !probe.gameplay_preset(settings::gameplay::kPresets[0]).ok())
-            GTEST_SKIP() << "the practice tools take no preset in this build";
+        if (tools::Tools probe = rig.menu.tools; true) {
+            const Status taken = probe.gameplay_preset(settings::gameplay::kPresets[0]);
+            ASSERT_TRUE(taken.ok()) << "the tools of an editable player take a preset: " << taken.error();
+        }
         rig.settings.sight_percent = 80;  // matches no preset
         rig.settings.cutscene_speed = 3;
         rig.settings.walking.enabled = true;
