@@ -562,7 +562,8 @@ TEST(NativePreferencesActions, GameplayPresetsFollowTheTools) {
     for (const int32_t step : {-1, 1}) {
         Rig rig;
         rig.menu.tools.player_editable = true;
-        if (tools::Tools probe = rig.menu.tools; true) {
+        {
+            tools::Tools probe = rig.menu.tools;
             const Status taken = probe.gameplay_preset(settings::gameplay::kPresets[0]);
             ASSERT_TRUE(taken.ok()) << "the tools of an editable player take a preset: " << taken.error();
         }
