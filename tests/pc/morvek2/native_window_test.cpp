@@ -147,27 +147,24 @@ TEST(Morvek2NativeWindow, ASecondResumeMakesNoSecondWindow) {
     settings.check_for_updates = false;
     auto application = native::window::Application::assemble(std::move(playback).value(), settings, {});
     ASSERT_TRUE(application.ok()) << application.error();
-    // Resumed twice on the loop's first resume.
-    const platform::Window* first = nullptr;
-    const platform::Window* second = nullptr;
+    // Resumed twice on the loop's first resume; the view goes, with its GUI
+    // context and its GL objects, while the loop's window system is still up.
     const morvek_assets::Status ran = morvek_test::with_loop([&](platform::ActiveEventLoop& loop) {
         morvek_test::DriverAllocations driver;
         native::window::Application& app = **application;
         app.resumed(loop);
-        if (app.view) first = app.view->window.get();
+        ASSERT_TRUE(app.view.has_value()) << app.failure.value_or("");
+        const platform::Window* first = app.view->window.get();
         app.resumed(loop);
-        if (app.view) second = app.view->window.get();
+        ASSERT_TRUE(app.view.has_value()) << app.failure.value_or("");
+        EXPECT_EQ(app.view->window.get(), first);
+        EXPECT_FALSE(app.failure) << *app.failure;
+        EXPECT_EQ(app.view->configuration.width, native::window::kWidth);
+        EXPECT_EQ(app.view->configuration.height, native::window::kHeight);
+        EXPECT_EQ(app.view->drawing.drawing.index(), 9u);  // Blank for a failed mission
+        app.view.reset();
     });
     ASSERT_TRUE(ran.ok()) << ran.error();
-    EXPECT_FALSE((*application)->failure) << *(*application)->failure;
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(second, first);
-    EXPECT_EQ((*application)->view->configuration.width, native::window::kWidth);
-    EXPECT_EQ((*application)->view->configuration.height, native::window::kHeight);
-    EXPECT_EQ((*application)->view->drawing.drawing.index(), 9u);  // Blank for a failed mission
-    // The view goes with its GUI context before the next test.
-    morvek_test::DriverAllocations driver;
-    (*application)->view.reset();
 }
 
 }  // namespace
