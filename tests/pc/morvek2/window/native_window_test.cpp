@@ -155,6 +155,9 @@ TEST(Morvek2NativeWindowKeys, TableOfContentsStatesAndKeys) {
         row("Escape on the title", on([] { return title(false); }), Key::Escape, std::nullopt, false, true),
         row("Escape with the menu open goes back",
          [](Window& w) { w.app.menu.settings.open = true; }, Key::Escape, std::nullopt),
+        // The view's flag is taken back before the game's own Escape.
+        row("Escape with the diagnostics view showing goes back",
+         [](Window& w) { w.app.menu.diagnostics = true; }, Key::Escape, std::nullopt),
         row("F3 pauses", [](Window&) {}, Key::F3, std::nullopt, true),
         row("F4 unpaused does nothing", [](Window&) {}, Key::F4, std::nullopt),
         row("F4 with a failure does nothing",
