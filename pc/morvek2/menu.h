@@ -125,12 +125,10 @@ inline constexpr const char* kWindowTitle = "Morvek 2";
 inline constexpr std::string_view kUnavailable = "Morvek 2 is not available in this build";
 
 struct Menu {
-    bool open = false;
-    bool secondary = false;  // the menu shows its left/right choice
+    std::string path_text;  // the disc path field of the connection views
     std::string notice;
-    std::string disc;  // the disc path as text
-    uint64_t selection = 0;  // the sequence identifier
-    std::optional<size_t> preselected;  // the entry of that sequence
+    bool connecting = false;       // the connection view is open
+    bool importing_title = false;  // in its title-import form
 
     // Offers a command to the launcher's second-game row: whether the row
     // handled it, and a request for the shell. The row comes with the
@@ -142,11 +140,11 @@ struct Menu {
         (void)context, (void)launcher;
         return std::nullopt;
     }
-    // The menu's own window (`open`) for one GUI pass; at most one request.
-    // Until the window is built, an open menu shows a stand-in with its
-    // notice.
+    // The connection view (`connecting`) for one GUI pass; at most one
+    // request. Until the view is built, an open one shows a stand-in with
+    // its notice.
     std::optional<Action> show(ImGuiContext& context) {
-        if (!open) return std::nullopt;
+        if (!connecting) return std::nullopt;
         const std::vector<std::string> lines = {notice.empty() ? std::string(kUnavailable) : notice, "Esc: close"};
         ui::theme::placeholder(context, kWindowTitle, lines);
         return std::nullopt;

@@ -323,6 +323,13 @@ public:
     level_editor::Editor studio;
     std::optional<std::unique_ptr<studio::Session>> studio_session;
     morvek_pc::morvek2::menu::Menu morvek2_menu;
+    // The second game's launch: the sequence to start and the launcher
+    // entry of that sequence, when one matches.
+    struct Morvek2Launch {
+        uint64_t selection = 0;
+        std::optional<size_t> preselected;
+    };
+    Morvek2Launch morvek2_launch;
     std::optional<morvek2::native::Native> native;
     std::optional<std::pair<std::unique_ptr<morvek_core::game::Game>, session::Options>> parked_game;
     debug::Debug debug;

@@ -144,7 +144,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     // 11.
     if (extras.randomizer) {
         Extras::Randomizer& group = *extras.randomizer;
-        const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->open;
+        const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->connecting;
         if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window)
             tools_strip(context, extras, outcome);
         if (group.editor)
@@ -153,7 +153,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     // 12.
     if (extras.morvek2_menu) {
         ::morvek_pc::morvek2::menu::Menu& menu = *extras.morvek2_menu;
-        if (!settings_window.open && !menu.open && !randomizer_open(extras) && extras.launcher) {
+        if (!settings_window.open && !menu.connecting && !randomizer_open(extras) && extras.launcher) {
             if (auto action = menu.show_launcher(context, *extras.launcher)) outcome.menu_action = std::move(action);
             if (extras.launcher_rows) launcher_stand_in(context, *extras.launcher_rows);
         }

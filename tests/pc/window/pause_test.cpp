@@ -64,7 +64,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
              a.studio.open = true;
              a.showcase.emplace();
          }, false},
-        {"second-game launcher", [](Application& a) { a.morvek2_menu.open = true; }, true},
+        {"second-game launcher", [](Application& a) { a.morvek2_menu.connecting = true; }, true},
         {"randomizer", [](Application& a) { a.randomizer.open = true; }, true},
         {"randomizer under a showcase", [](Application& a) {
              a.randomizer.open = true;
@@ -127,7 +127,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         SCOPED_TRACE(row.name);
         app->report_save.reset();
         app->paused = false;
-        app->trial.visible = app->studio.open = app->morvek2_menu.open = app->randomizer.open = false;
+        app->trial.visible = app->studio.open = app->morvek2_menu.connecting = app->randomizer.open = false;
         app->showcase.reset();
         app->native.reset();
         app->menu.open = app->menu.subwindow_open = false;
@@ -405,11 +405,11 @@ TEST(PauseCommands, EachRuleInOrder) {
     };
     const std::vector<Row> rows = {
         {"studio open: ignored", [](Application& a) { a.studio.open = true; }, controls::Pause{}, stays_playing},
-        {"second-game launcher: Back closes it", [](Application& a) { a.morvek2_menu.open = true; }, Command::Back,
-         [](const Application& a) { EXPECT_FALSE(a.morvek2_menu.open); }},
-        {"second-game launcher: the toggle is ignored", [](Application& a) { a.morvek2_menu.open = true; },
+        {"second-game launcher: Back closes it", [](Application& a) { a.morvek2_menu.connecting = true; }, Command::Back,
+         [](const Application& a) { EXPECT_FALSE(a.morvek2_menu.connecting); }},
+        {"second-game launcher: the toggle is ignored", [](Application& a) { a.morvek2_menu.connecting = true; },
          controls::Pause{}, [](const Application& a) {
-             EXPECT_TRUE(a.morvek2_menu.open);
+             EXPECT_TRUE(a.morvek2_menu.connecting);
              EXPECT_FALSE(a.paused);
          }},
         {"tile-mission editor: the toggle is ignored", [](Application& a) { a.trial.visible = true; },

@@ -139,7 +139,7 @@ TEST(Layout, TheToolsStripAndWhatHidesIt) {
          false, false},
         {"the settings window open", [](World& w) { w.settings_window.open = true; }, false, false},
         {"the randomizer setup open", [](World& w) { w.randomizer.open = true; }, false, false},
-        {"the second game's menu window open", [](World& w) { w.morvek2_menu.open = true; }, false, false},
+        {"the second game's menu window open", [](World& w) { w.morvek2_menu.connecting = true; }, false, false},
         {"the quick launcher open", [](World& w) { w.arrange = [&w](Extras& e) {
              e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
              e.launcher = &w.launcher;
@@ -307,7 +307,7 @@ TEST(Layout, AWindowNotBuiltYetSaysSoAndTakesNoInput) {
          randomizer::menu::kWindowTitle, {std::string(randomizer::menu::kUnavailable), "F7 / Esc: close"}},
         {"second game",
          [](World& w) {
-             w.morvek2_menu.open = true;
+             w.morvek2_menu.connecting = true;
              w.morvek2_menu.notice = "Morvek 2 is not available in this build";
              w.arrange = [&w](Extras& e) { e.morvek2_menu = &w.morvek2_menu; };
          },
