@@ -27,6 +27,7 @@
 #include "pc/frontend/frontend.h"
 #include "pc/level_editor/editor.h"
 #include "pc/morvek2/menu.h"
+#include "pc/morvek2/menu/launcher.h"
 #include "pc/navigation/navigation.h"
 #include "pc/performance/performance.h"
 #include "pc/randomizer/menu.h"
@@ -266,6 +267,8 @@ public:
     void trial_action(trial::Action action);
     void open_trial();
     Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
+    // What the quick launcher reads of the application.
+    morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
     void morvek2_action(campaign::Command command);
     Status start_native_morvek2();
     Status handle_native_morvek2_event(const platform::WindowEvent& event);

@@ -160,10 +160,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.presets = &presets;
     extras.controls = &controls;
     if (!showcase) extras.morvek2_menu = &morvek2_menu;
-    if (on_launcher && !trial.visible && !showcase) {
-        extras.launcher = &campaign.options;
-        extras.launcher_rows = overlay::Extras::LauncherRows{campaign.cursor, campaign::launcher_rows(campaign)};
-    }
+    if (on_launcher && !trial.visible && !showcase) extras.launcher = launcher_shell();
     if (!video_export) extras.notice = std::string(track_notice());
     if (showcase) extras.demo = &*showcase;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};

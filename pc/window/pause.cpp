@@ -214,9 +214,16 @@ void Application::command(controls::MenuInput input) {
     action(*code);
 }
 
+morvek_pc::morvek2::menu::launcher::Shell Application::launcher_shell() const {
+    return {campaign.options, campaign.cursor, campaign.stages, campaign.saved.has_value()};
+}
+
 void Application::action(campaign::Command code) {
     if (campaign::on<campaign::screen::Launcher>(campaign) && !morvek2_menu.connecting && !randomizer.open) {
-        const auto [handled, request] = morvek2_menu.navigate(code);
+        morvek_pc::morvek2::menu::launcher::Shell shell = launcher_shell();
+        const auto [handled, request] = morvek2_menu.navigate(code, shell);
+        campaign.options = shell.options;
+        campaign.cursor = shell.row;
         if (request) {
             if (const Status applied = apply_morvek2(*request); !applied.ok()) {
                 morvek2_menu.notice = applied.error();
