@@ -134,6 +134,7 @@ TEST_F(Morvek2Launcher, CommandsOfEverySituation) {
     const auto none = [](Menu&, Shell&) {};
     const auto rules = [](Menu& m, Shell&) { m.second_game_rules = true; };
     const auto japan_native = [](Menu& m, Shell&) { m.game = Edition::Japan; };
+    const auto europe = [](Menu& m, Shell&) { europe_areas(m); };
     const auto select = [](std::optional<Edition> game) { return Action{Action::SelectGame{game}}; };
     const Request connection = Action{Action::OpenConnection{}};
     const Case cases[] = {
@@ -211,24 +212,24 @@ TEST_F(Morvek2Launcher, CommandsOfEverySituation) {
          },
          1, Command::Start, 1, true, Action{Action::StartEdition{}},
          [](const Menu& m, const Shell&) { EXPECT_EQ(m.sandbox_character, 1); }},
-        {"Right on Explore area goes to the launcher", Registry::Europe, europe_areas, 1, Command::Right, 1, false, {}},
-        {"an edition's character goes to the launcher", Registry::Europe, europe_areas, 2, Command::Left, 2, false,
+        {"Right on Explore area goes to the launcher", Registry::Europe, europe, 1, Command::Right, 1, false, {}},
+        {"an edition's character goes to the launcher", Registry::Europe, europe, 2, Command::Left, 2, false,
          {}},
-        {"an area without layouts", Registry::Europe, europe_areas, 4, Command::Right, 4, true, {},
+        {"an area without layouts", Registry::Europe, europe, 4, Command::Right, 4, true, {},
          [](const Menu& m, const Shell&) {
              EXPECT_EQ(m.area, 3u);
              EXPECT_EQ(m.patrol_layout, std::nullopt);
          }},
-        {"an area with layouts takes its first", Registry::Europe, europe_areas, 4, Command::Left, 4, true, {},
+        {"an area with layouts takes its first", Registry::Europe, europe, 4, Command::Left, 4, true, {},
          [](const Menu& m, const Shell&) {
              EXPECT_EQ(m.area, 5u);
              EXPECT_EQ(m.patrol_layout, 12u);
          }},
         {"no areas: nothing happens", Registry::Europe, [](Menu& m, Shell&) { m.game = Edition::Europe; }, 4,
          Command::Right, 4, true, {}, [](const Menu& m, const Shell&) { EXPECT_EQ(m.area, 0u); }},
-        {"patrol layouts of the area", Registry::Europe, europe_areas, 5, Command::Right, 5, true, {},
+        {"patrol layouts of the area", Registry::Europe, europe, 5, Command::Right, 5, true, {},
          [](const Menu& m, const Shell&) { EXPECT_EQ(m.patrol_layout, 9u); }},
-        {"music right from the ambience", Registry::Europe, europe_areas, 6, Command::Right, 6, true, {},
+        {"music right from the ambience", Registry::Europe, europe, 6, Command::Right, 6, true, {},
          [](const Menu& m, const Shell&) { EXPECT_EQ(m.music, 0u); }},
         {"music left from track 0", Registry::Europe,
          [](Menu& m, Shell&) {
@@ -236,7 +237,7 @@ TEST_F(Morvek2Launcher, CommandsOfEverySituation) {
              m.music = 0;
          },
          6, Command::Left, 6, true, {}, [](const Menu& m, const Shell&) { EXPECT_EQ(m.music, std::nullopt); }},
-        {"guards Sword to Spear", Registry::Europe, europe_areas, 9, Command::Right, 9, true, {},
+        {"guards Sword to Spear", Registry::Europe, europe, 9, Command::Right, 9, true, {},
          [](const Menu& m, const Shell&) { EXPECT_EQ(m.guards, 18); }},
         {"guards Archer to None", Registry::Europe,
          [](Menu& m, Shell&) {
@@ -250,7 +251,7 @@ TEST_F(Morvek2Launcher, CommandsOfEverySituation) {
              m.guards.reset();
          },
          9, Command::Right, 9, true, {}, [](const Menu& m, const Shell&) { EXPECT_EQ(m.guards, 16); }},
-        {"guard models flip", Registry::Europe, europe_areas, 10, Command::Left, 10, true, {},
+        {"guard models flip", Registry::Europe, europe, 10, Command::Left, 10, true, {},
          [](const Menu& m, const Shell&) { EXPECT_FALSE(m.guard_models); }},
         {"the scenery sandbox flips", Registry::Both, japan_native, 11, Command::Right, 11, true, {},
          [](const Menu& m, const Shell&) { EXPECT_TRUE(m.scenery_sandbox); }},
@@ -407,15 +408,24 @@ TEST_F(Morvek2Launcher, TheRowsOfEachGame) {
 TEST_F(Morvek2Launcher, ButtonsAndTheirRequests) {
     use(Registry::Europe);
     Launcher l;
-    EXPECT_EQ(l.activate("###row-0"), Request{}) << "Continue is disabled without saved progress";
+    // What the mouse finds enabled: Continue only with saved progress, the
+    // second game's rules only with a Japanese disc.
+    const auto enabled = [&l](const char* label) {
+        const GuiHarness::Sweep sweep = l.gui.sweep(kLauncherTitle, l.body());
+        const ImGuiID id = GuiHarness::id(l.rows(), label);
+        EXPECT_TRUE(sweep.contains(id)) << label;
+        return sweep.contains(id) && sweep.at(id).enabled;
+    };
+    EXPECT_FALSE(enabled("###row-0"));
+    EXPECT_FALSE(enabled("Morvek 2 (JP)##rules"));
+    EXPECT_TRUE(enabled("Kelvash Dravel##rules"));
     l.shell.saved_game = true;
+    EXPECT_TRUE(enabled("###row-0"));
     EXPECT_EQ(l.activate("###row-0"), (Action{Action::StartMission{true}}));
     l.shell.options.character = 1;
     EXPECT_EQ(l.activate("###row-1"), (Action{Action::StartMission{false}}));
     EXPECT_EQ(l.menu.sandbox_character, 1);
     EXPECT_EQ(l.activate("###row-8"), (Action{Action::OpenConnection{}}));
-    EXPECT_EQ(l.activate("Morvek 2 (JP)##rules"), Request{}) << "disabled without a Japanese disc";
-    EXPECT_FALSE(l.menu.second_game_rules);
 
     europe_areas(l.menu);
     EXPECT_EQ(l.activate("###row-1"), (Action{Action::StartEdition{}}));
@@ -572,7 +582,7 @@ TEST_F(Morvek2Launcher, TheConnectionViewWithoutDiscs) {
               "Connect Morvek 2 discs\n"
               "Connect your Morvek 2 Europe or Japan disc. Both editions stay available in F6 and in the F1 model "
               "gallery.\n"
-              "CUE, disc folder or archive path [ Browse\xE2\x80\xA6 ] [ Connect ]\n"
+              "{ CUE, disc folder or archive path } [ Browse\xE2\x80\xA6 ] [ Connect ]\n"
               "No Morvek 2 maps found\n");
     EXPECT_EQ(v.activate("Browse\xE2\x80\xA6"), (Action{Action::Browse{}}));
     EXPECT_EQ(v.activate("Connect"), (Action{Action::Connect{}}));
@@ -667,9 +677,10 @@ TEST_F(Morvek2Launcher, TheTitleImportForm) {
     EXPECT_EQ(v.text(),
               "Morvek 2\n"
               "Import your Japanese Morvek 2 disc to open its title menu and campaign.\n"
-              "CUE, disc folder or archive path\n"
+              "{ CUE, disc folder or archive path }\n"
               "[ Browse\xE2\x80\xA6 ] [ Import disc ]\n"
               "This disc is connected. The native title menu currently requires the Japanese edition.\n"
+              "--------------------------------\n"
               "[ \xE2\x97\x80 Kelvash Dravel \xC2\xB7 Left / Right \xE2\x96\xB6 ]\n");
     // Over a black screen, without a close box.
     const std::vector<GuiHarness::Command> background = v.gui.background();

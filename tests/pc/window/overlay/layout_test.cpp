@@ -143,7 +143,7 @@ TEST(Layout, TheToolsStripAndWhatHidesIt) {
         {"the second game's menu window open", [](World& w) { w.morvek2_menu.connecting = true; }, false, false},
         {"the quick launcher open", [](World& w) { w.arrange = [&w](Extras& e) {
              e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
-             e.launcher = ::morvek_pc::morvek2::menu::launcher::Shell{w.launcher};
+             e.launcher = ::morvek_pc::morvek2::menu::launcher::Shell{.options = w.launcher};
          }; },
          true, false},
     };
