@@ -16,9 +16,9 @@ namespace morvek_pc::morvek2::menu::launcher {
 // The main window's values the launcher reads, as one view record. The
 // menu's commands edit `options` and `row`; the main window takes them back.
 struct Shell {
-    session::Options options;  // the launch options
+    session::Options options{};  // the launch options
     uint64_t row = 0;  // the focused row, shared with the main game's launcher
-    std::span<const morvek_assets::game::Stage> missions;  // the main game's mission list
+    std::span<const morvek_assets::game::Stage> missions{};  // the main game's mission list
     bool saved_game = false;  // the saved progress holds a campaign to continue
 };
 
