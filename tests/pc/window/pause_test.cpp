@@ -530,6 +530,34 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     EXPECT_TRUE(on<campaign::screen::Inventory>(*app));
 }
 
+// The launcher menu takes the commands first: Up and Down walk the main
+// game's row order (Continue, then the menu's own rows), Right on a launch
+// option still reaches the campaign, and a request the main window refuses
+// opens the connection view with the refusal.
+TEST(PauseCommands, TheLauncherMenuTakesTheArrowsFirst) {
+    ApplicationBuilder b;
+    b.startup.quick = true;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    frame(*app);
+    ASSERT_TRUE(on<campaign::screen::Launcher>(*app));
+    ASSERT_EQ(app->campaign.cursor, campaign::kStartRow);
+    for (const uint64_t row : {0, 8, 7, 13, 4}) {
+        app->command(Command::Down);
+        EXPECT_EQ(app->campaign.cursor, row);
+    }
+    const uint64_t mission = app->campaign.options.mission;
+    app->command(Command::Right);
+    EXPECT_NE(app->campaign.options.mission, mission);
+    EXPECT_FALSE(app->morvek2_menu.connecting);
+    app->command(Command::Up);
+    EXPECT_EQ(app->campaign.cursor, 13u);
+    app->command(Command::Right);
+    EXPECT_TRUE(app->morvek2_menu.connecting);
+    EXPECT_EQ(app->morvek2_menu.notice, morvek_pc::morvek2::menu::kUnavailable);
+    EXPECT_FALSE(app->morvek2_menu.second_game_rules);
+}
+
 // A mission started from the launcher reloads the view for the new game:
 // the old mission's cosmetic state goes and its texture memory is written.
 TEST(PauseCommands, AStartedMissionReloadsTheView) {
