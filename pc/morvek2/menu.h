@@ -1,5 +1,6 @@
-// The second-game launcher menu: the connected disc and the sequence to
-// start.
+// The quick launcher's menu for both games and its disc connection views:
+// what the launcher shows and edits, and the requests its rows and buttons
+// hand to the main window. The menu starts nothing itself.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +13,8 @@
 
 #include "assets/fields.h"
 #include "assets/morvek2/edition.h"
+#include "assets/morvek2/layout.h"
 #include "pc/session/options.h"
-#include "pc/ui/theme.h"
 
 struct ImGuiContext;
 
@@ -22,6 +23,12 @@ enum class Command : uint8_t;
 }
 
 namespace morvek_pc::morvek2::menu {
+
+using morvek_assets::morvek2::edition::Edition;
+
+namespace launcher {
+struct Shell;
+}
 
 // The request the launcher menu returns; the main window carries it out.
 namespace actions {
@@ -121,36 +128,47 @@ struct Action {
     bool operator==(const Action&) const = default;
 };
 
+// The title of the connection view's title-import form.
 inline constexpr const char* kWindowTitle = "Morvek 2";
+inline constexpr const char* kConnectTitle = "Connect Morvek 2 discs";
+inline constexpr const char* kLauncherTitle = "Quick launcher \xC2\xB7 F6";
 inline constexpr std::string_view kUnavailable = "Morvek 2 is not available in this build";
 
 struct Menu {
-    bool open = false;
-    bool secondary = false;  // the menu shows its left/right choice
+    std::optional<Edition> game;  // the Game row: none is the main game
+    std::vector<std::pair<Edition, std::string>> discs;  // the connected discs, paths as display text
+    bool discs_loaded = false;
+    uint32_t area = 0;  // of the connected edition
+    std::vector<uint32_t> areas;
+    std::vector<morvek_assets::morvek2::layout::Layout> layouts;
+    std::optional<size_t> patrol_layout;  // a sequence number of the current area
+    std::optional<size_t> music;  // none: the stage's own ambience
+    size_t music_tracks = 0;
+    std::optional<int16_t> guards = 16;  // the guard kind; none, 16, 18 or 17
+    bool guard_models = true;
+    bool scenery_sandbox = false;  // on the Japanese disc, instead of the native game
+    int16_t sandbox_character = 0;
+    bool second_game_rules = false;  // the main game's missions under the second game's rules
+    size_t hero = 0;  // under those rules: Vendaryo, Quira, Brennomar
+    int16_t water_depth = 4000;  // units added under those rules
+    std::string path_text;  // the disc path field of the connection views
+    std::string connected_path;  // the disc connected last
     std::string notice;
-    std::string disc;  // the disc path as text
-    uint64_t selection = 0;  // the sequence identifier
-    std::optional<size_t> preselected;  // the entry of that sequence
+    bool connecting = false;       // the connection view is open
+    bool importing_title = false;  // in its title-import form
 
-    // Offers a command to the launcher's second-game row: whether the row
-    // handled it, and a request for the shell. The row comes with the
-    // second game's launcher; until then it handles nothing.
-    std::pair<bool, std::optional<Action>> navigate(campaign::Command) const { return {false, std::nullopt}; }
-    // The quick launcher window over its launch options for one GUI pass;
-    // at most one request.
-    std::optional<Action> show_launcher(ImGuiContext& context, session::Options& launcher) {
-        (void)context, (void)launcher;
-        return std::nullopt;
-    }
-    // The menu's own window (`open`) for one GUI pass; at most one request.
-    // Until the window is built, an open menu shows a stand-in with its
-    // notice.
-    std::optional<Action> show(ImGuiContext& context) {
-        if (!open) return std::nullopt;
-        const std::vector<std::string> lines = {notice.empty() ? std::string(kUnavailable) : notice, "Esc: close"};
-        ui::theme::placeholder(context, kWindowTitle, lines);
-        return std::nullopt;
-    }
+    // One menu command of the main window: whether the menu handled it (a
+    // command it did not goes to the main game's launcher), and a request.
+    std::pair<bool, std::optional<Action>> navigate(campaign::Command command, launcher::Shell& shell);
+    // The quick launcher window for one GUI pass; at most one request.
+    std::optional<Action> show_launcher(ImGuiContext& context, const launcher::Shell& shell);
+    // The registry's discs, their paths as display text.
+    void refresh_discs();
+    // The open connection view or its title-import form for one GUI pass;
+    // the frame's last request.
+    std::optional<Action> show(ImGuiContext& context);
+    // The path text of the first Japanese disc.
+    std::optional<std::string> japanese_disc() const;
 };
 
 }  // namespace morvek_pc::morvek2::menu

@@ -191,10 +191,10 @@ Status Application::build(session::Options options, const fs::path& disc_path_in
     studio = MORVEK_TRY(level_editor::Editor::create(MORVEK_TRY(UserFile::path(UserFile::Studio))));
     // 25. A second-game disc connected and its session started at once.
     if (startup.morvek2) {
-        morvek2_menu.disc = morvek_assets::utf8::lossy(startup.morvek2->first.string());
+        morvek2_menu.path_text = morvek_assets::utf8::lossy(startup.morvek2->first.string());
         MORVEK_TRY(apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Connect{}}));
-        morvek2_menu.selection = startup.morvek2->second;
-        morvek2_menu.preselected.reset();
+        morvek2_launch.selection = startup.morvek2->second;
+        morvek2_launch.preselected.reset();
         MORVEK_TRY(start_native_morvek2());
     }
     startup_ = std::move(startup);

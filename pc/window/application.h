@@ -27,6 +27,7 @@
 #include "pc/frontend/frontend.h"
 #include "pc/level_editor/editor.h"
 #include "pc/morvek2/menu.h"
+#include "pc/morvek2/menu/launcher.h"
 #include "pc/navigation/navigation.h"
 #include "pc/performance/performance.h"
 #include "pc/randomizer/menu.h"
@@ -266,6 +267,8 @@ public:
     void trial_action(trial::Action action);
     void open_trial();
     Status apply_morvek2(const morvek_pc::morvek2::menu::Action& request);
+    // What the quick launcher reads of the application.
+    morvek_pc::morvek2::menu::launcher::Shell launcher_shell() const;
     void morvek2_action(campaign::Command command);
     Status start_native_morvek2();
     Status handle_native_morvek2_event(const platform::WindowEvent& event);
@@ -323,6 +326,13 @@ public:
     level_editor::Editor studio;
     std::optional<std::unique_ptr<studio::Session>> studio_session;
     morvek_pc::morvek2::menu::Menu morvek2_menu;
+    // The second game's launch: the sequence to start and the launcher
+    // entry of that sequence, when one matches.
+    struct Morvek2Launch {
+        uint64_t selection = 0;
+        std::optional<size_t> preselected;
+    };
+    Morvek2Launch morvek2_launch;
     std::optional<morvek2::native::Native> native;
     std::optional<std::pair<std::unique_ptr<morvek_core::game::Game>, session::Options>> parked_game;
     debug::Debug debug;

@@ -55,7 +55,7 @@ void Application::campaign_action(Command code) {
         return;
     }
     // 2.
-    if (morvek2_menu.open) return;
+    if (morvek2_menu.connecting) return;
     // 3.
     if (code == Command::Start) code = campaign::on<screen::Results>(campaign) ? Command::Retry : Command::Confirm;
     if (code == Command::Retry) clear_rewind();

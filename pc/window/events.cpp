@@ -99,7 +99,7 @@ void Application::touch_action(touch::SystemButton button) {
         if (const Status s = finish_benchmark("Cancelled by user"); !s.ok()) pause_error(s.error());
     };
     auto menu_action = [this] {
-        morvek2_menu.open = false;
+        morvek2_menu.connecting = false;
         controls.editor.capture.reset();
         controls.clear();
         toggle_menu();
@@ -113,7 +113,7 @@ void Application::touch_action(touch::SystemButton button) {
             return;
         case SystemButton::Pause:
             if (benchmark) return;
-            if (studio.open || morvek2_menu.open || trial.visible || randomizer.open || (frontend && frontend_screen()))
+            if (studio.open || morvek2_menu.connecting || trial.visible || randomizer.open || (frontend && frontend_screen()))
                 return;
             if (showcase || (simulating() && !halted)) set_paused(!paused);
             return;
@@ -124,7 +124,7 @@ void Application::touch_action(touch::SystemButton button) {
                 menu_action();
             } else if (trial.visible) {
                 trial_action(trial::Action::Close);
-            } else if (morvek2_menu.open) {
+            } else if (morvek2_menu.connecting) {
                 morvek2_action(campaign::Command::Back);
             } else if (randomizer.open) {
                 toggle_randomizer();
@@ -274,10 +274,10 @@ void Application::keyboard(const ev::KeyboardInput& input) {
         return;
     }
     // 5. The second-game launcher.
-    if (morvek2_menu.open) {
+    if (morvek2_menu.connecting) {
         if (!pressed) return;
         if (key == Key::Escape ||
-            ((key == Key::ArrowLeft || key == Key::ArrowRight) && morvek2_menu.secondary && !gui_keyboard))
+            ((key == Key::ArrowLeft || key == Key::ArrowRight) && morvek2_menu.importing_title && !gui_keyboard))
             morvek2_action(campaign::Command::Back);
         return;
     }

@@ -88,7 +88,7 @@ void open_second_game(Application& app) {
     using morvek_pc::morvek2::menu::Action;
     if (const Status opened = app.apply_morvek2(Action{Action::OpenLauncher{}}); !opened.ok()) {
         app.morvek2_menu.notice = opened.error();
-        app.morvek2_menu.open = true;
+        app.morvek2_menu.connecting = true;
     }
     app.sync_pause();
     app.update_view();
@@ -221,7 +221,7 @@ void Application::frontend_events() {
 
 void Application::frontend_action(campaign::Command code) {
     // 1.
-    if (showcase || morvek2_menu.open) return;
+    if (showcase || morvek2_menu.connecting) return;
     // 2. Left and right on the title lead to the second game.
     if (frontend && frontend->page.tag == frontend::Page::Tag::Title &&
         (code == campaign::Command::Left || code == campaign::Command::Right)) {

@@ -31,14 +31,14 @@ void Application::open_trial() { menu.notice = "The mission editor is not availa
 Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& request) {
     using Action = morvek_pc::morvek2::menu::Action;
     if (std::holds_alternative<Action::Close>(request.change)) {
-        morvek2_menu.open = false;
+        morvek2_menu.connecting = false;
         controls.clear();
         return {};
     }
     // The main game's half of the request: the quick launcher on its start
     // row, the windows in front of it closed, play resumed.
     if (std::holds_alternative<Action::OpenLauncher>(request.change)) {
-        morvek2_menu.open = false;
+        morvek2_menu.connecting = false;
         randomizer.open = false;
         menu.open = false;
         if (frontend) {
@@ -58,12 +58,12 @@ Status Application::apply_morvek2(const morvek_pc::morvek2::menu::Action& reques
 
 void Application::morvek2_action(campaign::Command code) {
     using campaign::Command;
-    const bool sideways = (code == Command::Left || code == Command::Right) && morvek2_menu.secondary;
+    const bool sideways = (code == Command::Left || code == Command::Right) && morvek2_menu.importing_title;
     if (code != Command::Back && !sideways) return;
     if (const Status closed = apply_morvek2(morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::Close{}});
         !closed.ok()) {
         morvek2_menu.notice = closed.error();
-        morvek2_menu.open = true;
+        morvek2_menu.connecting = true;
     }
     sync_pause();
     update_view();

@@ -132,7 +132,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
                          : playing         ? (paused ? touch::kModePaused : touch::kModePlay)
                                            : touch::kModeFrontEnd;
     const bool modal = showcase.has_value() || randomizer.open || menu.open || trial.visible ||
-                       morvek2_menu.open || benchmarks.running();
+                       morvek2_menu.connecting || benchmarks.running();
     if (video_export) {
         extras.export_time = double(video_export->frames) / 60.0;
     } else {
@@ -160,10 +160,7 @@ overlay::Outcome Application::gui_pass(const OverlayFlags& before) {
     extras.presets = &presets;
     extras.controls = &controls;
     if (!showcase) extras.morvek2_menu = &morvek2_menu;
-    if (on_launcher && !trial.visible && !showcase) {
-        extras.launcher = &campaign.options;
-        extras.launcher_rows = overlay::Extras::LauncherRows{campaign.cursor, campaign::launcher_rows(campaign)};
-    }
+    if (on_launcher && !trial.visible && !showcase) extras.launcher = launcher_shell();
     if (!video_export) extras.notice = std::string(track_notice());
     if (showcase) extras.demo = &*showcase;
     if (before.frontend_shown) extras.frontend = overlay::Extras::Frontend{&*frontend, &campaign};
@@ -221,7 +218,7 @@ void Application::apply_overlay(const OverlayFlags& before, const overlay::Outco
     if (outcome.menu_action) {
         if (auto failed = text_of(apply_morvek2(*outcome.menu_action))) {
             morvek2_menu.notice = std::move(*failed);
-            morvek2_menu.open = true;
+            morvek2_menu.connecting = true;
         }
         sync_pause();
         update_view();

@@ -30,6 +30,7 @@
 #include "pc/gpu/gpu.h"
 #include "pc/level_editor/command.h"
 #include "pc/morvek2/menu.h"
+#include "pc/morvek2/menu/launcher.h"
 #include "pc/randomizer/menu.h"
 #include "pc/renderer/overlay.h"
 #include "pc/renderer/size.h"
@@ -165,15 +166,8 @@ struct Extras {
     settings::library::Manager* presets = nullptr;
     controls::Controls* controls = nullptr;
     ::morvek_pc::morvek2::menu::Menu* morvek2_menu = nullptr;
-    session::Options* launcher = nullptr;  // present while the quick launcher is open
-    // The campaign's launcher while the quick launcher is open: its cursor
-    // and its rows' texts, listed by a stand-in until the launcher window
-    // exists.
-    struct LauncherRows {
-        uint64_t cursor = 0;
-        std::vector<std::string> rows;
-    };
-    std::optional<LauncherRows> launcher_rows;
+    // What the quick launcher reads of the shell; present while it is open.
+    std::optional<::morvek_pc::morvek2::menu::launcher::Shell> launcher;
     // The shell's current notice, drawn over everything while the settings
     // window (which has a notice line of its own) is closed; empty for none.
     std::string notice;

@@ -205,7 +205,7 @@ Outcome Overlay::update(SDL_Window* window, renderer::Renderer& renderer, settin
     ImGuiIO& io = g.IO;
     // 1.
     const bool trial_open = extras.trial && extras.trial->editor && extras.trial->editor->visible;
-    hide_text = extras.frontend.has_value() || extras.launcher != nullptr || trial_open;
+    hide_text = extras.frontend.has_value() || extras.launcher.has_value() || trial_open;
     // 2. and 3.
     if (extras.export_time) {
         if (!export_fonts_) {

@@ -44,7 +44,7 @@ bool Application::is_suspended() const {
         if (native->menu_open && settings.pause_in_menu) return true;
         if (controls.editor.open || presets.open) return true;
     } else {
-        if (paused || trial.visible || morvek2_menu.open) return true;
+        if (paused || trial.visible || morvek2_menu.connecting) return true;
         if (!showcase && (studio.open || randomizer.open)) return true;
         if (showcase && (showcase->paused || showcase->picker)) return true;
         if ((menu.open && settings.pause_in_menu) || menu.subwindow_open) return true;
@@ -163,7 +163,7 @@ void Application::command(controls::MenuInput input) {
         return;
     }
     // 3.
-    if (morvek2_menu.open) {
+    if (morvek2_menu.connecting) {
         if (code) morvek2_action(*code);
         return;
     }
@@ -214,13 +214,20 @@ void Application::command(controls::MenuInput input) {
     action(*code);
 }
 
+morvek_pc::morvek2::menu::launcher::Shell Application::launcher_shell() const {
+    return {campaign.options, campaign.cursor, campaign.stages, campaign.saved.has_value()};
+}
+
 void Application::action(campaign::Command code) {
-    if (campaign::on<campaign::screen::Launcher>(campaign) && !morvek2_menu.open && !randomizer.open) {
-        const auto [handled, request] = morvek2_menu.navigate(code);
+    if (campaign::on<campaign::screen::Launcher>(campaign) && !morvek2_menu.connecting && !randomizer.open) {
+        morvek_pc::morvek2::menu::launcher::Shell shell = launcher_shell();
+        const auto [handled, request] = morvek2_menu.navigate(code, shell);
+        campaign.options = shell.options;
+        campaign.cursor = shell.row;
         if (request) {
             if (const Status applied = apply_morvek2(*request); !applied.ok()) {
                 morvek2_menu.notice = applied.error();
-                morvek2_menu.open = true;
+                morvek2_menu.connecting = true;
             }
             sync_pause();
             update_view();

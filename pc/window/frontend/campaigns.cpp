@@ -54,7 +54,7 @@ std::optional<std::string> Application::select_campaign(uint64_t slot) {
     trial.visible = false;
     parked_game.reset();
     randomizer.open = false;
-    morvek2_menu.open = false;
+    morvek2_menu.connecting = false;
     menu.open = false;
     release_pointer();
     controls.clear();

@@ -81,17 +81,6 @@ void tools_strip(ImGuiContext& context, const Extras& extras, Outcome& outcome) 
     ImGui::End();
 }
 
-// The quick launcher's stand-in: the campaign's own rows, whose keys the
-// shell routes to the campaign.
-void launcher_stand_in(ImGuiContext& context, const Extras::LauncherRows& launcher) {
-    std::vector<std::string> lines = {std::string(kLauncherUnavailable) + "; the campaign's menu answers its keys:"};
-    lines.insert(lines.end(), launcher.rows.begin(), launcher.rows.end());
-    lines.push_back("Up / Down: row   Left / Right: change   Enter: choose   Esc: title");
-    const std::optional<size_t> selected =
-        launcher.cursor < launcher.rows.size() ? std::optional(size_t(launcher.cursor) + 1) : std::nullopt;
-    ui::theme::placeholder(context, kLauncherTitle, lines, selected);
-}
-
 }  // namespace
 
 void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& outcome) {
@@ -144,7 +133,7 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     // 11.
     if (extras.randomizer) {
         Extras::Randomizer& group = *extras.randomizer;
-        const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->open;
+        const bool morvek2_window = extras.morvek2_menu && extras.morvek2_menu->connecting;
         if (group.tools && !settings_window.open && !randomizer_open(extras) && !morvek2_window)
             tools_strip(context, extras, outcome);
         if (group.editor)
@@ -153,9 +142,8 @@ void run(ImGuiContext& context, const Frame& frame, Extras& extras, Outcome& out
     // 12.
     if (extras.morvek2_menu) {
         ::morvek_pc::morvek2::menu::Menu& menu = *extras.morvek2_menu;
-        if (!settings_window.open && !menu.open && !randomizer_open(extras) && extras.launcher) {
+        if (!settings_window.open && !menu.connecting && !randomizer_open(extras) && extras.launcher) {
             if (auto action = menu.show_launcher(context, *extras.launcher)) outcome.menu_action = std::move(action);
-            if (extras.launcher_rows) launcher_stand_in(context, *extras.launcher_rows);
         }
         if (auto action = menu.show(context)) outcome.menu_action = std::move(action);
     }

@@ -14,8 +14,6 @@ inline constexpr float kToolsOffset = 14.0f;
 inline constexpr const char* kRandomizerTool = "Randomizer";
 inline constexpr const char* kStudioTool = "Level Studio";
 inline constexpr const char* kLauncherTool = "Quick launcher";
-inline constexpr const char* kLauncherTitle = "Quick launcher \xC2\xB7 F6";
-inline constexpr std::string_view kLauncherUnavailable = "The quick launcher window is not available in this build";
 
 // Lays out the frame's windows inside the running ImGui frame; requests go
 // into `outcome` or the editors' pending fields, never into the game.

@@ -105,12 +105,12 @@ TEST(WindowKeys, TheRulesInOrder) {
              EXPECT_FALSE(a.settings.retro);
              EXPECT_TRUE(a.screenshot_requested);
          }},
-        {"the second-game launcher ignores other keys", [](Application& a) { a.morvek2_menu.open = true; },
+        {"the second-game launcher ignores other keys", [](Application& a) { a.morvek2_menu.connecting = true; },
          {key_down(SDL_SCANCODE_F9)}, [](const Application& a) { EXPECT_FALSE(a.screenshot_requested); }},
         {"the second-game launcher closes on Escape, its keys back to the screen below",
-         [](Application& a) { a.morvek2_menu.open = true; }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
+         [](Application& a) { a.morvek2_menu.connecting = true; }, {key_down(SDL_SCANCODE_ESCAPE), key_down(SDL_SCANCODE_F9)},
          [](const Application& a) {
-             EXPECT_FALSE(a.morvek2_menu.open);
+             EXPECT_FALSE(a.morvek2_menu.connecting);
              EXPECT_TRUE(a.screenshot_requested);
          }},
         {"F10 outside play answers that the mission editor is not there", none, {key_down(SDL_SCANCODE_F10)},

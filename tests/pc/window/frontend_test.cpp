@@ -66,7 +66,7 @@ TEST(FrontendGlueDrain, AnEmptyQueueChangesNothing) {
     EXPECT_EQ(app->campaign, before);
     EXPECT_EQ(app->frontend->page, page);
     EXPECT_EQ(app->frontend->notice, notice);
-    EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->menu.open || app->morvek2_menu.open);
+    EXPECT_FALSE(app->paused || app->halted || app->exit_requested || app->menu.open || app->morvek2_menu.connecting);
 }
 
 TEST(FrontendGlueDrain, TheChosenMissionOpensItsBriefingAndWhatItRaisesWaitsForTheNextDrain) {
@@ -383,7 +383,7 @@ TEST(FrontendGlueEvents, TheRestInATable) {
         {"the second game's launcher is the quick launcher on its start row", [](Application&) {},
          {Event::SecondGame{}},
          [](const Application& a) {
-             EXPECT_FALSE(a.morvek2_menu.open);
+             EXPECT_FALSE(a.morvek2_menu.connecting);
              EXPECT_EQ(a.morvek2_menu.notice, "");
              EXPECT_EQ(a.campaign.screen, campaign::Screen(campaign::screen::Launcher{}));
              EXPECT_EQ(a.campaign.cursor, campaign::kStartRow);
@@ -484,7 +484,7 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         ASSERT_TRUE(app);
         c.setup(*app);
         app->frontend_action(c.command);
-        EXPECT_FALSE(app->morvek2_menu.open);
+        EXPECT_FALSE(app->morvek2_menu.connecting);
         EXPECT_EQ(app->morvek2_menu.notice, "");
         EXPECT_EQ(campaign::on<campaign::screen::Launcher>(app->campaign), c.opens);
         if (c.opens) {
@@ -498,7 +498,7 @@ TEST(FrontendGlueAction, LeftOrRightOnTheTitleOpensTheLauncher) {
         auto app = glued(b);
         ASSERT_TRUE(app);
         title(*app);
-        app->morvek2_menu.open = true;
+        app->morvek2_menu.connecting = true;
         app->frontend_action(campaign::Command::Left);
         EXPECT_EQ(app->morvek2_menu.notice, "");
     }
@@ -518,7 +518,7 @@ TEST(FrontendGlueAction, ThePanelsLauncherButtonInTheShopLeavesTheKeysWorking) {
     outcome.menu_action =
         morvek_pc::morvek2::menu::Action{morvek_pc::morvek2::menu::Action::OpenLauncher{}};
     app->apply_overlay(app->prepare_overlay(), outcome);
-    EXPECT_FALSE(app->morvek2_menu.open);
+    EXPECT_FALSE(app->morvek2_menu.connecting);
     EXPECT_FALSE(app->is_suspended());
     EXPECT_TRUE(campaign::on<campaign::screen::Launcher>(app->campaign));
     EXPECT_EQ(app->campaign.cursor, campaign::kStartRow);

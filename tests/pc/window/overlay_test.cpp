@@ -555,7 +555,9 @@ TEST_F(OverlayHost, TextHidesBehindTheFrontEndTheLauncherAndTheOpenTileEditor) {
     };
     const Case cases[] = {
         {"play", [](overlay::Extras&) {}, false},
-        {"the quick launcher", [&](overlay::Extras& e) { e.launcher = &options; }, true},
+        {"the quick launcher",
+         [&](overlay::Extras& e) { e.launcher = ::morvek_pc::morvek2::menu::launcher::Shell{.options = options}; },
+         true},
         {"the front end", [](overlay::Extras& e) { e.frontend = overlay::Extras::Frontend{}; }, true},
         {"the tile editor closed", [&](overlay::Extras& e) { trial.visible = false, e.trial = {{&trial}}; }, false},
         {"the tile editor open", [&](overlay::Extras& e) { trial.visible = true, e.trial = {{&trial}}; }, true},

@@ -64,7 +64,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
              a.studio.open = true;
              a.showcase.emplace();
          }, false},
-        {"second-game launcher", [](Application& a) { a.morvek2_menu.open = true; }, true},
+        {"second-game launcher", [](Application& a) { a.morvek2_menu.connecting = true; }, true},
         {"randomizer", [](Application& a) { a.randomizer.open = true; }, true},
         {"randomizer under a showcase", [](Application& a) {
              a.randomizer.open = true;
@@ -127,7 +127,7 @@ TEST(PauseSuspension, FirstMatchInTheOrderGiven) {
         SCOPED_TRACE(row.name);
         app->report_save.reset();
         app->paused = false;
-        app->trial.visible = app->studio.open = app->morvek2_menu.open = app->randomizer.open = false;
+        app->trial.visible = app->studio.open = app->morvek2_menu.connecting = app->randomizer.open = false;
         app->showcase.reset();
         app->native.reset();
         app->menu.open = app->menu.subwindow_open = false;
@@ -405,11 +405,11 @@ TEST(PauseCommands, EachRuleInOrder) {
     };
     const std::vector<Row> rows = {
         {"studio open: ignored", [](Application& a) { a.studio.open = true; }, controls::Pause{}, stays_playing},
-        {"second-game launcher: Back closes it", [](Application& a) { a.morvek2_menu.open = true; }, Command::Back,
-         [](const Application& a) { EXPECT_FALSE(a.morvek2_menu.open); }},
-        {"second-game launcher: the toggle is ignored", [](Application& a) { a.morvek2_menu.open = true; },
+        {"second-game launcher: Back closes it", [](Application& a) { a.morvek2_menu.connecting = true; }, Command::Back,
+         [](const Application& a) { EXPECT_FALSE(a.morvek2_menu.connecting); }},
+        {"second-game launcher: the toggle is ignored", [](Application& a) { a.morvek2_menu.connecting = true; },
          controls::Pause{}, [](const Application& a) {
-             EXPECT_TRUE(a.morvek2_menu.open);
+             EXPECT_TRUE(a.morvek2_menu.connecting);
              EXPECT_FALSE(a.paused);
          }},
         {"tile-mission editor: the toggle is ignored", [](Application& a) { a.trial.visible = true; },
@@ -528,6 +528,34 @@ TEST(PauseCommands, TheKeyboardRoadIntoAMission) {
     deliver(*app, {key_down(SDL_SCANCODE_F5), key_up(SDL_SCANCODE_F5)});
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(on<campaign::screen::Inventory>(*app));
+}
+
+// The launcher menu takes the commands first: Up and Down walk the main
+// game's row order (Continue, then the menu's own rows), Right on a launch
+// option still reaches the campaign, and a request the main window refuses
+// opens the connection view with the refusal.
+TEST(PauseCommands, TheLauncherMenuTakesTheArrowsFirst) {
+    ApplicationBuilder b;
+    b.startup.quick = true;
+    auto app = b.built();
+    ASSERT_TRUE(app);
+    frame(*app);
+    ASSERT_TRUE(on<campaign::screen::Launcher>(*app));
+    ASSERT_EQ(app->campaign.cursor, campaign::kStartRow);
+    for (const uint64_t row : {0, 8, 7, 13, 4}) {
+        app->command(Command::Down);
+        EXPECT_EQ(app->campaign.cursor, row);
+    }
+    const uint64_t mission = app->campaign.options.mission;
+    app->command(Command::Right);
+    EXPECT_NE(app->campaign.options.mission, mission);
+    EXPECT_FALSE(app->morvek2_menu.connecting);
+    app->command(Command::Up);
+    EXPECT_EQ(app->campaign.cursor, 13u);
+    app->command(Command::Right);
+    EXPECT_TRUE(app->morvek2_menu.connecting);
+    EXPECT_EQ(app->morvek2_menu.notice, morvek_pc::morvek2::menu::kUnavailable);
+    EXPECT_FALSE(app->morvek2_menu.second_game_rules);
 }
 
 // A mission started from the launcher reloads the view for the new game:

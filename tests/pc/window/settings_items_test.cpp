@@ -503,7 +503,7 @@ TEST(OverlayRoundTrip, AModeActionDiscardsThePassEdits) {
     outcome.menu_action = morvek_pc::morvek2::menu::Action{};
     app->apply_overlay(app->prepare_overlay(), outcome);
     EXPECT_EQ(app->morvek2_menu.notice, "Morvek 2 is not available in this build");
-    EXPECT_TRUE(app->morvek2_menu.open);
+    EXPECT_TRUE(app->morvek2_menu.connecting);
 }
 
 TEST(OverlayRoundTrip, ClosingTheWindowWithoutEditsStillAppliesAndClears) {

@@ -40,7 +40,8 @@ using settings::overlay::Edit;
 // extras point at.
 struct World {
     morvek_test::TempDir dir;
-    morvek_test::ScopedEnv env{{{"MORVEK_CONTROLS", (dir / "controls.json").string()}}};
+    morvek_test::ScopedEnv env{{{"MORVEK_CONTROLS", (dir / "controls.json").string()},
+                                {"MORVEK_M2_CONFIG", (dir / "morvek2-disc.json").string()}}};
     GuiHarness gui{1280, 720};
     settings::Settings settings;
     settings::menu::Menu settings_window;
@@ -139,10 +140,10 @@ TEST(Layout, TheToolsStripAndWhatHidesIt) {
          false, false},
         {"the settings window open", [](World& w) { w.settings_window.open = true; }, false, false},
         {"the randomizer setup open", [](World& w) { w.randomizer.open = true; }, false, false},
-        {"the second game's menu window open", [](World& w) { w.morvek2_menu.open = true; }, false, false},
+        {"the second game's menu window open", [](World& w) { w.morvek2_menu.connecting = true; }, false, false},
         {"the quick launcher open", [](World& w) { w.arrange = [&w](Extras& e) {
              e.randomizer = {{&w.randomizer, nullptr, nullptr, true, true}};
-             e.launcher = &w.launcher;
+             e.launcher = ::morvek_pc::morvek2::menu::launcher::Shell{.options = w.launcher};
          }; },
          true, false},
     };
@@ -305,26 +306,6 @@ TEST(Layout, AWindowNotBuiltYetSaysSoAndTakesNoInput) {
              w.arrange = [&w](Extras& e) { e.randomizer = {{&w.randomizer}}; };
          },
          randomizer::menu::kWindowTitle, {std::string(randomizer::menu::kUnavailable), "F7 / Esc: close"}},
-        {"second game",
-         [](World& w) {
-             w.morvek2_menu.open = true;
-             w.morvek2_menu.notice = "Morvek 2 is not available in this build";
-             w.arrange = [&w](Extras& e) { e.morvek2_menu = &w.morvek2_menu; };
-         },
-         ::morvek_pc::morvek2::menu::kWindowTitle, {"Morvek 2 is not available in this build", "Esc: close"}},
-        {"quick launcher",
-         [](World& w) {
-             w.arrange = [&w](Extras& e) {
-                 e.morvek2_menu = &w.morvek2_menu;
-                 e.launcher = &w.launcher;
-                 e.launcher_rows = Extras::LauncherRows{4, {"Continue: no saved campaign", "Start", "Hero: Vendaryo",
-                                                            "Difficulty: Normal", "Mission: 3 \xC2\xB7 Night Road",
-                                                            "Layout: 1", "Language: English"}};
-             };
-         },
-         kLauncherTitle,
-         {std::string(kLauncherUnavailable), "  Start", "> Mission: 3 \xC2\xB7 Night Road",
-          "Enter: choose   Esc: title"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,7 +333,8 @@ TEST(Layout, AWindowNotBuiltYetSaysSoAndTakesNoInput) {
     };
     closed.frames(2);
     for (const char* title : {settings::overlay::kWindowTitle, randomizer::menu::kWindowTitle,
-                              ::morvek_pc::morvek2::menu::kWindowTitle, kLauncherTitle})
+                              ::morvek_pc::morvek2::menu::kWindowTitle, ::morvek_pc::morvek2::menu::kConnectTitle,
+                              ::morvek_pc::morvek2::menu::kLauncherTitle})
         EXPECT_FALSE(closed.shown(title)) << title;
 }
 
