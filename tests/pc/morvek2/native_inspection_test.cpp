@@ -213,7 +213,9 @@ Inspected inspected() {
     world.stage_collision = morvek_test::stage_grid(
         {.x = -1000, .z = -1000, .cell_size = 2000, .cells = {{node(-1000, -1000, 1000, 1000, 0, 0, 0x4000)}}});
     world.environment.triggers.clear();
+    world.environment.objects.clear();
     world.training.reset();
+    world.script = 0;
     world.mission.objective = morvek_assets::morvek2::campaign::EliminateAll{};
     bool found = false;
     for (size_t i = 0; i < world.agents.size(); ++i) {
@@ -311,11 +313,6 @@ TEST(Morvek2NativeInspection, ARayCutByTheFloorsEndLeavesAGap) {
         {.x = -1000,
          .z = -1000,
          .cell_size = 2000,
-         .cells = {{node(-1000, -1000, 1000, 1000, 0, 0, 0x4000, 0x0000)}}});
-    world.stage_collision = morvek_test::stage_grid(
-        {.x = -1000,
-         .z = -1000,
-         .cell_size = 2000,
          .cells = {{node(-1000, -150, 1000, 1000, 0, 0, 0x4000), node(0, -1000, 1000, -150, 0, 0, 0x4000)}}});
     auto cut = overlay(m.session, tools, view(), 1.0f);
     const size_t lines = count_of(cut, kFan);
@@ -388,7 +385,7 @@ TEST(Morvek2NativeInspection, TheDestinationBoxAtTheCellBoundaries) {
         {{1, 2, 5}, 1, {-999, -999, 4000}, {2999, 4999, 6999}},
         {{2, 3, 6}, 1, {1000, 1000, 5000}, {3999, 5999, 7999}},
         {{-2, -2, -1}, 1, {-3999, -4999, -2999}, {-1000, 999, 999}},
-        {{-1, -3, 1}, 1, {-2999, -5999, -999}, {999, -999, 2999}},
+        {{-1, -3, 1}, 1, {-2999, -5999, -999}, {999, -1000, 2999}},
     };
     for (const Case& c : cases) {
         Inspected m = inspected();
@@ -409,6 +406,14 @@ TEST(Morvek2NativeInspection, TriggerLabelsPatrolsHitboxesAndTheStateBlock) {
     world.environment.triggers = {{{0, 0, 0}, 0, 6, 0, 0x8003}, {{0, 0, -90000}, 0, 14, 0, 0}};
     world.agents[m.guard].behavior.patrol.route = {{0, 1000}, {1000, 1000}, {1000, 0}};
     world.agents[m.guard].behavior.patrol.next = 1;
+    world.collision.slots.resize(4);
+    world.collision.count = 3;  // the fourth is a retired leftover
+    const std::array<uint16_t, 4> flags = {0x2000, 0x4000, 0xA000, 0x2000};
+    for (size_t i = 0; i < 4; ++i) {
+        world.collision.slots[i].position = {int32_t(i) * 300, -500, 0};
+        world.collision.slots[i].size = {100, 200, 100};
+        world.collision.slots[i].flags = flags[i];
+    }
     debug::Debug tools;
     tools.events = tools.patrols = tools.hitboxes = tools.inspect_actor = true;
     tools.selected_actor = m.guard;
@@ -418,10 +423,8 @@ TEST(Morvek2NativeInspection, TriggerLabelsPatrolsHitboxesAndTheStateBlock) {
     EXPECT_FALSE(label_with(d, "Trigger #1"));  // behind the camera
     EXPECT_EQ(count_of(d, Colour{0.95f, 0.55f, 0.9f}), 3u);
     EXPECT_EQ(count_of(d, Colour{1.0f, 0.85f, 0.2f}), 1u);
-    size_t boxes = 0;
-    for (size_t i = 0; i < world.collision.count && i < world.collision.slots.size(); ++i)
-        if (!(world.collision.slots[i].flags & 0x8400)) ++boxes;
-    EXPECT_EQ(count_of(d, Colour{1.0f, 0.7f, 0.15f}) + count_of(d, Colour{0.25f, 0.9f, 1.0f}) <= boxes * 12, true);
+    EXPECT_EQ(count_of(d, Colour{0.25f, 0.9f, 1.0f}), 12u);  // the body
+    EXPECT_EQ(count_of(d, Colour{1.0f, 0.7f, 0.15f}), 12u);  // the attack volume
     const auto* first = label_with(d, morvek_assets::format("#{} kind ", m.guard));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->anchor, uint32_t(debug::overlay::kTopLeft));
