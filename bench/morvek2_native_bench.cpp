@@ -855,6 +855,7 @@ BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 3)->Unit(b
 #include "pc/debug/debug.h"
 #include "pc/morvek2/native/inspection.h"
 #include "pc/morvek2/native/inspection/surfaces.h"
+#include "tests/support/math_tables.h"
 
 namespace {
 
@@ -871,6 +872,7 @@ std::optional<InspectedArea> inspected_area(benchmark::State& state) {
         return std::nullopt;
     }
     InspectedArea out{std::move(loaded).value(), {}, {}};
+    out.session.assets.resources.math = morvek_test::synthetic_math();
     auto& world = out.session.world;
     // 400 cells of 100 collision units, each with its own floor piece and a
     // trigger cell in every fifth.

@@ -16,6 +16,7 @@
 #include "pc/morvek2/native/inspection/sounds.h"
 #include "pc/morvek2/native/inspection/surfaces.h"
 #include "pc/morvek2/native/session.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
 namespace morvek_pc::morvek2::native::inspection {
@@ -209,6 +210,8 @@ struct Inspected {
 // the origin facing -z with the AI on; every other actor's AI off.
 Inspected inspected() {
     Inspected out;
+    // The fan's directions come from the sine table.
+    out.session.assets.resources.math = morvek_test::synthetic_math();
     auto& world = out.session.world;
     world.stage_collision = morvek_test::stage_grid(
         {.x = -1000, .z = -1000, .cell_size = 2000, .cells = {{node(-1000, -1000, 1000, 1000, 0, 0, 0x4000)}}});

@@ -11,6 +11,7 @@
 #include "tests/support/gpu_device.h"
 #include "tests/support/gpu_target.h"
 #include "tests/support/lit_frame.h"
+#include "tests/support/math_tables.h"
 #include "tests/support/morvek2_world.h"
 
 namespace {
@@ -48,6 +49,7 @@ std::array<uint8_t, 4> at(const Drawn& d, std::array<float, 3> point) {
 
 TEST_F(GlMorvek2Inspection, TheOverlayDrawsOverTheGameplayFrame) {
     Session session = morvek_test::drawn_session();
+    session.assets.resources.math = morvek_test::synthetic_math();
     auto& world = session.world;
     // The floor as collision: 8,000 wide from z = -2,000 to 6,000.
     morvek_assets::terrain::Node floor;
