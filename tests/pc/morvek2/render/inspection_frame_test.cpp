@@ -2,6 +2,8 @@
 // floor tinted through the scene, the guard's sight fan and the labels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "pc/debug/debug.h"
 #include "pc/morvek2/native/render/drawing.h"
 #include "pc/morvek2/native/session.h"
@@ -54,17 +56,18 @@ TEST_F(GlMorvek2Inspection, TheOverlayDrawsOverTheGameplayFrame) {
     // The floor as collision: 8,000 wide from z = -2,000 to 6,000.
     morvek_assets::terrain::Node floor;
     floor.bounds = {-400, -200, 400, 600};
+    floor.y = -1;  // 10 units above the drawn floor, so the two do not fight
     floor.attributes = 0x4000;
     floor.division = 0xFFFF;
     world.stage_collision = morvek_test::stage_grid({.x = -400, .z = -200, .cell_size = 800, .cells = {{floor}}});
     auto& guard = world.agents[morvek_test::kCastGuard];
     guard.actor.flags = (guard.actor.flags & ~0x18u) | 0x10;
     guard.actor.rotation.y = 2048;  // facing +z, away from the camera
-    guard.sight_range = 3000;
+    guard.sight_range = 2000;
 
     const Drawn plain = draw(adapter(), session, nullptr);
     morvek_pc::debug::Debug tools;
-    tools.collision = tools.sight = tools.labels = tools.xray = true;
+    tools.collision = tools.sight = tools.labels = tools.hitboxes = true;
     const Drawn shown = draw(adapter(), session, &tools);
     shown.pixels.write_png("morvek2_inspection_overlay");
 
@@ -76,6 +79,14 @@ TEST_F(GlMorvek2Inspection, TheOverlayDrawsOverTheGameplayFrame) {
     EXPECT_NEAR(after[0], 59, 12);
     EXPECT_NEAR(after[1], 214, 12);
     EXPECT_NEAR(after[2], 166, 12);
+    // The guard's sight fan at eye height: its lines in the fan's green.
+    size_t fan = 0;
+    for (uint32_t y = 0; y < shown.pixels.height; ++y)
+        for (uint32_t x = 0; x < shown.pixels.width; ++x) {
+            const auto p = shown.pixels.rgba(x, y);
+            fan += std::abs(p[0] - 102) < 8 && std::abs(p[1] - 204) < 8 && std::abs(p[2] - 89) < 8;
+        }
+    EXPECT_GT(fan, 300u);
     // The labels: one per actor and the sight note.
     EXPECT_GE(shown.labels, plain.labels + world.agents.size() + 1);
     // Off again: the frame is the plain one.
