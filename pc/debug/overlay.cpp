@@ -82,6 +82,11 @@ constexpr Colour kSuspended{0.5f, 0.5f, 0.5f};
 constexpr Colour kSelected{1.0f, 0.85f, 0.2f};
 constexpr Colour kPlain{0.7f, 0.95f, 1.0f};
 
+// Room for one more primitive, growing geometrically.
+void make_room(std::vector<render_mesh::Vertex>& vertices) {
+    if (vertices.capacity() - vertices.size() < 6) vertices.reserve(std::max<size_t>(vertices.size() * 2, 96));
+}
+
 render_mesh::Vertex vertex(const Vec3& position, const Colour& colour, uint32_t flags) {
     render_mesh::Vertex v;
     v.position = position;
@@ -131,7 +136,7 @@ void Builder::line(const Vec3& from, const Vec3& to, const Colour& colour) {
     }
     // 7.
     const Vec3 p0{ax + nx, ay + ny, z1}, p1{bx + nx, by + ny, z2}, p2{ax - nx, ay - ny, z1}, p3{bx - nx, by - ny, z2};
-    vertices_.reserve(vertices_.size() + 6);
+    make_room(vertices_);
     for (const Vec3* p : {&p0, &p1, &p2, &p1, &p3, &p2}) vertices_.push_back(vertex(*p, colour, kLineFlags));
 }
 
@@ -151,7 +156,7 @@ void Builder::collider(const Vec3& centre, const Vec3& extent, bool active) {
 
 void Builder::surface(const std::array<Vec3, 4>& corners, const Colour& colour) {
     const uint32_t flags = kSurfaceFlags + (xray_ ? kXrayFlag : 0);
-    vertices_.reserve(vertices_.size() + 6);
+    make_room(vertices_);
     for (const size_t i : {0, 1, 2, 1, 3, 2}) vertices_.push_back(vertex(corners[i], colour, flags));
 }
 
