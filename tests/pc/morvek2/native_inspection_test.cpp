@@ -356,6 +356,13 @@ TEST(Morvek2NativeInspection, AKindWithoutASightDefinitionHasAFanButNoPrediction
     ASSERT_TRUE(none.ok());
     EXPECT_FALSE(*none);
     EXPECT_FALSE(*sight::query(m.session, world.agents.size(), 0));
+    // A restored target index past the actors is no target.
+    guard.kind = world.agents[world.player_id].actor.kind;
+    for (int16_t k = 32; k <= 95; ++k)
+        if (registry.actor(k)) guard.kind = k;
+    guard.target = world.agents.size() + 5;
+    const auto lost = sight::query(m.session, m.guard, 0);
+    ASSERT_TRUE(lost.ok()) << lost.error();
 }
 
 TEST(Morvek2NativeInspection, IgnoredPlayerGreysTheFanAndStanceNarrowsIt) {
@@ -481,6 +488,9 @@ TEST(Morvek2NativeInspection, MarkersFromTheCourseAndTheSoundingTriggers) {
     EXPECT_EQ(markers[6].position, (Vec3{7, -792, 9}));
     world.training->state.lesson.reset();
     EXPECT_TRUE(sounds::markers(m.session)[0].active);
+    // A restored lesson number past the course: nothing is active, nothing fails.
+    world.training->state.lesson = 1000;
+    for (const auto& marker : sounds::markers(m.session)) EXPECT_FALSE(marker.kind == 0 && marker.active);
 
     // The pick: the nearer of two markers on one ray.
     const auto hit = sounds::pick(m.session, {500, -900, -5000}, {0, 0, 1});
