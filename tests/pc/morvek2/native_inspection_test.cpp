@@ -165,7 +165,9 @@ TEST(Morvek2NativeInspection, CollisionPiecesFollowMaskAndSlope) {
     for (const Case& c : cases) {
         const auto p = surfaces::surfaces(c.n);
         EXPECT_EQ(p.count, c.count) << c.name;
-        if (p.count && c.count) EXPECT_EQ(p.quads[0], c.first) << c.name;
+        if (p.count && c.count) {
+            EXPECT_EQ(p.quads[0], c.first) << c.name;
+        }
     }
 }
 
