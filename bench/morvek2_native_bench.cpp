@@ -849,7 +849,9 @@ BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 3)->Unit(b
 // and the state block) over the session disc's first area grown to 64
 // guards on 400 collision cells of 20 × 20: the overlay is rebuilt every
 // frame while shown, so its cost adds to the frame time. `surfaces::pick` is
-// one click's floor pick over the same collision.
+// one click's floor pick over the same collision. Measured at load 9 (g++
+// Release, medians of three): the overlay 2.26 ms for 21,372 vertices, three
+// fifths of it the terrain walks of the 1,600 sight rays; the pick 88 us.
 
 #include "pc/debug/camera.h"
 #include "pc/debug/debug.h"
