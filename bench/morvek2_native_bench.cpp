@@ -818,3 +818,112 @@ void BM_Morvek2KitDrawShare(benchmark::State& state) {
 BENCHMARK(BM_Morvek2KitDrawShare)->ArgName("left_out")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// ---- The inspection overlay -------------------------------------------------
+// `inspection::overlay` with every layer on (collision, events, sound
+// triggers, patrols, sight with its prediction, labels, hitboxes, the trail
+// and the state block) over the session disc's first area grown to 64
+// guards on 400 collision cells of 20 × 20: the overlay is rebuilt every
+// frame while shown, so its cost adds to the frame time. `surfaces::pick` is
+// one click's floor pick over the same collision. Measured at load 9 (g++
+// Release, medians of three): the overlay 2.26 ms for 21,372 vertices, three
+// fifths of it the terrain walks of the 1,600 sight rays; the pick 88 us.
+
+#include "pc/debug/camera.h"
+#include "pc/debug/debug.h"
+#include "pc/morvek2/native/inspection.h"
+#include "pc/morvek2/native/inspection/surfaces.h"
+#include "tests/support/math_tables.h"
+
+namespace {
+
+struct InspectedArea {
+    Session session;
+    morvek_pc::debug::Debug tools;
+    glm::mat4 clip{1.0f};
+};
+
+std::optional<InspectedArea> inspected_area(benchmark::State& state) {
+    auto loaded = Session::load(morvek_test::SessionDisc::shared().input(), kArea, 7);
+    if (!loaded.ok()) {
+        state.SkipWithError(loaded.error().c_str());
+        return std::nullopt;
+    }
+    InspectedArea out{std::move(loaded).value(), {}, {}};
+    out.session.assets.resources.math = morvek_test::synthetic_math();
+    auto& world = out.session.world;
+    // 400 cells of 100 collision units, each with its own floor piece and a
+    // trigger cell in every fifth.
+    morvek_test::StageGrid grid{.x = -1000, .z = -1000, .columns = 20, .rows = 20, .cell_size = 100};
+    for (int16_t r = 0; r < 20; ++r)
+        for (int16_t c = 0; c < 20; ++c) {
+            std::vector<morvek_assets::terrain::Node>& cell = grid.cells.emplace_back();
+            morvek_assets::terrain::Node n;
+            n.bounds = {int16_t(-1000 + 100 * c), int16_t(-1000 + 100 * r), int16_t(-900 + 100 * c),
+                        int16_t(-900 + 100 * r)};
+            n.y = int16_t((r + c) % 7 * -5);
+            n.attributes = (r * 20 + c) % 5 == 0 ? 0x4400 : 0x4000;
+            n.division = (r + c) % 3 == 0 ? 0x0F0F : 0xFFFF;
+            cell.push_back(n);
+        }
+    world.stage_collision = morvek_test::stage_grid(grid);
+    world.environment.triggers = {{{0, 0, 0}, 0, 1, 0, 0}, {{2000, 0, 2000}, 0, 10, 0, 0x8000}};
+    // 64 guards on a grid, each on a route, all looking.
+    size_t guard = 0;
+    while (guard < world.agents.size() && guard == world.player_id) ++guard;
+    if (guard >= world.agents.size()) {
+        state.SkipWithError("no guard in the area");
+        return std::nullopt;
+    }
+    const auto model = world.agents[guard];
+    world.agents.resize(world.player_id + 1);
+    for (size_t i = 0; world.agents.size() < 65; ++i) {
+        auto agent = model;
+        agent.actor.position = {int32_t(i % 8) * 2000 - 8000, 0, int32_t(i / 8) * 2000 - 8000};
+        agent.actor.rotation.y = int16_t(i * 512 % 4096);
+        agent.actor.health = 10;
+        agent.actor.flags = (agent.actor.flags & ~0x18u) | 0x10;
+        agent.actor.target = world.player_id;
+        agent.sight_range = 4000;
+        agent.behavior.patrol.route = {{agent.actor.position.x, agent.actor.position.z + 1000},
+                                       {agent.actor.position.x + 1000, agent.actor.position.z}};
+        world.agents.push_back(std::move(agent));
+    }
+    auto& t = out.tools;
+    t.collision = t.events = t.sound_triggers = t.patrols = t.sight = t.labels = t.hitboxes = true;
+    t.show_trail = t.inspect_actor = true;
+    t.selected_actor = world.player_id + 1;
+    for (int i = 0; i < 600; ++i) t.trail.push_back({float(i * 10), 0, float(i * 5)});
+    morvek_pc::debug::camera::Camera camera;
+    camera.position = {0, -12000, -16000};
+    camera.pitch = -0.6435f;
+    out.clip = camera.matrix(16.0f / 9.0f);
+    return out;
+}
+
+void BM_Morvek2InspectionOverlay(benchmark::State& state) {
+    auto area = inspected_area(state);
+    if (!area) return;
+    size_t vertices = 0;
+    for (auto _ : state) {
+        auto drawn = morvek_pc::morvek2::native::inspection::overlay(area->session, area->tools, area->clip, 16.0f / 9);
+        vertices = drawn.geometry.vertices.size();
+        benchmark::DoNotOptimize(drawn);
+    }
+    state.counters["vertices"] = double(vertices);
+}
+BENCHMARK(BM_Morvek2InspectionOverlay)->Unit(benchmark::kMicrosecond);
+
+void BM_Morvek2InspectionFloorPick(benchmark::State& state) {
+    auto area = inspected_area(state);
+    if (!area) return;
+    const auto& collision = area->session.world.stage_collision;
+    for (auto _ : state) {
+        auto hit = morvek_pc::morvek2::native::inspection::surfaces::pick(collision, {-2500, -12000, -16000},
+                                                                          {0.1f, 0.6f, 0.79f});
+        benchmark::DoNotOptimize(hit);
+    }
+}
+BENCHMARK(BM_Morvek2InspectionFloorPick)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

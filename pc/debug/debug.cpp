@@ -6,6 +6,7 @@
 
 #include "core/game/game.h"
 #include "pc/debug/inspection.h"
+#include "pc/debug/overlay.h"
 #include "pc/lighting/light.h"
 #include "pc/settings/menu.h"
 
@@ -22,6 +23,20 @@ morvek_assets::Result<Debug> Debug::create(const morvek_core::game::Game& game) 
 }
 
 void Debug::update(const morvek_core::game::Game&) {}
+
+void Debug::draw_trail(overlay::Builder& builder) const {
+    if (!show_trail) return;
+    constexpr float kTeleport = 16'000'000.0f;  // 4000 squared
+    constexpr float kRaise = 20.0f;
+    constexpr overlay::Colour kTrail{1.0f, 0.85f, 0.2f};
+    for (size_t i = 1; i < trail.size(); ++i) {
+        const Vec3& a = trail[i - 1];
+        const Vec3& b = trail[i];
+        const float dx = b[0] - a[0], dy = b[1] - a[1], dz = b[2] - a[2];
+        if (!(dx * dx + dy * dy + dz * dz < kTeleport)) continue;
+        builder.line({a[0], a[1] - kRaise, a[2]}, {b[0], b[1] - kRaise, b[2]}, kTrail);
+    }
+}
 void Debug::focus(const morvek_core::game::Game&) {}
 morvek_assets::Status Debug::focus_light(const lighting::Source&, const morvek_core::game::Game&) { return {}; }
 // The tools' own state for a new game comes with them.

@@ -38,6 +38,9 @@ class Item;
 namespace morvek_pc::debug::inspection {
 struct Snapshot;
 }
+namespace morvek_pc::debug::overlay {
+class Builder;
+}
 
 namespace morvek_pc::debug {
 
@@ -157,6 +160,9 @@ struct Debug {
 
     // The per-update refresh of the mirrors from the game.
     void update(const morvek_core::game::Game& game);
+    // The trail's steps 20 units above the recorded feet while it shows;
+    // a step of 4000 or more is a teleport and is left out.
+    void draw_trail(overlay::Builder& builder) const;
     // Points the free camera at the selected actor.
     void focus(const morvek_core::game::Game& game);
     // Points the free camera at a light source; the light tools come with

@@ -7,6 +7,10 @@
 #include <cfloat>
 #include <cmath>
 
+#include <glm/vec4.hpp>
+
+#include "assets/format.h"
+
 namespace morvek_pc::debug::overlay {
 
 namespace {
@@ -63,6 +67,134 @@ void paint_labels(ImGuiContext& context, std::span<const Label> labels) {
         list.PopClipRect();
     }
     ImGui::SetCurrentContext(before);
+}
+
+namespace {
+
+constexpr float kScreenHalfHeight = 120.0f;
+constexpr float kHalfWidth = 0.35f;
+constexpr float kDepthBias = 0.00001f;
+constexpr float kLabelMargin = 0.9f;
+constexpr float kLabelRise = 300.0f;
+constexpr Colour kAttackColour{1.0f, 0.7f, 0.15f};
+constexpr Colour kBodyColour{0.25f, 0.9f, 1.0f};
+constexpr Colour kSuspended{0.5f, 0.5f, 0.5f};
+constexpr Colour kSelected{1.0f, 0.85f, 0.2f};
+constexpr Colour kPlain{0.7f, 0.95f, 1.0f};
+
+// Room for one more primitive, growing geometrically.
+void make_room(std::vector<render_mesh::Vertex>& vertices) {
+    if (vertices.capacity() - vertices.size() < 6) vertices.reserve(std::max<size_t>(vertices.size() * 2, 96));
+}
+
+render_mesh::Vertex vertex(const Vec3& position, const Colour& colour, uint32_t flags) {
+    render_mesh::Vertex v;
+    v.position = position;
+    v.color = colour;
+    v.flags = flags;
+    v.opacity = 1.0f;
+    return v;
+}
+
+// Moves `a` to where the signed distance `da` (negative outside) crosses 0
+// on the way to `b`.
+void clip_to(glm::vec4& a, float da, const glm::vec4& b, float db) { a = a + (b - a) * (da / (da - db)); }
+
+}  // namespace
+
+Builder::Builder(const glm::mat4& matrix, float aspect, bool xray) : matrix_(matrix), aspect_(aspect), xray_(xray) {}
+
+void Builder::line(const Vec3& from, const Vec3& to, const Colour& colour) {
+    // 1.
+    glm::vec4 c1 = matrix_ * glm::vec4(from[0], from[1], from[2], 1.0f);
+    glm::vec4 c2 = matrix_ * glm::vec4(to[0], to[1], to[2], 1.0f);
+    // 2. and 3.
+    const auto clip = [&](auto distance) {
+        const float d1 = distance(c1), d2 = distance(c2);
+        if (d1 < 0 && d2 < 0) return false;
+        if (d1 < 0) clip_to(c1, d1, c2, d2);
+        else if (d2 < 0) clip_to(c2, d2, c1, d1);
+        return true;
+    };
+    if (!clip([](const glm::vec4& c) { return c.z; })) return;
+    if (!clip([](const glm::vec4& c) { return c.w - c.z; })) return;
+    // 4.
+    const auto depth = [&](const glm::vec4& c) { return xray_ ? 0.0f : std::max(c.z / c.w - kDepthBias, 0.0f); };
+    const float z1 = depth(c1), z2 = depth(c2);
+    // 5.
+    const float ax = c1.x / c1.w * aspect_ * kScreenHalfHeight, ay = -c1.y / c1.w * kScreenHalfHeight;
+    const float bx = c2.x / c2.w * aspect_ * kScreenHalfHeight, by = -c2.y / c2.w * kScreenHalfHeight;
+    // 6.
+    float nx = by - ay, ny = -(bx - ax);
+    const float length = std::sqrt(nx * nx + ny * ny);
+    if (length > 0 && std::isfinite(length)) {
+        nx = nx / length * kHalfWidth;
+        ny = ny / length * kHalfWidth;
+    } else {
+        nx = 0;
+        ny = 0;
+    }
+    // 7.
+    const Vec3 p0{ax + nx, ay + ny, z1}, p1{bx + nx, by + ny, z2}, p2{ax - nx, ay - ny, z1}, p3{bx - nx, by - ny, z2};
+    make_room(vertices_);
+    for (const Vec3* p : {&p0, &p1, &p2, &p1, &p3, &p2}) vertices_.push_back(vertex(*p, colour, kLineFlags));
+}
+
+void Builder::box_at(const Vec3& min, const Vec3& max, const Colour& colour) {
+    const auto corner = [&](unsigned i) {
+        return Vec3{(i & 1) ? max[0] : min[0], (i & 2) ? max[1] : min[1], (i & 4) ? max[2] : min[2]};
+    };
+    for (unsigned i = 0; i < 8; ++i)
+        for (unsigned b : {1u, 2u, 4u})
+            if ((i & b) == 0) line(corner(i), corner(i | b), colour);
+}
+
+void Builder::collider(const Vec3& centre, const Vec3& extent, bool active) {
+    box_at({centre[0] - extent[0], centre[1] - extent[1], centre[2] - extent[2]},
+           {centre[0] + extent[0], centre[1] + extent[1], centre[2] + extent[2]}, active ? kAttackColour : kBodyColour);
+}
+
+void Builder::surface(const std::array<Vec3, 4>& corners, const Colour& colour) {
+    const uint32_t flags = kSurfaceFlags + (xray_ ? kXrayFlag : 0);
+    make_room(vertices_);
+    for (const size_t i : {0, 1, 2, 1, 3, 2}) vertices_.push_back(vertex(corners[i], colour, flags));
+}
+
+std::optional<std::array<float, 2>> Builder::project(const Vec3& point) const {
+    const glm::vec4 c = matrix_ * glm::vec4(point[0], point[1], point[2], 1.0f);
+    if (!(c.w > 0)) return std::nullopt;
+    const float x = c.x / c.w, y = c.y / c.w, z = c.z / c.w;
+    if (!(z >= 0 && z <= 1 && std::abs(x) < kLabelMargin && std::abs(y) < kLabelMargin)) return std::nullopt;
+    return std::array<float, 2>{(1 + x) * 0.5f, (1 - y) * 0.5f};
+}
+
+void Builder::actor(const debug::inspection::Actor& a, size_t selected) {
+    // 1.
+    const Vec3 anchor{a.position[0], a.position[1] - (a.model_height + kLabelRise), a.position[2]};
+    // 2.
+    const auto at = project(anchor);
+    if (!at) return;
+    // 3.
+    const Colour& colour = a.dormant ? kSuspended : a.id == selected ? kSelected : kPlain;
+    labels_.push_back({morvek_assets::format("#{} {:02x} HP {}", a.id, uint16_t(a.kind), a.health), kNormalized, *at,
+                       colour});
+}
+
+void Builder::inspection(std::span<const std::string> lines) {
+    for (size_t k = 0; k < lines.size(); ++k)
+        labels_.push_back({lines[k], kTopLeft, {10.0f, 36.0f + 22.0f * float(k)}, kPlain});
+}
+
+void Builder::label_at(const Vec3& point, std::string text, const Colour& colour) {
+    if (const auto at = project(point)) labels_.push_back({std::move(text), kNormalized, *at, colour});
+}
+
+Drawn Builder::finish() && {
+    Drawn drawn;
+    drawn.geometry.batches.push_back({{0, uint32_t(vertices_.size())}, 0});
+    drawn.geometry.vertices = std::move(vertices_);
+    drawn.labels = std::move(labels_);
+    return drawn;
 }
 
 }  // namespace morvek_pc::debug::overlay

@@ -27,6 +27,13 @@ struct Marker {
     bool operator==(const Marker&) const = default;
 };
 
+// A region of 1000-unit cells around centre cell (cx, cy, cz) with half
+// size r, one cell high; none for r below 1. Cell 0 reaches from -999 to
+// 999, as positions divided toward zero fall into it.
+std::optional<std::pair<Point, Point>> region(int32_t cx, int32_t cy, int32_t cz, int32_t r);
+
+// Built afresh for every call: the training course's sign and lesson
+// markers, then the triggers that make a sound.
 std::vector<Marker> markers(const Session& session);
 // The nearest marker whose box the ray meets.
 std::optional<Marker> pick(const Session& session, const Point& origin, const Point& direction);

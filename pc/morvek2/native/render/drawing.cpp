@@ -413,8 +413,11 @@ Status Drawing::update(Session& session, renderer::Renderer& renderer, const deb
         geometry.mesh.pose.reset();
         geometry.effects = {};
         for (auto& entry : geometry.background) entry = {};
+    }
+    // The inspection layers draw over every gameplay frame while switched on.
+    if (tools) {
         debug::overlay::Drawn overlay = inspection::overlay(session, *tools, clip, aspect_of(renderer.size));
-        geometry.effects.append(std::move(overlay.geometry));
+        if (!overlay.geometry.vertices.empty()) geometry.effects.append(std::move(overlay.geometry));
         labels.insert(labels.end(), overlay.labels.begin(), overlay.labels.end());
     }
     // 17. and 18.
