@@ -3817,6 +3817,7 @@ DecisionArea decision_area() {
 #include "assets/morvek2/characters.h"
 #include "assets/morvek2/story/resources.h"
 #include "assets/morvek2/math.h"
+#include "assets/morvek2/level/grid.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/texture_files.h"
 
@@ -3880,7 +3881,11 @@ StageFiles story_stage(const StageFiles& from) {
     face.uv = {{{0, 0}, {0, 63}, {63, 0}, {63, 63}}};
     face.grey = {128, 128, 128, 128};
     floor.faces = {face};
-    stage.scenery[0] = mdl(floor);
+    // One cell whose centre is the world's origin: a cell's piece stands at
+    // its centre.
+    constexpr int16_t kCellHalf = morvek_assets::morvek2::level::grid::kCellWidth / 2;
+    stage.grid = {.origin = {-kCellHalf, kCellHalf, -kCellHalf}, .occupied = {0}};
+    stage.scenery = {{0, mdl(floor)}};
     stage.textures.push_back(
         tim(2, {{.x = 640, .y = 0, .width = 64, .height = 64, .words = std::vector<uint16_t>(64 * 64, 0x4210)}}));
     constexpr int16_t kFrom = -1000, kCell = 500;  // tenths
