@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "assets/texture/vram.h"
 #include "core/morvek2/hud.h"
 #include "core/morvek2/input.h"
 #include "pc/morvek2/native/render/drawing.h"
@@ -140,18 +141,19 @@ TEST_F(GlMorvek2DiscFrame, ThePatrolledAreaFromADiscIsDrawnWhereItsActorsStand) 
     EXPECT_GT(top, 360u);
     EXPECT_NE(frame.pixels.rgba(kHealthDigit[0], kHealthDigit[1]), bare.pixels.rgba(kHealthDigit[0], kHealthDigit[1]));
     // The health fill, drawn to its width from the image the sprite tables
-    // were loaded into: every pixel of its middle row is changed and
-    // green as its texels are, the pixels past its right end are not.
+    // were loaded into: its first texels in their own colour (the kit's
+    // fill image is narrower than the bar, whose later texels are its
+    // neighbours'), every pixel of its row changed, none past its end.
     const auto [fill_left, fill_top, fill_right, fill_bottom] = frame.fill;
     ASSERT_GT(fill_right - fill_left, 40) << fill_left << " " << fill_right;
     ASSERT_GT(fill_bottom, fill_top);
-    EXPECT_GT((frame.fill_texel >> 5) & 31, (frame.fill_texel & 31) + 8);
-    const uint32_t row = uint32_t((fill_top + fill_bottom) / 2);
-    for (int x = fill_left + 1; x < fill_right - 1; ++x) {
-        const auto p = frame.pixels.rgba(uint32_t(x), row);
-        EXPECT_NE(p, bare.pixels.rgba(uint32_t(x), row)) << x;
-        EXPECT_GT(int(p[1]), int(p[0]) + 20) << x << ": " << int(p[0]) << " " << int(p[1]) << " " << int(p[2]);
-    }
+    const auto own = morvek_assets::texture::rgba8(frame.fill_texel);
+    ASSERT_NE(own[3], 0) << "the fill's image is empty";
+    const uint32_t row = uint32_t(fill_top + 1);
+    for (int x = fill_left + 1; x < fill_left + 7; ++x)
+        EXPECT_TRUE(frame.pixels.near(uint32_t(x), row, own, 3)) << x;
+    for (int x = fill_left + 1; x < fill_right - 1; ++x)
+        EXPECT_NE(frame.pixels.rgba(uint32_t(x), row), bare.pixels.rgba(uint32_t(x), row)) << x;
     for (int x = fill_right + 1; x < fill_right + 6; ++x)
         EXPECT_EQ(frame.pixels.rgba(uint32_t(x), row), bare.pixels.rgba(uint32_t(x), row)) << x;
     // The same run gives the same picture.
