@@ -3903,16 +3903,22 @@ StageFiles story_stage(const StageFiles& from) {
     return stage;
 }
 
-// The effect archive with a blob shadow that darkens: image 28 grey and
-// semi-transparent (only such texels blend), the rest as the area writes
-// them.
+// The effect archive with a blob shadow that darkens: image 28 a 16 × 16
+// grey, semi-transparent (only such texels blend), alone in its corner of
+// the image (the shadow's quad reaches its texels' far edges, which sample
+// nothing there); the rest as the area writes them.
 Bytes story_effects(size_t count) {
     constexpr uint16_t kGrey = kStoryShadowGrey;
     constexpr uint16_t kShadow = 0x8000 | kGrey | (kGrey << 5) | (kGrey << 10);
     std::vector<Bytes> entries;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i) {
+        if (i == kStoryShadowImage) {
+            entries.push_back(tim(2, {{.x = 768, .y = 384, .width = 16, .height = 16, .fill = kShadow}}));
+            continue;
+        }
         entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(2 * (4 * i / 1024)), .width = 4,
-                                   .height = 2, .fill = uint16_t(i == kStoryShadowImage ? kShadow : 0x4000 + 8 * i)}}));
+                                   .height = 2, .fill = uint16_t(0x4000 + 8 * i)}}));
+    }
     return arc(entries);
 }
 

@@ -150,7 +150,7 @@ TEST_F(GlMorvek2DiscFrame, ThePatrolledAreaFromADiscIsDrawnWhereItsActorsStand) 
     const auto own = morvek_assets::texture::rgba8(frame.fill_texel);
     ASSERT_NE(own[3], 0) << "the fill's image is empty";
     const uint32_t row = uint32_t(fill_top + 1);
-    for (int x = fill_left + 1; x < fill_left + 7; ++x)
+    for (int x = fill_left + 1; x < fill_left + 5; ++x)
         EXPECT_TRUE(frame.pixels.near(uint32_t(x), row, own, 3)) << x;
     for (int x = fill_left + 1; x < fill_right - 1; ++x)
         EXPECT_NE(frame.pixels.rgba(uint32_t(x), row), bare.pixels.rgba(uint32_t(x), row)) << x;

@@ -400,8 +400,8 @@ TEST(Morvek2CutsceneCapture, AStillOfTheDiscsCutscene) {
                 if (y < 400) ++shadowed_high;
                 else ++shadowed[x < 640 ? 0 : 1];
             }
-        EXPECT_GT(shadowed[0], 2000u);
-        EXPECT_GT(shadowed[1], 2000u);
+        EXPECT_GT(shadowed[0], 3000u);
+        EXPECT_GT(shadowed[1], 3000u);
         EXPECT_EQ(shadowed_high, 0u);
         // The caption, held from frame 4, white on the bottom bar around the
         // centre column.
