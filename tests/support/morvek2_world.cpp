@@ -3904,16 +3904,16 @@ StageFiles story_stage(const StageFiles& from) {
 }
 
 // The effect archive with a blob shadow that darkens: image 28 a 16 × 16
-// grey, semi-transparent (only such texels blend), alone in its corner of
-// the image (the shadow's quad reaches its texels' far edges, which sample
-// nothing there); the rest as the area writes them.
+// grey, semi-transparent (only such texels blend), alone in the image's
+// last corner, which the stage leaves empty (where the stage has texels
+// they are drawn instead); the rest as the area writes them.
 Bytes story_effects(size_t count) {
     constexpr uint16_t kGrey = kStoryShadowGrey;
     constexpr uint16_t kShadow = 0x8000 | kGrey | (kGrey << 5) | (kGrey << 10);
     std::vector<Bytes> entries;
     for (size_t i = 0; i < count; ++i) {
         if (i == kStoryShadowImage) {
-            entries.push_back(tim(2, {{.x = 768, .y = 384, .width = 16, .height = 16, .fill = kShadow}}));
+            entries.push_back(tim(2, {{.x = 1008, .y = 496, .width = 16, .height = 16, .fill = kShadow}}));
             continue;
         }
         entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(2 * (4 * i / 1024)), .width = 4,

@@ -125,25 +125,31 @@ TEST_F(GlMorvek2DiscFrame, ThePatrolledAreaFromADiscIsDrawnWhereItsActorsStand) 
     const auto floor = frame.pixels.rgba(320, 470);
     EXPECT_GT(int(floor[1]), int(floor[0]) + 40) << int(floor[0]) << " " << int(floor[1]) << " " << int(floor[2]);
     EXPECT_GT(int(floor[1]), int(floor[2]) + 40);
-    // The HUD: the only pixels it changes are in the lower left, where the
-    // health frame stands, the health number among them.
+    // The HUD: the only pixels it changes are in the bottom rows, where the
+    // health frame, fill and number and the item pictures stand, on both
+    // sides of the frame.
     const DiscFrame bare = run_from_disc(adapter(), false);
     ASSERT_EQ(bare.pixels.width, 640u);
     uint32_t left = 640, right = 0, top = 480, bottom = 0;
+    std::array<size_t, 2> sides{};
     for (uint32_t y = 0; y < 480; ++y)
         for (uint32_t x = 0; x < 640; ++x)
             if (frame.pixels.rgba(x, y) != bare.pixels.rgba(x, y)) {
                 left = std::min(left, x), right = std::max(right, x);
                 top = std::min(top, y), bottom = std::max(bottom, y);
+                ++sides[x < 320 ? 0 : 1];
             }
     ASSERT_LE(left, right) << "the HUD changed nothing";
-    EXPECT_LT(right, 320u);
     EXPECT_GT(top, 360u);
+    EXPECT_LT(bottom, 460u);
+    EXPECT_GT(sides[0], 400u);
+    EXPECT_GT(sides[1], 0u);
     EXPECT_NE(frame.pixels.rgba(kHealthDigit[0], kHealthDigit[1]), bare.pixels.rgba(kHealthDigit[0], kHealthDigit[1]));
     // The health fill, drawn to its width from the image the sprite tables
-    // were loaded into: its first texels in their own colour (the kit's
-    // fill image is narrower than the bar, whose later texels are its
-    // neighbours'), every pixel of its row changed, none past its end.
+    // were loaded into: its first texels in their own colour (filtered with
+    // the next row's; the kit's fill image is narrower than the bar, whose
+    // later texels are its neighbours'), every pixel of its row changed,
+    // none past its end.
     const auto [fill_left, fill_top, fill_right, fill_bottom] = frame.fill;
     ASSERT_GT(fill_right - fill_left, 40) << fill_left << " " << fill_right;
     ASSERT_GT(fill_bottom, fill_top);
@@ -151,7 +157,7 @@ TEST_F(GlMorvek2DiscFrame, ThePatrolledAreaFromADiscIsDrawnWhereItsActorsStand) 
     ASSERT_NE(own[3], 0) << "the fill's image is empty";
     const uint32_t row = uint32_t(fill_top + 1);
     for (int x = fill_left + 1; x < fill_left + 5; ++x)
-        EXPECT_TRUE(frame.pixels.near(uint32_t(x), row, own, 3)) << x;
+        EXPECT_TRUE(frame.pixels.near(uint32_t(x), row, own, 20)) << x;
     for (int x = fill_left + 1; x < fill_right - 1; ++x)
         EXPECT_NE(frame.pixels.rgba(uint32_t(x), row), bare.pixels.rgba(uint32_t(x), row)) << x;
     for (int x = fill_right + 1; x < fill_right + 6; ++x)
