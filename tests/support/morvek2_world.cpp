@@ -3913,7 +3913,8 @@ Bytes story_effects(size_t count) {
     std::vector<Bytes> entries;
     for (size_t i = 0; i < count; ++i) {
         if (i == kStoryShadowImage) {
-            entries.push_back(tim(2, {{.x = 1008, .y = 496, .width = 16, .height = 16, .fill = kShadow}}));
+            entries.push_back(tim(
+                2, {{.x = 1008, .y = 496, .width = 16, .height = 16, .words = std::vector<uint16_t>(16 * 16, kShadow)}}));
             continue;
         }
         entries.push_back(tim(2, {{.x = uint16_t(4 * i % 1024), .y = uint16_t(2 * (4 * i / 1024)), .width = 4,

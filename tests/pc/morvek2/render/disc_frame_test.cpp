@@ -146,10 +146,10 @@ TEST_F(GlMorvek2DiscFrame, ThePatrolledAreaFromADiscIsDrawnWhereItsActorsStand) 
     EXPECT_GT(sides[1], 0u);
     EXPECT_NE(frame.pixels.rgba(kHealthDigit[0], kHealthDigit[1]), bare.pixels.rgba(kHealthDigit[0], kHealthDigit[1]));
     // The health fill, drawn to its width from the image the sprite tables
-    // were loaded into: its first texels in their own colour (filtered with
-    // the next row's; the kit's fill image is narrower than the bar, whose
-    // later texels are its neighbours'), every pixel of its row changed,
-    // none past its end.
+    // were loaded into: its first texels near their own colour (the kit's
+    // images count up texel by texel; its fill image is narrower than the
+    // bar, whose later texels are its neighbours'), every pixel of its row
+    // changed, none past its end.
     const auto [fill_left, fill_top, fill_right, fill_bottom] = frame.fill;
     ASSERT_GT(fill_right - fill_left, 40) << fill_left << " " << fill_right;
     ASSERT_GT(fill_bottom, fill_top);
