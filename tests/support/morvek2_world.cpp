@@ -3820,6 +3820,7 @@ DecisionArea decision_area() {
 #include "assets/morvek2/level/grid.h"
 #include "assets/morvek2/effects.h"
 #include "assets/morvek2/volume.h"
+#include "tests/support/model_files.h"
 #include "tests/support/morvek2_files.h"
 #include "tests/support/texture_files.h"
 
